@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_test_support.h"
+#include "game/path_claims.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
 #include "game/sentient.h"
@@ -253,6 +255,62 @@ TEST_F(SavePathNodesTest, SavedClaimUserAndTurretCountsAreBounded)
             EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
         }
     }
+}
+
+// Once the history is back, the nodes' cut links and claims must be those its entities and
+// sentients hold: a claim is its claimer's, held by a playing team, counted once on each node it
+// covers.
+TEST_F(SavePathNodesTest, LoadedLinksAndClaimsMustMatchTheHistory)
+{
+    sentient_t &claimer = g_sentients[0];
+    const sentient_t savedSentient = claimer;
+    const auto reset = [&] {
+        for (path_node_t &node : m_nodes) {
+            node.dynamic = {};
+            node.dynamic.turretEntNum = -1;
+            node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
+        }
+        m_nodes[0].dynamic.wLinkCount = 2;
+        m_links[0].disconnectCount = m_links[1].disconnectCount = 0;
+        m_nodes[1].constant.wOverlapNode[0] = 2;
+        m_nodes[2].constant.wOverlapNode[0] = 1;
+        claimer = {};
+    };
+    const auto claim = [&] {
+        claimer.inuse = 1;
+        claimer.eTeam = 1;
+        claimer.pClaimedNode = &m_nodes[1];
+        m_nodes[1].dynamic.pOwner = &claimer;
+        m_nodes[1].dynamic.iFreeTime = PATH_CLAIM_HELD;
+        m_nodes[2].dynamic.wOverlapCount = 1;
+        m_nodes[2].dynamic.iFreeTime = PATH_CLAIM_HELD;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        bool sound;
+    } cases[] = {
+        {"nothing cut or claimed", [] {}, true},
+        {"a claim counted on the node it covers", claim, true},
+        {"a cut link", [&] { m_nodes[0].dynamic.wLinkCount = 1; m_links[1].disconnectCount = 1; }, true},
+        {"a link kept cut that no entity cut", [&] { m_nodes[0].dynamic.wLinkCount = 1; }, false},
+        {"a connected link counted as cut", [&] { m_links[0].disconnectCount = 1; }, false},
+        {"a claimer not the node's owner", [&] { claim(); m_nodes[1].dynamic.pOwner = nullptr; }, false},
+        {"a claimer of no playing team", [&] { claim(); claimer.eTeam = 0; }, false},
+        {"a held node whose owner claims none", [&] { claim(); claimer.pClaimedNode = nullptr; }, false},
+        {"a count without its claim", [&] { m_nodes[2].dynamic.wOverlapCount = 1; }, false},
+        {"a claim without its count", [&] { claim(); m_nodes[2].dynamic.wOverlapCount = 0; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.change();
+        if (c.sound)
+            G_CheckLoadedPathNodes();
+        else
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_CheckLoadedPathNodes(); }));
+    }
+    claimer = savedSentient;
 }
 
 TEST_F(SavePathNodesTest, ABadLinkCountOrOrderIsRefused)
