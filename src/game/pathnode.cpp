@@ -303,7 +303,7 @@ bool Path_IsLinkLengthUsable(float length)
 
 bool Path_IsUnitSizeGiven(float size)
 {
-    return std::isfinite(size) && size > 0.0f;
+    return size > 0.0f && size <= PATH_WORLD_HALF_SIZE;
 }
 
 void Path_CheckStoredSpawnflags(path_node_t *node)

@@ -227,7 +227,8 @@ bool Path_IsRuntimeNode(const path_node_t *node);
 bool Path_IsOriginInWorld(const float *origin);
 // A stored link length the searches can add: finite and not negative.
 bool Path_IsLinkLengthUsable(float length);
-// A unit's width or height a search was given, finite and above zero; any other means none.
+// A unit's width or height a search was given, above zero and within the world; any other means
+// none.
 bool Path_IsUnitSizeGiven(float size);
 // Spawn flags the map's data gave the node made usable: the run-time link block mark dropped
 // unless the node's links are one, and a node that allows no stance allows every one (with an

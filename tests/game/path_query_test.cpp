@@ -66,7 +66,7 @@ TEST_F(PathQueryTest, EveryUnitSizeFindsTheNearestNode)
         float width;
         float height;
     } sizes[] = {{47.0f, 51.0f}, {3.0f, 0.0f}, {20.0f, 10.0f}, {47.0f, -5.0f},
-                 {std::nanf(""), std::nanf("")}, {INFINITY, INFINITY}};
+                 {std::nanf(""), std::nanf("")}, {INFINITY, INFINITY}, {3e38f, 3e38f}};
     const vec3_t point = {82.0f, 0.0f, 30.0f};
     for (const auto &size : sizes)
         EXPECT_EQ(Node(1), Path_NearestNodeFromRadius(point, ENTITYNUM_NONE, size.width, size.height, 0))

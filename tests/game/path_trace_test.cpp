@@ -49,7 +49,7 @@ TEST_F(PathTraceTest, EveryUnitSizeTracesItsWalk)
     const struct {
         float width;
         float height;
-    } sizes[] = {{20.0f, 0.0f}, {100.0f, 60.0f}, {20.0f, std::nanf("")}, {INFINITY, 60.0f}, {30.0f, 100.0f}};
+    } sizes[] = {{20.0f, 0.0f}, {100.0f, 60.0f}, {20.0f, std::nanf("")}, {INFINITY, 60.0f}, {3e38f, 3e38f}, {30.0f, 100.0f}};
     const vec3_t start = {-800.0f, 0.0f, 1.0f};
     const vec3_t end = {-700.0f, 0.0f, 1.0f};
     for (const auto &size : sizes) {
