@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
@@ -660,10 +662,18 @@ void BG_LoadWeaponMergeSupport()
     Com_UnloadRawTextFile(text);
 }
 
-void BG_LoadPlayerAnimTypes()
+void BG_ClearPlayerAnimTypes()
 {
     g_playerAnimTypeNamesCount = 0;
-    s_specialAnimTypes[SPECIAL_ANIM_REVIVEE] = -1;
+    std::fill(std::begin(g_playerAnimTypeNames), std::end(g_playerAnimTypeNames), nullptr);
+    std::fill(std::begin(s_specialAnimTypes), std::end(s_specialAnimTypes), -1);
+    // The anim script's weapon condition names are these same hunk copies.
+    BG_ResetPlayerAnimTypeNames();
+}
+
+void BG_LoadPlayerAnimTypes()
+{
+    BG_ClearPlayerAnimTypes();
     const char *text = Com_LoadRawTextFile("mp/playeranimtypes.txt");
     if (!text)
         Com_Error(ERR_DROP, "Couldn't load file '%s'", "mp/playeranimtypes.txt");
@@ -726,7 +736,9 @@ const char *const *BG_RegisterSurfaceTypeSounds(const char *baseName)
 void BG_ResetWeaponLoadLists()
 {
     s_surfaceSoundListCount = 0;
+    std::fill(std::begin(s_surfaceSoundLists), std::end(s_surfaceSoundLists), SurfaceSoundList{});
     bg_flameTableCount = 0;
+    std::fill(std::begin(bg_flameTables), std::end(bg_flameTables), nullptr);
 }
 
 // ---- live updates ----

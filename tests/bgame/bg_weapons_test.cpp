@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_pmove.h"
@@ -616,6 +617,22 @@ TEST_F(BgWeaponsTest, TheWeaponStartReadsThePlayerAnimTypeNamesAndMarksTheSpecia
     EXPECT_EQ(4, BG_GetSpecialPlayerAnimType(0)) << "revivee";
     EXPECT_EQ(3, BG_GetSpecialPlayerAnimType(1)) << "sniper";
     EXPECT_EQ(-1, BG_GetSpecialPlayerAnimType(2)) << "rearclipsniper";
+}
+
+// The game's shutdown clears its hunk: nothing of the weapon start may point there afterwards.
+TEST_F(BgWeaponsTest, ClearingTheWeaponsForgetsEveryTextOnTheHunk)
+{
+    const int index = Register("w_cleared", {{"bounceSound", "grenade_bounce"}});
+    BG_ResetPlayerAnimTypeNames(); // as the anim script's parse does
+    ASSERT_NE(nullptr, weaponStrings[0].string);
+    BG_ClearWeaponDefs();
+    EXPECT_EQ(0, g_playerAnimTypeNamesCount);
+    for (const char *name : g_playerAnimTypeNames)
+        EXPECT_EQ(nullptr, name);
+    EXPECT_EQ(-1, BG_GetSpecialPlayerAnimType(0));
+    EXPECT_EQ(nullptr, weaponStrings[0].string) << "the anim script's copy of the names";
+    EXPECT_EQ(nullptr, bg_weaponVariantDefs[index]);
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("w_cleared"));
 }
 
 TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)
