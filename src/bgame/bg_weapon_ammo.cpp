@@ -10,6 +10,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapons.h"
@@ -106,6 +107,9 @@ int BG_GetClipSize(Weapon weapon)
         return clipSize;
     // Halves round up.
     const double product = static_cast<double>(static_cast<float>(clipSize) * scale);
+    // Large scales (the multiplier dvar has no upper bound) stop at the largest count.
+    if (!(product < static_cast<double>(WEAPON_MAX_COUNT)))
+        return WEAPON_MAX_COUNT;
     const int scaled = static_cast<int>(std::nearbyint(product + 0x1p-30));
     return scaled > 0 ? scaled : 1;
 }

@@ -770,6 +770,7 @@ bool BG_UpdateWeaponDefFromString(const char *name, const char *configString)
                                    configString, WFT_NUM_FIELD_TYPES, BG_ParseWeaponDefSpecificFieldType,
                                    BG_SetConfigStringField))
         return false;
+    BG_CheckWeaponFullDefValues(&scratch, configString);
     float *parallel = def->parallelBounce;
     float *perpendicular = def->perpendicularBounce;
     float *multipliers = def->locationDamageMultipliers;
@@ -796,7 +797,13 @@ bool BG_UpdateAttachmentFromString(const char *name, const char *configString)
     if (!name || !*name || !DB_XAssetExists(ASSET_TYPE_ATTACHMENT, name))
         return false;
     WeaponAttachment *attachment = DB_FindXAssetHeader(ASSET_TYPE_ATTACHMENT, name, false, -1).attachment;
-    if (!attachment || !BG_ParseAttachmentFromString(attachment, configString))
+    if (!attachment)
+        return false;
+    // Parsed into a copy: a value the checks refuse never reaches the attachment in use.
+    WeaponAttachment scratch = *attachment;
+    const bool parsed = BG_ParseAttachmentFromString(&scratch, configString);
+    *attachment = scratch;
+    if (!parsed)
         return false;
     CG_RefreshWeaponAfterUpdate();
     return true;

@@ -182,6 +182,68 @@ TEST_F(BgWeaponsTest, DerivedValuesAndRangeChecks)
     EXPECT_STREQ("Projectile speed for WeapType Proj must be greater than 0.0", com_errorMessage);
 }
 
+// Numbers that are no number fail the parse (the weapon is then missing); counts and times the
+// weapon code cannot take drop the load naming the field.
+TEST_F(BgWeaponsTest, NumbersTheWeaponCodeCannotTakeAreRefused)
+{
+    const struct {
+        const char *key;
+        const char *value;
+        const char *error; // null: the parse fails; "": it succeeds
+    } cases[] = {
+        {"fireTime", "1e30", nullptr},
+        {"reloadTime", "nan", nullptr},
+        {"maxDamageRange", "nan", nullptr},
+        {"adsZoomFov1", "1e39", nullptr},
+        {"clipSize", "-7", "clipSize of w_value is -7; it must be from 0 to 32767"},
+        {"maxAmmo", "40000", "maxAmmo of w_value is 40000; it must be from 0 to 32767"},
+        {"shotCount", "-1", "shotCount of w_value is -1; it must be from 0 to 32767"},
+        {"fireTime", "-0.05", "fireTime of w_value is -50; it must be from 0 to 3600000"},
+        {"reloadTime", "3601", "reloadTime of w_value is 3601000; it must be from 0 to 3600000"},
+        {"clipSize", "32767", ""},
+        {"fireTime", "3600", ""},
+        {"reticleMinOfs", "-4", ""},
+    };
+    for (const auto &c : cases) {
+        WeaponFullDef full;
+        BG_InitWeaponFullDef(&full);
+        const std::string text = WeaponDef_ConfigString({{c.key, c.value}});
+        bool parsed = false;
+        const bool raised =
+            EngineEnv_Raises([&] { parsed = BG_ParseWeaponDefFromString(&full, "w_value", text.c_str()); });
+        if (!c.error) {
+            EXPECT_FALSE(raised) << c.key << " " << c.value;
+            EXPECT_FALSE(parsed) << c.key << " " << c.value;
+        } else if (!*c.error) {
+            EXPECT_TRUE(parsed) << c.key << " " << c.value;
+        } else {
+            EXPECT_TRUE(raised) << c.key << " " << c.value;
+            EXPECT_STREQ(c.error, com_errorMessage);
+        }
+    }
+}
+
+TEST_F(BgWeaponsTest, AttachmentScalesMustKeepTheWeaponsValuesAboveZero)
+{
+    EXPECT_TRUE(EngineEnv_Raises([&] { Attachment("grip", {{"clipSizeScale", "0"}}); }));
+    EXPECT_STREQ("clipSizeScale of test_attachment is 0; it must be above 0", com_errorMessage);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Attachment("grip", {{"fireTimeScale", "-1"}}); }));
+    EXPECT_STREQ("fireTimeScale of test_attachment is -1; it must be 0 or more", com_errorMessage);
+    EXPECT_EQ(0.0f, Attachment("grip", {{"fireTimeScale", "0"}})->fireTimeScale);
+    EXPECT_EQ(0.0f, Attachment("grip", {})->adsMoveSpeedScale) << "only the values given are checked";
+}
+
+// A refused live update leaves the weapon in use as it was.
+TEST_F(BgWeaponsTest, ALiveUpdateWithARefusedValueChangesNothing)
+{
+    const int index = Register("w_live", {{"clipSize", "30"}, {"fireTime", "0.1"}});
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_UpdateWeaponDefFromString("w_live", "\\fireTime\\0.2\\clipSize\\-7"); }));
+    EXPECT_EQ(30, bg_weaponVariantDefs[index]->clipSize);
+    EXPECT_EQ(100, bg_weaponVariantDefs[index]->weapDef->fireTime);
+    EXPECT_FALSE(BG_UpdateWeaponDefFromString("w_live", "\\fireTime\\nan"));
+    EXPECT_EQ(100, bg_weaponVariantDefs[index]->weapDef->fireTime);
+}
+
 TEST_F(BgWeaponsTest, AttachmentAndUniqueRecords)
 {
     EXPECT_EQ(12, Attachment("grip", {})->attachmentType);
@@ -442,7 +504,8 @@ TEST_F(BgWeaponsTest, ClipSizesFollowScalesAndStackFire)
         const char *clipSize;
         const char *scale;
         int expected;
-    } cases[] = {{"30", "1.5", 45}, {"2", "0.25", 1}, {"1", "4", 1}, {"10", "0.01", 1}};
+    } cases[] = {{"30", "1.5", 45}, {"2", "0.25", 1}, {"1", "4", 1}, {"10", "0.01", 1},
+                 {"30000", "3e38", WEAPON_MAX_COUNT}};
     for (const auto &c : cases) {
         WeaponFullDef *full = Parse(std::string("w_clip") + c.clipSize + c.scale, {{"clipSize", c.clipSize}});
         Attach(full, {Attachment("extclip", {{"clipSizeScale", c.scale}})});
@@ -527,6 +590,8 @@ TEST_F(BgWeaponsTest, AccessorsCombineAttachmentsByTheirRules)
     const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
     EXPECT_EQ(81, BG_GetFireTime(With(index, 1, 12)));
     EXPECT_EQ(33, BG_GetFireTime(With(index, 10)));
+    full->attachments[ATTACHMENT_GRIP]->fireTimeScale = 3e38f;
+    EXPECT_EQ(WEAPON_MAX_TIME_MS, BG_GetFireTime(With(index, 1, 12))) << "scales past the range of a time";
     float fov[3];
     BG_GetAdsZoomFov(With(index, 1, 12), fov);
     EXPECT_FLOAT_EQ(20.0f, fov[0]);
