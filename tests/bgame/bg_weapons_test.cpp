@@ -426,6 +426,17 @@ TEST_F(BgAttachmentTableTest, OneSidedCompatibilityAndMissingReferencesAreSkippe
     EXPECT_EQ(2, BG_GetNumAttachmentEntries());
 }
 
+// The unknown name's number is the "invalid" one: it matches the row's number but no name.
+TEST_F(BgAttachmentTableTest, ARowNumberedThirtyWithAnUnknownNameIsPrintedAndSkipped)
+{
+    EnginePrintCapture prints;
+    Load({{30, "top", "bogus", ""}, {5, "muzzle", "extbarrel", ""}});
+    EXPECT_TRUE(prints.Saw("Unknown attachment 'bogus' in mp/attachmenttable.csv row 0.\n"));
+    EXPECT_EQ(1, BG_GetNumAttachmentEntries());
+    EXPECT_STREQ("extbarrel", BG_GetAttachmentReferenceName(0));
+    EXPECT_EQ(ATTACHMENT_POINT_COUNT, BG_GetAttachmentPoint(ATTACHMENT_INVALID));
+}
+
 TEST_F(BgAttachmentTableTest, AnEmptyTableDropsTheLoad)
 {
     m_fs.Write("main_shared/mp/attachmenttable.csv", "");
