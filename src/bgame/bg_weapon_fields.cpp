@@ -398,23 +398,22 @@ static void BG_CheckFieldValues(const uint8_t *record, const cspField_t *fields,
 {
     for (int i = 0; i < fieldCount; ++i) {
         const cspField_t &field = fields[i];
-        const uint8_t *at = record + field.iOffset;
-        if (!*Info_ValueForKey(configString, field.szName))
+        const bool time = field.iFieldType == CSPFT_MILLISECONDS;
+        const bool count = field.iFieldType == CSPFT_INT && BG_FieldNamed(s_countFields, field.szName);
+        const bool scales = attachmentScales && field.iFieldType == CSPFT_FLOAT;
+        const bool positive = scales && BG_FieldNamed(s_positiveScaleFields, field.szName);
+        const bool timeScale = scales && !positive && BG_FieldNamed(s_timeScaleFields, field.szName);
+        if ((!time && !count && !positive && !timeScale) || !*Info_ValueForKey(configString, field.szName))
             continue;
-        if (field.iFieldType == CSPFT_MILLISECONDS || field.iFieldType == CSPFT_INT) {
-            const bool time = field.iFieldType == CSPFT_MILLISECONDS;
-            if (!time && !BG_FieldNamed(s_countFields, field.szName))
-                continue;
+        const uint8_t *at = record + field.iOffset;
+        if (time || count) {
             int32_t value;
             std::memcpy(&value, at, sizeof(value));
             BG_CheckIntField(field.szName, owner, value, time ? WEAPON_MAX_TIME_MS : WEAPON_MAX_COUNT);
-        } else if (attachmentScales && field.iFieldType == CSPFT_FLOAT) {
-            const bool positive = BG_FieldNamed(s_positiveScaleFields, field.szName);
-            if (!positive && !BG_FieldNamed(s_timeScaleFields, field.szName))
-                continue;
+        } else {
             float value;
             std::memcpy(&value, at, sizeof(value));
-            BG_CheckScaleField(field.szName, owner, value, !positive);
+            BG_CheckScaleField(field.szName, owner, value, timeScale);
         }
     }
 }
