@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
@@ -524,6 +525,16 @@ void BG_SetupWeaponAmmo(int weaponIndex)
     BG_SetupSharedAmmoCap(weaponIndex);
     BG_SetupVariantClip(weaponIndex);
     BG_SetupUniqueClips(weaponIndex);
+}
+
+void BG_ClearWeaponAmmo()
+{
+    std::fill(std::begin(bg_weapAmmoTypes), std::end(bg_weapAmmoTypes), nullptr);
+    bg_numAmmoTypes = 0;
+    std::fill(std::begin(bg_weapClips), std::end(bg_weapClips), nullptr);
+    bg_numWeapClips = 0;
+    std::fill(std::begin(bg_sharedAmmoCaps), std::end(bg_sharedAmmoCaps), nullptr);
+    bg_numSharedAmmoCaps = 0;
 }
 
 void BG_InitWeaponAmmo()

@@ -399,6 +399,7 @@ void BG_ClearWeaponDefs()
     bg_weaponTableRange = {0, 0};
     BG_ResetWeaponLoadLists();
     BG_ClearPlayerAnimTypes();
+    BG_ClearWeaponAmmo();
 }
 
 void BG_ResolveAllWeaponLinks()

@@ -709,6 +709,8 @@ TEST_F(BgWeaponsTest, ClearingTheWeaponsForgetsEveryTextOnTheHunk)
     EXPECT_EQ(nullptr, weaponStrings[0].string) << "the anim script's copy of the names";
     EXPECT_EQ(nullptr, bg_weaponVariantDefs[index]);
     EXPECT_EQ(0, BG_FindWeaponIndexForName("w_cleared"));
+    EXPECT_EQ(0, bg_numAmmoTypes);
+    EXPECT_EQ(nullptr, bg_weapAmmoTypes[1]) << "the weapon's own ammo type";
 }
 
 TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)
