@@ -99,7 +99,11 @@ void Fuzz_One(const uint8_t *input, size_t size)
         if (XModel *model = XModelLoadFile("fuzz", file, length, Fuzz_ModelAlloc, Fuzz_CollisionAlloc))
             Fuzz_UseModel(model);
         break;
-    case FUZZ_PARTS: XModelSkeletonLoadFile("fuzz", file, length, &owner, Fuzz_ModelAlloc); break;
+    case FUZZ_PARTS:
+        // Loaded outside the cache, whose clear would release the bone names.
+        if (XModelSkeleton *skeleton = XModelSkeletonLoadFile("fuzz", file, length, &owner, Fuzz_ModelAlloc))
+            XModelPartsFree(skeleton);
+        break;
     case FUZZ_PIECES: XModelPiecesLoadFile("fuzz", file, length, Fuzz_ModelAlloc); break;
     default: {
         const std::string text(reinterpret_cast<const char *>(file), static_cast<size_t>(length));
