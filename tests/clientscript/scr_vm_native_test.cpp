@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// The argument the last error of AsBuiltin named (its error_index), 0 when none.
+int s_errorIndex = 0;
+
 // Runs fn as the body of a builtin with the given arguments pushed (first argument last) and
 // returns the script error it raised ("" when none).
 template <class Fn> std::string AsBuiltin(const std::vector<VariableValue> &args, Fn &&fn)
@@ -29,10 +34,12 @@ template <class Fn> std::string AsBuiltin(const std::vector<VariableValue> &args
     ++vm.function_count;
     ++g_script_error_level[SCRIPTINSTANCE_SERVER];
     std::string error;
+    s_errorIndex = 0;
     try {
         fn();
     } catch (const ScrErrorUnwind &) {
         error = gScrVarPub[SCRIPTINSTANCE_SERVER].error_message;
+        s_errorIndex = gScrVarPub[SCRIPTINSTANCE_SERVER].error_index;
         Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
     }
     --g_script_error_level[SCRIPTINSTANCE_SERVER];
@@ -57,6 +64,20 @@ TEST_F(ScriptVmTest, ArgumentGettersConvertOrRaise)
     EXPECT_EQ(team, 2);
     EXPECT_NE(AsBuiltin({Str("blue")}, [&] { Scr_GetTeam(kServer, 0); }).find("is an illegal team string"),
               std::string::npos);
+}
+
+// A text built from a script string longer than the message buffer is cut, not a drop error.
+TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
+{
+    const std::string name(4096, 'x');
+    std::string error = AsBuiltin({Int(0)}, [&] { Scr_ParamErrorf(kServer, 0, "unknown model '%s'", name.c_str()); });
+    EXPECT_EQ(error.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(error.rfind("unknown model 'xxx", 0), 0u);
+    EXPECT_EQ(s_errorIndex, 1);
+    error = AsBuiltin({}, [&] { Scr_ObjectErrorf(kServer, "%s", name.c_str()); });
+    EXPECT_EQ(error, name.substr(0, SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(s_errorIndex, -1);
+    EXPECT_EQ(AsBuiltin({}, [&] { Scr_Errorf(kServer, "%d of %s", 3, "these"); }), "3 of these");
 }
 
 TEST_F(ScriptVmTest, PushersBuildValuesAndArrays)
