@@ -135,8 +135,11 @@ unsigned int Scr_GetConstString(scriptInstance_t inst, unsigned int index)
         return 0;
     if (value->type != VAR_STRING) {
         gScrVarPub[inst].error_index = static_cast<int>(index) + 1;
-        if (!Scr_CastString(inst, value))
+        if (!Scr_CastString(inst, value)) {
+            // The cast left its message pending: raise it now, as the other readers do.
+            Scr_Error(inst, gScrVarPub[inst].error_message, false);
             return 0;
+        }
         gScrVarPub[inst].error_index = 0;
     }
     return value->u.stringValue;

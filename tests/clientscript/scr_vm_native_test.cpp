@@ -66,6 +66,44 @@ TEST_F(ScriptVmTest, ArgumentGettersConvertOrRaise)
               std::string::npos);
 }
 
+// Every string reader raises the cast's error at once: nothing after the reader runs, and no
+// error is left pending for a later call to trip over.
+TEST_F(ScriptVmTest, StringReadersRaiseAtOnceOnValuesThatAreNoString)
+{
+    using Reader = void (*)();
+    const struct {
+        const char *name;
+        Reader read;
+    } readers[] = {
+        {"Scr_GetConstString", [] { Scr_GetConstString(kServer, 0); }},
+        {"Scr_GetConstLowercaseString", [] { Scr_GetConstLowercaseString(kServer, 0); }},
+        {"Scr_GetString", [] { Scr_GetString(kServer, 0); }},
+        {"Scr_GetTeam", [] { Scr_GetTeam(kServer, 0); }},
+    };
+    const struct {
+        const char *kind;
+        VariableValue (*make)();
+        const char *error;
+    } values[] = {
+        {"undefined", [] { return Undefined(); }, "cannot cast undefined to string"},
+        {"struct", [] { return Pointer(AllocObject(kServer)); }, "cannot cast object to string"},
+        {"array", [] { return Pointer(Scr_AllocArray(kServer)); }, "cannot cast object to string"},
+    };
+    for (const auto &reader : readers) {
+        for (const auto &value : values) {
+            bool ranOn = false;
+            const std::string error = AsBuiltin({value.make()}, [&] {
+                reader.read();
+                ranOn = true;
+            });
+            EXPECT_EQ(error, value.error) << reader.name << " of " << value.kind;
+            EXPECT_FALSE(ranOn) << reader.name << " of " << value.kind;
+            EXPECT_EQ(gScrVarPub[kServer].error_message, nullptr);
+            EXPECT_EQ(s_errorIndex, 1) << reader.name << " of " << value.kind;
+        }
+    }
+}
+
 // A text built from a script string longer than the message buffer is cut, not a drop error.
 TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
 {
