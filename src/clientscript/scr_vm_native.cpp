@@ -1,5 +1,6 @@
 #include "clientscript/scr_vm_native.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "cgame/cg_services_scrvm.h"
@@ -79,7 +80,7 @@ int Scr_GetInt(scriptInstance_t inst, unsigned int index)
     return 0;
 }
 
-float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
+float Scr_GetRawFloat(scriptInstance_t inst, unsigned int index)
 {
     const VariableValue *value = Scr_Arg(inst, index);
     if (!value)
@@ -89,6 +90,17 @@ float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
     if (value->type == VAR_INTEGER)
         return static_cast<float>(value->u.intValue);
     Scr_ArgTypeError(inst, index, "type %s is not a float", var_typename[value->type]);
+    return 0.0f;
+}
+
+// Script arithmetic can make infinities and NaNs, and compiled constants can hold them: the
+// readers refuse them so that no builtin hands one to the world, collision or movement code.
+float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
+{
+    const float value = Scr_GetRawFloat(inst, index);
+    if (std::isfinite(value))
+        return value;
+    Scr_ParamErrorf(inst, index, "float %g is not a finite number", value);
     return 0.0f;
 }
 
@@ -186,7 +198,7 @@ const char *Scr_GetIString(scriptInstance_t inst, unsigned int index)
     return stringValue ? SL_ConvertToString(stringValue) : "";
 }
 
-void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
+void Scr_GetRawVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
 {
     const VariableValue *value = Scr_Arg(inst, index);
     if (value && value->type == VAR_VECTOR) {
@@ -198,6 +210,21 @@ void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue
     vectorValue[0] = vectorValue[1] = vectorValue[2] = 0.0f;
     if (value)
         Scr_ArgTypeError(inst, index, "type %s is not a vector", var_typename[value->type]);
+}
+
+bool Scr_IsFiniteVector(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
+{
+    Scr_GetRawVector(inst, index, vectorValue);
+    if (Scr_IsFiniteVector(vectorValue))
+        return;
+    Scr_ParamErrorf(inst, index, "vector (%g, %g, %g) is not a finite number", vectorValue[0], vectorValue[1],
+                    vectorValue[2]);
+    vectorValue[0] = vectorValue[1] = vectorValue[2] = 0.0f;
 }
 
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index)

@@ -24,6 +24,7 @@ VariableValue *Scr_GetValue(scriptInstance_t inst, unsigned int index);
 
 // Argument getters
 int Scr_GetInt(scriptInstance_t inst, unsigned int index);
+// A float or an int; what is not a finite number is refused.
 float Scr_GetFloat(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetAnim(scriptInstance_t inst, unsigned int index);
 XAnim_s *Scr_GetAnimTree(scriptInstance_t inst, unsigned int index, int user);
@@ -32,7 +33,12 @@ unsigned int Scr_GetConstLowercaseString(scriptInstance_t inst, unsigned int ind
 const char *Scr_GetString(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetConstIString(scriptInstance_t inst, unsigned int index);
 const char *Scr_GetIString(scriptInstance_t inst, unsigned int index);
+// A vector whose three components are finite numbers.
 void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue);
+// The readers without the finite check, for a builtin that refuses such values with its own text.
+float Scr_GetRawFloat(scriptInstance_t inst, unsigned int index);
+void Scr_GetRawVector(scriptInstance_t inst, unsigned int index, float *vectorValue);
+bool Scr_IsFiniteVector(const float *v);
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index);
 scr_entref_t Scr_GetEntityRef(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetObject(scriptInstance_t inst, unsigned int index);

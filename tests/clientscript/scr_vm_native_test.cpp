@@ -104,6 +104,31 @@ TEST_F(ScriptVmTest, StringReadersRaiseAtOnceOnValuesThatAreNoString)
     }
 }
 
+// Floats and vectors that are not finite never reach a builtin; the raw readers still pass them.
+TEST_F(ScriptVmTest, NumberReadersRefuseWhatIsNotFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float f = 1.0f;
+    EXPECT_EQ(AsBuiltin({Int(7), Float(inf)}, [&] { f = Scr_GetFloat(kServer, 1); }),
+              "float inf is not a finite number");
+    EXPECT_EQ(s_errorIndex, 2);
+    EXPECT_EQ(AsBuiltin({Float(-inf)}, [&] { f = Scr_GetFloat(kServer, 0); }), "float -inf is not a finite number");
+    EXPECT_EQ(AsBuiltin({Float(nan)}, [&] { f = Scr_GetFloat(kServer, 0); }), "float nan is not a finite number");
+    EXPECT_EQ(AsBuiltin({Float(nan)}, [&] { f = Scr_GetRawFloat(kServer, 0); }), "");
+    EXPECT_TRUE(std::isnan(f));
+
+    float v[3] = {};
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 1, nan, 2)}, [&] { Scr_GetVector(kServer, 0, v); }),
+              "vector (1, nan, 2) is not a finite number");
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 0, 0, -inf)}, [&] { Scr_GetVector(kServer, 0, v); }),
+              "vector (0, 0, -inf) is not a finite number");
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 1, 2, 3)}, [&] { Scr_GetVector(kServer, 0, v); }), "");
+    EXPECT_EQ(v[2], 3.0f);
+    EXPECT_EQ(AsBuiltin({Vec(kServer, inf, 2, 3)}, [&] { Scr_GetRawVector(kServer, 0, v); }), "");
+    EXPECT_EQ(v[0], inf);
+}
+
 // A text built from a script string longer than the message buffer is cut, not a drop error.
 TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
 {
