@@ -26,6 +26,14 @@ VariableValue *Scr_GetValue(scriptInstance_t inst, unsigned int index);
 int Scr_GetInt(scriptInstance_t inst, unsigned int index);
 // A float or an int; what is not a finite number is refused.
 float Scr_GetFloat(scriptInstance_t inst, unsigned int index);
+// A script float or seconds value as an int, truncated as C++ truncates; a value outside the int
+// range is refused as an error on argument index.
+int Scr_FloatToInt(scriptInstance_t inst, unsigned int index, float value);
+int Scr_GetFloatAsInt(scriptInstance_t inst, unsigned int index);
+// Seconds that argument index gave as milliseconds, truncated or to the nearest (halves away from
+// zero); a time no int holds is refused as an error on argument index.
+int Scr_SecondsToMsec(scriptInstance_t inst, unsigned int index, float seconds, bool nearest = false);
+int Scr_GetMsec(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetAnim(scriptInstance_t inst, unsigned int index);
 XAnim_s *Scr_GetAnimTree(scriptInstance_t inst, unsigned int index, int user);
 unsigned int Scr_GetConstString(scriptInstance_t inst, unsigned int index);

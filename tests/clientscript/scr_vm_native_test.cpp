@@ -129,6 +129,45 @@ TEST_F(ScriptVmTest, NumberReadersRefuseWhatIsNotFinite)
     EXPECT_EQ(v[0], inf);
 }
 
+// Floats become ints only inside the int range; seconds become milliseconds the same way.
+TEST_F(ScriptVmTest, FloatToIntReadersRefuseWhatNoIntHolds)
+{
+    const struct {
+        float value;
+        int asInt; // Scr_GetFloatAsInt, when error is ""
+        int msec;  // Scr_GetMsec, when msecError is ""
+        const char *error;
+        const char *msecError;
+    } cases[] = {
+        {1.75f, 1, 1750, "", ""},
+        {-2.5f, -2, -2500, "", ""},
+        {2147483520.0f, 2147483520, 0, "", "2.14748e+09 seconds is out of range"},
+        {-2147483648.0f, -2147483647 - 1, 0, "", "-2.14748e+09 seconds is out of range"},
+        {2147483648.0f, 0, 0, "2.14748e+09 is out of the range of an int", "2.14748e+09 seconds is out of range"},
+        {1e9f, 1000000000, 0, "", "1e+09 seconds is out of range"},
+        {-1e30f, 0, 0, "-1e+30 is out of the range of an int", "-1e+30 seconds is out of range"},
+        {2000000.0f, 2000000, 2000000000, "", ""},
+    };
+    for (const auto &c : cases) {
+        int got = -1;
+        EXPECT_EQ(AsBuiltin({Float(c.value)}, [&] { got = Scr_GetFloatAsInt(kServer, 0); }), c.error) << c.value;
+        if (!*c.error) {
+            EXPECT_EQ(got, c.asInt) << c.value;
+        }
+        EXPECT_EQ(AsBuiltin({Float(c.value)}, [&] { got = Scr_GetMsec(kServer, 0); }), c.msecError) << c.value;
+        if (!*c.msecError) {
+            EXPECT_EQ(got, c.msec) << c.value;
+        }
+    }
+    int nearest = 0;
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { nearest = Scr_SecondsToMsec(kServer, 0, -0.0625f, true); }), "");
+    EXPECT_EQ(nearest, -63) << "halves go away from zero";
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { nearest = Scr_SecondsToMsec(kServer, 0, 0.0625f); }), "");
+    EXPECT_EQ(nearest, 62);
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { Scr_FloatToInt(kServer, 0, std::numeric_limits<float>::quiet_NaN()); }),
+              "nan is out of the range of an int");
+}
+
 // A text built from a script string longer than the message buffer is cut, not a drop error.
 TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
 {
@@ -141,6 +180,9 @@ TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
     EXPECT_EQ(error, name.substr(0, SCR_ERROR_MESSAGE_SIZE - 1));
     EXPECT_EQ(s_errorIndex, -1);
     EXPECT_EQ(AsBuiltin({}, [&] { Scr_Errorf(kServer, "%d of %s", 3, "these"); }), "3 of these");
+    const std::string team = AsBuiltin({Str(name.c_str())}, [] { Scr_GetTeam(kServer, 0); });
+    EXPECT_EQ(team.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(team.rfind("'xxx", 0), 0u);
 }
 
 TEST_F(ScriptVmTest, PushersBuildValuesAndArrays)
