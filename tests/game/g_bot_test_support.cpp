@@ -1,5 +1,6 @@
 #include "game/g_bot_test_support.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
@@ -13,6 +14,8 @@
 #include "game/g_main.h"
 #include "game/g_team.h"
 #include "support/combat_fixtures.h"
+#include "support/path_test_map.h"
+#include "support/sample_map.h"
 
 namespace {
 
@@ -157,4 +160,17 @@ void BotGameTest::TakeReturned(const VariableValue *base, Returned *r)
     Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
     --vm.top;
     vm.inparamcount = 0;
+}
+
+std::vector<uint8_t> BotPathGameTest::BuildMap() const
+{
+    std::string nodes;
+    for (int i = 0; i < kPathNodes; ++i) {
+        char text[160];
+        std::snprintf(text, sizeof(text), "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"%g 0 8\"\n}\n",
+                      kPathSpacing * static_cast<float>(i));
+        nodes += text;
+    }
+    const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(kPathNodes, kPathSpacing));
+    return SampleMap_Build(nodes, &lump);
 }

@@ -69,3 +69,14 @@ private:
     std::vector<int> m_added;
     unsigned int m_botObject = 0;
 };
+
+// The same game on the sample map with a chain of path nodes along +x from the bot's origin,
+// each linked to its neighbours.
+class BotPathGameTest : public BotGameTest {
+public:
+    static constexpr int kPathNodes = 4;
+    static constexpr float kPathSpacing = 64.0f;
+
+protected:
+    std::vector<uint8_t> BuildMap() const override;
+};
