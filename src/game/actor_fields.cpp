@@ -396,7 +396,7 @@ void StairsStateGetter(actor_t *actor, const actor_field_t *)
 
 void Actor_ReadOnlyField(actor_t *, const actor_field_t *field)
 {
-    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
+    Scr_Errorf(kInst, "actor field %s is read-only", field->name);
 }
 
 #define AF_ROW(name, member, type, setter, getter, store) \
