@@ -83,29 +83,9 @@ FuzzBytes RecordBytes(const char *name, const bot_t &record)
     return bytes;
 }
 
-// A path of the bot along the chain, from node 0 to node 2, with a goal at its end.
 bot_t PathRecord()
 {
-    constexpr float spacing = BotPathGameTest::kPathSpacing;
-    bot_t record = {};
-    path_t &path = record.path;
-    Path_Init(&path);
-    path.wPathLen = 3;
-    path.wOrigPathLen = 3;
-    for (int i = 0; i < 3; ++i) {
-        pathpoint_t &pt = path.pts[i];
-        pt.iNodeNum = 2 - i;
-        Vec3Set(pt.vOrigPoint, spacing * static_cast<float>(2 - i), 0.0f, 8.0f);
-        pt.fDir2D[0] = i < 2 ? 1.0f : 0.0f;
-        pt.fOrigLength = i < 2 ? spacing : 0.0f;
-    }
-    path.lookaheadNextNode = 1;
-    path.fCurrLength = spacing;
-    Vec3Set(path.vFinalGoal, 2.0f * spacing, 0.0f, 8.0f);
-    Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
-    path.fLookaheadDist = spacing;
-    path.owner = 0;
-    record.goals[0] = {{2.0f * spacing, 0.0f, 8.0f}, nullptr, 16.0f, 0, 0, 1};
+    bot_t record = BotPathGameTest::SavedPathRecord();
     record.flags = BOT_FLAG_ALLOW_ATTACK;
     return record;
 }

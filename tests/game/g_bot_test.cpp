@@ -265,39 +265,13 @@ TEST_F(BotThinkTest, ASavedRecordKeepsOnlyRegisteredWeaponsLiveGoalNamesAndKnown
 
 class BotLoadPathTest : public BotPathGameTest {
 protected:
-    // A sound path of the bot along the chain: from node 0 at the bot to node 2, the lookahead on
-    // the first segment, and a goal at its end.
-    static bot_t SavedWithPath()
-    {
-        bot_t saved = {};
-        path_t &path = saved.path;
-        Path_Init(&path);
-        path.wPathLen = 3;
-        path.wOrigPathLen = 3;
-        for (int i = 0; i < 3; ++i) {
-            pathpoint_t &pt = path.pts[i];
-            pt.iNodeNum = 2 - i;
-            Vec3Set(pt.vOrigPoint, kPathSpacing * static_cast<float>(2 - i), 0.0f, 8.0f);
-            pt.fDir2D[0] = i < 2 ? 1.0f : 0.0f;
-            pt.fOrigLength = i < 2 ? kPathSpacing : 0.0f;
-        }
-        path.lookaheadNextNode = 1;
-        path.fCurrLength = kPathSpacing;
-        Vec3Set(path.vCurrPoint, 0.0f, 0.0f, 8.0f);
-        Vec3Set(path.vFinalGoal, 2.0f * kPathSpacing, 0.0f, 8.0f);
-        Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
-        path.fLookaheadDist = kPathSpacing;
-        path.owner = 0;
-        saved.goals[0] = {{2.0f * kPathSpacing, 0.0f, 8.0f}, nullptr, 16.0f, 0, 0, 1};
-        return saved;
-    }
     int Claims(int node) { return Bot_GetNodeClaimCount(Path_ConvertIndexToNode(node), 1); }
 };
 
 TEST_F(BotLoadPathTest, ASoundSavedPathIsKeptWithItsClaimsAndABrokenOneIsDropped)
 {
     ASSERT_GE(static_cast<int>(g_pathData.nodeCount), kPathNodes);
-    ASSERT_TRUE(LoadSavedState(SavedWithPath()));
+    ASSERT_TRUE(LoadSavedState(SavedPathRecord()));
     EXPECT_EQ(3, Bot()->path.wPathLen);
     EXPECT_EQ(1, Claims(0));
     EXPECT_EQ(1, Claims(2));
@@ -330,7 +304,7 @@ TEST_F(BotLoadPathTest, ASoundSavedPathIsKeptWithItsClaimsAndABrokenOneIsDropped
         {"lookahead node count", [](path_t *p) { p->lookaheadMinNodes = 1 << 30; }},
     };
     for (const Case &c : cases) {
-        bot_t saved = SavedWithPath();
+        bot_t saved = SavedPathRecord();
         c.breakPath(&saved.path);
         ASSERT_TRUE(LoadSavedState(saved)) << c.name;
         EXPECT_EQ(0, Bot()->path.wPathLen) << c.name;
@@ -346,7 +320,7 @@ TEST_F(BotLoadPathTest, ASavedPathWhoseClaimsWouldOverflowANodesCounterIsDropped
     for (int i = 0; i < NODE_CLAIM_MAX - 1; ++i)
         Bot_ClaimNode(Path_ConvertIndexToNode(2), 1);
     // Two claims more on node 2 than its counter holds: the path goes, the other claims stay.
-    bot_t saved = SavedWithPath();
+    bot_t saved = SavedPathRecord();
     saved.path.pts[1].iNodeNum = 2;
     ASSERT_TRUE(LoadSavedState(saved));
     EXPECT_EQ(0, Bot()->path.wPathLen);

@@ -10,9 +10,11 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "game/actor_navigation.h"
 #include "game/g_avoid.h"
 #include "game/g_main.h"
 #include "game/g_team.h"
+#include "universal/com_vector.h"
 #include "support/combat_fixtures.h"
 #include "support/path_test_map.h"
 #include "support/sample_map.h"
@@ -173,4 +175,29 @@ std::vector<uint8_t> BotPathGameTest::BuildMap() const
     }
     const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(kPathNodes, kPathSpacing));
     return SampleMap_Build(nodes, &lump);
+}
+
+bot_t BotPathGameTest::SavedPathRecord()
+{
+    bot_t saved = {};
+    path_t &path = saved.path;
+    Path_Init(&path);
+    path.wPathLen = 3;
+    path.wOrigPathLen = 3;
+    for (int i = 0; i < 3; ++i) {
+        pathpoint_t &pt = path.pts[i];
+        pt.iNodeNum = 2 - i;
+        Vec3Set(pt.vOrigPoint, kPathSpacing * static_cast<float>(2 - i), 0.0f, 8.0f);
+        pt.fDir2D[0] = i < 2 ? 1.0f : 0.0f;
+        pt.fOrigLength = i < 2 ? kPathSpacing : 0.0f;
+    }
+    path.lookaheadNextNode = 1;
+    path.fCurrLength = kPathSpacing;
+    Vec3Set(path.vCurrPoint, 0.0f, 0.0f, 8.0f);
+    Vec3Set(path.vFinalGoal, 2.0f * kPathSpacing, 0.0f, 8.0f);
+    Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
+    path.fLookaheadDist = kPathSpacing;
+    path.owner = 0;
+    saved.goals[0] = {{2.0f * kPathSpacing, 0.0f, 8.0f}, nullptr, 16.0f, 0, 0, 1};
+    return saved;
 }
