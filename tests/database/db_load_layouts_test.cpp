@@ -10,6 +10,7 @@
 #include "game/g_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_xmodel.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "support/zone_asset_writer.h"
 #include "win32/win_critsect.h"
@@ -24,13 +25,6 @@ void ResetSingleRecords()
     memset(&comWorld, 0, sizeof(comWorld));
     memset(&s_world, 0, sizeof(s_world));
     memset(&gameWorldMp, 0, sizeof(gameWorldMp));
-}
-
-void ResetRegistry()
-{
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
 XAssetEntry *Entry(XAssetType type, const std::string &name)
@@ -125,7 +119,7 @@ TEST_F(AssetLayouts, EveryCarriedTypeLoadsAndIsFound)
 {
     for (int type : ZoneAsset_CarriedTypes()) {
         SCOPED_TRACE(DB_GetXAssetTypeName(type));
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         const std::string name = std::string("asset_") + DB_GetXAssetTypeName(type);
         const std::string error = Load({ZoneAsset_Minimal(type, name)});
@@ -176,7 +170,7 @@ TEST_F(AssetLayouts, AnimationIndicesFollowTheFrameCount)
 {
     for (uint16_t numframes : {uint16_t(255), uint16_t(256)}) {
         SCOPED_TRACE(numframes);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ASSERT_EQ(Load({ZoneAsset_XAnim("anim", numframes, 3, 2)}), "");
         const XAnimParts *parts = Record<XAnimParts>(ASSET_TYPE_XANIMPARTS, "anim");
         ASSERT_NE(parts, nullptr);
@@ -236,7 +230,7 @@ TEST_F(AssetLayouts, CollisionMapNamesTheGlobalInfo)
 {
     for (uint32_t code : {0u, ZONE_PTR_INLINE}) {
         SCOPED_TRACE(code);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         ZoneAsset map = ZoneAsset_Minimal(ASSET_TYPE_CLIPMAP, "maps/mp/mp_test.d3dbsp");
         map.record = ZoneRecord(332).U32(0, ZONE_PTR_INLINE).U32(80, code).Bytes();
@@ -355,12 +349,12 @@ TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
 {
     for (const CorruptCase &c : CorruptCases()) {
         SCOPED_TRACE(c.what);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         EXPECT_EQ(Load(c.assets), kCorruptZone);
     }
     // Just within the limit the same tree loads.
-    ResetRegistry();
+    AssetRegistryTest_Reset();
     EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
 }
 

@@ -8,12 +8,12 @@
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "qcommon/com_keyvaluepairs.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stream.h"
 
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
-#include "win32/win_critsect.h"
 
 static const char kZoneAllocName[] = "db_test_zone";
 
@@ -23,9 +23,7 @@ void DatabaseTest::SetUp()
     EngineEnv_InitCore();
     if (!g_physicalMemory.buf)
         PMem_Init();
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     memset(g_zones, 0, sizeof(g_zones));
     g_zoneCount = 0;
@@ -39,7 +37,9 @@ void DatabaseTest::TearDown()
     // A batch a test left unlinked is linked, so that the next test starts synced.
     g_zoneCount = 0;
     DB_SyncXAssets();
-    // The registry starts afresh in the next test without unloading this test's zones.
+    // The next test starts with an empty registry without unloading this test's zones; their
+    // assets point into memory freed below, and their script strings are released.
+    AssetRegistryTest_Reset();
     KeyValuePairs_ResetForTest();
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
