@@ -95,6 +95,10 @@ void FilesTestFileSystem::Stop()
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
     if (FS_Initialized())
         FS_Shutdown();
+    // A mod folder a test chose goes with its file system: later reads come from main. The
+    // value is only set when it changes, as a string dvar's value lives in the script strings.
+    if (const dvar_t *game = Dvar_FindByName("fs_game"); game && *Dvar_GetString(game))
+        Dvar_SetString(game, "");
     if (m_options.clearHunk)
         Hunk_Clear();
 }
