@@ -12,6 +12,7 @@
 #include "universal/com_configstrings.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 // The file forms of the two kinds: folder, header word and the words of their messages.
@@ -81,13 +82,26 @@ static bool Phys_ReadInfoText(const PhysInfoFileKind &kind, const char *name, ch
     return name[0] && Phys_InfoFilePath(kind, name, path) && Phys_ReadInfoFile(kind, path, text);
 }
 
-// Info texts may hold neither quotes nor semicolons.
-static bool Phys_InfoTextValid(const PhysInfoFileKind &kind, const char *path, const char *text)
+static bool Phys_InfoRefuse(const PhysInfoFileKind &kind, const char *path)
 {
-    if (!strpbrk(text, "\";"))
-        return true;
     Com_PrintError(CON_CHANNEL_PHYS, "ERROR: %s file [%s] is not valid\n", kind.what, path);
     return false;
+}
+
+// Info texts may hold neither quotes nor semicolons, nor a key or value longer than the info
+// reader takes (it would drop the level).
+static bool Phys_InfoTextValid(const PhysInfoFileKind &kind, const char *path, const char *text)
+{
+    return (Info_Validate(text) && Info_PairsFit(text)) || Phys_InfoRefuse(kind, path);
+}
+
+// A float that is not a finite number (written "nan", "inf" or out of the float range) would
+// reach the bodies made from the record.
+static bool Phys_InfoFloatsValid(const PhysInfoFileKind &kind, const char *path, const void *record,
+                                 const cspField_t *fields, int fieldCount)
+{
+    return ConfigStringFloatsFinite(static_cast<const uint8_t *>(record), fields, fieldCount) ||
+           Phys_InfoRefuse(kind, path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,6 +149,15 @@ static const cspField_t s_presetFields[] = {
 };
 static_assert(sizeof(s_presetFields) / sizeof(s_presetFields[0]) == 19);
 
+static const int s_presetFieldCount = static_cast<int>(sizeof(s_presetFields) / sizeof(s_presetFields[0]));
+
+// Limits of the values the bodies take: the contact checks want a bounce of 0 to 1 and a friction
+// of at least 0 (1e10 is the infinite friction); a centre of mass or a piece launch speed far out
+// of any model's reach would put the body out of the world's range.
+#define PHYS_PRESET_FRICTION_INFINITY 1e10f
+#define PHYS_PRESET_MASS_OFFSET_LIMIT 1000.0f
+#define PHYS_PRESET_PIECES_SPEED_LIMIT 10000.0f
+
 static float Phys_Clamp(float value, float low, float high)
 {
     return value < low ? low : value > high ? high : value;
@@ -143,15 +166,19 @@ static float Phys_Clamp(float value, float low, float high)
 static void Phys_PresetFromInfo(PhysPreset *preset, const PhysPresetInfo &info)
 {
     preset->mass = Phys_Clamp(info.mass, 1.0f, 2000.0f) * 0.001f;
-    preset->bounce = info.bounce;
-    preset->friction = info.isFrictionInfinity ? 1e10f : info.friction;
+    preset->bounce = Phys_Clamp(info.bounce, 0.0f, 1.0f);
+    preset->friction = info.isFrictionInfinity ? PHYS_PRESET_FRICTION_INFINITY
+                                               : Phys_Clamp(info.friction, 0.0f, PHYS_PRESET_FRICTION_INFINITY);
     preset->bulletForceScale = info.bulletForceScale;
     preset->explosiveForceScale = info.explosiveForceScale;
     preset->piecesSpreadFraction = info.piecesSpreadFraction;
-    preset->piecesUpwardVelocity = info.piecesUpwardVelocity;
+    preset->piecesUpwardVelocity =
+        Phys_Clamp(info.piecesUpwardVelocity, -PHYS_PRESET_PIECES_SPEED_LIMIT, PHYS_PRESET_PIECES_SPEED_LIMIT);
     preset->canFloat = info.canFloat;
     preset->gravityScale = Phys_Clamp(info.gravityScale, 0.01f, 10.0f);
-    memcpy(preset->massOffset, info.massOffset, sizeof(preset->massOffset));
+    for (int i = 0; i < 3; ++i)
+        preset->massOffset[i] =
+            Phys_Clamp(info.massOffset[i], -PHYS_PRESET_MASS_OFFSET_LIMIT, PHYS_PRESET_MASS_OFFSET_LIMIT);
     memcpy(preset->buoyancyMin, info.buoyancyMin, sizeof(preset->buoyancyMin));
     memcpy(preset->buoyancyMax, info.buoyancyMax, sizeof(preset->buoyancyMax));
 }
@@ -162,9 +189,9 @@ PhysPreset *PhysPreset_ParseText(const char *path, const char *text, PhysInfoAll
         return nullptr;
     PhysPresetInfo info = {};
     info.gravityScale = 1.0f;
-    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&info), s_presetFields,
-                                   static_cast<int>(sizeof(s_presetFields) / sizeof(s_presetFields[0])), text,
-                                   CSPFT_NUM_BASE_FIELD_TYPES, nullptr, nullptr))
+    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&info), s_presetFields, s_presetFieldCount, text,
+                                   CSPFT_NUM_BASE_FIELD_TYPES, nullptr, nullptr) ||
+        !Phys_InfoFloatsValid(s_presetFile, path, &info, s_presetFields, s_presetFieldCount))
         return nullptr;
     PhysPreset *preset = static_cast<PhysPreset *>(alloc(sizeof(PhysPreset)));
     ASSERT(preset);
@@ -345,11 +372,12 @@ static bool Phys_PostProcessActuators(PhysConstraints *constraints)
     return true;
 }
 
-static bool Phys_ParseConstraintFields(PhysConstraints *constraints, const char *text)
+static bool Phys_ParseConstraintFields(const char *path, PhysConstraints *constraints, const char *text)
 {
     return ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(constraints), s_constraintFields,
                                      s_constraintFieldCount, text, PHYS_CONSTRAINT_FIELD_TYPES,
                                      Phys_ParseConstraintType, Phys_SetConstraintString) &&
+           Phys_InfoFloatsValid(s_constraintsFile, path, constraints, s_constraintFields, s_constraintFieldCount) &&
            Phys_PostProcessActuators(constraints);
 }
 
@@ -371,7 +399,7 @@ PhysConstraints *PhysConstraints_ParseText(const char *path, const char *text, P
     PhysConstraints *constraints = static_cast<PhysConstraints *>(alloc(sizeof(PhysConstraints)));
     ASSERT(constraints);
     Phys_ClearConstraints(constraints);
-    return Phys_ParseConstraintFields(constraints, text) ? constraints : nullptr;
+    return Phys_ParseConstraintFields(path, constraints, text) ? constraints : nullptr;
 }
 
 static PhysConstraints *Phys_ReadConstraintsFile(const char *name, PhysInfoAllocFn alloc)
@@ -399,9 +427,20 @@ PhysConstraints *PhysConstraints_Load(const char *name, PhysInfoAllocFn alloc)
     return constraints;
 }
 
+// The update parses over the asset, so its types add up; a value that is not a finite number
+// puts the asset back as it was.
 void PhysConstraints_UpdateFromString(const char *name, const char *text)
 {
     PhysConstraints *constraints = DB_FindXAssetHeader(ASSET_TYPE_PHYSCONSTRAINTS, name, true, -1).physConstraints;
-    if (constraints)
-        Phys_ParseConstraintFields(constraints, text);
+    if (!constraints)
+        return;
+    if (!Info_PairsFit(text)) {
+        Phys_InfoRefuse(s_constraintsFile, name);
+        return;
+    }
+    const PhysConstraints before = *constraints;
+    Phys_ParseConstraintFields(name, constraints, text);
+    if (!ConfigStringFloatsFinite(reinterpret_cast<const uint8_t *>(constraints), s_constraintFields,
+                                  s_constraintFieldCount))
+        *constraints = before;
 }
