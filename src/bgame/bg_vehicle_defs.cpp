@@ -18,8 +18,11 @@
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
+#include "universal/com_vector.h"
+#include "universal/info_string.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "zk/physics/include/rigid_body.h"
 
 VehicleDef *bg_vehicleDefs[MAX_VEHICLE_DEFS];
 int bg_numVehicleDefs;
@@ -616,9 +619,13 @@ void *VehicleDefPrecache(int size)
 
 VehicleDef *BG_LoadVehicleDef(const char *name)
 {
-    if (Dvar_GetBool(useFastFile))
-        return DB_FindXAssetHeader(ASSET_TYPE_VEHICLEDEF, name, true, -1).vehicleDef;
-    return BG_LoadVehicleDefFromFile(name, VehicleDefPrecache);
+    if (!Dvar_GetBool(useFastFile))
+        return BG_LoadVehicleDefFromFile(name, VehicleDefPrecache);
+    // An asset's values reach the physics vehicle as a file's do.
+    VehicleDef *def = DB_FindXAssetHeader(ASSET_TYPE_VEHICLEDEF, name, true, -1).vehicleDef;
+    if (def)
+        BG_CheckVehicleDef(name, def);
+    return def;
 }
 
 VehicleDef *BG_LoadVehicleDefFromFile(const char *name, VehicleDefAllocFn alloc)
@@ -664,6 +671,104 @@ static void BG_ConvertMantleAngles(VehicleDef *def, const float before[4])
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Values the physics vehicle cannot take
+
+// What a definition holds before its file sets anything: a refused value takes its place.
+static const VehicleDef &BG_VehicleDefDefaults()
+{
+    static const VehicleDef defaults = [] {
+        VehicleDef def;
+        BG_InitVehicleDefDefaults(&def);
+        BG_ConvertMantleAngles(&def, nullptr);
+        return def;
+    }();
+    return defaults;
+}
+
+// The least value of each key the body is built from or divided by: the physics library's least
+// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper.
+struct VehicleValueFloor {
+    size_t offset;
+    float floor;
+};
+
+static const VehicleValueFloor s_vehicleValueFloors[] = {
+    {offsetof(VehicleDef, nitrousVehParams.bodyMass), PHYS_MIN_MASS},
+    {offsetof(VehicleDef, nitrousVehParams.wheelRadius), 0.1f},
+    {offsetof(VehicleDef, nitrousVehParams.suspSpringK), 0.0f},
+    {offsetof(VehicleDef, nitrousVehParams.suspDampK), 0.0f},
+};
+
+static bool BG_IsVehicleFloatKind(int kind)
+{
+    return kind == CSPFT_FLOAT || kind == VFT_MPH_TO_INCHES_PER_SEC || kind == VFT_POUNDS_TO_GAME_MASS;
+}
+
+// Every float must be a finite number, and those with a floor above it.
+static bool BG_VehicleFloatValid(size_t offset, float value)
+{
+    if (!std::isfinite(value))
+        return false;
+    for (const VehicleValueFloor &floor : s_vehicleValueFloors) {
+        if (floor.offset == offset)
+            return value > floor.floor;
+    }
+    return true;
+}
+
+// Keys that fill two fields (maxSpeed, accel) are reported once.
+static bool BG_VehicleKeyReported(int index)
+{
+    for (int i = 0; i < index; ++i) {
+        if (!std::strcmp(s_vehicleFields[i].szName, s_vehicleFields[index].szName))
+            return true;
+    }
+    return false;
+}
+
+static void BG_CheckVehicleFloats(const char *name, VehicleDef *def)
+{
+    uint8_t *record = reinterpret_cast<uint8_t *>(def);
+    const uint8_t *defaults = reinterpret_cast<const uint8_t *>(&BG_VehicleDefDefaults());
+    for (int i = 0; i < VEHICLE_DEF_FIELD_COUNT; ++i) {
+        const cspField_t &field = s_vehicleFields[i];
+        if (!BG_IsVehicleFloatKind(field.iFieldType))
+            continue;
+        float value;
+        std::memcpy(&value, record + field.iOffset, sizeof(value));
+        if (BG_VehicleFloatValid(static_cast<size_t>(field.iOffset), value))
+            continue;
+        if (!BG_VehicleKeyReported(i))
+            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: vehicle %s: %s %g is not valid, the default is used\n", name,
+                             field.szName, value);
+        std::memcpy(record + field.iOffset, defaults + field.iOffset, sizeof(value));
+    }
+}
+
+// A body box of the block's own (its min x not 0) has its min below its max on every axis;
+// else the box is cleared and the model's collision bounds are used.
+static void BG_CheckVehicleBodyBox(const char *name, VehiclePhysDef *params)
+{
+    if (params->bboxMin[0] == 0.0f)
+        return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (params->bboxMin[axis] < params->bboxMax[axis])
+            continue;
+        Com_PrintWarning(CON_CHANNEL_PHYS,
+                         "WARNING: vehicle %s: the nitrous body box is not valid, the model's bounds are used\n", name);
+        Vec3Set(params->bboxMin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(params->bboxMax, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+}
+
+void BG_CheckVehicleDef(const char *name, VehicleDef *def)
+{
+    BG_CheckVehicleFloats(name, def);
+    BG_CheckVehicleBodyBox(name, &def->nitrousVehParams);
+}
+
 static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAllocFn alloc)
 {
     s_vehicleTextAlloc = alloc;
@@ -676,11 +781,16 @@ static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAll
 
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text)
 {
-    const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
-    if (!BG_ParseVehicleText(def, text, VehicleDefPrecache))
+    if (!Info_PairsFit(text)) {
+        Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle update [%s] is not valid\n", def->name);
         return false;
-    BG_ConvertMantleAngles(def, before);
-    return true;
+    }
+    const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
+    const bool parsed = BG_ParseVehicleText(def, text, VehicleDefPrecache);
+    if (parsed)
+        BG_ConvertMantleAngles(def, before);
+    BG_CheckVehicleDef(def->name, def);
+    return parsed;
 }
 
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc)
@@ -697,7 +807,8 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
     char text[VEHICLE_FILE_BODY_LIMIT];
     std::memcpy(text, data + VEHICLE_FILE_HEADER_LENGTH, bodyLength);
     text[bodyLength] = 0;
-    if (std::strpbrk(text, "\";")) {
+    // A key or value longer than the info reader takes would drop the level.
+    if (!Info_Validate(text) || !Info_PairsFit(text)) {
         Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle file [%s] is not valid\n", name);
         return nullptr;
     }
@@ -706,6 +817,7 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
     if (!BG_ParseVehicleText(def, text, alloc))
         return nullptr;
     BG_ConvertMantleAngles(def, nullptr);
+    BG_CheckVehicleDef(name, def);
     return def;
 }
 
@@ -742,7 +854,13 @@ void BG_InitVehicleDefDefaults(VehicleDef *def)
         if (field.iFieldType == CSPFT_STRING)
             *reinterpret_cast<const char **>(reinterpret_cast<uint8_t *>(def) + field.iOffset) = "";
     }
-    VehiclePhysDef &phys = def->nitrousVehParams;
+    BG_InitVehiclePhysDefDefaults(&def->nitrousVehParams);
+}
+
+void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params)
+{
+    std::memset(params, 0, sizeof(*params));
+    VehiclePhysDef &phys = *params;
     phys.maxSpeed = 1100.0f;
     phys.accel = 300.0f;
     phys.reverseScale = 0.8f;

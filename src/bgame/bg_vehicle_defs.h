@@ -38,6 +38,13 @@ VehicleDef *BG_ParseVehicleFile(const char *name, VehicleDefAllocFn alloc);
 // parser's entry point. Null with the loader's printed error.
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc);
 void BG_InitVehicleDefDefaults(VehicleDef *def);
+// The nitrous block's defaults, which a definition starts from and a refused value takes.
+void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params);
+// Values the vehicle cannot be simulated with, each refused with one printed line: a float that
+// is not a finite number, a mass, wheel radius, spring or damper too small to build a body or
+// drive a wheel with (each takes the default value), and a body box that is empty on an axis
+// (cleared: the model's bounds are used). Loads and live updates run it.
+void BG_CheckVehicleDef(const char *name, VehicleDef *def);
 // A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
 // angles it changes are converted as a file's are. False when the text does not parse.
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text);

@@ -401,7 +401,8 @@ void NitrousVehicle::setup_body_and_wheels(const VehiclePhysDef *params, bool cr
     Nveh_PlaceCentreOfMass(m_phys_user_data, centre);
     body->m_max_angular_speed = Nveh_MaxAngularSpeed(m_def);
     rigid_body_set_mass(body, mass);
-    rigid_body_set_inertia(body, inertia);
+    // A box from the model's bounds may be flat: the body then takes no turn.
+    rigid_body_set_input_inertia(body, inertia);
     const float refLength = Vec3Distance(m_wheel_local[0].origin, m_wheel_local[2].origin);
     for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
         Nveh_SetupWheel(this, i, createConstraints, centre, refLength, mass);

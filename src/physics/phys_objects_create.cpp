@@ -259,7 +259,8 @@ static void PhysCreate_InitBody(phys_user_data *userData, rigid_body *body, cons
     const phys_vec3 dim = maxs - mins;
     ASSERT(Vec3Length(dim) < 10000.0f);
     PhysCreate_BoxInertia(mass, dim, &inertia);
-    rigid_body_set_inertia(body, inertia);
+    // The geometries come from a model: flat ones give a body that takes no turn.
+    rigid_body_set_input_inertia(body, inertia);
 }
 
 physObjId Phys_ObjCreateFromState(const PhysObjState *state, gjk_geom_list *list)

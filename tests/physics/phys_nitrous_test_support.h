@@ -86,10 +86,11 @@ protected:
     }
 
     // A vehicle set up as on spawn (at the origin) and unpaused as its first step does.
-    NitrousVehicle *Vehicle(VehicleDef *def, const std::vector<VehicleTestWheel> &wheels = VehicleTestModel::FourWheels())
+    NitrousVehicle *Vehicle(VehicleDef *def, const std::vector<VehicleTestWheel> &wheels = VehicleTestModel::FourWheels(),
+                            const float *boxHalf = VehicleTestModel::kBoxHalf)
     {
         m_model.reset();
-        m_model.emplace(wheels, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        m_model.emplace(wheels, VehicleTestModel::kBoxCentre, boxHalf);
         NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
         EXPECT_NE(v, nullptr);
         v->m_def = def;
