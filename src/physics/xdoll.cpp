@@ -226,6 +226,11 @@ static void XDoll_AddBoneName(XDoll *xdoll, const char *name)
     if (!name || !I_stricmp(name, "parent"))
         return;
     const uint32_t boneName = SL_FindLowercaseString(name);
+    // A name from the constraints file that no string holds names no bone of any model.
+    if (!boneName) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "XDoll: no bone is named '%s'\n", name);
+        return;
+    }
     for (int i = 0; i < xdoll->numBones; ++i) {
         if (xdoll->bones[i].boneName == boneName)
             return;
@@ -371,6 +376,9 @@ static void XDoll_CreateConstraint(XDoll *xdoll, const PhysConstraint &entry, XD
     if (b == phys_get_world_rigid_body() && xdoll->anchorBody)
         b = xdoll->anchorBody->body;
     ASSERT(b);
+    // Both ends named the same body (in the constraints file): it would join the body to itself.
+    if (a == b)
+        return;
     state->type = entry.type;
     state->activeTime = 0;
     // A "parent" first bone has no object of its own: its pivot stays as given.

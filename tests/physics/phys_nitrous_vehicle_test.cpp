@@ -193,6 +193,30 @@ TEST_F(PhysNitrousVehicle, ALiveUpdateWithBadValuesReachesTheVehicleAsTheDefault
     G_ShutdownVehicles();
 }
 
+// The body's largest angular speed: the rotation rate for tanks, kept at the least the library
+// scales a spin down to (a rate of 0 or less would end in its assertion on the first tiny spin).
+TEST_F(PhysNitrousVehicle, TheLargestAngularSpeedComesFromTheRotationRateAboveTheLibrarysLeast)
+{
+    const struct {
+        const char *type;
+        const char *rotRate;
+        float expected;
+    } cases[] = {
+        {"tank", "90", static_cast<float>(M_PI) / 2.0f},
+        {"tank", "0", 0.00001f},
+        {"tank", "-90", 0.00001f},
+        {"4 wheel", "0", 10.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.rotRate);
+        NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar(), {{"type", c.type}, {"rotRate", c.rotRate}}));
+        ASSERT_NE(v->m_phys_user_data, nullptr);
+        rigid_body *body = v->m_phys_user_data->body;
+        EXPECT_FLOAT_EQ(body->m_max_angular_speed, c.expected);
+        NitrousVehicle::remove_vehicle(v);
+    }
+}
+
 TEST_F(PhysNitrousVehicle, AMotorcycleGetsTwoPairsOfWheelsSeventeenInchesApart)
 {
     VehicleDef *def = Def(VehicleFileNitrousCar(), {{"type", "motorcycle"}});
