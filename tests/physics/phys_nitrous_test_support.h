@@ -66,20 +66,9 @@ protected:
         PhysGameWorldTest::TearDown();
     }
 
-    VehicleDef *Def(VehicleFileFields fields, const std::vector<std::pair<std::string, std::string>> &changes = {})
+    VehicleDef *Def(const VehicleFileFields &fields, const VehicleFileFields &changes = {})
     {
-        for (const auto &[key, value] : changes) {
-            bool found = false;
-            for (auto &field : fields) {
-                if (field.first == key) {
-                    field.second = value;
-                    found = true;
-                }
-            }
-            if (!found)
-                fields.emplace_back(key, value);
-        }
-        const std::string text = VehicleFileText(fields);
+        const std::string text = VehicleFileText(VehicleFileWith(fields, changes));
         VehicleDef *def = BG_ParseVehicleFileBuffer("test", text.data(), static_cast<int>(text.size()), DefAlloc);
         EXPECT_NE(def, nullptr);
         return def;
