@@ -1,8 +1,10 @@
 // Vehicle files as the physics vehicle uses them: the file read as the loader reads it, a
 // vehicle of the test model set up from its nitrous block on the floor of a small room, and
-// driven for a few physics frames by throttle, steering, brake and hand brake, with the
-// developer link's update of the definition taken by the live vehicle half way. The input's
-// parts are the file, the controls (four bytes a frame) and the update text.
+// driven for a few physics frames (by throttle, steering, brake and hand brake, by a driver's
+// command through the control schemes, or by the AI toward a goal), with the developer link's
+// update of the definition taken by the live vehicle half way. The input's parts are the file,
+// the controls (a byte for how it is driven, then four bytes a frame, or the AI's goal) and the
+// update text.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
 #include "server/sv_game.h"
@@ -102,6 +105,31 @@ float Fuzz_Signed(uint8_t byte)
     return static_cast<float>(static_cast<int8_t>(byte)) / 127.0f;
 }
 
+// The controls part starts with the way the vehicle is driven.
+enum : int {
+    kInputs, // throttle, steering, brake and hand brake each frame
+    kCommand, // a driver's command each frame: buttons, stick and view
+    kGoal, // the AI drives to a goal in the room
+    kModes,
+};
+
+void Fuzz_Controls(NitrousVehicle *v, int mode, const uint8_t *bytes)
+{
+    if (mode == kInputs) {
+        v->set_throttle(Fuzz_Signed(bytes[0]));
+        v->set_steering(Fuzz_Signed(bytes[1]), 1.0f);
+        v->set_braking(static_cast<float>(bytes[2]) / 255.0f);
+        v->set_hand_brake(static_cast<float>(bytes[3]) / 255.0f);
+        return;
+    }
+    nitrous_vehicle_controls_t &c = v->m_controls;
+    c.has_cmd = 1;
+    c.cmd.buttons[0] = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+    c.cmd.rightmove = static_cast<int8_t>(bytes[2]);
+    c.cmd.forwardmove = static_cast<int8_t>(bytes[3]);
+    c.cmd.angles[1] = static_cast<int32_t>(bytes[2]) << 8;
+}
+
 // The update replaces script strings of the definition: the ones it replaced are released.
 void Fuzz_Update(VehicleDef *def, const std::string &text)
 {
@@ -150,14 +178,16 @@ void Fuzz_One(const uint8_t *input, size_t size)
     if (!vehicle.vehicle)
         return;
     const FuzzBytes controls = parts.size() > 1 ? parts[1] : FuzzBytes{};
+    const int mode = controls.empty() ? kInputs : controls[0] % kModes;
+    if (mode == kGoal && controls.size() >= 6) {
+        const vec3_t goal = {Fuzz_Signed(controls[1]) * 120.0f, Fuzz_Signed(controls[2]) * 120.0f, 0.0f};
+        NitrousVehicle_DriveTo(vehicle.vehicle, goal, static_cast<float>(controls[3]),
+                               static_cast<float>(controls[4]) * 4.0f, controls[5] & 1);
+    }
     for (int frame = 0; frame < kFrames; ++frame) {
-        const size_t at = static_cast<size_t>(frame) * 4;
-        if (at + 4 <= controls.size()) {
-            vehicle.vehicle->set_throttle(Fuzz_Signed(controls[at]));
-            vehicle.vehicle->set_steering(Fuzz_Signed(controls[at + 1]), 1.0f);
-            vehicle.vehicle->set_braking(static_cast<float>(controls[at + 2]) / 255.0f);
-            vehicle.vehicle->set_hand_brake(static_cast<float>(controls[at + 3]) / 255.0f);
-        }
+        const size_t at = 1 + static_cast<size_t>(frame) * 4;
+        if (mode != kGoal && at + 4 <= controls.size())
+            Fuzz_Controls(vehicle.vehicle, mode, &controls[at]);
         if (frame == kFrames / 2 && parts.size() > 2)
             Fuzz_Update(strings.def, std::string(parts[2].begin(), parts[2].end()));
         Phys_RunToTime(s_time += kFrameMsec);
@@ -166,8 +196,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
 
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
-    const FuzzBytes fullThrottle = {127, 0, 0, 0, 127, 0, 0, 0, 127, 60, 0, 0, 127, 60, 0, 0,
+    const FuzzBytes fullThrottle = {kInputs, 127, 0, 0, 0, 127, 0, 0, 0, 127, 60, 0, 0, 127, 60, 0, 0,
                                     127, 196, 0, 0, 0, 0, 255, 0, 129, 0, 0, 0, 0, 0, 0, 255};
+    // Full gas, then gas and a turn, then the brake, then the hand brake.
+    const FuzzBytes driver = {kCommand, 0x1c, 0, 0, 0, 0x1c, 0, 0, 0, 0x1c, 0, 90, 0, 0x1c, 0, 90, 0,
+                              0x02, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 200, 0, 0x01, 0, 200, 0};
+    const FuzzBytes goal = {kGoal, 100, 20, 30, 50, 1};
     const std::string car = VehicleFileText(VehicleFileNitrousCar());
     const VehicleFileFields tank = VehicleFileWith(
         VehicleFileNitrousCar(), {{"type", "tank"}, {"nitrous_bbox_min_x", "-26"}, {"nitrous_bbox_max_x", "26"},
@@ -181,5 +215,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Join({Fuzz_Bytes(VehicleFileText(boat)), fullThrottle}),
         Fuzz_Join({Fuzz_Bytes(VehicleFileText(VehicleFileWheeled())), fullThrottle,
                    Fuzz_Bytes("nitrous_wheel_radius\\8\\nitrous_tire_fric_side\\3")}),
+        Fuzz_Join({Fuzz_Bytes(car), driver}),
+        Fuzz_Join({Fuzz_Bytes(VehicleFileText(tank)), driver}),
+        Fuzz_Join({Fuzz_Bytes(car), goal}),
     };
 }
