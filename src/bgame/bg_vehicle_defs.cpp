@@ -1,5 +1,6 @@
 #include "bgame/bg_vehicle_defs.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -686,18 +687,32 @@ static const VehicleDef &BG_VehicleDefDefaults()
     return defaults;
 }
 
-// The least value of each key the body is built from or divided by: the physics library's least
-// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper.
-struct VehicleValueFloor {
+// The open range of each key the body is built from or divided by: the physics library's least
+// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper, and a
+// body box and centre of mass within half the largest physics object of the vehicle's origin.
+struct VehicleValueRange {
     size_t offset;
     float floor;
+    float ceiling;
 };
 
-static const VehicleValueFloor s_vehicleValueFloors[] = {
-    {offsetof(VehicleDef, nitrousVehParams.bodyMass), PHYS_MIN_MASS},
-    {offsetof(VehicleDef, nitrousVehParams.wheelRadius), 0.1f},
-    {offsetof(VehicleDef, nitrousVehParams.suspSpringK), 0.0f},
-    {offsetof(VehicleDef, nitrousVehParams.suspDampK), 0.0f},
+#define VEHICLE_REACH 5000.0f
+#define VEHICLE_PHYS_OFFSET(member) offsetof(VehicleDef, nitrousVehParams.member)
+
+static const VehicleValueRange s_vehicleValueRanges[] = {
+    {VEHICLE_PHYS_OFFSET(bodyMass), PHYS_MIN_MASS, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(suspSpringK), 0.0f, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(suspDampK), 0.0f, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(bboxMin[0]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[1]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[2]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[0]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[1]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[2]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[0]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[1]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[2]), -VEHICLE_REACH, VEHICLE_REACH},
 };
 
 static bool BG_IsVehicleFloatKind(int kind)
@@ -705,14 +720,14 @@ static bool BG_IsVehicleFloatKind(int kind)
     return kind == CSPFT_FLOAT || kind == VFT_MPH_TO_INCHES_PER_SEC || kind == VFT_POUNDS_TO_GAME_MASS;
 }
 
-// Every float must be a finite number, and those with a floor above it.
+// Every float must be a finite number, and those with a range inside it.
 static bool BG_VehicleFloatValid(size_t offset, float value)
 {
     if (!std::isfinite(value))
         return false;
-    for (const VehicleValueFloor &floor : s_vehicleValueFloors) {
-        if (floor.offset == offset)
-            return value > floor.floor;
+    for (const VehicleValueRange &range : s_vehicleValueRanges) {
+        if (range.offset == offset)
+            return value > range.floor && value < range.ceiling;
     }
     return true;
 }

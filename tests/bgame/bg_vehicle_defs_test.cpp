@@ -156,6 +156,7 @@ TEST_F(VehicleDefsTest, ValuesTheVehicleCannotBeSimulatedWithTakeTheDefault)
         {"nitrous_tire_fric_side", "nan", &VehiclePhysDef::tireFricSide, 2.3f},
         {"nitrous_tire_fric_hand_brake", "1e39", &VehiclePhysDef::tireFricHandBrake, 0.0f},
         {"nitrous_mass_center_offset_z", "-inf", nullptr, 0.0f},
+        {"nitrous_mass_center_offset_z", "1e30", nullptr, 0.0f}, // out of the physics world's reach
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -200,6 +201,9 @@ TEST_F(VehicleDefsTest, ABodyBoxEmptyOnAnAxisIsClearedForTheModelsBounds)
                         {"nitrous_bbox_max_y", "10"}, {"nitrous_bbox_min_z", "20"}}, false},
         {"solid", {{"nitrous_bbox_min_x", "-30"}, {"nitrous_bbox_max_x", "30"}, {"nitrous_bbox_min_y", "-10"},
                    {"nitrous_bbox_max_y", "10"}, {"nitrous_bbox_max_z", "20"}}, true},
+        // A corner out of the physics world's reach takes the default 0: the box is empty on y.
+        {"far", {{"nitrous_bbox_min_x", "-30"}, {"nitrous_bbox_max_x", "30"}, {"nitrous_bbox_min_y", "-1e30"},
+                 {"nitrous_bbox_max_y", "-10"}, {"nitrous_bbox_max_z", "20"}}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
