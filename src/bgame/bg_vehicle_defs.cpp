@@ -796,15 +796,16 @@ static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAll
 
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text)
 {
+    const char *name = def->name ? def->name : "";
     if (!Info_PairsFit(text)) {
-        Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle update [%s] is not valid\n", def->name);
+        Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle update [%s] is not valid\n", name);
         return false;
     }
     const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
     const bool parsed = BG_ParseVehicleText(def, text, VehicleDefPrecache);
     if (parsed)
         BG_ConvertMantleAngles(def, before);
-    BG_CheckVehicleDef(def->name, def);
+    BG_CheckVehicleDef(name, def);
     return parsed;
 }
 

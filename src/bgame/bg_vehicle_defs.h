@@ -47,7 +47,8 @@ void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params);
 // used). Loads and live updates run it.
 void BG_CheckVehicleDef(const char *name, VehicleDef *def);
 // A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
-// angles it changes are converted as a file's are. False when the text does not parse.
+// angles it changes are converted as a file's are, and its values checked as a file's are. False
+// when the text does not parse or holds a key or value too long for the info reader.
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text);
 void BG_SetupVehicleDefHandles(VehicleDef *def);
 // The key number of a control's text: -1 for none, a character's code, "0x" and two digits, or a
