@@ -217,13 +217,9 @@ bool DestructiblePiece_ParseText(const char *path, const char *text, Destructibl
     if (!Destructible_PieceNamesSafe(text))
         return Destructible_Refuse(s_pieceFile, path);
     memset(piece, 0, sizeof(*piece));
-    const bool parsed = ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(piece), s_pieceFields,
-                                                  s_pieceFieldCount, text, CSPFT_DESTRUCTIBLE_FIELD_TYPES,
-                                                  Destructible_ParseStageFlag, SetDestructibleDefString);
-    // A break health or time that is not a finite number would reach the damage arithmetic.
-    if (!ConfigStringFloatsFinite(reinterpret_cast<const uint8_t *>(piece), s_pieceFields, s_pieceFieldCount))
-        return Destructible_Refuse(s_pieceFile, path);
-    return parsed;
+    return ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(piece), s_pieceFields, s_pieceFieldCount, text,
+                                     CSPFT_DESTRUCTIBLE_FIELD_TYPES, Destructible_ParseStageFlag,
+                                     SetDestructibleDefString);
 }
 
 bool DestructiblePiece_Load(const char *name, DestructiblePiece *piece)

@@ -95,15 +95,6 @@ static bool Phys_InfoTextValid(const PhysInfoFileKind &kind, const char *path, c
     return (Info_Validate(text) && Info_PairsFit(text)) || Phys_InfoRefuse(kind, path);
 }
 
-// A float that is not a finite number (written "nan", "inf" or out of the float range) would
-// reach the bodies made from the record.
-static bool Phys_InfoFloatsValid(const PhysInfoFileKind &kind, const char *path, const void *record,
-                                 const cspField_t *fields, int fieldCount)
-{
-    return ConfigStringFloatsFinite(static_cast<const uint8_t *>(record), fields, fieldCount) ||
-           Phys_InfoRefuse(kind, path);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Presets
 
@@ -190,8 +181,7 @@ PhysPreset *PhysPreset_ParseText(const char *path, const char *text, PhysInfoAll
     PhysPresetInfo info = {};
     info.gravityScale = 1.0f;
     if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&info), s_presetFields, s_presetFieldCount, text,
-                                   CSPFT_NUM_BASE_FIELD_TYPES, nullptr, nullptr) ||
-        !Phys_InfoFloatsValid(s_presetFile, path, &info, s_presetFields, s_presetFieldCount))
+                                   CSPFT_NUM_BASE_FIELD_TYPES, nullptr, nullptr))
         return nullptr;
     PhysPreset *preset = static_cast<PhysPreset *>(alloc(sizeof(PhysPreset)));
     ASSERT(preset);
@@ -372,12 +362,11 @@ static bool Phys_PostProcessActuators(PhysConstraints *constraints)
     return true;
 }
 
-static bool Phys_ParseConstraintFields(const char *path, PhysConstraints *constraints, const char *text)
+static bool Phys_ParseConstraintFields(PhysConstraints *constraints, const char *text)
 {
     return ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(constraints), s_constraintFields,
                                      s_constraintFieldCount, text, PHYS_CONSTRAINT_FIELD_TYPES,
                                      Phys_ParseConstraintType, Phys_SetConstraintString) &&
-           Phys_InfoFloatsValid(s_constraintsFile, path, constraints, s_constraintFields, s_constraintFieldCount) &&
            Phys_PostProcessActuators(constraints);
 }
 
@@ -399,7 +388,7 @@ PhysConstraints *PhysConstraints_ParseText(const char *path, const char *text, P
     PhysConstraints *constraints = static_cast<PhysConstraints *>(alloc(sizeof(PhysConstraints)));
     ASSERT(constraints);
     Phys_ClearConstraints(constraints);
-    return Phys_ParseConstraintFields(path, constraints, text) ? constraints : nullptr;
+    return Phys_ParseConstraintFields(constraints, text) ? constraints : nullptr;
 }
 
 static PhysConstraints *Phys_ReadConstraintsFile(const char *name, PhysInfoAllocFn alloc)
@@ -427,8 +416,7 @@ PhysConstraints *PhysConstraints_Load(const char *name, PhysInfoAllocFn alloc)
     return constraints;
 }
 
-// The update parses over the asset, so its types add up; a value that is not a finite number
-// puts the asset back as it was.
+// The update parses over the asset, so its types add up.
 void PhysConstraints_UpdateFromString(const char *name, const char *text)
 {
     PhysConstraints *constraints = DB_FindXAssetHeader(ASSET_TYPE_PHYSCONSTRAINTS, name, true, -1).physConstraints;
@@ -438,9 +426,5 @@ void PhysConstraints_UpdateFromString(const char *name, const char *text)
         Phys_InfoRefuse(s_constraintsFile, name);
         return;
     }
-    const PhysConstraints before = *constraints;
-    Phys_ParseConstraintFields(name, constraints, text);
-    if (!ConfigStringFloatsFinite(reinterpret_cast<const uint8_t *>(constraints), s_constraintFields,
-                                  s_constraintFieldCount))
-        *constraints = before;
+    Phys_ParseConstraintFields(constraints, text);
 }

@@ -149,19 +149,6 @@ bool ParseConfigStringToStruct(uint8_t *record, const cspField_t *fields, int fi
     return success;
 }
 
-bool ConfigStringFloatsFinite(const uint8_t *record, const cspField_t *fields, int fieldCount)
-{
-    for (int i = 0; i < fieldCount; ++i) {
-        if (fields[i].iFieldType != CSPFT_FLOAT)
-            continue;
-        float value;
-        memcpy(&value, record + fields[i].iOffset, sizeof(value));
-        if (!std::isfinite(value))
-            return false;
-    }
-    return true;
-}
-
 // Which of the three versions a field takes: 1 left, 2 right, -1 when both sides changed it.
 static int ChooseMergedValue(const char *base, const char *left, const char *right)
 {

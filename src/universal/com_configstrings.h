@@ -60,6 +60,3 @@ bool ParseConfigStringToStructMerged(uint8_t *record, const cspField_t *fields, 
                                      char *mergedConfigString, int maxFieldTypes,
                                      ParseSpecialFieldTypeFn parseSpecialFieldType, ParseStrFn parseStrFunc,
                                      MergeFieldFn mergeField);
-// Whether every float field of the table holds a finite number in record (the parse stores
-// "nan", "inf" or 1e39 as they read).
-bool ConfigStringFloatsFinite(const uint8_t *record, const cspField_t *fields, int fieldCount);

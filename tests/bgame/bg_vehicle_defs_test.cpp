@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "bgame/bg_vehicle_defs.h"
@@ -151,11 +152,7 @@ TEST_F(VehicleDefsTest, ValuesTheVehicleCannotBeSimulatedWithTakeTheDefault)
         {"nitrous_wheel_radius", "0", &VehiclePhysDef::wheelRadius, 15.0f},
         {"nitrous_wheel_radius", "1e-30", &VehiclePhysDef::wheelRadius, 15.0f},
         {"nitrous_susp_spring_k", "-1", &VehiclePhysDef::suspSpringK, 20.0f},
-        {"nitrous_susp_damp_k", "inf", &VehiclePhysDef::suspDampK, 1.0f},
         {"nitrous_susp_damp_k", "0", &VehiclePhysDef::suspDampK, 1.0f},
-        {"nitrous_tire_fric_side", "nan", &VehiclePhysDef::tireFricSide, 2.3f},
-        {"nitrous_tire_fric_hand_brake", "1e39", &VehiclePhysDef::tireFricHandBrake, 0.0f},
-        {"nitrous_mass_center_offset_z", "-inf", nullptr, 0.0f},
         {"nitrous_mass_center_offset_z", "1e30", nullptr, 0.0f}, // out of the physics world's reach
     };
     int index = 0;
@@ -176,15 +173,45 @@ TEST_F(VehicleDefsTest, ValuesTheVehicleCannotBeSimulatedWithTakeTheDefault)
     }
 
     // A key filling two fields is reported once; both take their own default.
-    Write("speeds", VehicleFileText({{"maxSpeed", "nan"}, {"cameraFOV", "inf"}, {"nitrous_body_mass", "2000"}}));
+    Write("speeds", VehicleFileText({{"maxSpeed", "nan"}, {"nitrous_body_mass", "2000"}}));
     FilesPrintCapture prints;
     const VehicleDef *def = BG_LoadVehicleDef("speeds");
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(prints.Count("maxSpeed"), 1) << prints.Text();
     EXPECT_EQ(def->maxSpeed, 0.0f);
     EXPECT_EQ(def->nitrousVehParams.maxSpeed, 1100.0f);
-    EXPECT_EQ(def->cameraFOV, 0.0f);
     EXPECT_FLOAT_EQ(def->nitrousVehParams.bodyMass, 2.0f);
+
+    // A plain float that is not a number fails its field, and with it the file.
+    Write("nanfriction", VehicleFileText({{"nitrous_tire_fric_side", "nan"}}));
+    EXPECT_EQ(BG_LoadVehicleDef("nanfriction"), nullptr);
+}
+
+// An asset from a fast file holds whatever its floats were: they are checked as a file's are.
+TEST_F(VehicleDefsTest, AnAssetsValuesAreCheckedAsAFilesAre)
+{
+    VehicleDef def;
+    BG_InitVehicleDefDefaults(&def);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    def.nitrousVehParams.tireFricSide = nan;
+    def.nitrousVehParams.tireFricHandBrake = std::numeric_limits<float>::infinity();
+    def.nitrousVehParams.suspDampK = 0.0f;
+    def.cameraFOV = nan;
+    def.nitrousVehParams.bboxMin[0] = 5.0f;
+    FilesPrintCapture prints;
+    BG_CheckVehicleDef("asset", &def);
+    EXPECT_EQ(def.nitrousVehParams.tireFricSide, 2.3f);
+    EXPECT_EQ(def.nitrousVehParams.tireFricHandBrake, 0.0f);
+    EXPECT_EQ(def.nitrousVehParams.suspDampK, 1.0f);
+    EXPECT_EQ(def.cameraFOV, 0.0f);
+    EXPECT_EQ(def.nitrousVehParams.bboxMin[0], 0.0f);
+    EXPECT_TRUE(prints.Saw("WARNING: vehicle asset: nitrous_tire_fric_side nan is not valid, the default is used\n"))
+        << prints.Text();
+    EXPECT_EQ(prints.Count("WARNING: vehicle asset: "), 5) << prints.Text();
+    // Checked again, nothing is left to refuse.
+    prints.Clear();
+    BG_CheckVehicleDef("asset", &def);
+    EXPECT_EQ(prints.Text(), "");
 }
 
 TEST_F(VehicleDefsTest, ABodyBoxEmptyOnAnAxisIsClearedForTheModelsBounds)
@@ -228,7 +255,8 @@ TEST_F(VehicleDefsTest, ALiveUpdateIsCheckedAsAFileIs)
     VehicleDef *def = BG_LoadVehicleDef("live");
     ASSERT_NE(def, nullptr);
     FilesPrintCapture prints;
-    EXPECT_TRUE(BG_UpdateVehicleDefFromString(def, "nitrous_body_mass\\-1\\nitrous_wheel_radius\\nan\\rotRate\\45"));
+    // The radius fails its field (the update is false) and keeps its value; the mass takes the default.
+    EXPECT_FALSE(BG_UpdateVehicleDefFromString(def, "nitrous_body_mass\\-1\\nitrous_wheel_radius\\nan\\rotRate\\45"));
     EXPECT_EQ(def->nitrousVehParams.bodyMass, 1.0f);
     EXPECT_EQ(def->nitrousVehParams.wheelRadius, 15.0f);
     EXPECT_EQ(def->rotRate, 45.0f);

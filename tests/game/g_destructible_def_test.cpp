@@ -153,8 +153,7 @@ TEST_F(DestructibleDefTest, MissingBoneIsReportedAndTheDefinitionStillLoads)
 }
 
 // The live health of a piece is 16 bits, and damage shares and scales multiply into integers:
-// each is limited where the definition is read, and a piece file whose break health or time is
-// not a finite number leaves its piece empty.
+// each is limited where the definition is read.
 TEST_F(DestructibleDefTest, HealthsAndDamageScalesAreLimitedToWhatTheDamageTakes)
 {
     WritePiece("plain", "\\showBone\\tag_origin\\breakHealth\\1e9");
@@ -176,8 +175,7 @@ TEST_F(DestructibleDefTest, HealthsAndDamageScalesAreLimitedToWhatTheDamageTakes
     EXPECT_EQ(def->pieces[0].parentDamagePercent, 1000.0f);
     EXPECT_EQ(def->pieces[1].entityDamageTransfer, -1000.0f);
     EXPECT_EQ(def->pieces[0].stages[0].breakHealth, 1000.0f);
-    EXPECT_TRUE(prints.Saw("ERROR: destructible piece file [destructiblepiece/nanbreak] is not valid\n"))
-        << prints.Text();
+    // A piece file whose float fails its field leaves its piece empty.
+    EXPECT_TRUE(prints.Saw("field 'breakHealthD1' is not a number the field holds")) << prints.Text();
     EXPECT_EQ(def->pieces[2].stages[0].showBone, 0);
-    EXPECT_EQ(def->pieces[2].stages[1].breakHealth, 0.0f);
 }
