@@ -688,8 +688,9 @@ static const VehicleDef &BG_VehicleDefDefaults()
 }
 
 // The open range of each key the body is built from or divided by: the physics library's least
-// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper, and a
-// body box and centre of mass within half the largest physics object of the vehicle's origin.
+// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper, and the
+// lengths (body box, centre of mass, wheel and suspension, the wheels' stability arms, the boat's
+// motor) within half the largest physics object of the vehicle's origin.
 struct VehicleValueRange {
     size_t offset;
     float floor;
@@ -701,9 +702,13 @@ struct VehicleValueRange {
 
 static const VehicleValueRange s_vehicleValueRanges[] = {
     {VEHICLE_PHYS_OFFSET(bodyMass), PHYS_MIN_MASS, FLT_MAX},
-    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(suspSpringK), 0.0f, FLT_MAX},
     {VEHICLE_PHYS_OFFSET(suspDampK), 0.0f, FLT_MAX},
+    {VEHICLE_PHYS_OFFSET(suspAdj), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(suspHardLimit), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(rollStability), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(pitchStability), -VEHICLE_REACH, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(bboxMin[0]), -VEHICLE_REACH, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(bboxMin[1]), -VEHICLE_REACH, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(bboxMin[2]), -VEHICLE_REACH, VEHICLE_REACH},
@@ -713,6 +718,9 @@ static const VehicleValueRange s_vehicleValueRanges[] = {
     {VEHICLE_PHYS_OFFSET(massCenterOffset[0]), -VEHICLE_REACH, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(massCenterOffset[1]), -VEHICLE_REACH, VEHICLE_REACH},
     {VEHICLE_PHYS_OFFSET(massCenterOffset[2]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[0]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[1]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[2]), -VEHICLE_REACH, VEHICLE_REACH},
 };
 
 static bool BG_IsVehicleFloatKind(int kind)

@@ -42,9 +42,10 @@ void BG_InitVehicleDefDefaults(VehicleDef *def);
 void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params);
 // Values the vehicle cannot be simulated with, each refused with one printed line: a float that
 // is not a finite number, a mass, wheel radius, spring or damper too small to build a body or
-// drive a wheel with, a body box corner or centre of mass 5000 or more from the origin (each takes
-// the default value), and a body box that is empty on an axis (cleared: the model's bounds are
-// used). Loads and live updates run it.
+// drive a wheel with, a length of the body, its wheels or a boat's motor (box corner, centre of
+// mass, wheel radius, suspension, stability arms, motor offset) of 5000 or more (each takes the
+// default value), and a body box that is empty on an axis (cleared: the model's bounds are used).
+// Loads and live updates run it.
 void BG_CheckVehicleDef(const char *name, VehicleDef *def);
 // A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
 // angles it changes are converted as a file's are, and its values checked as a file's are. False

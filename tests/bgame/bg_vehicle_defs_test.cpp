@@ -154,6 +154,9 @@ TEST_F(VehicleDefsTest, ValuesTheVehicleCannotBeSimulatedWithTakeTheDefault)
         {"nitrous_susp_spring_k", "-1", &VehiclePhysDef::suspSpringK, 20.0f},
         {"nitrous_susp_damp_k", "0", &VehiclePhysDef::suspDampK, 1.0f},
         {"nitrous_mass_center_offset_z", "1e30", nullptr, 0.0f}, // out of the physics world's reach
+        {"nitrous_roll_stability", "1.4e38", &VehiclePhysDef::rollStability, 10.0f},
+        {"nitrous_wheel_radius", "5000", &VehiclePhysDef::wheelRadius, 15.0f},
+        {"nitrous_susp_hard_limit", "-6000", &VehiclePhysDef::suspHardLimit, 23.0f},
     };
     int index = 0;
     for (const Case &c : cases) {
