@@ -1,6 +1,5 @@
 #include "bgame/bg_vehicle_defs.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -687,40 +686,61 @@ static const VehicleDef &BG_VehicleDefDefaults()
     return defaults;
 }
 
-// The open range of each key the body is built from or divided by: the physics library's least
-// mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper, and the
-// lengths (body box, centre of mass, wheel and suspension, the wheels' stability arms, the boat's
-// motor) within half the largest physics object of the vehicle's origin.
+// What the physics vehicle builds its body from, divides by or multiplies into its forces: every
+// value of the nitrous block, and the definition's own values it reads, stay below a million in
+// size, so that no product of two overflows. Some have a tighter range: the physics library's
+// least mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper
+// above 0, lengths (body box, centre of mass, wheel and suspension, the wheels' stability arms,
+// the boat's motor) within half the largest physics object of the vehicle's origin, and tyre
+// frictions and the side friction's cap (0 for none) that the friction rows take.
 struct VehicleValueRange {
     size_t offset;
-    float floor;
-    float ceiling;
+    float least;
+    bool leastIncluded;
+    float most; // excluded
 };
 
+#define VEHICLE_MAGNITUDE 1000000.0f
 #define VEHICLE_REACH 5000.0f
+#define VEHICLE_FRICTION 1000.0f
 #define VEHICLE_PHYS_OFFSET(member) offsetof(VehicleDef, nitrousVehParams.member)
 
 static const VehicleValueRange s_vehicleValueRanges[] = {
-    {VEHICLE_PHYS_OFFSET(bodyMass), PHYS_MIN_MASS, FLT_MAX},
-    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(suspSpringK), 0.0f, FLT_MAX},
-    {VEHICLE_PHYS_OFFSET(suspDampK), 0.0f, FLT_MAX},
-    {VEHICLE_PHYS_OFFSET(suspAdj), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(suspHardLimit), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(rollStability), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(pitchStability), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMin[0]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMin[1]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMin[2]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMax[0]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMax[1]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(bboxMax[2]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(massCenterOffset[0]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(massCenterOffset[1]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(massCenterOffset[2]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(boatMotorOffset[0]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(boatMotorOffset[1]), -VEHICLE_REACH, VEHICLE_REACH},
-    {VEHICLE_PHYS_OFFSET(boatMotorOffset[2]), -VEHICLE_REACH, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bodyMass), PHYS_MIN_MASS, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, true, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(suspSpringK), 0.0f, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(suspDampK), 0.0f, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(suspAdj), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(suspHardLimit), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(rollStability), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(pitchStability), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(tireFricFwd), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricSide), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricBrake), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricHandBrake), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricSideMax), 0.0f, true, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(bboxMin[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {offsetof(VehicleDef, maxSpeed), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, accel), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, rotRate), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, rotAccel), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, boostDuration), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, boostSpeedIncrease), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, maxFricTiltAngle), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, maxFricTilt), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, skidSpeedMin), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, skidSpeedMax), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
 };
 
 static bool BG_IsVehicleFloatKind(int kind)
@@ -728,16 +748,22 @@ static bool BG_IsVehicleFloatKind(int kind)
     return kind == CSPFT_FLOAT || kind == VFT_MPH_TO_INCHES_PER_SEC || kind == VFT_POUNDS_TO_GAME_MASS;
 }
 
-// Every float must be a finite number, and those with a range inside it.
+static bool BG_IsNitrousField(size_t offset)
+{
+    const size_t block = offsetof(VehicleDef, nitrousVehParams);
+    return offset >= block && offset < block + sizeof(VehiclePhysDef);
+}
+
+// Every float must be a finite number, and those the physics vehicle reads inside their range.
 static bool BG_VehicleFloatValid(size_t offset, float value)
 {
     if (!std::isfinite(value))
         return false;
     for (const VehicleValueRange &range : s_vehicleValueRanges) {
         if (range.offset == offset)
-            return value > range.floor && value < range.ceiling;
+            return (range.leastIncluded ? value >= range.least : value > range.least) && value < range.most;
     }
-    return true;
+    return !BG_IsNitrousField(offset) || std::fabs(value) < VEHICLE_MAGNITUDE;
 }
 
 // Keys that fill two fields (maxSpeed, accel) are reported once.

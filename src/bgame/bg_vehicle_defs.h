@@ -40,12 +40,13 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
 void BG_InitVehicleDefDefaults(VehicleDef *def);
 // The nitrous block's defaults, which a definition starts from and a refused value takes.
 void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params);
-// Values the vehicle cannot be simulated with, each refused with one printed line: a float that
-// is not a finite number, a mass, wheel radius, spring or damper too small to build a body or
-// drive a wheel with, a length of the body, its wheels or a boat's motor (box corner, centre of
-// mass, wheel radius, suspension, stability arms, motor offset) of 5000 or more (each takes the
-// default value), and a body box that is empty on an axis (cleared: the model's bounds are used).
-// Loads and live updates run it.
+// Values the vehicle cannot be simulated with, each refused with one printed line and given its
+// default: a float that is not a finite number; a value the physics vehicle reads of a million or
+// more in size; a mass, wheel radius, spring or damper too small to build a body or drive a wheel
+// with; a length of the body, its wheels or a boat's motor (box corner, centre of mass, wheel
+// radius, suspension, stability arms, motor offset) of 5000 or more; a tyre friction below 0 or of
+// 1000 or more. A body box that is empty on an axis is cleared (the model's bounds are used).
+// Loads, assets and live updates run it.
 void BG_CheckVehicleDef(const char *name, VehicleDef *def);
 // A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
 // angles it changes are converted as a file's are, and its values checked as a file's are. False

@@ -157,6 +157,11 @@ TEST_F(VehicleDefsTest, ValuesTheVehicleCannotBeSimulatedWithTakeTheDefault)
         {"nitrous_roll_stability", "1.4e38", &VehiclePhysDef::rollStability, 10.0f},
         {"nitrous_wheel_radius", "5000", &VehiclePhysDef::wheelRadius, 15.0f},
         {"nitrous_susp_hard_limit", "-6000", &VehiclePhysDef::suspHardLimit, 23.0f},
+        {"nitrous_tire_fric_hand_brake", "3e38", &VehiclePhysDef::tireFricHandBrake, 0.0f},
+        {"nitrous_tire_fric_side", "-2", &VehiclePhysDef::tireFricSide, 2.3f}, // the friction rows want 0 or more
+        {"nitrous_tire_fric_side_max", "-3e38", &VehiclePhysDef::tireFricSideMax, 0.0f},
+        {"nitrous_body_mass", "3e35", &VehiclePhysDef::bodyMass, 1.0f}, // its inverse is no normal float
+        {"nitrous_upright_strength", "3e38", &VehiclePhysDef::uprightStrength, 50.0f},
     };
     int index = 0;
     for (const Case &c : cases) {
