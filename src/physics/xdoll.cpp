@@ -356,6 +356,11 @@ static rbc_base *XDoll_AddHinge(rigid_body *a, rigid_body *b, const phys_vec3 &p
 
 static rbc_base *XDoll_AddActuator(rigid_body *a, rigid_body *b, float power)
 {
+    // The strength is the power for each unit of the first body's mass: the world has none.
+    if (!(a->m_inv_mass > 0.0f)) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "XDoll: an actuator from a body without mass is not made\n");
+        return nullptr;
+    }
     rbc_angular_actuator *actuator = phys_create_rbc_angular_actuator(a, b, true);
     if (!actuator) {
         Com_PrintWarning(CON_CHANNEL_PHYS, "Physics: Out of actuator constraints\n");
@@ -363,7 +368,11 @@ static rbc_base *XDoll_AddActuator(rigid_body *a, rigid_body *b, float power)
     }
     phys_transform target = {};
     phys_relative_rotation(&target, a->m_xform, b->m_xform);
-    rbc_angular_actuator_setup(actuator, power / a->m_inv_mass, target);
+    // A power from the constraints file below 0 is refused by the library.
+    if (!rbc_angular_actuator_setup(actuator, power / a->m_inv_mass, target)) {
+        phys_destroy_rbc_angular_actuator(actuator);
+        return nullptr;
+    }
     return actuator;
 }
 
