@@ -11,6 +11,8 @@ void *Hunk_AllocateTempMemory(int size, const char *name);
 void Hunk_FreeTempMemory(void *buf);
 void Hunk_ClearTempMemory();
 void *Hunk_AllocateTempMemoryHigh(int size, const char *name);
+// Whether Hunk_AllocateTempMemoryHigh(size) would succeed, for sizes that come from outside.
+bool Hunk_TempMemoryHighFits(int size);
 void Hunk_ClearTempMemoryHigh();
 int Hunk_GetMarkHigh();
 void Hunk_ClearToMarkHigh(int mark);
