@@ -354,6 +354,14 @@ int Hunk_GetMarkHigh()
     return hunk_high.permanent;
 }
 
+int Hunk_GetMarkLow()
+{
+    ASSERT(Sys_IsMainThread());
+    ASSERT(s_hunkData);
+    ASSERT(hunk_low.temp == hunk_low.permanent);
+    return hunk_low.permanent;
+}
+
 void Hunk_ClearToMarkHigh(int mark)
 {
     ASSERT(Sys_IsMainThread());

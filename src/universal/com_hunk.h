@@ -15,6 +15,7 @@ void *Hunk_AllocateTempMemoryHigh(int size, const char *name);
 bool Hunk_TempMemoryHighFits(int size);
 void Hunk_ClearTempMemoryHigh();
 int Hunk_GetMarkHigh();
+int Hunk_GetMarkLow();
 void Hunk_ClearToMarkHigh(int mark);
 void Hunk_ClearToMarkLow(int mark);
 void Hunk_Clear();

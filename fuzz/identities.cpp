@@ -1,0 +1,49 @@
+// "identities.csv" as the dedicated server's start reads it from its working folder: the first
+// part of the input is the identity's name, the second the file (at most its 65,535 bytes). A
+// row that is found becomes the server's identity as "id:<name>" on the command line makes it.
+#include "fuzz_harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/files_test_support.h"
+#include "win32/win_identity.h"
+
+void Fuzz_Init()
+{
+    if (chdir(Fuzz_StartFileSystem(true).Path().c_str()) != 0)
+        std::abort();
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    const std::vector<FuzzBytes> parts = Fuzz_Split(input, size);
+    if (parts.size() < 2)
+        return;
+    const char *nameBytes = reinterpret_cast<const char *>(parts[0].data());
+    const std::string name(nameBytes, strnlen(nameBytes, parts[0].size()));
+    const size_t fileSize = parts[1].size() < IDENTITY_FILE_MAX_SIZE ? parts[1].size() : IDENTITY_FILE_MAX_SIZE;
+    Fuzz_WriteFile("identities.csv", parts[1].data(), fileSize);
+    if (!Sys_LoadIdentity(name.c_str()))
+        return;
+    // A name the command line cannot carry whole names another row there.
+    const std::string commandLine = "id:" + name;
+    char carried[128];
+    if (!Sys_GetCmdlineArgument(commandLine.c_str(), "id:", carried, sizeof(carried)) || name != carried)
+        return;
+    Sys_InitDedicatedIdentity(commandLine.c_str());
+}
+
+// A file of three rows (one with a carriage return) and each row's name; quoted cells, a row of
+// only a name, and a row whose platform and environment are unknown.
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    const FuzzBytes rows = Fuzz_Bytes("other,KEY0,live,ps3\nmyrow,KEY1,dev,xenon\r\nlast,KEY2,cert,pc");
+    const FuzzBytes odd = Fuzz_Bytes("\"quoted\",\"K,EY\",\"cert\",\"wiiu\"\nalone\nodd,KEY,moon,amiga\n");
+    return {Fuzz_Join({Fuzz_Bytes("myrow"), rows}), Fuzz_Join({Fuzz_Bytes("last"), rows}),
+            Fuzz_Join({Fuzz_Bytes("quoted"), odd}), Fuzz_Join({Fuzz_Bytes("alone"), odd}),
+            Fuzz_Join({Fuzz_Bytes("odd"), odd})};
+}
