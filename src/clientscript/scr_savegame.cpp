@@ -605,14 +605,16 @@ bool Restorer::IsThread(unsigned int saved) const
 }
 
 // The level, the animation object, the time and the pause arrays are walked and cleared at the
-// game's shutdown: each must be there, and no thread.
+// game's shutdown: each must be there, of the kind the VM makes it.
 void Restorer::CheckRoots(const SavedRoots &roots) const
 {
-    for (const unsigned int root : {roots.level, roots.anim, roots.timeArray, roots.pauseArray}) {
+    const std::pair<unsigned int, int> kinds[] = {
+        {roots.level, VAR_STRUCT}, {roots.anim, VAR_STRUCT}, {roots.timeArray, VAR_STRUCT}, {roots.pauseArray, VAR_ARRAY}};
+    for (const auto &[root, kind] : kinds) {
         if (!root)
             Refuse("a root object is missing");
-        if (IsThread(root))
-            Refuse("a root object is a thread");
+        if (m_saved[root].type != kind)
+            Refuse("a root object is of another kind");
     }
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         for (const unsigned int root : {roots.classes[classnum], roots.entArrays[classnum]}) {
