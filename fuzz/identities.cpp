@@ -1,21 +1,17 @@
-// "identities.csv" as the dedicated server's start reads it from its working folder: the first
-// part of the input is the identity's name, the second the file (at most its 65,535 bytes). A
-// row that is found becomes the server's identity as "id:<name>" on the command line makes it.
+// "identities.csv" as the dedicated server's start reads it ("id:<name>" on the command line):
+// the first part of the input is the identity's name, the second the file (at most its 65,535
+// bytes). A row that is found becomes the server's identity: its platform, environment and dump
+// folder are taken from it.
 #include "fuzz_harness.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "support/files_test_support.h"
 #include "win32/win_identity.h"
 
 void Fuzz_Init()
 {
-    if (chdir(Fuzz_StartFileSystem(true).Path().c_str()) != 0)
-        std::abort();
+    Fuzz_StartFileSystem(true);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
@@ -27,14 +23,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     const std::string name(nameBytes, strnlen(nameBytes, parts[0].size()));
     const size_t fileSize = parts[1].size() < IDENTITY_FILE_MAX_SIZE ? parts[1].size() : IDENTITY_FILE_MAX_SIZE;
     Fuzz_WriteFile("identities.csv", parts[1].data(), fileSize);
-    if (!Sys_LoadIdentity(name.c_str()))
-        return;
-    // A name the command line cannot carry whole names another row there.
-    const std::string commandLine = "id:" + name;
-    char carried[128];
-    if (!Sys_GetCmdlineArgument(commandLine.c_str(), "id:", carried, sizeof(carried)) || name != carried)
-        return;
-    Sys_InitDedicatedIdentity(commandLine.c_str());
+    if (Sys_LoadIdentityFrom(Fuzz_FilePath("identities.csv").c_str(), name.c_str()))
+        Sys_ApplyIdentity();
 }
 
 // A file of three rows (one with a carriage return) and each row's name; quoted cells, a row of
