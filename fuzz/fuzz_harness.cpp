@@ -184,7 +184,8 @@ const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles, const char *modFolder)
 
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size)
 {
-    s_fileSystem->Write(relative, std::string(reinterpret_cast<const char *>(data), size));
+    // An empty part has no bytes to point at.
+    s_fileSystem->Write(relative, size ? std::string(reinterpret_cast<const char *>(data), size) : std::string());
 }
 
 std::string Fuzz_FilePath(const std::string &relative)

@@ -4,7 +4,6 @@
 // folder are taken from it.
 #include "fuzz_harness.h"
 
-#include <cstring>
 #include <string>
 
 #include "win32/win_identity.h"
@@ -19,8 +18,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     const std::vector<FuzzBytes> parts = Fuzz_Split(input, size);
     if (parts.size() < 2)
         return;
-    const char *nameBytes = reinterpret_cast<const char *>(parts[0].data());
-    const std::string name(nameBytes, strnlen(nameBytes, parts[0].size()));
+    const std::string bytes(parts[0].begin(), parts[0].end());
+    const std::string name = bytes.substr(0, bytes.find('\0'));
     const size_t fileSize = parts[1].size() < IDENTITY_FILE_MAX_SIZE ? parts[1].size() : IDENTITY_FILE_MAX_SIZE;
     Fuzz_WriteFile("identities.csv", parts[1].data(), fileSize);
     if (Sys_LoadIdentityFrom(Fuzz_FilePath("identities.csv").c_str(), name.c_str()))
