@@ -168,7 +168,9 @@ std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
     for (int variant = 0; variant < 5; ++variant) {
-        SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
+        // The game info string (21) the level takes its winner from; the weapon files' strings
+        // (2346 on) are the game's own, checked each frame the weapons are registered.
+        SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{21, "\\winner\\0"}});
         if (variant == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
         if (variant == 2)
