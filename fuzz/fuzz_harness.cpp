@@ -111,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 }
 
+void Fuzz_EndOnAssertions()
+{
+    Assert_SetHandler(nullptr);
+}
+
 FuzzBytes Fuzz_Bytes(const std::string &text)
 {
     return FuzzBytes(text.begin(), text.end());
@@ -166,19 +171,25 @@ static void Fuzz_RemoveFolder()
     std::filesystem::remove_all(s_fileSystem->Path(), ignored);
 }
 
-const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles)
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles, const char *modFolder)
 {
     if (!s_fileSystem) {
         s_fileSystem = new FilesTestFileSystem;
         std::atexit(Fuzz_RemoveFolder);
-        s_fileSystem->Begin({.clearHunk = false, .looseFiles = looseFiles});
+        s_fileSystem->Prepare({.clearHunk = false, .looseFiles = looseFiles});
+        if (modFolder)
+            FilesTest_SetDvarText("fs_game", modFolder);
+        s_fileSystem->Start();
+        if (modFolder)
+            FilesTest_SetDvarText("fs_game", "");
     }
     return *s_fileSystem;
 }
 
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size)
 {
-    s_fileSystem->Write(relative, std::string(reinterpret_cast<const char *>(data), size));
+    // An empty part has no bytes to point at.
+    s_fileSystem->Write(relative, size ? std::string(reinterpret_cast<const char *>(data), size) : std::string());
 }
 
 std::string Fuzz_FilePath(const std::string &relative)

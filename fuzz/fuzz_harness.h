@@ -45,12 +45,17 @@ class FilesTempDir;
 
 // The file system started once over a fresh folder below /tmp (its base and home folder, removed
 // at exit), for targets whose entry point reads files; looseFiles turns fast files off, so that
-// files are read from the folder (the first call decides). Returns the folder.
-const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false);
+// files are read from the folder, and a mod folder (fs_game while it starts, cleared after) is
+// among the search paths (the first call decides). Returns the folder.
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false, const char *modFolder = nullptr);
 // Writes a file below that folder.
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size);
 // The path of a file below that folder.
 std::string Fuzz_FilePath(const std::string &relative);
+
+// The test fixtures record failed assertions and let the site go on; a target built on one calls
+// this once the fixture is set up, so that a failed assertion ends the input as a finding.
+void Fuzz_EndOnAssertions();
 
 // Loose files load onto the hunk: an input starts from an empty one and leaves it so.
 struct FuzzHunk {
