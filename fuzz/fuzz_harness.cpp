@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "physics/phys_world.h"
 #include "qcommon/com_error.h"
+#include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memfile.h"
+#include "win32/win_threads.h"
+#include "win32/win_workers.h"
 
 // The engine's prints are taken here and dropped after each input, unless VRN_FUZZ_PRINTS is set.
 static EnginePrintCapture *s_prints;
@@ -201,6 +205,31 @@ FuzzHunk::FuzzHunk()
 FuzzHunk::~FuzzHunk()
 {
     Hunk_Clear();
+}
+
+FuzzHunkMarks::FuzzHunkMarks() : m_high(Hunk_GetMarkHigh())
+{
+    m_low = Hunk_Used() - m_high;
+}
+
+FuzzHunkMarks::~FuzzHunkMarks()
+{
+    // A drop may unwind past temporary memory the input took.
+    Hunk_ClearTempMemory();
+    Hunk_ClearTempMemoryHigh();
+    Hunk_ClearToMarkLow(m_low);
+    Hunk_ClearToMarkHigh(m_high);
+}
+
+void Fuzz_StartPhysicsInRoom()
+{
+    EngineEnv_InitHunk();
+    Sys_SetTestLogicalCpuCount(2);
+    Sys_InitProcessors();
+    Sys_InitWorkerThreads();
+    Phys_Init();
+    static BspLoadScope room;
+    room.LoadMap(BspMapBuilder::Room().Write());
 }
 
 MemoryFile *Fuzz_SegmentFile(const uint8_t *data, size_t size, bool compress)

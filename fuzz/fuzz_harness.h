@@ -62,3 +62,21 @@ struct FuzzHunk {
     FuzzHunk();
     ~FuzzHunk();
 };
+
+// The physics world as the start-up makes it (over the job-queue workers of a two-processor
+// machine) in the fixture room of tests/support/bsp_writer: a floor at z = 0 and walls 128 from
+// the centre, kept loaded for the process.
+void Fuzz_StartPhysicsInRoom();
+
+// For targets that keep data of their set-up on the hunk (a map): what an input puts on either
+// end of the hunk is released, down to where it started.
+struct FuzzHunkMarks {
+    FuzzHunkMarks();
+    ~FuzzHunkMarks();
+    FuzzHunkMarks(const FuzzHunkMarks &) = delete;
+    FuzzHunkMarks &operator=(const FuzzHunkMarks &) = delete;
+
+private:
+    int m_low;
+    int m_high;
+};
