@@ -13,7 +13,6 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/net_oob.h"
-#include "support/child_process.h"
 #include "support/fastfile_writer.h"
 #include "support/files_test_support.h"
 #include "win32/win_critsect.h"
@@ -53,24 +52,23 @@ protected:
 
 TEST_F(LevelZonesTest, DependencyTableKeepsSixteenPairs)
 {
-    // The table is read once per process: a process of its own reads it first here.
-    InChild([] {
-        FilesPrintCapture prints;
-        const char *zone = Com_GetLevelDependency("mp_map3");
-        ASSERT_NE(nullptr, zone);
-        EXPECT_STREQ("dep_zone3", zone);
-        EXPECT_STREQ("dep_zone15", Com_GetLevelDependency("mp_map15"));
-        EXPECT_EQ(nullptr, Com_GetLevelDependency("mp_map16"));
-        EXPECT_EQ(nullptr, Com_GetLevelDependency("MP_MAP3")) << "map names compare exactly";
-        EXPECT_EQ(nullptr, Com_GetLevelDependency("// map name then its dependency zone"));
+    FilesPrintCapture prints;
+    // Read here, whichever test of the process read the table first.
+    Com_LoadLevelDependencies();
+    const char *zone = Com_GetLevelDependency("mp_map3");
+    ASSERT_NE(nullptr, zone);
+    EXPECT_STREQ("dep_zone3", zone);
+    EXPECT_STREQ("dep_zone15", Com_GetLevelDependency("mp_map15"));
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("mp_map16"));
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("MP_MAP3")) << "map names compare exactly";
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("// map name then its dependency zone"));
 
-        const std::string text = prints.Text();
-        size_t warnings = 0;
-        for (size_t at = text.find("Failed to load level dependencies: Max is 16\n"); at != std::string::npos;
-             at = text.find("Failed to load level dependencies: Max is 16\n", at + 1))
-            ++warnings;
-        EXPECT_EQ(4u, warnings);
-    });
+    const std::string text = prints.Text();
+    size_t warnings = 0;
+    for (size_t at = text.find("Failed to load level dependencies: Max is 16\n"); at != std::string::npos;
+         at = text.find("Failed to load level dependencies: Max is 16\n", at + 1))
+        ++warnings;
+    EXPECT_EQ(4u, warnings);
 }
 
 TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
