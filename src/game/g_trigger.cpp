@@ -1,6 +1,7 @@
 #include "game/g_trigger.h"
 
-#include <cstdlib>
+#include <cfloat>
+#include <cmath>
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -54,22 +55,6 @@ enum : int {
     EF2_MARK = 0x100000,
 };
 
-// Spawn keys as numbers.
-bool SpawnFloat(const SpawnVar *spawnVar, const char *key, const char *defaultText, float *out)
-{
-    const char *text = nullptr;
-    const bool present = SpawnVar_GetString(spawnVar, key, defaultText, &text);
-    *out = static_cast<float>(std::atof(text));
-    return present;
-}
-
-int SpawnInt(const SpawnVar *spawnVar, const char *key, const char *defaultText)
-{
-    const char *text = nullptr;
-    SpawnVar_GetString(spawnVar, key, defaultText, &text);
-    return std::atoi(text);
-}
-
 void G_InitTriggerContents(game_entity_t *ent)
 {
     int contents = (ent->spawnflags & SF_TRIGGER_NOT_PLAYER) ? 0 : CONTENTS_TRIGGER_PLAYER;
@@ -88,7 +73,7 @@ void InitTriggerWait(game_entity_t *ent, const SpawnVar *spawnVar, int selfDelet
 {
     float wait = 0.0f;
     if (spawnVar)
-        SpawnFloat(spawnVar, "wait", "0", &wait);
+        SpawnVar_GetFloat(spawnVar, "wait", "0", &wait);
     if (wait <= 0.0f)
         ent->spawnflags |= selfDeleteBit;
 }
@@ -113,14 +98,35 @@ bool G_TriggerSetBrushModel(game_entity_t *ent, const char *killMessage)
 const char *const KILL_TRIGGER = "Killing trigger at (%f %f %f) because the brush model is invalid.\n";
 const char *const KILL_LOOKAT = "Killing trigger_lookat at (%f %f %f) because the brush model is invalid.\n";
 
-// A size key of a map block, or the drop error naming the trigger's place.
+bool IsAtLeast(float value, float least)
+{
+    return std::isfinite(value) && value >= least;
+}
+
+// A size key of a map block, or the drop error naming the trigger's place; a size below 0 is
+// refused as well (a refused size reads as 0).
 float RequiredSize(const game_entity_t *ent, const SpawnVar *spawnVar, const char *key, const char *className)
 {
     float value = 0.0f;
-    if (!SpawnFloat(spawnVar, key, "0", &value))
+    if (!SpawnVar_GetFloat(spawnVar, key, "0", &value))
         Com_Error(ERR_DROP, "%s not specified for %s at (%g %g %g)", key, className, ent->r.currentOrigin[0],
                   ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
-    return value;
+    if (IsAtLeast(value, 0.0f))
+        return value;
+    const char *text;
+    SpawnVar_GetString(spawnVar, key, "", &text);
+    SpawnVar_RefuseValue(spawnVar, key, text, "below 0");
+    return 0.0f;
+}
+
+// A script's size parameter: a finite value of at least `least`, else the usage error on it.
+bool ScriptSize(unsigned int index, const char *usage, float least, float *size)
+{
+    *size = Scr_GetFloat(INST, index);
+    if (IsAtLeast(*size, least))
+        return true;
+    Scr_ParamError(INST, index, usage);
+    return false;
 }
 
 // The sizes of a trigger that a script spawns: parameters from index 3 on, after the class
@@ -131,8 +137,10 @@ bool ScriptSizes(int count, const char *usage, float *sizes)
         Scr_Error(INST, usage, false);
         return false;
     }
-    for (int i = 0; i < count; ++i)
-        sizes[i] = Scr_GetFloat(INST, 3 + i);
+    for (int i = 0; i < count; ++i) {
+        if (!ScriptSize(3 + i, usage, 0.0f, &sizes[i]))
+            return false;
+    }
     return true;
 }
 
@@ -306,14 +314,18 @@ void SP_trigger_radius_use(game_entity_t *ent, const SpawnVar *spawnVar)
     if (Com_SessionMode_IsZombiesGame()) {
         radius = 72.0f;
         if (spawnVar) {
-            SpawnFloat(spawnVar, "radius", "72", &radius);
-            SpawnFloat(spawnVar, "height", "96", &height);
+            SpawnVar_GetFloat(spawnVar, "radius", "72", &radius);
+            SpawnVar_GetFloat(spawnVar, "height", "96", &height);
         } else {
+            // Sizes below the least are raised to it: only what is not finite is refused.
+            static const char usage[] =
+                "USAGE: spawn( \"trigger_radius_use\", <origin>, <spawnflags>, <radius>, <height> )";
+            const float any = -FLT_MAX;
             const int count = static_cast<int>(Scr_GetNumParam(INST));
-            if (count > 3)
-                radius = Scr_GetFloat(INST, 3);
-            if (count > 4)
-                height = Scr_GetFloat(INST, 4);
+            if (count > 3 && !ScriptSize(3, usage, any, &radius))
+                return;
+            if (count > 4 && !ScriptSize(4, usage, any, &height))
+                return;
         }
         radius = std::max(radius, 72.0f);
         height = std::max(height, 96.0f);
@@ -391,8 +403,8 @@ void SP_trigger_hurt(game_entity_t *ent, const SpawnVar *)
 void SP_trigger_damage(game_entity_t *ent, const SpawnVar *spawnVar)
 {
     if (spawnVar) {
-        ent->trigger.accumulate = SpawnInt(spawnVar, "accumulate", "0");
-        ent->trigger.threshold = SpawnInt(spawnVar, "threshold", "0");
+        SpawnVar_GetInt(spawnVar, "accumulate", "0", &ent->trigger.accumulate);
+        SpawnVar_GetInt(spawnVar, "threshold", "0", &ent->trigger.threshold);
     } else {
         float sizes[2];
         if (!ScriptSizes(2, "USAGE: spawn( \"trigger_damage\", <origin>, <spawnflags>, <radius>, <height> )", sizes))
