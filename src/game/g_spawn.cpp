@@ -173,6 +173,9 @@ bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *d
     return false;
 }
 
+// Each text of the refusal is cut to this: the error text goes on into reasons and prints.
+static const int REFUSAL_TEXT_MAX = 64;
+
 void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char *value, const char *reason)
 {
     const char *classname = "a map block";
@@ -181,8 +184,9 @@ void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char 
         SpawnVar_GetString(spawnVar, "classname", classname, &classname);
         SpawnVar_GetString(spawnVar, "targetname", "", &targetname);
     }
-    Com_Error(ERR_DROP, "\x15%s \"%s\" of %s%s%s%s is %s", key, value, classname, *targetname ? " \"" : "",
-              targetname, *targetname ? "\"" : "", reason);
+    const int n = REFUSAL_TEXT_MAX;
+    Com_Error(ERR_DROP, "\x15%.*s \"%.*s\" of %.*s%s%.*s%s is %s", n, key, n, value, n, classname,
+              *targetname ? " \"" : "", n, targetname, *targetname ? "\"" : "", reason);
 }
 
 // The text's float (0 when it starts with none); false when it is not finite.
@@ -202,8 +206,7 @@ static bool G_ParseVectorText(const char *text, float *out)
 
 static const char *const NOT_FINITE = "not finite";
 
-// The checked conversions of one value of a block; a refused value reads as 0.
-static float G_ParseFiniteFloat(const SpawnVar *spawnVar, const char *key, const char *value)
+float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char *value)
 {
     float f;
     if (G_ParseFloatText(value, &f))
@@ -212,7 +215,7 @@ static float G_ParseFiniteFloat(const SpawnVar *spawnVar, const char *key, const
     return 0.0f;
 }
 
-static void G_ParseFiniteVector(const SpawnVar *spawnVar, const char *key, const char *value, float *out)
+void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char *value, float out[3])
 {
     if (G_ParseVectorText(value, out))
         return;
@@ -232,7 +235,7 @@ bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *de
 {
     const char *value;
     const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &value);
-    *out = G_ParseFiniteFloat(spawnVar, key, value);
+    *out = SpawnVar_ParseFloat(spawnVar, key, value);
     return present;
 }
 
@@ -240,7 +243,7 @@ bool SpawnVar_GetVector(const SpawnVar *spawnVar, const char *key, const char *d
 {
     const char *value;
     const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &value);
-    G_ParseFiniteVector(spawnVar, key, value, out);
+    SpawnVar_ParseVector(spawnVar, key, value, out);
     return present;
 }
 
@@ -381,13 +384,13 @@ static void G_ParseField(const SpawnVar *spawnVar, const ent_field_t *field, con
         *G_FieldPtr<int32_t>(ent, field) = std::atoi(value);
         break;
     case F_FLOAT:
-        *G_FieldPtr<float>(ent, field) = G_ParseFiniteFloat(spawnVar, field->name, value);
+        *G_FieldPtr<float>(ent, field) = SpawnVar_ParseFloat(spawnVar, field->name, value);
         break;
     case F_STRING:
         SL_SetStringKeepPrefix(G_FieldPtr<uint16_t>(ent, field), value);
         break;
     case F_VECTOR:
-        G_ParseFiniteVector(spawnVar, field->name, value, G_FieldPtr<float>(ent, field));
+        SpawnVar_ParseVector(spawnVar, field->name, value, G_FieldPtr<float>(ent, field));
         break;
     case F_MODEL:
         G_SetModelField(ent, value, precachedModelsOnly);
@@ -411,12 +414,12 @@ static unsigned int G_PushScriptFieldValue(const SpawnVar *spawnVar, const char 
         break;
     case VAR_VECTOR: {
         vec3_t v;
-        G_ParseFiniteVector(spawnVar, key, value, v);
+        SpawnVar_ParseVector(spawnVar, key, value, v);
         Scr_AddVector(SCRIPTINSTANCE_SERVER, v);
         break;
     }
     case VAR_FLOAT:
-        Scr_AddFloat(SCRIPTINSTANCE_SERVER, G_ParseFiniteFloat(spawnVar, key, value));
+        Scr_AddFloat(SCRIPTINSTANCE_SERVER, SpawnVar_ParseFloat(spawnVar, key, value));
         break;
     case VAR_INTEGER:
         Scr_AddInt(SCRIPTINSTANCE_SERVER, std::atoi(value));

@@ -28,6 +28,9 @@ bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *d
 bool SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString, int *out);
 bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *defaultString, float *out);
 bool SpawnVar_GetVector(const SpawnVar *spawnVar, const char *key, const char *defaultString, float out[3]);
+// The same conversions of one value of the block's key, for readers that walk the block's pairs.
+float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char *value);
+void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char *value, float out[3]);
 // The drop error for a value of the block that its users cannot take, naming the key, the value,
 // the block's class and target name (the block may be null) and why.
 void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char *value, const char *reason);

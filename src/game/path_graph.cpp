@@ -118,7 +118,8 @@ const NodeKey s_nodeKeys[] = {
 };
 #undef NODE_FIELD
 
-void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
+// Floats and vectors that are not finite are refused as values of the block.
+void ApplyNodeKey(const SpawnVar *spawnVar, const NodeKey &row, pathnode_constant_t *c, const char *value)
 {
     uint8_t *field = reinterpret_cast<uint8_t *>(c) + row.offset;
     switch (row.kind) {
@@ -128,14 +129,14 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_ORIGIN: {
-        float *v = reinterpret_cast<float *>(field);
-        v[0] = v[1] = v[2] = 0.0f;
-        std::sscanf(value, "%f %f %f", &v[0], &v[1], &v[2]);
+        float v[3];
+        SpawnVar_ParseVector(spawnVar, row.key, value, v);
+        std::memcpy(field, v, sizeof(v));
         break;
     }
     case KEY_ANGLES: {
-        float a[3] = {};
-        std::sscanf(value, "%f %f %f", &a[0], &a[1], &a[2]);
+        float a[3];
+        SpawnVar_ParseVector(spawnVar, row.key, value, a);
         float yaw = std::fmod(a[1], 360.0f);
         if (yaw < 0.0f)
             yaw += 360.0f;
@@ -143,7 +144,7 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_FLOAT: {
-        const float f = static_cast<float>(std::atof(value));
+        const float f = SpawnVar_ParseFloat(spawnVar, row.key, value);
         std::memcpy(field, &f, sizeof(f));
         break;
     }
@@ -166,7 +167,7 @@ void ApplyNodeKeys(const SpawnVar *spawnVar, pathnode_constant_t *c)
     for (int i = 0; i < spawnVar->numSpawnVars; ++i) {
         for (const NodeKey &row : s_nodeKeys) {
             if (!I_stricmp(spawnVar->spawnVars[i][0], row.key)) {
-                ApplyNodeKey(row, c, spawnVar->spawnVars[i][1]);
+                ApplyNodeKey(spawnVar, row, c, spawnVar->spawnVars[i][1]);
                 break;
             }
         }

@@ -449,10 +449,22 @@ TEST_F(SpawnRefusalTest, NonFiniteVectorsAndFloatsEndTheMapNamingTheEntity)
          "lerp_to_darker \"inf\" of misc_unknown_thing is not finite"},
         {World().Entity("info_notnull").Key("speed", "-nan"), "speed \"-nan\" of info_notnull is not finite"},
         {World().Key("northyaw", "1e40"), "northyaw \"1e40\" of worldspawn is not finite"},
+        {World().Entity("info_vehicle_node").Key("targetname", "start").Key("origin", "0 inf 0"),
+         "origin \"0 inf 0\" of info_vehicle_node \"start\" is not finite"},
+        {World().Entity("info_vehicle_node").Key("targetname", "start").Key("speed", "nan"),
+         "speed \"nan\" of info_vehicle_node \"start\" is not finite"},
+        {World().Entity("heli_height_lock").Key("model", "*1").Key("origin", "0 0 -inf"),
+         "origin \"0 0 -inf\" of heli_height_lock is not finite"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(std::string("\x15") + c.error, Spawn(c.text));
     gScrVarPub[kServer].fieldBuffer = nullptr;
+    const std::string longText(500, 'x');
+    EXPECT_EQ("\x15origin \"nan " + longText.substr(0, 60) + "\" of " + longText.substr(0, 64) + " is not finite",
+              Spawn(World().Entity(longText).Key("origin", "nan " + longText)))
+        << "the error names a long value and class by their first 64 characters";
+    EXPECT_EQ("\x15origin \"nan 0 0\" of node_pathnode is not finite",
+              Spawn(World().Entity("node_pathnode").Key("origin", "nan 0 0")));
     EXPECT_EQ("", Spawn(World().Entity("info_notnull").Key("origin", "1e38 -1e38 0").Key("angles", "720 0 -0")));
 }
 
