@@ -189,27 +189,12 @@ void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char 
               *targetname ? " \"" : "", n, targetname, *targetname ? "\"" : "", reason);
 }
 
-// The text's float (0 when it starts with none); false when it is not finite.
-static bool G_ParseFloatText(const char *text, float *out)
-{
-    *out = static_cast<float>(std::atof(text));
-    return std::isfinite(*out);
-}
-
-// Up to three floats of the text, missing ones 0; false when one is not finite.
-static bool G_ParseVectorText(const char *text, float *out)
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    std::sscanf(text, "%f %f %f", &out[0], &out[1], &out[2]);
-    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
-}
-
 static const char *const NOT_FINITE = "not finite";
 
 float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char *value)
 {
-    float f;
-    if (G_ParseFloatText(value, &f))
+    const float f = static_cast<float>(std::atof(value));
+    if (std::isfinite(f))
         return f;
     SpawnVar_RefuseValue(spawnVar, key, value, NOT_FINITE);
     return 0.0f;
@@ -217,7 +202,9 @@ float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char 
 
 void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char *value, float out[3])
 {
-    if (G_ParseVectorText(value, out))
+    out[0] = out[1] = out[2] = 0.0f;
+    std::sscanf(value, "%f %f %f", &out[0], &out[1], &out[2]);
+    if (std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]))
         return;
     SpawnVar_RefuseValue(spawnVar, key, value, NOT_FINITE);
     out[0] = out[1] = out[2] = 0.0f;
@@ -239,15 +226,8 @@ bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *de
     return present;
 }
 
-bool SpawnVar_GetVector(const SpawnVar *spawnVar, const char *key, const char *defaultString, float out[3])
-{
-    const char *value;
-    const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &value);
-    SpawnVar_ParseVector(spawnVar, key, value, out);
-    return present;
-}
-
-static int SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString)
+// The key's int (the default text's when missing).
+static int SpawnVar_IntOr(const SpawnVar *spawnVar, const char *key, const char *defaultString)
 {
     int value;
     SpawnVar_GetInt(spawnVar, key, defaultString, &value);
@@ -589,7 +569,7 @@ void SP_worldspawn(const SpawnVar *spawnVar)
     if (SpawnVar_GetString(spawnVar, "ignorevisdata", "", &text) && text[0] == '1' && g_ignoreVisData)
         Dvar_SetBool(g_ignoreVisData, true);
     game_entity_t *world = &g_entities[ENTITY_NUM_WORLD];
-    world->spawnflags = SpawnVar_GetInt(spawnVar, "spawnflags", "0");
+    world->spawnflags = SpawnVar_IntOr(spawnVar, "spawnflags", "0");
     world->s.number = ENTITY_NUM_WORLD;
     Scr_SetString(&world->classname, scr_const.worldspawn);
     world->r.inuse = 1;
@@ -602,8 +582,8 @@ void SP_worldspawn(const SpawnVar *spawnVar)
 static bool G_IsClientSideEntity(const SpawnVar *spawnVar, const char *classname)
 {
     const char *text;
-    const bool clientFlag = (SpawnVar_GetInt(spawnVar, "spawnflags", "0") & SPAWNFLAG_CLIENTSIDE) ||
-                            SpawnVar_GetInt(spawnVar, "clientside", "0") == 1;
+    const bool clientFlag = (SpawnVar_IntOr(spawnVar, "spawnflags", "0") & SPAWNFLAG_CLIENTSIDE) ||
+                            SpawnVar_IntOr(spawnVar, "clientside", "0") == 1;
     if (!std::strcmp(classname, "script_model")) {
         if (SpawnVar_GetString(spawnVar, "destructibledef", "", &text) && G_IsClientSideDestructibleDef(text))
             return true;
