@@ -52,7 +52,7 @@ static int G_SearchRange(const char *name, int start, int max)
 
 static void G_RaiseNotPrecached(const char *label, const char *name)
 {
-    Scr_Error(SCRIPTINSTANCE_SERVER, va("%s \"%s\" not precached", label, name), false);
+    Scr_Errorf(SCRIPTINSTANCE_SERVER, "%s \"%s\" not precached", label, name);
 }
 
 static void G_DumpRangeAndDrop(const char *name, int start, int max)
@@ -152,7 +152,7 @@ int G_ModelIndex(const char *name)
         return found;
     }
     if (!level.initializing) {
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("model '%s' not precached", name), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "model '%s' not precached", name);
         return 0;
     }
     if (found == MAX_MODELS)

@@ -60,15 +60,12 @@ void RaiseLinkFailure(game_entity_t *parent, unsigned int tag)
     if (!obj) {
         if (!parent->model)
             Scr_Error(inst, "failed to link entity since parent has no model", false);
-        Scr_Error(inst, va("failed to link entity since parent model '%s' is invalid", ParentModelName(parent)),
-                  false);
+        Scr_Errorf(inst, "failed to link entity since parent model '%s' is invalid", ParentModelName(parent));
     }
     uint8_t bone;
     if (tag && !DObjGetBoneIndex(obj, tag, &bone))
-        Scr_Error(inst,
-                  va("failed to link entity since tag '%s' does not exist in parent model '%s'",
-                     SL_ConvertToString(tag), ParentModelName(parent)),
-                  false);
+        Scr_Errorf(inst, "failed to link entity since tag '%s' does not exist in parent model '%s'",
+                   SL_ConvertToString(tag), ParentModelName(parent));
     Scr_Error(inst, "failed to link entity", false);
 }
 
@@ -83,8 +80,8 @@ void EntityLink(scr_entref_t entref, bool blend)
     ent->s.lerp.eFlags |= EF_LINKED_TO_TAG;
     game_entity_t *parent = GScr_GetEntity(0);
     if (!(ent->flags & FL_SUPPORTS_LINKTO))
-        Scr_ObjectError(inst, va("entity (classname: '%s', type: '%s') does not currently support linkTo",
-                                 ClassName(ent), G_EntityTypeName(ent)));
+        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support linkTo", ClassName(ent),
+                         G_EntityTypeName(ent));
     const unsigned int tag = ReadTag(1);
     const unsigned int argCount = Scr_GetNumParam(inst);
     bool linked;
@@ -219,8 +216,8 @@ void ScrCmd_EnableLinkTo(scr_entref_t entref)
     if (ent->flags & FL_SUPPORTS_LINKTO)
         return;
     if (ent->s.eType != ET_GENERAL || ent->isPhysicsObject || ent->s.lerp.pos.trType == TR_PHYSICS)
-        Scr_ObjectError(inst, va("entity (classname: '%s', type: '%s') does not currently support enableLinkTo",
-                                 ClassName(ent), G_EntityTypeName(ent)));
+        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support enableLinkTo",
+                         ClassName(ent), G_EntityTypeName(ent));
     ent->flags |= FL_SUPPORTS_LINKTO;
 }
 

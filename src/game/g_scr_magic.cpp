@@ -1,7 +1,6 @@
 #include "game/g_scr_magic.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_event_numbers.h"
@@ -63,21 +62,15 @@ Weapon LookUp(const char *name)
     return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
 }
 
-// Vectors from scripts drive launches: a broken number is refused before anything moves.
-void GetFiniteVector(const char *builtin, unsigned int index, vec3_t out)
-{
-    Scr_GetVector(kInst, index, out);
-    if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2]))
-        Scr_Error(kInst, va("%s() called with a vector that is not a finite number\n", builtin), false);
-}
-
 // Argument 0 as a weapon that must exist: "Invalid weapon name" otherwise.
 const WeaponDef *NamedWeaponDef(Weapon *weapon = nullptr)
 {
     const char *name = Scr_GetString(kInst, 0);
     const Weapon found = LookUp(name);
-    if (!BG_GetWeaponIndex(found))
-        Scr_ParamError(kInst, 0, *name ? va("Invalid weapon name %s", name) : "Invalid weapon name");
+    if (!BG_GetWeaponIndex(found) && *name)
+        Scr_ParamErrorf(kInst, 0, "Invalid weapon name %s", name);
+    else if (!BG_GetWeaponIndex(found))
+        Scr_ParamError(kInst, 0, "Invalid weapon name");
     if (weapon)
         *weapon = found;
     return BG_GetWeaponDef(found);
@@ -175,13 +168,13 @@ void GScr_MagicBullet()
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("MagicBullet called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "MagicBullet called with unknown weapon name %s\n", name);
         return;
     }
     vec3_t start;
     vec3_t end;
-    GetFiniteVector("MagicBullet", 1, start);
-    GetFiniteVector("MagicBullet", 2, end);
+    Scr_GetVector(kInst, 1, start);
+    Scr_GetVector(kInst, 2, end);
     weaponParms wp;
     MagicParms(&wp, weapon, start, end);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -196,14 +189,14 @@ void GScr_MagicBullet()
     game_entity_t *target = args >= 5 ? GScr_GetEntityIfDefined(kInst, 4) : nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
     if (args >= 6)
-        GetFiniteVector("MagicBullet", 5, targetOffset);
+        Scr_GetVector(kInst, 5, targetOffset);
     game_entity_t *projectile = nullptr;
     if (def->weaponType == WEAPTYPE_BULLET) {
         Bullet_Fire(owner, 0.0f, &wp, owner, level.time);
     } else if (def->weaponType == WEAPTYPE_PROJECTILE) {
         projectile = FireProjectile(owner, weapon, def, wp, target, targetOffset);
     } else {
-        Scr_Error(kInst, va("MagicBullet(): Unhandled weapType \"%s\".\n", GScr_WeaponTypeName(def->weaponType)), false);
+        Scr_Errorf(kInst, "MagicBullet(): Unhandled weapType \"%s\".\n", GScr_WeaponTypeName(def->weaponType));
         return;
     }
     FireEvent(start, wp.forward, weapon, owner);
@@ -317,7 +310,7 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("MagicGrenade() called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "MagicGrenade() called with unknown weapon name %s\n", name);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -327,8 +320,8 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
     }
     vec3_t origin;
     vec3_t velocity;
-    GetFiniteVector("MagicGrenade", 1, origin);
-    GetFiniteVector("MagicGrenade", 2, velocity);
+    Scr_GetVector(kInst, 1, origin);
+    Scr_GetVector(kInst, 2, velocity);
     if (game_entity_t *grenade = G_FireGrenade(ent, origin, velocity, weapon, 0, true, def->fuseTime))
         GScr_AddEntity(grenade);
 }
@@ -349,8 +342,8 @@ void ScrCmd_LaunchBomb(scr_entref_t entref)
     }
     vec3_t origin;
     vec3_t velocity;
-    GetFiniteVector("LaunchBomb", 1, origin);
-    GetFiniteVector("LaunchBomb", 2, velocity);
+    Scr_GetVector(kInst, 1, origin);
+    Scr_GetVector(kInst, 2, velocity);
     vec3_t forward;
     Vec3NormalizeTo(velocity, forward);
     if (game_entity_t *bomb = G_FireMissileWithVelocity(ent, weapon, origin, forward, velocity, nullptr, nullptr))
@@ -384,7 +377,7 @@ void ScrCmd_ResetMissileDetonationTime(scr_entref_t entref)
     if (!missile)
         return;
     if (Scr_GetNumParam(kInst)) {
-        missile->thinkTime = level.time + static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+        missile->thinkTime = level.time + Scr_GetMsec(kInst, 0);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(missile->s.weapon);
@@ -414,7 +407,7 @@ void ScrCmd_UseWeaponModel(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("UseWeaponModel called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "UseWeaponModel called with unknown weapon name %s\n", name);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -435,7 +428,7 @@ void ScrCmd_SetEntityWeapon(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_ParamError(kInst, 0, va("Unknown weapon name \"%s\".\n", name));
+        Scr_ParamErrorf(kInst, 0, "Unknown weapon name \"%s\".\n", name);
         return;
     }
     ent->s.weapon = weapon;
@@ -456,7 +449,7 @@ void ScrCmd_ItemWeaponSetAmmo(scr_entref_t entref)
         Scr_ParamError(kInst, 1, "Ammo count must not be negative");
     const int slot = Scr_GetNumParam(kInst) >= 3 ? Scr_GetInt(kInst, 2) : 0;
     if (slot != 0 && slot != 1)
-        Scr_ParamError(kInst, 2, va("Invalid item slot %i", slot));
+        Scr_ParamErrorf(kInst, 2, "Invalid item slot %i", slot);
     item_ammo_t &item = ent->kind.item[slot];
     if (!BG_GetWeaponIndex(item.weapon))
         return;
