@@ -1,7 +1,6 @@
 #include "game/g_trigger.h"
 
-#include <cfloat>
-#include <cmath>
+#include <algorithm>
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -98,11 +97,6 @@ bool G_TriggerSetBrushModel(game_entity_t *ent, const char *killMessage)
 const char *const KILL_TRIGGER = "Killing trigger at (%f %f %f) because the brush model is invalid.\n";
 const char *const KILL_LOOKAT = "Killing trigger_lookat at (%f %f %f) because the brush model is invalid.\n";
 
-bool IsAtLeast(float value, float least)
-{
-    return std::isfinite(value) && value >= least;
-}
-
 // A size key of a map block, or the drop error naming the trigger's place; a size below 0 is
 // refused as well (a refused size reads as 0).
 float RequiredSize(const game_entity_t *ent, const SpawnVar *spawnVar, const char *key, const char *className)
@@ -111,22 +105,12 @@ float RequiredSize(const game_entity_t *ent, const SpawnVar *spawnVar, const cha
     if (!SpawnVar_GetFloat(spawnVar, key, "0", &value))
         Com_Error(ERR_DROP, "%s not specified for %s at (%g %g %g)", key, className, ent->r.currentOrigin[0],
                   ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
-    if (IsAtLeast(value, 0.0f))
+    if (value >= 0.0f)
         return value;
     const char *text;
     SpawnVar_GetString(spawnVar, key, "", &text);
     SpawnVar_RefuseValue(spawnVar, key, text, "below 0");
     return 0.0f;
-}
-
-// A script's size parameter: a finite value of at least `least`, else the usage error on it.
-bool ScriptSize(unsigned int index, const char *usage, float least, float *size)
-{
-    *size = Scr_GetFloat(INST, index);
-    if (IsAtLeast(*size, least))
-        return true;
-    Scr_ParamError(INST, index, usage);
-    return false;
 }
 
 // The sizes of a trigger that a script spawns: parameters from index 3 on, after the class
@@ -138,8 +122,11 @@ bool ScriptSizes(int count, const char *usage, float *sizes)
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        if (!ScriptSize(3 + i, usage, 0.0f, &sizes[i]))
+        sizes[i] = Scr_GetFloat(INST, 3 + i);
+        if (sizes[i] < 0.0f) {
+            Scr_ParamError(INST, 3 + i, usage);
             return false;
+        }
     }
     return true;
 }
@@ -317,15 +304,11 @@ void SP_trigger_radius_use(game_entity_t *ent, const SpawnVar *spawnVar)
             SpawnVar_GetFloat(spawnVar, "radius", "72", &radius);
             SpawnVar_GetFloat(spawnVar, "height", "96", &height);
         } else {
-            // Sizes below the least are raised to it: only what is not finite is refused.
-            static const char usage[] =
-                "USAGE: spawn( \"trigger_radius_use\", <origin>, <spawnflags>, <radius>, <height> )";
-            const float any = -FLT_MAX;
             const int count = static_cast<int>(Scr_GetNumParam(INST));
-            if (count > 3 && !ScriptSize(3, usage, any, &radius))
-                return;
-            if (count > 4 && !ScriptSize(4, usage, any, &height))
-                return;
+            if (count > 3)
+                radius = Scr_GetFloat(INST, 3);
+            if (count > 4)
+                height = Scr_GetFloat(INST, 4);
         }
         radius = std::max(radius, 72.0f);
         height = std::max(height, 96.0f);

@@ -154,9 +154,9 @@ Weapon TurretWeapon(const char *weaponName)
         Com_Error(ERR_DROP, "\x15" "bad weaponinfo '%s' specified for turret", weaponName);
     const Weapon weapon = BG_MakeWeapon(index);
     if (BG_GetWeaponDef(weapon)->weaponClass != WEAPCLASS_TURRET)
-        G_SpawnScriptError(va("Could not load turret '%s'", weaponName));
+        G_SpawnScriptError(Scr_FormatErrorText("Could not load turret '%s'", weaponName).text);
     if (!level.precacheAllowed && !G_IsWeaponRegistered(index))
-        G_SpawnScriptError(va("turret '%s' not precached", weaponName));
+        G_SpawnScriptError(Scr_FormatErrorText("turret '%s' not precached", weaponName).text);
     return weapon;
 }
 

@@ -50,17 +50,19 @@ TEST_F(ScrSpawnTest, AScriptModelSpawnsWithoutAModelAndTakesOneLater)
     G_FreeEntity(ent);
 }
 
-TEST_F(ScrSpawnTest, TriggerSizesOfScriptsMustBeFiniteAndNotBelowZero)
+TEST_F(ScrSpawnTest, TriggerSizesOfScriptsMustNotBeBelowZero)
 {
     Assert_SetHandler(nullptr);
     const int before = EntitiesInUse();
     const std::string radiusUsage = "USAGE: spawn( \"trigger_radius\", <origin>, <spawnflags>, <radius>, <height> )";
     const std::string boxUsage =
         "USAGE: spawn( \"trigger_box\", <origin>, <spawnflags>, <width>, <length>, <height> )";
-    const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(radiusUsage, Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(-5), F(10)}));
-    EXPECT_EQ(radiusUsage, Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(5), F(inf)}));
-    EXPECT_EQ(boxUsage, Function("spawn", {S("trigger_box"), V(0, 0, 0), I(0), F(8), F(-inf), F(8)}));
+    EXPECT_EQ(radiusUsage, Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(5), F(-0.5f)}));
+    EXPECT_EQ(boxUsage, Function("spawn", {S("trigger_box"), V(0, 0, 0), I(0), F(8), F(-1e30f), F(8)}));
+    EXPECT_EQ("float inf is not a finite number",
+              Function("spawn", {S("trigger_damage"), V(0, 0, 0), I(0), F(8), F(std::numeric_limits<float>::infinity())}))
+        << "the float reader refuses what is not finite";
     EXPECT_EQ(before, EntitiesInUse()) << "a refused trigger is freed";
     ASSERT_EQ("", Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(0), F(10)}));
     G_FreeEntity(ResultEntity());
