@@ -383,7 +383,11 @@ void GScr_SetDemoIntermissionPoint()
 
 void GScr_GetAssignedTeam()
 {
-    Scr_AddTeam(INST, SV_GetAssignedTeam(GScr_GetEntity(0)->s.number));
+    // The lobby's team is a client slot's.
+    const game_entity_t *player = GScr_GetEntity(0);
+    if (!player->client)
+        Scr_ParamError(INST, 0, va("entity %i is not a player", player->s.number));
+    Scr_AddTeam(INST, SV_GetAssignedTeam(player->s.number));
 }
 
 void GScr_GetCustomTeamName()

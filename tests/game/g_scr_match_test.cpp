@@ -4,6 +4,7 @@
 
 #include "game/g_csindex.h"
 #include "game/g_scr_match.h"
+#include "game/g_utils.h"
 #include "live/live_services_server.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -20,6 +21,13 @@ std::string GameInfoWinner()
     char info[1024];
     SV_GetConfigstring(CS_GAME_INFO, info, sizeof(info));
     return Info_ValueForKey(info, "winner");
+}
+
+TEST_F(MatchStateTest, TheAssignedTeamIsAPlayersOnly)
+{
+    game_entity_t *prop = G_Spawn();
+    EXPECT_EQ(Error("getassignedteam", {E(prop->s.number)}), "entity " + std::to_string(prop->s.number) + " is not a player");
+    G_FreeEntity(prop);
 }
 
 TEST_F(MatchStateTest, WinnersAreWrittenOnChangeOnly)
