@@ -23,6 +23,7 @@
 #include "support/sample_map.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -223,6 +224,21 @@ TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAhead
     EXPECT_EQ(veh->phys.origin[0], veh->pathPos.origin[0]) << "the path position follows it";
     EXPECT_NE(0, veh->hasTargetYaw) << "facing along the path";
     m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, AvoidanceNeedsAPositiveRadiusAndATypeWithoutATopSpeedStaysOutOfIt)
+{
+    EXPECT_EQ("avoidance radius -5 must be positive", Method(m_car, "setvehicleavoidance", {I(1), F(-5.0f)}));
+    EXPECT_EQ("avoidance radius 0 must be positive", Method(m_car, "setvehicleavoidance", {I(1), F(0.0f)}));
+    EXPECT_EQ(0u, m_car->vehicle->flags & VEH_FLAG_AVOIDANCE);
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(0)}));
+    EXPECT_EQ(AVOID_HANDLE_NONE, m_car->avoidHandle);
+    // As a definition file without a top speed leaves it at its spawn.
+    m_def.maxSpeed = 0.0f;
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(1), F(40.0f)}));
+    EXPECT_EQ(AVOID_HANDLE_NONE, m_car->avoidHandle);
+    EXPECT_NE(0u, m_car->vehicle->flags & VEH_FLAG_AVOIDANCE);
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(0)}));
 }
 
 TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)
