@@ -11,6 +11,7 @@
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
+#include "clientscript/scr_parser.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "universal/assertive.h"
@@ -256,8 +257,20 @@ void EmitBoolOrAnd(scriptInstance_t inst, ScrNode expr)
     std::memcpy(offset, &distance, 2);
 }
 
+// The error of a walk that went past the parser's nesting cap; true when it did.
+bool TooDeep(scriptInstance_t inst, const ScrTreeWalkDepth &depth)
+{
+    if (!depth.TooDeep())
+        return false;
+    CompileError(inst, 0, "bad syntax");
+    return true;
+}
+
 bool EmitOrEvalExpression(scriptInstance_t inst, ScrNode expr, CompileValue *out)
 {
+    const ScrTreeWalkDepth depth;
+    if (TooDeep(inst, depth))
+        return false;
     switch (expr[0]) {
     case ENUM_primitive_expression: return EmitOrEvalPrimitive(inst, Scr_WordNode(expr[1]), expr[2], out);
     case ENUM_bool_or:
@@ -357,6 +370,9 @@ void EmitObject(scriptInstance_t inst, ScrNode object)
 
 void EmitFieldObject(scriptInstance_t inst, ScrNode primitive, uint32_t pos)
 {
+    const ScrTreeWalkDepth depth;
+    if (TooDeep(inst, depth))
+        return;
     switch (primitive[0]) {
     case ENUM_variable:
         EmitVariableExpression(inst, Scr_WordNode(primitive[1]));
@@ -429,6 +445,9 @@ void EmitArrayContainerRef(scriptInstance_t inst, ScrNode primitive, uint32_t po
 
 void EmitVariableExpressionRef(scriptInstance_t inst, ScrNode variable)
 {
+    const ScrTreeWalkDepth depth;
+    if (TooDeep(inst, depth))
+        return;
     switch (variable[0]) {
     case ENUM_local_variable:
         EmitOpcode(inst, OP_LocalRefByName);
@@ -453,6 +472,9 @@ void EmitVariableExpressionRef(scriptInstance_t inst, ScrNode variable)
 
 bool EmitOrEvalPrimitive(scriptInstance_t inst, ScrNode primitive, uint32_t pos, CompileValue *out)
 {
+    const ScrTreeWalkDepth depth;
+    if (TooDeep(inst, depth))
+        return false;
     switch (primitive[0]) {
     case ENUM_variable: EmitVariableExpression(inst, Scr_WordNode(primitive[1])); return false;
     case ENUM_function:

@@ -154,6 +154,10 @@ ScrNode RewriteList(scriptInstance_t inst, ScrNode primitive)
 
 ScrNode Rewrite(scriptInstance_t inst, ScrNode node)
 {
+    // Every path of the rewrite comes back here: one level for each node of the chain.
+    const ScrTreeWalkDepth depth;
+    if (depth.TooDeep())
+        throw RewriteFailed{};
     switch (node[0]) {
     case ENUM_expression: return Rewrite(inst, Scr_WordNode(node[1]));
     case ENUM_primitive_expression: return Rewrite(inst, Scr_WordNode(node[1]));

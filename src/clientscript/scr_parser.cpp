@@ -13,6 +13,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "universal/assertive.h"
 
+thread_local int ScrTreeWalkDepth::s_depth = 0;
+
 namespace {
 
 enum Tok : int {

@@ -1,5 +1,8 @@
 #include "clientscript/scr_vm_errors.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_vm.h"
@@ -67,4 +70,47 @@ void Scr_TerminalError(scriptInstance_t inst, const char *error)
     Scr_DumpScriptVariablesDefault(inst);
     gScrVmPub[inst].unrecoverable_error = true;
     Scr_ErrorInternal(inst);
+}
+
+static ScrErrorText FormatErrorText(const char *format, va_list ap)
+{
+    ScrErrorText out;
+    std::vsnprintf(out.text, sizeof(out.text), format, ap);
+    return out;
+}
+
+ScrErrorText Scr_FormatErrorText(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const ScrErrorText error = FormatErrorText(format, ap);
+    va_end(ap);
+    return error;
+}
+
+void Scr_Errorf(scriptInstance_t inst, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const ScrErrorText error = FormatErrorText(format, ap);
+    va_end(ap);
+    Scr_Error(inst, error.text, false);
+}
+
+void Scr_ParamErrorf(scriptInstance_t inst, unsigned int paramIndex, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const ScrErrorText error = FormatErrorText(format, ap);
+    va_end(ap);
+    Scr_ParamError(inst, paramIndex, error.text);
+}
+
+void Scr_ObjectErrorf(scriptInstance_t inst, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const ScrErrorText error = FormatErrorText(format, ap);
+    va_end(ap);
+    Scr_ObjectError(inst, error.text);
 }

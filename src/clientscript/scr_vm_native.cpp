@@ -1,5 +1,6 @@
 #include "clientscript/scr_vm_native.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "cgame/cg_services_scrvm.h"
@@ -27,7 +28,7 @@ static VariableValue *Scr_Arg(scriptInstance_t inst, unsigned int index)
 {
     scrVmPub_t &vm = gScrVmPub[inst];
     if (index >= vm.outparamcount) {
-        Scr_Error(inst, va("parameter %d does not exist", index + 1), false);
+        Scr_Errorf(inst, "parameter %d does not exist", index + 1);
         return nullptr;
     }
     return vm.top - index;
@@ -36,7 +37,7 @@ static VariableValue *Scr_Arg(scriptInstance_t inst, unsigned int index)
 static void Scr_ArgTypeError(scriptInstance_t inst, unsigned int index, const char *format, const char *typeName)
 {
     gScrVarPub[inst].error_index = static_cast<int>(index) + 1;
-    Scr_Error(inst, va(format, typeName), false);
+    Scr_Errorf(inst, format, typeName);
 }
 
 int Scr_GetType(scriptInstance_t inst, unsigned int index)
@@ -79,7 +80,7 @@ int Scr_GetInt(scriptInstance_t inst, unsigned int index)
     return 0;
 }
 
-float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
+float Scr_GetRawFloat(scriptInstance_t inst, unsigned int index)
 {
     const VariableValue *value = Scr_Arg(inst, index);
     if (!value)
@@ -90,6 +91,50 @@ float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
         return static_cast<float>(value->u.intValue);
     Scr_ArgTypeError(inst, index, "type %s is not a float", var_typename[value->type]);
     return 0.0f;
+}
+
+// Script arithmetic can make infinities and NaNs, and compiled constants can hold them: the
+// readers refuse them so that no builtin hands one to the world, collision or movement code.
+float Scr_GetFloat(scriptInstance_t inst, unsigned int index)
+{
+    const float value = Scr_GetRawFloat(inst, index);
+    if (std::isfinite(value))
+        return value;
+    Scr_ParamErrorf(inst, index, "float %g is not a finite number", value);
+    return 0.0f;
+}
+
+// Both bounds are exact floats: -2^31 is an int, 2^31 is not. A NaN fits nowhere.
+static bool FitsInInt(float value)
+{
+    return value >= -2147483648.0f && value < 2147483648.0f;
+}
+
+int Scr_FloatToInt(scriptInstance_t inst, unsigned int index, float value)
+{
+    if (FitsInInt(value))
+        return static_cast<int>(value);
+    Scr_ParamErrorf(inst, index, "%g is out of the range of an int", value);
+    return 0;
+}
+
+int Scr_GetFloatAsInt(scriptInstance_t inst, unsigned int index)
+{
+    return Scr_FloatToInt(inst, index, Scr_GetFloat(inst, index));
+}
+
+int Scr_SecondsToMsec(scriptInstance_t inst, unsigned int index, float seconds, bool nearest)
+{
+    const float msec = nearest ? std::round(seconds * 1000.0f) : seconds * 1000.0f;
+    if (FitsInInt(msec))
+        return static_cast<int>(msec);
+    Scr_ParamErrorf(inst, index, "%g seconds is out of range", seconds);
+    return 0;
+}
+
+int Scr_GetMsec(scriptInstance_t inst, unsigned int index)
+{
+    return Scr_SecondsToMsec(inst, index, Scr_GetFloat(inst, index));
 }
 
 unsigned int Scr_GetAnim(scriptInstance_t inst, unsigned int index)
@@ -135,8 +180,11 @@ unsigned int Scr_GetConstString(scriptInstance_t inst, unsigned int index)
         return 0;
     if (value->type != VAR_STRING) {
         gScrVarPub[inst].error_index = static_cast<int>(index) + 1;
-        if (!Scr_CastString(inst, value))
+        if (!Scr_CastString(inst, value)) {
+            // The cast left its message pending: raise it now, as the other readers do.
+            Scr_Error(inst, gScrVarPub[inst].error_message, false);
             return 0;
+        }
         gScrVarPub[inst].error_index = 0;
     }
     return value->u.stringValue;
@@ -183,7 +231,7 @@ const char *Scr_GetIString(scriptInstance_t inst, unsigned int index)
     return stringValue ? SL_ConvertToString(stringValue) : "";
 }
 
-void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
+void Scr_GetRawVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
 {
     const VariableValue *value = Scr_Arg(inst, index);
     if (value && value->type == VAR_VECTOR) {
@@ -195,6 +243,21 @@ void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue
     vectorValue[0] = vectorValue[1] = vectorValue[2] = 0.0f;
     if (value)
         Scr_ArgTypeError(inst, index, "type %s is not a vector", var_typename[value->type]);
+}
+
+bool Scr_IsFiniteVector(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
+{
+    Scr_GetRawVector(inst, index, vectorValue);
+    if (Scr_IsFiniteVector(vectorValue))
+        return;
+    Scr_ParamErrorf(inst, index, "vector (%g, %g, %g) is not a finite number", vectorValue[0], vectorValue[1],
+                    vectorValue[2]);
+    vectorValue[0] = vectorValue[1] = vectorValue[2] = 0.0f;
 }
 
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index)
@@ -264,11 +327,10 @@ int Scr_GetTeam(scriptInstance_t inst, unsigned int index)
     }
     if (team == scr_const.none || team == scr_const.free || team == scr_const.neutral)
         return 0;
-    Scr_Error(inst,
-              va("'%s' is an illegal team string. Must be allies, axis, team3, team4, team5, team6, team7, team8, "
-                 "none, or spectator.",
-                 SL_ConvertToString(team)),
-              false);
+    Scr_Errorf(inst,
+               "'%s' is an illegal team string. Must be allies, axis, team3, team4, team5, team6, team7, team8, "
+               "none, or spectator.",
+               SL_ConvertToString(team));
     return 0;
 }
 
@@ -417,7 +479,7 @@ void Scr_AddTeam(scriptInstance_t inst, int team)
                               scr_const.team8, scr_const.spectator};
     if (team < 0 || team > 9 || !names[team]) {
         Scr_AddUndefined(inst);
-        Scr_Error(inst, va("Unhandled team name %i.\n", team), false);
+        Scr_Errorf(inst, "Unhandled team name %i.\n", team);
         return;
     }
     Scr_AddConstString(inst, names[team]);

@@ -24,7 +24,16 @@ VariableValue *Scr_GetValue(scriptInstance_t inst, unsigned int index);
 
 // Argument getters
 int Scr_GetInt(scriptInstance_t inst, unsigned int index);
+// A float or an int; what is not a finite number is refused.
 float Scr_GetFloat(scriptInstance_t inst, unsigned int index);
+// A script float or seconds value as an int, truncated as C++ truncates; a value outside the int
+// range is refused as an error on argument index.
+int Scr_FloatToInt(scriptInstance_t inst, unsigned int index, float value);
+int Scr_GetFloatAsInt(scriptInstance_t inst, unsigned int index);
+// Seconds that argument index gave as milliseconds, truncated or to the nearest (halves away from
+// zero); a time no int holds is refused as an error on argument index.
+int Scr_SecondsToMsec(scriptInstance_t inst, unsigned int index, float seconds, bool nearest = false);
+int Scr_GetMsec(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetAnim(scriptInstance_t inst, unsigned int index);
 XAnim_s *Scr_GetAnimTree(scriptInstance_t inst, unsigned int index, int user);
 unsigned int Scr_GetConstString(scriptInstance_t inst, unsigned int index);
@@ -32,7 +41,12 @@ unsigned int Scr_GetConstLowercaseString(scriptInstance_t inst, unsigned int ind
 const char *Scr_GetString(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetConstIString(scriptInstance_t inst, unsigned int index);
 const char *Scr_GetIString(scriptInstance_t inst, unsigned int index);
+// A vector whose three components are finite numbers.
 void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue);
+// The readers without the finite check, for a builtin that refuses such values with its own text.
+float Scr_GetRawFloat(scriptInstance_t inst, unsigned int index);
+void Scr_GetRawVector(scriptInstance_t inst, unsigned int index, float *vectorValue);
+bool Scr_IsFiniteVector(const float *v);
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index);
 scr_entref_t Scr_GetEntityRef(scriptInstance_t inst, unsigned int index);
 unsigned int Scr_GetObject(scriptInstance_t inst, unsigned int index);

@@ -417,10 +417,11 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     const int mod = argc >= 6 ? G_MeansOfDeathFromScriptParam(5) : MOD_UNKNOWN;
     int dflags = argc >= 7 ? Scr_GetInt(kInst, 6) : 0;
     const Weapon weapon = argc >= 8 ? RegisteredWeapon(Scr_GetString(kInst, 7)) : BG_MakeWeapon(WEAPON_NOT_GIVEN);
+    // The point is refused with the builtin's own text rather than the reader's.
     vec3_t point;
-    Scr_GetVector(kInst, 1, point);
-    if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) {
-        Scr_Error(kInst, va("Source Damage vector is invalid : %f %f %f", point[0], point[1], point[2]), false);
+    Scr_GetRawVector(kInst, 1, point);
+    if (!Scr_IsFiniteVector(point)) {
+        Scr_Errorf(kInst, "Source Damage vector is invalid : %f %f %f", point[0], point[1], point[2]);
         return;
     }
     vec3_t dir;

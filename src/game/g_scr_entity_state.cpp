@@ -1,6 +1,5 @@
 #include "game/g_scr_entity_state.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_perks.h"
@@ -102,13 +101,13 @@ void SendToClient(int clientNum, const char *text)
     SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, text);
 }
 
+// The launch velocity is refused with the builtin's own text rather than the reader's.
 void ReadFiniteVelocity(vec3_t velocity)
 {
-    Scr_GetVector(kInst, 0, velocity);
-    if (!std::isfinite(velocity[0]) || !std::isfinite(velocity[1]) || !std::isfinite(velocity[2]))
-        Scr_Error(kInst,
-                  va("invalid velocity parameter in launch command: %f %f %f", velocity[0], velocity[1], velocity[2]),
-                  false);
+    Scr_GetRawVector(kInst, 0, velocity);
+    if (!Scr_IsFiniteVector(velocity))
+        Scr_Errorf(kInst, "invalid velocity parameter in launch command: %f %f %f", velocity[0], velocity[1],
+                   velocity[2]);
 }
 
 bool IsEmpImmune(const player_state_t *ps)

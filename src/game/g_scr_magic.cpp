@@ -1,7 +1,6 @@
 #include "game/g_scr_magic.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_event_numbers.h"
@@ -61,14 +60,6 @@ enum : int {
 Weapon LookUp(const char *name)
 {
     return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
-}
-
-// Vectors from scripts drive launches: a broken number is refused before anything moves.
-void GetFiniteVector(const char *builtin, unsigned int index, vec3_t out)
-{
-    Scr_GetVector(kInst, index, out);
-    if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2]))
-        Scr_Error(kInst, va("%s() called with a vector that is not a finite number\n", builtin), false);
 }
 
 // Argument 0 as a weapon that must exist: "Invalid weapon name" otherwise.
@@ -180,8 +171,8 @@ void GScr_MagicBullet()
     }
     vec3_t start;
     vec3_t end;
-    GetFiniteVector("MagicBullet", 1, start);
-    GetFiniteVector("MagicBullet", 2, end);
+    Scr_GetVector(kInst, 1, start);
+    Scr_GetVector(kInst, 2, end);
     weaponParms wp;
     MagicParms(&wp, weapon, start, end);
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -196,7 +187,7 @@ void GScr_MagicBullet()
     game_entity_t *target = args >= 5 ? GScr_GetEntityIfDefined(kInst, 4) : nullptr;
     vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
     if (args >= 6)
-        GetFiniteVector("MagicBullet", 5, targetOffset);
+        Scr_GetVector(kInst, 5, targetOffset);
     game_entity_t *projectile = nullptr;
     if (def->weaponType == WEAPTYPE_BULLET) {
         Bullet_Fire(owner, 0.0f, &wp, owner, level.time);
@@ -327,8 +318,8 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
     }
     vec3_t origin;
     vec3_t velocity;
-    GetFiniteVector("MagicGrenade", 1, origin);
-    GetFiniteVector("MagicGrenade", 2, velocity);
+    Scr_GetVector(kInst, 1, origin);
+    Scr_GetVector(kInst, 2, velocity);
     if (game_entity_t *grenade = G_FireGrenade(ent, origin, velocity, weapon, 0, true, def->fuseTime))
         GScr_AddEntity(grenade);
 }
@@ -349,8 +340,8 @@ void ScrCmd_LaunchBomb(scr_entref_t entref)
     }
     vec3_t origin;
     vec3_t velocity;
-    GetFiniteVector("LaunchBomb", 1, origin);
-    GetFiniteVector("LaunchBomb", 2, velocity);
+    Scr_GetVector(kInst, 1, origin);
+    Scr_GetVector(kInst, 2, velocity);
     vec3_t forward;
     Vec3NormalizeTo(velocity, forward);
     if (game_entity_t *bomb = G_FireMissileWithVelocity(ent, weapon, origin, forward, velocity, nullptr, nullptr))

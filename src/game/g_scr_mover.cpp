@@ -272,10 +272,11 @@ void RotateAboutAxis(scr_entref_t entref, int axis)
     StartRotation(ent, target, times);
 }
 
-// A velocity script hands a trajectory must be a number on every axis.
+// A velocity script hands a trajectory must be a number on every axis; refused with the
+// builtin's own text rather than the reader's.
 void ReadFiniteVelocity(unsigned int index, const char *command, vec3_t velocity)
 {
-    Scr_GetVector(inst, index, velocity);
+    Scr_GetRawVector(inst, index, velocity);
     if (!std::isfinite(velocity[0]) || !std::isfinite(velocity[1]) || !std::isfinite(velocity[2]))
         Scr_Error(inst,
                   va("invalid velocity parameter in %s command: %f %f %f", command, velocity[0], velocity[1],

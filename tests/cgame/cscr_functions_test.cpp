@@ -106,7 +106,7 @@ TEST_F(CScrFunctions, RopeGetPositionGivesThePointAtTheFraction)
     EXPECT_EQ(Call(handler, {Int(0), Float(1.01f)}, &returned), "The fraction must be between 0 and 1");
     EXPECT_TRUE(returned.empty());
     EXPECT_EQ(Call(handler, {Int(0), Float(-0.01f)}, &returned), "The fraction must be between 0 and 1");
-    EXPECT_EQ(Call(handler, {Int(0), Float(std::nanf(""))}, &returned), "The fraction must be between 0 and 1");
+    EXPECT_EQ(Call(handler, {Int(0), Float(std::nanf(""))}, &returned), "float nan is not a finite number");
     EXPECT_EQ(Call(handler, {Int(4), Float(0.5f)}, &returned), "There is no rope 4");
     EXPECT_EQ(Call(handler, {Int(-1), Float(0.5f)}, &returned), "There is no rope -1");
     EXPECT_EQ(Call(handler, {Float(0.5f), Float(0.5f)}, &returned), "type float is not an int");

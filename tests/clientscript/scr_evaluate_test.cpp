@@ -120,6 +120,35 @@ TEST_F(ScriptEvaluateTest, CompileOutcomes)
     EXPECT_EQ(RootKind("if (1) level.score = 2;"), ENUM_bad_statement);
 }
 
+// Chains the parser reads in a loop make trees as deep as they are long: past the parser's
+// nesting cap the rewrite and the statement compiler refuse them rather than run out of stack.
+TEST_F(ScriptEvaluateTest, ChainsDeeperThanTheNestingCapAreRefused)
+{
+    SetLevelField("score", Int(0));
+    const auto chain = [](const char *first, const char *link, int links) {
+        std::string text = first;
+        for (int i = 0; i < links; ++i)
+            text += link;
+        return text;
+    };
+    EXPECT_EQ(Show(chain("1", " + 1", 199).c_str()), "200");
+    const struct {
+        std::string text;
+        uint32_t kind;
+    } refused[] = {
+        {chain("1", "+1", 100000), ENUM_bad_expression},
+        {chain("level", ".score", 2000), ENUM_bad_expression},
+        {chain("level.score", "[0]", 2000), ENUM_bad_expression},
+        {"level.score = " + chain("1", "+1", 2000) + ";", ENUM_bad_statement},
+        {chain("level", ".score", 2000) + " = 1;", ENUM_bad_statement},
+        {chain("level.score", "[0]", 2000) + " = 1;", ENUM_bad_statement},
+        {chain("level", ".score", 2000) + "++;", ENUM_bad_statement},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(RootKind(c.text.c_str()), c.kind) << c.text.substr(0, 40);
+    EXPECT_EQ(Show("level.score + 1"), "1") << "the walk's depth is back to 0";
+}
+
 TEST_F(ScriptEvaluateTest, CompiledStatementEndsWithExitInterpreter)
 {
     ScrDebugExpression expr = Compile("level.score = 7;");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// The argument the last error of AsBuiltin named (its error_index), 0 when none.
+int s_errorIndex = 0;
+
 // Runs fn as the body of a builtin with the given arguments pushed (first argument last) and
 // returns the script error it raised ("" when none).
 template <class Fn> std::string AsBuiltin(const std::vector<VariableValue> &args, Fn &&fn)
@@ -29,10 +34,12 @@ template <class Fn> std::string AsBuiltin(const std::vector<VariableValue> &args
     ++vm.function_count;
     ++g_script_error_level[SCRIPTINSTANCE_SERVER];
     std::string error;
+    s_errorIndex = 0;
     try {
         fn();
     } catch (const ScrErrorUnwind &) {
         error = gScrVarPub[SCRIPTINSTANCE_SERVER].error_message;
+        s_errorIndex = gScrVarPub[SCRIPTINSTANCE_SERVER].error_index;
         Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
     }
     --g_script_error_level[SCRIPTINSTANCE_SERVER];
@@ -57,6 +64,125 @@ TEST_F(ScriptVmTest, ArgumentGettersConvertOrRaise)
     EXPECT_EQ(team, 2);
     EXPECT_NE(AsBuiltin({Str("blue")}, [&] { Scr_GetTeam(kServer, 0); }).find("is an illegal team string"),
               std::string::npos);
+}
+
+// Every string reader raises the cast's error at once: nothing after the reader runs, and no
+// error is left pending for a later call to trip over.
+TEST_F(ScriptVmTest, StringReadersRaiseAtOnceOnValuesThatAreNoString)
+{
+    using Reader = void (*)();
+    const struct {
+        const char *name;
+        Reader read;
+    } readers[] = {
+        {"Scr_GetConstString", [] { Scr_GetConstString(kServer, 0); }},
+        {"Scr_GetConstLowercaseString", [] { Scr_GetConstLowercaseString(kServer, 0); }},
+        {"Scr_GetString", [] { Scr_GetString(kServer, 0); }},
+        {"Scr_GetTeam", [] { Scr_GetTeam(kServer, 0); }},
+    };
+    const struct {
+        const char *kind;
+        VariableValue (*make)();
+        const char *error;
+    } values[] = {
+        {"undefined", [] { return Undefined(); }, "cannot cast undefined to string"},
+        {"struct", [] { return Pointer(AllocObject(kServer)); }, "cannot cast object to string"},
+        {"array", [] { return Pointer(Scr_AllocArray(kServer)); }, "cannot cast object to string"},
+    };
+    for (const auto &reader : readers) {
+        for (const auto &value : values) {
+            bool ranOn = false;
+            const std::string error = AsBuiltin({value.make()}, [&] {
+                reader.read();
+                ranOn = true;
+            });
+            EXPECT_EQ(error, value.error) << reader.name << " of " << value.kind;
+            EXPECT_FALSE(ranOn) << reader.name << " of " << value.kind;
+            EXPECT_EQ(gScrVarPub[kServer].error_message, nullptr);
+            EXPECT_EQ(s_errorIndex, 1) << reader.name << " of " << value.kind;
+        }
+    }
+}
+
+// Floats and vectors that are not finite never reach a builtin; the raw readers still pass them.
+TEST_F(ScriptVmTest, NumberReadersRefuseWhatIsNotFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float f = 1.0f;
+    EXPECT_EQ(AsBuiltin({Int(7), Float(inf)}, [&] { f = Scr_GetFloat(kServer, 1); }),
+              "float inf is not a finite number");
+    EXPECT_EQ(s_errorIndex, 2);
+    EXPECT_EQ(AsBuiltin({Float(-inf)}, [&] { f = Scr_GetFloat(kServer, 0); }), "float -inf is not a finite number");
+    EXPECT_EQ(AsBuiltin({Float(nan)}, [&] { f = Scr_GetFloat(kServer, 0); }), "float nan is not a finite number");
+    EXPECT_EQ(AsBuiltin({Float(nan)}, [&] { f = Scr_GetRawFloat(kServer, 0); }), "");
+    EXPECT_TRUE(std::isnan(f));
+
+    float v[3] = {};
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 1, nan, 2)}, [&] { Scr_GetVector(kServer, 0, v); }),
+              "vector (1, nan, 2) is not a finite number");
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 0, 0, -inf)}, [&] { Scr_GetVector(kServer, 0, v); }),
+              "vector (0, 0, -inf) is not a finite number");
+    EXPECT_EQ(AsBuiltin({Vec(kServer, 1, 2, 3)}, [&] { Scr_GetVector(kServer, 0, v); }), "");
+    EXPECT_EQ(v[2], 3.0f);
+    EXPECT_EQ(AsBuiltin({Vec(kServer, inf, 2, 3)}, [&] { Scr_GetRawVector(kServer, 0, v); }), "");
+    EXPECT_EQ(v[0], inf);
+}
+
+// Floats become ints only inside the int range; seconds become milliseconds the same way.
+TEST_F(ScriptVmTest, FloatToIntReadersRefuseWhatNoIntHolds)
+{
+    const struct {
+        float value;
+        int asInt; // Scr_GetFloatAsInt, when error is ""
+        int msec;  // Scr_GetMsec, when msecError is ""
+        const char *error;
+        const char *msecError;
+    } cases[] = {
+        {1.75f, 1, 1750, "", ""},
+        {-2.5f, -2, -2500, "", ""},
+        {2147483520.0f, 2147483520, 0, "", "2.14748e+09 seconds is out of range"},
+        {-2147483648.0f, -2147483647 - 1, 0, "", "-2.14748e+09 seconds is out of range"},
+        {2147483648.0f, 0, 0, "2.14748e+09 is out of the range of an int", "2.14748e+09 seconds is out of range"},
+        {1e9f, 1000000000, 0, "", "1e+09 seconds is out of range"},
+        {-1e30f, 0, 0, "-1e+30 is out of the range of an int", "-1e+30 seconds is out of range"},
+        {2000000.0f, 2000000, 2000000000, "", ""},
+    };
+    for (const auto &c : cases) {
+        int got = -1;
+        EXPECT_EQ(AsBuiltin({Float(c.value)}, [&] { got = Scr_GetFloatAsInt(kServer, 0); }), c.error) << c.value;
+        if (!*c.error) {
+            EXPECT_EQ(got, c.asInt) << c.value;
+        }
+        EXPECT_EQ(AsBuiltin({Float(c.value)}, [&] { got = Scr_GetMsec(kServer, 0); }), c.msecError) << c.value;
+        if (!*c.msecError) {
+            EXPECT_EQ(got, c.msec) << c.value;
+        }
+    }
+    int nearest = 0;
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { nearest = Scr_SecondsToMsec(kServer, 0, -0.0625f, true); }), "");
+    EXPECT_EQ(nearest, -63) << "halves go away from zero";
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { nearest = Scr_SecondsToMsec(kServer, 0, 0.0625f); }), "");
+    EXPECT_EQ(nearest, 62);
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { Scr_FloatToInt(kServer, 0, std::numeric_limits<float>::quiet_NaN()); }),
+              "nan is out of the range of an int");
+}
+
+// A text built from a script string longer than the message buffer is cut, not a drop error.
+TEST_F(ScriptVmTest, FormattedErrorsCutTextsLongerThanTheBuffer)
+{
+    const std::string name(4096, 'x');
+    std::string error = AsBuiltin({Int(0)}, [&] { Scr_ParamErrorf(kServer, 0, "unknown model '%s'", name.c_str()); });
+    EXPECT_EQ(error.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(error.rfind("unknown model 'xxx", 0), 0u);
+    EXPECT_EQ(s_errorIndex, 1);
+    error = AsBuiltin({}, [&] { Scr_ObjectErrorf(kServer, "%s", name.c_str()); });
+    EXPECT_EQ(error, name.substr(0, SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(s_errorIndex, -1);
+    EXPECT_EQ(AsBuiltin({}, [&] { Scr_Errorf(kServer, "%d of %s", 3, "these"); }), "3 of these");
+    const std::string team = AsBuiltin({Str(name.c_str())}, [] { Scr_GetTeam(kServer, 0); });
+    EXPECT_EQ(team.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(team.rfind("'xxx", 0), 0u);
 }
 
 TEST_F(ScriptVmTest, PushersBuildValuesAndArrays)
