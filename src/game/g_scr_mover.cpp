@@ -84,13 +84,14 @@ float FitTotalTime(float total, float accel, float decel)
     return total;
 }
 
-// A time in seconds whose phase, in whole milliseconds from the level time (plus the milliseconds
-// already after it), no int can end: its trajectory would end before it starts.
-void CheckPhaseTime(unsigned int index, float seconds, int after = 0)
+// A phase of the time argument index gave, in whole milliseconds from the level time (plus the
+// milliseconds already after it): a phase whose end no int holds would end before it starts.
+int PhaseMsec(unsigned int index, float seconds, int after = 0)
 {
-    const double msec = static_cast<double>(seconds) * 1000.0;
-    if (msec > static_cast<double>(INT_MAX) - level.time - after || msec < static_cast<double>(INT_MIN))
-        Scr_ParamError(inst, index, va("time %g is out of range", seconds));
+    const int msec = Scr_SecondsToMsec(inst, index, seconds);
+    if (msec > INT_MAX - level.time - after)
+        Scr_ParamErrorf(inst, index, "%g seconds is out of range", seconds);
+    return msec;
 }
 
 MoveTimes ReadMoveTimes()
@@ -99,7 +100,7 @@ MoveTimes ReadMoveTimes()
     times.total = Scr_GetFloat(inst, 1);
     if (times.total <= 0.0f)
         Scr_ParamError(inst, 1, "total time must be positive");
-    CheckPhaseTime(1, times.total);
+    PhaseMsec(1, times.total);
     if (times.total < 0.001f)
         times.total = 0.001f;
     if (Scr_GetNumParam(inst) > 2) {
@@ -432,8 +433,7 @@ void ScrCmd_MoveGravity(scr_entref_t entref)
     vec3_t velocity;
     ReadFiniteVelocity(0, "movegravity", velocity);
     const float time = Scr_GetFloat(inst, 1);
-    CheckPhaseTime(1, time);
-    StartPhase(&ent->s.lerp.pos, TR_GRAVITY, Milliseconds(time), ent->r.currentOrigin, velocity);
+    StartPhase(&ent->s.lerp.pos, TR_GRAVITY, PhaseMsec(1, time), ent->r.currentOrigin, velocity);
     BG_EvaluateTrajectoryFast(&ent->s.lerp.pos, level.time, ent->r.currentOrigin);
     SV_LinkEntity(ent);
 }
@@ -510,15 +510,11 @@ void ScrCmd_Vibrate(scr_entref_t entref)
     vec3_t direction;
     Scr_GetVector(inst, 0, direction);
     const float amplitude = Scr_GetFloat(inst, 1);
-    const float periodSeconds = Scr_GetFloat(inst, 2);
-    CheckPhaseTime(2, periodSeconds);
-    const int period = Milliseconds(periodSeconds);
+    const int period = PhaseMsec(2, Scr_GetFloat(inst, 2));
     // A sine over no time has no value: its evaluation divides by the period.
     if (period <= 0)
         Scr_ParamError(inst, 2, "period must be at least 1 ms");
-    const float timeSeconds = Scr_GetFloat(inst, 3);
-    CheckPhaseTime(3, timeSeconds, period);
-    const int time = Milliseconds(timeSeconds);
+    const int time = PhaseMsec(3, Scr_GetFloat(inst, 3), period);
     Vec3Normalize(direction);
     Vec3Scale(direction, amplitude, direction);
     vec3_t axis[3];

@@ -162,13 +162,13 @@ TEST_F(ScriptMoverTest, HugeTargetsAnglesVelocitiesAndTimesAreRefusedAndChangeNo
     };
     // Times whose milliseconds end past the last int; moves whose speed overflows.
     const std::vector<Case> cases = {
-        {ScrCmd_MoveTo, {V(1, 0, 0), Float(1e9f)}, "time 1e+09 is out of range"},
-        {ScrCmd_MoveX, {Float(1.0f), Float(3e6f)}, "time 3e+06 is out of range"},
-        {ScrCmd_RotateTo, {V(0, 90, 0), Float(1e9f)}, "time 1e+09 is out of range"},
-        {ScrCmd_MoveGravity, {V(0, 0, 100), Float(1e9f)}, "time 1e+09 is out of range"},
-        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1e9f), Float(1.0f)}, "time 1e+09 is out of range"},
-        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1.0f), Float(1e9f)}, "time 1e+09 is out of range"},
-        {ScrCmd_RotateVelocity, {V(0, 90, 0), Float(1e9f)}, "time 1e+09 is out of range"},
+        {ScrCmd_MoveTo, {V(1, 0, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_MoveX, {Float(1.0f), Float(3e6f)}, "3e+06 seconds is out of range"},
+        {ScrCmd_RotateTo, {V(0, 90, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_MoveGravity, {V(0, 0, 100), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1e9f), Float(1.0f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1.0f), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_RotateVelocity, {V(0, 90, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
         {ScrCmd_MoveTo, {V(huge, huge, huge), Float(1.0f), Float(0.5f), Float(0.5f)}, "the move is too far"},
         {ScrCmd_MoveTo, {V(3e38f, 0, 0), Float(0.001f)}, "the move is too far"},
         {ScrCmd_MoveX, {Float(huge), Float(1.0f), Float(0.2f), Float(0.2f)}, "the move is too far"},
@@ -177,6 +177,11 @@ TEST_F(ScriptMoverTest, HugeTargetsAnglesVelocitiesAndTimesAreRefusedAndChangeNo
         {ScrCmd_RotateRoll, {Float(huge), Float(1.0f), Float(0.5f)}, "the rotation is too large"},
         {ScrCmd_RotateVelocity, {V(huge, huge, huge), Float(1.0f), Float(0.5f), Float(0.5f)},
          "the angular velocity is too large"},
+        // What is not a number at all the shared readers refuse.
+        {ScrCmd_MoveTo, {V(std::numeric_limits<float>::quiet_NaN(), 0, 0), Float(1.0f)},
+         "vector (nan, 0, 0) is not a finite number"},
+        {ScrCmd_RotateYaw, {Float(std::numeric_limits<float>::infinity()), Float(1.0f)},
+         "float inf is not a finite number"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error, Call(c.method, c.args));
