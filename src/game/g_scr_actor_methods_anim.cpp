@@ -50,8 +50,17 @@ bool AnimOfTree(actor_t *actor, unsigned int arg, uint16_t *out)
 actor_t *AsdActor(scr_entref_t entref, const char *method)
 {
     actor_t *actor = Actor_GetSelf(entref);
-    if (actor && !BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF)) {
+    if (!actor)
+        return nullptr;
+    const AnimStateDef *def = BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF);
+    if (!def) {
         Scr_Error(kInst, va("%s: the actor has no AnimStateDef", method), false);
+        return nullptr;
+    }
+    // Precached after the game's start, a definition is never loaded: it has no states to read.
+    if (def->size <= 0) {
+        Scr_Error(kInst, va("%s: the actor's AnimStateDef %s is not loaded", method, SL_ConvertToString(def->aiType)),
+                  false);
         return nullptr;
     }
     return actor;
