@@ -1766,9 +1766,9 @@ BuiltinMethod FindMethod(Table table, const char **pName, int *type, int *minArg
 
 } // namespace
 
-int GScr_GetBuiltinTableRowCount(int table)
+std::span<const BuiltinDef> GScr_GetBuiltinTable(int table)
 {
-    return static_cast<int>(s_tables[table].size());
+    return s_tables[table];
 }
 
 game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref)
