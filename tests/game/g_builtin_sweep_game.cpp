@@ -1,40 +1,13 @@
 #include "game/g_builtin_sweep_game.h"
 
 #include "bgame/bg_vehicle_defs.h"
-#include "game/actor.h"
-#include "game/g_bot.h"
 #include "game/g_csindex.h"
-#include "bgame/bg_services_game.h"
 #include "game/g_helicopter.h"
 #include "game/g_hudelem.h"
-#include "game/g_main.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
 #include "game/g_vehicle_spawn.h"
-#include "qcommon/cmd.h"
-#include "qcommon/com_localclients.h"
-#include "universal/assertive.h"
-#include "universal/com_vector.h"
 #include "xanim/dobj.h"
-
-void BuiltinSweepWorld::BeginWorld()
-{
-    // A failed assertion ends the process.
-    Assert_SetHandler(nullptr);
-    // The commands builtins queue run for the dedicated server's one local client.
-    Com_LocalClients_Init();
-    Com_LocalClient_SetControllerIndex(0, 0);
-    Com_LocalClients_SetPrimary(0, true);
-    // Builtins run as game code, on the server's shared-game state.
-    bgs = &level_bgs;
-}
-
-void BuiltinSweepWorld::EndWorld()
-{
-    // What the calls queued never runs.
-    Cbuf_Init();
-    Com_LocalClients_Init();
-}
 
 namespace {
 
@@ -200,39 +173,4 @@ void BuiltinSweepGame::RestoreSelves()
     }
     if (g_hudelems[m_entities[SWEEP_SELF_HUDELEM]].elem.type == HE_TYPE_FREE)
         m_entities[SWEEP_SELF_HUDELEM] = static_cast<int>(HudElem_Alloc(ENTITY_NUM_NONE, 0) - g_hudelems);
-}
-
-void BuiltinSweepZombieGame::SetUp()
-{
-    ZombieGameTest::SetUp();
-    BeginWorld();
-    const actor_t *actor = Actor_FirstActor(-1);
-    ASSERT_NE(nullptr, actor);
-    m_actor = actor->ent->s.number;
-    Vec3Copy(actor->ent->r.currentOrigin, m_actorOrigin);
-}
-
-void BuiltinSweepZombieGame::TearDown()
-{
-    bgs = nullptr;
-    ZombieGameTest::TearDown();
-    EndWorld();
-}
-
-bool BuiltinSweepZombieGame::Self(int kind, scr_entref_t *ref)
-{
-    if (kind != SWEEP_SELF_ACTOR && kind != SWEEP_SELF_WORLD)
-        return false;
-    *ref = {static_cast<uint16_t>(kind == SWEEP_SELF_ACTOR ? m_actor : ENTITYNUM_WORLD), CLASS_NUM_ENTITY, 0};
-    return true;
-}
-
-void BuiltinSweepZombieGame::RestoreSelves()
-{
-    const game_entity_t *ent = &g_entities[m_actor];
-    if (ent->r.inuse && ent->actor)
-        return;
-    game_entity_t *actor = SpawnActor(m_actorOrigin);
-    ASSERT_NE(nullptr, actor);
-    m_actor = actor->s.number;
 }

@@ -5,7 +5,6 @@
 // and the world. A self a call freed or disconnected is made again.
 #include <optional>
 
-#include "game/actor_test_support.h"
 #include "game/g_builtin_sweep_support.h"
 #include "game/g_scr_player_test_support.h"
 #include "support/game_test_model.h"
@@ -37,17 +36,3 @@ private:
     int m_entities[SWEEP_SELF_COUNT] = {};
 };
 
-// The same in the zombies mode, on the zombies test map: its actor, the world.
-class BuiltinSweepZombieGame : public ZombieGameTest, public BuiltinSweepWorld {
-public:
-    bool Self(int kind, scr_entref_t *ref) override;
-    void RestoreSelves() override;
-
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-private:
-    float m_actorOrigin[3] = {};
-    int m_actor = 0;
-};

@@ -11,11 +11,16 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "bgame/bg_services_game.h"
 #include "game/g_hudelem.h"
+#include "game/g_main.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_utils.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "universal/assertive.h"
 
 namespace {
 
@@ -71,9 +76,18 @@ void PushSelf(BuiltinSweepWorld &world, int kind)
     Scr_AddEntityNum(kInst, ref.entnum, ref.classnum, 0);
 }
 
-void PushArg(BuiltinSweepWorld &world, scr_entref_t self, int kind)
+void PushArg(BuiltinSweepWorld &world, scr_entref_t self, const SweepValue &value)
 {
-    if (InFamily(kind, SWEEP_INT_ZERO, SWEEP_FLOAT_HALF)) {
+    const int kind = value.kind;
+    if (kind == SWEEP_GIVEN_INT) {
+        Scr_AddInt(kInst, value.number);
+    } else if (kind == SWEEP_GIVEN_FLOAT) {
+        Scr_AddFloat(kInst, value.vector[0]);
+    } else if (kind == SWEEP_GIVEN_VECTOR) {
+        Scr_AddVector(kInst, value.vector);
+    } else if (kind == SWEEP_GIVEN_STRING) {
+        Scr_AddString(kInst, value.text.c_str());
+    } else if (InFamily(kind, SWEEP_INT_ZERO, SWEEP_FLOAT_HALF)) {
         Scr_AddInt(kInst, kInts[kind - SWEEP_INT_ZERO]);
     } else if (InFamily(kind, SWEEP_FLOAT_HALF, SWEEP_VECTOR_ZERO)) {
         Scr_AddFloat(kInst, kFloats[kind - SWEEP_FLOAT_HALF]);
@@ -91,7 +105,7 @@ void PushArg(BuiltinSweepWorld &world, scr_entref_t self, int kind)
         if (kind == SWEEP_ARRAY_EMPTY)
             return;
         for (int element : {SWEEP_INT_ONE, SWEEP_VECTOR_NAN, SWEEP_STRING_TAG, SWEEP_ENTITY_PLAYER, SWEEP_STRUCT}) {
-            PushArg(world, self, element);
+            PushArg(world, self, SweepValue(static_cast<uint8_t>(element)));
             Scr_AddArray(kInst);
         }
     } else if (kind == SWEEP_ENTITY_SELF) {
@@ -170,8 +184,31 @@ void FreeSpawned(const Spawned &before)
 
 const char *BuiltinSweep_ArgName(int kind)
 {
+    static constexpr const char *kGiven[] = {"an int", "a float", "a vector", "a string"};
+    if (kind >= SWEEP_GIVEN_INT && kind <= SWEEP_GIVEN_STRING)
+        return kGiven[kind - SWEEP_GIVEN_INT];
     return kind >= 0 && kind < SWEEP_ARG_COUNT ? kArgNames[kind] : "?";
 }
+
+void BuiltinSweepWorld::BeginWorld()
+{
+    // A failed assertion ends the process.
+    Assert_SetHandler(nullptr);
+    // The commands builtins queue run for the dedicated server's one local client.
+    Com_LocalClients_Init();
+    Com_LocalClient_SetControllerIndex(0, 0);
+    Com_LocalClients_SetPrimary(0, true);
+    // Builtins run as game code, on the server's shared-game state.
+    bgs = &level_bgs;
+}
+
+void BuiltinSweepWorld::EndWorld()
+{
+    // What the calls queued never runs.
+    Cbuf_Init();
+    Com_LocalClients_Init();
+}
+
 
 const char *BuiltinSweep_LeftOut(const char *name)
 {
@@ -209,18 +246,18 @@ std::vector<int> BuiltinSweep_ArgCounts(const BuiltinDef &row)
     return counts;
 }
 
-std::vector<std::vector<uint8_t>> BuiltinSweep_ArgLists(int argc)
+std::vector<SweepArgs> BuiltinSweep_ArgLists(int argc)
 {
-    std::vector<std::vector<uint8_t>> lists;
+    std::vector<SweepArgs> lists;
     if (!argc)
         return {{}};
     for (int kind = 0; kind < SWEEP_ARG_COUNT; ++kind)
-        lists.emplace_back(argc, static_cast<uint8_t>(kind));
+        lists.emplace_back(argc, SweepValue(static_cast<uint8_t>(kind)));
     if (argc > 1) {
         for (int shift = 0; shift < SWEEP_ARG_COUNT; ++shift) {
-            std::vector<uint8_t> list;
+            SweepArgs list;
             for (int i = 0; i < argc; ++i)
-                list.push_back(static_cast<uint8_t>((shift + i * 7) % SWEEP_ARG_COUNT));
+                list.emplace_back(static_cast<uint8_t>((shift + i * 7) % SWEEP_ARG_COUNT));
             lists.push_back(list);
         }
         // Neighbours of one family: boxes whose mins lie above their maxs, ranges upside down.
@@ -232,9 +269,9 @@ std::vector<std::vector<uint8_t>> BuiltinSweep_ArgLists(int argc)
         for (const auto &family : kFamilies) {
             const int size = family[1] - family[0];
             for (int shift = 0; shift < size; ++shift) {
-                std::vector<uint8_t> list;
+                SweepArgs list;
                 for (int i = 0; i < argc; ++i)
-                    list.push_back(static_cast<uint8_t>(family[0] + (shift + i) % size));
+                    list.emplace_back(static_cast<uint8_t>(family[0] + (shift + i) % size));
                 lists.push_back(list);
             }
         }
@@ -243,7 +280,7 @@ std::vector<std::vector<uint8_t>> BuiltinSweep_ArgLists(int argc)
 }
 
 SweepOutcome BuiltinSweep_Call(BuiltinSweepWorld &world, int table, const BuiltinDef &row, scr_entref_t self,
-                               const std::vector<uint8_t> &args)
+                               const SweepArgs &args)
 {
     scrVmPub_t &vm = gScrVmPub[kInst];
     SweepOutcome outcome;

@@ -52,9 +52,24 @@ enum SweepArg : uint8_t {
     SWEEP_ENTITY_MODEL,
     SWEEP_ENTITY_VEHICLE,
     SWEEP_HUDELEM,
-    SWEEP_ARG_COUNT
+    SWEEP_ARG_COUNT,
+    // The fuzz target's values of its own: an int, a float, a vector, a string.
+    SWEEP_GIVEN_INT = SWEEP_ARG_COUNT,
+    SWEEP_GIVEN_FLOAT,
+    SWEEP_GIVEN_VECTOR,
+    SWEEP_GIVEN_STRING,
 };
 const char *BuiltinSweep_ArgName(int kind);
+
+// One argument: a kind of the table, or a given value.
+struct SweepValue {
+    SweepValue(uint8_t argKind = SWEEP_UNDEFINED) : kind(argKind) {}
+    uint8_t kind;
+    int number = 0;          // SWEEP_GIVEN_INT
+    float vector[3] = {};    // SWEEP_GIVEN_FLOAT (the first) and SWEEP_GIVEN_VECTOR
+    std::string text;        // SWEEP_GIVEN_STRING
+};
+using SweepArgs = std::vector<SweepValue>;
 
 // The number of arguments a row is called with: every count from its least to its most, the most
 // taken as at most four past the least (rows without bounds take 0 to 4).
@@ -62,7 +77,7 @@ std::vector<int> BuiltinSweep_ArgCounts(const BuiltinDef &row);
 
 // The argument lists the sweep gives a row with argc arguments: each kind in every place, then
 // every kind at each place with the others shifting through the table.
-std::vector<std::vector<uint8_t>> BuiltinSweep_ArgLists(int argc);
+std::vector<SweepArgs> BuiltinSweep_ArgLists(int argc);
 
 // The rows kept out of the sweep, each with its reason; null for a row the sweep calls.
 const char *BuiltinSweep_LeftOut(const char *name);
@@ -107,4 +122,4 @@ struct SweepOutcome {
 // One call of the row (a method when table is a method table) on the self with the arguments,
 // checked as described above.
 SweepOutcome BuiltinSweep_Call(BuiltinSweepWorld &world, int table, const BuiltinDef &row, scr_entref_t self,
-                               const std::vector<uint8_t> &args);
+                               const SweepArgs &args);

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_services_game.h"
+#include "game/actor.h"
+#include "game/actor_test_support.h"
 #include "game/g_builtin_sweep_game.h"
 #include "game/g_scr_builtins.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -33,11 +37,11 @@ bool NameTheCall(const char *file, int line, int, const char *expression, const 
     return false;
 }
 
-std::string CallText(const BuiltinDef &row, const std::vector<uint8_t> &args, int self)
+std::string CallText(const BuiltinDef &row, const SweepArgs &args, int self)
 {
     std::string text = std::string(row.name) + "(";
     for (size_t i = 0; i < args.size(); ++i)
-        text += (i ? ", " : "") + std::string(BuiltinSweep_ArgName(args[i]));
+        text += (i ? ", " : "") + std::string(BuiltinSweep_ArgName(args[i].kind));
     return text + ") on " + BuiltinSweep_SelfName(self);
 }
 
@@ -50,7 +54,7 @@ void SweepPartRows(BuiltinSweepWorld &world, const SweepPart &part)
         if (BuiltinSweep_LeftOut(row.name))
             continue;
         for (int argc : BuiltinSweep_ArgCounts(row)) {
-            for (const std::vector<uint8_t> &args : BuiltinSweep_ArgLists(argc)) {
+            for (const SweepArgs &args : BuiltinSweep_ArgLists(argc)) {
                 scr_entref_t self{};
                 world.Self(part.self, &self);
                 s_call = CallText(row, args, part.self);
@@ -104,6 +108,48 @@ INSTANTIATE_TEST_SUITE_P(Multiplayer, BuiltinSweepTest,
                                                   SWEEP_SELF_MOVER, SWEEP_SELF_VEHICLE, SWEEP_SELF_HELICOPTER,
                                                   SWEEP_SELF_HUDELEM, SWEEP_SELF_WORLD})),
                          PartName);
+
+// The zombies mode's world, on the zombies test map: its actor and the world.
+class BuiltinSweepZombieGame : public ZombieGameTest, public BuiltinSweepWorld {
+public:
+    bool Self(int kind, scr_entref_t *ref) override
+    {
+        if (kind != SWEEP_SELF_ACTOR && kind != SWEEP_SELF_WORLD)
+            return false;
+        *ref = {static_cast<uint16_t>(kind == SWEEP_SELF_ACTOR ? m_actor : ENTITYNUM_WORLD), CLASS_NUM_ENTITY, 0};
+        return true;
+    }
+    void RestoreSelves() override
+    {
+        const game_entity_t *ent = &g_entities[m_actor];
+        if (ent->r.inuse && ent->actor)
+            return;
+        game_entity_t *actor = SpawnActor(m_actorOrigin);
+        ASSERT_NE(nullptr, actor);
+        m_actor = actor->s.number;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        BeginWorld();
+        const actor_t *actor = Actor_FirstActor(-1);
+        ASSERT_NE(nullptr, actor);
+        m_actor = actor->ent->s.number;
+        Vec3Copy(actor->ent->r.currentOrigin, m_actorOrigin);
+    }
+    void TearDown() override
+    {
+        bgs = nullptr;
+        ZombieGameTest::TearDown();
+        EndWorld();
+    }
+
+private:
+    float m_actorOrigin[3] = {};
+    int m_actor = 0;
+};
 
 class BuiltinSweepZombieTest : public BuiltinSweepZombieGame, public testing::WithParamInterface<SweepPart> {};
 
