@@ -38,6 +38,10 @@ game_entity_t *GScr_GetPlayerEntityForMethod(scr_entref_t entref);
 // A common method valid on players only: the script error names the entity when it has no client.
 game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref);
 
+// The world's box code takes finite boxes whose mins are nowhere above their maxs: a script box
+// that is not one is the error of the builtin on argument index.
+void GScr_CheckBox(const char *builtin, unsigned int index, const float *mins, const float *maxs);
+
 // The animation builtins' trace for the entity g_dumpAnimsCommands names: the animation, its
 // weight, time and rate, the script position of the call and the command text.
 struct XAnim_s;

@@ -230,11 +230,8 @@ void GScr_PhysicsTrace()
         Scr_GetVector(kInst, 2, mins);
     if (argc >= 4)
         Scr_GetVector(kInst, 3, maxs);
-    // The trace code takes boxes whose mins lie below their maxs.
-    if (mins[0] > maxs[0] || mins[1] > maxs[1] || mins[2] > maxs[2])
-        Scr_ParamError(kInst, argc >= 4 ? 3 : 2,
-                       va("physicstrace: mins (%g, %g, %g) above maxs (%g, %g, %g)", mins[0], mins[1], mins[2],
-                          maxs[0], maxs[1], maxs[2]));
+    if (argc >= 3)
+        GScr_CheckBox("physicstrace", argc >= 4 ? 3 : 2, mins, maxs);
     const int ignore = argc >= 5 ? IgnoredEntityNum(4) : ENTITY_NUM_NONE;
     const int flags = argc == 6 ? Scr_GetInt(kInst, 5) : PHYSICS_FLAG_SOLID;
     TraceResults trace;

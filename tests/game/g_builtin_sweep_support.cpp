@@ -269,10 +269,12 @@ std::vector<SweepArgs> BuiltinSweep_ArgLists(int argc)
         for (const auto &family : kFamilies) {
             const int size = family[1] - family[0];
             for (int shift = 0; shift < size; ++shift) {
-                SweepArgs list;
-                for (int i = 0; i < argc; ++i)
-                    list.emplace_back(static_cast<uint8_t>(family[0] + (shift + i) % size));
-                lists.push_back(list);
+                for (int step : {1, size - 1}) {
+                    SweepArgs list;
+                    for (int i = 0; i < argc; ++i)
+                        list.emplace_back(static_cast<uint8_t>(family[0] + (shift + i * step) % size));
+                    lists.push_back(list);
+                }
             }
         }
     }
