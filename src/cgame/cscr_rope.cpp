@@ -26,7 +26,7 @@ void CScr_RopeGetPosition()
     // The rope number comes from the script: checked before it names a rope. An error outside a
     // running thread does not unwind, so nothing after it may run.
     if (!Rope_IsValid(rope)) {
-        Scr_ParamError(inst, 0, va("There is no rope %d", rope));
+        Scr_ParamErrorf(inst, 0, "There is no rope %d", rope);
         return;
     }
     if (!(fraction >= 0.0f && fraction <= 1.0f)) {

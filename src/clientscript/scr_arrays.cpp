@@ -94,7 +94,7 @@ unsigned int Scr_FindArrayIndex(scriptInstance_t inst, unsigned int parentId, Va
     case VAR_INTEGER:
         if (IsValidArrayIndex(inst, index->u.intValue))
             return FindArrayVariable(inst, parentId, index->u.intValue);
-        Scr_Error(inst, va("array index %d out of range", index->u.intValue), false);
+        Scr_Errorf(inst, "array index %d out of range", index->u.intValue);
         break;
     case VAR_STRING: {
         const unsigned int id = FindVariable(inst, parentId, index->u.stringValue);
@@ -109,7 +109,7 @@ unsigned int Scr_FindArrayIndex(scriptInstance_t inst, unsigned int parentId, Va
         return id;
     }
     default:
-        Scr_Error(inst, va("%s is not an array index", var_typename[index->type]), false);
+        Scr_Errorf(inst, "%s is not an array index", var_typename[index->type]);
         break;
     }
     // Reached only when the error did not unwind: the caller still drops the array.
@@ -123,7 +123,7 @@ unsigned int Scr_FindArrayKeyParam(scriptInstance_t inst, unsigned int parentId,
     case VAR_INTEGER:
         if (IsValidArrayIndex(inst, index->u.intValue))
             return FindArrayVariable(inst, parentId, index->u.intValue);
-        Scr_ParamError(inst, 1, va("array index %d out of range", index->u.intValue));
+        Scr_ParamErrorf(inst, 1, "array index %d out of range", index->u.intValue);
         return 0;
     case VAR_STRING: {
         // The argument gives its reference up: it is not released again with the arguments.
@@ -134,7 +134,7 @@ unsigned int Scr_FindArrayKeyParam(scriptInstance_t inst, unsigned int parentId,
         return id;
     }
     default:
-        Scr_ParamError(inst, 1, va("%s is not an array index", var_typename[index->type]));
+        Scr_ParamErrorf(inst, 1, "%s is not an array index", var_typename[index->type]);
         return 0;
     }
 }
@@ -175,10 +175,10 @@ void Scr_EvalArray(scriptInstance_t inst, VariableValue *value, VariableValue *i
                 SL_RemoveRefToString(value->u.stringValue);
                 return;
             }
-            Scr_Error(inst, va("string index %d out of range", i), false);
+            Scr_Errorf(inst, "string index %d out of range", i);
             return;
         }
-        Scr_Error(inst, va("%s is not a string index", var_typename[index->type]), false);
+        Scr_Errorf(inst, "%s is not a string index", var_typename[index->type]);
         return;
     case VAR_VECTOR:
         if (index->type == VAR_INTEGER) {
@@ -190,10 +190,10 @@ void Scr_EvalArray(scriptInstance_t inst, VariableValue *value, VariableValue *i
                 index->u.floatValue = f;
                 return;
             }
-            Scr_Error(inst, va("vector index %d out of range", i), false);
+            Scr_Errorf(inst, "vector index %d out of range", i);
             return;
         }
-        Scr_Error(inst, va("%s is not a vector index", var_typename[index->type]), false);
+        Scr_Errorf(inst, "%s is not a vector index", var_typename[index->type]);
         return;
     default:
         ASSERT(value->type != VAR_STACK);
@@ -270,7 +270,7 @@ void Scr_ClearArray(scriptInstance_t inst, unsigned int parentId, VariableValue 
             SafeRemoveArrayVariable(inst, arrayId, value->u.intValue);
             return;
         }
-        Scr_Error(inst, va("array index %d out of range", value->u.intValue), false);
+        Scr_Errorf(inst, "array index %d out of range", value->u.intValue);
         return;
     case VAR_STRING: {
         const unsigned int name = value->u.stringValue;
@@ -279,7 +279,7 @@ void Scr_ClearArray(scriptInstance_t inst, unsigned int parentId, VariableValue 
         return;
     }
     default:
-        Scr_Error(inst, va("%s is not an array index", var_typename[value->type]), false);
+        Scr_Errorf(inst, "%s is not an array index", var_typename[value->type]);
         return;
     }
 }
@@ -551,7 +551,7 @@ bool Scr_RemoveCodeValuesFromArray(scriptInstance_t inst, unsigned int id)
 
 static void ArrayParamError(scriptInstance_t inst, unsigned int index)
 {
-    Scr_ParamError(inst, index, va("Parameter (%s) must be an array", Scr_GetTypeName(inst, index)));
+    Scr_ParamErrorf(inst, index, "Parameter (%s) must be an array", Scr_GetTypeName(inst, index));
 }
 
 unsigned int Scr_ArrayParam(scriptInstance_t inst, unsigned int index)

@@ -156,7 +156,7 @@ void Scr_CastVector(scriptInstance_t inst, VariableValue *value)
         } else {
             gScrVarPub[inst].error_index = i + 1;
             Scr_ClearVector(inst, value);
-            Scr_Error(inst, va("type %s is not a float", var_typename[type]), false);
+            Scr_Errorf(inst, "type %s is not a float", var_typename[type]);
             return;
         }
     }

@@ -965,7 +965,7 @@ unsigned int GetObjectField(scriptInstance_t inst, unsigned int parentId, unsign
         gScrVarPub[inst].entFieldName = name;
         return 0;
     }
-    Scr_Error(inst, va("cannot set field of %s", var_typename[type]), false);
+    Scr_Errorf(inst, "cannot set field of %s", var_typename[type]);
     return 0;
 }
 
@@ -1100,7 +1100,7 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
         typeName = var_typename[value->type];
     }
     Scr_RemoveRefToValue(inst, value);
-    Scr_Error(inst, va("%s is not a field object", typeName), false);
+    Scr_Errorf(inst, "%s is not a field object", typeName);
 }
 
 // ---------------------------------------------------------------------------------------------

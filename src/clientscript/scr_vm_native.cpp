@@ -250,14 +250,16 @@ bool Scr_IsFiniteVector(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// Callers may read straight into an entity's field: a refused vector never reaches it.
 void Scr_GetVector(scriptInstance_t inst, unsigned int index, float *vectorValue)
 {
-    Scr_GetRawVector(inst, index, vectorValue);
-    if (Scr_IsFiniteVector(vectorValue))
-        return;
-    Scr_ParamErrorf(inst, index, "vector (%g, %g, %g) is not a finite number", vectorValue[0], vectorValue[1],
-                    vectorValue[2]);
-    vectorValue[0] = vectorValue[1] = vectorValue[2] = 0.0f;
+    float v[3];
+    Scr_GetRawVector(inst, index, v);
+    const bool finite = Scr_IsFiniteVector(v);
+    for (int i = 0; i < 3; ++i)
+        vectorValue[i] = finite ? v[i] : 0.0f;
+    if (!finite)
+        Scr_ParamErrorf(inst, index, "vector (%g, %g, %g) is not a finite number", v[0], v[1], v[2]);
 }
 
 const char *Scr_GetFunction(scriptInstance_t inst, unsigned int index)

@@ -48,7 +48,7 @@ int PlaceTeams(unsigned int first)
 bool ReadRequest(unsigned int firstTeam, place_request_t *out)
 {
     out->name = PlaceName(0);
-    out->duration = static_cast<int>(std::lround(Scr_GetFloat(kInst, 1) * 1000.0f));
+    out->duration = Scr_SecondsToMsec(kInst, 1, Scr_GetFloat(kInst, 1), true);
     out->teamflags = PlaceTeams(firstTeam);
     return out->teamflags != 0;
 }

@@ -127,7 +127,7 @@ void StoreClamped(actor_t *actor, const actor_field_t *field, float lo, float hi
     const float clamped = std::clamp(value, lo, hi);
     *Member<float>(actor, field) = clamped;
     if (clamped != value)
-        Scr_Error(kInst, va("actor field %s clamped from %g to %g\n", field->name, value, clamped), false);
+        Scr_Errorf(kInst, "actor field %s clamped from %g to %g\n", field->name, value, clamped);
 }
 
 void NonNegativeSetter(actor_t *actor, const actor_field_t *field)
@@ -346,7 +346,7 @@ void StairsStateGetter(actor_t *actor, const actor_field_t *)
 
 void Actor_ReadOnlyField(actor_t *, const actor_field_t *field)
 {
-    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
+    Scr_Errorf(kInst, "actor field %s is read-only", field->name);
 }
 
 #define AF(name, member, type, setter, getter) \

@@ -200,12 +200,11 @@ void ScrCmd_DoSpawn(scr_entref_t entref)
     game_entity_t *spawner = GScr_GetEntityForMethod(entref);
     if (spawner->s.eType != ET_ACTOR_SPAWNER) {
         const float *o = spawner->r.currentOrigin;
-        Scr_Error(kInst,
-                  va("dospawn can only be called on actor spawners\nattempted to call dospawn on entity with name "
-                     "'%s' of type '%s' at (%.0f %.0f %.0f)\n",
-                     SpawnerName(spawner),
-                     spawner->classname ? SL_ConvertToString(spawner->classname) : "", o[0], o[1], o[2]),
-                  false);
+        Scr_Errorf(kInst,
+                   "dospawn can only be called on actor spawners\nattempted to call dospawn on entity with name "
+                   "'%s' of type '%s' at (%.0f %.0f %.0f)\n",
+                   SpawnerName(spawner), spawner->classname ? SL_ConvertToString(spawner->classname) : "", o[0], o[1],
+                   o[2]);
         return;
     }
     const unsigned int args = Scr_GetNumParam(kInst);

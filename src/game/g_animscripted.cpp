@@ -47,11 +47,10 @@ static constexpr vec3_t CAPSULE_MAXS = {15.0f, 15.0f, 48.0f};
 XAnimTree_s *G_GetEntAnimTree(game_entity_t *ent)
 {
     if (!ent->pAnimTree) {
-        Scr_Error(SCRIPTINSTANCE_SERVER,
-                  va("entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
-                     G_EntityTypeName(ent), ent->classname ? SL_ConvertToString(ent->classname) : "", ent->r.currentOrigin[0],
-                     ent->r.currentOrigin[1], ent->r.currentOrigin[2]),
-                  false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER,
+                   "entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
+                   G_EntityTypeName(ent), ent->classname ? SL_ConvertToString(ent->classname) : "",
+                   ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
     }
     return ent->pAnimTree;
 }
@@ -377,12 +376,11 @@ static void G_AnimScripted_RefuseDeadActor(const game_entity_t *ent, const actor
     const char *team = Sentient_NameForTeam(ent->sentient ? ent->sentient->eTeam : 0);
     const char *targetname = ent->targetname ? SL_ConvertToString(ent->targetname) : "<undefined>";
     const char *classname = ent->classname ? SL_ConvertToString(ent->classname) : "";
-    Scr_Error(SCRIPTINSTANCE_SERVER,
-              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
-                 "classname %s\n",
-                 ent->s.number, team, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
-                 targetname, classname),
-              false);
+    Scr_Errorf(SCRIPTINSTANCE_SERVER,
+               "tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
+               "classname %s\n",
+               ent->s.number, team, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
+               targetname, classname);
 }
 
 void ScrCmd_animrelative(scr_entref_t entref)
@@ -403,8 +401,8 @@ void ScrCmd_animrelative(scr_entref_t entref)
         if (!std::strcmp(modeName, "deathplant")) {
             mode = ANIMSCRIPTED_MODE_DEATHPLANT;
         } else if (std::strcmp(modeName, "normal") != 0) {
-            Scr_Error(SCRIPTINSTANCE_SERVER,
-                      va("Illegal mode %s for animScripted. Valid modes are normal and deathplant", modeName), false);
+            Scr_Errorf(SCRIPTINSTANCE_SERVER, "Illegal mode %s for animScripted. Valid modes are normal and deathplant",
+                       modeName);
             return;
         }
     }
@@ -471,15 +469,15 @@ static void G_AnimScripted_FindState(const game_entity_t *ent, const char *state
     if (def && def->states && name && BG_AnimStateDef_FindState(&ent->s, name) >= 0)
         return;
     const char *defName = def && def->aiType ? SL_ConvertToString(def->aiType) : "";
-    Scr_Error(SCRIPTINSTANCE_SERVER,
-              va("ScrCmd_animscriptedInternal: state '%s' not found in AnimStateDef '%s'", stateName, defName), false);
+    Scr_Errorf(SCRIPTINSTANCE_SERVER, "ScrCmd_animscriptedInternal: state '%s' not found in AnimStateDef '%s'",
+               stateName, defName);
 }
 
 static void G_AnimScripted_CheckMode(const char *mode)
 {
     if (std::strcmp(mode, "normal") != 0 && std::strcmp(mode, "deathplant") != 0)
-        Scr_Error(SCRIPTINSTANCE_SERVER,
-                  va("Illegal mode %s for animScripted. Valid modes are normal and deathplant", mode), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "Illegal mode %s for animScripted. Valid modes are normal and deathplant",
+                   mode);
 }
 
 static void G_AnimScripted_ReadSubStateAndMode(AnimScriptedArgs *args)

@@ -66,7 +66,7 @@ template <class T> T *Member(game_client_t *client, const client_field_t *field)
 
 void FieldError(const char *format, const char *text)
 {
-    Scr_Error(kInst, va(format, text), false);
+    Scr_Errorf(kInst, format, text);
 }
 
 // Setters
@@ -247,7 +247,7 @@ void SpectatorClientSetter(game_client_t *client, const client_field_t *)
 
 void ArchiveTimeSetter(game_client_t *client, const client_field_t *)
 {
-    client->sess.archiveTime = static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+    client->sess.archiveTime = Scr_GetMsec(kInst, 0);
 }
 
 void IntSetter(game_client_t *client, const client_field_t *field)

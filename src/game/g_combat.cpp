@@ -313,8 +313,7 @@ int G_MeansOfDeathFromScriptParam(unsigned int paramIndex)
         if (!strcmp(SL_ConvertToString(name), G_MeansOfDeathName(mod)))
             return mod;
     }
-    Scr_ParamError(SCRIPTINSTANCE_SERVER, paramIndex,
-                   va("Unknown means of death \"%s\"\n", SL_ConvertToString(name)));
+    Scr_ParamErrorf(SCRIPTINSTANCE_SERVER, paramIndex, "Unknown means of death \"%s\"\n", SL_ConvertToString(name));
     return MOD_UNKNOWN;
 }
 
@@ -668,7 +667,7 @@ void PlayerCmd_MurderLine(scr_entref_t entref)
     const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 2);
     const Weapon weapon = BG_GetWeaponForName(name, BG_FindWeaponIndexForName);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_ParamError(SCRIPTINSTANCE_SERVER, 2, va("Unknown weapon name \"%s\".\n", name));
+        Scr_ParamErrorf(SCRIPTINSTANCE_SERVER, 2, "Unknown weapon name \"%s\".\n", name);
         return;
     }
     G_MurderLine(self, weapon, start, end);

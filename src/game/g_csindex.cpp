@@ -52,7 +52,7 @@ static int G_SearchRange(const char *name, int start, int max)
 
 static void G_RaiseNotPrecached(const char *label, const char *name)
 {
-    Scr_Error(SCRIPTINSTANCE_SERVER, va("%s \"%s\" not precached", label, name), false);
+    Scr_Errorf(SCRIPTINSTANCE_SERVER, "%s \"%s\" not precached", label, name);
 }
 
 static void G_DumpRangeAndDrop(const char *name, int start, int max)
@@ -109,8 +109,8 @@ int G_MaterialIndex(const char *name)
         return 0;
     // The name comes from a script.
     if (std::strlen(name) >= MATERIAL_NAME_SIZE) {
-        Scr_Error(SCRIPTINSTANCE_SERVER,
-                  va("material name is too long (> %i): %.*s", MATERIAL_NAME_SIZE - 1, MATERIAL_NAME_SIZE, name), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "material name is too long (> %i): %.*s", MATERIAL_NAME_SIZE - 1,
+                   MATERIAL_NAME_SIZE, name);
         return 0;
     }
     char lower[MATERIAL_NAME_SIZE];
@@ -157,7 +157,7 @@ int G_ModelIndex(const char *name)
         return found;
     }
     if (!level.initializing) {
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("model '%s' not precached", name), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "model '%s' not precached", name);
         return 0;
     }
     if (found == MAX_MODELS)

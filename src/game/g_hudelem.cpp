@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
@@ -276,12 +277,11 @@ uint8_t ColorByte(float value)
 
 void EnumError(const hud_field_t *field, const char *value)
 {
-    char text[1024];
-    int length = std::snprintf(text, sizeof(text), "\"%s\" is not a valid value for hudelem field \"%s\"\nShould be one of:",
-                               value, field->name);
-    for (int i = 0; field->words[i] && length < static_cast<int>(sizeof(text)); ++i)
-        length += std::snprintf(text + length, sizeof(text) - length, " %s", field->words[i]);
-    Scr_Error(kInst, text, false);
+    std::string words;
+    for (int i = 0; field->words[i]; ++i)
+        words.append(" ").append(field->words[i]);
+    Scr_Errorf(kInst, "\"%s\" is not a valid value for hudelem field \"%s\"\nShould be one of:%s", value, field->name,
+               words.c_str());
 }
 
 void SetEnumField(hudelem_t *elem, const hud_field_t *field)
@@ -306,9 +306,7 @@ void SetFontStyle(hudelem_t *elem)
     else if (!std::strcmp(value, "shadowedmore"))
         flags |= HUDELEM_FLAG_SHADOWED_MORE;
     else if (std::strcmp(value, "normal")) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "unknown text style '%s', should be normal, shadowed, or shadowedmore", value);
-        Scr_Error(kInst, text, false);
+        Scr_Errorf(kInst, "unknown text style '%s', should be normal, shadowed, or shadowedmore", value);
         return;
     }
     elem->flags = flags;
@@ -318,9 +316,7 @@ void SetFontScale(hudelem_t *elem)
 {
     const float scale = Scr_GetFloat(kInst, 0);
     if (scale <= 0.0f) {
-        char text[128];
-        std::snprintf(text, sizeof(text), "font scale was %g; should be > 0", scale);
-        Scr_Error(kInst, text, false);
+        Scr_Errorf(kInst, "font scale was %g; should be > 0", scale);
         return;
     }
     elem->fontScale = scale > kMaxFontScale ? kMaxFontScale : scale;
@@ -510,34 +506,25 @@ static game_hudelem_t *HudOf(scr_entref_t ref)
     return &g_hudelems[ref.entnum];
 }
 
-static void ScrErrorF(const char *format, double value)
+// Seconds of argument index to the nearest millisecond.
+static int SecondsToMs(unsigned int index, float seconds)
 {
-    char text[256];
-    std::snprintf(text, sizeof(text), format, value);
-    Scr_Error(kInst, text, false);
-}
-
-static int SecondsToMs(float seconds)
-{
-    return static_cast<int>(std::lround(seconds * 1000.0f));
+    return Scr_SecondsToMsec(kInst, index, seconds, true);
 }
 
 // A timed change's duration: above 0 and at most 60 s, else the error with the kind's word.
 static bool OverTimeMs(const char *word, int *ms)
 {
     const float seconds = Scr_GetFloat(kInst, 0);
-    char format[64];
     if (seconds <= 0.0f) {
-        std::snprintf(format, sizeof(format), "%s time %%g <= 0", word);
-        ScrErrorF(format, seconds);
+        Scr_Errorf(kInst, "%s time %g <= 0", word, seconds);
         return false;
     }
     if (seconds > 60.0f) {
-        std::snprintf(format, sizeof(format), "%s time %%g > 60", word);
-        ScrErrorF(format, seconds);
+        Scr_Errorf(kInst, "%s time %g > 60", word, seconds);
         return false;
     }
-    *ms = SecondsToMs(seconds);
+    *ms = SecondsToMs(0, seconds);
     return true;
 }
 
@@ -552,11 +539,11 @@ static void SetMaterial(hudelem_t *elem, unsigned int first)
         height = Scr_GetInt(kInst, first + 2);
     }
     if (width < 0) {
-        ScrErrorF("width %g < 0", width);
+        Scr_Errorf(kInst, "width %d < 0", width);
         return;
     }
     if (height < 0) {
-        ScrErrorF("height %g < 0", height);
+        Scr_Errorf(kInst, "height %d < 0", height);
         return;
     }
     elem->width = static_cast<int16_t>(width);
@@ -634,9 +621,9 @@ static void SetTimer(scr_entref_t ref, int type, bool mustBePositive)
     if (!hud)
         return;
     const float seconds = Scr_GetFloat(kInst, 0);
-    const int ms = SecondsToMs(seconds);
+    const int ms = SecondsToMs(0, seconds);
     if (mustBePositive && ms < 1) {
-        ScrErrorF("time %g should be > 0", seconds);
+        Scr_Errorf(kInst, "time %g should be > 0", seconds);
         return;
     }
     ClearKindFields(&hud->elem);
@@ -657,17 +644,17 @@ static void SetClock(scr_entref_t ref, int type, bool mustBePositive)
     const float seconds = Scr_GetFloat(kInst, 0);
     const float duration = Scr_GetFloat(kInst, 1);
     if (mustBePositive && seconds <= 0.0f) {
-        ScrErrorF("time %g should be > 0", seconds);
+        Scr_Errorf(kInst, "time %g should be > 0", seconds);
         return;
     }
     if (duration <= 0.0f) {
-        ScrErrorF("duration %g should be > 0", duration);
+        Scr_Errorf(kInst, "duration %g should be > 0", duration);
         return;
     }
     ClearKindFields(&hud->elem);
     hud->elem.type = static_cast<uint8_t>(type);
-    hud->elem.time = level.time + SecondsToMs(seconds);
-    hud->elem.duration = SecondsToMs(duration);
+    hud->elem.time = level.time + SecondsToMs(0, seconds);
+    hud->elem.duration = SecondsToMs(1, duration);
     SetMaterial(&hud->elem, 2);
 }
 
@@ -787,9 +774,7 @@ static bool EffectTimes(unsigned int first, int count, uint16_t *out[])
     for (int i = 0; i < count; ++i) {
         const int ms = Scr_GetInt(kInst, first + i);
         if (ms < 0) {
-            char text[128];
-            std::snprintf(text, sizeof(text), "Time (%i) must be greater than zero.", ms);
-            Scr_ParamError(kInst, first + i, text);
+            Scr_ParamErrorf(kInst, first + i, "Time (%i) must be greater than zero.", ms);
             return false;
         }
         *out[i] = static_cast<uint16_t>(ms);

@@ -41,7 +41,7 @@ void Create(bool attractor, bool onEntity)
 {
     const int index = FirstFree();
     if (index < 0) {
-        Scr_Error(kInst, va("Ran out of attractor/repulsors.  Max allowed: %i", MAX_MISSILE_ATTRACTORS), false);
+        Scr_Errorf(kInst, "Ran out of attractor/repulsors.  Max allowed: %i", MAX_MISSILE_ATTRACTORS);
         return;
     }
     missileAttractor_t entry = {};

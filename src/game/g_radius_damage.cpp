@@ -559,6 +559,9 @@ void ScriptRadiusDamage(game_entity_t *inflictor)
     const float range = Scr_GetFloat(kInst, 1);
     const float inner = Scr_GetFloat(kInst, 2);
     const float outer = Scr_GetFloat(kInst, 3);
+    // Each target takes a share of the damage as an int.
+    Scr_FloatToInt(kInst, 2, inner);
+    Scr_FloatToInt(kInst, 3, outer);
     const ScriptBlastSource source = ReadBlastSource();
     s_ignorePlayers = s_playerIgnoreSetting != 0;
     G_RadiusDamage(origin, inflictor, source.attacker, inner, outer, range, 1.0f, nullptr, inflictor, source.mod,

@@ -222,9 +222,9 @@ void ActorCmd_SeeRecently(scr_entref_t entref)
     if (!actor)
         return;
     game_entity_t *ent = GScr_GetEntity(0);
-    const float seconds = Scr_GetFloat(kInst, 1);
+    const int msec = Scr_GetMsec(kInst, 1);
     if (ent->sentient)
-        Scr_AddBool(kInst, Actor_SawSentientWithin(actor, ent->sentient, static_cast<int>(seconds * 1000.0f)));
+        Scr_AddBool(kInst, Actor_SawSentientWithin(actor, ent->sentient, msec));
     else
         Scr_AddBool(kInst, Actor_CanSeeEntity(actor, ent));
 }
@@ -298,7 +298,7 @@ void ActorCmd_IsStanceAllowed(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const int bit = StanceBit(name);
     if (!bit) {
-        Scr_Error(kInst, va("invalid stance '%s' in isStanceAllowed()\n", name), false);
+        Scr_Errorf(kInst, "invalid stance '%s' in isStanceAllowed()\n", name);
         return;
     }
     const int allowed = StateOf(actor).allowedStances;
@@ -422,9 +422,8 @@ void ActorCmd_SetGoalVolume(scr_entref_t entref)
     }
     const float *p = actor->goal.scriptGoal.pos;
     if (!BoxHolds(volume, p)) {
-        Scr_Error(kInst, va("cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
-                            p[1], p[2]),
-                  false);
+        Scr_Errorf(kInst, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
+                   p[1], p[2]);
         return;
     }
     if (actor->goal.fixednode)

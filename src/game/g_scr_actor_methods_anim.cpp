@@ -45,6 +45,11 @@ bool AnimOfTree(actor_t *actor, unsigned int arg, uint16_t *out)
     return true;
 }
 
+const char *DefName(const AnimStateDef *def)
+{
+    return SL_ConvertToString(def->aiType);
+}
+
 // The actor of an anim-state definition method; null after the error when its AI type has none
 // (a dog outside the zombies mode).
 actor_t *AsdActor(scr_entref_t entref, const char *method)
@@ -54,21 +59,15 @@ actor_t *AsdActor(scr_entref_t entref, const char *method)
         return nullptr;
     const AnimStateDef *def = BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF);
     if (!def) {
-        Scr_Error(kInst, va("%s: the actor has no AnimStateDef", method), false);
+        Scr_Errorf(kInst, "%s: the actor has no AnimStateDef", method);
         return nullptr;
     }
     // Precached after the game's start, a definition is never loaded: it has no states to read.
     if (def->size <= 0) {
-        Scr_Error(kInst, va("%s: the actor's AnimStateDef %s is not loaded", method, SL_ConvertToString(def->aiType)),
-                  false);
+        Scr_Errorf(kInst, "%s: the actor's AnimStateDef %s is not loaded", method, DefName(def));
         return nullptr;
     }
     return actor;
-}
-
-const char *DefName(const AnimStateDef *def)
-{
-    return SL_ConvertToString(def->aiType);
 }
 
 // The state named by the argument, or the family's error.
@@ -77,10 +76,8 @@ int FindNamedState(actor_t *actor, const char *method, unsigned int arg)
     const unsigned int name = Scr_GetConstString(kInst, arg);
     const int state = BG_AnimStateDef_FindState(&actor->ent->s, name);
     if (state < 0) {
-        Scr_Error(kInst,
-                  va("%s: state '%s' not found in AnimStateDef '%s'", method, SL_ConvertToString(name),
-                     DefName(BG_AnimStateDef_Get(&actor->ent->s))),
-                  false);
+        Scr_Errorf(kInst, "%s: state '%s' not found in AnimStateDef '%s'", method, SL_ConvertToString(name),
+                   DefName(BG_AnimStateDef_Get(&actor->ent->s)));
     }
     return state;
 }
@@ -92,20 +89,15 @@ void LookupError(actor_t *actor, const char *method, int code, int state, int su
     const char *stateName = state >= 0 && state < def->size ? SL_ConvertToString(def->states[state].name) : "";
     switch (code) {
     case ANIMSTATE_ERR_STATE_INDEX:
-        Scr_Error(kInst, va("%s: stateIndex '%d' out of range in AnimStateDef '%s'", method, state, DefName(def)),
-                  false);
+        Scr_Errorf(kInst, "%s: stateIndex '%d' out of range in AnimStateDef '%s'", method, state, DefName(def));
         break;
     case ANIMSTATE_ERR_ALIAS_NOT_FOUND:
-        Scr_Error(kInst,
-                  va("%s: subStateAlias '%s' not found in state '%s' in AnimStateDef '%s'", method,
-                     SL_ConvertToString(alias), stateName, DefName(def)),
-                  false);
+        Scr_Errorf(kInst, "%s: subStateAlias '%s' not found in state '%s' in AnimStateDef '%s'", method,
+                   SL_ConvertToString(alias), stateName, DefName(def));
         break;
     default:
-        Scr_Error(kInst,
-                  va("%s: subStateIndex '%d' not found in state '%s' in AnimStateDef '%s'", method, subState,
-                     stateName, DefName(def)),
-                  false);
+        Scr_Errorf(kInst, "%s: subStateIndex '%d' not found in state '%s' in AnimStateDef '%s'", method, subState,
+                   stateName, DefName(def));
         break;
     }
 }
@@ -139,7 +131,7 @@ bool StateAndSubState(actor_t *actor, const char *method, unsigned int extra, in
     if (*state < 0)
         return false;
     if (Scr_GetType(kInst, 1) != VAR_INTEGER) {
-        Scr_ParamError(kInst, 1, va("%s: substate must be int", method));
+        Scr_ParamErrorf(kInst, 1, "%s: substate must be int", method);
         return false;
     }
     *subState = Scr_GetInt(kInst, 1);
@@ -151,7 +143,7 @@ int AnimFromArgs(actor_t *actor, const char *method, unsigned int extra)
 {
     const unsigned int count = Scr_GetNumParam(kInst);
     if (count != extra && count != extra + 2) {
-        Scr_Error(kInst, va("%s: improper param count, must be %u or %u", method, extra, extra + 2), false);
+        Scr_Errorf(kInst, "%s: improper param count, must be %u or %u", method, extra, extra + 2);
         return -1;
     }
     int state = 0;
@@ -309,8 +301,8 @@ void ActorCmd_SetAnimStateFromASD(scr_entref_t entref)
             alias = Scr_GetConstString(kInst, 1);
             break;
         default:
-            Scr_ParamError(kInst, 1,
-                           va("%s: substate must be either int, string, or unspecified (to select at random)", method));
+            Scr_ParamErrorf(kInst, 1, "%s: substate must be either int, string, or unspecified (to select at random)",
+                            method);
             return;
         }
     }
@@ -349,7 +341,7 @@ void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
     unsigned int alias = 0;
     if (Scr_GetNumParam(kInst) > 1) {
         if (Scr_GetType(kInst, 1) != VAR_STRING) {
-            Scr_ParamError(kInst, 1, va("%s: substate must be string", method));
+            Scr_ParamErrorf(kInst, 1, "%s: substate must be string", method);
             return;
         }
         alias = Scr_GetConstString(kInst, 1);

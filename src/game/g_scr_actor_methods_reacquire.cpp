@@ -24,9 +24,8 @@ actor_t *ReacquirePathActor(scr_entref_t entref, const char *method)
 {
     actor_t *actor = Actor_GetSelf(entref);
     if (actor && !HasReacquirePath(actor)) {
-        Scr_Error(kInst,
-                  va("%s may only called after calling FindReacquireDirectPath or FindReacquireProximatePath", method),
-                  false);
+        Scr_Errorf(kInst, "%s may only called after calling FindReacquireDirectPath or FindReacquireProximatePath",
+                   method);
         return nullptr;
     }
     return actor;

@@ -53,7 +53,7 @@ float OptionalFloat(unsigned int arg, float fallback)
 float &RateSlot(const game_entity_t *ent)
 {
     if (ent->s.number >= kAnimRateSlots)
-        Scr_Error(kInst, va("entity %i has no animation rate", ent->s.number), false);
+        Scr_Errorf(kInst, "entity %i has no animation rate", ent->s.number);
     if (!s_animRatesSet)
         G_ResetEntityAnimRates();
     return s_animRates[ent->s.number];
@@ -138,7 +138,7 @@ void ScrCmd_UseAnimTree(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnim_s *anims = Scr_GetAnimTree(kInst, 0, 1);
     if (ent->pAnimTree && G_GetEntAnimTree(ent) != ent->pAnimTree)
-        Scr_Error(kInst, va("cannot change the animtree of classname '%s'", SL_ConvertToString(ent->classname)), false);
+        Scr_Errorf(kInst, "cannot change the animtree of classname '%s'", SL_ConvertToString(ent->classname));
     XAnimTree_s *old = ent->pAnimTree;
     if (old && XAnimGetAnims(old) == anims)
         return;

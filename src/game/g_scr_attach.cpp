@@ -71,10 +71,10 @@ void AttachModel(game_entity_t *ent, const AttachArgs &args)
     const char *tagText = SL_ConvertToString(args.tag);
     if (FindAttachment(ent, args.model, args.tag) >= 0) {
         G_EntDetach(ent, args.model, args.tag);
-        Scr_Error(inst, va("model '%s' already attached to tag '%s'", args.model, tagText), false);
+        Scr_Errorf(inst, "model '%s' already attached to tag '%s'", args.model, tagText);
     }
     if (!G_EntAttach(ent, args.model, args.tag, args.ignoreCollision))
-        Scr_Error(inst, va("failed to attach model '%s' to tag '%s'", args.model, tagText), false);
+        Scr_Errorf(inst, "failed to attach model '%s' to tag '%s'", args.model, tagText);
 }
 
 void DetachModel(game_entity_t *ent, const char *model, unsigned int tag)
@@ -87,7 +87,7 @@ void DetachModel(game_entity_t *ent, const char *model, unsigned int tag)
                    SL_ConvertToString(G_ModelName(ent->attachModelNames[i])),
                    SL_ConvertToString(ent->attachTagNames[i]));
     if (!Com_SessionMode_IsZombiesGame())
-        Scr_Error(inst, va("failed to detach model '%s' from tag '%s'", model, SL_ConvertToString(tag)), false);
+        Scr_Errorf(inst, "failed to detach model '%s' from tag '%s'", model, SL_ConvertToString(tag));
 }
 
 unsigned int ReadDetachTag()
@@ -119,11 +119,11 @@ int ReadPartBone(const DObj *obj)
     uint8_t bone = 0;
     if (Scr_GetNumParam(inst) < 2) {
         if (!DObjGetBoneIndex(obj, tag, &bone))
-            Scr_Error(inst, va("cannot find part '%s' in entity model", SL_ConvertToString(tag)), false);
+            Scr_Errorf(inst, "cannot find part '%s' in entity model", SL_ConvertToString(tag));
     } else {
         const char *model = Scr_GetString(inst, 1);
         if (!DObjGetBoneIndexInNamedModel(obj, model, tag, &bone))
-            Scr_Error(inst, va("cannot find part '%s' in entity model '%s'", SL_ConvertToString(tag), model), false);
+            Scr_Errorf(inst, "cannot find part '%s' in entity model '%s'", SL_ConvertToString(tag), model);
     }
     return bone;
 }
@@ -174,10 +174,8 @@ game_entity_t *GetLight(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->s.eType != ET_PRIMARY_LIGHT)
-        Scr_Error(inst,
-                  va("Function can only be called on a 'light' entity; actual classname is '%s'\n",
-                     ent->classname ? SL_ConvertToString(ent->classname) : ""),
-                  false);
+        Scr_Errorf(inst, "Function can only be called on a 'light' entity; actual classname is '%s'\n",
+                   ent->classname ? SL_ConvertToString(ent->classname) : "");
     return ent;
 }
 
@@ -334,7 +332,7 @@ void ScrCmd_SetLightColor(scr_entref_t entref)
     vec3_t color;
     Scr_GetVector(inst, 0, color);
     for (int i = 0; i < 3; ++i)
-        SetLightByte(ent, i, static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(color[i] * 255.0f)), 0, 255)));
+        SetLightByte(ent, i, static_cast<uint8_t>(std::lround(std::clamp(color[i] * 255.0f, 0.0f, 255.0f))));
 }
 
 void ScrCmd_GetLightIntensity(scr_entref_t entref)
@@ -364,7 +362,7 @@ void ScrCmd_SetLightRadius(scr_entref_t entref)
     if (radius < -kEpsilon)
         Scr_ParamError(inst, 0, "radius must be >= 0");
     if (radius > compiled + kEpsilon)
-        Scr_ParamError(inst, 0, va("radius must be less than the bsp radius (%g)", compiled));
+        Scr_ParamErrorf(inst, 0, "radius must be less than the bsp radius (%g)", compiled);
     SetLightFloat(ent, PRIMARY_LIGHT_RADIUS_WORD, radius <= 0.0f ? 0.0f : std::min(radius, compiled));
 }
 

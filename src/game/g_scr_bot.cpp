@@ -43,7 +43,7 @@ server_client_t *BotClientForMethod(scr_entref_t entref, const char *routine)
     game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
     server_client_t *cl = &svs.clients[ent->s.number];
     if (!cl->bIsTestClient)
-        Scr_Error(kInst, va("Illegal call to %s(). Player '%s' is not a bot.", routine, cl->name), false);
+        Scr_Errorf(kInst, "Illegal call to %s(). Player '%s' is not a bot.", routine, cl->name);
     return cl;
 }
 
@@ -142,7 +142,7 @@ void PlayerCmd_AddGoal(scr_entref_t entref)
     const float radius = Scr_GetFloat(kInst, 1);
     const int priority = Scr_GetInt(kInst, 2);
     if (priority < GOAL_PRIORITY_LOWEST || priority > GOAL_PRIORITY_HIGHEST)
-        Scr_ParamError(kInst, 2, va("AddGoal(): priority %i is out of range 1 to 4", priority));
+        Scr_ParamErrorf(kInst, 2, "AddGoal(): priority %i is out of range 1 to 4", priority);
     const unsigned int name = Scr_GetConstString(kInst, 3);
     Scr_AddBool(kInst, Bot_AddGoal(cl, point, node, radius, priority, name));
 }
@@ -176,7 +176,7 @@ void PlayerCmd_GetGoal(scr_entref_t entref)
 void PlayerCmd_PressUseButton(scr_entref_t entref)
 {
     bot_t *bot = BotForMethod(entref, "PressUseButton");
-    bot->useUntilTime = level.time + static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+    bot->useUntilTime = level.time + Scr_GetMsec(kInst, 0);
 }
 
 void PlayerCmd_PressAttackButton(scr_entref_t entref)
@@ -303,7 +303,7 @@ void PlayerCmd_BotSetDefaultClass(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 1);
     const int defaultClass = BG_UnlockablesGetClassFromName(name);
     if (defaultClass < 0)
-        Scr_Error(kInst, va("BotSetDefaultClass(): unknown class name %s", name), false);
+        Scr_Errorf(kInst, "BotSetDefaultClass(): unknown class name %s", name);
     for (int slot = 0; slot < LOADOUT_SLOT_COUNT; ++slot) {
         if (!BG_UnlockablesGetLoadoutSlotName(slot))
             continue;

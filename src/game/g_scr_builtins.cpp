@@ -1785,7 +1785,7 @@ game_entity_t *GScr_GetPlayerEntityForMethod(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent && !ent->client)
-        Scr_ObjectError(inst, va("entity %i is not a player", entref.entnum));
+        Scr_ObjectErrorf(inst, "entity %i is not a player", entref.entnum);
     return ent;
 }
 
@@ -1794,11 +1794,9 @@ game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent && !ent->client) {
         const char *targetname = ent->targetname ? SL_ConvertToString(ent->targetname) : "<undefined>";
-        Scr_Error(inst,
-                  va("only valid on players; called on entity %i at %.0f %.0f %.0f classname %s targetname %s\n",
-                     entref.entnum, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
-                     SL_ConvertToString(ent->classname), targetname),
-                  false);
+        Scr_Errorf(inst, "only valid on players; called on entity %i at %.0f %.0f %.0f classname %s targetname %s\n",
+                   entref.entnum, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
+                   SL_ConvertToString(ent->classname), targetname);
     }
     return ent;
 }

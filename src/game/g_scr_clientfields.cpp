@@ -126,7 +126,7 @@ int ClientFlagIndex(const char *method)
 {
     const int index = Scr_GetInt(kInst, 0);
     if (index < 0 || index > CLIENT_FLAG_LAST)
-        Scr_ParamError(kInst, 0, va("%s: Index %i out of range (0 - %i)\n", method, index, CLIENT_FLAG_LAST));
+        Scr_ParamErrorf(kInst, 0, "%s: Index %i out of range (0 - %i)\n", method, index, CLIENT_FLAG_LAST);
     return index;
 }
 
@@ -143,15 +143,11 @@ int ClientSysState(char *info)
 {
     const int slot = Scr_GetInt(kInst, 0);
     if (slot < 0 || slot >= MAX_CLIENT_SYSTEMS) {
-        Scr_Error(kInst,
-                  va("ClientSysSetState - state index (%i) out of bounds (0 - %i)", slot, MAX_CLIENT_SYSTEMS - 1),
-                  false);
+        Scr_Errorf(kInst, "ClientSysSetState - state index (%i) out of bounds (0 - %i)", slot, MAX_CLIENT_SYSTEMS - 1);
         return -1;
     }
     if (!ClientSystemName(slot)[0]) {
-        Scr_Error(kInst,
-                  va("ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.", slot),
-                  false);
+        Scr_Errorf(kInst, "ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.", slot);
         return -1;
     }
     char state[CLIENT_SYS_STATE_SIZE];
@@ -177,15 +173,15 @@ void GScr_RegisterClientField()
     const char *setName = Scr_GetString(kInst, 0);
     const int set = BG_GetClientFieldSetFromName(setName);
     if (set < 0) {
-        Scr_ParamError(kInst, 0, va("%s not a valid name for a clientfield set.", setName));
+        Scr_ParamErrorf(kInst, 0, "%s not a valid name for a clientfield set.", setName);
         return;
     }
     const char *name = Scr_GetString(kInst, 1);
     const int version = Scr_GetInt(kInst, 2);
     const int bits = Scr_GetInt(kInst, 3);
     if (bits < CLIENT_FIELD_MIN_BITS || bits > CLIENT_FIELD_MAX_BITS) {
-        Scr_ParamError(kInst, 1,
-                       va("RegisterClientField can only accept bit ranges between 1 and 32.  %i requested.", bits));
+        Scr_ParamErrorf(kInst, 1, "RegisterClientField can only accept bit ranges between 1 and 32.  %i requested.",
+                        bits);
         return;
     }
     const int type = BG_GetClientFieldTypeFromTypeName(Scr_GetConstString(kInst, 4));
@@ -329,7 +325,7 @@ void GScr_GetSnapshotIndexArray()
 void GScr_SnapshotAcknowledged()
 {
     if (Scr_GetType(kInst, 0) != VAR_POINTER || Scr_GetPointerType(kInst, 0) != VAR_ARRAY) {
-        Scr_ParamError(kInst, 0, va("Parameter (%s) must be an array", Scr_GetTypeName(kInst, 0)));
+        Scr_ParamErrorf(kInst, 0, "Parameter (%s) must be an array", Scr_GetTypeName(kInst, 0));
         return;
     }
     const unsigned int array = Scr_GetObject(kInst, 0);

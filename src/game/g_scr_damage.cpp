@@ -221,8 +221,11 @@ void RecordDamageFeedback(game_entity_t *player, const PlayerDamage &d, int dama
         Vec3Copy(ps.origin, client->damageDir);
         client->damageFromWorld = 1;
     }
-    ps.damageTimer += static_cast<int>(static_cast<float>(damage) * Dvar_GetFloat(player_dmgtimer_timePerPoint));
-    ps.damageTimer = std::min(ps.damageTimer, static_cast<int>(Dvar_GetFloat(player_dmgtimer_maxTime)));
+    // The script's damage may be any int: the slow-down is capped before it becomes an int.
+    const float maxTime = Dvar_GetFloat(player_dmgtimer_maxTime);
+    const float slowdown = static_cast<float>(damage) * Dvar_GetFloat(player_dmgtimer_timePerPoint);
+    ps.damageTimer += static_cast<int>(std::min(slowdown, maxTime));
+    ps.damageTimer = std::min(ps.damageTimer, static_cast<int>(maxTime));
     ps.damageDuration = ps.damageTimer;
     ps.dmgDirection = DamageDirection(ps, d);
     ps.dmgType = DamageType(d.mod, def);
@@ -381,11 +384,11 @@ void ScrCmd_SetNormalHealth(scr_entref_t entref)
     int health;
     if (ent->client) {
         SV_SendGameCommandToClient(ent->s.number, SV_CMD_CAN_IGNORE, va("%c \"%i\"", 63, 0));
-        health = static_cast<int>(std::lround(static_cast<float>(ent->client->sess.maxHealth) * fraction));
+        health = Scr_FloatToInt(kInst, 0, std::round(static_cast<float>(ent->client->sess.maxHealth) * fraction));
     } else if (ent->maxhealth) {
-        health = static_cast<int>(static_cast<float>(ent->maxhealth) * fraction);
+        health = Scr_FloatToInt(kInst, 0, static_cast<float>(ent->maxhealth) * fraction);
     } else {
-        health = static_cast<int>(fraction);
+        health = Scr_FloatToInt(kInst, 0, fraction);
     }
     if (health <= 0) {
         Com_PrintError(CON_CHANNEL_SCRIPT, "ERROR: Cannot setnormalhealth to 0 or below.\n");
@@ -411,6 +414,7 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     game_entity_t *target = GScr_GetEntityForMethod(entref);
     const unsigned int argc = Scr_GetNumParam(kInst);
     const float damage = Scr_GetFloat(kInst, 0);
+    const int wholeDamage = Scr_FloatToInt(kInst, 0, damage);
     game_entity_t *attacker = argc >= 3 ? GScr_GetEntityValue(2) : nullptr;
     game_entity_t *inflictor = argc >= 4 ? GScr_GetEntityValue(3) : nullptr;
     const int hitLoc = argc >= 5 ? G_GetHitLocationIndex(Scr_GetConstString(kInst, 4)) : HITLOC_HEAD;
@@ -428,7 +432,7 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     Vec3Sub(target->client ? target->client->ps.origin : target->r.currentOrigin, point, dir);
     Vec3Normalize(dir);
     HitDestructible(target, point, damage, mod, attacker, weapon, &dflags);
-    G_DamageEntity(target, inflictor, attacker, dir, point, static_cast<int>(damage), dflags, mod, weapon, hitLoc);
+    G_DamageEntity(target, inflictor, attacker, dir, point, wholeDamage, dflags, mod, weapon, hitLoc);
 }
 
 void GScr_GlassRadiusDamage()
@@ -562,7 +566,10 @@ void ScrCmd_FakeFire(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 2);
     const Weapon weapon = RegisteredWeapon(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_ParamError(kInst, 0, name[0] ? va("Invalid weapon name %s", name) : "Invalid weapon name");
+        if (name[0])
+            Scr_ParamErrorf(kInst, 0, "Invalid weapon name %s", name);
+        else
+            Scr_ParamError(kInst, 0, "Invalid weapon name");
         return;
     }
     const int value = Scr_GetInt(kInst, 3);

@@ -81,7 +81,7 @@ bool TouchPair(game_entity_t *self, game_entity_t *other, const char *builtin, g
     *boxEnt = self;
     if (IsVolume(self)) {
         if (IsVolume(other)) {
-            Scr_Error(kInst, va("%s cannot be called on 2 brush/cylinder entities", builtin), false);
+            Scr_Errorf(kInst, "%s cannot be called on 2 brush/cylinder entities", builtin);
             return false;
         }
         *volume = self;
@@ -224,10 +224,8 @@ void ScrCmd_GetEye(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->sentient) {
-        Scr_Error(kInst,
-                  va("getEye must be called on an AI or player, not on a '%s'",
-                     ent->classname ? SL_ConvertToString(ent->classname) : ""),
-                  false);
+        Scr_Errorf(kInst, "getEye must be called on an AI or player, not on a '%s'",
+                   ent->classname ? SL_ConvertToString(ent->classname) : "");
         return;
     }
     vec3_t eye;

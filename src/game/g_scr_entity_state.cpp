@@ -122,7 +122,7 @@ void ScrCmd_RunScriptOnEnt(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     const unsigned int argc = Scr_GetNumParam(kInst);
     if (argc > 2)
-        Scr_Error(kInst, va("runscriptonent: Wrong number of arguments %i, expected 2!", argc), false);
+        Scr_Errorf(kInst, "runscriptonent: Wrong number of arguments %i, expected 2!", argc);
     const char *file = Scr_GetString(kInst, 0);
     const char *function = Scr_GetString(kInst, 1);
     const char *handle = Scr_GetFunctionHandle(kInst, file, function, nullptr, true);
@@ -156,7 +156,7 @@ void ScrCmd_PlaySoundToPlayer(scr_entref_t entref)
     const int alias = static_cast<int>(SND_GetAliasId(Scr_GetString(kInst, 0)));
     const game_entity_t *player = GScr_GetEntity(1);
     if (!player->client)
-        Scr_ObjectError(kInst, va("entity %i is not a player", player->s.number));
+        Scr_ObjectErrorf(kInst, "entity %i is not a player", player->s.number);
     game_entity_t *event = G_PlaySoundEvent(ent, alias, 0, 0);
     if (!event)
         return;
@@ -230,9 +230,7 @@ void ScrCmd_MagicGrenadeType(scr_entref_t entref)
     vec3_t velocity;
     Scr_GetVector(kInst, 1, origin);
     Scr_GetVector(kInst, 2, velocity);
-    const float fuseSeconds =
-        Scr_GetNumParam(kInst) > 3 ? Scr_GetFloat(kInst, 3) : static_cast<float>(DEFAULT_GRENADE_FUSE_SECONDS);
-    const int fuseMs = static_cast<int>(fuseSeconds * 1000.0f);
+    const int fuseMs = Scr_GetNumParam(kInst) > 3 ? Scr_GetMsec(kInst, 3) : DEFAULT_GRENADE_FUSE_SECONDS * 1000;
     if (game_entity_t *grenade = G_FireGrenade(ent, origin, velocity, weapon, 0, true, fuseMs))
         GScr_AddEntity(grenade);
 }
@@ -263,7 +261,7 @@ void ScrCmd_SetTurretSpinning(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->pTurretInfo && !ent->vehicle)
-        Scr_Error(kInst, va("entity type '%s' is not a turret or vehicle", ClassnameOf(ent)), false);
+        Scr_Errorf(kInst, "entity type '%s' is not a turret or vehicle", ClassnameOf(ent));
     SetBit(&ent->s.lerp.eFlags2, EF2_TURRET_SPINNING, Scr_GetInt(kInst, 0) != 0);
 }
 
@@ -272,10 +270,10 @@ void ScrCmd_SetScriptMoverFlag(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     // The flags live in the script mover's part of the kind union: another kind's words stay.
     if (ent->s.eType != ET_SCRIPTMOVER)
-        Scr_Error(kInst, va("SetScriptMoverFlag called on incompatible entity type %s\n", G_EntityTypeName(ent)), false);
+        Scr_Errorf(kInst, "SetScriptMoverFlag called on incompatible entity type %s\n", G_EntityTypeName(ent));
     const int index = Scr_GetInt(kInst, 0);
     if (index != 0)
-        Scr_ParamError(kInst, 0, va("SetScriptMoverFlag: Index %i out of range (0 - %i)\n", index, SCRIPT_MOVER_FLAG_MAX));
+        Scr_ParamErrorf(kInst, 0, "SetScriptMoverFlag: Index %i out of range (0 - %i)\n", index, SCRIPT_MOVER_FLAG_MAX);
     ent->s.lerp.u.scriptMover.flags |= 1;
 }
 
@@ -288,15 +286,14 @@ void ScrCmd_SetCharacterIndex(scr_entref_t entref)
     else if (ent->s.eType == ET_ACTOR)
         ent->s.lerp.u.actor.aiType = static_cast<int16_t>(ent->s.lerp.u.actor.aiType | bits);
     else
-        Scr_Error(kInst, va("SetCharacterIndex called on incompatible entity type %s\n", G_EntityTypeName(ent)), false);
+        Scr_Errorf(kInst, "SetCharacterIndex called on incompatible entity type %s\n", G_EntityTypeName(ent));
 }
 
 void ScrCmd_UsePlayerFootstepTable(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->s.eType != ET_SCRIPTMOVER)
-        Scr_Error(kInst, va("UsePlayerFootstepTable called on incompatible entity type %s\n", G_EntityTypeName(ent)),
-                  false);
+        Scr_Errorf(kInst, "UsePlayerFootstepTable called on incompatible entity type %s\n", G_EntityTypeName(ent));
     ent->s.lerp.u.scriptMover.aiType = static_cast<int16_t>(ent->s.lerp.u.scriptMover.aiType | PLAYER_FOOTSTEP_TABLE);
 }
 
@@ -306,8 +303,8 @@ void ScrCmd_SetVisionSetForPlayer(scr_entref_t entref)
     if (Scr_GetNumParam(kInst) > 2)
         Scr_Error(kInst, "Incorrect number of parameters.\n", false);
     const char *name = Scr_GetString(kInst, 0);
-    const float seconds = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f;
-    SendToClient(ent->s.number, va("%c %s %d", kVisionSetCommand, name, static_cast<int>(seconds * 1000.0f)));
+    const int msec = Scr_GetNumParam(kInst) > 1 ? Scr_GetMsec(kInst, 1) : 1000;
+    SendToClient(ent->s.number, va("%c %s %d", kVisionSetCommand, name, msec));
 }
 
 void ScrCmd_UseServerVisionSet(scr_entref_t entref)

@@ -81,8 +81,8 @@ void RequireRestrictableTrigger(const game_entity_t *ent, const char *format)
 {
     if (G_IsUseTrigger(ent))
         return;
-    Scr_Error(kInst, va(format, "trigger_use", "trigger_use_touch", "trigger_radius", "trigger_box", "trigger_radius_use"),
-              false);
+    Scr_Errorf(kInst, format, "trigger_use", "trigger_use_touch", "trigger_radius", "trigger_box",
+               "trigger_radius_use");
 }
 
 constexpr const char *kTriggerTypesCommas = "%s: trigger entity must be of type %%s, %%s, %%s, %%s or %%s";
@@ -161,12 +161,11 @@ const mat4x3_t &TagMatrix(scr_entref_t entref)
         !std::strcmp(s_tagCache.name, tagName))
         return s_tagCache.matrix;
     if (!SV_EntityHasDObj(ent))
-        Scr_ObjectError(kInst, va("entity has no model defined (classname '%s')", ClassName(ent)));
+        Scr_ObjectErrorf(kInst, "entity has no model defined (classname '%s')", ClassName(ent));
     mat4x3_t matrix;
     if (!G_DObjGetWorldTagMatrix(ent, tag, matrix)) {
         const char *model = ent->model ? SL_ConvertToString(G_ModelName(ent->model)) : "";
-        Scr_ParamError(kInst, 0,
-                       va("tag '%s' does not exist in model '%s' (or any attached submodels)", tagName, model));
+        Scr_ParamErrorf(kInst, 0, "tag '%s' does not exist in model '%s' (or any attached submodels)", tagName, model);
     }
     s_tagCache.entnum = ent->s.number;
     s_tagCache.time = level.time;
@@ -209,7 +208,7 @@ int G_LUIEventIndex(const char *name)
     const int index =
         G_FindConfigstringIndex(name, CS_LOCALIZED_STRINGS, MAX_LOCALIZED_STRINGS, false, nullptr);
     if (!index)
-        Scr_Error(kInst, va("Error sending LUI notify event: LUI event name %s is not precached.", name), false);
+        Scr_Errorf(kInst, "Error sending LUI notify event: LUI event name %s is not precached.", name);
     return index;
 }
 
@@ -219,7 +218,7 @@ void G_LUINotifyCommandText(char *text, int size)
     const int event = Scr_GetType(kInst, 0) == VAR_UNDEFINED ? 0 : G_LUIEventIndex(Scr_GetIString(kInst, 0));
     const int params = args >= 2 ? Scr_GetInt(kInst, 1) : 0;
     if (args >= 2 && args != params + 2)
-        Scr_Error(kInst, va("Argument and parameter count mismatch. args: %d paramters: %d", args, params + 2), false);
+        Scr_Errorf(kInst, "Argument and parameter count mismatch. args: %d paramters: %d", args, params + 2);
     int length = 0;
     I_snprintfAppend(text, size, &length, "%c %d %d", 'D', event, params);
     for (int i = 2; i < args; ++i) {
@@ -340,7 +339,7 @@ void ScrCmd_SetTurretType(scr_entref_t entref)
         info->flags |= TURRET_TYPE_MICROWAVE;
         netFlags |= TURRET_NET_MICROWAVE;
     } else {
-        Scr_Error(kInst, va("%s, Unknown turret type.", type), false);
+        Scr_Errorf(kInst, "%s, Unknown turret type.", type);
     }
 }
 
@@ -355,7 +354,7 @@ void ScrCmd_SetPerkForTrigger(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const int perk = BG_GetPerkIndexForName(name);
     if (perk > PERK_INDEX_LIMIT)
-        Scr_Error(kInst, va("setperkfortrigger: perk index '%d' is out of bounds for perk '%s'", perk, name), false);
+        Scr_Errorf(kInst, "setperkfortrigger: perk index '%d' is out of bounds for perk '%s'", perk, name);
     // The use code keeps the perk as index + 1, 0 requiring none.
     trigger->trigger.requiredPerk = static_cast<uint8_t>(perk == PERK_NONE ? 0 : perk + 1);
 }
@@ -364,7 +363,7 @@ void ScrCmd_SetIgnoreEntForTrigger(scr_entref_t entref)
 {
     game_entity_t *trigger = GScr_GetEntityForMethod(entref);
     if (!IsClass(trigger, scr_const.trigger_radius_use))
-        Scr_Error(kInst, va("setignoreentfortrigger: trigger entity must be of type %s", "trigger_radius_use"), false);
+        Scr_Errorf(kInst, "setignoreentfortrigger: trigger entity must be of type %s", "trigger_radius_use");
     trigger->s.otherEntityNum = static_cast<int16_t>(GScr_GetEntity(0)->s.number);
 }
 
@@ -390,10 +389,8 @@ void ScrCmd_ReleaseClaimedTrigger(scr_entref_t entref)
 {
     game_entity_t *trigger = GScr_GetEntityForMethod(entref);
     if (!IsClass(trigger, scr_const.trigger_use) && !IsClass(trigger, scr_const.trigger_use_touch))
-        Scr_Error(kInst,
-                  va("releaseclaimedtrigger: trigger entity must be of type %s or %s", "trigger_use",
-                     "trigger_use_touch"),
-                  false);
+        Scr_Errorf(kInst, "releaseclaimedtrigger: trigger entity must be of type %s or %s", "trigger_use",
+                   "trigger_use_touch");
     trigger->trigger.claimant = 0;
 }
 
@@ -521,7 +518,7 @@ void ScrCmd_SetZombieName(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->actor)
-        Scr_Error(kInst, va("SetZombieName must be called on an AI, not on a '%s'", ClassName(ent)), false);
+        Scr_Errorf(kInst, "SetZombieName must be called on an AI, not on a '%s'", ClassName(ent));
     // The name is not applied to the actor.
     Scr_GetString(kInst, 0);
 }
@@ -549,7 +546,7 @@ void GScr_SpawnPlane()
         (owner->client->sess.cs.team & FACTION_TEAM_MASK) | (owner->s.number << FACTION_OWNER_SHIFT));
     if (!G_CallSpawnEntity(plane)) {
         G_FreeEntity(plane);
-        Scr_Error(kInst, va("unable to spawn \"%s\" entity", SL_ConvertToString(classname)), false);
+        Scr_Errorf(kInst, "unable to spawn \"%s\" entity", SL_ConvertToString(classname));
     }
     GScr_AddEntity(plane);
 }
@@ -565,7 +562,7 @@ void GScr_GetPartName()
     const int bones = XModelNumBones(model);
     const int index = Scr_GetInt(kInst, 1);
     if (index < 0 || index >= bones)
-        Scr_ParamError(kInst, 1, va("index out of range (0 - %d)", bones - 1));
+        Scr_ParamErrorf(kInst, 1, "index out of range (0 - %d)", bones - 1);
     const unsigned int name = XModelGetBoneNames(model)[index];
     if (!name)
         Scr_ParamError(kInst, 0, "bad model");

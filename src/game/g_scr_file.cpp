@@ -17,11 +17,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
-void Print(const char *text)
-{
-    Com_PrintMessage(CON_CHANNEL_SCRIPT, text, 0);
-}
-
 // A name that stays inside "scriptdata": no parent step, no absolute path, no drive.
 bool IsScriptDataName(const char *name)
 {
@@ -61,11 +56,11 @@ int KeepWriteHandle(fileHandle_t file)
 int OpenFile(const char *name, const char *mode)
 {
     if (SlotInUse()) {
-        Print(va("OpenFile failed.  %i files already open\n", 1));
+        Com_Printf(CON_CHANNEL_SCRIPT, "OpenFile failed.  %i files already open\n", 1);
         return -1;
     }
     if (!IsScriptDataName(name)) {
-        Print(va("OpenFile failed, file name %s is outside scriptdata\n", name));
+        Com_Printf(CON_CHANNEL_SCRIPT, "OpenFile failed, file name %s is outside scriptdata\n", name);
         return -1;
     }
     const char *path = va("%s/%s", "scriptdata", name);
@@ -75,14 +70,14 @@ int OpenFile(const char *name, const char *mode)
         return KeepWriteHandle(FS_FOpenTextFileWrite(path));
     if (!std::strcmp(mode, "append"))
         return KeepWriteHandle(FS_FOpenFileAppend(path));
-    Print("Valid openfile modes are 'write', 'read', and 'append'\n");
+    Com_Printf(CON_CHANNEL_SCRIPT, "Valid openfile modes are 'write', 'read', and 'append'\n");
     return -1;
 }
 
 int CloseFile(int number)
 {
     if (number != 0) {
-        Print(va("CloseFile failed, invalid file number %i\n", number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "CloseFile failed, invalid file number %i\n", number);
         return -1;
     }
     if (level.openScriptIOFileHandles) {
@@ -96,7 +91,7 @@ int CloseFile(int number)
         level.openScriptIOFileBuffers = nullptr;
         return 1;
     }
-    Print(va("CloseFile failed, file number %i was not open\n", number));
+    Com_Printf(CON_CHANNEL_SCRIPT, "CloseFile failed, file number %i was not open\n", number);
     return -1;
 }
 
@@ -106,11 +101,11 @@ int PrintValues(const char *separator)
 {
     const int number = Scr_GetInt(kInst, 0);
     if (number != 0) {
-        Print(va("FPrintln failed, invalid file number %i\n", number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "FPrintln failed, invalid file number %i\n", number);
         return -1;
     }
     if (!level.openScriptIOFileHandles) {
-        Print(va("FPrintln failed, file number %i was not open for writing\n", number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "FPrintln failed, file number %i was not open for writing\n", number);
         return -1;
     }
     const unsigned int count = Scr_GetNumParam(kInst);
@@ -127,11 +122,11 @@ int PrintValues(const char *separator)
 const char *ReadText(int number, const char *what)
 {
     if (number != 0) {
-        Print(va("%s failed, invalid file number %i\n", what, number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "%s failed, invalid file number %i\n", what, number);
         return nullptr;
     }
     if (!level.openScriptIOFileBuffers) {
-        Print(va("%s failed, file number %i was not open for reading\n", what, number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "%s failed, file number %i was not open for reading\n", what, number);
         return nullptr;
     }
     return level.openScriptIOFileBuffers;
@@ -172,8 +167,9 @@ const char *LineToken(int index)
     for (int i = 0;; ++i) {
         const char *token = Com_ParseOnLine(&position);
         if (!token[0]) {
-            Print(va("freadline failed, there aren't %i arguments on this line, there are only %i arguments\n",
-                     index + 1, i));
+            Com_Printf(CON_CHANNEL_SCRIPT,
+                       "freadline failed, there aren't %i arguments on this line, there are only %i arguments\n",
+                       index + 1, i);
             return "";
         }
         if (i == index)
@@ -216,9 +212,9 @@ void GScr_FGetArg()
     const int number = Scr_GetInt(kInst, 0);
     const int index = Scr_GetInt(kInst, 1);
     if (number != 0) {
-        Print(va("freadline failed, invalid file number %i\n", number));
+        Com_Printf(CON_CHANNEL_SCRIPT, "freadline failed, invalid file number %i\n", number);
     } else if (index < 0) {
-        Print(va("freadline failed, invalid argument number %i\n", index));
+        Com_Printf(CON_CHANNEL_SCRIPT, "freadline failed, invalid argument number %i\n", index);
     } else if (ReadText(number, "freadline")) {
         Scr_AddString(kInst, LineToken(index));
         return;
@@ -231,7 +227,7 @@ void GScr_ExecDevGui()
 {
     const char *name = Scr_GetString(kInst, 0);
     if (std::strpbrk(name, ";\"\n\r")) {
-        Print(va("execdevgui refused the file name %s\n", name));
+        Com_Printf(CON_CHANNEL_SCRIPT, "execdevgui refused the file name %s\n", name);
         return;
     }
     Cbuf_AddText(0, va("exec %s\n", name));

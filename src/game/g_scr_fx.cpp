@@ -61,7 +61,7 @@ int EffectIdArg(unsigned int arg)
 {
     const int id = Scr_GetInt(kInst, arg);
     if (!EffectIdValid(id))
-        Scr_ParamError(kInst, arg, va("effect id %i is invalid\n", id));
+        Scr_ParamErrorf(kInst, arg, "effect id %i is invalid\n", id);
     return id;
 }
 
@@ -76,7 +76,7 @@ void NormalizedDirection(unsigned int arg, int effectId, const char *message, ve
 {
     Scr_GetVector(kInst, arg, out);
     if (Vec3Normalize(out) == 0.0f)
-        Scr_ParamError(kInst, arg, va("%s (effect = %s)\n", message, EffectName(effectId)));
+        Scr_ParamErrorf(kInst, arg, "%s (effect = %s)\n", message, EffectName(effectId));
 }
 
 // The angles of the effect from the optional forward and up vectors at `firstDir`.
@@ -118,16 +118,17 @@ game_entity_t *SpawnFxEntity(int eType, int effectId, const vec3_t origin, const
     return ent;
 }
 
-int MsFromSeconds(float seconds)
+// Argument index in seconds, to the nearest millisecond.
+int MsFromSeconds(unsigned int index)
 {
-    return static_cast<int>(std::lround(seconds * 1000.0f));
+    return Scr_SecondsToMsec(kInst, index, Scr_GetFloat(kInst, index), true);
 }
 
 void VisionSet(int index)
 {
     const char *name = Scr_GetString(kInst, 0);
-    const float seconds = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f;
-    SV_SetConfigstring(index, va("\"%s\" %i", name, MsFromSeconds(seconds)));
+    const int ms = Scr_GetNumParam(kInst) > 1 ? MsFromSeconds(1) : 1000;
+    SV_SetConfigstring(index, va("\"%s\" %i", name, ms));
 }
 
 // The 18 numbers of the fog string, in its order.
@@ -153,7 +154,7 @@ void WriteFog(const FogValues &f)
 void FogTransitionCheck(const char *builtin, float seconds)
 {
     if (seconds < 0.0f)
-        Scr_Error(kInst, va("%s: transition time must be >= 0 seconds", builtin), false);
+        Scr_Errorf(kInst, "%s: transition time must be >= 0 seconds", builtin);
 }
 
 constexpr const char *kVolFogUsage =
@@ -197,7 +198,7 @@ void RumbleEvent(int event)
     const char *name = Scr_GetString(kInst, 0);
     const int index = G_FindConfigstringIndex(name, CS_RUMBLES, MAX_RUMBLES, false, nullptr);
     if (!index)
-        Scr_ParamError(kInst, 0, va("unknown rumble name '%s'", name));
+        Scr_ParamErrorf(kInst, 0, "unknown rumble name '%s'", name);
     vec3_t origin;
     Scr_GetVector(kInst, 1, origin);
     G_SpawnTempEntity(origin, event)->s.eventParm = index;
@@ -261,18 +262,18 @@ void GScr_PlayFXOnTag()
 {
     const int id = Scr_GetInt(kInst, 0);
     if (!EffectIdValid(id))
-        Scr_ParamError(kInst, 0, va("effect id %i is invalid\n", id));
+        Scr_ParamErrorf(kInst, 0, "effect id %i is invalid\n", id);
     game_entity_t *ent = GScr_GetEntity(1);
     if (!ent->model)
         Scr_ParamError(kInst, 1, "cannot play fx on entity with no model");
     const char *tag = Scr_GetString(kInst, 2);
     if (TagNameHasQuote(tag))
-        Scr_ParamError(kInst, 2, va("cannot use \" characters in tag names: %s", tag));
+        Scr_ParamErrorf(kInst, 2, "cannot use \" characters in tag names: %s", tag);
     if (std::strcmp(tag, "tag_origin") != 0) {
         const unsigned int tagName = SL_FindString(tag);
         if (!tagName || SV_DObjGetBoneIndex(ent, tagName) < 0)
-            Scr_ParamError(kInst, 2, va("tag '%s' does not exist on entity with model '%s'", tag,
-                                        SL_ConvertToString(G_ModelName(ent->model))));
+            Scr_ParamErrorf(kInst, 2, "tag '%s' does not exist on entity with model '%s'", tag,
+                            SL_ConvertToString(G_ModelName(ent->model)));
     }
     const int index = G_FindConfigstringIndex(va("%03d%s", id, tag), CS_EFFECT_TAGS, MAX_EFFECT_TAGS, true, nullptr);
     G_AddEntityEvent(ent, EV_PLAY_FX_ON_TAG, static_cast<unsigned int>(index));
@@ -281,9 +282,9 @@ void GScr_PlayFXOnTag()
 void GScr_PlayLoopedFX()
 {
     const int id = EffectIdArg(0);
-    const int period = MsFromSeconds(Scr_GetFloat(kInst, 1));
+    const int period = MsFromSeconds(1);
     if (period < 1)
-        Scr_ParamError(kInst, 1, va("playLoopedFx called with repeat < 0.001 seconds (effect = %s)\n", EffectName(id)));
+        Scr_ParamErrorf(kInst, 1, "playLoopedFx called with repeat < 0.001 seconds (effect = %s)\n", EffectName(id));
     vec3_t origin, angles;
     Scr_GetVector(kInst, 2, origin);
     const float cullDist = Scr_GetNumParam(kInst) > 3 ? Scr_GetFloat(kInst, 3) : 0.0f;
@@ -317,7 +318,7 @@ void GScr_TriggerFX()
     game_entity_t *ent = GScr_GetEntity(0);
     if (ent->s.eType != ET_FX)
         Scr_ParamError(kInst, 0, "entity wasn't created with 'newFx'");
-    ent->s.time2 = Scr_GetNumParam(kInst) > 1 ? MsFromSeconds(Scr_GetFloat(kInst, 1)) : level.time;
+    ent->s.time2 = Scr_GetNumParam(kInst) > 1 ? MsFromSeconds(1) : level.time;
 }
 
 void GScr_SetExpFog()
@@ -371,7 +372,7 @@ void GScr_SetVolFog()
     else
         ReadVolFogShort(fog);
     if (fog.start < 0.0f)
-        Scr_Error(kInst, va("%s: near distance must be >= 0", "setVolFog"), false);
+        Scr_Errorf(kInst, "%s: near distance must be >= 0", "setVolFog");
     FogTransitionCheck("setVolFog", fog.transitionMs);
     WriteFog(fog);
 }
@@ -409,7 +410,7 @@ void GScr_GetFogSettings()
 void GScr_Earthquake()
 {
     const float scale = Scr_GetFloat(kInst, 0);
-    const int duration = static_cast<int>(Scr_GetFloat(kInst, 1) * 1000.0f);
+    const int duration = Scr_GetMsec(kInst, 1);
     vec3_t origin;
     Scr_GetVector(kInst, 2, origin);
     const float radius = Scr_GetFloat(kInst, 3);

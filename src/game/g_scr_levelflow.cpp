@@ -226,9 +226,8 @@ void GScr_GetGameTypeEnumFromName()
         Scr_AddInt(INST, index);
         return;
     }
-    Scr_Error(INST,
-              va("GetGameTypeEnumFromName: Invalid gametype parameter: '%s' supplied to GetGameTypeEnumFromName", name),
-              false);
+    Scr_Errorf(INST, "GetGameTypeEnumFromName: Invalid gametype parameter: '%s' supplied to GetGameTypeEnumFromName",
+               name);
 }
 
 void GScr_NumRemoteClients()

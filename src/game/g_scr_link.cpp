@@ -60,15 +60,12 @@ void RaiseLinkFailure(game_entity_t *parent, unsigned int tag)
     if (!obj) {
         if (!parent->model)
             Scr_Error(inst, "failed to link entity since parent has no model", false);
-        Scr_Error(inst, va("failed to link entity since parent model '%s' is invalid", ParentModelName(parent)),
-                  false);
+        Scr_Errorf(inst, "failed to link entity since parent model '%s' is invalid", ParentModelName(parent));
     }
     uint8_t bone;
     if (tag && !DObjGetBoneIndex(obj, tag, &bone))
-        Scr_Error(inst,
-                  va("failed to link entity since tag '%s' does not exist in parent model '%s'",
-                     SL_ConvertToString(tag), ParentModelName(parent)),
-                  false);
+        Scr_Errorf(inst, "failed to link entity since tag '%s' does not exist in parent model '%s'",
+                   SL_ConvertToString(tag), ParentModelName(parent));
     Scr_Error(inst, "failed to link entity", false);
 }
 
@@ -81,8 +78,8 @@ const char *ClassName(const game_entity_t *ent)
 void CheckSupportsLinkTo(const game_entity_t *ent)
 {
     if (!(ent->flags & FL_SUPPORTS_LINKTO))
-        Scr_ObjectError(inst, va("entity (classname: '%s', type: '%s') does not currently support linkTo",
-                                 ClassName(ent), G_EntityTypeName(ent)));
+        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support linkTo", ClassName(ent),
+                         G_EntityTypeName(ent));
 }
 
 void EntityLink(scr_entref_t entref, bool blend)
@@ -226,8 +223,8 @@ void ScrCmd_EnableLinkTo(scr_entref_t entref)
     if (ent->flags & FL_SUPPORTS_LINKTO)
         return;
     if (ent->s.eType != ET_GENERAL || ent->isPhysicsObject || ent->s.lerp.pos.trType == TR_PHYSICS)
-        Scr_ObjectError(inst, va("entity (classname: '%s', type: '%s') does not currently support enableLinkTo",
-                                 ClassName(ent), G_EntityTypeName(ent)));
+        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support enableLinkTo",
+                         ClassName(ent), G_EntityTypeName(ent));
     ent->flags |= FL_SUPPORTS_LINKTO;
 }
 

@@ -221,7 +221,7 @@ int G_ClassSlotArg(unsigned int arg)
 {
     const int classIndex = Scr_GetInt(kInst, arg);
     if (classIndex < 0 || classIndex >= TOTAL_CLASS_COUNT)
-        Scr_ParamError(kInst, arg, va("class slot %i is out of range 0 to 14", classIndex));
+        Scr_ParamErrorf(kInst, arg, "class slot %i is out of range 0 to 14", classIndex);
     return classIndex;
 }
 
@@ -245,7 +245,7 @@ void GScr_GetBaseWeaponItemIndex()
     int index = 0;
     const int item = G_GetWeaponItemIndex(name, &attachments, &index);
     if (index <= 0) {
-        Scr_Error(kInst, va("GetBaseWeaponItemIndex: invalid weapon %s passed.", name), false);
+        Scr_Errorf(kInst, "GetBaseWeaponItemIndex: invalid weapon %s passed.", name);
         Scr_AddInt(kInst, 0);
         return;
     }
@@ -339,7 +339,7 @@ void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const uint32_t mask = OptionMask(name);
     if (!mask)
-        Scr_Error(kInst, va("NextPlayerRenderOption: Unknown option name: '%s'", name), false);
+        Scr_Errorf(kInst, "NextPlayerRenderOption: Unknown option name: '%s'", name);
     const int direction = Scr_GetInt(kInst, 1) == 1 ? 1 : -1;
     player_state_t *ps = &player->client->ps;
     const Weapon weapon = !strcmp(name, "meleecamo") ? ps->meleeWeapon : ps->weapon;
@@ -370,9 +370,9 @@ void ScrCmd_IsBonusCardActive(scr_entref_t entref)
         return;
     }
     if (card < 0 || card > BONUS_CARD_MAX)
-        Scr_ParamError(kInst, 0, va("bonus card %i is out of range 0 to 7", card));
+        Scr_ParamErrorf(kInst, 0, "bonus card %i is out of range 0 to 7", card);
     if (classIndex < 0 || classIndex >= TOTAL_CLASS_COUNT)
-        Scr_ParamError(kInst, 1, va("class %i is out of range 0 to 14", classIndex));
+        Scr_ParamErrorf(kInst, 1, "class %i is out of range 0 to 14", classIndex);
     uint8_t list[CUSTOM_CLASS_COUNT];
     BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(player->s.number), list, sizeof(list));
     Scr_AddInt(kInst, BG_UnlockablesIsBonusCardActive(card, classIndex, list, sizeof(list)));

@@ -67,8 +67,10 @@ const WeaponDef *NamedWeaponDef(Weapon *weapon = nullptr)
 {
     const char *name = Scr_GetString(kInst, 0);
     const Weapon found = LookUp(name);
-    if (!BG_GetWeaponIndex(found))
-        Scr_ParamError(kInst, 0, *name ? va("Invalid weapon name %s", name) : "Invalid weapon name");
+    if (!BG_GetWeaponIndex(found) && *name)
+        Scr_ParamErrorf(kInst, 0, "Invalid weapon name %s", name);
+    else if (!BG_GetWeaponIndex(found))
+        Scr_ParamError(kInst, 0, "Invalid weapon name");
     if (weapon)
         *weapon = found;
     return BG_GetWeaponDef(found);
@@ -166,7 +168,7 @@ void GScr_MagicBullet()
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("MagicBullet called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "MagicBullet called with unknown weapon name %s\n", name);
         return;
     }
     vec3_t start;
@@ -194,7 +196,7 @@ void GScr_MagicBullet()
     } else if (def->weaponType == WEAPTYPE_PROJECTILE) {
         projectile = FireProjectile(owner, weapon, def, wp, target, targetOffset);
     } else {
-        Scr_Error(kInst, va("MagicBullet(): Unhandled weapType \"%s\".\n", GScr_WeaponTypeName(def->weaponType)), false);
+        Scr_Errorf(kInst, "MagicBullet(): Unhandled weapType \"%s\".\n", GScr_WeaponTypeName(def->weaponType));
         return;
     }
     FireEvent(start, wp.forward, weapon, owner);
@@ -308,7 +310,7 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("MagicGrenade() called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "MagicGrenade() called with unknown weapon name %s\n", name);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -375,7 +377,7 @@ void ScrCmd_ResetMissileDetonationTime(scr_entref_t entref)
     if (!missile)
         return;
     if (Scr_GetNumParam(kInst)) {
-        missile->thinkTime = level.time + static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+        missile->thinkTime = level.time + Scr_GetMsec(kInst, 0);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(missile->s.weapon);
@@ -405,7 +407,7 @@ void ScrCmd_UseWeaponModel(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("UseWeaponModel called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "UseWeaponModel called with unknown weapon name %s\n", name);
         return;
     }
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -426,7 +428,7 @@ void ScrCmd_SetEntityWeapon(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_ParamError(kInst, 0, va("Unknown weapon name \"%s\".\n", name));
+        Scr_ParamErrorf(kInst, 0, "Unknown weapon name \"%s\".\n", name);
         return;
     }
     ent->s.weapon = weapon;
@@ -447,7 +449,7 @@ void ScrCmd_ItemWeaponSetAmmo(scr_entref_t entref)
         Scr_ParamError(kInst, 1, "Ammo count must not be negative");
     const int slot = Scr_GetNumParam(kInst) >= 3 ? Scr_GetInt(kInst, 2) : 0;
     if (slot != 0 && slot != 1)
-        Scr_ParamError(kInst, 2, va("Invalid item slot %i", slot));
+        Scr_ParamErrorf(kInst, 2, "Invalid item slot %i", slot);
     item_ammo_t &item = ent->kind.item[slot];
     if (!BG_GetWeaponIndex(item.weapon))
         return;

@@ -64,7 +64,7 @@ float ArcArg()
 {
     const float x = Arg(0);
     if (x < -1.0f || x > 1.0f)
-        Scr_Error(kInst, va("%g out of range", x), false);
+        Scr_Errorf(kInst, "%g out of range", x);
     return x;
 }
 
@@ -425,7 +425,6 @@ void GScr_RotatePoint()
 void GScr_SoundFade()
 {
     const float fadeLevel = Scr_GetFloat(kInst, 0);
-    const float fadeTime = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 0.0f;
-    SV_SendGameCommandToClient(-1, SV_CMD_RELIABLE,
-                               va("%c %f %i\n", 'b', fadeLevel, static_cast<int>(fadeTime * 1000.0f)));
+    const int fadeMs = Scr_GetNumParam(kInst) > 1 ? Scr_GetMsec(kInst, 1) : 0;
+    SV_SendGameCommandToClient(-1, SV_CMD_RELIABLE, va("%c %f %i\n", 'b', fadeLevel, fadeMs));
 }

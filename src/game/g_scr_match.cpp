@@ -270,7 +270,7 @@ void GScr_SetBombTimer()
     else if (!I_stricmp(name, "B") || !I_stricmp(name, "secondary"))
         Archived().bombTimer[1] = time;
     else
-        Scr_Error(INST, va("GScr_SetBombTimer: Unknown bomb timer name %s", name), false);
+        Scr_Errorf(INST, "GScr_SetBombTimer: Unknown bomb timer name %s", name);
 }
 
 void GScr_SetRoundsPlayed()
@@ -295,7 +295,7 @@ void GScr_SetMatchFlag()
         SetOrClearBit(word, flag.bit, on);
         return;
     }
-    Scr_Error(INST, va("GScr_SetMatchFlag: Couldn't find a matching bit for flag name : %s ", name), false);
+    Scr_Errorf(INST, "GScr_SetMatchFlag: Couldn't find a matching bit for flag name : %s ", name);
 }
 
 void GScr_SetMatchTalkFlag()
@@ -311,7 +311,7 @@ void GScr_SetMatchTalkFlag()
             Unarchived().talkFlags &= ~flag.value;
         return;
     }
-    Scr_Error(INST, va("GScr_SetMatchTalkFlag: Couldn't find a matching bit for flag name : %s ", name), false);
+    Scr_Errorf(INST, "GScr_SetMatchTalkFlag: Couldn't find a matching bit for flag name : %s ", name);
 }
 
 void GScr_SetScoreboardColumns()
@@ -332,7 +332,7 @@ void GScr_SetSlowMotion()
         Scr_Error(INST, "SetSlowMotion requires at least 1 parameter.", false);
     const float start = Scr_GetFloat(INST, 0);
     const float end = count > 1 ? Scr_GetFloat(INST, 1) : 1.0f;
-    const int duration = count > 2 ? static_cast<int>(Scr_GetFloat(INST, 2) * 1000.0f) : 1000;
+    const int duration = count > 2 ? Scr_GetMsec(INST, 2) : 1000;
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", level.time, duration, start, end));
     int ramp = 0;
     int delay = 0;

@@ -33,9 +33,8 @@ int ObjectiveIndexArg()
 {
     const int index = Scr_GetInt(INST, 0);
     if (index < 0 || index >= MAX_OBJECTIVES)
-        Scr_ParamError(INST, 0,
-                       va("index %i is an illegal objective index. Valid indexes are 0 to %i\n", index,
-                          MAX_OBJECTIVES - 1));
+        Scr_ParamErrorf(INST, 0, "index %i is an illegal objective index. Valid indexes are 0 to %i\n", index,
+                        MAX_OBJECTIVES - 1);
     return index;
 }
 
@@ -56,7 +55,8 @@ objectiveState_t StateArg(unsigned int index)
         if (!std::strcmp(name, s_objectiveStateNames[state]))
             return static_cast<objectiveState_t>(state);
     }
-    Scr_ParamError(INST, index, va("Illegal objective state \"%s\". Valid states are \"empty\", \"active\", \"invisible\"\n", name));
+    Scr_ParamErrorf(INST, index,
+                    "Illegal objective state \"%s\". Valid states are \"empty\", \"active\", \"invisible\"\n", name);
     return OBJST_EMPTY;
 }
 
@@ -97,11 +97,10 @@ void CheckIconName(const char *name)
     for (const char *c = name; *c; ++c) {
         const int ch = static_cast<unsigned char>(*c);
         if (ch < 32 || ch > 126)
-            Scr_ParamError(INST, 1,
-                           va("Illegal character '%c'(ascii %i) in objective icon name: %s\n", *c, ch, name));
+            Scr_ParamErrorf(INST, 1, "Illegal character '%c'(ascii %i) in objective icon name: %s\n", *c, ch, name);
     }
     if (std::strlen(name) > OBJECTIVE_ICON_NAME_MAX)
-        Scr_ParamError(INST, 1, va("Objective icon name is too long (> %i): %s\n", OBJECTIVE_ICON_NAME_MAX, name));
+        Scr_ParamErrorf(INST, 1, "Objective icon name is too long (> %i): %s\n", OBJECTIVE_ICON_NAME_MAX, name);
 }
 
 // The point on the minimap, 0..1 each way, packed into 16 bits.
@@ -117,8 +116,9 @@ int ArtilleryMapLocation(const vec3_t origin)
         u /= level.compassMapWorldSize[0];
         v /= level.compassMapWorldSize[1];
     }
-    u = std::clamp(u, 0.0f, 1.0f);
-    v = std::clamp(v, 0.0f, 1.0f);
+    // Far points overflow the projection to infinities and NaNs: a NaN counts as 0.
+    u = u > 0.0f ? std::min(u, 1.0f) : 0.0f;
+    v = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
     return (static_cast<int>(v * 255.0f) << 8) | (static_cast<int>(u * 255.0f) & 0xff);
 }
 

@@ -143,7 +143,7 @@ void FillPartnerClip(player_state_t *ps)
     if (!BG_GetHeldWeapon(ps, partner)) {
         char name[kWeaponNameSize];
         BG_GetWeaponName(partner, name, sizeof(name));
-        Scr_Error(kInst, va("Trying to give player ammo for weapon %s that they are not holding", name), false);
+        Scr_Errorf(kInst, "Trying to give player ammo for weapon %s that they are not holding", name);
         return;
     }
     BG_SetAmmoInClip(ps, partner, BG_GetClipSize(partner));
@@ -249,7 +249,7 @@ void PlayerCmd_SetWeaponAmmoClip(scr_entref_t entref)
     if (!BG_GetHeldWeapon(ps, weapon)) {
         char fullName[kWeaponNameSize];
         BG_GetWeaponName(weapon, fullName, sizeof(fullName));
-        Scr_Error(kInst, va("Trying to give player ammo for weapon %s that they are not holding", fullName), false);
+        Scr_Errorf(kInst, "Trying to give player ammo for weapon %s that they are not holding", fullName);
         return;
     }
     BG_SetAmmoInClip(ps, weapon, std::clamp(count, 0, BG_GetClipSize(weapon)));
@@ -426,7 +426,7 @@ void PlayerCmd_SetSpreadOverride(scr_entref_t entref)
         return;
     }
     if (spread >= kMaxSpreadOverride) {
-        Scr_ParamError(kInst, 0, va("setspreadoverride: spread must be < %d", kMaxSpreadOverride));
+        Scr_ParamErrorf(kInst, 0, "setspreadoverride: spread must be < %d", kMaxSpreadOverride);
         return;
     }
     ps->spreadOverride = spread;

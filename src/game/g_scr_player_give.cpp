@@ -197,7 +197,7 @@ void PlayerCmd_GiveWeapon(scr_entref_t entref)
     if (args >= 2) {
         variant = Scr_GetInt(kInst, 1);
         if (variant < 0 || variant > kMaxModelVariant) {
-            Scr_Error(kInst, va("GiveWeapon called with an invalid model variant: %i, valid is 0-15", variant), false);
+            Scr_Errorf(kInst, "GiveWeapon called with an invalid model variant: %i, valid is 0-15", variant);
             return;
         }
         const WeaponDef *def = BG_GetWeaponDef(weapon);

@@ -122,7 +122,7 @@ char CharacterOfArg(unsigned int index, int position)
 {
     const char *text = Scr_GetString(kInst, index);
     if (static_cast<int>(std::strlen(text)) <= position)
-        Scr_ParamError(kInst, index, va("string must have at least %i characters", position + 1));
+        Scr_ParamErrorf(kInst, index, "string must have at least %i characters", position + 1);
     return text[position];
 }
 
@@ -241,7 +241,7 @@ void PlayerCmd_SetClientFlag(scr_entref_t entref)
             cs->clientUIVisibilityFlags &= ~(1 << flag.bit);
         return;
     }
-    Scr_Error(kInst, va("PlayerCmd_SetClientFlag: Couldn't find a matching bit for flag name : %s ", name), false);
+    Scr_Errorf(kInst, "PlayerCmd_SetClientFlag: Couldn't find a matching bit for flag name : %s ", name);
 }
 
 void PlayerCmd_SetClientProfileVar(scr_entref_t entref)
@@ -251,7 +251,7 @@ void PlayerCmd_SetClientProfileVar(scr_entref_t entref)
     char value[kMessageSize];
     QuotedValueOfArg(1, "Client Profile Value", value, sizeof(value));
     if (!GamerProfile_IsValidSettingName(name))
-        Scr_Error(kInst, va("Profile Variable %s has an invalid name", name), false);
+        Scr_Errorf(kInst, "Profile Variable %s has an invalid name", name);
     SendTo(player, SV_CMD_RELIABLE, va("%c %s \"%s\"", COMMAND_PROFILE_VALUE, name, value));
 }
 

@@ -107,7 +107,7 @@ int LoadedWeaponArg(unsigned int arg)
     const char *name = Scr_GetString(kInst, arg);
     const int index = BG_FindWeaponIndexForName(name);
     if (!index)
-        Scr_ParamError(kInst, arg, va("Unknown weapon name \"%s\".\n", name));
+        Scr_ParamErrorf(kInst, arg, "Unknown weapon name \"%s\".\n", name);
     return index;
 }
 
@@ -213,7 +213,7 @@ void PlayerCmd_SwitchToOffhand(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = Scr_RegisteredWeapon(name);
     if (!BG_GetWeaponIndex(weapon))
-        Scr_ParamError(kInst, 0, va("unknown weapon '%s'", name));
+        Scr_ParamErrorf(kInst, 0, "unknown weapon '%s'", name);
     const bool held = Holds(&player->client->ps, weapon);
     if (held)
         G_SelectOffhand(player->s.number, weapon);
@@ -228,7 +228,7 @@ void PlayerCmd_SetSpawnWeapon(scr_entref_t entref)
     const Weapon weapon = Scr_RegisteredWeapon(name);
     PlayerHeldWeapon *held = BG_GetWeaponIndex(weapon) < BG_GetNumWeapons() ? BG_GetHeldWeapon(ps, weapon) : nullptr;
     if (!held || !BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("Player does not have weapon %s", name), false);
+        Scr_Errorf(kInst, "Player does not have weapon %s", name);
         return;
     }
     ps->weapon = weapon;
@@ -323,7 +323,7 @@ void PlayerCmd_SetActionSlot(scr_entref_t entref)
     player_state_t *ps = Ps(entref);
     const int slot = Scr_GetInt(kInst, 0);
     if (slot < 1 || slot > kMaxActionSlot) {
-        Scr_Error(kInst, va("Invalid slot (%i) given, expecting 1 - %i\n", slot, kMaxActionSlot), false);
+        Scr_Errorf(kInst, "Invalid slot (%i) given, expecting 1 - %i\n", slot, kMaxActionSlot);
         return;
     }
     const char *option = Scr_GetString(kInst, 1);
@@ -390,7 +390,7 @@ void PlayerCmd_DropItem(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = Scr_RegisteredWeapon(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("Could not drop Item \"%s\" does not exist or has not been pre-cached.", name), false);
+        Scr_Errorf(kInst, "Could not drop Item \"%s\" does not exist or has not been pre-cached.", name);
         return;
     }
     const unsigned int tag = Scr_GetNumParam(kInst) > 1 ? Scr_GetConstLowercaseString(kInst, 1) : scr_const.tag_weapon_right;
@@ -405,7 +405,7 @@ void PlayerCmd_DropScavengerItem(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = Scr_RegisteredWeapon(name);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("Scavenger Item \"%s\" does not exist or has not been pre-cached.", name), false);
+        Scr_Errorf(kInst, "Scavenger Item \"%s\" does not exist or has not been pre-cached.", name);
         return;
     }
     game_entity_t *item = Drop_WeaponItem(player, weapon, 0.0f, false);

@@ -92,10 +92,10 @@ void SetSprintTime(scr_entref_t entref, int32_t SprintState::*field, const char 
     player_state_t *ps = Ps(entref);
     const float seconds = Scr_GetFloat(kInst, 0);
     if (seconds < 0.0f)
-        Scr_ParamError(kInst, 0, va("%s: duration must be >= 0", method));
+        Scr_ParamErrorf(kInst, 0, "%s: duration must be >= 0", method);
     const float msec = seconds * 1000.0f;
     if (msec > static_cast<float>(SPRINT_FIELD_MAX_MS))
-        Scr_ParamError(kInst, 0, va("%s: duration must be < %d", method, SPRINT_FIELD_MAX_MS));
+        Scr_ParamErrorf(kInst, 0, "%s: duration must be < %d", method, SPRINT_FIELD_MAX_MS);
     ps->sprintState.*field = static_cast<int32_t>(msec);
 }
 
@@ -124,9 +124,8 @@ game_entity_t *TurretArgument()
 {
     game_entity_t *turret = GScr_GetEntity(0);
     if (!turret->pTurretInfo || turret->s.eType != ET_TURRET)
-        Scr_Error(kInst,
-                  va("entity type '%s' is not a turret", turret->classname ? SL_ConvertToString(turret->classname) : ""),
-                  false);
+        Scr_Errorf(kInst, "entity type '%s' is not a turret",
+                   turret->classname ? SL_ConvertToString(turret->classname) : "");
     return turret;
 }
 
@@ -338,7 +337,7 @@ void PlayerCmd_GetVehicleOccupied(scr_entref_t entref)
     if (!(ent->client->ps.eFlags & EF_VEHICLE))
         return;
     if (!ent->r.ownerNum.isDefined())
-        Scr_Error(kInst, va("Player %s is attached to a vehicle but has no owner", ent->client->sess.cs.name), false);
+        Scr_Errorf(kInst, "Player %s is attached to a vehicle but has no owner", ent->client->sess.cs.name);
     GScr_AddEntity(ent->r.ownerNum.ent());
 }
 

@@ -124,7 +124,7 @@ void PlayerCmd_UnsetPerk(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const int perk = BG_GetPerkIndexForName(name);
     if (perk == PERK_NONE)
-        Scr_Error(kInst, va("Unknown perk: %s\n", name), false);
+        Scr_Errorf(kInst, "Unknown perk: %s\n", name);
     ClearPerkBit(player->client->ps.perks, perk);
     ClearPerkBit(player->client->sess.cs.perks, perk);
 }
@@ -141,16 +141,14 @@ void PlayerCmd_SetRank(scr_entref_t entref)
     game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
     const int rank = Scr_GetInt(kInst, 0);
     if (rank < 0 || rank >= PLAYER_RANK_LIMIT)
-        Scr_Error(kInst, va("'%i' is an illegal rank value.  Must be less than %i.\n", rank, PLAYER_RANK_LIMIT),
-                  false);
+        Scr_Errorf(kInst, "'%i' is an illegal rank value.  Must be less than %i.\n", rank, PLAYER_RANK_LIMIT);
     player->client->sess.cs.rank = rank;
     if (Scr_GetNumParam(kInst) < 2)
         return;
     const int prestige = Scr_GetInt(kInst, 1);
     if (prestige < 0 || prestige >= PLAYER_PRESTIGE_LIMIT)
-        Scr_Error(kInst,
-                  va("'%i' is an illegal prestige value.  Must be less than %i.\n", prestige, PLAYER_PRESTIGE_LIMIT),
-                  false);
+        Scr_Errorf(kInst, "'%i' is an illegal prestige value.  Must be less than %i.\n", prestige,
+                   PLAYER_PRESTIGE_LIMIT);
     player->client->sess.cs.prestige = prestige;
 }
 

@@ -133,7 +133,7 @@ int PerkFromArgument()
     const char *name = Scr_GetString(kInst, 0);
     const int perk = BG_GetPerkIndexForName(name);
     if (perk == PERK_NONE)
-        Scr_Error(kInst, va("Unknown perk: %s\n", name), false);
+        Scr_Errorf(kInst, "Unknown perk: %s\n", name);
     return perk;
 }
 

@@ -73,11 +73,11 @@ void Scr_ReportWeaponNameError(bool valid, const char *weaponName)
     if (valid)
         return;
     if (!I_stricmp(weaponName, "none"))
-        Scr_ParamError(kInst, 0, va("Weapon name \"%s\" is not valid.\n", weaponName));
+        Scr_ParamErrorf(kInst, 0, "Weapon name \"%s\" is not valid.\n", weaponName);
     else
-        Scr_ParamError(kInst, 0,
-                       va("Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
-                          weaponName, weaponName));
+        Scr_ParamErrorf(kInst, 0,
+                        "Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
+                        weaponName, weaponName);
 }
 
 void PlayerCmd_SetBlockWeaponPickup(scr_entref_t entref)
@@ -87,7 +87,7 @@ void PlayerCmd_SetBlockWeaponPickup(scr_entref_t entref)
     const int blocked = Scr_GetInt(kInst, 1);
     PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, Scr_RegisteredWeapon(name));
     if (!held) {
-        Scr_Error(kInst, va("Cannot set blocked weapon pickup, player does not have %s", name), false);
+        Scr_Errorf(kInst, "Cannot set blocked weapon pickup, player does not have %s", name);
         return;
     }
     held->pickupBlocked = blocked != 0;
@@ -98,8 +98,7 @@ void PlayerCmd_SetHeldWeaponModel(scr_entref_t entref)
     player_state_t *ps = PlayerState(entref);
     int variant = Scr_GetInt(kInst, 0);
     if (variant < 0 || variant > MAX_MODEL_VARIANT) {
-        Scr_Error(kInst, va("SetHeldWeaponModel called with an invalid model variant: %i, valid is 0-15", variant),
-                  false);
+        Scr_Errorf(kInst, "SetHeldWeaponModel called with an invalid model variant: %i, valid is 0-15", variant);
         return;
     }
     // A variant without its own view model shows the first one.
@@ -119,7 +118,7 @@ void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref)
     Scr_ReportWeaponNameError(BG_GetWeaponIndex(weapon) != 0, name);
     PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
     if (!held) {
-        Scr_Error(kInst, va("updateWeaponOptions called on a weapon the player doesn't have: %s", name), false);
+        Scr_Errorf(kInst, "updateWeaponOptions called on a weapon the player doesn't have: %s", name);
         return;
     }
     G_UpdateWeaponOptions(ps, weapon, options);

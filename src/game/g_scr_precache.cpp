@@ -40,7 +40,7 @@ const NameRegistry s_locationSelectors = {CS_LOCATION_SELECTORS, MAX_LOCATION_SE
 void RequirePrecacheWindow(const char *builtin, const char *scripts)
 {
     if (!level.precacheAllowed)
-        Scr_Error(kInst, va("%s must be called before any wait statements in the %s\n", builtin, scripts), false);
+        Scr_Errorf(kInst, "%s must be called before any wait statements in the %s\n", builtin, scripts);
 }
 
 // The slot holding the name, -1 when none does.
@@ -69,14 +69,14 @@ void Precache(const NameRegistry &registry, const char *name)
             return;
         }
     }
-    Scr_Error(kInst, va(registry.overflow, registry.count), false);
+    Scr_Errorf(kInst, registry.overflow, registry.count);
 }
 
 int Lookup(const NameRegistry &registry, const char *name)
 {
     const int slot = FindName(registry, name);
     if (slot < 0)
-        Scr_Error(kInst, va(registry.unknown, name), false);
+        Scr_Errorf(kInst, registry.unknown, name);
     return slot;
 }
 
@@ -116,7 +116,7 @@ void GScr_PrecacheItem()
     RequirePrecacheWindow("precacheItem", kBothScripts);
     const char *name = Scr_GetString(kInst, 0);
     if (!G_GetWeaponIndexForName(name))
-        Scr_ParamError(kInst, 0, va("unknown weapon '%s'", name));
+        Scr_ParamErrorf(kInst, 0, "unknown weapon '%s'", name);
 }
 
 void GScr_PrecacheTurret()

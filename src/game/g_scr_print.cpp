@@ -294,14 +294,14 @@ void GScr_Assert()
     if (Scr_GetInt(INST, 0))
         return;
     if (HasArg(1))
-        AssertFailed(va("assert fail: %s", Scr_GetString(INST, 1)));
+        AssertFailed(Scr_FormatErrorText("assert fail: %s", Scr_GetString(INST, 1)).text);
     else
         AssertFailed("assert fail");
 }
 
 void GScr_AssertMsg()
 {
-    AssertFailed(va("assert fail: %s", Scr_GetString(INST, 0)));
+    AssertFailed(Scr_FormatErrorText("assert fail: %s", Scr_GetString(INST, 0)).text);
 }
 
 void GScr_DebugBreak()

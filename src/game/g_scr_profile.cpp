@@ -21,7 +21,7 @@ const char *SettingName()
 {
     const char *name = Scr_GetString(kInst, 0);
     if (!GamerProfile_IsValidSettingName(name))
-        Scr_Error(kInst, va("Invalid profile variable name: %s\n", name), false);
+        Scr_Errorf(kInst, "Invalid profile variable name: %s\n", name);
     return name;
 }
 
@@ -60,5 +60,5 @@ void GScr_SetLocalProfileArrayVar()
     const int index = Scr_GetInt(kInst, 1);
     const char *value = Scr_GetString(kInst, 2);
     if (!GamerProfile_SetArrayByName(name, Controller(), index, value))
-        Scr_Error(kInst, va("Failed to set profile variable %s[%d] <- %s\n", name, index, value), false);
+        Scr_Errorf(kInst, "Failed to set profile variable %s[%d] <- %s\n", name, index, value);
 }

@@ -80,7 +80,7 @@ game_entity_t *Rocket(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->classname != scr_const.rocket)
-        Scr_Error(kInst, va("Entity %i is not a rocket\n", ent->s.number), false);
+        Scr_Errorf(kInst, "Entity %i is not a rocket\n", ent->s.number);
     return ent;
 }
 
@@ -105,9 +105,8 @@ const char *EntryName(const XAnim_s *anims, unsigned int entry)
 void RequireMissile(const game_entity_t *ent)
 {
     if (ent->s.eType != ET_MISSILE)
-        Scr_Error(kInst,
-                  va("entity type '%s' is not a missile", ent->classname ? SL_ConvertToString(ent->classname) : ""),
-                  false);
+        Scr_Errorf(kInst, "entity type '%s' is not a missile",
+                   ent->classname ? SL_ConvertToString(ent->classname) : "");
 }
 
 // The place and turn arguments with the animation argument's movement delta at its start: the
@@ -167,14 +166,14 @@ void GScr_FindAnimByName()
         return true;
     });
     if (!tree)
-        Scr_Error(kInst, va("Couldn't find animtree %s\n", treeName), false);
+        Scr_Errorf(kInst, "Couldn't find animtree %s\n", treeName);
     for (unsigned int entry = 1; entry < tree->size; ++entry) {
         if (!std::strcmp(EntryName(tree, entry), animName)) {
             Scr_AddAnim(kInst, (treeIndex << 16) | entry);
             return;
         }
     }
-    Scr_Error(kInst, va("Couldn't find anim %s in animtree %s\n", animName, treeName), false);
+    Scr_Errorf(kInst, "Couldn't find anim %s in animtree %s\n", animName, treeName);
 }
 
 void GScr_GetAnimLength()
@@ -334,7 +333,7 @@ void ScrCmd_MissileDroneSetVisible(scr_entref_t entref)
     const int visible = Scr_GetInt(kInst, 0);
     game_entity_t *ent = Rocket(entref);
     if (BG_GetWeaponDef(ent->s.weapon)->guidedMissileType != MISSILE_GUIDANCE_DRONE)
-        Scr_Error(kInst, va("Entity %i is not of guidance type Drone\n", ent->s.number), false);
+        Scr_Errorf(kInst, "Entity %i is not of guidance type Drone\n", ent->s.number);
     if (visible)
         ent->s.lerp.eFlags |= kEFlagsDroneVisible;
     else

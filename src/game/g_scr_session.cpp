@@ -70,7 +70,7 @@ int SpeciesFromArg(unsigned int index)
         if (!I_stricmp(name, Actor_SpeciesName(species)))
             return species;
     }
-    Scr_Error(kInst, va("unknown species '%s' (should be human, dog, bigdog or all)", name), false);
+    Scr_Errorf(kInst, "unknown species '%s' (should be human, dog, bigdog or all)", name);
     return -1;
 }
 
@@ -115,9 +115,9 @@ const ent_field_t *SpawnerKeyField()
     const char *key = Scr_GetString(kInst, 1);
     const int offset = Scr_FindClassField(kInst, CLASS_NUM_ENTITY, key);
     if (offset < 0)
-        Scr_ParamError(kInst, 1, va("key '%s' does not internally belong to entities", key));
+        Scr_ParamErrorf(kInst, 1, "key '%s' does not internally belong to entities", key);
     if (offset >= ENTITY_FIELD_COUNT)
-        Scr_ParamError(kInst, 1, va("key '%s' does not internally belong to generic entities", key));
+        Scr_ParamErrorf(kInst, 1, "key '%s' does not internally belong to generic entities", key);
     const ent_field_t *field = &G_GetEntityFieldTable()[offset];
     if (field->type != F_STRING)
         Scr_ParamError(kInst, 1, "key is not internally a string");
@@ -151,9 +151,7 @@ void BuildLUINotifyCommand(char *text, int size)
     if (argc >= 2) {
         paramCount = Scr_GetInt(kInst, 1);
         if (static_cast<int>(argc) != paramCount + 2)
-            Scr_Error(kInst,
-                      va("Argument and parameter count mismatch. args: %d paramters: %d", argc, paramCount + 2),
-                      false);
+            Scr_Errorf(kInst, "Argument and parameter count mismatch. args: %d paramters: %d", argc, paramCount + 2);
     }
     std::snprintf(text, size, "%c %d %d", kLUINotifyCommand, eventIndex, paramCount);
     for (unsigned int i = 2; i < argc; ++i) {
@@ -216,7 +214,7 @@ void GScr_GameModeIsMode()
 {
     const int mode = Scr_GetInt(kInst, 0);
     if (mode < 0 || mode >= GAMEMODE_COUNT)
-        Scr_Error(kInst, va("GameModeIsMode: Invalid argument %i. Not a valid gamemode\n", mode), false);
+        Scr_Errorf(kInst, "GameModeIsMode: Invalid argument %i. Not a valid gamemode\n", mode);
     AddBool(Com_GameMode_IsMode(mode));
 }
 
@@ -358,9 +356,8 @@ void GScr_PrecacheLeaderboards()
                   "precacheLeaderboards must be called before any wait statements in the gametype or level script\n",
                   false);
     if (!G_AppendPrecachedLeaderboards(Scr_GetString(kInst, 0)))
-        Scr_Error(kInst, va("precacheLeaderboards: the leaderboard list would exceed %i characters\n",
-                            PRECACHED_LEADERBOARDS_SIZE - 1),
-                  false);
+        Scr_Errorf(kInst, "precacheLeaderboards: the leaderboard list would exceed %i characters\n",
+                   PRECACHED_LEADERBOARDS_SIZE - 1);
 }
 
 void GScr_GetNumExpectedPlayers()

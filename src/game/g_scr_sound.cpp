@@ -53,7 +53,7 @@ const game_entity_t *LeftOutPlayer(unsigned int index)
 {
     const game_entity_t *ent = GScr_GetEntity(index);
     if (!ent->client)
-        Scr_ObjectError(kInst, va("entity %i is not a player", ent->s.number));
+        Scr_ObjectErrorf(kInst, "entity %i is not a player", ent->s.number);
     return ent;
 }
 
@@ -62,8 +62,7 @@ int FadeMsec(unsigned int index, const char *method)
 {
     const float fade = Scr_GetFloat(kInst, index);
     if (fade < 0.0f || fade > kMaxFadeSeconds)
-        Scr_ParamError(kInst, index,
-                       va("%s: invalid fade value %f. it must be between 0 and 32 seconds.", method, fade));
+        Scr_ParamErrorf(kInst, index, "%s: invalid fade value %f. it must be between 0 and 32 seconds.", method, fade);
     return static_cast<int>(fade * 1000.0f);
 }
 
@@ -77,7 +76,7 @@ int RumbleArgument()
     const char *name = Scr_GetString(kInst, 0);
     const int index = G_RumbleIndex(name);
     if (!index)
-        Scr_ParamError(kInst, 0, va("unknown rumble name '%s'", name));
+        Scr_ParamErrorf(kInst, 0, "unknown rumble name '%s'", name);
     return index;
 }
 
@@ -117,7 +116,7 @@ void SendTimedEffect(scr_entref_t entref, int letter, const char *error)
         return;
     }
     if (ClientOf(ent, error))
-        SendClientCommand(ent, letter, static_cast<int>(seconds * 1000.0f));
+        SendClientCommand(ent, letter, Scr_SecondsToMsec(kInst, 0, seconds));
 }
 
 player_state_t *ClientState(scr_entref_t entref)
@@ -175,9 +174,8 @@ void ScrCmd_PlaySoundOnTag(scr_entref_t entref)
         const unsigned int tag = Scr_GetConstString(kInst, 1);
         const char *tagName = SL_ConvertToString(tag);
         if (I_stricmp(tagName, "tag_origin") && SV_DObjGetBoneIndex(ent, tag) < 0) {
-            Scr_ParamError(kInst, 1,
-                           va("tag '%s' does not exist on entity with model '%s'", tagName,
-                              ent->model ? SL_ConvertToString(G_ModelName(ent->model)) : ""));
+            Scr_ParamErrorf(kInst, 1, "tag '%s' does not exist on entity with model '%s'", tagName,
+                            ent->model ? SL_ConvertToString(G_ModelName(ent->model)) : "");
             return;
         }
         tagIndex = G_TagIndex(tagName);

@@ -1,5 +1,6 @@
 #include "game/g_scr_spawn.h"
 
+#include <cmath>
 #include <vector>
 
 #include "bgame/bg_event_numbers.h"
@@ -100,11 +101,15 @@ void StartTimedFx(game_entity_t *ent, int lifetimeSeconds)
     SV_LinkEntity(ent);
 }
 
+// Whole units toward zero. A float of 2^23 or more is whole already, and one beyond the int
+// range (a script may give any finite origin) must not pass through an int.
 void TruncateOrigin(game_entity_t *ent)
 {
     vec3_t origin;
-    for (int i = 0; i < 3; ++i)
-        origin[i] = static_cast<float>(static_cast<int>(ent->s.lerp.pos.trBase[i]));
+    for (int i = 0; i < 3; ++i) {
+        const float v = ent->s.lerp.pos.trBase[i];
+        origin[i] = std::fabs(v) < 8388608.0f ? static_cast<float>(static_cast<int>(v)) : v;
+    }
     G_SetEntityOrigin(ent, origin);
 }
 
@@ -155,7 +160,7 @@ void GScr_Spawn()
     if (!spawned) {
         if (ent->r.inuse)
             G_FreeEntity(ent);
-        Scr_Error(kInst, va("unable to spawn \"%s\" entity", SL_ConvertToString(classname)), false);
+        Scr_Errorf(kInst, "unable to spawn \"%s\" entity", SL_ConvertToString(classname));
         return;
     }
     GScr_AddEntity(ent);
@@ -173,7 +178,7 @@ void GScr_SpawnCollision()
     SetModelFromName(ent, model);
     if (!ent->model) {
         G_FreeEntity(ent);
-        Scr_ParamError(kInst, 0, va("SpawnCollision: Collision model name %s is not valid.", model));
+        Scr_ParamErrorf(kInst, 0, "SpawnCollision: Collision model name %s is not valid.", model);
         return;
     }
     Scr_SetString(&ent->targetname, targetname);
@@ -202,7 +207,7 @@ void GScr_SpawnVehicle()
     SetModelFromName(ent, model);
     if (!ent->model) {
         G_FreeEntity(ent);
-        Scr_ParamError(kInst, 0, va("SpawnVehicle: Vehicle model name %s is not valid.", model));
+        Scr_ParamErrorf(kInst, 0, "SpawnVehicle: Vehicle model name %s is not valid.", model);
         return;
     }
     Scr_SetString(&ent->targetname, targetname);
@@ -302,7 +307,7 @@ void ScrCmd_Gib(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     const char *type = Scr_GetString(kInst, 0);
     if (Scr_GetType(kInst, 1) != VAR_POINTER || Scr_GetPointerType(kInst, 1) != VAR_ARRAY) {
-        Scr_ParamError(kInst, 1, va("Parameter (%s) must be an array", Scr_GetTypeName(kInst, 1)));
+        Scr_ParamErrorf(kInst, 1, "Parameter (%s) must be an array", Scr_GetTypeName(kInst, 1));
         return;
     }
     int parm = !I_stricmp(type, "freeze") ? GIB_FREEZE : (!I_stricmp(type, "up") ? GIB_UP : 0);

@@ -296,7 +296,7 @@ statDelta_t G_GetStatDeltaArg(unsigned int deltaIndex)
     if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
         Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
     if (deltaType == VAR_FLOAT)
-        return {true, static_cast<int>(Scr_GetFloat(INST, deltaIndex)), Scr_GetFloat(INST, deltaIndex)};
+        return {true, Scr_GetFloatAsInt(INST, deltaIndex), Scr_GetFloat(INST, deltaIndex)};
     return {false, Scr_GetInt(INST, deltaIndex), static_cast<float>(Scr_GetInt(INST, deltaIndex))};
 }
 
@@ -600,7 +600,7 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
     const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (!weaponIndex)
-        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weaponName), false);
+        Scr_Errorf(INST, "addweaponstat: invalid weapon %s passed.", weaponName);
     const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
     const int clientNum = ClientNumOf(ent);
     const bool counted = CountsItemStats(clientNum, item);
@@ -625,10 +625,10 @@ void GScr_AddBonusCardStat(scr_entref_t entref)
     RequireStatName(1, "AddBonusCardStat: Expected strings or integers only.");
     const int card = Scr_GetInt(INST, 0);
     if (card < 0 || card > 7)
-        Scr_Error(INST, va("AddBonusCardStat: Invalid bonuscard %d.", card), false);
+        Scr_Errorf(INST, "AddBonusCardStat: Invalid bonuscard %d.", card);
     const int loadoutClass = Scr_GetInt(INST, 3);
     if (loadoutClass < 0 || loadoutClass > 14)
-        Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
+        Scr_Errorf(INST, "AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass);
     AddBonusCardKills(ent, card, loadoutClass, Scr_GetString(INST, 1), G_GetStatDeltaArg(2));
 }
 
@@ -746,13 +746,13 @@ void GScr_AddRankXP(scr_entref_t entref)
     const char *type = Scr_GetString(INST, 0);
     const score_info_t *info = ScoreInfo_Find(type);
     if (!info)
-        Scr_Error(INST, va("AddRankXP: score type %s not found", type), false);
+        Scr_Errorf(INST, "AddRankXP: score type %s not found", type);
     int xp = static_cast<int>(info->xp);
     if (!xp)
         return;
     const int percent = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : 0;
     if (percent > 0)
-        xp = static_cast<int>(static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
+        xp = Scr_FloatToInt(INST, 3, static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
     const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
     const int clientNum = ClientNumOf(ent);
     if (xp > 0)

@@ -196,7 +196,7 @@ int CollectCandidates(const SortRequest &request, SortCandidate *candidates)
     for (unsigned int entry = Scr_GetLastChildId(kInst, request.array); entry;
          entry = Scr_GetPrevChildId(kInst, entry)) {
         if (count == kMaxSortedEntities)
-            Scr_Error(kInst, va("ArraySort: array contains more than %d entities", kMaxSortedEntities), false);
+            Scr_Errorf(kInst, "ArraySort: array contains more than %d entities", kMaxSortedEntities);
         const int entnum = EntryEntityNum(entry);
         if (entnum < 0)
             Scr_Error(kInst, "ArraySort: array can only contain entities", false);
@@ -247,7 +247,7 @@ void CheckPlainPiece(unsigned int argIndex, const char *text, const char *contex
 {
     for (const char *p = text; *p; ++p) {
         if (IsMessageControl(*p))
-            Scr_ParamError(kInst, argIndex, va("bad escape character (%i) present in string", *p));
+            Scr_ParamErrorf(kInst, argIndex, "bad escape character (%i) present in string", *p);
     }
     if (!warnings)
         return;
@@ -255,9 +255,8 @@ void CheckPlainPiece(unsigned int argIndex, const char *text, const char *contex
         if (!std::isalpha(static_cast<unsigned char>(*p)))
             continue;
         if (asErrors)
-            Scr_ParamError(kInst, argIndex,
-                           va("non-localized %s strings are not allowed to have letters in them: \"%s\"", context,
-                              text));
+            Scr_ParamErrorf(kInst, argIndex, "non-localized %s strings are not allowed to have letters in them: \"%s\"",
+                            context, text);
         else
             Com_Printf(CON_CHANNEL_PLAYERWEAP,
                        "WARNING: Non-localized %s string is not allowed to have letters in it. Must be changed "
@@ -306,10 +305,10 @@ void Scr_ValidateLocalizedStringRef(unsigned int argIndex, const char *token, in
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(token[i]);
         if (!std::isalnum(c) && c != '_')
-            Scr_ParamError(kInst, argIndex,
-                           va("Illegal localized string reference: %s must contain only alpha-numeric characters and "
-                              "underscores",
-                              token));
+            Scr_ParamErrorf(kInst, argIndex,
+                            "Illegal localized string reference: %s must contain only alpha-numeric characters and "
+                            "underscores",
+                            token);
     }
 }
 
@@ -323,7 +322,7 @@ void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *conte
         char separator;
         const std::string piece = MessagePiece(argIndex, context, length == 0, warnings, asErrors, &separator);
         if (piece.size() + length + 1 >= size)
-            Scr_ParamError(kInst, argIndex, va("%s is too long. Max length is %i\n", context, size));
+            Scr_ParamErrorf(kInst, argIndex, "%s is too long. Max length is %i\n", context, size);
         if (separator)
             buffer[length++] = separator;
         for (char c : piece)
@@ -350,13 +349,12 @@ bool G_IsInNetworkableMapRange(const vec3_t origin)
 void Scr_ReportSpawnOutsideMapError(const char *what, const vec3_t origin)
 {
     const float *c = SV_GetMapCenter();
-    Scr_Error(kInst,
-              va("Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can "
-                 "be sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between "
-                 "(%0.2f, %0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
-                 what, origin[0], origin[1], origin[2], c[0], c[1], c[2], c[0] - 16384.0f, c[1] - 16384.0f,
-                 c[2] - 32768.0f, c[0] + 16384.0f, c[1] + 16384.0f, c[2] + 32768.0f),
-              false);
+    Scr_Errorf(kInst,
+               "Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can "
+               "be sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between "
+               "(%0.2f, %0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
+               what, origin[0], origin[1], origin[2], c[0], c[1], c[2], c[0] - 16384.0f, c[1] - 16384.0f,
+               c[2] - 32768.0f, c[0] + 16384.0f, c[1] + 16384.0f, c[2] + 32768.0f);
 }
 
 void GScr_PlaySoundAtPosition()

@@ -301,7 +301,7 @@ void ScrCmd_HeliTurretSightTrace(scr_entref_t entref)
     Scr_GetVector(kInst, 0, point);
     const game_entity_t *player = GScr_GetEntity(1);
     if (!player->client) {
-        Scr_ParamError(kInst, 1, va("entity %i is not a player", player->s.number));
+        Scr_ParamErrorf(kInst, 1, "entity %i is not a player", player->s.number);
         return;
     }
     vec3_t eye;

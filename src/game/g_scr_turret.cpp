@@ -73,7 +73,7 @@ player_state_t *PlayerState(scr_entref_t entref)
 TurretInfo *G_TurretOfEntity(game_entity_t *ent)
 {
     if (!ent->pTurretInfo)
-        Scr_Error(kInst, va("entity type '%s' is not a turret", SL_ConvertToString(ent->classname)), false);
+        Scr_Errorf(kInst, "entity type '%s' is not a turret", SL_ConvertToString(ent->classname));
     return ent->pTurretInfo;
 }
 
@@ -180,7 +180,7 @@ void ScrCmd_SetPlayerSpread(scr_entref_t entref)
 void ScrCmd_SetConvergenceTime(scr_entref_t entref)
 {
     TurretInfo *info = TurretInfoOf(entref);
-    const int time = static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+    const int time = Scr_GetMsec(kInst, 0);
     const char *axis = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "yaw";
     if (!std::strcmp(axis, "pitch"))
         info->pitchConvergenceTime = time;
@@ -193,7 +193,7 @@ void ScrCmd_SetConvergenceTime(scr_entref_t entref)
 void ScrCmd_SetSuppressionTime(scr_entref_t entref)
 {
     TurretInfo *info = TurretInfoOf(entref);
-    info->suppressionTime = static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+    info->suppressionTime = Scr_GetMsec(kInst, 0);
 }
 
 void ScrCmd_SetTurretIgnoreGoals(scr_entref_t entref)

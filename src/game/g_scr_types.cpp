@@ -78,7 +78,7 @@ const char *GetDvarNameParam()
 {
     const char *name = Scr_GetString(INST, 0);
     if (!Dvar_IsValidName(name))
-        Scr_Error(INST, va("Dvar %s has an invalid dvar name", name), false);
+        Scr_Errorf(INST, "Dvar %s has an invalid dvar name", name);
     return name;
 }
 
@@ -164,13 +164,13 @@ void GScr_CastInt()
         Scr_AddInt(INST, std::atoi(Scr_GetString(INST, 0)));
         return;
     case VAR_FLOAT:
-        Scr_AddInt(INST, static_cast<int>(Scr_GetFloat(INST, 0)));
+        Scr_AddInt(INST, Scr_GetFloatAsInt(INST, 0));
         return;
     case VAR_INTEGER:
         Scr_AddInt(INST, Scr_GetInt(INST, 0));
         return;
     default:
-        Scr_ParamError(INST, 0, va("cannot cast %s to int", Scr_GetTypeName(INST, 0)));
+        Scr_ParamErrorf(INST, 0, "cannot cast %s to int", Scr_GetTypeName(INST, 0));
     }
 }
 
@@ -185,7 +185,7 @@ void GScr_CastFloat()
         Scr_AddFloat(INST, Scr_GetFloat(INST, 0));
         return;
     default:
-        Scr_ParamError(INST, 0, va("cannot cast %s to float", Scr_GetTypeName(INST, 0)));
+        Scr_ParamErrorf(INST, 0, "cannot cast %s to float", Scr_GetTypeName(INST, 0));
     }
 }
 
@@ -199,7 +199,7 @@ void GScr_CastIString()
         Scr_AddIString(INST, Scr_GetIString(INST, 0));
         return;
     default:
-        Scr_ParamError(INST, 0, va("cannot cast %s to istring", Scr_GetTypeName(INST, 0)));
+        Scr_ParamErrorf(INST, 0, "cannot cast %s to istring", Scr_GetTypeName(INST, 0));
     }
 }
 

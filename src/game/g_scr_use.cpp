@@ -63,7 +63,7 @@ void UnknownHintType(const game_entity_t *ent, const char *name)
                    "HINT_INHERIT (for trigger_use or trigger_use_touch, trigger_radius or trigger_box entities only)\n");
     for (const char *type : s_hintTypes)
         Com_Printf(CON_CHANNEL_SCRIPT, "%s\n", type);
-    Scr_Error(kInst, va("%s is not a valid hint type. See above for list of valid hint types\n", name), false);
+    Scr_Errorf(kInst, "%s is not a valid hint type. See above for list of valid hint types\n", name);
 }
 
 void RequireDamageTrigger(const game_entity_t *ent)
@@ -78,8 +78,7 @@ int G_HintStringIndexOrError(const char *text)
 {
     const int index = G_FindHintStringIndex(text);
     if (index < 0)
-        Scr_Error(kInst, va("Too many different hintstring values. Max allowed is %i different strings", MAX_HINTSTRINGS),
-                  false);
+        Scr_Errorf(kInst, "Too many different hintstring values. Max allowed is %i different strings", MAX_HINTSTRINGS);
     return index;
 }
 
@@ -155,10 +154,8 @@ void ScrCmd_TriggerIgnoreTeam(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!IsClass(ent, "trigger_radius") && !IsClass(ent, "trigger_box") && !IsClass(ent, "trigger_radius_use"))
-        Scr_Error(kInst,
-                  va("triggerignoreteam: trigger entity must be of type %s, %s or %s", "trigger_radius", "trigger_box",
-                     "trigger_radius_use"),
-                  false);
+        Scr_Errorf(kInst, "triggerignoreteam: trigger entity must be of type %s, %s or %s", "trigger_radius",
+                   "trigger_box", "trigger_radius_use");
     ent->trigger.ignoreTeam = 1;
 }
 

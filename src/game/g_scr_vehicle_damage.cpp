@@ -145,7 +145,7 @@ void ApplyVehicleDamage(game_entity_t *ent, const VehicleDamage &d, int damageAs
 sentient_t *SentientOrError(const game_entity_t *ent)
 {
     if (!ent->vehicle->sentient)
-        Scr_Error(kInst, va("entity %i is not a sentient\n", ent->vehicle->entNum), false);
+        Scr_Errorf(kInst, "entity %i is not a sentient\n", ent->vehicle->entNum);
     return ent->vehicle->sentient;
 }
 
@@ -263,15 +263,16 @@ void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
                                                     RADIUS_DAMAGE_CONTENTS);
     if (exposure <= 0.0f)
         return;
+    // The damage the pieces leave scales with the script's maximum damage: no int may hold it.
     const float damageLeft =
         ent->destructible
-            ? static_cast<float>(static_cast<int>(
-                  Destructible_RadiusDamage(ent, point, maxDamage, minDamage, radius, mod, attacker, weapon)))
+            ? static_cast<float>(Scr_FloatToInt(
+                  kInst, 3, Destructible_RadiusDamage(ent, point, maxDamage, minDamage, radius, mod, attacker, weapon)))
             : static_cast<float>(damage);
     vec3_t dir;
     Vec3Sub(ent->r.currentOrigin, point, dir);
-    G_DamageEntity(ent, inflictor, attacker, dir, point, static_cast<int>(damageLeft * exposure),
-                   dflags, mod, weapon, HITLOC_NONE, 0, 0, 0, 0);
+    G_DamageEntity(ent, inflictor, attacker, dir, point, Scr_FloatToInt(kInst, 2, damageLeft * exposure), dflags, mod,
+                   weapon, HITLOC_NONE, 0, 0, 0, 0);
 }
 
 void VehCmd_IsVehicleImmuneToDamage(scr_entref_t entref)
@@ -317,7 +318,7 @@ void VehCmd_SeenRecently(scr_entref_t entref)
         return;
     scr_vehicle_t *veh = ent->vehicle;
     game_entity_t *other = GScr_GetEntity(0);
-    const int windowMs = static_cast<int>(Scr_GetFloat(kInst, 1) * 1000.0f);
+    const int windowMs = Scr_GetMsec(kInst, 1);
     const bool seen = other->sentient ? VEH_SeenSentientRecently(veh, other->sentient, windowMs)
                                       : VEH_CanSeeEntityNow(veh, other);
     Scr_AddInt(kInst, seen ? 1 : 0);

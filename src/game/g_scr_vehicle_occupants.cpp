@@ -43,7 +43,7 @@ vehicle_turret_t *TurretOfIndex(scr_vehicle_t *veh, const char *method)
 {
     const int index = Scr_GetInt(kInst, 0);
     if (index < 0 || index > VEH_NUM_GUNNERS) {
-        Scr_ParamError(kInst, 0, va("Invalid gunner index set in %s", method));
+        Scr_ParamErrorf(kInst, 0, "Invalid gunner index set in %s", method);
         return nullptr;
     }
     return index == 0 ? &veh->turret : &veh->gunners[index - 1];

@@ -65,6 +65,11 @@ float FloatArg(unsigned int index, float fallback)
     return NumArgs() > index ? Scr_GetFloat(kInst, index) : fallback;
 }
 
+int MsecArg(unsigned int index, int fallback)
+{
+    return NumArgs() > index ? Scr_GetMsec(kInst, index) : fallback;
+}
+
 bool IsAirOrBoat(const VehicleDef *def)
 {
     return VEH_IsHelicopterOrPlane(def) || VEH_IsBoat(def);
@@ -693,8 +698,8 @@ void VehCmd_SetJitterParams(scr_entref_t entref)
     if (!veh)
         return;
     Scr_GetVector(kInst, 0, veh->jitter.jitterOffsetRange);
-    veh->jitter.jitterPeriodMin = static_cast<int32_t>(FloatArg(1, 0.5f) * 1000.0f);
-    veh->jitter.jitterPeriodMax = static_cast<int32_t>(FloatArg(2, 1.0f) * 1000.0f);
+    veh->jitter.jitterPeriodMin = MsecArg(1, 500);
+    veh->jitter.jitterPeriodMax = MsecArg(2, 1000);
     veh->jitter.jitterEndTime = 0;
 }
 
@@ -920,8 +925,7 @@ void VehCmd_SetNearGoalNotifyDist(scr_entref_t entref)
     veh->nearGoalNotifyDist = Scr_GetFloat(kInst, 0);
     if (veh->nitrousVehicle && veh->nearGoalNotifyDist <= 30.0f) {
         veh->nearGoalNotifyDist = 35.0f;
-        Scr_Error(kInst, va("SetNearGoalNotifyDist set too small. May not get notify. Must be at least %g", 30.0),
-                  false);
+        Scr_Errorf(kInst, "SetNearGoalNotifyDist set too small. May not get notify. Must be at least %g", 30.0);
     }
 }
 
@@ -1028,9 +1032,8 @@ void VehCmd_SetPlaneGoalPos(scr_entref_t entref)
     } else {
         veh->manualSpeed = veh->speed;
         if (veh->speed <= 0.0f) {
-            Scr_Error(kInst, va("entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.",
-                                ent->s.number),
-                      false);
+            Scr_Errorf(kInst, "entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.",
+                       ent->s.number);
             return;
         }
     }
@@ -1148,7 +1151,7 @@ void VehCmd_GetWheelSurface(scr_entref_t entref)
         return;
     const VehicleDef *def = DefOf(ent);
     if (def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_MOTORCYCLE && def->type != VEH_TYPE_TANK) {
-        Scr_Error(kInst, va("Vehicle type [%s] has no wheels\n", def->name), false);
+        Scr_Errorf(kInst, "Vehicle type [%s] has no wheels\n", def->name);
         return;
     }
     const char *name = Scr_GetString(kInst, 0);
@@ -1194,7 +1197,7 @@ void GScr_GetVehicleTreadFxArray()
     const int index = G_FindVehicleInfo(name);
     const VehicleDef *def = index >= 0 ? BG_GetVehicleDef(index) : nullptr;
     if (!def) {
-        Scr_Error(kInst, va("Cannot find vehicle info for [%s]\n", name), false);
+        Scr_Errorf(kInst, "Cannot find vehicle info for [%s]\n", name);
         return;
     }
     Scr_MakeArray(kInst);

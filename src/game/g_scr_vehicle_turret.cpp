@@ -66,7 +66,7 @@ bool GunnerArg(unsigned int index, bool optional, const char *method, int *g)
     *g = optional && NumArgs() <= index ? 0 : Scr_GetInt(kInst, index);
     if (*g >= 0 && *g < VEH_NUM_GUNNERS)
         return true;
-    Scr_Error(kInst, va("Invalid gunner index set in %s", method), false);
+    Scr_Errorf(kInst, "Invalid gunner index set in %s", method);
     return false;
 }
 
@@ -158,8 +158,7 @@ bool AimBarrel(game_entity_t *ent, int barrel, bool singleBarrel, weaponParms *w
     // The model has four flash tags; further barrels of a paired kind reuse them in turn.
     const int tag = barrel & 3;
     if (veh->flashTags[tag] < 0) {
-        Scr_Error(kInst, va("No %s for [%s]\n", tag == 0 ? "tag_flash" : va("tag_flash%d", tag + 1), TargetName(ent)),
-                  false);
+        Scr_Errorf(kInst, "No %s for [%s]\n", tag == 0 ? "tag_flash" : va("tag_flash%d", tag + 1), TargetName(ent));
         return false;
     }
     mat4x3_t flash;
@@ -228,7 +227,7 @@ bool MainWeaponRecoil(game_entity_t *ent)
         return true;
     scr_vehicle_t *veh = ent->vehicle;
     if (veh->barrelTag < 0) {
-        Scr_Error(kInst, va("No tag_barrel for [%s]\n", TargetName(ent)), false);
+        Scr_Errorf(kInst, "No tag_barrel for [%s]\n", TargetName(ent));
         return false;
     }
     mat4x3_t barrel;
@@ -250,10 +249,8 @@ void PushSeatFiringTag(scr_entref_t entref, bool angles)
         return;
     vec3_t origin, tagAngles;
     if (!VEH_GetSeatFiringTag(ent, seat, origin, tagAngles)) {
-        Scr_Error(kInst,
-                  va("Can't get firing %s for a seat that has no weapon or no flash tag (seat %i).",
-                     angles ? "angles" : "origin", seat),
-                  false);
+        Scr_Errorf(kInst, "Can't get firing %s for a seat that has no weapon or no flash tag (seat %i).",
+                   angles ? "angles" : "origin", seat);
         return;
     }
     Scr_AddVector(kInst, angles ? tagAngles : origin);
@@ -422,7 +419,7 @@ void VehCmd_FireWeapon(scr_entref_t entref)
         return;
     const Weapon weapon = ent->s.weapon;
     if (!weapon.weaponData) {
-        Scr_Error(kInst, va("Invalid weapon specified for [%s]\n", TargetName(ent)), false);
+        Scr_Errorf(kInst, "Invalid weapon specified for [%s]\n", TargetName(ent));
         return;
     }
     weaponParms wp = {};

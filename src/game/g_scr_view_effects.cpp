@@ -1,7 +1,5 @@
 #include "game/g_scr_view_effects.h"
 
-#include <cmath>
-
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapons.h"
@@ -65,11 +63,11 @@ void PlayerCmd_ShellShock(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const int slot = ShellShockSlot(name);
     if (!slot)
-        Scr_Error(kInst, va("shellshock '%s' was not precached\n", name), false);
+        Scr_Errorf(kInst, "shellshock '%s' was not precached\n", name);
     const float seconds = Scr_GetFloat(kInst, 1);
-    int duration = static_cast<int>(std::lround(seconds * 1000.0f));
+    int duration = Scr_SecondsToMsec(kInst, 1, seconds, true);
     if (duration < 0 || duration > kMaxShellShockMs)
-        Scr_ParamError(kInst, 1, va("duration %g should be >= 0 and <= 60", seconds));
+        Scr_ParamErrorf(kInst, 1, "duration %g should be >= 0 and <= 60", seconds);
     const bool reduce = Scr_GetNumParam(kInst) < 3 || Scr_GetInt(kInst, 2) == 1;
     if (reduce && HasShellShockPerk(ps))
         duration = static_cast<int>(static_cast<float>(duration) * Dvar_GetFloat(perk_shellShockReduction));
@@ -103,9 +101,9 @@ void PlayerCmd_SetDepthOfField(scr_entref_t entref)
     NonNegativeArg(2, farStart, "far start must be >= 0");
     NonNegativeArg(3, farEnd, "far end must be >= 0");
     if (nearBlur < kNearBlurMin || nearBlur > kNearBlurMax)
-        Scr_ParamError(kInst, 4, va("near blur should be between %g and %g", kNearBlurMin, kNearBlurMax));
+        Scr_ParamErrorf(kInst, 4, "near blur should be between %g and %g", kNearBlurMin, kNearBlurMax);
     if (farBlur < 0.0f || farBlur > nearBlur)
-        Scr_ParamError(kInst, 5, va("far blur should be >= %g and <= near blur", 0.0f));
+        Scr_ParamErrorf(kInst, 5, "far blur should be >= %g and <= near blur", 0.0f);
     if (nearStart >= nearEnd)
         nearStart = nearEnd = 0.0f;
     if (farStart >= farEnd || farBlur == 0.0f)
@@ -143,7 +141,7 @@ void PlayerCmd_ViewKick(scr_entref_t entref)
     Scr_GetVector(kInst, 1, origin);
     const int kick = (damage * ent->maxhealth + 50) / 100;
     if (kick < 0)
-        Scr_Error(kInst, va("viewkick: damage %g < 0\n", static_cast<double>(damage)), false);
+        Scr_Errorf(kInst, "viewkick: damage %g < 0\n", static_cast<double>(damage));
     game_client_t *client = ent->client;
     client->damageCount = kick;
     for (int i = 0; i < 3; ++i)
@@ -161,7 +159,7 @@ int GScr_GetBlurArguments(scr_entref_t entref, float *blur, int *msec)
     const game_entity_t *ent = entref.classnum == CLASS_NUM_ENTITY ? &g_entities[entref.entnum] : nullptr;
     if (!ent || !ent->r.inuse || !ent->client)
         Scr_Error(kInst, "setblur() called on an invalid client entity.\n", false);
-    *msec = static_cast<int>(seconds * 1000.0f);
+    *msec = Scr_SecondsToMsec(kInst, 1, seconds);
     return ent->s.number;
 }
 

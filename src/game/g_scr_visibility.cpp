@@ -259,7 +259,7 @@ void ScrCmd_UseWeaponHideTags(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = BG_GetWeaponForName(name, G_GetWeaponIndexForName);
     if (!BG_GetWeaponIndex(weapon)) {
-        Scr_Error(kInst, va("useweaponhidetags called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "useweaponhidetags called with unknown weapon name %s\n", name);
         return;
     }
     for (int &word : ent->s.partBits)

@@ -151,7 +151,7 @@ int AttachmentArg(unsigned int index)
 {
     const int attachment = BG_GetAttachmentIndexFromName(Scr_GetString(kInst, index));
     if (attachment <= ATTACHMENT_NONE || attachment >= ATTACHMENT_TYPE_COUNT)
-        Scr_ParamError(kInst, index, va("Unknown attachment \"%s\"", Scr_GetString(kInst, index)));
+        Scr_ParamErrorf(kInst, index, "Unknown attachment \"%s\"", Scr_GetString(kInst, index));
     return attachment;
 }
 
@@ -488,7 +488,7 @@ void ScrCmd_SetWeapon(scr_entref_t entref)
     const char *name = Scr_GetString(kInst, 0);
     const Weapon weapon = LookUp(name);
     if (!Known(weapon)) {
-        Scr_Error(kInst, va("SetWeapon called with unknown weapon name %s\n", name), false);
+        Scr_Errorf(kInst, "SetWeapon called with unknown weapon name %s\n", name);
         return;
     }
     ent->s.weapon = weapon;

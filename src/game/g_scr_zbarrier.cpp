@@ -54,7 +54,7 @@ game_entity_t *BarrierForMethod(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->s.eType != ET_ZBARRIER)
-        Scr_ObjectError(kInst, va("entity %i is not a zbarrier", ent->s.number));
+        Scr_ObjectErrorf(kInst, "entity %i is not a zbarrier", ent->s.number);
     return ent;
 }
 
@@ -70,8 +70,8 @@ int PieceArg(const game_entity_t *ent, unsigned int arg)
     const int piece = Scr_GetInt(kInst, arg);
     const int count = G_ZBarrier_PieceCount(ent);
     if (piece < 0 || piece >= count)
-        Scr_ParamError(kInst, arg,
-                       va("This ZBarrier type has pieces in the range 0 to %i - %i is out of range.\n", count - 1, piece));
+        Scr_ParamErrorf(kInst, arg, "This ZBarrier type has pieces in the range 0 to %i - %i is out of range.\n",
+                        count - 1, piece);
     return piece;
 }
 

@@ -46,7 +46,7 @@ int GetSpawnTeam(unsigned int index)
 {
     const int team = Scr_GetTeam(INST, index);
     if (team >= MAX_SPAWNPOINT_TEAM)
-        Scr_ParamError(INST, index, va("team %i has no spawn points", team));
+        Scr_ParamErrorf(INST, index, "team %i has no spawn points", team);
     return team;
 }
 
@@ -71,8 +71,7 @@ int GetInfluencerType(const InfluencerCall &call)
 {
     const int type = Scr_GetInt(INST, 0);
     if (type < 0 || type > SCRIPT_INFLUENCER_TYPE_MAX)
-        Scr_Error(INST, va("USAGE: %s type must be a value from %i to %i\n", call.name, 0, SCRIPT_INFLUENCER_TYPE_MAX),
-                  false);
+        Scr_Errorf(INST, "USAGE: %s type must be a value from %i to %i\n", call.name, 0, SCRIPT_INFLUENCER_TYPE_MAX);
     return type;
 }
 
@@ -109,13 +108,12 @@ bool GetInfluencerTail(const InfluencerCall &call, int type, InfluencerTail *tai
     if (count > first) {
         tail->curve = Scr_GetInt(INST, first);
         if (tail->curve < 0 || tail->curve > INFLUENCER_CURVE_MAX)
-            Scr_Error(INST, va("USAGE: %s curve must be a value from %i to %i\n", call.name, 0, INFLUENCER_CURVE_MAX),
-                      false);
+            Scr_Errorf(INST, "USAGE: %s curve must be a value from %i to %i\n", call.name, 0, INFLUENCER_CURVE_MAX);
     }
     if (count > first + 1) {
         const float seconds = Scr_GetFloat(INST, first + 1);
         if (seconds > 0.001f)
-            tail->lifetimeMs = static_cast<int>(seconds * 1000.0f);
+            tail->lifetimeMs = Scr_SecondsToMsec(INST, first + 1, seconds);
     }
     if (count > first + 2) {
         tail->ent = GScr_GetEntity(first + 2);
@@ -123,14 +121,14 @@ bool GetInfluencerTail(const InfluencerCall &call, int type, InfluencerTail *tai
             return false;
     }
     if (const char *error = TypeRestrictionError(type, tail->ent))
-        Scr_Error(INST, va(error, call.name), false);
+        Scr_Errorf(INST, error, call.name);
     return true;
 }
 
 void ReturnInfluencer(const InfluencerCall &call, int slot)
 {
     if (slot < 0)
-        Scr_Error(INST, va("USAGE: %s could not create influencer \n", call.name), false);
+        Scr_Errorf(INST, "USAGE: %s could not create influencer \n", call.name);
     Scr_AddInt(INST, slot);
 }
 
@@ -146,13 +144,13 @@ int InfluencerSlotArg(const char *missing)
 void RequireArray(unsigned int index)
 {
     if (Scr_GetPointerType(INST, index) != VAR_ARRAY || Scr_GetType(INST, index) != VAR_POINTER)
-        Scr_ParamError(INST, index, va("Parameter '%s' must be an array", Scr_GetTypeName(INST, index)));
+        Scr_ParamErrorf(INST, index, "Parameter '%s' must be an array", Scr_GetTypeName(INST, index));
 }
 
 void RequireType(unsigned int index, int type, const char *what)
 {
     if (Scr_GetType(INST, index) != type)
-        Scr_ParamError(INST, index, va(what, Scr_GetTypeName(INST, index)));
+        Scr_ParamErrorf(INST, index, what, Scr_GetTypeName(INST, index));
 }
 
 void PushPointResults(const std::vector<std::array<float, 3>> &results)
@@ -255,9 +253,8 @@ std::vector<std::array<float, 3>> Scr_GetVectorArray(unsigned int index, int max
     const unsigned int array = Scr_ArrayParam(INST, index);
     std::vector<std::array<float, 3>> points;
     if (static_cast<int>(GetArraySize(INST, array)) > maxCount)
-        Scr_ParamError(INST, index,
-                       va("contents of vector array are too large (must be <= %ld) (%s)", static_cast<long>(maxCount),
-                          listName));
+        Scr_ParamErrorf(INST, index, "contents of vector array are too large (must be <= %ld) (%s)",
+                        static_cast<long>(maxCount), listName);
     for (unsigned int child = Scr_GetLastChildId(INST, array); child; child = Scr_GetPrevChildId(INST, child)) {
         VariableValue value = Scr_EvalVariable(INST, child);
         const bool isVector = value.type == VAR_VECTOR;
@@ -265,7 +262,7 @@ std::vector<std::array<float, 3>> Scr_GetVectorArray(unsigned int index, int max
             points.push_back({value.u.vectorValue[0], value.u.vectorValue[1], value.u.vectorValue[2]});
         Scr_RemoveRefToValue(INST, &value);
         if (!isVector)
-            Scr_ParamError(INST, index, va("contents of array must be vectors (%s)", listName));
+            Scr_ParamErrorf(INST, index, "contents of array must be vectors (%s)", listName);
     }
     return points;
 }
@@ -287,8 +284,7 @@ void GScr_AddSpawnPoints()
         }
         if (!SpawnSystem_AddSpawnPoint(team, ent)) {
             SpawnSystem_SortSpawnPoints();
-            Scr_Error(INST, va("Adding to many spawn points to spawnpoint system.  Max: %i\n", MAX_SPAWNPOINTS),
-                      false);
+            Scr_Errorf(INST, "Adding to many spawn points to spawnpoint system.  Max: %i\n", MAX_SPAWNPOINTS);
         }
     }
     SpawnSystem_SortSpawnPoints();
@@ -412,8 +408,8 @@ void GScr_PredictSpawnPoint(scr_entref_t entref)
     if (ent->s.number >= MAX_CLIENTS)
         return;
     SV_SendGameCommandToClient(ent->s.number, SV_CMD_CAN_IGNORE,
-                               va("%c %i %i %i", GAME_COMMAND_PREDICT_SPAWN, static_cast<int>(point[0]),
-                                  static_cast<int>(point[1]), static_cast<int>(point[2])));
+                               va("%c %i %i %i", GAME_COMMAND_PREDICT_SPAWN, Scr_FloatToInt(INST, 0, point[0]),
+                                  Scr_FloatToInt(INST, 0, point[1]), Scr_FloatToInt(INST, 0, point[2])));
 }
 
 // (type, origin, radius, score, team mask, name[, curve[, lifetime[, entity]]])
@@ -601,7 +597,7 @@ void GScr_CollisionTestPointsInBox()
 void GScr_QSortScoredSpawnPointsAscending()
 {
     if (Scr_GetType(INST, 0) != VAR_POINTER || Scr_GetPointerType(INST, 0) != VAR_ARRAY)
-        Scr_ParamError(INST, 0, va("Parameter '%s' must be an array", Scr_GetTypeName(INST, 0)));
+        Scr_ParamErrorf(INST, 0, "Parameter '%s' must be an array", Scr_GetTypeName(INST, 0));
     std::vector<std::array<float, 3>> points = Scr_GetVectorArray(0, MAX_SCRIPT_POINTS, "scored spawn points");
     std::stable_sort(points.begin(), points.end(),
                      [](const std::array<float, 3> &a, const std::array<float, 3> &b) { return a[1] < b[1]; });

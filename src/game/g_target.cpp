@@ -66,7 +66,7 @@ target_t *RequireTarget(game_entity_t *ent)
 {
     target_t *target = TargetOf(ent);
     if (!target)
-        Scr_Error(INST, va("Entity %i is not a target", ent->s.number), false);
+        Scr_Errorf(INST, "Entity %i is not a target", ent->s.number);
     return target;
 }
 
@@ -120,7 +120,7 @@ game_entity_t *PlayerParam(unsigned int index)
 {
     game_entity_t *ent = GScr_GetEntity(index);
     if (ent && !ent->client)
-        Scr_ParamError(INST, index, va("entity %i is not a player", ent->s.number));
+        Scr_ParamErrorf(INST, index, "entity %i is not a player", ent->s.number);
     return ent;
 }
 
@@ -266,8 +266,12 @@ void GScr_Target_Set()
 {
     game_entity_t *ent = GScr_GetEntity(0);
     vec3_t offset;
-    if (Scr_GetNumParam(INST) > 1)
+    if (Scr_GetNumParam(INST) > 1) {
         Scr_GetVector(INST, 1, offset);
+        // The offset is published in whole units.
+        for (const float v : offset)
+            Scr_FloatToInt(INST, 1, v);
+    }
     if (!G_SetTarget(ent, Scr_GetNumParam(INST) > 1 ? offset : nullptr))
         Scr_Error(INST, "Maximum number of targets exceeded", false);
 }
@@ -387,7 +391,7 @@ void GScr_Target_IsInRect()
 void GScr_Target_StartReticleLockOn()
 {
     const game_entity_t *ent = GScr_GetEntity(0);
-    const int ms = static_cast<int>(Scr_GetFloat(INST, 1) * 1000.0f);
+    const int ms = Scr_GetMsec(INST, 1);
     SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %i %i", RETICLE_LOCK_COMMAND, ent->s.number, ms);
 }
 

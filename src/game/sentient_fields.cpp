@@ -68,11 +68,10 @@ int TeamForName(const char *name)
         if (!I_stricmp(name, s_teamNames[team]))
             return team;
     }
-    Scr_Error(kInst,
-              va("'%s' is an illegal team string. Must be allies, axis, team3, team4, team5, team6, team7, team8, "
-                 "none, or spectator.",
-                 name),
-              false);
+    Scr_Errorf(kInst,
+               "'%s' is an illegal team string. Must be allies, axis, team3, team4, team5, team6, team7, team8, "
+               "none, or spectator.",
+               name);
     return 0;
 }
 
@@ -95,7 +94,7 @@ void Scr_SetSentientField(sentient_t *sentient, int row)
     ASSERT(row >= 0 && row < static_cast<int>(SENTIENT_FIELD_COUNT));
     const sentient_field_t &field = s_sentientFields[row];
     if (field.readOnly) {
-        Scr_Error(kInst, va("sentient property '%s' is read-only", field.name), false);
+        Scr_Errorf(kInst, "sentient property '%s' is read-only", field.name);
         return;
     }
     switch (field.kind) {

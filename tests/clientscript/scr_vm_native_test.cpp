@@ -118,9 +118,10 @@ TEST_F(ScriptVmTest, NumberReadersRefuseWhatIsNotFinite)
     EXPECT_EQ(AsBuiltin({Float(nan)}, [&] { f = Scr_GetRawFloat(kServer, 0); }), "");
     EXPECT_TRUE(std::isnan(f));
 
-    float v[3] = {};
+    float v[3] = {7.0f, 7.0f, 7.0f};
     EXPECT_EQ(AsBuiltin({Vec(kServer, 1, nan, 2)}, [&] { Scr_GetVector(kServer, 0, v); }),
               "vector (1, nan, 2) is not a finite number");
+    EXPECT_TRUE(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) << "a refused vector is not written out";
     EXPECT_EQ(AsBuiltin({Vec(kServer, 0, 0, -inf)}, [&] { Scr_GetVector(kServer, 0, v); }),
               "vector (0, 0, -inf) is not a finite number");
     EXPECT_EQ(AsBuiltin({Vec(kServer, 1, 2, 3)}, [&] { Scr_GetVector(kServer, 0, v); }), "");

@@ -40,6 +40,10 @@ protected:
     {
         return [v] { Scr_AddString(kInst, v.c_str()); };
     }
+    static Arg U()
+    {
+        return [] { Scr_AddUndefined(kInst); };
+    }
     static Arg IS(std::string v)
     {
         return [v] { Scr_AddIString(kInst, v.c_str()); };

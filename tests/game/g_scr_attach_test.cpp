@@ -18,6 +18,7 @@
 #include "game/g_misc.h"
 #include "game/g_scr_attach.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_entity_team.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_bsp.h"
@@ -138,6 +139,13 @@ TEST_F(AttachMethodTest, HiddenPartsSetTheirBoneBitMostSignificantFirst)
     ASSERT_EQ("", Call(ScrCmd_HidePart, {Str("tag_upper")}));
     EXPECT_EQ(0x40000000u, static_cast<uint32_t>(m_ent->s.partBits[0])); // bone 1
     EXPECT_EQ("cannot find part 'tag_missing' in entity model", Call(ScrCmd_HidePart, {Str("tag_missing")}));
+    // A tag that is no string never reaches the model; a long one is cut in the error text.
+    EXPECT_EQ("cannot cast undefined to string", Call(ScrCmd_HidePart, {Undefined()}));
+    EXPECT_EQ("cannot cast undefined to string", Call(ScrCmd_GetTagOrigin, {Undefined()}));
+    const std::string tag(4096, 't');
+    const std::string cut = Call(ScrCmd_HidePart, {Str(tag.c_str())});
+    EXPECT_EQ(cut.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE - 1));
+    EXPECT_EQ(cut.rfind("cannot find part 'ttt", 0), 0u);
     ASSERT_EQ("", Call(ScrCmd_ShowPart, {Str("tag_upper")}));
     EXPECT_EQ(0u, static_cast<uint32_t>(m_ent->s.partBits[0]));
     G_FreeEntityDObj(m_ent);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "bgame/bg_event_numbers.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_player_test_support.h"
 
 namespace {
 
@@ -129,3 +135,105 @@ TEST(GScrBuiltins, FunctionsAndMethodsAreSeparateNameSpaces)
     EXPECT_TRUE(LookUpMethod("logstring").found);
     EXPECT_FALSE(LookUpMethod("getent").found);
 }
+
+// Builtins given what the shared argument readers refuse: each is refused by the reader, with its
+// text, before the builtin acts on it.
+namespace {
+
+class BuiltinArgumentTest : public PlayerBuiltinTest {
+protected:
+    struct Call {
+        bool method; // on player 0
+        const char *name;
+        std::vector<Arg> args;
+    };
+    Result Run(const Call &call)
+    {
+        return call.method ? Method(0, call.name, call.args) : Function(call.name, call.args);
+    }
+    static bool AnyEntityAtANonFiniteOrigin()
+    {
+        for (const game_entity_t &ent : g_entities) {
+            if (ent.r.inuse && (!std::isfinite(ent.r.currentOrigin[0]) || !std::isfinite(ent.r.currentOrigin[1]) ||
+                                !std::isfinite(ent.r.currentOrigin[2])))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(BuiltinArgumentTest, StringArgumentsThatAreNoStringRaiseTheCastErrorAtOnce)
+{
+    const Call calls[] = {
+        {true, "setstance", {U()}},
+        {false, "obituary", {E(0), E(1), S("none"), U()}},
+        {false, "spawn", {U(), V(0, 0, 0)}},
+    };
+    for (const Call &call : calls) {
+        const Result result = Run(call);
+        EXPECT_EQ(result.error, "cannot cast undefined to string") << call.name;
+        EXPECT_FALSE(result.terminal) << call.name;
+    }
+    EXPECT_EQ(TempEvent(EV_OBITUARY), nullptr) << "the obituary stopped at its argument";
+}
+
+TEST_F(BuiltinArgumentTest, NumbersThatAreNotFiniteAreRefusedAndNoEntityLandsOnOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        Call call;
+        const char *error;
+    } cases[] = {
+        {{false, "spawn", {S("script_model"), V(nan, 0, 0)}}, "vector (nan, 0, 0) is not a finite number"},
+        {{true, "setorigin", {V(inf, 0, 0)}}, "vector (inf, 0, 0) is not a finite number"},
+        {{false, "earthquake", {F(nan), F(1), V(0, 0, 0), F(100)}}, "float nan is not a finite number"},
+        {{false, "radiusdamage", {V(0, nan, 0), F(100), F(10), F(5)}}, "vector (0, nan, 0) is not a finite number"},
+        {{false, "radiusdamage", {V(0, 0, 0), F(100), F(-inf), F(5)}}, "float -inf is not a finite number"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Run(c.call).error, c.error) << c.call.name;
+    EXPECT_FALSE(AnyEntityAtANonFiniteOrigin());
+}
+
+TEST_F(BuiltinArgumentTest, FloatsAndSecondsNoIntHoldsAreRefused)
+{
+    const struct {
+        Call call;
+        const char *error;
+    } cases[] = {
+        {{false, "earthquake", {F(1), F(1e9f), V(0, 0, 0), F(100)}}, "1e+09 seconds is out of range"},
+        {{false, "int", {F(1e10f)}}, "1e+10 is out of the range of an int"},
+        {{false, "int", {F(-3e9f)}}, "-3e+09 is out of the range of an int"},
+        {{false, "soundfade", {F(1), F(1e9f)}}, "1e+09 seconds is out of range"},
+        {{false, "setslowmotion", {F(1), F(1), F(3e6f)}}, "3e+06 seconds is out of range"},
+        {{true, "setblur", {F(1), F(1e9f)}}, "1e+09 seconds is out of range"},
+        {{true, "setburn", {F(1e9f)}}, "1e+09 seconds is out of range"},
+        {{false, "radiusdamage", {V(0, 0, 0), F(100), F(1e30f), F(5)}}, "1e+30 is out of the range of an int"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Run(c.call).error, c.error) << c.call.name;
+    EXPECT_EQ(Value("int", {F(-2.75f)}), "-2");
+}
+
+// A name longer than the message buffer is cut in the builtin's own text; the map goes on.
+TEST_F(BuiltinArgumentTest, ALongNameIsCutInTheErrorText)
+{
+    const std::string name(4096, 'x');
+    const struct {
+        Call call;
+        const char *start;
+    } cases[] = {
+        {{false, "magicbullet", {S(name), V(0, 0, 0), V(1, 0, 0)}}, "MagicBullet called with unknown weapon name xxx"},
+        {{false, "obituary", {E(0), E(1), S("none"), S(name)}}, "Unknown means of death \"xxx"},
+        {{false, "getteamscore", {S(name)}}, "'xxx"},
+    };
+    for (const auto &c : cases) {
+        const Result result = Run(c.call);
+        EXPECT_FALSE(result.terminal) << c.call.name;
+        EXPECT_EQ(result.error.rfind(c.start, 0), 0u) << c.call.name << ": " << result.error.substr(0, 60);
+        EXPECT_LT(result.error.size(), static_cast<size_t>(SCR_ERROR_MESSAGE_SIZE)) << c.call.name;
+    }
+}
+
+} // namespace
