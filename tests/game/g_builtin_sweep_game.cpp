@@ -121,12 +121,10 @@ game_entity_t *BuiltinSweepGame::SpawnMover()
         if (HasClass(&ent, scr_const.script_brushmodel))
             return &ent;
     }
-    // The map's crate went: another mover on the same brush model.
+    // The map's crate went: another mover on the same brush model ("*1").
     game_entity_t *ent = G_Spawn();
     Scr_SetString(&ent->classname, scr_const.script_brushmodel);
-    level.initializing = 1;
-    G_EntitySetModelIndex(ent, "*1");
-    level.initializing = 0;
+    ent->s.index = 1;
     SP_script_brushmodel(ent, nullptr);
     return ent;
 }
@@ -135,9 +133,13 @@ game_entity_t *BuiltinSweepGame::SpawnVehicle(bool helicopter)
 {
     game_entity_t *ent = G_SpawnVehicleEntity();
     Scr_SetString(&ent->classname, scr_const.script_vehicle);
+    // The slot keeps where its last vehicle went.
+    const vec3_t origin = {0.0f, 0.0f, helicopter ? 100.0f : 0.0f};
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(ent, origin);
+    G_SetEntityAngles(ent, angles);
     level.initializing = 1;
     if (helicopter) {
-        ent->r.currentOrigin[2] = 100.0f;
         G_SpawnHelicopter(ent, nullptr, m_heliDef.name, VehicleTestModel::kName);
     } else {
         G_EntitySetModelIndex(ent, VehicleTestModel::kName);
@@ -146,6 +148,21 @@ game_entity_t *BuiltinSweepGame::SpawnVehicle(bool helicopter)
     level.initializing = 0;
     ent->health = 100;
     return ent;
+}
+
+void BuiltinSweepGame::RemakeSelves()
+{
+    for (int kind : {SWEEP_SELF_SCRIPT_MODEL, SWEEP_SELF_MOVER, SWEEP_SELF_VEHICLE, SWEEP_SELF_HELICOPTER}) {
+        game_entity_t *ent = &g_entities[m_entities[kind]];
+        if (ent->r.inuse)
+            G_FreeEntity(ent);
+    }
+    game_hudelem_t *hud = &g_hudelems[m_entities[SWEEP_SELF_HUDELEM]];
+    if (hud->elem.type != HE_TYPE_FREE)
+        HudElem_Free(hud);
+    for (int clientNum : {kPlayerNum, kBotNum})
+        RejoinPlayer(clientNum);
+    RestoreSelves();
 }
 
 void BuiltinSweepGame::RestoreSelves()

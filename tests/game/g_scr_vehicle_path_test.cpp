@@ -241,6 +241,15 @@ TEST_F(VehicleScriptPathTest, AvoidanceNeedsAPositiveRadiusAndATypeWithoutATopSp
     EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(0)}));
 }
 
+TEST_F(VehicleScriptPathTest, APlaceFurtherThanAnIntReachesIsOutOfTheWorld)
+{
+    // Scripts may move a vehicle there (setorigin takes any finite point).
+    const vec3_t near = {0.0f, 0.0f, 10.0f};
+    const vec3_t far = {0.0f, 0.0f, -1e30f};
+    EXPECT_TRUE(VEH_IsInWorld(m_car, near));
+    EXPECT_FALSE(VEH_IsInWorld(m_car, far));
+}
+
 TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)
 {
     Vec3Clear(m_car->vehicle->phys.origin);
