@@ -15,6 +15,8 @@ class BuiltinSweepGame : public PlayerBuiltinTest, public BuiltinSweepWorld {
 public:
     bool Self(int kind, scr_entref_t *ref) override;
     void RestoreSelves() override;
+    // Every self made anew, the players joined again: what earlier calls left in them is gone.
+    void RemakeSelves();
 
 protected:
     void SetUp() override;
