@@ -287,6 +287,8 @@ void ScrCmd_IsTouching(scr_entref_t entref)
         Scr_GetVector(kInst, 1, grow);
         Vec3Sub(mins, grow, mins);
         Vec3Add(maxs, grow, maxs);
+        // A negative growth shrinks the box, past its middle when large.
+        GScr_CheckBox("istouching", 1, mins, maxs);
     }
     Scr_AddInt(kInst, TouchesBox(volume, mins, maxs) ? 1 : 0);
 }

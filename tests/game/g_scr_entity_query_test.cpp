@@ -49,6 +49,10 @@ TEST_F(ScrEntityQueryTest, AVolumeWithMinsAboveItsMaxsOrOutOfRangeIsRefused)
               Function("gettouchingvolume", {V(3e38f, 0, 0), V(3e38f, 0, 0), V(3e38f, 1, 1)}));
     EXPECT_EQ("", Method(player, "istouchingvolume", {V(0, 0, 0), V(-5, -5, 0), V(5, 5, 40)}));
     EXPECT_EQ(1, ResultInt());
+    // istouching's growth shrinking the box past its middle.
+    game_entity_t *other = Player(2, at);
+    const std::string shrunk = Method(player, "istouching", {E(other), V(-1e30f, -1e30f, -1e30f)});
+    EXPECT_EQ(0u, shrunk.find("istouching: mins (1e+30, 1e+30, 1e+30) above maxs (-1e+30, -1e+30, -1e+30)")) << shrunk;
 }
 
 TEST_F(ScrEntityQueryTest, PlayerListsFilterByTeamAndConnection)
