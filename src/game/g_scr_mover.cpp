@@ -1,5 +1,6 @@
 #include "game/g_scr_mover.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -121,6 +122,9 @@ void StartPhase(trajectory_t *tr, int type, int duration, const vec3_t base, con
 {
     tr->trType = static_cast<uint8_t>(type);
     tr->trTime = level.time;
+    // Speeding up or slowing down divides by the phase's milliseconds: a shorter one lasts one.
+    if (type == TR_ACCELERATE || type == TR_DECELERATE)
+        duration = std::max(duration, 1);
     tr->trDuration = duration;
     Vec3Copy(base, tr->trBase);
     Vec3Copy(delta, tr->trDelta);

@@ -195,6 +195,20 @@ TEST_F(ScriptMoverTest, HugeTargetsAnglesVelocitiesAndTimesAreRefusedAndChangeNo
     Frames(2);
 }
 
+TEST_F(ScriptMoverTest, PhasesShorterThanAMillisecondLastOne)
+{
+    Assert_SetHandler(nullptr); // an assertion ends the test
+    // Exact zero tests: an accel or decel of 1e-30 s is a phase of its own, and the decel comes
+    // after the frames of a plain move's speed-up.
+    EXPECT_EQ("", Call(ScrCmd_RotateVelocity, {V(10, 20, 30), Float(1.0f), Float(1e-30f), Float(1.0f)}));
+    EXPECT_EQ(1, m_ent->s.lerp.apos.trDuration);
+    EXPECT_EQ("", Call(ScrCmd_RotateVelocity, {V(10, 20, 30), Float(1.0f), Float(1.0f), Float(1e-30f)}));
+    EXPECT_EQ("", Call(ScrCmd_MoveTo, {V(100, 0, 0), Float(1.0f), Float(0.5f), Float(1e-30f)}));
+    Frames(25);
+    EXPECT_EQ(TR_STATIONARY, m_ent->s.lerp.pos.trType);
+    EXPECT_EQ(100.0f, m_ent->r.currentOrigin[0]);
+}
+
 TEST_F(ScriptMoverTest, GravityMoveFallsAndEndsWhereItIs)
 {
     ASSERT_EQ("", Call(ScrCmd_MoveGravity, {V(100, 0, 0), Float(0.5f)}));
