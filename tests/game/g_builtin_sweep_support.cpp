@@ -1,6 +1,7 @@
 #include "game/g_builtin_sweep_support.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <climits>
 #include <cstring>
@@ -281,6 +282,34 @@ std::vector<SweepArgs> BuiltinSweep_ArgLists(int argc)
     return lists;
 }
 
+std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call)
+{
+    // The kinds a builtin most often takes, tried in this order.
+    static constexpr uint8_t kPlausible[] = {
+        SWEEP_INT_ONE,       SWEEP_FLOAT_HALF,     SWEEP_VECTOR_ROOM,    SWEEP_STRING_TAG,     SWEEP_ENTITY_PLAYER,
+        SWEEP_ENTITY_MODEL,  SWEEP_STRING_WEAPON,  SWEEP_STRING_TEAM,    SWEEP_INT_ZERO,       SWEEP_VECTOR_ZERO,
+        SWEEP_ENTITY_SELF,   SWEEP_ENTITY_VEHICLE, SWEEP_HUDELEM,        SWEEP_STRUCT,         SWEEP_ARRAY_EMPTY,
+        SWEEP_STRING_EMPTY,  SWEEP_UNDEFINED,
+    };
+    std::vector<int> tried(argc, 0);
+    SweepArgs base(argc, SweepValue(kPlausible[0]));
+    for (int attempt = 0; argc && attempt < argc * static_cast<int>(std::size(kPlausible)); ++attempt) {
+        const int place = call(base).errorArg - 1;
+        if (place < 0 || place >= argc || tried[place] + 1 >= static_cast<int>(std::size(kPlausible)))
+            break;
+        base[place] = SweepValue(kPlausible[++tried[place]]);
+    }
+    std::vector<SweepArgs> lists;
+    for (int place = 0; place < argc; ++place) {
+        for (int kind = 0; kind < SWEEP_ARG_COUNT; ++kind) {
+            SweepArgs list = base;
+            list[place] = SweepValue(static_cast<uint8_t>(kind));
+            lists.push_back(list);
+        }
+    }
+    return lists;
+}
+
 SweepOutcome BuiltinSweep_Call(BuiltinSweepWorld &world, int table, const BuiltinDef &row, scr_entref_t self,
                                const SweepArgs &args)
 {
@@ -317,6 +346,7 @@ SweepOutcome BuiltinSweep_Call(BuiltinSweepWorld &world, int table, const Builti
             row.handler.function();
     } catch (const ScrErrorUnwind &) {
         outcome.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : "?";
+        outcome.errorArg = gScrVarPub[kInst].error_index > 0 ? gScrVarPub[kInst].error_index : 0;
         Scr_ClearErrorMessage(kInst);
     } catch (const ComErrorUnwind &) {
         outcome.dropped = Com_GetErrorMessage();

@@ -115,9 +115,15 @@ protected:
 
 struct SweepOutcome {
     std::string error;   // the script error, "" when none
+    int errorArg = 0;    // the argument it names, from 1; 0 for none
     std::string dropped; // the drop error's text, "" when none
     std::string fault;   // what the checks found wrong after the call, "" when sound
 };
+
+// Arguments that reach deep: starting from plausible kinds, each argument the row's errors name is
+// changed until the call passes them (or the tries run out); then every kind in each place of
+// that list, the others kept. call runs (and checks) each call the search makes.
+std::vector<SweepArgs> BuiltinSweep_DeepArgLists(int argc, const std::function<SweepOutcome(const SweepArgs &)> &call);
 
 // One call of the row (a method when table is a method table) on the self with the arguments,
 // checked as described above.

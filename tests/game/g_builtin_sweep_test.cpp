@@ -53,13 +53,22 @@ void SweepPartRows(BuiltinSweepWorld &world, const SweepPart &part)
         const BuiltinDef &row = rows[i];
         if (BuiltinSweep_LeftOut(row.name))
             continue;
-        for (int argc : BuiltinSweep_ArgCounts(row)) {
-            for (const SweepArgs &args : BuiltinSweep_ArgLists(argc)) {
-                scr_entref_t self{};
-                world.Self(part.self, &self);
-                s_call = CallText(row, args, part.self);
-                EXPECT_EQ(BuiltinSweep_Call(world, part.table, row, self, args).fault, "") << s_call;
-            }
+        const auto call = [&](const SweepArgs &args) {
+            scr_entref_t self{};
+            world.Self(part.self, &self);
+            s_call = CallText(row, args, part.self);
+            const SweepOutcome outcome = BuiltinSweep_Call(world, part.table, row, self, args);
+            EXPECT_EQ(outcome.fault, "") << s_call;
+            return outcome;
+        };
+        const std::vector<int> counts = BuiltinSweep_ArgCounts(row);
+        for (int argc : counts) {
+            for (const SweepArgs &args : BuiltinSweep_ArgLists(argc))
+                call(args);
+        }
+        for (int argc : {counts.front(), counts.back()}) {
+            for (const SweepArgs &args : BuiltinSweep_DeepArgLists(argc, call))
+                call(args);
         }
     }
     Assert_SetHandler(nullptr);
