@@ -4,12 +4,15 @@
 // checks that nothing the calls made leaked. One test per table and self, long tables in parts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_trajectory.h"
 #include "game/actor.h"
 #include "game/actor_test_support.h"
 #include "game/g_builtin_sweep_game.h"
@@ -106,6 +109,97 @@ std::string PartName(const testing::TestParamInfo<SweepPart> &info)
 }
 
 class BuiltinSweepTest : public BuiltinSweepGame, public testing::WithParamInterface<SweepPart> {};
+
+// The row of the name in any table, the table's number in *table.
+const BuiltinDef *FindRow(const char *name, bool method, int *table)
+{
+    for (int t = method ? BUILTIN_FIRST_METHOD_TABLE : 0; t < (method ? BUILTIN_TABLE_COUNT : BUILTIN_FIRST_METHOD_TABLE);
+         ++t) {
+        for (const BuiltinDef &row : GScr_GetBuiltinTable(t)) {
+            if (!std::strcmp(row.name, name)) {
+                *table = t;
+                return &row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool AnyOriginIsNaN()
+{
+    for (const game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && (std::isnan(ent.r.currentOrigin[0]) || std::isnan(ent.r.currentOrigin[1]) ||
+                            std::isnan(ent.r.currentOrigin[2])))
+            return true;
+    }
+    return false;
+}
+
+using BuiltinNumberTest = BuiltinSweepGame;
+
+// Points, directions, angles, velocities, radii and times that are not finite numbers, or too large
+// for what they drive, are refused before they reach the world, physics or movement code; no entity
+// is left at a NaN origin.
+TEST_F(BuiltinNumberTest, NumbersThatAreNotFiniteOrTooLargeAreRefused)
+{
+    struct Case {
+        const char *name;
+        bool method;
+        int self;
+        SweepArgs args;
+    };
+    constexpr uint8_t N = SWEEP_VECTOR_NAN, H = SWEEP_VECTOR_HUGE, P = SWEEP_VECTOR_ROOM, F = SWEEP_FLOAT_NAN,
+                      I = SWEEP_FLOAT_INFINITE, E = SWEEP_ENTITY_PLAYER, T = SWEEP_STRING_TAG, O = SWEEP_INT_ONE;
+    const Case cases[] = {
+        {"shootup", true, SWEEP_SELF_PLAYER, {F}},
+        {"shootup", true, SWEEP_SELF_PLAYER, {I}},
+        {"setorigin", true, SWEEP_SELF_PLAYER, {N}},
+        {"setorigin", true, SWEEP_SELF_SCRIPT_MODEL, {N}},
+        {"istouchingvolume", true, SWEEP_SELF_PLAYER, {P, N, P}},
+        {"gettouchingvolume", false, SWEEP_SELF_WORLD, {P, P, N}},
+        {"damageconetrace", true, SWEEP_SELF_PLAYER, {N}},
+        {"sightconetrace", true, SWEEP_SELF_PLAYER, {P, E, N}},
+        {"grenadeexplosioneffect", false, SWEEP_SELF_WORLD, {N}},
+        {"radiusdamage", false, SWEEP_SELF_WORLD, {P, F, O, O}},
+        {"radiusdamage", false, SWEEP_SELF_WORLD, {N, O, O, O}},
+        {"physicstrace", false, SWEEP_SELF_WORLD, {P, P, H, N}},
+        {"playerbullettrace", false, SWEEP_SELF_WORLD, {P, N, E}},
+        {"playerphysicstrace", false, SWEEP_SELF_WORLD, {N, P}},
+        {"getwaterheight", false, SWEEP_SELF_WORLD, {N}},
+        {"worldtrace", false, SWEEP_SELF_WORLD, {P, N}},
+        {"canplayerplacevehicle", true, SWEEP_SELF_PLAYER, {O, O, O, O, O, F}},
+        {"playrumbleonposition", false, SWEEP_SELF_WORLD, {T, N}},
+        {"playrumblelooponposition", false, SWEEP_SELF_WORLD, {T, N}},
+        {"createstreamerhint", false, SWEEP_SELF_WORLD, {N, O}},
+        {"launchragdoll", true, SWEEP_SELF_SCRIPT_MODEL, {N}},
+        {"setangularvelocity", true, SWEEP_SELF_VEHICLE, {N}},
+        {"setvehvelocity", true, SWEEP_SELF_VEHICLE, {N}},
+        {"rotatepoint", false, SWEEP_SELF_WORLD, {P, N}},
+        {"physicslaunch", true, SWEEP_SELF_SCRIPT_MODEL, {P, N}},
+        {"testspawnpoint", false, SWEEP_SELF_WORLD, {N}},
+        {"playsoundatposition", false, SWEEP_SELF_WORLD, {T, N}},
+        {"moveto", true, SWEEP_SELF_MOVER, {N, O}},
+        {"moveto", true, SWEEP_SELF_MOVER, {H, O, SWEEP_FLOAT_HALF, SWEEP_FLOAT_HALF}},
+        {"movegravity", true, SWEEP_SELF_SCRIPT_MODEL, {P, SWEEP_FLOAT_HUGE}},
+    };
+    for (const Case &c : cases) {
+        int table = 0;
+        const BuiltinDef *row = FindRow(c.name, c.method, &table);
+        ASSERT_NE(nullptr, row) << c.name;
+        scr_entref_t self{};
+        Self(c.self, &self);
+        // A ragdoll is launched, anything else ignored.
+        if (!std::strcmp(c.name, "launchragdoll"))
+            g_entities[self.entnum].s.lerp.pos.trType = TR_RAGDOLL;
+        s_call = CallText(*row, c.args, c.self);
+        Assert_SetHandler(NameTheCall);
+        const SweepOutcome outcome = BuiltinSweep_Call(*this, table, *row, self, c.args);
+        Assert_SetHandler(nullptr);
+        EXPECT_NE("", outcome.error) << s_call;
+        EXPECT_EQ("", outcome.dropped) << s_call;
+        EXPECT_FALSE(AnyOriginIsNaN()) << s_call;
+    }
+}
 
 TEST_P(BuiltinSweepTest, EveryRowTakesHostileArgumentsSafely)
 {
