@@ -1,19 +1,92 @@
-// Loose animation files ("xanim/...", version 19) as the animation system reads one it found:
-// the bytes of the file, turned into an animation's parts on the hunk.
+// Loose animation files ("xanim/...", version 19) as the animation system reads one it found,
+// then played: the input is "xanim/fuzz", the one leaf of an anim list, weighted in on an object
+// of the fixture's two-bone model and on one of a missing model (the default model), whose
+// skeletons are evaluated and computed and whose root motion is taken.
 #include "fuzz_harness.h"
 
+#include <cstring>
+#include <vector>
+
+#include "clientscript/scr_memorytree.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
 #include "support/xanim_writer.h"
+#include "support/xmodel_writer.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
+#include "universal/memtrack.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
-#include "xanim/xanim_load_obj.h"
+#include "xanim/xmodel.h"
+
+namespace {
+
+void *Fuzz_ModelAlloc(int size)
+{
+    return Hunk_Alloc(size, "Fuzz_ModelAlloc", TRACK_RENDERER_MODELS);
+}
+
+void *Fuzz_TreeAlloc(int size)
+{
+    return MT_Alloc(size, 5);
+}
+
+void Fuzz_TreeFree(void *p, int size)
+{
+    MT_Free(p, size);
+}
+
+// An object over one model and a tree of the list; both released however the input ends.
+class FuzzObject {
+public:
+    FuzzObject(XModel *model, XAnim_s *anims)
+    {
+        std::memset(&m_obj, 0, sizeof(m_obj));
+        DObjModel entry = {};
+        entry.model = model;
+        m_tree = XAnimCreateTree(anims, Fuzz_TreeAlloc);
+        DObjCreate(&entry, 1, m_tree, &m_obj, 0, true, false, -1);
+    }
+    ~FuzzObject()
+    {
+        DObjFree(&m_obj);
+        XAnimFreeTree(m_tree, Fuzz_TreeFree);
+    }
+    FuzzObject(const FuzzObject &) = delete;
+    FuzzObject &operator=(const FuzzObject &) = delete;
+
+    void Play()
+    {
+        XAnimSetGoalWeightNoParents(&m_obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        std::vector<DObjAnimMat> skeleton(m_obj.numBones ? m_obj.numBones : 1);
+        DObjCreateSkel(&m_obj, skeleton.data(), 1);
+        uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+        for (int bone = 0; bone < m_obj.numBones; ++bone)
+            DObjPartBitsSet(bits, bone);
+        XAnimEvalSkeleton(&m_obj, bits);
+        DObjCalcSkel(&m_obj, bits);
+        float rot[2];
+        float pos[3];
+        XAnimCalcDelta(&m_obj, 1, rot, pos, true);
+        DObjSkelClearAll(&m_obj);
+    }
+
+private:
+    DObj m_obj;
+    XAnimTree *m_tree = nullptr;
+};
+
+} // namespace
 
 void Fuzz_Init()
 {
     EngineEnv_InitHunk();
     if (!g_ScriptDebugHunk)
         Hunk_InitDebugMemory();
+    const FilesTempDir &dir = Fuzz_StartFileSystem(true);
+    XAnimFixture::WriteDefaults(dir, "main_shared/");
+    XModelFixture::WriteTwoBoneModel(dir, "main_shared/");
     XAnim_Init();
     XAnim_InitStrings();
 }
@@ -21,13 +94,19 @@ void Fuzz_Init()
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     FuzzHunk hunk;
-    XAnimParts *parts = XAnimLoadFileBuffer("fuzz", input, static_cast<int>(size), Hunk_AllocXAnimPrecache);
-    if (parts)
-        XAnimFreePartsStrings(parts);
+    Fuzz_WriteFile("main_shared/xanim/fuzz", input, size);
+    XAnim_s *anims = XAnimCreateAnimList("fuzz", 2, Hunk_AllocXAnimPrecache);
+    XAnimBlend(anims, 0, "root", 1, 1, 0);
+    XAnimCreate(anims, 1, "fuzz");
+    XAnimProcessListFlags(anims);
+    for (const char *model : {XModelFixture::kModel, "fuzz_missing_model"}) {
+        FuzzObject object(XModelPrecache(model, Fuzz_ModelAlloc, Fuzz_ModelAlloc), anims);
+        object.Play();
+    }
 }
 
 // A looping animation of z-only rotations, full rotations with 16-bit translations, root motion
-// and notes, and the still default.
+// and notes on the fixture's bones, and the still default.
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<int16_t> ramp;
@@ -35,12 +114,12 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         ramp.push_back(static_cast<int16_t>(i * 10));
     XAnimFileWriter looping;
     looping.Frames(30).Looping().Framerate(15).KindByte(7).ExtraFlags(8);
-    looping.Part({"tag_spin", XAnimRotKeys::ZOnly(ramp)});
+    looping.Part({"tag_upper", XAnimRotKeys::ZOnly(ramp)});
     XAnimFileWriter full;
-    full.Frames(300).Part({"tag_arm", XAnimRotKeys::Full({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 150, 299}),
+    full.Frames(300).Part({"tag_upper", XAnimRotKeys::Full({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 150, 299}),
                            XAnimTransKeys::Keys(false, {0, 0, 0}, {10, 20, 30}, {{0, 0, 0}, {65535, 1, 2}}, {0, 299}),
                            true});
-    full.Part({"tag_still", XAnimRotKeys::None(), XAnimTransKeys::Const({1, 2, 3})});
+    full.Part({"tag_origin", XAnimRotKeys::None(), XAnimTransKeys::Const({1, 2, 3})});
     full.RootMotion(XAnimRotKeys::ZOnly({0, 100}), XAnimTransKeys::Keys(true, {0, 0, 0}, {1, 1, 1}, {{0, 0, 0}, {255, 255, 255}}));
     full.Note("start", 0).Note("end", 299);
     return {Fuzz_Bytes(looping.Bytes()), Fuzz_Bytes(full.Bytes()), Fuzz_Bytes(XAnimFixture::Void(false).Bytes())};

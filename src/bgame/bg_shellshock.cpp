@@ -78,12 +78,6 @@ void CopyText(char *dest, int size, const dvar_t *dvar)
     I_strlcpy(dest, Dvar_GetString(dvar), size);
 }
 
-// A shock name becomes part of a path under "shock/": it may not leave that folder.
-bool ShockNameIsSafe(const char *name)
-{
-    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
-}
-
 void FillScreenAndView(shellshock_parms_t *parms)
 {
     parms->screenBlend.blurredFadeTime = RoundedMs(bg_shock_screenBlurBlendFadeTime);
@@ -147,6 +141,11 @@ void AssertParms(const shellshock_parms_t *parms)
 
 } // namespace
 
+bool BG_ShellShockNameIsSafe(const char *name)
+{
+    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
 int BG_LoadShellShockDvars(const char *name)
 {
     char path[kShockPathSize];
@@ -184,7 +183,7 @@ void BG_SetShellShockParmsFromDvars(shellshock_parms_t *parms)
 
 int BG_SaveShellShockDvars(const char *name)
 {
-    if (!name || !*name || !ShockNameIsSafe(name))
+    if (!name || !*name || !BG_ShellShockNameIsSafe(name))
         return 0;
     LargeLocal buffer(kShockSaveBufferSize);
     char *text = static_cast<char *>(buffer.GetBuf());

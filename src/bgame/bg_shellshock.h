@@ -71,6 +71,9 @@ struct shellshock_parms_t {
 
 // Loads "shock/<name>.shock" (or "shock/default.shock" when it is missing) into the shock dvars;
 // 0 when neither exists.
+// A shock name becomes part of a path under "shock/": one that could leave that folder ("..",
+// a separator or a drive) is unsafe.
+bool BG_ShellShockNameIsSafe(const char *name);
 int BG_LoadShellShockDvars(const char *name);
 // The same from a text in memory (the file's contents), path naming it in messages.
 int BG_LoadShellShockDvarsFromText(const char *text, const char *path);

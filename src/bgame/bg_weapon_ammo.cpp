@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
@@ -10,6 +11,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapons.h"
@@ -106,6 +108,9 @@ int BG_GetClipSize(Weapon weapon)
         return clipSize;
     // Halves round up.
     const double product = static_cast<double>(static_cast<float>(clipSize) * scale);
+    // Large scales (the multiplier dvar has no upper bound) stop at the largest count.
+    if (!(product < static_cast<double>(WEAPON_MAX_COUNT)))
+        return WEAPON_MAX_COUNT;
     const int scaled = static_cast<int>(std::nearbyint(product + 0x1p-30));
     return scaled > 0 ? scaled : 1;
 }
@@ -520,6 +525,16 @@ void BG_SetupWeaponAmmo(int weaponIndex)
     BG_SetupSharedAmmoCap(weaponIndex);
     BG_SetupVariantClip(weaponIndex);
     BG_SetupUniqueClips(weaponIndex);
+}
+
+void BG_ClearWeaponAmmo()
+{
+    std::fill(std::begin(bg_weapAmmoTypes), std::end(bg_weapAmmoTypes), nullptr);
+    bg_numAmmoTypes = 0;
+    std::fill(std::begin(bg_weapClips), std::end(bg_weapClips), nullptr);
+    bg_numWeapClips = 0;
+    std::fill(std::begin(bg_sharedAmmoCaps), std::end(bg_sharedAmmoCaps), nullptr);
+    bg_numSharedAmmoCaps = 0;
 }
 
 void BG_InitWeaponAmmo()

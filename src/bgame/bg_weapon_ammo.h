@@ -52,3 +52,5 @@ bool BG_IsCurrentClipEmpty(const player_state_t *ps);
 int BG_GetSharedAmmoCap(int capIndex);
 void BG_SetupWeaponAmmo(int weaponIndex);
 void BG_InitWeaponAmmo();
+// Forgets the ammo, clip and shared-cap tables: their entries are the weapons the game's hunk held.
+void BG_ClearWeaponAmmo();

@@ -191,6 +191,13 @@ static void BG_ReadAttachmentRow(const StringTable *table, int row)
         entry->isValid = false;
         return;
     }
+    // An unknown name gets the "invalid" number, which a row numbered 30 matches: no name has it.
+    if (entry->attachmentIndex == ATTACHMENT_INVALID) {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Unknown attachment '%s' in %s row %i.\n", entry->values.referenceName,
+                       ATTACHMENT_TABLE_NAME, row);
+        entry->isValid = false;
+        return;
+    }
     const char *pointName = entry->values.pointOrGroup;
     entry->attachPoint = BG_GetAttachmentPointFromName(pointName);
     if (entry->attachPoint == ATTACHMENT_POINT_COUNT)

@@ -1,5 +1,6 @@
 #include "bgame/bg_weapon_fields.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bgame/bg_weapon_attachments.h"
@@ -334,6 +335,107 @@ bool BG_ParseAttachmentUniqueSpecificFieldType(uint8_t *record, const char *valu
     }
 }
 
+// ---- values the users take ----
+
+// Counts of rounds and shots, and radii: nothing below 0 means anything to the ammo, fire and
+// explosion code.
+static const char *const s_countFields[] = {
+    "clipSize",        "startAmmo",       "maxAmmo",    "shotCount",          "sharedAmmoCap",
+    "reloadAmmoAdd",   "reloadStartAdd",  "dropAmmoMin", "dropAmmoMax",       "dropClipAmmoMin",
+    "dropClipAmmoMax", "shotsBeforeRechamber", "stackFire", "explosionRadius", "explosionRadiusMin",
+    "indicatorRadius",
+};
+// Attachment scales the weapon's values are multiplied by; the products must stay above 0.
+static const char *const s_positiveScaleFields[] = {
+    "clipSizeScale",        "damageRangeScale",          "adsTransInTimeScale", "adsTransOutTimeScale",
+    "adsViewKickCenterSpeedScale", "adsIdleAmountScale", "hipSpreadMinScale",   "hipSpreadMaxScale",
+    "adsMoveSpeedScale",
+};
+// Attachment scales of times: a negative one would run a weapon's clock backwards.
+static const char *const s_timeScaleFields[] = {
+    "fireTimeScale",        "reloadTimeScale",           "reloadEmptyTimeScale", "reloadAddTimeScale",
+    "reloadQuickTimeScale", "reloadQuickEmptyTimeScale", "reloadQuickAddTimeScale",
+};
+
+template <size_t N> static bool BG_FieldNamed(const char *const (&names)[N], const char *key)
+{
+    for (const char *name : names) {
+        if (!std::strcmp(name, key))
+            return true;
+    }
+    return false;
+}
+
+static void BG_RefuseFieldValue(const char *key, const char *owner, const char *value, const char *rule)
+{
+    Com_Error(ERR_DROP, "%s of %s is %s; it must be %s", key, owner, value, rule);
+}
+
+static void BG_CheckIntField(const char *key, const char *owner, int32_t value, int32_t max)
+{
+    if (value >= 0 && value <= max)
+        return;
+    char text[16];
+    char rule[48];
+    std::snprintf(text, sizeof(text), "%i", value);
+    std::snprintf(rule, sizeof(rule), "from 0 to %i", max);
+    BG_RefuseFieldValue(key, owner, text, rule);
+}
+
+static void BG_CheckScaleField(const char *key, const char *owner, float value, bool zeroTaken)
+{
+    if (value > 0.0f || (zeroTaken && value == 0.0f))
+        return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    BG_RefuseFieldValue(key, owner, text, zeroTaken ? "0 or more" : "above 0");
+}
+
+// The times, counts and scales configString gave the record, against what the weapon code takes;
+// a value out of range drops the load, as the other checks after a parse do.
+static void BG_CheckFieldValues(const uint8_t *record, const cspField_t *fields, int fieldCount,
+                                const char *configString, const char *owner, bool attachmentScales)
+{
+    for (int i = 0; i < fieldCount; ++i) {
+        const cspField_t &field = fields[i];
+        const bool time = field.iFieldType == CSPFT_MILLISECONDS;
+        const bool count = field.iFieldType == CSPFT_INT && BG_FieldNamed(s_countFields, field.szName);
+        const bool scales = attachmentScales && field.iFieldType == CSPFT_FLOAT;
+        const bool positive = scales && BG_FieldNamed(s_positiveScaleFields, field.szName);
+        const bool timeScale = scales && !positive && BG_FieldNamed(s_timeScaleFields, field.szName);
+        if ((!time && !count && !positive && !timeScale) || !*Info_ValueForKey(configString, field.szName))
+            continue;
+        const uint8_t *at = record + field.iOffset;
+        if (time || count) {
+            int32_t value;
+            std::memcpy(&value, at, sizeof(value));
+            BG_CheckIntField(field.szName, owner, value, time ? WEAPON_MAX_TIME_MS : WEAPON_MAX_COUNT);
+        } else {
+            float value;
+            std::memcpy(&value, at, sizeof(value));
+            BG_CheckScaleField(field.szName, owner, value, timeScale);
+        }
+    }
+}
+
+void BG_CheckWeaponFullDefValues(const WeaponFullDef *full, const char *configString)
+{
+    BG_CheckFieldValues(reinterpret_cast<const uint8_t *>(full), weaponDefFields, weaponDefFieldCount, configString,
+                        full->weapVariantDef.szInternalName, false);
+}
+
+static void BG_CheckAttachmentValues(const WeaponAttachment *attachment, const char *configString)
+{
+    BG_CheckFieldValues(reinterpret_cast<const uint8_t *>(attachment), attachmentFields, attachmentFieldCount,
+                        configString, attachment->szInternalName, true);
+}
+
+static void BG_CheckAttachmentUniqueValues(const WeaponAttachmentUniqueFull *full, const char *configString)
+{
+    BG_CheckFieldValues(reinterpret_cast<const uint8_t *>(full), attachmentUniqueFields, attachmentUniqueFieldCount,
+                        configString, full->attachment.szInternalName, false);
+}
+
 void BG_InitWeaponFullDef(WeaponFullDef *full)
 {
     std::memset(full, 0, sizeof(*full));
@@ -422,10 +524,11 @@ static uint32_t BG_DefaultAttachmentMask(const char *name)
     return mask;
 }
 
-static void BG_FinishWeaponDef(WeaponFullDef *full)
+static void BG_FinishWeaponDef(WeaponFullDef *full, const char *configString)
 {
     WeaponVariantDef *variant = &full->weapVariantDef;
     WeaponDef *def = &full->weapDef;
+    BG_CheckWeaponFullDefValues(full, configString);
     if (I_stricmp(variant->szInternalName, "defaultweapon_mp")) {
         if (!def->viewLastShotEjectEffect)
             def->viewLastShotEjectEffect = def->viewShellEjectEffect;
@@ -462,7 +565,7 @@ bool BG_ParseWeaponDefFromString(WeaponFullDef *full, const char *name, const ch
                                    configString, WFT_NUM_FIELD_TYPES, BG_ParseWeaponDefSpecificFieldType,
                                    BG_SetConfigStringField))
         return false;
-    BG_FinishWeaponDef(full);
+    BG_FinishWeaponDef(full, configString);
     return true;
 }
 
@@ -532,9 +635,13 @@ bool BG_ParseFlameTableFileBuffer(flameTable *table, const char *fileName, const
 
 bool BG_ParseAttachmentFromString(WeaponAttachment *attachment, const char *configString)
 {
-    return ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(attachment), attachmentFields, attachmentFieldCount,
-                                     configString, AFT_NUM_FIELD_TYPES, BG_ParseAttachmentSpecificFieldType,
-                                     BG_SetConfigStringField);
+    const bool parsed =
+        ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(attachment), attachmentFields, attachmentFieldCount,
+                                  configString, AFT_NUM_FIELD_TYPES, BG_ParseAttachmentSpecificFieldType,
+                                  BG_SetConfigStringField);
+    // The fields that did parse are kept even when another failed: they are checked either way.
+    BG_CheckAttachmentValues(attachment, configString);
+    return parsed;
 }
 
 bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const char *configString)
@@ -543,9 +650,12 @@ bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const 
     unique.szXAnims = full->szXAnims;
     unique.hideTags = full->hideTags;
     unique.locationDamageMultipliers = full->locationDamageMultipliers;
-    return ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(full), attachmentUniqueFields,
-                                     attachmentUniqueFieldCount, configString, AUFT_NUM_FIELD_TYPES,
-                                     BG_ParseAttachmentUniqueSpecificFieldType, BG_SetConfigStringField);
+    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(full), attachmentUniqueFields,
+                                   attachmentUniqueFieldCount, configString, AUFT_NUM_FIELD_TYPES,
+                                   BG_ParseAttachmentUniqueSpecificFieldType, BG_SetConfigStringField))
+        return false;
+    BG_CheckAttachmentUniqueValues(full, configString);
+    return true;
 }
 
 void BG_TrackWeaponFieldTables()

@@ -64,6 +64,10 @@ enum : int {
     FLAMETABLE_FILE_BUFFER_SIZE = 10240,
     MAX_PLAYER_ANIM_TYPES = 32,
     NOTETRACK_KEY_MAX = 63,
+    // Counts up to this keep their products (maxAmmo x clipSize, dropAmmoMax x clipSize) in 32 bits.
+    WEAPON_MAX_COUNT = 32767,
+    // An hour: times a few of which are summed stay far inside 32 bits.
+    WEAPON_MAX_TIME_MS = 3600000,
 };
 
 extern const cspField_t weaponDefFields[];
@@ -105,6 +109,10 @@ bool BG_ReadWeaponFileText(const char *fileName, const char *buffer, int length,
 bool BG_ParseFlameTableFileBuffer(flameTable *table, const char *fileName, const char *buffer, int length);
 bool BG_ParseAttachmentFromString(WeaponAttachment *attachment, const char *configString);
 bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const char *configString);
+// The times and counts configString gave a parsed weapon, against what the weapon code takes:
+// ERR_DROP naming the field for one out of range. The parses run it (the attachment parses their
+// own, with the attachment scales); a live update runs it on its copy.
+void BG_CheckWeaponFullDefValues(const WeaponFullDef *full, const char *configString);
 // After a live update of a parsed definition: the aim transition rates again and the damage-range
 // checks.
 void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
@@ -660,10 +662,18 @@ void BG_LoadWeaponMergeSupport()
     Com_UnloadRawTextFile(text);
 }
 
-void BG_LoadPlayerAnimTypes()
+void BG_ClearPlayerAnimTypes()
 {
     g_playerAnimTypeNamesCount = 0;
-    s_specialAnimTypes[SPECIAL_ANIM_REVIVEE] = -1;
+    std::fill(std::begin(g_playerAnimTypeNames), std::end(g_playerAnimTypeNames), nullptr);
+    std::fill(std::begin(s_specialAnimTypes), std::end(s_specialAnimTypes), -1);
+    // The anim script's weapon condition names are these same hunk copies.
+    BG_ResetPlayerAnimTypeNames();
+}
+
+void BG_LoadPlayerAnimTypes()
+{
+    BG_ClearPlayerAnimTypes();
     const char *text = Com_LoadRawTextFile("mp/playeranimtypes.txt");
     if (!text)
         Com_Error(ERR_DROP, "Couldn't load file '%s'", "mp/playeranimtypes.txt");
@@ -726,7 +736,9 @@ const char *const *BG_RegisterSurfaceTypeSounds(const char *baseName)
 void BG_ResetWeaponLoadLists()
 {
     s_surfaceSoundListCount = 0;
+    std::fill(std::begin(s_surfaceSoundLists), std::end(s_surfaceSoundLists), SurfaceSoundList{});
     bg_flameTableCount = 0;
+    std::fill(std::begin(bg_flameTables), std::end(bg_flameTables), nullptr);
 }
 
 // ---- live updates ----
@@ -758,6 +770,7 @@ bool BG_UpdateWeaponDefFromString(const char *name, const char *configString)
                                    configString, WFT_NUM_FIELD_TYPES, BG_ParseWeaponDefSpecificFieldType,
                                    BG_SetConfigStringField))
         return false;
+    BG_CheckWeaponFullDefValues(&scratch, configString);
     float *parallel = def->parallelBounce;
     float *perpendicular = def->perpendicularBounce;
     float *multipliers = def->locationDamageMultipliers;
@@ -784,7 +797,13 @@ bool BG_UpdateAttachmentFromString(const char *name, const char *configString)
     if (!name || !*name || !DB_XAssetExists(ASSET_TYPE_ATTACHMENT, name))
         return false;
     WeaponAttachment *attachment = DB_FindXAssetHeader(ASSET_TYPE_ATTACHMENT, name, false, -1).attachment;
-    if (!attachment || !BG_ParseAttachmentFromString(attachment, configString))
+    if (!attachment)
+        return false;
+    // Parsed into a copy: a value the checks refuse never reaches the attachment in use.
+    WeaponAttachment scratch = *attachment;
+    const bool parsed = BG_ParseAttachmentFromString(&scratch, configString);
+    *attachment = scratch;
+    if (!parsed)
         return false;
     CG_RefreshWeaponAfterUpdate();
     return true;

@@ -27,6 +27,8 @@ flameTable *BG_LoadFlameTableInternal(const char *folder, const char *name);
 void BG_LoadWeaponMergeSupport();
 
 void BG_LoadPlayerAnimTypes();
+// Forgets the anim type names (copies on the hunk the game clears) and the special kinds.
+void BG_ClearPlayerAnimTypes();
 const char *BG_GetPlayerAnimTypeName(int index);
 // 0 revivee, 1 sniper, 2 rearclipsniper, 3 briefcase; -1 for any other kind.
 int BG_GetSpecialPlayerAnimType(int kind);

@@ -8,6 +8,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_services_server.h"
@@ -79,7 +80,8 @@ static int BG_ScaledTime(Weapon weapon, int value, float WeaponAttachment::*scal
     float scaled = static_cast<float>(value);
     for (const WeaponAttachment *attachment : AttachmentWalk(weapon))
         scaled *= attachment->*scale;
-    return static_cast<int>(scaled);
+    // Several large scales could leave the range of a time.
+    return scaled < static_cast<float>(WEAPON_MAX_TIME_MS) ? static_cast<int>(scaled) : WEAPON_MAX_TIME_MS;
 }
 
 static bool BG_AnyAttachmentFlag(Weapon weapon, uint8_t WeaponAttachment::*flag)

@@ -393,9 +393,13 @@ void BG_ClearWeaponDefs()
         for (int index = 1; index <= bg_lastParsedWeaponIndex; ++index)
             BG_ReleaseWeaponScriptStrings(bg_weaponVariantDefs[index]);
     }
+    // The parsed definitions and every text the parser copied live on the game's hunk.
+    std::fill(bg_weaponVariantDefs + 1, bg_weaponVariantDefs + MAX_WEAPONS, nullptr);
     bg_lastParsedWeaponIndex = 0;
     bg_weaponTableRange = {0, 0};
     BG_ResetWeaponLoadLists();
+    BG_ClearPlayerAnimTypes();
+    BG_ClearWeaponAmmo();
 }
 
 void BG_ResolveAllWeaponLinks()

@@ -105,6 +105,9 @@ void GScr_PrecacheShellShock()
 {
     RequirePrecacheWindow("precacheShellShock", kBothScripts);
     const char *name = Scr_GetString(kInst, 0);
+    // Checked before the name takes a config string: clients make a path of it too.
+    if (!BG_ShellShockNameIsSafe(name))
+        Scr_ParamError(kInst, 0, va("shell shock name '%s' may not hold \"..\", \"/\", \"\\\" or \":\"", name));
     const int index = G_ShellShockIndex(name);
     if (!BG_LoadShellShockDvars(name))
         Com_Error(ERR_DROP, "couldn't find shell shock '%s' -- see console\n", name);

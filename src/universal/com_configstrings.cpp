@@ -1,5 +1,8 @@
 #include "universal/com_configstrings.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,15 @@
 template <class T> static void StoreField(uint8_t *record, int offset, T value)
 {
     memcpy(record + offset, &value, sizeof(value));
+}
+
+// Every user of a number field takes a finite value of its type: NaN, an infinity or a value the
+// field cannot hold fails the field, as a missing model does.
+static bool RefuseNumberField(const cspField_t *field, const char *value)
+{
+    Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: value '%s' of field '%s' is not a number the field holds\n", value,
+                     field->szName);
+    return false;
 }
 
 bool ParseConfigStringToStructField(uint8_t *record, const cspField_t *field, const char *value, int maxFieldTypes,
@@ -58,12 +70,20 @@ bool ParseConfigStringToStructField(uint8_t *record, const cspField_t *field, co
     case CSPFT_QBOOLEAN:
         StoreField<int32_t>(record, offset, atoi(value) != 0 ? 1 : 0);
         return true;
-    case CSPFT_FLOAT:
-        StoreField<float>(record, offset, static_cast<float>(atof(value)));
+    case CSPFT_FLOAT: {
+        const double number = atof(value);
+        if (!(fabs(number) <= FLT_MAX))
+            return RefuseNumberField(field, value);
+        StoreField<float>(record, offset, static_cast<float>(number));
         return true;
-    case CSPFT_MILLISECONDS:
-        StoreField<int32_t>(record, offset, static_cast<int32_t>(atof(value) * 1000.0));
+    }
+    case CSPFT_MILLISECONDS: {
+        const double milliseconds = atof(value) * 1000.0;
+        if (!(milliseconds > INT32_MIN - 1.0 && milliseconds < INT32_MAX + 1.0))
+            return RefuseNumberField(field, value);
+        StoreField<int32_t>(record, offset, static_cast<int32_t>(milliseconds));
         return true;
+    }
     case CSPFT_FX:
     case CSPFT_MATERIAL_STREAM:
         return true;

@@ -14,8 +14,8 @@ enum csParseFieldType_t : int32_t {
     CSPFT_UINT = 5,
     CSPFT_BOOL = 6,                  // 8-bit
     CSPFT_QBOOLEAN = 7,              // 32-bit
-    CSPFT_FLOAT = 8,
-    CSPFT_MILLISECONDS = 9,          // seconds in the text, milliseconds in the record
+    CSPFT_FLOAT = 8,                 // a value no float holds (NaN, infinite, too large) fails the field
+    CSPFT_MILLISECONDS = 9,          // seconds in the text, milliseconds in the record (32 bits, or the field fails)
     CSPFT_FX = 10,                   // accepted and ignored
     CSPFT_XMODEL = 11,
     CSPFT_MATERIAL = 12,             // the material of that name, null when none is registered

@@ -583,12 +583,15 @@ void XAnimBuildBoneNameMap(XModel *const *models, int numModels, XAnimBoneNameMa
         ASSERT(model->numBones < DOBJ_MAX_PARTS);
         for (int j = 0; j < model->numBones; ++j) {
             const uint16_t name = model->boneNames[j];
-            ASSERT(name);
+            const int bone = index++;
+            // The default model's bone has no name: it matches no animation part.
+            if (!name)
+                continue;
             unsigned int slot = name & (XANIM_BONE_NAME_MAP_SIZE - 1);
             while (map[slot].name)
                 slot = (slot + 1) & (XANIM_BONE_NAME_MAP_SIZE - 1);
             map[slot].name = name;
-            map[slot].index = static_cast<uint16_t>(index++);
+            map[slot].index = static_cast<uint16_t>(bone);
         }
     }
 }

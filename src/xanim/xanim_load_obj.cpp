@@ -32,7 +32,7 @@ enum : uint8_t {
 };
 
 static const char *const XANIM_TRUNCATED = "is truncated";
-static const char *const XANIM_NOT_FINITE = "has a translation that is not a finite number";
+static const char *const XANIM_TRANS_OUT_OF_RANGE = "has a translation out of range";
 
 // ---- the file's layout -------------------------------------------------------------------------
 
@@ -139,11 +139,6 @@ static const char *XAnimReadRotKeys(XFileReader *r, const XAnimFileLayout *layou
     return keys->values ? nullptr : XANIM_TRUNCATED;
 }
 
-static bool XAnimFinite3(const float *v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 static const char *XAnimReadTransKeys(XFileReader *r, const XAnimFileLayout *layout, XAnimFileTrans *trans)
 {
     if (const char *problem = XAnimReadKeyHeader(r, layout, &trans->keys))
@@ -156,7 +151,7 @@ static const char *XAnimReadTransKeys(XFileReader *r, const XAnimFileLayout *lay
             return XANIM_TRUNCATED;
         float value[3];
         memcpy(value, trans->keys.values, sizeof(value));
-        return XAnimFinite3(value) ? nullptr : XANIM_NOT_FINITE;
+        return XFile_CoordsInRange(value, 3) ? nullptr : XANIM_TRANS_OUT_OF_RANGE;
     }
     if (count < 2)
         return nullptr;
@@ -166,7 +161,7 @@ static const char *XAnimReadTransKeys(XFileReader *r, const XAnimFileLayout *lay
     trans->keys.values = XFileReader_Take(r, count * 3 * (trans->bytePacked ? 1 : 2));
     if (!trans->keys.values)
         return XANIM_TRUNCATED;
-    return XAnimFinite3(trans->base) && XAnimFinite3(trans->extent) ? nullptr : XANIM_NOT_FINITE;
+    return XFile_CoordsInRange(trans->base, 3) && XFile_CoordsInRange(trans->extent, 3) ? nullptr : XANIM_TRANS_OUT_OF_RANGE;
 }
 
 static const char *XAnimReadHeader(XFileReader *r, XAnimFileLayout *layout)

@@ -1,9 +1,20 @@
 #include "xanim/xfile_reader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
+
+bool XFile_CoordsInRange(const float *values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        // NaN fails the comparison as well.
+        if (!(std::fabs(values[i]) <= XFILE_MAX_COORD))
+            return false;
+    }
+    return true;
+}
 
 int XFileReader_Remaining(const XFileReader *r)
 {

@@ -29,6 +29,11 @@ void XFileReader_Skip(XFileReader *r, int size);
 // The next size bytes in place; null when fewer remain.
 const uint8_t *XFileReader_Take(XFileReader *r, int size);
 
+// Coordinates a loose file gives (bone offsets, boxes, bounds, translations, distances) are finite
+// and within this, far past any map: sums over a skeleton and products with rotations stay finite.
+constexpr float XFILE_MAX_COORD = 1.0e6f;
+bool XFile_CoordsInRange(const float *values, int count);
+
 // "ERROR: <kind> '<name>' <problem>" on the "anim" channel.
 void XFile_Refused(const char *kind, const char *name, const char *problem);
 

@@ -110,8 +110,15 @@ static bool XModelReadPartsLayout(XFileReader *r, const char *name, XModelPartsL
     layout->keepTrans = XFileReader_Remaining(r) > 0 && *r->pos != 0;
 
     for (int i = numRootBones; i < layout->numBones; ++i) {
-        if (layout->bones[XMODEL_PARTS_BONE_BYTES * (i - numRootBones)] >= i) {
+        const uint8_t *bone = layout->bones + XMODEL_PARTS_BONE_BYTES * (i - numRootBones);
+        if (bone[0] >= i) {
             XFile_Refused("xmodelparts", name, "has a bone whose parent does not come before it");
+            return false;
+        }
+        float trans[3];
+        memcpy(trans, bone + 1, sizeof(trans));
+        if (!XFile_CoordsInRange(trans, 3)) {
+            XFile_Refused("xmodelparts", name, "has a bone offset out of range");
             return false;
         }
     }
@@ -346,11 +353,9 @@ static bool XModelReadCollSurface(XFileReader *r, const char *name, XCollSurface
         return false;
     }
     // Traces test the box before the triangles; it must be a box.
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!std::isfinite(surf->mins[axis]) || !std::isfinite(surf->maxs[axis])) {
-            XFile_Refused("xmodel", name, "has a collision surface with a bad box");
-            return false;
-        }
+    if (!XFile_CoordsInRange(surf->mins, 3) || !XFile_CoordsInRange(surf->maxs, 3)) {
+        XFile_Refused("xmodel", name, "has a collision surface with a bad box");
+        return false;
     }
     XModelSetCollSurfaceMaterial(surf, materialName);
     return true;
@@ -432,6 +437,11 @@ static bool XModelReadBoneBounds(XFileReader *r, const char *name, XModel *model
     for (int i = 0; i < model->numBones; ++i) {
         XBoneBounds *bounds = &model->boneBounds[i];
         XFileReader_Read(r, bounds->bounds, sizeof(bounds->bounds));
+        // Hit traces square these.
+        if (!XFile_CoordsInRange(&bounds->bounds[0][0], 6)) {
+            XFile_Refused("xmodel", name, "has a bone box out of range");
+            return false;
+        }
         vec3_t half;
         for (int axis = 0; axis < 3; ++axis) {
             bounds->offset[axis] = (bounds->bounds[0][axis] + bounds->bounds[1][axis]) * 0.5f;
@@ -515,6 +525,14 @@ static XModel *XModelReadModel(XFileReader *r, const char *name, XModelFileHeade
     }
     if (!(header->maxs[0] >= 0.0f)) {
         XFile_Refused("xmodel", name, "has negative bounds");
+        return nullptr;
+    }
+    // The bounds give the radius and the distances of the levels of detail.
+    bool lodDistsFinite = true;
+    for (float dist : header->lodDist)
+        lodDistsFinite = lodDistsFinite && std::isfinite(dist);
+    if (!XFile_CoordsInRange(header->mins, 3) || !XFile_CoordsInRange(header->maxs, 3) || !lodDistsFinite) {
+        XFile_Refused("xmodel", name, "has bounds or a level of detail distance out of range");
         return nullptr;
     }
 

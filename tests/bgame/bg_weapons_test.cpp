@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_pmove.h"
@@ -179,6 +180,68 @@ TEST_F(BgWeaponsTest, DerivedValuesAndRangeChecks)
     EXPECT_STREQ("Damage range distances went backwards for weapon w_back ", com_errorMessage);
     EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_proj", {{"weaponType", "projectile"}, {"displayName", "Proj"}}); }));
     EXPECT_STREQ("Projectile speed for WeapType Proj must be greater than 0.0", com_errorMessage);
+}
+
+// Numbers that are no number fail the parse (the weapon is then missing); counts and times the
+// weapon code cannot take drop the load naming the field.
+TEST_F(BgWeaponsTest, NumbersTheWeaponCodeCannotTakeAreRefused)
+{
+    const struct {
+        const char *key;
+        const char *value;
+        const char *error; // null: the parse fails; "": it succeeds
+    } cases[] = {
+        {"fireTime", "1e30", nullptr},
+        {"reloadTime", "nan", nullptr},
+        {"maxDamageRange", "nan", nullptr},
+        {"adsZoomFov1", "1e39", nullptr},
+        {"clipSize", "-7", "clipSize of w_value is -7; it must be from 0 to 32767"},
+        {"maxAmmo", "40000", "maxAmmo of w_value is 40000; it must be from 0 to 32767"},
+        {"shotCount", "-1", "shotCount of w_value is -1; it must be from 0 to 32767"},
+        {"fireTime", "-0.05", "fireTime of w_value is -50; it must be from 0 to 3600000"},
+        {"reloadTime", "3601", "reloadTime of w_value is 3601000; it must be from 0 to 3600000"},
+        {"clipSize", "32767", ""},
+        {"fireTime", "3600", ""},
+        {"reticleMinOfs", "-4", ""},
+    };
+    for (const auto &c : cases) {
+        WeaponFullDef full;
+        BG_InitWeaponFullDef(&full);
+        const std::string text = WeaponDef_ConfigString({{c.key, c.value}});
+        bool parsed = false;
+        const bool raised =
+            EngineEnv_Raises([&] { parsed = BG_ParseWeaponDefFromString(&full, "w_value", text.c_str()); });
+        if (!c.error) {
+            EXPECT_FALSE(raised) << c.key << " " << c.value;
+            EXPECT_FALSE(parsed) << c.key << " " << c.value;
+        } else if (!*c.error) {
+            EXPECT_TRUE(parsed) << c.key << " " << c.value;
+        } else {
+            EXPECT_TRUE(raised) << c.key << " " << c.value;
+            EXPECT_STREQ(c.error, com_errorMessage);
+        }
+    }
+}
+
+TEST_F(BgWeaponsTest, AttachmentScalesMustKeepTheWeaponsValuesAboveZero)
+{
+    EXPECT_TRUE(EngineEnv_Raises([&] { Attachment("grip", {{"clipSizeScale", "0"}}); }));
+    EXPECT_STREQ("clipSizeScale of test_attachment is 0; it must be above 0", com_errorMessage);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Attachment("grip", {{"fireTimeScale", "-1"}}); }));
+    EXPECT_STREQ("fireTimeScale of test_attachment is -1; it must be 0 or more", com_errorMessage);
+    EXPECT_EQ(0.0f, Attachment("grip", {{"fireTimeScale", "0"}})->fireTimeScale);
+    EXPECT_EQ(0.0f, Attachment("grip", {})->adsMoveSpeedScale) << "only the values given are checked";
+}
+
+// A refused live update leaves the weapon in use as it was.
+TEST_F(BgWeaponsTest, ALiveUpdateWithARefusedValueChangesNothing)
+{
+    const int index = Register("w_live", {{"clipSize", "30"}, {"fireTime", "0.1"}});
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_UpdateWeaponDefFromString("w_live", "\\fireTime\\0.2\\clipSize\\-7"); }));
+    EXPECT_EQ(30, bg_weaponVariantDefs[index]->clipSize);
+    EXPECT_EQ(100, bg_weaponVariantDefs[index]->weapDef->fireTime);
+    EXPECT_FALSE(BG_UpdateWeaponDefFromString("w_live", "\\fireTime\\nan"));
+    EXPECT_EQ(100, bg_weaponVariantDefs[index]->weapDef->fireTime);
 }
 
 TEST_F(BgWeaponsTest, AttachmentAndUniqueRecords)
@@ -363,6 +426,17 @@ TEST_F(BgAttachmentTableTest, OneSidedCompatibilityAndMissingReferencesAreSkippe
     EXPECT_EQ(2, BG_GetNumAttachmentEntries());
 }
 
+// The unknown name's number is the "invalid" one: it matches the row's number but no name.
+TEST_F(BgAttachmentTableTest, ARowNumberedThirtyWithAnUnknownNameIsPrintedAndSkipped)
+{
+    EnginePrintCapture prints;
+    Load({{30, "top", "bogus", ""}, {5, "muzzle", "extbarrel", ""}});
+    EXPECT_TRUE(prints.Saw("Unknown attachment 'bogus' in mp/attachmenttable.csv row 0.\n"));
+    EXPECT_EQ(1, BG_GetNumAttachmentEntries());
+    EXPECT_STREQ("extbarrel", BG_GetAttachmentReferenceName(0));
+    EXPECT_EQ(ATTACHMENT_POINT_COUNT, BG_GetAttachmentPoint(ATTACHMENT_INVALID));
+}
+
 TEST_F(BgAttachmentTableTest, AnEmptyTableDropsTheLoad)
 {
     m_fs.Write("main_shared/mp/attachmenttable.csv", "");
@@ -441,7 +515,8 @@ TEST_F(BgWeaponsTest, ClipSizesFollowScalesAndStackFire)
         const char *clipSize;
         const char *scale;
         int expected;
-    } cases[] = {{"30", "1.5", 45}, {"2", "0.25", 1}, {"1", "4", 1}, {"10", "0.01", 1}};
+    } cases[] = {{"30", "1.5", 45}, {"2", "0.25", 1}, {"1", "4", 1}, {"10", "0.01", 1},
+                 {"30000", "3e38", WEAPON_MAX_COUNT}};
     for (const auto &c : cases) {
         WeaponFullDef *full = Parse(std::string("w_clip") + c.clipSize + c.scale, {{"clipSize", c.clipSize}});
         Attach(full, {Attachment("extclip", {{"clipSizeScale", c.scale}})});
@@ -526,6 +601,8 @@ TEST_F(BgWeaponsTest, AccessorsCombineAttachmentsByTheirRules)
     const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
     EXPECT_EQ(81, BG_GetFireTime(With(index, 1, 12)));
     EXPECT_EQ(33, BG_GetFireTime(With(index, 10)));
+    full->attachments[ATTACHMENT_GRIP]->fireTimeScale = 3e38f;
+    EXPECT_EQ(WEAPON_MAX_TIME_MS, BG_GetFireTime(With(index, 1, 12))) << "scales past the range of a time";
     float fov[3];
     BG_GetAdsZoomFov(With(index, 1, 12), fov);
     EXPECT_FLOAT_EQ(20.0f, fov[0]);
@@ -616,6 +693,24 @@ TEST_F(BgWeaponsTest, TheWeaponStartReadsThePlayerAnimTypeNamesAndMarksTheSpecia
     EXPECT_EQ(4, BG_GetSpecialPlayerAnimType(0)) << "revivee";
     EXPECT_EQ(3, BG_GetSpecialPlayerAnimType(1)) << "sniper";
     EXPECT_EQ(-1, BG_GetSpecialPlayerAnimType(2)) << "rearclipsniper";
+}
+
+// The game's shutdown clears its hunk: nothing of the weapon start may point there afterwards.
+TEST_F(BgWeaponsTest, ClearingTheWeaponsForgetsEveryTextOnTheHunk)
+{
+    const int index = Register("w_cleared", {{"bounceSound", "grenade_bounce"}});
+    BG_ResetPlayerAnimTypeNames(); // as the anim script's parse does
+    ASSERT_NE(nullptr, weaponStrings[0].string);
+    BG_ClearWeaponDefs();
+    EXPECT_EQ(0, g_playerAnimTypeNamesCount);
+    for (const char *name : g_playerAnimTypeNames)
+        EXPECT_EQ(nullptr, name);
+    EXPECT_EQ(-1, BG_GetSpecialPlayerAnimType(0));
+    EXPECT_EQ(nullptr, weaponStrings[0].string) << "the anim script's copy of the names";
+    EXPECT_EQ(nullptr, bg_weaponVariantDefs[index]);
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("w_cleared"));
+    EXPECT_EQ(0, bg_numAmmoTypes);
+    EXPECT_EQ(nullptr, bg_weapAmmoTypes[1]) << "the weapon's own ammo type";
 }
 
 TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)

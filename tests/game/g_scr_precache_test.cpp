@@ -15,6 +15,7 @@ TEST_F(GScrPrecacheTest, AShellShockOutsideThePrecacheWindowIsAScriptError)
         << m_prints;
 }
 
+#include "game/g_csindex.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_scr_precache.h"
 #include "server/sv_init.h"
@@ -45,6 +46,23 @@ TEST_F(PrecacheRegistryTest, IconLookupsCountFromOneAndZeroIsNone)
     char text[64];
     SV_GetConfigstring(CS_STATUS_ICONS, text, sizeof(text));
     EXPECT_STREQ("icon_a", text);
+}
+
+// A shock name is part of a path under "shock/" on both sides: one that could leave the folder
+// is a script error and takes no config string.
+TEST_F(PrecacheRegistryTest, AShellShockNameThatCouldLeaveItsFolderIsRefused)
+{
+    level.precacheAllowed = 1;
+    for (const char *name : {"../../cfg/server", "sub/shock", "sub\\shock", "c:shock", "a..b"}) {
+        EXPECT_EQ(std::string("shell shock name '") + name + "' may not hold \"..\", \"/\", \"\\\" or \":\"",
+                  Function("precacheshellshock", {S(name)}))
+            << name;
+    }
+    char text[64];
+    for (int i = 0; i < MAX_SHELLSHOCKS; ++i) {
+        SV_GetConfigstring(CS_SHELLSHOCKS + i, text, sizeof(text));
+        EXPECT_STREQ("", text) << i;
+    }
 }
 
 TEST_F(PrecacheRegistryTest, TheWindowClosesAtTheFirstWait)

@@ -1,7 +1,5 @@
 #include "support/weapon_scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include "bgame/bg_weapon_ammo.h"
@@ -52,7 +50,8 @@ Weapon WeaponScenario::Register(const std::string &name, const WeaponFields &fie
     m_weapons.push_back(std::make_unique<WeaponFullDef>());
     WeaponFullDef *full = m_weapons.back().get();
     BG_InitWeaponFullDef(full);
-    EXPECT_TRUE(BG_ParseWeaponDefFromString(full, name.c_str(), WeaponDef_ConfigString(fields).c_str())) << name;
+    if (!BG_ParseWeaponDefFromString(full, name.c_str(), WeaponDef_ConfigString(fields).c_str()))
+        return BG_MakeWeapon(0);
     return BG_MakeWeapon(BG_RegisterWeaponVariantDef(&full->weapVariantDef));
 }
 

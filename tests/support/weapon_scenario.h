@@ -28,7 +28,8 @@ public:
     WeaponScenario(const WeaponScenario &) = delete;
     WeaponScenario &operator=(const WeaponScenario &) = delete;
 
-    // Parses and registers a weapon; its value.
+    // Parses and registers a weapon; its value, or the weapon of index 0 (none) when the text does
+    // not parse.
     Weapon Register(const std::string &name, const WeaponFields &fields);
     // Puts the weapon in the next held slot with its ammo; the first one held is also in hand.
     void Hold(Weapon weapon, int clip, int reserve);

@@ -117,6 +117,37 @@ TEST_F(ConfigStringTest, BasicKindsFillTheirFields)
     EXPECT_STREQ("mixedcase", SL_ConvertToString(m_record.scriptString));
 }
 
+// Numbers the field cannot hold fail it and leave it as it was; the largest it holds are taken.
+TEST_F(ConfigStringTest, NumbersOutsideTheirFieldFailIt)
+{
+    const struct {
+        const char *configString;
+        bool parsed;
+        float number;
+        int32_t milliseconds;
+    } cases[] = {
+        {"\\number\\nan", false, 7.0f, 7},
+        {"\\number\\inf", false, 7.0f, 7},
+        {"\\number\\1e39", false, 7.0f, 7},
+        {"\\number\\-1e39", false, 7.0f, 7},
+        {"\\number\\3.4e38", true, 3.4e38f, 7},
+        {"\\time\\1e30", false, 7.0f, 7},
+        {"\\time\\nan", false, 7.0f, 7},
+        {"\\time\\-2147484", false, 7.0f, 7},
+        {"\\time\\2147483.647", true, 7.0f, 2147483647},
+        {"\\time\\-2147483.648", true, 7.0f, INT32_MIN},
+    };
+    for (const auto &c : cases) {
+        m_record.number = 7.0f;
+        m_record.milliseconds = 7;
+        FilesPrintCapture prints;
+        EXPECT_EQ(c.parsed, Parse(c.configString)) << c.configString;
+        EXPECT_EQ(c.number, m_record.number) << c.configString;
+        EXPECT_EQ(c.milliseconds, m_record.milliseconds) << c.configString;
+        EXPECT_EQ(!c.parsed, prints.Saw("is not a number the field holds")) << c.configString;
+    }
+}
+
 TEST_F(ConfigStringTest, EmptyValueAndMissingKeyAreNotFailures)
 {
     strcpy(m_record.path, "kept");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "xanim_pose_test_support.h"
 
@@ -100,6 +101,31 @@ TEST_F(DObjSkelTest, ChildBonesArePlacedFromTheirParents)
     EXPECT_EQ(fresh[1].quat[3], 1.0f);
     EXPECT_EQ(fresh[1].transWeight, 2.0f);
     EXPECT_EQ(fresh[1].trans[2], 4.0f);
+}
+
+// A missing model is the default one, whose bone has no name: an animation on it matches no
+// part and moves nothing.
+TEST_F(DObjSkelTest, AnAnimationOnTheDefaultModelPlaysNothing)
+{
+    EnginePrintCapture prints;
+    XModel *model = XModelPrecache("missing_body", XModelTestAlloc, XModelTestAllocColl);
+    ASSERT_TRUE(XModelBad(model));
+    XAnimFileWriter wave;
+    wave.Frames(4).Part({"root", XAnimRotKeys::ZOnly({0, 8000, 16000, 24000})});
+    Load("wave", wave);
+    DObjModel entry = {};
+    entry.model = model;
+    DObj *obj = Compose({entry}, FlatList({"wave"}));
+    Weigh(obj, 1, 1.0f);
+    const uint8_t *mapping =
+        reinterpret_cast<const uint8_t *>(SL_ConvertToString(g_xAnimInfo[XAnimFindInfo(obj->tree, 1)].animToModel));
+    // The mapping: the bit set of the bones it moves, the part count, each part's bone.
+    EXPECT_EQ(std::vector<uint8_t>(DOBJ_PART_BITS_BYTES, 0), std::vector<uint8_t>(mapping, mapping + DOBJ_PART_BITS_BYTES));
+    EXPECT_EQ(XANIM_NO_BONE, mapping[DOBJ_PART_BITS_BYTES + 1]) << "the part finds no bone";
+    const DObjAnimMat *mat = Skel(obj);
+    DObjCalcSkel(obj, Bits({0}).data());
+    ExpectQuatNear(mat[0].quat, {0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(0.0f, mat[0].trans[0] * mat[0].trans[0] + mat[0].trans[1] * mat[0].trans[1] + mat[0].trans[2] * mat[0].trans[2]);
 }
 
 TEST_F(DObjSkelTest, ControlRotationsTurnAboutTheObjectsAxes)

@@ -353,7 +353,13 @@ TEST_F(XAnimLoadTest, RefusedFilesPrintAnErrorAndAllocateNothing)
         {"255 notes", XAnimFileWriter().NoteCount(255).Bytes(), "ERROR: xanim 'bad' has too many notes\n"},
         {"a translation that is not a number",
          XAnimFileWriter().Part({"tag", XAnimRotKeys::None(), XAnimTransKeys::Const({0, std::numeric_limits<float>::infinity(), 0})}).Bytes(),
-         "ERROR: xanim 'bad' has a translation that is not a finite number\n"},
+         "ERROR: xanim 'bad' has a translation out of range\n"},
+        {"a translation range no skeleton sums",
+         XAnimFileWriter()
+             .Frames(4)
+             .Part({"tag", XAnimRotKeys::None(), XAnimTransKeys::Keys(false, {0, 0, 0}, {3e38f, 0, 0}, {{0, 0, 0}, {65535, 0, 0}}, {0, 3})})
+             .Bytes(),
+         "ERROR: xanim 'bad' has a translation out of range\n"},
         {"oversized tables", oversized.Bytes(), "ERROR: xanim 'bad' has a key stream larger than 16384 bytes\n"},
         {"more keys than a count holds",
          XAnimFileWriter()

@@ -132,6 +132,8 @@ TEST_F(XModelLoadTest, BadModelFilesAreRefused)
     XModelSurfaceDesc nanBox = onNoBone;
     nanBox.bone = 0;
     nanBox.mins.y = NAN;
+    XModelSurfaceDesc hugeBox = nanBox;
+    hugeBox.mins.y = -3e38f;
     XModelSurfaceDesc onMissingBone = onNoBone;
     onMissingBone.bone = 2;
 
@@ -168,6 +170,16 @@ TEST_F(XModelLoadTest, BadModelFilesAreRefused)
         {"onebox", oneBox.Bytes(), "ERROR: xmodel 'onebox' is truncated\n"},
         {"nanbox", XModelFileWriter().Lod(0, 0.0f, "twobone_parts").Surface(nanBox).BoneBox({}, {}).BoneBox({}, {}).Bytes(),
          "ERROR: xmodel 'nanbox' has a collision surface with a bad box\n"},
+        {"hugebox", XModelFileWriter().Lod(0, 0.0f, "twobone_parts").Surface(hugeBox).BoneBox({}, {}).BoneBox({}, {}).Bytes(),
+         "ERROR: xmodel 'hugebox' has a collision surface with a bad box\n"},
+        {"nanbounds", XModelFixture::TwoBoneModel().Bounds({NAN, 0, 0}, {1, 1, 1}).Bytes(),
+         "ERROR: xmodel 'nanbounds' has bounds or a level of detail distance out of range\n"},
+        {"hugebounds", XModelFixture::TwoBoneModel().Bounds({-3e38f, 0, 0}, {3e38f, 1, 1}).Bytes(),
+         "ERROR: xmodel 'hugebounds' has bounds or a level of detail distance out of range\n"},
+        {"nanlod", XModelFileWriter().Lod(0, NAN, "twobone_parts").BoneBox({}, {}).BoneBox({}, {}).Bytes(),
+         "ERROR: xmodel 'nanlod' has bounds or a level of detail distance out of range\n"},
+        {"nanbonebox", XModelFileWriter().Lod(0, 0.0f, "twobone_parts").BoneBox({}, {}).BoneBox({0, 0, 0}, {0, NAN, 0}).Bytes(),
+         "ERROR: xmodel 'nanbonebox' has a bone box out of range\n"},
     };
     for (const Case &c : cases) {
         FilesPrintCapture prints;
@@ -195,6 +207,10 @@ TEST_F(XModelLoadTest, BadPartsAndPiecesFilesAreRefused)
          "ERROR: xmodelparts 'parts_negative' has a bad bone count\n"},
         {"parts_late", late.Bytes(), "ERROR: xmodelparts 'parts_late' has a bone whose parent does not come before it\n"},
         {"parts_short", XModelFixture::TwoBoneParts().Counts(1, 2).Bytes(), "ERROR: xmodelparts 'parts_short' is truncated\n"},
+        {"parts_nan", XModelPartsWriter().Root("root").Bone("tip", 0, {0, NAN, 0}).Bytes(),
+         "ERROR: xmodelparts 'parts_nan' has a bone offset out of range\n"},
+        {"parts_far", XModelPartsWriter().Root("root").Bone("tip", 0, {0, 0, 2e6f}).Bytes(),
+         "ERROR: xmodelparts 'parts_far' has a bone offset out of range\n"},
     };
     for (const Case &c : cases) {
         Write(std::string("xmodelparts/") + c.name, c.bytes);
