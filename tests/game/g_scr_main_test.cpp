@@ -208,6 +208,9 @@ protected:
     void SetUp() override
     {
         ScriptBuiltinCallTest::SetUp();
+        // Entity 2 is no player, whatever a started game left in its client slot.
+        g_entities[1] = game_entity_t{};
+        g_entities[2] = game_entity_t{};
         g_entities[1].r.inuse = 1;
         g_entities[1].client = &m_client;
         std::snprintf(m_client.sess.cs.name, sizeof(m_client.sess.cs.name), "%s", "Bob");

@@ -19,9 +19,11 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_spawn.h"
+#include "server/server.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
 #include "support/vehicle_test_model.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/dobj.h"
@@ -248,6 +250,14 @@ TEST_F(VehicleScriptPathTest, APlaceFurtherThanAnIntReachesIsOutOfTheWorld)
     const vec3_t far = {0.0f, 0.0f, -1e30f};
     EXPECT_TRUE(VEH_IsInWorld(m_car, near));
     EXPECT_FALSE(VEH_IsInWorld(m_car, far));
+    // So may setmapcenter put the map's centre.
+    const vec3_t centre = {svs.mapCenter[0], svs.mapCenter[1], svs.mapCenter[2]};
+    svs.mapCenter[2] = -1e30f;
+    const bool farIn = VEH_IsInWorld(m_car, far);
+    const bool nearIn = VEH_IsInWorld(m_car, near);
+    Vec3Copy(centre, svs.mapCenter);
+    EXPECT_TRUE(farIn);
+    EXPECT_FALSE(nearIn);
 }
 
 TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)
