@@ -66,9 +66,9 @@ void BuiltinSweepGame::TearDown()
             G_FreeEntity(&g_entities[i]);
     }
     svs.clients[kBotNum].bIsTestClient = 0;
+    EndWorld();
     PlayerBuiltinTest::TearDown();
     BG_ClearVehicleDefs();
-    EndWorld();
 }
 
 void BuiltinSweepGame::ReleaseTestData()

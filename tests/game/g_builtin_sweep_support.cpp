@@ -21,7 +21,9 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
+#include "server/server.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -201,6 +203,9 @@ void BuiltinSweepWorld::BeginWorld()
     Com_LocalClients_SetPrimary(0, true);
     // Builtins run as game code, on the server's shared-game state.
     bgs = &level_bgs;
+    Vec3Copy(svs.mapCenter, m_mapCenter);
+    Vec3Copy(svs.mapBoundsMin, m_mapBoundsMin);
+    Vec3Copy(svs.mapBoundsMax, m_mapBoundsMax);
 }
 
 void BuiltinSweepWorld::EndWorld()
@@ -208,6 +213,9 @@ void BuiltinSweepWorld::EndWorld()
     // What the calls queued never runs.
     Cbuf_Init();
     Com_LocalClients_Init();
+    Vec3Copy(m_mapCenter, svs.mapCenter);
+    Vec3Copy(m_mapBoundsMin, svs.mapBoundsMin);
+    Vec3Copy(m_mapBoundsMax, svs.mapBoundsMax);
 }
 
 

@@ -14,6 +14,7 @@
 
 #include "clientscript/scr_builtin_table.h"
 #include "clientscript/scr_entity.h"
+#include "universal/q_shared.h"
 
 enum SweepArg : uint8_t {
     SWEEP_UNDEFINED,
@@ -109,8 +110,14 @@ public:
 protected:
     // Around a world's game: no assertion handler, the shared-game state of the server's game code,
     // and the dedicated server's local client for the commands builtins queue (dropped at the end).
-    static void BeginWorld();
-    static void EndWorld();
+    // The map centre, which setmapcenter moves, is put back at the end.
+    void BeginWorld();
+    void EndWorld();
+
+private:
+    vec3_t m_mapCenter = {};
+    vec3_t m_mapBoundsMin = {};
+    vec3_t m_mapBoundsMax = {};
 };
 
 struct SweepOutcome {
