@@ -9,9 +9,6 @@ enum : int {
 
 void LiveSteam_Shutdown();
 void LiveSteam_RunCallbacks();
-// The online layer's per-frame step, given the result of SV_MainThreadFrame: pumps the peer
-// stack and offers the telemetry stream while signed in.
-void Live_Frame(int serverFrameResult);
 // The first local controller with a UI context, or -1.
 int Com_GetSignedInController();
 void Session_Delete();

@@ -1,5 +1,6 @@
 #include "live/live_services_diag.h"
 
+#include "live/live_base.h"
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"
 
@@ -33,8 +34,7 @@ void Live_GetGamertag(int controller, char *buffer, int size)
 
 void Live_GetXuidForController(int controller, uint64_t *xuid)
 {
-    // The identity's user id comes from the lobby's sign-in, which never happens here.
-    *xuid = 0;
+    *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
 }
 
 const char *nbErrorCodeToString(int code)

@@ -12,7 +12,7 @@
 #include "game/g_client_view.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"

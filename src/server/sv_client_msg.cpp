@@ -10,7 +10,7 @@
 #include "game/g_client_think.h"
 #include "game/g_main.h"
 #include "game/g_cmds.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_server.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"

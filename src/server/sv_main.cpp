@@ -21,7 +21,7 @@
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_server.h"
 #include "physics/phys_world.h"
 #include "physics/phys_services_server.h"

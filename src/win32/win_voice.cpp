@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "client/cl_services_input.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_voice.h"
 #include "platform/winmm/mmsystem.h"
 #include "qcommon/com_localclients.h"

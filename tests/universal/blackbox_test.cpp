@@ -9,7 +9,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_diag.h"
 #include "qcommon/cmd.h"
 #include "support/bbox_reader.h"
