@@ -9,6 +9,7 @@
 #include "Nimbrel/bdLobby/bdLobbyConnection.h"
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
+#include "client_mp/party_host.h"
 #include "nb/nb_lobby_event_handler.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_localclients.h"
@@ -319,23 +320,30 @@ bool Live_Base_ConnectToLSG(int controller, LiveLoginRecord *login, bdAuthServic
     return true;
 }
 
-// The server's own id: that of the user name its ticket names, else of the identity's name.
-static uint64_t Live_UserIDOfTicket(const bdUserTicket &ticket)
+// The account of the ticket: the user name it names (only its printable characters), else the
+// identity's name.
+static void Live_AccountOfTicket(const bdUserTicket &ticket, char (&name)[bdUserTicket::NAME_SIZE + 1])
 {
-    char name[bdUserTicket::NAME_SIZE + 1];
-    std::memcpy(name, ticket.m_userName, bdUserTicket::NAME_SIZE);
-    name[bdUserTicket::NAME_SIZE] = 0;
-    return bdAuthUtility::getUserID(name[0] ? name : Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID));
+    size_t length = 0;
+    while (length < bdUserTicket::NAME_SIZE && ticket.m_userName[length] >= 0x20 && ticket.m_userName[length] < 0x7F)
+        ++length;
+    std::memcpy(name, ticket.m_userName, length);
+    name[length] = 0;
+    if (!name[0])
+        I_strlcpy(name, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), sizeof(name));
 }
 
 static void Live_Base_Connected(int controller, LiveLoginRecord *login)
 {
     login->state = LIVE_LOGIN_CONNECTED;
     login->failures = 0;
-    login->xuid = Live_UserIDOfTicket(login->auth->getUserTicket());
+    char account[bdUserTicket::NAME_SIZE + 1];
+    Live_AccountOfTicket(login->auth->getUserTicket(), account);
+    login->xuid = bdAuthUtility::getUserID(account);
     delete login->auth;
     login->auth = nullptr;
-    Com_Printf(CON_CHANNEL_LIVE, "\tSigned in to the online services [%d]\n", controller);
+    Com_Printf(CON_CHANNEL_LIVE, "\tSigned in to the online services as %s (%llx) [%d]\n", account,
+               static_cast<unsigned long long>(login->xuid), controller);
     if (!s_peerStackOnlineStartTried) {
         s_peerStackOnlineStartTried = true;
         nbNetStart(true);
@@ -396,6 +404,7 @@ void Live_Frame(int serverFrameResult)
     nbNetPump();
     for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
         Live_Base_PumpForController(controller);
+    PartyHost_Frame();
     // The telemetry stream goes out once it is full while the controller is signed in.
     if (Live_IsSignedIn(0))
         Blackbox_Send(0, false, true);

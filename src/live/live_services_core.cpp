@@ -13,10 +13,6 @@ int Com_GetSignedInController()
     return -1;
 }
 
-void Session_Delete()
-{
-}
-
 void nbRecordEvent(int controller, int type, const char *format, ...)
 {
 }

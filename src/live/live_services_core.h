@@ -11,7 +11,6 @@ void LiveSteam_Shutdown();
 void LiveSteam_RunCallbacks();
 // The first local controller with a UI context, or -1.
 int Com_GetSignedInController();
-void Session_Delete();
 // Records one formatted event in the online event log.
 void nbRecordEvent(int controller, int type, const char *format, ...) __attribute__((format(printf, 3, 4)));
 

@@ -285,6 +285,41 @@ bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key)
     return registered;
 }
 
+static bdSecurityID nbSecurityID(const XNKID &sessionID)
+{
+    bdSecurityID id;
+    std::memcpy(id.ab, sessionID.ab, sizeof(id.ab));
+    return id;
+}
+
+bool nbHasSessionKey(const XNKID &sessionID)
+{
+    NetThreadLock lock;
+    const bdSocketRouter *router = nbGetRunningRouter();
+    return router && const_cast<bdSocketRouter *>(router)->getSecurityKeyMap()->contains(nbSecurityID(sessionID));
+}
+
+void nbUnregisterSessionKey(const XNKID &sessionID)
+{
+    NetThreadLock lock;
+    if (bdSocketRouter *router = nbGetRunningRouter())
+        router->getSecurityKeyMap()->unregisterKey(nbSecurityID(sessionID));
+}
+
+bool nbGetPeerCommonAddr(netadr_t adr, XNADDR *xnaddr, int *natType)
+{
+    NetThreadLock lock;
+    const bdReference<bdAddrHandle> handle = nbGetAddrHandle(adr);
+    if (handle.isNull() || handle->getEndpoint().getCommonAddr().isNull())
+        return false;
+    const bdReference<bdCommonAddr> &peer = handle->getEndpoint().getCommonAddr();
+    if (!peer->serialize(xnaddr->addrBuff))
+        return false;
+    const bdNATType type = peer->getNATType();
+    *natType = type == BD_NAT_OPEN || type == BD_NAT_MODERATE ? static_cast<int>(type) : static_cast<int>(BD_NAT_STRICT);
+    return true;
+}
+
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr)
 {
     NetThreadLock lock;

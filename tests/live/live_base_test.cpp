@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "Nimbrel/bdLobby/bdAuthService.h"
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
-#include "Nimbrel/bdLobby/bdLobbyConnection.h"
 #include "live/live_base.h"
 #include "nb/nb_services_sockets.h"
 #include "support/bd_online_services.h"
 #include "support/bd_test_support.h"
 #include "support/engine_env.h"
-#include "win32/win_identity.h"
+#include "support/live_test_support.h"
 
 namespace {
 
@@ -22,10 +20,7 @@ constexpr const char *SERVER_KEY = "dedicated-key-for-the-login-test";
 
 bdTestOnlineServices::Config ServicesConfig()
 {
-    bdTestOnlineServices::Config config;
-    config.keyText = SERVER_KEY;
-    config.ticketMagic = LIVE_TICKET_MAGIC;
-    config.frameMarker = LIVE_FRAME_MARKER;
+    bdTestOnlineServices::Config config = LiveTest_ServicesConfig(SERVER_KEY);
     config.userName = "login-test-server";
     return config;
 }
@@ -35,29 +30,19 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
-        m_ticketMagic = bdAuthService::getTicketMagic();
-        m_frameMarker = bdLobbyConnection::getServerFrameMarker();
         Live_Base_Init();
     }
     void TearDown() override
     {
         Live_Base_Shutdown();
         nbNetStop();
-        bdAuthService::setTicketMagic(m_ticketMagic);
-        bdLobbyConnection::setServerFrameMarker(m_frameMarker);
     }
 
     // The identity the server is started with, naming the stand-ins.
     void StartLogin(const std::string &key = SERVER_KEY, const std::string &authAddr = "")
     {
-        const std::string line = "license:" + key + " env:dev clientPlatform:pc serverid:logintest authAddr:" +
-                                 (authAddr.empty() ? m_services.authAddress() : authAddr) +
-                                 " lsgAddr:" + m_services.lobbyAddress();
-        {
-            EnginePrintCapture quiet;
-            Sys_InitDedicatedIdentity(line.c_str());
-        }
-        Live_Base_StartLogin();
+        LiveTest_StartLogin(key, "logintest", authAddr.empty() ? m_services.authAddress() : authAddr,
+                            m_services.lobbyAddress());
     }
 
     bool PumpUntil(const std::function<bool()> &done, int rounds = 3000)
@@ -75,12 +60,9 @@ protected:
         return PumpUntil([state] { return Live_Base_GetLoginState(0) == state; });
     }
 
+    LiveTestDeploymentGuard m_deployment;
     EngineTestClock m_clock{50000};
     bdTestOnlineServices m_services{ServicesConfig()};
-
-private:
-    uint32_t m_ticketMagic = 0;
-    uint32_t m_frameMarker = 0;
 };
 
 } // namespace
@@ -105,19 +87,15 @@ TEST_F(LiveLoginTest, LogsInWithTheKeyAndConnectsTheLobbyWithTheTicket)
     EXPECT_FALSE(prints.Saw(SERVER_KEY));
 }
 
-TEST_F(LiveLoginTest, WithoutAKeyTheLoginStaysHeld)
+// The library's start holds every login, whatever the identity holds, until the start-up arms it.
+TEST_F(LiveLoginTest, OnlyTheStartUpArmsTheLogin)
 {
     EnginePrintCapture prints;
     StartLogin();
-    Live_Base_Shutdown();
-    {
-        EnginePrintCapture quiet;
-        Sys_InitDedicatedIdentity("license:K env:dev clientPlatform:pc serverid:nokey");
-    }
     Live_Base_Init();
     EXPECT_EQ(LIVE_LOGIN_WAIT, Live_Base_GetLoginState(0));
     PumpUntil([] { return false; }, 20);
-    EXPECT_EQ(LIVE_LOGIN_WAIT, Live_Base_GetLoginState(0)) << "only StartLogin arms the login";
+    EXPECT_EQ(LIVE_LOGIN_WAIT, Live_Base_GetLoginState(0));
     EXPECT_EQ(0, m_services.goodLogins() + m_services.refusedLogins());
 }
 
