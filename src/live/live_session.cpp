@@ -148,19 +148,19 @@ bool Session_TakeUpdateMark()
     return marked;
 }
 
+// The all-zero record is no address: the one a peer stack that never ran gives.
 void Live_XNADDRToString(const uint8_t *xnaddr, int xnaddrSize, char *buffer, int bufferSize)
 {
-    static const char HEX[] = "0123456789abcdef";
     if (!buffer || bufferSize <= 0)
         return;
     buffer[0] = 0;
     if (!xnaddr || xnaddrSize != XNADDR_SIZE || bufferSize < 2 * XNADDR_SIZE + 1)
         return;
-    for (int i = 0; i < XNADDR_SIZE; ++i) {
-        buffer[2 * i] = HEX[xnaddr[i] >> 4];
-        buffer[2 * i + 1] = HEX[xnaddr[i] & 15];
-    }
-    buffer[2 * XNADDR_SIZE] = 0;
+    XNADDR address;
+    std::memcpy(address.addrBuff, xnaddr, XNADDR_SIZE);
+    static const XNADDR NONE = {};
+    if (!NET_CompareXNAddr(&address, &NONE))
+        NET_XNAddrToString(&address, buffer);
 }
 
 bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natType)

@@ -72,7 +72,7 @@ bool Session_IsAdvertised();
 bool Session_TakeUpdateMark();
 
 // Text form of a 37-byte platform address (74 hexadecimal digits) into a buffer of at least 75
-// bytes; empty when the address cannot be read.
+// bytes; empty for the all-zero record and when the address cannot be read.
 void Live_XNADDRToString(const uint8_t *xnaddr, int xnaddrSize, char *buffer, int bufferSize);
 // The text of a client's online address record (75 characters) and its NAT type; false when
 // none can be built.
