@@ -50,9 +50,9 @@ struct PartyHostState {
     bdSessionID createdID;
     bool advertised;
     bdSessionID advertisedID;
-    // The session and the lobby connection the advertisement belongs to.
+    // The session and the login (its connection count) the advertisement belongs to.
     XNKID advertisedSession;
-    const bdLobbyService *advertisedLobby;
+    uint32_t advertisedConnection;
     PartyHostAdvertised last;
     // The record the calls serialize.
     MatchMakingInfo info;
@@ -79,7 +79,7 @@ static void PartyHost_ForgetAdvertisement()
     s_host.createTask.release();
     s_host.updateTask.release();
     s_host.advertised = false;
-    s_host.advertisedLobby = nullptr;
+    s_host.advertisedConnection = 0;
     std::memset(&s_host.advertisedSession, 0, sizeof(s_host.advertisedSession));
     s_host.last = {};
 }
@@ -148,13 +148,13 @@ static PartyHostTask PartyHost_PollTask(bdReference<bdRemoteTask> &task, const c
     return done ? PartyHostTask::DONE : PartyHostTask::FAILED;
 }
 
-static void PartyHost_PollTasks(const bdLobbyService *lobby)
+static void PartyHost_PollTasks()
 {
     if (PartyHost_PollTask(s_host.createTask, "create") == PartyHostTask::DONE) {
         s_host.advertised = true;
         s_host.advertisedID = s_host.createdID;
         s_host.advertisedSession = g_serverSession.dyn.sessionID;
-        s_host.advertisedLobby = lobby;
+        s_host.advertisedConnection = Live_Base_GetConnectionCount(0);
         PartyHost_PrintAdvertised();
     }
     // A failed update is sent again after the pause.
@@ -216,9 +216,9 @@ void PartyHost_Frame()
 {
     const bool online = Live_IsOnline(0);
     bdLobbyService *lobby = online ? Live_GetLobbyService(0) : nullptr;
-    PartyHost_PollTasks(lobby);
+    PartyHost_PollTasks();
     // A new lobby connection knows nothing of the advertisement of the last one.
-    if (s_host.advertised && s_host.advertisedLobby != lobby)
+    if (s_host.advertised && (!online || s_host.advertisedConnection != Live_Base_GetConnectionCount(0)))
         PartyHost_ForgetAdvertisement();
     if (!online || !Com_IsServerRunning())
         return;

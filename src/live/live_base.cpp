@@ -10,6 +10,7 @@
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
 #include "client_mp/party_host.h"
+#include "live/live_bandwidth.h"
 #include "nb/nb_lobby_event_handler.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_localclients.h"
@@ -56,6 +57,7 @@ struct LiveLoginRecord {
     bdLobbyService *lobby;
     nbLobbyEventHandler *eventHandler;
     uint64_t xuid;
+    uint32_t connections;
     bool multipleLogon;
     bool notificationRequested;
     bool signedInForTest;
@@ -260,6 +262,11 @@ liveLoginState_t Live_Base_GetLoginState(int controller)
     return Live_GetLogin(controller)->state;
 }
 
+uint32_t Live_Base_GetConnectionCount(int controller)
+{
+    return Live_GetLogin(controller)->connections;
+}
+
 void Live_Base_Pump()
 {
     // The game's datagrams travel through the peer stack's router, which needs the socket
@@ -337,6 +344,7 @@ static void Live_Base_Connected(int controller, LiveLoginRecord *login)
 {
     login->state = LIVE_LOGIN_CONNECTED;
     login->failures = 0;
+    ++login->connections;
     char account[bdUserTicket::NAME_SIZE + 1];
     Live_AccountOfTicket(login->auth->getUserTicket(), account);
     login->xuid = bdAuthUtility::getUserID(account);
@@ -405,6 +413,7 @@ void Live_Frame(int serverFrameResult)
     for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
         Live_Base_PumpForController(controller);
     PartyHost_Frame();
+    Live_Bandwidth_Frame();
     // The telemetry stream goes out once it is full while the controller is signed in.
     if (Live_IsSignedIn(0))
         Blackbox_Send(0, false, true);

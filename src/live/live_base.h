@@ -48,6 +48,9 @@ void Live_Base_PumpForController(int controller);
 // are held again.
 void Live_Base_Shutdown();
 liveLoginState_t Live_Base_GetLoginState(int controller);
+// How many times the controller's login reached the connected state: a new lobby connection
+// changes it.
+uint32_t Live_Base_GetConnectionCount(int controller);
 
 // The login record of a controller.
 struct LiveLoginRecord;

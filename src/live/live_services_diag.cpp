@@ -25,8 +25,6 @@ static const LobbyErrorName s_lobbyErrorNames[] = {
     {BD_AUTH_INCORRECT_PASSWORD, "BD_AUTH_INCORRECT_PASSWORD"},
 };
 
-static LiveTestEventLog s_testEventLog;
-
 void Live_GetGamertag(int controller, char *buffer, int size)
 {
     I_strlcpy(buffer, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), size);
@@ -44,19 +42,4 @@ const char *nbErrorCodeToString(int code)
             return entry.name;
     }
     return "Unknown bdLobbyErrorCode";
-}
-
-bdReference<bdRemoteTask> Live_RecordBinaryEvent(int controller, int category, const uint8_t *data, int size)
-{
-    if (!s_testEventLog || !s_testEventLog(controller, category, data, size))
-        return bdReference<bdRemoteTask>();
-    bdReference<bdRemoteTask> task(new bdRemoteTask());
-    if (task.notNull())
-        task->setReply(bdReference<bdByteBuffer>(), 0);
-    return task;
-}
-
-void Live_SetTestEventLog(LiveTestEventLog eventLog)
-{
-    s_testEventLog = eventLog;
 }

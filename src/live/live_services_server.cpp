@@ -61,8 +61,3 @@ uint32_t Live_GetLocalPublicIPv4()
 void SVGetGroupCounts_Start(int firstGroup, int count)
 {
 }
-
-int Live_GetUploadBandwidth()
-{
-    return 0;
-}

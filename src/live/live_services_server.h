@@ -32,6 +32,3 @@ void nbRecordBinaryEvent(int category, int type, const void *data, int size);
 uint32_t Live_GetLocalPublicIPv4();
 // Asks the group service for the member counts of count groups from firstGroup.
 void SVGetGroupCounts_Start(int firstGroup, int count);
-// The last upload bandwidth the bandwidth test measured, in bytes a second (-1 after a failed
-// measurement); 0 while none has run.
-int Live_GetUploadBandwidth();

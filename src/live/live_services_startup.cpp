@@ -12,10 +12,6 @@ void Live_RegisterFeatureDvars()
     LiveStorage_RegisterDvars();
 }
 
-void Live_CreateMatchmakingObjects()
-{
-}
-
 const dvar_t *Live_GetInviteDvar()
 {
     return s_inviteDvar;

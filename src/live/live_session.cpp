@@ -4,6 +4,7 @@
 
 #include "Nimbrel/bdPlatform/bdPlatformRandom.h"
 #include "client_mp/party_host.h"
+#include "live/live_bandwidth.h"
 #include "live/live_base.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_print.h"
@@ -176,5 +177,6 @@ void Live_EndSessions()
 {
     PartyHost_End();
     Session_Delete();
+    Live_Bandwidth_Shutdown();
     Live_Base_Shutdown();
 }

@@ -8,6 +8,7 @@
 
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
 #include "live/live_base.h"
+#include "live/live_eventlog.h"
 #include "nb/nb_services_sockets.h"
 #include "support/bd_online_services.h"
 #include "support/bd_test_support.h"
@@ -200,4 +201,22 @@ TEST_F(LiveLoginTest, ASecondLogonUnderTheKeyEndsTheLogin)
     ASSERT_TRUE(PumpUntilState(LIVE_LOGIN_BACKOFF)) << prints.Text();
     EXPECT_TRUE(prints.Saw("PLATFORM_NB_MULTIPLE_LOGON\n"));
     EXPECT_FALSE(Live_IsSignedIn(0));
+}
+
+// Binary events reach the online event log only while the lobby connection is up.
+TEST_F(LiveLoginTest, BinaryEventsGoToTheEventLogWhileOnline)
+{
+    const uint8_t data[] = {1, 2, 3, 0, 255};
+    EXPECT_TRUE(Live_RecordBinaryEvent(0, 88, data, sizeof(data)).isNull()) << "not signed in";
+    EnginePrintCapture prints;
+    StartLogin();
+    ASSERT_TRUE(PumpUntilState(LIVE_LOGIN_CONNECTED)) << prints.Text();
+    const bdReference<bdRemoteTask> task = Live_RecordBinaryEvent(0, 88, data, sizeof(data));
+    ASSERT_TRUE(task.notNull());
+    ASSERT_TRUE(PumpUntil([&] { return task->getStatus() != bdRemoteTask::BD_PENDING; }));
+    EXPECT_EQ(bdRemoteTask::BD_DONE, task->getStatus());
+    ASSERT_EQ(1u, m_services.events().size());
+    EXPECT_EQ(88u, m_services.events()[0].category);
+    EXPECT_EQ(bdTestBytes(data, data + sizeof(data)), m_services.events()[0].data);
+    EXPECT_TRUE(Live_RecordBinaryEvent(0, 88, nullptr, 4).isNull());
 }

@@ -10,7 +10,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
 #include "live/live_base.h"
-#include "live/live_services_diag.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "support/bbox_reader.h"
 #include "support/engine_env.h"
