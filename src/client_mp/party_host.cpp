@@ -8,6 +8,7 @@
 #include "client_mp/party_services_server.h"
 #include "live/live_base.h"
 #include "live/live_matchmaking.h"
+#include "live/live_matchrecord.h"
 #include "live/live_services_diag.h"
 #include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
@@ -54,6 +55,8 @@ struct PartyHostState {
     XNKID advertisedSession;
     uint32_t advertisedConnection;
     PartyHostAdvertised last;
+    // The map spawn (its server id) whose match record the host started.
+    int recordServerId;
     // The record the calls serialize.
     MatchMakingInfo info;
 };
@@ -212,6 +215,16 @@ static bool PartyHost_SecureSession()
     return nbRegisterSessionKey(dyn.sessionID, dyn.keyExchangeKey);
 }
 
+// A multiplayer match of an online session begins with each map spawn.
+static void PartyHost_StartMatchRecord()
+{
+    if (!Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsZombiesGame() || !Com_IsServerRunning() ||
+        s_host.recordServerId == sv_serverId)
+        return;
+    s_host.recordServerId = sv_serverId;
+    MatchRecord_Init();
+}
+
 void PartyHost_Frame()
 {
     const bool online = Live_IsOnline(0);
@@ -220,6 +233,7 @@ void PartyHost_Frame()
     // A new lobby connection knows nothing of the advertisement of the last one.
     if (s_host.advertised && (!online || s_host.advertisedConnection != Live_Base_GetConnectionCount(0)))
         PartyHost_ForgetAdvertisement();
+    PartyHost_StartMatchRecord();
     if (!online || !Com_IsServerRunning())
         return;
     if (!g_serverSession.dyn.sessionHandle &&
@@ -275,4 +289,5 @@ void PartyHost_End()
     PartyHost_ForgetAdvertisement();
     s_host.deleteTask.release();
     s_host.retryTime = 0;
+    s_host.recordServerId = 0;
 }

@@ -33,14 +33,6 @@ void Live_DedicatedLB_ClientDisconnected(int clientNum)
 {
 }
 
-void MatchRecord_PlayerLeft(int clientNum, const char *reason)
-{
-}
-
-void MatchRecord_PlayerEnteredMatch(int clientNum)
-{
-}
-
 void LiveSteamServer_AuthenticateClient(uint64_t steamId, netadr_t address, const uint8_t *ticket, int length)
 {
 }

@@ -22,8 +22,6 @@ bool HostDelegate_IsReady();
 void Live_ReleasePeerConnection(netadr_t address);
 void Live_DedicatedLB_ClientConnected(int clientNum);
 void Live_DedicatedLB_ClientDisconnected(int clientNum);
-void MatchRecord_PlayerLeft(int clientNum, const char *reason);
-void MatchRecord_PlayerEnteredMatch(int clientNum);
 void LiveSteamServer_AuthenticateClient(uint64_t steamId, netadr_t address, const uint8_t *ticket, int length);
 void LiveSteamServer_RemoveClient(uint64_t steamId);
 // One binary event in the online event log.

@@ -6,6 +6,7 @@
 #include "client_mp/party_host.h"
 #include "live/live_bandwidth.h"
 #include "live/live_base.h"
+#include "live/live_matchrecord.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -175,6 +176,7 @@ bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natT
 
 void Live_EndSessions()
 {
+    MatchRecord_End();
     PartyHost_End();
     Session_Delete();
     Live_Bandwidth_Shutdown();

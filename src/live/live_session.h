@@ -78,6 +78,6 @@ void Live_XNADDRToString(const uint8_t *xnaddr, int xnaddrSize, char *buffer, in
 // none can be built.
 bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natType);
 
-// Ends the online session at quit: the lobby host takes its advertisement down, the session
-// goes and the login ends.
+// Ends the online session at quit: the match record goes up, the lobby host takes its
+// advertisement down, the session goes and the login ends.
 void Live_EndSessions();

@@ -20,6 +20,7 @@
 #include "game/g_scr_match.h"
 #include "game/g_services_client.h"
 #include "glass/glass_server.h"
+#include "live/live_matchrecord.h"
 #include "live/live_services_server.h"
 #include "live/live_session.h"
 #include "game/g_destructible.h"
