@@ -234,25 +234,30 @@ void PartyHost_Frame()
     if (s_host.advertised && (!online || s_host.advertisedConnection != Live_Base_GetConnectionCount(0)))
         PartyHost_ForgetAdvertisement();
     PartyHost_StartMatchRecord();
-    if (!online || !Com_IsServerRunning())
-        return;
-    if (!g_serverSession.dyn.sessionHandle &&
-        !Session_CreateHostSession(0, Com_GetPrivateClients(), MAX_CLIENTS - Com_GetPrivateClients()))
-        return;
+    const bool running = Com_IsServerRunning();
+    if (online && running && !g_serverSession.dyn.sessionHandle)
+        Session_CreateHostSession(0, Com_GetPrivateClients(), MAX_CLIENTS - Com_GetPrivateClients());
+    // A session's key belongs in the router whether or not the lobby advertises the session: a
+    // system-link player has it from the server's info reply.
     const int32_t stack = nbGetNetStartState();
-    if ((stack != NB_NET_RUNNING_OFFLINE && stack != NB_NET_RUNNING_ONLINE) || !PartyHost_SecureSession())
-        return;
-    bdMatchMaking *matchMaking = lobby->getMatchMaking();
+    const bool secured = g_serverSession.dyn.sessionHandle &&
+                         (stack == NB_NET_RUNNING_OFFLINE || stack == NB_NET_RUNNING_ONLINE) &&
+                         PartyHost_SecureSession();
+    bdMatchMaking *matchMaking = online ? lobby->getMatchMaking() : nullptr;
     if (!matchMaking || s_host.createTask.notNull() || s_host.deleteTask.notNull())
         return;
     const bool sameSession =
         s_host.advertised &&
         !std::memcmp(&s_host.advertisedSession, &g_serverSession.dyn.sessionID, sizeof(s_host.advertisedSession));
-    if (s_host.advertised && (!sameSession || !Session_IsAdvertised()))
+    if (s_host.advertised && (!running || !sameSession || !Session_IsAdvertised())) {
         PartyHost_Remove(matchMaking);
-    else if (!s_host.advertised && Session_IsAdvertised() && Sys_Milliseconds() - s_host.retryTime >= 0)
+        return;
+    }
+    if (!running || !secured || Sys_Milliseconds() - s_host.retryTime < 0)
+        return;
+    if (!s_host.advertised && Session_IsAdvertised())
         PartyHost_Create(matchMaking);
-    else if (s_host.advertised && s_host.updateTask.isNull() && Sys_Milliseconds() - s_host.retryTime >= 0)
+    else if (s_host.advertised && s_host.updateTask.isNull())
         PartyHost_UpdateIfChanged(matchMaking);
 }
 

@@ -197,3 +197,28 @@ TEST_F(PartyHostTest, TheEndTakesTheAdvertisementDownAndEndsTheLogin)
     EXPECT_FALSE(g_serverSession.dyn.sessionHandle);
     EXPECT_FALSE(nbHasSessionKey(id));
 }
+
+TEST_F(PartyHostTest, AServerThatStopsTakesItsAdvertisementDown)
+{
+    ASSERT_NE(nullptr, Advertise());
+    EngineEnv_SetDvar(sv_running, 0);
+    ASSERT_TRUE(FrameUntil([&] { return m_services.sessions()[0].deleted; }));
+    EXPECT_EQ(0u, PartyHost_GetAdvertisedSessionID());
+    FrameUntil([] { return false; }, 20);
+    EXPECT_EQ(1u, m_services.sessions().size()) << "nothing is advertised while no map runs";
+}
+
+// A system-link session's players have its keys from the server's info reply: the key is in the
+// router without a login.
+TEST_F(PartyHostTest, ASessionsKeyIsInTheRouterWithoutALogin)
+{
+    Live_Base_Shutdown();
+    ASSERT_TRUE(Session_CreateHostSession(0, 0, 18));
+    XNKID id;
+    XNKEY key;
+    Session_GetKeys(&id, &key);
+    ASSERT_TRUE(FrameUntil([&] { return nbHasSessionKey(id); }));
+    EXPECT_TRUE(m_services.sessions().empty());
+    Session_Delete();
+    EXPECT_FALSE(nbHasSessionKey(id));
+}
