@@ -41,15 +41,6 @@ void LiveSteamServer_RemoveClient(uint64_t steamId)
 {
 }
 
-void nbRecordBinaryEvent(int category, int type, const void *data, int size)
-{
-}
-
-uint32_t Live_GetLocalPublicIPv4()
-{
-    return 0;
-}
-
 void SVGetGroupCounts_Start(int firstGroup, int count)
 {
 }

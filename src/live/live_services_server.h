@@ -24,9 +24,5 @@ void Live_DedicatedLB_ClientConnected(int clientNum);
 void Live_DedicatedLB_ClientDisconnected(int clientNum);
 void LiveSteamServer_AuthenticateClient(uint64_t steamId, netadr_t address, const uint8_t *ticket, int length);
 void LiveSteamServer_RemoveClient(uint64_t steamId);
-// One binary event in the online event log.
-void nbRecordBinaryEvent(int category, int type, const void *data, int size);
-// The server's public IPv4 address from its online address record (0 when unknown).
-uint32_t Live_GetLocalPublicIPv4();
 // Asks the group service for the member counts of count groups from firstGroup.
 void SVGetGroupCounts_Start(int firstGroup, int count);

@@ -174,6 +174,11 @@ bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natT
     return text[0] != 0;
 }
 
+uint32_t Live_GetLocalPublicIPv4()
+{
+    return nbGetLocalPublicIPv4();
+}
+
 void Live_EndSessions()
 {
     MatchRecord_End();

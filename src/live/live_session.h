@@ -78,6 +78,9 @@ void Live_XNADDRToString(const uint8_t *xnaddr, int xnaddrSize, char *buffer, in
 // none can be built.
 bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natType);
 
+// The server's public IPv4 address from its online address record (0 when unknown).
+uint32_t Live_GetLocalPublicIPv4();
+
 // Ends the online session at quit: the match record goes up, the lobby host takes its
 // advertisement down, the session goes and the login ends.
 void Live_EndSessions();

@@ -269,6 +269,15 @@ void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr)
     localAddr = netImpl->getLocalCommonAddr();
 }
 
+uint32_t nbGetLocalPublicIPv4()
+{
+    NetThreadLock lock;
+    const bdReference<bdCommonAddr> local = nbGetNetImpl()->getLocalCommonAddr();
+    if (local.isNull() || !local->getPublicAddr().getAddress().isValid())
+        return 0;
+    return local->getPublicAddr().getAddress().toUInt();
+}
+
 bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key)
 {
     NetThreadLock lock;

@@ -54,6 +54,9 @@ int nbGetReceiveSocket();
 
 // The local common address once the peer stack runs (null before).
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr);
+// The public IPv4 address (as stored, network order) of the stack's local address record; 0
+// while none is known. It does not wait for a starting stack.
+uint32_t nbGetLocalPublicIPv4();
 
 // Session keys of peers go into the router's key map (an id keeps its first key; false while the
 // router is not running). A peer's XNADDR maps to a game address: loopback for this machine's

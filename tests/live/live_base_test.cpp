@@ -219,4 +219,10 @@ TEST_F(LiveLoginTest, BinaryEventsGoToTheEventLogWhileOnline)
     EXPECT_EQ(88u, m_services.events()[0].category);
     EXPECT_EQ(bdTestBytes(data, data + sizeof(data)), m_services.events()[0].data);
     EXPECT_TRUE(Live_RecordBinaryEvent(0, 88, nullptr, 4).isNull());
+
+    // The server's own events (the connection log's) go the same way.
+    nbRecordBinaryEvent(52, NB_EVENT_TYPE_BINARY, data, sizeof(data));
+    ASSERT_TRUE(PumpUntil([&] { return m_services.events().size() == 2; }));
+    EXPECT_EQ(52u, m_services.events()[1].category);
+    EXPECT_EQ(bdTestBytes(data, data + sizeof(data)), m_services.events()[1].data);
 }
