@@ -1,5 +1,6 @@
 #include "live/live_base.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Nimbrel/bdCore/bdAddr.h"
@@ -47,7 +48,8 @@ const char *const LIVE_LSG_HOSTS[] = {
 } // namespace
 
 struct LiveLoginRecord {
-    liveLoginState_t state;
+    // Read by the server thread too (a connecting player's registration asks for the sign-in).
+    std::atomic<liveLoginState_t> state;
     // Sys_Milliseconds time of the next try in the back-off state, and the deadline of the
     // authentication and lobby steps.
     int retryTime;
@@ -60,7 +62,7 @@ struct LiveLoginRecord {
     uint32_t connections;
     bool multipleLogon;
     bool notificationRequested;
-    bool signedInForTest;
+    std::atomic<bool> signedInForTest;
 };
 
 static LiveLoginRecord s_logins[MAX_GPAD_COUNT];
