@@ -250,6 +250,12 @@ TEST_F(DvarCmds, KeysAndTokensAreSecretsAndNoSecretGoesIntoAnInfoString)
     EXPECT_EQ(shown.find(Dvar_GetString(token)), std::string::npos) << "nor the built-in default";
     EXPECT_NE(shown.find("sys_dumpUploadToken,\"********\""), std::string::npos);
 
+    // Emptied at quit, a key with a built-in default is registered again by the next start-up.
+    Dvar_WipeSecretValues();
+    Sys_RegisterMinidumpDvars();
+    EXPECT_STRNE(Dvar_GetResetString(token), "");
+    EXPECT_STREQ(Dvar_GetString(token), "");
+
     // A secret given an info flag is left out of the info strings clients and browsers receive;
     // only a player's user info carries its join password.
     Dvar_RegisterString("dvsecret_info_password", "hunter3", DVAR_SERVERINFO | DVAR_USERINFO, "test");
