@@ -1,7 +1,6 @@
 #pragma once
 // What the server asks of the online layer that is not built yet: the Steam game server, host
-// delegation, the dedicated leaderboards, the match record's player events, the event log and
-// the group service.
+// delegation, the dedicated leaderboards and the group service.
 #include <cstdint>
 
 #include "qcommon/netadr.h"
@@ -16,8 +15,8 @@ void LiveSteamServer_Frame();
 void LiveSteamServer_Shutdown();
 
 // What the connection, the drops and the operations ask of the online layer: host delegation is
-// not in use, no dedicated leaderboard, match record, event log or group service is reachable
-// and no peer connection is released.
+// not in use, no dedicated leaderboard (none is defined) or group service is reachable and no
+// peer connection is released.
 bool HostDelegate_IsReady();
 void Live_ReleasePeerConnection(netadr_t address);
 void Live_DedicatedLB_ClientConnected(int clientNum);
