@@ -11,7 +11,15 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "support/fastfile_writer.h"
+#include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
+#include "support/zone_weapon_writer.h"
+#include "support/zone_world_writer.h"
+#include "support/bsp_writer.h"
+#include "support/sample_map.h"
+#include "qcommon/cm_trace.h"
+#include "qcommon/com_bsp.h"
+#include "qcommon/cm_load.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -217,6 +225,87 @@ TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
     EXPECT_EQ(b->weapDef, a->weapDef);
     EXPECT_STREQ(a->weapDef->killIcon->info.name, "mtl_at_1632");
     EXPECT_STREQ(a->weapDef->indicatorIcon->info.name, "mtl_at_948");
+}
+
+// A weapon the game's parser made loads back from the zone its writer stores it in: the plain
+// values as parsed, the texts and data blocks in place, the left-out references null.
+TEST_F(AssetLayouts, ParsedWeaponLoadsBackFromItsZone)
+{
+    const std::string file = WeaponDef_WeaponFile({{"displayName", "WEAPON_ZONE_RIFLE"}, {"weaponType", "bullet"},
+                                                   {"inventoryType", "primary"}, {"fireType", "Full Auto"},
+                                                   {"fireTime", "0.12"}, {"damage", "30"}, {"clipSize", "30"},
+                                                   {"maxAmmo", "90"}, {"useHintString", "ZONE_HINT"}});
+    ASSERT_EQ(Load({ZoneAsset_WeaponFile("zone_rifle_mp", file)}), "");
+    const WeaponVariantDef *variant = Record<WeaponVariantDef>(ASSET_TYPE_WEAPON, "zone_rifle_mp");
+    ASSERT_TRUE(variant && variant->weapDef);
+    EXPECT_STREQ(variant->szDisplayName, "WEAPON_ZONE_RIFLE");
+    const WeaponDef *def = variant->weapDef;
+    EXPECT_EQ(def->fireTime, 120);
+    EXPECT_EQ(def->damage, 30);
+    EXPECT_EQ(variant->clipSize, 30);
+    EXPECT_EQ(def->maxAmmo, 90);
+    EXPECT_STREQ(def->useHintString, "ZONE_HINT");
+    ASSERT_NE(def->locationDamageMultipliers, nullptr);
+}
+
+struct WorldTrace {
+    vec3_t start, end, mins, maxs;
+};
+
+TraceResults TraceWorld(const WorldTrace &t)
+{
+    TraceResults trace;
+    CM_BoxTrace(&trace, t.start, t.end, t.mins, t.maxs, -1, nullptr);
+    return trace;
+}
+
+// The sample map's collision and world, written from what the loose BSP road loaded, load back
+// from a zone: the map names its own info and entity text, and traces against the walls, the
+// ramp's triangles and the floor, and one through the open room, end where they ended on the
+// loose road.
+TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
+{
+    const char *name = "maps/mp/mp_room.d3dbsp";
+    const WorldTrace traces[] = {
+        {{-64, 0, 16}, {-300, 0, 16}, {0, 0, 0}, {0, 0, 0}},      // the west wall
+        {{-100, -100, 64}, {100, 100, 64}, {-8, -8, -8}, {8, 8, 8}}, // across the open room
+        {{48, 0, 100}, {48, 0, -50}, {0, 0, 0}, {0, 0, 0}},       // down onto the ramp
+        {{-64, -64, 50}, {-64, -64, -50}, {-15, -15, 0}, {15, 15, 70}}, // a player onto the floor
+    };
+    std::vector<TraceResults> loose;
+    std::vector<uint8_t> zone;
+    uint32_t looseLights = 0;
+    {
+        BspLoadScope scope;
+        scope.LoadMap(SampleMap_Build(), name);
+        for (const WorldTrace &t : traces)
+            loose.push_back(TraceWorld(t));
+        looseLights = comWorld.primaryLightCount;
+        zone = ZoneStream_Build({""}, {},
+                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(comWorld)});
+    }
+    ASSERT_EQ(LoadZone(zone), "");
+    uint32_t checksum = 0;
+    CM_LoadMap(name, &checksum);
+    Com_LoadWorld(name);
+    EXPECT_STREQ(cm.name, name);
+    EXPECT_EQ(cm.pInfo, &cm.info);
+    ASSERT_NE(cm.mapEnts, nullptr);
+    EXPECT_EQ(std::string(CM_EntityString()), SampleMap_Entities());
+    EXPECT_EQ(comWorld.primaryLightCount, looseLights);
+    for (size_t i = 0; i < std::size(traces); ++i) {
+        SCOPED_TRACE(i);
+        const TraceResults trace = TraceWorld(traces[i]);
+        EXPECT_EQ(trace.fraction, loose[i].fraction);
+        EXPECT_EQ(trace.startsolid, loose[i].startsolid);
+        EXPECT_EQ(trace.contents, loose[i].contents);
+        EXPECT_EQ(trace.normal[2], loose[i].normal[2]);
+    }
+    for (int hit : {0, 2, 3})
+        EXPECT_LT(loose[hit].fraction, 1.0f) << hit;
+    EXPECT_EQ(loose[1].fraction, 1.0f);
+    CM_Shutdown();
+    Com_ShutdownWorld();
 }
 
 // An item of type 17 has no type data: its set pointer reads nothing, and the next item's text

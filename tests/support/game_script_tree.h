@@ -57,6 +57,11 @@ void CallBuiltin(GscObjWriter &w, const char *name, int argc);
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script).
 void GameScriptTree_Override(const GameScriptFile &file);
 
+// The scripts every game start of the mode loads whatever the game type and map: the struct and
+// delete scripts, the game-mode scripts and the animation scripts, each doing nothing but the
+// persistence callback's traces.
+std::vector<GameScriptFile> GameScriptTree_ModeFiles(bool zombies = false);
+
 // The object files by asset name ("maps/mp/gametypes/tdm.gsc"); the zombies mode's have its
 // folders ("gametypes_zm", "maps/mp/zombies/_zm.gsc") and the zombie and zombie-dog animation
 // scripts in place of the dog's.

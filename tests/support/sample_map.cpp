@@ -5,13 +5,12 @@
 #include "qcommon/com_bsp_load_obj.h"
 #include "support/bsp_writer.h"
 
-std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std::vector<uint8_t> *pathLump)
+std::string SampleMap_Entities(const std::string &extraEntities)
 {
-    BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
-    map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
-                   "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n\"targetname\" \"crate\"\n}\n"
-                   "{\n\"classname\" \"light\"\n\"pl#\" \"1\"\n\"spawnflags\" \"20\"\n}\n";
+    std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n"
+                           "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n\"targetname\" \"crate\"\n}\n"
+                           "{\n\"classname\" \"light\"\n\"pl#\" \"1\"\n\"spawnflags\" \"20\"\n}\n";
     static const char *const kSpawns[] = {
         "\"origin\" \"-96 -96 0\"\n\"angles\" \"0 45 0\"\n",
         "\"origin\" \"-96 96 0\"\n\"angles\" \"0 -45 0\"\n",
@@ -20,9 +19,15 @@ std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std
     };
     for (const char *classname : {"mp_tdm_spawn", "mp_dm_spawn"}) {
         for (const char *spawn : kSpawns)
-            map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
+            entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
-    map.entities += extraEntities;
+    return entities + extraEntities;
+}
+
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std::vector<uint8_t> *pathLump)
+{
+    BspMapBuilder map = BspMapBuilder::Room();
+    map.entities = SampleMap_Entities(extraEntities);
     BspWriter writer = map.Writer();
     if (pathLump)
         writer.SetLump(LUMP_PATH_CONNECTIONS, *pathLump);

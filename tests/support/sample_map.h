@@ -13,6 +13,9 @@ inline constexpr char kSampleMapPath[] = "main_shared/maps/mp/mp_room.d3dbsp";
 // spawn points.
 inline constexpr int kSampleMapSpawnedEntities = 10;
 
+// The map's entity text: the world, the crate, the light and the spawn points, then the extra
+// entity blocks.
+std::string SampleMap_Entities(const std::string &extraEntities = "");
 // The map's BSP file; extra entity blocks follow the map's own, and a path lump given (path
 // nodes among the extra entities) becomes its lump 40.
 std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities = "",

@@ -1,6 +1,9 @@
 #include "support/zone_asset_writer.h"
 
+#include <cstring>
 #include <map>
+
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -171,6 +174,27 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
                     b.Align(byteIndices ? 0 : 1);
                     WriteIndexTail(b, static_cast<int>(indexCount), byteIndices);
                 }
+            }};
+}
+
+ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                               uint16_t endString)
+{
+    XAnimParts parts;
+    std::memset(static_cast<void *>(&parts), 0, sizeof(parts));
+    parts.name = reinterpret_cast<const char *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    parts.numframes = numframes;
+    parts.bLoop = loop;
+    parts.notifyCount = 1;
+    parts.framerate = framerate;
+    parts.frequency = numframes ? framerate / static_cast<float>(numframes) : 0.0f;
+    parts.notify = reinterpret_cast<XAnimNotify *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&parts);
+    return {4, std::vector<uint8_t>(bytes, bytes + sizeof(parts)), [name, endString](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                const XAnimNotify end = {endString, 1.0f};
+                b.Write(&end, sizeof(end));
             }};
 }
 

@@ -1,0 +1,177 @@
+#include "support/sample_zones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "database/db_assettypes.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_bsp.h"
+#include "support/bsp_writer.h"
+#include "support/fastfile_writer.h"
+#include "support/game_script_tree.h"
+#include "support/path_world_writer.h"
+#include "support/player_anim_files.h"
+#include "support/sample_game_scripts.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/zone_asset_writer.h"
+#include "support/zone_weapon_writer.h"
+#include "support/zone_world_writer.h"
+#include "support/weapon_def_writer.h"
+
+namespace {
+
+constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
+
+// The rifle every player spawns with: automatic, four body hits to a kill up close; a hit
+// anywhere counts whole, one in the head half as much again.
+std::string SampleRifleFile()
+{
+    WeaponFields fields = {{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"}, {"weaponClass", "rifle"},
+                           {"inventoryType", "primary"}, {"fireType", "Full Auto"}, {"fireTime", "0.12"},
+                           {"damage", "30"}, {"minDamage", "20"}, {"maxDamageRange", "1024"},
+                           {"minDamageRange", "2048"}, {"clipSize", "30"}, {"startAmmo", "120"},
+                           {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"}, {"dropTime", "0.5"}};
+    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
+                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
+                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
+                                 "LeftFoot", "Gun"})
+        fields.emplace_back(std::string("loc") + location, "1");
+    fields.emplace_back("locHead", "1.5");
+    return WeaponDef_WeaponFile(fields);
+}
+
+// Every zone's script strings: empty fields name the first, the animations' closing note the
+// second.
+const std::vector<std::string> kScriptStrings = {"", "end"};
+constexpr uint16_t kEndString = 1;
+
+SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets)
+{
+    return {name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
+}
+
+// Read by the map start before the common zone is in: the game types, the level dependencies,
+// the maps table and the default assets of the types looked up by name.
+std::vector<ZoneAsset> CodeAssets()
+{
+    return {
+        ZoneAsset_RawFile("maps/mp/gametypes/_gametypes.txt", GameScriptTree_GameTypeList({kSampleGameType})),
+        ZoneAsset_RawFile(std::string("maps/mp/gametypes/") + kSampleGameType + ".txt",
+                          GameScriptTree_Description("MPUI_DM", false)),
+        ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
+        ZoneAsset_StringTable("mp/defaultStringTable.csv", 1, 1, {""}),
+        ZoneAsset_StringTable("mp/mapsTable.csv", 3, 1, {kSampleMapName, "", ""}),
+        ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
+        ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+    };
+}
+
+// The player animation files of the loose road as raw files (animation trees deflated as fast
+// files keep them) and their animations, with the default animation.
+void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
+{
+    const std::string shared = "main_shared/";
+    const std::string xanims = shared + "xanim/";
+    assets.push_back(ZoneAsset_StillXAnim("void", 1, 30.0f, false, kEndString));
+    for (const auto &[path, contents] : PlayerAnimFiles()) {
+        const std::string name = path.substr(shared.size());
+        if (path.compare(0, xanims.size(), xanims) == 0) {
+            const std::string anim = path.substr(xanims.size());
+            const bool loops = std::find(std::begin(kDogAnimNames), std::end(kDogAnimNames), anim) ==
+                                   std::end(kDogAnimNames) ||
+                               DogAnimLoops(anim.c_str());
+            assets.push_back(ZoneAsset_StillXAnim(anim, 30, 30.0f, loops, kEndString));
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".atr") == 0) {
+            const std::vector<uint8_t> tree = AtrRawFile_Build(contents);
+            assets.push_back(ZoneAsset_RawFile(name, std::string(tree.begin(), tree.end())));
+        } else {
+            assets.push_back(ZoneAsset_RawFile(name, contents));
+        }
+    }
+}
+
+std::vector<ZoneAsset> CommonAssets()
+{
+    std::vector<ZoneAsset> assets = {
+        ZoneAsset_WeaponFile("none", WeaponDef_WeaponFile({{"weaponType", "bullet"}})),
+        ZoneAsset_WeaponAttachment("defaultattachment"),
+        ZoneAsset_WeaponFile("defaultweapon_mp", SampleMap_DefaultWeaponFile()),
+        ZoneAsset_WeaponFile(kSampleRifle, SampleRifleFile()),
+    };
+    AddPlayerAnimations(assets);
+    assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
+    assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
+    // The entity keys of the level editor add no script fields.
+    assets.push_back(ZoneAsset_RawFile("velmoor/keys.txt", ""));
+    for (const std::vector<GameScriptFile> &files : {GameScriptTree_ModeFiles(false), SampleGameScripts_GameType()}) {
+        for (const GameScriptFile &file : files)
+            assets.push_back(ZoneAsset_ScriptParseTree(file.first, file.second));
+    }
+    return assets;
+}
+
+// The path nodes bots roam over: a ring of eight around the room's middle, clear of the crate and
+// the ramp, each linked to its two neighbours.
+PathWorld RoamNodes()
+{
+    static const float kRing[8][2] = {{-96, -96}, {0, -96}, {96, -96}, {96, 0}, {96, 96}, {0, 96}, {-96, 96}, {-96, 0}};
+    PathWorld world;
+    world.name = kBspName;
+    for (int i = 0; i < 8; ++i) {
+        PathWorldNode node;
+        node.origin[0] = kRing[i][0];
+        node.origin[1] = kRing[i][1];
+        for (int neighbour : {(i + 7) % 8, (i + 1) % 8}) {
+            const float dx = kRing[neighbour][0] - kRing[i][0];
+            const float dy = kRing[neighbour][1] - kRing[i][1];
+            node.links.push_back({static_cast<uint16_t>(neighbour), 0, std::sqrt(dx * dx + dy * dy)});
+        }
+        world.nodes.push_back(node);
+    }
+    return world;
+}
+
+// The node entities that go with the compiled nodes, in their order.
+std::string NodeEntities(const PathWorld &world)
+{
+    std::string text;
+    for (const PathWorldNode &node : world.nodes) {
+        char block[128];
+        std::snprintf(block, sizeof(block), "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"%g %g %g\"\n}\n",
+                      node.origin[0], node.origin[1], node.origin[2]);
+        text += block;
+    }
+    return text;
+}
+
+// The map zone: the world records of the sample map loaded through the loose road, its path
+// nodes and its level script.
+SampleZone MapZone()
+{
+    const PathWorld nodes = RoamNodes();
+    const std::string entities = SampleMap_Entities(NodeEntities(nodes));
+    BspLoadScope scope;
+    scope.LoadMap(SampleMap_Build(), kBspName);
+    const std::vector<ZoneAsset> assets = {
+        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(kBspName, entities)),
+        ZoneAsset_ComWorld(comWorld),
+        ZoneAsset_PathWorld(nodes),
+        ZoneAsset_ScriptParseTree(SampleGameScripts_Level().first, SampleGameScripts_Level().second),
+    };
+    return Zone(kSampleMapName, assets);
+}
+
+} // namespace
+
+std::vector<SampleZone> SampleZones_Build()
+{
+    std::vector<SampleZone> zones = {Zone("code_pre_gfx_mp", {}), Zone("code_post_gfx_mp", CodeAssets())};
+    for (const char *name : {"patch_mp", "dev_mp", "patch_ui_mp", "ui_mp", "common_patch_mp"})
+        zones.push_back(Zone(name, {}));
+    zones.push_back(Zone("common_mp", CommonAssets()));
+    zones.push_back(MapZone());
+    return zones;
+}
