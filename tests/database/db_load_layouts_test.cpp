@@ -14,6 +14,7 @@
 #include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
 #include "support/zone_weapon_writer.h"
+#include "ddl/ddl_services_stream.h"
 #include "support/zone_world_writer.h"
 #include "support/bsp_writer.h"
 #include "support/sample_map.h"
@@ -246,6 +247,40 @@ TEST_F(AssetLayouts, ParsedWeaponLoadsBackFromItsZone)
     EXPECT_EQ(def->maxAmmo, 90);
     EXPECT_STREQ(def->useHintString, "ZONE_HINT");
     ASSERT_NE(def->locationDamageMultipliers, nullptr);
+}
+
+// A definition of two versions loads back as the DDL layer's own records and is what it finds by
+// name; a version with a member past its struct is refused with the zone.
+TEST_F(AssetLayouts, DdlAssetLoadsBackAndTheDdlLayerFindsItsNewestVersion)
+{
+    const ddlMemberDef_t oldMembers[] = {{"count", 8, 0, DDL_UINT_TYPE, 0, 1, 0}};
+    const ddlStructDef_t oldStructs[] = {{"root", 8, 1, oldMembers}};
+    const ddlDef_t oldDef = {1, 8, oldStructs, 1};
+    const ddlMemberDef_t inner[] = {{"score", 16, 0, DDL_UINT_TYPE, 0, 1, 0}};
+    ddlMemberDef_t members[] = {{"count", 8, 0, DDL_UINT_TYPE, 0, 1, 0}, {"name", 64, 8, DDL_STRING_TYPE, 0, 1, 0},
+                                {"entries", 16, 72, DDL_STRUCT_TYPE, 1, 3, 0}};
+    const ddlStructDef_t structs[] = {{"root", 120, 3, members}, {"entry", 16, 1, inner}};
+    ddlDef_t def = {2, 120, structs, 2};
+    def.next = &oldDef;
+    const ddlRoot_t root = {"ddl_mp/zone_test.ddl", &def};
+    ASSERT_EQ(Load({ZoneAsset_Ddl(root)}), "");
+    EXPECT_EQ(DDL_FindDef("ddl_mp/missing.ddl"), nullptr);
+    const ddlDef_t *found = DDL_FindDef("DDL_MP/ZONE_TEST.DDL");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->version, 2);
+    ASSERT_NE(found->next, nullptr);
+    EXPECT_EQ(found->next->version, 1);
+    std::vector<uint8_t> buffer(DDL_GetBufferSize(found));
+    DDL_InitBuffer(buffer.data(), static_cast<int>(buffer.size()), found);
+    ddlState_t state;
+    DDL_GetRootState(&state, found);
+    ASSERT_TRUE(DDL_MoveToPath(&state, &state, 3, "entries", "2", "score"));
+    EXPECT_TRUE(DDL_SetUInt(&state, 0xBEE, buffer.data()));
+    EXPECT_EQ(DDL_GetUInt(&state, buffer.data()), 0xBEEu);
+
+    ResetRegistry();
+    members[2].arraySize = 4;
+    EXPECT_EQ(Load({ZoneAsset_Ddl(root)}), kCorruptZone);
 }
 
 struct WorldTrace {

@@ -38,6 +38,11 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
 ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
                                uint16_t endString);
 
+// A DDL asset with its versions, their structs and members (no enums, no hash tables). The
+// definition is read when the zone stream is built: it must live until then.
+struct ddlRoot_t;
+ZoneAsset ZoneAsset_Ddl(const ddlRoot_t &root);
+
 // A weapon variant. With defCode -1 its weapon definition follows, naming the two materials at
 // +1632 and +948 (written in that order); any other code is stored at +8 as it is. defPos, when
 // given, receives the definition's position in block virtual.
