@@ -1,6 +1,6 @@
-// Writes the sample game's fast files: make_sample_zones <zone folder> writes <name>.ff there
-// for every zone of SampleZones_Build (the run command's server reads zone/dedicated beside the
-// executable).
+// Writes the sample game's fast files: make_sample_zones <zone folder> writes
+// <folder>/<name>.ff there for every zone of SampleZones_Build (the run command's server reads
+// zone/ beside the executable).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +21,7 @@ int main(int argc, char **argv)
     if (!std::freopen("/dev/null", "w", stdout))
         return 1;
     EngineEnv_InitHunk();
-    const std::filesystem::path folder(argv[1]);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path root(argv[1]);
     std::vector<SampleZone> zones;
     {
         // The engine's messages are shown only when the content cannot be made.
@@ -36,7 +34,9 @@ int main(int argc, char **argv)
         }
     }
     for (const SampleZone &zone : zones) {
-        const std::filesystem::path path = folder / (zone.name + ".ff");
+        std::error_code error;
+        std::filesystem::create_directories(root / zone.folder, error);
+        const std::filesystem::path path = root / zone.folder / (zone.name + ".ff");
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char *>(zone.fastFile.data()), static_cast<std::streamsize>(zone.fastFile.size()));
         if (!file) {

@@ -42,6 +42,7 @@ void StartGameType(GscObjWriter &w)
     f.SetLevel("scorelimit", f.DvarInt(kScoreLimit));
     f.SetLevel("roundended", f.Int(0));
     f.Do(f.Call("precacheitem", {f.Str(kSampleRifle)}));
+    f.Do(f.Call("precacheitem", {f.Str(kSamplePistol)}));
     f.Do(f.Call("clearspawnpoints"));
     f.Do(f.Call("addspawnpoints", {f.Str(kTeam), f.Call("getentarray", {f.Str("mp_dm_spawn"), f.Str("classname")})}));
     f.SetLevel("roamnodes", f.Call("getallnodes"));
@@ -71,7 +72,8 @@ void BalanceBots(GscObjWriter &w)
     f.End();
 }
 
-// self spawnplayer(): at the point the spawn system picks, with full health and the rifle.
+// self spawnplayer(): at the point the spawn system picks, with full health, the rifle in hand and
+// the pistol beside it.
 void SpawnPlayer(GscObjWriter &w)
 {
     GscFunction f(w, "spawnplayer", {}, {"point"});
@@ -82,7 +84,11 @@ void SpawnPlayer(GscObjWriter &w)
     f.Do(f.Method(f.Self(), "spawn", {f.Field(f.Local("point"), "origin"), f.Field(f.Local("point"), "angles")}));
     f.Do(f.Method(f.Self(), "setmaxhealth", {f.Int(100)}));
     f.SetField(f.Self(), "health", f.Int(100));
-    for (const char *method : {"giveweapon", "givemaxammo", "setspawnweapon", "switchtoweaponimmediate"})
+    for (const char *method : {"giveweapon", "givemaxammo"}) {
+        f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
+        f.Do(f.Method(f.Self(), method, {f.Str(kSamplePistol)}));
+    }
+    for (const char *method : {"setspawnweapon", "switchtoweaponimmediate"})
         f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
     f.End();
 }
@@ -111,7 +117,8 @@ Expr LogLine(GscFunction &f, const std::vector<Expr> &fields)
 void OnDamage(GscObjWriter &w)
 {
     GscFunction f(w, "ondamage", kDamageParams);
-    f.If(f.LevelField("roundended"), [&] { f.Return(); });
+    // The round is over, or a shot of the same frame has already killed.
+    f.If(f.Binary(OP_BitOr, f.LevelField("roundended"), f.Not(f.Call("isalive", {f.Self()}))), [&] { f.Return(); });
     std::vector<Expr> args;
     for (const std::string &param : kDamageParams)
         args.push_back(f.Local(param));
@@ -270,6 +277,7 @@ GameScriptFile CallbackSetup()
     Empty(w, "CodeCallback_VehicleRadiusDamage", {"inflictor", "attacker", "damage", "inner", "outer", "dflags", "mod",
                                                   "weapon", "origin", "radius", "conecos", "conedir", "timeoffset"});
     Empty(w, "CodeCallback_PlayerLastStand", kKilledParams);
+    Empty(w, "CodeCallback_GlassSmash", {"position", "direction"});
     Empty(w, "CodeCallback_FinalizeInitialization");
     Empty(w, "CodeCallback_PlayerMigrated");
     Empty(w, "CodeCallback_HostMigration");
@@ -290,6 +298,7 @@ GameScriptFile SampleGameScripts_Level()
 {
     const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
     GscObjWriter w(name);
+    Empty(w, "gamemode_callback_setup");
     Empty(w, "main");
     return {name, w.Build()};
 }

@@ -6,8 +6,8 @@
 // - Each round the spawn points are the map's "mp_dm_spawn" points in the team "free"; bots are
 //   added with addtestclient, or leave, until their count is scr_bots.
 // - A connecting player or bot plays at once: team "free", a point getsortedspawnpoints picks,
-//   health 100 and the rifle. A dead one spawns again 2 s later.
-// - Damage is finished by the damage callback. A kill by another player scores one for the
+//   health 100, the rifle in hand and the pistol beside it. A dead one spawns again 2 s later.
+// - Damage to a living player is finished by the damage callback. A kill by another player scores one for the
 //   attacker and writes "K;<victim number>;<victim name>;<attacker number>;<attacker name>;
 //   <weapon>;<means of death>;<hit location>" to the game log. At the score limit the round
 //   ends: "W;<number>;<name>;<score>" goes to the log and the map restarts (map_restart) 3 s later.
@@ -20,6 +20,7 @@
 
 inline constexpr char kSampleGameType[] = "dm";
 inline constexpr char kSampleRifle[] = "sample_rifle_mp";
+inline constexpr char kSamplePistol[] = "sample_pistol_mp";
 inline constexpr int kSampleScoreLimit = 10;
 
 // The game type's script and its callbacks ("maps/mp/gametypes/dm.gsc", "_callbacksetup.gsc").

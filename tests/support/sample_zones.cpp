@@ -9,13 +9,17 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "support/bsp_writer.h"
+#include "support/ddl_builder.h"
 #include "support/fastfile_writer.h"
+#include "support/gamerprofile_ddl.h"
+#include "support/gametype_settings_ddl.h"
 #include "support/game_script_tree.h"
 #include "support/path_world_writer.h"
 #include "support/player_anim_files.h"
 #include "support/sample_game_scripts.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
+#include "support/unlockables_tables.h"
 #include "support/zone_asset_writer.h"
 #include "support/zone_weapon_writer.h"
 #include "support/zone_world_writer.h"
@@ -25,8 +29,18 @@ namespace {
 
 constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
 
-// The rifle every player spawns with: automatic, four body hits to a kill up close; a hit
-// anywhere counts whole, one in the head half as much again.
+// Every location of a hit counts whole, the head half as much again.
+void AddLocationMultipliers(WeaponFields &fields)
+{
+    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
+                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
+                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
+                                 "LeftFoot", "Gun"})
+        fields.emplace_back(std::string("loc") + location, "1");
+    fields.emplace_back("locHead", "1.5");
+}
+
+// The rifle every player spawns with: automatic, four body hits to a kill up close.
 std::string SampleRifleFile()
 {
     WeaponFields fields = {{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"}, {"weaponClass", "rifle"},
@@ -34,12 +48,19 @@ std::string SampleRifleFile()
                            {"damage", "30"}, {"minDamage", "20"}, {"maxDamageRange", "1024"},
                            {"minDamageRange", "2048"}, {"clipSize", "30"}, {"startAmmo", "120"},
                            {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"}, {"dropTime", "0.5"}};
-    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
-                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
-                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
-                                 "LeftFoot", "Gun"})
-        fields.emplace_back(std::string("loc") + location, "1");
-    fields.emplace_back("locHead", "1.5");
+    AddLocationMultipliers(fields);
+    return WeaponDef_WeaponFile(fields);
+}
+
+// The sidearm beside it: single shots, five body hits to a kill.
+std::string SamplePistolFile()
+{
+    WeaponFields fields = {{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"}, {"weaponClass", "pistol"},
+                           {"inventoryType", "primary"}, {"fireType", "Single Shot"}, {"fireTime", "0.2"},
+                           {"damage", "25"}, {"minDamage", "15"}, {"maxDamageRange", "512"},
+                           {"minDamageRange", "1024"}, {"clipSize", "12"}, {"startAmmo", "48"},
+                           {"maxAmmo", "48"}, {"reloadTime", "1.5"}, {"raiseTime", "0.3"}, {"dropTime", "0.3"}};
+    AddLocationMultipliers(fields);
     return WeaponDef_WeaponFile(fields);
 }
 
@@ -48,9 +69,9 @@ std::string SampleRifleFile()
 const std::vector<std::string> kScriptStrings = {"", "end"};
 constexpr uint16_t kEndString = 1;
 
-SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets)
+SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets, const std::string &folder = "dedicated")
 {
-    return {name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
+    return {folder, name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
 }
 
 // Read by the map start before the common zone is in: the game types, the level dependencies,
@@ -62,10 +83,30 @@ std::vector<ZoneAsset> CodeAssets()
         ZoneAsset_RawFile(std::string("maps/mp/gametypes/") + kSampleGameType + ".txt",
                           GameScriptTree_Description("MPUI_DM", false)),
         ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
-        ZoneAsset_StringTable("mp/defaultStringTable.csv", 1, 1, {""}),
+        // A table no zone has reads as an empty one.
+        ZoneAsset_StringTable("mp/defaultStringTable.csv", 0, 0, {}),
         ZoneAsset_StringTable("mp/mapsTable.csv", 3, 1, {kSampleMapName, "", ""}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The items of the weapon table (the null weapon, the default weapon and the rifle), the
+        // attachments (none), the gun levels and clan tag features the unlockables read.
+        ZoneAsset_StringTableRows("mp/statstable.csv",
+                                  UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                                                               {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault",
+                                                                "primary", "", ""},
+                                                               {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault",
+                                                                "primary", "", ""},
+                                                               {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol",
+                                                                "secondary", "", ""}})),
+        ZoneAsset_StringTableRows("mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})),
+        ZoneAsset_StringTableRows("mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}),
+        ZoneAsset_StringTableRows("mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}),
+        // The data definitions of the stats, the class sets, the profile and the game-type settings.
+        ZoneAsset_Ddl(StatsDdlTest_Root()),
+        ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
+        ZoneAsset_Ddl(GamerProfileDdlTest_Root(true)),
+        ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
+        ZoneAsset_Ddl(GametypeSettingsTest_Root()),
     };
 }
 
@@ -100,6 +141,7 @@ std::vector<ZoneAsset> CommonAssets()
         ZoneAsset_WeaponAttachment("defaultattachment"),
         ZoneAsset_WeaponFile("defaultweapon_mp", SampleMap_DefaultWeaponFile()),
         ZoneAsset_WeaponFile(kSampleRifle, SampleRifleFile()),
+        ZoneAsset_WeaponFile(kSamplePistol, SamplePistolFile()),
     };
     AddPlayerAnimations(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
@@ -160,6 +202,8 @@ SampleZone MapZone()
         ZoneAsset_ComWorld(comWorld),
         ZoneAsset_PathWorld(nodes),
         ZoneAsset_ScriptParseTree(SampleGameScripts_Level().first, SampleGameScripts_Level().second),
+        // The map has no constant config strings.
+        ZoneAsset_StringTable("mp/configStrings/configStrings_mp_room.csv", 0, 0, {}),
     };
     return Zone(kSampleMapName, assets);
 }
@@ -172,6 +216,9 @@ std::vector<SampleZone> SampleZones_Build()
     for (const char *name : {"patch_mp", "dev_mp", "patch_ui_mp", "ui_mp", "common_patch_mp"})
         zones.push_back(Zone(name, {}));
     zones.push_back(Zone("common_mp", CommonAssets()));
+    zones.push_back(Zone("en_code_post_gfx_mp",
+                         {ZoneAsset_Localize("WEAPON_SAMPLE_RIFLE", "Rifle"), ZoneAsset_Localize("WEAPON_SAMPLE_PISTOL", "Pistol")},
+                         "english"));
     zones.push_back(MapZone());
     return zones;
 }
