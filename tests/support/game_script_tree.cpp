@@ -1,5 +1,6 @@
 #include "support/game_script_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -453,10 +454,12 @@ std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
 {
     std::vector<GameScriptFile> files = TreeFiles(zombies, true);
     for (const GameScriptFile &override : Overrides()) {
-        for (GameScriptFile &file : files) {
-            if (file.first == override.first)
-                file.second = override.second;
-        }
+        const auto same = std::find_if(files.begin(), files.end(),
+                                       [&](const GameScriptFile &file) { return file.first == override.first; });
+        if (same != files.end())
+            same->second = override.second;
+        else
+            files.push_back(override);
     }
     return files;
 }

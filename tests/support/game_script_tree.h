@@ -54,7 +54,8 @@ void PushLevelField(GscObjWriter &w, const char *field);
 void CallBuiltin(GscObjWriter &w, const char *name, int argc);
 } // namespace gsc_fixture
 
-// Puts a file of the same asset name in place of the tree's own (a fixture's level script).
+// Puts a file of the same asset name in place of the tree's own (a fixture's level script), or
+// adds one the tree does not have.
 void GameScriptTree_Override(const GameScriptFile &file);
 
 // The scripts every game start of the mode loads whatever the game type and map: the struct and

@@ -4,6 +4,7 @@
 #include "support/gsc_function_writer.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
+#include "support/weapon_def_writer.h"
 
 namespace {
 
@@ -223,6 +224,19 @@ void BotThink(GscObjWriter &w)
     f.End();
 }
 
+// A weapon file of the fields given, with every location of a hit counting whole and the head
+// half as much again.
+std::string SampleWeaponFile(WeaponFields fields)
+{
+    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
+                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
+                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
+                                 "LeftFoot", "Gun"})
+        fields.emplace_back(std::string("loc") + location, "1");
+    fields.emplace_back("locHead", "1.5");
+    return WeaponDef_WeaponFile(fields);
+}
+
 GameScriptFile GameTypeScript()
 {
     const std::string name = std::string(kGameTypeFile) + ".gsc";
@@ -288,6 +302,26 @@ GameScriptFile CallbackSetup()
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles()
+{
+    // The rifle every player spawns with: automatic, four body hits to a kill up close; the
+    // sidearm beside it: single shots, five body hits to a kill.
+    return {{kSampleRifle,
+             SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
+                               {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
+                               {"fireTime", "0.12"}, {"damage", "30"}, {"minDamage", "20"},
+                               {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
+                               {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"},
+                               {"dropTime", "0.5"}})},
+            {kSamplePistol,
+             SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
+                               {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},
+                               {"fireTime", "0.2"}, {"damage", "25"}, {"minDamage", "15"},
+                               {"maxDamageRange", "512"}, {"minDamageRange", "1024"}, {"clipSize", "12"},
+                               {"startAmmo", "48"}, {"maxAmmo", "48"}, {"reloadTime", "1.5"}, {"raiseTime", "0.3"},
+                               {"dropTime", "0.3"}})}};
+}
 
 std::vector<GameScriptFile> SampleGameScripts_GameType()
 {

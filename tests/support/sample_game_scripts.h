@@ -14,6 +14,7 @@
 // - A bot roams from path node to path node and, while it sees another living player, looks at
 //   that player's eye and is allowed to fire.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_script_tree.h"
@@ -22,6 +23,9 @@ inline constexpr char kSampleGameType[] = "dm";
 inline constexpr char kSampleRifle[] = "sample_rifle_mp";
 inline constexpr char kSamplePistol[] = "sample_pistol_mp";
 inline constexpr int kSampleScoreLimit = 10;
+
+// The weapon files of the rifle and the pistol by name ("sample_rifle_mp"), in their order.
+std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles();
 
 // The game type's script and its callbacks ("maps/mp/gametypes/dm.gsc", "_callbacksetup.gsc").
 std::vector<GameScriptFile> SampleGameScripts_GameType();

@@ -1,8 +1,6 @@
 #include "support/sample_zones.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include "database/db_assettypes.h"
@@ -28,41 +26,6 @@
 namespace {
 
 constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
-
-// Every location of a hit counts whole, the head half as much again.
-void AddLocationMultipliers(WeaponFields &fields)
-{
-    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
-                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
-                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
-                                 "LeftFoot", "Gun"})
-        fields.emplace_back(std::string("loc") + location, "1");
-    fields.emplace_back("locHead", "1.5");
-}
-
-// The rifle every player spawns with: automatic, four body hits to a kill up close.
-std::string SampleRifleFile()
-{
-    WeaponFields fields = {{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"}, {"weaponClass", "rifle"},
-                           {"inventoryType", "primary"}, {"fireType", "Full Auto"}, {"fireTime", "0.12"},
-                           {"damage", "30"}, {"minDamage", "20"}, {"maxDamageRange", "1024"},
-                           {"minDamageRange", "2048"}, {"clipSize", "30"}, {"startAmmo", "120"},
-                           {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"}, {"dropTime", "0.5"}};
-    AddLocationMultipliers(fields);
-    return WeaponDef_WeaponFile(fields);
-}
-
-// The sidearm beside it: single shots, five body hits to a kill.
-std::string SamplePistolFile()
-{
-    WeaponFields fields = {{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"}, {"weaponClass", "pistol"},
-                           {"inventoryType", "primary"}, {"fireType", "Single Shot"}, {"fireTime", "0.2"},
-                           {"damage", "25"}, {"minDamage", "15"}, {"maxDamageRange", "512"},
-                           {"minDamageRange", "1024"}, {"clipSize", "12"}, {"startAmmo", "48"},
-                           {"maxAmmo", "48"}, {"reloadTime", "1.5"}, {"raiseTime", "0.3"}, {"dropTime", "0.3"}};
-    AddLocationMultipliers(fields);
-    return WeaponDef_WeaponFile(fields);
-}
 
 // Every zone's script strings: empty fields name the first, the animations' closing note the
 // second.
@@ -140,9 +103,9 @@ std::vector<ZoneAsset> CommonAssets()
         ZoneAsset_WeaponFile("none", WeaponDef_WeaponFile({{"weaponType", "bullet"}})),
         ZoneAsset_WeaponAttachment("defaultattachment"),
         ZoneAsset_WeaponFile("defaultweapon_mp", SampleMap_DefaultWeaponFile()),
-        ZoneAsset_WeaponFile(kSampleRifle, SampleRifleFile()),
-        ZoneAsset_WeaponFile(kSamplePistol, SamplePistolFile()),
     };
+    for (const auto &[name, text] : SampleGame_WeaponFiles())
+        assets.push_back(ZoneAsset_WeaponFile(name, text));
     AddPlayerAnimations(assets);
     assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
     assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
@@ -155,38 +118,20 @@ std::vector<ZoneAsset> CommonAssets()
     return assets;
 }
 
-// The path nodes bots roam over: a ring of eight around the room's middle, clear of the crate and
-// the ramp, each linked to its two neighbours.
+// The path nodes bots roam over, compiled as the map zone holds them.
 PathWorld RoamNodes()
 {
-    static const float kRing[8][2] = {{-96, -96}, {0, -96}, {96, -96}, {96, 0}, {96, 96}, {0, 96}, {-96, 96}, {-96, 0}};
+    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes();
     PathWorld world;
     world.name = kBspName;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
         PathWorldNode node;
-        node.origin[0] = kRing[i][0];
-        node.origin[1] = kRing[i][1];
-        for (int neighbour : {(i + 7) % 8, (i + 1) % 8}) {
-            const float dx = kRing[neighbour][0] - kRing[i][0];
-            const float dy = kRing[neighbour][1] - kRing[i][1];
-            node.links.push_back({static_cast<uint16_t>(neighbour), 0, std::sqrt(dx * dx + dy * dy)});
-        }
+        std::copy(std::begin(nodes[i].origin), std::end(nodes[i].origin), node.origin);
+        for (int neighbour : nodes[i].neighbours)
+            node.links.push_back({static_cast<uint16_t>(neighbour), 0, SampleMap_NodeDistance(nodes, i, neighbour)});
         world.nodes.push_back(node);
     }
     return world;
-}
-
-// The node entities that go with the compiled nodes, in their order.
-std::string NodeEntities(const PathWorld &world)
-{
-    std::string text;
-    for (const PathWorldNode &node : world.nodes) {
-        char block[128];
-        std::snprintf(block, sizeof(block), "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"%g %g %g\"\n}\n",
-                      node.origin[0], node.origin[1], node.origin[2]);
-        text += block;
-    }
-    return text;
 }
 
 // The map zone: the world records of the sample map loaded through the loose road, its path
@@ -194,7 +139,7 @@ std::string NodeEntities(const PathWorld &world)
 SampleZone MapZone()
 {
     const PathWorld nodes = RoamNodes();
-    const std::string entities = SampleMap_Entities(NodeEntities(nodes));
+    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities());
     BspLoadScope scope;
     scope.LoadMap(SampleMap_Build(), kBspName);
     const std::vector<ZoneAsset> assets = {
