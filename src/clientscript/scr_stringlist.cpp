@@ -156,6 +156,20 @@ unsigned int SL_FindString(const char *str)
     return SL_FindStringOfSize(str, static_cast<int>(std::strlen(str)) + 1);
 }
 
+bool SL_IsLiveString(unsigned int stringValue)
+{
+    if (!stringValue || stringValue >= MEMORY_NODE_COUNT || !gScrMemTreePub.mt_buffer || !gScrStringGlob.inited)
+        return false;
+    // The text of the block the handle names, bounded by the pool, must be found under that handle.
+    const char *str = GetRefString(stringValue)->str;
+    const char *poolEnd = reinterpret_cast<const char *>(gScrMemTreePub.mt_buffer + MEMORY_NODE_COUNT);
+    const void *end = std::memchr(str, 0, static_cast<size_t>(poolEnd - str));
+    if (!end)
+        return false;
+    const int len = static_cast<int>(static_cast<const char *>(end) - str) + 1;
+    return len <= SL_MAX_STRING_LEN && SL_FindStringOfSize(str, len) == stringValue;
+}
+
 unsigned int SL_FindLowercaseString(const char *str)
 {
     ASSERT(str);

@@ -75,6 +75,8 @@ unsigned int SL_GetHash(const char *str, int len);
 unsigned int SL_FindStringOfSize(const char *str, int len);
 unsigned int SL_FindString(const char *str);
 unsigned int SL_FindLowercaseString(const char *str);
+// Whether a handle read from outside names a string of the list (0 names none).
+bool SL_IsLiveString(unsigned int stringValue);
 bool SL_IsLowercaseString(unsigned int stringValue);
 unsigned int SL_GetUser(unsigned int stringValue);
 void SL_CheckExists(unsigned int stringValue);

@@ -289,6 +289,8 @@ static void Load_PathData(path_data_t *path)
         for (int64_t i = 0; i < nodeCount; ++i) {
             path_node_t *node = &path->nodes[i];
             Load_ScriptStringFields(&node->constant.targetname, PATH_NODE_SCRIPT_STRINGS);
+            // The traverse script is the game scripts' to find: a stored one is no handle here.
+            node->constant.animscriptHandle = nullptr;
             Load_Array(&node->constant.Links, 3, node->constant.totalLinkCount, sizeof(pathlink_t));
         }
     }

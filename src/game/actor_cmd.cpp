@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "game/actor_goal.h"
 #include "game/g_csindex.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -39,9 +38,9 @@ enum : int {
 } // namespace
 
 #define SF(name, member, type, setter) \
-    {name, offsetof(sentient_t, member), sizeof(sentient_t::member), type, 0, setter, nullptr}
+    {name, offsetof(sentient_t, member), sizeof(sentient_t::member), type, 0, setter, nullptr, nullptr}
 #define EF(name, member, type, setter) \
-    {name, offsetof(game_entity_t, member), sizeof(game_entity_t::member), type, 0, setter, nullptr}
+    {name, offsetof(game_entity_t, member), sizeof(game_entity_t::member), type, 0, setter, nullptr, nullptr}
 #define RO Actor_ReadOnlyField
 // clang-format off
 const actor_field_t aiSentientFields[] = {
@@ -57,7 +56,7 @@ const actor_field_t aiSentientFields[] = {
     SF("maxvisibledist", maxVisibleDist, AF_FLOAT, nullptr),
     SF("surprisedbymedistsq", surprisedByMeDistSq, AF_FLOAT, nullptr),
     SF("ignoreforfriendlyfire", bIgnoreForFriendlyFire, AF_BYTE, nullptr),
-    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr},
+    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr, nullptr},
 };
 
 const actor_field_t aiEntityFields[] = {
@@ -67,7 +66,7 @@ const actor_field_t aiEntityFields[] = {
     EF("classname", classname, AF_STRING, RO),
     EF("spawnflags", spawnflags, AF_INT, nullptr),
     EF("model", model, AF_MODEL, RO),
-    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr},
+    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr, nullptr},
 };
 // clang-format on
 #undef RO
@@ -313,31 +312,42 @@ void PrintField(actor_t *actor, const FieldRef &ref)
     }
 }
 
-// A value out of a named row's table is refused with the row's own error; a negative goal radius
-// with the script's.
-bool SetSpecialField(actor_t *actor, const FieldRef &ref, const char *arg)
+void PrintFieldError(const ActorFieldError &error)
+{
+    if (!error.text)
+        return;
+    const size_t len = std::strlen(error.text);
+    Com_PrintError(kChannel, len && error.text[len - 1] == '\n' ? "%s" : "%s\n", error.text);
+}
+
+// The words from the value on as a number or vector row's value: numbers as the console reads them.
+ActorFieldValue ConsoleValue(const actor_field_t *field)
+{
+    ActorFieldValue value;
+    if (field->type == AF_VECTOR) {
+        for (int i = 0; i < 3; ++i)
+            value.vector[i] = static_cast<float>(std::atof(SV_Cmd_Argv(ARG_VALUE + i)));
+        return value;
+    }
+    const char *word = SV_Cmd_Argv(ARG_VALUE);
+    value.number = static_cast<float>(std::atof(word));
+    value.integer = std::atoi(word);
+    return value;
+}
+
+// The actor's own rows take the rules scripts write them with; the named ones take the index.
+void SetNumberField(actor_t *actor, const FieldRef &ref)
 {
     const actor_field_t *field = ref.field;
-    if (ref.table != aifields)
-        return false;
-    if (!std::strcmp(field->name, "pacifistwait")) {
-        Actor_SetPacifistWait(actor, static_cast<float>(std::atof(arg)));
-        return true;
-    }
-    if (!std::strcmp(field->name, "goalradius")) {
-        const float radius = static_cast<float>(std::atof(arg));
-        if (radius < 0.0f)
-            Com_PrintError(kChannel, "radius must be >= 0\n");
-        else
-            Actor_SetGoalRadius(&actor->goal.scriptGoal, radius);
-        return true;
-    }
-    if (Actor_IsNamedIntField(field)) {
+    if (ref.table == aifields && Actor_IsNamedIntField(field)) {
+        const char *arg = SV_Cmd_Argv(ARG_VALUE);
         if (!Actor_SetNamedIntField(actor, field, std::atoi(arg)))
             Com_PrintError(kChannel, "%s", Actor_UnknownNameError(field, arg));
-        return true;
+        return;
     }
-    return false;
+    const ActorFieldValue value = ConsoleValue(field);
+    PrintFieldError(ref.table == aifields ? Actor_StoreFieldValue(actor, field, value)
+                                          : Actor_StorePlainValue(BaseForFields(actor, ref.table), field, value));
 }
 
 void SetField(actor_t *actor, const FieldRef &ref, int argc)
@@ -347,32 +357,21 @@ void SetField(actor_t *actor, const FieldRef &ref, int argc)
         Com_PrintError(kChannel, "%s is read-only\n", field->name);
         return;
     }
-    if (argc == ARGS_SET_ONE && SetSpecialField(actor, ref, SV_Cmd_Argv(ARG_VALUE)))
-        return;
-    uint8_t *base = BaseForFields(actor, ref.table);
     switch (field->type) {
     case AF_INT:
     case AF_SHORT:
     case AF_BYTE:
     case AF_FLOAT:
-        if (argc != ARGS_SET_ONE) {
+        if (argc != ARGS_SET_ONE)
             PrintUsage();
-        } else if (field->type == AF_FLOAT) {
-            const float value = static_cast<float>(std::atof(SV_Cmd_Argv(ARG_VALUE)));
-            std::memcpy(base + field->ofs, &value, sizeof(value));
-        } else {
-            Actor_SetFieldIntValue(base, field, std::atoi(SV_Cmd_Argv(ARG_VALUE)));
-        }
+        else
+            SetNumberField(actor, ref);
         break;
     case AF_VECTOR:
-        if (argc != ARGS_SET_VECTOR) {
+        if (argc != ARGS_SET_VECTOR)
             PrintUsage();
-            break;
-        }
-        for (int i = 0; i < 3; ++i) {
-            const float value = static_cast<float>(std::atof(SV_Cmd_Argv(ARG_VALUE + i)));
-            std::memcpy(base + field->ofs + i * sizeof(float), &value, sizeof(value));
-        }
+        else
+            SetNumberField(actor, ref);
         break;
     case AF_STRING:
     case AF_ENTITY:

@@ -51,24 +51,57 @@ template <size_t N> int IndexOfName(const char *const (&names)[N], const char *n
     return -1;
 }
 
+void RaiseFieldError(const ActorFieldError &error)
+{
+    if (!error.text)
+        return;
+    if (error.param)
+        Scr_ParamError(kInst, 0, error.text);
+    else
+        Scr_Error(kInst, error.text, false);
+}
+
+// Argument 0 as the value of a number or vector row.
+ActorFieldValue ScriptValue(const actor_field_t *field)
+{
+    ActorFieldValue value;
+    if (field->type == AF_VECTOR) {
+        value.isVector = Scr_GetType(kInst, 0) == VAR_VECTOR;
+        if (value.isVector)
+            Scr_GetVector(kInst, 0, value.vector);
+    } else if (field->type == AF_FLOAT) {
+        value.number = Scr_GetFloat(kInst, 0);
+    } else {
+        value.integer = Scr_GetInt(kInst, 0);
+        value.number = static_cast<float>(value.integer);
+    }
+    return value;
+}
+
+// The setter of the rows with rules of their own.
+void StoreFromScript(actor_t *actor, const actor_field_t *field)
+{
+    RaiseFieldError(Actor_StoreFieldValue(actor, field, ScriptValue(field)));
+}
+
 // The typed store of argument 0 into the member.
 void StoreGenericField(actor_t *actor, const actor_field_t *field)
 {
-    uint8_t *base = reinterpret_cast<uint8_t *>(actor);
     switch (field->type) {
     case AF_INT:
     case AF_SHORT:
     case AF_BYTE:
-        Actor_SetFieldIntValue(base, field, Scr_GetInt(kInst, 0));
-        break;
     case AF_FLOAT:
-        *Member<float>(actor, field) = Scr_GetFloat(kInst, 0);
+        RaiseFieldError(Actor_StorePlainValue(reinterpret_cast<uint8_t *>(actor), field, ScriptValue(field)));
         break;
+    case AF_VECTOR: {
+        ActorFieldValue value;
+        Scr_GetVector(kInst, 0, value.vector);
+        RaiseFieldError(Actor_StorePlainValue(reinterpret_cast<uint8_t *>(actor), field, value));
+        break;
+    }
     case AF_STRING:
         Scr_SetString(Member<uint16_t>(actor, field), Scr_GetConstString(kInst, 0));
-        break;
-    case AF_VECTOR:
-        Scr_GetVector(kInst, 0, Member<float>(actor, field));
         break;
     case AF_SENTIENTHANDLE: {
         game_entity_t *ent = Scr_GetType(kInst, 0) == VAR_UNDEFINED ? nullptr : GScr_GetEntity(0);
@@ -120,24 +153,34 @@ void PushGenericField(actor_t *actor, const actor_field_t *field)
     }
 }
 
-// Stores the clamped value first: the error unwinds the script call.
-void StoreClamped(actor_t *actor, const actor_field_t *field, float lo, float hi)
+ActorFieldError NotFinite(const actor_field_t *field)
 {
-    const float value = Scr_GetFloat(kInst, 0);
+    return {va("actor field %s must be a finite number", field->name), true};
+}
+
+bool IsFiniteVector(const vec3_t v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// A clamped value is stored with the error that names the clamp.
+ActorFieldError StoreClamped(actor_t *actor, const actor_field_t *field, float value, float lo, float hi)
+{
     const float clamped = std::clamp(value, lo, hi);
     *Member<float>(actor, field) = clamped;
     if (clamped != value)
-        Scr_Errorf(kInst, "actor field %s clamped from %g to %g\n", field->name, value, clamped);
+        return {va("actor field %s clamped from %g to %g\n", field->name, value, clamped), false};
+    return {};
 }
 
-void NonNegativeSetter(actor_t *actor, const actor_field_t *field)
+ActorFieldError StoreNonNegative(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value)
 {
-    StoreClamped(actor, field, 0.0f, INFINITY);
+    return StoreClamped(actor, field, value.number, 0.0f, INFINITY);
 }
 
-void UnitRangeSetter(actor_t *actor, const actor_field_t *field)
+ActorFieldError StoreUnitRange(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value)
 {
-    StoreClamped(actor, field, 0.0f, 1.0f);
+    return StoreClamped(actor, field, value.number, 0.0f, 1.0f);
 }
 
 void TypeGetter(actor_t *actor, const actor_field_t *)
@@ -187,9 +230,18 @@ void PacifistWaitGetter(actor_t *actor, const actor_field_t *)
     Scr_AddFloat(kInst, Actor_PacifistWaitSeconds(actor));
 }
 
-void PacifistWaitSetter(actor_t *actor, const actor_field_t *)
+// Seconds from a script whichever number it gives.
+void PacifistWaitSetter(actor_t *actor, const actor_field_t *field)
 {
-    Actor_SetPacifistWait(actor, Scr_GetFloat(kInst, 0));
+    ActorFieldValue value;
+    value.number = Scr_GetFloat(kInst, 0);
+    RaiseFieldError(Actor_StoreFieldValue(actor, field, value));
+}
+
+ActorFieldError StorePacifistWait(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
+{
+    Actor_SetPacifistWait(actor, value.number);
+    return {};
 }
 
 void CombatModeGetter(actor_t *actor, const actor_field_t *)
@@ -221,9 +273,10 @@ void AlertLevelSetter(actor_t *actor, const actor_field_t *field)
         Scr_Error(kInst, Actor_UnknownNameError(field, name), false);
 }
 
-void BoolSetter(actor_t *actor, const actor_field_t *field)
+ActorFieldError StoreBool(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value)
 {
-    Actor_SetFieldIntValue(reinterpret_cast<uint8_t *>(actor), field, Scr_GetInt(kInst, 0) ? 1 : 0);
+    Actor_SetFieldIntValue(reinterpret_cast<uint8_t *>(actor), field, value.integer ? 1 : 0);
+    return {};
 }
 
 const char *GroundTypeName(const actor_t *actor)
@@ -238,31 +291,28 @@ void GroundTypeGetter(actor_t *actor, const actor_field_t *)
         Scr_AddString(kInst, name);
 }
 
-void GoalRadiusSetter(actor_t *actor, const actor_field_t *)
+// The script goal's radius and height: what a script or the console refuses never reaches the goal.
+ActorFieldError StoreGoalRadius(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    const float radius = Scr_GetFloat(kInst, 0);
-    if (radius < 0.0f) {
-        Scr_ParamError(kInst, 0, "radius must be >= 0");
-        return;
-    }
-    Actor_SetGoalRadius(&actor->goal.scriptGoal, radius);
+    if (value.number < 0.0f)
+        return {"radius must be >= 0", true};
+    Actor_SetGoalRadius(&actor->goal.scriptGoal, value.number);
+    return {};
 }
 
-// A negative height from a script is refused like a negative radius.
-void GoalHeightSetter(actor_t *actor, const actor_field_t *)
+ActorFieldError StoreGoalHeight(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    const float height = Scr_GetFloat(kInst, 0);
-    if (height < 0.0f) {
-        Scr_ParamError(kInst, 0, "height must be >= 0");
-        return;
-    }
-    Actor_SetGoalHeight(&actor->goal.scriptGoal, height);
+    if (value.number < 0.0f)
+        return {"height must be >= 0", true};
+    Actor_SetGoalHeight(&actor->goal.scriptGoal, value.number);
+    return {};
 }
 
-void FixedNodeSetter(actor_t *actor, const actor_field_t *)
+ActorFieldError StoreFixedNode(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    actor->goal.fixednode = Scr_GetInt(kInst, 0) ? 1 : 0;
+    actor->goal.fixednode = value.integer ? 1 : 0;
     actor->combat.lastExposedTime = INT_MIN;
+    return {};
 }
 
 void PathStartPosGetter(actor_t *actor, const actor_field_t *)
@@ -286,9 +336,10 @@ void LookaheadNodePosGetter(actor_t *actor, const actor_field_t *)
     Scr_AddVector(kInst, path.pts[path.lookaheadNextNode].vOrigPoint);
 }
 
-void PathRandomPercentSetter(actor_t *actor, const actor_field_t *)
+ActorFieldError StorePathRandomPercent(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    actor->navigation.Path.iRandomPercent = std::clamp(Scr_GetInt(kInst, 0), 0, static_cast<int>(PATH_RANDOM_PERCENT_MAX));
+    actor->navigation.Path.iRandomPercent = std::clamp(value.integer, 0, static_cast<int>(PATH_RANDOM_PERCENT_MAX));
+    return {};
 }
 
 void LastEnemySightPosGetter(actor_t *actor, const actor_field_t *)
@@ -297,14 +348,13 @@ void LastEnemySightPosGetter(actor_t *actor, const actor_field_t *)
         Scr_AddVector(kInst, actor->sight.lastenemysightpos);
 }
 
-void LastEnemySightPosSetter(actor_t *actor, const actor_field_t *)
+// A vector marks the position valid, anything else invalid.
+ActorFieldError StoreLastEnemySightPos(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    if (Scr_GetType(kInst, 0) == VAR_VECTOR) {
-        Scr_GetVector(kInst, 0, actor->sight.lastenemysightpos);
-        actor->sight.lastEnemySightPosValid = 1;
-    } else {
-        actor->sight.lastEnemySightPosValid = 0;
-    }
+    if (value.isVector)
+        Vec3Copy(value.vector, actor->sight.lastenemysightpos);
+    actor->sight.lastEnemySightPosValid = value.isVector ? 1 : 0;
+    return {};
 }
 
 const char *MoveModeName(const actor_t *actor)
@@ -324,10 +374,10 @@ void MaxFaceEnemyDistGetter(actor_t *actor, const actor_field_t *)
     Scr_AddFloat(kInst, std::sqrt(actor->orientation.maxfaceenemydist));
 }
 
-void MaxFaceEnemyDistSetter(actor_t *actor, const actor_field_t *)
+ActorFieldError StoreMaxFaceEnemyDist(actor_t *actor, const actor_field_t *, const ActorFieldValue &value)
 {
-    const float dist = Scr_GetFloat(kInst, 0);
-    actor->orientation.maxfaceenemydist = dist * dist;
+    actor->orientation.maxfaceenemydist = value.number * value.number;
+    return {};
 }
 
 const char *StairsStateName(const actor_t *actor)
@@ -349,21 +399,25 @@ void Actor_ReadOnlyField(actor_t *, const actor_field_t *field)
     Scr_Errorf(kInst, "actor field %s is read-only", field->name);
 }
 
-#define AF(name, member, type, setter, getter) \
-    {name, offsetof(actor_t, member), sizeof(actor_t::member), type, 0, setter, getter}
-#define AF_BIT(name, bit, setter) {name, offsetof(actor_t, flags), sizeof(uint32_t), AF_INT, bit, setter, nullptr}
+#define AF_ROW(name, member, type, setter, getter, store) \
+    {name, offsetof(actor_t, member), sizeof(actor_t::member), type, 0, setter, getter, store}
+#define AF(name, member, type, setter, getter) AF_ROW(name, member, type, setter, getter, nullptr)
+// A row whose writes go through its rules.
+#define AFS(name, member, type, store, getter) AF_ROW(name, member, type, StoreFromScript, getter, store)
+#define AF_BIT(name, bit) \
+    {name, offsetof(actor_t, flags), sizeof(uint32_t), AF_INT, bit, StoreFromScript, nullptr, StoreBool}
 #define RO Actor_ReadOnlyField
 // clang-format off
 const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("type", species, AF_INT, TypeSetter, TypeGetter),
     AF("isdog", species, AF_INT, RO, IsDogGetter),
     AF("isbigdog", species, AF_INT, RO, IsBigDogGetter),
-    AF("accuracy", accuracy, AF_FLOAT, NonNegativeSetter, nullptr),
+    AFS("accuracy", accuracy, AF_FLOAT, StoreNonNegative, nullptr),
     AF("lookforward", orientation.vLookForward, AF_VECTOR, RO, nullptr),
     AF("lookright", orientation.vLookRight, AF_VECTOR, RO, nullptr),
     AF("lookup", orientation.vLookUp, AF_VECTOR, RO, nullptr),
-    AF("fovcosine", sight.fovcosine, AF_FLOAT, UnitRangeSetter, nullptr),
-    AF("fovcosinebusy", sight.fovcosinebusy, AF_FLOAT, UnitRangeSetter, nullptr),
+    AFS("fovcosine", sight.fovcosine, AF_FLOAT, StoreUnitRange, nullptr),
+    AFS("fovcosinebusy", sight.fovcosinebusy, AF_FLOAT, StoreUnitRange, nullptr),
     AF("maxsightdistsqrd", sight.maxsightdistsqrd, AF_FLOAT, nullptr, nullptr),
     AF("sightlatency", sight.sightlatency, AF_INT, nullptr, nullptr),
     AF("ignoreclosefoliage", sight.ignoreclosefoliage, AF_INT, nullptr, nullptr),
@@ -379,7 +433,7 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("walkdist", anim.walkdist, AF_FLOAT, nullptr, nullptr),
     AF("desiredangle", orientation.desiredangle, AF_FLOAT, RO, nullptr),
     AF("pacifist", combat.pacifist, AF_INT, nullptr, nullptr),
-    AF("pacifistwait", combat.pacifistwait, AF_INT, PacifistWaitSetter, PacifistWaitGetter),
+    AF_ROW("pacifistwait", combat.pacifistwait, AF_INT, PacifistWaitSetter, PacifistWaitGetter, StorePacifistWait),
     AF("newenemyreactionpos", combat.newenemyreactionpos, AF_VECTOR, RO, nullptr),
     AF("newenemyreaction", combat.newEnemyReaction, AF_BYTE, RO, nullptr),
     AF("newenemyreactiondistsq", combat.newenemyreactiondistsq, AF_FLOAT, nullptr, nullptr),
@@ -392,7 +446,7 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("suppressionmeter", suppressionmeter, AF_FLOAT, RO, nullptr),
     AF("aiweapon", aiweapon, AF_STRING, nullptr, nullptr),
     AF("dontavoidplayer", navigation.dontavoidplayer, AF_INT, nullptr, nullptr),
-    AF("grenadeawareness", combat.grenadeawareness, AF_FLOAT, UnitRangeSetter, nullptr),
+    AFS("grenadeawareness", combat.grenadeawareness, AF_FLOAT, StoreUnitRange, nullptr),
     AF("grenade", combat.grenade, AF_ENTHANDLE, RO, nullptr),
     AF("grenadeammo", combat.grenadeammo, AF_INT, nullptr, nullptr),
     AF("grenadethrowback", combat.grenadethrowback, AF_INT, nullptr, nullptr),
@@ -412,9 +466,9 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("iswounded", combat.iswounded, AF_BYTE, nullptr, nullptr),
     AF("alertlevel", combat.alertlevel, AF_INT, AlertLevelSetter, AlertLevelGetter),
     AF("alertlevelint", combat.alertlevel, AF_INT, nullptr, nullptr),
-    AF_BIT("ignoretriggers", ACTOR_FLAG_IGNORE_TRIGGERS, BoolSetter),
-    AF_BIT("pushable", ACTOR_FLAG_PUSHABLE, BoolSetter),
-    AF_BIT("ikpriority", ACTOR_FLAG_IK_PRIORITY, BoolSetter),
+    AF_BIT("ignoretriggers", ACTOR_FLAG_IGNORE_TRIGGERS),
+    AF_BIT("pushable", ACTOR_FLAG_PUSHABLE),
+    AF_BIT("ikpriority", ACTOR_FLAG_IK_PRIORITY),
     AF("dropweapon", damage.dropweapon, AF_INT, nullptr, nullptr),
     AF("drawoncompass", combat.drawoncompass, AF_INT, nullptr, nullptr),
     AF("activatecrosshair", combat.activatecrosshair, AF_INT, nullptr, nullptr),
@@ -422,21 +476,21 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("scriptstate", scriptstate, AF_STRING, RO, nullptr),
     AF("lastscriptstate", lastscriptstate, AF_STRING, RO, nullptr),
     AF("statechangereason", statechangereason, AF_STRING, RO, nullptr),
-    AF("goalradius", goal.scriptGoal.radius, AF_FLOAT, GoalRadiusSetter, nullptr),
-    AF("goalheight", goal.scriptGoal.height, AF_FLOAT, GoalHeightSetter, nullptr),
+    AFS("goalradius", goal.scriptGoal.radius, AF_FLOAT, StoreGoalRadius, nullptr),
+    AFS("goalheight", goal.scriptGoal.height, AF_FLOAT, StoreGoalHeight, nullptr),
     AF("goalpos", goal.scriptGoal.pos, AF_VECTOR, RO, nullptr),
     AF("nodeoffsetpos", navigation.nodeoffsetpos, AF_VECTOR, RO, nullptr),
     AF("ignoreforfixednodesafecheck", goal.ignoreforfixednodesafecheck, AF_BYTE, nullptr, nullptr),
-    AF("fixednode", goal.fixednode, AF_BYTE, FixedNodeSetter, nullptr),
-    AF("fixednodesaferadius", goal.fixednodesaferadius, AF_FLOAT, NonNegativeSetter, nullptr),
+    AFS("fixednode", goal.fixednode, AF_BYTE, StoreFixedNode, nullptr),
+    AFS("fixednodesaferadius", goal.fixednodesaferadius, AF_FLOAT, StoreNonNegative, nullptr),
     AF("pathstartpos", navigation.Path.vStartPos, AF_VECTOR, RO, PathStartPosGetter),
     AF("pathgoalpos", navigation.Path.vFinalGoal, AF_VECTOR, RO, PathGoalPosGetter),
-    AF("pathrandompercent", navigation.Path.iRandomPercent, AF_INT, PathRandomPercentSetter, nullptr),
+    AFS("pathrandompercent", navigation.Path.iRandomPercent, AF_INT, StorePathRandomPercent, nullptr),
     AF("usechokepoints", navigation.Path.bUseChokePoints, AF_INT, nullptr, nullptr),
     AF("stopanimdistsq", navigation.Path.fStopAnimDistSq, AF_FLOAT, nullptr, nullptr),
-    AF("lastenemysightpos", sight.lastenemysightpos, AF_VECTOR, LastEnemySightPosSetter, LastEnemySightPosGetter),
+    AFS("lastenemysightpos", sight.lastenemysightpos, AF_VECTOR, StoreLastEnemySightPos, LastEnemySightPosGetter),
     AF("pathenemylookahead", combat.pathenemylookahead, AF_FLOAT, nullptr, nullptr),
-    AF("pathenemyfightdist", combat.pathenemyfightdist, AF_FLOAT, nullptr, nullptr),
+    AFS("pathenemyfightdist", combat.pathenemyfightdist, AF_FLOAT, StoreNonNegative, nullptr),
     AF("meleeattackdist", combat.meleeattackdist, AF_FLOAT, nullptr, nullptr),
     AF("movemode", anim.movemode, AF_STRING, RO, MoveModeGetter),
     AF("usecombatscriptatcover", anim.usecombatscriptatcover, AF_BYTE, nullptr, nullptr),
@@ -446,7 +500,7 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("coversearchinterval", coversearchinterval, AF_INT, nullptr, nullptr),
     AF("nododgemove", navigation.nododgemove, AF_BYTE, nullptr, nullptr),
     AF("leanamount", navigation.leanamount, AF_FLOAT, nullptr, nullptr),
-    AF("badplaceawareness", badplaceawareness, AF_FLOAT, UnitRangeSetter, nullptr),
+    AFS("badplaceawareness", badplaceawareness, AF_FLOAT, StoreUnitRange, nullptr),
     AF("nogrenadereturnthrow", combat.nogrenadereturnthrow, AF_BYTE, nullptr, nullptr),
     AF("goodshootpos", combat.goodshootpos, AF_VECTOR, nullptr, nullptr),
     AF("goodshootposvalid", combat.goodshootposvalid, AF_INT, nullptr, nullptr),
@@ -459,7 +513,7 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("requestarrivalnotify", requestarrivalnotify, AF_INT, nullptr, nullptr),
     AF("finalaccuracy", finalaccuracy, AF_FLOAT, RO, nullptr),
     AF("noattackeraccuracymod", combat.noattackeraccuracymod, AF_BYTE, nullptr, nullptr),
-    AF("maxfaceenemydist", orientation.maxfaceenemydist, AF_FLOAT, MaxFaceEnemyDistSetter, MaxFaceEnemyDistGetter),
+    AFS("maxfaceenemydist", orientation.maxfaceenemydist, AF_FLOAT, StoreMaxFaceEnemyDist, MaxFaceEnemyDistGetter),
     AF("stairsstate", Physics.stairsstate, AF_STRING, RO, StairsStateGetter),
     AF("facemotion", orientation.facemotion, AF_BYTE, RO, nullptr),
     AF("relativedir", orientation.relativedir, AF_BYTE, RO, nullptr),
@@ -468,12 +522,14 @@ const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("weaponaccuracy", weaponaccuracy, AF_FLOAT, RO, nullptr),
     AF("goalangle", goal.scriptGoal.angle, AF_VECTOR, RO, nullptr),
     AF("animtranslationscale", anim.animtranslationscale, AF_FLOAT, nullptr, nullptr),
-    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr},
+    {nullptr, 0, 0, AF_INT, 0, nullptr, nullptr, nullptr},
 };
 // clang-format on
 #undef RO
 #undef AF_BIT
+#undef AFS
 #undef AF
+#undef AF_ROW
 
 void Actor_RegisterScriptFields()
 {
@@ -579,6 +635,42 @@ void Actor_SetFieldIntValue(uint8_t *base, const actor_field_t *field, int value
         }
         std::memcpy(at, &value, sizeof(value));
     }
+}
+
+ActorFieldError Actor_StoreFieldValue(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value)
+{
+    if (!field->store)
+        return Actor_StorePlainValue(reinterpret_cast<uint8_t *>(actor), field, value);
+    const bool readsNumber = field->type == AF_FLOAT || field->store == StorePacifistWait;
+    if ((readsNumber && !std::isfinite(value.number)) || (field->type == AF_VECTOR && value.isVector && !IsFiniteVector(value.vector)))
+        return NotFinite(field);
+    return field->store(actor, field, value);
+}
+
+ActorFieldError Actor_StorePlainValue(uint8_t *base, const actor_field_t *field, const ActorFieldValue &value)
+{
+    uint8_t *at = base + field->ofs;
+    switch (field->type) {
+    case AF_INT:
+    case AF_SHORT:
+    case AF_BYTE:
+        Actor_SetFieldIntValue(base, field, value.integer);
+        break;
+    case AF_FLOAT:
+        if (!std::isfinite(value.number))
+            return NotFinite(field);
+        std::memcpy(at, &value.number, sizeof(value.number));
+        break;
+    case AF_VECTOR:
+        if (!IsFiniteVector(value.vector))
+            return NotFinite(field);
+        std::memcpy(at, value.vector, sizeof(value.vector));
+        break;
+    default:
+        ASSERT_MSG(false, "actor field %s is no number or vector", field->name);
+        break;
+    }
+    return {};
 }
 
 void Actor_SetPacifistWait(actor_t *actor, float seconds)

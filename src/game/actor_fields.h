@@ -34,9 +34,28 @@ enum actorFieldType_t : int {
 };
 
 struct actor_field_t;
+
+// A value written to a number or vector row, from a script's argument or the console's words.
+struct ActorFieldValue {
+    float number = 0.0f; // float rows, and "pacifistwait" in seconds
+    int integer = 0;     // int, short and byte rows
+    vec3_t vector = {};
+    bool isVector = true; // false: a script gave a vector row something else
+};
+
+// What a checked store says of a value: null text when it stored the value as given; else the
+// error, with the value clamped and stored or, for a refusal, nothing stored. A script raises it
+// (as an error of argument 0 when param is set), the console prints it.
+struct ActorFieldError {
+    const char *text = nullptr;
+    bool param = false;
+};
+
 // base is the record the row's offset refers to (the actor, its sentient or its entity).
 using ActorFieldSetter = void (*)(actor_t *actor, const actor_field_t *field);
 using ActorFieldGetter = void (*)(actor_t *actor, const actor_field_t *field);
+// The rules of a row whose writes are checked or converted; scripts and the console both use it.
+using ActorFieldStore = ActorFieldError (*)(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value);
 
 struct actor_field_t {
     const char *name;
@@ -46,6 +65,7 @@ struct actor_field_t {
     uint32_t mask; // nonzero: an int field that is this bit of the member
     ActorFieldSetter setter;
     ActorFieldGetter getter;
+    ActorFieldStore store;
 };
 
 // Ended by a row without name.
@@ -70,6 +90,11 @@ void Actor_SetFieldIntValue(uint8_t *base, const actor_field_t *field, int value
 int Actor_FieldIntText(const actor_t *actor, const actor_field_t *field);
 // A string row's text as a script reads it; null for none.
 const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *field);
+// A write of a number or vector row of aifields with the row's rules, as a script's write makes it.
+ActorFieldError Actor_StoreFieldValue(actor_t *actor, const actor_field_t *field, const ActorFieldValue &value);
+// The typed store of a row of any of the tables without rules of its own: a float that is not
+// finite is refused.
+ActorFieldError Actor_StorePlainValue(uint8_t *base, const actor_field_t *field, const ActorFieldValue &value);
 // "pacifistwait": seconds in and out, milliseconds stored.
 void Actor_SetPacifistWait(actor_t *actor, float seconds);
 float Actor_PacifistWaitSeconds(const actor_t *actor);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "clientscript/scr_stringlist.h"
 #include "game/actor.h"
@@ -47,6 +48,72 @@ void Path_AssertValid(const path_t *path)
                path->pts[path->wPathLen - 2].fOrigLength);
     ASSERT(path->wNegotiationStartNode <= 0 || (path->pts[path->wNegotiationStartNode].iNodeNum >= 0 &&
                                                 path->pts[path->wNegotiationStartNode - 1].iNodeNum >= 0));
+}
+
+// Coordinates, lengths and lookahead amounts of a path read from outside stay below this size.
+constexpr float PATH_LOADED_MAGNITUDE_MAX = 1.0e6f;
+
+bool IsLoadedFloat(float v)
+{
+    return std::isfinite(v) && std::fabs(v) <= PATH_LOADED_MAGNITUDE_MAX;
+}
+
+bool AreLoadedFloats(const float *v, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!IsLoadedFloat(v[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsGraphNodeNum(int nodeNum)
+{
+    return nodeNum >= 0 && static_cast<uint32_t>(nodeNum) < std::min(g_pathData.nodeCount, g_path.actualNodeCount);
+}
+
+// A point holds a node of the graph or none, finite values, and a direction where it has a length.
+bool IsSoundPoint(const pathpoint_t &pt)
+{
+    if (pt.iNodeNum != -1 && !IsGraphNodeNum(pt.iNodeNum))
+        return false;
+    if (!AreLoadedFloats(pt.vOrigPoint, 3) || !AreLoadedFloats(pt.fDir2D, 2) || !IsLoadedFloat(pt.fOrigLength))
+        return false;
+    return pt.fOrigLength >= 0.0f && (pt.fOrigLength == 0.0f || pt.fDir2D[0] != 0.0f || pt.fDir2D[1] != 0.0f);
+}
+
+bool HasSoundValues(const path_t *path)
+{
+    const float *vectors[] = {path->vFinalGoal, path->vStartPos, path->lookaheadDir, path->vLastLookaheadPos,
+                              path->vCurrPoint};
+    for (const float *v : vectors) {
+        if (!AreLoadedFloats(v, 3))
+            return false;
+    }
+    for (const float v : {path->fLookaheadDist, path->fLookaheadAmount, path->fLookaheadDistToNextNode,
+                          path->fCurrLength, path->fStopAnimDistSq, path->fWidth, path->fHeight}) {
+        if (!IsLoadedFloat(v))
+            return false;
+    }
+    return path->fLookaheadAmount > 0.0f && path->fLookaheadDist >= 0.0f && path->fLookaheadDistToNextNode >= 0.0f &&
+           path->fCurrLength >= 0.0f && path->lookaheadMinNodes >= 0 && path->lookaheadMinNodes <= PATH_MAX_POINTS;
+}
+
+// The follower's position on the path, as Path_AssertValid requires it.
+bool HasSoundProgress(const path_t *path)
+{
+    const int len = path->wPathLen;
+    const int neg = path->wNegotiationStartNode;
+    const int next = path->lookaheadNextNode;
+    if (neg < 0 || neg > next || next >= len)
+        return false;
+    if (path->fLookaheadDistToNextNode > path->pts[next].fOrigLength)
+        return false;
+    if (next == len - 1 && path->fLookaheadDistToNextNode != 0.0f)
+        return false;
+    if (len > 1 && path->fCurrLength > path->pts[len - 2].fOrigLength)
+        return false;
+    return neg == 0 || (path->pts[neg].iNodeNum >= 0 && path->pts[neg - 1].iNodeNum >= 0);
 }
 
 path_node_t *Path_NegotiationBeginNode(const path_t *path)
@@ -99,6 +166,17 @@ void Path_Clear(path_t *path)
     Vec3Clear(path->vLastLookaheadPos);
     path->wPathLen = 0;
     path->wOrigPathLen = 0;
+}
+
+bool Path_IsSound(const path_t *path)
+{
+    if (path->wPathLen < 1 || path->wPathLen > path->wOrigPathLen || path->wOrigPathLen > PATH_MAX_POINTS)
+        return false;
+    for (int i = 0; i < path->wOrigPathLen; ++i) {
+        if (!IsSoundPoint(path->pts[i]))
+            return false;
+    }
+    return HasSoundValues(path) && HasSoundProgress(path);
 }
 
 bool Path_Exists(const path_t *path)

@@ -78,6 +78,9 @@ struct PathTrim {
 
 void Path_Init(path_t *path);
 void Path_Clear(path_t *path);
+// Whether a path read from outside (a saved state) is one its followers can take: at least one
+// point, counts and indices in range, nodes of the level's graph, finite values.
+bool Path_IsSound(const path_t *path);
 bool Path_Exists(const path_t *path);
 bool Path_HasNegotiationNode(const path_t *path);
 void Path_Backup(const path_t *path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "bgame/bg_player_state.h"
@@ -400,40 +401,104 @@ path_node_t *LoadedNode(path_node_t *node)
     return node;
 }
 
+// Positions, angles and rates of a saved record: beyond this size a value is no position a level
+// holds, and angles past it would overflow the command's angle conversion.
+constexpr float kLoadedMagnitudeMax = 1.0e6f;
+
+constexpr uint16_t kKnownBotFlags = BOT_FLAG_ADS | BOT_FLAG_ALLOW_ATTACK | BOT_FLAG_MELEE | BOT_FLAG_NEGOTIATION_JUMP |
+                                    BOT_FLAG_LOOK_AT | BOT_FLAG_FIRE_ONCE | BOT_FLAG_THROW_FRAG |
+                                    BOT_FLAG_THROW_SPECIAL | BOT_FLAG_JUMP;
+
+void ResetBadFloats(float *v, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > kLoadedMagnitudeMax)
+            v[i] = 0.0f;
+    }
+}
+
+void ResetBadRecordFloats(bot_t *bot)
+{
+    for (bot_goal_t &goal : bot->goals) {
+        ResetBadFloats(goal.pos, 3);
+        ResetBadFloats(&goal.radius, 1);
+    }
+    ResetBadFloats(bot->grenadeTarget, 3);
+    bot_aim_t &aim = bot->aim;
+    for (float *v : {&aim.targetPitch, &aim.targetYaw, &aim.smoothedPitch, &aim.smoothedYaw, &aim.viewPitch,
+                     &aim.viewYaw, &aim.yawRate, &aim.pitchRate})
+        ResetBadFloats(v, 1);
+    ResetBadFloats(bot->lookAt, 3);
+    ResetBadFloats(bot->kickAngles, 3);
+    ResetBadFloats(bot->kickVelocity, 3);
+}
+
+Weapon LoadedWeapon(Weapon weapon)
+{
+    return BG_ValidateWeaponNumber(weapon) ? weapon : Weapon{0};
+}
+
+// A goal names a string of the list (its notify) and has a priority a script can give.
+void RefuseUnknownGoals(bot_t *bot)
+{
+    for (bot_goal_t &goal : bot->goals) {
+        goal.node = LoadedNode(goal.node);
+        if (goal.priority < 0 || goal.priority >= GOAL_PRIORITY_MAX || (goal.name && !SL_IsLiveString(goal.name)))
+            goal.priority = 0;
+    }
+}
+
+// Whether the claims of the path fit the counters of its nodes beside the claims already made.
+bool PathClaimsFit(const path_t *path, int team)
+{
+    for (int i = 0; i < path->wPathLen; ++i) {
+        const path_node_t *node = Bot_GetPathPointNode(path, i);
+        if (!node)
+            continue;
+        int claims = Bot_GetNodeClaimCount(node, team);
+        for (int j = 0; j < path->wPathLen; ++j)
+            claims += Bot_GetPathPointNode(path, j) == node ? 1 : 0;
+        if (claims > NODE_CLAIM_MAX)
+            return false;
+    }
+    return true;
+}
+
+// The path is kept only when it holds together, was the path of this entity and its claims fit;
+// a negotiation counts its user again.
+void AdoptLoadedPath(bot_t *bot)
+{
+    path_t *path = &bot->path;
+    const game_entity_t *ent = bot->ent;
+    if (!ent || !ent->client || !Path_IsSound(path) || path->owner != ent->s.number ||
+        !PathClaimsFit(path, ent->client->sess.cs.team)) {
+        Path_Init(path);
+        return;
+    }
+    // The points past the path's own hold nothing it uses.
+    for (int i = path->wOrigPathLen; i < PATH_MAX_POINTS; ++i)
+        path->pts[i].iNodeNum = -1;
+    if (path->wNegotiationStartNode > 0)
+        Path_IncrementNegotiationUsers(path);
+    Bot_ClaimPath(bot);
+}
+
 // A saved record is taken only with what this level can hold: the connection's entity, nodes of the
-// level's graph and a path within the point array; the claims are those of the path it keeps.
+// level's graph, registered weapons, live goal names, known requests and finite values.
 void AdoptLoadedRecord(bot_t *bot, const bot_t *loaded, game_entity_t *ent)
 {
     Bot_ResetRecord(bot);
     memcpy(bot, loaded, sizeof(*bot));
     bot->ent = ent;
     bot->failsafeNode = LoadedNode(bot->failsafeNode);
-    for (bot_goal_t &goal : bot->goals) {
-        goal.node = LoadedNode(goal.node);
-        if (goal.priority < 0 || goal.priority >= GOAL_PRIORITY_MAX)
-            goal.priority = 0;
-    }
-    path_t *path = &bot->path;
-    if (path->wPathLen < 0 || path->wPathLen > PATH_MAX_POINTS || path->wNegotiationStartNode < 0 ||
-        path->wNegotiationStartNode >= PATH_MAX_POINTS || path->lookaheadNextNode < 0 ||
-        path->lookaheadNextNode >= PATH_MAX_POINTS)
-        Path_Init(path);
-    for (pathpoint_t &point : path->pts) {
-        if (point.iNodeNum < 0 || static_cast<uint32_t>(point.iNodeNum) >= g_pathData.nodeCount)
-            point.iNodeNum = -1;
-    }
-    if (!ent || !ent->client) {
-        Path_Init(path);
-        return;
-    }
-    // A negotiation counts its user again; one without a begin node is dropped.
-    if (path->wNegotiationStartNode > 0) {
-        if (path->wNegotiationStartNode < path->wPathLen && path->pts[path->wNegotiationStartNode].iNodeNum >= 0)
-            Path_IncrementNegotiationUsers(path);
-        else
-            path->wNegotiationStartNode = 0;
-    }
-    Bot_ClaimPath(bot);
+    RefuseUnknownGoals(bot);
+    ResetBadRecordFloats(bot);
+    bot->grenadeWeapon = LoadedWeapon(bot->grenadeWeapon);
+    bot->wantedWeapon = LoadedWeapon(bot->wantedWeapon);
+    bot->flags &= kKnownBotFlags;
+    if (bot->stance < 0 || bot->stance > 2)
+        bot->stance = 0;
+    AdoptLoadedPath(bot);
 }
 
 void ResetAllRecords()

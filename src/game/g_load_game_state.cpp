@@ -213,6 +213,7 @@ void SV_LoadHistorySections(SaveGame *save)
     G_RequireHistorySection(G_LoadHistoryGameClients(save));
     G_RequireHistorySection(G_LoadHistoryModelStates(save));
     G_CheckHistoryRecords();
+    G_CheckLoadedPathNodes();
 }
 
 } // namespace

@@ -110,3 +110,6 @@ int G_SaveRemapModel(int oldIndex);
 
 // The path-node section: the moving-path state, then each node's dynamic part and link order.
 void G_LoadPathNodes(MemoryFile *memFile);
+// Once the history's entities and sentients are back: the nodes' cut links and claims are the
+// ones those records hold; a refusal otherwise.
+void G_CheckLoadedPathNodes();

@@ -17,11 +17,6 @@ constexpr float kPriorityKeepDistSq = 225.0f;
 constexpr int kDangerMarkTime = 15000;
 constexpr int kDangerRemarkTime = 60000;
 
-bool IsPlayingTeam(int team)
-{
-    return team >= 1 && team <= 8;
-}
-
 // Only teams 1 to 3 have an invalid-until time and a danger mark; the others have none.
 bool HasTeamTimes(int team)
 {
@@ -37,12 +32,8 @@ path_node_t *OverlapNode(const path_node_t *node, int i)
 // The node's overlap nodes in order, up to the first missing one.
 template <typename Fn> void ForEachOverlapNode(const path_node_t *node, Fn &&fn)
 {
-    for (int i = 0; i < 2; ++i) {
-        path_node_t *other = OverlapNode(node, i);
-        if (!other)
-            return;
-        fn(other);
-    }
+    for (int i = 0; i < Path_OverlapNodeCount(node); ++i)
+        fn(OverlapNode(node, i));
 }
 
 bool IsValidForTeam(const path_node_t *node, int team)
@@ -109,6 +100,19 @@ TakeOver OpeningTakeOverCheck(const path_node_t *node, const sentient_t **owner)
 }
 
 } // namespace
+
+bool Path_IsPlayingTeam(int team)
+{
+    return team >= 1 && team <= 8;
+}
+
+int Path_OverlapNodeCount(const path_node_t *node)
+{
+    int count = 0;
+    while (count < 2 && node->constant.wOverlapNode[count] >= 0)
+        ++count;
+    return count;
+}
 
 sentient_t *Path_GetNodeOwner(const path_node_t *node)
 {
@@ -192,7 +196,7 @@ bool Path_CanClaimNode(path_node_t *node, sentient_t *claimer)
 
 void Path_ClaimNode(path_node_t *node, sentient_t *claimer)
 {
-    ASSERT(node && claimer && IsPlayingTeam(claimer->eTeam));
+    ASSERT(node && claimer && Path_IsPlayingTeam(claimer->eTeam));
     if (claimer->pClaimedNode && claimer->pClaimedNode != node)
         Path_RelinquishNode(claimer, PATH_RESERVE_TIME);
     if (node->dynamic.pOwner == claimer) {
@@ -214,7 +218,7 @@ void Path_ClaimNode(path_node_t *node, sentient_t *claimer)
 
 void Path_AssignNode(path_node_t *node, sentient_t *claimer)
 {
-    ASSERT(IsPlayingTeam(claimer->eTeam));
+    ASSERT(Path_IsPlayingTeam(claimer->eTeam));
     ASSERT(node->dynamic.pOwner == claimer || node->dynamic.iFreeTime < level.time);
     TakeNode(node, claimer);
 }
@@ -222,7 +226,7 @@ void Path_AssignNode(path_node_t *node, sentient_t *claimer)
 void Path_RelinquishNode(sentient_t *claimer, int delay)
 {
     path_node_t *node = claimer->pClaimedNode;
-    ASSERT(node && node->dynamic.pOwner == claimer && IsPlayingTeam(claimer->eTeam));
+    ASSERT(node && node->dynamic.pOwner == claimer && Path_IsPlayingTeam(claimer->eTeam));
     claimer->pClaimedNode = nullptr;
     if (claimer->ent)
         GScr_Notify(claimer->ent, scr_const.node_relinquished, 0);
@@ -249,7 +253,7 @@ void Path_RelinquishNodeNow(sentient_t *claimer)
 
 void Path_MarkNodeInvalidForTeam(path_node_t *node, int team, int duration)
 {
-    ASSERT(IsPlayingTeam(team));
+    ASSERT(Path_IsPlayingTeam(team));
     if (sentient_t *owner = node->dynamic.pOwner; owner && owner->eTeam == team) {
         if (owner->pClaimedNode)
             Path_RelinquishNode(owner, PATH_RESERVE_TIME);

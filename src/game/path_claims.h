@@ -11,6 +11,10 @@ enum : int {
     PATH_RESERVE_TIME = 5000,
 };
 
+// The teams whose sentients claim nodes.
+bool Path_IsPlayingTeam(int team);
+// The overlap nodes a claim of the node covers: those before its first negative index.
+int Path_OverlapNodeCount(const path_node_t *node);
 sentient_t *Path_GetNodeOwner(const path_node_t *node);
 bool Path_IsNodeClaimedBy(const path_node_t *node, const sentient_t *claimer);
 // May release the current holder when the claimer may take the node over.

@@ -121,7 +121,8 @@ int BadPlaceCount(const pathlink_t *link, int team)
 bool LinkPassable(const PathFindInput *input, const path_node_t *current, const pathlink_t *link,
                   const path_node_t *successor)
 {
-    if (!successor || (successor->constant.spawnflags & NODE_SPAWNFLAG_CLOSED))
+    if (!successor || (successor->constant.spawnflags & NODE_SPAWNFLAG_CLOSED) ||
+        !Path_IsOriginInWorld(successor->constant.origin))
         return false;
     const uint32_t pathFlags = input->pPath ? input->pPath->flags : 0;
     if ((pathFlags & PATH_DOUBLE_WIDE) && !(link->flags & PLF_DOUBLE_WIDE))
@@ -173,7 +174,8 @@ void ExpandLink(const PathFindInput *input, PathSearch *search, path_node_t *cur
     float g;
     if (successor->search.iSearchFrame == s_searchFrame) {
         g = current->search.fCost + step + successor->search.nodeCost;
-        if (g >= successor->search.fCost)
+        // A cost that is no number never improves one, or it would be improved for ever.
+        if (!(g < successor->search.fCost))
             return;
         if (successor->search.pPrevOpen)
             OpenList_Remove(successor);
@@ -282,6 +284,21 @@ bool FindEndNodes(PathFindInput *input, bool useRadius)
     return true;
 }
 
+// The parent chain from pNodeTo back to pNodeFrom, one step (child, parent) at a time; false
+// when it breaks off, turns back on itself or is longer than the graph, or when a step refuses.
+template <typename Step> bool WalkParentChain(path_node_t *pNodeFrom, path_node_t *pNodeTo, Step &&step)
+{
+    int count = 1;
+    for (path_node_t *child = pNodeTo; child != pNodeFrom; ++count) {
+        path_node_t *parent = child->search.pParent;
+        if (!parent || parent == &s_openHead || parent->search.pParent == child || count >= PATH_MAX_NODES ||
+            !step(child, parent))
+            return false;
+        child = parent;
+    }
+    return true;
+}
+
 // Generation: the chain from the goal node back to the start node, start first; 0 for a broken
 // chain or a negotiation the input does not allow. *negotiation is the begin node's point index.
 int CollectChain(path_node_t *pNodeFrom, path_node_t *pNodeTo, int extra, const PathFindInput *input,
@@ -290,22 +307,18 @@ int CollectChain(path_node_t *pNodeFrom, path_node_t *pNodeTo, int extra, const 
     int count = 0;
     int total = 1 + extra;
     *negotiation = 0;
-    path_node_t *child = pNodeTo;
-    s_chain[count++] = child;
-    while (child != pNodeFrom) {
-        path_node_t *parent = child->search.pParent;
-        if (!parent || parent == &s_openHead || parent->search.pParent == child || count >= PATH_MAX_NODES)
-            return 0;
+    s_chain[count++] = pNodeTo;
+    const bool whole = WalkParentChain(pNodeFrom, pNodeTo, [&](path_node_t *child, path_node_t *parent) {
         ++total;
         if (IsNegotiationLink(parent, child) && parent->constant.target == child->constant.targetname) {
             if (!NegotiationAllowed(parent, input))
-                return 0;
+                return false;
             *negotiation = total - 1;
         }
         s_chain[count++] = parent;
-        child = parent;
-    }
-    return count;
+        return true;
+    });
+    return whole ? count : 0;
 }
 
 void SetPointFromNode(pathpoint_t *pt, const path_node_t *node)
@@ -314,7 +327,8 @@ void SetPointFromNode(pathpoint_t *pt, const path_node_t *node)
     pt->iNodeNum = Path_ConvertNodeToIndex(node);
 }
 
-// Directions and lengths; false when two neighbours share x and y (no direction).
+// Directions and lengths; false when two neighbours share x and y (no direction) or lie too
+// near or too far apart for a length.
 bool CalcSegments(path_t *path, int total)
 {
     pathpoint_t &last = path->pts[total - 1];
@@ -323,7 +337,8 @@ bool CalcSegments(path_t *path, int total)
     for (int i = 0; i < total - 1; ++i) {
         const float *a = path->pts[i].vOrigPoint;
         const float *b = path->pts[i + 1].vOrigPoint;
-        if (a[0] == b[0] && a[1] == b[1])
+        const float lengthSq = Vec2DistanceSq(a, b);
+        if (!(lengthSq > 0.0f) || !std::isfinite(lengthSq))
             return false;
         path->pts[i].fOrigLength = Path_CalcSegment(&path->pts[i], b);
     }
@@ -467,6 +482,11 @@ int Path_FindPath(PathFindInput *input)
 int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *search)
 {
     ASSERT_MSG(input->vGoalPos || !bIncludeGoalInPath, "(vGoalPos || !bIncludeGoalInPath)");
+    // No path leads from or to a place outside the world, whose points a follower would trace.
+    search->found = nullptr;
+    if (!Path_IsOriginInWorld(input->pNodeFrom->constant.origin) || !Path_IsOriginInWorld(input->vStartPos) ||
+        (input->vGoalPos && !Path_IsOriginInWorld(input->vGoalPos)))
+        return 0;
     if (input->vGoalPos)
         Vec3Copy(input->vGoalPos, s_latestGoal);
     else
@@ -482,7 +502,6 @@ int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearc
     from->search.pParent = &s_openHead;
     from->search.pPrevOpen = nullptr;
     OpenList_Insert(from);
-    search->found = nullptr;
     int taken = 0;
     while (path_node_t *current = s_openHead.search.pNextOpen) {
         ++taken;
@@ -584,6 +603,10 @@ bool Path_GeneratePath(path_t *path, const float *vStartPos, const float *vGoalP
 
 void Path_SmoothPath(path_node_t *pNodeTo, path_node_t *pNodeFrom, int eTeam)
 {
+    // Shortcuts stay on a chain that reaches the start; a broken one is left for generation to
+    // refuse.
+    if (!WalkParentChain(pNodeFrom, pNodeTo, [](path_node_t *, path_node_t *) { return true; }))
+        return;
     path_node_t *p = pNodeTo;
     while (p != pNodeFrom) {
         path_node_t *best = p->search.pParent;

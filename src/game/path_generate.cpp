@@ -1216,6 +1216,15 @@ void Path_ResetRuntimeLinkBlocks()
     s_runtimeBlocksUsed = 0;
 }
 
+bool Path_IsRuntimeLinkBlock(const pathlink_t *links)
+{
+    for (const auto &block : s_runtimeBlocks) {
+        if (links == block)
+            return true;
+    }
+    return false;
+}
+
 void Path_LinkRuntimeNode(path_node_t *node)
 {
     if ((node->constant.spawnflags & PNF_DONTLINK) || node->constant.type == NODE_BADNODE)

@@ -42,3 +42,5 @@ void Path_CheckDogSpawns();
 // A node a script spawned joins the graph (16 links at most on either side).
 void Path_LinkRuntimeNode(path_node_t *node);
 void Path_ResetRuntimeLinkBlocks();
+// Whether the links are one of the run-time link blocks.
+bool Path_IsRuntimeLinkBlock(const pathlink_t *links);

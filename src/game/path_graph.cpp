@@ -12,6 +12,7 @@
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "game/g_local.h"
+#include "game/path_claims.h"
 #include "game/path_debug.h"
 #include "game/path_dynamic.h"
 #include "game/path_generate.h"
@@ -118,7 +119,8 @@ const NodeKey s_nodeKeys[] = {
 };
 #undef NODE_FIELD
 
-void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
+// Floats and vectors that are not finite are refused as values of the block.
+void ApplyNodeKey(const SpawnVar *spawnVar, const NodeKey &row, pathnode_constant_t *c, const char *value)
 {
     uint8_t *field = reinterpret_cast<uint8_t *>(c) + row.offset;
     switch (row.kind) {
@@ -128,6 +130,8 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_ORIGIN: {
+        // Read as given: a node that cannot stand where the map puts it (far out or at no number)
+        // becomes a bad node with its error line when the nodes drop to the floor.
         float *v = reinterpret_cast<float *>(field);
         v[0] = v[1] = v[2] = 0.0f;
         std::sscanf(value, "%f %f %f", &v[0], &v[1], &v[2]);
@@ -136,6 +140,9 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
     case KEY_ANGLES: {
         float a[3] = {};
         std::sscanf(value, "%f %f %f", &a[0], &a[1], &a[2]);
+        // A yaw that is no number gives the node no angle.
+        if (!std::isfinite(a[1]))
+            break;
         float yaw = std::fmod(a[1], 360.0f);
         if (yaw < 0.0f)
             yaw += 360.0f;
@@ -143,7 +150,7 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_FLOAT: {
-        const float f = static_cast<float>(std::atof(value));
+        const float f = SpawnVar_ParseFloat(spawnVar, row.key, value);
         std::memcpy(field, &f, sizeof(f));
         break;
     }
@@ -166,7 +173,7 @@ void ApplyNodeKeys(const SpawnVar *spawnVar, pathnode_constant_t *c)
     for (int i = 0; i < spawnVar->numSpawnVars; ++i) {
         for (const NodeKey &row : s_nodeKeys) {
             if (!I_stricmp(spawnVar->spawnVars[i][0], row.key)) {
-                ApplyNodeKey(row, c, spawnVar->spawnVars[i][1]);
+                ApplyNodeKey(spawnVar, row, c, spawnVar->spawnVars[i][1]);
                 break;
             }
         }
@@ -247,7 +254,7 @@ bool ReadLumpLinks(LumpReader *r, uint32_t n, LoadedGraph *g)
             link.nodeNum = r->Read<uint16_t>();
             link.flags = r->Read<uint8_t>();
             link.fDist = r->Read<float>();
-            if (link.nodeNum >= n)
+            if (link.nodeNum >= n || !Path_IsLinkLengthUsable(link.fDist))
                 return false;
             link.negotiationLink = IsNegotiationLink(g_pathData.nodes[i], g_pathData.nodes[link.nodeNum]) ? 1 : 0;
             g->links.push_back(link);
@@ -281,6 +288,8 @@ void ApplyLoadedGraph(const LoadedGraph &g)
     }
     Path_MakeLinksPermanent(g.links.data(), static_cast<int>(g.links.size()), g.vis.data(),
                             static_cast<int>(g.vis.size()), g.smooth.data(), static_cast<int>(g.smooth.size()));
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i)
+        Path_CheckStoredSpawnflags(&g_pathData.nodes[i]);
 }
 
 path_tree_node_t *NewTreeNode()
@@ -467,12 +476,7 @@ void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int
     Path_SetNodeYaw(node, c->yaw);
     c->spawnflags &= ~ForbiddenFlagsForType(type);
     c->wOverlapNode[0] = c->wOverlapNode[1] = -1;
-    const uint32_t noStance = PNF_NO_STAND | PNF_NO_CROUCH | PNF_NO_PRONE;
-    if ((c->spawnflags & noStance) == noStance) {
-        Com_PrintError(CON_CHANNEL_AI, "node at (%f %f %f) has no allowed stances; allowing all instead\n",
-                       c->origin[0], c->origin[1], c->origin[2]);
-        c->spawnflags &= ~noStance;
-    }
+    Path_CheckStoredSpawnflags(node);
     c->type = type;
     if (type == NODE_TURRET)
         c->spawnflags |= PNF_PRIORITY;
@@ -525,8 +529,12 @@ path_tree_node_t *Path_AllocPathnodeTree(uint16_t *indices, int count)
     const int axis = (maxs[1] - mins[1] > maxs[0] - mins[0]) ? 1 : 0;
     if (maxs[axis] - mins[axis] <= 192.0f)
         return MakeLeaf(indices, count);
-    const float dist = (mins[axis] + maxs[axis]) * 0.5f;
+    // Halves first: the sum of two far coordinates would overflow and split nothing off.
+    const float dist = mins[axis] * 0.5f + maxs[axis] * 0.5f;
     const int leftCount = PartitionIndices(indices, count, axis, dist);
+    // Coordinates that are no number may leave a side empty: those nodes share one leaf.
+    if (leftCount <= 0 || leftCount >= count)
+        return MakeLeaf(indices, count);
     path_tree_node_t *left = Path_AllocPathnodeTree(indices, leftCount);
     path_tree_node_t *right = Path_AllocPathnodeTree(indices + leftCount, count - leftCount);
     path_tree_node_t *inner = NewTreeNode();
@@ -729,12 +737,40 @@ bool NodeHoldsTogether(const path_node_t &node, uint32_t nodeCount)
     if (c.type < 0 || c.type >= NODE_NUMTYPES || (c.totalLinkCount && !c.Links))
         return false;
     for (uint16_t l = 0; l < c.totalLinkCount; ++l) {
-        if (c.Links[l].nodeNum >= nodeCount || c.Links[l].negotiationLink > 1)
+        if (c.Links[l].nodeNum >= nodeCount || c.Links[l].negotiationLink > 1 ||
+            !Path_IsLinkLengthUsable(c.Links[l].fDist))
             return false;
     }
     for (const int16_t overlap : c.wOverlapNode) {
-        if (overlap >= static_cast<int>(nodeCount))
+        if (overlap < -1 || overlap >= static_cast<int>(nodeCount))
             return false;
+    }
+    return true;
+}
+
+bool ListsOverlap(const path_node_t &node, int index)
+{
+    for (int i = 0; i < Path_OverlapNodeCount(&node); ++i) {
+        if (node.constant.wOverlapNode[i] == index)
+            return true;
+    }
+    return false;
+}
+
+// A claim counts on each overlap node of the claimed one, which must list the claimed node back,
+// and no node overlaps itself or one node twice.
+bool OverlapsHoldTogether(const path_data_t &world)
+{
+    for (uint32_t i = 0; i < world.nodeCount; ++i) {
+        const path_node_t &node = world.nodes[i];
+        const int count = Path_OverlapNodeCount(&node);
+        if (count == 2 && node.constant.wOverlapNode[0] == node.constant.wOverlapNode[1])
+            return false;
+        for (int k = 0; k < count; ++k) {
+            const int other = node.constant.wOverlapNode[k];
+            if (other == static_cast<int>(i) || !ListsOverlap(world.nodes[other], static_cast<int>(i)))
+                return false;
+        }
     }
     return true;
 }
@@ -752,6 +788,8 @@ const char *Path_CheckWorldGraph(const path_data_t &world)
         if (!NodeHoldsTogether(world.nodes[i], n))
             return "node or link out of range";
     }
+    if (!OverlapsHoldTogether(world))
+        return "overlap nodes do not list each other";
     const uint32_t m = world.originalNodeCount;
     if (world.pathVis && world.visBytes < VisBytesFor(m))
         return "visibility data too short";
@@ -775,6 +813,8 @@ void Path_UseWorldGraph(const path_data_t &world)
         return;
     }
     g_pathData = world;
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i)
+        Path_CheckStoredSpawnflags(&g_pathData.nodes[i]);
 }
 
 void Path_RunFrame()

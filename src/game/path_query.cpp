@@ -53,6 +53,9 @@ float DistSq(const float *a, const float *b)
 void OfferNode(path_node_t *node)
 {
     const pathnode_constant_t &c = node->constant;
+    // A node outside the world has no distance the callers could sort or trace to.
+    if (!Path_IsOriginInWorld(c.origin))
+        return;
     const float distSq = HorizontalDistSq(c.origin, s_circle.centre);
     if (distSq > s_circle.radiusSq)
         return;
@@ -118,13 +121,15 @@ TestBox NearestNodeBox(const path_nearest_params_t &params, bool flying)
 {
     TestBox box = flying ? TestBox{{-28.0f, -28.0f, -46.0f}, {28.0f, 28.0f, 10.0f}}
                          : TestBox{{-15.0f, -15.0f, 17.0f}, {15.0f, 15.0f, 48.0f}};
-    const float half = params.width > 0.0f ? params.width - 5.0f
-                                           : box.maxs[0] - (Com_SessionMode_IsZombiesGame() ? 14.0f : 5.0f);
+    float half = Path_IsUnitSizeGiven(params.width) ? params.width - 5.0f
+                                                    : box.maxs[0] - (Com_SessionMode_IsZombiesGame() ? 14.0f : 5.0f);
+    if (Path_IsUnitSizeGiven(params.height) && !flying)
+        box.maxs[2] = std::max(params.height, box.mins[2]);
+    // The sight trace sweeps a capsule, as wide as the box is tall at most: a unit wider than
+    // tall is tested with the widest box its height allows.
+    half = std::clamp(half, 0.0f, (box.maxs[2] - box.mins[2]) * 0.5f);
     box.mins[0] = box.mins[1] = -half;
     box.maxs[0] = box.maxs[1] = half;
-    if (params.height > 0.0f && !flying)
-        box.maxs[2] = params.height;
-    ASSERT(box.maxs[2] - box.mins[2] > 2.0f * half);
     return box;
 }
 
@@ -273,6 +278,11 @@ bool Path_CompareNodeDistances(const path_query_result_t &a, const path_query_re
 path_node_t *Path_NearestNode(const vec3_t point, path_query_result_t *candidates, int capacity,
                               const path_nearest_params_t &params, int *candidateCount)
 {
+    // No node is walked to from outside the world, and no sight trace starts there.
+    if (!Path_IsOriginInWorld(point)) {
+        *candidateCount = 0;
+        return nullptr;
+    }
     const int count = FindCandidates(point, candidates, capacity, params);
     *candidateCount = count;
     std::sort(candidates, candidates + count, Path_CompareNodeDistances);

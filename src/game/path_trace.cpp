@@ -59,9 +59,9 @@ TraceBox MakeBox(float width, float height, float stepHeight, bool flying)
         box.w = PATH_FLY_MAXS[0];
         box.h = PATH_FLY_MAXS[2];
         box.step = PATH_FLY_MINS[2];
-    } else if (width > 0.0f) {
-        ASSERT(height > 0.0f);
-        SetBox(&box, width, height, Path_StepHeightForWidth(width));
+    } else if (Path_IsUnitSizeGiven(width) && Path_IsUnitSizeGiven(height)) {
+        // A unit shorter than its width's step steps no higher than it is tall.
+        SetBox(&box, width, height, std::min(Path_StepHeightForWidth(width), height));
     } else {
         SetBox(&box, PATH_DEFAULT_WIDTH, PATH_DEFAULT_HEIGHT, stepHeight);
     }

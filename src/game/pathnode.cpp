@@ -287,6 +287,39 @@ bool Path_IsRuntimeNode(const path_node_t *node)
     return Path_ConvertNodeToIndex(node) >= static_cast<int>(g_pathData.originalNodeCount);
 }
 
+bool Path_IsOriginInWorld(const float *origin)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::fabs(origin[axis]) <= PATH_WORLD_HALF_SIZE))
+            return false;
+    }
+    return true;
+}
+
+bool Path_IsLinkLengthUsable(float length)
+{
+    return std::isfinite(length) && length >= 0.0f;
+}
+
+bool Path_IsUnitSizeGiven(float size)
+{
+    return size > 0.0f && size <= PATH_WORLD_HALF_SIZE;
+}
+
+void Path_CheckStoredSpawnflags(path_node_t *node)
+{
+    pathnode_constant_t *c = &node->constant;
+    // Only the graph's own run-time linking marks a node whose links are a run-time block.
+    if ((c->spawnflags & PNF_LINKED_TO_RUNTIME_NODE) && !Path_IsRuntimeLinkBlock(c->Links))
+        c->spawnflags &= ~static_cast<uint32_t>(PNF_LINKED_TO_RUNTIME_NODE);
+    const uint32_t noStance = PNF_NO_STAND | PNF_NO_CROUCH | PNF_NO_PRONE;
+    if ((c->spawnflags & noStance) == noStance) {
+        Com_PrintError(CON_CHANNEL_AI, "node at (%f %f %f) has no allowed stances; allowing all instead\n",
+                       c->origin[0], c->origin[1], c->origin[2]);
+        c->spawnflags &= ~noStance;
+    }
+}
+
 bool Path_IsAngleValidNode(const path_node_t *node)
 {
     ASSERT(node);
@@ -397,6 +430,13 @@ void Path_DropNodeToFloor(path_node_t *node, bool updateOnly)
     const bool riding = Path_MovingPathsEnabled() && (node->constant.spawnflags & PNF_CAN_PARENT);
     if (riding)
         PlaceOnCurrentParent(node);
+    // A trace from a place that is no number, or beyond the world, has no floor to find.
+    if (!Path_IsOriginInWorld(node->constant.origin)) {
+        PrintNodeError(node, "is outside the world");
+        node->constant.type = NODE_BADNODE;
+        UpdateBaseNode(node);
+        return;
+    }
     TraceResults trace;
     vec3_t start;
     vec3_t end;
@@ -513,6 +553,11 @@ void Path_InitDynamicState()
         path_node_t &node = g_pathData.nodes[i];
         node.dynamic = {};
         node.search = {};
+        if (!std::isfinite(node.constant.yaw)) {
+            PrintNodeError(&node, "has an angle that is no number; it faces 0 instead");
+            node.constant.yaw = 0.0f;
+            node.constant.spawnflags &= ~static_cast<uint32_t>(PNF_ANGLEVALID);
+        }
         Path_SetNodeYaw(&node, node.constant.yaw);
         node.dynamic.turretEntNum = -1;
     }

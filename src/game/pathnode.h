@@ -19,6 +19,9 @@ enum : int {
     PATH_PARENT_WORLD = 1022,
 };
 
+// The world spans this far from the origin on every axis.
+constexpr float PATH_WORLD_HALF_SIZE = 131072.0f;
+
 enum : int {
     NODE_BADNODE = 0,
     NODE_PATHNODE = 1,
@@ -220,6 +223,18 @@ int Path_ConvertNodeToIndex(const path_node_t *node);
 const char *Path_NodeTypeName(int type);
 bool Path_IsRuntimeNode(const path_node_t *node);
 
+// Finite and inside the world: a place a trace or a distance can start from.
+bool Path_IsOriginInWorld(const float *origin);
+// A stored link length the searches can add: finite and not negative.
+bool Path_IsLinkLengthUsable(float length);
+// A unit's width or height a search was given, above zero and within the world; any other means
+// none.
+bool Path_IsUnitSizeGiven(float size);
+// Spawn flags the map's data gave the node made usable: the run-time link block mark dropped
+// unless the node's links are one, and a node that allows no stance allows every one (with an
+// error line).
+void Path_CheckStoredSpawnflags(path_node_t *node);
+
 bool Path_IsAngleValidNode(const path_node_t *node);
 bool Path_IsCombatNode(const path_node_t *node);
 bool Path_IsPathStanceNode(const path_node_t *node);
@@ -237,7 +252,8 @@ void Path_Init(bool restart);
 // A node entity of the entity string decorates the compiled node of its order (or the given one).
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *node);
 void Path_InitDynamicState();
-// Every node onto the floor below it; a node in solid or above no floor becomes a bad node.
+// Every node onto the floor below it; a node in solid, above no floor or outside the world
+// becomes a bad node.
 void Path_DropNodesToFloor();
 // updateOnly: a node dropped again keeps its parent record and only moves its offset.
 void Path_DropNodeToFloor(path_node_t *node, bool updateOnly = false);

@@ -403,7 +403,7 @@ static void Cmd_ExecFromDiskToBuffer(const char *name, int localClientNum)
         return;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk to command buffer\n", name);
-    Cbuf_AddText(localClientNum, static_cast<const char *>(buffer));
+    Cbuf_AddTextForNextExecute(localClientNum, static_cast<const char *>(buffer));
     Cmd_ReportNulByte(name, static_cast<const char *>(buffer), length);
     Cmd_FreeFileFromDisk(buffer);
 }

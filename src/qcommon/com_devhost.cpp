@@ -22,9 +22,13 @@
 enum : int {
     COM_DEVHOST_MAX_STEPS = 10,
     COM_DEVHOST_LISTEN_BACKLOG = 1,
-    // The longest the main thread waits for the rest of a message or for room to send.
-    COM_DEVHOST_WAIT_MSEC = 1000,
+    // The longest a flush waits for the tool to take bytes: one frame at the default frame rate,
+    // so that a slow tool never holds up the frame; the tool's messages are never waited for.
+    COM_DEVHOST_WAIT_MSEC = 16,
     COM_DEVHOST_FRAME_MESSAGE_SIZE = 4,
+    COM_DEVHOST_MAX_MESSAGE_SIZE = COM_DEVHOST_HEADER_SIZE + 0xFFFF,
+    // Reads of the tool's bytes in one frame: a tool that keeps sending cannot hold the frame.
+    COM_DEVHOST_MAX_READS = 16,
 };
 
 struct ComDevhost {
@@ -36,6 +40,9 @@ struct ComDevhost {
     uint8_t sendBuffer[COM_DEVHOST_BUFFER_SIZE];
     int sendFill;
     uint8_t recvBuffer[COM_DEVHOST_BUFFER_SIZE];
+    // Bytes of the tool's messages received so far, the last one perhaps incomplete.
+    uint8_t streamBuffer[COM_DEVHOST_MAX_MESSAGE_SIZE];
+    int streamFill;
     int debugMessageSystem;
     int debugMessageSize;
     int debugMessageWritten;
@@ -63,44 +70,53 @@ static void Com_DevHost_CloseSocket(int *sock)
 
 // Sending
 
-static bool Com_DevHost_WaitSocket(int sock, short events)
+// Sends what the tool takes with at most one wait for room; the bytes sent, -1 on a socket error.
+static int Com_DevHost_SendSome(const uint8_t *bytes, int length)
 {
-    pollfd fd = {sock, events, 0};
-    for (;;) {
-        const int ready = poll(&fd, 1, COM_DEVHOST_WAIT_MSEC);
-        if (ready < 0 && errno == EINTR)
+    int total = 0;
+    bool waited = false;
+    while (total < length) {
+        const ssize_t sent =
+            send(g_devhost.clientSocket, bytes + total, static_cast<size_t>(length - total), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
             continue;
-        return ready > 0;
-    }
-}
-
-static bool Com_DevHost_SendAll(const uint8_t *bytes, int length)
-{
-    while (length > 0) {
-        const ssize_t sent = send(g_devhost.clientSocket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (!Com_DevHost_WaitSocket(g_devhost.clientSocket, POLLOUT))
-                return false;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd fd = {g_devhost.clientSocket, POLLOUT, 0};
+            if (waited || poll(&fd, 1, COM_DEVHOST_WAIT_MSEC) <= 0)
+                break;
+            waited = true;
             continue;
         }
         if (sent <= 0)
-            return false;
-        bytes += sent;
-        length -= static_cast<int>(sent);
-        g_devhost.bytesSent += static_cast<int>(sent);
+            return -1;
+        total += static_cast<int>(sent);
     }
-    return true;
+    g_devhost.bytesSent += total;
+    return total;
 }
 
+static void Com_DevHost_FlushFailed()
+{
+    Com_DevHost_Print("com_devhost error during flush\n");
+    g_devhost.state = COM_DEVHOST_STATE_CLOSING;
+    g_devhost.sendFill = 0;
+}
+
+// What a slow tool has not taken yet stays at the front of the buffer for the next flush.
 static void Com_DevHost_Flush()
 {
     CriticalSectionScope lock(CRITSECT_DEV_HOST);
-    if (g_devhost.state == COM_DEVHOST_STATE_ACTIVE && g_devhost.sendFill &&
-        !Com_DevHost_SendAll(g_devhost.sendBuffer, g_devhost.sendFill)) {
-        Com_DevHost_Print("com_devhost error during flush\n");
-        g_devhost.state = COM_DEVHOST_STATE_CLOSING;
+    if (g_devhost.state != COM_DEVHOST_STATE_ACTIVE || !g_devhost.sendFill) {
+        g_devhost.sendFill = 0;
+        return;
     }
-    g_devhost.sendFill = 0;
+    const int sent = Com_DevHost_SendSome(g_devhost.sendBuffer, g_devhost.sendFill);
+    if (sent < 0) {
+        Com_DevHost_FlushFailed();
+        return;
+    }
+    g_devhost.sendFill -= sent;
+    std::memmove(g_devhost.sendBuffer, g_devhost.sendBuffer + sent, static_cast<size_t>(g_devhost.sendFill));
 }
 
 static void Com_DevHost_Append(const void *bytes, int size)
@@ -110,6 +126,11 @@ static void Com_DevHost_Append(const void *bytes, int size)
         return;
     if (g_devhost.sendFill + size > COM_DEVHOST_BUFFER_SIZE - 1)
         Com_DevHost_Flush();
+    // A tool that took nothing for a whole wait has stopped reading: the link ends.
+    if (g_devhost.sendFill + size > COM_DEVHOST_BUFFER_SIZE - 1) {
+        Com_DevHost_FlushFailed();
+        return;
+    }
     std::memcpy(g_devhost.sendBuffer + g_devhost.sendFill, bytes, static_cast<size_t>(size));
     g_devhost.sendFill += size;
 }
@@ -240,100 +261,96 @@ static void Com_DevHost_RegisterCallback(int system, ComDevhostCallback callback
 
 // Receiving
 
-// Where the tool's bytes come from: the connection, or memory.
-struct DevhostReader {
-    bool (*readable)(DevhostReader *reader);
-    // Reads up to length bytes, stopping early only when the source ends or fails.
-    int (*read)(DevhostReader *reader, uint8_t *buffer, int length);
-    const uint8_t *data;
-    int size;
-    int offset;
-};
-
 enum DevhostReceive {
     DEVHOST_RECEIVE_NONE,
     DEVHOST_RECEIVE_HANDLED,
     DEVHOST_RECEIVE_CLOSE,
 };
 
-static DevhostReceive Com_DevHost_ReceiveMessage(DevhostReader *reader)
+// The first message of the bytes, handed to its system's callback when it is complete; *used is
+// its length (0 while incomplete).
+static DevhostReceive Com_DevHost_ReceiveMessage(const uint8_t *data, int size, int *used)
 {
-    if (!reader->readable(reader))
+    *used = 0;
+    if (size < COM_DEVHOST_HEADER_SIZE)
         return DEVHOST_RECEIVE_NONE;
-    uint8_t header[COM_DEVHOST_HEADER_SIZE];
-    const int headerBytes = reader->read(reader, header, sizeof(header));
-    // A connection's end is noticed by the next flush.
-    if (headerBytes == 0)
+    const int system = data[0];
+    const int bodySize = (data[3] << 8) | data[4];
+    if (size < COM_DEVHOST_HEADER_SIZE + bodySize)
         return DEVHOST_RECEIVE_NONE;
-    if (headerBytes < COM_DEVHOST_HEADER_SIZE) {
-        Com_DevHost_Print("com_devhost recv failure, bad header read\n");
-        return DEVHOST_RECEIVE_CLOSE;
-    }
-    const int system = header[0];
-    const int size = (header[3] << 8) | header[4];
-    std::memset(g_devhost.recvBuffer, 0, sizeof(g_devhost.recvBuffer));
-    if (size && reader->read(reader, g_devhost.recvBuffer, size) < size)
-        return DEVHOST_RECEIVE_CLOSE;
+    *used = COM_DEVHOST_HEADER_SIZE + bodySize;
     if (system >= COM_DEVHOST_SYSTEM_COUNT) {
         Com_DevHost_Print("com_devhost invalid system\n");
         return DEVHOST_RECEIVE_CLOSE;
     }
+    std::memset(g_devhost.recvBuffer, 0, sizeof(g_devhost.recvBuffer));
+    std::memcpy(g_devhost.recvBuffer, data + COM_DEVHOST_HEADER_SIZE, static_cast<size_t>(bodySize));
     if (ComDevhostCallback callback = g_devhost.systemCallbacks[system])
-        callback(system, header[1], header[2], size, g_devhost.recvBuffer);
+        callback(system, data[1], data[2], bodySize, g_devhost.recvBuffer);
     return DEVHOST_RECEIVE_HANDLED;
 }
 
-static DevhostReceive Com_DevHost_ReceiveAll(DevhostReader *reader)
+// Every complete message of the bytes; *used is what they took, the start of an incomplete one
+// stays.
+static DevhostReceive Com_DevHost_ReceiveAll(const uint8_t *data, int size, int *used)
 {
+    *used = 0;
     for (;;) {
-        const DevhostReceive result = Com_DevHost_ReceiveMessage(reader);
+        int length = 0;
+        const DevhostReceive result = Com_DevHost_ReceiveMessage(data + *used, size - *used, &length);
+        *used += length;
         if (result != DEVHOST_RECEIVE_HANDLED)
             return result;
     }
 }
 
-static bool Com_DevHost_SocketReadable(DevhostReader *reader)
-{
-    pollfd fd = {g_devhost.clientSocket, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0;
-}
-
-static int Com_DevHost_SocketRead(DevhostReader *reader, uint8_t *buffer, int length)
-{
-    int total = 0;
-    while (total < length) {
-        const ssize_t received = recv(g_devhost.clientSocket, buffer + total, static_cast<size_t>(length - total), 0);
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (!Com_DevHost_WaitSocket(g_devhost.clientSocket, POLLIN))
-                return total;
-            continue;
-        }
-        if (received <= 0)
-            return total;
-        total += static_cast<int>(received);
-    }
-    return total;
-}
-
-static bool Com_DevHost_BufferReadable(DevhostReader *reader)
-{
-    return reader->offset < reader->size;
-}
-
-static int Com_DevHost_BufferRead(DevhostReader *reader, uint8_t *buffer, int length)
-{
-    const int left = reader->size - reader->offset;
-    const int n = length < left ? length : left;
-    std::memcpy(buffer, reader->data + reader->offset, static_cast<size_t>(n));
-    reader->offset += n;
-    return n;
-}
-
 bool Com_DevHost_ReceiveBuffer(const uint8_t *data, int size)
 {
     CriticalSectionScope lock(CRITSECT_DEV_HOST);
-    DevhostReader reader = {Com_DevHost_BufferReadable, Com_DevHost_BufferRead, data, size > 0 ? size : 0, 0};
-    return Com_DevHost_ReceiveAll(&reader) != DEVHOST_RECEIVE_CLOSE;
+    size = data && size > 0 ? size : 0;
+    int used = 0;
+    if (Com_DevHost_ReceiveAll(data, size, &used) == DEVHOST_RECEIVE_CLOSE)
+        return false;
+    // Memory holds no more bytes: a message cut short ends the link.
+    if (used == size)
+        return true;
+    if (size - used < COM_DEVHOST_HEADER_SIZE)
+        Com_DevHost_Print("com_devhost recv failure, bad header read\n");
+    return false;
+}
+
+// What the connection has for the stream, without waiting and up to a bound per frame: the
+// messages it completes are handled at once, the start of the next one waits for a later frame.
+// A closed or failed connection ends the link.
+static DevhostReceive Com_DevHost_ReceiveFromSocket()
+{
+    for (int read = 0; read < COM_DEVHOST_MAX_READS; ++read) {
+        const int room = COM_DEVHOST_MAX_MESSAGE_SIZE - g_devhost.streamFill;
+        const ssize_t received =
+            recv(g_devhost.clientSocket, g_devhost.streamBuffer + g_devhost.streamFill, static_cast<size_t>(room), 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return DEVHOST_RECEIVE_NONE;
+        if (received == 0) {
+            Com_DevHost_Print("com_devhost tool closed the connection\n");
+            return DEVHOST_RECEIVE_CLOSE;
+        }
+        if (received < 0) {
+            Com_DevHost_Print("com_devhost recv failure\n");
+            return DEVHOST_RECEIVE_CLOSE;
+        }
+        g_devhost.streamFill += static_cast<int>(received);
+        int used = 0;
+        if (Com_DevHost_ReceiveAll(g_devhost.streamBuffer, g_devhost.streamFill, &used) == DEVHOST_RECEIVE_CLOSE)
+            return DEVHOST_RECEIVE_CLOSE;
+        // A callback may have ended the link (a console command that shuts it down).
+        if (g_devhost.state != COM_DEVHOST_STATE_ACTIVE)
+            return DEVHOST_RECEIVE_NONE;
+        g_devhost.streamFill -= used;
+        std::memmove(g_devhost.streamBuffer, g_devhost.streamBuffer + used, static_cast<size_t>(g_devhost.streamFill));
+    }
+    return DEVHOST_RECEIVE_NONE;
 }
 
 // States
@@ -400,6 +417,7 @@ static void Com_DevHost_ListenStep()
     g_devhost.state = COM_DEVHOST_STATE_ACTIVE;
     g_devhost.enabledSystems = 0;
     g_devhost.sendFill = 0;
+    g_devhost.streamFill = 0;
     g_devhost.messagesSent = 0;
     g_devhost.bytesSent = 0;
 }
@@ -411,18 +429,24 @@ static void Com_DevHost_ActiveStep()
     Com_DevHost_Flush();
     if (g_devhost.state != COM_DEVHOST_STATE_ACTIVE)
         return;
-    DevhostReader reader = {Com_DevHost_SocketReadable, Com_DevHost_SocketRead, nullptr, 0, 0};
-    if (Com_DevHost_ReceiveAll(&reader) == DEVHOST_RECEIVE_CLOSE)
+    if (Com_DevHost_ReceiveFromSocket() == DEVHOST_RECEIVE_CLOSE)
         g_devhost.state = COM_DEVHOST_STATE_CLOSING;
 }
 
-static void Com_DevHost_ClosingStep()
+// Both sockets closed and nothing of the last tool kept.
+static void Com_DevHost_CloseLink(comDevhostState_t state)
 {
     Com_DevHost_CloseSocket(&g_devhost.clientSocket);
     Com_DevHost_CloseSocket(&g_devhost.listenSocket);
     s_listenPort = 0;
     g_devhost.sendFill = 0;
-    g_devhost.state = COM_DEVHOST_STATE_IDLE;
+    g_devhost.streamFill = 0;
+    g_devhost.state = state;
+}
+
+static void Com_DevHost_ClosingStep()
+{
+    Com_DevHost_CloseLink(COM_DEVHOST_STATE_IDLE);
 }
 
 static void Com_DevHost_RunStep()
@@ -452,12 +476,8 @@ void Com_DevHost_Frame()
 void Com_DevHost_Shutdown()
 {
     CriticalSectionScope lock(CRITSECT_DEV_HOST);
-    Com_DevHost_CloseSocket(&g_devhost.clientSocket);
-    Com_DevHost_CloseSocket(&g_devhost.listenSocket);
-    s_listenPort = 0;
-    g_devhost.sendFill = 0;
+    Com_DevHost_CloseLink(COM_DEVHOST_STATE_IDLE);
     g_devhost.enabledSystems = 0;
-    g_devhost.state = COM_DEVHOST_STATE_IDLE;
 }
 
 void Com_DevHost_Init()

@@ -195,6 +195,11 @@ static void Dvar_ConvertExternal(dvar_t *dvar, dvarType_t type, uint32_t flags, 
     Dvar_MakeExplicitType(dvar, oldText, type, flags, resetValue, domain);
 }
 
+static bool Dvar_IsWipedSecret(const dvar_t *dvar, dvarType_t type)
+{
+    return type == DVAR_TYPE_STRING && dvar->type == DVAR_TYPE_STRING && Dvar_IsSecret(dvar) && !dvar->reset.string[0];
+}
+
 static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uint32_t flags, DvarValue resetValue,
                             DvarLimits domain, const char *description)
 {
@@ -211,6 +216,9 @@ static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uin
     if ((dvar->flags & DVAR_EXTERNAL) && dvar->type != type)
         Dvar_ConvertExternal(dvar, type, flags, resetValue, domain);
 
+    // A secret emptied at quit takes its default again when a restart registers it anew.
+    if (Dvar_IsWipedSecret(dvar, type))
+        Dvar_AssignValue(dvar, &dvar->reset, resetValue);
     ASSERT(((dvar->flags & ((1 << 9)|(1 << 12)|(1 << 15))) || Dvar_ValuesEqual( type, dvar->reset, resetValue )));
 
     dvar->flags |= flags;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -28,11 +29,16 @@ const char *const DVAR_SECRET_MASK = "********";
 static char info1[DVAR_INFO_STRING_SIZE];
 static char info2[DVAR_BIG_INFO_STRING_SIZE];
 
-// Passwords are secrets whatever subsystem owns them (join, remote console, proxy passwords).
+// Passwords are secrets whatever subsystem owns them (join, remote console, proxy passwords); so
+// are the keys and tokens of the league results, the stored profiles and the dump uploads.
 bool Dvar_IsSecretName(const char *name)
 {
     if (!name)
         return false;
+    for (const char *key : {"sv_leagueHashKey", "gamerprofile_cipherKey", "sys_dumpUploadToken"}) {
+        if (!I_stricmp(name, key))
+            return true;
+    }
     static const char word[] = "password";
     const int wordLen = static_cast<int>(sizeof(word) - 1);
     for (const char *p = name; *p; ++p) {
@@ -580,6 +586,13 @@ void Dvar_WriteDefaults(int file)
 
 // Info strings
 
+// Server info, system info and config values go to every client and browser: a secret given one
+// of their flags stays home. Only a player's user info carries its join password.
+static bool Dvar_IsSentWith(const dvar_t *dvar, uint32_t bit)
+{
+    return (dvar->flags & bit) && (bit == DVAR_USERINFO || !Dvar_IsSecret(dvar));
+}
+
 struct DvarInfoContext {
     uint32_t bit;
     bool big;
@@ -588,7 +601,7 @@ struct DvarInfoContext {
 static void Dvar_InfoStringSingle(const dvar_t *dvar, void *userData)
 {
     const DvarInfoContext *context = static_cast<const DvarInfoContext *>(userData);
-    if (!(dvar->flags & context->bit))
+    if (!Dvar_IsSentWith(dvar, context->bit))
         return;
     if (context->big)
         Info_SetValueForKey_Big(info2, dvar->name, Dvar_DisplayableValue(dvar));
@@ -623,7 +636,7 @@ struct DvarConfigContext {
 static void Dvar_SetInfoConfigValue(const dvar_t *dvar, void *userData)
 {
     const DvarConfigContext *context = static_cast<const DvarConfigContext *>(userData);
-    if (dvar->flags & context->bit)
+    if (Dvar_IsSentWith(dvar, context->bit))
         SV_SetConfigValueForKey(context->firstIndex, context->count, dvar->name, Dvar_DisplayableValue(dvar));
 }
 

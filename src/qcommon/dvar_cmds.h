@@ -40,7 +40,8 @@ const char *Dvar_InfoString_Big(uint32_t bit);
 void Dvar_SetInfoConfigValues(int firstIndex, int count, uint32_t bit);
 void Dvar_RegisterInfoBuffers();
 
-// Secrets (passwords) are shown and logged only as a mask.
+// Secrets (passwords, keys and tokens) are shown and logged only as a mask and never sent in an
+// info string.
 bool Dvar_IsSecretName(const char *name);
 bool Dvar_IsSecret(const dvar_t *dvar);
 // A console line to show: the value given to a secret dvar becomes the mask.

@@ -332,9 +332,30 @@ void SV_ResetRemoteCommandThrottle()
     s_lastRemoteCommandTime = 0;
 }
 
-static void SV_FlushRedirect(char *)
+// The captured output goes back to the sender as out-of-band "print" packets, each of which fits
+// a datagram; a piece ends at its last line end when it has one.
+static void SV_FlushRedirect(char *output)
 {
-    // The captured output of a remote command stays on the server side: it goes nowhere.
+    static const char prefix[] = "print\n";
+    const int pieceMax = MAX_PACKETLEN - 4 - static_cast<int>(sizeof(prefix) - 1);
+    const char *text = output;
+    int left = static_cast<int>(std::strlen(text));
+    while (left > 0) {
+        int length = left < pieceMax ? left : pieceMax;
+        if (length < left) {
+            for (int i = length; i > 0; --i) {
+                if (text[i - 1] == '\n') {
+                    length = i;
+                    break;
+                }
+            }
+        }
+        char packet[MAX_PACKETLEN];
+        I_snprintf(packet, sizeof(packet), "%s%.*s", prefix, length, text);
+        NET_OutOfBandPrint(NS_SERVER, s_redirectAddress, packet);
+        text += length;
+        left -= length;
+    }
 }
 
 // Arguments 2 and up, each followed by a blank and quoted when empty or holding a blank; false

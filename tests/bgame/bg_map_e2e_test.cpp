@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int REPLY_TIMEOUT_MS = 10000;
 
 TEST(SharedGameEndToEnd, TheGameStartRegistersTheSharedGameDvarsOnTheSampleMap)
 {
@@ -24,16 +22,16 @@ TEST(SharedGameEndToEnd, TheGameStartRegistersTheSharedGameDvarsOnTheSampleMap)
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const size_t init = server.Output().find("------- Game Initialization -------");
 
     ASSERT_TRUE(server.Type("bg_gravity"));
-    ASSERT_TRUE(server.WaitFor("\"bg_gravity\" is: \"800", REPLY_TIMEOUT_MS, init)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("\"bg_gravity\" is: \"800", E2E_STEP_TIMEOUT_MS, init)) << server.Output();
     ASSERT_TRUE(server.Type("player_sprintSpeedScale"));
-    ASSERT_TRUE(server.WaitFor("\"player_sprintSpeedScale\" is: \"1.5", REPLY_TIMEOUT_MS, init)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("\"player_sprintSpeedScale\" is: \"1.5", E2E_STEP_TIMEOUT_MS, init)) << server.Output();
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     const std::string &out = server.Output();
     EXPECT_NE(std::string::npos, out.find("==== ShutdownGame (1) ====", init)) << out;

@@ -27,6 +27,7 @@
 #include "server/sv_thread_test_support.h"
 #include "server/sv_world.h"
 #include "support/bsp_writer.h"
+#include "support/e2e_wait.h"
 #include "support/pmove_course_map.h"
 #include "support/files_test_support.h"
 #include "support/test_client.h"
@@ -36,8 +37,6 @@
 namespace {
 
 using testclient::TestClient;
-
-constexpr int kReplyTimeoutMs = 2000;
 constexpr int kFrames = 200;
 constexpr int kStrafeFrame = 160;
 constexpr float kTurntableDegreesPerFrame = 3.0f;
@@ -62,13 +61,13 @@ std::vector<uint8_t> BuildCourseMap()
 void Join(TestClient &client)
 {
     client.SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client.GetChallenge(kReplyTimeoutMs);
+    const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
     ASSERT_TRUE(challenge);
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), kReplyTimeoutMs));
-    ASSERT_TRUE(client.UploadStats(kReplyTimeoutMs));
+    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS));
     ASSERT_TRUE(client.SendMessage());
     testclient::GameState state;
-    ASSERT_TRUE(client.ReceiveGameState(&state, kReplyTimeoutMs));
+    ASSERT_TRUE(client.ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS));
     ASSERT_TRUE(client.SendMoves({svs.time}));
     RunServerFrame();
     client.SetBeforeReceive(nullptr);

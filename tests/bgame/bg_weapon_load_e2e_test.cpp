@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int REPLY_TIMEOUT_MS = 10000;
 
 TEST(WeaponLoadEndToEnd, MapStartRegistersTheDefaultWeaponThenLoadsTheWeaponTable)
 {
@@ -25,13 +23,13 @@ TEST(WeaponLoadEndToEnd, MapStartRegistersTheDefaultWeaponThenLoadsTheWeaponTabl
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("Game: G_SetupWeaponDef", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Game: G_SetupWeaponDef", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const size_t setup = server.Output().find("Game: G_SetupWeaponDef");
-    ASSERT_TRUE(server.WaitFor("BG_LoadWeaponTable: Loaded 0 weapons from table\n", REPLY_TIMEOUT_MS, setup))
+    ASSERT_TRUE(server.WaitFor("BG_LoadWeaponTable: Loaded 0 weapons from table\n", E2E_STEP_TIMEOUT_MS, setup))
         << server.Output();
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     const std::string &out = server.Output();
     EXPECT_EQ(std::string::npos, out.find("Could not find default weapon")) << out;

@@ -3,6 +3,7 @@
 // fields of the three tables, the refusals of console text, and deleting.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "clientscript/scr_stringlist.h"
@@ -180,6 +181,56 @@ TEST_F(ActorCmdTest, DeleteFreesTheSelectedActorsOnlyAndTheServerTableRunsTheCom
     EXPECT_EQ(before - 1, Actor_CountActors());
     EXPECT_FALSE(m_spawned->r.inuse);
     EXPECT_NE(nullptr, m_mapActor->actor);
+}
+
+// The console writes through the rules a script's write takes: the same refusals, clamps and
+// conversions, and a number that is not finite never reaches a field.
+TEST_F(ActorCmdTest, ConsoleWritesTakeTheScriptRulesAndRefuseWhatScriptsAreRefused)
+{
+    actor_t *actor = m_spawned->actor;
+    const std::string n = N(m_spawned) + " ";
+    EXPECT_EQ("", Ai(n + "goalradius 64"));
+    EXPECT_EQ("", Ai(n + "goalheight 100"));
+    EXPECT_EQ("", Ai(n + "interval 2"));
+    EXPECT_EQ("", Ai(n + "maxvisibledist 500"));
+    EXPECT_EQ("", Ai(n + "goodshootpos 1 2 3"));
+    const struct {
+        const char *args;
+        const char *error;
+    } refusals[] = {
+        {"goalradius nan", "actor field goalradius must be a finite number\n"},
+        {"goalradius -5", "radius must be >= 0\n"},
+        {"goalradius inf", "actor field goalradius must be a finite number\n"},
+        {"goalheight -5", "height must be >= 0\n"},
+        {"goalheight nan", "actor field goalheight must be a finite number\n"},
+        {"interval nan", "actor field interval must be a finite number\n"},
+        {"maxvisibledist -inf", "actor field maxvisibledist must be a finite number\n"},
+        {"goodshootpos 1 nan 3", "actor field goodshootpos must be a finite number\n"},
+    };
+    for (const auto &r : refusals)
+        EXPECT_TRUE(Has(Ai(n + r.args), r.error)) << r.args;
+    EXPECT_FLOAT_EQ(64.0f, actor->goal.scriptGoal.radius);
+    EXPECT_FLOAT_EQ(100.0f, actor->goal.scriptGoal.height);
+    EXPECT_FLOAT_EQ(2.0f, actor->navigation.interval);
+    EXPECT_FLOAT_EQ(500.0f, m_spawned->sentient->maxVisibleDist);
+    EXPECT_FLOAT_EQ(2.0f, actor->combat.goodshootpos[1]);
+
+    EXPECT_TRUE(Has(Ai(n + "pathenemyfightdist -5"), "actor field pathenemyfightdist clamped from -5 to 0\n"));
+    EXPECT_EQ(0.0f, actor->combat.pathenemyfightdist);
+    EXPECT_TRUE(Has(Ai(n + "fovcosine 2"), "actor field fovcosine clamped from 2 to 1\n"));
+    EXPECT_EQ(1.0f, actor->sight.fovcosine);
+    EXPECT_EQ("", Ai(n + "maxfaceenemydist 100"));
+    EXPECT_FLOAT_EQ(10000.0f, actor->orientation.maxfaceenemydist);
+    EXPECT_EQ("", Ai(n + "pathrandompercent 500"));
+    EXPECT_EQ(200, actor->navigation.Path.iRandomPercent);
+    actor->combat.lastExposedTime = 5;
+    EXPECT_EQ("", Ai(n + "fixednode 7"));
+    EXPECT_EQ(1, actor->goal.fixednode);
+    EXPECT_EQ(INT_MIN, actor->combat.lastExposedTime);
+    actor->sight.lastEnemySightPosValid = 0;
+    EXPECT_EQ("", Ai(n + "lastenemysightpos 4 5 6"));
+    EXPECT_EQ(1, actor->sight.lastEnemySightPosValid);
+    EXPECT_EQ(5.0f, actor->sight.lastenemysightpos[1]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -140,6 +141,13 @@ TEST_F(ActorFieldsTest, WritesReadBackWithTheirRules)
         {"goalradius", WriteCase::FLOAT, -1.0f, nullptr, "64", "radius must be >= 0"},
         {"goalheight", WriteCase::FLOAT, 10.0f, nullptr, "80", ""},
         {"goalheight", WriteCase::FLOAT, -10.0f, nullptr, "80", "height must be >= 0"},
+        {"goalradius", WriteCase::FLOAT, NAN, nullptr, "64", "float nan is not a finite number"},
+        {"goalheight", WriteCase::FLOAT, INFINITY, nullptr, "80", "float inf is not a finite number"},
+        {"pathenemyfightdist", WriteCase::FLOAT, -2.0f, nullptr, "0",
+         "actor field pathenemyfightdist clamped from -2 to 0\n"},
+        {"fovcosine", WriteCase::FLOAT, NAN, nullptr, "0.5", "float nan is not a finite number"},
+        {"interval", WriteCase::FLOAT, 2.0f, nullptr, "2", ""},
+        {"interval", WriteCase::FLOAT, -INFINITY, nullptr, "2", "float -inf is not a finite number"},
         {"fixednode", WriteCase::INT, 7, nullptr, "1", ""},
         {"pathrandompercent", WriteCase::INT, 500, nullptr, "200", ""},
         {"pathrandompercent", WriteCase::INT, -5, nullptr, "0", ""},

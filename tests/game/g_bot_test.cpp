@@ -2,13 +2,22 @@
 // prone, the debug yaw, the reset of a dead bot, the name pools and the saved records.
 #include "game/g_bot_test_support.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/actor_navigation.h"
 #include "game/g_bot_goals.h"
+#include "game/g_bot_nav.h"
+#include "game/g_scr_const.h"
+#include "game/pathnode.h"
 #include "qcommon/dvar.h"
+#include "universal/com_vector.h"
 #include "universal/memfile.h"
 
 namespace {
@@ -137,22 +146,39 @@ TEST_F(BotThinkTest, NamePoolsCycleAndAPlayerTakingABotsNameRenamesTheBot)
     EXPECT_EQ(nullptr, Bot_FindByName("Nobody"));
 }
 
+// A history state's bot section holding slot 0's name ("Saved") and record; its size.
+int WriteSavedState(const bot_t &saved, std::vector<uint8_t> *storage)
+{
+    storage->assign(sizeof(bot_t) + 64 + 4096, 0);
+    char name[BOT_NAME_SIZE] = "Saved";
+    MemoryFile file;
+    MemFile_InitForWriting(&file, static_cast<int>(storage->size()), storage->data(), false, false);
+    MemFile_StartSegment(&file, 0);
+    MemFile_WriteData(&file, sizeof(name), name);
+    MemFile_WriteData(&file, sizeof(saved), &saved);
+    MemFile_StartSegment(&file, -1);
+    return file.bytesUsed;
+}
+
+bool LoadSavedState(const bot_t &saved)
+{
+    std::vector<uint8_t> storage;
+    const int size = WriteSavedState(saved, &storage);
+    MemoryFile file;
+    MemFile_InitForReading(&file, size, storage.data(), false);
+    return Bot_LoadState(&file);
+}
+
 TEST_F(BotThinkTest, ASavedStateRestoresNamesAndRecordsAndRefusesAShortOne)
 {
-    std::vector<uint8_t> storage(sizeof(bot_t) + 64 + 4096);
+    std::vector<uint8_t> storage;
     bot_t saved = {};
     saved.stance = 2;
     saved.useUntilTime = 777;
     saved.path.wPathLen = 40; // more points than a path holds
     saved.goals[0].priority = 9;
-    char name[BOT_NAME_SIZE] = "Saved";
+    const int full = WriteSavedState(saved, &storage);
     MemoryFile file;
-    MemFile_InitForWriting(&file, static_cast<int>(storage.size()), storage.data(), false, false);
-    MemFile_StartSegment(&file, 0);
-    MemFile_WriteData(&file, sizeof(name), name);
-    MemFile_WriteData(&file, sizeof(saved), &saved);
-    MemFile_StartSegment(&file, -1);
-    const int full = file.bytesUsed;
     MemFile_InitForReading(&file, full, storage.data(), false);
     ASSERT_TRUE(Bot_LoadState(&file));
     EXPECT_STREQ("Saved", BotClient()->name);
@@ -171,6 +197,143 @@ TEST_F(BotThinkTest, ASavedStateRestoresNamesAndRecordsAndRefusesAShortOne)
     file.errorOnOverflow = false;
     EXPECT_FALSE(Bot_LoadState(&file));
     EXPECT_EQ(0, Bot()->stance);
+}
+
+TEST_F(BotThinkTest, ASavedRecordsNonFiniteAndFarValuesAreResetSoItsThinksRun)
+{
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    bot_t saved = {};
+    saved.flags = BOT_FLAG_LOOK_AT | BOT_FLAG_ALLOW_ATTACK;
+    saved.aim = {kNan, kInf, kNan, -kInf, 1e30f, kNan, kNan, kInf};
+    Vec3Set(saved.lookAt, kNan, 10.0f, 0.0f);
+    Vec3Set(saved.kickAngles, kNan, 2.0f, kInf);
+    Vec3Set(saved.kickVelocity, kInf, 0.0f, 5.0f);
+    Vec3Set(saved.grenadeTarget, kNan, kNan, kNan);
+    Vec3Set(saved.goals[0].pos, 50.0f, kNan, 0.0f);
+    saved.goals[0].radius = kNan;
+    saved.goals[0].priority = 1;
+    ASSERT_TRUE(LoadSavedState(saved));
+    const bot_aim_t &aim = Bot()->aim;
+    for (const float v : {aim.targetPitch, aim.targetYaw, aim.smoothedPitch, aim.smoothedYaw, aim.viewPitch,
+                          aim.viewYaw, aim.yawRate, aim.pitchRate})
+        EXPECT_EQ(0.0f, v);
+    EXPECT_EQ(0.0f, Bot()->lookAt[0]);
+    EXPECT_EQ(10.0f, Bot()->lookAt[1]);
+    EXPECT_EQ(0.0f, Bot()->kickAngles[0]);
+    EXPECT_EQ(2.0f, Bot()->kickAngles[1]);
+    EXPECT_EQ(0.0f, Bot()->kickAngles[2]);
+    EXPECT_EQ(0.0f, Bot()->kickVelocity[0]);
+    EXPECT_EQ(0.0f, Bot()->grenadeTarget[0]);
+    EXPECT_EQ(50.0f, Bot()->goals[0].pos[0]);
+    EXPECT_EQ(0.0f, Bot()->goals[0].pos[1]);
+    EXPECT_EQ(0.0f, Bot()->goals[0].radius);
+    for (int frame = 0; frame < 3; ++frame) {
+        Think();
+        level.time += 50;
+    }
+    EXPECT_TRUE(std::isfinite(Bot()->aim.viewYaw));
+}
+
+TEST_F(BotThinkTest, ASavedRecordKeepsOnlyRegisteredWeaponsLiveGoalNamesAndKnownRequests)
+{
+    const Weapon held = GiveFireType("bot_saved", "Full Auto");
+    // A handle the list no longer holds: the name of a goal a script gave before the save.
+    const unsigned int gone = SL_GetString("saved_goal_gone", 0);
+    SL_RemoveRefToString(gone);
+    ASSERT_FALSE(SL_IsLiveString(gone));
+    bot_t saved = {};
+    saved.goals[0] = {{10.0f, 0.0f, 0.0f}, nullptr, 16.0f, 0, static_cast<uint16_t>(scr_const.goal), 2};
+    saved.goals[1] = {{20.0f, 0.0f, 0.0f}, nullptr, 16.0f, 0, static_cast<uint16_t>(gone), 4};
+    saved.goals[2] = {{30.0f, 0.0f, 0.0f}, nullptr, 16.0f, 0, 0, 1};
+    saved.grenadeWeapon = BG_MakeWeapon(250);
+    saved.wantedWeapon = held;
+    saved.flags = 0xffff;
+    saved.stance = 7;
+    ASSERT_TRUE(LoadSavedState(saved));
+    EXPECT_EQ(2, Bot()->goals[0].priority);
+    EXPECT_EQ(0, Bot()->goals[1].priority);
+    EXPECT_EQ(1, Bot()->goals[2].priority);
+    EXPECT_EQ(0u, Bot()->grenadeWeapon.weaponData);
+    EXPECT_EQ(held.weaponData, Bot()->wantedWeapon.weaponData);
+    EXPECT_EQ(BOT_FLAG_ADS | BOT_FLAG_ALLOW_ATTACK | BOT_FLAG_MELEE | BOT_FLAG_NEGOTIATION_JUMP | BOT_FLAG_LOOK_AT |
+                  BOT_FLAG_FIRE_ONCE | BOT_FLAG_THROW_FRAG | BOT_FLAG_THROW_SPECIAL | BOT_FLAG_JUMP,
+              Bot()->flags);
+    EXPECT_EQ(0, Bot()->stance);
+    Think();
+}
+
+class BotLoadPathTest : public BotPathGameTest {
+protected:
+    int Claims(int node) { return Bot_GetNodeClaimCount(Path_ConvertIndexToNode(node), 1); }
+};
+
+TEST_F(BotLoadPathTest, ASoundSavedPathIsKeptWithItsClaimsAndABrokenOneIsDropped)
+{
+    ASSERT_GE(static_cast<int>(g_pathData.nodeCount), kPathNodes);
+    ASSERT_TRUE(LoadSavedState(SavedPathRecord()));
+    EXPECT_EQ(3, Bot()->path.wPathLen);
+    EXPECT_EQ(1, Claims(0));
+    EXPECT_EQ(1, Claims(2));
+    Think();
+    Bot_ClientReset(0);
+    EXPECT_EQ(0, Claims(0));
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        void (*breakPath)(path_t *);
+    };
+    const Case cases[] = {
+        {"lookahead amount NaN", [](path_t *p) { p->fLookaheadAmount = kNan; }},
+        {"no lookahead amount", [](path_t *p) { p->fLookaheadAmount = 0.0f; }},
+        {"point NaN", [](path_t *p) { p->pts[1].vOrigPoint[1] = kNan; }},
+        {"far point", [](path_t *p) { p->pts[0].vOrigPoint[0] = 1e30f; }},
+        {"segment without direction", [](path_t *p) { p->pts[0].fDir2D[0] = 0.0f; }},
+        {"lookahead past the start", [](path_t *p) { p->lookaheadNextNode = 3; }},
+        {"lookahead beyond its segment", [](path_t *p) { p->fLookaheadDistToNextNode = 1000.0f; }},
+        {"progress beyond its segment", [](path_t *p) { p->fCurrLength = 1000.0f; }},
+        {"fewer original points", [](path_t *p) { p->wOrigPathLen = 2; }},
+        {"more original points than a path holds", [](path_t *p) { p->wOrigPathLen = 33; }},
+        {"node beyond the graph", [](path_t *p) { p->pts[1].iNodeNum = 500; }},
+        {"negotiation at no node", [](path_t *p) {
+             p->wNegotiationStartNode = 1;
+             p->pts[0].iNodeNum = -1;
+         }},
+        {"negotiation past the lookahead", [](path_t *p) { p->wNegotiationStartNode = 2; }},
+        {"another entity's path", [](path_t *p) { p->owner = 5; }},
+        {"lookahead node count", [](path_t *p) { p->lookaheadMinNodes = 1 << 30; }},
+    };
+    for (const Case &c : cases) {
+        bot_t saved = SavedPathRecord();
+        c.breakPath(&saved.path);
+        ASSERT_TRUE(LoadSavedState(saved)) << c.name;
+        EXPECT_EQ(0, Bot()->path.wPathLen) << c.name;
+        EXPECT_EQ(0, Claims(0)) << c.name;
+        EXPECT_EQ(1, Bot()->goals[0].priority) << c.name;
+        Think();
+        Bot_ClientReset(0);
+    }
+}
+
+TEST_F(BotLoadPathTest, ASavedPathWhoseClaimsWouldOverflowANodesCounterIsDropped)
+{
+    for (int i = 0; i < NODE_CLAIM_MAX - 1; ++i)
+        Bot_ClaimNode(Path_ConvertIndexToNode(2), 1);
+    // Two claims more on node 2 than its counter holds: the path goes, the other claims stay.
+    bot_t saved = SavedPathRecord();
+    saved.path.pts[1].iNodeNum = 2;
+    ASSERT_TRUE(LoadSavedState(saved));
+    EXPECT_EQ(0, Bot()->path.wPathLen);
+    EXPECT_EQ(NODE_CLAIM_MAX - 1, Claims(2));
+    // With room for both the path is kept.
+    Bot_UnclaimNode(Path_ConvertIndexToNode(2), 1);
+    ASSERT_TRUE(LoadSavedState(saved));
+    EXPECT_EQ(3, Bot()->path.wPathLen);
+    EXPECT_EQ(NODE_CLAIM_MAX, Claims(2));
+    Bot_ClientReset(0);
+    for (int i = 0; i < NODE_CLAIM_MAX - 2; ++i)
+        Bot_UnclaimNode(Path_ConvertIndexToNode(2), 1);
+    EXPECT_EQ(0, Claims(2));
 }
 
 } // namespace

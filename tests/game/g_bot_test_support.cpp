@@ -1,5 +1,6 @@
 #include "game/g_bot_test_support.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
@@ -9,10 +10,14 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "game/actor_navigation.h"
 #include "game/g_avoid.h"
 #include "game/g_main.h"
 #include "game/g_team.h"
+#include "universal/com_vector.h"
 #include "support/combat_fixtures.h"
+#include "support/path_test_map.h"
+#include "support/sample_map.h"
 
 namespace {
 
@@ -157,4 +162,42 @@ void BotGameTest::TakeReturned(const VariableValue *base, Returned *r)
     Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
     --vm.top;
     vm.inparamcount = 0;
+}
+
+std::vector<uint8_t> BotPathGameTest::BuildMap() const
+{
+    std::string nodes;
+    for (int i = 0; i < kPathNodes; ++i) {
+        char text[160];
+        std::snprintf(text, sizeof(text), "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"%g 0 8\"\n}\n",
+                      kPathSpacing * static_cast<float>(i));
+        nodes += text;
+    }
+    const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(kPathNodes, kPathSpacing));
+    return SampleMap_Build(nodes, &lump);
+}
+
+bot_t BotPathGameTest::SavedPathRecord()
+{
+    bot_t saved = {};
+    path_t &path = saved.path;
+    Path_Init(&path);
+    path.wPathLen = 3;
+    path.wOrigPathLen = 3;
+    for (int i = 0; i < 3; ++i) {
+        pathpoint_t &pt = path.pts[i];
+        pt.iNodeNum = 2 - i;
+        Vec3Set(pt.vOrigPoint, kPathSpacing * static_cast<float>(2 - i), 0.0f, 8.0f);
+        pt.fDir2D[0] = i < 2 ? 1.0f : 0.0f;
+        pt.fOrigLength = i < 2 ? kPathSpacing : 0.0f;
+    }
+    path.lookaheadNextNode = 1;
+    path.fCurrLength = kPathSpacing;
+    Vec3Set(path.vCurrPoint, 0.0f, 0.0f, 8.0f);
+    Vec3Set(path.vFinalGoal, 2.0f * kPathSpacing, 0.0f, 8.0f);
+    Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
+    path.fLookaheadDist = kPathSpacing;
+    path.owner = 0;
+    saved.goals[0] = {{2.0f * kPathSpacing, 0.0f, 8.0f}, nullptr, 16.0f, 0, 0, 1};
+    return saved;
 }

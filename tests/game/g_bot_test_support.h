@@ -69,3 +69,17 @@ private:
     std::vector<int> m_added;
     unsigned int m_botObject = 0;
 };
+
+// The same game on the sample map with a chain of path nodes along +x from the bot's origin,
+// each linked to its neighbours.
+class BotPathGameTest : public BotGameTest {
+public:
+    static constexpr int kPathNodes = 4;
+    static constexpr float kPathSpacing = 64.0f;
+    // A saved record of the bot (entity 0) with a sound path along the chain: from node 0 at the
+    // bot to node 2, the lookahead on the first segment, and a goal at its end.
+    static bot_t SavedPathRecord();
+
+protected:
+    std::vector<uint8_t> BuildMap() const override;
+};

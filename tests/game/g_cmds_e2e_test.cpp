@@ -19,6 +19,7 @@
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
 #include "support/test_client.h"
@@ -28,20 +29,18 @@ namespace {
 
 using testclient::TestClient;
 
-const int REPLY_TIMEOUT_MS = 2000;
-
 // The client through connect, stats, game state and its first moves: an active player.
 std::unique_ptr<TestClient> EnterGame(int qport, const std::string &name)
 {
     std::unique_ptr<TestClient> client = testclient::NewPeerClient(qport);
     client->SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client->GetChallenge(REPLY_TIMEOUT_MS);
+    const std::optional<int> challenge = client->GetChallenge(E2E_REPLY_TIMEOUT_MS);
     EXPECT_TRUE(challenge);
-    EXPECT_EQ("connectResponse", client->Connect(client->ConnectUserinfo(challenge.value_or(0), name), REPLY_TIMEOUT_MS));
-    EXPECT_TRUE(client->UploadStats(REPLY_TIMEOUT_MS));
+    EXPECT_EQ("connectResponse", client->Connect(client->ConnectUserinfo(challenge.value_or(0), name), E2E_REPLY_TIMEOUT_MS));
+    EXPECT_TRUE(client->UploadStats(E2E_REPLY_TIMEOUT_MS));
     EXPECT_TRUE(client->SendMessage());
     testclient::GameState state;
-    EXPECT_TRUE(client->ReceiveGameState(&state, REPLY_TIMEOUT_MS));
+    EXPECT_TRUE(client->ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS));
     for (int i = 0; i < 3; ++i) {
         RunServerFrame();
         EXPECT_TRUE(client->SendMoves({svs.time}));

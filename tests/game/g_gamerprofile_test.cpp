@@ -205,6 +205,12 @@ TEST_F(GamerProfileTest, TheCipherKeyAndIvAreSettings)
 {
     EXPECT_STREQ("Tq4hWn7zRk2pXv9bLm3cJf6s", Dvar_GetString(Dvar_FindVar("gamerprofile_cipherKey")));
     EXPECT_STREQ("8Gkv3Rt0Qh5Ln2Zw7Mb4Xc1D", Dvar_GetString(Dvar_FindVar("gamerprofile_cipherIV")));
+    // The key is a secret: shown only as a mask.
+    EnginePrintCapture prints;
+    Run("gamerprofile_cipherKey");
+    Run("dvardump");
+    EXPECT_EQ(std::string::npos, prints.Text().find("Tq4hWn7zRk2pXv9bLm3cJf6s"));
+    EXPECT_NE(std::string::npos, prints.Text().find("\"gamerprofile_cipherKey\" is: \"********"));
 }
 
 } // namespace

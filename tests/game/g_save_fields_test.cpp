@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_test_support.h"
+#include "game/path_claims.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
 #include "game/sentient.h"
+#include "qcommon/cm_traceresults.h"
+#include "universal/assertive.h"
 #include "universal/memfile.h"
 
 namespace {
@@ -127,6 +131,8 @@ protected:
     void SetUp() override
     {
         SaveFieldsTest::SetUp();
+        // Saved records are outside input: a failed assertion ends the test binary.
+        Assert_SetHandler(nullptr);
         m_pathData = g_pathData;
         m_nodeCount = g_path.actualNodeCount;
         std::memset(m_nodes, 0, sizeof(m_nodes));
@@ -146,8 +152,20 @@ protected:
         SaveFieldsTest::TearDown();
     }
 
+    // Node 0's saved members besides its link count and owner.
+    struct SavedExtras {
+        int16_t overlapCount = 0;
+        int16_t turretEntNum = -1;
+        int16_t userCount = 0;
+    };
+
     // The section with node 0's saved link count, owner and, unless empty, its link order.
     void PutSection(int32_t flags, int16_t linkCount, int32_t owner, const std::vector<int32_t> &order)
+    {
+        PutSection(flags, linkCount, owner, order, SavedExtras());
+    }
+    void PutSection(int32_t flags, int16_t linkCount, int32_t owner, const std::vector<int32_t> &order,
+                    const SavedExtras &extras)
     {
         if (Path_MovingPathsEnabled()) {
             PutInt(0);
@@ -159,6 +177,12 @@ protected:
             if (n == 0) {
                 std::memcpy(dynamic + offsetof(pathnode_dynamic_t, pOwner), &owner, sizeof(owner));
                 std::memcpy(dynamic + offsetof(pathnode_dynamic_t, wLinkCount), &linkCount, sizeof(linkCount));
+                std::memcpy(dynamic + offsetof(pathnode_dynamic_t, wOverlapCount), &extras.overlapCount,
+                            sizeof(extras.overlapCount));
+                std::memcpy(dynamic + offsetof(pathnode_dynamic_t, turretEntNum), &extras.turretEntNum,
+                            sizeof(extras.turretEntNum));
+                std::memcpy(dynamic + offsetof(pathnode_dynamic_t, userCount), &extras.userCount,
+                            sizeof(extras.userCount));
             }
             Put(dynamic, sizeof(dynamic));
             if (n == 0)
@@ -193,6 +217,100 @@ TEST_F(SavePathNodesTest, KeptOrUnchangedLinkCountsReadNoOrder)
     EXPECT_EQ(2, m_nodes[0].dynamic.wLinkCount);
     EXPECT_EQ(1, m_links[0].nodeNum);
     EXPECT_TRUE(ReadAll());
+}
+
+// Claims counted on overlap nodes, negotiation users and turrets as this server's code leaves
+// them: at most one claim per overlap node and no owner while covered, users not below zero nor
+// more than there are sentients, no turret or an entity's number.
+TEST_F(SavePathNodesTest, SavedClaimUserAndTurretCountsAreBounded)
+{
+    m_nodes[0].constant.wOverlapNode[0] = 1;
+    m_nodes[0].constant.wOverlapNode[1] = -1;
+    const struct {
+        const char *what;
+        int32_t owner;
+        SavedExtras extras;
+        bool sound;
+    } cases[] = {
+        {"one claim covering it, a turret and users", 0, {1, 5, 3}, true},
+        {"as many users as sentients", 0, {0, -1, MAX_SENTIENTS}, true},
+        {"a claim count below zero", 0, {-1, -1, 0}, false},
+        {"more claims than overlap nodes", 0, {2, -1, 0}, false},
+        {"an owner while covered", 2, {1, -1, 0}, false},
+        {"users below zero", 0, {0, -1, -1}, false},
+        {"more users than sentients", 0, {0, -1, MAX_SENTIENTS + 1}, false},
+        {"a turret number below -1", 0, {0, -2, 0}, false},
+        {"the world as turret", 0, {0, ENTITYNUM_WORLD, 0}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        stream.clear();
+        PutSection(SAVE_PATHNODE_KEEP_LINKS, 2, c.owner, {}, c.extras);
+        if (c.sound) {
+            G_LoadPathNodes(Open());
+            EXPECT_EQ(c.extras.overlapCount, m_nodes[0].dynamic.wOverlapCount);
+            EXPECT_EQ(c.extras.turretEntNum, m_nodes[0].dynamic.turretEntNum);
+            EXPECT_EQ(c.extras.userCount, m_nodes[0].dynamic.userCount);
+        } else {
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
+        }
+    }
+}
+
+// Once the history is back, the nodes' cut links and claims must be those its entities and
+// sentients hold: a claim is its claimer's, held by a playing team, counted once on each node it
+// covers.
+TEST_F(SavePathNodesTest, LoadedLinksAndClaimsMustMatchTheHistory)
+{
+    sentient_t &claimer = g_sentients[0];
+    const sentient_t savedSentient = claimer;
+    const auto reset = [&] {
+        for (path_node_t &node : m_nodes) {
+            node.dynamic = {};
+            node.dynamic.turretEntNum = -1;
+            node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
+        }
+        m_nodes[0].dynamic.wLinkCount = 2;
+        m_links[0].disconnectCount = m_links[1].disconnectCount = 0;
+        m_nodes[1].constant.wOverlapNode[0] = 2;
+        m_nodes[2].constant.wOverlapNode[0] = 1;
+        claimer = {};
+    };
+    const auto claim = [&] {
+        claimer.inuse = 1;
+        claimer.eTeam = 1;
+        claimer.pClaimedNode = &m_nodes[1];
+        m_nodes[1].dynamic.pOwner = &claimer;
+        m_nodes[1].dynamic.iFreeTime = PATH_CLAIM_HELD;
+        m_nodes[2].dynamic.wOverlapCount = 1;
+        m_nodes[2].dynamic.iFreeTime = PATH_CLAIM_HELD;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        bool sound;
+    } cases[] = {
+        {"nothing cut or claimed", [] {}, true},
+        {"a claim counted on the node it covers", claim, true},
+        {"a cut link", [&] { m_nodes[0].dynamic.wLinkCount = 1; m_links[1].disconnectCount = 1; }, true},
+        {"a link kept cut that no entity cut", [&] { m_nodes[0].dynamic.wLinkCount = 1; }, false},
+        {"a connected link counted as cut", [&] { m_links[0].disconnectCount = 1; }, false},
+        {"a claimer not the node's owner", [&] { claim(); m_nodes[1].dynamic.pOwner = nullptr; }, false},
+        {"a claimer of no playing team", [&] { claim(); claimer.eTeam = 0; }, false},
+        {"a held node whose owner claims none", [&] { claim(); claimer.pClaimedNode = nullptr; }, false},
+        {"a count without its claim", [&] { m_nodes[2].dynamic.wOverlapCount = 1; }, false},
+        {"a claim without its count", [&] { claim(); m_nodes[2].dynamic.wOverlapCount = 0; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.change();
+        if (c.sound)
+            G_CheckLoadedPathNodes();
+        else
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_CheckLoadedPathNodes(); }));
+    }
+    claimer = savedSentient;
 }
 
 TEST_F(SavePathNodesTest, ABadLinkCountOrOrderIsRefused)

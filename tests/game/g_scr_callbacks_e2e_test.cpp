@@ -15,6 +15,7 @@
 #include "game/g_scr_callbacks.h"
 #include "server/server.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/files_test_support.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using testclient::TestClient;
-
-const int REPLY_TIMEOUT_MS = 2000;
 
 const char *Text(uint16_t value)
 {
@@ -69,9 +68,9 @@ TEST(GameScriptsEndToEnd, TheGameTypeStartsItsScriptsComputeAndAConnectStartsIts
 
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2347);
         client->SetBeforeReceive(RunServerFrame);
-        const std::optional<int> challenge = client->GetChallenge(REPLY_TIMEOUT_MS);
+        const std::optional<int> challenge = client->GetChallenge(E2E_REPLY_TIMEOUT_MS);
         ASSERT_TRUE(challenge);
-        ASSERT_EQ("connectResponse", client->Connect(client->ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
+        ASSERT_EQ("connectResponse", client->Connect(client->ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
         RunServerFrame();
         client->SetBeforeReceive(nullptr);
         EXPECT_STREQ(Text(g_entities[0].targetname), "connected");

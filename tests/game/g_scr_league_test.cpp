@@ -5,6 +5,7 @@
 #include "client_mp/party_services_server.h"
 #include "game/g_scr_league.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/server_commands.h"
 
@@ -38,6 +39,19 @@ TEST_F(ScrLeagueTest, ADrawGivesEveryConnectedPlayerOutcomeFiveAndOutsideALeague
     Call({Str("allies")}, [] { GScr_RecordLeagueWinner(); });
     Call({}, [] { ScrCmd_RecordLeaguePreLoser(kHuman); });
     EXPECT_EQ((std::vector<std::string>{Outcome(5), Outcome(1), Outcome(2), Outcome(3)}), ServerTest_ReliableCommands(1));
+}
+
+// The key vouches for the results: it is never shown, dumped or sent, only the hashes it makes.
+TEST_F(ScrLeagueTest, TheHashKeyIsShownOnlyAsAMask)
+{
+    const char *key = Dvar_GetString(Dvar_FindVar("sv_leagueHashKey"));
+    ASSERT_TRUE(key[0]);
+    EnginePrintCapture prints;
+    for (const char *line : {"dvarlist", "dvardump", "sv_leagueHashKey"})
+        Cmd_ExecuteLineNoItem(0, 0, line);
+    EXPECT_EQ(std::string::npos, prints.Text().find(key));
+    EXPECT_NE(std::string::npos, prints.Text().find("sv_leagueHashKey,\"********\""));
+    EXPECT_NE(std::string::npos, prints.Text().find("\"sv_leagueHashKey\" is: \"********"));
 }
 
 TEST_F(ScrLeagueTest, TheDrawBonusIsTheMeanTruncatedTowardZero)

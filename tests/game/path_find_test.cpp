@@ -3,6 +3,7 @@
 // and the bots' costs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -139,6 +140,44 @@ TEST_F(PathChainTest, TheSearchVariantsOnTheChain)
     ASSERT_GT(m_path.wPathLen, 0);
     EXPECT_EQ(6, m_path.pts[0].iNodeNum);
     Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+}
+
+// A cost that is no number never improves one: the search settles and finds the chain.
+TEST_F(PathChainTest, ASearchWhoseCostsAreNoNumberEnds)
+{
+    const float normal[2] = {1.0f, 0.0f};
+    PathFindInput input = Input(Node(0)->constant.origin, Node(6)->constant.origin, Node(0), Node(6));
+    EXPECT_EQ(1, Path_FindPathNearPlane(&input, normal, std::nanf("")));
+    EXPECT_EQ((std::vector<int>{6, 5, 4, 3, 2, 1, 0}), PathNodes());
+}
+
+// A node that moved out of the world (as a riding node can) is passed by and starts nothing, and
+// no path leads to a goal outside it: a follower would trace the path's points.
+TEST_F(PathChainTest, NoPathLeadsThroughFromOrToOutsideTheWorld)
+{
+    const float z = Node(5)->constant.origin[2];
+    Node(5)->constant.origin[2] = std::nanf("");
+    PathFindInput across = Input(Node(0)->constant.origin, Node(8)->constant.origin, Node(0), Node(8));
+    EXPECT_EQ(0, Path_FindPath(&across));
+    PathFindInput fromIt = Input(Node(5)->constant.origin, Node(3)->constant.origin, Node(5), Node(3));
+    EXPECT_EQ(0, Path_FindPath(&fromIt));
+    Node(5)->constant.origin[2] = z;
+    const vec3_t nowhere = {Node(3)->constant.origin[0], 1e30f, 8.0f};
+    PathFindInput toNowhere = Input(Node(0)->constant.origin, nowhere, Node(0), Node(3));
+    EXPECT_EQ(0, Path_FindPath(&toNowhere));
+    EXPECT_EQ(1, Path_FindPath(&across));
+}
+
+// Smoothing walks the parent chain only when it reaches the start: a cycle is left for
+// generation to refuse.
+TEST_F(PathChainTest, SmoothingAParentCycleEnds)
+{
+    Node(5)->search.pParent = Node(4);
+    Node(4)->search.pParent = Node(3);
+    Node(3)->search.pParent = Node(5);
+    Path_SmoothPath(Node(5), Node(0), 1);
+    EXPECT_EQ(Node(4), Node(5)->search.pParent);
+    EXPECT_EQ(Node(5), Node(3)->search.pParent);
 }
 
 // Two ways from node 0 to node 3: over node 1 (shorter) or node 2.

@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/path_test_map.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int FRAME_TIMEOUT_MS = 10000;
-const int QUIT_TIMEOUT_MS = 10000;
 const char *const ENTITY_LIST_END = "1023: (NULL)\n";
 const char *const NO_PATHS = "Map does not have paths generated.";
 
@@ -79,11 +76,11 @@ protected:
         args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
         args.insert(args.begin() + 1, extra.begin(), extra.end());
         ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
-        EXPECT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+        EXPECT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
         EXPECT_TRUE(server.Type("set g_listEntity 1"));
-        EXPECT_TRUE(server.WaitFor(ENTITY_LIST_END, FRAME_TIMEOUT_MS)) << server.Output();
+        EXPECT_TRUE(server.WaitFor(ENTITY_LIST_END, E2E_STEP_TIMEOUT_MS)) << server.Output();
         EXPECT_TRUE(server.Type("quit"));
-        EXPECT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+        EXPECT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
         EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
         EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
         return server.Output();

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "game/path_test_support.h"
+#include "game/path_generate.h"
 #include "game/path_graph.h"
 #include "game/path_query.h"
 #include "game/pathnode.h"
@@ -62,7 +65,16 @@ TEST_F(PathMapTest, MalformedLumpsAreRefusedWithoutChangingTheGraph)
     visRunTooLong.resize(whole.size() - 8);
     for (uint8_t b : {2, 0, 0, 0, 0x7f, 0xff, 0, 0, 0, 0})
         visRunTooLong.push_back(b); // V = 2, then a zero run of 127
+    // A search adds link lengths: one below zero or no number would never let it settle.
+    const auto withLength = [](float length) {
+        PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+        graph.nodes[2].links[1].dist = length;
+        return PathLump_Build(graph);
+    };
     const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
+        {"link length below zero", withLength(-100.0f)},
+        {"link length that is no number", withLength(std::nanf(""))},
+        {"infinite link length", withLength(INFINITY)},
         {"cut short in its links", cutInLinks},
         {"link to a node past the count", PathLump_Build(badTarget)},
         {"vis size not the node count's", PathLump_Build(badVis)},
@@ -87,6 +99,34 @@ TEST_F(PathMapTest, MalformedLumpsAreRefusedWithoutChangingTheGraph)
     ASSERT_EQ(2u, g_pathData.smoothBytes);
     EXPECT_EQ(0x84, g_pathData.smoothCache[1]);
     EXPECT_EQ(PNF_NO_PRONE, g_pathData.nodes[2].constant.spawnflags);
+}
+
+// Spawn flags from the lump are used as stored, but a node allows some stance and only the
+// graph's run-time linking marks links as a run-time block: a node so marked would have a
+// run-time node's link written past its own links, over the next node's.
+TEST_F(PathMapTest, TheLumpsSpawnFlagsAllowAStanceAndClaimNoRunTimeBlock)
+{
+    PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+    graph.nodes[1].spawnflags = PNF_NO_STAND | PNF_NO_CROUCH | PNF_NO_PRONE;
+    graph.nodes[2].spawnflags = PNF_LINKED_TO_RUNTIME_NODE | PNF_NO_PRONE;
+    const std::vector<uint8_t> lump = PathLump_Build(graph);
+    PrintMark_Set();
+    ASSERT_TRUE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())));
+    Path_InitLinkCounts();
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("has no allowed stances; allowing all instead\n"));
+    EXPECT_EQ(7, Path_GetNodeAllowedStances(&g_pathData.nodes[1]));
+    EXPECT_EQ(PNF_NO_PRONE, g_pathData.nodes[2].constant.spawnflags);
+
+    const TestSpawnVars beside({{"origin", "128 40 8"}, {"radius", "8"}});
+    path_node_t *added = Path_AddRuntimeNode(&beside.vars, NODE_PATHNODE);
+    ASSERT_NE(nullptr, added);
+    Path_DropNodeToFloor(added);
+    Path_LinkRuntimeNode(added);
+    ASSERT_GT(added->constant.totalLinkCount, 0);
+    const path_node_t &last = g_pathData.nodes[3];
+    EXPECT_EQ(2, last.constant.Links[0].nodeNum) << "node 3's own link is left alone";
+    EXPECT_EQ(64.0f, last.constant.Links[0].fDist);
+    g_pathData.nodeCount = 4;
 }
 
 // The graph saved from the loaded one reads back as it was.
@@ -174,44 +214,95 @@ TEST_F(PathMapTest, UnknownNodeClassIsADropError)
     EXPECT_EQ(NODE_GUARD, Path_NodeTypeForClassname("node_guard"));
 }
 
+// A wide spread splits at its middle, far coordinates too: their sum would overflow and split
+// nothing off.
 TEST_F(PathMapTest, TheTreeSplitsWideSpreadsAtTheMiddle)
 {
     std::vector<path_node_t> saved(g_pathData.nodes, g_pathData.nodes + 4);
-    const float xs[4] = {0.0f, 10.0f, 990.0f, 1000.0f};
-    for (int i = 0; i < 4; ++i)
-        g_pathData.nodes[i].constant.origin[0] = xs[i];
-    uint16_t indices[4] = {3, 0, 2, 1};
-    const path_tree_node_t *root = Path_AllocPathnodeTree(indices, 4);
-    ASSERT_EQ(0, root->axis);
-    EXPECT_FLOAT_EQ(500.0f, root->dist);
-    ASSERT_EQ(-1, root->u.child[0]->axis);
-    EXPECT_EQ(2, root->u.child[0]->u.s.nodeCount);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_LT(g_pathData.nodes[root->u.child[0]->u.s.nodes[i]].constant.origin[0], 500.0f);
+    const struct {
+        float xs[4];
+        float dist;
+        int leftCount;
+    } cases[] = {
+        {{0.0f, 10.0f, 990.0f, 1000.0f}, 500.0f, 2},
+        {{2.0e38f, 2.1e38f, 2.2e38f, 3.3e38f}, 2.65e38f, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xs[3]);
+        for (int i = 0; i < 4; ++i)
+            g_pathData.nodes[i].constant.origin[0] = c.xs[i];
+        uint16_t indices[4] = {3, 0, 2, 1};
+        const path_tree_node_t *root = Path_AllocPathnodeTree(indices, 4);
+        ASSERT_EQ(0, root->axis);
+        EXPECT_FLOAT_EQ(c.dist, root->dist);
+        ASSERT_EQ(-1, root->u.child[0]->axis);
+        ASSERT_EQ(c.leftCount, root->u.child[0]->u.s.nodeCount);
+        EXPECT_EQ(4 - c.leftCount, root->u.child[1]->u.s.nodeCount);
+        for (int i = 0; i < c.leftCount; ++i)
+            EXPECT_LT(g_pathData.nodes[root->u.child[0]->u.s.nodes[i]].constant.origin[0], c.dist);
+    }
     std::copy(saved.begin(), saved.end(), g_pathData.nodes);
 }
 
-class PathFloatingNodeTest : public PathMapTest {
+TEST_F(PathMapTest, CoordinatesThatAreNoNumberStillEndInATree)
+{
+    std::vector<path_node_t> saved(g_pathData.nodes, g_pathData.nodes + 4);
+    for (int i = 0; i < 4; ++i)
+        g_pathData.nodes[i].constant.origin[0] = i < 2 ? std::nanf("") : 1000.0f * static_cast<float>(i);
+    uint16_t indices[4] = {0, 1, 2, 3};
+    EXPECT_NE(nullptr, Path_AllocPathnodeTree(indices, 4));
+    std::copy(saved.begin(), saved.end(), g_pathData.nodes);
+}
+
+// Nodes that cannot stand where the map puts them become bad nodes: above no floor, in solid, or
+// outside the world (far out or not at a number), refused before any trace starts from there.
+struct BadPlace {
+    float origin[3];
+    const char *error;
+};
+const BadPlace kBadPlaces[] = {
+    {{64.0f, 0.0f, 300.0f}, "ERROR: Pathnode (Path) at (64 0 300) is floating\n"},
+    {{kPathDropX + 64.0f, 0.0f, 8.0f}, "ERROR: Pathnode (Path) at (320 0 8) is floating\n"}, // 308 above its floor
+    {{-1030.0f, 0.0f, 8.0f}, "ERROR: Pathnode (Path) at (-1030 0 8) is in solid\n"},       // inside the wall
+    {{1e38f, 0.0f, 8.0f}, "ERROR: Pathnode (Path) at (1e+38 0 8) is outside the world\n"},
+    {{128.0f, 3.3e38f, 8.0f}, "ERROR: Pathnode (Path) at (128 3.3e+38 8) is outside the world\n"},
+    {{192.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()}, "ERROR: Pathnode (Path) at (192 0 nan) is outside the world\n"},
+};
+constexpr int kBadPlaceCount = static_cast<int>(std::size(kBadPlaces));
+
+class PathBadPlaceNodeTest : public PathMapTest {
 protected:
     std::vector<PathTestNode> Nodes() const override
     {
-        std::vector<PathTestNode> nodes = LaneNodes(4);
-        nodes[1].origin[2] = 300.0f;
-        nodes[2].origin[0] = kPathDropX + 64.0f; // over the drop: 308 units above its floor
-        nodes[3].origin[0] = -1030.0f;           // inside the wall
+        std::vector<PathTestNode> nodes = LaneNodes(1 + kBadPlaceCount);
+        for (int i = 0; i < kBadPlaceCount; ++i)
+            std::copy(kBadPlaces[i].origin, kBadPlaces[i].origin + 3, nodes[static_cast<size_t>(i + 1)].origin);
         return nodes;
     }
+    std::vector<uint8_t> Lump() const override { return PathLump_Build(PathLump_Chain(1 + kBadPlaceCount, 64.0f)); }
 };
 
-TEST_F(PathFloatingNodeTest, NodesAboveNoFloorOrInSolidBecomeBadNodes)
+TEST_F(PathBadPlaceNodeTest, NodesThatCannotStandWhereTheyAreBecomeBadNodes)
 {
     const std::string printed = PrintMark_TextSince();
-    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (64 0 300) is floating\n"));
-    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (320 0 8) is floating\n"));
-    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (-1030 0 8) is in solid\n"));
     EXPECT_EQ(NODE_PATHNODE, g_pathData.nodes[0].constant.type);
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[i].constant.type) << i;
+    for (int i = 0; i < kBadPlaceCount; ++i) {
+        EXPECT_NE(std::string::npos, printed.find(kBadPlaces[i].error)) << kBadPlaces[i].error;
+        EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[i + 1].constant.type) << i;
+    }
+    const auto count = [&](const std::string &text) {
+        int n = 0;
+        for (size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1, count("is in solid")) << "no trace from outside the world";
+    EXPECT_EQ(2, count("is floating"));
+
+    ASSERT_NE(nullptr, g_pathData.nodeTree);
+    path_query_result_t found[8];
+    const vec3_t centre = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(4, Path_NodesInRadius(centre, 1e30f, found, 8, -1, 0)) << "every type at any distance in the world";
 }
 
 class PathOldLumpTest : public PathMapTest {

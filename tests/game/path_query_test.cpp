@@ -3,6 +3,7 @@
 // a player sentient's cached nearest node.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/g_local.h"
@@ -54,6 +55,29 @@ TEST_F(PathQueryTest, UnlinkedCandidatesComeLast)
     EXPECT_EQ(Node(2), Nearest(80.0f, 0.0f, 30.0f)) << "node 1 is nearer but has no connected link";
     Node(1)->dynamic.wLinkCount = 2;
     EXPECT_EQ(Node(1), Nearest(80.0f, 0.0f, 30.0f));
+}
+
+// The sight test's box is as wide as the unit but no wider than its height allows a capsule:
+// a wide and short unit, one narrower than the box's margin, a height below the box's bottom
+// and sizes that are no number all find the node.
+TEST_F(PathQueryTest, EveryUnitSizeFindsTheNearestNode)
+{
+    const struct {
+        float width;
+        float height;
+    } sizes[] = {{47.0f, 51.0f}, {3.0f, 0.0f}, {20.0f, 10.0f}, {47.0f, -5.0f},
+                 {std::nanf(""), std::nanf("")}, {INFINITY, INFINITY}, {3e38f, 3e38f}};
+    const vec3_t point = {82.0f, 0.0f, 30.0f};
+    for (const auto &size : sizes)
+        EXPECT_EQ(Node(1), Path_NearestNodeFromRadius(point, ENTITYNUM_NONE, size.width, size.height, 0))
+            << size.width << " " << size.height;
+}
+
+// No node is the nearest to a point outside the world: no sight trace starts there.
+TEST_F(PathQueryTest, APointOutsideTheWorldHasNoNearestNode)
+{
+    EXPECT_EQ(nullptr, Nearest(std::nanf(""), 0.0f, 30.0f));
+    EXPECT_EQ(Node(1), Nearest(70.0f, 0.0f, 40.0f));
 }
 
 TEST_F(PathQueryTest, VisibilityRelationsAndRunTimeNodes)

@@ -11,6 +11,7 @@
 #include "game/g_test_support.h"
 #include "support/path_test_map.h"
 #include "support/print_mark.h"
+#include "universal/assertive.h"
 
 // A spawn-variable block of the pairs, as the entity parser leaves it.
 struct TestSpawnVars {
@@ -70,8 +71,10 @@ protected:
         const std::vector<uint8_t> lump = Lump();
         return PathTestMap_Build(PathTestMap_EntityText(Nodes()), lump.empty() ? nullptr : &lump);
     }
+    // Maps and lumps of bad data start too: a failed assertion ends the test binary, not a count.
     void SetUp() override
     {
+        Assert_SetHandler(nullptr);
         PrintMark_Set();
         GameTest::SetUp();
     }

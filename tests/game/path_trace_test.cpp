@@ -2,6 +2,8 @@
 // west wall, and the listed entities tested before the world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/path_search_test_support.h"
@@ -38,6 +40,25 @@ TEST_F(PathTraceTest, AStartInSolidShrinksTheBoxWhileItIsWiderThanTen)
     const vec3_t clear = {-990.0f, 0.0f, 1.0f};
     EXPECT_TRUE(pathpredictiontrace(clear, end, ENTITYNUM_NONE, PATH_TRACE_CONTENTS, out, 18.0f, false, 30.0f,
                                     100.0f, false, false));
+}
+
+// A unit's size from a script may be no size at all, or too short for its width's step: the walk
+// along the open lane is traced all the same.
+TEST_F(PathTraceTest, EveryUnitSizeTracesItsWalk)
+{
+    const struct {
+        float width;
+        float height;
+    } sizes[] = {{20.0f, 0.0f}, {100.0f, 60.0f}, {20.0f, std::nanf("")}, {INFINITY, 60.0f}, {3e38f, 3e38f}, {30.0f, 100.0f}};
+    const vec3_t start = {-800.0f, 0.0f, 1.0f};
+    const vec3_t end = {-700.0f, 0.0f, 1.0f};
+    for (const auto &size : sizes) {
+        vec3_t out;
+        EXPECT_TRUE(pathpredictiontrace(start, end, ENTITYNUM_NONE, PATH_TRACE_CONTENTS, out, 18.0f, false,
+                                        size.width, size.height, false, false))
+            << size.width << " " << size.height;
+        EXPECT_NEAR(end[0], out[0], 0.01f);
+    }
 }
 
 TEST_F(PathTraceTest, ListedEntitiesAreTestedBeforeTheWorld)

@@ -1,6 +1,7 @@
 // The graph of a map loaded from a fast file: the world asset's path data becomes the level's
 // graph at map start, the entity string decorates its nodes, and a world asset whose indices run
 // past its nodes leaves the map without nodes instead of reaching the queries.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,8 @@ TEST_F(PathWorldAsset, TheWorldAssetsGraphIsTheLevelsAndTheEntityStringDecorates
 }
 
 // A negotiation begin node whose traverse script the game scripts' load did not find is taken out
-// of use at spawn; one with a type-field bit needs none.
+// of use at spawn; one with a type-field bit needs none, and what the asset stored in its
+// script's place is no script.
 TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
 {
     PathWorld world = Lane(3);
@@ -120,6 +122,7 @@ TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
     world.nodes[1].type = NODE_NEGOTIATION_BEGIN;
     world.nodes[1].animscript = 1;
     world.nodes[1].spawnflags = 0x400000;
+    world.nodes[1].animscriptHandle = 0xDEADBEEF; // no script the game loaded
     ASSERT_EQ(LoadWorld(world), "");
     PrintMark_Set();
     const TestSpawnVars none({});
@@ -127,6 +130,31 @@ TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
     EXPECT_NE(std::string::npos, PrintMark_TextSince().find("ERROR: Pathnode (Begin) at (0 0 0) cannot find animscript 'lane_a'"));
     EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[0].constant.type);
     EXPECT_EQ(NODE_NEGOTIATION_BEGIN, g_pathData.nodes[1].constant.type);
+    EXPECT_EQ(nullptr, g_pathData.nodes[1].constant.animscriptHandle) << "a stored handle is none";
+}
+
+// Values a search or an actor takes from a node are made usable: a stance allowed, no run-time
+// link block claimed, an angle that is a number; overlap nodes that list each other are kept.
+TEST_F(PathWorldAsset, StoredFlagsAndAnglesAreMadeUsable)
+{
+    PathWorld world = Lane(3);
+    world.nodes[0].overlaps[0] = 1;
+    world.nodes[1].overlaps[0] = 0;
+    world.nodes[1].spawnflags = PNF_NO_STAND | PNF_NO_CROUCH | PNF_NO_PRONE | PNF_LINKED_TO_RUNTIME_NODE;
+    world.nodes[2].yaw = std::nanf("");
+    world.nodes[2].spawnflags = PNF_ANGLEVALID;
+    ASSERT_EQ(LoadWorld(world), "");
+    PrintMark_Set();
+    StartMap({});
+    const std::string printed = PrintMark_TextSince();
+    ASSERT_EQ(3u, g_pathData.nodeCount);
+    EXPECT_NE(std::string::npos, printed.find("node at (64.000000 0.000000 0.000000) has no allowed stances"));
+    EXPECT_EQ(0u, g_pathData.nodes[1].constant.spawnflags);
+    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (128 0 0) has an angle that is no number"));
+    EXPECT_EQ(0.0f, g_pathData.nodes[2].constant.yaw);
+    EXPECT_EQ(1.0f, g_pathData.nodes[2].constant.forward[0]);
+    EXPECT_EQ(0u, g_pathData.nodes[2].constant.spawnflags & PNF_ANGLEVALID);
+    EXPECT_EQ(1, g_pathData.nodes[0].constant.wOverlapNode[0]);
 }
 
 struct BrokenWorld {
@@ -139,11 +167,24 @@ std::vector<BrokenWorld> BrokenWorlds()
     std::vector<BrokenWorld> cases = {{"link past the nodes", Lane(3)},
                                       {"tree index past the nodes", Lane(3)},
                                       {"vis data too short", Lane(5)},
-                                      {"node type past the table", Lane(3)}};
+                                      {"node type past the table", Lane(3)},
+                                      {"link length below zero", Lane(3)},
+                                      {"link length that is no number", Lane(3)},
+                                      {"overlap index below -1", Lane(3)},
+                                      {"overlap not listed back", Lane(3)},
+                                      {"node overlapping itself", Lane(3)},
+                                      {"one node overlapped twice", Lane(3)}};
     cases[0].world.nodes[2].links.push_back({3, 0, 10.0f});
     cases[1].world.leafIndexBias = 1;
     cases[2].world.vis.pop_back();
     cases[3].world.nodes[1].type = 21;
+    cases[4].world.nodes[1].links[0].dist = -100.0f;
+    cases[5].world.nodes[1].links[1].dist = std::nanf("");
+    cases[6].world.nodes[0].overlaps[1] = -2;
+    cases[7].world.nodes[0].overlaps[0] = 1;
+    cases[8].world.nodes[2].overlaps[0] = 2;
+    cases[9].world.nodes[0].overlaps[0] = cases[9].world.nodes[0].overlaps[1] = 1;
+    cases[9].world.nodes[1].overlaps[0] = 0;
     return cases;
 }
 

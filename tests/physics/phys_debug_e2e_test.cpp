@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int FRAME_TIMEOUT_MS = 10000;
 const char *const ENTITY_LIST_END = "1023: (NULL)\n";
 
 TEST(PhysDebugEndToEnd, TheServerWithTheDebugSwitchesOnRunsFramesAndPrintsNoViewTool)
@@ -33,16 +31,16 @@ TEST(PhysDebugEndToEnd, TheServerWithTheDebugSwitchesOnRunsFramesAndPrintsNoView
     }
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     size_t at = server.Output().find("------- Game Initialization -------");
     // Two listings a frame apart: frames keep running.
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(server.Type("set g_listEntity 1"));
-        ASSERT_TRUE(server.WaitFor(ENTITY_LIST_END, FRAME_TIMEOUT_MS, at)) << server.Output();
+        ASSERT_TRUE(server.WaitFor(ENTITY_LIST_END, E2E_STEP_TIMEOUT_MS, at)) << server.Output();
         at = server.Output().find(ENTITY_LIST_END, at) + 1;
     }
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(FRAME_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     const std::string &out = server.Output();
     EXPECT_EQ(std::string::npos, out.find("MOVER INFOS")) << out;

@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // Lines an earlier test queued are not this test's.
+        CL_ClearServerDebugLines();
         Phys_HullCacheSweep();
         Phys_HullCacheSweep();
     }

@@ -158,6 +158,42 @@ TEST_F(DevHostTest, AnInvalidSystemClosesTheLinkAndItListensAgain)
     EXPECT_TRUE(prints.Saw("DEVHOST: invalid devhost command\n"));
 }
 
+TEST_F(DevHostTest, AToolThatEndsItsConnectionEndsTheLinkAndTheNextStepListensAgain)
+{
+    {
+        DevhostTestClient tool(m_port);
+        ASSERT_TRUE(Handled(tool));
+        EnginePrintCapture prints;
+        // Without system 0 enabled nothing is sent: the end of the stream alone ends the link.
+        tool.ShutdownSend();
+        ASSERT_TRUE(FramesUntilClosed(tool));
+        EXPECT_TRUE(prints.Saw("com_devhost tool closed the connection\n"));
+        EXPECT_EQ(COM_DEVHOST_STATE_LISTEN, Com_DevHost_GetState());
+    }
+    m_port = Com_DevHost_GetListenPort();
+    DevhostTestClient next(m_port);
+    ASSERT_TRUE(next.Connected());
+    EXPECT_TRUE(Handled(next));
+}
+
+// A slow tool's message is taken as its pieces arrive, in later frames: no frame waits for it.
+TEST_F(DevHostTest, AMessageArrivingInPiecesIsHandledOnceCompleteAndTheLinkStays)
+{
+    DevhostTestClient tool(m_port);
+    ASSERT_TRUE(Handled(tool));
+    const std::string message = DevhostMessage(1, 0, "devhost_test pieces");
+    for (const std::string &piece : {message.substr(0, 3), message.substr(3, 6), message.substr(9)}) {
+        EXPECT_EQ(0, g_hostCommandRuns);
+        ASSERT_TRUE(tool.Send(piece));
+        for (int frame = 0; frame < 3; ++frame)
+            Com_DevHost_Frame();
+        ASSERT_EQ(COM_DEVHOST_STATE_ACTIVE, Com_DevHost_GetState());
+    }
+    ASSERT_TRUE(Handled(tool));
+    EXPECT_EQ(1, g_hostCommandRuns);
+    EXPECT_EQ("pieces", g_hostCommandArg);
+}
+
 TEST_F(DevHostTest, ListensOnLoopbackOnly)
 {
     DevhostTestClient other(m_port, "127.0.0.2");

@@ -9,6 +9,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
+#include "win32/win_minidump.h"
 #include "universal/info_string.h"
 
 namespace {
@@ -227,6 +228,41 @@ TEST_F(DvarCmds, SecretsAreMaskedWhereverDvarsArePrinted)
     EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("rcon_password")), "");
     EXPECT_STREQ(Dvar_GetResetString(secret), "");
     EXPECT_STREQ(Dvar_DisplayableLatchedValue(Dvar_FindByName("net_socksPassword")), "");
+}
+
+TEST_F(DvarCmds, KeysAndTokensAreSecretsAndNoSecretGoesIntoAnInfoString)
+{
+    for (const char *name : {"sv_leagueHashKey", "SV_LEAGUEHASHKEY", "gamerprofile_cipherKey", "sys_dumpUploadToken"})
+        EXPECT_TRUE(Dvar_IsSecretName(name)) << name;
+    char masked[64];
+    Dvar_MaskSecretInCommand("seta gamerprofile_cipherKey abcdef", masked, sizeof(masked));
+    EXPECT_STREQ(masked, "seta gamerprofile_cipherKey ********");
+
+    Sys_RegisterMinidumpDvars();
+    const dvar_t *token = Dvar_FindByName("sys_dumpUploadToken");
+    ASSERT_NE(token, nullptr);
+    Dvar_SetString(token, "tokentok");
+    std::string shown = Run("dvarlist");
+    shown += Run("dvardump");
+    shown += Run("sys_dumpUploadToken");
+    Dvar_Reset(token, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(shown.find("tokentok"), std::string::npos);
+    EXPECT_EQ(shown.find(Dvar_GetString(token)), std::string::npos) << "nor the built-in default";
+    EXPECT_NE(shown.find("sys_dumpUploadToken,\"********\""), std::string::npos);
+
+    // Emptied at quit, a key with a built-in default is registered again by the next start-up.
+    Dvar_WipeSecretValues();
+    Sys_RegisterMinidumpDvars();
+    EXPECT_STRNE(Dvar_GetResetString(token), "");
+    EXPECT_STREQ(Dvar_GetString(token), "");
+
+    // A secret given an info flag is left out of the info strings clients and browsers receive;
+    // only a player's user info carries its join password.
+    Dvar_RegisterString("dvsecret_info_password", "hunter3", DVAR_SERVERINFO | DVAR_USERINFO, "test");
+    EXPECT_EQ(std::string(Dvar_InfoString(0, DVAR_SERVERINFO)).find("hunter3"), std::string::npos);
+    EXPECT_EQ(std::string(Dvar_InfoString_Big(DVAR_SERVERINFO)).find("hunter3"), std::string::npos);
+    EXPECT_NE(std::string(Dvar_InfoString(0, DVAR_USERINFO)).find("\\dvsecret_info_password\\hunter3"),
+              std::string::npos);
 }
 
 TEST_F(DvarCmds, ConsoleRegistrationKeepsExistingDvarsOfTheRightType)

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int FRAME_TIMEOUT_MS = 10000;
 
 TEST(RagdollStartupEndToEnd, TheServerStartUpExecutesRagdollCfgWithTheDefinitionCommands)
 {
@@ -28,7 +26,7 @@ TEST(RagdollStartupEndToEnd, TheServerStartUpExecutesRagdollCfgWithTheDefinition
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const std::string &out = server.Output();
     EXPECT_NE(out.find("Ragdoll: Bone 1 validation failed\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Ragdoll: Joint referenced nonexistent bone\n"), std::string::npos) << out;
@@ -36,9 +34,9 @@ TEST(RagdollStartupEndToEnd, TheServerStartUpExecutesRagdollCfgWithTheDefinition
     // The commands stay for the console.
     const size_t at = out.size();
     ASSERT_TRUE(server.Type("ragdoll_selfpair 1 0 5"));
-    ASSERT_TRUE(server.WaitFor("Ragdoll: Bad self collision pair bone 5\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Ragdoll: Bad self collision pair bone 5\n", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(FRAME_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     EXPECT_EQ(server.Output().find("ASSERTION FAILURE"), std::string::npos) << server.Output();
 }

@@ -17,6 +17,7 @@
 #include "server/sv_init.h"
 #include "server/sv_maprestart.h"
 #include "server/sv_reliable.h"
+#include "support/e2e_wait.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
@@ -220,7 +221,7 @@ TEST(OperatorCommandEndToEnd, FastRestartReachesALoopbackPlayerOncePerRestartTim
         EXPECT_EQ(32, sv_serverId);
         EXPECT_EQ(SS_GAME, sv.state);
         EXPECT_EQ(CS_ACTIVE, svs.clients[0].header.state);
-        EXPECT_EQ("fastrestart", player->ReceiveTextStartingWith("fastrestart", 2000).value_or(""));
+        EXPECT_EQ("fastrestart", player->ReceiveTextStartingWith("fastrestart", E2E_REPLY_TIMEOUT_MS).value_or(""));
 
         // Queued once for the player, whose game is not kept (keep 0).
         const server_client_t *cl = &svs.clients[0];

@@ -11,6 +11,7 @@
 #include "game/g_test_support.h"
 #include "qcommon/netadr.h"
 #include "server/server.h"
+#include "support/e2e_wait.h"
 #include "support/test_client_peer.h"
 
 class ServerClientTest : public GameTest {
@@ -36,7 +37,7 @@ protected:
     // The slot whose channel address is the client's, or null.
     server_client_t *SlotOf(testclient::TestClient &client);
 
-    static constexpr int kReplyTimeoutMs = 2000;
+    static constexpr int kReplyTimeoutMs = E2E_REPLY_TIMEOUT_MS;
 
 private:
     std::vector<std::unique_ptr<testclient::TestClient>> m_clients;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "qcommon/net_fields.h"
+#include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "universal/com_endian.h"
 #include "support/server_process.h"
@@ -30,10 +31,6 @@ namespace {
 
 using testclient::Bytes;
 using testclient::TestClient;
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int REPLY_TIMEOUT_MS = 5000;
-const int QUIT_TIMEOUT_MS = 10000;
 const char *const QUERY_CHALLENGE = "TESTQRY";
 const int MOVE_SECONDS = 10;
 const int SNAPSHOT_STEP_MS = 100;
@@ -64,7 +61,7 @@ Bytes QueryExchange(uint16_t port, const Bytes &request)
     sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
     Bytes reply(65536);
     pollfd pfd = {fd, POLLIN, 0};
-    const ssize_t got = poll(&pfd, 1, REPLY_TIMEOUT_MS) == 1 ? recv(fd, reply.data(), reply.size(), 0) : -1;
+    const ssize_t got = poll(&pfd, 1, E2E_REPLY_TIMEOUT_MS) == 1 ? recv(fd, reply.data(), reply.size(), 0) : -1;
     close(fd);
     reply.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return reply;
@@ -125,11 +122,11 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
     testclient::ShimRoad *shim = road.get();
     ServerProcess server(VRN_SERVER_EXE, ServerArguments(gamePort, queryPort, shimPort), m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     TestClient client(std::move(road));
     ASSERT_TRUE(client.SendText("getstatus xyz"));
-    const std::optional<std::string> status = client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS);
+    const std::optional<std::string> status = client.ReceiveTextStartingWith("statusResponse\n", E2E_REPLY_TIMEOUT_MS);
     ASSERT_TRUE(status) << server.Output();
     EXPECT_NE(std::string::npos, status->find("\\mapname\\mp_room")) << *status;
     EXPECT_NE(std::string::npos, status->find("\\challenge\\xyz")) << *status;
@@ -144,46 +141,46 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
 
     // Hostile and truncated packets are dropped and answered only as the protocol says.
     ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ("disconnect", client.ReceiveText(REPLY_TIMEOUT_MS).value_or(""));
+    EXPECT_EQ("disconnect", client.ReceiveText(E2E_REPLY_TIMEOUT_MS).value_or(""));
     ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF, 0xFF}));
     ASSERT_TRUE(client.SendText("connect"));
     ASSERT_TRUE(client.SendText("connect \"\\protocol\\2077\""));
     for (int i = 0; i < 2; ++i) {
-        const std::optional<std::string> version = client.ReceiveText(REPLY_TIMEOUT_MS);
+        const std::optional<std::string> version = client.ReceiveText(E2E_REPLY_TIMEOUT_MS);
         ASSERT_TRUE(version);
         EXPECT_EQ(0u, version->find("error\nEXE_SERVER_IS_DIFFERENT_VER\x15")) << *version;
     }
     // A datagram too short for its handle field and ids, and one from a sender that is not the shim.
     ASSERT_TRUE(shim->SendRaw({SHIM_PEER_IP[0], SHIM_PEER_IP[1], SHIM_PEER_IP[2], SHIM_PEER_IP[3], 0x71, 0x20, 1, 0, 0}));
-    EXPECT_TRUE(server.WaitFor("Invalid packet size 1 from ", REPLY_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("Invalid packet size 1 from ", E2E_REPLY_TIMEOUT_MS)) << server.Output();
     testclient::LoopbackSocket stranger;
     ASSERT_TRUE(stranger.SendTo(static_cast<uint16_t>(gamePort),
                                 testclient::FrameShimDatagram(SHIM_PEER_IP, SHIM_PEER_PORT, testclient::OutOfBandText("getstatus"))));
-    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr 127.0.0.1:" + std::to_string(shimPort), REPLY_TIMEOUT_MS))
+    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr 127.0.0.1:" + std::to_string(shimPort), E2E_REPLY_TIMEOUT_MS))
         << server.Output();
 
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
     ASSERT_TRUE(challenge) << server.Output();
-    EXPECT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS))
+    EXPECT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS))
         << server.Output();
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(client.SendMessage());
     testclient::GameState state;
-    ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
     EXPECT_EQ("mp_room", state.mapName);
     EXPECT_EQ(0, state.clientNum);
     EXPECT_NE(std::string::npos, state.configStrings[0].find("\\mapname\\mp_room"));
 
     ASSERT_TRUE(client.Disconnect());
-    EXPECT_EQ("disconnect EXE_DISCONNECTED", client.ReceiveTextStartingWith("disconnect", REPLY_TIMEOUT_MS).value_or(""));
-    ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", REPLY_TIMEOUT_MS)) << server.Output();
+    EXPECT_EQ("disconnect EXE_DISCONNECTED", client.ReceiveTextStartingWith("disconnect", E2E_REPLY_TIMEOUT_MS).value_or(""));
+    ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", E2E_REPLY_TIMEOUT_MS)) << server.Output();
 
     // Still answering.
     ASSERT_TRUE(client.SendText("getstatus"));
-    EXPECT_TRUE(client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS));
+    EXPECT_TRUE(client.ReceiveTextStartingWith("statusResponse\n", E2E_REPLY_TIMEOUT_MS));
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
 }
@@ -200,16 +197,16 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
     ServerProcess server(VRN_SERVER_EXE, ServerArguments(gamePort, queryPort, shimPort, {"sv_timeout 2"}),
                          m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     TestClient client(std::move(road));
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
     ASSERT_TRUE(challenge) << server.Output();
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(client.SendMessage());
     testclient::GameState state;
-    ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
 
     // What the server printed so far, read on a failure (waits only read up to their text).
     const auto serverOutput = [&server] {
@@ -225,7 +222,7 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
         serverTime += SNAPSHOT_STEP_MS;
         ASSERT_TRUE(client.SendMoves({serverTime}));
         testclient::Snapshot snapshot;
-        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, REPLY_TIMEOUT_MS))
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS))
             << client.DecodeError() << " after " << snapshots << " snapshots\n" << serverOutput();
         ++snapshots;
         deltas += snapshot.deltaNum != 0;
@@ -238,9 +235,9 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
     EXPECT_GE(snapshots, MOVE_SECONDS * 8);
     EXPECT_GE(deltas, snapshots - 3);
 
-    EXPECT_TRUE(server.WaitFor("0:tester EXE_TIMEDOUT", 3 * REPLY_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("0:tester EXE_TIMEDOUT", 3 * E2E_REPLY_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
 }

@@ -17,6 +17,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
@@ -93,7 +94,7 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
         // level time first, then signals) finds nothing due: no tick runs and the thread goes on.
         for (int i = 0; i < 20; ++i) {
             Sys_WakeServer();
-            EXPECT_TRUE(Sys_WaitServer(5000));
+            EXPECT_TRUE(Sys_WaitServer(E2E_STEP_TIMEOUT_MS));
         }
         EXPECT_EQ(start + 150, svs.time);
         EXPECT_EQ(3, level.framenum);

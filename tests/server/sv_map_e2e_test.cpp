@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int FRAME_TIMEOUT_MS = 10000;
-const int QUIT_TIMEOUT_MS = 10000;
 // The game frame prints every entity slot once g_listEntity is set, then clears it.
 const char *const ENTITY_LIST_END = "1023: (NULL)\n";
 
@@ -30,7 +27,7 @@ protected:
     size_t ListEntitiesFrom(ServerProcess &server, size_t from)
     {
         EXPECT_TRUE(server.Type("set g_listEntity 1"));
-        EXPECT_TRUE(server.WaitFor(ENTITY_LIST_END, FRAME_TIMEOUT_MS, from)) << server.Output();
+        EXPECT_TRUE(server.WaitFor(ENTITY_LIST_END, E2E_STEP_TIMEOUT_MS, from)) << server.Output();
         const size_t at = server.Output().find(ENTITY_LIST_END, from);
         return at == std::string::npos ? server.Output().size() : at + 1;
     }
@@ -44,8 +41,8 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", STARTUP_TIMEOUT_MS)) << server.Output();
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const std::string &out = server.Output();
     EXPECT_NE(std::string::npos, out.find("Server: mp_room\n")) << out;
 
@@ -55,20 +52,20 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
 
     // The map's entities spawned at the map start: the game's own listing shows them.
     ASSERT_TRUE(server.Type("entitylist"));
-    ASSERT_TRUE(server.WaitFor(", 'mp_dm_spawn'\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(", 'mp_dm_spawn'\n", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find(", 'script_brushmodel'\n", at)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find(", 'mp_tdm_spawn'\n", at)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("'Primary Light'", at)) << server.Output();
 
     ASSERT_TRUE(server.Type("map no_such_map"));
-    ASSERT_TRUE(server.WaitFor("Can't find map \"no_such_map\".\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Can't find map \"no_such_map\".\n", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("Can't find map maps/mp/no_such_map.d3dbsp\n", at))
         << server.Output();
     at = server.Output().find("Can't find map \"no_such_map\".\n", at);
     ListEntitiesFrom(server, at);
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     const std::string &final = server.Output();
     const size_t shutdown = final.find("----- Server Shutdown -----");
@@ -85,26 +82,26 @@ TEST_F(MapEndToEnd, StatusAndBothRestartsRunFromTheConsole)
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     size_t at = ListEntitiesFrom(server, server.Output().find("------- Game Initialization -------"));
 
     ASSERT_TRUE(server.Type("status"));
-    ASSERT_TRUE(server.WaitFor("map: mp_room\nnum score ping guid   name            lastmsg address", FRAME_TIMEOUT_MS,
+    ASSERT_TRUE(server.WaitFor("map: mp_room\nnum score ping guid   name            lastmsg address", E2E_STEP_TIMEOUT_MS,
                                at))
         << server.Output();
 
     ASSERT_TRUE(server.Type("fast_restart"));
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("------ Server Initialization ------", at)) << server.Output();
     at = ListEntitiesFrom(server, server.Output().find("------- Game Initialization -------", at));
 
     ASSERT_TRUE(server.Type("map_restart"));
-    ASSERT_TRUE(server.WaitFor("------ Server Initialization ------", FRAME_TIMEOUT_MS, at)) << server.Output();
-    ASSERT_TRUE(server.WaitFor("Server: mp_room\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------ Server Initialization ------", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Server: mp_room\n", E2E_STEP_TIMEOUT_MS, at)) << server.Output();
     ListEntitiesFrom(server, server.Output().find("Server: mp_room\n", at));
 
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
 }

@@ -5,17 +5,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_events.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_net.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/test_client_peer.h"
@@ -24,8 +27,6 @@
 namespace {
 
 using testclient::TestClient;
-
-const int REPLY_TIMEOUT_MS = 2000;
 
 // The server on the sample map with its router, and a client on the PC road to it.
 std::unique_ptr<TestClient> StartServerWithPeerClient(FilesTestFileSystem &fs)
@@ -45,22 +46,22 @@ TEST(PacketIntake, UnknownSendersAcknowledgementsAndStatusOnTheServerThread)
 
         // Three bytes of 0xFF are no connectionless packet: a sequenced one of nobody.
         ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF}));
-        EXPECT_EQ("disconnect", client.ReceiveText(REPLY_TIMEOUT_MS).value_or(""));
+        EXPECT_EQ("disconnect", client.ReceiveText(E2E_REPLY_TIMEOUT_MS).value_or(""));
 
         ASSERT_TRUE(client.SendText("GETSTATUS"));
-        const std::string status = client.ReceiveText(REPLY_TIMEOUT_MS).value_or("");
+        const std::string status = client.ReceiveText(E2E_REPLY_TIMEOUT_MS).value_or("");
         ASSERT_EQ(0u, status.find("statusResponse\n")) << status;
         const std::string info = status.substr(std::strlen("statusResponse\n"), status.find('\n', 15) - 15);
         EXPECT_STREQ("", Info_ValueForKey(info.c_str(), "challenge")) << info;
         EXPECT_STREQ("0", Info_ValueForKey(info.c_str(), "pswrd"));
 
-        const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+        const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
         ASSERT_TRUE(challenge);
-        ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-        ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
+        ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
+        ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS));
         ASSERT_TRUE(client.SendMessage());
         testclient::GameState state;
-        ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS));
+        ASSERT_TRUE(client.ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS));
         server_client_t *cl = &svs.clients[0];
         EXPECT_EQ(CS_CLIENTLOADING, cl->header.state);
 
@@ -118,6 +119,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        // The replies go out through the loopback queues.
+        EngineEnv_InitNetProto();
         if (!Dvar_FindVar("rcon_password"))
             Dvar_RegisterString("rcon_password", "", DVAR_NOFLAG, "test");
         SV_ResetRemoteCommandThrottle();
@@ -130,6 +133,7 @@ protected:
     }
     void TearDown() override
     {
+        Replies();
         Com_LocalClients_Init();
         Dvar_SetString(Dvar_FindVar("rcon_password"), "");
         SV_ResetRemoteCommandThrottle();
@@ -143,6 +147,19 @@ protected:
         SV_RemoteCommand(m_from);
         Cmd_PopArgs();
         return prints.Text();
+    }
+
+    // The datagrams sent back to the sender since the last call, taken off its loopback queue.
+    std::vector<std::string> Replies()
+    {
+        std::vector<std::string> replies;
+        static uint8_t buffer[NET_OOB_BUFFER_SIZE];
+        msg_t msg;
+        MSG_Init(&msg, buffer, sizeof(buffer));
+        netadr_t from;
+        while (NET_GetLoopPacket(static_cast<netsrc_t>(m_from.port), &from, &msg))
+            replies.emplace_back(reinterpret_cast<const char *>(buffer), static_cast<size_t>(msg.cursize));
+        return replies;
     }
 
     EngineTestClock m_clock{100000};
@@ -165,6 +182,64 @@ TEST_F(RemoteConsoleTest, PasswordsAreCheckedWithoutShowingThemAndOnePacketPerHa
     EXPECT_EQ(std::string::npos, good.find("right"));
     ASSERT_NE(nullptr, Dvar_FindVar("rconProbe"));
     EXPECT_STREQ("2", Dvar_DisplayableValue(Dvar_FindVar("rconProbe")));
+}
+
+// Forty lines of 60 characters: more than two datagrams hold.
+void PrintLongOutput()
+{
+    for (int i = 0; i < 40; ++i)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%02d %s\n", i, std::string(56, 'a' + i % 26).c_str());
+}
+
+TEST_F(RemoteConsoleTest, TheSenderGetsTheOutputAndTheRefusalsInPrintPacketsThatFitADatagram)
+{
+    const std::string oob = "\xff\xff\xff\xffprint\n";
+    Rcon("rcon x status");
+    EXPECT_EQ(std::vector<std::string>{oob + "The server must set 'rcon_password' for clients to use 'rcon'.\n"},
+              Replies());
+    Dvar_SetString(Dvar_FindVar("rcon_password"), "r1ghtpw");
+    const struct {
+        const char *line;
+        const char *reply;
+    } refusals[] = {
+        {"rcon wrong status", "Invalid password.\n"},
+        {"rcon", "You must log in with 'rcon login <password>' before using 'rcon'.\n"},
+    };
+    for (const auto &r : refusals) {
+        m_clock.Advance(500);
+        Rcon(r.line);
+        EXPECT_EQ(std::vector<std::string>{oob + r.reply}, Replies()) << r.line;
+    }
+    // A throttled packet gets nothing back; a command that prints nothing sends nothing.
+    Rcon("rcon r1ghtpw set rconProbe 3");
+    m_clock.Advance(500);
+    Rcon("rcon r1ghtpw set rconProbe 3");
+    EXPECT_TRUE(Replies().empty());
+    m_clock.Advance(500);
+    Rcon("rcon r1ghtpw rcon_password");
+    const std::vector<std::string> shown = Replies();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(0u, shown[0].find(oob + "\"rcon_password\" is: \"********^7\"")) << shown[0];
+
+    // Longer output comes in pieces, each a datagram ending at a line end.
+    cmd_function_t command = {};
+    Cmd_AddCommand("rcon_test_long", PrintLongOutput, &command);
+    m_clock.Advance(500);
+    Rcon("rcon r1ghtpw rcon_test_long");
+    Cmd_RemoveCommand("rcon_test_long");
+    const std::vector<std::string> pieces = Replies();
+    ASSERT_GT(pieces.size(), 2u);
+    std::string output;
+    for (const std::string &piece : pieces) {
+        EXPECT_LE(piece.size(), static_cast<size_t>(MAX_PACKETLEN));
+        ASSERT_EQ(0u, piece.find(oob));
+        EXPECT_EQ('\n', piece.back());
+        output += piece.substr(oob.size());
+    }
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+        expected += (i < 10 ? "0" : "") + std::to_string(i) + " " + std::string(56, 'a' + i % 26) + "\n";
+    EXPECT_EQ(expected, output);
 }
 
 TEST(PacketIntake, AClientBehindARouterIsFoundByItsQportAndItsPortTakenOver)

@@ -10,22 +10,21 @@
 #include "game/g_main.h"
 #include "server/server.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 
 namespace {
-
-const int REPLY_TIMEOUT_MS = 2000;
 
 } // namespace
 
 void JoinGame(testclient::TestClient &client, testclient::GameState *state)
 {
     client.SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
     ASSERT_TRUE(challenge);
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
+    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS));
     ASSERT_TRUE(client.SendMessage());
-    ASSERT_TRUE(client.ReceiveGameState(state, REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.ReceiveGameState(state, E2E_REPLY_TIMEOUT_MS));
     ASSERT_TRUE(client.SendMoves({svs.time}));
     RunServerFrame();
     client.SetBeforeReceive(nullptr);

@@ -19,6 +19,7 @@
 #include "server/sv_query.h"
 #include "server/sv_variant.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "support/server_process.h"
 #include "support/test_client.h"
@@ -27,8 +28,6 @@ namespace {
 
 using testclient::Bytes;
 using testclient::LoopbackSocket;
-
-const int REPLY_TIMEOUT_MS = 2000;
 
 class QueryTest : public EngineTest {
 protected:
@@ -222,13 +221,13 @@ TEST(Syslog, MessagesAreBatchedAndLogmessageNeedsTwoArguments)
     Bytes datagram;
     EXPECT_FALSE(collector.Receive(&datagram, 0));
     SV_SyslogFlush();
-    ASSERT_TRUE(collector.Receive(&datagram, REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(collector.Receive(&datagram, E2E_REPLY_TIMEOUT_MS));
     const std::string host = Dvar_GetString(sv_hostname);
     EXPECT_EQ("<131>" + host + ": first<134>" + host + ": second", std::string(datagram.begin(), datagram.end()));
     // A full batch goes out by itself.
     for (int i = 0; i < 40; ++i)
         SV_Syslog(5, "a message of about thirty characters");
-    EXPECT_TRUE(collector.Receive(&datagram, REPLY_TIMEOUT_MS));
+    EXPECT_TRUE(collector.Receive(&datagram, E2E_REPLY_TIMEOUT_MS));
     EXPECT_GE(datagram.size(), 1024u);
 
     EnginePrintCapture prints;

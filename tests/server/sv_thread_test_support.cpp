@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
@@ -18,10 +17,12 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon//cmd.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
@@ -158,7 +159,7 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
     SV_RegisterServerDvars();
     const uint16_t routerPort = withNetwork ? StartRouter() : 0;
     SV_StartServerThread();
-    EXPECT_TRUE(Sys_WaitServer(10000));
+    EXPECT_TRUE(Sys_WaitServer(E2E_STEP_TIMEOUT_MS));
     if (beforeMap)
         beforeMap();
     Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
@@ -179,8 +180,22 @@ static bool RouterHasDatagrams()
 void RunServerFrame()
 {
     SV_AccumulateFrameTime(SV_FRAME_MSEC);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (RouterHasDatagrams() && std::chrono::steady_clock::now() < deadline)
+    const E2eDeadline deadline(E2E_REPLY_TIMEOUT_MS);
+    while (RouterHasDatagrams() && !deadline.Passed())
         std::this_thread::yield();
     SV_WaitServer();
+}
+
+std::string RunMapCommand(const char *line)
+{
+    std::string error;
+    if (!Com_RunWithRecovery([line] {
+            Cmd_ExecuteLineNoItem(0, 0, line);
+            Cbuf_Execute(0, 0);
+        })) {
+        error = Com_GetErrorMessage();
+        EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+        Com_ErrorCleanup();
+    }
+    return error;
 }

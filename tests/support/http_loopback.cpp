@@ -10,17 +10,18 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "support/e2e_wait.h"
+
 namespace {
 
 const int POLL_MS = 50;
-const int CONNECTION_DEADLINE_MS = 5000;
 
 // Reads what is there within the deadline; false at the end or when the time is up.
-bool ReadSome(int fd, std::string *into, std::chrono::steady_clock::time_point deadline)
+bool ReadSome(int fd, std::string *into, const E2eDeadline &deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int left = deadline.Left();
     pollfd p = {fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+    if (left <= 0 || poll(&p, 1, left) <= 0)
         return false;
     char buffer[65536];
     const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
@@ -82,7 +83,7 @@ void HttpLoopbackServer::Serve()
 
 void HttpLoopbackServer::ServeConnection(int fd)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECTION_DEADLINE_MS);
+    const E2eDeadline deadline(E2E_REPLY_TIMEOUT_MS);
     std::string data;
     size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {

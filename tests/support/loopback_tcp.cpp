@@ -44,6 +44,12 @@ bool LoopbackTcpClient::Send(const std::string &bytes)
     return true;
 }
 
+void LoopbackTcpClient::ShutdownSend()
+{
+    if (m_socket >= 0)
+        shutdown(m_socket, SHUT_WR);
+}
+
 bool LoopbackTcpClient::Readable(int waitMs)
 {
     pollfd fd = {m_socket, POLLIN, 0};

@@ -15,6 +15,8 @@ public:
 
     bool Connected() const { return m_socket >= 0; }
     bool Send(const std::string &bytes);
+    // Ends the sending half: the peer reads the end of the stream, and may still answer.
+    void ShutdownSend();
     // Exactly `length` bytes; false when the connection ends or nothing comes within waitMs.
     bool Receive(void *buffer, size_t length, int waitMs = 5000);
     std::string Receive(size_t length, int waitMs = 5000);

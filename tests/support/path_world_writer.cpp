@@ -13,8 +13,10 @@ ZoneRecord NodeRecord(const PathWorldNode &node)
 {
     ZoneRecord r(kNodeBytes);
     r.U32(0, static_cast<uint32_t>(node.type)).U32(4, node.spawnflags).U16(8, node.targetname).U16(16, node.animscript);
+    r.U32(20, node.animscriptHandle);
     r.Put(24, node.origin, 12).Put(36, &node.yaw, 4);
-    r.U16(56, 0xFFFF).U16(58, 0xFFFF).U16(60, static_cast<uint16_t>(node.links.size()));
+    r.U16(56, static_cast<uint16_t>(node.overlaps[0])).U16(58, static_cast<uint16_t>(node.overlaps[1]));
+    r.U16(60, static_cast<uint16_t>(node.links.size()));
     if (!node.links.empty())
         r.U32(64, ZONE_PTR_INLINE);
     return r;

@@ -16,6 +16,8 @@ struct PathWorldNode {
     float yaw = 0.0f;
     uint16_t targetname = 0; // index into the zone's script-string list
     uint16_t animscript = 0; // the same
+    uint32_t animscriptHandle = 0; // as stored: the loaded traverse script's place in memory
+    int16_t overlaps[2] = {-1, -1};
     std::vector<PathLumpLink> links;
 };
 

@@ -9,24 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/e2e_wait.h"
 #include "support/player_anim_files.h"
 #include "support/sample_map.h"
-
-namespace {
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-} // namespace
 
 ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir,
                              bool withInput)
@@ -108,7 +98,7 @@ bool ServerProcess::ReadSome(int timeoutMs)
     pollfd pfd = {m_out, POLLIN, 0};
     if (poll(&pfd, 1, timeoutMs) <= 0)
         return true;
-    char buffer[4096];
+    char buffer[65536];
     const ssize_t got = read(m_out, buffer, sizeof(buffer));
     if (got < 0)
         return true;
@@ -123,11 +113,15 @@ bool ServerProcess::ReadSome(int timeoutMs)
 
 bool ServerProcess::WaitFor(const std::string &text, int timeoutMs, size_t from)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_output.find(text, from) == std::string::npos) {
-        const int left = MillisecondsLeft(deadline);
+    const E2eDeadline deadline(timeoutMs);
+    // Only the new output is searched again: a server that prints much is read at its pace.
+    size_t searched = from;
+    while (m_output.find(text, searched) == std::string::npos) {
+        if (m_output.size() >= searched + text.size())
+            searched = m_output.size() - text.size() + 1;
+        const int left = deadline.Left();
         if (left <= 0 || !ReadSome(left))
-            return m_output.find(text, from) != std::string::npos;
+            return m_output.find(text, searched) != std::string::npos;
     }
     return true;
 }
@@ -137,9 +131,9 @@ bool ServerProcess::SignalAndWait(int signalNumber, int timeoutMs)
     if (m_pid <= 0)
         return false;
     kill(m_pid, signalNumber);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const E2eDeadline deadline(timeoutMs);
     // The output ends when the process (and every thread of it) is gone.
-    while (ReadSome(MillisecondsLeft(deadline)) && MillisecondsLeft(deadline) > 0) {
+    while (ReadSome(deadline.Left()) && !deadline.Passed()) {
     }
     for (;;) {
         const pid_t done = waitpid(m_pid, &m_status, WNOHANG);
@@ -147,7 +141,7 @@ bool ServerProcess::SignalAndWait(int signalNumber, int timeoutMs)
             m_pid = -1;
             return true;
         }
-        if (MillisecondsLeft(deadline) <= 0)
+        if (deadline.Passed())
             break;
         // The pipe has closed: the process is ending; wait for it in short steps.
         pollfd none = {-1, 0, 0};

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 
 #include "bgame/bg_entity_state.h"
@@ -25,6 +24,7 @@
 #include "universal/com_filters.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "support/e2e_wait.h"
 #include "support/stats_upload_writer.h"
 #include "universal/com_endian.h"
 
@@ -803,11 +803,10 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
 bool TestClient::ReceiveSnapshot(Snapshot *snapshot, int timeoutMs)
 {
     // Messages without a snapshot (those of a loading client) are decoded and passed over.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const E2eDeadline deadline(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         Bytes message;
-        if (!ReceiveMessage(&message, static_cast<int>(std::max<int64_t>(0, left.count())))) {
+        if (!ReceiveMessage(&message, deadline.Left())) {
             m_decodeError = "no message";
             return false;
         }

@@ -13,6 +13,7 @@
 
 #include "support/devhost_client.h"
 #include "support/dm_client.h"
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
                           "com_devhostPort", std::to_string(hostPort)},
                          folder.Path());
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     DmTestClient debugger(monitorPort);
     ASSERT_TRUE(debugger.Connected()) << "the monitor listens from the socket start-up on";
@@ -61,15 +62,15 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
     for (int round = 0; round < 500 && !(tool && tool->Connected()); ++round) {
         const std::string mark = "devlinks_frame_" + std::to_string(round);
         ASSERT_EQ(0x02DA0000u, debugger.Command("X!z" + mark).status);
-        ASSERT_TRUE(server.WaitFor("Unknown command \"" + mark + "\"", 10000)) << server.Output();
+        ASSERT_TRUE(server.WaitFor("Unknown command \"" + mark + "\"", E2E_STEP_TIMEOUT_MS)) << server.Output();
         tool = std::make_unique<DevhostTestClient>(hostPort);
     }
     ASSERT_TRUE(tool && tool->Connected()) << server.Output();
     ASSERT_TRUE(tool->SendMessage(0, 3));
-    EXPECT_EQ(std::string("\x00\x03\x00\x00\x00", 5), tool->Receive(5, 10000));
+    EXPECT_EQ(std::string("\x00\x03\x00\x00\x00", 5), tool->Receive(5, E2E_REPLY_TIMEOUT_MS));
 
     EXPECT_EQ(0x02DA0000u, debugger.Command("X!zquit").status);
-    EXPECT_TRUE(server.WaitFor("REMOTE: quit", 10000)) << server.Output();
-    ASSERT_TRUE(server.WaitForExit(20000)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("REMOTE: quit", E2E_STEP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }

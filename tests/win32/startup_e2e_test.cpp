@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "qcommon/com_buildinfo.h"
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int FRAMES_TIMEOUT_MS = 10000;
-const int QUIT_TIMEOUT_MS = 10000;
 const char *const SECRET = "E2ESECRETKEY";
 const char *const COMPLETE = "--- Common Initialization Complete ---";
 const char *const ZOMBIES = "----> Zombie Session Mode Set! <----";
@@ -73,7 +70,7 @@ TEST(StartupEndToEnd, StartsTurnsFramesLogsAndQuitsOnSigterm)
 
     const std::string banner =
         std::string(Com_GetVersionString()) + " " + Com_GetBuildName() + " build win-x86 Mar 11 2013\n";
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const std::string &out = server.Output();
     const size_t bannerAt = out.find(banner);
     ASSERT_NE(std::string::npos, bannerAt) << out;
@@ -90,10 +87,10 @@ TEST(StartupEndToEnd, StartsTurnsFramesLogsAndQuitsOnSigterm)
         at = next;
     }
 
-    EXPECT_TRUE(server.WaitFor("Unknown command \"e2e_frames_turned\"", FRAMES_TIMEOUT_MS, completeAt))
+    EXPECT_TRUE(server.WaitFor("Unknown command \"e2e_frames_turned\"", E2E_STEP_TIMEOUT_MS, completeAt))
         << server.Output();
 
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << "status " << server.Status() << "\n" << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find(ZOMBIES));
 
@@ -121,12 +118,12 @@ TEST(StartupEndToEnd, BadCommandLinesPrintAndGoOn)
         args.push_back("+no_such_word_" + std::to_string(i));
     args.push_back(std::string(1200, 'x'));
     ServerProcess server(VRN_SERVER_EXE, args, game.Path());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
-    EXPECT_TRUE(server.WaitFor("Unknown command \"no_such_word_0\"", FRAMES_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("Unknown command \"no_such_word_0\"", E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("USAGE: set <variable> <value>\n")) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("invalid variable name: bad-name\n")) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("no_such_word_39")) << server.Output();
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
 }
 
@@ -139,14 +136,14 @@ TEST(StartupEndToEnd, SafeModeRunsItsConfigAfterTheDevConfig)
     std::vector<std::string> args = IdentityArgs();
     args.emplace_back("+safe");
     ServerProcess server(VRN_SERVER_EXE, args, game.Path());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const std::string &out = server.Output();
     const size_t dev = out.find("Unknown command \"e2e_dev_config_ran\"");
     const size_t safe = out.find("Unknown command \"e2e_safe_config_ran\"");
     ASSERT_NE(std::string::npos, dev) << out;
     ASSERT_NE(std::string::npos, safe) << out;
     EXPECT_LT(dev, safe);
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     // The word itself never reaches the command buffer.
     EXPECT_EQ(std::string::npos, server.Output().find("Unknown command \"safe\"")) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
@@ -159,9 +156,9 @@ TEST(StartupEndToEnd, ZombiesModeFromThePlusZmWord)
     std::vector<std::string> args = IdentityArgs();
     args.emplace_back("+zm");
     ServerProcess server(VRN_SERVER_EXE, args, game.Path());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find(ZOMBIES)) << server.Output();
-    ASSERT_TRUE(server.SignalAndWait(SIGINT, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGINT, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
 }
 
@@ -177,9 +174,9 @@ TEST(StartupEndToEnd, ZombiesModeFromTheExecutableName)
         ASSERT_EQ(0, chmod(named.c_str(), 0755));
     }
     ServerProcess server(named, IdentityArgs(), game.Path());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find(ZOMBIES)) << server.Output();
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
 }
 
@@ -197,8 +194,8 @@ TEST(StartupEndToEnd, LocalIdentityRowStartsWithoutShowingItsKey)
     ServerProcess server(VRN_SERVER_EXE,
                          {"id:local", "+set", "net_port", std::to_string(FreeLoopbackUdpPort()), "+set", "logfile", "2"},
                          game.Path());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
     const std::string &out = server.Output();
     EXPECT_NE(std::string::npos, out.find(game.Path() + "/identities/local/main\n")) << out;

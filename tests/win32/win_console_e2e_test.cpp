@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
-
-const int STARTUP_TIMEOUT_MS = 30000;
-const int COMMAND_TIMEOUT_MS = 10000;
 const char *const COMPLETE = "--- Common Initialization Complete ---";
 
 } // namespace
@@ -30,27 +28,27 @@ TEST(ConsoleEndToEnd, QuitTypedAtTheConsoleEndsTheServerInOrder)
                                            "+set", "g_password", "hunter2", "+set", "logfile", "2"};
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor(COMPLETE, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     // The version text carries the net-field checksum once, as one lower-case hex word.
     const size_t afterStartup = server.Output().size();
     ASSERT_TRUE(server.Type("version"));
-    ASSERT_TRUE(server.WaitFor("\"version\" is: ", COMMAND_TIMEOUT_MS, afterStartup)) << server.Output();
-    ASSERT_TRUE(server.WaitFor("default:", COMMAND_TIMEOUT_MS, afterStartup)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("\"version\" is: ", E2E_STEP_TIMEOUT_MS, afterStartup)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("default:", E2E_STEP_TIMEOUT_MS, afterStartup)) << server.Output();
     const std::string versionLine = server.Output().substr(server.Output().find("\"version\" is: ", afterStartup));
     EXPECT_TRUE(std::regex_search(versionLine, std::regex("^\"version\" is: \"[^\"]* win-x86 [0-9a-f]+\\^7\"")))
         << versionLine;
 
     ASSERT_TRUE(server.Type("seta rcon_password swordfish"));
     ASSERT_TRUE(server.Type("dvardump *password"));
-    ASSERT_TRUE(server.WaitFor("END DVAR DUMP", COMMAND_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("END DVAR DUMP", E2E_STEP_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(server.Type("dvarlist *password"));
-    ASSERT_TRUE(server.WaitFor("total dvars", COMMAND_TIMEOUT_MS, server.Output().find("END DVAR DUMP")))
+    ASSERT_TRUE(server.WaitFor("total dvars", E2E_STEP_TIMEOUT_MS, server.Output().find("END DVAR DUMP")))
         << server.Output();
     ASSERT_TRUE(server.Type("writeconfig e2e_console"));
-    ASSERT_TRUE(server.WaitFor("Writing e2e_console.cfg.\n", COMMAND_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Writing e2e_console.cfg.\n", E2E_STEP_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(COMMAND_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status())) << server.Status();
     EXPECT_EQ(WEXITSTATUS(server.Status()), 0) << server.Output();
 

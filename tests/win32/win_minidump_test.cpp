@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qcommon/cmd.h"
+#include "support/e2e_wait.h"
 #include "support/engine_env.h"
 #include "support/http_loopback.h"
 #include "support/server_process.h"
@@ -28,8 +29,6 @@ namespace {
 
 const std::string BOUNDARY = "--MULTI-PARTS-FORM-DATA-BOUNDARY";
 const std::string CLOSING = "--" + BOUNDARY + "--\r";
-const int EXIT_TIMEOUT_MS = 30000;
-const int REQUEST_TIMEOUT_MS = 10000;
 
 std::string Field(const std::string &name, const std::string &value)
 {
@@ -259,7 +258,7 @@ TEST(MinidumpCrash, ServerCrashUploadsOnlyWhenEnabled)
         std::filesystem::remove_all(dumps);
         ServerProcess server(VRN_SERVER_EXE, args, game.Path());
         ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitForExit(EXIT_TIMEOUT_MS)) << server.Output();
+        ASSERT_TRUE(server.WaitForExit(E2E_STARTUP_TIMEOUT_MS)) << server.Output();
         ASSERT_TRUE(WIFEXITED(server.Status())) << server.Output();
         EXPECT_EQ(WEXITSTATUS(server.Status()), 255);
         const std::vector<std::string> found = DumpsIn(dumps);
@@ -270,7 +269,7 @@ TEST(MinidumpCrash, ServerCrashUploadsOnlyWhenEnabled)
         if (!upload)
             continue;
         // Requests are served in order: the one that came is the second run's.
-        ASSERT_TRUE(collector.WaitForRequests(1, REQUEST_TIMEOUT_MS));
+        ASSERT_TRUE(collector.WaitForRequests(1, E2E_STEP_TIMEOUT_MS));
         const std::vector<HttpLoopbackRequest> requests = collector.Requests();
         ASSERT_EQ(requests.size(), 1u) << "autodump uploads nothing without the setting";
         ExpectForm(requests[0], found[0], record, "3f0a7c19e2b84d6605c9a1f7b3e28d40");

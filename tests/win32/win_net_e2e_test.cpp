@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/bd_peer_packets.h"
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
@@ -60,11 +61,11 @@ bool NothingWaiting(int fd)
     return poll(&pfd, 1, 0) == 0;
 }
 
-// The next datagram within ten seconds; empty when none came.
+// The next datagram; empty when none came in time.
 std::vector<uint8_t> ReceiveFrom(int fd)
 {
     pollfd pfd = {fd, POLLIN, 0};
-    if (poll(&pfd, 1, 10000) != 1)
+    if (poll(&pfd, 1, E2E_REPLY_TIMEOUT_MS) != 1)
         return {};
     uint8_t buffer[2048];
     const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
@@ -89,26 +90,26 @@ TEST(WinNetEndToEnd, ServerReadsDatagramsFromItsShimAndAnswersNothing)
                           std::to_string(LocalPort(shim))},
                          folder.Path());
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     EXPECT_NE(std::string::npos, server.Output().find("Opening IP socket: localhost:" + std::to_string(port)));
 
     // Only the shim may send.
     SendTo(stranger, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x40, 1});
-    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr " + shimText, 10000)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr " + shimText, E2E_STEP_TIMEOUT_MS)) << server.Output();
     // Shim header (peer 10.0.0.1:28960), handle field, a bad sender id, one payload byte.
     SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x05, 1});
-    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: 10.0.0.1\n", 10000)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: 10.0.0.1\n", E2E_STEP_TIMEOUT_MS)) << server.Output();
     // A well-formed datagram for the server is taken and dropped without an answer.
     SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 5, 0, 0, 1, 0x40, 0xFF, 'x'});
     SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x50, 1});
-    EXPECT_TRUE(server.WaitFor("Bad remoteTargetClient 5. From 10.0.0.1\n", 10000)) << server.Output();
+    EXPECT_TRUE(server.WaitFor("Bad remoteTargetClient 5. From 10.0.0.1\n", E2E_STEP_TIMEOUT_MS)) << server.Output();
 
     EXPECT_TRUE(NothingWaiting(shim));
     EXPECT_TRUE(NothingWaiting(stranger));
     close(shim);
     close(stranger);
 
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, 10000)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
 
@@ -127,7 +128,7 @@ TEST(WinNetEndToEnd, PcServerSecuresThePeerStacksRouter)
                           std::to_string(port)},
                          folder.Path());
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     // The router's socket is bound on the game port.
     const std::string output = server.Output();
     const size_t binding = output.find("Binding to ");
@@ -164,6 +165,6 @@ TEST(WinNetEndToEnd, PcServerSecuresThePeerStacksRouter)
     EXPECT_TRUE(NothingWaiting(peer));
     close(peer);
 
-    ASSERT_TRUE(server.SignalAndWait(SIGTERM, 10000)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/server_process.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(WorkersEndToEnd, StartUpStartsOneWorkerThreadPerRecordOfTheMask)
                                            "+set net_port " + std::to_string(FreeLoopbackUdpPort())};
     ServerProcess server(VRN_SERVER_EXE, args, game.Path());
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     const pid_t pid = ChildPid();
     ASSERT_GT(pid, 0);
@@ -108,5 +109,5 @@ TEST(WorkersEndToEnd, StartUpStartsOneWorkerThreadPerRecordOfTheMask)
         wanted.insert("JQ Worker " + std::to_string(record) + " (Pr");
     EXPECT_EQ(workers, wanted);
 
-    EXPECT_TRUE(server.SignalAndWait(SIGTERM, 10000));
+    EXPECT_TRUE(server.SignalAndWait(SIGTERM, E2E_STEP_TIMEOUT_MS));
 }
