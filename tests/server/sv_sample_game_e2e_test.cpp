@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_wait.h"
 #include "support/sample_map.h"
 #include "support/server_process.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartupTimeoutMs = 30000;
 constexpr int kMatchDeadlineSeconds = 90;
 constexpr int kBots = 4;
 constexpr const char *kGameInit = "------- Game Initialization -------";
@@ -40,11 +40,11 @@ std::vector<int> StatusScores(ServerProcess &server)
     std::vector<int> scores;
     const size_t from = server.Output().size();
     const std::string header = "--- ----- ----";
-    if (!server.Type("status") || !server.WaitFor(header, 5000, from))
+    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
         return scores;
     const size_t table = server.Output().find(header, from);
     // The table ends with an empty line.
-    if (!server.WaitFor("\n\n", 5000, table))
+    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, table))
         return scores;
     const std::string &output = server.Output();
     static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+)");
@@ -78,6 +78,12 @@ std::string QueryScript(int queryPort)
 
 TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSeesIt)
 {
+    // The run script starts the real road: fast files and scripts on.
+    const std::string runScript = ReadWholeFile(std::string(VRN_GAME_DIR) + "/../scripts/run-server.sh");
+    ASSERT_NE(std::string::npos, runScript.find("+map mp_room"));
+    for (const char *loose : {"useFastFile", "g_loadScripts"})
+        EXPECT_EQ(std::string::npos, runScript.find(loose)) << loose;
+
     TempFolder folder("vrn_sample_game_e2e");
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
     const int queryPort = FreeLoopbackUdpPort();
@@ -88,7 +94,7 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
         args.push_back("+set " + set);
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("weapons from table", kStartupTimeoutMs)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("weapons from table", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     // The start-up found every zone and default asset and loaded the weapon table.
     {

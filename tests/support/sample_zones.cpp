@@ -51,8 +51,9 @@ std::vector<ZoneAsset> CodeAssets()
         ZoneAsset_StringTable("mp/mapsTable.csv", 3, 1, {kSampleMapName, "", ""}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
-        // The items of the weapon table (the null weapon, the default weapon and the rifle), the
-        // attachments (none), the gun levels and clan tag features the unlockables read.
+        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
+        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
+        // read.
         ZoneAsset_StringTableRows("mp/statstable.csv",
                                   UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
                                                                {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault",
