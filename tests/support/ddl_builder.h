@@ -53,3 +53,9 @@ const ddlDef_t *ClassSetsDdlTest_Install();
 // The installed definitions above, as the DDL assets a zone would carry.
 const ddlRoot_t &StatsDdlTest_Root();
 const ddlRoot_t &ClassSetsDdlTest_Root();
+enum : int { MATCHRECORD_DDL_TEST_PLAYERS = 4 };
+// A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "isDraw" and "winningTeam"
+// (bytes), "UTCStartTime" (uint) and "killsTotal" (int), then "players" of 4 entries, each with
+// "xuid" (int64), "UTCStartTime", "UTCLeaveTime" (uints), "score" (int) and "medals" with the
+// byte counters "headshot" and "firstblood".
+const ddlDef_t *MatchRecordDdlTest_Install();
