@@ -272,7 +272,7 @@ TEST_F(AssetLayouts, DdlAssetLoadsBackAndTheDdlLayerFindsItsNewestVersion)
     EXPECT_TRUE(DDL_SetUInt(&state, 0xBEE, buffer.data()));
     EXPECT_EQ(DDL_GetUInt(&state, buffer.data()), 0xBEEu);
 
-    ResetRegistry();
+    AssetRegistryTest_Reset();
     members[2].arraySize = 4;
     EXPECT_EQ(Load({ZoneAsset_Ddl(root)}), kCorruptZone);
 }
