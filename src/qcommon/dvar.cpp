@@ -479,8 +479,15 @@ const dvar_t *Dvar_RegisterColor(const char *name, float r, float g, float b, fl
 
 static void Dvar_WarnCast(const dvar_t *dvar, const char *to)
 {
+    // The print reads dvars of its own ("logfile", "com_filter_output"): one that a "set" line
+    // made a string before its registration would warn again inside its own warning, without end.
+    static thread_local bool s_warning;
+    if (s_warning)
+        return;
+    s_warning = true;
     Com_Printf(CON_CHANNEL_PERFORMANCE, "Dvar '%s' silently casting to a different type (%s -> %s)\n", dvar->name,
                Dvar_TypeName(dvar->type), to);
+    s_warning = false;
 }
 
 bool Dvar_GetBool(const dvar_t *dvar)
