@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "physics/phys_world.h"
 #include "qcommon/com_error.h"
+#include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memfile.h"
+#include "win32/win_threads.h"
+#include "win32/win_workers.h"
 
 // The engine's prints are taken here and dropped after each input, unless VRN_FUZZ_PRINTS is set.
 static EnginePrintCapture *s_prints;
@@ -107,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 }
 
+void Fuzz_EndOnAssertions()
+{
+    Assert_SetHandler(nullptr);
+}
+
 FuzzBytes Fuzz_Bytes(const std::string &text)
 {
     return FuzzBytes(text.begin(), text.end());
@@ -162,19 +171,25 @@ static void Fuzz_RemoveFolder()
     std::filesystem::remove_all(s_fileSystem->Path(), ignored);
 }
 
-const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles)
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles, const char *modFolder)
 {
     if (!s_fileSystem) {
         s_fileSystem = new FilesTestFileSystem;
         std::atexit(Fuzz_RemoveFolder);
-        s_fileSystem->Begin({.clearHunk = false, .looseFiles = looseFiles});
+        s_fileSystem->Prepare({.clearHunk = false, .looseFiles = looseFiles});
+        if (modFolder)
+            FilesTest_SetDvarText("fs_game", modFolder);
+        s_fileSystem->Start();
+        if (modFolder)
+            FilesTest_SetDvarText("fs_game", "");
     }
     return *s_fileSystem;
 }
 
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size)
 {
-    s_fileSystem->Write(relative, std::string(reinterpret_cast<const char *>(data), size));
+    // An empty part has no bytes to point at.
+    s_fileSystem->Write(relative, size ? std::string(reinterpret_cast<const char *>(data), size) : std::string());
 }
 
 std::string Fuzz_FilePath(const std::string &relative)
@@ -190,6 +205,31 @@ FuzzHunk::FuzzHunk()
 FuzzHunk::~FuzzHunk()
 {
     Hunk_Clear();
+}
+
+FuzzHunkMarks::FuzzHunkMarks() : m_high(Hunk_GetMarkHigh())
+{
+    m_low = Hunk_Used() - m_high;
+}
+
+FuzzHunkMarks::~FuzzHunkMarks()
+{
+    // A drop may unwind past temporary memory the input took.
+    Hunk_ClearTempMemory();
+    Hunk_ClearTempMemoryHigh();
+    Hunk_ClearToMarkLow(m_low);
+    Hunk_ClearToMarkHigh(m_high);
+}
+
+void Fuzz_StartPhysicsInRoom()
+{
+    EngineEnv_InitHunk();
+    Sys_SetTestLogicalCpuCount(2);
+    Sys_InitProcessors();
+    Sys_InitWorkerThreads();
+    Phys_Init();
+    static BspLoadScope room;
+    room.LoadMap(BspMapBuilder::Room().Write());
 }
 
 MemoryFile *Fuzz_SegmentFile(const uint8_t *data, size_t size, bool compress)

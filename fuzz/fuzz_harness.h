@@ -45,15 +45,38 @@ class FilesTempDir;
 
 // The file system started once over a fresh folder below /tmp (its base and home folder, removed
 // at exit), for targets whose entry point reads files; looseFiles turns fast files off, so that
-// files are read from the folder (the first call decides). Returns the folder.
-const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false);
+// files are read from the folder, and a mod folder (fs_game while it starts, cleared after) is
+// among the search paths (the first call decides). Returns the folder.
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false, const char *modFolder = nullptr);
 // Writes a file below that folder.
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size);
 // The path of a file below that folder.
 std::string Fuzz_FilePath(const std::string &relative);
 
+// The test fixtures record failed assertions and let the site go on; a target built on one calls
+// this once the fixture is set up, so that a failed assertion ends the input as a finding.
+void Fuzz_EndOnAssertions();
+
 // Loose files load onto the hunk: an input starts from an empty one and leaves it so.
 struct FuzzHunk {
     FuzzHunk();
     ~FuzzHunk();
+};
+
+// The physics world as the start-up makes it (over the job-queue workers of a two-processor
+// machine) in the fixture room of tests/support/bsp_writer: a floor at z = 0 and walls 128 from
+// the centre, kept loaded for the process.
+void Fuzz_StartPhysicsInRoom();
+
+// For targets that keep data of their set-up on the hunk (a map): what an input puts on either
+// end of the hunk is released, down to where it started.
+struct FuzzHunkMarks {
+    FuzzHunkMarks();
+    ~FuzzHunkMarks();
+    FuzzHunkMarks(const FuzzHunkMarks &) = delete;
+    FuzzHunkMarks &operator=(const FuzzHunkMarks &) = delete;
+
+private:
+    int m_low;
+    int m_high;
 };

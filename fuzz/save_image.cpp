@@ -1,6 +1,7 @@
 // A migrated game state as G_InitGame loads it: the input is the save header (its first 1,152
 // bytes) and the body, read from the migration buffer. The header's checksum is set to the body's
-// so that inputs reach the body's readers; the refusal of a wrong checksum has its own test.
+// so that inputs reach the body's readers; the refusal of a wrong checksum has its own test. A
+// state that loads runs a few game frames; every input ends with the game's shutdown.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "support/save_image_writer.h"
+#include "universal/com_hunk.h"
 
 namespace {
 
@@ -33,11 +35,17 @@ public:
     {
         SetUpTestSuite();
         SetUp();
+        Fuzz_EndOnAssertions();
     }
     void TestBody() override {}
 };
 
 std::unique_ptr<FuzzGame> s_game;
+constexpr int kFrames = 3;
+// The hunk's ends with the fixture's map and no game, to which every input returns as the
+// server's map change clears the hunk.
+int s_hunkLow;
+int s_hunkHigh;
 
 void AddHistoryEntities(SaveImageWriter &writer)
 {
@@ -117,6 +125,8 @@ void Fuzz_Init()
 {
     s_game = std::make_unique<FuzzGame>();
     ShutdownGame(1);
+    s_hunkLow = Hunk_GetMarkLow();
+    s_hunkHigh = Hunk_GetMarkHigh();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
@@ -139,9 +149,15 @@ void Fuzz_One(const uint8_t *input, size_t size)
             if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
                 Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
             Migration_ClearBuffer();
+            Hunk_ClearTempMemory();
+            Hunk_ClearTempMemoryHigh();
+            Hunk_ClearToMarkLow(s_hunkLow);
+            Hunk_ClearToMarkHigh(s_hunkHigh);
         }
     } shutdown;
     G_InitGame(1000, 1234, 0, 0, 1);
+    for (int frame = 0; frame < kFrames; ++frame)
+        G_RunFrame(level.time + 50);
 }
 
 // A consistent image, the same with a bad length in its level header, one whose history holds
@@ -152,7 +168,9 @@ std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
     for (int variant = 0; variant < 5; ++variant) {
-        SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
+        // The game info string (21) the level takes its winner from; the weapon files' strings
+        // (2346 on) are the game's own, checked each frame the weapons are registered.
+        SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{21, "\\winner\\0"}});
         if (variant == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
         if (variant == 2)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fuzz_harness.h"
 #include "qcommon/cmd.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_chan.h"
@@ -12,7 +13,6 @@
 #include "server/sv_init.h"
 #include "server/sv_thread_test_support.h"
 #include "support/engine_env.h"
-#include "universal/assertive.h"
 
 FuzzServerClient::FuzzServerClient()
 {
@@ -24,8 +24,7 @@ FuzzServerClient::FuzzServerClient()
     if (!Dvar_FindVar("g_password"))
         Dvar_RegisterString("g_password", "", DVAR_NOFLAG, "Password");
     SetUp();
-    // The test fixture records assertions and goes on; a fuzz input that fails one must end.
-    Assert_SetHandler(nullptr);
+    Fuzz_EndOnAssertions();
     SV_AllocClientArrays(MAX_CLIENTS);
     sv.state = SS_GAME;
     EngineEnv_SetInt("sv_reconnectlimit", 0);

@@ -18,8 +18,11 @@
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
+#include "universal/com_vector.h"
+#include "universal/info_string.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "zk/physics/include/rigid_body.h"
 
 VehicleDef *bg_vehicleDefs[MAX_VEHICLE_DEFS];
 int bg_numVehicleDefs;
@@ -616,9 +619,13 @@ void *VehicleDefPrecache(int size)
 
 VehicleDef *BG_LoadVehicleDef(const char *name)
 {
-    if (Dvar_GetBool(useFastFile))
-        return DB_FindXAssetHeader(ASSET_TYPE_VEHICLEDEF, name, true, -1).vehicleDef;
-    return BG_LoadVehicleDefFromFile(name, VehicleDefPrecache);
+    if (!Dvar_GetBool(useFastFile))
+        return BG_LoadVehicleDefFromFile(name, VehicleDefPrecache);
+    // An asset's values reach the physics vehicle as a file's do.
+    VehicleDef *def = DB_FindXAssetHeader(ASSET_TYPE_VEHICLEDEF, name, true, -1).vehicleDef;
+    if (def)
+        BG_CheckVehicleDef(name, def);
+    return def;
 }
 
 VehicleDef *BG_LoadVehicleDefFromFile(const char *name, VehicleDefAllocFn alloc)
@@ -664,6 +671,153 @@ static void BG_ConvertMantleAngles(VehicleDef *def, const float before[4])
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Values the physics vehicle cannot take
+
+// What a definition holds before its file sets anything: a refused value takes its place.
+static const VehicleDef &BG_VehicleDefDefaults()
+{
+    static const VehicleDef defaults = [] {
+        VehicleDef def;
+        BG_InitVehicleDefDefaults(&def);
+        BG_ConvertMantleAngles(&def, nullptr);
+        return def;
+    }();
+    return defaults;
+}
+
+// What the physics vehicle builds its body from, divides by or multiplies into its forces: every
+// value of the nitrous block, and the definition's own values it reads, stay below a million in
+// size, so that no product of two overflows. Some have a tighter range: the physics library's
+// least mass, a wheel the drive's spin (speed / radius) stays finite for, a spring and a damper
+// above 0, lengths (body box, centre of mass, wheel and suspension, the wheels' stability arms,
+// the boat's motor) within half the largest physics object of the vehicle's origin, and tyre
+// frictions and the side friction's cap (0 for none) that the friction rows take.
+struct VehicleValueRange {
+    size_t offset;
+    float least;
+    bool leastIncluded;
+    float most; // excluded
+};
+
+#define VEHICLE_MAGNITUDE 1000000.0f
+#define VEHICLE_REACH 5000.0f
+#define VEHICLE_FRICTION 1000.0f
+#define VEHICLE_PHYS_OFFSET(member) offsetof(VehicleDef, nitrousVehParams.member)
+
+static const VehicleValueRange s_vehicleValueRanges[] = {
+    {VEHICLE_PHYS_OFFSET(bodyMass), PHYS_MIN_MASS, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(wheelRadius), 0.1f, true, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(suspSpringK), 0.0f, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(suspDampK), 0.0f, false, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(suspAdj), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(suspHardLimit), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(rollStability), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(pitchStability), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(tireFricFwd), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricSide), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricBrake), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricHandBrake), 0.0f, true, VEHICLE_FRICTION},
+    {VEHICLE_PHYS_OFFSET(tireFricSideMax), 0.0f, true, VEHICLE_MAGNITUDE},
+    {VEHICLE_PHYS_OFFSET(bboxMin[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMin[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(bboxMax[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(massCenterOffset[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[0]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[1]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {VEHICLE_PHYS_OFFSET(boatMotorOffset[2]), -VEHICLE_REACH, false, VEHICLE_REACH},
+    {offsetof(VehicleDef, maxSpeed), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, accel), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, rotRate), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, rotAccel), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, boostDuration), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, boostSpeedIncrease), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, maxFricTiltAngle), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, maxFricTilt), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, skidSpeedMin), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+    {offsetof(VehicleDef, skidSpeedMax), -VEHICLE_MAGNITUDE, false, VEHICLE_MAGNITUDE},
+};
+
+static bool BG_IsVehicleFloatKind(int kind)
+{
+    return kind == CSPFT_FLOAT || kind == VFT_MPH_TO_INCHES_PER_SEC || kind == VFT_POUNDS_TO_GAME_MASS;
+}
+
+static bool BG_IsNitrousField(size_t offset)
+{
+    const size_t block = offsetof(VehicleDef, nitrousVehParams);
+    return offset >= block && offset < block + sizeof(VehiclePhysDef);
+}
+
+// Every float must be a finite number, and those the physics vehicle reads inside their range.
+static bool BG_VehicleFloatValid(size_t offset, float value)
+{
+    if (!std::isfinite(value))
+        return false;
+    for (const VehicleValueRange &range : s_vehicleValueRanges) {
+        if (range.offset == offset)
+            return (range.leastIncluded ? value >= range.least : value > range.least) && value < range.most;
+    }
+    return !BG_IsNitrousField(offset) || std::fabs(value) < VEHICLE_MAGNITUDE;
+}
+
+// Keys that fill two fields (maxSpeed, accel) are reported once.
+static bool BG_VehicleKeyReported(int index)
+{
+    for (int i = 0; i < index; ++i) {
+        if (!std::strcmp(s_vehicleFields[i].szName, s_vehicleFields[index].szName))
+            return true;
+    }
+    return false;
+}
+
+static void BG_CheckVehicleFloats(const char *name, VehicleDef *def)
+{
+    uint8_t *record = reinterpret_cast<uint8_t *>(def);
+    const uint8_t *defaults = reinterpret_cast<const uint8_t *>(&BG_VehicleDefDefaults());
+    for (int i = 0; i < VEHICLE_DEF_FIELD_COUNT; ++i) {
+        const cspField_t &field = s_vehicleFields[i];
+        if (!BG_IsVehicleFloatKind(field.iFieldType))
+            continue;
+        float value;
+        std::memcpy(&value, record + field.iOffset, sizeof(value));
+        if (BG_VehicleFloatValid(static_cast<size_t>(field.iOffset), value))
+            continue;
+        if (!BG_VehicleKeyReported(i))
+            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: vehicle %s: %s %g is not valid, the default is used\n", name,
+                             field.szName, value);
+        std::memcpy(record + field.iOffset, defaults + field.iOffset, sizeof(value));
+    }
+}
+
+// A body box of the block's own (its min x not 0) has its min below its max on every axis;
+// else the box is cleared and the model's collision bounds are used.
+static void BG_CheckVehicleBodyBox(const char *name, VehiclePhysDef *params)
+{
+    if (params->bboxMin[0] == 0.0f)
+        return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (params->bboxMin[axis] < params->bboxMax[axis])
+            continue;
+        Com_PrintWarning(CON_CHANNEL_PHYS,
+                         "WARNING: vehicle %s: the nitrous body box is not valid, the model's bounds are used\n", name);
+        Vec3Set(params->bboxMin, 0.0f, 0.0f, 0.0f);
+        Vec3Set(params->bboxMax, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+}
+
+void BG_CheckVehicleDef(const char *name, VehicleDef *def)
+{
+    BG_CheckVehicleFloats(name, def);
+    BG_CheckVehicleBodyBox(name, &def->nitrousVehParams);
+}
+
 static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAllocFn alloc)
 {
     s_vehicleTextAlloc = alloc;
@@ -676,11 +830,17 @@ static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAll
 
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text)
 {
-    const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
-    if (!BG_ParseVehicleText(def, text, VehicleDefPrecache))
+    const char *name = def->name ? def->name : "";
+    if (!Info_PairsFit(text)) {
+        Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle update [%s] is not valid\n", name);
         return false;
-    BG_ConvertMantleAngles(def, before);
-    return true;
+    }
+    const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
+    const bool parsed = BG_ParseVehicleText(def, text, VehicleDefPrecache);
+    if (parsed)
+        BG_ConvertMantleAngles(def, before);
+    BG_CheckVehicleDef(name, def);
+    return parsed;
 }
 
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc)
@@ -697,7 +857,8 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
     char text[VEHICLE_FILE_BODY_LIMIT];
     std::memcpy(text, data + VEHICLE_FILE_HEADER_LENGTH, bodyLength);
     text[bodyLength] = 0;
-    if (std::strpbrk(text, "\";")) {
+    // A key or value longer than the info reader takes would drop the level.
+    if (!Info_Validate(text) || !Info_PairsFit(text)) {
         Com_PrintError(CON_CHANNEL_PHYS, "ERROR: vehicle file [%s] is not valid\n", name);
         return nullptr;
     }
@@ -706,6 +867,7 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
     if (!BG_ParseVehicleText(def, text, alloc))
         return nullptr;
     BG_ConvertMantleAngles(def, nullptr);
+    BG_CheckVehicleDef(name, def);
     return def;
 }
 
@@ -742,7 +904,13 @@ void BG_InitVehicleDefDefaults(VehicleDef *def)
         if (field.iFieldType == CSPFT_STRING)
             *reinterpret_cast<const char **>(reinterpret_cast<uint8_t *>(def) + field.iOffset) = "";
     }
-    VehiclePhysDef &phys = def->nitrousVehParams;
+    BG_InitVehiclePhysDefDefaults(&def->nitrousVehParams);
+}
+
+void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params)
+{
+    std::memset(params, 0, sizeof(*params));
+    VehiclePhysDef &phys = *params;
     phys.maxSpeed = 1100.0f;
     phys.accel = 300.0f;
     phys.reverseScale = 0.8f;

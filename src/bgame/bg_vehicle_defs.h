@@ -38,8 +38,19 @@ VehicleDef *BG_ParseVehicleFile(const char *name, VehicleDefAllocFn alloc);
 // parser's entry point. Null with the loader's printed error.
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc);
 void BG_InitVehicleDefDefaults(VehicleDef *def);
+// The nitrous block's defaults, which a definition starts from and a refused value takes.
+void BG_InitVehiclePhysDefDefaults(VehiclePhysDef *params);
+// Values the vehicle cannot be simulated with, each refused with one printed line and given its
+// default: a float that is not a finite number; a value the physics vehicle reads of a million or
+// more in size; a mass, wheel radius, spring or damper too small to build a body or drive a wheel
+// with; a length of the body, its wheels or a boat's motor (box corner, centre of mass, wheel
+// radius, suspension, stability arms, motor offset) of 5000 or more; a tyre friction below 0 or of
+// 1000 or more. A body box that is empty on an axis is cleared (the model's bounds are used).
+// Loads, assets and live updates run it.
+void BG_CheckVehicleDef(const char *name, VehicleDef *def);
 // A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
-// angles it changes are converted as a file's are. False when the text does not parse.
+// angles it changes are converted as a file's are, and its values checked as a file's are. False
+// when the text does not parse or holds a key or value too long for the info reader.
 bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text);
 void BG_SetupVehicleDefHandles(VehicleDef *def);
 // The key number of a control's text: -1 for none, a character's code, "0x" and two digits, or a

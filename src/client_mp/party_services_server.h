@@ -1,6 +1,7 @@
 #pragma once
 // What the server asks of the lobby before it is built: its member slots with the pending
-// challenge response, teams by xuid, custom team names and the ban list. No member has joined.
+// challenge response, teams by xuid, custom team names and the ban list. No member has joined;
+// the game party's count holds the bots in play when tu7_botsCountAsPartyMembers is set.
 #include <cstdint>
 
 #include "qcommon/netadr.h"
@@ -16,8 +17,6 @@ struct PartyMemberChallenge {
 
 // Member slot 0..17.
 PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex);
-// Takes the member of a client slot out of the lobby.
-void Party_RemoveMemberForSlot(int clientNum);
 // The lobby's team (0..9) of a member by xuid, -1 when unknown; false when the xuid is unknown.
 int Party_GetTeamForXuid(uint64_t xuid);
 bool Party_SetTeamForXuid(uint64_t xuid, int team);
@@ -42,7 +41,6 @@ void PartyHost_SetRoundScores(int memberIndex, int score, int second);
 bool Party_IsGameLobbyInParty();
 // A word of the lobby host's out-of-band message table, compared from its second character.
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter);
-void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason);
 
 // The league record of a lobby member (one per client slot): the league team, the values before
 // the match and those a win or a loss would give. No member has joined, so every value is 0.

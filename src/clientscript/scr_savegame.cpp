@@ -53,6 +53,14 @@ void RaiseRootCount(scriptInstance_t inst, unsigned int id)
         debug->rootRefCount[id] = static_cast<uint16_t>(debug->rootRefCount[id] + 1);
 }
 
+// What the checking pass keeps of each child: its integer key (-1 for any other key), its value's
+// type and the saved id of an object value.
+struct SavedChild {
+    int intKey = -1;
+    int valueType = VAR_UNDEFINED;
+    unsigned int valueObject = 0;
+};
+
 // What the checking pass keeps of each saved object for the checks across objects.
 struct SavedObject {
     int type = VAR_STRUCT;
@@ -60,9 +68,18 @@ struct SavedObject {
     unsigned int classnum = 0;
     unsigned int nextDead = 0; // a dead entity's link in the removed-entity list
     unsigned int parent = 0;   // a child thread's parent
-    // An array's entries: integer key (-1 for any other key) and the saved id of an object value
-    // (0 for any other value).
-    std::vector<std::pair<int, unsigned int>> entries;
+    std::vector<SavedChild> children;
+};
+
+// The roots of the instance, as saved ids.
+struct SavedRoots {
+    unsigned int level = 0;
+    unsigned int anim = 0;
+    unsigned int timeArray = 0;
+    unsigned int pauseArray = 0;
+    unsigned int freeEntList = 0;
+    unsigned int classes[CLASS_NUM_COUNT] = {};
+    unsigned int entArrays[CLASS_NUM_COUNT] = {};
 };
 
 using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
@@ -99,9 +116,13 @@ private:
     void Release(const VariableValue &value);
     void SetObject(unsigned int id, uint32_t typeAndPayload, uint16_t word);
     static void CheckPayload(uint32_t value, const char *what);
-    void CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const;
+    bool IsThread(unsigned int saved) const;
+    void CheckEntities(const SavedRoots &roots) const;
     void CheckEntityArray(unsigned int classnum, unsigned int savedArray) const;
     void CheckThreads() const;
+    void CheckObjectValues() const;
+    void CheckRoots(const SavedRoots &roots) const;
+    void CheckWaits(const SavedRoots &roots) const;
     void CheckCapacity() const;
 
     scriptInstance_t m_inst;
@@ -114,7 +135,10 @@ private:
     std::vector<SavedObject> m_saved;
     SavedObject *m_current = nullptr;
     std::vector<unsigned int> m_threads; // saved ids that must be threads: stack locals, parents
-    unsigned int m_children = 0;          // every child the state creates
+    // Saved ids that scripts and the VM take as objects of their own, never threads: object
+    // values and the selves of threads.
+    std::vector<unsigned int> m_objectValues;
+    unsigned int m_children = 0; // every child the state creates
 };
 
 void Restorer::Read(void *out, int size)
@@ -251,6 +275,8 @@ VariableValue Restorer::ReadValue()
         value.u.pointerValue = ObjectRef(tag);
         if (!value.u.pointerValue)
             Refuse("reference to no object");
+        if (!m_apply)
+            m_objectValues.push_back(value.u.pointerValue);
         return value;
     }
     value.type = tag >> 3;
@@ -354,6 +380,10 @@ int Restorer::ReadObjectKind(unsigned int id)
     const unsigned int kind = d & 7;
     if (kind >= 1 && kind <= 4) {
         const unsigned int self = ObjectRef(d);
+        if (!self)
+            Refuse("thread without a self");
+        if (!m_apply)
+            m_objectValues.push_back(self);
         uint32_t payload = 0;
         if (kind == 2)
             payload = ReadOptionalString();
@@ -466,19 +496,24 @@ void Restorer::ReadChildren(unsigned int id)
     m_children += count;
     for (unsigned int i = 0; i < count; ++i) {
         const VariableValue value = ReadValue();
-        if (value.type == VAR_STACK && m_array)
-            Refuse("saved stack in an array");
+        // The VM keeps saved stacks only in its wait lists, which a restored state cannot hold
+        // (see CheckWaits): a stack anywhere else would never run nor be freed.
+        if (value.type == VAR_STACK)
+            Refuse("saved stack outside a wait list");
+        SavedChild child;
+        child.valueType = value.type;
+        if (value.type == VAR_POINTER)
+            child.valueObject = value.u.pointerValue;
         if (m_array) {
             VariableValue keyRef;
-            int index = -1;
-            const unsigned int name = ReadArrayKey(&keyRef, &index);
-            if (m_current)
-                m_current->entries.emplace_back(index, value.type == VAR_POINTER ? value.u.pointerValue : 0);
+            const unsigned int name = ReadArrayKey(&keyRef, &child.intKey);
             StoreChild(id, name, value);
             Release(keyRef);
         } else {
             StoreChild(id, ReadFieldName(), value);
         }
+        if (m_current)
+            m_current->children.push_back(child);
     }
 }
 
@@ -517,42 +552,100 @@ void Restorer::Run()
     m_current = nullptr;
     if (pub.gameId)
         Refuse("the game variable exists");
+    // The game's shutdown takes the game variable as an object.
     const VariableValue game = ReadValue();
+    if (game.type != VAR_POINTER) {
+        Release(game);
+        Refuse("the game variable is no object");
+    }
     if (m_apply) {
         pub.gameId = AllocValue(m_inst);
         SetNewVariableValue(m_inst, pub.gameId, &game);
     }
-    uint32_t *const roots[] = {&pub.levelId, &pub.animId, &pub.timeArrayId, &pub.pauseArrayId, &pub.freeEntList};
-    unsigned int freeEntList = 0;
-    for (uint32_t *root : roots) {
+    SavedRoots saved;
+    const std::pair<uint32_t *, unsigned int *> roots[] = {{&pub.levelId, &saved.level},
+                                                           {&pub.animId, &saved.anim},
+                                                           {&pub.timeArrayId, &saved.timeArray},
+                                                           {&pub.pauseArrayId, &saved.pauseArray},
+                                                           {&pub.freeEntList, &saved.freeEntList}};
+    for (const auto &[root, savedRoot] : roots) {
         if (*root)
             Refuse("a root object exists");
-        const unsigned int id = RootRef("root");
-        if (root == &pub.freeEntList)
-            freeEntList = id;
+        *savedRoot = RootRef("root");
         if (m_apply) {
-            *root = id;
-            RaiseRootCount(m_inst, id);
+            *root = *savedRoot;
+            RaiseRootCount(m_inst, *savedRoot);
         }
     }
-    unsigned int entArrays[CLASS_NUM_COUNT];
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         scr_classStruct_t &cls = gScrClassMap[m_inst][classnum];
         if (cls.id || cls.entArrayId)
             Refuse("the class map exists");
-        const unsigned int classId = RootRef("class object");
-        const unsigned int entArray = RootRef("entity array");
-        entArrays[classnum] = entArray;
+        saved.classes[classnum] = RootRef("class object");
+        saved.entArrays[classnum] = RootRef("entity array");
         if (m_apply) {
-            cls.id = static_cast<uint16_t>(classId);
-            cls.entArrayId = static_cast<uint16_t>(entArray);
-            RaiseRootCount(m_inst, entArray);
+            cls.id = static_cast<uint16_t>(saved.classes[classnum]);
+            cls.entArrayId = static_cast<uint16_t>(saved.entArrays[classnum]);
+            RaiseRootCount(m_inst, saved.entArrays[classnum]);
         }
     }
     if (!m_apply) {
-        CheckEntities(freeEntList, entArrays);
+        CheckRoots(saved);
+        CheckEntities(saved);
         CheckThreads();
+        CheckObjectValues();
+        CheckWaits(saved);
         CheckCapacity();
+    }
+}
+
+bool Restorer::IsThread(unsigned int saved) const
+{
+    return m_saved[saved].type >= VAR_THREAD && m_saved[saved].type <= VAR_CHILD_THREAD;
+}
+
+// The level, the animation object, the time and the pause arrays are walked and cleared at the
+// game's shutdown: each must be there, of the kind the VM makes it.
+void Restorer::CheckRoots(const SavedRoots &roots) const
+{
+    const std::pair<unsigned int, int> kinds[] = {
+        {roots.level, VAR_STRUCT}, {roots.anim, VAR_STRUCT}, {roots.timeArray, VAR_STRUCT}, {roots.pauseArray, VAR_ARRAY}};
+    for (const auto &[root, kind] : kinds) {
+        if (!root)
+            Refuse("a root object is missing");
+        if (m_saved[root].type != kind)
+            Refuse("a root object is of another kind");
+    }
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        for (const unsigned int root : {roots.classes[classnum], roots.entArrays[classnum]}) {
+            if (root && IsThread(root))
+                Refuse("a class map object is a thread");
+        }
+    }
+}
+
+// Threads are the VM's own: no value of a script and no thread's self is one.
+void Restorer::CheckObjectValues() const
+{
+    for (const unsigned int saved : m_objectValues) {
+        if (IsThread(saved))
+            Refuse("a value or a thread's self is a thread");
+    }
+}
+
+// A restored state has no notify lists (their names are no field names) and no saved stacks in
+// its wait lists, so no thread can be waiting: the pause array (threads waiting on notifies) is
+// empty, and each entry of the time array leads to an empty list of waiting threads.
+void Restorer::CheckWaits(const SavedRoots &roots) const
+{
+    if (!m_saved[roots.pauseArray].children.empty())
+        Refuse("threads wait on notifies");
+    for (const SavedChild &entry : m_saved[roots.timeArray].children) {
+        if (entry.valueType != VAR_POINTER)
+            Refuse("a time array entry is no object");
+        const SavedObject &list = m_saved[entry.valueObject];
+        if (list.type != VAR_ARRAY || !list.children.empty())
+            Refuse("a time array entry is no empty list");
     }
 }
 
@@ -596,20 +689,21 @@ void Restorer::CheckEntityArray(unsigned int classnum, unsigned int savedArray) 
         return;
     if (m_saved[savedArray].type != VAR_ARRAY)
         Refuse("entity array of class " + std::to_string(classnum) + " is no array");
-    for (const auto &[key, value] : m_saved[savedArray].entries) {
+    for (const SavedChild &entry : m_saved[savedArray].children) {
+        const unsigned int value = entry.valueObject;
         if (!value || m_saved[value].type != VAR_ENTITY || m_saved[value].classnum != classnum ||
-            static_cast<int>(m_saved[value].entnum) != key)
+            static_cast<int>(m_saved[value].entnum) != entry.intKey)
             Refuse("entity array of class " + std::to_string(classnum) + " holds a bad entry");
     }
 }
 
 // Removing the removed entities walks their list to its end: every link a dead entity, no loop.
-void Restorer::CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const
+void Restorer::CheckEntities(const SavedRoots &roots) const
 {
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
-        CheckEntityArray(classnum, entArrays[classnum]);
+        CheckEntityArray(classnum, roots.entArrays[classnum]);
     unsigned int steps = 0;
-    for (unsigned int saved = freeEntList; saved; saved = m_saved[saved].nextDead) {
+    for (unsigned int saved = roots.freeEntList; saved; saved = m_saved[saved].nextDead) {
         if (m_saved[saved].type != VAR_DEAD_ENTITY || ++steps > m_count)
             Refuse("bad removed-entity list");
     }

@@ -10,7 +10,9 @@ struct MemoryFile;
 // False (with a printed reason) when the stream is refused; nothing was restored then. An entity
 // object's number must be below its class's entity table size, each class's entity array hold only
 // entity objects of that class under their own numbers, and the removed-entity list be a chain of
-// dead entities.
+// dead entities. What the game's shutdown walks must be there in the VM's shapes: the game variable
+// an object, the level, animation, time and pause roots present as the structs and the array the VM makes, no thread a value
+// or a thread's self, and no thread waiting (the stream can hold no notify list).
 bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
                        const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT]);
 // The live object of a saved id (0 for 0): a new struct when the stream did not hold it; 0 for an

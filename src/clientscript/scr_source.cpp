@@ -28,6 +28,31 @@ static char *ReadLooseFile(fileHandle_t file, int len)
     return text;
 }
 
+[[noreturn]] static void RefuseAnimTree(const char *fileName, const char *why)
+{
+    Com_Error(ERR_DROP, "\x15" "Animation tree file '%s' is corrupt: %s", fileName, why);
+    // An engine mode that only prints errors returns from the report; the text cannot be read.
+    throw ComErrorUnwind{-1};
+}
+
+// An animation tree is stored deflated after its inflated length: the asset's len bytes hold
+// both, and only they are inflated.
+static char *InflateAnimTree(const RawFile *raw, const char *fileName)
+{
+    if (raw->len < 4 || !raw->buffer)
+        RefuseAnimTree(fileName, "it holds no inflated length");
+    uint32_t len;
+    std::memcpy(&len, raw->buffer, 4);
+    if (len >= 0x7FFFFFFFu || !Hunk_TempMemoryHighFits(static_cast<int>(len) + 1))
+        RefuseAnimTree(fileName, va("its inflated length %u does not fit the hunk", len));
+    char *text = static_cast<char *>(Hunk_AllocateTempMemoryHigh(static_cast<int>(len) + 1, "Scr_ReadFile"));
+    const int got = Com_ZlibDecompress(reinterpret_cast<const uint8_t *>(raw->buffer) + 4, raw->len - 4,
+                                       reinterpret_cast<uint8_t *>(text), static_cast<int>(len));
+    // Text that did not inflate completely ends where the good part ends.
+    text[got > 0 ? got : 0] = 0;
+    return text;
+}
+
 static char *ReadRawFile(const char *fileName)
 {
     if (!IsFastFileLoad())
@@ -37,15 +62,7 @@ static char *ReadRawFile(const char *fileName)
         return nullptr;
     if (I_strnicmp(Com_FindExtension(fileName), ".atr", 4))
         return const_cast<char *>(raw->buffer);
-    // An animation tree is stored deflated after its inflated length.
-    uint32_t len;
-    std::memcpy(&len, raw->buffer, 4);
-    char *text = static_cast<char *>(Hunk_AllocateTempMemoryHigh(static_cast<int>(len) + 1, "Scr_ReadFile"));
-    const int got = Com_ZlibDecompress(reinterpret_cast<const uint8_t *>(raw->buffer) + 4, raw->len,
-                                       reinterpret_cast<uint8_t *>(text), static_cast<int>(len));
-    // Text that did not inflate completely ends where the good part ends.
-    text[got > 0 ? got : 0] = 0;
-    return text;
+    return InflateAnimTree(raw, fileName);
 }
 
 char *Scr_ReadFile(scriptInstance_t inst, const char *fileName)

@@ -8,6 +8,7 @@
 #include "database/db_commands.h"
 #include "database/db_zones.h"
 #include "database/ipak.h"
+#include "database/db_stream.h"
 #include "game/g_services_assets.h"
 #include "qcommon/com_keyvaluepairs.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -585,7 +586,7 @@ void DB_AddXAsset(XAssetType type, XAssetHeader *header)
 {
     // A zone can carry a type that this program keeps no record of (game_map_sp).
     if (!DB_TypeHasAdd(type))
-        Com_Error(ERR_DROP, "\x15" "Asset type %d has no loader", static_cast<int>(type));
+        DB_Drop("\x15" "Asset type %d has no loader", static_cast<int>(type));
     XAssetEntry entry = {};
     entry.asset.type = type;
     entry.asset.header = *header;

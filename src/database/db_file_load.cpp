@@ -332,7 +332,7 @@ static bool DB_ReadData()
 static void DB_CheckedReadData()
 {
     if (!DB_ReadData() && g_load.readStatus.load() != READ_STATUS_EOF)
-        Com_Error(ERR_DROP, "\x15" "Read error of file '%s'", g_load.filename);
+        DB_Drop("\x15" "Read error of file '%s'", g_load.filename);
 }
 
 static void DB_WaitReadQuarter(int q)
@@ -348,7 +348,7 @@ static void DB_WaitReadQuarter(int q)
         return;
     }
     g_load.readStatus.store(READ_STATUS_IDLE);
-    Com_Error(ERR_DROP, "\x15" "Read error (%d) on file '%s'\n", status, g_load.filename);
+    DB_Drop("\x15" "Read error (%d) on file '%s'\n", status, g_load.filename);
 }
 
 // Relative offset rel of the fast file lies in the ring and its read has completed.
@@ -846,9 +846,9 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     // The fast file of the day comes from online storage: a bad header skips it like any other
     // refused zone rather than ending the server.
     if (error && f == -1)
-        Com_Error(ERR_DROP, "\x15" "Failed to validate FFOTD fastfile header: %s\n", error);
+        DB_Drop("\x15" "Failed to validate FFOTD fastfile header: %s\n", error);
     if (error)
-        Com_Error(ERR_DROP, "\x15%s", error);
+        DB_Drop("\x15%s", error);
 
     DB_ScheduleBlocks();
     XFile file;

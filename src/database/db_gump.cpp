@@ -7,6 +7,7 @@
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
+#include "database/db_stream.h"
 #include "DynEntity/dynent_client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_levelzones.h"
@@ -265,9 +266,9 @@ static void DB_CreateGumpHeap(int size, int block, int location, int allocType, 
                                                           s_gumpAllocName, DB_ZONE_GUMP)
                                 : nullptr;
     if (!heap)
-        Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB for gump heap for zone '%s' needed an additional %.2f MB",
-                  heapSize / 1048576.0, zoneName,
-                  (needed > left ? needed - left : PMem_GetOverAllocation()) / 1048576.0);
+        DB_Drop("\x15" "Could not allocate %.2f MB for gump heap for zone '%s' needed an additional %.2f MB",
+                heapSize / 1048576.0, zoneName,
+                (needed > left ? needed - left : PMem_GetOverAllocation()) / 1048576.0);
     g_gumpMemory[block] = static_cast<uint8_t *>(heap);
     g_gumpSlotSize[block] = static_cast<uint32_t>(slotSize);
 }
@@ -284,11 +285,11 @@ void *DB_AllocGumpMemory(int size, int block, int location, int allocType, const
         DB_CreateGumpHeap(size, block, location, allocType, zoneName);
     ASSERT_MSG(slot < g_gumpSlotCount, "%s", "(slot < g_gumpSlotCount)");
     if (static_cast<uint32_t>(size) > g_gumpSlotSize[block])
-        Com_Error(ERR_DROP,
+        DB_Drop(
                   "\x15" "Attempted to load gump %s which is larger (%u) than the slot size set by the first loaded gump (%u)\n",
                   zoneName, static_cast<unsigned>(size), g_gumpSlotSize[block]);
     if (s_slotBlockInUse[slot][block])
-        Com_Error(ERR_DROP, "\x15" "Gump slot %u was reallocated without being freed\n", slot);
+        DB_Drop("\x15" "Gump slot %u was reallocated without being freed\n", slot);
     s_slotBlockInUse[slot][block] = true;
     return g_gumpMemory[block] + static_cast<size_t>(g_gumpSlotSize[block]) * slot;
 }

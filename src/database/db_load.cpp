@@ -313,6 +313,9 @@ void *DB_BeginAssetPtr(bool atStreamStart, void **field, int alignMask, void ***
         return nullptr;
     }
     *field = DB_AllocStreamPos(alignMask);
+    // A temp block the header left empty has no room for the record: null would read as handled.
+    if (!*field)
+        DB_ZoneCorrupt();
     if (code == XFILE_PTR_INSERT) {
         *slot = DB_InsertPointer();
         s_aliasSlots[*slot] = {slotKind, false};

@@ -394,7 +394,7 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
         DB_InitRegistry();
     if (!s_freeAssetEntry) {
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        Com_Error(ERR_DROP, "\x15" "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
+        DB_Drop("\x15" "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
     }
     XAssetHeader header = DB_AllocXAssetRecord(type);
     if (!header.data) {
@@ -410,7 +410,7 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
                 Com_Printf(CON_CHANNEL_SYSTEM, " %s\n", DB_EntryName(g_copyInfo[i]));
         }
         Com_Printf(CON_CHANNEL_SYSTEM, "Delayed assets: %d\n", g_copyInfoCount);
-        Com_Error(ERR_DROP, "\x15" "Exceeded limit of %d '%s' assets.\n", poolSize, typeName);
+        DB_Drop("\x15" "Exceeded limit of %d '%s' assets.\n", poolSize, typeName);
     }
     const int index = s_freeAssetEntry;
     XAssetEntry *entry = &g_assetEntryPool[index];
@@ -492,12 +492,12 @@ XAssetEntry *DB_CreateDefaultEntry(XAssetType type, const char *name)
     if (!defaultHeader.data) {
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
         if (type == ASSET_TYPE_CLIPMAP || type == ASSET_TYPE_CLIPMAP_PVS)
-            Com_Error(ERR_DROP,
+            DB_Drop(
                       "\x15" "Couldn't find the bsp for this map.  Please build the fast file associated with %s and "
                       "try again.",
                       name);
-        Com_Error(ERR_DROP, "\x15" "Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
-                  g_defaultAssetName[type] ? g_defaultAssetName[type] : "", DB_GetXAssetTypeName(type), name);
+        DB_Drop("\x15" "Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
+                g_defaultAssetName[type] ? g_defaultAssetName[type] : "", DB_GetXAssetTypeName(type), name);
     }
     ++g_defaultAssetCount;
     XAssetEntry *entry = DB_AllocXAssetEntry(type, 0);
@@ -526,7 +526,7 @@ void DB_DelayedCloneXAsset(XAssetEntry *entry)
         // The overrides come from the batch's fast files: the zone that brings one too many is refused.
         DB_FreeXAssetEntry(entry);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        Com_Error(ERR_DROP, "\x15" "g_copyInfo exceeded");
+        DB_Drop("\x15" "g_copyInfo exceeded");
     }
     g_copyInfo[g_copyInfoCount++] = entry;
 }
@@ -660,15 +660,15 @@ XAssetEntry *DB_LinkXAssetEntry(XAssetEntry *newEntry, int allowOverride)
         }
         if (!g_defaultAssetName[type] && !DB_MayOverrideWithoutDefault(type)) {
             Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-            Com_Error(ERR_DROP, "\x15" "Attempting to override asset '%s' from zone '%s' with zone '%s'", name,
-                      DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(newEntry->zoneIndex));
+            DB_Drop("\x15" "Attempting to override asset '%s' from zone '%s' with zone '%s'", name,
+                    DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(newEntry->zoneIndex));
         }
         if (DB_IsGumpLoading() && type == ASSET_TYPE_XMODEL &&
             (DB_GetZoneFlags(existing->zoneIndex) & 0x3FFFFFFF) == 0x200000 &&
             (DB_GetZoneFlags(newEntry->zoneIndex) & 0x3FFFFFFF) == 0x200000) {
             Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-            Com_Error(ERR_DROP, "\x15" "Asset '%s' found in simultaneously loaded gumps '%s' and '%s'", name,
-                      DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(newEntry->zoneIndex));
+            DB_Drop("\x15" "Asset '%s' found in simultaneously loaded gumps '%s' and '%s'", name,
+                    DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(newEntry->zoneIndex));
         }
         const int newPriority = DB_EntryPriority(newEntry);
         if (newPriority < DB_EntryPriority(existing)) {

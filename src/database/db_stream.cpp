@@ -1,5 +1,7 @@
 #include "database/db_stream.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
@@ -39,11 +41,20 @@ static int s_factionTotal;
 
 static uint8_t *const s_noMemoryMarker = reinterpret_cast<uint8_t *>(0x88888888u);
 
+void DB_Drop(const char *format, ...)
+{
+    char text[sizeof(com_errorMessage)];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Com_Error(ERR_DROP, "%s", text);
+    throw ComErrorUnwind{-1};
+}
+
 void DB_ZoneCorrupt()
 {
-    Com_Error(ERR_DROP, "\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
-    // Com_Error returns only while paths are being connected; a corrupt zone cannot go on.
-    Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+    DB_Drop("\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
 }
 
 static uint8_t *DB_BlockEnd(int index)
@@ -394,8 +405,8 @@ static void DB_CheckZoneFits(const uint32_t blockSize[MAX_XFILE_COUNT], const ch
             continue;
         needed += DB_ZoneBlockBytes(blockSize[i], s_blockLocation[i], zoneFlags);
         if (needed > left)
-            Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      blockSize[i] / 1048576.0, g_blockNames[i], zoneName, (needed - left) / 1048576.0);
+            DB_Drop("\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
+                    blockSize[i] / 1048576.0, g_blockNames[i], zoneName, (needed - left) / 1048576.0);
     }
 }
 
@@ -408,12 +419,12 @@ static void DB_AllocGumpBlock(int block, uint32_t size, const char *zoneName, XZ
     if (!size)
         return;
     if (size > DB_ZoneMemoryLeft(zoneFlags))
-        Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
-                  size / 1048576.0, g_blockNames[block], zoneName, (size - DB_ZoneMemoryLeft(zoneFlags)) / 1048576.0);
+        DB_Drop("\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
+                size / 1048576.0, g_blockNames[block], zoneName, (size - DB_ZoneMemoryLeft(zoneFlags)) / 1048576.0);
     void *data = DB_AllocGumpMemory(static_cast<int>(size), block, s_blockLocation[block], allocType, zoneName, zoneFlags);
     if (!data)
-        Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
-                  size / 1048576.0, g_blockNames[block], zoneName, PMem_GetOverAllocation() / 1048576.0);
+        DB_Drop("\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
+                size / 1048576.0, g_blockNames[block], zoneName, PMem_GetOverAllocation() / 1048576.0);
     mem->blocks[block].data = static_cast<uint8_t *>(data);
     mem->blocks[block].size = DB_GetGumpSlotSize(block);
 }
@@ -439,8 +450,8 @@ void DB_AllocXZoneMemory(const uint32_t blockSize[MAX_XFILE_COUNT], const char *
             continue;
         void *data = DB_AllocZoneBlockMemory(static_cast<int>(n), s_blockLocation[i], allocType, zoneName, zoneFlags);
         if (!data)
-            Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      n / 1048576.0, g_blockNames[i], zoneName, PMem_GetOverAllocation() / 1048576.0);
+            DB_Drop("\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
+                    n / 1048576.0, g_blockNames[i], zoneName, PMem_GetOverAllocation() / 1048576.0);
         mem->blocks[i].data = static_cast<uint8_t *>(data);
         mem->blocks[i].size = n;
         total += n;

@@ -90,6 +90,9 @@ extern int g_streamDelayIndex;
 // The asset list of the zone being walked (for the script-string remap).
 extern XAssetList *varXAssetList;
 
+// A drop error the asset database cannot go past: it unwinds to the recovery point also where
+// Com_Error only prints and returns (while paths are being connected).
+[[noreturn]] void DB_Drop(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The zone being loaded breaks the stream's rules: the drop error "Fastfile for zone '%s' is
 // corrupt or unreadable." naming it.
 [[noreturn]] void DB_ZoneCorrupt();

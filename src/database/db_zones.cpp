@@ -9,6 +9,7 @@
 #include "database/db_gump.h"
 #include "database/db_registry.h"
 #include "database/ipak.h"
+#include "database/db_stream.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_stream.h"
@@ -133,9 +134,11 @@ bool DB_IsInitPending()
     return s_initPending;
 }
 
-void DB_SetZoneFolderForTest(const char *folder)
+const char *DB_SetZoneFolderForTest(const char *folder)
 {
+    const char *previous = s_zoneFolderForTest;
     s_zoneFolderForTest = folder;
+    return previous;
 }
 
 // ---- the hand-off with the database thread ----------------------------------------------------
@@ -331,8 +334,17 @@ static int DB_OpenZoneFile(const char *name, bool dedicatedFirst, char *path, in
     return DB_OpenFastFile(path);
 }
 
+// Zone names come from requests (a map command's argument) and from the dependency lists of
+// fast files: a name that is no plain file name cannot leave the zone folder.
+static bool DB_IsPlainZoneName(const char *name)
+{
+    return !strpbrk(name, "/\\:") && !strstr(name, "..");
+}
+
 bool DB_FastFileExists(const char *name)
 {
+    if (!DB_IsPlainZoneName(name))
+        return false;
     char path[256];
     const int f = DB_OpenZoneFile(name, true, path, sizeof(path));
     if (f < 0)
@@ -455,13 +467,6 @@ static void DB_StartZoneSource(const char *name)
         DB_ReadZoneSource(name);
 }
 
-// Zone names come from requests and from the dependency lists of fast files: a name that is no
-// plain file name cannot leave the zone folder.
-static bool DB_IsPlainZoneName(const char *name)
-{
-    return !strpbrk(name, "/\\:") && !strstr(name, "..");
-}
-
 // Opens the zone's file: the fast file of the day comes from memory (-1), the others from disk.
 static bool DB_OpenZone(const char *name, int flags, int *f)
 {
@@ -506,7 +511,7 @@ static bool DB_LoadZoneDependencies(int flags)
 static bool DB_LoadZoneFile(const char *name, int flags)
 {
     if (g_zoneCount >= MAX_ZONES)
-        Com_Error(ERR_DROP, "\x15" "Max zone count exceeded");
+        DB_Drop("\x15" "Max zone count exceeded");
     XZone *zone = &g_zones[g_zoneCount];
     memset(zone, 0, sizeof(*zone));
     int f;
@@ -611,7 +616,7 @@ void DB_InitThread()
 void DB_LoadXZone(const XZoneInfo *infos, int count)
 {
     if (g_zoneCount >= MAX_ZONES)
-        Com_Error(ERR_DROP, "\x15" "Max zone count exceeded");
+        DB_Drop("\x15" "Max zone count exceeded");
     ASSERT(!g_zoneInfoCount.load());
     int queued = 0;
     for (int i = 0; i < count && queued < MAX_ZONES; ++i) {

@@ -1,6 +1,9 @@
 #include "game/g_destructible_def.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,25 +121,9 @@ bool Destructible_AssetNameSafe(const char *name)
     return !strstr(name, "..") && name[0] != '/' && name[0] != '\\';
 }
 
-// No key or value longer than the info-string reader takes.
-bool Destructible_PairsFit(const char *text)
-{
-    bool isKey = true;
-    int length = 0;
-    for (const char *c = text[0] == '\\' ? text + 1 : text; *c; ++c) {
-        if (*c == '\\') {
-            isKey = !isKey;
-            length = 0;
-        } else if (++length > (isKey ? MAX_INFO_KEY : MAX_INFO_VALUE) - 1) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Destructible_TextValid(const DestructibleFileKind &kind, const char *path, const char *text)
 {
-    if (Info_Validate(text) && Destructible_PairsFit(text))
+    if (Info_Validate(text) && Info_PairsFit(text))
         return true;
     Com_PrintError(CON_CHANNEL_PHYS, kind.notValid, path);
     return false;
@@ -388,6 +375,30 @@ bool Destructible_ApplyFirstPass(DestructibleDef *def, const DestructibleKey &ke
     return Destructible_ApplyDefKey(def, key, value);
 }
 
+// Damage shares and scales multiply a damage or a health into an integer: within this many times
+// the damage, the product stays in range.
+constexpr float kDestructibleScaleLimit = 1000.0f;
+
+float Destructible_LimitScale(float scale)
+{
+    return std::clamp(scale, -kDestructibleScaleLimit, kDestructibleScaleLimit);
+}
+
+// A scale key's value; false when it is not a finite number.
+bool Destructible_ReadScale(const char *value, float *scale)
+{
+    const float read = static_cast<float>(atof(value));
+    if (!std::isfinite(read))
+        return false;
+    *scale = Destructible_LimitScale(read);
+    return true;
+}
+
+float Destructible_ReadPercent(const char *value)
+{
+    return Destructible_LimitScale(static_cast<float>(atoi(value)) / 100.0f);
+}
+
 bool Destructible_ApplyPieceKey(const char *path, DestructibleDef *def, DestructiblePiece *piece,
                                 DestructibleKeyKind kind, const char *value)
 {
@@ -398,7 +409,8 @@ bool Destructible_ApplyPieceKey(const char *path, DestructibleDef *def, Destruct
             memset(piece, 0, sizeof(*piece));
         return true;
     case DKEY_HEALTH:
-        piece->health = atoi(value);
+        // The live health is 16 bits.
+        piece->health = std::clamp(atoi(value), static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX));
         return true;
     case DKEY_PARENT_PIECE: {
         const int parent = atoi(value);
@@ -408,20 +420,16 @@ bool Destructible_ApplyPieceKey(const char *path, DestructibleDef *def, Destruct
         return true;
     }
     case DKEY_PARENT_DAMAGE:
-        piece->parentDamagePercent = static_cast<float>(atoi(value)) / 100.0f;
+        piece->parentDamagePercent = Destructible_ReadPercent(value);
         return true;
     case DKEY_BULLET_SCALE:
-        piece->bulletDamageScale = static_cast<float>(atof(value));
-        return true;
+        return Destructible_ReadScale(value, &piece->bulletDamageScale) || Destructible_Refuse(s_defFile, path);
     case DKEY_EXPLOSIVE_SCALE:
-        piece->explosiveDamageScale = static_cast<float>(atof(value));
-        return true;
+        return Destructible_ReadScale(value, &piece->explosiveDamageScale) || Destructible_Refuse(s_defFile, path);
     case DKEY_MELEE_SCALE:
-        piece->meleeDamageScale = static_cast<float>(atof(value));
-        return true;
+        return Destructible_ReadScale(value, &piece->meleeDamageScale) || Destructible_Refuse(s_defFile, path);
     case DKEY_IMPACT_SCALE:
-        piece->impactDamageScale = static_cast<float>(atof(value));
-        return true;
+        return Destructible_ReadScale(value, &piece->impactDamageScale) || Destructible_Refuse(s_defFile, path);
     case DKEY_PHYS_CONSTRAINT:
         piece->physConstraint = PhysConstraints_Load(value, CM_Hunk_AllocDestructible);
         return true;
@@ -436,7 +444,7 @@ bool Destructible_ApplyPieceKey(const char *path, DestructibleDef *def, Destruct
         SetDestructibleDefString(&piece->burnSound, value);
         return true;
     case DKEY_DAMAGE_ENTITY:
-        piece->entityDamageTransfer = static_cast<float>(atoi(value)) / 100.0f;
+        piece->entityDamageTransfer = Destructible_ReadPercent(value);
         return true;
     case DKEY_PIECE_LABEL:
         piece->pieceLabel = static_cast<uint16_t>(SL_GetLowercaseString(value, 0));
@@ -492,7 +500,7 @@ void Destructible_FinishPieces(const char *path, DestructibleDef *def)
         DestructiblePiece &piece = def->pieces[p];
         for (int s = 0; s < DESTRUCTIBLE_STAGES; ++s) {
             DestructibleStage &stage = piece.stages[s];
-            stage.breakHealth *= 0.01f;
+            stage.breakHealth = Destructible_LimitScale(stage.breakHealth * 0.01f);
             if (!stage.showBone)
                 continue;
             const char *boneName = SL_ConvertToString(stage.showBone);

@@ -24,10 +24,12 @@
 #include "game/g_means_of_death.h"
 #include "game/g_melee.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_main.h"
 #include "game/g_scr_types.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/g_utils.h"
+#include "live/live_matchrecord.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -234,6 +236,9 @@ void PlayerCmd_spawn(scr_entref_t entref)
     vec3_t origin, angles;
     Scr_GetVector(kInst, 0, origin);
     Scr_GetVector(kInst, 1, angles);
+    // A player is moved, traced and sent from where it spawns, as any spawned entity is.
+    if (!G_IsInNetworkableMapRange(origin))
+        Scr_ReportSpawnOutsideMapError("player", origin);
     if (Scr_GetNumParam(kInst) > 2 && Scr_GetType(kInst, 2) != VAR_UNDEFINED)
         SpawnSystem_RecordManualSpawn(player, origin, Scr_GetString(kInst, 2));
     ClientSpawn(player, origin, angles);

@@ -12,6 +12,7 @@
 #include "universal/com_configstrings.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 // The file forms of the two kinds: folder, header word and the words of their messages.
@@ -81,13 +82,17 @@ static bool Phys_ReadInfoText(const PhysInfoFileKind &kind, const char *name, ch
     return name[0] && Phys_InfoFilePath(kind, name, path) && Phys_ReadInfoFile(kind, path, text);
 }
 
-// Info texts may hold neither quotes nor semicolons.
-static bool Phys_InfoTextValid(const PhysInfoFileKind &kind, const char *path, const char *text)
+static bool Phys_InfoRefuse(const PhysInfoFileKind &kind, const char *path)
 {
-    if (!strpbrk(text, "\";"))
-        return true;
     Com_PrintError(CON_CHANNEL_PHYS, "ERROR: %s file [%s] is not valid\n", kind.what, path);
     return false;
+}
+
+// Info texts may hold neither quotes nor semicolons, nor a key or value longer than the info
+// reader takes (it would drop the level).
+static bool Phys_InfoTextValid(const PhysInfoFileKind &kind, const char *path, const char *text)
+{
+    return (Info_Validate(text) && Info_PairsFit(text)) || Phys_InfoRefuse(kind, path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,6 +140,15 @@ static const cspField_t s_presetFields[] = {
 };
 static_assert(sizeof(s_presetFields) / sizeof(s_presetFields[0]) == 19);
 
+static const int s_presetFieldCount = static_cast<int>(sizeof(s_presetFields) / sizeof(s_presetFields[0]));
+
+// Limits of the values the bodies take: the contact checks want a bounce of 0 to 1 and a friction
+// of at least 0 (1e10 is the infinite friction); a centre of mass or a piece launch speed far out
+// of any model's reach would put the body out of the world's range.
+#define PHYS_PRESET_FRICTION_INFINITY 1e10f
+#define PHYS_PRESET_MASS_OFFSET_LIMIT 1000.0f
+#define PHYS_PRESET_PIECES_SPEED_LIMIT 10000.0f
+
 static float Phys_Clamp(float value, float low, float high)
 {
     return value < low ? low : value > high ? high : value;
@@ -143,15 +157,19 @@ static float Phys_Clamp(float value, float low, float high)
 static void Phys_PresetFromInfo(PhysPreset *preset, const PhysPresetInfo &info)
 {
     preset->mass = Phys_Clamp(info.mass, 1.0f, 2000.0f) * 0.001f;
-    preset->bounce = info.bounce;
-    preset->friction = info.isFrictionInfinity ? 1e10f : info.friction;
+    preset->bounce = Phys_Clamp(info.bounce, 0.0f, 1.0f);
+    preset->friction = info.isFrictionInfinity ? PHYS_PRESET_FRICTION_INFINITY
+                                               : Phys_Clamp(info.friction, 0.0f, PHYS_PRESET_FRICTION_INFINITY);
     preset->bulletForceScale = info.bulletForceScale;
     preset->explosiveForceScale = info.explosiveForceScale;
     preset->piecesSpreadFraction = info.piecesSpreadFraction;
-    preset->piecesUpwardVelocity = info.piecesUpwardVelocity;
+    preset->piecesUpwardVelocity =
+        Phys_Clamp(info.piecesUpwardVelocity, -PHYS_PRESET_PIECES_SPEED_LIMIT, PHYS_PRESET_PIECES_SPEED_LIMIT);
     preset->canFloat = info.canFloat;
     preset->gravityScale = Phys_Clamp(info.gravityScale, 0.01f, 10.0f);
-    memcpy(preset->massOffset, info.massOffset, sizeof(preset->massOffset));
+    for (int i = 0; i < 3; ++i)
+        preset->massOffset[i] =
+            Phys_Clamp(info.massOffset[i], -PHYS_PRESET_MASS_OFFSET_LIMIT, PHYS_PRESET_MASS_OFFSET_LIMIT);
     memcpy(preset->buoyancyMin, info.buoyancyMin, sizeof(preset->buoyancyMin));
     memcpy(preset->buoyancyMax, info.buoyancyMax, sizeof(preset->buoyancyMax));
 }
@@ -162,8 +180,7 @@ PhysPreset *PhysPreset_ParseText(const char *path, const char *text, PhysInfoAll
         return nullptr;
     PhysPresetInfo info = {};
     info.gravityScale = 1.0f;
-    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&info), s_presetFields,
-                                   static_cast<int>(sizeof(s_presetFields) / sizeof(s_presetFields[0])), text,
+    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&info), s_presetFields, s_presetFieldCount, text,
                                    CSPFT_NUM_BASE_FIELD_TYPES, nullptr, nullptr))
         return nullptr;
     PhysPreset *preset = static_cast<PhysPreset *>(alloc(sizeof(PhysPreset)));
@@ -399,9 +416,15 @@ PhysConstraints *PhysConstraints_Load(const char *name, PhysInfoAllocFn alloc)
     return constraints;
 }
 
+// The update parses over the asset, so its types add up.
 void PhysConstraints_UpdateFromString(const char *name, const char *text)
 {
     PhysConstraints *constraints = DB_FindXAssetHeader(ASSET_TYPE_PHYSCONSTRAINTS, name, true, -1).physConstraints;
-    if (constraints)
-        Phys_ParseConstraintFields(constraints, text);
+    if (!constraints)
+        return;
+    if (!Info_PairsFit(text)) {
+        Phys_InfoRefuse(s_constraintsFile, name);
+        return;
+    }
+    Phys_ParseConstraintFields(constraints, text);
 }

@@ -154,15 +154,20 @@ void Nveh_PlaceCentreOfMass(phys_user_data *userData, const phys_vec3 &centre)
     userData->objectTransform = object;
 }
 
+// The library scales a faster spin down to the body's largest angular speed, which must not be
+// below this.
+constexpr float NVEH_MIN_ANGULAR_SPEED = 0.00001f;
+
 float Nveh_MaxAngularSpeed(const VehicleDef *def)
 {
     if (def->cameraMode == CAMERA_MODE_HOVER)
         return 7.0f;
     if (def->type == VEH_TYPE_TANK || def->cameraMode == CAMERA_MODE_HORSE || def->isFourWheelSteering) {
         const float rate = def->rotRate * (static_cast<float>(M_PI) / 180.0f);
-        // The rate comes from the vehicle file: one that is not a number is refused.
+        // The rate comes from the vehicle file: one that is not a number is refused, and a rate
+        // of 0 or less holds the body as still as the library can.
         if (rate == rate)
-            return rate;
+            return rate > NVEH_MIN_ANGULAR_SPEED ? rate : NVEH_MIN_ANGULAR_SPEED;
         Com_PrintWarning(CON_CHANNEL_PHYS, "vehicle %s: rotRate is not a number\n", def->name);
     }
     return 10.0f;
@@ -401,7 +406,8 @@ void NitrousVehicle::setup_body_and_wheels(const VehiclePhysDef *params, bool cr
     Nveh_PlaceCentreOfMass(m_phys_user_data, centre);
     body->m_max_angular_speed = Nveh_MaxAngularSpeed(m_def);
     rigid_body_set_mass(body, mass);
-    rigid_body_set_inertia(body, inertia);
+    // A box from the model's bounds may be flat: the body then takes no turn.
+    rigid_body_set_input_inertia(body, inertia);
     const float refLength = Vec3Distance(m_wheel_local[0].origin, m_wheel_local[2].origin);
     for (int i = 0; i < NITROUS_WHEEL_COUNT; ++i)
         Nveh_SetupWheel(this, i, createConstraints, centre, refLength, mass);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "bgame/bg_vehicle_defs.h"
 #include "game/g_local.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_server.h"
@@ -21,7 +22,6 @@
 namespace {
 
 phys_free_list<NitrousVehicle> s_vehicles;
-VehiclePhysDef s_defaultParams;
 
 float Nveh_Clamp(float v, float lo, float hi)
 {
@@ -44,9 +44,15 @@ const int *Nveh_TreadWheels(const char *pieceName, int *count)
 
 } // namespace
 
+// The defaults a vehicle file starts from: a body can be built from them.
 const VehiclePhysDef *NitrousVehicle_DefaultParams()
 {
-    return &s_defaultParams;
+    static const VehiclePhysDef params = [] {
+        VehiclePhysDef defaults;
+        BG_InitVehiclePhysDefDefaults(&defaults);
+        return defaults;
+    }();
+    return &params;
 }
 
 NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData)

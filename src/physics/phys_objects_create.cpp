@@ -26,6 +26,8 @@ enum : uint32_t {
 };
 
 static constexpr float PHYS_PROVISIONAL_EDGE = 3.0f;
+// A model's geometries across more than this, or with bounds that are not numbers, make no body.
+static constexpr float PHYS_MAX_OBJECT_SIZE = 10000.0f;
 static constexpr float PHYS_BODY_MAX_ANGULAR_SPEED = 16.0f;
 
 static phys_vec3 PhysCreate_Vec(const float *v)
@@ -257,9 +259,21 @@ static void PhysCreate_InitBody(phys_user_data *userData, rigid_body *body, cons
     // The final inertia: the geometries' box with the body's mass.
     const float mass = body->get_inv_mass() > 0.0f ? 1.0f / body->get_inv_mass() : state->mass;
     const phys_vec3 dim = maxs - mins;
-    ASSERT(Vec3Length(dim) < 10000.0f);
+    ASSERT(Vec3Length(dim) < PHYS_MAX_OBJECT_SIZE);
     PhysCreate_BoxInertia(mass, dim, &inertia);
-    rigid_body_set_inertia(body, inertia);
+    // The geometries come from a model: flat ones give a body that takes no turn.
+    rigid_body_set_input_inertia(body, inertia);
+}
+
+static bool PhysCreate_GeomsFit(gjk_geom_list *list)
+{
+    phys_vec3 mins, maxs;
+    PhysCreate_GeomBounds(list, &mins, &maxs);
+    const float size = Vec3Length(maxs - mins);
+    if (size < PHYS_MAX_OBJECT_SIZE)
+        return true;
+    Com_PrintWarning(CON_CHANNEL_PHYS, "Physics object %g units across is too large\n", size);
+    return false;
 }
 
 physObjId Phys_ObjCreateFromState(const PhysObjState *state, gjk_geom_list *list)
@@ -274,6 +288,10 @@ physObjId Phys_ObjCreateFromState(const PhysObjState *state, gjk_geom_list *list
         ++shared->refCount;
         Phys_Print("Inc user data ref count 0x%X\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(shared)));
         return shared;
+    }
+    if (!PhysCreate_GeomsFit(list)) {
+        gjk_geom_list_clear(list);
+        return PHYS_OBJ_ID_NULL;
     }
     rigid_body *body = phys_create_rigid_body(true);
     if (!body) {

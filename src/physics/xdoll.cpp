@@ -226,6 +226,11 @@ static void XDoll_AddBoneName(XDoll *xdoll, const char *name)
     if (!name || !I_stricmp(name, "parent"))
         return;
     const uint32_t boneName = SL_FindLowercaseString(name);
+    // A name from the constraints file that no string holds names no bone of any model.
+    if (!boneName) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "XDoll: no bone is named '%s'\n", name);
+        return;
+    }
     for (int i = 0; i < xdoll->numBones; ++i) {
         if (xdoll->bones[i].boneName == boneName)
             return;
@@ -351,6 +356,11 @@ static rbc_base *XDoll_AddHinge(rigid_body *a, rigid_body *b, const phys_vec3 &p
 
 static rbc_base *XDoll_AddActuator(rigid_body *a, rigid_body *b, float power)
 {
+    // The strength is the power for each unit of the first body's mass: the world has none.
+    if (!(a->m_inv_mass > 0.0f)) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "XDoll: an actuator from a body without mass is not made\n");
+        return nullptr;
+    }
     rbc_angular_actuator *actuator = phys_create_rbc_angular_actuator(a, b, true);
     if (!actuator) {
         Com_PrintWarning(CON_CHANNEL_PHYS, "Physics: Out of actuator constraints\n");
@@ -358,7 +368,11 @@ static rbc_base *XDoll_AddActuator(rigid_body *a, rigid_body *b, float power)
     }
     phys_transform target = {};
     phys_relative_rotation(&target, a->m_xform, b->m_xform);
-    rbc_angular_actuator_setup(actuator, power / a->m_inv_mass, target);
+    // A power from the constraints file below 0 is refused by the library.
+    if (!rbc_angular_actuator_setup(actuator, power / a->m_inv_mass, target)) {
+        phys_destroy_rbc_angular_actuator(actuator);
+        return nullptr;
+    }
     return actuator;
 }
 
@@ -371,6 +385,9 @@ static void XDoll_CreateConstraint(XDoll *xdoll, const PhysConstraint &entry, XD
     if (b == phys_get_world_rigid_body() && xdoll->anchorBody)
         b = xdoll->anchorBody->body;
     ASSERT(b);
+    // Both ends named the same body (in the constraints file): it would join the body to itself.
+    if (a == b)
+        return;
     state->type = entry.type;
     state->activeTime = 0;
     // A "parent" first bone has no object of its own: its pivot stays as given.

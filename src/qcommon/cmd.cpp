@@ -26,6 +26,14 @@ int cmd_wait;
 static int cmd_textRead[MAX_LOCAL_CLIENTS];
 static int sv_cmd_textRead;
 
+// Text from this offset on waits for the next Cbuf_Execute of its client: a configuration file
+// that queues itself runs once per call instead of holding the loop for ever.
+struct CbufHold {
+    bool held;
+    int from;
+};
+static CbufHold cmd_textHold[MAX_LOCAL_CLIENTS];
+
 static int *Cbuf_ReadOffset(CmdText *cmdText)
 {
     return cmdText == &sv_cmd_text ? &sv_cmd_textRead : &cmd_textRead[cmdText - cmd_textArray];
@@ -37,6 +45,8 @@ static void Cbuf_Compact(CmdText *cmdText)
     int *read = Cbuf_ReadOffset(cmdText);
     if (*read == 0)
         return;
+    if (cmdText != &sv_cmd_text && cmd_textHold[cmdText - cmd_textArray].held)
+        cmd_textHold[cmdText - cmd_textArray].from -= *read;
     cmdText->cmdsize -= *read;
     if (cmdText->cmdsize > 0)
         std::memmove(cmdText->data, cmdText->data + *read, static_cast<size_t>(cmdText->cmdsize));
@@ -62,6 +72,7 @@ void Cbuf_Init()
     sv_cmd_text.cmdsize = 0;
     cmd_textRead[0] = 0;
     sv_cmd_textRead = 0;
+    cmd_textHold[0] = CbufHold{};
     cmd_insideCBufExecute[0] = false;
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
 }
@@ -122,7 +133,23 @@ void Cbuf_InsertText(int localClientNum, const char *text)
         std::memcpy(cmdText->data, text, static_cast<size_t>(length));
         cmdText->data[length] = '\n';
         cmdText->cmdsize += length + 1;
+        if (cmd_textHold[localClientNum].held)
+            cmd_textHold[localClientNum].from += length + 1;
     }
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+}
+
+void Cbuf_AddTextForNextExecute(int localClientNum, const char *text)
+{
+    if (static_cast<unsigned>(localClientNum) >= static_cast<unsigned>(MAX_LOCAL_CLIENTS)) {
+        Cbuf_AddText(localClientNum, text);
+        return;
+    }
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    CbufHold &hold = cmd_textHold[localClientNum];
+    if (cmd_insideCBufExecute[localClientNum] && !hold.held)
+        hold = CbufHold{true, cmd_textArray[localClientNum].cmdsize};
+    Cbuf_AddText(localClientNum, text);
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
 }
 
@@ -150,6 +177,13 @@ static int Cmd_NextLineLength(const uint8_t *text, int size, int *consumed)
 static bool Cbuf_HasText(CmdText *cmdText)
 {
     return cmdText->data && cmdText->cmdsize > *Cbuf_ReadOffset(cmdText);
+}
+
+// Whether the local buffer's next line runs in this call: there is one, and it is not held.
+static bool Cbuf_HasTextToRun(int localClientNum)
+{
+    const CbufHold &hold = cmd_textHold[localClientNum];
+    return Cbuf_HasText(&cmd_textArray[localClientNum]) && !(hold.held && cmd_textRead[localClientNum] >= hold.from);
 }
 
 // Takes the next line of a command buffer into line (MAX_CMD_LINE characters).
@@ -185,7 +219,7 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
     char line[MAX_CMD_LINE];
     CmdText *cmdText = &cmd_textArray[localClientNum];
     Sys_EnterCriticalSection(CRITSECT_CBUF);
-    while (Cbuf_HasText(cmdText)) {
+    while (Cbuf_HasTextToRun(localClientNum)) {
         if (cmd_wait > 0) {
             --cmd_wait;
             break;
@@ -195,6 +229,7 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
         Cmd_ExecuteLine(localClientNum, controllerIndex, nullptr, line, true);
         Sys_EnterCriticalSection(CRITSECT_CBUF);
     }
+    cmd_textHold[localClientNum] = CbufHold{};
     if (cmdText->data)
         Cbuf_Compact(cmdText);
     Sys_LeaveCriticalSection(CRITSECT_CBUF);

@@ -66,6 +66,9 @@ extern cmd_function_t *sv_cmd_functions;
 void Cbuf_Init();
 void Cbuf_AddText(int localClientNum, const char *text);
 void Cbuf_InsertText(int localClientNum, const char *text);
+// Cbuf_AddText for text that runs at the next Cbuf_Execute: queued while the buffer runs, it and
+// everything queued after it wait for the next call.
+void Cbuf_AddTextForNextExecute(int localClientNum, const char *text);
 void Cbuf_Execute(int localClientNum, int controllerIndex);
 void Cbuf_ExecuteBuffer(const char *buffer, int localClientNum, int controllerIndex, itemDef *item);
 void Cbuf_ExecuteBufferForClient(int localClientNum, int controllerIndex, const char *buffer);

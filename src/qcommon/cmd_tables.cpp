@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/db_registry.h"
+#include "live/live_base.h"
 #include "live/live_services_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -403,7 +404,7 @@ static void Cmd_ExecFromDiskToBuffer(const char *name, int localClientNum)
         return;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk to command buffer\n", name);
-    Cbuf_AddText(localClientNum, static_cast<const char *>(buffer));
+    Cbuf_AddTextForNextExecute(localClientNum, static_cast<const char *>(buffer));
     Cmd_ReportNulByte(name, static_cast<const char *>(buffer), length);
     Cmd_FreeFileFromDisk(buffer);
 }

@@ -16,6 +16,7 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_localclients.h"
@@ -420,7 +421,9 @@ void Sys_Error(const char *format, ...)
     if (Sys_IsMainThread() || !Sys_GetThreadIdForContext(THREAD_CONTEXT_MAIN)) {
         LiveSteam_Shutdown();
         Sys_ShowConsole();
-        Sys_AppendToConsole(va("\n\n%s\n", text));
+        Sys_AppendToConsole("\n\n");
+        Sys_AppendToConsole(text);
+        Sys_AppendToConsole("\n");
         Sys_SetErrorText(text);
         ExitProcess(1);
     }

@@ -68,8 +68,10 @@ bool Com_IsUiLevelRunning(const char *name)
     return Com_DvarBool("sv_running", false) && !strcmp(name, "ui");
 }
 
-static void Com_LoadLevelDependencies()
+void Com_LoadLevelDependencies()
 {
+    s_levelDependenciesLoaded = true;
+    s_levelDependencyCount = 0;
     LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
     const char *text = Com_LoadInfoString("level_dependencies.csv", "level_dependency_info", "",
                                           static_cast<char *>(buffer.GetBuf()));
@@ -98,11 +100,9 @@ static void Com_LoadLevelDependencies()
 
 const char *Com_GetLevelDependency(const char *mapName)
 {
-    if (!s_levelDependenciesLoaded) {
-        // Read once: a missing table is reported by its loader once and then never retried.
-        s_levelDependenciesLoaded = true;
+    // Read once: a missing table is reported by its loader once and then never retried.
+    if (!s_levelDependenciesLoaded)
         Com_LoadLevelDependencies();
-    }
     for (int i = 0; i < s_levelDependencyCount; ++i) {
         if (!strcmp(s_levelDependencies[i].mapName, mapName))
             return s_levelDependencies[i].zoneName;

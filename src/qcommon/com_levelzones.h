@@ -21,8 +21,10 @@ enum : int {
 bool Com_IsUIZone(const char *name);
 // The server runs the map "ui" (null: the current mapname).
 bool Com_IsUiLevelRunning(const char *name);
-// The extra zone a map needs from "level_dependencies.csv", or null.
+// The extra zone a map needs from "level_dependencies.csv", or null. The table is read on the
+// first lookup; Com_LoadLevelDependencies reads it (again).
 const char *Com_GetLevelDependency(const char *mapName);
+void Com_LoadLevelDependencies();
 // The "loadcommonff" command: requests the common zone unless it is loaded or loading.
 void Com_LoadCommonFastFile();
 // Requests the zones of a map (the client game's and the server's map start).

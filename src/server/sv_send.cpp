@@ -6,6 +6,7 @@
 #include "cgame/cg_quickprint.h"
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
+#include "live/live_bandwidth.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"

@@ -301,13 +301,25 @@ void Hunk_ClearTempMemory()
     track_temp_clear(hunk_low.permanent);
 }
 
+// The high temporary mark after size more bytes.
+static int64_t Hunk_TempHighAfter(int size)
+{
+    return ((int64_t)hunk_high.temp + size + 15) & ~(int64_t)15;
+}
+
+bool Hunk_TempMemoryHighFits(int size)
+{
+    ASSERT(s_hunkData);
+    return size >= 0 && Hunk_TempHighAfter(size) + hunk_low.temp <= s_hunkTotal;
+}
+
 void *Hunk_AllocateTempMemoryHigh(int size, const char *name)
 {
     ASSERT(Sys_IsMainThread());
     ASSERT(s_hunkData);
     ASSERT(size >= 0);
-    const int64_t newTemp = ((int64_t)hunk_high.temp + size + 15) & ~(int64_t)15;
-    if (newTemp + hunk_low.temp > s_hunkTotal) {
+    const int64_t newTemp = Hunk_TempHighAfter(size);
+    if (!Hunk_TempMemoryHighFits(size)) {
         track_PrintAllInfo();
         Com_Error(ERR_DROP,
                   "\x15" "Hunk_AllocateTempMemoryHigh: failed on %i bytes (total %i MB, low %i MB, high %i MB)", size,
@@ -340,6 +352,14 @@ int Hunk_GetMarkHigh()
     ASSERT(s_hunkData);
     ASSERT(hunk_high.temp == hunk_high.permanent);
     return hunk_high.permanent;
+}
+
+int Hunk_GetMarkLow()
+{
+    ASSERT(Sys_IsMainThread());
+    ASSERT(s_hunkData);
+    ASSERT(hunk_low.temp == hunk_low.permanent);
+    return hunk_low.permanent;
 }
 
 void Hunk_ClearToMarkHigh(int mark)

@@ -11,8 +11,11 @@ void *Hunk_AllocateTempMemory(int size, const char *name);
 void Hunk_FreeTempMemory(void *buf);
 void Hunk_ClearTempMemory();
 void *Hunk_AllocateTempMemoryHigh(int size, const char *name);
+// Whether Hunk_AllocateTempMemoryHigh(size) would succeed, for sizes that come from outside.
+bool Hunk_TempMemoryHighFits(int size);
 void Hunk_ClearTempMemoryHigh();
 int Hunk_GetMarkHigh();
+int Hunk_GetMarkLow();
 void Hunk_ClearToMarkHigh(int mark);
 void Hunk_ClearToMarkLow(int mark);
 void Hunk_Clear();

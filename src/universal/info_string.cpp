@@ -213,3 +213,18 @@ bool Info_Validate(const char *s)
 {
     return !strchr(s, '"') && !strchr(s, ';');
 }
+
+bool Info_PairsFit(const char *s)
+{
+    bool isKey = true;
+    int length = 0;
+    for (const char *c = s[0] == '\\' ? s + 1 : s; *c; ++c) {
+        if (*c == '\\') {
+            isKey = !isKey;
+            length = 0;
+        } else if (++length > (isKey ? MAX_INFO_KEY : MAX_INFO_VALUE) - 1) {
+            return false;
+        }
+    }
+    return true;
+}

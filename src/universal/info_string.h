@@ -18,3 +18,6 @@ void Info_RemoveKey_Big(char *s, const char *key);
 void Info_SetValueForKey(char *s, const char *key, const char *value);
 void Info_SetValueForKey_Big(char *s, const char *key, const char *value);
 bool Info_Validate(const char *s);
+// Whether every key and value is short enough for Info_ValueForKey, which drops the level on a
+// longer one: texts from files are checked with this before their keys are read.
+bool Info_PairsFit(const char *s);

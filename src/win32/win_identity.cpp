@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "live/live_services_files.h"
+#include "live/live_base.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/q_parse.h"
@@ -68,9 +68,14 @@ bool Sys_GetCmdlineArgument(const char *commandLine, const char *keyword, char *
 
 bool Sys_LoadIdentity(const char *name)
 {
+    return Sys_LoadIdentityFrom(IDENTITY_FILE, name);
+}
+
+bool Sys_LoadIdentityFrom(const char *path, const char *name)
+{
     static char text[IDENTITY_FILE_MAX_SIZE + 1];
 
-    FILE *f = fopen(IDENTITY_FILE, "rb");
+    FILE *f = fopen(path, "rb");
     if (!f)
         Sys_Error("Could not open identity file: %s", IDENTITY_FILE);
     fseek(f, 0, SEEK_END);
@@ -135,7 +140,11 @@ void Sys_InitDedicatedIdentity(const char *commandLine)
         Live_SetAuthAddrFromCommandLine();
         Live_SetTitleIDFromCommandLine();
     }
+    Sys_ApplyIdentity();
+}
 
+void Sys_ApplyIdentity()
+{
     const char *platform = s_identityParams[IDENTITY_PARAM_CLIENTPLATFORM];
     Com_Printf(CON_CHANNEL_SYSTEM, "Platform: %s\n", platform);
     if (!I_stricmp(platform, "ps3"))

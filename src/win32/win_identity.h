@@ -36,5 +36,9 @@ const char *Sys_GetIdentityParam(int p);
 // The text after the first occurrence of keyword (ignoring case) up to a blank or tab; the
 // occurrence counts only at the start of the line or after a blank.
 bool Sys_GetCmdlineArgument(const char *commandLine, const char *keyword, char *out, int size);
-// Fills slots 0, 4, 5 and 6 from the row of "identities.csv" whose first cell is name.
+// Fills slots 0, 4, 5 and 6 from the row of "identities.csv" (in the working folder, or at path)
+// whose first cell is name.
 bool Sys_LoadIdentity(const char *name);
+bool Sys_LoadIdentityFrom(const char *path, const char *name);
+// The client platform, the online environment and the dump folder from the identity's slots.
+void Sys_ApplyIdentity();

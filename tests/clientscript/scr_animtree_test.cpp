@@ -27,7 +27,7 @@ protected:
     void AddTree(const std::string &tree, const std::string &text)
     {
         const std::vector<uint8_t> bytes = AtrRawFile_Build(text);
-        AddRawFile("animtrees/" + tree + ".atr", bytes, static_cast<int>(bytes.size()) - 4);
+        AddRawFile("animtrees/" + tree + ".atr", bytes);
     }
     // A script that uses a tree and references animations of it; returns the buffer offset of
     // each reference.

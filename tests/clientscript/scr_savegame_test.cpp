@@ -50,26 +50,56 @@ protected:
         return Value(FindVariable(kServer, object, Canon(name)));
     }
 
-    // The head: time and object count.
-    static ScrSaveWriter Head(uint16_t count)
+    // The head: time and object count, the test's objects and the tail's own.
+    ScrSaveWriter Head(uint16_t count)
     {
+        m_objects = count;
         ScrSaveWriter w;
-        w.U32(100).U16(count);
+        w.U32(100).U16(static_cast<uint16_t>(count + kTailObjects));
         return w;
     }
-    // The tail: the game variable, the roots (level = levelRef) and an empty class map.
-    static void Tail(ScrSaveWriter &w, uint16_t levelRef)
+    // The objects the shutdown walks and what the tail refers to: kOwn for the tail's own object
+    // (a struct for the level, the animation object and the time array, an array for the pause
+    // array and the game variable's object), kNone for none (an undefined game variable), else
+    // that saved id.
+    static constexpr int kOwn = -1;
+    static constexpr int kNone = 0;
+    static constexpr uint16_t kTailObjects = 5;
+    struct Roots {
+        int level = kOwn;
+        int anim = kOwn;
+        int timeArray = kOwn;
+        int pauseArray = kOwn;
+        int game = kOwn;
+        uint16_t freeEntList = 0;
+        uint16_t entArray = 0; // the entity class's
+    };
+    // The tail: the tail's own objects, the game variable, the roots and the class map.
+    void Tail(ScrSaveWriter &w, const Roots &roots) const
     {
-        w.Undefined();
-        if (levelRef)
-            w.Ref(levelRef);
+        w.Struct().U16(0).Struct().U16(0).Struct().U16(0).Array().U16(0).Array().U16(0);
+        auto ref = [&](int root, int own) {
+            const int id = root == kOwn ? m_objects + own : root;
+            if (id)
+                w.Ref(static_cast<uint16_t>(id));
+            else
+                w.NoRef();
+        };
+        if (roots.game == kNone)
+            w.Undefined();
         else
+            ref(roots.game, 5);
+        ref(roots.level, 1);
+        ref(roots.anim, 2);
+        ref(roots.timeArray, 3);
+        ref(roots.pauseArray, 4);
+        ref(roots.freeEntList, 0);
+        for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
             w.NoRef();
-        for (int i = 0; i < 4; ++i)
-            w.NoRef();
-        for (int i = 0; i < 2 * CLASS_NUM_COUNT; ++i)
-            w.NoRef();
+            ref(classnum == CLASS_NUM_ENTITY ? roots.entArray : 0, 0);
+        }
     }
+    void Tail(ScrSaveWriter &w, uint16_t levelRef) const { Tail(w, {.level = levelRef ? levelRef : kOwn}); }
     bool Restore(ScrSaveWriter &w)
     {
         // A memory file starts with its length word.
@@ -88,11 +118,13 @@ protected:
     {
         scrVarPub_t &pub = gScrVarPub[kServer];
         Scr_ReleaseRestoredObjects(kServer);
-        if (pub.levelId) {
+        for (uint32_t *root : {&pub.levelId, &pub.animId, &pub.timeArrayId, &pub.pauseArrayId}) {
+            if (!*root)
+                continue;
             if (scrVarDebugPub_t *debug = gScrVarDebugPub[kServer])
-                --debug->rootRefCount[pub.levelId];
-            Scr_RemoveRefToObject(kServer, pub.levelId);
-            pub.levelId = 0;
+                --debug->rootRefCount[*root];
+            Scr_RemoveRefToObject(kServer, *root);
+            *root = 0;
         }
         if (pub.gameId) {
             FreeValue(kServer, pub.gameId);
@@ -102,6 +134,7 @@ protected:
 
     std::unique_ptr<MemoryFile> m_file;
     std::string m_prints;
+    uint16_t m_objects = 0;
 };
 
 TEST_F(ScriptSaveGameTest, ArrayKeysFieldsAndCodePositionsComeBack)
@@ -231,6 +264,81 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
     EXPECT_FALSE(Restore(tooMany));
 }
 
+// What the game's shutdown walks must be there and of the VM's own shapes: threads are never
+// values, selves or roots, and a restored state holds no waiting thread (the pause array is empty;
+// the time array's entries lead to empty lists).
+TEST_F(ScriptSaveGameTest, StatesTheShutdownCannotWalkAreRefused)
+{
+    // kind 1: a thread; its self (a saved id) and no children
+    static constexpr auto thread = [](ScrSaveWriter &w, uint16_t self) { w.U8(1).U16(self).U16(0); };
+    struct Case {
+        const char *what;
+        uint16_t count;
+        void (*objects)(ScrSaveWriter &);
+        Roots roots;
+        const char *refusal; // null: restored
+    } cases[] = {
+        {"the shapes of a running level", 0, [](ScrSaveWriter &) {}, {}, nullptr},
+        {"a time array entry leading to an empty list", 2,
+         [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Array().U16(0); }, {.timeArray = 1},
+         nullptr},
+        {"a game variable that is no object", 0, [](ScrSaveWriter &) {}, {.game = kNone},
+         "the game variable is no object"},
+        {"a game variable that is a thread", 1, [](ScrSaveWriter &w) { thread(w, 1 + 1); }, {.game = 1},
+         "a value or a thread's self is a thread"},
+        {"a field holding a thread", 2,
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Ref(2).FieldName(Canon("x"));
+             thread(w, 1);
+         },
+         {.level = 1}, "a value or a thread's self is a thread"},
+        {"an array entry holding a thread", 2,
+         [](ScrSaveWriter &w) {
+             w.Array().U16(1).Ref(2).IntKey(0);
+             thread(w, 1 + 2);
+         },
+         {.game = 1}, "a value or a thread's self is a thread"},
+        {"a thread without a self", 1, [](ScrSaveWriter &w) { thread(w, 0); }, {}, "thread without a self"},
+        {"a thread whose self is a thread", 2,
+         [](ScrSaveWriter &w) {
+             thread(w, 2);
+             thread(w, 1 + 2);
+         },
+         {}, "a value or a thread's self is a thread"},
+        {"a missing animation object", 0, [](ScrSaveWriter &) {}, {.anim = kNone}, "a root object is missing"},
+        {"a missing pause array", 0, [](ScrSaveWriter &) {}, {.pauseArray = kNone}, "a root object is missing"},
+        {"a level that is a thread", 1, [](ScrSaveWriter &w) { thread(w, 1 + 1); }, {.level = 1},
+         "a root object is of another kind"},
+        {"a pause array that is a struct", 1, [](ScrSaveWriter &w) { w.Struct().U16(0); }, {.pauseArray = 1},
+         "a root object is of another kind"},
+        {"a thread waiting on a notify", 1, [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0); },
+         {.pauseArray = 1}, "threads wait on notifies"},
+        {"a time array entry that is no object", 1,
+         [](ScrSaveWriter &w) { w.Struct().U16(1).Int(5).FieldName(Canon("x")); }, {.timeArray = 1},
+         "a time array entry is no object"},
+        {"a time array entry leading to a struct", 2,
+         [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Struct().U16(0); }, {.timeArray = 1},
+         "a time array entry is no empty list"},
+        {"a time array entry leading to a list with an entry", 2,
+         [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(2).FieldName(Canon("x")).Array().U16(1).Int(1).IntKey(0); },
+         {.timeArray = 1}, "a time array entry is no empty list"},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.objects(w);
+        Tail(w, c.roots);
+        EXPECT_EQ(Restore(w), !c.refusal) << c.what << ": " << m_prints;
+        if (c.refusal) {
+            EXPECT_NE(m_prints.find(c.refusal), std::string::npos) << c.what << ": " << m_prints;
+        } else {
+            Finish();
+        }
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
+    }
+}
+
 // Saved object 1 is the level; the case's objects follow from 2. The entity class's array and the
 // removed-entity list are the given saved ids (0 for none).
 TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedList)
@@ -269,18 +377,7 @@ TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedLi
         ScrSaveWriter w = Head(c.count);
         w.Struct().U16(0);
         c.objects(w);
-        w.Undefined().Ref(1).NoRef().NoRef().NoRef();
-        if (c.freeEntList)
-            w.Ref(c.freeEntList);
-        else
-            w.NoRef();
-        w.NoRef();
-        if (c.entArray)
-            w.Ref(c.entArray);
-        else
-            w.NoRef();
-        for (int i = 2; i < 2 * CLASS_NUM_COUNT; ++i)
-            w.NoRef();
+        Tail(w, {.level = 1, .freeEntList = c.freeEntList, .entArray = c.entArray});
         EXPECT_EQ(Restore(w), c.sound) << c.what << ": " << m_prints;
         if (c.sound) {
             Finish();

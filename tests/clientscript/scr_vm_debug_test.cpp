@@ -17,6 +17,7 @@
 #include "qcommon/com_utils.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
+#include "support/scr_gscobj_writer.h"
 #include "universal/com_hunk.h"
 #include "win32/win_critsect.h"
 
@@ -352,12 +353,14 @@ protected:
         Hunk_ClearTempMemoryHigh();
         LocTest_ForgetAssets();
     }
-    static void Link(const char *name, const std::string &data)
+    // A raw file whose length field is len (the data's size when -1), its data followed by the
+    // NUL that zones put there.
+    static void Link(const char *name, const std::string &data, int len = -1)
     {
         // The registry keeps pointing at the data: its strings never move.
         static std::deque<std::string> kept;
         kept.push_back(data);
-        RawFile record{name, static_cast<int32_t>(data.size()), kept.back().data()};
+        RawFile record{name, len < 0 ? static_cast<int32_t>(data.size()) : len, kept.back().data()};
         XAssetEntry entry = {};
         entry.asset.type = ASSET_TYPE_RAWFILE;
         entry.asset.header.rawfile = &record;
@@ -365,31 +368,56 @@ protected:
         DB_LinkXAssetEntry(&entry, 0);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     }
+    static std::string AnimTree(const std::string &text)
+    {
+        const std::vector<uint8_t> bytes = AtrRawFile_Build(text);
+        return std::string(bytes.begin(), bytes.end());
+    }
 };
 
 TEST_F(ScriptReadFileTest, RawfilesAreReadAndAnimTreesInflated)
 {
     Link("maps/plain.gsc", std::string("main() {}\0", 10));
     const std::string tree = "root { walk run }";
-    std::vector<uint8_t> packed(256);
-    const int packedLen = Com_ZlibCompress(reinterpret_cast<const uint8_t *>(tree.data()),
-                                           static_cast<int>(tree.size()), packed.data(), 256);
-    ASSERT_GT(packedLen, 0);
-    std::string atr(4, '\0');
-    const uint32_t len = static_cast<uint32_t>(tree.size());
-    std::memcpy(atr.data(), &len, 4);
-    atr.append(reinterpret_cast<const char *>(packed.data()), packedLen);
-    // The asset's length is the deflated size after the 4-byte inflated length.
+    // The asset's length counts the 4-byte inflated length and the deflated bytes after it.
+    const std::string atr = AnimTree(tree);
     Link("animtrees/test.ATR", atr);
-    {
-        RawFile *raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "animtrees/test.ATR", false, 0).rawfile;
-        ASSERT_TRUE(raw);
-        raw->len = packedLen;
-    }
+    // Inflation stops at the asset's end: a stream cut one byte short inflates to nothing.
+    Link("animtrees/cut.atr", atr, static_cast<int>(atr.size()) - 1);
 
     EXPECT_STREQ(Scr_ReadFile(SCRIPTINSTANCE_SERVER, "maps/plain.gsc"), "main() {}");
     EXPECT_STREQ(Scr_AddSourceBuffer1(SCRIPTINSTANCE_SERVER, "animtrees/test.ATR"), tree.c_str());
+    EXPECT_STREQ(Scr_AddSourceBuffer1(SCRIPTINSTANCE_SERVER, "animtrees/cut.atr"), "");
     EXPECT_EQ(Scr_ReadFile(SCRIPTINSTANCE_SERVER, "animtrees/missing.atr"), nullptr);
+}
+
+// An inflated length that the asset cannot hold, or whose text and NUL do not fit the temporary
+// hunk, is refused with a drop error that names the file.
+TEST_F(ScriptReadFileTest, AnimTreesWithoutAUsableLengthAreRefused)
+{
+    struct Case {
+        const char *name;
+        std::string data;
+        const char *why;
+    };
+    const std::string stream = AnimTree("root").substr(4);
+    auto withLength = [&](uint32_t len) { return std::string(reinterpret_cast<const char *>(&len), 4) + stream; };
+    const Case cases[] = {
+        {"animtrees/empty.atr", "", "it holds no inflated length"},
+        {"animtrees/short.atr", "abc", "it holds no inflated length"},
+        {"animtrees/all_ones.atr", withLength(0xFFFFFFFFu), "its inflated length 4294967295 does not fit the hunk"},
+        {"animtrees/sign.atr", withLength(0x80000000u), "its inflated length 2147483648 does not fit the hunk"},
+        {"animtrees/int_max.atr", withLength(0x7FFFFFFFu), "its inflated length 2147483647 does not fit the hunk"},
+        {"animtrees/big.atr", withLength(0x7FFFFFF0u), "its inflated length 2147483632 does not fit the hunk"},
+    };
+    for (const Case &c : cases) {
+        Link(c.name, c.data);
+        EnginePrintCapture quiet;
+        EXPECT_TRUE(EngineEnv_Raises([&] { Scr_ReadFile(SCRIPTINSTANCE_SERVER, c.name); })) << c.name;
+        EXPECT_EQ(std::string(Com_GetErrorMessage()),
+                  std::string("\x15" "Animation tree file '") + c.name + "' is corrupt: " + c.why);
+        EngineEnv_ClearPendingError();
+    }
 }
 
 TEST_F(ScriptReadFileTest, LooseFilesAreReadWithoutFastFiles)

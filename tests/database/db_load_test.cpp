@@ -8,9 +8,9 @@
 #include "database/db_file_load.h"
 #include "database/db_load.h"
 #include "database/db_test_support.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stringtable.h"
-#include "win32/win_critsect.h"
 
 namespace {
 
@@ -60,15 +60,16 @@ ZoneAsset Ddl(const std::string &name)
                 for (int version = 2; version >= 1; --version) {
                     b.Align(3);
                     ZoneRecord def(sizeof(DDLDef));
-                    def.U32(0, static_cast<uint32_t>(version)).U32(8, ZONE_PTR_INLINE).U32(12, 1);
+                    // One struct of one byte member: 8 bits.
+                    def.U32(0, static_cast<uint32_t>(version)).U32(4, 8).U32(8, ZONE_PTR_INLINE).U32(12, 1);
                     def.U32(16, ZONE_PTR_INLINE).U32(20, 1).U32(24, version == 2 ? ZONE_PTR_INLINE : 0);
                     b.Write(def.Bytes().data(), sizeof(DDLDef));
                     b.Align(3);
-                    b.Write(ZoneRecord(sizeof(DDLStruct)).U32(0, ZONE_PTR_INLINE).U32(8, 1).U32(12, ZONE_PTR_INLINE).U32(16, ZONE_PTR_INLINE).Bytes().data(),
+                    b.Write(ZoneRecord(sizeof(DDLStruct)).U32(0, ZONE_PTR_INLINE).U32(4, 8).U32(8, 1).U32(12, ZONE_PTR_INLINE).U32(16, ZONE_PTR_INLINE).Bytes().data(),
                             sizeof(DDLStruct));
                     b.String(("root" + std::to_string(version)).c_str());
                     b.Align(3);
-                    b.Write(ZoneRecord(sizeof(DDLMember)).U32(0, ZONE_PTR_INLINE).Bytes().data(), sizeof(DDLMember));
+                    b.Write(ZoneRecord(sizeof(DDLMember)).U32(0, ZONE_PTR_INLINE).U32(4, 8).U32(20, 1).Bytes().data(), sizeof(DDLMember));
                     b.String("member");
                     b.Align(3);
                     b.Write(ZoneRecord(8).Bytes().data(), 8);
@@ -263,9 +264,7 @@ TEST_F(ZoneLoaders, MemoryBlocksTakeNoFileBytes)
     EXPECT_EQ(RawFileText("next.txt"), "n");
     EXPECT_EQ(m_mem.blocks[XFILE_BLOCK_RUNTIME_VIRTUAL].size, 0u);
 
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     ASSERT_EQ(LoadZone(ZoneStream_Build({}, {}, {Memory("main", 1, 300), ZoneAsset_RawFile("next.txt", "m")})), "");
     const MemoryBlock *block = Find(ASSET_TYPE_MEMORYBLOCK, "main").memoryBlock;
     EXPECT_EQ(block->data, m_mem.blocks[XFILE_BLOCK_RUNTIME_VIRTUAL].data);
@@ -292,16 +291,12 @@ TEST_F(ZoneLoaders, CountsAndIndexesBeyondTheirArraysAreCorrupt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         EXPECT_EQ(LoadZone(ZoneStream_Build({}, {}, {c.asset})), kCorruptZone);
     }
 
     // A cell index naming a cell the table does not have.
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     std::vector<uint8_t> zone = ZoneStream_Build({}, {}, {ZoneAsset_StringTable("idx.csv", 1, 2, {"a", "b"})});
     // The index is the last four bytes of the stream: entries 0 and 1.
     zone[zone.size() - 2] = 2;

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "database/db_stream.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "database/db_test_support.h"
-#include "win32/win_critsect.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 
 namespace {
@@ -167,6 +168,7 @@ TEST_F(CorruptZone, EachBrokenRuleIsTheCorruptZoneError)
         const char *what;
         std::vector<ZoneAsset> assets;
         int reserveStreamerBlock;
+        bool noTempBlock = false;
     };
     const Case cases[] = {
         {"name loads as null", {{41, rawFile(0, 0, 0), nullptr}}, 0},
@@ -188,17 +190,49 @@ TEST_F(CorruptZone, EachBrokenRuleIsTheCorruptZoneError)
          0},
         {"one asset twice in the zone", {ZoneAsset_RawFile("twice.txt", "1"), ZoneAsset_RawFile("twice.txt", "2")},
          0},
+        {"asset record without a temp block", {ZoneAsset_RawFile("notemp.txt", "1")}, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         std::vector<uint8_t> zone = ZoneStream_Build({}, {}, c.assets);
         const uint32_t streamerBytes = static_cast<uint32_t>(c.reserveStreamerBlock);
         memcpy(&zone[8 + 4 * XFILE_BLOCK_STREAMER_RESERVE], &streamerBytes, 4);
+        if (c.noTempBlock)
+            memset(&zone[8 + 4 * XFILE_BLOCK_TEMP], 0, 4);
         EXPECT_EQ(LoadZone(zone), kCorruptZone);
+        if (c.noTempBlock) {
+            EXPECT_EQ(RawFileText("notemp.txt"), "<missing>");
+        }
     }
+}
+
+// In a path-connection run Com_Error only prints a drop and returns; a zone that cannot be read
+// still ends in its drop error, at the loader's recovery point, and the process goes on.
+TEST_F(CorruptZone, PathConnectionRunsEndACorruptZoneWithItsDropError)
+{
+    struct PathRun {
+        PathRun()
+        {
+            G_RegisterPathDvars();
+            saved = Dvar_GetInt(g_connectpaths);
+            EngineEnv_SetDvar(g_connectpaths, 2);
+        }
+        ~PathRun() { EngineEnv_SetDvar(g_connectpaths, saved); }
+        int saved = 0;
+    } pathRun;
+    ASSERT_TRUE(G_IsConnectingPaths());
+    EnginePrintCapture quiet;
+    ZoneRecord record(12);
+    record.U32(0, 0).U32(4, 0).U32(8, 0);
+    const std::string corrupt = LoadZone(ZoneStream_Build({}, {}, {{41, record.Bytes(), nullptr}}));
+    std::vector<uint8_t> tooLarge = ZoneStream_Build({}, {}, {ZoneAsset_RawFile("a.txt", "a")});
+    const uint32_t huge = 0x0F000000u;
+    memcpy(&tooLarge[8 + 4 * XFILE_BLOCK_VIRTUAL], &huge, 4);
+    memcpy(&tooLarge[8 + 4 * XFILE_BLOCK_PHYSICAL], &huge, 4);
+    const std::string notFitting = LoadZone(tooLarge);
+    EXPECT_EQ(corrupt, kCorruptZone);
+    EXPECT_EQ(notFitting.rfind("\x15" "Could not allocate ", 0), 0u) << notFitting;
 }
 
 TEST_F(CorruptZone, BlocksLargerThanTheFreeMemoryAreADropErrorNamingTheZone)

@@ -184,6 +184,7 @@ TEST_F(ZoneManager, ZoneFilesAreFoundInTheDedicatedFolderFirst)
     const XZoneInfo escape = {"../escape_z", 0x8000, 0};
     DB_LoadXAssets(&escape, 1, true);
     EXPECT_EQ(RawFileText("escape.txt"), "<missing>");
+    EXPECT_FALSE(DB_FastFileExists("../escape_z")) << "nor is it found";
 }
 
 } // namespace

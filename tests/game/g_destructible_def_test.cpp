@@ -100,6 +100,8 @@ TEST_F(DestructibleDefTest, RefusedFilesSayWhy)
     m_fs.Write("main_shared/destructibledef/header", "DESTRUCTIBLEPIECE\\model\\twobone");
     WriteDef("nomodel", "\\piece0\\plain");
     WriteDef("oversize", "\\model\\twobone\\piece0\\plain\\long\\" + std::string(8192, 'x'));
+    WriteDef("nanscale", "\\model\\twobone\\piece0\\plain\\bulletDamageScale0\\nan");
+    WriteDef("infscale", "\\model\\twobone\\piece0\\plain\\impactDamageScale0\\-1e39");
     struct Case {
         const char *name;
         const char *message; // null: refused without a word
@@ -113,6 +115,9 @@ TEST_F(DestructibleDefTest, RefusedFilesSayWhy)
         {"rooted", "ERROR: Destructible file [destructibledef/rooted] is not valid\n"},
         {"header", "ERROR: File [destructibledef/header] is not a destructible file\n"},
         {"oversize", "ERROR: Destructible file [destructibledef/oversize] is not valid\n"},
+        // A damage scale that is not a finite number.
+        {"nanscale", "ERROR: Destructible file [destructibledef/nanscale] is not valid\n"},
+        {"infscale", "ERROR: Destructible file [destructibledef/infscale] is not valid\n"},
         {"nomodel", nullptr},
     };
     for (const Case &c : cases) {
@@ -145,4 +150,32 @@ TEST_F(DestructibleDefTest, MissingBoneIsReportedAndTheDefinitionStillLoads)
     // The unreadable piece file left its piece zero; the definition's own key still applies.
     EXPECT_EQ(def->pieces[1].stages[0].showBone, 0);
     EXPECT_EQ(def->pieces[1].health, 7);
+}
+
+// The live health of a piece is 16 bits, and damage shares and scales multiply into integers:
+// each is limited where the definition is read.
+TEST_F(DestructibleDefTest, HealthsAndDamageScalesAreLimitedToWhatTheDamageTakes)
+{
+    WritePiece("plain", "\\showBone\\tag_origin\\breakHealth\\1e9");
+    WritePiece("nanbreak", "\\showBone\\tag_origin\\breakHealthD1\\nan");
+    WriteDef("limits", "\\model\\twobone\\piece0\\plain\\piece0Health\\40000\\piece1\\plain"
+                       "\\piece1Health\\-99999\\piece2\\nanbreak\\piece2Health\\32767\\bulletDamageScale0\\1e20"
+                       "\\meleeDamageScale1\\-5000\\parentDamage0\\2000000000\\damageEntity1\\-2000000000"
+                       "\\explosiveDamageScale2\\2.5");
+    EnginePrintCapture prints;
+    const DestructibleDef *def = DestructibleDef_Register("limits");
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->numPieces, 3);
+    EXPECT_EQ(def->pieces[0].health, 32767);
+    EXPECT_EQ(def->pieces[1].health, -32768);
+    EXPECT_EQ(def->pieces[2].health, 32767);
+    EXPECT_EQ(def->pieces[0].bulletDamageScale, 1000.0f);
+    EXPECT_EQ(def->pieces[1].meleeDamageScale, -1000.0f);
+    EXPECT_EQ(def->pieces[2].explosiveDamageScale, 2.5f);
+    EXPECT_EQ(def->pieces[0].parentDamagePercent, 1000.0f);
+    EXPECT_EQ(def->pieces[1].entityDamageTransfer, -1000.0f);
+    EXPECT_EQ(def->pieces[0].stages[0].breakHealth, 1000.0f);
+    // A piece file whose float fails its field leaves its piece empty.
+    EXPECT_TRUE(prints.Saw("field 'breakHealthD1' is not a number the field holds")) << prints.Text();
+    EXPECT_EQ(def->pieces[2].stages[0].showBone, 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_factions.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -14,6 +15,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
@@ -65,11 +67,28 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
 }
 
+TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)
+{
+    // Registered by scriptmodelsuseanimtree in the zombies mode; the trees are the level's.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    XAnim_s tree = {};
+    tree.debugName = "level_tree";
+    BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_SERVER, &tree);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    ASSERT_EQ(1, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    ShutdownGame(1);
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    G_InitGame(kStartTime, 1, 0, 1, 0);
+}
+
 using GameFrameTest = GameTest;
 
 TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
 {
-    // The engine's start-up brings the animation system and the instance registry up.
+    // The engine's start-up brings the animation system and the instance registry up; an
+    // error's restart in an earlier test may have left its strings up already.
+    const bool hadAnimStrings = XAnimGetEndNoteName() != 0;
+    const bool hadEmptyParts = g_empty != 0;
     XAnim_Init();
     XAnim_InitStrings();
     Com_InitDObj();
@@ -92,8 +111,10 @@ TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
     Com_SafeServerDObjFree(entnum);
     model.ReleaseNames();
     Com_ShutdownDObj();
-    XAnim_Shutdown();
-    DObj_ShutdownStrings();
+    if (!hadAnimStrings)
+        XAnim_Shutdown();
+    if (!hadEmptyParts)
+        DObj_ShutdownStrings();
 }
 
 TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)

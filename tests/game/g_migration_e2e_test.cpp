@@ -22,7 +22,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnsystem_telemetry.h"
-#include "live/live_services_diag.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_oob.h"
@@ -65,22 +65,6 @@ SaveImageWriter RunningLevelImage()
     writer.SetHistory(SaveImageWriter::HISTORY_ACTORS, SaveImageWriter::Actors(level.actors));
     writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, SaveImageWriter::Sentients(level.sentients));
     return writer;
-}
-
-// The map command as the console runs it on the main thread: a drop unwinds to the frame's
-// recovery point, whose clean-up ends the server and the game. The drop's text, "" when none.
-std::string RunMapCommand(const char *line)
-{
-    std::string error;
-    if (!Com_RunWithRecovery([line] {
-            Cmd_ExecuteLineNoItem(0, 0, line);
-            Cbuf_Execute(0, 0);
-        })) {
-        error = Com_GetErrorMessage();
-        EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
-        Com_ErrorCleanup();
-    }
-    return error;
 }
 
 const game_entity_t *Crate()

@@ -40,6 +40,12 @@ protected:
         EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
         EngineEnv_SetBool("scr_disableChallenges", false);
     }
+    static void TearDownTestSuite()
+    {
+        // The suite's tests read without fast files; the process has them on.
+        LocTest_SetFastFiles(true);
+        BuiltinCalls<ServerClientTest>::TearDownTestSuite();
+    }
     void SetUp() override
     {
         BuiltinCalls<ServerClientTest>::SetUp();
@@ -128,6 +134,13 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("CURRENCYSPENT")}).error, "");
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("PLEVEL"), S("statValue")}).value, "7000");
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
+}
+
+TEST_F(StatMethodsTest, AScoreTypesXPNoIntHoldsIsRefused)
+{
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("kill"), 3e9f, 0}});
+    EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "3e+09 is out of the range of an int");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANKXP"), S("statValue")}).value, "0");
 }
 
 TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)

@@ -82,6 +82,12 @@ TEST_F(PhysInfoFilesTest, RefusedFilesSayWhyAndCacheNothing)
         {"big", "PHYSIC" + PaddedText(20480), "ERROR: physics preset file [physic/big] is to big\n"},
         {"quoted", "PHYSIC\\mass\\\"1\"", "ERROR: physics preset file [physic/quoted] is not valid\n"},
         {"semi", "PHYSIC\\mass\\1;", "ERROR: physics preset file [physic/semi] is not valid\n"},
+        // A value the info reader cannot take would drop the level.
+        {"oversize", "PHYSIC\\mass\\1\\p\\" + std::string(8192, 'x'),
+         "ERROR: physics preset file [physic/oversize] is not valid\n"},
+        // A float that is not a finite number fails its field.
+        {"nan", "PHYSIC\\mass\\nan", "WARNING: value 'nan' of field 'mass' is not a number the field holds\n"},
+        {"huge", "PHYSIC\\bulletForceScale\\1e39", "of field 'bulletForceScale' is not a number the field holds\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +96,7 @@ TEST_F(PhysInfoFilesTest, RefusedFilesSayWhyAndCacheNothing)
         if (!c.message)
             continue;
         FilesPrintCapture prints;
-        EXPECT_EQ(PhysPreset_Load(c.name, PhysTestAlloc), nullptr);
+        EXPECT_FALSE(FilesRaises([&] { EXPECT_EQ(PhysPreset_Load(c.name, PhysTestAlloc), nullptr); }));
         EXPECT_TRUE(prints.Saw(c.message)) << prints.Text();
         EXPECT_TRUE(prints.Saw(std::string("ERROR: Cannot find physics preset '") + c.name + "'.\n"));
     }
@@ -108,6 +114,41 @@ TEST_F(PhysInfoFilesTest, RefusedFilesSayWhyAndCacheNothing)
     const std::string fitting(56, 'n');
     WritePreset(fitting, "\\mass\\1");
     EXPECT_NE(PhysPreset_Load(fitting.c_str(), PhysTestAlloc), nullptr);
+}
+
+// Bounce and friction within what the contact checks take, and a centre of mass and a piece
+// launch speed the world's range holds.
+TEST_F(PhysInfoFilesTest, PresetValuesOutOfTheBodiesRangesAreLimited)
+{
+    struct Case {
+        const char *text;
+        float PhysPreset::*member;
+        float expected;
+    };
+    const Case cases[] = {
+        {"\\bounce\\2", &PhysPreset::bounce, 1.0f},
+        {"\\bounce\\-1", &PhysPreset::bounce, 0.0f},
+        {"\\bounce\\0.5", &PhysPreset::bounce, 0.5f},
+        {"\\friction\\-1", &PhysPreset::friction, 0.0f},
+        {"\\friction\\1e20", &PhysPreset::friction, 1e10f},
+        {"\\piecesUpwardVelocity\\1e30", &PhysPreset::piecesUpwardVelocity, 10000.0f},
+        {"\\piecesUpwardVelocity\\-250", &PhysPreset::piecesUpwardVelocity, -250.0f},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string name = "limited" + std::to_string(index++);
+        WritePreset(name, c.text);
+        const PhysPreset *preset = PhysPreset_Load(name.c_str(), PhysTestAlloc);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->*c.member, c.expected);
+    }
+    WritePreset("offset", "\\massOffsetX\\1e30\\massOffsetY\\-5000\\massOffsetZ\\12");
+    const PhysPreset *offset = PhysPreset_Load("offset", PhysTestAlloc);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->massOffset[0], 1000.0f);
+    EXPECT_EQ(offset->massOffset[1], -1000.0f);
+    EXPECT_EQ(offset->massOffset[2], 12.0f);
 }
 
 TEST_F(PhysInfoFilesTest, TheLongestTextLoads)
@@ -175,6 +216,16 @@ TEST_F(PhysInfoFilesTest, BadConstraintSetsFailTheirLoadOnly)
     ASSERT_NE(four, nullptr);
     EXPECT_EQ(four->count, 8u);
     EXPECT_FALSE(prints.Saw("overflow"));
+}
+
+// A value the info reader cannot take would drop the level: the file is not valid.
+TEST_F(PhysInfoFilesTest, AConstraintSetWithAnOversizeValueIsNotValid)
+{
+    WriteConstraints("oversize", "\\c1_type\\point\\c1_bone1_name\\" + std::string(8192, 'b'));
+    FilesPrintCapture prints;
+    EXPECT_FALSE(FilesRaises([&] { EXPECT_EQ(PhysConstraints_Load("oversize", PhysTestAlloc), nullptr); }));
+    EXPECT_TRUE(prints.Saw("ERROR: physics constraints file [physconstraints/oversize] is not valid\n"))
+        << prints.Text();
 }
 
 TEST_F(PhysInfoFilesTest, ConstraintNamesOf48CharactersAreTooLong)

@@ -66,30 +66,20 @@ protected:
         PhysGameWorldTest::TearDown();
     }
 
-    VehicleDef *Def(VehicleFileFields fields, const std::vector<std::pair<std::string, std::string>> &changes = {})
+    VehicleDef *Def(const VehicleFileFields &fields, const VehicleFileFields &changes = {})
     {
-        for (const auto &[key, value] : changes) {
-            bool found = false;
-            for (auto &field : fields) {
-                if (field.first == key) {
-                    field.second = value;
-                    found = true;
-                }
-            }
-            if (!found)
-                fields.emplace_back(key, value);
-        }
-        const std::string text = VehicleFileText(fields);
+        const std::string text = VehicleFileText(VehicleFileWith(fields, changes));
         VehicleDef *def = BG_ParseVehicleFileBuffer("test", text.data(), static_cast<int>(text.size()), DefAlloc);
         EXPECT_NE(def, nullptr);
         return def;
     }
 
     // A vehicle set up as on spawn (at the origin) and unpaused as its first step does.
-    NitrousVehicle *Vehicle(VehicleDef *def, const std::vector<VehicleTestWheel> &wheels = VehicleTestModel::FourWheels())
+    NitrousVehicle *Vehicle(VehicleDef *def, const std::vector<VehicleTestWheel> &wheels = VehicleTestModel::FourWheels(),
+                            const float *boxHalf = VehicleTestModel::kBoxHalf)
     {
         m_model.reset();
-        m_model.emplace(wheels, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        m_model.emplace(wheels, VehicleTestModel::kBoxCentre, boxHalf);
         NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
         EXPECT_NE(v, nullptr);
         v->m_def = def;

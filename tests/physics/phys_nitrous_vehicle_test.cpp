@@ -14,6 +14,8 @@
 #include "physics/phys_nitrous_test_support.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "game/g_local.h"
+#include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_spawn.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_server.h"
 #include "physics/phys_test_support.h"
@@ -126,6 +128,93 @@ TEST_F(PhysNitrousVehicle, InputsOutOfRangeAreClampedNotStored)
     v->set_steering(-2.0f, 0.5f);
     EXPECT_EQ(v->m_steer, -1.0f);
     EXPECT_EQ(v->m_steer_scale, 0.5f);
+}
+
+// A vehicle set up without a block of its own reads the defaults a vehicle file starts from.
+TEST_F(PhysNitrousVehicle, TheDefaultBlockBuildsABody)
+{
+    const VehiclePhysDef *defaults = NitrousVehicle_DefaultParams();
+    EXPECT_EQ(defaults->bodyMass, 1.0f);
+    EXPECT_EQ(defaults->wheelRadius, 15.0f);
+    EXPECT_EQ(defaults->suspSpringK, 20.0f);
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    def->nitrousVehParams = *defaults;
+    NitrousVehicle *v = Vehicle(def);
+    ASSERT_NE(v->m_phys_user_data, nullptr);
+    EXPECT_EQ(v->m_phys_user_data->body->m_inv_mass, 1.0f);
+    EXPECT_EQ(WheelCount(v), 4);
+    v->set_throttle(1.0f);
+    v->step(0.05f);
+}
+
+// The model's bounds stand in for a body box the definition's loader refused, and a flat model
+// gives a body that takes no turn: each reported, none reaching the library's assertions.
+TEST_F(PhysNitrousVehicle, ARefusedBodyBoxOrAFlatModelBuildsTheBodyWithoutAnAssertion)
+{
+    const rigid_body *plain = Vehicle(Def(VehicleFileNitrousCar()))->m_phys_user_data->body;
+    const phys_vec3 plainInertia = plain->m_inv_inertia;
+    NitrousVehicle::remove_vehicle(NitrousVehicle::first());
+
+    NitrousVehicle *boxed = Vehicle(Def(VehicleFileNitrousCar(), {{"nitrous_bbox_min_x", "1"}}));
+    ASSERT_NE(boxed->m_phys_user_data, nullptr);
+    EXPECT_EQ(boxed->m_phys_user_data->body->m_inv_inertia.x, plainInertia.x);
+    EXPECT_EQ(boxed->m_phys_user_data->body->m_inv_inertia.z, plainInertia.z);
+    NitrousVehicle::remove_vehicle(boxed);
+
+    const float flat[3] = {26.0f, 16.0f, 0.0f};
+    NitrousVehicle *flatCar = Vehicle(Def(VehicleFileNitrousCar()), VehicleTestModel::FourWheels(), flat);
+    ASSERT_NE(flatCar->m_phys_user_data, nullptr);
+    EXPECT_EQ(flatCar->m_phys_user_data->body->m_inv_inertia.x, 0.0f);
+    EXPECT_EQ(flatCar->m_phys_user_data->body->m_inv_inertia.y, 0.0f);
+    EXPECT_TRUE(world.Capture().AnyWarningContains("inertia refused"));
+    flatCar->set_throttle(1.0f);
+    flatCar->step(0.05f);
+}
+
+// The developer link's update of a definition with values the vehicle cannot take: they are
+// refused before the live vehicles take the block again.
+TEST_F(PhysNitrousVehicle, ALiveUpdateWithBadValuesReachesTheVehicleAsTheDefaults)
+{
+    G_InitVehicles();
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    def->name = "live_car";
+    BG_AddVehicleDef(def);
+    NitrousVehicle *v = Vehicle(def);
+    ASSERT_NE(v->m_phys_user_data, nullptr);
+    EXPECT_TRUE(VEH_UpdateVehicleInfo("live_car", "nitrous_body_mass\\0\\nitrous_susp_spring_k\\nan"
+                                                  "\\nitrous_wheel_radius\\-2\\nitrous_tire_fric_fwd\\inf"));
+    EXPECT_EQ(v->m_phys_user_data->body->m_inv_mass, 1.0f);
+    EXPECT_EQ(v->m_wheel_radius, 15.0f);
+    ASSERT_NE(v->m_wheel_constraint[0], nullptr);
+    EXPECT_EQ(v->m_wheel_constraint[0]->m_radius, 15.0f);
+    v->set_throttle(1.0f);
+    v->step(0.05f);
+    BG_ClearVehicleDefs();
+    G_ShutdownVehicles();
+}
+
+// The body's largest angular speed: the rotation rate for tanks, kept at the least the library
+// scales a spin down to (a rate of 0 or less would end in its assertion on the first tiny spin).
+TEST_F(PhysNitrousVehicle, TheLargestAngularSpeedComesFromTheRotationRateAboveTheLibrarysLeast)
+{
+    const struct {
+        const char *type;
+        const char *rotRate;
+        float expected;
+    } cases[] = {
+        {"tank", "90", static_cast<float>(M_PI) / 2.0f},
+        {"tank", "0", 0.00001f},
+        {"tank", "-90", 0.00001f},
+        {"4 wheel", "0", 10.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.rotRate);
+        NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar(), {{"type", c.type}, {"rotRate", c.rotRate}}));
+        ASSERT_NE(v->m_phys_user_data, nullptr);
+        rigid_body *body = v->m_phys_user_data->body;
+        EXPECT_FLOAT_EQ(body->m_max_angular_speed, c.expected);
+        NitrousVehicle::remove_vehicle(v);
+    }
 }
 
 TEST_F(PhysNitrousVehicle, AMotorcycleGetsTwoPairsOfWheelsSeventeenInchesApart)

@@ -14,6 +14,7 @@
 #include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rigid_body.h"
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,41 @@ TEST_F(PhysObjCreate, TheNodeIsSingleForOneGeometryAndAGroupForMore)
     EXPECT_EQ(group->m_contents, PHYS_COLLISION_MASK_DEFAULT);
     Phys_ObjDestroy(single);
     Phys_ObjDestroy(grouped);
+    EXPECT_EQ(Phys_ObjListCount(), 0);
+}
+
+// The geometries come from a model: bounds too wide, or not numbers, make no body (and no
+// assertion), flat ones a body that takes no turn.
+TEST_F(PhysObjCreate, GeometryTooWideOrNotANumberMakesNoBodyAndFlatGeometryNoTurn)
+{
+    const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    const vec3_t origin = {0.0f, 0.0f, 100.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        vec3_t mins, maxs;
+        bool made;
+    } cases[] = {
+        {{-6000.0f, -8.0f, -8.0f}, {6000.0f, 8.0f, 8.0f}, false},
+        {{nan, -8.0f, -8.0f}, {8.0f, 8.0f, 8.0f}, false},
+        {{-8.0f, -8.0f, 0.0f}, {8.0f, 8.0f, 0.0f}, true},
+    };
+    for (const auto &c : cases) {
+        gjk_geom_list list = {nullptr, 0};
+        create_gjk_geom_collision_visitor builder(&list);
+        builder.push_geom(gjk_aabb_create_from_bounds(c.mins, c.maxs, 0, &builder));
+        EnginePrintCapture prints;
+        const physObjId id = Phys_ObjCreate(origin, quat, still, &preset, &list, -1, 0, PHYS_OBJ_TYPE_ENTITY);
+        EXPECT_EQ(id != PHYS_OBJ_ID_NULL, c.made) << c.mins[0];
+        if (!c.made) {
+            EXPECT_TRUE(prints.Saw("units across is too large\n")) << prints.Text();
+            continue;
+        }
+        EXPECT_EQ(id->body->m_inv_inertia.x, 0.0f);
+        EXPECT_TRUE(world.Capture().AnyWarningContains("inertia refused"));
+        Phys_ObjDestroy(id);
+    }
+    EXPECT_TRUE(world.Capture().fatals.empty());
     EXPECT_EQ(Phys_ObjListCount(), 0);
 }
 

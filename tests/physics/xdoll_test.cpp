@@ -187,6 +187,59 @@ TEST_F(XDollTest, HealthSwitchesConstraintsAtTheWindowsEdges)
     }
 }
 
+// A bone name from the constraints file that no string holds names no bone: it is left out with a
+// line, before the model is searched for it.
+TEST_F(XDollTest, ABoneNameNoStringHoldsIsLeftOut)
+{
+    PhysConstraint &entry = AddTipConstraint(0, 0, 100);
+    entry.bone2Name = "no_bone_is_named_this_anywhere";
+    EnginePrintCapture prints;
+    const xdollHandle handle = XDoll_CreateConstrained(0, kEntity, 6, 50, &def, &preset);
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(prints.Saw("XDoll: no bone is named 'no_bone_is_named_this_anywhere'\n")) << prints.Text();
+    EXPECT_EQ(XDoll_Get(handle)->numBones, 1);
+    XDoll_UpdateConstraints(handle, 50);
+    EXPECT_EQ(phys_get_rbc_point_count(), 0);
+}
+
+// Both ends naming the same body would join it to itself: that constraint is not made.
+TEST_F(XDollTest, AConstraintBetweenABodyAndItselfIsNotMade)
+{
+    AddTipConstraint(0, 0, 100).bone2Name = "tip";
+    AddTipConstraint(0, 0, 100).bone1Name = "parent";
+    const xdollHandle handle = XDoll_CreateConstrained(0, kEntity, 7, 50, &def, &preset);
+    ASSERT_NE(handle, 0u);
+    XDoll_UpdateConstraints(handle, 50);
+    EXPECT_EQ(XDoll_Get(handle)->constraints[0].constraint, nullptr);
+    EXPECT_EQ(phys_get_rbc_point_count(), 0);
+    phys_run(0.05f);
+}
+
+// An actuator's strength is its power for each unit of the first body's mass: one from the world,
+// or of a power below 0, is not made (the solver's rows would take bounds that are no range).
+TEST_F(XDollTest, AnActuatorFromTheWorldOrOfNegativePowerIsNotMade)
+{
+    PhysConstraint &fromWorld = AddTipConstraint(0, 0, 100);
+    fromWorld.type = 5; // actuator
+    fromWorld.bone1Name = "parent";
+    fromWorld.bone2Name = "tip";
+    fromWorld.power = 3.0f;
+    PhysConstraint &negative = AddTipConstraint(0, 0, 100);
+    negative.type = 5;
+    negative.bone2Name = "root";
+    negative.power = -3.0f;
+    EnginePrintCapture prints;
+    const xdollHandle handle = XDoll_CreateConstrained(0, kEntity, 8, 50, &def, &preset);
+    ASSERT_NE(handle, 0u);
+    XDoll_UpdateConstraints(handle, 50);
+    EXPECT_EQ(XDoll_Get(handle)->constraints[0].constraint, nullptr);
+    EXPECT_EQ(XDoll_Get(handle)->constraints[1].constraint, nullptr);
+    EXPECT_TRUE(prints.Saw("XDoll: an actuator from a body without mass is not made\n")) << prints.Text();
+    EXPECT_TRUE(world.Capture().AnyWarningContains("rbc_angular_actuator set-up refused"));
+    phys_run(0.05f);
+    EXPECT_TRUE(world.Capture().fatals.empty());
+}
+
 // A definition of more entries than a slot's four states is used up to four, with a line.
 TEST_F(XDollTest, ADefinitionOfMoreThanFourConstraintsIsClippedToFour)
 {

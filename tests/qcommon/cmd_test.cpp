@@ -598,6 +598,40 @@ TEST_F(CmdExecFixture, ExecAddTextQueuesTheFile)
     EXPECT_EQ(g_runs[0][1], "queued");
 }
 
+// "exec_addtext" run from the buffer queues the file for the next Cbuf_Execute: a file that
+// queues itself runs once a call, what was queued before it still runs now, and what is typed
+// later runs after it.
+TEST_F(CmdExecFixture, FileThatQueuesItselfRunsOncePerExecute)
+{
+    static cmd_function_t guardCmd;
+    // Stops a buffer that never empties, so that the test fails instead of hanging.
+    if (!Cmd_FindCommand("testguard"))
+        Cmd_AddCommand("testguard", [] {
+            if (g_runs.size() > 20)
+                Com_Error(ERR_DROP, "the buffer did not stop");
+        }, &guardCmd);
+    m_base.Write("main/cmdtest_requeue.cfg", "testrec again\ntestguard\nexec_addtext cmdtest_requeue\n");
+    CmdPrintCapture prints;
+    Cbuf_AddText(0, "exec_addtext cmdtest_requeue\ntestrec before\n");
+    ASSERT_FALSE(EngineEnv_Raises([] { Cbuf_Execute(0, 0); }));
+    EXPECT_EQ(g_runs, (std::vector<Args>{{"testrec", "before"}}));
+    ASSERT_FALSE(EngineEnv_Raises([] { Cbuf_Execute(0, 0); }));
+    EXPECT_EQ(g_runs.size(), 2u);
+    Cbuf_InsertText(0, "testrec inserted");
+    Cbuf_AddText(0, "testrec typed\n");
+    ASSERT_FALSE(EngineEnv_Raises([] { Cbuf_Execute(0, 0); }));
+    EXPECT_EQ(g_runs, (std::vector<Args>{{"testrec", "before"}, {"testrec", "again"}, {"testrec", "inserted"},
+                                         {"testrec", "again"}, {"testrec", "typed"}}));
+    EXPECT_EQ(prints.Count("execing cmdtest_requeue.cfg from disk to command buffer\n"), 3);
+    // Queued outside a run of the buffer, the text runs at the next call as before.
+    Cbuf_Init();
+    g_runs.clear();
+    Cmd_ExecuteLine(0, 0, nullptr, "exec_addtext cmdtest_requeue", false);
+    ASSERT_FALSE(EngineEnv_Raises([] { Cbuf_Execute(0, 0); }));
+    EXPECT_EQ(g_runs.size(), 1u);
+    Cbuf_Init();
+}
+
 TEST_F(CmdExecFixture, FileThatExecsItselfIsRefusedAndTheRestRuns)
 {
     m_base.Write("main/cmdtest_self.cfg", "testrec before\nexec cmdtest_self\ntestrec after\n");

@@ -53,6 +53,8 @@ protected:
 TEST_F(LevelZonesTest, DependencyTableKeepsSixteenPairs)
 {
     FilesPrintCapture prints;
+    // Read here, whichever test of the process read the table first.
+    Com_LoadLevelDependencies();
     const char *zone = Com_GetLevelDependency("mp_map3");
     ASSERT_NE(nullptr, zone);
     EXPECT_STREQ("dep_zone3", zone);
@@ -66,7 +68,6 @@ TEST_F(LevelZonesTest, DependencyTableKeepsSixteenPairs)
     for (size_t at = text.find("Failed to load level dependencies: Max is 16\n"); at != std::string::npos;
          at = text.find("Failed to load level dependencies: Max is 16\n", at + 1))
         ++warnings;
-    // The table is read once per process, and this is the first test of the binary to read it.
     EXPECT_EQ(4u, warnings);
 }
 

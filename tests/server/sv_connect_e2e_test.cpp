@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it answers a client written in test
+// End to end: the server started on the loose-file road answers a client written in test
 // code on its game port (status, challenge, connect, the stats upload, the game state and the
 // disconnect) and on its query socket, drops hostile and truncated packets with their messages
 // and goes on answering. The client's road is the console platform's, with the test as the shim
@@ -89,12 +89,12 @@ protected:
         MSG_InitNetFieldChecksum();
     }
 
-    // The run script's command line with the console platform's identity words in place of its
+    // The loose road's command line with the console platform's identity words in place of its
     // identity, on the test's ports.
     static std::vector<std::string> ServerArguments(int gamePort, int queryPort, int shimPort,
                                                     const std::vector<std::string> &extraSets = {})
     {
-        std::vector<std::string> args = RunScriptArguments();
+        std::vector<std::string> args = LooseRoadArguments();
         args.erase(args.begin());
         args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
         std::vector<std::string> sets = {"net_port " + std::to_string(gamePort),

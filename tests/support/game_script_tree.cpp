@@ -1,5 +1,6 @@
 #include "support/game_script_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,8 +10,8 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
+#include "support/asset_registry_reset.h"
 #include "support/scr_gscobj_writer.h"
-#include "win32/win_critsect.h"
 
 namespace gsc_fixture {
 
@@ -416,7 +417,8 @@ void GameScriptTree_Override(const GameScriptFile &file)
     Overrides().push_back(file);
 }
 
-std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
+// The mode's scripts in their order, with the game type's and map's before the animation scripts.
+static std::vector<GameScriptFile> TreeFiles(bool zombies, bool withGameType)
 {
     const std::string folder = zombies ? "gametypes_zm" : "gametypes";
     std::vector<GameScriptFile> files = {
@@ -427,22 +429,37 @@ std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
         Persistence(folder),
         File("maps/mp/" + folder + "/_rank.gsc", {"CodeCallback_RankUp"}),
         File("maps/mp/_medals.gsc", {"CodeCallback_Medal"}),
-        File("maps/mp/" + folder + "/tdm.gsc", {"main"}),
-        File("maps/mp/mp_room.gsc", {"main"}),
-        File("maps/mp/teams/_teamset_usa.gsc", {"main"}),
-        CallbackSetup(folder),
     };
+    if (withGameType) {
+        files.push_back(File("maps/mp/" + folder + "/tdm.gsc", {"main"}));
+        files.push_back(File("maps/mp/mp_room.gsc", {"main"}));
+        files.push_back(File("maps/mp/teams/_teamset_usa.gsc", {"main"}));
+        files.push_back(CallbackSetup(folder));
+    }
     if (zombies) {
         AddAnimScriptSet(&files, "zm_", true);
         AddAnimScriptSet(&files, "zm_dog_", false);
     } else {
         AddAnimScriptSet(&files, "dog_", false);
     }
+    return files;
+}
+
+std::vector<GameScriptFile> GameScriptTree_ModeFiles(bool zombies)
+{
+    return TreeFiles(zombies, false);
+}
+
+std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
+{
+    std::vector<GameScriptFile> files = TreeFiles(zombies, true);
     for (const GameScriptFile &override : Overrides()) {
-        for (GameScriptFile &file : files) {
-            if (file.first == override.first)
-                file.second = override.second;
-        }
+        const auto same = std::find_if(files.begin(), files.end(),
+                                       [&](const GameScriptFile &file) { return file.first == override.first; });
+        if (same != files.end())
+            same->second = override.second;
+        else
+            files.push_back(override);
     }
     return files;
 }
@@ -465,9 +482,7 @@ void GameScriptTree_Register(bool zombies)
     // The asset records keep pointers to the images and names: they stay for the process.
     static std::vector<std::unique_ptr<AlignedImage>> s_images;
     static std::vector<std::unique_ptr<std::string>> s_names;
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
     std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "gamescripts");
     g_zoneNames[1].flags = 0x8000;

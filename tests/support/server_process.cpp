@@ -220,7 +220,13 @@ bool CopyGameFiles(const std::string &from, const std::string &to)
 
 std::vector<std::string> RunScriptArguments()
 {
-    return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+map", kSampleMapName};
+    return {"id:local", "+map", kSampleMapName};
+}
+
+std::vector<std::string> LooseRoadArguments()
+{
+    return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+set", "query_port", "0",
+            "+map", kSampleMapName};
 }
 
 std::string ReadWholeFile(const std::string &path)

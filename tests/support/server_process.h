@@ -25,6 +25,8 @@ public:
     bool SignalAndWait(int signalNumber, int timeoutMs);
     // Waits for the process to end by itself (signal 0 sends nothing).
     bool WaitForExit(int timeoutMs) { return SignalAndWait(0, timeoutMs); }
+    // Reads what the server printed within the time; false once its output has ended.
+    bool Pump(int timeoutMs) { return ReadSome(timeoutMs); }
     // Types one line at the server's console; false when the input is closed or not a pipe.
     bool Type(const std::string &line);
     int Status() const { return m_status; }
@@ -65,8 +67,11 @@ const std::vector<std::string> &GeneratedGameFiles();
 // players) stays behind.
 bool CopyGameFiles(const std::string &from, const std::string &to);
 // The arguments scripts/run-server.sh gives the server before the caller's own: the local
-// identity, no fast files and the sample map.
+// identity and the sample map (from its fast file, with the game type's scripts and bots).
 std::vector<std::string> RunScriptArguments();
+// The loose-file road of tests and developers: the local identity, no fast files (the map's BSP
+// file of the game folder), no scripts, no query socket, and the sample map.
+std::vector<std::string> LooseRoadArguments();
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.

@@ -8,6 +8,22 @@ std::string VehicleFileText(const VehicleFileFields &fields)
     return text;
 }
 
+VehicleFileFields VehicleFileWith(VehicleFileFields fields, const VehicleFileFields &changes)
+{
+    for (const auto &[key, value] : changes) {
+        bool found = false;
+        for (auto &field : fields) {
+            if (field.first == key) {
+                field.second = value;
+                found = true;
+            }
+        }
+        if (!found)
+            fields.emplace_back(key, value);
+    }
+    return fields;
+}
+
 std::string VehicleFileOfBodyLength(size_t length)
 {
     // Short pairs: the info-string reader refuses values of 8 KiB.

@@ -9,6 +9,8 @@ using VehicleFileFields = std::vector<std::pair<std::string, std::string>>;
 
 // The file's bytes.
 std::string VehicleFileText(const VehicleFileFields &fields);
+// The fields with each change's key given its value (appended when the fields lack the key).
+VehicleFileFields VehicleFileWith(VehicleFileFields fields, const VehicleFileFields &changes);
 // A body of exactly length bytes after the header (a valid info string padded with one long value).
 std::string VehicleFileOfBodyLength(size_t length);
 

@@ -26,24 +26,18 @@ struct ZkCapture {
         std::lock_guard<std::mutex> lock(mutex);
         list.emplace_back(text);
     }
-    bool AnyFatalContains(const std::string &part)
+    bool AnyContains(const std::vector<std::string> &list, const std::string &part)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (const std::string &text : fatals) {
+        for (const std::string &text : list) {
             if (text.find(part) != std::string::npos)
                 return true;
         }
         return false;
     }
-    bool AnyPrintContains(const std::string &part)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const std::string &text : prints) {
-            if (text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
+    bool AnyFatalContains(const std::string &part) { return AnyContains(fatals, part); }
+    bool AnyWarningContains(const std::string &part) { return AnyContains(warnings, part); }
+    bool AnyPrintContains(const std::string &part) { return AnyContains(prints, part); }
 
     // Installs fatal, warning and print hooks (the other hooks keep their defaults).
     void Install()

@@ -70,6 +70,20 @@ TEST_F(PhysSolve, SpinFasterThanTheLimitIsSlowedToIt)
     EXPECT_NEAR(rb->a_vel.z / rb->a_vel.y, 40.0f / 30.0f, 1e-4f);
 }
 
+// A body past the runaway speed (its owner takes it away) is flagged and stopped, so that the
+// sub-steps after it do not grow its speed into values the rows cannot take.
+TEST_F(PhysSolve, ARunawayBodyIsFlaggedAndStopped)
+{
+    rigid_body *rb = world.AddBody({0, 0, 0}, {200000, 0, 0});
+    rigid_body *calm = world.AddBody({500, 0, 0}, {90000, 0, 0});
+    phys_run(0.05f);
+    EXPECT_TRUE(rb->get_flag(rigid_body::FLAG_TOO_FAST));
+    EXPECT_EQ(rb->t_vel.x, 0.0f);
+    EXPECT_EQ(rb->a_vel.z, 0.0f);
+    EXPECT_FALSE(calm->get_flag(rigid_body::FLAG_TOO_FAST));
+    EXPECT_GT(calm->t_vel.x, 80000.0f);
+}
+
 TEST_F(PhysSolve, StressIdenticalIslandsOnSixWorkersEndIdentical)
 {
     std::vector<rigid_body *> ends;

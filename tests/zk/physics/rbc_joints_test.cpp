@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "zk/physics/phys_test_support.h"
@@ -206,6 +207,10 @@ TEST_F(PhysJoints, AngularActuatorDrivesItsFrameToTheTargetOverARun)
     rbc_angular_actuator *drive = phys_create_rbc_angular_actuator(World(), rb, false);
     EXPECT_FALSE(rbc_angular_actuator_setup(drive, 1.0f, {{{1, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {0, 0, 0}}));
     EXPECT_EQ(WarningsWith("'fabsf(ny - 1.0f) < 0.001f'"), 1);
+    // Strengths the rows' bounds cannot take.
+    for (const float strength : {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(rbc_angular_actuator_setup(drive, strength, PoseAt({0, 0, 0}))) << strength;
+    EXPECT_EQ(WarningsWith("'strength >= 0.0f'"), 3);
     ASSERT_TRUE(rbc_angular_actuator_setup(drive, 0.0f, PoseAt({0, 0, 0})));
     {
         // No strength: three rows that cannot push.

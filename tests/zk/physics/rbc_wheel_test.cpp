@@ -87,6 +87,29 @@ TEST_F(PhysWheel, BumpStopJoinsWithinItsRangeOfTheTravel)
     }
 }
 
+// A spring and damper of nothing (or softer than nothing) would make the suspension row's
+// softness infinite: such a wheel on the ground builds no suspension row, and the body steps on.
+TEST_F(PhysWheel, ASuspensionWithoutStiffnessOrDampingCarriesNoLoad)
+{
+    GroundAt(2.0f - kRadius);
+    const struct {
+        float stiffness;
+        float damping;
+    } cases[] = {{0.0f, 0.0f}, {-5000.0f, 0.0f}, {-5000.0f, 100.0f}};
+    for (const auto &c : cases) {
+        wheel->m_stiffness = c.stiffness;
+        wheel->m_damping = c.damping;
+        {
+            SolverProbe probe(sys, chassis);
+            EXPECT_EQ(probe.solver.m_wheels.m_count, 0) << c.stiffness << " " << c.damping;
+        }
+        EXPECT_EQ(wheel->m_wheel_row, nullptr);
+        phys_run(0.05f);
+        EXPECT_TRUE(std::isfinite(chassis->t_vel.z));
+    }
+    EXPECT_TRUE(capture.fatals.empty());
+}
+
 TEST_F(PhysWheel, ShownCompressionFallsAtMost51PerSecond)
 {
     GroundAt(1.0f - kRadius); // compressed by 1

@@ -14,6 +14,8 @@ struct phys_pulse_sum_node;
 #define PHYS_RIGID_BODY_MAX_DELTA_T 0.033898305f
 // A position, velocity or accumulator component beyond this (or NaN) goes to the debug callback.
 #define PHYS_MAX_SANE_VALUE 100000.0f
+// The least mass (and inertia on each axis) a body takes.
+#define PHYS_MIN_MASS 0.000001f
 
 struct alignas(16) rigid_body {
     enum : uint32_t {
@@ -75,10 +77,13 @@ struct alignas(16) user_rigid_body : rigid_body {
 // values stay as they are.
 void rigid_body_check_value(rigid_body *rb, const phys_vec3 &v);
 
-// Mass and inertia must be above 0.000001; a value failing its check is reported and leaves the
-// inverse at 0.
+// Mass and inertia must be above PHYS_MIN_MASS; a value failing its check is reported and leaves
+// the inverse at 0.
 void rigid_body_set_mass(rigid_body *rb, float mass);
 void rigid_body_set_inertia(rigid_body *rb, const phys_vec3 &inertia);
+// The same for an inertia the caller made from outside data (a model's bounds): a failed check is
+// printed as a warning instead of raising the assertion. True when the inertia was taken.
+bool rigid_body_set_input_inertia(rigid_body *rb, const phys_vec3 &inertia);
 // A dynamic body at rest in the given pose with the given velocities.
 void rigid_body_init(rigid_body *rb, float mass, const phys_vec3 &inertia, const phys_transform &pose,
                      const phys_vec3 &t_vel, const phys_vec3 &a_vel, int32_t rest_contact_threshold);

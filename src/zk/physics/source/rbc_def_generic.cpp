@@ -78,6 +78,9 @@ bool rbc_hinge_setup(rbc_hinge *rbc, const phys_vec3 &anchor1, const phys_vec3 &
 bool rbc_angular_actuator_setup(rbc_angular_actuator *rbc, float strength, const phys_transform &frame)
 {
     const char *failure = phys_orthonormal_failure(frame.m_axes);
+    // The rows' bounds are -strength..strength.
+    if (!failure && !(strength >= 0.0f && std::isfinite(strength)))
+        failure = "strength >= 0.0f";
     if (!PHYS_INPUT_CHECK(!failure, failure ? failure : "", "rbc_angular_actuator set-up refused"))
         return false;
     rbc->m_strength = strength;

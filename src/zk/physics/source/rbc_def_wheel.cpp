@@ -192,6 +192,12 @@ void rbc_wheel_build_rows(pulse_sum_constraint_solver *solver, rbc_base *base, f
         rbc->m_flags &= ~rbc_wheel::FLAG_BUMP_STOP;
     }
 
+    // A suspension neither stiff nor damped (or made soft past nothing by the game's load
+    // shifts) carries no load, and no friction with it.
+    const float gamma = 1.0f / (h * h * rbc->m_stiffness + h * rbc->m_damping);
+    if (!(gamma > 0.0f) || !std::isfinite(gamma))
+        return;
+
     // Both points move so that body 1's lies in the ground plane.
     const phys_vec3 n = (rbc->m_flags & rbc_wheel::FLAG_SUSPENSION_AXIS_NORMAL) ? a : -ground_normal;
     const float e = phys_dot(n, gap);
@@ -204,7 +210,6 @@ void rbc_wheel_build_rows(pulse_sum_constraint_solver *solver, rbc_base *base, f
     rbc->m_wheel_row = wheel;
     pulse_sum_normal &suspension = wheel->m_suspension;
     suspension.set_bounds(-PULSE_SUM_UNBOUNDED, 0.0f);
-    const float gamma = 1.0f / (h * h * rbc->m_stiffness + h * rbc->m_damping);
     suspension.set_soft(gamma);
     suspension.m_target = -gamma * h * rbc->m_stiffness * suspension.position_error();
     rbc_wheel_friction_rows(solver, rbc, wheel, a, n, p1_ground, p2_ground, h);

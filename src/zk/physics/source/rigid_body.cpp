@@ -53,23 +53,38 @@ void rigid_body_set_mass(rigid_body *rb, float mass)
 {
     const bool number = mass == mass;
     PHYS_ASSERT_MSG(number, "mass == mass", "invalid float number");
-    const bool positive = mass > 0.000001f;
+    const bool positive = mass > PHYS_MIN_MASS;
     PHYS_ASSERT(!number || positive, "mass > 0.000001f");
     rb->m_inv_mass = number && positive ? 1.0f / mass : 0.0f;
+}
+
+static const char *const k_inertia_number_text =
+    "(inertia.GetX() == inertia.GetX() && inertia.GetY() == inertia.GetY() && inertia.GetZ() == inertia.GetZ())";
+
+static void rigid_body_take_inertia(rigid_body *rb, const phys_vec3 &inertia, bool accepted)
+{
+    rb->m_inv_inertia = accepted ? phys_vec3(1.0f / inertia.x, 1.0f / inertia.y, 1.0f / inertia.z) : k_phys_zero;
 }
 
 void rigid_body_set_inertia(rigid_body *rb, const phys_vec3 &inertia)
 {
     const bool number = phys_vec_is_number(inertia);
-    PHYS_ASSERT_MSG(number,
-                    "(inertia.GetX() == inertia.GetX() && inertia.GetY() == inertia.GetY() && inertia.GetZ() == "
-                    "inertia.GetZ())",
-                    "invalid vector");
-    const phys_check axes[] = {{inertia.GetX() > 0.000001f, "inertia.GetX() > 0.000001f"},
-                               {inertia.GetY() > 0.000001f, "inertia.GetY() > 0.000001f"},
-                               {inertia.GetZ() > 0.000001f, "inertia.GetZ() > 0.000001f"}};
-    const bool positive = number && PHYS_CHECKS(axes);
-    rb->m_inv_inertia = positive ? phys_vec3(1.0f / inertia.x, 1.0f / inertia.y, 1.0f / inertia.z) : k_phys_zero;
+    PHYS_ASSERT_MSG(number, k_inertia_number_text, "invalid vector");
+    const phys_check axes[] = {{inertia.GetX() > PHYS_MIN_MASS, "inertia.GetX() > 0.000001f"},
+                               {inertia.GetY() > PHYS_MIN_MASS, "inertia.GetY() > 0.000001f"},
+                               {inertia.GetZ() > PHYS_MIN_MASS, "inertia.GetZ() > 0.000001f"}};
+    rigid_body_take_inertia(rb, inertia, number && PHYS_CHECKS(axes));
+}
+
+bool rigid_body_set_input_inertia(rigid_body *rb, const phys_vec3 &inertia)
+{
+    // Infinity passes the assertion's checks but its inverse would be 0 on one axis only.
+    const bool accepted = PHYS_INPUT_CHECK(std::isfinite(inertia.x) && std::isfinite(inertia.y) &&
+                                               std::isfinite(inertia.z) && inertia.x > PHYS_MIN_MASS &&
+                                               inertia.y > PHYS_MIN_MASS && inertia.z > PHYS_MIN_MASS,
+                                           "inertia > 0.000001f", "inertia refused");
+    rigid_body_take_inertia(rb, inertia, accepted);
+    return accepted;
 }
 
 // Prepares a body set up inside the system's pre-step for the running sub-step.

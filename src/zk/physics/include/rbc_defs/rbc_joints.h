@@ -93,7 +93,7 @@ void rbc_dist_setup(rbc_dist *rbc, const phys_vec3 &anchor1, const phys_vec3 &an
 bool rbc_hinge_setup(rbc_hinge *rbc, const phys_vec3 &anchor1, const phys_vec3 &anchor2, const phys_vec3 &axis1,
                      const phys_vec3 &axis2, const phys_vec3 &ref1, const phys_vec3 &ref2, float lower_angle,
                      float upper_angle, float friction);
-// Refuses a frame whose axes are not orthonormal.
+// Refuses a frame whose axes are not orthonormal and a strength below 0 or not finite.
 bool rbc_angular_actuator_setup(rbc_angular_actuator *rbc, float strength, const phys_transform &frame);
 // The direction (body 1's frame) whose measured angle is theta.
 phys_vec3 rbc_upright_direction_at_angle(const rbc_upright *rbc, float theta);

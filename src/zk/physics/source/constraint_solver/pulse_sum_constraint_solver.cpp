@@ -580,8 +580,13 @@ void pulse_sum_constraint_solver::solve_sub_step(rigid_body *head)
         rb->a_vel = rb->a_vel + node->m_dw;
         rigid_body_check_value(rb, rb->t_vel);
         rigid_body_check_value(rb, rb->a_vel);
-        if (phys_dot(rb->a_vel, rb->a_vel) + phys_dot(rb->t_vel, rb->t_vel) > 1e10f)
+        if (phys_dot(rb->a_vel, rb->a_vel) + phys_dot(rb->t_vel, rb->t_vel) > 1e10f) {
             rb->m_flags |= rigid_body::FLAG_TOO_FAST;
+            // A runaway body (its owner takes it away) stops, instead of growing into values the
+            // rows of the next sub-steps cannot take.
+            rb->t_vel = k_zero;
+            rb->a_vel = k_zero;
+        }
         pulse_sum_integrate_position(rb, h);
         pulse_sum_rest_test(rb, h);
         asleep = asleep && rb->get_flag(rigid_body::FLAG_AT_REST) && !rb->get_flag(rigid_body::FLAG_KEEP_AWAKE);

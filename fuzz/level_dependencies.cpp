@@ -1,0 +1,55 @@
+// "level_dependencies.csv" read from a loose file (fast files off) as the level zones' start
+// reads it, then looked up for the map names the text's lines begin with; each zone a map needs
+// is looked for in the zone folder as the map's zones are requested.
+#include "fuzz_harness.h"
+
+#include <algorithm>
+#include <string>
+
+#include "database/db_zones.h"
+#include "qcommon/com_levelzones.h"
+#include "support/files_test_support.h"
+#include "universal/com_stream.h"
+
+void Fuzz_Init()
+{
+    static const std::string folder = Fuzz_StartFileSystem(true).Path();
+    Stream_Init();
+    DB_SetZoneFolderForTest(folder.c_str());
+}
+
+// The text before the first comma of each line (at most 20 lines), as a map name.
+static std::vector<std::string> Fuzz_MapNames(const uint8_t *input, size_t size)
+{
+    std::vector<std::string> names;
+    const std::string text(reinterpret_cast<const char *>(input), size);
+    for (size_t at = 0; at <= text.size() && names.size() < 20;) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        names.push_back(line.substr(0, line.find_first_of(",\r")));
+        at = end + 1;
+    }
+    return names;
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    FuzzHunk hunk;
+    Fuzz_WriteFile("main_shared/level_dependencies.csv", input, size);
+    Com_LoadLevelDependencies();
+    for (const std::string &mapName : Fuzz_MapNames(input, size)) {
+        if (const char *zone = Com_GetLevelDependency(mapName.c_str()))
+            DB_FastFileExists(zone);
+    }
+}
+
+// Pairs with a comment, quoted cells and a line without its zone; more pairs than the table
+// keeps; zone names that are no plain file names.
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    std::string many = "// map,zone\n";
+    for (int i = 0; i < 20; ++i)
+        many += "mp_map" + std::to_string(i) + ",dep_zone" + std::to_string(i) + "\n";
+    return {Fuzz_Bytes("// map name then its dependency zone\nmp_la,mp_la_dep\n\"mp_quoted\",\"zone, quoted\"\nmp_alone\n"),
+            Fuzz_Bytes(many), Fuzz_Bytes("mp_up,../../escape\nmp_abs,/etc/passwd\nmp_drive,c:zone\r\n")};
+}
