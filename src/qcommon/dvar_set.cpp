@@ -59,10 +59,8 @@ void Dvar_NoteInfoChange()
         s_infoChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
+static void Dvar_StoreValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
 {
-    if (slot == &dvar->current && (dvar->flags & DVAR_SERVERINFO))
-        Dvar_NoteInfoChange();
     if (dvar->type != DVAR_TYPE_STRING) {
         *slot = value;
         return;
@@ -83,6 +81,14 @@ void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
     slot->string = chosen;
     if (old && old != chosen && old != other0 && old != other1)
         FreeString(old);
+}
+
+void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
+{
+    Dvar_StoreValue(dvar, slot, value);
+    // Counted once the value is in place, so a cache built from the old one never keeps the new count.
+    if (slot == &dvar->current && (dvar->flags & DVAR_SERVERINFO))
+        Dvar_NoteInfoChange();
 }
 
 void Dvar_FreeStringValues(dvar_t *dvar)

@@ -163,6 +163,8 @@ static void Huff_BuildTables(huff_t *huff)
             ++length;
         }
         ASSERT(length > 0 && length <= HUFF_MAX_CODE_BITS);
+        // The two-reader decoder sizes its second buffer for codes of 3 bits or more.
+        ASSERT(length >= 3);
         if (i < HMAX) {
             s_codeBits[i] = static_cast<uint16_t>(bits);
             s_codeLength[i] = static_cast<uint8_t>(length);
