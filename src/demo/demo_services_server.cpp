@@ -4,11 +4,6 @@ void Demo_StartRecording()
 {
 }
 
-bool Demo_IsRecording()
-{
-    return false;
-}
-
 void Demo_SetClientSessionState(int, int)
 {
 }
@@ -19,11 +14,6 @@ void Demo_PostStreamStatsForRound(int)
 
 void Demo_SetIntermissionView(const float *, const float *)
 {
-}
-
-bool Demo_WriteToSpawnDebugBuffer(const void *data, int size)
-{
-    return false;
 }
 
 void Demo_RecordGameState(const msg_t *msg, int sequence)

@@ -1,4 +1,5 @@
 #pragma once
+#include "demo/demo.h"
 
 struct msg_t;
 // What the game's start asks of demo recording: a server demo starts only where recording is
@@ -6,16 +7,12 @@ struct msg_t;
 
 void Demo_StartRecording();
 
-// No demo is recorded on this server.
-bool Demo_IsRecording();
 // Records a client's session state for the demo.
 void Demo_SetClientSessionState(int clientNum, int sessionState);
 // Writes the round's streaming statistics while a demo records; none does here.
 void Demo_PostStreamStatsForRound(int round);
 // The view the recorded demo shows at intermission, kept only while a demo records.
 void Demo_SetIntermissionView(const float *origin, const float *angles);
-// Hands spawn-debug bytes to the demo being recorded; false when none takes them.
-bool Demo_WriteToSpawnDebugBuffer(const void *data, int size);
 void Demo_RecordGameState(const msg_t *msg, int sequence);
 void Demo_ResetClient(int clientNum);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "demo/demo_services_server.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_sessionmode.h"
