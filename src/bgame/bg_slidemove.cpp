@@ -991,7 +991,6 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
 
 // ---- debug drawing ----
 
-static const vec4_t s_debugGathered = {0.0f, 0.75f, 0.0f, 1.0f};
 static const vec4_t s_debugPushOut = {1.0f, 0.0f, 0.0f, 1.0f};
 static const vec4_t s_debugPlayer = {1.0f, 1.0f, 1.0f, 1.0f};
 // How far the line over a pushed-out start reaches.

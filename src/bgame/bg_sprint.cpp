@@ -28,8 +28,6 @@ enum : int {
     MELEE_CHARGE_ENT_LIMIT = PMOVE_ENTITYNUM_WORLD,
 };
 
-constexpr float PM_PLAYER_HALF_WIDTH = 15.0f;
-
 bool Sprint_Unlimited(const player_state_t *ps)
 {
     return BG_GetSprintUnlimited() || PM_PlayerOrWeaponHasPerk(ps, PERK_UNLIMITEDSPRINT);

@@ -488,7 +488,7 @@ void Scanner::BadToken(Token *token)
 // for the few places that need to see further.
 class Parser {
 public:
-    Parser(scriptInstance_t inst, unsigned int user) : m_inst(inst), m_user(user), m_scanner(inst, user) {}
+    Parser(scriptInstance_t inst, unsigned int user) : m_inst(inst), m_scanner(inst, user) {}
     ScrNode ParseRoot();
 
 private:
@@ -526,7 +526,6 @@ private:
     ScrNode ParseFile();
 
     scriptInstance_t m_inst;
-    unsigned int m_user;
     Scanner m_scanner;
     Token m_queue[4];
     int m_queued = 0;

@@ -42,7 +42,6 @@ constexpr float FACING_TOLERANCE = 15.0f;
 constexpr float GOAL_SIDE_MARGIN = 15.0f;
 constexpr float SIDE_TRACE_STEP = 18.0f;
 constexpr float SIDE_TRACE_TURNING_STEP = 10.0f;
-constexpr int ATTACK_CHECK_INTERVAL = 2000;
 constexpr int RECENT_THREAT_TIME = 10000;
 constexpr int NODE_OFFSET_COVER = 21;
 constexpr int GOAL_SOURCE_SCRIPT = 0;

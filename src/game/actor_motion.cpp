@@ -36,7 +36,6 @@ namespace {
 constexpr float THINK_SECONDS = 0.05f;
 constexpr float MIN_TURN_DELTA_SQ = 0.000001f;
 constexpr float LOOKAHEAD_TURN_DIST = 24.0f;
-constexpr float SIDE_PROBE_DIST = 60.0f;
 constexpr float SPEED_MIN_FACTOR = 0.6f;
 constexpr float MOMENTUM_MIN_SPEED = 15.0f;
 constexpr float STRAIGHT_DOT = 0.985f;

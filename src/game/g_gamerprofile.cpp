@@ -829,7 +829,10 @@ void GamerProfile_SaveChanges(int controller)
     const GamerProfileData *profile = Profile(controller);
     if (!profile->isLoggedIn || profile->wasErrorOnRead)
         return;
-    const bool changed = BufferChanged(controller, BUFFER_EXE) | BufferChanged(controller, BUFFER_COMMON);
+    // Both buffers are checked, so a missing one is reported whichever changed.
+    const bool exeChanged = BufferChanged(controller, BUFFER_EXE);
+    const bool commonChanged = BufferChanged(controller, BUFFER_COMMON);
+    const bool changed = exeChanged || commonChanged;
     if (GamerProfile_IsFullyInitialized(controller) && !changed)
         return;
     GamerProfile_SetInt(PROFILE_COMMON_INITIALIZED, controller, 1);

@@ -38,7 +38,6 @@ enum : int {
     LINGER_MS = 61000,
 };
 
-constexpr float kFloor = 0.7f;
 
 game_entity_t *Owner(const game_entity_t *ent)
 {

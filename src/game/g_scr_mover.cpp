@@ -335,6 +335,15 @@ void ScriptMoverInit(game_entity_t *ent)
     ent->flags |= FL_SUPPORTS_LINKTO;
 }
 
+// A map mover whose model is no good is freed, with the error line naming it.
+void KillInvalidMover(game_entity_t *ent, const char *className, const char *modelKind)
+{
+    const float *origin = ent->r.currentOrigin;
+    Com_PrintError(CON_CHANNEL_ERROR, "Killing %s at (%f %f %f) because the %s is invalid.\n", className, origin[0],
+                   origin[1], origin[2], modelKind);
+    G_FreeEntity(ent);
+}
+
 void ApplyMoverSpawnFlags(game_entity_t *ent)
 {
     if (ent->spawnflags & SPAWNFLAG_MOVER_FLAGS)
@@ -584,15 +593,23 @@ void G_SetPhysicsTrajectories(trajectory_t *pos, trajectory_t *apos, const vec3_
     apos->trType = TR_PHYSICS;
 }
 
-void SP_script_model(game_entity_t *ent, const SpawnVar *)
+// A map's script model needs a model of its own (a brush model's number is none); one a script
+// spawns gets its model later.
+void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar)
 {
+    if (spawnVar && !ent->model) {
+        KillInvalidMover(ent, "script_model", "model");
+        return;
+    }
     G_UpdateEntityDObj(ent);
     ScriptMoverInit(ent);
     ent->r.svFlags |= SVF_SCRIPT_MODEL;
     ent->r.contents = CONTENTS_SCRIPT_MODEL;
-    if (const XModel *model = G_GetModel(ent->model))
-        ent->r.contents |= model->contents;
-    G_GetModelBounds(ent->model, ent->r.mins, ent->r.maxs);
+    if (ent->model) {
+        if (const XModel *model = G_GetModel(ent->model))
+            ent->r.contents |= model->contents;
+        G_GetModelBounds(ent->model, ent->r.mins, ent->r.maxs);
+    }
     SV_LinkEntity(ent);
     ent->handler = ENT_HANDLER_SCRIPT_MODEL;
     ApplyMoverSpawnFlags(ent);
@@ -609,30 +626,10 @@ void SP_script_origin(game_entity_t *ent, const SpawnVar *)
 void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *)
 {
     if (SV_BrushModelForEntity(ent) < 0 || !SV_SetBrushModel(ent)) {
-        const float *origin = ent->r.currentOrigin;
-        Com_PrintError(CON_CHANNEL_ERROR,
-                       "Killing script_brushmodel at (%f %f %f) because the brush model is invalid.\n", origin[0],
-                       origin[1], origin[2]);
-        G_FreeEntity(ent);
+        KillInvalidMover(ent, "script_brushmodel", "brush model");
         return;
     }
     ScriptMoverInit(ent);
     SV_LinkEntity(ent);
     ApplyMoverSpawnFlags(ent);
-}
-
-bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *defaultString, float *out)
-{
-    const char *text;
-    const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &text);
-    *out = static_cast<float>(std::atof(text));
-    return present;
-}
-
-bool SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString, int *out)
-{
-    const char *text;
-    const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &text);
-    *out = std::atoi(text);
-    return present;
 }

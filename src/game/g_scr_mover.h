@@ -41,7 +41,3 @@ void G_SetPhysicsTrajectories(trajectory_t *pos, trajectory_t *apos, const vec3_
 void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_script_origin(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar);
-
-// The key's number (the default text's when missing); true when the key was present.
-bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *defaultString, float *out);
-bool SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString, int *out);

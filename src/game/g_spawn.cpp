@@ -17,6 +17,7 @@
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
@@ -172,11 +173,65 @@ bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *d
     return false;
 }
 
-static int SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString)
+// Each text of the refusal is cut to this: the error text goes on into reasons and prints.
+static const int REFUSAL_TEXT_MAX = 64;
+
+void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char *value, const char *reason)
+{
+    const char *classname = "a map block";
+    const char *targetname = "";
+    if (spawnVar) {
+        SpawnVar_GetString(spawnVar, "classname", classname, &classname);
+        SpawnVar_GetString(spawnVar, "targetname", "", &targetname);
+    }
+    const int n = REFUSAL_TEXT_MAX;
+    Com_Error(ERR_DROP, "\x15%.*s \"%.*s\" of %.*s%s%.*s%s is %s", n, key, n, value, n, classname,
+              *targetname ? " \"" : "", n, targetname, *targetname ? "\"" : "", reason);
+}
+
+static const char *const NOT_FINITE = "not finite";
+
+float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char *value)
+{
+    const float f = static_cast<float>(std::atof(value));
+    if (std::isfinite(f))
+        return f;
+    SpawnVar_RefuseValue(spawnVar, key, value, NOT_FINITE);
+    return 0.0f;
+}
+
+void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char *value, float out[3])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    std::sscanf(value, "%f %f %f", &out[0], &out[1], &out[2]);
+    if (std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]))
+        return;
+    SpawnVar_RefuseValue(spawnVar, key, value, NOT_FINITE);
+    out[0] = out[1] = out[2] = 0.0f;
+}
+
+bool SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString, int *out)
 {
     const char *value;
-    SpawnVar_GetString(spawnVar, key, defaultString, &value);
-    return std::atoi(value);
+    const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &value);
+    *out = std::atoi(value);
+    return present;
+}
+
+bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *defaultString, float *out)
+{
+    const char *value;
+    const bool present = SpawnVar_GetString(spawnVar, key, defaultString, &value);
+    *out = SpawnVar_ParseFloat(spawnVar, key, value);
+    return present;
+}
+
+// The key's int (the default text's when missing).
+static int SpawnVar_IntOr(const SpawnVar *spawnVar, const char *key, const char *defaultString)
+{
+    int value;
+    SpawnVar_GetInt(spawnVar, key, defaultString, &value);
+    return value;
 }
 
 // Strings and vectors
@@ -209,12 +264,6 @@ const char *G_FormatIntVector(const vec3_t v)
     I_snprintf(buffer, FORMAT_VECTOR_SIZE, "(%i %i %i)", static_cast<int>(v[0]), static_cast<int>(v[1]),
                static_cast<int>(v[2]));
     return buffer;
-}
-
-static void G_ParseVector(const char *value, float *out)
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    std::sscanf(value, "%f %f %f", &out[0], &out[1], &out[2]);
 }
 
 // The entity field table
@@ -307,20 +356,21 @@ static void G_SetModelField(game_entity_t *ent, const char *value, bool precache
         G_EntitySetModelIndex(ent, value);
 }
 
-static void G_ParseField(const ent_field_t *field, const char *value, game_entity_t *ent, bool precachedModelsOnly)
+static void G_ParseField(const SpawnVar *spawnVar, const ent_field_t *field, const char *value, game_entity_t *ent,
+                         bool precachedModelsOnly)
 {
     switch (field->type) {
     case F_INT:
         *G_FieldPtr<int32_t>(ent, field) = std::atoi(value);
         break;
     case F_FLOAT:
-        *G_FieldPtr<float>(ent, field) = static_cast<float>(std::atof(value));
+        *G_FieldPtr<float>(ent, field) = SpawnVar_ParseFloat(spawnVar, field->name, value);
         break;
     case F_STRING:
         SL_SetStringKeepPrefix(G_FieldPtr<uint16_t>(ent, field), value);
         break;
     case F_VECTOR:
-        G_ParseVector(value, G_FieldPtr<float>(ent, field));
+        SpawnVar_ParseVector(spawnVar, field->name, value, G_FieldPtr<float>(ent, field));
         break;
     case F_MODEL:
         G_SetModelField(ent, value, precachedModelsOnly);
@@ -330,7 +380,9 @@ static void G_ParseField(const ent_field_t *field, const char *value, game_entit
     }
 }
 
-unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value)
+// Pushes the value for the script field the key names, refusing what is not finite as a value of
+// the block (null when there is none); the field's id, or 0 when there is none.
+static unsigned int G_PushScriptFieldValue(const SpawnVar *spawnVar, const char *key, const char *value)
 {
     int type = 0;
     const unsigned int id = Scr_FindField(SCRIPTINSTANCE_SERVER, key, &type);
@@ -342,12 +394,12 @@ unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *valu
         break;
     case VAR_VECTOR: {
         vec3_t v;
-        G_ParseVector(value, v);
+        SpawnVar_ParseVector(spawnVar, key, value, v);
         Scr_AddVector(SCRIPTINSTANCE_SERVER, v);
         break;
     }
     case VAR_FLOAT:
-        Scr_AddFloat(SCRIPTINSTANCE_SERVER, static_cast<float>(std::atof(value)));
+        Scr_AddFloat(SCRIPTINSTANCE_SERVER, SpawnVar_ParseFloat(spawnVar, key, value));
         break;
     case VAR_INTEGER:
         Scr_AddInt(SCRIPTINSTANCE_SERVER, std::atoi(value));
@@ -357,6 +409,11 @@ unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *valu
         return 0;
     }
     return id;
+}
+
+unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value)
+{
+    return G_PushScriptFieldValue(nullptr, key, value);
 }
 
 // The level editor's id of an object: the "guid" key in hexadecimal.
@@ -375,10 +432,10 @@ void G_ParseEntityFields(const SpawnVar *spawnVar, game_entity_t *ent, bool prec
         const char *key = spawnVar->spawnVars[i][0];
         const char *value = spawnVar->spawnVars[i][1];
         if (const ent_field_t *field = G_FindEntityField(key)) {
-            G_ParseField(field, value, ent, precachedModelsOnly);
+            G_ParseField(spawnVar, field, value, ent, precachedModelsOnly);
             continue;
         }
-        if (const unsigned int id = G_SetEntityScriptVariableInternal(key, value))
+        if (const unsigned int id = G_PushScriptFieldValue(spawnVar, key, value))
             Scr_SetDynamicEntityField(SCRIPTINSTANCE_SERVER, ent->s.number, SCRIPT_CLASS_ENTITY, id);
     }
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
@@ -495,9 +552,11 @@ void SP_worldspawn(const SpawnVar *spawnVar)
     SpawnVar_GetString(spawnVar, "gravity", "800", &text);
     if (const dvar_t *gravity = Dvar_FindByName("bg_gravity"))
         Dvar_SetFromString(gravity, text);
-    if (SpawnVar_GetString(spawnVar, "northyaw", "", &text)) {
+    float northYaw;
+    if (SpawnVar_GetFloat(spawnVar, "northyaw", "0", &northYaw)) {
+        SpawnVar_GetString(spawnVar, "northyaw", "", &text);
         SV_SetConfigstring(CS_NORTH_YAW, text);
-        const float yaw = DegToRad(static_cast<float>(std::atof(text)));
+        const float yaw = DegToRad(northYaw);
         level.compassNorth[0] = std::cos(yaw);
         level.compassNorth[1] = std::sin(yaw);
     } else {
@@ -510,7 +569,7 @@ void SP_worldspawn(const SpawnVar *spawnVar)
     if (SpawnVar_GetString(spawnVar, "ignorevisdata", "", &text) && text[0] == '1' && g_ignoreVisData)
         Dvar_SetBool(g_ignoreVisData, true);
     game_entity_t *world = &g_entities[ENTITY_NUM_WORLD];
-    world->spawnflags = SpawnVar_GetInt(spawnVar, "spawnflags", "0");
+    world->spawnflags = SpawnVar_IntOr(spawnVar, "spawnflags", "0");
     world->s.number = ENTITY_NUM_WORLD;
     Scr_SetString(&world->classname, scr_const.worldspawn);
     world->r.inuse = 1;
@@ -523,8 +582,8 @@ void SP_worldspawn(const SpawnVar *spawnVar)
 static bool G_IsClientSideEntity(const SpawnVar *spawnVar, const char *classname)
 {
     const char *text;
-    const bool clientFlag = (SpawnVar_GetInt(spawnVar, "spawnflags", "0") & SPAWNFLAG_CLIENTSIDE) ||
-                            SpawnVar_GetInt(spawnVar, "clientside", "0") == 1;
+    const bool clientFlag = (SpawnVar_IntOr(spawnVar, "spawnflags", "0") & SPAWNFLAG_CLIENTSIDE) ||
+                            SpawnVar_IntOr(spawnVar, "clientside", "0") == 1;
     if (!std::strcmp(classname, "script_model")) {
         if (SpawnVar_GetString(spawnVar, "destructibledef", "", &text) && G_IsClientSideDestructibleDef(text))
             return true;
@@ -540,11 +599,13 @@ bool G_IsClientSideObject(const SpawnVar *spawnVar)
     return G_IsClientSideEntity(spawnVar, classname);
 }
 
-// A client-side script model's model is registered all the same, so that clients can load it.
+// A client-side script model's model is registered all the same, so that clients can load it; a
+// brush model's number names none.
 static void G_RegisterClientSideModel(const SpawnVar *spawnVar, const char *classname)
 {
     const char *model;
-    if (!std::strcmp(classname, "script_model") && SpawnVar_GetString(spawnVar, "model", "", &model))
+    if (!std::strcmp(classname, "script_model") && SpawnVar_GetString(spawnVar, "model", "", &model) &&
+        model[0] != '*')
         G_ModelIndex(model);
 }
 
@@ -605,7 +666,27 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     return false;
 }
 
-game_entity_t *G_CallSpawn(const SpawnVar *spawnVar)
+// A script error raised while spawning with no script to take it (the map's spawn, the level
+// editor's) ends the spawn as a drop error instead of staying pending for the next script run.
+// While a notify is delivered or the debugger evaluates, the pending error is theirs.
+static void G_DropPendingScriptError()
+{
+    const scrVarPub_t &pub = gScrVarPub[SCRIPTINSTANCE_SERVER];
+    if (!pub.error_message || pub.evaluate)
+        return;
+    char message[SCR_ERROR_MESSAGE_SIZE];
+    I_strlcpy(message, pub.error_message, sizeof(message));
+    Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
+    Com_Error(ERR_DROP, "\x15%s", message);
+}
+
+void G_SpawnScriptError(const char *message)
+{
+    Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
+    G_DropPendingScriptError();
+}
+
+static game_entity_t *G_CallSpawnClass(const SpawnVar *spawnVar)
 {
     const char *classname;
     if (!SpawnVar_GetString(spawnVar, "classname", "", &classname)) {
@@ -634,6 +715,13 @@ game_entity_t *G_CallSpawn(const SpawnVar *spawnVar)
     if (spawn)
         spawn->spawn(ent, spawnVar);
     return ent->r.inuse ? ent : nullptr;
+}
+
+game_entity_t *G_CallSpawn(const SpawnVar *spawnVar)
+{
+    game_entity_t *ent = G_CallSpawnClass(spawnVar);
+    G_DropPendingScriptError();
+    return ent;
 }
 
 void G_SpawnEntitiesFromString()

@@ -39,6 +39,9 @@ void G_SpawnEntitiesFromString();
 void SP_worldspawn(const SpawnVar *spawnVar);
 // Spawns one entity from a block of the map or of the level-editor link; null when none is made.
 game_entity_t *G_CallSpawn(const SpawnVar *spawnVar);
+// The script error of a spawn; raised with no script running (a map's spawn) it ends the spawn as
+// the drop error of the same text.
+void G_SpawnScriptError(const char *message);
 // The block describes an entity only clients show (a client-side script model, for one).
 bool G_IsClientSideObject(const SpawnVar *spawnVar);
 bool G_CallSpawnEntity(game_entity_t *ent);

@@ -22,6 +22,17 @@ struct SpawnVar {
 bool G_ParseSpawnVars(SpawnVar *spawnVar);
 // The value of a key (case-insensitive), or the default; whether the key was present.
 bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *defaultString, const char **out);
+// The key's number read from its text (the default text's when missing); whether the key was
+// present. A float that is not finite is refused (SpawnVar_RefuseValue) and read as 0.
+bool SpawnVar_GetInt(const SpawnVar *spawnVar, const char *key, const char *defaultString, int *out);
+bool SpawnVar_GetFloat(const SpawnVar *spawnVar, const char *key, const char *defaultString, float *out);
+// One value of the block's key as a float or a vector (missing components 0), for readers that
+// walk the block's pairs; one that is not finite is refused and read as 0.
+float SpawnVar_ParseFloat(const SpawnVar *spawnVar, const char *key, const char *value);
+void SpawnVar_ParseVector(const SpawnVar *spawnVar, const char *key, const char *value, float out[3]);
+// The drop error for a value of the block that its users cannot take, naming the key, the value,
+// the block's class and target name (the block may be null) and why.
+void SpawnVar_RefuseValue(const SpawnVar *spawnVar, const char *key, const char *value, const char *reason);
 // The parse point at the start of the map's entity text (the addon text may follow it).
 void G_ResetEntityParsePoint();
 const char *G_GetEntityParsePoint();

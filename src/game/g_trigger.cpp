@@ -1,6 +1,6 @@
 #include "game/g_trigger.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -54,22 +54,6 @@ enum : int {
     EF2_MARK = 0x100000,
 };
 
-// Spawn keys as numbers.
-bool SpawnFloat(const SpawnVar *spawnVar, const char *key, const char *defaultText, float *out)
-{
-    const char *text = nullptr;
-    const bool present = SpawnVar_GetString(spawnVar, key, defaultText, &text);
-    *out = static_cast<float>(std::atof(text));
-    return present;
-}
-
-int SpawnInt(const SpawnVar *spawnVar, const char *key, const char *defaultText)
-{
-    const char *text = nullptr;
-    SpawnVar_GetString(spawnVar, key, defaultText, &text);
-    return std::atoi(text);
-}
-
 void G_InitTriggerContents(game_entity_t *ent)
 {
     int contents = (ent->spawnflags & SF_TRIGGER_NOT_PLAYER) ? 0 : CONTENTS_TRIGGER_PLAYER;
@@ -88,7 +72,7 @@ void InitTriggerWait(game_entity_t *ent, const SpawnVar *spawnVar, int selfDelet
 {
     float wait = 0.0f;
     if (spawnVar)
-        SpawnFloat(spawnVar, "wait", "0", &wait);
+        SpawnVar_GetFloat(spawnVar, "wait", "0", &wait);
     if (wait <= 0.0f)
         ent->spawnflags |= selfDeleteBit;
 }
@@ -113,14 +97,20 @@ bool G_TriggerSetBrushModel(game_entity_t *ent, const char *killMessage)
 const char *const KILL_TRIGGER = "Killing trigger at (%f %f %f) because the brush model is invalid.\n";
 const char *const KILL_LOOKAT = "Killing trigger_lookat at (%f %f %f) because the brush model is invalid.\n";
 
-// A size key of a map block, or the drop error naming the trigger's place.
+// A size key of a map block, or the drop error naming the trigger's place; a size below 0 is
+// refused as well (a refused size reads as 0).
 float RequiredSize(const game_entity_t *ent, const SpawnVar *spawnVar, const char *key, const char *className)
 {
     float value = 0.0f;
-    if (!SpawnFloat(spawnVar, key, "0", &value))
+    if (!SpawnVar_GetFloat(spawnVar, key, "0", &value))
         Com_Error(ERR_DROP, "%s not specified for %s at (%g %g %g)", key, className, ent->r.currentOrigin[0],
                   ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
-    return value;
+    if (value >= 0.0f)
+        return value;
+    const char *text;
+    SpawnVar_GetString(spawnVar, key, "", &text);
+    SpawnVar_RefuseValue(spawnVar, key, text, "below 0");
+    return 0.0f;
 }
 
 // The sizes of a trigger that a script spawns: parameters from index 3 on, after the class
@@ -131,8 +121,13 @@ bool ScriptSizes(int count, const char *usage, float *sizes)
         Scr_Error(INST, usage, false);
         return false;
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         sizes[i] = Scr_GetFloat(INST, 3 + i);
+        if (sizes[i] < 0.0f) {
+            Scr_ParamError(INST, 3 + i, usage);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -306,8 +301,8 @@ void SP_trigger_radius_use(game_entity_t *ent, const SpawnVar *spawnVar)
     if (Com_SessionMode_IsZombiesGame()) {
         radius = 72.0f;
         if (spawnVar) {
-            SpawnFloat(spawnVar, "radius", "72", &radius);
-            SpawnFloat(spawnVar, "height", "96", &height);
+            SpawnVar_GetFloat(spawnVar, "radius", "72", &radius);
+            SpawnVar_GetFloat(spawnVar, "height", "96", &height);
         } else {
             const int count = static_cast<int>(Scr_GetNumParam(INST));
             if (count > 3)
@@ -391,8 +386,8 @@ void SP_trigger_hurt(game_entity_t *ent, const SpawnVar *)
 void SP_trigger_damage(game_entity_t *ent, const SpawnVar *spawnVar)
 {
     if (spawnVar) {
-        ent->trigger.accumulate = SpawnInt(spawnVar, "accumulate", "0");
-        ent->trigger.threshold = SpawnInt(spawnVar, "threshold", "0");
+        SpawnVar_GetInt(spawnVar, "accumulate", "0", &ent->trigger.accumulate);
+        SpawnVar_GetInt(spawnVar, "threshold", "0", &ent->trigger.threshold);
     } else {
         float sizes[2];
         if (!ScriptSizes(2, "USAGE: spawn( \"trigger_damage\", <origin>, <spawnflags>, <radius>, <height> )", sizes))

@@ -94,29 +94,24 @@ template <class T> T *NodeMember(vehicle_node_t *node, const vn_field_t &field)
     return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(node) + field.ofs);
 }
 
-void ReadThreeFloats(const char *value, float *out)
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    std::sscanf(value, "%f %f %f", &out[0], &out[1], &out[2]);
-}
-
-void StoreField(vehicle_node_t *node, const vn_field_t &field, const char *value)
+// Floats and vectors that are not finite are refused as values of the block.
+void StoreField(const SpawnVar *spawnVars, vehicle_node_t *node, const vn_field_t &field, const char *value)
 {
     switch (field.kind) {
     case VNF_INT: *NodeMember<int32_t>(node, field) = std::atoi(value); break;
     case VNF_SHORT: *NodeMember<int16_t>(node, field) = static_cast<int16_t>(std::atoi(value)); break;
     case VNF_BYTE: *NodeMember<uint8_t>(node, field) = static_cast<uint8_t>(std::atoi(value)); break;
-    case VNF_FLOAT: *NodeMember<float>(node, field) = static_cast<float>(std::atof(value)); break;
+    case VNF_FLOAT: *NodeMember<float>(node, field) = SpawnVar_ParseFloat(spawnVars, field.name, value); break;
     case VNF_STRING: {
         const unsigned int text = SL_GetString(value, 0);
         Scr_SetString(NodeMember<uint16_t>(node, field), text);
         SL_RemoveRefToString(text);
         break;
     }
-    case VNF_VECTOR: ReadThreeFloats(value, NodeMember<float>(node, field)); break;
+    case VNF_VECTOR: SpawnVar_ParseVector(spawnVars, field.name, value, NodeMember<float>(node, field)); break;
     case VNF_YAW: {
         vec3_t v;
-        ReadThreeFloats(value, v);
+        SpawnVar_ParseVector(spawnVars, field.name, value, v);
         *NodeMember<float>(node, field) = AngleNormalize360(v[1]);
         break;
     }
@@ -124,7 +119,7 @@ void StoreField(vehicle_node_t *node, const vn_field_t &field, const char *value
 }
 
 // A key no row names: a field the level's scripts declare for the node's script object.
-void VP_SetScriptVariable(const char *key, const char *value, const vehicle_node_t *node)
+void VP_SetScriptVariable(const SpawnVar *spawnVars, const char *key, const char *value, const vehicle_node_t *node)
 {
     int type = 0;
     const unsigned int id = Scr_FindField(kInst, key, &type);
@@ -132,7 +127,7 @@ void VP_SetScriptVariable(const char *key, const char *value, const vehicle_node
         return;
     switch (type) {
     case VAR_STRING: Scr_AddString(kInst, value); break;
-    case VAR_FLOAT: Scr_AddFloat(kInst, static_cast<float>(std::atof(value))); break;
+    case VAR_FLOAT: Scr_AddFloat(kInst, SpawnVar_ParseFloat(spawnVars, key, value)); break;
     case VAR_INTEGER: Scr_AddInt(kInst, std::atoi(value)); break;
     default: Com_Error(ERR_DROP, "VP_SetScriptVariable: bad case %d", type); return;
     }
@@ -218,9 +213,9 @@ void VP_ParseSpawnVars(const SpawnVar *spawnVars, vehicle_node_t *node, bool all
         const char *key = spawnVars->spawnVars[i][0];
         const char *value = spawnVars->spawnVars[i][1];
         if (const vn_field_t *field = FindVnField(key))
-            StoreField(node, *field, value);
+            StoreField(spawnVars, node, *field, value);
         else if (allowDynamicFields)
-            VP_SetScriptVariable(key, value, node);
+            VP_SetScriptVariable(spawnVars, key, value, node);
     }
     RegisterWithEditor(spawnVars, node);
 }
@@ -262,7 +257,7 @@ int SP_heli_height_lock(const SpawnVar *spawnVars)
     heli_height_lock_patch_t &patch = heli_height_lock_patches[num_heli_height_lock_patches];
     patch = {};
     patch.model = model;
-    ReadThreeFloats(originText, patch.origin);
+    SpawnVar_ParseVector(spawnVars, "origin", originText, patch.origin);
     if (named && *targetname) {
         const unsigned int text = SL_GetString(targetname, 0);
         Scr_SetString(&patch.targetname, text);

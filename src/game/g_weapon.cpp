@@ -560,8 +560,8 @@ void G_SelectWeapon(int clientNum, Weapon weapon)
 void G_SelectOffhand(int clientNum, Weapon weapon)
 {
     ASSERT_MSG(!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->inventoryType == WEAPINVENTORY_OFFHAND,
-               va("Weapon #%d (%s) expected to be offhand weapon or no weapon at all, but is not.",
-                  BG_GetWeaponIndex(weapon), BG_GetWeaponVariantDef(weapon)->szInternalName));
+               "Weapon #%d (%s) expected to be offhand weapon or no weapon at all, but is not.",
+               BG_GetWeaponIndex(weapon), BG_GetWeaponVariantDef(weapon)->szInternalName);
     SendWeaponCommand(clientNum, '\\', weapon);
 }
 

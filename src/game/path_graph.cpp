@@ -119,7 +119,8 @@ const NodeKey s_nodeKeys[] = {
 };
 #undef NODE_FIELD
 
-void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
+// Floats and vectors that are not finite are refused as values of the block.
+void ApplyNodeKey(const SpawnVar *spawnVar, const NodeKey &row, pathnode_constant_t *c, const char *value)
 {
     uint8_t *field = reinterpret_cast<uint8_t *>(c) + row.offset;
     switch (row.kind) {
@@ -129,6 +130,8 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_ORIGIN: {
+        // Read as given: a node that cannot stand where the map puts it (far out or at no number)
+        // becomes a bad node with its error line when the nodes drop to the floor.
         float *v = reinterpret_cast<float *>(field);
         v[0] = v[1] = v[2] = 0.0f;
         std::sscanf(value, "%f %f %f", &v[0], &v[1], &v[2]);
@@ -147,7 +150,7 @@ void ApplyNodeKey(const NodeKey &row, pathnode_constant_t *c, const char *value)
         break;
     }
     case KEY_FLOAT: {
-        const float f = static_cast<float>(std::atof(value));
+        const float f = SpawnVar_ParseFloat(spawnVar, row.key, value);
         std::memcpy(field, &f, sizeof(f));
         break;
     }
@@ -170,7 +173,7 @@ void ApplyNodeKeys(const SpawnVar *spawnVar, pathnode_constant_t *c)
     for (int i = 0; i < spawnVar->numSpawnVars; ++i) {
         for (const NodeKey &row : s_nodeKeys) {
             if (!I_stricmp(spawnVar->spawnVars[i][0], row.key)) {
-                ApplyNodeKey(row, c, spawnVar->spawnVars[i][1]);
+                ApplyNodeKey(spawnVar, row, c, spawnVar->spawnVars[i][1]);
                 break;
             }
         }

@@ -36,7 +36,6 @@ deferred_queue_t s_deferredDestructibles;
 deferred_queue_t s_deferredDynEnts;
 
 constexpr float CRUSH_DAMAGE = 100.0f;
-constexpr int MOD_CRUSH = 10;
 constexpr float MAX_RESTITUTION_VEL = 3400.0f;
 constexpr int CAMERA_MODE_HOVER = 6;
 constexpr float VEHICLE_ON_ROOF_UP_Z = 0.2f;

@@ -420,7 +420,9 @@ void Sys_Error(const char *format, ...)
     if (Sys_IsMainThread() || !Sys_GetThreadIdForContext(THREAD_CONTEXT_MAIN)) {
         LiveSteam_Shutdown();
         Sys_ShowConsole();
-        Sys_AppendToConsole(va("\n\n%s\n", text));
+        Sys_AppendToConsole("\n\n");
+        Sys_AppendToConsole(text);
+        Sys_AppendToConsole("\n");
         Sys_SetErrorText(text);
         ExitProcess(1);
     }

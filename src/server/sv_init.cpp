@@ -979,7 +979,10 @@ static void SV_DropAllClients()
 void SV_Shutdown(const char *reason)
 {
     ASSERT(Sys_IsMainThread());
-    SV_Syslog(5, va("shutting down: %s", reason));
+    // The reason may be an error text as long as va's buffer: the line is built in its own.
+    char line[1100];
+    I_snprintf(line, sizeof(line), "shutting down: %s", reason);
+    SV_Syslog(5, line);
     if (!Com_IsServerRunning())
         return;
     Com_SyncThreads();

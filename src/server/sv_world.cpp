@@ -98,14 +98,14 @@ static void SV_SetEntityHit(TraceResults *results, int entityNum)
 
 // Linking
 
+// Clamped as a float first: a size beyond the int range (or no number) has no int to convert to.
 static int SV_ClampSolidByte(float value)
 {
-    int v = static_cast<int>(value);
-    if (v < 1)
-        v = 1;
-    if (v > 255)
-        v = 255;
-    return v;
+    if (!(value >= 1.0f))
+        return 1;
+    if (value >= 255.0f)
+        return 255;
+    return static_cast<int>(value);
 }
 
 int SV_PackedSolid(const game_entity_t *ent)

@@ -1,6 +1,7 @@
 #include "turret/turret.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -64,10 +65,10 @@ TurretInfo s_turretInfo[MAX_TURRETS];
 // The spawn key's float when the map entity has it, else the fallback.
 float SpawnFloatOr(const SpawnVar *spawnVar, const char *key, float fallback)
 {
-    const char *text;
-    if (!spawnVar || !SpawnVar_GetString(spawnVar, key, "", &text))
-        return fallback;
-    return static_cast<float>(std::atof(text));
+    float value = fallback;
+    if (spawnVar && SpawnVar_GetFloat(spawnVar, key, "0", &value))
+        return value;
+    return fallback;
 }
 
 bool HasSpawnKey(const SpawnVar *spawnVar, const char *key)
@@ -76,11 +77,14 @@ bool HasSpawnKey(const SpawnVar *spawnVar, const char *key)
     return spawnVar && SpawnVar_GetString(spawnVar, key, "", &text);
 }
 
-// Seconds to whole milliseconds, rounded to nearest; a negative time is 0.
+// Seconds to whole milliseconds, rounded to nearest; a negative time (or none) is 0 and one
+// beyond the int range its largest value.
 int SecondsToMs(float seconds)
 {
-    const int ms = static_cast<int>(seconds * 1000.0f + 0.5f);
-    return ms < 0 ? 0 : ms;
+    const float ms = seconds * 1000.0f + 0.5f;
+    if (!(ms >= 0.0f))
+        return 0;
+    return ms < 2147483648.0f ? static_cast<int>(ms) : INT_MAX;
 }
 
 uint32_t AliasId(const char *name)
@@ -150,9 +154,9 @@ Weapon TurretWeapon(const char *weaponName)
         Com_Error(ERR_DROP, "\x15" "bad weaponinfo '%s' specified for turret", weaponName);
     const Weapon weapon = BG_MakeWeapon(index);
     if (BG_GetWeaponDef(weapon)->weaponClass != WEAPCLASS_TURRET)
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("Could not load turret '%s'", weaponName), false);
+        G_SpawnScriptError(Scr_FormatErrorText("Could not load turret '%s'", weaponName).text);
     if (!level.precacheAllowed && !G_IsWeaponRegistered(index))
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("turret '%s' not precached", weaponName), false);
+        G_SpawnScriptError(Scr_FormatErrorText("turret '%s' not precached", weaponName).text);
     return weapon;
 }
 

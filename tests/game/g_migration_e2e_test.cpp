@@ -67,22 +67,6 @@ SaveImageWriter RunningLevelImage()
     return writer;
 }
 
-// The map command as the console runs it on the main thread: a drop unwinds to the frame's
-// recovery point, whose clean-up ends the server and the game. The drop's text, "" when none.
-std::string RunMapCommand(const char *line)
-{
-    std::string error;
-    if (!Com_RunWithRecovery([line] {
-            Cmd_ExecuteLineNoItem(0, 0, line);
-            Cbuf_Execute(0, 0);
-        })) {
-        error = Com_GetErrorMessage();
-        EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
-        Com_ErrorCleanup();
-    }
-    return error;
-}
-
 const game_entity_t *Crate()
 {
     for (int i = 0; i < level.num_entities; ++i) {

@@ -2,10 +2,14 @@
 // map when full, gib parameters, and deleting players.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "bgame/bg_event_numbers.h"
 #include "game/g_utils.h"
 #include "turret/turret.h"
 #include "turret/turret_support.h"
+#include "universal/assertive.h"
 
 namespace {
 
@@ -32,6 +36,36 @@ TEST_F(ScrSpawnTest, AClassThatCannotSpawnIsRefusedAndItsEntityFreed)
     EXPECT_EQ("", Method(ent, "delete", {}));
     EXPECT_FALSE(ent->r.inuse);
     EXPECT_EQ(before, EntitiesInUse());
+}
+
+TEST_F(ScrSpawnTest, AScriptModelSpawnsWithoutAModelAndTakesOneLater)
+{
+    Assert_SetHandler(nullptr);
+    ASSERT_EQ("", Function("spawn", {S("script_model"), V(1, 2, 3)}));
+    game_entity_t *ent = ResultEntity();
+    ASSERT_TRUE(ent);
+    EXPECT_EQ(ET_SCRIPTMOVER, ent->s.eType);
+    EXPECT_EQ(0, ent->model);
+    EXPECT_TRUE(ent->r.linked);
+    G_FreeEntity(ent);
+}
+
+TEST_F(ScrSpawnTest, TriggerSizesOfScriptsMustNotBeBelowZero)
+{
+    Assert_SetHandler(nullptr);
+    const int before = EntitiesInUse();
+    const std::string radiusUsage = "USAGE: spawn( \"trigger_radius\", <origin>, <spawnflags>, <radius>, <height> )";
+    const std::string boxUsage =
+        "USAGE: spawn( \"trigger_box\", <origin>, <spawnflags>, <width>, <length>, <height> )";
+    EXPECT_EQ(radiusUsage, Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(-5), F(10)}));
+    EXPECT_EQ(radiusUsage, Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(5), F(-0.5f)}));
+    EXPECT_EQ(boxUsage, Function("spawn", {S("trigger_box"), V(0, 0, 0), I(0), F(8), F(-1e30f), F(8)}));
+    EXPECT_EQ("float inf is not a finite number",
+              Function("spawn", {S("trigger_damage"), V(0, 0, 0), I(0), F(8), F(std::numeric_limits<float>::infinity())}))
+        << "the float reader refuses what is not finite";
+    EXPECT_EQ(before, EntitiesInUse()) << "a refused trigger is freed";
+    ASSERT_EQ("", Function("spawn", {S("trigger_radius"), V(0, 0, 0), I(0), F(0), F(10)}));
+    G_FreeEntity(ResultEntity());
 }
 
 TEST_F(ScrSpawnTest, TheThirtyThirdLiveTurretEndsTheMap)

@@ -12,12 +12,14 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_spawn.h"
 #include "game/g_test_support.h"
+#include "game/g_main.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_velmoor.h"
 #include "server/sv_init.h"
 #include "support/engine_test_env.h"
 #include "support/entity_text.h"
+#include "universal/assertive.h"
 #include "universal/q_parse.h"
 
 namespace {
@@ -122,6 +124,17 @@ protected:
         return error;
     }
     static EntityText World() { return EntityText().Entity("worldspawn"); }
+    // One field of the level's script declarations as a script load leaves them: the name, its
+    // field id in two bytes and its type.
+    static std::string FieldDeclaration(const char *name, unsigned int id, int type)
+    {
+        std::string declaration = name;
+        declaration += '\0';
+        declaration += static_cast<char>(id & 0xFF);
+        declaration += static_cast<char>(id >> 8);
+        declaration += static_cast<char>(type);
+        return declaration;
+    }
 
     // The entity a script's getent(value, key) returns, or null.
     game_entity_t *GetEnt(const char *value, const char *key)
@@ -224,21 +237,11 @@ TEST_F(SpawnTest, FieldsAndUnknownClassesSpawnEntitiesScriptsFind)
 
 TEST_F(SpawnTest, KeysOutsideTheTableBecomeScriptFieldsOfTheirDeclaredTypes)
 {
-    // The editor's field declarations as a script load leaves them: each name, its field id in two
-    // bytes and its type.
     enum : unsigned int { kSpeed = 900, kLabel, kOffset, kLaps };
-    std::string declarations;
-    const auto declare = [&](const char *name, unsigned int id, int type) {
-        declarations += name;
-        declarations += '\0';
-        declarations += static_cast<char>(id & 0xFF);
-        declarations += static_cast<char>(id >> 8);
-        declarations += static_cast<char>(type);
-    };
-    declare("speed", kSpeed, VAR_FLOAT);
-    declare("label", kLabel, VAR_STRING);
-    declare("offset", kOffset, VAR_VECTOR);
-    declare("laps", kLaps, VAR_INTEGER);
+    std::string declarations = FieldDeclaration("speed", kSpeed, VAR_FLOAT) +
+                               FieldDeclaration("label", kLabel, VAR_STRING) +
+                               FieldDeclaration("offset", kOffset, VAR_VECTOR) +
+                               FieldDeclaration("laps", kLaps, VAR_INTEGER);
     gScrVarPub[kServer].fieldBuffer = declarations.data();
     const std::string error = Spawn(World()
                                         .Entity("info_notnull")
@@ -400,6 +403,80 @@ TEST_F(SpawnTest, NewStringsTurnEscapesAndRefuseLongText)
     const char *cut = G_FormatIntVector(big);
     EXPECT_EQ(31u, std::strlen(cut)) << "cut at its 32-byte buffer";
     EXPECT_EQ(0, std::strncmp(cut, "(-2147483648 -2147483648 -", 26));
+}
+
+// Map values that the spawn's users cannot take, with failed assertions ending the process as they
+// do in the server.
+class SpawnRefusalTest : public SpawnTest {
+protected:
+    void SetUp() override
+    {
+        SpawnTest::SetUp();
+        Assert_SetHandler(nullptr);
+    }
+};
+
+TEST_F(SpawnRefusalTest, AMapScriptModelWithoutAModelOfItsOwnIsKilled)
+{
+    for (const char *model : {"", "*", "*1", "*70000"}) {
+        EntityText text = World().Entity("script_model").Key("origin", "8 0 0");
+        if (*model)
+            text.Key("model", model);
+        CmdPrintCapture prints;
+        EXPECT_EQ("", Spawn(text)) << model;
+        EXPECT_EQ(0, m_spawned) << model;
+        EXPECT_TRUE(prints.Saw("Killing script_model at (8.000000 0.000000 0.000000) because the model is invalid.\n"))
+            << model;
+    }
+    G_RunFrame(level.time + 50);
+}
+
+TEST_F(SpawnRefusalTest, NonFiniteVectorsAndFloatsEndTheMapNamingTheEntity)
+{
+    enum : unsigned int { kSpeed = 900 };
+    std::string declarations = FieldDeclaration("speed", kSpeed, VAR_FLOAT);
+    gScrVarPub[kServer].fieldBuffer = declarations.data();
+    const struct {
+        EntityText text;
+        const char *error;
+    } cases[] = {
+        {World().Entity("script_origin").Key("targetname", "door").Key("origin", "nan 0 0"),
+         "origin \"nan 0 0\" of script_origin \"door\" is not finite"},
+        {World().Entity("info_notnull").Key("origin", "1e39 0 0"), "origin \"1e39 0 0\" of info_notnull is not finite"},
+        {World().Entity("script_model").Key("angles", "nan inf -inf"),
+         "angles \"nan inf -inf\" of script_model is not finite"},
+        {World().Entity("misc_unknown_thing").Key("lerp_to_darker", "inf"),
+         "lerp_to_darker \"inf\" of misc_unknown_thing is not finite"},
+        {World().Entity("info_notnull").Key("speed", "-nan"), "speed \"-nan\" of info_notnull is not finite"},
+        {World().Key("northyaw", "1e40"), "northyaw \"1e40\" of worldspawn is not finite"},
+        {World().Entity("info_vehicle_node").Key("targetname", "start").Key("origin", "0 inf 0"),
+         "origin \"0 inf 0\" of info_vehicle_node \"start\" is not finite"},
+        {World().Entity("info_vehicle_node").Key("targetname", "start").Key("speed", "nan"),
+         "speed \"nan\" of info_vehicle_node \"start\" is not finite"},
+        {World().Entity("heli_height_lock").Key("model", "*1").Key("origin", "0 0 -inf"),
+         "origin \"0 0 -inf\" of heli_height_lock is not finite"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(std::string("\x15") + c.error, Spawn(c.text));
+    gScrVarPub[kServer].fieldBuffer = nullptr;
+    const std::string longText(500, 'x');
+    EXPECT_EQ("\x15origin \"nan " + longText.substr(0, 60) + "\" of " + longText.substr(0, 64) + " is not finite",
+              Spawn(World().Entity(longText).Key("origin", "nan " + longText)))
+        << "the error names a long value and class by their first 64 characters";
+    EXPECT_EQ("", Spawn(World().Entity("node_pathnode").Key("origin", "nan 0 0")))
+        << "a path node at no number becomes a bad node when the nodes drop to the floor";
+    EXPECT_EQ("", Spawn(World().Entity("info_notnull").Key("origin", "1e38 -1e38 0").Key("angles", "720 0 -0")));
+}
+
+TEST_F(SpawnRefusalTest, AScriptErrorOfAMapSpawnIsADropErrorAndNeverLeftPending)
+{
+    level.initializing = 0;
+    EXPECT_EQ("\x15model 'crate_model' not precached",
+              Spawn(World().Entity("script_model").Key("clientside", "1").Key("model", "crate_model")));
+    EXPECT_EQ(nullptr, gScrVarPub[kServer].error_message);
+    EXPECT_EQ("", Spawn(World().Entity("script_model").Key("clientside", "1").Key("model", "*1")))
+        << "a brush model's number names no model to register";
+    EXPECT_EQ("", Configstring(1078 + 1));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
+#include "universal/assertive.h"
 
 namespace {
 
@@ -39,21 +40,22 @@ protected:
                                               0, 0);
     }
 
-    // The drop error of spawning one map block, "" when it spawns.
+    // The drop error of spawning one block as the map's spawn does (into the level's spawn
+    // variables, which the map-only classes need), "" when it spawns.
     std::string SpawnBlockError(const char *text)
     {
         const char *saved = G_GetEntityParsePoint();
         G_SetEntityParsePoint(text);
-        SpawnVar spawnVar{};
-        EXPECT_TRUE(G_ParseSpawnVars(&spawnVar));
+        EXPECT_TRUE(G_ParseSpawnVars(&level.spawnVar));
         G_SetEntityParsePoint(saved);
         std::string message;
         try {
-            G_CallSpawn(&spawnVar);
+            G_CallSpawn(&level.spawnVar);
         } catch (const ComErrorUnwind &) {
             message = Com_GetErrorMessage();
             com_errorEntered = 0;
         }
+        level.spawnVar.spawnVarsValid = false;
         return message;
     }
 };
@@ -123,6 +125,30 @@ TEST_F(TriggerTest, MapBlocksMustGiveTheirSizes)
     EXPECT_EQ(SpawnBlockError("{\n\"classname\" \"trigger_radius\"\n\"origin\" \"0 0 0\"\n\"radius\" \"32\"\n"
                               "\"height\" \"64\"\n}\n"),
               "");
+}
+
+TEST_F(TriggerTest, MapSizesBelowZeroOrNotFiniteAreRefusedLikeMissingOnes)
+{
+    Assert_SetHandler(nullptr);
+    const struct {
+        const char *block;
+        const char *error;
+    } cases[] = {
+        {"\"classname\" \"trigger_radius\" \"radius\" \"-5\" \"height\" \"8\"",
+         "\x15radius \"-5\" of trigger_radius is below 0"},
+        {"\"classname\" \"trigger_radius\" \"radius\" \"5\" \"height\" \"nan\"",
+         "\x15height \"nan\" of trigger_radius is not finite"},
+        {"\"classname\" \"trigger_disk\" \"radius\" \"-500\"", "\x15radius \"-500\" of trigger_disk is below 0"},
+        {"\"classname\" \"trigger_box\" \"width\" \"8\" \"length\" \"-1e39\" \"height\" \"8\"",
+         "\x15length \"-1e39\" of trigger_box is not finite"},
+        {"\"classname\" \"trigger_box\" \"width\" \"8\" \"length\" \"8\" \"height\" \"-0.5\"",
+         "\x15height \"-0.5\" of trigger_box is below 0"},
+        {"\"classname\" \"trigger_damage\" \"wait\" \"inf\"", "\x15wait \"inf\" of trigger_damage is not finite"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.error, SpawnBlockError((std::string("{ ") + c.block + " }").c_str())) << c.block;
+    EXPECT_EQ("", SpawnBlockError("{ \"classname\" \"trigger_radius\" \"radius\" \"0\" \"height\" \"0\" }"))
+        << "a size of 0 is a size";
 }
 
 } // namespace

@@ -149,4 +149,16 @@ TEST_F(VehicleTest, ThirtyThreeDefinitionsGiveTheDefaultToTheLast)
     EXPECT_EQ(G_GetVehicleInfoIndex(""), -1);
 }
 
+TEST_F(VehicleTest, HeightsBeyondTheIntRangeAreOutOfTheWorld)
+{
+    game_entity_t ent = {};
+    const float heights[] = {3e38f, -3e38f, std::nanf(""), 70000.0f};
+    for (float z : heights) {
+        const vec3_t position = {0.0f, 0.0f, z};
+        EXPECT_FALSE(VEH_IsInWorld(&ent, position)) << z;
+    }
+    const vec3_t inside = {0.0f, 0.0f, 100.0f};
+    EXPECT_TRUE(VEH_IsInWorld(&ent, inside));
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon//cmd.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -183,4 +184,18 @@ void RunServerFrame()
     while (RouterHasDatagrams() && !deadline.Passed())
         std::this_thread::yield();
     SV_WaitServer();
+}
+
+std::string RunMapCommand(const char *line)
+{
+    std::string error;
+    if (!Com_RunWithRecovery([line] {
+            Cmd_ExecuteLineNoItem(0, 0, line);
+            Cbuf_Execute(0, 0);
+        })) {
+        error = Com_GetErrorMessage();
+        EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+        Com_ErrorCleanup();
+    }
+    return error;
 }

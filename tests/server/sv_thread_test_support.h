@@ -24,6 +24,10 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
                                     const std::function<void()> &beforeMap, bool withNetwork = false);
 // One 50 ms server frame; the packets waiting at the router are handled before its tick.
 void RunServerFrame();
+// A console command (a map command) as the console runs it on the main thread: a drop unwinds to
+// the frame's recovery point, whose clean-up ends the server and the game. The drop's text, ""
+// when none.
+std::string RunMapCommand(const char *line);
 // The common dvars the server reads, with the common layer's defaults, for tests in this
 // process. The rest of the common table stays out: other tests register some of its dvars with
 // defaults of their own, and a registration must keep an earlier one's default.

@@ -3,6 +3,7 @@
 // sight tests, and the clip model chosen for an entity.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -36,6 +37,8 @@ TEST(SvPackedSolid, BoundsPackIntoThreeClampedBytes)
         {16, -10, 30, 0x800000, 16 | 138 << 8 | 1 << 16},
         {255, -254, 223, kSolid, 1},
         {16, 0, 72, 0, 0},
+        {3e38f, 0, 3e38f, kSolid, 255 | 1 << 8 | 255 << 16}, // beyond any int
+        {std::nanf(""), 0, std::nanf(""), kSolid, 1 | 1 << 8 | 1 << 16},
     };
     for (const Case &c : cases) {
         game_entity_t ent;

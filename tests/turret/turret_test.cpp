@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 
 #include "game/sentient.h"
 #include "game/g_utils.h"
@@ -10,6 +11,7 @@
 #include "turret/turret.h"
 #include "turret/turret_aim.h"
 #include "turret/turret_support.h"
+#include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -65,6 +67,48 @@ TEST_F(TurretTest, UnknownAndUnprecachedWeaponsAreRefused)
     G_ResetItemRegistry();
     level.precacheAllowed = 0;
     EXPECT_EQ("turret 'test_turret_mp' not precached", Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)}));
+    EXPECT_EQ(0, G_CountTurrets());
+}
+
+TEST_F(TurretTest, TimesBeyondTheIntRangeAreClampedBeforeConversion)
+{
+    Assert_SetHandler(nullptr);
+    struct Case {
+        Keys keys;
+        int yaw, pitch, suppression;
+    };
+    const Case cases[] = {
+        {{{"convergencetime", "1e10"}}, INT_MAX, 0, 0},
+        {{{"yawconvergencetime", "-1e10"}, {"pitchconvergencetime", "2147484"}}, 0, INT_MAX, 0},
+        {{{"suppressionTime", "3e38"}}, 0, 0, INT_MAX},
+        {{{"pitchconvergencetime", "1000000"}}, 0, 1000000000, 0},
+    };
+    for (const Case &c : cases) {
+        game_entity_t *turret = Turret(kWeapon, kTurretSpot, 0.0f, c.keys);
+        EXPECT_EQ(c.yaw, turret->pTurretInfo->yawConvergenceTime);
+        EXPECT_EQ(c.pitch, turret->pTurretInfo->pitchConvergenceTime);
+        EXPECT_EQ(c.suppression, turret->pTurretInfo->suppressionTime);
+        G_FreeEntity(turret);
+    }
+    const int initializing = level.initializing;
+    EXPECT_EQ("\x15" "aiSpread \"inf\" of a map block is not finite",
+              DropErrorOf([&] { Turret(kWeapon, kTurretSpot, 0.0f, {{"aiSpread", "inf"}}); }));
+    level.initializing = initializing;
+    for (int i = TURRET_ENTITY_FIRST; i < TURRET_ENTITY_FIRST + TURRET_ENTITY_COUNT; ++i) {
+        if (g_entities[i].r.inuse)
+            G_FreeEntity(&g_entities[i]);
+    }
+    EXPECT_EQ(0, G_CountTurrets());
+}
+
+TEST_F(TurretTest, AMapTurretOfAWeaponThatIsNoTurretEndsItsSpawnWithADropError)
+{
+    Assert_SetHandler(nullptr);
+    game_entity_t *ent = G_SpawnTurretEntity();
+    EXPECT_EQ("\x15" "Could not load turret 'test_rifle_mp'",
+              DropErrorOf([&] { G_SpawnTurret(ent, "test_rifle_mp", nullptr); }));
+    EXPECT_EQ(nullptr, gScrVarPub[SCRIPTINSTANCE_SERVER].error_message) << "nothing left for the next script run";
+    G_FreeEntity(ent);
     EXPECT_EQ(0, G_CountTurrets());
 }
 
