@@ -193,6 +193,12 @@ struct demo_t {
     DemoPlayback *playback;
     int32_t messageSequence; // -1 after a reset
     int32_t lastSnapshotTime; // -1 after a reset
+    // Recording: the gamestate's message sequence and whether one is recorded; per client the
+    // last reliable command recorded and the session state the game last reported.
+    int32_t gamestateSequence;
+    uint8_t gamestateRecorded;
+    int32_t clientCommandSequence[DEMO_MAX_CLIENTS];
+    int32_t clientSessionState[DEMO_MAX_CLIENTS];
     DemoProfileEntry profile[DEMO_PROFILE_KIND_COUNT];
 };
 

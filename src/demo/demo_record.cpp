@@ -1,14 +1,25 @@
 #include "demo/demo_record.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
+#include "demo/demo_file.h"
 #include "demo/demo_format.h"
+#include "game/g_dvars.h"
+#include "live/live_services_stream.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
+#include "universal/q_shared.h"
 
 namespace {
 struct DemoSaveCmd {
@@ -29,6 +40,81 @@ int Demo_SaveCmd(jqBatch *batch)
     Demo_SaveInternal(cmd->size, cmd->data, cmd->writeFooter != 0, cmd->print != 0);
     Com_WorkerCmdEnd(batch, cmd, true);
     return JQ_BATCH_DONE;
+}
+
+const char *Demo_DvarText(const dvar_t *dvar, const char *name)
+{
+    if (!dvar)
+        dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
+bool Demo_IsValidClient(int clientNum)
+{
+    return clientNum >= 0 && clientNum < DEMO_MAX_CLIENTS;
+}
+
+// The match's demo name from the game type, the map and the local time of the UTC clock.
+void Demo_BuildName()
+{
+    const time_t now = static_cast<time_t>(LiveStorage_GetUTCTime());
+    tm local = {};
+    localtime_r(&now, &local);
+    I_snprintf(demo.name, sizeof(demo.name), "%s_%s_%d_%d_%d_%d_%d", Demo_DvarText(g_gametype, "g_gametype"),
+               Demo_DvarText(sv_mapname, "mapname"), local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+               local.tm_hour, local.tm_min);
+}
+
+void Demo_FillFooterStrings()
+{
+    DemoFooter &f = demo.footer;
+    I_snprintf(f.gametype, sizeof(f.gametype), "%s", Demo_DvarText(g_gametype, "g_gametype"));
+    I_snprintf(f.mapname, sizeof(f.mapname), "%s", Demo_DvarText(sv_mapname, "mapname"));
+    I_snprintf(f.zmGameModeGroup, sizeof(f.zmGameModeGroup), "%s", Demo_DvarText(nullptr, "ui_zm_gamemodegroup"));
+    I_snprintf(f.zmStartLocation, sizeof(f.zmStartLocation), "%s", Demo_DvarText(nullptr, "ui_zm_mapstartlocation"));
+    f.creationTime = LiveStorage_GetUTCTime();
+}
+
+void Demo_FillHeader()
+{
+    DemoHeader &h = demo.header;
+    h.version = DEMO_VERSION;
+    h.isClip = 0;
+    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : DEMO_MAX_CLIENTS;
+    h.maxClients = maxClients < DEMO_MAX_CLIENTS ? maxClients : DEMO_MAX_CLIENTS;
+    h.hasExtraProfileData = demo_extraNetworkProfileData && Dvar_GetBool(demo_extraNetworkProfileData);
+    h.isZombies = Com_SessionMode_IsZombiesGame();
+    Demo_SetLagFlag(0);
+    h.defaultClient = -1;
+    h.isOnline = Com_SessionMode_IsOnlineGame();
+    h.isPrivateMatch = Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH);
+    h.isWagerMatch = Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH);
+    h.isSystemLink = Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK);
+    h.isConsolePlatform = Com_IsConsoleClientPlatform();
+    h.isDedicatedServer = 1;
+}
+
+// Commands a client has not acknowledged yet are recorded as well.
+void Demo_TakeActiveClientsCommandSequences()
+{
+    if (!svs.clients)
+        return;
+    const int count = SV_MaxClients() < DEMO_MAX_CLIENTS ? SV_MaxClients() : DEMO_MAX_CLIENTS;
+    for (int i = 0; i < count; ++i) {
+        const server_client_t &cl = svs.clients[i];
+        if (cl.header.state == CS_ACTIVE)
+            demo.clientCommandSequence[i] = cl.reliableAcknowledge;
+    }
+}
+
+// A message appended at the next byte boundary: a 3-bit count of the pad bits that reach it,
+// the pad bits, then the message's bytes.
+void Demo_WriteByteAligned(msg_t *msg, const msg_t *appended)
+{
+    const int pad = (-(msg->bit + 3)) & 7;
+    MSG_WriteBits(msg, pad, 3);
+    MSG_WriteBits(msg, 0, static_cast<unsigned int>(pad));
+    MSG_WriteData(msg, appended->data, appended->cursize);
 }
 
 void Demo_CopyHeliPatchesToFooter()
@@ -65,6 +151,81 @@ void Demo_SaveBlock(int size, const uint8_t *data, bool writeFooter, bool print)
     Demo_WriteFooter(demo.file, &demo.footer);
 }
 } // namespace
+
+void Demo_StartRecording()
+{
+    if (!Demo_IsIdle()) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "You cant record a demo file when it is recording/playing back.\n");
+        return;
+    }
+    Demo_Reset();
+    Demo_BuildName();
+    if (!Demo_OpenDemoFile()) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Demo Initialization Failed!!. Couldn't start demo recording.\n");
+        return;
+    }
+    Demo_FillFooterStrings();
+    Demo_FillHeader();
+    const int socketBuffer = demo_streamingSendSocketBuffSizeForRecording
+                                 ? Dvar_GetInt(demo_streamingSendSocketBuffSizeForRecording)
+                                 : 0;
+    if (const dvar_t *buffSize = Dvar_FindVar("dwStreamingSendSocketBuffSize"))
+        Dvar_SetInt(buffSize, socketBuffer);
+    Demo_WriteHeader(&demo.msg, false);
+    Demo_SetState(DEMO_STATE_RECORDING);
+    Demo_TakeActiveClientsCommandSequences();
+}
+
+void Demo_WriteGamestate(int clientNum, const msg_t *gamestateMsg, int messageSequence)
+{
+    if (!Demo_ShouldRecord() || !Demo_IsRecording() || demo.gamestateRecorded)
+        return;
+    ASSERT(gamestateMsg);
+    const int before = demo.msg.cursize;
+    MSG_WriteBits(&demo.msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
+    MSG_WriteLong(&demo.msg, messageSequence);
+    demo.gamestateSequence = messageSequence;
+    Demo_WriteByteAligned(&demo.msg, gamestateMsg);
+    Demo_AddProfile(DEMO_PROFILE_GAMESTATE, demo.msg.cursize - before);
+    Demo_FlushBlock(true);
+    demo.gamestateRecorded = 1;
+    Demo_DebugPrintf(DEMO_DEBUG_WRITE, "DEMO: w Type: %d Client: %d Size: %d msgSeq: %d\n", DEMO_MSG_SERVER_MESSAGE,
+                     clientNum, gamestateMsg->cursize, messageSequence);
+}
+
+bool Demo_IsGamestateRecorded()
+{
+    return demo.gamestateRecorded != 0;
+}
+
+int Demo_GetDefaultClient()
+{
+    return demo.header.defaultClient;
+}
+
+void Demo_ResetClientCommandSequence(int clientNum)
+{
+    if (Demo_IsValidClient(clientNum))
+        demo.clientCommandSequence[clientNum] = 0;
+}
+
+void Demo_SetClientSessionState(int clientNum, int sessionState)
+{
+    if (Demo_IsValidClient(clientNum))
+        demo.clientSessionState[clientNum] = sessionState;
+}
+
+void Demo_FlushBlock(bool printGamestate)
+{
+    PIXBeginNamedEvent(0, "wait & assist Demo_Save");
+    Demo_WaitForSaves();
+    PIXEndNamedEvent();
+    MSG_WriteBits(&demo.msg, DEMO_MSG_END_OF_BLOCK, DEMO_MSG_TYPE_BITS);
+    Demo_Save(demo.msgBuffers[demo.msgBufferIndex], demo.msg.cursize, false, printGamestate);
+    demo.msgBufferIndex ^= 1;
+    MSG_Init(&demo.msg, demo.msgBuffers[demo.msgBufferIndex], DEMO_MSG_BUFFER_SIZE);
+    Demo_DebugPrintf(DEMO_DEBUG_WRITE | DEMO_DEBUG_BLOCKS, "DEMO: Switching to buffer %d\n", demo.msgBufferIndex);
+}
 
 void Demo_Save(const uint8_t *data, int size, bool writeFooter, bool print)
 {

@@ -1,7 +1,23 @@
 #pragma once
-// Demo recording on the server: the recorder's state in the demo record, and saving the message
-// buffers as compressed blocks (on a worker thread with demo_save_smp).
+// Demo recording on the server: starting a match's demo, the gamestate the first client receives,
+// the per-client bookkeeping, and saving the message buffers as compressed blocks (on a worker
+// thread with demo_save_smp).
 #include <cstdint>
+
+struct msg_t;
+
+// Opens the match's demo "%s_%s_%d_%d_%d_%d_%d" (game type, map, month, day, year, hour, minute)
+// and writes its header; refused with a print unless the demo system is idle.
+void Demo_StartRecording();
+// Records the gamestate sent to a client as its own block; only the first one is recorded.
+void Demo_WriteGamestate(int clientNum, const msg_t *gamestateMsg, int messageSequence);
+bool Demo_IsGamestateRecorded();
+int Demo_GetDefaultClient();
+// A client connecting in the slot: its reliable commands are recorded from the first on.
+void Demo_ResetClientCommandSequence(int clientNum);
+void Demo_SetClientSessionState(int clientNum, int sessionState);
+// Ends the block in demo.msg, saves it and goes on in the other message buffer.
+void Demo_FlushBlock(bool printGamestate);
 
 // Saves size bytes of a message buffer as a block, then the footer and trailer when asked.
 void Demo_Save(const uint8_t *data, int size, bool writeFooter, bool print);

@@ -1,26 +1,10 @@
 #include "demo/demo_services_server.h"
 
-void Demo_StartRecording()
-{
-}
-
-void Demo_SetClientSessionState(int, int)
-{
-}
-
 void Demo_PostStreamStatsForRound(int)
 {
 }
 
 void Demo_SetIntermissionView(const float *, const float *)
-{
-}
-
-void Demo_RecordGameState(const msg_t *msg, int sequence)
-{
-}
-
-void Demo_ResetClient(int clientNum)
 {
 }
 

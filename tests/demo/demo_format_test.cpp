@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "demo/demo_disk_test.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
 #include "demo/demo_reader.h"
@@ -21,52 +22,6 @@
 #include "win32/win_identity.h"
 
 namespace {
-
-struct ParsedBlock {
-    uint32_t compressedSize;
-    uint32_t uncompressedSize;
-    std::vector<uint8_t> inflated;
-};
-
-struct ParsedFile {
-    std::vector<ParsedBlock> blocks;
-    uint32_t trailerLength = 0;
-    uint32_t trailerVersion = 0;
-    bool complete = false;
-};
-
-uint32_t WordAt(const std::vector<uint8_t> &bytes, size_t at, bool bigEndian)
-{
-    uint32_t word;
-    std::memcpy(&word, bytes.data() + at, 4);
-    return bigEndian ? __builtin_bswap32(word) : word;
-}
-
-// Splits a file into its blocks and trailer as the format lays them out.
-ParsedFile ParseFile(const std::vector<uint8_t> &bytes, bool bigEndian)
-{
-    ParsedFile file;
-    size_t at = 0;
-    while (bytes.size() - at > 8) {
-        ParsedBlock block;
-        block.compressedSize = WordAt(bytes, at, bigEndian);
-        block.uncompressedSize = WordAt(bytes, at + 4, bigEndian);
-        if (block.compressedSize == 0 || at + 8 + block.compressedSize > bytes.size() - 8)
-            return file;
-        block.inflated.resize(65536);
-        const int size = Com_ZlibDecompress(bytes.data() + at + 8, static_cast<int>(block.compressedSize),
-                                            block.inflated.data(), 65536);
-        block.inflated.resize(static_cast<size_t>(size > 0 ? size : 0));
-        file.blocks.push_back(block);
-        at += 8 + block.compressedSize;
-    }
-    if (bytes.size() - at != 8)
-        return file;
-    file.trailerLength = WordAt(bytes, at, bigEndian);
-    file.trailerVersion = WordAt(bytes, at + 4, bigEndian);
-    file.complete = true;
-    return file;
-}
 
 void FillHeader()
 {
@@ -171,23 +126,8 @@ std::vector<uint8_t> WriteMessage(bool withHeader, int firstSequence, int endTyp
     return std::vector<uint8_t>(buffer, buffer + msg.cursize);
 }
 
-class DemoFileFormatTest : public testing::Test {
+class DemoFileFormatTest : public DemoDiskTest {
 protected:
-    void SetUp() override
-    {
-        DemoTestEnv_Reset();
-        m_fs.Begin();
-        Dvar_SetBool(demo_usefilesystem, true);
-    }
-    void TearDown() override
-    {
-        if (demo.file)
-            Demo_FileClose(demo.file);
-        demo.file = 0;
-        DemoTestEnv_Reset();
-        m_fs.Stop();
-    }
-
     // A recording opened under the name, its header written, stopped at once.
     std::vector<uint8_t> RecordAndStop(const char *name, int platform)
     {
@@ -225,7 +165,6 @@ protected:
         demo.file = 0;
     }
 
-    FilesTestFileSystem m_fs;
 };
 
 TEST_F(DemoFileFormatTest, ARecordingStoppedAtOnceIsOneBlockThenTheFooterAndTheTrailer)
@@ -235,10 +174,10 @@ TEST_F(DemoFileFormatTest, ARecordingStoppedAtOnceIsOneBlockThenTheFooterAndTheT
     for (int platform : platforms) {
         const bool bigEndian = platform != CLIENT_PLATFORM_PC;
         const std::vector<uint8_t> bytes = RecordAndStop("stopped", platform);
-        const ParsedFile file = ParseFile(bytes, bigEndian);
+        const DemoTestParsedFile file = DemoTest_SplitFile(bytes, bigEndian);
         ASSERT_TRUE(file.complete) << platform;
         ASSERT_EQ(2u, file.blocks.size()) << platform;
-        const ParsedBlock &data = file.blocks[0];
+        const DemoTestParsedBlock &data = file.blocks[0];
         EXPECT_EQ(data.uncompressedSize, data.inflated.size());
         EXPECT_EQ(8 + file.blocks[1].compressedSize, file.trailerLength);
         EXPECT_EQ(static_cast<uint32_t>(DEMO_VERSION), file.trailerVersion);
@@ -256,7 +195,7 @@ TEST_F(DemoFileFormatTest, ARecordingStoppedAtOnceIsOneBlockThenTheFooterAndTheT
         else
             EXPECT_EQ(pcBlock, data.inflated) << "the same message bytes behind big-endian sizes";
         // Read in the other order the sizes make no sense.
-        EXPECT_NE(data.compressedSize, WordAt(bytes, 0, !bigEndian));
+        EXPECT_NE(data.compressedSize, DemoTest_WordAt(bytes, 0, !bigEndian));
     }
 }
 
@@ -273,14 +212,14 @@ TEST_F(DemoFileFormatTest, TwoBlocksFooterAndTrailerReadBackThroughTheProgramsRe
     const std::vector<uint8_t> pcBytes = ReadBytes("demos/t.demo");
     const std::vector<uint8_t> consoleBytes = ReadBytes("demos/t_console.demo");
     ASSERT_EQ(pcBytes.size(), consoleBytes.size());
-    const ParsedFile pc = ParseFile(pcBytes, false);
-    const ParsedFile console = ParseFile(consoleBytes, true);
+    const DemoTestParsedFile pc = DemoTest_SplitFile(pcBytes, false);
+    const DemoTestParsedFile console = DemoTest_SplitFile(consoleBytes, true);
     ASSERT_TRUE(pc.complete);
     ASSERT_TRUE(console.complete);
     ASSERT_EQ(3u, console.blocks.size());
     for (size_t i = 0; i < pc.blocks.size(); ++i)
         EXPECT_EQ(pc.blocks[i].inflated, console.blocks[i].inflated) << i;
-    EXPECT_EQ(__builtin_bswap32(WordAt(pcBytes, 0, false)), WordAt(consoleBytes, 0, false));
+    EXPECT_EQ(__builtin_bswap32(DemoTest_WordAt(pcBytes, 0, false)), DemoTest_WordAt(consoleBytes, 0, false));
     EXPECT_EQ(pc.trailerLength, console.trailerLength);
 
     // Each copy is read by a program of its own platform.
@@ -318,8 +257,8 @@ TEST_F(DemoFileFormatTest, CopyingABlockToABufferNeedsRoomBeyondTheBlock)
         EXPECT_STREQ("\x15" "Demo_WriteToBuffer: Buffer limit reached while writing into the buffer", com_errorMessage);
     }
     EXPECT_EQ(length, Demo_CopyBlockToBuffer(&demo.memBlock, buffer.data(), length + 1));
-    EXPECT_EQ(static_cast<uint32_t>(demo.memBlock.compressedSize), WordAt(buffer, 0, false));
-    EXPECT_EQ(message.size(), WordAt(buffer, 4, false));
+    EXPECT_EQ(static_cast<uint32_t>(demo.memBlock.compressedSize), DemoTest_WordAt(buffer, 0, false));
+    EXPECT_EQ(message.size(), DemoTest_WordAt(buffer, 4, false));
     EXPECT_EQ(0, std::memcmp(buffer.data() + 8, demo.memBlock.compressedMsgBuf, demo.memBlock.compressedSize));
 }
 
@@ -330,7 +269,7 @@ TEST_F(DemoFileFormatTest, AClipFooterInABufferHasEmptyListsItsDurationAndATrail
     std::vector<uint8_t> buffer(4096);
     const int used = Demo_WriteFooterToBuffer(&footer, buffer.data(), static_cast<int>(buffer.size()), 42000);
     buffer.resize(static_cast<size_t>(used));
-    const ParsedFile file = ParseFile(buffer, false);
+    const DemoTestParsedFile file = DemoTest_SplitFile(buffer, false);
     ASSERT_TRUE(file.complete);
     ASSERT_EQ(1u, file.blocks.size());
     EXPECT_EQ(static_cast<uint32_t>(used - 8), file.trailerLength);

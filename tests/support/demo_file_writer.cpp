@@ -167,3 +167,35 @@ std::vector<uint8_t> DemoTest_SimpleFile(const DemoTestHeader &header, const Dem
     writer.Footer(footer);
     return writer.Bytes();
 }
+
+uint32_t DemoTest_WordAt(const std::vector<uint8_t> &bytes, size_t at, bool bigEndian)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + at, 4);
+    return bigEndian ? __builtin_bswap32(word) : word;
+}
+
+DemoTestParsedFile DemoTest_SplitFile(const std::vector<uint8_t> &bytes, bool bigEndian)
+{
+    DemoTestParsedFile file;
+    size_t at = 0;
+    while (bytes.size() - at > 8) {
+        DemoTestParsedBlock block;
+        block.compressedSize = DemoTest_WordAt(bytes, at, bigEndian);
+        block.uncompressedSize = DemoTest_WordAt(bytes, at + 4, bigEndian);
+        if (block.compressedSize == 0 || at + 8 + block.compressedSize > bytes.size() - 8)
+            return file;
+        block.inflated.resize(65536);
+        const int size = Com_ZlibDecompress(bytes.data() + at + 8, static_cast<int>(block.compressedSize),
+                                            block.inflated.data(), 65536);
+        block.inflated.resize(static_cast<size_t>(size > 0 ? size : 0));
+        file.blocks.push_back(block);
+        at += 8 + block.compressedSize;
+    }
+    if (bytes.size() - at != 8)
+        return file;
+    file.trailerLength = DemoTest_WordAt(bytes, at, bigEndian);
+    file.trailerVersion = DemoTest_WordAt(bytes, at + 4, bigEndian);
+    file.complete = true;
+    return file;
+}

@@ -86,3 +86,21 @@ std::vector<uint8_t> DemoTest_Deflate(const std::vector<uint8_t> &data);
 // then the footer.
 std::vector<uint8_t> DemoTest_SimpleFile(const DemoTestHeader &header, const DemoTestFooter &footer,
                                          bool bigEndian = false);
+
+// A file split into its blocks (each inflated) and trailer as the format lays them out; complete
+// when the blocks end exactly 8 bytes before the end.
+struct DemoTestParsedBlock {
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+    std::vector<uint8_t> inflated;
+};
+
+struct DemoTestParsedFile {
+    std::vector<DemoTestParsedBlock> blocks;
+    uint32_t trailerLength = 0;
+    uint32_t trailerVersion = 0;
+    bool complete = false;
+};
+
+uint32_t DemoTest_WordAt(const std::vector<uint8_t> &bytes, size_t at, bool bigEndian);
+DemoTestParsedFile DemoTest_SplitFile(const std::vector<uint8_t> &bytes, bool bigEndian);

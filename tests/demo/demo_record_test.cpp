@@ -1,0 +1,148 @@
+// Recording a match's demo into "demos": the start refuses a busy demo system, names the film
+// after the game type, map and time and writes the header; the first gamestate is its own block;
+// the stop closes the file so that the program's reader takes it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/demo_disk_test.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_file.h"
+#include "demo/demo_format.h"
+#include "demo/demo_reader.h"
+#include "demo/demo_record.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg.h"
+#include "support/demo_test_env.h"
+#include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "universal/q_shared.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
+
+namespace {
+
+const uint8_t GAMESTATE[] = {'g', 'a', 'm', 'e', 's', 't', 'a', 't', 'e', 0, 0xff, 7};
+constexpr int GAMESTATE_SEQUENCE = 42;
+
+class DemoRecordTest : public DemoDiskTest {
+protected:
+    static void WriteGamestate()
+    {
+        uint8_t bytes[sizeof(GAMESTATE)];
+        std::memcpy(bytes, GAMESTATE, sizeof(bytes));
+        msg_t msg;
+        MSG_InitReadOnly(&msg, bytes, sizeof(bytes));
+        Demo_WriteGamestate(0, &msg, GAMESTATE_SEQUENCE);
+    }
+
+};
+
+TEST_F(DemoRecordTest, AStartWhileRecordingOrPlayingIsRefused)
+{
+    Demo_SetState(DEMO_STATE_PLAYING);
+    StdoutCapture prints;
+    Demo_StartRecording();
+    EXPECT_NE(std::string::npos, prints.Text().find("You cant record a demo file when it is recording/playing back.\n"));
+    EXPECT_TRUE(Demo_IsPlaying());
+    EXPECT_EQ(0, demo.file);
+    Demo_SetState(DEMO_STATE_IDLE);
+}
+
+TEST_F(DemoRecordTest, TheStartNamesTheFilmAndWritesTheHeaderOfADedicatedServer)
+{
+    Demo_SetLagFlag(DEMO_LAG_FLAG_HIGH);
+    Demo_StartRecording();
+    ASSERT_TRUE(Demo_IsRecording());
+    EXPECT_NE(0, demo.file);
+    EXPECT_TRUE(std::regex_match(demo.name, std::regex(".*_.*_([1-9]|1[0-2])_[0-9]{1,2}_[0-9]{4}_[0-9]{1,2}_[0-9]{1,2}")))
+        << demo.name;
+    EXPECT_EQ(DEMO_VERSION, demo.header.version);
+    EXPECT_EQ(-1, Demo_GetDefaultClient());
+    EXPECT_EQ(1, demo.header.isDedicatedServer);
+    EXPECT_EQ(0, demo.header.isClip);
+    EXPECT_LE(demo.header.maxClients, DEMO_MAX_CLIENTS);
+    EXPECT_EQ(0, Demo_GetLagFlag());
+    EXPECT_NE(0u, demo.footer.creationTime);
+    EXPECT_FALSE(Demo_IsGamestateRecorded());
+    EXPECT_GT(demo.msg.cursize, 0) << "the header waits in the message buffer";
+}
+
+// The job queue on the main thread only: queued saves run inside the waits.
+class JobQueueOnMainThread {
+public:
+    JobQueueOnMainThread()
+    {
+        Sys_InitMainThread();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
+    ~JobQueueOnMainThread() { jqStop(); }
+};
+
+TEST_F(DemoRecordTest, OnlyTheFirstGamestateIsRecordedAsABlockOfItsOwn)
+{
+    JobQueueOnMainThread jobs;
+    DemoTestEnv_SetBool(demo_save_smp, true);
+    Demo_StartRecording();
+    ASSERT_TRUE(Demo_IsRecording());
+    const int empty = Demo_GetFileSize();
+    WriteGamestate();
+    EXPECT_TRUE(Demo_IsGamestateRecorded());
+    EXPECT_EQ(1, demo.msgBufferIndex);
+    EXPECT_EQ(0, demo.msg.cursize);
+    Demo_WaitForSaves();
+    const int afterGamestate = Demo_GetFileSize();
+    EXPECT_GT(afterGamestate, empty);
+    WriteGamestate();
+    EXPECT_EQ(1, demo.msgBufferIndex);
+    EXPECT_EQ(afterGamestate, Demo_GetFileSize());
+    // Each later block goes on in the other buffer.
+    Demo_FlushBlock(false);
+    EXPECT_EQ(0, demo.msgBufferIndex);
+    Demo_Stop(0);
+}
+
+TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter)
+{
+    Demo_StartRecording();
+    ASSERT_TRUE(Demo_IsRecording());
+    WriteGamestate();
+    const std::string name = demo.name;
+    const DemoFooter footer = demo.footer;
+    Demo_Stop(0);
+    EXPECT_TRUE(Demo_IsIdle());
+
+    Demo_Reset();
+    I_snprintf(demo.name, sizeof(demo.name), "%s", name.c_str());
+    demo.file = Demo_OpenForRead(va("%s.demo", demo.name), false);
+    ASSERT_NE(0, demo.file);
+    ASSERT_TRUE(Demo_ReadHeaderAndFooter());
+    EXPECT_EQ(DEMO_VERSION, demo.header.version);
+    EXPECT_EQ(1, demo.header.isDedicatedServer);
+    EXPECT_EQ(DEMO_MSG_SERVER_MESSAGE, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
+    EXPECT_EQ(GAMESTATE_SEQUENCE, MSG_ReadLong(&demo.msg));
+    const int pad = MSG_ReadBits(&demo.msg, 3);
+    EXPECT_EQ(0, MSG_ReadBits(&demo.msg, static_cast<unsigned int>(pad)));
+    uint8_t gamestate[sizeof(GAMESTATE)] = {};
+    MSG_ReadData(&demo.msg, gamestate, sizeof(gamestate));
+    EXPECT_EQ(0, std::memcmp(GAMESTATE, gamestate, sizeof(gamestate)));
+    EXPECT_EQ(DEMO_MSG_END_OF_BLOCK, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
+    EXPECT_FALSE(demo.msg.overflowed);
+    Demo_ReadNextBlock();
+    EXPECT_EQ(DEMO_MSG_END_OF_DEMO, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
+    EXPECT_EQ(DEMO_VERSION, demo.footer.version);
+    EXPECT_STREQ(footer.gametype, demo.footer.gametype);
+    EXPECT_STREQ(footer.mapname, demo.footer.mapname);
+    EXPECT_EQ(footer.creationTime, demo.footer.creationTime);
+    Demo_FileClose(demo.file);
+    demo.file = 0;
+}
+
+} // namespace
