@@ -8,6 +8,7 @@
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
 #include "game/g_dvars.h"
+#include "game/g_local.h"
 #include "live/live_services_stream.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -213,6 +214,38 @@ void Demo_SetClientSessionState(int clientNum, int sessionState)
 {
     if (Demo_IsValidClient(clientNum))
         demo.clientSessionState[clientNum] = sessionState;
+}
+
+void Demo_AddDefaultBookmark(int type, int time, int clientNum1, int clientNum2, int value, int entityNum, int eType,
+                             int birthTime, int flag, int extra)
+{
+    DemoFooter &f = demo.footer;
+    if (f.bookmarkCount >= DEMO_MAX_BOOKMARKS)
+        return;
+    if ((type == DEMO_BOOKMARK_SCORE_EVENT || type == DEMO_BOOKMARK_MEDAL) && value < 1)
+        return;
+    // Compared unsigned, so that "no client" (-1 or 255) is above the clients as well.
+    if (static_cast<unsigned>(clientNum1) > DEMO_MAX_CLIENTS)
+        clientNum1 = 0;
+    if (static_cast<unsigned>(clientNum2) > DEMO_MAX_CLIENTS)
+        clientNum2 = clientNum1;
+    const DemoBookmarkFields fields = {type,  entityNum, clientNum1, clientNum2,
+                                       extra, eType,     level.matchState.archivedState.roundsPlayed,
+                                       flag,  value,     time,       birthTime};
+    f.defaultBookmarks[f.bookmarkCount] = Demo_PackBookmark(fields);
+    if (time < birthTime)
+        Com_PrintError(CON_CHANNEL_CLIENT, "Demo bookmark: the birth time %d is greater than the current time %d for entity %d\n",
+                       birthTime, time, entityNum);
+    Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Bookmark - Type: %d Time: %d ClientNum1: %d ClientNum2: %d\n", type,
+                     time, clientNum1, clientNum2);
+    ++f.bookmarkCount;
+}
+
+void Demo_SetIntermissionPoint(const float *origin, const float *angles)
+{
+    ASSERT(origin && angles);
+    std::memcpy(demo.intermissionOrigin, origin, sizeof(demo.intermissionOrigin));
+    std::memcpy(demo.intermissionAngles, angles, sizeof(demo.intermissionAngles));
 }
 
 void Demo_FlushBlock(bool printGamestate)

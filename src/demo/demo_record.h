@@ -16,6 +16,13 @@ int Demo_GetDefaultClient();
 // A client connecting in the slot: its reliable commands are recorded from the first on.
 void Demo_ResetClientCommandSequence(int clientNum);
 void Demo_SetClientSessionState(int clientNum, int sessionState);
+// Appends a default bookmark for the footer; dropped when 2500 exist, and a score event or medal
+// (types 7 and 8) of a value below 1. Client numbers above 18 become client 0, respectively the
+// first client.
+void Demo_AddDefaultBookmark(int type, int time, int clientNum1, int clientNum2, int value, int entityNum, int eType,
+                             int birthTime, int flag, int extra);
+// The view a spectator's or intermission player's recorded state shows.
+void Demo_SetIntermissionPoint(const float *origin, const float *angles);
 // Ends the block in demo.msg, saves it and goes on in the other message buffer.
 void Demo_FlushBlock(bool printGamestate);
 

@@ -4,10 +4,6 @@ void Demo_PostStreamStatsForRound(int)
 {
 }
 
-void Demo_SetIntermissionView(const float *, const float *)
-{
-}
-
 void Demo_AddServerCommandBytes(int clientNum, int bytes)
 {
 }
@@ -25,7 +21,3 @@ void Demo_SetServerUpload(int bytesSent, int budget)
 {
 }
 
-void Demo_AddDefaultBookmark(int type, int time, int clientNum, int otherClientNum, int entityType, int value0,
-                             int value1)
-{
-}

@@ -7,12 +7,8 @@
 
 // Writes the round's streaming statistics while a demo records; none does here.
 void Demo_PostStreamStatsForRound(int round);
-// The view the recorded demo shows at intermission, kept only while a demo records.
-void Demo_SetIntermissionView(const float *origin, const float *angles);
 
 void Demo_AddServerCommandBytes(int clientNum, int bytes);
 bool Demo_IsSnapshotDue();
 void Demo_WriteSnapshot();
 void Demo_SetServerUpload(int bytesSent, int budget);
-void Demo_AddDefaultBookmark(int type, int time, int clientNum, int otherClientNum, int entityType, int value0,
-                             int value1);

@@ -32,7 +32,6 @@ enum : int {
     MESSAGE_HEADER_BYTES = 4,
     MESSAGE_SIZE_PERIOD_MESSAGES = 1000,
     BANDWIDTH_BOOKMARK_MSEC = 2000,
-    DEMO_BOOKMARK_BANDWIDTH = 27,
     RATE_BOOST_FORCED_PERIOD_MSEC = 10000,
     RATE_BOOST_FORCED_SUSPENSION_MSEC = 5000,
 };
@@ -362,7 +361,7 @@ static void SV_AddBandwidthBookmark()
     if (!Com_SessionMode_IsOnlineGame() || s_traffic.bytesLastSecond < Com_GetDedicatedBandwidth() / 8)
         return;
     s_traffic.lastBookmarkTime = svs.time;
-    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BANDWIDTH, svs.time, -1, -1, 0, 0, 0);
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSERVERBANDWIDTH, svs.time, -1, -1, 0, 0, 0, 0, 0, 0);
 }
 
 static void SV_UpdateTrafficWindow()

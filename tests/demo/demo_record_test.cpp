@@ -15,6 +15,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_reader.h"
 #include "demo/demo_record.h"
+#include "game/g_local.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "support/demo_test_env.h"
@@ -143,6 +144,65 @@ TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter
     EXPECT_EQ(footer.creationTime, demo.footer.creationTime);
     Demo_FileClose(demo.file);
     demo.file = 0;
+}
+
+TEST_F(DemoRecordTest, ABookmarkKeepsItsFieldsAndTheRound)
+{
+    level.matchState.archivedState.roundsPlayed = 3;
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_KILL, 5000, 4, 11, 3, 77, 2, 4000, 1, 5);
+    level.matchState.archivedState.roundsPlayed = 0;
+    ASSERT_EQ(1, demo.footer.bookmarkCount);
+    const DemoBookmarkFields f = Demo_UnpackBookmark(demo.footer.defaultBookmarks[0]);
+    EXPECT_EQ(DEMO_BOOKMARK_KILL, f.type);
+    EXPECT_EQ(5000, f.time);
+    EXPECT_EQ(4, f.clientNum1);
+    EXPECT_EQ(11, f.clientNum2);
+    EXPECT_EQ(3, f.value);
+    EXPECT_EQ(77, f.entityNum);
+    EXPECT_EQ(2, f.entityType);
+    EXPECT_EQ(4000, f.birthTime);
+    EXPECT_EQ(1, f.flag);
+    EXPECT_EQ(5, f.extra);
+    EXPECT_EQ(3, f.roundNumber);
+}
+
+TEST_F(DemoRecordTest, BookmarkClientsAboveTheMatchAreReplaced)
+{
+    const struct {
+        int clientNum1, clientNum2, expected1, expected2;
+    } cases[] = {
+        {18, 18, 18, 18}, {19, 5, 0, 5}, {3, 255, 3, 3}, {-1, -1, 0, 0}, {7, 19, 7, 7},
+    };
+    for (const auto &c : cases) {
+        Demo_Reset();
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_EVENT, 100, c.clientNum1, c.clientNum2, 0, 0, 0, 0, 0, 0);
+        ASSERT_EQ(1, demo.footer.bookmarkCount);
+        const DemoBookmarkFields f = Demo_UnpackBookmark(demo.footer.defaultBookmarks[0]);
+        EXPECT_EQ(c.expected1, f.clientNum1) << c.clientNum1 << " " << c.clientNum2;
+        EXPECT_EQ(c.expected2, f.clientNum2) << c.clientNum1 << " " << c.clientNum2;
+    }
+}
+
+TEST_F(DemoRecordTest, ScoreEventsAndMedalsNeedAValueAndTheListEndsAt2500)
+{
+    const struct {
+        int type, value;
+        bool kept;
+    } cases[] = {
+        {DEMO_BOOKMARK_MEDAL, 0, false},       {DEMO_BOOKMARK_SCORE_EVENT, -1, false},
+        {DEMO_BOOKMARK_MEDAL, 1, true},        {DEMO_BOOKMARK_SCORE_EVENT, 100, true},
+        {DEMO_BOOKMARK_ROUND_RESULT, 0, true},
+    };
+    for (const auto &c : cases) {
+        Demo_Reset();
+        Demo_AddDefaultBookmark(c.type, 100, 0, 0, c.value, 0, 0, 0, 0, 0);
+        EXPECT_EQ(c.kept ? 1 : 0, demo.footer.bookmarkCount) << c.type << " " << c.value;
+    }
+    Demo_Reset();
+    for (int i = 0; i < DEMO_MAX_BOOKMARKS + 1; ++i)
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_EVENT, i, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(DEMO_MAX_BOOKMARKS, demo.footer.bookmarkCount);
+    EXPECT_EQ(DEMO_MAX_BOOKMARKS - 1, Demo_UnpackBookmark(demo.footer.defaultBookmarks[DEMO_MAX_BOOKMARKS - 1]).time);
 }
 
 } // namespace
