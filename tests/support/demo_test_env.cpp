@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "demo/demo.h"
+#include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "qcommon/com_sessionmode.h"
@@ -51,6 +52,7 @@ void DemoTestEnv_Init()
         EngineEnv_InitHunk();
         GametypeSettingsTest_Install();
         Demo_RegisterDvars();
+        Demo_RegisterCommands();
         Demo_InitFileHandler();
     });
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-// Once per process: the hunk, the game-type settings and the demo dvars.
+// Once per process: the hunk, the game-type settings, the demo dvars and commands.
 void DemoTestEnv_Init();
 // The demo record reset, no memory file, the demo dvars and demo_usefilesystem at their defaults,
 // the pc client platform and an offline public session.
