@@ -523,9 +523,9 @@ void BG_CreateDogAnims(DogAnimAllocFn alloc)
 
 void BG_ShutdownEntityAnimStates()
 {
-    if (Com_SessionMode_IsZombiesGame())
-        BG_FreeAnimStateDefs();
-    else
+    // Multiplayer scripts precache definitions too: what they hold goes with the game.
+    BG_FreeAnimStateDefs();
+    if (!Com_SessionMode_IsZombiesGame())
         s_dogAnims = nullptr;
 }
 

@@ -107,7 +107,12 @@ int G_MaterialIndex(const char *name)
     ASSERT(name);
     if (!*name)
         return 0;
-    ASSERT(std::strlen(name) < MATERIAL_NAME_SIZE);
+    // The name comes from a script.
+    if (std::strlen(name) >= MATERIAL_NAME_SIZE) {
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, "material name is too long (> %i): %.*s", MATERIAL_NAME_SIZE - 1,
+                   MATERIAL_NAME_SIZE, name);
+        return 0;
+    }
     char lower[MATERIAL_NAME_SIZE];
     I_strlcpy(lower, name, sizeof(lower));
     I_strlwr(lower);

@@ -66,6 +66,9 @@ void G_DebugCircleEx(const float *center, float radius, const float *normal, con
 {
     vec3_t n, p, q;
     Vec3NormalizeTo(normal, n);
+    // A circle around the viewer's eye, or too far off for the length, faces up.
+    if (!Vec3IsNormalized(n))
+        Vec3Set(n, 0.0f, 0.0f, 1.0f);
     Vec3Perpendicular(n, p);
     Vec3Cross(n, p, q);
     vec3_t points[kCirclePoints];

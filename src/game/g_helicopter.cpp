@@ -37,22 +37,34 @@ static game_entity_t *HeliCmd_GetVehicleEntity(scr_entref_t entref)
     return ent;
 }
 
+// The helicopter-only methods write helicopter state and free vehicles: any other self, a player
+// above all, is refused.
+static game_entity_t *HeliCmd_GetHelicopter(scr_entref_t entref)
+{
+    game_entity_t *ent = HeliCmd_GetVehicleEntity(entref);
+    if (ent && ent->s.eType != ET_HELICOPTER) {
+        Scr_ObjectError(SCRIPTINSTANCE_SERVER, "entity is not a helicopter");
+        return nullptr;
+    }
+    return ent;
+}
+
 void HeliCmd_FreeHelicopter(scr_entref_t entref)
 {
-    if (game_entity_t *ent = GScr_GetEntityForMethod(entref))
+    if (game_entity_t *ent = HeliCmd_GetHelicopter(entref))
         G_FreeEntity(ent);
 }
 
 // The stage is a byte on the wire: a larger value keeps its low 8 bits.
 void HeliCmd_SetDamageStage(scr_entref_t entref)
 {
-    if (game_entity_t *ent = GScr_GetEntityForMethod(entref))
+    if (game_entity_t *ent = HeliCmd_GetHelicopter(entref))
         ent->s.un1 = static_cast<uint8_t>(Scr_GetInt(SCRIPTINSTANCE_SERVER, 0));
 }
 
 void HeliCmd_SetHeliHeightLock(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    game_entity_t *ent = HeliCmd_GetHelicopter(entref);
     if (!ent)
         return;
     int16_t &flags = ent->s.un2.vehicleState.flags;
@@ -92,7 +104,7 @@ static float HeliCmd_DistanceInside(const heli_height_lock_patch_t &patch, const
 
 void HeliCmd_IsInsideHeliHeightLock(scr_entref_t entref)
 {
-    const game_entity_t *ent = HeliCmd_GetVehicleEntity(entref);
+    const game_entity_t *ent = HeliCmd_GetHelicopter(entref);
     if (!ent)
         return;
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {

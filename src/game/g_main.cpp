@@ -26,6 +26,7 @@
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_factions.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
@@ -472,6 +473,8 @@ void ShutdownGame(int freeScripts)
     BG_ClearWeaponDefs();
     if (freeScripts) {
         BG_ShutdownEntityAnimStates();
+        // The registered script-mover trees go with the scripts' trees.
+        BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
         // Before the script data that holds the actor corpse slots is cleared.
         G_FreeAnimTrees();
         GScr_FreeScripts();

@@ -870,6 +870,9 @@ void ActorCmd_SetEntityTarget(scr_entref_t entref)
     if (!actor)
         return;
     game_entity_t *target = GScr_GetEntity(0);
+    // The target becomes the actor's enemy, which is never itself.
+    if (target == actor->ent)
+        Scr_ParamError(kInst, 0, "an actor cannot target itself");
     const unsigned int args = Scr_GetNumParam(kInst);
     const float weight = args > 1 ? std::clamp(Scr_GetFloat(kInst, 1), 0.0f, 1.0f) : 1.0f;
     const unsigned int tag = args > 2 ? Scr_GetConstLowercaseString(kInst, 2) : 0;

@@ -45,21 +45,29 @@ bool AnimOfTree(actor_t *actor, unsigned int arg, uint16_t *out)
     return true;
 }
 
+const char *DefName(const AnimStateDef *def)
+{
+    return SL_ConvertToString(def->aiType);
+}
+
 // The actor of an anim-state definition method; null after the error when its AI type has none
 // (a dog outside the zombies mode).
 actor_t *AsdActor(scr_entref_t entref, const char *method)
 {
     actor_t *actor = Actor_GetSelf(entref);
-    if (actor && !BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF)) {
+    if (!actor)
+        return nullptr;
+    const AnimStateDef *def = BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF);
+    if (!def) {
         Scr_Errorf(kInst, "%s: the actor has no AnimStateDef", method);
         return nullptr;
     }
+    // Precached after the game's start, a definition is never loaded: it has no states to read.
+    if (def->size <= 0) {
+        Scr_Errorf(kInst, "%s: the actor's AnimStateDef %s is not loaded", method, DefName(def));
+        return nullptr;
+    }
     return actor;
-}
-
-const char *DefName(const AnimStateDef *def)
-{
-    return SL_ConvertToString(def->aiType);
 }
 
 // The state named by the argument, or the family's error.

@@ -26,7 +26,8 @@ constexpr float kNotifyWeight = 0.001f;
 constexpr unsigned int kNotifyOnGoal = 2;
 constexpr int kFlagAnimBlended = 0x40000;
 constexpr int kFlagNoAnimBlendMark = 0x2000;
-constexpr int kScriptMoverSide = 0;
+// The server's list of script-mover trees; the client side keeps its own.
+constexpr int kScriptMoverSide = SCRIPTMOVER_SIDE_SERVER;
 
 float s_animRates[kAnimRateSlots];
 bool s_animRatesSet = false;

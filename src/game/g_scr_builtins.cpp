@@ -1,6 +1,7 @@
 #include "game/g_hudelem.h"
 #include "game/g_scr_builtins.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -1766,9 +1767,9 @@ BuiltinMethod FindMethod(Table table, const char **pName, int *type, int *minArg
 
 } // namespace
 
-int GScr_GetBuiltinTableRowCount(int table)
+std::span<const BuiltinDef> GScr_GetBuiltinTable(int table)
 {
-    return static_cast<int>(s_tables[table].size());
+    return s_tables[table];
 }
 
 game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref)
@@ -1798,6 +1799,18 @@ game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref)
                    SL_ConvertToString(ent->classname), targetname);
     }
     return ent;
+}
+
+void GScr_CheckBox(const char *builtin, unsigned int index, const float *mins, const float *maxs)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(mins[i]) || !std::isfinite(maxs[i]))
+            Scr_ParamErrorf(inst, index, "%s: the box (%g, %g, %g) to (%g, %g, %g) is out of range", builtin, mins[0],
+                            mins[1], mins[2], maxs[0], maxs[1], maxs[2]);
+        if (mins[i] > maxs[i])
+            Scr_ParamErrorf(inst, index, "%s: mins (%g, %g, %g) above maxs (%g, %g, %g)", builtin, mins[0], mins[1],
+                            mins[2], maxs[0], maxs[1], maxs[2]);
+    }
 }
 
 BuiltinFunction GScr_GetCommonFunction(const char **pName, int *type, int *minArgs, int *maxArgs)

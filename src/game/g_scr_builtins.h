@@ -2,6 +2,7 @@
 // The server game's ten builtin tables and the two lookups through which the script linker
 // resolves builtin names, with the self checks that method handlers share.
 #include <cstdint>
+#include <span>
 
 #include "clientscript/scr_builtin_table.h"
 #include "clientscript/scr_vm.h"
@@ -26,9 +27,9 @@ BuiltinMethod Actor_GetMethod(const char **pName, int *minArgs, int *maxArgs);
 BuiltinMethod GScr_GetCommonMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
 BuiltinMethod GScr_GetMPMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
 
-// The row counts of the ten tables in search order (functions first, then methods).
-enum : int { BUILTIN_TABLE_COUNT = 10 };
-int GScr_GetBuiltinTableRowCount(int table);
+// The ten tables in search order (functions first, then methods).
+enum : int { BUILTIN_TABLE_COUNT = 10, BUILTIN_FIRST_METHOD_TABLE = 2 };
+std::span<const BuiltinDef> GScr_GetBuiltinTable(int table);
 
 // Self checks of method handlers: the game entity of a reference of class entity (else the self
 // error "not an entity"); a player method's self must also have a game client.
@@ -36,6 +37,10 @@ game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref);
 game_entity_t *GScr_GetPlayerEntityForMethod(scr_entref_t entref);
 // A common method valid on players only: the script error names the entity when it has no client.
 game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref);
+
+// The world's box code takes finite boxes whose mins are nowhere above their maxs: a script box
+// that is not one is the error of the builtin on argument index.
+void GScr_CheckBox(const char *builtin, unsigned int index, const float *mins, const float *maxs);
 
 // The animation builtins' trace for the entity g_dumpAnimsCommands names: the animation, its
 // weight, time and rate, the script position of the call and the command text.

@@ -96,7 +96,7 @@ bool TouchesBox(game_entity_t *volume, vec3_t mins, vec3_t maxs)
     return SV_EntityTouchesBox(mins, maxs, volume);
 }
 
-void VolumeBox(vec3_t mins, vec3_t maxs)
+void VolumeBox(const char *builtin, vec3_t mins, vec3_t maxs)
 {
     vec3_t origin, lo, hi;
     Scr_GetVector(kInst, 0, origin);
@@ -104,6 +104,7 @@ void VolumeBox(vec3_t mins, vec3_t maxs)
     Scr_GetVector(kInst, 2, hi);
     Vec3Add(origin, lo, mins);
     Vec3Add(origin, hi, maxs);
+    GScr_CheckBox(builtin, 1, mins, maxs);
 }
 
 } // namespace
@@ -151,7 +152,7 @@ void GScr_GetBrushModelCenter()
 void GScr_GetTouchingVolume()
 {
     vec3_t mins, maxs;
-    VolumeBox(mins, maxs);
+    VolumeBox("gettouchingvolume", mins, maxs);
     Bounds_ExpandHeightToWidth(mins, maxs);
     static int touched[MAX_TOUCHING];
     const int count = CM_AreaEntities(mins, maxs, touched, MAX_TOUCHING, TOUCHING_VOLUME_MASK);
@@ -286,6 +287,8 @@ void ScrCmd_IsTouching(scr_entref_t entref)
         Scr_GetVector(kInst, 1, grow);
         Vec3Sub(mins, grow, mins);
         Vec3Add(maxs, grow, maxs);
+        // A negative growth shrinks the box, past its middle when large.
+        GScr_CheckBox("istouching", 1, mins, maxs);
     }
     Scr_AddInt(kInst, TouchesBox(volume, mins, maxs) ? 1 : 0);
 }
@@ -310,7 +313,7 @@ void ScrCmd_IsTouchingVolume(scr_entref_t entref)
 {
     game_entity_t *self = GScr_GetEntityForMethod(entref);
     vec3_t mins, maxs;
-    VolumeBox(mins, maxs);
+    VolumeBox("istouchingvolume", mins, maxs);
     Scr_AddInt(kInst, TouchesBox(self, mins, maxs) ? 1 : 0);
 }
 

@@ -74,14 +74,20 @@ const char *ClassName(const game_entity_t *ent)
     return ent->classname ? SL_ConvertToString(ent->classname) : "";
 }
 
+// Every link method's self must take links: a player not yet spawned does not.
+void CheckSupportsLinkTo(const game_entity_t *ent)
+{
+    if (!(ent->flags & FL_SUPPORTS_LINKTO))
+        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support linkTo", ClassName(ent),
+                         G_EntityTypeName(ent));
+}
+
 void EntityLink(scr_entref_t entref, bool blend)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     ent->s.lerp.eFlags |= EF_LINKED_TO_TAG;
     game_entity_t *parent = GScr_GetEntity(0);
-    if (!(ent->flags & FL_SUPPORTS_LINKTO))
-        Scr_ObjectErrorf(inst, "entity (classname: '%s', type: '%s') does not currently support linkTo", ClassName(ent),
-                         G_EntityTypeName(ent));
+    CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);
     const unsigned int argCount = Scr_GetNumParam(inst);
     bool linked;
@@ -151,6 +157,7 @@ void PlayerLink(scr_entref_t entref, int setFlags)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->client)
         Scr_ObjectError(inst, "not a player entity");
+    CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);
     if ((setFlags & LINK_FLAG_WEAPON_VIEW) && tag != scr_const.tag_player)
         Scr_Error(inst, "This function only supports linking to tags named 'tag_player'.", false);
@@ -224,6 +231,9 @@ void ScrCmd_EnableLinkTo(scr_entref_t entref)
 void ScrCmd_LinkToUpdateOffset(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    // The offsets are the link's: without one there is nothing to update.
+    if (!G_EntIsLinked(ent))
+        Scr_ObjectError(inst, va("entity %i is not linked", entref.entnum));
     vec3_t origin;
     Scr_GetVector(inst, 0, origin);
     G_SetEntityOrigin(ent, origin);
@@ -231,11 +241,9 @@ void ScrCmd_LinkToUpdateOffset(scr_entref_t entref)
     if (Scr_GetNumParam(inst) > 1) {
         Scr_GetVector(inst, 1, angles);
         G_SetEntityAngles(ent, angles);
-    } else if (ent->tagInfo) {
+    } else {
         // Without angles the link keeps the angle offset it has.
         AxisToAngles(ent->tagInfo->axis, angles);
-    } else {
-        Vec3Clear(angles);
     }
     G_SetAttachOffset(ent, origin, angles);
 }
@@ -259,6 +267,7 @@ void ScrCmd_PlayerLinkToBlend(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
     game_entity_t *parent = GScr_GetEntity(0);
+    CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);
     const LinkTimes origin = CheckLinkTimes({ReadFloatOr(2, 1.0f), ReadFloatOr(3, 0.0f), ReadFloatOr(4, 0.0f)});
     const LinkTimes angle = CheckLinkTimes(
@@ -299,6 +308,7 @@ void ScrCmd_PlayerLinkToAbsolute(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent->client)
         Scr_ObjectError(inst, "Not a player entity");
+    CheckSupportsLinkTo(ent);
     const unsigned int tag = ReadTag(1);
     game_client_t *client = ent->client;
     client->linkViewFraction = 1.0f;

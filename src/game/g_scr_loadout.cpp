@@ -361,10 +361,11 @@ void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
 
 void ScrCmd_IsBonusCardActive(scr_entref_t entref)
 {
-    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    // The answer is in the self's client slot and stats.
+    const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
     const int card = Scr_GetInt(kInst, 0);
     const int classIndex = Scr_GetInt(kInst, 1);
-    if (svs.clients[player->s.number].bIsTestClient || !player->client) {
+    if (svs.clients[player->s.number].bIsTestClient) {
         Scr_AddInt(kInst, 0);
         return;
     }

@@ -140,10 +140,10 @@ game_entity_t *MissileSelf(scr_entref_t entref)
     return ent->r.inuse && ent->s.eType == ET_MISSILE && BG_GetWeaponIndex(ent->s.weapon) ? ent : nullptr;
 }
 
-// The muzzle computation of the self's own weapon.
+// The muzzle computation of the self's own weapon, which aims with a client's view.
 void SelfMuzzle(scr_entref_t entref, weaponParms *wp)
 {
-    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
     G_SetupWeaponParms(wp, ent->s.weapon);
     G_CalcMuzzlePoints(ent, wp, 0);
 }

@@ -127,6 +127,17 @@ match_state_unarchived_t &Unarchived()
     return level.matchState.unarchivedState;
 }
 
+// A time scale for the engine, inside the range of its time scale settings.
+float TimeScaleArg(unsigned int index)
+{
+    constexpr float kLeast = 0.001f;
+    constexpr float kMost = 10.0f;
+    const float scale = Scr_GetFloat(INST, index);
+    if (scale < kLeast || scale > kMost)
+        Scr_ParamErrorf(INST, index, "time scale %g is outside %g to %g", scale, kLeast, kMost);
+    return scale;
+}
+
 } // namespace
 
 void G_UpdateMatchState()
@@ -330,8 +341,8 @@ void GScr_SetSlowMotion()
     const unsigned int count = Scr_GetNumParam(INST);
     if (!count)
         Scr_Error(INST, "SetSlowMotion requires at least 1 parameter.", false);
-    const float start = Scr_GetFloat(INST, 0);
-    const float end = count > 1 ? Scr_GetFloat(INST, 1) : 1.0f;
+    const float start = TimeScaleArg(0);
+    const float end = count > 1 ? TimeScaleArg(1) : 1.0f;
     const int duration = count > 2 ? Scr_GetMsec(INST, 2) : 1000;
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", level.time, duration, start, end));
     int ramp = 0;
@@ -383,7 +394,11 @@ void GScr_SetDemoIntermissionPoint()
 
 void GScr_GetAssignedTeam()
 {
-    Scr_AddTeam(INST, SV_GetAssignedTeam(GScr_GetEntity(0)->s.number));
+    // The lobby's team is a client slot's.
+    const game_entity_t *player = GScr_GetEntity(0);
+    if (!player->client)
+        Scr_ParamError(INST, 0, va("entity %i is not a player", player->s.number));
+    Scr_AddTeam(INST, SV_GetAssignedTeam(player->s.number));
 }
 
 void GScr_GetCustomTeamName()

@@ -1,5 +1,7 @@
 #include "game/g_scr_mover.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -83,12 +85,23 @@ float FitTotalTime(float total, float accel, float decel)
     return total;
 }
 
+// A phase of the time argument index gave, in whole milliseconds from the level time (plus the
+// milliseconds already after it): a phase whose end no int holds would end before it starts.
+int PhaseMsec(unsigned int index, float seconds, int after = 0)
+{
+    const int msec = Scr_SecondsToMsec(inst, index, seconds);
+    if (msec > INT_MAX - level.time - after)
+        Scr_ParamErrorf(inst, index, "%g seconds is out of range", seconds);
+    return msec;
+}
+
 MoveTimes ReadMoveTimes()
 {
     MoveTimes times{};
     times.total = Scr_GetFloat(inst, 1);
     if (times.total <= 0.0f)
         Scr_ParamError(inst, 1, "total time must be positive");
+    PhaseMsec(1, times.total);
     if (times.total < 0.001f)
         times.total = 0.001f;
     if (Scr_GetNumParam(inst) > 2) {
@@ -109,6 +122,9 @@ void StartPhase(trajectory_t *tr, int type, int duration, const vec3_t base, con
 {
     tr->trType = static_cast<uint8_t>(type);
     tr->trTime = level.time;
+    // Speeding up or slowing down divides by the phase's milliseconds: a shorter one lasts one.
+    if (type == TR_ACCELERATE || type == TR_DECELERATE)
+        duration = std::max(duration, 1);
     tr->trDuration = duration;
     Vec3Copy(base, tr->trBase);
     Vec3Copy(delta, tr->trDelta);
@@ -128,8 +144,26 @@ void StartLinearPhase(trajectory_t *tr, const vec3_t from, const vec3_t to, int 
     StartPhase(tr, TR_LINEAR_STOP, duration, from, delta);
 }
 
+bool IsFinite(const float *v, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i]))
+            return false;
+    }
+    return true;
+}
+
+// The trajectory code takes finite numbers only: a plan whose speed or distance overflowed is
+// refused with the text before it is evaluated.
+void CheckedEvaluate(const trajectory_t *tr, int time, float *out, const char *refusal)
+{
+    if (!IsFinite(tr->trBase, 3) || !IsFinite(tr->trDelta, 3))
+        Scr_ParamError(inst, 0, refusal);
+    BG_EvaluateTrajectoryFast(tr, time, out);
+}
+
 void PlanMove(trajectory_t *tr, entityMoveInfo_t *info, const vec3_t target, const MoveTimes &times,
-              float *current)
+              float *current, const char *refusal)
 {
     if (tr->trType != TR_STATIONARY)
         BG_EvaluateTrajectoryFast(tr, level.time, current);
@@ -149,7 +183,7 @@ void PlanMove(trajectory_t *tr, entityMoveInfo_t *info, const vec3_t target, con
         Vec3Scale(move, info->speed / (length != 0.0f ? length : 1.0f), velocity);
         if (times.accel > PLAIN_MOVE_TIME) {
             StartPhase(tr, TR_ACCELERATE, Milliseconds(times.accel), current, velocity);
-            BG_EvaluateTrajectoryFast(tr, level.time + tr->trDuration, info->pos1);
+            CheckedEvaluate(tr, level.time + tr->trDuration, info->pos1, refusal);
         } else {
             Vec3Copy(current, info->pos1);
             if (info->midTime > PLAIN_MOVE_TIME) {
@@ -170,8 +204,34 @@ void PlanMove(trajectory_t *tr, entityMoveInfo_t *info, const vec3_t target, con
         if (tr->trDuration > 1)
             --tr->trDuration;
     }
-    BG_EvaluateTrajectoryFast(tr, level.time, current);
+    CheckedEvaluate(tr, level.time, current, refusal);
 }
+
+// A move planned on copies of the entity's trajectory, move info and current value: it reaches
+// the entity only when every number of it is finite, else argument 0 is refused with the text.
+struct PlannedMove {
+    trajectory_t tr;
+    entityMoveInfo_t info;
+    vec3_t current;
+    const char *refusal;
+
+    PlannedMove(const trajectory_t &from, const entityMoveInfo_t &fromInfo, const float *fromCurrent,
+                const char *refusalText)
+        : tr(from), info(fromInfo), refusal(refusalText)
+    {
+        Vec3Copy(fromCurrent, current);
+    }
+    void Commit(trajectory_t *to, entityMoveInfo_t *toInfo, float *toCurrent) const
+    {
+        if (!IsFinite(tr.trBase, 3) || !IsFinite(tr.trDelta, 3) || !IsFinite(info.pos1, 3) ||
+            !IsFinite(info.pos2, 3) || !IsFinite(info.pos3, 3) || !IsFinite(&info.speed, 1) ||
+            !IsFinite(current, 3))
+            Scr_ParamError(inst, 0, refusal);
+        *to = tr;
+        *toInfo = info;
+        Vec3Copy(current, toCurrent);
+    }
+};
 
 void StartMove(game_entity_t *ent, const vec3_t target, const MoveTimes &times)
 {
@@ -180,14 +240,18 @@ void StartMove(game_entity_t *ent, const vec3_t target, const MoveTimes &times)
                   "MoveTo called on linked entity.  MoveTo will never terminate and send move_done, as linked "
                   "entity over-rides this entities position.  Unlink before calling.",
                   false);
+    PlannedMove plan(ent->s.lerp.pos, ent->mover.pos, ent->r.currentOrigin, "the move is too far");
+    PlanMove(&plan.tr, &plan.info, target, times, plan.current, plan.refusal);
+    plan.Commit(&ent->s.lerp.pos, &ent->mover.pos, ent->r.currentOrigin);
     ent->flags &= ~FL_MOVER_SLIDE;
-    PlanMove(&ent->s.lerp.pos, &ent->mover.pos, target, times, ent->r.currentOrigin);
     SV_LinkEntity(ent);
 }
 
 void StartRotation(game_entity_t *ent, const vec3_t target, const MoveTimes &times)
 {
-    PlanMove(&ent->s.lerp.apos, &ent->mover.angle, target, times, ent->r.currentAngles);
+    PlannedMove plan(ent->s.lerp.apos, ent->mover.angle, ent->r.currentAngles, "the rotation is too large");
+    PlanMove(&plan.tr, &plan.info, target, times, plan.current, plan.refusal);
+    plan.Commit(&ent->s.lerp.apos, &ent->mover.angle, ent->r.currentAngles);
     SV_LinkEntity(ent);
 }
 
@@ -382,7 +446,7 @@ void ScrCmd_MoveGravity(scr_entref_t entref)
     vec3_t velocity;
     ReadFiniteVelocity(0, "movegravity", velocity);
     const float time = Scr_GetFloat(inst, 1);
-    StartPhase(&ent->s.lerp.pos, TR_GRAVITY, Milliseconds(time), ent->r.currentOrigin, velocity);
+    StartPhase(&ent->s.lerp.pos, TR_GRAVITY, PhaseMsec(1, time), ent->r.currentOrigin, velocity);
     BG_EvaluateTrajectoryFast(&ent->s.lerp.pos, level.time, ent->r.currentOrigin);
     SV_LinkEntity(ent);
 }
@@ -459,11 +523,11 @@ void ScrCmd_Vibrate(scr_entref_t entref)
     vec3_t direction;
     Scr_GetVector(inst, 0, direction);
     const float amplitude = Scr_GetFloat(inst, 1);
-    const int period = Milliseconds(Scr_GetFloat(inst, 2));
-    const int time = Milliseconds(Scr_GetFloat(inst, 3));
+    const int period = PhaseMsec(2, Scr_GetFloat(inst, 2));
     // A sine over no time has no value: its evaluation divides by the period.
     if (period <= 0)
         Scr_ParamError(inst, 2, "period must be at least 1 ms");
+    const int time = PhaseMsec(3, Scr_GetFloat(inst, 3), period);
     Vec3Normalize(direction);
     Vec3Scale(direction, amplitude, direction);
     vec3_t axis[3];
@@ -480,23 +544,24 @@ void ScrCmd_RotateVelocity(scr_entref_t entref)
     vec3_t velocity;
     Scr_GetVector(inst, 0, velocity);
     const MoveTimes times = ReadMoveTimes();
-    trajectory_t *tr = &ent->s.lerp.apos;
-    entityMoveInfo_t *info = &ent->mover.angle;
-    float *current = ent->r.currentAngles;
+    PlannedMove plan(ent->s.lerp.apos, ent->mover.angle, ent->r.currentAngles, "the angular velocity is too large");
+    trajectory_t *tr = &plan.tr;
+    entityMoveInfo_t *info = &plan.info;
+    float *current = plan.current;
     if (tr->trType != TR_STATIONARY)
         BG_EvaluateTrajectoryFast(tr, level.time, current);
     if (times.accel == 0.0f && times.decel == 0.0f) {
         info->decelTime = 0.0f;
         info->midTime = times.total;
         StartPhase(tr, TR_LINEAR_STOP, Milliseconds(times.total), current, velocity);
-        BG_EvaluateTrajectoryFast(tr, level.time + tr->trDuration, info->pos3);
+        CheckedEvaluate(tr, level.time + tr->trDuration, info->pos3, plan.refusal);
     } else {
         info->midTime = times.total - times.accel - times.decel;
         info->decelTime = times.decel;
         info->speed = Vec3Length(velocity);
         if (times.accel > 0.0f) {
             StartPhase(tr, TR_ACCELERATE, Milliseconds(times.accel), current, velocity);
-            BG_EvaluateTrajectoryFast(tr, level.time + tr->trDuration, info->pos1);
+            CheckedEvaluate(tr, level.time + tr->trDuration, info->pos1, plan.refusal);
         } else {
             Vec3Copy(current, info->pos1);
             if (info->midTime != 0.0f)
@@ -510,10 +575,11 @@ void ScrCmd_RotateVelocity(scr_entref_t entref)
         } else {
             trajectory_t decel{};
             StartPhase(&decel, TR_DECELERATE, Milliseconds(times.decel), info->pos2, velocity);
-            BG_EvaluateTrajectoryFast(&decel, decel.trTime + decel.trDuration, info->pos3);
+            CheckedEvaluate(&decel, decel.trTime + decel.trDuration, info->pos3, plan.refusal);
         }
     }
-    BG_EvaluateTrajectoryFast(tr, level.time, current);
+    CheckedEvaluate(tr, level.time, current, plan.refusal);
+    plan.Commit(&ent->s.lerp.apos, &ent->mover.angle, ent->r.currentAngles);
     SV_LinkEntity(ent);
 }
 

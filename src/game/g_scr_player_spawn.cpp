@@ -24,6 +24,7 @@
 #include "game/g_means_of_death.h"
 #include "game/g_melee.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_main.h"
 #include "game/g_scr_types.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
@@ -234,6 +235,9 @@ void PlayerCmd_spawn(scr_entref_t entref)
     vec3_t origin, angles;
     Scr_GetVector(kInst, 0, origin);
     Scr_GetVector(kInst, 1, angles);
+    // A player is moved, traced and sent from where it spawns, as any spawned entity is.
+    if (!G_IsInNetworkableMapRange(origin))
+        Scr_ReportSpawnOutsideMapError("player", origin);
     if (Scr_GetNumParam(kInst) > 2 && Scr_GetType(kInst, 2) != VAR_UNDEFINED)
         SpawnSystem_RecordManualSpawn(player, origin, Scr_GetString(kInst, 2));
     ClientSpawn(player, origin, angles);

@@ -276,6 +276,11 @@ void ScrCmd_Delete(scr_entref_t entref)
         Scr_Error(kInst, "Cannot delete a client entity", false);
         return;
     }
+    // The world is every trace's and every link's; getgroundent hands it to scripts.
+    if (ent->s.number == ENTITY_NUM_WORLD) {
+        Scr_Error(kInst, "Cannot delete the world entity", false);
+        return;
+    }
     if (level.currentEntityThink == ent->s.number) {
         Scr_Error(kInst, "Cannot delete entity during its think", false);
         return;

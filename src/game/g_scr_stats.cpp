@@ -745,7 +745,8 @@ void GScr_AddRankXP(scr_entref_t entref)
     const score_info_t *info = ScoreInfo_Find(type);
     if (!info)
         Scr_Errorf(INST, "AddRankXP: score type %s not found", type);
-    int xp = static_cast<int>(info->xp);
+    // The type's XP came from a script or a saved game: refused on the type when no int holds it.
+    int xp = Scr_FloatToInt(INST, 0, info->xp);
     if (!xp)
         return;
     const int percent = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : 0;

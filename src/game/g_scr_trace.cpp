@@ -17,6 +17,7 @@
 #include "server/sv_world.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -229,6 +230,8 @@ void GScr_PhysicsTrace()
         Scr_GetVector(kInst, 2, mins);
     if (argc >= 4)
         Scr_GetVector(kInst, 3, maxs);
+    if (argc >= 3)
+        GScr_CheckBox("physicstrace", argc >= 4 ? 3 : 2, mins, maxs);
     const int ignore = argc >= 5 ? IgnoredEntityNum(4) : ENTITY_NUM_NONE;
     const int flags = argc == 6 ? Scr_GetInt(kInst, 5) : PHYSICS_FLAG_SOLID;
     TraceResults trace;

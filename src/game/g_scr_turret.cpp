@@ -340,9 +340,15 @@ void PlayerCmd_CanPlayerPlaceVehicle(scr_entref_t entref)
                   "USAGE: CanPlayerPlaceVehicle( <radius>, <height>, <forward distance>, <up distance>, <sweep "
                   "distance>, <min normal> )\n",
                   false);
+    // The radius and the height make the box the test traces.
+    const float radius = Scr_GetFloat(kInst, 0);
+    const float height = Scr_GetFloat(kInst, 1);
+    if (radius < 0.0f)
+        Scr_ParamErrorf(kInst, 0, "USAGE: CanPlayerPlaceVehicle radius %g must not be negative", radius);
+    if (height < 0.0f)
+        Scr_ParamErrorf(kInst, 1, "USAGE: CanPlayerPlaceVehicle height %g must not be negative", height);
     vec3_t origin, angles;
-    const bool placed = G_CanPlayerPlaceVehicle(player, Scr_GetFloat(kInst, 0), Scr_GetFloat(kInst, 1),
-                                                Scr_GetFloat(kInst, 2), Scr_GetFloat(kInst, 3),
+    const bool placed = G_CanPlayerPlaceVehicle(player, radius, height, Scr_GetFloat(kInst, 2), Scr_GetFloat(kInst, 3),
                                                 Scr_GetFloat(kInst, 4), Scr_GetFloat(kInst, 5), origin, angles);
     G_PushPlacementArray(placed, origin, angles, true);
 }

@@ -1073,9 +1073,15 @@ void VehCmd_SetVehicleAvoidance(scr_entref_t entref)
     if (!ent)
         return;
     scr_vehicle_t *veh = ent->vehicle;
-    if (Scr_GetInt(kInst, 0)) {
+    const bool avoid = Scr_GetInt(kInst, 0) != 0;
+    const bool radiusGiven = NumArgs() > 1 && Scr_GetType(kInst, 1) != VAR_UNDEFINED;
+    const float radius = radiusGiven ? Scr_GetFloat(kInst, 1) : 0.0f;
+    if (radiusGiven && radius <= 0.0f)
+        Scr_ParamError(kInst, 1, va("avoidance radius %g must be positive", radius));
+    if (avoid) {
         veh->flags |= VEH_FLAG_AVOIDANCE;
-        if (ent->avoidHandle == AVOID_HANDLE_NONE) {
+        // A type without a top speed never moves among the agents, as at its spawn.
+        if (ent->avoidHandle == AVOID_HANDLE_NONE && DefOf(ent)->maxSpeed > 0.0f) {
             const vehicle_physic_t &p = veh->phys;
             const float extent = std::max({std::fabs(p.mins[0]), std::fabs(p.mins[1]), std::fabs(p.maxs[0]),
                                            std::fabs(p.maxs[1])});
@@ -1090,8 +1096,8 @@ void VehCmd_SetVehicleAvoidance(scr_entref_t entref)
     }
     if (ent->avoidHandle == AVOID_HANDLE_NONE)
         return;
-    if (NumArgs() > 1 && Scr_GetType(kInst, 1) != VAR_UNDEFINED)
-        Avoid_SetRadius(ent->avoidHandle, Scr_GetFloat(kInst, 1));
+    if (radiusGiven)
+        Avoid_SetRadius(ent->avoidHandle, radius);
     if (NumArgs() > 2 && Scr_GetType(kInst, 2) != VAR_UNDEFINED)
         Avoid_SetPriority(ent->avoidHandle, Scr_GetInt(kInst, 2));
 }

@@ -246,6 +246,25 @@ std::array<float, 3> RadialResult(bool inside, const float *p, const float *base
     return {1.0f, Dot(d, d), reach * reach};
 }
 
+// The spawn system scores within the influencer's radius: it must be positive.
+float InfluencerRadiusArg(const InfluencerCall &call, unsigned int index)
+{
+    const float radius = Scr_GetFloat(INST, index);
+    if (radius <= 0.0f)
+        Scr_ParamErrorf(INST, index, "USAGE: %s radius %g must be positive", call.name, radius);
+    return radius;
+}
+
+// A cylinder's forward and up turn into its rotation: each must have a length, and one a float holds.
+void InfluencerAxisArg(const InfluencerCall &call, unsigned int index, vec3_t axis)
+{
+    Scr_GetVector(INST, index, axis);
+    const float length = Vec3Length(axis);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        Scr_ParamErrorf(INST, index, "USAGE: %s axis (%g, %g, %g) is no direction", call.name, axis[0], axis[1],
+                        axis[2]);
+}
+
 } // namespace
 
 std::vector<std::array<float, 3>> Scr_GetVectorArray(unsigned int index, int maxCount, const char *listName)
@@ -419,7 +438,7 @@ void GScr_AddSphereInfluencer()
     const int type = GetInfluencerType(call);
     vec3_t origin;
     Scr_GetVector(INST, 1, origin);
-    const float radius = Scr_GetFloat(INST, 2);
+    const float radius = InfluencerRadiusArg(call, 2);
     const float score = Scr_GetFloat(INST, 3);
     const int teamMask = Scr_GetInt(INST, 4);
     const char *name = Scr_GetString(INST, 5);
@@ -440,9 +459,9 @@ void GScr_AddCylinderInfluencer()
     vec3_t forward;
     vec3_t up;
     Scr_GetVector(INST, 1, origin);
-    Scr_GetVector(INST, 2, forward);
-    Scr_GetVector(INST, 3, up);
-    const float radius = Scr_GetFloat(INST, 4);
+    InfluencerAxisArg(call, 2, forward);
+    InfluencerAxisArg(call, 3, up);
+    const float radius = InfluencerRadiusArg(call, 4);
     const float length = Scr_GetFloat(INST, 5);
     const float score = Scr_GetFloat(INST, 6);
     const int teamMask = Scr_GetInt(INST, 7);

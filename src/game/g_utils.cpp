@@ -473,13 +473,15 @@ game_entity_t *G_PlaySoundEvent(game_entity_t *ent, int alias, unsigned int noti
 // A pending notification that the sound has ended: an earlier one is raised at once.
 static void G_ArmSoundNotify(game_entity_t *ent, int alias, unsigned int notify)
 {
+    // Raising the pending notify releases the calling builtin's arguments, which may hold the
+    // only reference to the new name.
+    SL_AddRefToString(notify);
     if (ent->soundNotifyString) {
         const unsigned int previous = ent->soundNotifyString;
         ent->soundNotifyString = 0;
         GScr_Notify(ent, previous, 0);
         SL_RemoveRefToString(previous);
     }
-    SL_AddRefToString(notify);
     ent->soundNotifyString = static_cast<uint16_t>(notify);
     ent->soundNotifyAlias = alias;
     ent->soundNotifyTime = SV_GetServerTime();

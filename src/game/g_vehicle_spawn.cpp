@@ -550,11 +550,12 @@ void G_VehicleSetPosition(game_entity_t *ent, const vec3_t origin, const vec3_t 
 
 bool VEH_IsInWorld(game_entity_t *ent, const vec3_t position)
 {
-    const int centre = static_cast<int>(svs.mapCenter[2]);
-    // A height beyond the int range (or no number) is out of the world before any conversion.
-    const bool convertible = std::fabs(position[2]) < 2147483520.0f;
-    const int height = convertible ? static_cast<int>(position[2]) : 0;
-    if (convertible && height >= centre - VEH_WORLD_HALF_HEIGHT && height <= centre + VEH_WORLD_HALF_HEIGHT)
+    // Whole units compared as floats: a script may put the vehicle, or the map centre, further than an
+    // int reaches.
+    const float centre = std::trunc(svs.mapCenter[2]);
+    const float height = std::trunc(position[2]);
+    const float half = static_cast<float>(VEH_WORLD_HALF_HEIGHT);
+    if (height >= centre - half && height <= centre + half)
         return true;
     scr_vehicle_t *veh = ent->vehicle;
     if (!veh)

@@ -136,7 +136,8 @@ bool WalkBox(PredictionTrace *t, vec3_t start, vec3_t end, vec3_t out, bool bAll
             if (!bAllowShrink)
                 return false;
             if (t->box.w > PATH_MIN_SHRINK_WIDTH) {
-                SetBox(&t->box, t->box.w - PATH_SHRINK_STEP, t->box.h - PATH_SHRINK_STEP, 0.0f);
+                // The height never shrinks below the floor of the box.
+                SetBox(&t->box, t->box.w - PATH_SHRINK_STEP, std::max(t->box.h - PATH_SHRINK_STEP, 0.0f), 0.0f);
                 continue;
             }
         }

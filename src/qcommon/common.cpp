@@ -1,5 +1,8 @@
 #include "qcommon/common.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "clientscript/scr_services_core.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
@@ -392,6 +395,16 @@ float Com_GetTotalTimeScale()
     return DvarFloatOr(s_timescaleDvar, 1.0f) * DvarFloatOr(s_comTimescaleDvar, 1.0f) * s_timeScale;
 }
 
+// The time from now at which the ramp from..to passes through the scale, kept inside an int: a
+// ramp between two scales close together would place it further off than any time can be.
+static int RampTime(int now, float scale, float fromScale, float duration, float span)
+{
+    const double offset = (static_cast<double>(fromScale) - scale) * duration / span;
+    const double earliest = static_cast<double>(INT_MIN) - now;
+    const double latest = static_cast<double>(INT_MAX) - now;
+    return now + static_cast<int>(std::clamp(offset, earliest, latest));
+}
+
 void Com_SetTimeScaleRamp(float startScale, float endScale, int durationMs)
 {
     s_rampDelay = 0;
@@ -408,13 +421,13 @@ void Com_SetTimeScaleRamp(float startScale, float endScale, int durationMs)
     const float duration = static_cast<float>(durationMs);
     s_rampStartScale = startScale;
     s_rampEndScale = endScale;
-    s_rampStartTime = now + static_cast<int>((startScale - s_timeScale) * duration / span);
-    s_rampEndTime = now + static_cast<int>((endScale - s_timeScale) * duration / span);
+    s_rampStartTime = RampTime(now, s_timeScale, startScale, duration, span);
+    s_rampEndTime = RampTime(now, s_timeScale, endScale, duration, span);
     s_rampActive = true;
     s_rampStartScale2 = startScale;
     s_rampEndScale2 = endScale;
-    s_rampStartTime2 = now + static_cast<int>((startScale - s_timeScale2) * duration / span);
-    s_rampEndTime2 = now + static_cast<int>((endScale - s_timeScale2) * duration / span);
+    s_rampStartTime2 = RampTime(now, s_timeScale2, startScale, duration, span);
+    s_rampEndTime2 = RampTime(now, s_timeScale2, endScale, duration, span);
     s_rampActive2 = true;
 }
 

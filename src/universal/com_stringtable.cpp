@@ -592,6 +592,13 @@ static bool StringTable_ScrNeedsFastFiles()
     return false;
 }
 
+// A table the fast files lack is looked up as no table (nothing is found), not through the
+// missing asset's default, which may be missing too.
+static bool StringTable_ScrTableLoaded(const char *name)
+{
+    return DB_XAssetExists(ASSET_TYPE_STRINGTABLE, name);
+}
+
 bool StringTable_ScrGetTable(int inst, const StringTable **tableOut)
 {
     *tableOut = nullptr;
@@ -600,11 +607,14 @@ bool StringTable_ScrGetTable(int inst, const StringTable **tableOut)
         // The id comes from script code: one outside the core tables is a bad argument, not an assertion.
         const int id = Scr_GetInt(inst, 0);
         if ((unsigned)id < (unsigned)CORE_TABLE_COUNT) {
-            StringTable_GetCoreTable(id, tableOut);
+            if (StringTable_ScrTableLoaded(s_coreTables[id].name))
+                StringTable_GetCoreTable(id, tableOut);
             return true;
         }
     } else if (type == VAR_STRING) {
-        StringTable_GetAsset(Scr_GetString(inst, 0), tableOut);
+        const char *name = Scr_GetString(inst, 0);
+        if (StringTable_ScrTableLoaded(name))
+            StringTable_GetAsset(name, tableOut);
         return true;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "Invalid argument to stringtable lookup - either a filename or an ID\n");

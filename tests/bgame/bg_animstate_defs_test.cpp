@@ -150,6 +150,18 @@ TEST_F(AnimStateDefTest, ANinthDefinitionABadIndexOrALongNameIsRefused)
     EXPECT_EQ(nullptr, BG_GetAnimStateDefForAiType(255));
 }
 
+TEST_F(AnimStateDefTest, AMultiplayerGamesShutdownReleasesWhatItsScriptsPrecached)
+{
+    // Multiplayer scripts precache too (precacheanimstatedef): the records point at the level's
+    // tree and hold their names, which must not outlive the game.
+    ASSERT_FALSE(Com_SessionMode_IsZombiesGame());
+    BG_PrecacheAnimStateDef(5, m_anims, "mp_def");
+    ASSERT_NE(nullptr, BG_GetAnimStateDefForAiType(5));
+    BG_ShutdownEntityAnimStates();
+    EXPECT_EQ(nullptr, BG_GetAnimStateDefForAiType(5));
+    EXPECT_EQ(0u, SL_FindString("mp_def"));
+}
+
 TEST_F(AnimStateDefTest, ALoadedDefinitionPlaysOnAnActorsModelInstance)
 {
     LoadGood();

@@ -94,6 +94,11 @@ TEST_F(ConfigstringIndexTest, OutsideThePrecacheWindowEffectsAreRefusedAndTagsAd
     level.initializing = 1;
     EXPECT_EQ(1, G_MaterialIndex("MTL_Early"));
     EXPECT_EQ("mtl_early", Configstring(CS_SERVER_MATERIALS + 1)) << "stored lower-cased";
+    // A script's name longer than a material name is refused, cut in the message.
+    const std::string tooLong(4096, 'm');
+    EXPECT_EQ("material name is too long (> 63): " + std::string(64, 'm'),
+              ScriptError(kServer, [&] { G_MaterialIndex(tooLong.c_str()); }));
+    EXPECT_EQ("", Configstring(CS_SERVER_MATERIALS + 2));
 }
 
 TEST_F(ConfigstringIndexTest, LocalizedStringsKeepTheirCase)

@@ -116,6 +116,29 @@ TEST_F(HelicopterMethodTest, TheLookupIsExactAndAnEntityWithoutAVehicleIsAScript
     EXPECT_NE(std::string::npos, PrintsSinceMark().find("entity is not a vehicle"));
 }
 
+TEST_F(HelicopterMethodTest, EveryHelicopterOnlyMethodRefusesOtherSelvesAndFreesNothing)
+{
+    // Entity 2 as a player, then as a vehicle of another kind.
+    game_client_t client{};
+    g_entities[2].client = &client;
+    g_entities[2].s.eType = ET_PLAYER;
+    for (const char *refusal : {"entity is not a vehicle", "entity is not a helicopter"}) {
+        for (const char *name : {"freehelicopter", "setdamagestage", "setheliheightlock", "isinsideheliheightlock"}) {
+            const bool takesOne = std::string(name) == "setdamagestage" || std::string(name) == "setheliheightlock";
+            MarkPrints();
+            Dumps({Method(2, name, takesOne ? std::vector<Emit>{Int(1)} : std::vector<Emit>{})});
+            EXPECT_NE(std::string::npos, PrintsSinceMark().find(refusal)) << name << ": " << PrintsSinceMark();
+            EXPECT_EQ(1, g_entities[2].r.inuse) << name;
+            EXPECT_EQ(0, g_entities[2].s.un1) << name;
+            EXPECT_EQ(0, g_entities[2].s.un2.vehicleState.flags) << name;
+        }
+        g_entities[2].client = nullptr;
+        g_entities[2].s.eType = ET_VEHICLE;
+        g_entities[2].vehicle = reinterpret_cast<scr_vehicle_t *>(&m_vehicleMark);
+    }
+    g_entities[2].vehicle = nullptr;
+}
+
 TEST_F(HelicopterMethodTest, InsideALockVolumeIsTheNearestSideDistanceAndZeroOutsideOrOnASide)
 {
     BspLoadScope scope;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_factions.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -14,6 +15,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
@@ -63,6 +65,20 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     // The fixture's shutdown finds nothing left; the next start begins from zero again.
     G_InitGame(kStartTime, 1, 0, 1, 0);
     EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
+}
+
+TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)
+{
+    // Registered by scriptmodelsuseanimtree in the zombies mode; the trees are the level's.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    XAnim_s tree = {};
+    tree.debugName = "level_tree";
+    BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_SERVER, &tree);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    ASSERT_EQ(1, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    ShutdownGame(1);
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    G_InitGame(kStartTime, 1, 0, 1, 0);
 }
 
 using GameFrameTest = GameTest;

@@ -12,7 +12,10 @@
 #include "game/actor_state.h"
 #include "game/g_main.h"
 #include "game/g_scr_callbacks.h"
+#include "bgame/bg_factions.h"
 #include "game/g_scr_actor_methods.h"
+#include "game/g_scr_anim.h"
+#include "game/sentient.h"
 
 namespace {
 
@@ -88,6 +91,34 @@ TEST_F(ActorAnimMethodsTest, AnActorWithoutADefinitionGetsTheErrorNotAnAssertion
     Text({Str("walk")}, ActorCmd_SetAnimStateFromASD, &error);
     EXPECT_EQ("ActorCmd_SetAnimStateFromASD: the actor has no AnimStateDef", error);
     aiType = saved;
+}
+
+TEST_F(ActorMethodsTest, ADefinitionThatWasNeverLoadedIsAnErrorNotAnAssertion)
+{
+    // Precached but never read (this fixture's game start has its scripts off): no states.
+    std::string error;
+    for (auto method : {ActorCmd_GetAnimStateFromASD, ActorCmd_GetAnimSubStateFromASD}) {
+        Text({}, method, &error);
+        EXPECT_NE(std::string::npos, error.find(": the actor's AnimStateDef zombie_test is not loaded")) << error;
+    }
+}
+
+TEST_F(ActorMethodsTest, ScriptModelTreesGoToTheServersList)
+{
+    // The game's tree 1 (its actors'); the client side keeps a list of its own.
+    std::string error;
+    Call({Int(1)}, [](scr_entref_t) { GScr_ScriptModelsUseAnimTree(); }, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(1, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_CLIENT));
+}
+
+TEST_F(ActorMethodsTest, AnActorCannotTargetItself)
+{
+    std::string error;
+    Call({Ent(m_actor->ent)}, ActorCmd_SetEntityTarget, &error);
+    EXPECT_EQ("an actor cannot target itself", error);
+    EXPECT_FALSE(m_actor->sentient->scriptTargetEnt.isDefined());
 }
 
 TEST_F(ActorAnimMethodsTest, AnUndefinedSubStateIsChosenTheSameWayAtTheSameTime)

@@ -48,7 +48,7 @@ TEST(GScrBuiltins, TheTenTablesHoldTheirRowsInSearchOrder)
     // The common functions hold the four bad-place rows beside the shipped 220.
     const int rows[BUILTIN_TABLE_COUNT] = {330, 224, 275, 22, 114, 29, 29, 109, 94, 285};
     for (int table = 0; table < BUILTIN_TABLE_COUNT; ++table)
-        EXPECT_EQ(GScr_GetBuiltinTableRowCount(table), rows[table]) << "table " << table;
+        EXPECT_EQ(GScr_GetBuiltinTable(table).size(), static_cast<size_t>(rows[table])) << "table " << table;
 }
 
 TEST(GScrBuiltins, TheFirstMatchInSearchOrderWins)

@@ -36,6 +36,25 @@ TEST_F(ScrEntityQueryTest, TouchingAnswersAlikeWhicheverEntityAsks)
     G_FreeEntity(other);
 }
 
+TEST_F(ScrEntityQueryTest, AVolumeWithMinsAboveItsMaxsOrOutOfRangeIsRefused)
+{
+    const vec3_t at = {0.0f, 0.0f, 0.0f};
+    game_entity_t *player = Player(1, at);
+    EXPECT_EQ("gettouchingvolume: mins (10, 10, 10) above maxs (0, 0, 0)",
+              Function("gettouchingvolume", {V(0, 0, 0), V(10, 10, 10), V(0, 0, 0)}));
+    EXPECT_EQ("istouchingvolume: mins (5, -5, 5) above maxs (5, 5, 4)",
+              Method(player, "istouchingvolume", {V(5, 0, 0), V(0, -5, 5), V(0, 5, 4)}));
+    // The origin plus the mins is past the largest float.
+    EXPECT_EQ("gettouchingvolume: the box (inf, 0, 0) to (inf, 1, 1) is out of range",
+              Function("gettouchingvolume", {V(3e38f, 0, 0), V(3e38f, 0, 0), V(3e38f, 1, 1)}));
+    EXPECT_EQ("", Method(player, "istouchingvolume", {V(0, 0, 0), V(-5, -5, 0), V(5, 5, 40)}));
+    EXPECT_EQ(1, ResultInt());
+    // istouching's growth shrinking the box past its middle.
+    game_entity_t *other = Player(2, at);
+    const std::string shrunk = Method(player, "istouching", {E(other), V(-1e30f, -1e30f, -1e30f)});
+    EXPECT_EQ(0u, shrunk.find("istouching: mins (1e+30, 1e+30, 1e+30) above maxs (-1e+30, -1e+30, -1e+30)")) << shrunk;
+}
+
 TEST_F(ScrEntityQueryTest, PlayerListsFilterByTeamAndConnection)
 {
     const vec3_t spot = {0, 0, 0};

@@ -126,4 +126,31 @@ TEST_F(LinkMethodTest, ViewClampTimesMayExceedTheTotalOnlyByARoundingStep)
     EXPECT_EQ("Angle locked to linked entity.  View clamp is 0.\n", clamp(0.4f));
 }
 
+TEST_F(LinkMethodTest, PlayerLinksNeedAPlayerThatTakesLinksAsLinkToDoes)
+{
+    m_player->flags &= ~FL_SUPPORTS_LINKTO; // as before the player's spawn
+    const std::string refused = "entity (classname: '', type: 'General') does not currently support linkTo";
+    using Method = void (*)(scr_entref_t);
+    for (Method method : {ScrCmd_PlayerLinkTo, ScrCmd_PlayerLinkToDelta, ScrCmd_PlayerLinkToBlend,
+                          ScrCmd_PlayerLinkToAbsolute, ScrCmd_LinkTo}) {
+        EXPECT_EQ(refused, Call(m_player, method, WithParent({Str("tag_origin")})));
+        EXPECT_FALSE(m_player->tagInfo);
+    }
+}
+
+TEST_F(LinkMethodTest, UpdatingTheOffsetOfAnEntityThatIsNotLinkedIsRefused)
+{
+    game_entity_t *child = G_Spawn();
+    child->flags |= FL_SUPPORTS_LINKTO;
+    const std::string refused = "entity " + std::to_string(child->s.number) + " is not linked";
+    EXPECT_EQ(refused, Call(child, ScrCmd_LinkToUpdateOffset, {Vec(kServer, 5, 6, 7)}));
+    EXPECT_EQ(0.0f, child->r.currentOrigin[0]) << "nothing moved";
+    ASSERT_EQ("", Call(child, ScrCmd_LinkTo, WithParent({Str("tag_upper")})));
+    EXPECT_EQ("", Call(child, ScrCmd_LinkToUpdateOffset, {Vec(kServer, 5, 6, 7)}));
+    EXPECT_EQ(5.0f, child->tagInfo->axis[3][0]);
+    EXPECT_EQ(7.0f, child->tagInfo->axis[3][2]);
+    G_DetachEntity(child);
+    G_FreeEntity(child);
+}
+
 } // namespace

@@ -48,6 +48,10 @@ TEST_F(ScrLoadoutTest, BonusCardsOfABotAndLocksOnADedicatedServer)
     EXPECT_NE("", Call({Int(8), Int(0)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).error);
     EXPECT_NE("", Call({Int(0), Int(15)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).error);
     EXPECT_EQ(0, Call({Int(0), Int(11)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).value.u.intValue);
+    // A self without a client slot has no stats to ask: the world, past every client slot.
+    EXPECT_EQ("entity 1022 is not a player",
+              Call({Int(0), Int(0)}, [] { ScrCmd_IsBonusCardActive({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); })
+                  .error);
     EXPECT_EQ(0, Call({Int(12)}, [] { ScrCmd_IsItemLocked(kHuman); }).value.u.intValue);
     EXPECT_EQ("isItemLocked: entity must be a player entity",
               Call({Int(12)}, [] { ScrCmd_IsItemPurchased({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); }).error);

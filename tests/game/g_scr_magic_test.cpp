@@ -115,6 +115,17 @@ TEST_F(MagicBuiltinTest, PredictGrenadeOnAnythingButAMissileIsTheOrigin)
     EXPECT_EQ(level.time + 2000, grenade->thinkTime);
 }
 
+TEST_F(MagicBuiltinTest, TheSelfsWeaponDirectionAndMuzzleNeedAPlayer)
+{
+    const game_entity_t *prop = Marker(10.0f, 20.0f, 30.0f);
+    const std::string notAPlayer = "entity " + std::to_string(prop->s.number) + " is not a player";
+    EXPECT_EQ(notAPlayer, Method(prop->s.number, "getweaponforwarddir", {}).error);
+    EXPECT_EQ(notAPlayer, Method(prop->s.number, "getweaponmuzzlepoint", {}).error);
+    const game_entity_t *player = Player();
+    EXPECT_EQ("", Method(player->s.number, "getweaponforwarddir", {}).error);
+    EXPECT_EQ("", Method(player->s.number, "getweaponmuzzlepoint", {}).error);
+}
+
 TEST_F(MagicBuiltinTest, WeaponClassTestsOfAnUnknownWeaponWarn)
 {
     EXPECT_EQ("undefined", Value("isweaponprimary", {S("magic_nothing_mp")}));

@@ -10,6 +10,7 @@
 #include "server/server.h"
 #include "support/engine_env.h"
 #include "support/server_commands.h"
+#include "universal/com_vector.h"
 
 using GScrMainTest = ScriptBuiltinCallTest;
 
@@ -208,6 +209,9 @@ protected:
     void SetUp() override
     {
         ScriptBuiltinCallTest::SetUp();
+        // Entity 2 is no player, whatever a started game left in its client slot.
+        g_entities[1] = game_entity_t{};
+        g_entities[2] = game_entity_t{};
         g_entities[1].r.inuse = 1;
         g_entities[1].client = &m_client;
         std::snprintf(m_client.sess.cs.name, sizeof(m_client.sess.cs.name), "%s", "Bob");
@@ -277,9 +281,12 @@ TEST_F(GScrMessageTest, BadArgumentsAreArgumentErrors)
 
 TEST_F(GScrMainTest, SoundsOutsideTheNetworkableMapRangeAreRefused)
 {
+    const vec3_t centre = {svs.mapCenter[0], svs.mapCenter[1], svs.mapCenter[2]};
+    Vec3Clear(svs.mapCenter);
     MarkPrints();
     EXPECT_EQ(Dumps({Call("playsoundatposition", {Str("no_alias"), Vec(16385, 0, 0)})}), (Strings{"undefined"}));
     const std::string prints = PrintsSinceMark();
+    Vec3Copy(centre, svs.mapCenter);
     EXPECT_NE(prints.find("Trying to spawn sound at position (16385.00, 0.00, 0.00) will place it outside of map "
                           "ranges that can be sent across the network.\n Which given a map center (0.00, 0.00, 0.00) "
                           "should be between (-16384.00, -16384.00, -32768.00) to (16384.00, 16384.00, "),

@@ -2,8 +2,11 @@
 // and slow motion.
 #include "game/g_builtin_test_support.h"
 
+#include <cmath>
+
 #include "game/g_csindex.h"
 #include "game/g_scr_match.h"
+#include "game/g_utils.h"
 #include "live/live_services_server.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -20,6 +23,13 @@ std::string GameInfoWinner()
     char info[1024];
     SV_GetConfigstring(CS_GAME_INFO, info, sizeof(info));
     return Info_ValueForKey(info, "winner");
+}
+
+TEST_F(MatchStateTest, TheAssignedTeamIsAPlayersOnly)
+{
+    game_entity_t *prop = G_Spawn();
+    EXPECT_EQ(Error("getassignedteam", {E(prop->s.number)}), "entity " + std::to_string(prop->s.number) + " is not a player");
+    G_FreeEntity(prop);
 }
 
 TEST_F(MatchStateTest, WinnersAreWrittenOnChangeOnly)
@@ -90,6 +100,13 @@ TEST_F(MatchStateTest, SlowMotionDelaysASlowingRamp)
     SV_GetConfigstring(CS_SLOW_MOTION, text, sizeof(text));
     EXPECT_EQ(std::string(text), std::to_string(level.time) + " 2000 1 0.3");
     EXPECT_EQ(Error("setslowmotion", {}), "SetSlowMotion requires at least 1 parameter.");
+    // Scales the engine's time scale settings would refuse.
+    EXPECT_EQ(Error("setslowmotion", {F(1e30f)}), "time scale 1e+30 is outside 0.001 to 10");
+    EXPECT_EQ(Error("setslowmotion", {F(1), F(-1)}), "time scale -1 is outside 0.001 to 10");
+    EXPECT_EQ(Error("setslowmotion", {F(0)}), "time scale 0 is outside 0.001 to 10");
+    // Two scales a rounding step apart ramp over no time at all, never past the last int.
+    EXPECT_EQ(Error("setslowmotion", {F(0.3f), F(0.3f)}), "");
+    EXPECT_EQ(Error("setslowmotion", {F(1.0f), F(std::nextafter(1.0f, 2.0f)), F(2)}), "");
     Com_ResetTimeScale();
 }
 

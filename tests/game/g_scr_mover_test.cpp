@@ -18,6 +18,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "support/engine_env.h"
+#include "universal/assertive.h"
 #include "support/entity_text.h"
 
 namespace {
@@ -147,6 +148,65 @@ TEST_F(ScriptMoverTest, BadTimesAndVelocitiesAreRefusedAndChangeNothing)
     EXPECT_EQ(
         "entity " + std::to_string(m_ent->s.number) + " is not a script_brushmodel, script_model, script_origin, or light",
         Call(ScrCmd_MoveTo, {V(1, 0, 0), Float(1.0f)}));
+}
+
+TEST_F(ScriptMoverTest, HugeTargetsAnglesVelocitiesAndTimesAreRefusedAndChangeNothing)
+{
+    Assert_SetHandler(nullptr); // an assertion ends the test
+    const float huge = 1e30f;
+    using Method = void (*)(scr_entref_t);
+    struct Case {
+        Method method;
+        std::vector<VariableValue> args;
+        const char *error;
+    };
+    // Times whose milliseconds end past the last int; moves whose speed overflows.
+    const std::vector<Case> cases = {
+        {ScrCmd_MoveTo, {V(1, 0, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_MoveX, {Float(1.0f), Float(3e6f)}, "3e+06 seconds is out of range"},
+        {ScrCmd_RotateTo, {V(0, 90, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_MoveGravity, {V(0, 0, 100), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1e9f), Float(1.0f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_Vibrate, {V(0, 1, 0), Float(1.0f), Float(1.0f), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_RotateVelocity, {V(0, 90, 0), Float(1e9f)}, "1e+09 seconds is out of range"},
+        {ScrCmd_MoveTo, {V(huge, huge, huge), Float(1.0f), Float(0.5f), Float(0.5f)}, "the move is too far"},
+        {ScrCmd_MoveTo, {V(3e38f, 0, 0), Float(0.001f)}, "the move is too far"},
+        {ScrCmd_MoveX, {Float(huge), Float(1.0f), Float(0.2f), Float(0.2f)}, "the move is too far"},
+        {ScrCmd_MoveZ, {Float(-huge), Float(1.0f), Float(0.0f), Float(0.5f)}, "the move is too far"},
+        {ScrCmd_RotatePitch, {Float(huge), Float(1.0f), Float(0.5f), Float(0.5f)}, "the rotation is too large"},
+        {ScrCmd_RotateRoll, {Float(huge), Float(1.0f), Float(0.5f)}, "the rotation is too large"},
+        {ScrCmd_RotateVelocity, {V(huge, huge, huge), Float(1.0f), Float(0.5f), Float(0.5f)},
+         "the angular velocity is too large"},
+        // What is not a number at all the shared readers refuse.
+        {ScrCmd_MoveTo, {V(std::numeric_limits<float>::quiet_NaN(), 0, 0), Float(1.0f)},
+         "vector (nan, 0, 0) is not a finite number"},
+        {ScrCmd_RotateYaw, {Float(std::numeric_limits<float>::infinity()), Float(1.0f)},
+         "float inf is not a finite number"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.error, Call(c.method, c.args));
+        EXPECT_EQ(TR_STATIONARY, m_ent->s.lerp.pos.trType) << c.error;
+        EXPECT_EQ(TR_STATIONARY, m_ent->s.lerp.apos.trType) << c.error;
+        EXPECT_EQ(0.0f, m_ent->r.currentOrigin[0]) << c.error;
+        EXPECT_EQ(0.0f, m_ent->r.currentAngles[0]) << c.error;
+    }
+    // The longest time that still ends inside an int.
+    EXPECT_EQ("", Call(ScrCmd_MoveTo, {V(1, 0, 0), Float(2e6f)}));
+    Frames(2);
+}
+
+TEST_F(ScriptMoverTest, PhasesShorterThanAMillisecondLastOne)
+{
+    Assert_SetHandler(nullptr); // an assertion ends the test
+    // Exact zero tests: an accel or decel of 1e-30 s is a phase of its own, and the decel comes
+    // after the frames of a plain move's speed-up.
+    EXPECT_EQ("", Call(ScrCmd_RotateVelocity, {V(10, 20, 30), Float(1.0f), Float(1e-30f), Float(1.0f)}));
+    EXPECT_EQ(1, m_ent->s.lerp.apos.trDuration);
+    EXPECT_EQ("", Call(ScrCmd_RotateVelocity, {V(10, 20, 30), Float(1.0f), Float(1.0f), Float(1e-30f)}));
+    EXPECT_EQ("", Call(ScrCmd_MoveTo, {V(100, 0, 0), Float(1.0f), Float(0.5f), Float(1e-30f)}));
+    Frames(25);
+    EXPECT_EQ(TR_STATIONARY, m_ent->s.lerp.pos.trType);
+    EXPECT_EQ(100.0f, m_ent->r.currentOrigin[0]);
 }
 
 TEST_F(ScriptMoverTest, GravityMoveFallsAndEndsWhereItIs)

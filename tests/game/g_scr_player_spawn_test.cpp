@@ -26,6 +26,14 @@ TEST_F(PlayerLifeTest, SpawnPlacesThePlayerAndEnterTimeIsKept)
     g_entities[30] = game_entity_t{};
 }
 
+TEST_F(PlayerLifeTest, APlayerIsNotSpawnedWhereNoPositionCanBeSent)
+{
+    const std::string error = Method(0, "spawn", {V(0, 0, 1e30f), V(0, 0, 0), S("far")}).error;
+    EXPECT_EQ(0u, error.find("Trying to spawn player at position (0.00, 0.00, ")) << error;
+    EXPECT_EQ(Ps(0).origin[2], 0.0f);
+    EXPECT_EQ(Method(0, "spawn", {V(16000, 0, 32000), V(0, 0, 0)}).error, "") << "the far edge of the range";
+}
+
 // A spawn reason starts a new spawn instance for the telemetry; an undefined one does not.
 TEST_F(PlayerLifeTest, OnlyASpawnWithAReasonIsRecorded)
 {

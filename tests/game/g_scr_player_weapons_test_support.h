@@ -20,6 +20,9 @@ protected:
         // Weapon names are looked up, and registered on first use, without a fast file to load from.
         LocTest_SetFastFiles(false);
         m_client = std::make_unique<game_client_t>();
+        // Entity 2 is no player, whatever a started game left in its client slot.
+        g_entities[1] = game_entity_t{};
+        g_entities[2] = game_entity_t{};
         g_entities[1].r.inuse = 1;
         g_entities[1].client = m_client.get();
         g_entities[2].r.inuse = 1;

@@ -53,6 +53,14 @@ TEST_F(PrintTest, AssertionsAndForcedErrors)
               "GScr_BBPostDemoStreamStatsForRound: Invalid round number, must be an integer");
 }
 
+TEST_F(PrintTest, ACircleFacingTheViewerFromItsEyeOrTooFarOffFacesUp)
+{
+    // Player 0's view is at the origin: a circle there, or beyond what a length can hold, has no
+    // direction to face.
+    for (float at : {0.0f, 1e30f})
+        EXPECT_EQ(Error("circle", {V(at, at, at), F(10.0f)}), "") << at;
+}
+
 TEST_F(PrintTest, ALineListJoinsPointsInPairsAndRefusesOtherEntries)
 {
     const auto list = [](std::vector<Arg> values) -> Arg {

@@ -3,7 +3,10 @@
 #include "game/g_scr_player_test_support.h"
 
 #include "bgame/bg_event_numbers.h"
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_main.h"
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_services_server.h"
 
@@ -105,6 +108,34 @@ TEST_F(SoundBuiltinTest, SoundsOnTheEntityAndItsTags)
     EXPECT_EQ(Method(kProp, "playsoundontag", {}).error, "");
     Method(kProp, "stopsounds", {});
     EXPECT_EQ(g_entities[kProp].r.svFlags & 0x01, 0);
+}
+
+struct SoundNotifyNames {
+    static inline std::vector<std::string> seen;
+    static void Listen(unsigned int, unsigned int stringValue) { seen.emplace_back(SL_ConvertToString(stringValue)); }
+};
+
+TEST_F(SoundBuiltinTest, ANewSoundNotifyRaisesThePendingOneAndKeepsItsOwnName)
+{
+    // The names live only in the arguments, as "done" + i makes them: raising the pending notify
+    // releases the arguments, and the new name must stay held.
+    GetEntityId(kInst, kProp, 0, 0);
+    SoundNotifyNames::seen.clear();
+    Scr_RegisterNotifyListener(kInst, SoundNotifyNames::Listen);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Method(kProp, "playsoundwithnotify", {S("x"), S("done" + std::to_string(i))}).error, "");
+    EXPECT_EQ(SoundNotifyNames::seen, (std::vector<std::string>{"done0", "done1"}));
+    ASSERT_NE(g_entities[kProp].soundNotifyString, 0);
+    EXPECT_STREQ(SL_ConvertToString(g_entities[kProp].soundNotifyString), "done2");
+    // The last one comes when its sound has ended (its length is unknown: 5,000 ms).
+    svs.time = 5000;
+    bgs = nullptr; // the frame sets it itself
+    G_RunFrame(kStartTime + 50);
+    bgs = &level_bgs;
+    EXPECT_EQ(SoundNotifyNames::seen, (std::vector<std::string>{"done0", "done1", "done2"}));
+    EXPECT_EQ(g_entities[kProp].soundNotifyString, 0);
+    gScrVmPub[kInst].notifyCallback = nullptr;
+    Scr_FreeEntityNum(kInst, kProp, 0);
 }
 
 TEST_F(SoundBuiltinTest, RumblesNeedAKnownName)

@@ -114,6 +114,14 @@ TEST_F(ScrSpawnTest, APlayerCannotBeDeleted)
     EXPECT_TRUE(player->r.inuse);
 }
 
+TEST_F(ScrSpawnTest, TheWorldCannotBeDeleted)
+{
+    // getgroundent of a player on the floor hands scripts the world.
+    game_entity_t *world = &g_entities[ENTITYNUM_WORLD];
+    EXPECT_EQ("Cannot delete the world entity", Method(world, "delete", {}));
+    EXPECT_TRUE(world->r.inuse);
+}
+
 } // namespace
 
 #include "game/g_spawn.h"

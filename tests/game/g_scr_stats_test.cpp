@@ -130,6 +130,13 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
 }
 
+TEST_F(StatMethodsTest, AScoreTypesXPNoIntHoldsIsRefused)
+{
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("kill"), 3e9f, 0}});
+    EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "3e+09 is out of the range of an int");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANKXP"), S("statValue")}).value, "0");
+}
+
 TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)
 {
     LoadRanks();

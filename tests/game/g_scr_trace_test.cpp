@@ -32,6 +32,16 @@ TEST_F(TraceBuiltinTest, TheFloorIsHitHalfWayWithItsNormal)
     EXPECT_EQ(Value("bullettracepassed", {V(-100, -100, 50), V(-100, -100, -50), I(0), I(0)}), "0");
 }
 
+TEST_F(TraceBuiltinTest, APhysicsTraceBoxWithMinsAboveItsMaxsIsRefused)
+{
+    // Three arguments: the maxs are the origin.
+    EXPECT_EQ(Error("physicstrace", {V(0, 0, 0), V(0, 0, 100), V(5, 5, 5)}),
+              "physicstrace: mins (5, 5, 5) above maxs (0, 0, 0)");
+    EXPECT_EQ(Error("physicstrace", {V(0, 0, 0), V(0, 0, 100), V(-5, -5, 5), V(5, 5, 4)}),
+              "physicstrace: mins (-5, -5, 5) above maxs (5, 5, 4)");
+    EXPECT_EQ(Error("physicstrace", {V(-100, -100, 50), V(-100, -100, -50), V(-5, -5, 0), V(5, 5, 0)}), "");
+}
+
 TEST_F(TraceBuiltinTest, OnlyALivePlayerWouldBeTelefragged)
 {
     game_entity_t *ent = &g_entities[1];

@@ -172,6 +172,11 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
               "<min normal> )\n",
               Method(0, "canplayerplacevehicle", {F(1), F(2), F(3), F(4), F(5)}).error);
     EXPECT_EQ("", Method(0, "canplayerplacevehicle", {F(1), F(2), F(3), F(4), F(5), F(0.7f)}).error);
+    // A box with a negative radius or height has its mins above its maxs.
+    EXPECT_EQ("USAGE: CanPlayerPlaceVehicle radius -1 must not be negative",
+              Method(0, "canplayerplacevehicle", {F(-1), F(2), F(3), F(4), F(5), F(0.7f)}).error);
+    EXPECT_EQ("USAGE: CanPlayerPlaceVehicle height -2.5 must not be negative",
+              Method(0, "canplayerplacevehicle", {F(1), F(-2.5f), F(3), F(4), F(5), F(0.7f)}).error);
 }
 
 } // namespace

@@ -19,10 +19,13 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_spawn.h"
+#include "server/server.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
 #include "support/vehicle_test_model.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -223,6 +226,38 @@ TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAhead
     EXPECT_EQ(veh->phys.origin[0], veh->pathPos.origin[0]) << "the path position follows it";
     EXPECT_NE(0, veh->hasTargetYaw) << "facing along the path";
     m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, AvoidanceNeedsAPositiveRadiusAndATypeWithoutATopSpeedStaysOutOfIt)
+{
+    EXPECT_EQ("avoidance radius -5 must be positive", Method(m_car, "setvehicleavoidance", {I(1), F(-5.0f)}));
+    EXPECT_EQ("avoidance radius 0 must be positive", Method(m_car, "setvehicleavoidance", {I(1), F(0.0f)}));
+    EXPECT_EQ(0u, m_car->vehicle->flags & VEH_FLAG_AVOIDANCE);
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(0)}));
+    EXPECT_EQ(AVOID_HANDLE_NONE, m_car->avoidHandle);
+    // As a definition file without a top speed leaves it at its spawn.
+    m_def.maxSpeed = 0.0f;
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(1), F(40.0f)}));
+    EXPECT_EQ(AVOID_HANDLE_NONE, m_car->avoidHandle);
+    EXPECT_NE(0u, m_car->vehicle->flags & VEH_FLAG_AVOIDANCE);
+    EXPECT_EQ("", Method(m_car, "setvehicleavoidance", {I(0)}));
+}
+
+TEST_F(VehicleScriptPathTest, APlaceFurtherThanAnIntReachesIsOutOfTheWorld)
+{
+    // Scripts may move a vehicle there (setorigin takes any finite point).
+    const vec3_t near = {0.0f, 0.0f, 10.0f};
+    const vec3_t far = {0.0f, 0.0f, -1e30f};
+    EXPECT_TRUE(VEH_IsInWorld(m_car, near));
+    EXPECT_FALSE(VEH_IsInWorld(m_car, far));
+    // So may setmapcenter put the map's centre.
+    const vec3_t centre = {svs.mapCenter[0], svs.mapCenter[1], svs.mapCenter[2]};
+    svs.mapCenter[2] = -1e30f;
+    const bool farIn = VEH_IsInWorld(m_car, far);
+    const bool nearIn = VEH_IsInWorld(m_car, near);
+    Vec3Copy(centre, svs.mapCenter);
+    EXPECT_TRUE(farIn);
+    EXPECT_FALSE(nearIn);
 }
 
 TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)

@@ -40,6 +40,10 @@ TEST_F(PathTraceTest, AStartInSolidShrinksTheBoxWhileItIsWiderThanTen)
     const vec3_t clear = {-990.0f, 0.0f, 1.0f};
     EXPECT_TRUE(pathpredictiontrace(clear, end, ENTITYNUM_NONE, PATH_TRACE_CONTENTS, out, 18.0f, false, 30.0f,
                                     100.0f, false, false));
+    // A unit shorter than a shrink step keeps a box of no height while it shrinks.
+    const vec3_t inWall = {-1030.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(pathpredictiontrace(inWall, end, ENTITYNUM_NONE, PATH_TRACE_CONTENTS, out, 18.0f, true, 30.0f, 3.0f,
+                                     false, false));
 }
 
 // A unit's size from a script may be no size at all, or too short for its width's step: the walk

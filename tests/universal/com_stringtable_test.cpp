@@ -278,9 +278,25 @@ TEST_F(StringTableAssets, ScriptBuiltins)
     EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookup, badId, 4).stringValue, "")
         << "a core id from script outside the table is a bad argument";
 
+    // A table the fast files lack finds nothing, by name or core number (no default table is loaded).
+    const ScrValue missing[] = {Str("mp/missing.csv"), Int(0), Str("1"), Int(1)};
+    const ScrValue missingCore[] = {Int(16), Int(0), Str("1"), Int(1)};
+    for (const ScrValue *table : {missing, missingCore}) {
+        EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookup, table, 4).stringValue, "");
+        result = Scr_CallBuiltin(0, StringTable_ScrLookupIString, table, 4);
+        EXPECT_EQ(result.type, VAR_ISTRING);
+        EXPECT_STREQ(result.stringValue, "");
+        result = Scr_CallBuiltin(0, StringTable_ScrLookupRowNum, table, 3);
+        EXPECT_EQ(result.type, VAR_INTEGER);
+        EXPECT_EQ(result.intValue, -1);
+        const ScrValue cellOfMissing[] = {table[0], Int(0), Int(1)};
+        EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookupColumnForRow, cellOfMissing, 3).stringValue, "");
+    }
+
     LocTest_SetFastFiles(false);
     prints.Clear();
     EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookup, lookup4, 4).stringValue, "");
+    EXPECT_STREQ(Scr_CallBuiltin(0, StringTable_ScrLookup, missing, 4).stringValue, "");
     EXPECT_EQ(Scr_CallBuiltin(0, StringTable_ScrFindCoreAsset, core, 1).type, VAR_UNDEFINED);
     EXPECT_TRUE(prints.Saw("You cannot do table lookups without fastfiles.\n"));
     LocTest_SetFastFiles(true);
