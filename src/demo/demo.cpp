@@ -10,6 +10,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_record.h"
+#include "demo/demo_snapshot.h"
 #include "game/g_dvars.h"
 #include "live/live_services_cmd.h"
 #include "qcommon/com_error.h"
@@ -62,6 +63,11 @@ void Demo_StopRecordingInFile()
     MSG_WriteBits(&demo.msg, DEMO_MSG_END_OF_DEMO, DEMO_MSG_TYPE_BITS);
     demo.footer.version = demo.header.version;
     demo.footer.endTime = SV_GetServerTime();
+    for (int i = 0; i < demo.footer.connectedPlayerCount; ++i) {
+        const DemoConnectedPlayer &player = demo.footer.connectedPlayers[i];
+        if (player.disconnectTime == 0)
+            Demo_PlayerDisconnected(player.clientNum, i);
+    }
     Demo_Save(demo.msgBuffers[demo.msgBufferIndex], demo.msg.cursize, true, false);
     Demo_WaitForSaves();
 }
@@ -250,6 +256,7 @@ void Demo_Reset()
     demo.lastSnapshotTime = -1;
     demo.messageSequence = -1;
     demo.spawnDebugSize = 0;
+    Demo_ResetSnapshotBaselines();
 }
 
 void Demo_Frame(int realMsec, int scaledMsec)

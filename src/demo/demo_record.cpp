@@ -1,5 +1,6 @@
 #include "demo/demo_record.h"
 
+#include <cinttypes>
 #include <cstring>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "demo/demo_format.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "live/live_services_stream.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -16,6 +18,7 @@
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
@@ -23,6 +26,11 @@
 #include "universal/q_shared.h"
 
 namespace {
+enum : int {
+    // A client state's team that leaves the recorded one as it is.
+    DEMO_TEAM_UNCHANGED = 9,
+};
+
 struct DemoSaveCmd {
     int32_t size;
     const uint8_t *data;
@@ -239,6 +247,57 @@ void Demo_AddDefaultBookmark(int type, int time, int clientNum1, int clientNum2,
     Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Bookmark - Type: %d Time: %d ClientNum1: %d ClientNum2: %d\n", type,
                      time, clientNum1, clientNum2);
     ++f.bookmarkCount;
+}
+
+void Demo_AddConnectedPlayer(int clientNum)
+{
+    DemoFooter &f = demo.footer;
+    if (f.connectedPlayerCount >= DEMO_MAX_CONNECTED_PLAYERS || !Demo_IsValidClient(clientNum))
+        return;
+    DemoConnectedPlayer &player = f.connectedPlayers[f.connectedPlayerCount];
+    player = {};
+    player.playerIndex = static_cast<uint8_t>(f.connectedPlayerCount);
+    player.clientNum = clientNum;
+    player.xuid = svs.clients && clientNum < svs.clientCount ? svs.clients[clientNum].xuid : 0;
+    player.connectTime = SV_GetServerTime();
+    Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Player Index: %d ClientNum: %d Connect Time: %d\n",
+                     player.playerIndex, clientNum, player.connectTime);
+    ++f.connectedPlayerCount;
+}
+
+void Demo_ClientDisconnected(int clientNum)
+{
+    const int now = SV_GetServerTime();
+    for (int i = demo.footer.connectedPlayerCount - 1; i >= 0; --i) {
+        const DemoConnectedPlayer &player = demo.footer.connectedPlayers[i];
+        if (player.clientNum == clientNum && player.connectTime < now && player.disconnectTime == 0) {
+            Demo_PlayerDisconnected(clientNum, i);
+            return;
+        }
+    }
+}
+
+void Demo_PlayerDisconnected(int clientNum, int playerIndex)
+{
+    if (!Demo_IsValidClient(clientNum) || playerIndex < 0 || playerIndex >= demo.footer.connectedPlayerCount)
+        return;
+    DemoConnectedPlayer &player = demo.footer.connectedPlayers[playerIndex];
+    const uint64_t xuid = svs.clients && clientNum < svs.clientCount ? svs.clients[clientNum].xuid : 0;
+    if (player.xuid != 0 && player.xuid != xuid)
+        Com_PrintError(CON_CHANNEL_CLIENT,
+                       "DEMO: updating the disconnect information of client %d although the xuids do not match "
+                       "(%" PRIu64 " and %" PRIu64 ", player index %d)\n",
+                       clientNum, player.xuid, xuid, playerIndex);
+    player.disconnectTime = SV_GetServerTime();
+    if (clientNum < level.maxclients) {
+        const client_state_t *state = G_GetClientState(clientNum);
+        if (state->team != player.team && state->team != DEMO_TEAM_UNCHANGED)
+            player.team = state->team;
+        if (state->ffaTeam != player.secondTeam)
+            player.secondTeam = state->ffaTeam;
+    }
+    Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Player Index: %d ClientNum: %d Disconnected Time: %d\n",
+                     playerIndex, clientNum, player.disconnectTime);
 }
 
 void Demo_SetIntermissionPoint(const float *origin, const float *angles)

@@ -21,6 +21,12 @@ void Demo_SetClientSessionState(int clientNum, int sessionState);
 // first client.
 void Demo_AddDefaultBookmark(int type, int time, int clientNum1, int clientNum2, int value, int entityNum, int eType,
                              int birthTime, int flag, int extra);
+// The footer's connected players: a client that appears in the recorded client states gets a new
+// entry (at most 50); one that leaves them, or is still there when recording stops, gets its
+// disconnect time.
+void Demo_AddConnectedPlayer(int clientNum);
+void Demo_ClientDisconnected(int clientNum);
+void Demo_PlayerDisconnected(int clientNum, int playerIndex);
 // The view a spectator's or intermission player's recorded state shows.
 void Demo_SetIntermissionPoint(const float *origin, const float *angles);
 // Ends the block in demo.msg, saves it and goes on in the other message buffer.

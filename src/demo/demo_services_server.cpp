@@ -8,15 +8,6 @@ void Demo_AddServerCommandBytes(int clientNum, int bytes)
 {
 }
 
-bool Demo_IsSnapshotDue()
-{
-    return false;
-}
-
-void Demo_WriteSnapshot()
-{
-}
-
 void Demo_SetServerUpload(int bytesSent, int budget)
 {
 }

@@ -2,13 +2,11 @@
 #include "demo/demo.h"
 #include "demo/demo_record.h"
 
-// What the game and the server ask of demo recording beyond its start, gamestate and client
-// bookkeeping (demo_record): snapshots are not recorded yet, so none is ever due.
+// What the game and the server ask of demo recording that is not built yet: the streaming
+// statistics of the upload and the server's counts for the snapshots' profile block.
 
 // Writes the round's streaming statistics while a demo records; none does here.
 void Demo_PostStreamStatsForRound(int round);
 
 void Demo_AddServerCommandBytes(int clientNum, int bytes);
-bool Demo_IsSnapshotDue();
-void Demo_WriteSnapshot();
 void Demo_SetServerUpload(int bytesSent, int budget);

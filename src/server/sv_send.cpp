@@ -6,6 +6,7 @@
 #include "cgame/cg_quickprint.h"
 #include "demo/demo.h"
 #include "demo/demo_services_server.h"
+#include "demo/demo_snapshot.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"
@@ -412,7 +413,7 @@ void SV_SendClientMessages()
     withinBudget = SV_SendDueSnapshots(start, maxclients, budget, due) && withinBudget;
     if (withinBudget)
         s_traffic.lastClientServed = -1;
-    if (Demo_IsRecording() && Demo_IsSnapshotDue())
+    if (Demo_IsRecording() && Demo_ShouldWriteSnapshot())
         Demo_WriteSnapshot();
     SV_ArchiveClientPositions();
     Demo_SetServerUpload(sv.bytesSentThisFrame, budget);

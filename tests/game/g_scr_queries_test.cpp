@@ -27,6 +27,13 @@ namespace {
 
 class ScrQueriesTest : public BuiltinCalls<BotGameTest> {
 protected:
+    // The demo's string dvars keep their texts in the script strings: registered before the
+    // tests' fresh pool.
+    static void SetUpTestSuite()
+    {
+        BuiltinCalls<BotGameTest>::SetUpTestSuite();
+        DemoTestEnv_Init();
+    }
     static Arg Anim(unsigned int value)
     {
         return [value] { Scr_AddAnim(kInst, value); };
@@ -126,7 +133,6 @@ TEST_F(ScrQueriesTest, DemoAndGravityBuiltinsOutsideTheirModes)
 // counts from 22.
 TEST_F(ScrQueriesTest, ADemoBookmarkTakesItsTenArgumentsInOrder)
 {
-    DemoTestEnv_Init();
     const bool useFileSystem = Dvar_GetBool(demo_usefilesystem);
     Dvar_SetBool(demo_usefilesystem, true);
     Demo_SetState(DEMO_STATE_RECORDING);
