@@ -59,6 +59,16 @@ int Demo_OpenForRead(const char *name, bool quiet)
     return 0;
 }
 
+bool Demo_FileExists(const char *name)
+{
+    if (!Demo_UsesFileSystem())
+        return false;
+    const int handle = Demo_OpenForRead(name, true);
+    if (handle)
+        Demo_FileClose(handle);
+    return handle != 0;
+}
+
 int Demo_FileWrite(const void *data, int size, int handle)
 {
     if (Demo_UsesFileSystem())

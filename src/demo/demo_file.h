@@ -24,6 +24,8 @@ int Demo_OpenForWrite(const char *name, bool quiet);
 bool Demo_OpenDemoFile();
 // 0 when the file is missing or empty ("ERROR: couldn't open file for read.\n" unless quiet).
 int Demo_OpenForRead(const char *name, bool quiet);
+// Whether "demos" holds a file of that name with something in it; never true without the disk.
+bool Demo_FileExists(const char *name);
 int Demo_FileWrite(const void *data, int size, int handle);
 int Demo_FileRead(void *out, int size, int handle);
 void Demo_FileClose(int handle);

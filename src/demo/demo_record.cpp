@@ -29,6 +29,7 @@ namespace {
 enum : int {
     // A client state's team that leaves the recorded one as it is.
     DEMO_TEAM_UNCHANGED = 9,
+    DEMO_MAX_NAME_SUFFIX = 99,
 };
 
 struct DemoSaveCmd {
@@ -69,9 +70,14 @@ void Demo_BuildName()
     const time_t now = static_cast<time_t>(LiveStorage_GetUTCTime());
     tm local = {};
     localtime_r(&now, &local);
-    I_snprintf(demo.name, sizeof(demo.name), "%s_%s_%d_%d_%d_%d_%d", Demo_DvarText(g_gametype, "g_gametype"),
+    char base[DEMO_FILE_NAME_SIZE];
+    I_snprintf(base, sizeof(base), "%s_%s_%d_%d_%d_%d_%d", Demo_DvarText(g_gametype, "g_gametype"),
                Demo_DvarText(sv_mapname, "mapname"), local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
                local.tm_hour, local.tm_min);
+    I_snprintf(demo.name, sizeof(demo.name), "%s", base);
+    // A second match in the same minute (a map restart) would write over the first one's film.
+    for (int n = 2; n <= DEMO_MAX_NAME_SUFFIX && Demo_FileExists(va("%s.demo", demo.name)); ++n)
+        I_snprintf(demo.name, sizeof(demo.name), "%s_%d", base, n);
 }
 
 void Demo_FillFooterStrings()

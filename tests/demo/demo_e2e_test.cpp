@@ -12,12 +12,20 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <regex>
+
 #include "demo/demo.h"
 #include "demo/demo_format.h"
 #include "qcommon/msg.h"
+#include "qcommon/net_fields.h"
 #include "support/demo_file_writer.h"
 #include "support/e2e_wait.h"
+#include "support/engine_test_env.h"
 #include "support/server_process.h"
+#include "support/test_client.h"
+#include "universal/com_endian.h"
+#include "win32/win_identity.h"
 
 namespace {
 
@@ -139,6 +147,147 @@ TEST_F(DemoEndToEnd, EachGameIsRecordedIntoTheDemosFolderAndClosedAtRestartAndQu
         EXPECT_EQ(0, path.stem().string().rfind(std::string(footer.gametype) + "_" + footer.mapname + "_", 0))
             << path;
     }
+}
+
+// The peer the shim speaks for: an address on this machine, only ever written into headers.
+const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
+const uint16_t SHIM_PEER_PORT = 28960;
+const int PLAY_MS = 800;
+const int MOVE_STEP_MS = 100;
+
+// The header at the start of the first block, as far as the checks need it: version, clients,
+// default client and the nine flags; the reader is left after the game-type settings.
+struct RecordedHeader {
+    int version;
+    int maxClients;
+    int defaultClient;
+    int flags[9];
+};
+
+RecordedHeader ReadRecordedHeader(msg_t *msg)
+{
+    RecordedHeader h = {};
+    h.version = MSG_ReadByte(msg);
+    h.maxClients = MSG_ReadByte(msg);
+    h.defaultClient = MSG_ReadLong(msg);
+    for (int &flag : h.flags)
+        flag = MSG_ReadBits(msg, 1);
+    std::vector<uint8_t> settings(static_cast<size_t>(MSG_ReadShort(msg)));
+    if (!settings.empty())
+        MSG_ReadData(msg, settings.data(), static_cast<int>(settings.size()));
+    return h;
+}
+
+// A console client plays on the server: with demo_usefilesystem the match's film is on disk
+// once the map restarts, big-endian as the console platform's, and holds the header of a
+// dedicated server, the gamestate the client got, snapshots demo_recordingrate apart that show
+// the world to the client, the end of the demo and a footer listing the client with its
+// disconnect time.
+class DemoClientEndToEnd : public DemoEndToEnd {
+protected:
+    void SetUp() override
+    {
+        DemoEndToEnd::SetUp();
+        EngineEnv_InitMessages();
+        m_platform = sys_clientPlatform;
+        sys_clientPlatform = CLIENT_PLATFORM_XENON;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
+    }
+    void TearDown() override
+    {
+        sys_clientPlatform = m_platform;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
+    }
+
+    int m_platform = CLIENT_PLATFORM_PC;
+};
+
+TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFooter)
+{
+    const int gamePort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+    const uint16_t shimPort = road->ShimPort();
+    ServerProcess server(VRN_SERVER_EXE,
+                         ShimServerArguments("e2edemo", gamePort, shimPort, {"demo_usefilesystem 1", "demo_debug 33"}),
+                         m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+
+    testclient::TestClient client(std::move(road));
+    testclient::GameState state;
+    ASSERT_TRUE(client.JoinGame(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
+    const auto start = std::chrono::steady_clock::now();
+    int serverTime = 1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(PLAY_MS)) {
+        serverTime += MOVE_STEP_MS;
+        ASSERT_TRUE(client.SendMoves({serverTime}));
+        testclient::Snapshot snapshot;
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS)) << client.DecodeError();
+        serverTime = std::max(serverTime, snapshot.serverTime);
+    }
+    ASSERT_TRUE(client.Disconnect());
+    ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", E2E_REPLY_TIMEOUT_MS)) << server.Output();
+    size_t at = server.Output().find("0:tester EXE_DISCONNECTED\n");
+    ASSERT_TRUE(server.Type("map_restart"));
+    ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STEP_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+    const std::string out = server.Output();
+    EXPECT_EQ(std::string::npos, out.find("ASSERTION FAILURE")) << out;
+
+    // Snapshots follow each other by demo_recordingrate, and entities were sent to client 0.
+    const std::regex snapshotLine("Demo_BuildDemoSnapshotInternal\\(\\) - msgType: 3 msgSeq: -?[0-9]+ lastFrame:(-?[0-9]+)\n");
+    std::vector<int> lastFrames;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), snapshotLine); it != std::sregex_iterator(); ++it)
+        lastFrames.push_back(std::stoi((*it)[1]));
+    ASSERT_GE(lastFrames.size(), 5u) << out;
+    EXPECT_EQ(-1, lastFrames[0]);
+    for (size_t i = 2; i < lastFrames.size(); ++i)
+        EXPECT_EQ(100, lastFrames[i] - lastFrames[i - 1]) << i;
+    EXPECT_NE(std::string::npos, out.find("Writing ClientMask (1) for entity")) << out;
+
+    // The client's film: "<game type>_<map>_<month>_<day>_<year>_<hour>_<minute>.demo", the larger
+    // when the restart's film took the next minute's name.
+    std::filesystem::path film;
+    for (const std::filesystem::path &path : DemoFilesBelow(m_folder.Path())) {
+        if (std::regex_match(path.stem().string(), std::regex("[^_]+_mp_room_[0-9]+_[0-9]+_[0-9]{4}_[0-9]+_[0-9]+")) &&
+            (film.empty() || std::filesystem::file_size(path) > std::filesystem::file_size(film)))
+            film = path;
+    }
+    ASSERT_FALSE(film.empty()) << out;
+    const DemoTestParsedFile file = DemoTest_SplitFile(FileBytes(film), true);
+    ASSERT_TRUE(file.complete) << film;
+    ASSERT_GE(file.blocks.size(), 3u);
+    EXPECT_EQ(static_cast<uint32_t>(DEMO_VERSION), file.trailerVersion);
+
+    std::vector<uint8_t> first = file.blocks[0].inflated;
+    msg_t msg;
+    MSG_InitReadOnly(&msg, first.data(), static_cast<int>(first.size()));
+    const RecordedHeader header = ReadRecordedHeader(&msg);
+    EXPECT_EQ(DEMO_VERSION, header.version);
+    EXPECT_EQ(1, header.flags[8]) << "isDedicatedServer";
+    EXPECT_EQ(1, header.flags[7]) << "isConsolePlatform";
+    EXPECT_EQ(DEMO_MSG_SERVER_MESSAGE, MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS)) << "the gamestate";
+    const int gamestateSequence = MSG_ReadLong(&msg);
+    EXPECT_FALSE(msg.overflowed);
+
+    std::vector<uint8_t> second = file.blocks[1].inflated;
+    MSG_InitReadOnly(&msg, second.data(), static_cast<int>(second.size()));
+    EXPECT_EQ(DEMO_MSG_SERVER_MESSAGE, MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS)) << "the first snapshot";
+    EXPECT_EQ(gamestateSequence + 1, MSG_ReadLong(&msg));
+
+    std::vector<uint8_t> footerBytes = file.blocks.back().inflated;
+    MSG_InitReadOnly(&msg, footerBytes.data(), static_cast<int>(footerBytes.size()));
+    static DemoFooter footer;
+    ASSERT_TRUE(Demo_ReadFooterFields(&msg, &footer));
+    EXPECT_EQ(DEMO_VERSION, footer.version);
+    EXPECT_STREQ("mp_room", footer.mapname);
+    ASSERT_EQ(1, footer.connectedPlayerCount);
+    EXPECT_EQ(0, footer.connectedPlayers[0].clientNum);
+    EXPECT_GT(footer.connectedPlayers[0].disconnectTime, footer.connectedPlayers[0].connectTime);
+    EXPECT_LE(footer.startTime, footer.connectedPlayers[0].connectTime);
 }
 
 } // namespace

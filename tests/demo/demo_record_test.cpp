@@ -18,6 +18,7 @@
 #include "game/g_local.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
+#include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
@@ -144,6 +145,27 @@ TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter
     EXPECT_EQ(footer.creationTime, demo.footer.creationTime);
     Demo_FileClose(demo.file);
     demo.file = 0;
+}
+
+// A second match in the same minute takes the next free name instead of writing over the first.
+TEST_F(DemoRecordTest, ASecondFilmOfTheMinuteKeepsTheFirst)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Demo_StartRecording();
+        const std::string first = demo.name;
+        Demo_Stop(0);
+        Demo_StartRecording();
+        const std::string second = demo.name;
+        Demo_Stop(0);
+        // Across a minute's turn both names are plain; the next attempt is within one minute.
+        if (second.rfind(first, 0) != 0)
+            continue;
+        EXPECT_EQ(first + "_2", second);
+        const std::string text = m_fs.Read("demos/" + first + ".demo");
+        EXPECT_TRUE(DemoTest_SplitFile(std::vector<uint8_t>(text.begin(), text.end()), false).complete);
+        return;
+    }
+    ADD_FAILURE() << "no two films in one minute";
 }
 
 TEST_F(DemoRecordTest, ABookmarkKeepsItsFieldsAndTheRound)

@@ -67,6 +67,11 @@ bool CopyGameFiles(const std::string &from, const std::string &to);
 // The arguments scripts/run-server.sh gives the server before the caller's own: the local
 // identity, no fast files and the sample map.
 std::vector<std::string> RunScriptArguments();
+// The run script's arguments for a server that serves console clients through a shim relay on
+// loopback: that platform's identity words (the server id given) in place of the run script's
+// identity, the game port, the shim's port, then "+set" with each of sets ("name value").
+std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
+                                             const std::vector<std::string> &sets = {});
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.
