@@ -28,10 +28,6 @@ PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex)
     return &s_members[memberIndex];
 }
 
-void Party_RemoveMemberForSlot(int clientNum)
-{
-}
-
 int Party_GetTeamForXuid(uint64_t xuid)
 {
     return -1;
@@ -114,10 +110,6 @@ bool Party_IsGameLobbyInParty()
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter)
 {
     return false;
-}
-
-void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason)
-{
 }
 
 const PartyLeagueMember *Party_GetLeagueMember(int memberIndex)

@@ -16,8 +16,6 @@ struct PartyMemberChallenge {
 
 // Member slot 0..17.
 PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex);
-// Takes the member of a client slot out of the lobby.
-void Party_RemoveMemberForSlot(int clientNum);
 // The lobby's team (0..9) of a member by xuid, -1 when unknown; false when the xuid is unknown.
 int Party_GetTeamForXuid(uint64_t xuid);
 bool Party_SetTeamForXuid(uint64_t xuid, int team);
@@ -42,7 +40,6 @@ void PartyHost_SetRoundScores(int memberIndex, int score, int second);
 bool Party_IsGameLobbyInParty();
 // A word of the lobby host's out-of-band message table, compared from its second character.
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter);
-void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason);
 
 // The league record of a lobby member (one per client slot): the league team, the values before
 // the match and those a win or a loss would give. No member has joined, so every value is 0.

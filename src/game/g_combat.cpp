@@ -36,7 +36,7 @@
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/sentient.h"
-#include "live/live_services_matchrecord.h"
+#include "live/live_matchrecord.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"

@@ -19,7 +19,7 @@
 #include "game/g_scr_matchrecord.h"
 #include "game/g_scr_stats.h"
 #include "game/g_spawn.h"
-#include "live/live_services_matchrecord.h"
+#include "live/live_matchrecord.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -259,13 +259,15 @@ void GScr_RecordMatchBegin()
 
 void GScr_RecordMatchInit()
 {
+    if (G_MatchRecordOnlineZombies())
+        MatchRecord_Init();
 }
 
 void GScr_MatchRecorderIncrementHeaderStat()
 {
     if (!RecordWritable())
         return;
-    MatchRecord_SetRootInt(Scr_GetString(kInst, 0), Scr_GetInt(kInst, 1));
+    MatchRecord_IncrementHeaderStat(Scr_GetString(kInst, 0), Scr_GetInt(kInst, 1));
 }
 
 void GScr_RecordGameResult()

@@ -14,6 +14,7 @@
 #include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"

@@ -10,7 +10,7 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon.h"
-#include "live/live_services_matchrecord.h"
+#include "live/live_matchrecord.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

@@ -24,6 +24,7 @@
 #include "game/g_utils.h"
 #include "live/live_services_cmd.h"
 #include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"

@@ -27,7 +27,7 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_scr_stats_challenges.h"
-#include "live/live_services_matchrecord.h"
+#include "live/live_matchrecord.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

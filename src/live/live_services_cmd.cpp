@@ -1,32 +1,6 @@
 #include "live/live_services_cmd.h"
 
-#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "universal/assertive.h"
-
-static bool s_signedInForTest[MAX_GPAD_COUNT];
-
-bool Live_IsSignedIn(int controllerIndex)
-{
-    return controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT && s_signedInForTest[controllerIndex];
-}
-
-void Live_SetSignedInForTest(int controllerIndex, bool signedIn)
-{
-    ASSERT(controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT);
-    s_signedInForTest[controllerIndex] = signedIn;
-}
-
-bool Live_IsOnline(int controllerIndex)
-{
-    return false;
-}
-
-uint64_t Live_GetXuid(int controllerIndex)
-{
-    ASSERT(Live_IsSignedIn( controllerIndex ));
-    return 0;
-}
 
 int LiveTracker_Update(char column, uint64_t entityId, int value)
 {

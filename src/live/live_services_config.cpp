@@ -8,10 +8,6 @@ void Live_ResetFileShare()
 {
 }
 
-void Live_EndSessions()
-{
-}
-
 void Live_FreeFileShareMemory()
 {
 }

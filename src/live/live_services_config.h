@@ -1,8 +1,7 @@
 #pragma once
 // What quitting and the UI zone reset ask of the online services before they exist. A dedicated
-// server without the online layer holds no talkers, file share or sessions.
+// server holds no talkers or file share.
 
 void Voice_ClearRemoteTalkers(int voiceRecord);
 void Live_ResetFileShare();
-void Live_EndSessions();
 void Live_FreeFileShareMemory();

@@ -9,12 +9,8 @@ enum : int {
 
 void LiveSteam_Shutdown();
 void LiveSteam_RunCallbacks();
-// The online layer's per-frame step, given the result of SV_MainThreadFrame: pumps the peer
-// stack and offers the telemetry stream while signed in.
-void Live_Frame(int serverFrameResult);
 // The first local controller with a UI context, or -1.
 int Com_GetSignedInController();
-void Session_Delete();
 // Records one formatted event in the online event log.
 void nbRecordEvent(int controller, int type, const char *format, ...) __attribute__((format(printf, 3, 4)));
 

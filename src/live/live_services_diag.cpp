@@ -1,5 +1,6 @@
 #include "live/live_services_diag.h"
 
+#include "live/live_base.h"
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"
 
@@ -24,8 +25,6 @@ static const LobbyErrorName s_lobbyErrorNames[] = {
     {BD_AUTH_INCORRECT_PASSWORD, "BD_AUTH_INCORRECT_PASSWORD"},
 };
 
-static LiveTestEventLog s_testEventLog;
-
 void Live_GetGamertag(int controller, char *buffer, int size)
 {
     I_strlcpy(buffer, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), size);
@@ -33,8 +32,7 @@ void Live_GetGamertag(int controller, char *buffer, int size)
 
 void Live_GetXuidForController(int controller, uint64_t *xuid)
 {
-    // The identity's user id comes from the lobby's sign-in, which never happens here.
-    *xuid = 0;
+    *xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
 }
 
 const char *nbErrorCodeToString(int code)
@@ -44,19 +42,4 @@ const char *nbErrorCodeToString(int code)
             return entry.name;
     }
     return "Unknown bdLobbyErrorCode";
-}
-
-bdReference<bdRemoteTask> Live_RecordBinaryEvent(int controller, int category, const uint8_t *data, int size)
-{
-    if (!s_testEventLog || !s_testEventLog(controller, category, data, size))
-        return bdReference<bdRemoteTask>();
-    bdReference<bdRemoteTask> task(new bdRemoteTask());
-    if (task.notNull())
-        task->setReply(bdReference<bdByteBuffer>(), 0);
-    return task;
-}
-
-void Live_SetTestEventLog(LiveTestEventLog eventLog)
-{
-    s_testEventLog = eventLog;
 }

@@ -1,17 +1,12 @@
 #pragma once
-// What the start-up asks of the online layer before it exists: the base layer with nothing to
-// connect to, the feature dvars, the matchmaking objects and the pending invite.
+// What the start-up asks of the online layer before it exists: the feature dvars and the
+// pending invite.
 #include "qcommon/dvar.h"
 
-void Live_Base_Init();
 // The Steam glue's start-up, first of the online layer's: the application id file, in the build
 // with the Steam game server.
 void LiveSteam_Init();
-// Services the base layer's connection work between long start-up steps; the first pump
-// after NET_Init starts the peer stack offline.
-void Live_Base_Pump();
 void Live_RegisterFeatureDvars();
-void Live_CreateMatchmakingObjects();
 
 // The dvar that carries an accepted invite as decimal text; null while the online layer has
 // registered none.

@@ -4,8 +4,3 @@ bool Live_XUIDIsLocalPlayer(uint64_t)
 {
     return false;
 }
-
-int Session_FindRegisteredUser(uint64_t)
-{
-    return -1;
-}

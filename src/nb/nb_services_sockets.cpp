@@ -13,12 +13,13 @@ static constexpr int MAX_ADDR_HANDLES = 256;
 static constexpr uint32_t INVALID_ADDR_HANDLE = 0;
 // The 2-byte length of the protected part in front of every game datagram: the whole datagram.
 static constexpr int PROTECTED_LENGTH_SIZE = 2;
-// The game's own regional hosts of the NAT-discovery service.
+// The game's own regional hosts of the NAT-discovery service: names that never resolve, as the
+// online services' built-in hosts, so that no start reaches a host nobody configured.
 static const char *const NB_NAT_DISCOVERY_SERVERS[] = {
-    "nb-natdisc-na.online.nimbrel.net",
-    "nb-natdisc-eu.online.nimbrel.net",
-    "nb-natdisc-as.online.nimbrel.net",
-    "nb-natdisc-oc.online.nimbrel.net",
+    "natdisc-na.online.nimbrel.invalid",
+    "natdisc-eu.online.nimbrel.invalid",
+    "natdisc-as.online.nimbrel.invalid",
+    "natdisc-oc.online.nimbrel.invalid",
 };
 
 // The game names a peer by the 1-based index of its address handle in this table, carried in
@@ -103,7 +104,16 @@ void nbNetPump()
         else
             Com_Printf(CON_CHANNEL_NETWORK, "nbNetPump():No socket router.\n");
     } else if (status < 0) {
+        // An online start whose discovery failed would leave the game without a router: the
+        // stack starts again offline, on its local addresses.
+        const bool onlineStartFailed = s_nbNetStartState == NB_NET_STARTED_ONLINE;
         s_nbNetStartState = NB_NET_NOT_STARTED;
+        if (onlineStartFailed) {
+            Com_PrintWarning(CON_CHANNEL_NETWORK,
+                             "The online network start failed (status %d); using the local addresses only\n",
+                             static_cast<int>(status));
+            nbNetStart(false);
+        }
     }
     nbReleaseUnusedAddrHandles();
 }
@@ -259,6 +269,15 @@ void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr)
     localAddr = netImpl->getLocalCommonAddr();
 }
 
+uint32_t nbGetLocalPublicIPv4()
+{
+    NetThreadLock lock;
+    const bdReference<bdCommonAddr> local = nbGetNetImpl()->getLocalCommonAddr();
+    if (local.isNull() || !local->getPublicAddr().getAddress().isValid())
+        return 0;
+    return local->getPublicAddr().getAddress().toUInt();
+}
+
 bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key)
 {
     NetThreadLock lock;
@@ -273,6 +292,41 @@ bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key)
     const bool registered = router->getSecurityKeyMap()->registerKey(id, securityKey);
     explicit_bzero(securityKey.ab, sizeof(securityKey.ab));
     return registered;
+}
+
+static bdSecurityID nbSecurityID(const XNKID &sessionID)
+{
+    bdSecurityID id;
+    std::memcpy(id.ab, sessionID.ab, sizeof(id.ab));
+    return id;
+}
+
+bool nbHasSessionKey(const XNKID &sessionID)
+{
+    NetThreadLock lock;
+    const bdSocketRouter *router = nbGetRunningRouter();
+    return router && const_cast<bdSocketRouter *>(router)->getSecurityKeyMap()->contains(nbSecurityID(sessionID));
+}
+
+void nbUnregisterSessionKey(const XNKID &sessionID)
+{
+    NetThreadLock lock;
+    if (bdSocketRouter *router = nbGetRunningRouter())
+        router->getSecurityKeyMap()->unregisterKey(nbSecurityID(sessionID));
+}
+
+bool nbGetPeerCommonAddr(netadr_t adr, XNADDR *xnaddr, int *natType)
+{
+    NetThreadLock lock;
+    const bdReference<bdAddrHandle> handle = nbGetAddrHandle(adr);
+    if (handle.isNull() || handle->getEndpoint().getCommonAddr().isNull())
+        return false;
+    const bdReference<bdCommonAddr> &peer = handle->getEndpoint().getCommonAddr();
+    if (!peer->serialize(xnaddr->addrBuff))
+        return false;
+    const bdNATType type = peer->getNATType();
+    *natType = type == BD_NAT_OPEN || type == BD_NAT_MODERATE ? static_cast<int>(type) : static_cast<int>(BD_NAT_STRICT);
+    return true;
 }
 
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr)

@@ -54,9 +54,20 @@ int nbGetReceiveSocket();
 
 // The local common address once the peer stack runs (null before).
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr);
+// The public IPv4 address (as stored, network order) of the stack's local address record; 0
+// while none is known. It does not wait for a starting stack.
+uint32_t nbGetLocalPublicIPv4();
 
 // Session keys of peers go into the router's key map (an id keeps its first key; false while the
 // router is not running). A peer's XNADDR maps to a game address: loopback for this machine's
 // own, else an address handle of the session, whose association the router starts opening.
 bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key);
+// Whether the running router holds a key for the session id.
+bool nbHasSessionKey(const XNKID &sessionID);
+// Takes the session's key out of the router, closing the associations that use it.
+void nbUnregisterSessionKey(const XNKID &sessionID);
+// The common address of the peer a game address names, in its 37-byte form, and its NAT type
+// (1 open, 2 moderate, 3 strict; an unknown type counts as strict); false for an address that
+// names no peer of the router.
+bool nbGetPeerCommonAddr(netadr_t adr, XNADDR *xnaddr, int *natType);
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/db_registry.h"
+#include "live/live_base.h"
 #include "live/live_services_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"

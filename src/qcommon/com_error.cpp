@@ -16,6 +16,7 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_localclients.h"

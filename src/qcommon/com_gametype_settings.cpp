@@ -6,7 +6,7 @@
 
 #include "bgame/bg_services_stream.h"
 #include "ddl/ddl_services_stream.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"

@@ -24,6 +24,7 @@
 #include "glass/glass_client.h"
 #include "live/live_services_config.h"
 #include "live/live_services_core.h"
+#include "live/live_session.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_services_config.h"
 #include "qcommon/cmd.h"

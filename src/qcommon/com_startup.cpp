@@ -24,6 +24,8 @@
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "ik/ik_system.h"
+#include "live/live_bandwidth.h"
+#include "live/live_base.h"
 #include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"

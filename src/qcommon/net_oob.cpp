@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "client/cl_services_netproto.h"
-#include "live/live_services_netproto.h"
+#include "live/live_session.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/net_oob_reliable.h"

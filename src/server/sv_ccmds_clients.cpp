@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "bgame/bg_perks.h"
+#include "client_mp/party_host.h"
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_vardebug.h"
 #include "game/g_client_view.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -341,15 +342,16 @@ static void SV_PrintClientTable(const char *header, const char *rule, bool withT
     Com_Printf(CON_CHANNEL_DONT_FILTER, "\n");
 }
 
-// The session lines: sign-in and what the lobby advertises. A dedicated server hosts no lobby
-// of its own, so there are no lobby flags to print.
+// The session lines: sign-in and what the lobby advertises (session id 0 while nothing is). The
+// lobby of a dedicated server has no flags to print.
 static void SV_PrintSessionStatus()
 {
     Com_Printf(CON_CHANNEL_DONT_FILTER,
                Live_IsSignedIn(0) ? "Server is signed into NB\n" : "Server is NOT signed into NB\n");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Advertising playlist %i version %i\n", SV_DvarIntByName("playlist"),
                Playlist_GetVersion());
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "Advertising sessionID %llu\n", 0ull);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Advertising sessionID %llu\n",
+               static_cast<unsigned long long>(PartyHost_GetAdvertisedSessionID()));
 }
 
 void SV_Status_f()

@@ -23,6 +23,7 @@
 #include "game/g_svcmds.h"
 #include "live/live_services_server.h"
 #include "live/live_services_voice.h"
+#include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dvars.h"
@@ -173,10 +174,10 @@ void SV_InfoResponse(netadr_t from, const char *challengeText, const char *hostN
     SV_Reply(from, reply);
 }
 
-static int SV_CountConnectedClients()
+int SV_CountConnectedClients()
 {
     int count = 0;
-    for (int i = 0; i < SV_MaxClients(); ++i)
+    for (int i = 0; i < svs.clientCount; ++i)
         count += svs.clients[i].header.state >= CS_CONNECTED ? 1 : 0;
     return count;
 }

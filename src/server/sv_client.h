@@ -32,6 +32,8 @@ void SV_ReconnectMigratedClient(server_client_t *cl, netadr_t from, int qport, i
 
 void SV_UpdateSharedAddressFlags(netadr_t from);
 int SV_CountActiveClients();
+// Slots in CS_CONNECTED or later.
+int SV_CountConnectedClients();
 uint64_t SV_GetSessionXuid(int clientNum);
 bool SV_IsTestClient(int clientNum);
 svEntity_t *SV_SvEntityForGentity(const game_entity_t *ent);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "client_mp/party_services_server.h"
-#include "live/live_services_server.h"
+#include "live/live_eventlog.h"
+#include "live/live_session.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"

@@ -16,6 +16,7 @@
 #include "game/g_spawnvars.h"
 #include "live/live_services_core.h"
 #include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_dvars.h"

@@ -32,6 +32,7 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_server.h"
 #include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/cmd.h"
@@ -924,7 +925,7 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     SV_PrepareSpawn(mapName, keepFiles);
     SV_LoadLevel(mapName, keepFiles);
     if ((Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK)) && !G_IsConnectingPaths())
-        Live_CreateHostSession(MAX_CLIENTS, Com_GetPrivateClients());
+        Session_CreateHostSession(0, Com_GetPrivateClients(), MAX_CLIENTS - Com_GetPrivateClients());
     SV_SetClientXuidConfigStrings();
     GamerProfile_MapStart();
     ScoreInfo_Reset();

@@ -13,6 +13,7 @@
 #include "clientscript/scr_services_core.h"
 #include "clientscript/scr_debugger.h"
 #include "clientscript/scr_services_server.h"
+#include "client_mp/party_host.h"
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_antilag.h"
@@ -21,8 +22,9 @@
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "physics/phys_world.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/cmd.h"
@@ -134,16 +136,6 @@ int SV_MainThreadFrame(int msec)
     else
         SV_AccumulateFrameTime(msec);
     return msec;
-}
-
-static int SV_CountConnectedClients()
-{
-    int connected = 0;
-    for (int i = 0; i < svs.clientCount; ++i) {
-        if (svs.clients[i].header.state >= CS_CONNECTED)
-            ++connected;
-    }
-    return connected;
 }
 
 bool SV_UpdatePausedState()

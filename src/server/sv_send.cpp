@@ -7,6 +7,7 @@
 #include "demo/demo.h"
 #include "demo/demo_services_server.h"
 #include "demo/demo_snapshot.h"
+#include "live/live_bandwidth.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"

@@ -8,6 +8,10 @@ void UI_SetActiveMenu(int localClientNum, int menu)
 {
 }
 
+void UI_OpenPopupWithText(int, const char *, const char *, const char *, int)
+{
+}
+
 bool UI_IsStarted()
 {
     return false;

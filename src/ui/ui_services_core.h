@@ -3,6 +3,9 @@
 
 // Opens menu number `menu` for a local client (1 = the main menu).
 void UI_SetActiveMenu(int localClientNum, int menu);
+// Opens a popup menu with a localized title and text and a value for the menu.
+void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *titleReference,
+                          const char *textReference, int value);
 // True once the menus have started.
 bool UI_IsStarted();
 

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "clientscript/scr_vm_native.h"
-#include "live/live_services_diag.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_diag.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"

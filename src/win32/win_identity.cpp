@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "live/live_services_files.h"
+#include "live/live_base.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/q_parse.h"

@@ -12,6 +12,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_startup.h"
+#include "live/live_base.h"
 #include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -227,6 +228,7 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
 
     LiveSteam_Init();
     Live_Base_Init();
+    Live_Base_StartLogin();
     Live_Base_Pump();
 
     ASSERT(Sys_IsMainThread());

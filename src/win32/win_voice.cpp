@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "client/cl_services_input.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "live/live_services_voice.h"
+#include "live/live_session.h"
 #include "platform/winmm/mmsystem.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"

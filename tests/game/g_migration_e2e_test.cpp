@@ -22,7 +22,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnsystem_telemetry.h"
-#include "live/live_services_diag.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_oob.h"

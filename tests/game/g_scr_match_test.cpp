@@ -7,7 +7,7 @@
 #include "game/g_csindex.h"
 #include "game/g_scr_match.h"
 #include "game/g_utils.h"
-#include "live/live_services_server.h"
+#include "live/live_session.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "qcommon/common.h"

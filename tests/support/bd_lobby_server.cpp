@@ -26,6 +26,8 @@ constexpr uint8_t ARRAY_TAG_OFFSET = 100;
 constexpr uint32_t TICKET_SIZE = 128;
 constexpr uint32_t USER_TICKET_SESSION_KEY_OFFSET = 97;
 constexpr uint32_t USER_TICKET_TITLE_OFFSET = 5;
+constexpr uint32_t USER_TICKET_NAME_OFFSET = 33;
+constexpr uint32_t USER_TICKET_NAME_SIZE = 64;
 
 void PutUInt32(bdTestBytes &out, size_t at, uint32_t value)
 {
@@ -492,6 +494,8 @@ void bdTestAuthServer::sendReply(const Reply &reply, const char *keyText)
     PutUInt32(ticket, 0, reply.ticketMagic);
     PutUInt32(ticket, USER_TICKET_TITLE_OFFSET, bdTestKeys::TITLE_ID);
     std::copy(reply.sessionKey.begin(), reply.sessionKey.end(), ticket.begin() + USER_TICKET_SESSION_KEY_OFFSET);
+    std::copy_n(reply.userName.begin(), std::min<size_t>(reply.userName.size(), USER_TICKET_NAME_SIZE),
+                ticket.begin() + USER_TICKET_NAME_OFFSET);
     const bdTestBytes userKey = bdTest_Tiger(keyText, std::strlen(keyText));
     const bdTestBytes iv = bdTest_IV(reply.ivSeed);
     bdTestBytes cipherTicket = bdTest_Des3(true, userKey, iv.data(), ticket);
@@ -526,33 +530,13 @@ bool bdTestLobbyServer::readGreeting(Greeting &greeting)
     return takeFrame(frame) && frame.flag == 0 && bdTest_ParseOpening(frame.body, TICKET_SIZE, greeting);
 }
 
-// Deciphers a client frame and checks it: counter, HMAC of the payload after its type byte and
-// the padding, and padding bytes equal to the counter's low byte.
-bool bdTestLobbyServer::parseEnciphered(const bdTestFrame &frame, Request &request)
+bool bdTestLobbyServer::readRequest(Request &request)
 {
-    if (frame.body.size() < 12 || (frame.body.size() - 4) % 8 != 0)
-        return false;
-    request.counter = GetUInt32(frame.body.data());
-    m_clientCounters.push_back(request.counter);
-    const bdTestBytes iv = bdTest_IV(request.counter);
-    const bdTestBytes block =
-        bdTest_Des3(false, m_sessionKey, iv.data(), bdTestBytes(frame.body.begin() + 4, frame.body.end()));
-    if (block.size() < 5)
-        return false;
-    const bdTestBytes mac = bdTest_HmacSha1(m_sessionKey, block.data() + 5, block.size() - 5);
-    request.integrityOk = std::equal(mac.begin(), mac.begin() + 4, block.begin());
-    request.serviceID = block[4];
-    size_t end = 0;
-    if (!bdTest_ReadTypedValues(block, 5, request.values, &end))
-        return false;
-    const size_t padding = block.size() - end;
-    request.paddingOk = padding <= 7 && ((end + 7) & ~size_t(7)) == block.size() &&
-                        std::all_of(block.begin() + end, block.end(),
-                                    [&](uint8_t b) { return b == static_cast<uint8_t>(request.counter); });
-    return true;
+    return readAnyRequest(request) && request.typed;
 }
 
-bool bdTestLobbyServer::readRequest(Request &request)
+// Deciphers a client frame and checks it: counter, HMAC of the payload after its type byte.
+bool bdTestLobbyServer::takeRequestFrame(Request &request, bdTestBytes &block, size_t &payloadStart)
 {
     bdTestFrame frame;
     if (!takeFrame(frame))
@@ -560,13 +544,51 @@ bool bdTestLobbyServer::readRequest(Request &request)
     request = Request();
     request.frameLength = frame.length;
     request.enciphered = frame.flag == 1;
-    if (request.enciphered)
-        return parseEnciphered(frame, request);
-    if (frame.body.empty())
+    if (!request.enciphered) {
+        block = frame.body;
+        payloadStart = 0;
+        return !block.empty();
+    }
+    if (frame.body.size() < 12 || (frame.body.size() - 4) % 8 != 0)
         return false;
-    request.serviceID = frame.body[0];
+    request.counter = GetUInt32(frame.body.data());
+    m_clientCounters.push_back(request.counter);
+    const bdTestBytes iv = bdTest_IV(request.counter);
+    block = bdTest_Des3(false, m_sessionKey, iv.data(), bdTestBytes(frame.body.begin() + 4, frame.body.end()));
+    if (block.size() < 5)
+        return false;
+    const bdTestBytes mac = bdTest_HmacSha1(m_sessionKey, block.data() + 5, block.size() - 5);
+    request.integrityOk = std::equal(mac.begin(), mac.begin() + 4, block.begin());
+    payloadStart = 4;
+    return true;
+}
+
+// Padding bytes equal the counter's low byte and fill the block to a multiple of 8.
+bool bdTestLobbyServer::readAnyRequest(Request &request)
+{
+    bdTestBytes block;
+    size_t start = 0;
+    if (!takeRequestFrame(request, block, start))
+        return false;
+    request.serviceID = block[start];
     size_t end = 0;
-    return bdTest_ReadTypedValues(frame.body, 1, request.values, &end) && end == frame.body.size();
+    request.typed = bdTest_ReadTypedValues(block, start + 1, request.values, &end);
+    const uint8_t pad = static_cast<uint8_t>(request.counter);
+    size_t payloadEnd = block.size();
+    if (!request.enciphered) {
+        request.typed = request.typed && end == block.size();
+    } else if (request.typed) {
+        payloadEnd = end;
+        request.paddingOk = block.size() - end <= 7 && ((end + 7) & ~size_t(7)) == block.size() &&
+                            std::all_of(block.begin() + end, block.end(), [&](uint8_t b) { return b == pad; });
+    } else {
+        // A raw payload ends where the padding begins.
+        while (payloadEnd > start + 1 && block.size() - payloadEnd < 7 && block[payloadEnd - 1] == pad)
+            --payloadEnd;
+        request.paddingOk = true;
+    }
+    request.raw.assign(block.begin() + start + 1, block.begin() + payloadEnd);
+    return true;
 }
 
 bool bdTestLobbyServer::readRawRequest(bdTestBytes &body)
@@ -581,7 +603,7 @@ bool bdTestLobbyServer::readRawRequest(bdTestBytes &body)
 void bdTestLobbyServer::sendMessage(const bdTestBytes &payload, bool encipher)
 {
     if (encipher)
-        send(bdTest_ServerEncipheredFrame(payload, m_sessionKey, m_serverCounter++, bdTestKeys::FRAME_MARKER));
+        send(bdTest_ServerEncipheredFrame(payload, m_sessionKey, m_serverCounter++, m_frameMarker));
     else
         send(bdTest_PlainFrame(payload));
 }

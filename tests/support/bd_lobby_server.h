@@ -175,6 +175,8 @@ public:
         bool truncateTicket = false;
         bdTestBytes sessionKey = bdTestKeys::SessionKey();
         bdTestBytes lsgTicket = bdTestKeys::LsgTicket();
+        // The account name the ticket carries (at most 64 bytes).
+        std::string userName;
     };
 
     // True once the preamble and a whole login frame arrived.
@@ -207,12 +209,20 @@ public:
         bool paddingOk = false;
         uint8_t serviceID = 0;
         std::vector<bdTestTypedValue> values;
+        // The bytes after the service id, and whether they read as typed values to their end.
+        bdTestBytes raw;
+        bool typed = false;
     };
 
     explicit bdTestLobbyServer(bdTestBytes sessionKey = bdTestKeys::SessionKey()) : m_sessionKey(sessionKey) {}
+    // The marker of the enciphered frames this server sends (the test value by default).
+    void setFrameMarker(uint32_t marker) { m_frameMarker = marker; }
 
     bool readGreeting(Greeting &greeting);
     bool readRequest(Request &request);
+    // Any request frame, plain or enciphered, typed or raw: false only when none is complete or
+    // it cannot be deciphered.
+    bool readAnyRequest(Request &request);
     // An untyped request's frame body: service id, task id and the payload.
     bool readRawRequest(bdTestBytes &body);
     // Counters of the client's enciphered frames in arrival order.
@@ -228,7 +238,9 @@ public:
     void sendPush(uint32_t pushType, const bdTestBytes &payload, bool encipher = false);
 
 private:
-    bool parseEnciphered(const bdTestFrame &frame, Request &request);
+    // Takes the next frame into the request's framing fields and raw bytes; the raw bytes are
+    // deciphered when the frame is.
+    bool takeRequestFrame(Request &request, bdTestBytes &block, size_t &payloadStart);
     void resetSession() override
     {
         m_preambleRead = false;
@@ -237,6 +249,7 @@ private:
     }
 
     bdTestBytes m_sessionKey;
+    uint32_t m_frameMarker = bdTestKeys::FRAME_MARKER;
     bool m_preambleRead = false;
     uint32_t m_serverCounter = 0;
     std::vector<uint32_t> m_clientCounters;

@@ -163,6 +163,32 @@ const ddlDef_t *ZmStatsDdlTest_Install()
     return def;
 }
 
+const ddlDef_t *MatchRecordDdlTest_Install()
+{
+    static DdlBuilder *ddl;
+    static const ddlDef_t *def;
+    if (def)
+        return def;
+    ddl = new DdlBuilder();
+    const int medals = ddl->Struct("medals");
+    ddl->Member(medals, "headshot", DDL_BYTE_TYPE, 8);
+    ddl->Member(medals, "firstblood", DDL_BYTE_TYPE, 8);
+    const int player = ddl->Struct("player");
+    ddl->Member(player, "xuid", DDL_INT64_TYPE, 64);
+    ddl->Member(player, "UTCStartTime", DDL_UINT_TYPE, 32);
+    ddl->Member(player, "UTCLeaveTime", DDL_UINT_TYPE, 32);
+    ddl->Member(player, "score", DDL_INT_TYPE, 32);
+    ddl->StructMember(player, "medals", medals);
+    ddl->Member(DdlBuilder::ROOT, "playerCount", DDL_BYTE_TYPE, 8);
+    ddl->Member(DdlBuilder::ROOT, "isDraw", DDL_BYTE_TYPE, 8);
+    ddl->Member(DdlBuilder::ROOT, "winningTeam", DDL_BYTE_TYPE, 8);
+    ddl->Member(DdlBuilder::ROOT, "UTCStartTime", DDL_UINT_TYPE, 32);
+    ddl->Member(DdlBuilder::ROOT, "killsTotal", DDL_INT_TYPE, 32);
+    ddl->StructMember(DdlBuilder::ROOT, "players", player, MATCHRECORD_DDL_TEST_PLAYERS);
+    def = ddl->Register("ddl_mp/matchrecord.ddl");
+    return def;
+}
+
 const ddlDef_t *ClassSetsDdlTest_Install()
 {
     static DdlBuilder *ddl;

@@ -48,3 +48,9 @@ const ddlDef_t *StatsDdlTest_Install();
 const ddlDef_t *ZmStatsDdlTest_Install();
 // The class-sets DDL "ddl_mp/class_sets.ddl": three arrays of ten class sets.
 const ddlDef_t *ClassSetsDdlTest_Install();
+enum : int { MATCHRECORD_DDL_TEST_PLAYERS = 4 };
+// A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "isDraw" and "winningTeam"
+// (bytes), "UTCStartTime" (uint) and "killsTotal" (int), then "players" of 4 entries, each with
+// "xuid" (int64), "UTCStartTime", "UTCLeaveTime" (uints), "score" (int) and "medals" with the
+// byte counters "headshot" and "firstblood".
+const ddlDef_t *MatchRecordDdlTest_Install();

@@ -4,7 +4,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "ik/ik_system.h"
-#include "live/live_services_startup.h"
+#include "live/live_base.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"

@@ -25,6 +25,8 @@ public:
     bool SignalAndWait(int signalNumber, int timeoutMs);
     // Waits for the process to end by itself (signal 0 sends nothing).
     bool WaitForExit(int timeoutMs) { return SignalAndWait(0, timeoutMs); }
+    // Reads what the server printed within the time; false once its output has ended.
+    bool Pump(int timeoutMs) { return ReadSome(timeoutMs); }
     // Types one line at the server's console; false when the input is closed or not a pipe.
     bool Type(const std::string &line);
     int Status() const { return m_status; }

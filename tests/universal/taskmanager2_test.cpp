@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "live/live_services_cmd.h"
-#include "live/live_services_diag.h"
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"

@@ -1,11 +1,33 @@
 #pragma once
-// The match recorder of the online layer before it is built: the structured account of a match
-// that the online services upload. A dedicated server with nothing signed in has no match
-// record, so nothing is written and every member write reports failure.
+// The match recorder: the structured account of an online match, a buffer laid out by the
+// match-record DDL ("ddl_mp/matchrecord.ddl", "ddl_zm/matchrecord.ddl" in zombies). Its root
+// holds the match's values by name and "players" one entry a player (the member "xuid" and the
+// player's values by name, among them the "medals" counters). A record exists only in an online
+// session whose DDL is loaded; it goes to the online services' event log when the next match
+// starts one or the server quits.
+//
+// The events below that name no member of the layout (kill streaks, game events, modifiers,
+// loadouts, multikills, weapon stats, zombies downs and spawns, hit locations and kills) are not
+// recorded.
 #include <cstdint>
 
+enum : int {
+    // The event-log category of an uploaded match record.
+    MATCHRECORD_EVENT_CATEGORY = 53,
+};
+
+// Starts the record of a new match in an online session (the finished one is uploaded first);
+// without the DDL, or outside an online session, no record exists.
+void MatchRecord_Init();
 // Whether a match record exists for the running match.
 bool MatchRecord_Exists();
+// Uploads the record (while signed in) and forgets it.
+void MatchRecord_End();
+
+// The player's entry: made when the player enters the match (its "xuid" and "UTCStartTime"),
+// kept after it leaves ("UTCLeaveTime").
+void MatchRecord_PlayerEnteredMatch(int clientNum);
+void MatchRecord_PlayerLeft(int clientNum, const char *reason);
 
 // Per-player events and counters of the multiplayer record.
 void MatchRecord_RecordKillstreakEvent(int clientNum, int itemIndex);
@@ -39,6 +61,8 @@ void MatchRecorder_AddHitLocation(int attackerClientNum, int hitLoc);
 void MatchRecorder_AddKill(int victimEntNum, int attackerEntNum, const char *weaponName, int hitLoc);
 
 // Members of the record by name: the match root, a player's entry; false when the member
-// cannot be written (or no record exists).
+// cannot be written (or no record exists). An increment adds to the member's value; a medal
+// counts up to 255.
 bool MatchRecord_SetRootInt(const char *member, int64_t value);
 bool MatchRecord_SetPlayerStat(int clientNum, const char *statName, int value);
+bool MatchRecord_IncrementHeaderStat(const char *member, int amount);

@@ -1,0 +1,89 @@
+#pragma once
+// The online base layer: the dedicated server's login to the online services, on the main
+// thread, one record per controller. Each try resolves the authentication host, logs in with
+// the dedicated-server key, resolves the lobby host and connects the lobby service with the
+// credentials of the ticket; a failed try waits 3 s, then 10 s, then 60 s for each failure in a
+// row before the next. The lobby service is pumped every frame once it is connected.
+#include <cstdint>
+
+class bdAuthService;
+class bdLobbyService;
+
+// The states of a controller's login.
+enum liveLoginState_t : int {
+    LIVE_LOGIN_BACKOFF = 0,        // waiting for the next try
+    LIVE_LOGIN_AUTHENTICATE = 1,   // the next pump resolves the host and logs in with the key
+    LIVE_LOGIN_PUMP_AUTH = 2,      // the authentication service runs
+    LIVE_LOGIN_WAIT_FOR_LOBBY = 3, // the lobby service connects
+    LIVE_LOGIN_CONNECTED = 4,      // signed in
+    LIVE_LOGIN_WAIT = 5,           // held: not started, no key, or logged out
+};
+
+enum : int {
+    LIVE_LOBBY_PORT = 3074,
+    LIVE_LOGIN_BACKOFF_STEPS = 3,
+};
+
+// The back-off after the first, the second and every later failure in a row.
+inline constexpr int LIVE_LOGIN_BACKOFF_MSEC[LIVE_LOGIN_BACKOFF_STEPS] = {3000, 10000, 60000};
+
+// Values of this deployment agreed with the online services: the magic that a correctly
+// deciphered ticket starts with, the marker of the lobby server's enciphered frames and the
+// title id used without a "titleid:" word. None of them is a secret.
+inline constexpr uint32_t LIVE_TICKET_MAGIC = 0x4E425431;
+inline constexpr uint32_t LIVE_FRAME_MARKER = 0x4E424D31;
+inline constexpr uint32_t LIVE_DEFAULT_TITLE_ID = 3074;
+
+// Starts the online library and holds every login (state 5).
+void Live_Base_Init();
+// Arms the login of every controller with the identity's key: the first try runs at the next
+// pump. Without a key the login stays held.
+void Live_Base_StartLogin();
+// Services the online base layer between start-up steps: the peer stack (started offline once
+// the socket layer is up) and the login.
+void Live_Base_Pump();
+// Advances the controller's login state machine once.
+void Live_Base_PumpForController(int controller);
+// Ends every login: the lobby service disconnects, the authentication service goes, the logins
+// are held again.
+void Live_Base_Shutdown();
+liveLoginState_t Live_Base_GetLoginState(int controller);
+// How many times the controller's login reached the connected state: a new lobby connection
+// changes it.
+uint32_t Live_Base_GetConnectionCount(int controller);
+
+// The login record of a controller.
+struct LiveLoginRecord;
+// After a finished authentication: prints "\tBD_READY [%d]\n", refuses a failed login with its
+// error code, else resolves the lobby host and starts the lobby service's connect (state 3).
+bool Live_Base_ConnectToLSG(int controller, LiveLoginRecord *login, bdAuthService *auth);
+
+// The online layer's per-frame step, given the result of SV_MainThreadFrame: the peer stack,
+// the login, the lobby host, the telemetry stream while signed in, the query socket and the
+// automatic shutdown.
+void Live_Frame(int serverFrameResult);
+
+// True when the controller's login is connected (state 4).
+bool Live_IsSignedIn(int controllerIndex);
+// Test-only: the controller counts as signed in without a login.
+void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
+// Signed in and the lobby service connected.
+bool Live_IsOnline(int controllerIndex);
+// The server's own user id, from the user name of its ticket; asserts that it is signed in.
+uint64_t Live_GetXuid(int controllerIndex);
+// The controller's lobby service while it is connected; null with a message otherwise.
+bdLobbyService *Live_GetLobbyService(int controllerIndex);
+
+// The lobby server asked for the controller's notifications to be fetched; the flag is cleared
+// as it is read.
+bool Live_TakeNotificationRequest(int controllerIndex);
+void Live_SetNotificationRequest(int controllerIndex);
+// Another server logged in with this server's key: the login ends at the next pump and backs
+// off.
+void Live_OnMultipleLogon(int controllerIndex);
+
+// Each reads its identity slot (1, 2 or 3) and, when it is set, uses it in place of the
+// built-in title id or address. Addresses are "host" or "host:port" (port 3074 when none).
+void Live_SetTitleIDFromCommandLine();
+void Live_SetAuthAddrFromCommandLine();
+void Live_SetLsgAddrFromCommandLine();

@@ -1,0 +1,242 @@
+#include "live/live_matchrecord.h"
+
+#include <cstring>
+
+#include "ddl/ddl_services_stream.h"
+#include "live/live_eventlog.h"
+#include "live/live_services_stream.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "server/server.h"
+
+namespace {
+enum : int {
+    MATCHRECORD_MAX_SIZE = 65536,
+    MATCHRECORD_NO_ENTRY = -1,
+    MEDAL_MAX = 255,
+};
+const char *const MATCHRECORD_DDL_MP = "ddl_mp/matchrecord.ddl";
+const char *const MATCHRECORD_DDL_ZM = "ddl_zm/matchrecord.ddl";
+
+struct MatchRecordState {
+    const ddlDef_t *def;
+    int size;
+    // The entry of each client slot, MATCHRECORD_NO_ENTRY while it has none.
+    int entries[MAX_CLIENTS];
+    int entryCount;
+    uint8_t buffer[MATCHRECORD_MAX_SIZE];
+};
+} // namespace
+
+static MatchRecordState s_record;
+
+static void MatchRecord_Clear()
+{
+    s_record.def = nullptr;
+    s_record.size = 0;
+    s_record.entryCount = 0;
+    for (int &entry : s_record.entries)
+        entry = MATCHRECORD_NO_ENTRY;
+}
+
+void MatchRecord_Init()
+{
+    MatchRecord_End();
+    if (!Com_SessionMode_IsOnlineGame())
+        return;
+    const ddlDef_t *def = DDL_FindDef(Com_SessionMode_IsZombiesGame() ? MATCHRECORD_DDL_ZM : MATCHRECORD_DDL_MP);
+    if (!def)
+        return;
+    const int size = DDL_GetBufferSize(def);
+    if (size > MATCHRECORD_MAX_SIZE) {
+        Com_PrintError(CON_CHANNEL_MATCHRECORD, "The match record needs %d bytes; it holds %d\n", size,
+                       static_cast<int>(MATCHRECORD_MAX_SIZE));
+        return;
+    }
+    DDL_InitBuffer(s_record.buffer, size, def);
+    s_record.def = def;
+    s_record.size = size;
+}
+
+bool MatchRecord_Exists()
+{
+    return s_record.def != nullptr;
+}
+
+void MatchRecord_End()
+{
+    if (s_record.def && Live_RecordBinaryEvent(0, MATCHRECORD_EVENT_CATEGORY, s_record.buffer, s_record.size).isNull())
+        Com_Printf(CON_CHANNEL_MATCHRECORD, "MatchRecord: not signed in, the record of the match is not kept\n");
+    MatchRecord_Clear();
+}
+
+// An integer into the member at the state, by the member's type.
+static bool MatchRecord_WriteInt(const ddlState_t &state, int64_t value)
+{
+    switch (DDL_GetType(&state)) {
+    case DDL_BYTE_TYPE:
+    case DDL_SHORT_TYPE:
+    case DDL_UINT_TYPE:
+    case DDL_INT_TYPE:
+    case DDL_ENUM_TYPE:
+        return DDL_SetUInt(&state, static_cast<uint32_t>(value), s_record.buffer);
+    case DDL_INT64_TYPE:
+        return DDL_SetInt64(&state, value, s_record.buffer);
+    case DDL_FLOAT_TYPE:
+        return DDL_SetFloat(&state, static_cast<float>(value), s_record.buffer);
+    case DDL_FIXEDPOINT_TYPE:
+        return DDL_SetFixedPoint(&state, static_cast<float>(value), s_record.buffer);
+    default:
+        return false;
+    }
+}
+
+static int64_t MatchRecord_ReadInt(const ddlState_t &state)
+{
+    const int type = DDL_GetType(&state);
+    if (type == DDL_INT64_TYPE)
+        return DDL_GetInt64(&state, s_record.buffer);
+    if (type == DDL_INT_TYPE)
+        return static_cast<int32_t>(DDL_GetUInt(&state, s_record.buffer));
+    return DDL_GetUInt(&state, s_record.buffer);
+}
+
+static bool MatchRecord_RootMember(const char *member, ddlState_t *state)
+{
+    if (!s_record.def || !member)
+        return false;
+    ddlState_t root;
+    DDL_GetRootState(&root, s_record.def);
+    return DDL_MoveToName(&root, member, state);
+}
+
+// The state of the client's entry in "players"; false without an entry.
+static bool MatchRecord_PlayerEntry(int clientNum, ddlState_t *entry)
+{
+    if (!s_record.def || clientNum < 0 || clientNum >= MAX_CLIENTS ||
+        s_record.entries[clientNum] == MATCHRECORD_NO_ENTRY)
+        return false;
+    ddlState_t players;
+    char index[16];
+    std::snprintf(index, sizeof(index), "%d", s_record.entries[clientNum]);
+    return MatchRecord_RootMember("players", &players) && DDL_MoveToName(&players, index, entry);
+}
+
+static bool MatchRecord_PlayerMember(int clientNum, const char *member, ddlState_t *state)
+{
+    ddlState_t entry;
+    return member && MatchRecord_PlayerEntry(clientNum, &entry) && DDL_MoveToName(&entry, member, state);
+}
+
+void MatchRecord_PlayerEnteredMatch(int clientNum)
+{
+    if (!s_record.def || clientNum < 0 || clientNum >= MAX_CLIENTS || clientNum >= svs.clientCount ||
+        s_record.entries[clientNum] != MATCHRECORD_NO_ENTRY)
+        return;
+    // A record whose "players" array is full keeps the players it has.
+    ddlState_t players;
+    ddlState_t next;
+    char index[16];
+    std::snprintf(index, sizeof(index), "%d", s_record.entryCount);
+    if (!MatchRecord_RootMember("players", &players) || !DDL_MoveToName(&players, index, &next))
+        return;
+    s_record.entries[clientNum] = s_record.entryCount++;
+    ddlState_t member;
+    if (DDL_MoveToName(&next, "xuid", &member))
+        MatchRecord_WriteInt(member, static_cast<int64_t>(svs.clients[clientNum].xuid));
+    if (DDL_MoveToName(&next, "UTCStartTime", &member))
+        MatchRecord_WriteInt(member, LiveStorage_GetUTCTime());
+}
+
+void MatchRecord_PlayerLeft(int clientNum, const char *)
+{
+    ddlState_t member;
+    if (MatchRecord_PlayerMember(clientNum, "UTCLeaveTime", &member))
+        MatchRecord_WriteInt(member, LiveStorage_GetUTCTime());
+    if (clientNum >= 0 && clientNum < MAX_CLIENTS)
+        s_record.entries[clientNum] = MATCHRECORD_NO_ENTRY;
+}
+
+bool MatchRecord_SetRootInt(const char *member, int64_t value)
+{
+    ddlState_t state;
+    return MatchRecord_RootMember(member, &state) && MatchRecord_WriteInt(state, value);
+}
+
+bool MatchRecord_IncrementHeaderStat(const char *member, int amount)
+{
+    ddlState_t state;
+    return MatchRecord_RootMember(member, &state) && MatchRecord_WriteInt(state, MatchRecord_ReadInt(state) + amount);
+}
+
+bool MatchRecord_SetPlayerStat(int clientNum, const char *statName, int value)
+{
+    ddlState_t state;
+    return MatchRecord_PlayerMember(clientNum, statName, &state) && MatchRecord_WriteInt(state, value);
+}
+
+void MatchRecord_IncrementPlayerStat(int clientNum, const char *statName, int amount)
+{
+    ddlState_t state;
+    if (MatchRecord_PlayerMember(clientNum, statName, &state))
+        MatchRecord_WriteInt(state, MatchRecord_ReadInt(state) + amount);
+}
+
+void MatchRecord_RecordMedal(int clientNum, const char *medal)
+{
+    ddlState_t medals;
+    ddlState_t counter;
+    if (!medal || !MatchRecord_PlayerMember(clientNum, "medals", &medals) || !DDL_MoveToName(&medals, medal, &counter))
+        return;
+    const int64_t count = MatchRecord_ReadInt(counter);
+    if (count < MEDAL_MAX)
+        MatchRecord_WriteInt(counter, count + 1);
+}
+
+void MatchRecord_RecordKillstreakEvent(int, int)
+{
+}
+
+void MatchRecord_RecordKillstreakEndEvent(int, int)
+{
+}
+
+void MatchRecord_RecordGameEvent(int, const char *)
+{
+}
+
+void MatchRecord_RecordKillModifier(int, const char *)
+{
+}
+
+void MatchRecord_RecordLoadout(int, const MatchRecordLoadout &)
+{
+}
+
+void MatchRecord_RecordMultikill(int, int)
+{
+}
+
+void MatchRecord_RecordWeaponStat(int, int, uint32_t, const char *, int)
+{
+}
+
+void MatchRecord_RecordPlayerDeathZombies(int)
+{
+}
+
+void MatchRecord_RecordPlayerDownZombies(int, uint32_t)
+{
+}
+
+void MatchRecord_RecordPlayerSpawn(int, int)
+{
+}
+
+void MatchRecorder_AddHitLocation(int, int)
+{
+}
+
+void MatchRecorder_AddKill(int, int, const char *, int)
+{
+}

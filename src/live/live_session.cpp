@@ -1,0 +1,189 @@
+#include "live/live_session.h"
+
+#include <cstring>
+
+#include "Nimbrel/bdPlatform/bdPlatformRandom.h"
+#include "client_mp/party_host.h"
+#include "live/live_bandwidth.h"
+#include "live/live_base.h"
+#include "live/live_matchrecord.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+
+SessionData g_serverSession = {{}, {}, true, false};
+
+static SessionUser *Session_User(int clientNum)
+{
+    return clientNum >= 0 && clientNum < SESSION_MAX_USERS ? &g_serverSession.users[clientNum] : nullptr;
+}
+
+bool Session_CreateHostSession(int flags, int privateSlots, int publicSlots)
+{
+    SessionDynamicData &dyn = g_serverSession.dyn;
+    if (dyn.sessionHandle)
+        return true;
+    bdPlatformRandom *random = bdPlatformRandom::getInstance();
+    SessionDynamicData fresh = {};
+    if (!random || !random->getRandomBytes(fresh.sessionID.ab, sizeof(fresh.sessionID.ab)) ||
+        !random->getRandomBytes(fresh.keyExchangeKey.ab, sizeof(fresh.keyExchangeKey.ab))) {
+        explicit_bzero(&fresh, sizeof(fresh));
+        Com_PrintError(CON_CHANNEL_LIVE, "Unable to create the host session: no random key could be drawn\n");
+        return false;
+    }
+    fresh.sessionHandle = true;
+    fresh.flags = flags;
+    fresh.privateSlots = privateSlots;
+    fresh.publicSlots = publicSlots;
+    dyn = fresh;
+    explicit_bzero(&fresh, sizeof(fresh));
+    std::memset(g_serverSession.users, 0, sizeof(g_serverSession.users));
+    g_serverSession.updateMarked = true;
+    return true;
+}
+
+void Session_Delete()
+{
+    SessionDynamicData &dyn = g_serverSession.dyn;
+    if (dyn.sessionHandle)
+        nbUnregisterSessionKey(dyn.sessionID);
+    explicit_bzero(&dyn, sizeof(dyn));
+    std::memset(g_serverSession.users, 0, sizeof(g_serverSession.users));
+    g_serverSession.updateMarked = false;
+}
+
+void Session_GetKeys(XNKID *id, XNKEY *key)
+{
+    *id = g_serverSession.dyn.sessionID;
+    *key = g_serverSession.dyn.keyExchangeKey;
+}
+
+bool Session_IsClientRegistered(int clientNum)
+{
+    const SessionUser *user = Session_User(clientNum);
+    return user && user->registered;
+}
+
+uint64_t Session_GetXuid(int clientNum)
+{
+    const SessionUser *user = Session_User(clientNum);
+    return user && user->registered ? user->xuid : 0;
+}
+
+uint64_t Session_GetXuidEvenIfInactive(int clientNum)
+{
+    const SessionUser *user = Session_User(clientNum);
+    return user ? user->xuid : 0;
+}
+
+int Session_FindRegisteredUser(uint64_t xuid)
+{
+    if (!xuid)
+        return -1;
+    for (int i = 0; i < SESSION_MAX_USERS; ++i) {
+        if (g_serverSession.users[i].registered && g_serverSession.users[i].xuid == xuid)
+            return i;
+    }
+    return -1;
+}
+
+bool Session_GetClientAddress(int clientNum, netadr_t *address)
+{
+    const SessionUser *user = Session_User(clientNum);
+    if (!user || !user->registered)
+        return false;
+    *address = user->address;
+    return true;
+}
+
+void Session_RegisterUser(int clientNum, uint64_t xuid, bool privateSlot, int natType, netadr_t address)
+{
+    SessionUser *user = Session_User(clientNum);
+    if (!user || !g_serverSession.dyn.sessionHandle || !xuid)
+        return;
+    // An id holds one slot: a user that moved to another slot leaves its old one.
+    const int previous = Session_FindRegisteredUser(xuid);
+    if (previous >= 0 && previous != clientNum)
+        g_serverSession.users[previous] = {};
+    user->registered = true;
+    user->privateSlot = privateSlot;
+    user->xuid = xuid;
+    user->natType = natType;
+    user->address = address;
+    g_serverSession.updateMarked = true;
+}
+
+void Session_UnregisterUser(int clientNum)
+{
+    SessionUser *user = Session_User(clientNum);
+    if (!user || !user->registered)
+        return;
+    *user = {};
+    g_serverSession.updateMarked = true;
+}
+
+int Session_CountRegisteredUsers()
+{
+    int count = 0;
+    for (const SessionUser &user : g_serverSession.users)
+        count += user.registered ? 1 : 0;
+    return count;
+}
+
+void Session_SetAdvertised(bool advertised)
+{
+    if (g_serverSession.advertised == advertised)
+        return;
+    g_serverSession.advertised = advertised;
+    g_serverSession.updateMarked = true;
+}
+
+bool Session_IsAdvertised()
+{
+    return g_serverSession.advertised;
+}
+
+bool Session_TakeUpdateMark()
+{
+    const bool marked = g_serverSession.updateMarked;
+    g_serverSession.updateMarked = false;
+    return marked;
+}
+
+// The all-zero record is no address: the one a peer stack that never ran gives.
+void Live_XNADDRToString(const uint8_t *xnaddr, int xnaddrSize, char *buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0)
+        return;
+    buffer[0] = 0;
+    if (!xnaddr || xnaddrSize != XNADDR_SIZE || bufferSize < 2 * XNADDR_SIZE + 1)
+        return;
+    XNADDR address;
+    std::memcpy(address.addrBuff, xnaddr, XNADDR_SIZE);
+    static const XNADDR NONE = {};
+    if (!NET_CompareXNAddr(&address, &NONE))
+        NET_XNAddrToString(&address, buffer);
+}
+
+bool Live_GetClientAddressText(netadr_t address, char *text, int size, int *natType)
+{
+    XNADDR xnaddr;
+    if (!nbGetPeerCommonAddr(address, &xnaddr, natType))
+        return false;
+    Live_XNADDRToString(xnaddr.addrBuff, XNADDR_SIZE, text, size);
+    return text[0] != 0;
+}
+
+uint32_t Live_GetLocalPublicIPv4()
+{
+    return nbGetLocalPublicIPv4();
+}
+
+void Live_EndSessions()
+{
+    MatchRecord_End();
+    PartyHost_End();
+    Session_Delete();
+    Live_Bandwidth_Shutdown();
+    Live_Base_Shutdown();
+}

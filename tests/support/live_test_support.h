@@ -1,0 +1,27 @@
+#pragma once
+// The dedicated server's login in tests: the stand-in online services set up with this
+// deployment's values, the identity naming them, and the library's deployment values kept as an
+// earlier test left them.
+#include <cstdint>
+#include <string>
+
+#include "support/bd_online_services.h"
+
+// The stand-ins as the program's login expects them: its ticket magic and frame marker, the key.
+bdTestOnlineConfig LiveTest_ServicesConfig(const std::string &key);
+// Reads the identity words naming the stand-ins (quietly) and arms the login.
+void LiveTest_StartLogin(const std::string &key, const std::string &serverID, const std::string &authAddress,
+                         const std::string &lobbyAddress);
+
+// Puts the ticket magic and the frame marker back as they were when it was made.
+class LiveTestDeploymentGuard {
+public:
+    LiveTestDeploymentGuard();
+    ~LiveTestDeploymentGuard();
+    LiveTestDeploymentGuard(const LiveTestDeploymentGuard &) = delete;
+    LiveTestDeploymentGuard &operator=(const LiveTestDeploymentGuard &) = delete;
+
+private:
+    uint32_t m_ticketMagic;
+    uint32_t m_frameMarker;
+};
