@@ -12,7 +12,7 @@
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
 #include "game/g_dvars.h"
-#include "live/live_services_cmd.h"
+#include "live/live_base.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"

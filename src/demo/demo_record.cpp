@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "client_mp/party_services_server.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
@@ -266,6 +267,8 @@ void Demo_AddConnectedPlayer(int clientNum)
     player.clientNum = clientNum;
     player.xuid = svs.clients && clientNum < svs.clientCount ? svs.clients[clientNum].xuid : 0;
     player.connectTime = SV_GetServerTime();
+    const int lobbyTeam = Party_GetTeamForXuid(player.xuid);
+    player.team = lobbyTeam < 0 ? 0 : lobbyTeam;
     Demo_DebugPrintf(DEMO_DEBUG_FOOTER, "DEMO Info: Player Index: %d ClientNum: %d Connect Time: %d\n",
                      player.playerIndex, clientNum, player.connectTime);
     ++f.connectedPlayerCount;
