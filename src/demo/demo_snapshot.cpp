@@ -371,11 +371,8 @@ void WriteEntities(SnapshotWriteInfo *info, msg_t *msg, int time)
         } else {
             Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "EntityState: NewNum (%d) > OldNum (%d). Entity is removed\n", newNum,
                              oldNum);
-            info->willNeverChange = false;
-            // As in the network snapshot, an entity that never changes is never removed.
-            if (!(from->lerp.eFlags & EF_NEVERCHANGES) &&
-                MSG_WriteDeltaEntity(info, msg, 0, 0, time, from, nullptr, false) > 0)
-                MSG_WriteBit0(msg);
+            MSG_WriteRemoval(info, msg, from, GENTITYNUM_INDEX_BITS, false);
+            MSG_WriteBit0(msg);
             ++oldIndex;
         }
     }
@@ -523,8 +520,9 @@ void BuildDemoSnapshotInternal(msg_t *msg)
                      DEMO_MSG_SERVER_MESSAGE, demo.messageSequence, demo.lastSnapshotTime);
     SnapshotWriteInfo info = {};
     info.clientNum = -1;
+    // No delta base in the network's sense: an entity that never changes is written when it
+    // first appears, whenever that is, since the film has no baseline snapshot to take it from.
     info.archived = true;
-    info.hasDeltaBase = !first;
     const int start = msg->cursize;
     MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
     MSG_ClearLastReferencedEntity(msg);

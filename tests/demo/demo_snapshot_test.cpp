@@ -16,12 +16,14 @@
 #include "demo/demo_snapshot.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
+#include "game/g_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "server/server.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
+#include "support/engine_test_env.h"
 
 namespace {
 
@@ -218,6 +220,34 @@ TEST_F(DemoSnapshotTest, TheFileSizeLimitStopsAtTheFirstSnapshotPastItWithFooter
     EXPECT_TRUE(file.complete);
     ASSERT_EQ(3u, file.blocks.size()) << "the gamestate's block, the snapshot and the end, the footer";
     EXPECT_EQ(static_cast<uint32_t>(DEMO_VERSION), file.trailerVersion);
+}
+
+// An entity carries the mask of the active clients it was sent to (not its own client, not the
+// ones the server hides it from) and is written as removed once it leaves the world.
+TEST_F(DemoSnapshotTest, EntitiesCarryTheMaskOfTheClientsTheyWereSentToAndLeaveAsRemoved)
+{
+    for (int i = 0; i < 3; ++i)
+        SetActive(i, true);
+    game_entity_t *ent = G_Spawn();
+    ent->r.linked = 1;
+    ent->s.clientMask[0] = 1u << 1;
+    const std::string sent = "Writing ClientMask (5) for entity " + std::to_string(ent->s.number) + "\n";
+    const std::string removed = "NewNum (9999) > OldNum (" + std::to_string(ent->s.number) + "). Entity is removed\n";
+    DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_ENTITIES);
+    {
+        StdoutCapture prints;
+        Demo_WriteSnapshot();
+        EXPECT_NE(std::string::npos, prints.Text().find(sent));
+    }
+    ent->r.linked = 0;
+    svs.time += 100;
+    {
+        StdoutCapture prints;
+        Demo_WriteSnapshot();
+        const std::string text = prints.Text();
+        EXPECT_NE(std::string::npos, text.find(removed)) << text;
+    }
+    G_FreeEntity(ent);
 }
 
 } // namespace
