@@ -1,5 +1,6 @@
 #include "demo/demo_record.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -115,7 +116,8 @@ void Demo_TakeActiveClientsCommandSequences()
 {
     if (!svs.clients)
         return;
-    const int count = SV_MaxClients() < DEMO_MAX_CLIENTS ? SV_MaxClients() : DEMO_MAX_CLIENTS;
+    // The slots that exist, of the ones a film records.
+    const int count = std::min({SV_MaxClients(), svs.clientCount, static_cast<int>(DEMO_MAX_CLIENTS)});
     for (int i = 0; i < count; ++i) {
         const server_client_t &cl = svs.clients[i];
         if (cl.header.state == CS_ACTIVE)
