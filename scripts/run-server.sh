@@ -16,10 +16,9 @@ for arg in "$@"; do
     esac
 done
 
-# The sample map is a loose BSP file in game/main_shared (no zone loader reads maps yet): the
-# server runs without fast files and starts the map once start-up is complete. Compiled game
-# scripts come only from fast files, so the sample runs with its scripts off.
-sample_map=(+set useFastFile 0 +set g_loadScripts 0 +map mp_room)
+# The sample map's zone and the start-up zones were written beside the executable by the build
+# (build/zone): the map starts once start-up is complete.
+sample_map=(+map mp_room)
 
 cd game
 exec "../$exe" "${identity[@]}" "${sample_map[@]}" "$@"

@@ -595,7 +595,8 @@ void BG_GetWeaponSpread(const player_state_t *ps, Weapon weapon, float *minSprea
     }
     const float h = ps->viewHeightCurrent;
     if (h > 40.0f) {
-        const float c = (h - 40.0f) / (Dvar_GetFloat(player_standingViewHeight) - 40.0f);
+        const float standing = static_cast<float>(Dvar_GetInt(player_standingViewHeight));
+        const float c = (h - 40.0f) / (standing - 40.0f);
         *minSpread = def->hipSpreadDuckedMin + (def->hipSpreadStandMin - def->hipSpreadDuckedMin) * c;
         *maxSpread = def->hipSpreadDuckedMax + (def->hipSpreadMax - def->hipSpreadDuckedMax) * c;
     } else {

@@ -5,6 +5,9 @@
 
 #include <tomcrypt.h>
 
+#include "live/live_services_core.h"
+#include "qcommon/dvar.h"
+#include "server/sv_client.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -88,9 +91,14 @@ uint32_t Party_GetMemberPublicIPv4(int memberIndex)
     return 0;
 }
 
+// No member joins a lobby that is not built; the host of the game party counts the bots in play
+// as members when tu7_botsCountAsPartyMembers asks it to, so that player counts include them.
 int Party_CountMembersEvenIfInactive(int party)
 {
-    return 0;
+    if (party != PARTY_GAME)
+        return 0;
+    const dvar_t *botsCount = Dvar_FindByName("tu7_botsCountAsPartyMembers");
+    return botsCount && Dvar_GetBool(botsCount) ? SV_CountTestClients() : 0;
 }
 
 int Playlist_GetVersion()

@@ -1,6 +1,7 @@
 #pragma once
 // What the server asks of the lobby before it is built: its member slots with the pending
-// challenge response, teams by xuid, custom team names and the ban list. No member has joined.
+// challenge response, teams by xuid, custom team names and the ban list. No member has joined;
+// the game party's count holds the bots in play when tu7_botsCountAsPartyMembers is set.
 #include <cstdint>
 
 #include "qcommon/netadr.h"

@@ -39,7 +39,8 @@ const dvar_t *scr_dynamic_source_loading;
 int OpenArchive(const char *name)
 {
     const char *base = s_archiveFolderForTest ? s_archiveFolderForTest : Sys_GetExeDirectory();
-    return Stream_OpenPack(va("%s\\zone\\dedicated\\%s", base, name));
+    const char sep = SYS_PATH_SEPARATOR;
+    return Stream_OpenPack(va("%s%czone%cdedicated%c%s", base, sep, sep, sep, name));
 }
 
 // An archive entry is named after the file with its '/' turned into '\'.

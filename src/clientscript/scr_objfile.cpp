@@ -385,6 +385,8 @@ void Scr_FreeObjFiles(scriptInstance_t inst)
     gObjFileInfoCount[inst] = 0;
     Scr_FreeRetiredBuilds(inst);
     Scr_ForgetDefaultStub(inst);
+    // The call sites' records belong to the code just freed.
+    Scr_FreeBuiltinProfiles(inst);
 }
 
 char *Scr_GetLoadedObjBuffer(scriptInstance_t inst, char *assetBuffer)

@@ -2,4 +2,3 @@
 // What quitting asks of the script system before its instances exist.
 
 void Scr_Shutdown(int inst);
-void SL_ShutdownSystem();

@@ -18,6 +18,8 @@
 scrStringGlob_t gScrStringGlob;
 scrStringDebugGlob_t *gScrStringDebugGlob;
 static scrStringDebugGlob_t s_scrStringDebugGlobBuf;
+// Whether the quit's leak report is due, noted while the dvars can still be read.
+static bool s_reportLeaksAtExit;
 
 namespace {
 
@@ -729,18 +731,25 @@ void SL_Shutdown()
     if (!gScrStringGlob.inited)
         return;
     gScrStringGlob.inited = false;
+    // The report is for developers and comes at the very end of the quit, once the dvar store and
+    // the command table have released the strings they hold: only what nobody releases is left.
+    const dvar_t *developer = Dvar_FindByName("developer");
+    s_reportLeaksAtExit = developer && Dvar_GetInt(developer);
+}
+
+void SL_ShutdownSystem()
+{
     scrStringDebugGlob_t *debug = gScrStringDebugGlob;
     if (!debug)
         return;
-    // The report is for developers: at quit the dvar store still holds its texts.
-    const dvar_t *developer = Dvar_FindByName("developer");
-    if (!debug->ignoreLeaks && developer && Dvar_GetInt(developer)) {
+    if (!debug->ignoreLeaks && s_reportLeaksAtExit) {
         for (unsigned int i = 1; i < MEMORY_NODE_COUNT; ++i) {
             if (debug->refCount[i])
                 Com_Printf(CON_CHANNEL_ERROR, "leaked string = '%s', refcount = %i, i = %i\n", SL_DebugNodeText(i),
                            debug->refCount[i], i);
         }
     }
+    s_reportLeaksAtExit = false;
     gScrStringDebugGlob = nullptr;
 }
 

@@ -61,7 +61,7 @@ struct scrStringDebugGlob_t {
 static_assert(sizeof(scrStringDebugGlob_t) == 262152);
 
 extern scrStringGlob_t gScrStringGlob;
-// Attached from SL_Init to SL_Shutdown.
+// Attached from SL_Init to SL_ShutdownSystem.
 extern scrStringDebugGlob_t *gScrStringDebugGlob;
 
 // Lookup and conversion
@@ -114,7 +114,12 @@ void SL_ReplaceString(uint16_t *to, const char *str);
 void SL_SetStringKeepPrefix(uint16_t *to, const char *str);
 
 void SL_Init();
+// At quit, in the order of the subsystems: the list stops, noting whether the developer wants the
+// leak report; strings can still be released by their owners.
 void SL_Shutdown();
+// The quit's last step, after the dvar store and the command table released their strings:
+// reports every string still referenced (the real leaks) and detaches the debug record.
+void SL_ShutdownSystem();
 
 // The case-insensitive hash of the script "hash" type; maxLen 0 means no limit.
 unsigned int Scr_HashString(unsigned int seed, const char *str, int maxLen);

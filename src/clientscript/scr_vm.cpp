@@ -2059,14 +2059,14 @@ template <scriptInstance_t Inst, bool Debug>
         switch (opcode) {
         case OP_GetDvar:
             top->type = VAR_STRING;
-            top->u.stringValue = SL_GetString(dvar ? Dvar_GetString(dvar) : "", 0);
+            top->u.stringValue = SL_GetString(Dvar_GetValueString(dvar), 0);
             break;
         case OP_GetDvarInt:
-            SetIntValue(top, byHash ? Dvar_GetIntByHash(hash) : dvar ? atoi(Dvar_GetString(dvar)) : 0);
+            SetIntValue(top, byHash ? Dvar_GetIntByHash(hash) : atoi(Dvar_GetValueString(dvar)));
             break;
         case OP_GetDvarFloat:
             SetFloat(top, byHash ? Dvar_GetFloatByHash(hash)
-                                 : dvar ? static_cast<float>(atof(Dvar_GetString(dvar))) : 0.0f);
+                                 : static_cast<float>(atof(Dvar_GetValueString(dvar))));
             break;
         case OP_GetDvarVector: {
             if (!dvar)

@@ -10,6 +10,7 @@
 #include "bgame/bg_zbarrier.h"
 #include "game/pathnode.h"
 #include "cgame/cg_footstep_tables.h"
+#include "ddl/ddl_services_stream.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_image.h"
@@ -202,51 +203,13 @@ static_assert(offsetof(XGlobals, secondTableCount) == 304 && offsetof(XGlobals, 
 
 // DDL definitions as the zone stream lays them out; the meaning of the plain words and of the
 // hash tables belongs to the DDL code.
-struct DDLHash {
-    int32_t hash;
-    int32_t index;
-};
-static_assert(sizeof(DDLHash) == 8);
-
-struct DDLMember {
-    const char *name;
-    uint8_t body[40];
-};
-static_assert(sizeof(DDLMember) == 44);
-
-struct DDLStruct {
-    const char *name;
-    int32_t bitSize;
-    int32_t memberCount;
-    DDLMember *members;
-    DDLHash *hashTable;
-};
-static_assert(sizeof(DDLStruct) == 20);
-
-struct DDLEnum {
-    const char *name;
-    int32_t memberCount;
-    const char **members;
-    DDLHash *hashTable;
-};
-static_assert(sizeof(DDLEnum) == 16);
-
-struct DDLDef {
-    int32_t version;
-    int32_t bitSize;
-    DDLStruct *structList;
-    int32_t structCount;
-    DDLEnum *enumList;
-    int32_t enumCount;
-    DDLDef *next;
-};
-static_assert(sizeof(DDLDef) == 28);
-
-struct DDLAsset {
-    const char *name;
-    DDLDef *ddlDef;
-};
-static_assert(sizeof(DDLAsset) == 8);
+// DDL definitions are the data-definition layer's own records.
+using DDLHash = ddlHash_t;
+using DDLMember = ddlMemberDef_t;
+using DDLStruct = ddlStructDef_t;
+using DDLEnum = ddlEnumDef_t;
+using DDLDef = ddlDef_t;
+using DDLAsset = ddlRoot_t;
 
 struct LbColumnDef {
     const char *name;

@@ -194,31 +194,42 @@ void Load_XGlobalsPtr(bool atStreamStart)
 
 // ---- DDL definitions --------------------------------------------------------------------------
 
+// The definitions are the DDL layer's records, which it reads only: the loader fills them here.
+template <class T> static T *Writable(const T *record)
+{
+    return const_cast<T *>(record);
+}
+
+template <class T> static void **PointerField(const T **field)
+{
+    return reinterpret_cast<void **>(const_cast<T **>(field));
+}
+
 static void Load_DDLStructs(DDLDef *def)
 {
     const int bytes = DB_ArrayBytes(def->structCount, sizeof(DDLStruct));
-    if (!Load_PlainPtr(reinterpret_cast<void **>(&def->structList), 3, bytes))
+    if (!Load_PlainPtr(PointerField(&def->structList), 3, bytes))
         return;
     for (int i = 0; i < def->structCount; ++i) {
-        DDLStruct *ddlStruct = &def->structList[i];
+        DDLStruct *ddlStruct = Writable(&def->structList[i]);
         Load_XStringField(&ddlStruct->name);
         const int memberBytes = DB_ArrayBytes(ddlStruct->memberCount, sizeof(DDLMember));
-        if (Load_PlainPtr(reinterpret_cast<void **>(&ddlStruct->members), 3, memberBytes)) {
+        if (Load_PlainPtr(PointerField(&ddlStruct->members), 3, memberBytes)) {
             for (int m = 0; m < ddlStruct->memberCount; ++m)
-                Load_XStringField(&ddlStruct->members[m].name);
+                Load_XStringField(&Writable(&ddlStruct->members[m])->name);
         }
         const int hashBytes = DB_ArrayBytes(ddlStruct->memberCount, sizeof(DDLHash));
-        Load_PlainPtr(reinterpret_cast<void **>(&ddlStruct->hashTable), 3, hashBytes);
+        Load_PlainPtr(PointerField(&ddlStruct->hashTable), 3, hashBytes);
     }
 }
 
 static void Load_DDLEnums(DDLDef *def)
 {
     const int bytes = DB_ArrayBytes(def->enumCount, sizeof(DDLEnum));
-    if (!Load_PlainPtr(reinterpret_cast<void **>(&def->enumList), 3, bytes))
+    if (!Load_PlainPtr(PointerField(&def->enumList), 3, bytes))
         return;
     for (int i = 0; i < def->enumCount; ++i) {
-        DDLEnum *ddlEnum = &def->enumList[i];
+        DDLEnum *ddlEnum = Writable(&def->enumList[i]);
         Load_XStringField(&ddlEnum->name);
         if (ddlEnum->members) {
             ddlEnum->members = reinterpret_cast<const char **>(DB_AllocStreamPos(3));
@@ -226,20 +237,22 @@ static void Load_DDLEnums(DDLDef *def)
             Load_XStringPtrArray(true, ddlEnum->memberCount);
         }
         const int hashBytes = DB_ArrayBytes(ddlEnum->memberCount, sizeof(DDLHash));
-        Load_PlainPtr(reinterpret_cast<void **>(&ddlEnum->hashTable), 3, hashBytes);
+        Load_PlainPtr(PointerField(&ddlEnum->hashTable), 3, hashBytes);
     }
 }
 
 // The versions form a list that is walked, not recursed into: its length is bounded by the
-// stream only.
-static void Load_DDLDefList(DDLDef **first)
+// stream only. A version whose members the DDL layer could not take is refused.
+static void Load_DDLDefList(const DDLDef **first)
 {
-    for (DDLDef **link = first; *link; link = &(*link)->next) {
-        if (!Load_PlainPtr(reinterpret_cast<void **>(link), 3, sizeof(DDLDef)))
+    for (const DDLDef **link = first; *link; link = &Writable(*link)->next) {
+        if (!Load_PlainPtr(PointerField(link), 3, sizeof(DDLDef)))
             return;
-        varDDLDef = *link;
+        varDDLDef = Writable(*link);
         Load_DDLStructs(varDDLDef);
         Load_DDLEnums(varDDLDef);
+        if (!DDL_IsValidDef(varDDLDef))
+            DB_ZoneCorrupt();
     }
 }
 

@@ -134,9 +134,11 @@ bool DB_IsInitPending()
     return s_initPending;
 }
 
-void DB_SetZoneFolderForTest(const char *folder)
+const char *DB_SetZoneFolderForTest(const char *folder)
 {
+    const char *previous = s_zoneFolderForTest;
     s_zoneFolderForTest = folder;
+    return previous;
 }
 
 // ---- the hand-off with the database thread ----------------------------------------------------

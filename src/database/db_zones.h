@@ -144,5 +144,5 @@ bool DB_IsZoneReaderThread();
 void DB_RegisterZoneBuffers();
 
 // Test-only: zone files are looked up under this folder instead of the executable's (null: the
-// executable's again).
-void DB_SetZoneFolderForTest(const char *folder);
+// executable's again); the folder it replaces.
+const char *DB_SetZoneFolderForTest(const char *folder);

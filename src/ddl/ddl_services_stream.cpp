@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -35,7 +36,59 @@ const ddlDef_t *DDL_FindDef(const char *name)
         if (root && !I_stricmp(root->name, name))
             return root->ddlDef;
     }
-    return nullptr;
+    if (!IsFastFileLoad() || !DB_XAssetExists(ASSET_TYPE_DDL, name))
+        return nullptr;
+    const ddlRoot_t *asset = DB_FindXAssetHeader(ASSET_TYPE_DDL, name, false, 0).ddlAsset;
+    return asset ? asset->ddlDef : nullptr;
+}
+
+// ---- checks of a definition -------------------------------------------------------------------
+
+static bool DDL_IsValidMember(const ddlDef_t *def, const ddlStructDef_t &owner, const ddlMemberDef_t &member)
+{
+    if (!member.name || member.size < 0 || member.offset < 0 || member.arraySize < 1)
+        return false;
+    const int64_t end = static_cast<int64_t>(member.offset) + static_cast<int64_t>(member.size) * member.arraySize;
+    if (end > owner.size)
+        return false;
+    switch (member.type) {
+    case DDL_BYTE_TYPE:
+    case DDL_SHORT_TYPE:
+    case DDL_UINT_TYPE:
+    case DDL_INT_TYPE:
+    case DDL_INT64_TYPE:
+    case DDL_ENUM_TYPE:
+        return member.size >= 1 && member.size <= 64;
+    case DDL_FLOAT_TYPE:
+        return member.size == 32;
+    case DDL_FIXEDPOINT_TYPE:
+        return member.size >= 1 && member.size <= 64 && member.fractionBits >= 0 && member.fractionBits < 32;
+    case DDL_STRING_TYPE:
+        return member.size >= 8 && !(member.size & 7) && !(member.offset & 7);
+    case DDL_STRUCT_TYPE:
+        return member.externalIndex >= 0 && member.externalIndex < def->structCount &&
+               def->structList[member.externalIndex].size <= member.size;
+    default:
+        return false;
+    }
+}
+
+bool DDL_IsValidDef(const ddlDef_t *def)
+{
+    if (!def || def->structCount < 1 || !def->structList || def->size < 0 || def->size > DDL_MAX_BITS ||
+        def->structList[0].size != def->size)
+        return false;
+    for (int i = 0; i < def->structCount; ++i) {
+        const ddlStructDef_t &owner = def->structList[i];
+        if (!owner.name || owner.size < 0 || owner.size > DDL_MAX_BITS || owner.memberCount < 0 ||
+            (owner.memberCount && !owner.members))
+            return false;
+        for (int m = 0; m < owner.memberCount; ++m) {
+            if (!DDL_IsValidMember(def, owner, owner.members[m]))
+                return false;
+        }
+    }
+    return true;
 }
 
 int DDL_GetBufferSize(const ddlDef_t *ddlDef)

@@ -25,6 +25,16 @@ enum : int32_t {
     DDL_FLAGS_BYTE = 8, // header byte of the user flags
 };
 
+// The records of a definition are those the zone stream holds for a DDL asset (their layouts are
+// the stream's): the asset database hands them over as loaded.
+
+// A name's hash and its member's index; the names are searched by walking the members.
+struct ddlHash_t {
+    int32_t hash;
+    int32_t index;
+};
+static_assert(sizeof(ddlHash_t) == 8);
+
 struct ddlMemberDef_t {
     const char *name;
     int32_t size;          // bits of one element (a string's bytes times 8, a struct's size)
@@ -33,14 +43,26 @@ struct ddlMemberDef_t {
     int32_t externalIndex; // the struct of a struct member
     int32_t arraySize;     // 1 for a plain member
     int32_t fractionBits;  // fixed point: value = raw / 2^fractionBits
+    int32_t unused[4] = {}; // carried by the zone stream, read by nothing here
 };
+static_assert(sizeof(ddlMemberDef_t) == 44);
 
 struct ddlStructDef_t {
     const char *name;
     int32_t size; // bits
     int32_t memberCount;
     const ddlMemberDef_t *members;
+    const ddlHash_t *hashTable = nullptr; // null or one entry a member
 };
+static_assert(sizeof(ddlStructDef_t) == 20);
+
+struct ddlEnumDef_t {
+    const char *name;
+    int32_t memberCount;
+    const char **members;
+    const ddlHash_t *hashTable;
+};
+static_assert(sizeof(ddlEnumDef_t) == 16);
 
 // One version of a definition; structList[0] is the root struct.
 struct ddlDef_t {
@@ -48,13 +70,22 @@ struct ddlDef_t {
     int32_t size; // bits of the root struct
     const ddlStructDef_t *structList;
     int32_t structCount;
-    const ddlDef_t *next; // the previous version
+    const ddlEnumDef_t *enumList = nullptr;
+    int32_t enumCount = 0;
+    const ddlDef_t *next = nullptr; // the previous version
 };
+static_assert(sizeof(ddlDef_t) == 28);
 
 // A DDL asset: its name and its versions, newest first.
 struct ddlRoot_t {
     const char *name;
     const ddlDef_t *ddlDef;
+};
+static_assert(sizeof(ddlRoot_t) == 8);
+
+enum : int32_t {
+    // The largest definition a buffer may be made for: 4 MiB of bits.
+    DDL_MAX_BITS = 1 << 25,
 };
 
 // Where a walk through a definition stands: at the root (no member), at a member, or at one
@@ -66,11 +97,14 @@ struct ddlState_t {
     const ddlDef_t *ddlDef;
 };
 
-// The asset database hands each loaded DDL asset over (a later asset of the same name replaces
-// the earlier one).
+// Definitions made in memory (a later root of the same name replaces the earlier one).
 void DDL_AddRoot(const ddlRoot_t *root);
-// The newest version of the DDL asset of that name, or null.
+// The newest version of the DDL definition of that name, or null: a root added in memory, else the
+// DDL asset of the loaded zones.
 const ddlDef_t *DDL_FindDef(const char *name);
+// Whether every member of a definition lies inside its struct and names what the reads and
+// writes can take: the asset database refuses a zone whose definition does not.
+bool DDL_IsValidDef(const ddlDef_t *ddlDef);
 
 // Bytes of a buffer for the definition: its bits plus the header, rounded up.
 int DDL_GetBufferSize(const ddlDef_t *ddlDef);

@@ -746,6 +746,16 @@ int SV_CountActiveClients()
     return count;
 }
 
+int SV_CountTestClients()
+{
+    if (!svs.clients)
+        return 0;
+    int count = 0;
+    for (int i = 0; i < SV_MaxClients(); ++i)
+        count += svs.clients[i].bIsTestClient && svs.clients[i].header.state >= CS_CONNECTED ? 1 : 0;
+    return count;
+}
+
 uint64_t SV_GetSessionXuid(int clientNum)
 {
     ASSERT(clientNum < SV_MaxClients());

@@ -32,6 +32,8 @@ void SV_ReconnectMigratedClient(server_client_t *cl, netadr_t from, int qport, i
 
 void SV_UpdateSharedAddressFlags(netadr_t from);
 int SV_CountActiveClients();
+// The bots in a client slot from connected on.
+int SV_CountTestClients();
 // Slots in CS_CONNECTED or later.
 int SV_CountConnectedClients();
 uint64_t SV_GetSessionXuid(int clientNum);

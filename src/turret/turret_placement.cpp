@@ -152,7 +152,7 @@ bool G_CanPlayerPlaceTurret(player_state_t *ps, vec3_t outOrigin, vec3_t outAngl
     vec3_t eye;
     BG_GetPlayerEyePosition(ps, eye, ps->commandTime);
     // The test always starts at standing eye height.
-    eye[2] += Dvar_GetFloat(player_standingViewHeight) - ps->viewHeightCurrent;
+    eye[2] += static_cast<float>(Dvar_GetInt(player_standingViewHeight)) - ps->viewHeightCurrent;
     const bool placed = BG_TurretPlacementTest(TURRET_HANDLER_SERVER, ps->clientNum, ps->origin, eye, ps->viewangles,
                                                outOrigin, outAngles, turretState->lerp.u.turret.flags);
     if ((ps->pm_flags & PMF_MANTLE) || !placed) {

@@ -2,6 +2,9 @@
 // Platform helpers every subsystem calls by name: folders, file listing, the vector snap, the
 // physics coefficients by surface type and the development lookup of material techniques.
 
+// The separator of this platform's own file paths (the folders below end without one).
+inline constexpr char SYS_PATH_SEPARATOR = '/';
+
 // Folders, each computed on first use and kept.
 const char *Sys_Cwd();
 const char *Sys_GetExeDirectory();

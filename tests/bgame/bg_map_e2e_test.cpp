@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it registers the shared-game dvars
+// End to end: the server started on the loose-file road registers the shared-game dvars
 // when its game starts on the sample map, runs its frames with the players' movement callbacks
 // installed and the client fields finalized, and shuts down cleanly.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(SharedGameEndToEnd, TheGameStartRegistersTheSharedGameDvarsOnTheSampleMap)
     TempFolder folder("vrn_bg_e2e");
     ASSERT_FALSE(folder.Path().empty());
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());

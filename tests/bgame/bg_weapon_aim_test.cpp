@@ -107,7 +107,12 @@ TEST_F(WeaponAimTest, WeaponSpreadFollowsTheViewHeightAndTheOverride)
     float min;
     float max;
     Ps().viewHeightCurrent = 60.0f;
-    BG_GetWeaponSpread(&Ps(), rifle, &min, &max);
+    {
+        // The standing height is an int setting: it is read as one, with no casting report.
+        EnginePrintCapture prints;
+        BG_GetWeaponSpread(&Ps(), rifle, &min, &max);
+        EXPECT_FALSE(prints.Saw("silently casting")) << prints.Text();
+    }
     EXPECT_FLOAT_EQ(1.0f, min);
     EXPECT_FLOAT_EQ(5.0f, max);
     Ps().viewHeightCurrent = 40.0f;

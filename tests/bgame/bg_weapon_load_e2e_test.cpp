@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it, in developer mode, sets up its
+// End to end: the server started on the loose-file road, in developer mode, sets up its
 // weapons when the game starts on the sample map: the default weapon from the game folder's
 // weapon file, then the weapon table (empty without the unlockable item table of fast files).
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(WeaponLoadEndToEnd, MapStartRegistersTheDefaultWeaponThenLoadsTheWeaponTabl
     TempFolder folder("vrn_weapon_e2e");
     ASSERT_FALSE(folder.Path().empty());
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.insert(args.begin() + 1, {"+set", "developer", "1"});
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);

@@ -130,6 +130,24 @@ TEST_F(ScriptDebugInfo, LinesAndSourcesComeFromTheArchives)
     EXPECT_TRUE(prints.Saw("\tfile 'maps/mp/lines.gsc', line 2 :: {\n"));
 }
 
+// Without archives the line tables are looked for beside the fast files, under this platform's
+// own path separator, and the files load without lines.
+TEST_F(ScriptDebugInfo, MissingArchivesAreLookedForUnderThePlatformSeparator)
+{
+    GscObjWriter w("maps/mp/plain.gsc");
+    BeginFunction(w, "main");
+    w.Code().Op(OP_End);
+    AddScript(w, "maps/mp/plain.gsc");
+    ASSERT_EQ(LoadAll({"maps/mp/plain"}), "");
+    CmdPrintCapture prints;
+    Scr_LoadGdbFile(kServer);
+    EXPECT_TRUE(prints.Saw("\"" + (m_dir / "zone" / "dedicated" / "scriptgdb.clump").string() + "\"")) << prints.Text();
+    EXPECT_FALSE(prints.Saw("\\")) << prints.Text();
+    const objFileInfo_t *record = Scr_FindObjFileByName(kServer, "maps/mp/plain.gsc");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->lineCount, 0);
+}
+
 // A new build of a loaded file replaces it while a thread waits in it; the thread resumes at the
 // new build's wait. Builds that cannot replace it are refused with the debugger's replies.
 TEST_F(ScriptDebugInfo, RelinkingReplacesALoadedFile)

@@ -149,6 +149,33 @@ TEST_F(ScriptLinker, BuiltinSitesGetTheirOpcodesAndRecords)
     EXPECT_EQ(FieldInt("found"), 0);
 }
 
+// The per-handler records belong to the code that calls through them: freeing the files frees
+// them, so a quit after a game leaves none behind for the leak report.
+TEST_F(ScriptLinker, FreeingTheFilesFreesTheirBuiltinRecords)
+{
+    GscObjWriter w("maps/mp/b.gsc");
+    BeginFunction(w, "main");
+    w.Code().Op(OP_PushCallMarker);
+    w.Code().PushInt(1);
+    w.Code().Op(OP_PushEmptyArray);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, "isinarray", "", 2);
+    w.Code().Op(OP_Pop);
+    w.Code().Op(OP_PushCallMarker);
+    w.PushString("text");
+    w.Code().Op(OP_PushLevel);
+    w.Import(GSC_IMPORT_METHOD_CALL, "logstring", "", 1);
+    w.Code().Op(OP_Pop);
+    w.Code().Op(OP_End);
+    AddScript(w, "maps/mp/b.gsc");
+    ASSERT_EQ(LoadAll({"maps/mp/b"}), "");
+    ASSERT_NE(Scr_GetBuiltinProfiles(kServer, false), nullptr);
+    ASSERT_NE(Scr_GetBuiltinProfiles(kServer, true), nullptr);
+
+    Scr_FreeObjFiles(kServer);
+    EXPECT_EQ(Scr_GetBuiltinProfiles(kServer, false), nullptr);
+    EXPECT_EQ(Scr_GetBuiltinProfiles(kServer, true), nullptr);
+}
+
 // A private function is found from its own file only; a bare name defined both in the file and in
 // an include is the file's own; a call that passes more arguments than a function takes does not
 // match it.

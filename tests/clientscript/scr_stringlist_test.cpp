@@ -405,6 +405,7 @@ TEST_F(ScrStringList, NodePreviewAndLeakReport)
     {
         CmdPrintCapture prints;
         SL_Shutdown();
+        SL_ShutdownSystem();
         EXPECT_FALSE(prints.Saw("leaked string"));
         EXPECT_EQ(gScrStringDebugGlob, nullptr);
         EXPECT_FALSE(gScrStringGlob.inited);
@@ -412,16 +413,27 @@ TEST_F(ScrStringList, NodePreviewAndLeakReport)
     EngineEnv_SetDvar(developer, 1);
     SL_Init();
     const unsigned int again = SL_GetString("visible", 0);
+    // A string its owner releases later in the quit (the dvar store at its own shutdown) is no leak:
+    // the report waits for the last step.
+    const unsigned int owned = SL_GetString("owned till the end", 0);
     {
         CmdPrintCapture prints;
         SL_Shutdown();
+        EXPECT_FALSE(prints.Saw("leaked string"));
+        EngineEnv_SetDvar(developer, 0);
+        SL_RemoveRefToString(owned);
+        SL_ShutdownSystem();
         EXPECT_TRUE(prints.Saw("leaked string = 'visible', refcount = 1, i = " + std::to_string(again) + "\n"));
+        EXPECT_FALSE(prints.Saw("owned till the end"));
+        EXPECT_EQ(gScrStringDebugGlob, nullptr);
     }
+    EngineEnv_SetDvar(developer, 1);
     SL_Init();
     SL_GetString("left behind", 0);
     gScrStringDebugGlob->ignoreLeaks = true;
     CmdPrintCapture prints;
     SL_Shutdown();
+    SL_ShutdownSystem();
     EXPECT_FALSE(prints.Saw("leaked string"));
     EngineEnv_SetDvar(developer, 0);
 }

@@ -16,6 +16,7 @@
 #include "clientscript/scr_vm_test_support.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_services_scrvm.h"
+#include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 
 using Strings = std::vector<std::string>;
@@ -645,4 +646,46 @@ TEST_F(ScriptVmTest, ErrorsRaisedAtOnceOnTwoThreadsKeepTheirTexts)
         gScrVarPub[inst].evaluate = 0;
         EXPECT_EQ(mismatches[inst], 0) << "instance " << inst;
     }
+}
+
+// getdvar, getdvarint and getdvarfloat by name read the value text of a dvar of any type, not
+// only of a string dvar; an unknown name gives the empty text and zero.
+class ScriptVmDvarTest : public ScriptVmTest {
+protected:
+    void SetUp() override
+    {
+        // Registered once, outside the test's fresh string pool, so that they outlive it.
+        CmdTest_Init();
+        if (!Dvar_FindByName("scr_vmTestInt")) {
+            Dvar_RegisterInt("scr_vmTestInt", 7, -100, 100, DVAR_NOFLAG, "test");
+            Dvar_RegisterFloat("scr_vmTestFloat", 2.5f, 0.0f, 10.0f, DVAR_NOFLAG, "test");
+            Dvar_RegisterBool("scr_vmTestBool", true, DVAR_NOFLAG, "test");
+            Dvar_RegisterString("scr_vmTestString", "12.75", DVAR_NOFLAG, "test");
+        }
+        ScriptVmTest::SetUp();
+    }
+};
+
+TEST_F(ScriptVmDvarTest, GetDvarByNameReadsTheValueTextOfEveryType)
+{
+    const char *names[] = {"scr_vmTestInt", "scr_vmTestFloat", "scr_vmTestBool", "scr_vmTestString",
+                           "scr_vmTestUnknown"};
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    for (const char *name : names) {
+        for (int opcode : {OP_GetDvar, OP_GetDvarInt, OP_GetDvarFloat}) {
+            a.Op(OP_PushCallMarker);
+            a.Op(OP_PushString);
+            a.U16(Intern(name));
+            a.Op(opcode);
+            a.CallBuiltin(1, Rec());
+            a.Op(OP_Pop);
+        }
+    }
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), (Strings{"7", "7", "7", "2.5", "2", "2.5", "1", "1", "1", "12.75", "12", "12.75", "", "0", "0"}));
 }

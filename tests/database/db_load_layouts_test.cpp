@@ -11,7 +11,16 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "support/fastfile_writer.h"
+#include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
+#include "support/zone_weapon_writer.h"
+#include "ddl/ddl_services_stream.h"
+#include "support/zone_world_writer.h"
+#include "support/bsp_writer.h"
+#include "support/sample_map.h"
+#include "qcommon/cm_trace.h"
+#include "qcommon/com_bsp.h"
+#include "qcommon/cm_load.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -217,6 +226,121 @@ TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
     EXPECT_EQ(b->weapDef, a->weapDef);
     EXPECT_STREQ(a->weapDef->killIcon->info.name, "mtl_at_1632");
     EXPECT_STREQ(a->weapDef->indicatorIcon->info.name, "mtl_at_948");
+}
+
+// A weapon the game's parser made loads back from the zone its writer stores it in: the plain
+// values as parsed, the texts and data blocks in place, the left-out references null.
+TEST_F(AssetLayouts, ParsedWeaponLoadsBackFromItsZone)
+{
+    const std::string file = WeaponDef_WeaponFile({{"displayName", "WEAPON_ZONE_RIFLE"}, {"weaponType", "bullet"},
+                                                   {"inventoryType", "primary"}, {"fireType", "Full Auto"},
+                                                   {"fireTime", "0.12"}, {"damage", "30"}, {"clipSize", "30"},
+                                                   {"maxAmmo", "90"}, {"useHintString", "ZONE_HINT"}});
+    ASSERT_EQ(Load({ZoneAsset_WeaponFile("zone_rifle_mp", file)}), "");
+    const WeaponVariantDef *variant = Record<WeaponVariantDef>(ASSET_TYPE_WEAPON, "zone_rifle_mp");
+    ASSERT_TRUE(variant && variant->weapDef);
+    EXPECT_STREQ(variant->szDisplayName, "WEAPON_ZONE_RIFLE");
+    const WeaponDef *def = variant->weapDef;
+    EXPECT_EQ(def->fireTime, 120);
+    EXPECT_EQ(def->damage, 30);
+    EXPECT_EQ(variant->clipSize, 30);
+    EXPECT_EQ(def->maxAmmo, 90);
+    EXPECT_STREQ(def->useHintString, "ZONE_HINT");
+    ASSERT_NE(def->locationDamageMultipliers, nullptr);
+}
+
+// A definition of two versions loads back as the DDL layer's own records and is what it finds by
+// name; a version with a member past its struct is refused with the zone.
+TEST_F(AssetLayouts, DdlAssetLoadsBackAndTheDdlLayerFindsItsNewestVersion)
+{
+    const ddlMemberDef_t oldMembers[] = {{"count", 8, 0, DDL_UINT_TYPE, 0, 1, 0}};
+    const ddlStructDef_t oldStructs[] = {{"root", 8, 1, oldMembers}};
+    const ddlDef_t oldDef = {1, 8, oldStructs, 1};
+    const ddlMemberDef_t inner[] = {{"score", 16, 0, DDL_UINT_TYPE, 0, 1, 0}};
+    ddlMemberDef_t members[] = {{"count", 8, 0, DDL_UINT_TYPE, 0, 1, 0}, {"name", 64, 8, DDL_STRING_TYPE, 0, 1, 0},
+                                {"entries", 16, 72, DDL_STRUCT_TYPE, 1, 3, 0}};
+    const ddlStructDef_t structs[] = {{"root", 120, 3, members}, {"entry", 16, 1, inner}};
+    ddlDef_t def = {2, 120, structs, 2};
+    def.next = &oldDef;
+    const ddlRoot_t root = {"ddl_mp/zone_test.ddl", &def};
+    ASSERT_EQ(Load({ZoneAsset_Ddl(root)}), "");
+    EXPECT_EQ(DDL_FindDef("ddl_mp/missing.ddl"), nullptr);
+    const ddlDef_t *found = DDL_FindDef("DDL_MP/ZONE_TEST.DDL");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->version, 2);
+    ASSERT_NE(found->next, nullptr);
+    EXPECT_EQ(found->next->version, 1);
+    std::vector<uint8_t> buffer(DDL_GetBufferSize(found));
+    DDL_InitBuffer(buffer.data(), static_cast<int>(buffer.size()), found);
+    ddlState_t state;
+    DDL_GetRootState(&state, found);
+    ASSERT_TRUE(DDL_MoveToPath(&state, &state, 3, "entries", "2", "score"));
+    EXPECT_TRUE(DDL_SetUInt(&state, 0xBEE, buffer.data()));
+    EXPECT_EQ(DDL_GetUInt(&state, buffer.data()), 0xBEEu);
+
+    ResetRegistry();
+    members[2].arraySize = 4;
+    EXPECT_EQ(Load({ZoneAsset_Ddl(root)}), kCorruptZone);
+}
+
+struct WorldTrace {
+    vec3_t start, end, mins, maxs;
+};
+
+TraceResults TraceWorld(const WorldTrace &t)
+{
+    TraceResults trace;
+    CM_BoxTrace(&trace, t.start, t.end, t.mins, t.maxs, -1, nullptr);
+    return trace;
+}
+
+// The sample map's collision and world, written from what the loose BSP road loaded, load back
+// from a zone: the map names its own info and entity text, and traces against the walls, the
+// ramp's triangles and the floor, and one through the open room, end where they ended on the
+// loose road.
+TEST_F(AssetLayouts, LooseMapWorldLoadsBackFromItsZone)
+{
+    const char *name = "maps/mp/mp_room.d3dbsp";
+    const WorldTrace traces[] = {
+        {{-64, 0, 16}, {-300, 0, 16}, {0, 0, 0}, {0, 0, 0}},      // the west wall
+        {{-100, -100, 64}, {100, 100, 64}, {-8, -8, -8}, {8, 8, 8}}, // across the open room
+        {{48, 0, 100}, {48, 0, -50}, {0, 0, 0}, {0, 0, 0}},       // down onto the ramp
+        {{-64, -64, 50}, {-64, -64, -50}, {-15, -15, 0}, {15, 15, 70}}, // a player onto the floor
+    };
+    std::vector<TraceResults> loose;
+    std::vector<uint8_t> zone;
+    uint32_t looseLights = 0;
+    {
+        BspLoadScope scope;
+        scope.LoadMap(SampleMap_Build(), name);
+        for (const WorldTrace &t : traces)
+            loose.push_back(TraceWorld(t));
+        looseLights = comWorld.primaryLightCount;
+        zone = ZoneStream_Build({""}, {},
+                                {ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(name, SampleMap_Entities())), ZoneAsset_ComWorld(comWorld)});
+    }
+    ASSERT_EQ(LoadZone(zone), "");
+    uint32_t checksum = 0;
+    CM_LoadMap(name, &checksum);
+    Com_LoadWorld(name);
+    EXPECT_STREQ(cm.name, name);
+    EXPECT_EQ(cm.pInfo, &cm.info);
+    ASSERT_NE(cm.mapEnts, nullptr);
+    EXPECT_EQ(std::string(CM_EntityString()), SampleMap_Entities());
+    EXPECT_EQ(comWorld.primaryLightCount, looseLights);
+    for (size_t i = 0; i < std::size(traces); ++i) {
+        SCOPED_TRACE(i);
+        const TraceResults trace = TraceWorld(traces[i]);
+        EXPECT_EQ(trace.fraction, loose[i].fraction);
+        EXPECT_EQ(trace.startsolid, loose[i].startsolid);
+        EXPECT_EQ(trace.contents, loose[i].contents);
+        EXPECT_EQ(trace.normal[2], loose[i].normal[2]);
+    }
+    for (int hit : {0, 2, 3})
+        EXPECT_LT(loose[hit].fraction, 1.0f) << hit;
+    EXPECT_EQ(loose[1].fraction, 1.0f);
+    CM_Shutdown();
+    Com_ShutdownWorld();
 }
 
 // An item of type 17 has no type data: its set pointer reads nothing, and the next item's text

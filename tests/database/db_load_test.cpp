@@ -60,15 +60,16 @@ ZoneAsset Ddl(const std::string &name)
                 for (int version = 2; version >= 1; --version) {
                     b.Align(3);
                     ZoneRecord def(sizeof(DDLDef));
-                    def.U32(0, static_cast<uint32_t>(version)).U32(8, ZONE_PTR_INLINE).U32(12, 1);
+                    // One struct of one byte member: 8 bits.
+                    def.U32(0, static_cast<uint32_t>(version)).U32(4, 8).U32(8, ZONE_PTR_INLINE).U32(12, 1);
                     def.U32(16, ZONE_PTR_INLINE).U32(20, 1).U32(24, version == 2 ? ZONE_PTR_INLINE : 0);
                     b.Write(def.Bytes().data(), sizeof(DDLDef));
                     b.Align(3);
-                    b.Write(ZoneRecord(sizeof(DDLStruct)).U32(0, ZONE_PTR_INLINE).U32(8, 1).U32(12, ZONE_PTR_INLINE).U32(16, ZONE_PTR_INLINE).Bytes().data(),
+                    b.Write(ZoneRecord(sizeof(DDLStruct)).U32(0, ZONE_PTR_INLINE).U32(4, 8).U32(8, 1).U32(12, ZONE_PTR_INLINE).U32(16, ZONE_PTR_INLINE).Bytes().data(),
                             sizeof(DDLStruct));
                     b.String(("root" + std::to_string(version)).c_str());
                     b.Align(3);
-                    b.Write(ZoneRecord(sizeof(DDLMember)).U32(0, ZONE_PTR_INLINE).Bytes().data(), sizeof(DDLMember));
+                    b.Write(ZoneRecord(sizeof(DDLMember)).U32(0, ZONE_PTR_INLINE).U32(4, 8).U32(20, 1).Bytes().data(), sizeof(DDLMember));
                     b.String("member");
                     b.Align(3);
                     b.Write(ZoneRecord(8).Bytes().data(), 8);

@@ -127,13 +127,13 @@ void ZoneFolderTest::SetUp()
     m_dir = std::filesystem::temp_directory_path() / ("vrn_zones_" + std::to_string(getpid()));
     std::filesystem::create_directories(m_dir / "zone" / "english");
     std::filesystem::create_directories(m_dir / "zone" / "dedicated");
-    DB_SetZoneFolderForTest(m_dir.c_str());
+    m_previousZoneFolder = DB_SetZoneFolderForTest(m_dir.c_str());
 }
 
 void ZoneFolderTest::TearDown()
 {
     DB_UnloadAllZones();
-    DB_SetZoneFolderForTest(nullptr);
+    DB_SetZoneFolderForTest(m_previousZoneFolder);
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
     DatabaseTest::TearDown();

@@ -78,4 +78,5 @@ protected:
     void RunWithDatabaseThread(const std::function<void()> &body);
 
     std::filesystem::path m_dir;
+    const char *m_previousZoneFolder = nullptr;
 };

@@ -1,4 +1,4 @@
-// End to end: the dedicated server started as the run script starts it registers the demo dvars
+// End to end: the dedicated server started on the loose-file road registers the demo dvars
 // at its client start-up, records each game into "demos" when it keeps demos on disk, and the
 // demo system stops with the game at map restart and quit.
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(DemoEndToEnd, TheServerRegistersTheDemoDvarsStaysIdleWhenDisabledAndStopsTheDemoAtQuit)
 {
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.insert(args.end(), {"+set", "net_port", std::to_string(FreeLoopbackUdpPort()), "+set", "demo_enabled", "0",
                              "+set", "demo_usefilesystem", "1"});
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
@@ -106,7 +106,7 @@ TEST_F(DemoEndToEnd, TheServerRegistersTheDemoDvarsStaysIdleWhenDisabledAndStops
 // demo), the footer and the trailer, written when the map restarts and again at quit.
 TEST_F(DemoEndToEnd, EachGameIsRecordedIntoTheDemosFolderAndClosedAtRestartAndQuit)
 {
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.insert(args.end(),
                 {"+set", "net_port", std::to_string(FreeLoopbackUdpPort()), "+set", "demo_usefilesystem", "1"});
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);

@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it, on the path test map with its lump
+// End to end: the server started on the loose-file road, on the path test map with its lump
 // 40 and fast files off, builds the node graph at map start; a lump cut short in its links
 // leaves it running frames on a disconnected graph, with the reason printed once.
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ protected:
     // Runs the map until a game frame listed the entities, then quits; the output.
     std::string Run(const std::vector<std::string> &extra = {})
     {
-        std::vector<std::string> args = RunScriptArguments();
+        std::vector<std::string> args = LooseRoadArguments();
         args.back() = "mp_paths";
         args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
         args.insert(args.begin() + 1, extra.begin(), extra.end());

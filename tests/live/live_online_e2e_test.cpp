@@ -70,7 +70,7 @@ protected:
                                          "logfile",
                                          "2"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<std::string> run = RunScriptArguments();
+        std::vector<std::string> run = LooseRoadArguments();
         args.insert(args.end(), run.begin() + 1, run.end());
         return args;
     }

@@ -18,7 +18,7 @@ TEST(PhysDebugEndToEnd, TheServerWithTheDebugSwitchesOnRunsFramesAndPrintsNoView
 {
     TempFolder folder("vrn_phys_debug_e2e");
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     for (const char *set : {"+set net_port ", "+set ai_showDodge 1", "+set g_vehicleDebug 4", "+set debug_trace 11",
                             "+set debugRenderMask 7", "+set phys_drawCollisionObj 1", "+set phys_drawcontacts 1",
                             "+set g_bDebugRenderBrushes 1", "+set g_bDebugRenderPatches 1",

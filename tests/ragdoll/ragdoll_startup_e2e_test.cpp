@@ -22,7 +22,7 @@ TEST(RagdollStartupEndToEnd, TheServerStartUpExecutesRagdollCfgWithTheDefinition
         << "ragdoll_bone 1 j_mainroot j_spine4 4 0 10000 0.5 -1 0 cap 0\n"
            "ragdoll_bone 1 j_spine4 j_neck 3 0 0 0.5 0 0 cap 0\n"
            "ragdoll_joint 1 7 hinge\n";
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());

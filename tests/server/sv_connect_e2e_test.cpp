@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it answers a client written in test
+// End to end: the server started on the loose-file road answers a client written in test
 // code on its game port (status, challenge, connect, the stats upload, the game state and the
 // disconnect) and on its query socket, drops hostile and truncated packets with their messages
 // and goes on answering. The client's road is the console platform's, with the test as the shim

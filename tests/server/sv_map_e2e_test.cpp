@@ -1,4 +1,4 @@
-// End to end: the server started as the run script starts it loads the sample map and spawns its
+// End to end: the server started on the loose-file road loads the sample map and spawns its
 // entities, runs game frames on its server thread for as long as it runs, refuses an unknown map
 // and goes on, and shuts the map and itself down cleanly on "quit".
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
 {
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
@@ -78,7 +78,7 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
 // restart that restarts the game on the loaded map and a map restart that loads the map anew.
 TEST_F(MapEndToEnd, StatusAndBothRestartsRunFromTheConsole)
 {
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstring>
@@ -158,6 +159,32 @@ TEST_F(QueryTest, EchoPerformanceCountersAndInformation)
     const std::string text(info.begin() + 5, info.end() - 1);
     EXPECT_NE(std::string::npos, text.find("\\protocol\\2078")) << text;
     EXPECT_NE(std::string::npos, text.find("\\clientCount\\0")) << text;
+}
+
+// The lobby is not built: no member joins it, and while tu7_botsCountAsPartyMembers is set its
+// host counts the bots in play, so the information's client count holds them.
+TEST_F(QueryTest, TheClientCountHoldsTheBotsInPlayWhileTheyCountAsMembers)
+{
+    SV_AllocClientArrays(MAX_CLIENTS);
+    for (int slot : {1, 4})
+        svs.clients[slot].bIsTestClient = true;
+    svs.clients[1].header.state = CS_ACTIVE;
+    svs.clients[4].header.state = CS_CONNECTED;
+    svs.clients[6].header.state = CS_ACTIVE;
+    svs.clients[7].bIsTestClient = true;
+    const auto clientCount = [&] {
+        const Bytes info = Exchange(Request(0));
+        const std::string text(reinterpret_cast<const char *>(info.data()) + std::min<size_t>(info.size(), 5));
+        const size_t at = text.find("\\clientCount\\");
+        return at == std::string::npos ? std::string("<none>") : text.substr(at + 13, text.find('\\', at + 13) - at - 13);
+    };
+    const dvar_t *botsCount = EngineEnv_SetBool("tu7_botsCountAsPartyMembers", true);
+    EXPECT_EQ("2", clientCount());
+    EngineEnv_SetDvar(botsCount, 0);
+    EXPECT_EQ("0", clientCount());
+    EngineEnv_SetDvar(botsCount, 1);
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
 }
 
 TEST_F(QueryTest, PlayerLinesWithoutARunningGameCarryTeamNineAndZeros)

@@ -40,7 +40,7 @@ const ddlDef_t *DdlBuilder::Register(const std::string &assetName, int version)
     for (PendingStruct &pending : m_structs)
         m_structDefs.push_back({pending.name.c_str(), (pending.size + 7) & ~7, static_cast<int32_t>(pending.members.size()),
                                 pending.members.data()});
-    m_def = {version, m_structDefs[0].size, m_structDefs.data(), static_cast<int32_t>(m_structDefs.size()), nullptr};
+    m_def = {version, m_structDefs[0].size, m_structDefs.data(), static_cast<int32_t>(m_structDefs.size())};
     m_names.push_back(assetName);
     m_root = {m_names.back().c_str(), &m_def};
     DDL_AddRoot(&m_root);
@@ -70,7 +70,7 @@ int CacListStruct(DdlBuilder &ddl)
 namespace {
 
 // The builder lives as long as the registered definition that points into it.
-const ddlDef_t *BuildStatsDdl(const char *assetName)
+DdlBuilder *BuildStatsDdl(const char *assetName)
 {
     DdlBuilder *ddl = new DdlBuilder();
     const int stat = ddl->Struct("stat");
@@ -146,21 +146,61 @@ const ddlDef_t *BuildStatsDdl(const char *assetName)
     ddl->StructMember(DdlBuilder::ROOT, "gametypeStats", gameTypes);
     ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
     ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
-    return ddl->Register(assetName);
+    ddl->Register(assetName);
+    return ddl;
+}
+
+DdlBuilder *ClassSetsDdl()
+{
+    static DdlBuilder *ddl;
+    if (ddl)
+        return ddl;
+    ddl = new DdlBuilder();
+    const int customClass = ddl->Struct("customClass");
+    for (int slot = 0; slot < LOADOUTSLOT_FIRST_GLOBAL; ++slot)
+        ddl->Member(customClass, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
+    const int set = ddl->Struct("classSet");
+    ddl->StructMember(set, "customclass", customClass, CUSTOM_CLASS_COUNT);
+    ddl->Member(set, "customClassName", DDL_STRING_TYPE, 16 * 8, CUSTOM_CLASS_COUNT);
+    ddl->Member(set, "classSetName", DDL_STRING_TYPE, 32 * 8);
+    for (const char *name : {"publicMatchClassSets", "customMatchClassSets", "leagueMatchClassSets"})
+        ddl->StructMember(DdlBuilder::ROOT, name, set, 10);
+    ddl->Register("ddl_mp/class_sets.ddl");
+    return ddl;
+}
+
+DdlBuilder *StatsDdl()
+{
+    static DdlBuilder *ddl = BuildStatsDdl("ddl_mp/stats.ddl");
+    return ddl;
 }
 
 } // namespace
 
 const ddlDef_t *StatsDdlTest_Install()
 {
-    static const ddlDef_t *def = BuildStatsDdl("ddl_mp/stats.ddl");
-    return def;
+    return StatsDdl()->Root().ddlDef;
 }
 
 const ddlDef_t *ZmStatsDdlTest_Install()
 {
-    static const ddlDef_t *def = BuildStatsDdl("ddl_zm/stats.ddl");
+    static const ddlDef_t *def = BuildStatsDdl("ddl_zm/stats.ddl")->Root().ddlDef;
     return def;
+}
+
+const ddlDef_t *ClassSetsDdlTest_Install()
+{
+    return ClassSetsDdl()->Root().ddlDef;
+}
+
+const ddlRoot_t &StatsDdlTest_Root()
+{
+    return StatsDdl()->Root();
+}
+
+const ddlRoot_t &ClassSetsDdlTest_Root()
+{
+    return ClassSetsDdl()->Root();
 }
 
 const ddlDef_t *MatchRecordDdlTest_Install()
@@ -186,25 +226,5 @@ const ddlDef_t *MatchRecordDdlTest_Install()
     ddl->Member(DdlBuilder::ROOT, "killsTotal", DDL_INT_TYPE, 32);
     ddl->StructMember(DdlBuilder::ROOT, "players", player, MATCHRECORD_DDL_TEST_PLAYERS);
     def = ddl->Register("ddl_mp/matchrecord.ddl");
-    return def;
-}
-
-const ddlDef_t *ClassSetsDdlTest_Install()
-{
-    static DdlBuilder *ddl;
-    static const ddlDef_t *def;
-    if (def)
-        return def;
-    ddl = new DdlBuilder();
-    const int customClass = ddl->Struct("customClass");
-    for (int slot = 0; slot < LOADOUTSLOT_FIRST_GLOBAL; ++slot)
-        ddl->Member(customClass, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
-    const int set = ddl->Struct("classSet");
-    ddl->StructMember(set, "customclass", customClass, CUSTOM_CLASS_COUNT);
-    ddl->Member(set, "customClassName", DDL_STRING_TYPE, 16 * 8, CUSTOM_CLASS_COUNT);
-    ddl->Member(set, "classSetName", DDL_STRING_TYPE, 32 * 8);
-    for (const char *name : {"publicMatchClassSets", "customMatchClassSets", "leagueMatchClassSets"})
-        ddl->StructMember(DdlBuilder::ROOT, name, set, 10);
-    def = ddl->Register("ddl_mp/class_sets.ddl");
     return def;
 }

@@ -20,6 +20,8 @@ public:
     void StructMember(int structIndex, const std::string &name, int memberStruct, int arraySize = 1);
     // Lays the root out and registers the definition (the last one of a name wins).
     const ddlDef_t *Register(const std::string &assetName, int version = 1);
+    // The registered definition under its name, as a DDL asset holds it.
+    const ddlRoot_t &Root() const { return m_root; }
     static constexpr int ROOT = 0;
 
 private:
@@ -48,6 +50,9 @@ const ddlDef_t *StatsDdlTest_Install();
 const ddlDef_t *ZmStatsDdlTest_Install();
 // The class-sets DDL "ddl_mp/class_sets.ddl": three arrays of ten class sets.
 const ddlDef_t *ClassSetsDdlTest_Install();
+// The installed definitions above, as the DDL assets a zone would carry.
+const ddlRoot_t &StatsDdlTest_Root();
+const ddlRoot_t &ClassSetsDdlTest_Root();
 enum : int { MATCHRECORD_DDL_TEST_PLAYERS = 4 };
 // A match record "ddl_mp/matchrecord.ddl": the root's "playerCount", "isDraw" and "winningTeam"
 // (bytes), "UTCStartTime" (uint) and "killsTotal" (int), then "players" of 4 entries, each with

@@ -1,5 +1,7 @@
 #include "support/fastfile_writer.h"
 
+#include <algorithm>
+
 #include <tomcrypt.h>
 #include <zlib.h>
 
@@ -279,6 +281,19 @@ ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, 
                     b.Write(&index, 2);
                 }
             }};
+}
+
+ZoneAsset ZoneAsset_StringTableRows(const std::string &name, const std::vector<std::vector<std::string>> &rows)
+{
+    size_t columns = 0;
+    for (const std::vector<std::string> &row : rows)
+        columns = std::max(columns, row.size());
+    std::vector<std::string> cells;
+    for (const std::vector<std::string> &row : rows) {
+        for (size_t column = 0; column < columns; ++column)
+            cells.push_back(column < row.size() ? row[column] : std::string());
+    }
+    return ZoneAsset_StringTable(name, static_cast<int>(columns), static_cast<int>(rows.size()), cells);
 }
 
 std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,

@@ -132,6 +132,8 @@ ZoneAsset ZoneAsset_ScriptParseTree(const std::string &name, const std::vector<u
 ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value);
 // Cells row by row; the cell index lists every cell in order (the registry sorts it).
 ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells);
+// The same of rows of cells; the widest row gives the column count, shorter rows end empty.
+ZoneAsset ZoneAsset_StringTableRows(const std::string &name, const std::vector<std::vector<std::string>> &rows);
 
 // Key/value pairs: each entry's key and namespace hashes with its value text.
 struct ZoneKeyValue {

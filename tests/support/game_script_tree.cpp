@@ -1,5 +1,6 @@
 #include "support/game_script_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -416,7 +417,8 @@ void GameScriptTree_Override(const GameScriptFile &file)
     Overrides().push_back(file);
 }
 
-std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
+// The mode's scripts in their order, with the game type's and map's before the animation scripts.
+static std::vector<GameScriptFile> TreeFiles(bool zombies, bool withGameType)
 {
     const std::string folder = zombies ? "gametypes_zm" : "gametypes";
     std::vector<GameScriptFile> files = {
@@ -427,22 +429,37 @@ std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
         Persistence(folder),
         File("maps/mp/" + folder + "/_rank.gsc", {"CodeCallback_RankUp"}),
         File("maps/mp/_medals.gsc", {"CodeCallback_Medal"}),
-        File("maps/mp/" + folder + "/tdm.gsc", {"main"}),
-        File("maps/mp/mp_room.gsc", {"main"}),
-        File("maps/mp/teams/_teamset_usa.gsc", {"main"}),
-        CallbackSetup(folder),
     };
+    if (withGameType) {
+        files.push_back(File("maps/mp/" + folder + "/tdm.gsc", {"main"}));
+        files.push_back(File("maps/mp/mp_room.gsc", {"main"}));
+        files.push_back(File("maps/mp/teams/_teamset_usa.gsc", {"main"}));
+        files.push_back(CallbackSetup(folder));
+    }
     if (zombies) {
         AddAnimScriptSet(&files, "zm_", true);
         AddAnimScriptSet(&files, "zm_dog_", false);
     } else {
         AddAnimScriptSet(&files, "dog_", false);
     }
+    return files;
+}
+
+std::vector<GameScriptFile> GameScriptTree_ModeFiles(bool zombies)
+{
+    return TreeFiles(zombies, false);
+}
+
+std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
+{
+    std::vector<GameScriptFile> files = TreeFiles(zombies, true);
     for (const GameScriptFile &override : Overrides()) {
-        for (GameScriptFile &file : files) {
-            if (file.first == override.first)
-                file.second = override.second;
-        }
+        const auto same = std::find_if(files.begin(), files.end(),
+                                       [&](const GameScriptFile &file) { return file.first == override.first; });
+        if (same != files.end())
+            same->second = override.second;
+        else
+            files.push_back(override);
     }
     return files;
 }

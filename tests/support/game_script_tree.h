@@ -54,8 +54,14 @@ void PushLevelField(GscObjWriter &w, const char *field);
 void CallBuiltin(GscObjWriter &w, const char *name, int argc);
 } // namespace gsc_fixture
 
-// Puts a file of the same asset name in place of the tree's own (a fixture's level script).
+// Puts a file of the same asset name in place of the tree's own (a fixture's level script), or
+// adds one the tree does not have.
 void GameScriptTree_Override(const GameScriptFile &file);
+
+// The scripts every game start of the mode loads whatever the game type and map: the struct and
+// delete scripts, the game-mode scripts and the animation scripts, each doing nothing but the
+// persistence callback's traces.
+std::vector<GameScriptFile> GameScriptTree_ModeFiles(bool zombies = false);
 
 // The object files by asset name ("maps/mp/gametypes/tdm.gsc"); the zombies mode's have its
 // folders ("gametypes_zm", "maps/mp/zombies/_zm.gsc") and the zombie and zombie-dog animation

@@ -35,12 +35,11 @@ void AddSettings(DdlBuilder *ddl, int first, int last, int loadouts)
 
 } // namespace
 
-void GamerProfileDdlTest_Install()
+static const DdlBuilder *const *ProfileDdls()
 {
-    static bool installed;
-    if (installed)
-        return;
-    installed = true;
+    static const DdlBuilder *ddls[2];
+    if (ddls[0])
+        return ddls;
     auto *common = new DdlBuilder();
     AddSettings(common, 0, PROFILE_COMMON_SETTINGS_COUNT - 1, -1);
     common->Register("ddl/profile_common.ddl");
@@ -51,4 +50,17 @@ void GamerProfileDdlTest_Install()
     exe->Member(loadouts, "customClassName", DDL_STRING_TYPE, 16 * 8, 10);
     AddSettings(exe, PROFILE_COMMON_SETTINGS_COUNT, PROFILE_SETTINGS_COUNT - 1, loadouts);
     exe->Register("ddl_mp/profile_mp.ddl");
+    ddls[0] = common;
+    ddls[1] = exe;
+    return ddls;
+}
+
+void GamerProfileDdlTest_Install()
+{
+    ProfileDdls();
+}
+
+const ddlRoot_t &GamerProfileDdlTest_Root(bool common)
+{
+    return ProfileDdls()[common ? 0 : 1]->Root();
 }

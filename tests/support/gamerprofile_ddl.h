@@ -4,3 +4,6 @@
 // the type its default has (unsigned otherwise), and the loadouts struct with "loadoutVersion"
 // and ten "customClassName" strings. Registered once.
 void GamerProfileDdlTest_Install();
+// The installed common or multiplayer definition, as the DDL asset a zone would carry.
+struct ddlRoot_t;
+const ddlRoot_t &GamerProfileDdlTest_Root(bool common);

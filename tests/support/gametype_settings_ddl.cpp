@@ -52,7 +52,7 @@ const ddlStructDef_t s_structs[] = {
     {"customClass", CAC_CLASS_BITS, CAC_CLASS_SLOTS, s_classMembers},
 };
 
-const ddlDef_t s_settingsDef = {3, SETTINGS_ROOT_BITS, s_structs, 3, nullptr};
+const ddlDef_t s_settingsDef = {3, SETTINGS_ROOT_BITS, s_structs, 3};
 const ddlRoot_t s_settingsRoot = {"ddl_mp/gametype_settings.ddl", &s_settingsDef};
 
 const ddlMemberDef_t s_metadataMembers[] = {
@@ -66,19 +66,27 @@ const ddlMemberDef_t s_metadataMembers[] = {
     {"description", 512, 552, DDL_STRING_TYPE, 0, 1, 0},
 };
 const ddlStructDef_t s_metadataStruct = {"metadata", 1064, 8, s_metadataMembers};
-const ddlDef_t s_metadataDef = {1, 1064, &s_metadataStruct, 1, nullptr};
+const ddlDef_t s_metadataDef = {1, 1064, &s_metadataStruct, 1};
 const ddlRoot_t s_metadataRoot = {"ddl_mp/fileshare_metadata.ddl", &s_metadataDef};
 
 } // namespace
+
+const ddlRoot_t &GametypeSettingsTest_Root()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int slot = 0; slot < CAC_CLASS_SLOTS; ++slot)
+            s_classMembers[slot] = {BG_UnlockablesGetLoadoutSlotName(slot), 8, slot * 8, DDL_UINT_TYPE, 0, 1, 0};
+    });
+    return s_settingsRoot;
+}
 
 void GametypeSettingsTest_Install()
 {
     FilesTest_InitBase();
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int slot = 0; slot < CAC_CLASS_SLOTS; ++slot)
-            s_classMembers[slot] = {BG_UnlockablesGetLoadoutSlotName(slot), 8, slot * 8, DDL_UINT_TYPE, 0, 1, 0};
-        DDL_AddRoot(&s_settingsRoot);
+        DDL_AddRoot(&GametypeSettingsTest_Root());
         DDL_AddRoot(&s_metadataRoot);
         const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
         if (!useFastFile)

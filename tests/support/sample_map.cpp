@@ -1,17 +1,19 @@
 #include "support/sample_map.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "support/weapon_data_writers.h"
 
 #include "qcommon/com_bsp_load_obj.h"
 #include "support/bsp_writer.h"
 
-std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std::vector<uint8_t> *pathLump)
+std::string SampleMap_Entities(const std::string &extraEntities)
 {
-    BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
-    map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
-                   "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n\"targetname\" \"crate\"\n}\n"
-                   "{\n\"classname\" \"light\"\n\"pl#\" \"1\"\n\"spawnflags\" \"20\"\n}\n";
+    std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n"
+                           "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n\"targetname\" \"crate\"\n}\n"
+                           "{\n\"classname\" \"light\"\n\"pl#\" \"1\"\n\"spawnflags\" \"20\"\n}\n";
     static const char *const kSpawns[] = {
         "\"origin\" \"-96 -96 0\"\n\"angles\" \"0 45 0\"\n",
         "\"origin\" \"-96 96 0\"\n\"angles\" \"0 -45 0\"\n",
@@ -20,9 +22,43 @@ std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std
     };
     for (const char *classname : {"mp_tdm_spawn", "mp_dm_spawn"}) {
         for (const char *spawn : kSpawns)
-            map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
+            entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
-    map.entities += extraEntities;
+    return entities + extraEntities;
+}
+
+std::vector<SampleMapNode> SampleMap_RoamNodes()
+{
+    static const float kRing[8][2] = {{-96, -96}, {0, -96}, {96, -96}, {96, 0}, {96, 96}, {0, 96}, {-96, 96}, {-96, 0}};
+    std::vector<SampleMapNode> nodes;
+    for (int i = 0; i < 8; ++i)
+        nodes.push_back({{kRing[i][0], kRing[i][1], 0.0f}, {(i + 7) % 8, (i + 1) % 8}});
+    return nodes;
+}
+
+float SampleMap_NodeDistance(const std::vector<SampleMapNode> &nodes, size_t from, size_t to)
+{
+    const float dx = nodes[to].origin[0] - nodes[from].origin[0];
+    const float dy = nodes[to].origin[1] - nodes[from].origin[1];
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+std::string SampleMap_NodeEntities()
+{
+    std::string text;
+    for (const SampleMapNode &node : SampleMap_RoamNodes()) {
+        char block[128];
+        std::snprintf(block, sizeof(block), "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"%g %g %g\"\n}\n",
+                      node.origin[0], node.origin[1], node.origin[2]);
+        text += block;
+    }
+    return text;
+}
+
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std::vector<uint8_t> *pathLump)
+{
+    BspMapBuilder map = BspMapBuilder::Room();
+    map.entities = SampleMap_Entities(extraEntities);
     BspWriter writer = map.Writer();
     if (pathLump)
         writer.SetLump(LUMP_PATH_CONNECTIONS, *pathLump);

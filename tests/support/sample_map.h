@@ -13,6 +13,20 @@ inline constexpr char kSampleMapPath[] = "main_shared/maps/mp/mp_room.d3dbsp";
 // spawn points.
 inline constexpr int kSampleMapSpawnedEntities = 10;
 
+// The map's entity text: the world, the crate, the light and the spawn points, then the extra
+// entity blocks.
+std::string SampleMap_Entities(const std::string &extraEntities = "");
+// The path nodes bots roam over: a ring of eight on the floor around the room's middle, clear of
+// the crate and the ramp, each linked to its two neighbours.
+struct SampleMapNode {
+    float origin[3];
+    int neighbours[2];
+};
+std::vector<SampleMapNode> SampleMap_RoamNodes();
+float SampleMap_NodeDistance(const std::vector<SampleMapNode> &nodes, size_t from, size_t to);
+// Their node entities ("node_pathnode"), in the nodes' order.
+std::string SampleMap_NodeEntities();
+
 // The map's BSP file; extra entity blocks follow the map's own, and a path lump given (path
 // nodes among the extra entities) becomes its lump 40.
 std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities = "",

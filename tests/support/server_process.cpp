@@ -220,13 +220,19 @@ bool CopyGameFiles(const std::string &from, const std::string &to)
 
 std::vector<std::string> RunScriptArguments()
 {
-    return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+map", kSampleMapName};
+    return {"id:local", "+map", kSampleMapName};
+}
+
+std::vector<std::string> LooseRoadArguments()
+{
+    return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+set", "query_port", "0",
+            "+map", kSampleMapName};
 }
 
 std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
                                              const std::vector<std::string> &sets)
 {
-    std::vector<std::string> args = RunScriptArguments();
+    std::vector<std::string> args = LooseRoadArguments();
     args.erase(args.begin());
     args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:" + serverId});
     std::vector<std::string> all = {"net_port " + std::to_string(gamePort), std::string("shim_addr 127.0.0.1"),

@@ -67,11 +67,14 @@ const std::vector<std::string> &GeneratedGameFiles();
 // players) stays behind.
 bool CopyGameFiles(const std::string &from, const std::string &to);
 // The arguments scripts/run-server.sh gives the server before the caller's own: the local
-// identity, no fast files and the sample map.
+// identity and the sample map (from its fast file, with the game type's scripts and bots).
 std::vector<std::string> RunScriptArguments();
-// The run script's arguments for a server that serves console clients through a shim relay on
-// loopback: that platform's identity words (the server id given) in place of the run script's
-// identity, the game port, the shim's port, then "+set" with each of sets ("name value").
+// The loose-file road of tests and developers: the local identity, no fast files (the map's BSP
+// file of the game folder), no scripts, no query socket, and the sample map.
+std::vector<std::string> LooseRoadArguments();
+// The loose road's arguments for a server that serves console clients through a shim relay on
+// loopback: that platform's identity words (the server id given) in place of the loose
+// road's identity, the game port, the shim's port, then "+set" with each of sets ("name value").
 std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
                                              const std::vector<std::string> &sets = {});
 // The whole content of a file; empty when it cannot be read.

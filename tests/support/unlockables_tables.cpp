@@ -12,6 +12,11 @@ void UnlockablesTables::Table(const std::string &name, const std::vector<std::ve
 
 void UnlockablesTables::Stats(const std::vector<StatsItemRow> &items, const std::string &name)
 {
+    Table(name, UnlockablesTables_StatsRows(items));
+}
+
+std::vector<std::vector<std::string>> UnlockablesTables_StatsRows(const std::vector<StatsItemRow> &items)
+{
     std::vector<std::vector<std::string>> rows;
     for (const StatsItemRow &item : items) {
         std::vector<std::string> cells(19);
@@ -32,7 +37,7 @@ void UnlockablesTables::Stats(const std::vector<StatsItemRow> &items, const std:
         cells[17] = std::to_string(item.cost);
         rows.push_back(cells);
     }
-    Table(name, rows);
+    return rows;
 }
 
 void UnlockablesTables::UnlockMapping(const std::vector<std::vector<std::string>> &rows)
@@ -41,6 +46,11 @@ void UnlockablesTables::UnlockMapping(const std::vector<std::vector<std::string>
 }
 
 void UnlockablesTables::Attachments(const std::vector<AttachmentTableRow> &rows)
+{
+    Table("mp/attachmenttable.csv", UnlockablesTables_AttachmentRows(rows));
+}
+
+std::vector<std::vector<std::string>> UnlockablesTables_AttachmentRows(const std::vector<AttachmentTableRow> &rows)
 {
     std::vector<std::vector<std::string>> cells;
     std::istringstream text(WeaponDef_AttachmentTableCsv(rows));
@@ -51,7 +61,7 @@ void UnlockablesTables::Attachments(const std::vector<AttachmentTableRow> &rows)
             row.push_back(cell);
         cells.push_back(row);
     }
-    Table("mp/attachmenttable.csv", cells);
+    return cells;
 }
 
 void UnlockablesTables::GunLevels(const std::vector<std::vector<std::string>> &rows)

@@ -43,6 +43,11 @@ private:
     std::vector<std::unique_ptr<StringTableBuilder>> m_tables;
 };
 
+// The cells of the stats table's item rows and of the attachment table's rows, as Stats and
+// Attachments link them.
+std::vector<std::vector<std::string>> UnlockablesTables_StatsRows(const std::vector<StatsItemRow> &items);
+std::vector<std::vector<std::string>> UnlockablesTables_AttachmentRows(const std::vector<AttachmentTableRow> &rows);
+
 // Comma-separated rows of text: at most maxRows rows of maxCells cells (a NUL ends a cell).
 std::vector<std::vector<std::string>> UnlockablesTables_CsvRows(const std::string &text, size_t maxRows,
                                                                 size_t maxCells);

@@ -1,6 +1,10 @@
 #include "support/zone_asset_writer.h"
 
+#include <cstring>
 #include <map>
+
+#include "ddl/ddl_services_stream.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -171,6 +175,84 @@ ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t 
                     b.Align(byteIndices ? 0 : 1);
                     WriteIndexTail(b, static_cast<int>(indexCount), byteIndices);
                 }
+            }};
+}
+
+ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                               uint16_t endString)
+{
+    XAnimParts parts;
+    std::memset(static_cast<void *>(&parts), 0, sizeof(parts));
+    parts.name = reinterpret_cast<const char *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    parts.numframes = numframes;
+    parts.bLoop = loop;
+    parts.notifyCount = 1;
+    parts.framerate = framerate;
+    parts.frequency = numframes ? framerate / static_cast<float>(numframes) : 0.0f;
+    parts.notify = reinterpret_cast<XAnimNotify *>(static_cast<uintptr_t>(ZONE_PTR_INLINE));
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&parts);
+    return {4, std::vector<uint8_t>(bytes, bytes + sizeof(parts)), [name, endString](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                const XAnimNotify end = {endString, 1.0f};
+                b.Write(&end, sizeof(end));
+            }};
+}
+
+namespace {
+
+template <class T> T *Follows(const T *pointer)
+{
+    return pointer ? reinterpret_cast<T *>(static_cast<uintptr_t>(ZONE_PTR_INLINE)) : nullptr;
+}
+
+// A struct's members and their names, without the hash table.
+void WriteDdlStruct(ZoneStreamBuilder &b, const ddlStructDef_t &ddlStruct)
+{
+    b.String(ddlStruct.name);
+    if (!ddlStruct.memberCount)
+        return;
+    b.Align(3);
+    for (int m = 0; m < ddlStruct.memberCount; ++m) {
+        ddlMemberDef_t member = ddlStruct.members[m];
+        member.name = Follows(member.name);
+        b.Write(&member, sizeof(member));
+    }
+    for (int m = 0; m < ddlStruct.memberCount; ++m)
+        b.String(ddlStruct.members[m].name);
+}
+
+void WriteDdlDef(ZoneStreamBuilder &b, const ddlDef_t &def)
+{
+    ddlDef_t coded = def;
+    coded.structList = Follows(def.structList);
+    coded.enumList = nullptr;
+    coded.enumCount = 0;
+    coded.next = Follows(def.next);
+    b.Align(3);
+    b.Write(&coded, sizeof(coded));
+    b.Align(3);
+    for (int i = 0; i < def.structCount; ++i) {
+        ddlStructDef_t ddlStruct = def.structList[i];
+        ddlStruct.name = Follows(ddlStruct.name);
+        ddlStruct.members = ddlStruct.memberCount ? Follows(ddlStruct.members) : nullptr;
+        ddlStruct.hashTable = nullptr;
+        b.Write(&ddlStruct, sizeof(ddlStruct));
+    }
+    for (int i = 0; i < def.structCount; ++i)
+        WriteDdlStruct(b, def.structList[i]);
+}
+
+} // namespace
+
+ZoneAsset ZoneAsset_Ddl(const ddlRoot_t &root)
+{
+    const ddlRoot_t coded = {Follows(root.name), Follows(root.ddlDef)};
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&coded);
+    return {45, std::vector<uint8_t>(bytes, bytes + sizeof(coded)), [&root](ZoneStreamBuilder &b) {
+                b.String(root.name);
+                for (const ddlDef_t *def = root.ddlDef; def; def = def->next)
+                    WriteDdlDef(b, *def);
             }};
 }
 

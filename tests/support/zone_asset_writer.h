@@ -33,6 +33,16 @@ ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &p
 // lastKey + 1 keys. Index values count up from 1; key bytes count up from 0x40.
 ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t indexCount, uint16_t lastKey);
 
+// An animation that moves no bone: numframes frame intervals at framerate and the closing "end"
+// note, whose name is the entry endString of the zone's script-string list.
+ZoneAsset ZoneAsset_StillXAnim(const std::string &name, uint16_t numframes, float framerate, bool loop,
+                               uint16_t endString);
+
+// A DDL asset with its versions, their structs and members (no enums, no hash tables). The
+// definition is read when the zone stream is built: it must live until then.
+struct ddlRoot_t;
+ZoneAsset ZoneAsset_Ddl(const ddlRoot_t &root);
+
 // A weapon variant. With defCode -1 its weapon definition follows, naming the two materials at
 // +1632 and +948 (written in that order); any other code is stored at +8 as it is. defPos, when
 // given, receives the definition's position in block virtual.

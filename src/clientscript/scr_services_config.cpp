@@ -1,6 +1,0 @@
-#include "clientscript/scr_services_config.h"
-
-
-void SL_ShutdownSystem()
-{
-}

@@ -1,0 +1,146 @@
+// End to end: the server started as the run command starts it (the sample fast files beside it,
+// the sample game type's scripts, four bots) on ports of its own, with a score limit of 3, plays
+// a match: the bots kill each other into the game log, the status lists them with their scores,
+// a round ends at the limit and the map restarts, the query script's reply names the map and
+// the four clients, and "quit" ends the process with status 0 and no leak report.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/e2e_wait.h"
+#include "support/sample_map.h"
+#include "support/server_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMatchDeadlineSeconds = 90;
+constexpr int kBots = 4;
+constexpr const char *kGameInit = "------- Game Initialization -------";
+
+int Count(const std::string &text, const std::string &what, size_t from = 0)
+{
+    int count = 0;
+    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// Types "status" and reads the scores of its table's rows; empty when none came in time.
+std::vector<int> StatusScores(ServerProcess &server)
+{
+    std::vector<int> scores;
+    const size_t from = server.Output().size();
+    const std::string header = "--- ----- ----";
+    if (!server.Type("status") || !server.WaitFor(header, E2E_STEP_TIMEOUT_MS, from))
+        return scores;
+    const size_t table = server.Output().find(header, from);
+    // The table ends with an empty line.
+    if (!server.WaitFor("\n\n", E2E_STEP_TIMEOUT_MS, table))
+        return scores;
+    const std::string &output = server.Output();
+    static const std::regex row(R"(^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+)");
+    size_t line = output.find('\n', table) + 1;
+    for (size_t end = output.find('\n', line); end != std::string::npos; end = output.find('\n', line)) {
+        const std::string text = output.substr(line, end - line);
+        std::smatch match;
+        if (!std::regex_search(text, match, row))
+            break;
+        scores.push_back(std::stoi(match[2]));
+        line = end + 1;
+    }
+    return scores;
+}
+
+// What the README's query script prints for the server's query port.
+std::string QueryScript(int queryPort)
+{
+    const std::string command = std::string("'") + VRN_GAME_DIR + "/../scripts/query-server.sh' info 127.0.0.1 " +
+                                std::to_string(queryPort) + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "";
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe))
+        text += buffer;
+    pclose(pipe);
+    return text;
+}
+
+TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSeesIt)
+{
+    // The run script starts the real road: fast files and scripts on.
+    const std::string runScript = ReadWholeFile(std::string(VRN_GAME_DIR) + "/../scripts/run-server.sh");
+    ASSERT_NE(std::string::npos, runScript.find("+map mp_room"));
+    for (const char *loose : {"useFastFile", "g_loadScripts"})
+        EXPECT_EQ(std::string::npos, runScript.find(loose)) << loose;
+
+    TempFolder folder("vrn_sample_game_e2e");
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
+    const int queryPort = FreeLoopbackUdpPort();
+    std::vector<std::string> args = RunScriptArguments();
+    for (const std::string &set : {"net_port " + std::to_string(FreeLoopbackUdpPort()),
+                                   "query_port " + std::to_string(queryPort), std::string("scr_dm_scorelimit 3"),
+                                   "scr_bots " + std::to_string(kBots)})
+        args.push_back("+set " + set);
+    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("weapons from table", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+
+    // The start-up found every zone and default asset and loaded the weapon table.
+    {
+        const std::string &out = server.Output();
+        EXPECT_EQ(std::string::npos, out.find("Could not find zone")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Could not load default asset")) << out;
+        std::smatch loaded;
+        ASSERT_TRUE(std::regex_search(out, loaded, std::regex(R"(Loaded (\d+) weapons from table)"))) << out;
+        EXPECT_GE(std::stoi(loaded[1]), 2);
+    }
+
+    bool scoredInStatus = false;
+    bool queried = false;
+    bool restarted = false;
+    std::string log;
+    std::string lastQuery;
+    const auto deadline = Clock::now() + std::chrono::seconds(kMatchDeadlineSeconds);
+    while (Clock::now() < deadline && !(scoredInStatus && queried && restarted)) {
+        server.WaitFor("\x01", 500);
+        const std::string path = FindFileBelow(folder.Path(), "games_mp.log");
+        log = path.empty() ? "" : ReadWholeFile(path);
+        const size_t win = log.find(" W;");
+        // The map restarts after the round's end: the game starts again.
+        restarted = restarted || (win != std::string::npos && Count(server.Output(), kGameInit) >= 2);
+        if (!scoredInStatus && log.find(" K;") != std::string::npos) {
+            const std::vector<int> scores = StatusScores(server);
+            int best = 0;
+            for (int score : scores)
+                best = std::max(best, score);
+            scoredInStatus = static_cast<int>(scores.size()) == kBots && best > 0;
+        }
+        if (!queried) {
+            lastQuery = QueryScript(queryPort);
+            queried = lastQuery.find("mapname mp_room\n") != std::string::npos &&
+                      lastQuery.find("clientCount " + std::to_string(kBots) + "\n") != std::string::npos;
+        }
+    }
+    EXPECT_NE(std::string::npos, log.find(" K;")) << log;
+    EXPECT_TRUE(scoredInStatus) << server.Output();
+    EXPECT_TRUE(restarted) << log;
+    EXPECT_TRUE(queried) << lastQuery;
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
+    EXPECT_EQ(std::string::npos, server.Output().find("leaked string")) << server.Output();
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+#include "support/sample_game_scripts.h"
+
+#include "clientscript/scr_opcodes.h"
+#include "support/gsc_function_writer.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/weapon_def_writer.h"
+
+namespace {
+
+using Expr = GscFunction::Expr;
+
+constexpr char kGameTypeFile[] = "maps/mp/gametypes/dm";
+constexpr char kScoreLimit[] = "scr_dm_scorelimit";
+constexpr char kBots[] = "scr_bots";
+constexpr char kTeam[] = "free";
+
+const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
+                                               "point", "dir", "hitloc", "timeoffset", "boneindex"};
+const std::vector<std::string> kKilledParams = {"inflictor", "attacker", "damage", "mod", "weapon",
+                                               "dir", "hitloc", "timeoffset", "deathanimduration"};
+
+// A setting left empty gets its default.
+void DefaultSetting(GscFunction &f, const char *name, const char *value)
+{
+    f.If(f.Binary(OP_Equal, f.DvarString(name), f.Str("")), [&] { f.Do(f.Call("setdvar", {f.Str(name), f.Str(value)})); });
+}
+
+// main(): the settings' defaults.
+void Main(GscObjWriter &w)
+{
+    GscFunction f(w, "main");
+    DefaultSetting(f, kScoreLimit, "10");
+    DefaultSetting(f, kBots, "0");
+    f.End();
+}
+
+// startgametype(): the round's settings, the rifle, the spawn points, the path nodes bots roam
+// to, and the bots.
+void StartGameType(GscObjWriter &w)
+{
+    GscFunction f(w, "startgametype");
+    f.SetLevel("scorelimit", f.DvarInt(kScoreLimit));
+    f.SetLevel("roundended", f.Int(0));
+    f.Do(f.Call("precacheitem", {f.Str(kSampleRifle)}));
+    f.Do(f.Call("precacheitem", {f.Str(kSamplePistol)}));
+    f.Do(f.Call("clearspawnpoints"));
+    f.Do(f.Call("addspawnpoints", {f.Str(kTeam), f.Call("getentarray", {f.Str("mp_dm_spawn"), f.Str("classname")})}));
+    f.SetLevel("roamnodes", f.Call("getallnodes"));
+    f.Thread("balancebots", {}, f.Level());
+    f.End();
+}
+
+// balancebots(): bots join or leave until scr_bots of them play (bots stay over a restart).
+void BalanceBots(GscObjWriter &w)
+{
+    GscFunction f(w, "balancebots", {}, {"players", "bots", "i"});
+    f.Wait(f.Float(0.5f));
+    f.SetLocal("players", f.Call("getplayers"));
+    f.SetLocal("bots", f.Int(0));
+    f.For("i", f.Size(f.Local("players")), [&] {
+        const Expr player = f.Index(f.Local("players"), f.Local("i"));
+        f.If(f.Method(player, "istestclient"), [&] {
+            f.If(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] { f.Increment("bots"); },
+                 [&] { f.Do(f.Method(player, "botleavegame")); });
+        });
+    });
+    f.While(f.Binary(OP_Less, f.Local("bots"), f.DvarInt(kBots)), [&] {
+        f.Do(f.Call("addtestclient"));
+        f.Increment("bots");
+        f.Wait(f.Float(0.1f));
+    });
+    f.End();
+}
+
+// self spawnplayer(): at the point the spawn system picks, with full health, the rifle in hand and
+// the pistol beside it.
+void SpawnPlayer(GscObjWriter &w)
+{
+    GscFunction f(w, "spawnplayer", {}, {"point"});
+    f.SetLocal("point", f.Index(f.Call("getsortedspawnpoints", {f.Str(kTeam), f.Str(kTeam), f.Int(1), f.Self()}),
+                                f.Int(0)));
+    f.SetField(f.Self(), "sessionteam", f.Str(kTeam));
+    f.SetField(f.Self(), "sessionstate", f.Str("playing"));
+    f.Do(f.Method(f.Self(), "spawn", {f.Field(f.Local("point"), "origin"), f.Field(f.Local("point"), "angles")}));
+    f.Do(f.Method(f.Self(), "setmaxhealth", {f.Int(100)}));
+    f.SetField(f.Self(), "health", f.Int(100));
+    for (const char *method : {"giveweapon", "givemaxammo"}) {
+        f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
+        f.Do(f.Method(f.Self(), method, {f.Str(kSamplePistol)}));
+    }
+    for (const char *method : {"setspawnweapon", "switchtoweaponimmediate"})
+        f.Do(f.Method(f.Self(), method, {f.Str(kSampleRifle)}));
+    f.End();
+}
+
+// self onconnect(): plays from the next frame on (a bot is marked as one only after its connect);
+// a bot thinks.
+void OnConnect(GscObjWriter &w)
+{
+    GscFunction f(w, "onconnect");
+    f.EndOn(f.Self(), "disconnect");
+    f.Wait(f.Float(0.05f));
+    f.Do(f.Method(f.Self(), "spawnplayer"));
+    f.If(f.Method(f.Self(), "istestclient"), [&] { f.Thread("botthink", {}, f.Self()); });
+    f.End();
+}
+
+// "<a>;<b>;..." of the values, with the line's end.
+Expr LogLine(GscFunction &f, const std::vector<Expr> &fields)
+{
+    Expr line = fields[0];
+    for (size_t i = 1; i < fields.size(); ++i)
+        line = f.Binary(OP_Add, f.Binary(OP_Add, line, f.Str(";")), fields[i]);
+    return f.Binary(OP_Add, line, f.Str("\n"));
+}
+
+void OnDamage(GscObjWriter &w)
+{
+    GscFunction f(w, "ondamage", kDamageParams);
+    // The round is over, or a shot of the same frame has already killed.
+    f.If(f.Binary(OP_BitOr, f.LevelField("roundended"), f.Not(f.Call("isalive", {f.Self()}))), [&] { f.Return(); });
+    std::vector<Expr> args;
+    for (const std::string &param : kDamageParams)
+        args.push_back(f.Local(param));
+    f.Do(f.Method(f.Self(), "finishplayerdamage", args));
+    f.End();
+}
+
+Expr Number(GscFunction &f, Expr player)
+{
+    return f.Method(player, "getentitynumber");
+}
+
+void OnKilled(GscObjWriter &w)
+{
+    GscFunction f(w, "onkilled", kKilledParams);
+    const Expr attacker = f.Local("attacker");
+    const Expr byOther = f.Binary(OP_NotEqual, attacker, f.Self());
+    f.If(f.Call("isplayer", {attacker}), [&] {
+        f.If(byOther, [&] {
+            f.SetField(attacker, "score", f.Binary(OP_Add, f.Field(attacker, "score"), f.Int(1)));
+            f.SetField(attacker, "kills", f.Binary(OP_Add, f.Field(attacker, "kills"), f.Int(1)));
+            f.Do(f.Call("logprint", {LogLine(f, {f.Str("K"), Number(f, f.Self()), f.SelfField("name"), Number(f, attacker),
+                                                 f.Field(attacker, "name"), f.Local("weapon"), f.Local("mod"),
+                                                 f.Local("hitloc")})}));
+            f.If(f.Binary(OP_GreaterEqual, f.Field(attacker, "score"), f.LevelField("scorelimit")), [&] {
+                f.If(f.Not(f.LevelField("roundended")), [&] { f.Thread("endround", {attacker}, f.Level()); });
+            });
+        });
+    });
+    f.Thread("respawn", {}, f.Self());
+    f.End();
+}
+
+void Respawn(GscObjWriter &w)
+{
+    GscFunction f(w, "respawn");
+    f.EndOn(f.Self(), "disconnect");
+    f.Wait(f.Float(2.0f));
+    f.If(f.Not(f.LevelField("roundended")), [&] { f.Do(f.Method(f.Self(), "spawnplayer")); });
+    f.End();
+}
+
+void EndRound(GscObjWriter &w)
+{
+    GscFunction f(w, "endround", {"winner"});
+    const Expr winner = f.Local("winner");
+    f.SetLevel("roundended", f.Int(1));
+    f.Do(f.Call("logprint", {LogLine(f, {f.Str("W"), Number(f, winner), f.Field(winner, "name"), f.Field(winner, "score")})}));
+    f.Wait(f.Float(3.0f));
+    f.Do(f.Call("map_restart"));
+    f.End();
+}
+
+// self findenemy(): a living player other than self that self's eye sees, or undefined.
+void FindEnemy(GscObjWriter &w)
+{
+    GscFunction f(w, "findenemy", {}, {"players", "enemy", "i", "other"});
+    f.SetLocal("players", f.Call("getplayers"));
+    f.For("i", f.Size(f.Local("players")), [&] {
+        f.SetLocal("other", f.Index(f.Local("players"), f.Local("i")));
+        const Expr other = f.Local("other");
+        f.If(f.Binary(OP_NotEqual, other, f.Self()), [&] {
+            f.If(f.Call("isalive", {other}), [&] {
+                f.If(f.Call("sighttracepassed", {f.Method(f.Self(), "geteye"), f.Method(other, "geteye"), f.Int(0), f.Self()}),
+                     [&] { f.SetLocal("enemy", other); });
+            });
+        });
+    });
+    f.Return(f.Local("enemy"));
+    f.End();
+}
+
+// self botthink(): every 0.2 s a roaming goal when the last one is reached, and the aim at an
+// enemy in sight with the trigger allowed.
+void BotThink(GscObjWriter &w)
+{
+    GscFunction f(w, "botthink", {}, {"enemy", "node"});
+    f.EndOn(f.Self(), "disconnect");
+    f.Forever([&] {
+        f.Wait(f.Float(0.2f));
+        f.If(f.Call("isalive", {f.Self()}), [&] {
+            const Expr needsGoal = f.Binary(OP_BitOr, f.Not(f.Method(f.Self(), "hasgoal", {f.Str("roam")})),
+                                            f.Method(f.Self(), "atgoal", {f.Str("roam")}));
+            f.If(needsGoal, [&] {
+                f.SetLocal("node", f.Index(f.LevelField("roamnodes"),
+                                           f.Call("randomint", {f.Size(f.LevelField("roamnodes"))})));
+                f.Do(f.Method(f.Self(), "cancelgoal", {f.Str("roam")}));
+                f.Do(f.Method(f.Self(), "addgoal", {f.Field(f.Local("node"), "origin"), f.Float(24.0f), f.Int(1), f.Str("roam")}));
+            });
+            f.SetLocal("enemy", f.Method(f.Self(), "findenemy"));
+            f.If(f.Defined(f.Local("enemy")),
+                 [&] {
+                     f.Do(f.Method(f.Self(), "lookat", {f.Method(f.Local("enemy"), "geteye")}));
+                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(1)}));
+                 },
+                 [&] {
+                     f.Do(f.Method(f.Self(), "clearlookat"));
+                     f.Do(f.Method(f.Self(), "allowattack", {f.Int(0)}));
+                 });
+        });
+    });
+    f.End();
+}
+
+// A weapon file of the fields given, with every location of a hit counting whole and the head
+// half as much again.
+std::string SampleWeaponFile(WeaponFields fields)
+{
+    for (const char *location : {"None", "Helmet", "Neck", "TorsoUpper", "TorsoMid", "TorsoLower", "RightArmUpper",
+                                 "LeftArmUpper", "RightArmLower", "LeftArmLower", "RightHand", "LeftHand",
+                                 "RightLegUpper", "LeftLegUpper", "RightLegLower", "LeftLegLower", "RightFoot",
+                                 "LeftFoot", "Gun"})
+        fields.emplace_back(std::string("loc") + location, "1");
+    fields.emplace_back("locHead", "1.5");
+    return WeaponDef_WeaponFile(fields);
+}
+
+GameScriptFile GameTypeScript()
+{
+    const std::string name = std::string(kGameTypeFile) + ".gsc";
+    GscObjWriter w(name);
+    Main(w);
+    StartGameType(w);
+    BalanceBots(w);
+    SpawnPlayer(w);
+    OnConnect(w);
+    OnDamage(w);
+    OnKilled(w);
+    Respawn(w);
+    EndRound(w);
+    FindEnemy(w);
+    BotThink(w);
+    return {name, w.Build()};
+}
+
+// A callback that does nothing.
+void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {})
+{
+    GscFunction f(w, name, params);
+    f.End();
+}
+
+// A callback that passes its parameters on to the game type's function on self.
+void Forward(GscObjWriter &w, const std::string &name, const std::string &target,
+             const std::vector<std::string> &params = {})
+{
+    GscFunction f(w, name, params);
+    std::vector<Expr> args;
+    for (const std::string &param : params)
+        args.push_back(f.Local(param));
+    f.Do(f.Method(f.Self(), target, args, kGameTypeFile));
+    f.End();
+}
+
+GameScriptFile CallbackSetup()
+{
+    const std::string name = "maps/mp/gametypes/_callbacksetup.gsc";
+    GscObjWriter w(name);
+    Forward(w, "CodeCallback_StartGameType", "startgametype");
+    Forward(w, "CodeCallback_PlayerConnect", "onconnect");
+    Forward(w, "CodeCallback_PlayerDamage", "ondamage", kDamageParams);
+    Forward(w, "CodeCallback_PlayerKilled", "onkilled", kKilledParams);
+    Empty(w, "CodeCallback_PlayerDisconnect");
+    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
+    Empty(w, "CodeCallback_ActorDamage", kDamageParams);
+    Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc", "timeoffset"});
+    Empty(w, "CodeCallback_VehicleDamage", {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point", "dir",
+                                            "hitloc", "timeoffset", "underneath", "model", "part"});
+    Empty(w, "CodeCallback_VehicleRadiusDamage", {"inflictor", "attacker", "damage", "inner", "outer", "dflags", "mod",
+                                                  "weapon", "origin", "radius", "conecos", "conedir", "timeoffset"});
+    Empty(w, "CodeCallback_PlayerLastStand", kKilledParams);
+    Empty(w, "CodeCallback_GlassSmash", {"position", "direction"});
+    Empty(w, "CodeCallback_FinalizeInitialization");
+    Empty(w, "CodeCallback_PlayerMigrated");
+    Empty(w, "CodeCallback_HostMigration");
+    Empty(w, "CodeCallback_HostMigrationSave");
+    Empty(w, "CodeCallback_PreHostMigrationSave");
+    Empty(w, "CodeCallback_MenuResponse", {"menu", "response"});
+    return {name, w.Build()};
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles()
+{
+    // The rifle every player spawns with: automatic, four body hits to a kill up close; the
+    // sidearm beside it: single shots, five body hits to a kill.
+    return {{kSampleRifle,
+             SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"weaponType", "bullet"},
+                               {"weaponClass", "rifle"}, {"inventoryType", "primary"}, {"fireType", "Full Auto"},
+                               {"fireTime", "0.12"}, {"damage", "30"}, {"minDamage", "20"},
+                               {"maxDamageRange", "1024"}, {"minDamageRange", "2048"}, {"clipSize", "30"},
+                               {"startAmmo", "120"}, {"maxAmmo", "120"}, {"reloadTime", "2"}, {"raiseTime", "0.5"},
+                               {"dropTime", "0.5"}})},
+            {kSamplePistol,
+             SampleWeaponFile({{"displayName", "WEAPON_SAMPLE_PISTOL"}, {"weaponType", "bullet"},
+                               {"weaponClass", "pistol"}, {"inventoryType", "primary"}, {"fireType", "Single Shot"},
+                               {"fireTime", "0.2"}, {"damage", "25"}, {"minDamage", "15"},
+                               {"maxDamageRange", "512"}, {"minDamageRange", "1024"}, {"clipSize", "12"},
+                               {"startAmmo", "48"}, {"maxAmmo", "48"}, {"reloadTime", "1.5"}, {"raiseTime", "0.3"},
+                               {"dropTime", "0.3"}})}};
+}
+
+std::vector<GameScriptFile> SampleGameScripts_GameType()
+{
+    return {GameTypeScript(), CallbackSetup()};
+}
+
+GameScriptFile SampleGameScripts_Level()
+{
+    const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
+    GscObjWriter w(name);
+    Empty(w, "gamemode_callback_setup");
+    Empty(w, "main");
+    return {name, w.Build()};
+}

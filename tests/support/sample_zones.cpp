@@ -1,0 +1,170 @@
+#include "support/sample_zones.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "database/db_assettypes.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_bsp.h"
+#include "support/bsp_writer.h"
+#include "support/ddl_builder.h"
+#include "support/fastfile_writer.h"
+#include "support/gamerprofile_ddl.h"
+#include "support/gametype_settings_ddl.h"
+#include "support/game_script_tree.h"
+#include "support/path_world_writer.h"
+#include "support/player_anim_files.h"
+#include "support/sample_game_scripts.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/unlockables_tables.h"
+#include "support/zone_asset_writer.h"
+#include "support/zone_weapon_writer.h"
+#include "support/zone_world_writer.h"
+#include "support/weapon_def_writer.h"
+
+namespace {
+
+constexpr char kBspName[] = "maps/mp/mp_room.d3dbsp";
+
+// Every zone's script strings: empty fields name the first, the animations' closing note the
+// second.
+const std::vector<std::string> kScriptStrings = {"", "end"};
+constexpr uint16_t kEndString = 1;
+
+SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets, const std::string &folder = "dedicated")
+{
+    return {folder, name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
+}
+
+// Read by the map start before the common zone is in: the game types, the level dependencies,
+// the maps table and the default assets of the types looked up by name.
+std::vector<ZoneAsset> CodeAssets()
+{
+    return {
+        ZoneAsset_RawFile("maps/mp/gametypes/_gametypes.txt", GameScriptTree_GameTypeList({kSampleGameType})),
+        ZoneAsset_RawFile(std::string("maps/mp/gametypes/") + kSampleGameType + ".txt",
+                          GameScriptTree_Description("MPUI_DM", false)),
+        ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
+        // A table no zone has reads as an empty one.
+        ZoneAsset_StringTable("mp/defaultStringTable.csv", 0, 0, {}),
+        ZoneAsset_StringTable("mp/mapsTable.csv", 3, 1, {kSampleMapName, "", ""}),
+        ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
+        ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
+        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
+        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
+        // read.
+        ZoneAsset_StringTableRows("mp/statstable.csv",
+                                  UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                                                               {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault",
+                                                                "primary", "", ""},
+                                                               {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault",
+                                                                "primary", "", ""},
+                                                               {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol",
+                                                                "secondary", "", ""}})),
+        ZoneAsset_StringTableRows("mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})),
+        ZoneAsset_StringTableRows("mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}),
+        ZoneAsset_StringTableRows("mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}),
+        // The data definitions of the stats, the class sets, the profile and the game-type settings.
+        ZoneAsset_Ddl(StatsDdlTest_Root()),
+        ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
+        ZoneAsset_Ddl(GamerProfileDdlTest_Root(true)),
+        ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
+        ZoneAsset_Ddl(GametypeSettingsTest_Root()),
+    };
+}
+
+// The player animation files of the loose road as raw files (animation trees deflated as fast
+// files keep them) and their animations, with the default animation.
+void AddPlayerAnimations(std::vector<ZoneAsset> &assets)
+{
+    const std::string shared = "main_shared/";
+    const std::string xanims = shared + "xanim/";
+    assets.push_back(ZoneAsset_StillXAnim("void", 1, 30.0f, false, kEndString));
+    for (const auto &[path, contents] : PlayerAnimFiles()) {
+        const std::string name = path.substr(shared.size());
+        if (path.compare(0, xanims.size(), xanims) == 0) {
+            const std::string anim = path.substr(xanims.size());
+            const bool loops = std::find(std::begin(kDogAnimNames), std::end(kDogAnimNames), anim) ==
+                                   std::end(kDogAnimNames) ||
+                               DogAnimLoops(anim.c_str());
+            assets.push_back(ZoneAsset_StillXAnim(anim, 30, 30.0f, loops, kEndString));
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".atr") == 0) {
+            const std::vector<uint8_t> tree = AtrRawFile_Build(contents);
+            assets.push_back(ZoneAsset_RawFile(name, std::string(tree.begin(), tree.end())));
+        } else {
+            assets.push_back(ZoneAsset_RawFile(name, contents));
+        }
+    }
+}
+
+std::vector<ZoneAsset> CommonAssets()
+{
+    std::vector<ZoneAsset> assets = {
+        ZoneAsset_WeaponFile("none", WeaponDef_WeaponFile({{"weaponType", "bullet"}})),
+        ZoneAsset_WeaponAttachment("defaultattachment"),
+        ZoneAsset_WeaponFile("defaultweapon_mp", SampleMap_DefaultWeaponFile()),
+    };
+    for (const auto &[name, text] : SampleGame_WeaponFiles())
+        assets.push_back(ZoneAsset_WeaponFile(name, text));
+    AddPlayerAnimations(assets);
+    assets.push_back(ZoneAsset_RawFile("info/bullet_penetration_mp", SampleMap_PenetrationTable()));
+    assets.push_back(ZoneAsset_RawFile("info/mp_lochit_dmgtable", SampleMap_HitLocTable()));
+    // The entity keys of the level editor add no script fields.
+    assets.push_back(ZoneAsset_RawFile("velmoor/keys.txt", ""));
+    for (const std::vector<GameScriptFile> &files : {GameScriptTree_ModeFiles(false), SampleGameScripts_GameType()}) {
+        for (const GameScriptFile &file : files)
+            assets.push_back(ZoneAsset_ScriptParseTree(file.first, file.second));
+    }
+    return assets;
+}
+
+// The path nodes bots roam over, compiled as the map zone holds them.
+PathWorld RoamNodes()
+{
+    const std::vector<SampleMapNode> nodes = SampleMap_RoamNodes();
+    PathWorld world;
+    world.name = kBspName;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        PathWorldNode node;
+        std::copy(std::begin(nodes[i].origin), std::end(nodes[i].origin), node.origin);
+        for (int neighbour : nodes[i].neighbours)
+            node.links.push_back({static_cast<uint16_t>(neighbour), 0, SampleMap_NodeDistance(nodes, i, neighbour)});
+        world.nodes.push_back(node);
+    }
+    return world;
+}
+
+// The map zone: the world records of the sample map loaded through the loose road, its path
+// nodes and its level script.
+SampleZone MapZone()
+{
+    const PathWorld nodes = RoamNodes();
+    const std::string entities = SampleMap_Entities(SampleMap_NodeEntities());
+    BspLoadScope scope;
+    scope.LoadMap(SampleMap_Build(), kBspName);
+    const std::vector<ZoneAsset> assets = {
+        ZoneAsset_ClipMap(cm, ZoneAsset_MapEnts(kBspName, entities)),
+        ZoneAsset_ComWorld(comWorld),
+        ZoneAsset_PathWorld(nodes),
+        ZoneAsset_ScriptParseTree(SampleGameScripts_Level().first, SampleGameScripts_Level().second),
+        // The map has no constant config strings.
+        ZoneAsset_StringTable("mp/configStrings/configStrings_mp_room.csv", 0, 0, {}),
+    };
+    return Zone(kSampleMapName, assets);
+}
+
+} // namespace
+
+std::vector<SampleZone> SampleZones_Build()
+{
+    std::vector<SampleZone> zones = {Zone("code_pre_gfx_mp", {}), Zone("code_post_gfx_mp", CodeAssets())};
+    for (const char *name : {"patch_mp", "dev_mp", "patch_ui_mp", "ui_mp", "common_patch_mp"})
+        zones.push_back(Zone(name, {}));
+    zones.push_back(Zone("common_mp", CommonAssets()));
+    zones.push_back(Zone("en_code_post_gfx_mp",
+                         {ZoneAsset_Localize("WEAPON_SAMPLE_RIFLE", "Rifle"), ZoneAsset_Localize("WEAPON_SAMPLE_PISTOL", "Pistol")},
+                         "english"));
+    zones.push_back(MapZone());
+    return zones;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The sample game's fast files, as the run command's server reads them from zone/ beside the
+// executable: in zone/dedicated every zone start-up queues (the code, patch, developer and UI
+// zones, the common zone and its patch) and the zone of the sample map "mp_room"; in
+// zone/english the English code zone whose presence makes English the available language.
+// Written by the tool make_sample_zones at build time; nothing in them comes from outside this
+// project.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SampleZone {
+    std::string folder; // below zone/: "dedicated" or "english"
+    std::string name;   // the zone name, without ".ff"
+    std::vector<uint8_t> fastFile;
+};
+
+// Every zone in a fixed order, each the same bytes on every run. Loads the sample map through the
+// loose BSP road to take its collision and world records, so the engine core and the hunk must be
+// up (EngineEnv_InitHunk); everything it loads is released again.
+std::vector<SampleZone> SampleZones_Build();
