@@ -418,6 +418,13 @@ void G_ReleaseTempEntityCount(int event)
         --*count;
 }
 
+void G_ResetTempEntityCountsForTest()
+{
+    s_liveBulletHits = 0;
+    s_liveDynentCreates = 0;
+    s_livePhysExplosionSpheres = 0;
+}
+
 game_entity_t *G_SpawnTempEntity(const vec3_t origin, int event)
 {
     if (!G_TempEntityAllowed(event)) {

@@ -53,9 +53,43 @@ static unsigned Dvar_BucketForHash(int hash)
     return static_cast<uint32_t>(hash) % DVAR_HASH_TABLE_SIZE;
 }
 
+// How deep this thread holds the store's write lock, and the reads it made meanwhile.
+static thread_local int s_dvarWriteDepth;
+static thread_local int s_dvarReadsUnderWrite;
+
+void Dvar_LockWrite()
+{
+    if (s_dvarWriteDepth == 0)
+        Sys_LockWrite(&s_dvarLock);
+    ++s_dvarWriteDepth;
+}
+
+void Dvar_UnlockWrite()
+{
+    ASSERT(s_dvarWriteDepth > 0);
+    if (--s_dvarWriteDepth == 0)
+        Sys_UnlockWrite(&s_dvarLock);
+}
+
+void Dvar_LockRead()
+{
+    if (s_dvarWriteDepth > 0)
+        ++s_dvarReadsUnderWrite;
+    else
+        Sys_LockRead(&s_dvarLock);
+}
+
+void Dvar_UnlockRead()
+{
+    if (s_dvarReadsUnderWrite > 0)
+        --s_dvarReadsUnderWrite;
+    else
+        Sys_UnlockRead(&s_dvarLock);
+}
+
 struct DvarReadLock {
-    DvarReadLock() { Sys_LockRead(&s_dvarLock); }
-    ~DvarReadLock() { Sys_UnlockRead(&s_dvarLock); }
+    DvarReadLock() { Dvar_LockRead(); }
+    ~DvarReadLock() { Dvar_UnlockRead(); }
     DvarReadLock(const DvarReadLock &) = delete;
     DvarReadLock &operator=(const DvarReadLock &) = delete;
 };
@@ -236,10 +270,10 @@ static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uin
 static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, uint32_t flags, DvarValue value,
                                              DvarLimits domain, const char *description, bool fromCode)
 {
-    Sys_LockWrite(&s_dvarLock);
+    Dvar_LockWrite();
     ASSERT(s_isDvarSystemActive);
     if (dvarCount >= DVAR_COUNT) {
-        Sys_UnlockWrite(&s_dvarLock);
+        Dvar_UnlockWrite();
         // Console and configuration text must not be able to stop the process: it is refused.
         if (!fromCode) {
             Com_PrintError(CON_CHANNEL_SYSTEM, "Can't create dvar '%s': %i dvars already exist\n", name,
@@ -253,7 +287,7 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     const unsigned bucket = Dvar_BucketForHash(hash);
     for (dvar_t *other = s_dvarHashTable[bucket]; other; other = other->hashNext) {
         if (other->hash == hash && I_stricmp(other->name, name) != 0) {
-            Sys_UnlockWrite(&s_dvarLock);
+            Dvar_UnlockWrite();
             if (!fromCode) {
                 Com_PrintError(CON_CHANNEL_SYSTEM,
                                "dvar name hash collision between '%s' and '%s' Please change one of these names to "
@@ -294,7 +328,7 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     dvar->hashNext = s_dvarHashTable[bucket];
     s_dvarHashTable[bucket] = dvar;
     s_dvarGeneration.fetch_add(1, std::memory_order_release);
-    Sys_UnlockWrite(&s_dvarLock);
+    Dvar_UnlockWrite();
     return dvar;
 }
 
@@ -479,8 +513,15 @@ const dvar_t *Dvar_RegisterColor(const char *name, float r, float g, float b, fl
 
 static void Dvar_WarnCast(const dvar_t *dvar, const char *to)
 {
+    // The print reads dvars of its own ("logfile", "com_filter_output"): one that a "set" line
+    // made a string before its registration would warn again inside its own warning, without end.
+    static thread_local bool s_warning;
+    if (s_warning)
+        return;
+    s_warning = true;
     Com_Printf(CON_CHANNEL_PERFORMANCE, "Dvar '%s' silently casting to a different type (%s -> %s)\n", dvar->name,
                Dvar_TypeName(dvar->type), to);
+    s_warning = false;
 }
 
 bool Dvar_GetBool(const dvar_t *dvar)
@@ -970,13 +1011,13 @@ const char *Dvar_GetValueStringByHash(int hash)
 
 void Dvar_Sort()
 {
-    Sys_LockWrite(&s_dvarLock);
+    Dvar_LockWrite();
     if (!s_areDvarsSorted) {
         std::sort(s_sortedDvars, s_sortedDvars + dvarCount,
                   [](const dvar_t *a, const dvar_t *b) { return I_stricmp(a->name, b->name) < 0; });
         s_areDvarsSorted = true;
     }
-    Sys_UnlockWrite(&s_dvarLock);
+    Dvar_UnlockWrite();
 }
 
 void Dvar_ForEach(void (*callback)(const dvar_t *dvar, void *userData), void *userData)
@@ -1004,7 +1045,7 @@ void Dvar_ForEachNameWithArg(void *value, void (*callback)(void *value, const ch
 
 void Dvar_Shutdown()
 {
-    Sys_LockWrite(&s_dvarLock);
+    Dvar_LockWrite();
     s_isDvarSystemActive = false;
     for (int i = 0; i < dvarCount; ++i) {
         dvar_t *dvar = &s_dvarPool[i];
@@ -1021,7 +1062,7 @@ void Dvar_Shutdown()
     std::memset(s_dvarHashTable, 0, sizeof(s_dvarHashTable));
     std::memset(s_dvarPool, 0, sizeof(s_dvarPool));
     Dvar_ResetCallbacks();
-    Sys_UnlockWrite(&s_dvarLock);
+    Dvar_UnlockWrite();
 }
 
 void Dvar_RegisterStaticBuffers()

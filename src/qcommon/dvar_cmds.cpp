@@ -84,7 +84,7 @@ void Dvar_MaskSecretInCommand(const char *line, char *out, int outSize)
 
 void Dvar_WipeSecretValues()
 {
-    Sys_LockWrite(&s_dvarLock);
+    Dvar_LockWrite();
     for (int i = 0; i < dvarCount; ++i) {
         dvar_t *dvar = &s_dvarPool[i];
         if (dvar->type != DVAR_TYPE_STRING || !Dvar_IsSecret(dvar))
@@ -96,7 +96,7 @@ void Dvar_WipeSecretValues()
         Dvar_AssignValue(dvar, &dvar->latched, dvar->current);
         Dvar_AssignValue(dvar, &dvar->reset, dvar->current);
     }
-    Sys_UnlockWrite(&s_dvarLock);
+    Dvar_UnlockWrite();
 }
 
 const char *Dvar_PrintableText(const dvar_t *dvar, const char *valueText)

@@ -7,6 +7,13 @@ extern dvar_t s_dvarPool[DVAR_COUNT];
 extern int dvarCount;
 extern SpinRWLock s_dvarLock;
 
+// The store's lock. A thread that holds it for writing reads without waiting on itself, so a
+// print or a failed check made while the store changes (both read dvars) cannot stop the thread.
+void Dvar_LockWrite();
+void Dvar_UnlockWrite();
+void Dvar_LockRead();
+void Dvar_UnlockRead();
+
 // Whether cheat-protected dvars may be changed from the console (sv_cheats is set).
 bool Dvar_AreCheatsAllowed();
 // Forgets the cached sv_cheats handle (the store shuts down).

@@ -838,12 +838,12 @@ void Dvar_MakeLatchedValueCurrent(const dvar_t *dvar)
 
 void Dvar_ResetDvarsWithFlags(uint32_t mask, DvarSetSource source)
 {
-    Sys_LockRead(&s_dvarLock);
+    Dvar_LockRead();
     for (int i = 0; i < dvarCount; ++i) {
         if (s_dvarPool[i].flags & mask)
             Dvar_Reset(&s_dvarPool[i], source);
     }
-    Sys_UnlockRead(&s_dvarLock);
+    Dvar_UnlockRead();
 }
 
 void Dvar_ResetCheatDvars()
@@ -947,7 +947,7 @@ void Dvar_DoModifiedCallbacks()
     const dvar_t *budgetDvar = Dvar_FindCached(&s_budget);
     const int budget = budgetDvar ? Dvar_GetInt(budgetDvar) : 10;
     const int start = Sys_Milliseconds();
-    Sys_LockRead(&s_dvarLock);
+    Dvar_LockRead();
     for (int i = 0; i < s_dvarCallbackCount; ++i) {
         DvarCallbackRecord &record = s_dvarCallbackPool[i];
         if (record.pending) {
@@ -961,7 +961,7 @@ void Dvar_DoModifiedCallbacks()
             break;
         }
     }
-    Sys_UnlockRead(&s_dvarLock);
+    Dvar_UnlockRead();
 }
 
 void Dvar_ResetCallbacks()

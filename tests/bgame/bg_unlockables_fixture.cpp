@@ -66,6 +66,8 @@ void UnlockablesTest::TearDown()
     BG_UnlockablesClearEmblemChallengeLinks();
     LiveStorage_ClearStats(0);
     StringTableTest_ForgetTables();
+    // A test may read the tables without fast files; the process has them on.
+    LocTest_SetFastFiles(true);
     BgTest::TearDown();
 }
 

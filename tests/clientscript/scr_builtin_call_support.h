@@ -14,6 +14,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
+#include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "universal/assertive.h"
 
@@ -79,6 +80,10 @@ protected:
     void SetUp() override
     {
         ScriptVmTest::SetUp();
+        // Builtins reach the entities without a game started: what a game of an earlier test
+        // left in them goes.
+        for (game_entity_t &ent : g_entities)
+            ent = game_entity_t{};
         builtin_call_support::s_dumps.clear();
         gScrVarPub[kServer].developer = 1;
         Assert_SetHandler(nullptr);

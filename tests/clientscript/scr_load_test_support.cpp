@@ -9,6 +9,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "qcommon/dvar.h"
+#include "support/asset_registry_reset.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
@@ -50,9 +51,7 @@ void ScriptLoadTest::SetUp()
     // The start-up's animation init: lists keep the names of their nodes from then on.
     XAnim_Init();
     Assert_SetHandler(nullptr);
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "scripttest");
     g_zoneNames[1].flags = 0x8000;

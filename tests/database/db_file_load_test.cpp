@@ -13,10 +13,10 @@
 #include "database/db_stream.h"
 #include "database/db_test_support.h"
 #include "live/live_services_assets.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "support/stream_pack_writer.h"
 #include "universal/com_stream.h"
-#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -192,9 +192,7 @@ TEST_F(FastFileReader, ClumpMembersReadOnlyTheirOwnBytes)
             continue;
         }
         ASSERT_NE(f, -1);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         g_loadingZoneCount = 1;
         ASSERT_EQ(RaisedError([&] { DB_LoadXFile("mp_x", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); }), "");
         EXPECT_EQ(RawFileText("member.txt"), text);

@@ -10,6 +10,7 @@
 #include "game/g_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_xmodel.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "support/weapon_def_writer.h"
 #include "support/zone_asset_writer.h"
@@ -33,13 +34,6 @@ void ResetSingleRecords()
     memset(&comWorld, 0, sizeof(comWorld));
     memset(&s_world, 0, sizeof(s_world));
     memset(&gameWorldMp, 0, sizeof(gameWorldMp));
-}
-
-void ResetRegistry()
-{
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
 XAssetEntry *Entry(XAssetType type, const std::string &name)
@@ -134,7 +128,7 @@ TEST_F(AssetLayouts, EveryCarriedTypeLoadsAndIsFound)
 {
     for (int type : ZoneAsset_CarriedTypes()) {
         SCOPED_TRACE(DB_GetXAssetTypeName(type));
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         const std::string name = std::string("asset_") + DB_GetXAssetTypeName(type);
         const std::string error = Load({ZoneAsset_Minimal(type, name)});
@@ -185,7 +179,7 @@ TEST_F(AssetLayouts, AnimationIndicesFollowTheFrameCount)
 {
     for (uint16_t numframes : {uint16_t(255), uint16_t(256)}) {
         SCOPED_TRACE(numframes);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ASSERT_EQ(Load({ZoneAsset_XAnim("anim", numframes, 3, 2)}), "");
         const XAnimParts *parts = Record<XAnimParts>(ASSET_TYPE_XANIMPARTS, "anim");
         ASSERT_NE(parts, nullptr);
@@ -278,7 +272,7 @@ TEST_F(AssetLayouts, DdlAssetLoadsBackAndTheDdlLayerFindsItsNewestVersion)
     EXPECT_TRUE(DDL_SetUInt(&state, 0xBEE, buffer.data()));
     EXPECT_EQ(DDL_GetUInt(&state, buffer.data()), 0xBEEu);
 
-    ResetRegistry();
+    AssetRegistryTest_Reset();
     members[2].arraySize = 4;
     EXPECT_EQ(Load({ZoneAsset_Ddl(root)}), kCorruptZone);
 }
@@ -360,7 +354,7 @@ TEST_F(AssetLayouts, CollisionMapNamesTheGlobalInfo)
 {
     for (uint32_t code : {0u, ZONE_PTR_INLINE}) {
         SCOPED_TRACE(code);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         ZoneAsset map = ZoneAsset_Minimal(ASSET_TYPE_CLIPMAP, "maps/mp/mp_test.d3dbsp");
         map.record = ZoneRecord(332).U32(0, ZONE_PTR_INLINE).U32(80, code).Bytes();
@@ -479,12 +473,12 @@ TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
 {
     for (const CorruptCase &c : CorruptCases()) {
         SCOPED_TRACE(c.what);
-        ResetRegistry();
+        AssetRegistryTest_Reset();
         ResetSingleRecords();
         EXPECT_EQ(Load(c.assets), kCorruptZone);
     }
     // Just within the limit the same tree loads.
-    ResetRegistry();
+    AssetRegistryTest_Reset();
     EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
 }
 

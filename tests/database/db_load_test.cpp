@@ -8,9 +8,9 @@
 #include "database/db_file_load.h"
 #include "database/db_load.h"
 #include "database/db_test_support.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stringtable.h"
-#include "win32/win_critsect.h"
 
 namespace {
 
@@ -264,9 +264,7 @@ TEST_F(ZoneLoaders, MemoryBlocksTakeNoFileBytes)
     EXPECT_EQ(RawFileText("next.txt"), "n");
     EXPECT_EQ(m_mem.blocks[XFILE_BLOCK_RUNTIME_VIRTUAL].size, 0u);
 
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     ASSERT_EQ(LoadZone(ZoneStream_Build({}, {}, {Memory("main", 1, 300), ZoneAsset_RawFile("next.txt", "m")})), "");
     const MemoryBlock *block = Find(ASSET_TYPE_MEMORYBLOCK, "main").memoryBlock;
     EXPECT_EQ(block->data, m_mem.blocks[XFILE_BLOCK_RUNTIME_VIRTUAL].data);
@@ -293,16 +291,12 @@ TEST_F(ZoneLoaders, CountsAndIndexesBeyondTheirArraysAreCorrupt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         EXPECT_EQ(LoadZone(ZoneStream_Build({}, {}, {c.asset})), kCorruptZone);
     }
 
     // A cell index naming a cell the table does not have.
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     std::vector<uint8_t> zone = ZoneStream_Build({}, {}, {ZoneAsset_StringTable("idx.csv", 1, 2, {"a", "b"})});
     // The index is the last four bytes of the stream: entries 0 and 1.
     zone[zone.size() - 2] = 2;

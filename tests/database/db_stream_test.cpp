@@ -6,7 +6,7 @@
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "database/db_test_support.h"
-#include "win32/win_critsect.h"
+#include "support/asset_registry_reset.h"
 #include "support/fastfile_writer.h"
 
 namespace {
@@ -194,9 +194,7 @@ TEST_F(CorruptZone, EachBrokenRuleIsTheCorruptZoneError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         std::vector<uint8_t> zone = ZoneStream_Build({}, {}, c.assets);
         const uint32_t streamerBytes = static_cast<uint32_t>(c.reserveStreamerBlock);
         memcpy(&zone[8 + 4 * XFILE_BLOCK_STREAMER_RESERVE], &streamerBytes, 4);

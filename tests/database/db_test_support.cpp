@@ -8,12 +8,13 @@
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "qcommon/com_keyvaluepairs.h"
+#include "support/asset_registry_reset.h"
+#include "support/child_process.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stream.h"
 
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
-#include "win32/win_critsect.h"
 
 static const char kZoneAllocName[] = "db_test_zone";
 
@@ -23,9 +24,7 @@ void DatabaseTest::SetUp()
     EngineEnv_InitCore();
     if (!g_physicalMemory.buf)
         PMem_Init();
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     memset(g_zones, 0, sizeof(g_zones));
     g_zoneCount = 0;
@@ -39,7 +38,9 @@ void DatabaseTest::TearDown()
     // A batch a test left unlinked is linked, so that the next test starts synced.
     g_zoneCount = 0;
     DB_SyncXAssets();
-    // The registry starts afresh in the next test without unloading this test's zones.
+    // The next test starts with an empty registry without unloading this test's zones; their
+    // assets point into memory freed below, and their script strings are released.
+    AssetRegistryTest_Reset();
     KeyValuePairs_ResetForTest();
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
@@ -149,27 +150,11 @@ void ZoneFolderTest::WriteZone(const std::string &name, const std::vector<ZoneAs
                                                 static_cast<std::streamsize>(file.size()));
 }
 
-// The child's side: start the thread, run the body, report its failures on stderr (which the
-// parent shows) and end with a status that tells.
-static void RunDatabaseThreadChild(const std::function<void()> &body)
-{
-    DB_InitReadEvents();
-    DB_InitThread();
-    body();
-    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result->total_part_count(); ++i) {
-        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
-        if (part.failed())
-            fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(), part.summary());
-    }
-    const bool failed = ::testing::Test::HasFailure();
-    fprintf(stderr, failed ? "database thread test failed\n" : "database thread test passed\n");
-    fflush(stdout);
-    _exit(failed ? 1 : 0);
-}
-
 void ZoneFolderTest::RunWithDatabaseThread(const std::function<void()> &body)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunDatabaseThreadChild(body), ::testing::ExitedWithCode(0), "database thread test passed");
+    InChild([&] {
+        DB_InitReadEvents();
+        DB_InitThread();
+        body();
+    });
 }

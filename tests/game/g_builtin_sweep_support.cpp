@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "bgame/bg_services_game.h"
+#include "client/con_channels.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
 #include "game/g_local.h"
@@ -203,6 +204,7 @@ void BuiltinSweepWorld::BeginWorld()
     Com_LocalClients_SetPrimary(0, true);
     // Builtins run as game code, on the server's shared-game state.
     bgs = &level_bgs;
+    m_hadChannels = Con_IsChannelValid(0);
     Vec3Copy(svs.mapCenter, m_mapCenter);
     Vec3Copy(svs.mapBoundsMin, m_mapBoundsMin);
     Vec3Copy(svs.mapBoundsMax, m_mapBoundsMax);
@@ -213,6 +215,10 @@ void BuiltinSweepWorld::EndWorld()
     // What the calls queued never runs.
     Cbuf_Init();
     Com_LocalClients_Init();
+    // A print channel the calls created in an empty console table took its first slot, which
+    // later tests take for the start-up's table.
+    if (!m_hadChannels)
+        Con_ShutdownChannels();
     Vec3Copy(m_mapCenter, svs.mapCenter);
     Vec3Copy(m_mapBoundsMin, svs.mapBoundsMin);
     Vec3Copy(m_mapBoundsMax, svs.mapBoundsMax);

@@ -110,11 +110,13 @@ public:
 protected:
     // Around a world's game: no assertion handler, the shared-game state of the server's game code,
     // and the dedicated server's local client for the commands builtins queue (dropped at the end).
-    // The map centre, which setmapcenter moves, is put back at the end.
+    // The map centre, which setmapcenter moves, is put back at the end, and a console channel
+    // table that was empty is emptied again.
     void BeginWorld();
     void EndWorld();
 
 private:
+    bool m_hadChannels = false;
     vec3_t m_mapCenter = {};
     vec3_t m_mapBoundsMin = {};
     vec3_t m_mapBoundsMax = {};

@@ -85,7 +85,10 @@ using GameFrameTest = GameTest;
 
 TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
 {
-    // The engine's start-up brings the animation system and the instance registry up.
+    // The engine's start-up brings the animation system and the instance registry up; an
+    // error's restart in an earlier test may have left its strings up already.
+    const bool hadAnimStrings = XAnimGetEndNoteName() != 0;
+    const bool hadEmptyParts = g_empty != 0;
     XAnim_Init();
     XAnim_InitStrings();
     Com_InitDObj();
@@ -108,8 +111,10 @@ TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
     Com_SafeServerDObjFree(entnum);
     model.ReleaseNames();
     Com_ShutdownDObj();
-    XAnim_Shutdown();
-    DObj_ShutdownStrings();
+    if (!hadAnimStrings)
+        XAnim_Shutdown();
+    if (!hadEmptyParts)
+        DObj_ShutdownStrings();
 }
 
 TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)

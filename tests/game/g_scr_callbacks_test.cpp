@@ -11,6 +11,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_combat.h"
 #include "game/g_dvars.h"
+#include "game/g_local.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_callbacks.h"
 #include "qcommon/dvar.h"
@@ -45,6 +46,10 @@ protected:
     void SetUp() override
     {
         ScriptLoadTest::SetUp();
+        // The callbacks reach entity 0 and its client without a game started: what a game of an
+        // earlier test left in them goes.
+        g_entities[0] = game_entity_t{};
+        g_clients[0] = game_client_t{};
         m_loadScriptsBefore = Dvar_GetBool(g_loadScripts);
         Dvar_SetBool(g_loadScripts, true);
         for (const GameScriptFile &file : GameScriptTree_Files())

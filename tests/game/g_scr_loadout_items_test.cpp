@@ -60,6 +60,12 @@ protected:
         LocTest_SetFastFiles(false);
         StringTableTest_ForgetTables();
     }
+    static void TearDownTestSuite()
+    {
+        // The suite's tests read without fast files; the process has them on.
+        LocTest_SetFastFiles(true);
+        BuiltinCalls<ServerClientTest>::TearDownTestSuite();
+    }
     void SetUp() override
     {
         BuiltinCalls<ServerClientTest>::SetUp();

@@ -40,6 +40,12 @@ protected:
         EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
         EngineEnv_SetBool("scr_disableChallenges", false);
     }
+    static void TearDownTestSuite()
+    {
+        // The suite's tests read without fast files; the process has them on.
+        LocTest_SetFastFiles(true);
+        BuiltinCalls<ServerClientTest>::TearDownTestSuite();
+    }
     void SetUp() override
     {
         BuiltinCalls<ServerClientTest>::SetUp();

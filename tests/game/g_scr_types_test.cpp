@@ -30,6 +30,12 @@ protected:
         LocTest_SetFastFiles(false);
         StringTableTest_ForgetTables();
     }
+    static void TearDownTestSuite()
+    {
+        // The suite's tests read without fast files; the process has them on.
+        LocTest_SetFastFiles(true);
+        GameBuiltinTest::TearDownTestSuite();
+    }
     void SetUp() override
     {
         GameBuiltinTest::SetUp();

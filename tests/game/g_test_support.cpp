@@ -11,6 +11,7 @@
 #include "game/g_combat.h"
 #include "game/g_main.h"
 #include "game/g_spawnvars.h"
+#include "game/g_utils.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
@@ -84,6 +85,8 @@ void GameTest::SetUp()
     EngineEnv_SetBool("g_loadScripts", false);
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
+    // The limited temporary entities an earlier game left counted as live.
+    G_ResetTempEntityCountsForTest();
     // The game's folder holds no penetration table: the game start finds it already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));

@@ -104,6 +104,17 @@ TEST_F(GameEntityTest, ZombiesModeLimitsLiveBulletHits)
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
 }
 
+TEST_F(GameEntityTest, AGameStartedAfterALiveExplosionSphereMayMakeOneAgain)
+{
+    // The default limit is one live sphere, and outside the zombies mode none is released.
+    const vec3_t origin = {0, 0, 0};
+    EXPECT_NE(G_GetDummyEntity(), G_SpawnTempEntity(origin, EV_PHYS_EXPLOSION_SPHERE));
+    EXPECT_EQ(G_GetDummyEntity(), G_SpawnTempEntity(origin, EV_PHYS_EXPLOSION_SPHERE));
+    TearDown();
+    SetUp();
+    EXPECT_NE(G_GetDummyEntity(), G_SpawnTempEntity(origin, EV_PHYS_EXPLOSION_SPHERE));
+}
+
 TEST_F(GameEntityTest, SoundWithoutAliasSpawnsNothingAndEventsFillTheRing)
 {
     game_entity_t *ent = G_Spawn();

@@ -251,7 +251,9 @@ protected:
     void BeforeGameStart() override
     {
         VehicleGameTest::BeforeGameStart();
-        // As the engine's start-up leaves them for model instances that animate.
+        // As the engine's start-up leaves them for model instances that animate; an error's
+        // restart in an earlier test may have left them up already.
+        m_hadAnimStrings = XAnimGetEndNoteName() != 0;
         m_hadEmptyParts = g_empty != 0;
         XAnim_Init();
         XAnim_InitStrings();
@@ -305,7 +307,8 @@ protected:
         m_otherModels.clear();
         VehicleGameTest::ReleaseTestData();
         m_riderModel.ReleaseNames();
-        XAnim_Shutdown();
+        if (!m_hadAnimStrings)
+            XAnim_Shutdown();
         if (!m_hadEmptyParts)
             DObj_ShutdownStrings();
     }
@@ -366,6 +369,7 @@ protected:
     game_entity_t *m_vehicle = nullptr;
     game_entity_t *m_rider = nullptr;
     unsigned int m_seatAnim = 0;
+    bool m_hadAnimStrings = false;
     bool m_hadEmptyParts = false;
     float m_lowerHeight = kLowerHeight;
 };

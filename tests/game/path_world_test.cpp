@@ -14,9 +14,9 @@
 #include "game/path_query.h"
 #include "game/path_test_support.h"
 #include "qcommon/dvar.h"
+#include "support/asset_registry_reset.h"
 #include "support/path_world_writer.h"
 #include "support/print_mark.h"
-#include "win32/win_critsect.h"
 
 namespace {
 
@@ -193,9 +193,7 @@ TEST_F(PathWorldAsset, AGraphThatDoesNotHoldTogetherLeavesTheMapWithoutNodes)
     for (const BrokenWorld &c : BrokenWorlds()) {
         SCOPED_TRACE(c.what);
         memset(&gameWorldMp, 0, sizeof(gameWorldMp));
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_InitRegistry();
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        AssetRegistryTest_Reset();
         ASSERT_EQ(LoadWorld(c.world), "");
         PrintMark_Set();
         StartMap({});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "client/cl_services_config.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -357,8 +358,12 @@ TEST_F(GlassClientTest, ExplosionAndMeleeEventsReachTheGlassFrame)
     EXPECT_EQ(0u, glasses->renderer->writeCount);
     clGlasses = glasses;
     GlassCl_ExplosionEvent(panes[0].frame[3], 50.0f, 100.0f, 10.0f, 0.0f);
-    EngineEnv_SetFloat("player_meleeRange", 64.0f);
+    // The swing reaches as far as the shared-game setting says, which goes back for the tests after.
+    BG_RegisterDvars();
+    const float reach = Dvar_GetFloat(player_meleeRange);
+    Dvar_SetFloat(player_meleeRange, 64.0f);
     GlassCl_MeleeEvent(0, 0, false);
+    Dvar_SetFloat(player_meleeRange, reach);
     clGlasses = nullptr;
     GlassRenderer *renderer = glasses->renderer;
     ASSERT_EQ(2u, renderer->writeCount);

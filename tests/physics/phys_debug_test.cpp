@@ -26,7 +26,8 @@ namespace {
 
 class PhysDebugPatchTest : public GameTest {
 protected:
-    // Hulls cached by earlier tests belong to brushes of maps since unloaded.
+    // Hulls cached by earlier tests belong to brushes of maps since unloaded. No client takes
+    // the lines other code queued: the tests read the queue from empty.
     void SetUp() override
     {
         GameTest::SetUp();
@@ -34,6 +35,7 @@ protected:
         CL_ClearServerDebugLines();
         Phys_HullCacheSweep();
         Phys_HullCacheSweep();
+        CL_ClearServerDebugLines();
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "qcommon/cmd.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "win32/win_identity.h"
@@ -101,6 +102,16 @@ TEST(ComDvars, LogfileCannotStartOffAndASecondPassKeepsValues)
         Com_InitDvars();
         ok &= Check(Dvar_GetInt(com_maxfps) == 90 && Dvar_GetInt(logfile) == 2, "second pass keeps values");
         return ok;
+    });
+}
+
+TEST(ComDvars, APrintBeforeTheRegistrationOfASetLogfileEnds)
+{
+    InFreshStore([] {
+        // The print reads "logfile", still the string of the "set" line: the cast warns once.
+        Dvar_SetCommand("logfile", "0");
+        Com_Printf(CON_CHANNEL_SYSTEM, "a print before the common dvars\n");
+        return true;
     });
 }
 

@@ -144,6 +144,16 @@ TEST_F(ComPrintTest, FilteredOutputStillReachesTheLog)
     EXPECT_NE(std::string::npos, log.find("system line\n"));
 }
 
+TEST_F(ComPrintTest, AStoppedTestFileSystemClosesTheLogItHeld)
+{
+    CoreTest_SetInt("logfile", 1);
+    Com_Printf(CON_CHANNEL_SYSTEM, "before the stop\n");
+    ASSERT_TRUE(Com_IsLogOpen());
+    m_home.Stop();
+    EXPECT_FALSE(Com_IsLogOpen());
+    EXPECT_NE(std::string::npos, ReadLog().find("before the stop\n"));
+}
+
 TEST_F(ComPrintTest, LogfileZeroWritesNothing)
 {
     Com_Printf(CON_CHANNEL_SYSTEM, "not logged\n");

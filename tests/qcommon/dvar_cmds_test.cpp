@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qcommon/cmd.h"
+#include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -223,11 +224,17 @@ TEST_F(DvarCmds, SecretsAreMaskedWhereverDvarsArePrinted)
     // The value itself is untouched: the user info still carries a password that clients send.
     EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("rcon_password")), "a");
 
-    // At quit the values go before the string list reports what is left.
-    Dvar_WipeSecretValues();
-    EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("rcon_password")), "");
-    EXPECT_STREQ(Dvar_GetResetString(secret), "");
-    EXPECT_STREQ(Dvar_DisplayableLatchedValue(Dvar_FindByName("net_socksPassword")), "");
+    // At quit the values go before the string list reports what is left. Quit ends the process,
+    // and every secret of it goes: the wipe runs in a child process.
+    InChild([&] {
+        Dvar_WipeSecretValues();
+        EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("rcon_password")), "");
+        EXPECT_STREQ(Dvar_GetResetString(secret), "");
+        EXPECT_STREQ(Dvar_DisplayableLatchedValue(Dvar_FindByName("net_socksPassword")), "");
+    });
+    // The passwords set here are emptied for the tests after.
+    for (const char *name : {"dvsecret_password", "rcon_password", "net_socksPassword"})
+        Dvar_SetString(Dvar_FindByName(name), "");
 }
 
 TEST_F(DvarCmds, KeysAndTokensAreSecretsAndNoSecretGoesIntoAnInfoString)
@@ -250,11 +257,14 @@ TEST_F(DvarCmds, KeysAndTokensAreSecretsAndNoSecretGoesIntoAnInfoString)
     EXPECT_EQ(shown.find(Dvar_GetString(token)), std::string::npos) << "nor the built-in default";
     EXPECT_NE(shown.find("sys_dumpUploadToken,\"********\""), std::string::npos);
 
-    // Emptied at quit, a key with a built-in default is registered again by the next start-up.
-    Dvar_WipeSecretValues();
-    Sys_RegisterMinidumpDvars();
-    EXPECT_STRNE(Dvar_GetResetString(token), "");
-    EXPECT_STREQ(Dvar_GetString(token), "");
+    // Emptied at quit, a key with a built-in default is registered again by the next start-up;
+    // the wipe takes every secret of the process, so it runs in a child process.
+    InChild([&] {
+        Dvar_WipeSecretValues();
+        Sys_RegisterMinidumpDvars();
+        EXPECT_STRNE(Dvar_GetResetString(token), "");
+        EXPECT_STREQ(Dvar_GetString(token), "");
+    });
 
     // A secret given an info flag is left out of the info strings clients and browsers receive;
     // only a player's user info carries its join password.

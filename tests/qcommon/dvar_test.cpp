@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qcommon/cmd.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_local.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -86,6 +88,23 @@ TEST_F(DvarFixture, ACachedLookupFollowsTheDvarAcrossAShutdown)
             std::_Exit(missing && found && goneAfterShutdown && refound ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A thread that changes the store may still read it (a print or a failed check made meanwhile
+// reads dvars); other threads wait until it is done.
+TEST_F(DvarFixture, TheWritingThreadReadsTheStoreWithoutWaitingOnItself)
+{
+    const dvar_t *dvar = Dvar_RegisterInt("test_lockRead", 7, 0, 10, 0, "test");
+    Dvar_LockWrite();
+    Dvar_LockWrite();
+    EXPECT_EQ(dvar, Dvar_FindByName("test_lockRead"));
+    Dvar_UnlockWrite();
+    EXPECT_EQ(dvar, Dvar_FindByName("test_lockRead"));
+    Dvar_UnlockWrite();
+    const dvar_t *seen = nullptr;
+    std::thread reader([&seen] { seen = Dvar_FindByName("test_lockRead"); });
+    reader.join();
+    EXPECT_EQ(dvar, seen);
 }
 
 TEST_F(DvarFixture, FullPoolRefusesTextAndIsFatalFromCode)

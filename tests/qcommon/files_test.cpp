@@ -586,6 +586,8 @@ TEST_F(FileSystem, InitAndRestartRebuildTheList)
     EXPECT_STREQ(names, "");
     EXPECT_EQ(SearchOrder().front(), "main") << "packs are not added by start-up";
     EXPECT_EQ(std::string(FS_ReferencedXqdPureChecksums()), "# " + std::to_string(0x1234) + " ");
+    // The feed outlives the file system: the tests after start without one.
+    FS_Restart(0);
 }
 
 TEST(FileSystemDeathTest, HunkNeedsAnEmptyLoadStack)

@@ -8,6 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/engine_env.h"
 #include "win32/win_identity.h"
 
 namespace {
@@ -399,7 +400,11 @@ TEST_F(NetChanTest, TooLongAMessageDropsTheConnection)
         raised = true;
     }
     EXPECT_TRUE(raised);
+    // The clean-up takes errors in quick succession for a storm: on a fresh clock no chain of
+    // earlier tests' errors carries over.
+    EngineEnv_InstallFreshClock();
     Com_ErrorCleanup();
+    EngineEnv_RemoveClock();
     EXPECT_TRUE(Datagrams(NS_CLIENT1).empty());
 }
 

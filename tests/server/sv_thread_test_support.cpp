@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <thread>
-#include <cstdlib>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "client/cl_services_startup.h"
@@ -36,29 +33,6 @@
 
 namespace {
 
-// The child's side: runs the body, reports its failures on stderr (the parent shows them) and
-// ends with a status that tells.
-constexpr unsigned kChildLimitSeconds = 120;
-
-[[noreturn]] void RunChild(const std::function<void()> &body)
-{
-    // A child that hangs fails its test instead of the run: a fatal error on the server thread
-    // (a script runtime error, say) parks that thread until a main loop quits, and a test has none.
-    alarm(kChildLimitSeconds);
-    body();
-    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result->total_part_count(); ++i) {
-        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
-        if (part.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(),
-                         part.summary());
-    }
-    const bool failed = ::testing::Test::HasFailure();
-    std::fprintf(stderr, failed ? "server thread test failed\n" : "server thread test passed\n");
-    std::fflush(nullptr);
-    std::_Exit(failed ? 1 : 0);
-}
-
 uint16_t StartRouter()
 {
     const char *addresses[] = {"127.0.0.1"};
@@ -72,12 +46,6 @@ uint16_t StartRouter()
 }
 
 } // namespace
-
-void InChild(const std::function<void()> &body)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunChild(body), ::testing::ExitedWithCode(0), "server thread test passed");
-}
 
 void RegisterServerCommonDvars()
 {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
+
 class FilesTestFileSystem;
 
-// Runs the body in a child process; its failures are reported by the parent.
-void InChild(const std::function<void()> &body);
 // Commands, dvars, hunk, scripts, a file system over a folder with the sample map, the server's
 // dvars and its thread, then "map mp_room". With the network the router is started first and its
 // port returned (0 without).

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/com_hunk.h"
@@ -93,8 +94,15 @@ void FilesTestFileSystem::Stop()
     m_prepared = false;
     if (m_useFastFile)
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
+    // As the quit does: the console log a print opened holds one of the handles the shutdown
+    // closes, and a later file system would hand that handle to another file.
+    Com_CloseLogFile();
     if (FS_Initialized())
         FS_Shutdown();
+    // A mod folder a test chose goes with its file system: later reads come from main. The
+    // value is only set when it changes, as a string dvar's value lives in the script strings.
+    if (const dvar_t *game = Dvar_FindByName("fs_game"); game && *Dvar_GetString(game))
+        Dvar_SetString(game, "");
     if (m_options.clearHunk)
         Hunk_Clear();
 }

@@ -10,8 +10,8 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
+#include "support/asset_registry_reset.h"
 #include "support/scr_gscobj_writer.h"
-#include "win32/win_critsect.h"
 
 namespace gsc_fixture {
 
@@ -482,9 +482,7 @@ void GameScriptTree_Register(bool zombies)
     // The asset records keep pointers to the images and names: they stay for the process.
     static std::vector<std::unique_ptr<AlignedImage>> s_images;
     static std::vector<std::unique_ptr<std::string>> s_names;
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
     std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "gamescripts");
     g_zoneNames[1].flags = 0x8000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/db_registry.h"
+#include "support/asset_registry_reset.h"
 #include "universal/physicalmemory.h"
 #include "win32/win_critsect.h"
 
@@ -45,8 +46,6 @@ void StringTableTest_ForgetTables()
     // The registry takes its fast-file patch region from physical memory.
     if (!g_physicalMemory.buf)
         PMem_Init();
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    AssetRegistryTest_Reset();
     StringTable_ClearCache();
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/engine_test_env.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
@@ -187,23 +189,19 @@ void DatabaseThreadMain(unsigned int)
     g_databaseRan = Sys_IsDatabaseThread();
 }
 
-// The server and database threads can be created once per process: the suite spawns them once.
+// The server and database threads can be created once per process: each test spawns them in a
+// child process of its own, so that this one never has them.
 class WinThreadsSpawnTest : public testing::Test {
   protected:
-    static void SetUpTestSuite()
+    static void WithThreads(const std::function<void()> &body)
     {
-        CoreTest_Init();
-        static std::once_flag once;
-        std::call_once(once, [] {
+        InChild([&] {
+            CoreTest_Init();
+            g_assertCount = 0;
             ASSERT_TRUE(Sys_SpawnServerThread(ServerThreadMain));
             ASSERT_TRUE(Sys_SpawnDatabaseThread(DatabaseThreadMain));
+            body();
         });
-    }
-    void SetUp() override { g_assertCount = 0; }
-    void TearDown() override
-    {
-        Assert_SetHandler(nullptr);
-        Sys_ResetServerEvents();
     }
 };
 
@@ -211,116 +209,132 @@ class WinThreadsSpawnTest : public testing::Test {
 
 TEST_F(WinThreadsSpawnTest, ServerThreadRunsInItsContext)
 {
-    for (int i = 0; i < 5000 && !g_serverRan; ++i)
-        std::this_thread::yield();
-    const uint32_t serverId = Sys_GetThreadIdForContext(THREAD_CONTEXT_SERVER);
-    EXPECT_NE(0u, serverId);
-    EXPECT_NE(Sys_GetCurrentThreadId(), serverId);
+    WithThreads([] {
+        for (int i = 0; i < 5000 && !g_serverRan; ++i)
+            std::this_thread::yield();
+        const uint32_t serverId = Sys_GetThreadIdForContext(THREAD_CONTEXT_SERVER);
+        EXPECT_NE(0u, serverId);
+        EXPECT_NE(Sys_GetCurrentThreadId(), serverId);
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, ServerFunctionSeesItsContext)
 {
-    while (!g_serverRan)
-        std::this_thread::yield();
-    EXPECT_TRUE(g_serverKnewItself);
-    EXPECT_EQ(static_cast<unsigned int>(THREAD_CONTEXT_SERVER), g_serverArgument.load());
+    WithThreads([] {
+        while (!g_serverRan)
+            std::this_thread::yield();
+        EXPECT_TRUE(g_serverKnewItself);
+        EXPECT_EQ(static_cast<unsigned int>(THREAD_CONTEXT_SERVER), g_serverArgument.load());
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, ServerHandOff)
 {
-    EXPECT_FALSE(Sys_WaitStartServer(0));
-    Sys_WakeServer();
-    Sys_ServerCompleted();
-    EXPECT_TRUE(Sys_WaitStartServer(0));
-    // A started frame resets the done event.
-    EXPECT_FALSE(Sys_WaitServer(0));
-    Sys_ServerCompleted();
-    EXPECT_TRUE(Sys_WaitServer(0));
-    Sys_ClearServerStart();
-    EXPECT_FALSE(Sys_WaitStartServer(0));
+    WithThreads([] {
+        EXPECT_FALSE(Sys_WaitStartServer(0));
+        Sys_WakeServer();
+        Sys_ServerCompleted();
+        EXPECT_TRUE(Sys_WaitStartServer(0));
+        // A started frame resets the done event.
+        EXPECT_FALSE(Sys_WaitServer(0));
+        Sys_ServerCompleted();
+        EXPECT_TRUE(Sys_WaitServer(0));
+        Sys_ClearServerStart();
+        EXPECT_FALSE(Sys_WaitStartServer(0));
+    });
 }
 
 // The server thread sleeps on this descriptor beside its socket: a wake makes it readable until
 // drained.
 TEST_F(WinThreadsSpawnTest, ServerWakeMakesTheWakeDescriptorReadable)
 {
-    auto readable = [] {
-        pollfd fd = {Sys_ServerWakeFd(), POLLIN, 0};
-        return poll(&fd, 1, 0) == 1;
-    };
-    ASSERT_GE(Sys_ServerWakeFd(), 0);
-    Sys_DrainServerWakeFd();
-    EXPECT_FALSE(readable());
-    Sys_WakeServer();
-    EXPECT_TRUE(readable());
-    Sys_DrainServerWakeFd();
-    EXPECT_FALSE(readable());
-    EXPECT_TRUE(Sys_WaitStartServer(0));
-    Sys_ServerCompleted();
+    WithThreads([] {
+        auto readable = [] {
+            pollfd fd = {Sys_ServerWakeFd(), POLLIN, 0};
+            return poll(&fd, 1, 0) == 1;
+        };
+        ASSERT_GE(Sys_ServerWakeFd(), 0);
+        Sys_DrainServerWakeFd();
+        EXPECT_FALSE(readable());
+        Sys_WakeServer();
+        EXPECT_TRUE(readable());
+        Sys_DrainServerWakeFd();
+        EXPECT_FALSE(readable());
+        EXPECT_TRUE(Sys_WaitStartServer(0));
+        Sys_ServerCompleted();
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, ServerHoldBlocksNewFramesButStillResetsDone)
 {
-    Sys_ServerCompleted();
-    Sys_DatabaseIdle();
-    EXPECT_TRUE(Sys_IsServerHeld());
-    EXPECT_TRUE(Sys_IsDatabaseIdle());
-    Sys_WakeServer();
-    Sys_ServerCompleted();
-    EXPECT_FALSE(Sys_WaitStartServer(0));
-    EXPECT_FALSE(Sys_WaitServer(0));
+    WithThreads([] {
+        Sys_ServerCompleted();
+        Sys_DatabaseIdle();
+        EXPECT_TRUE(Sys_IsServerHeld());
+        EXPECT_TRUE(Sys_IsDatabaseIdle());
+        Sys_WakeServer();
+        Sys_ServerCompleted();
+        EXPECT_FALSE(Sys_WaitStartServer(0));
+        EXPECT_FALSE(Sys_WaitServer(0));
 
-    Sys_DatabaseResume();
-    EXPECT_FALSE(Sys_IsServerHeld());
-    EXPECT_TRUE(Sys_IsDatabaseResumed());
-    EXPECT_TRUE(Sys_WaitStartServer(0));
-    Sys_DatabasePause();
-    EXPECT_FALSE(Sys_IsDatabaseResumed());
+        Sys_DatabaseResume();
+        EXPECT_FALSE(Sys_IsServerHeld());
+        EXPECT_TRUE(Sys_IsDatabaseResumed());
+        EXPECT_TRUE(Sys_WaitStartServer(0));
+        Sys_DatabasePause();
+        EXPECT_FALSE(Sys_IsDatabaseResumed());
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, NetworkHasOneOwner)
 {
-    Assert_SetHandler(CountingAssertHandler);
-    std::thread owner([] { Sys_BeginServerNetwork(); });
-    owner.join();
-    EXPECT_EQ(0, g_assertCount);
-    // Taking the network while another thread owns it, or ending someone else's turn, asserts.
-    Sys_EndServerNetwork();
-    EXPECT_EQ(1, g_assertCount);
-    Sys_BeginServerNetwork();
-    Sys_EndServerNetwork();
-    EXPECT_EQ(1, g_assertCount);
-    Sys_WaitServerNetworkIdle();
+    WithThreads([] {
+        Assert_SetHandler(CountingAssertHandler);
+        std::thread owner([] { Sys_BeginServerNetwork(); });
+        owner.join();
+        EXPECT_EQ(0, g_assertCount);
+        // Taking the network while another thread owns it, or ending someone else's turn, asserts.
+        Sys_EndServerNetwork();
+        EXPECT_EQ(1, g_assertCount);
+        Sys_BeginServerNetwork();
+        Sys_EndServerNetwork();
+        EXPECT_EQ(1, g_assertCount);
+        Sys_WaitServerNetworkIdle();
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, GumpNotificationsAreConsumedOnce)
 {
-    Sys_BeginGumpLoad();
-    EXPECT_TRUE(Sys_IsGumpLoadPending());
-    EXPECT_TRUE(Sys_IsGumpLoadPending2());
-    EXPECT_FALSE(Sys_WaitGumpLoaded(0));
-    Sys_GumpLoaded();
-    EXPECT_FALSE(Sys_IsGumpLoadPending());
-    EXPECT_FALSE(Sys_IsGumpLoadPending2());
-    EXPECT_TRUE(Sys_WaitGumpLoaded(0));
-    EXPECT_FALSE(Sys_WaitGumpLoaded(0));
+    WithThreads([] {
+        Sys_BeginGumpLoad();
+        EXPECT_TRUE(Sys_IsGumpLoadPending());
+        EXPECT_TRUE(Sys_IsGumpLoadPending2());
+        EXPECT_FALSE(Sys_WaitGumpLoaded(0));
+        Sys_GumpLoaded();
+        EXPECT_FALSE(Sys_IsGumpLoadPending());
+        EXPECT_FALSE(Sys_IsGumpLoadPending2());
+        EXPECT_TRUE(Sys_WaitGumpLoaded(0));
+        EXPECT_FALSE(Sys_WaitGumpLoaded(0));
 
-    Sys_GumpFlushed();
-    EXPECT_TRUE(Sys_WaitGumpFlushed(0));
-    EXPECT_FALSE(Sys_WaitGumpFlushed(0));
+        Sys_GumpFlushed();
+        EXPECT_TRUE(Sys_WaitGumpFlushed(0));
+        EXPECT_FALSE(Sys_WaitGumpFlushed(0));
+    });
 }
 
 TEST_F(WinThreadsSpawnTest, DatabaseWorkWakesOnce)
 {
-    while (!Sys_GetThreadIdForContext(THREAD_CONTEXT_DATABASE))
-        std::this_thread::yield();
-    Sys_WakeDatabase();
-    Sys_WaitDatabaseWork();
-    Sys_DatabaseBusy();
-    EXPECT_FALSE(Sys_IsDatabaseIdle());
-    Sys_ServerCompleted();
-    Sys_DatabaseIdle();
-    Sys_SyncDatabase();
-    EXPECT_TRUE(Sys_IsDatabaseIdle());
-    Sys_DatabaseResume();
+    WithThreads([] {
+        while (!Sys_GetThreadIdForContext(THREAD_CONTEXT_DATABASE))
+            std::this_thread::yield();
+        Sys_WakeDatabase();
+        Sys_WaitDatabaseWork();
+        Sys_DatabaseBusy();
+        EXPECT_FALSE(Sys_IsDatabaseIdle());
+        Sys_ServerCompleted();
+        Sys_DatabaseIdle();
+        Sys_SyncDatabase();
+        EXPECT_TRUE(Sys_IsDatabaseIdle());
+        Sys_DatabaseResume();
+    });
 }
