@@ -417,8 +417,9 @@ TEST_F(PathOpenOrderTest, NodesAreTakenInTheSortedListsOrderWithNewTiesFirst)
             for (const int i : taken) {
                 const path_node_t *parent = m_nodes[static_cast<size_t>(i)].search.pParent;
                 const int expected = parents[static_cast<size_t>(i)];
-                if (expected >= 0)
+                if (expected >= 0) {
                     ASSERT_EQ(expected, Index(parent)) << "seed " << seed << " node " << i;
+                }
             }
         }
     }
