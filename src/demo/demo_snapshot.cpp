@@ -8,6 +8,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
 #include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/actor_state.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -618,4 +619,5 @@ void Demo_WriteSnapshot()
     }
     BuildDemoSnapshotInternal(&demo.msg);
     demo.lastSnapshotTime = svs.time;
+    Demo_PublishStreamFileId();
 }
