@@ -215,6 +215,16 @@ void ClearDownloadRecord()
     s_download.file = 0;
 }
 
+// What a peer or the metadata names must be a plain name in "demos" and a size a film can have.
+bool IsFilmFile(const char *fileName, int fileSize)
+{
+    if (Demo_IsPlainFileName(fileName) && fileSize > 0 && fileSize <= DEMO_DOWNLOAD_MAX_FILE_SIZE)
+        return true;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Demo download refused: the file \"%s\" of %d bytes is not a film in %s.\n",
+                   fileName ? fileName : "", fileSize, DEMO_FOLDER);
+    return false;
+}
+
 bool InMemoryPhase()
 {
     return !UsesFileSystem() && s_download.streamBuffer.active;
@@ -244,9 +254,7 @@ void Demo_ResetDownload()
 void Demo_StartDownload(int controller, const char *fileName, uint64_t fileId, int fileSize, bool isSharedFile,
                         const char *name)
 {
-    if (!Demo_IsPlainFileName(fileName) || fileSize <= 0) {
-        Com_PrintError(CON_CHANNEL_SYSTEM, "Demo download refused: the file \"%s\" of %d bytes is not a film in %s.\n",
-                       fileName ? fileName : "", fileSize, DEMO_FOLDER);
+    if (!IsFilmFile(fileName, fileSize)) {
         Fail();
         return;
     }
@@ -292,13 +300,8 @@ void Demo_OnDownloadMetadata(int controller, uint64_t fileId, int fileSize, cons
 {
     (void)controller;
     Com_Printf(CON_CHANNEL_SYSTEM, "Downloaded fileID %" PRIu64 ", size %d\n", fileId, fileSize);
-    if (fileId == 0 || fileSize <= 0)
+    if (fileId == 0 || fileSize <= 0 || !IsFilmFile(fileName, fileSize))
         return;
-    if (!Demo_IsPlainFileName(fileName)) {
-        Com_PrintError(CON_CHANNEL_SYSTEM, "Demo download refused: \"%s\" is not a film in %s.\n",
-                       fileName ? fileName : "", DEMO_FOLDER);
-        return;
-    }
     SetDvarText("ui_demoname", fileName);
     Demo_StartDownload(0, fileName, fileId, fileSize, false, fileName);
 }
@@ -503,7 +506,8 @@ void Demo_AbortFileShareOperation(int controller)
 {
     if (Demo_IsAbortPending())
         return;
-    Cbuf_AddText(controller, "fileShareAbortOperation\n");
+    // The one local client runs it for the controller.
+    Cbuf_AddText(0, "fileShareAbortOperation\n");
     s_abort.controller.store(controller);
     s_abort.lastAbortTime.store(Sys_Milliseconds());
     s_abort.requested.store(true);
@@ -539,11 +543,8 @@ void Demo_UpdatePartyDemo(bool wasDownloaded, uint64_t fileId, int fileSize, con
 {
     if (fileId == s_party.fileId && wasDownloaded == s_party.wasDownloaded)
         return;
-    if (!Demo_IsPlainFileName(fileName) || fileSize <= 0) {
-        Com_PrintError(CON_CHANNEL_SYSTEM, "Demo download refused: the file \"%s\" of %d bytes is not a film in %s.\n",
-                       fileName ? fileName : "", fileSize, DEMO_FOLDER);
+    if (!IsFilmFile(fileName, fileSize))
         return;
-    }
     if (AbortDue() && !LiveFileShare_IsIdle(s_download.controller))
         Demo_AbortFileShareOperation(s_download.controller);
     SetDvarText("ui_demoname", fileName);

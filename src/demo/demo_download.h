@@ -23,14 +23,16 @@ enum : int32_t {
     DEMO_DOWNLOAD_POOLED_FILE_MODE = 3,
     DEMO_ABORT_INTERVAL_MS = 250,
     DEMO_FINISHED_LOADING_MS = 5000,
+    // Far above any recording's limit; a larger size from a peer is not a film.
+    DEMO_DOWNLOAD_MAX_FILE_SIZE = 1 << 28,
 };
 
 // A name from a peer or from metadata names a file inside "demos" only when it is plain: not
 // empty, no path separator, drive colon or "..", no control character, shorter than 128.
 bool Demo_IsPlainFileName(const char *name);
 
-// Refused (state 6) for a name that is not plain or a size that is not positive, and when the
-// memory file cannot be had.
+// Refused (state 6) for a name that is not plain or a size outside 1 to
+// DEMO_DOWNLOAD_MAX_FILE_SIZE, and when the memory file cannot be had.
 void Demo_StartDownload(int controller, const char *fileName, uint64_t fileId, int fileSize, bool isSharedFile,
                         const char *name);
 void Demo_DownloadById(int controller, uint64_t fileId);

@@ -188,7 +188,8 @@ void CheckLowSpace()
         return;
     Com_PrintError(CON_CHANNEL_SYSTEM, "Stopping demo recording due to dangerously low buffer space");
     s_stream.lowSpace.store(true);
-    Cbuf_AddText(s_stream.controller.load(), "demo_stop\n");
+    // On the command buffer of the upload's local client, the only one.
+    Cbuf_AddText(0, "demo_stop\n");
 }
 
 void AppendSendHistory(int bytes)

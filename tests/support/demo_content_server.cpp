@@ -65,16 +65,17 @@ void DemoContentServer::SetFile(uint64_t fileId, std::vector<uint8_t> bytes, con
     I_strlcpy(m_fileName, name, sizeof(m_fileName));
 }
 
-void DemoContentServer::FailReads(int count)
+void DemoContentServer::FailRange(int startByte, int count)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_failReads = count;
+    m_failStart = startByte;
+    m_failCount = count;
 }
 
-void DemoContentServer::GarbleNextRead()
+void DemoContentServer::GarbleRange(int startByte)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_garbleNext = true;
+    m_garbleStart = startByte;
 }
 
 void DemoContentServer::HoldReads(bool hold)
@@ -259,11 +260,13 @@ void DemoContentServer::ServeRead(int controller, LiveStorageFileShareReadReques
     {
         std::unique_lock<std::mutex> guard(m_lock);
         m_changed.wait(guard, [this] { return !m_holdReads || m_stop; });
-        fail = m_failReads > 0 || request.fileId != m_fileId;
-        if (m_failReads > 0)
-            --m_failReads;
-        garble = !fail && m_garbleNext;
-        m_garbleNext = m_garbleNext && fail;
+        const bool failHere = m_failCount > 0 && request.startByte == m_failStart;
+        if (failHere)
+            --m_failCount;
+        fail = failHere || request.fileId != m_fileId;
+        garble = !fail && request.startByte == m_garbleStart;
+        if (garble)
+            m_garbleStart = -1;
         file = m_file;
     }
     if (fail) {

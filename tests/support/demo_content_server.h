@@ -44,10 +44,10 @@ public:
     // Downloads of the stored file.
     void SetFile(uint64_t fileId, std::vector<uint8_t> bytes, const char *name);
     void SetChunkSize(int size) { m_chunkSize = size; }
-    // The next n reads fail without data.
-    void FailReads(int count);
-    // The next read reports its chunks past the end of the file.
-    void GarbleNextRead();
+    // The next count reads of the range starting at that byte fail without data.
+    void FailRange(int startByte, int count);
+    // The next read of that range reports its chunks past the end of the file.
+    void GarbleRange(int startByte);
     // Reads wait (on the server's thread) until released.
     void HoldReads(bool hold);
     // The ranges asked for, in order (start, end as the request gave them).
@@ -89,8 +89,9 @@ private:
     std::vector<uint8_t> m_file;
     char m_fileName[64] = {};
     int m_chunkSize = 16384;
-    int m_failReads = 0;
-    bool m_garbleNext = false;
+    int m_failStart = -1;
+    int m_failCount = 0;
+    int m_garbleStart = -1;
     bool m_holdReads = false;
     std::vector<std::pair<int, int>> m_ranges;
     std::thread m_thread;
