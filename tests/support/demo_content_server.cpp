@@ -45,6 +45,12 @@ std::vector<uint8_t> DemoContentServer::Uploaded()
     return m_uploaded;
 }
 
+bool DemoContentServer::WaitForUploaded(size_t bytes)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, IDLE_WAIT, [this, bytes] { return m_uploaded.size() >= bytes; });
+}
+
 std::vector<DemoContentSummary> DemoContentServer::Summaries()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -232,8 +238,12 @@ void DemoContentServer::PullUpload(int controller, LiveStorageFileShareWriteRequ
         const int got = request.readData(chunk.data(), UPLOAD_READ_SIZE);
         if (got <= 0)
             break;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_uploaded.insert(m_uploaded.end(), chunk.begin(), chunk.begin() + got);
+        }
+        m_changed.notify_all();
         std::lock_guard<std::mutex> guard(m_lock);
-        m_uploaded.insert(m_uploaded.end(), chunk.begin(), chunk.begin() + got);
         if (m_cancelled)
             break;
     }

@@ -38,6 +38,8 @@ public:
     // Pooled storage announces the id while the upload runs.
     void SetAnnounceFileId(bool announce) { m_announceFileId = announce; }
     std::vector<uint8_t> Uploaded();
+    // Blocks until the upload has handed over at least that many bytes.
+    bool WaitForUploaded(size_t bytes);
     std::vector<DemoContentSummary> Summaries();
     int Cancels();
 
