@@ -95,6 +95,7 @@ struct DemoUploadStream {
 
 DemoUploadStream s_stream;
 ThreadEventHandle s_streamEvent;
+std::atomic<int32_t> s_uploadBits;
 // What the summary describes, kept when the recording stops: the summary is written on the
 // upload task's thread, after the next recording may have reset the demo record.
 DemoFooter s_summaryFooter;
@@ -223,6 +224,7 @@ int HandOutRingBytes(uint8_t *out, int maxBytes)
     s_stream.reader.store((reader + count) % DEMO_STREAM_BUFFER_SIZE, std::memory_order_release);
     Demo_DebugPrintf(DEMO_DEBUG_STREAMING, "Demo_WriteToStream() - BytesToUpload: %d\n", count);
     s_stream.totalUploaded.fetch_add(count);
+    s_uploadBits.fetch_add(count * 8);
     AppendSendHistory(count);
     return count;
 }
@@ -506,6 +508,7 @@ void Demo_ResetStream()
     s_stream.writer.store(0);
     s_stream.reader.store(0);
     s_stream.totalUploaded.store(0);
+    s_uploadBits.store(0);
     s_stream.fileId.store(0);
     std::memset(s_stream.history, 0, sizeof(s_stream.history));
     s_stream.historyIndex = 0;
@@ -743,6 +746,11 @@ void Demo_SetServerFrameBandwidth(int bytesSent, int byteLimit)
 {
     s_stream.svBytesSent.store(bytesSent, std::memory_order_relaxed);
     s_stream.svByteLimit.store(byteLimit, std::memory_order_relaxed);
+}
+
+int Demo_TakeUploadBits()
+{
+    return s_uploadBits.exchange(0);
 }
 
 void Demo_SetUploadSocketBufferSize(int size)

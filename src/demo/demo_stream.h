@@ -70,6 +70,8 @@ int Demo_GetStreamThrottleState();
 uint64_t Demo_GetStreamFileId();
 int Demo_GetUploadSecondsLeft(int localClientNum);
 void Demo_SetServerFrameBandwidth(int bytesSent, int byteLimit);
+// The bits handed to the upload since the last call (the snapshots' profile block).
+int Demo_TakeUploadBits();
 void Demo_SetUploadSocketBufferSize(int size);
 
 void Demo_PrintStreamStats();
