@@ -454,36 +454,6 @@ void EndStream()
     PrintStreamEnd("Stop Stream called %02d:%02d. Total uploaded size %d bytes\n");
 }
 
-bool SetMetadataMember(const ddlState_t *root, const char *member, uint8_t *buffer,
-                       bool (*set)(const ddlState_t *, uint8_t *, const void *), const void *value)
-{
-    ddlState_t state;
-    if (DDL_MoveToName(root, member, &state) && set(&state, buffer, value))
-        return true;
-    Com_Printf(CON_CHANNEL_SYSTEM, "Could not set '%s' in the file share ddl.\n", member);
-    return false;
-}
-
-bool SetBool(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetBool(state, *static_cast<const bool *>(value), buffer);
-}
-
-bool SetUInt(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetUInt(state, *static_cast<const uint32_t *>(value), buffer);
-}
-
-bool SetInt64(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetInt64(state, *static_cast<const int64_t *>(value), buffer);
-}
-
-bool SetString(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetString(state, static_cast<const char *>(value), buffer);
-}
-
 // The summary data of a film: offline the controller's gamertag with its length.
 int FilmSummary(int controller, uint8_t *out, int size)
 {
@@ -835,22 +805,25 @@ bool Demo_SetFileShareMetadata(int size, uint8_t *buffer, const DemoFileInfo *in
     DDL_InitBuffer(buffer, size, def);
     const char *author = LiveWin_GetControllerData(controller)->gamertag;
     const int64_t xuid = Live_IsSignedIn(controller) ? static_cast<int64_t>(Live_GetXuid(controller)) : 0;
-    if (!SetMetadataMember(&root, "isPooled", buffer, SetBool, &isPooled) ||
-        !SetMetadataMember(&root, "authorName", buffer, SetString, author) ||
-        !SetMetadataMember(&root, "authorXuid", buffer, SetInt64, &xuid))
+    const auto set = [&root, buffer](const char *member, LiveFileShareMetadataSetter setter, const void *value) {
+        return LiveFileShare_SetMetadataMember(&root, member, buffer, setter, value);
+    };
+    if (!set("isPooled", LiveFileShare_MetadataBool, &isPooled) ||
+        !set("authorName", LiveFileShare_MetadataString, author) ||
+        !set("authorXuid", LiveFileShare_MetadataInt64, &xuid))
         return false;
     if (info) {
         const uint32_t nameChanged = info->nameChanged;
         const uint32_t descriptionChanged = info->descriptionChanged;
         const int64_t originalFileId = static_cast<int64_t>(info->originalFileId);
-        if (!SetMetadataMember(&root, "name", buffer, SetString, info->name) ||
-            !SetMetadataMember(&root, "isModifiedName", buffer, SetUInt, &nameChanged) ||
-            !SetMetadataMember(&root, "description", buffer, SetString, info->description) ||
-            !SetMetadataMember(&root, "isModifiedDescription", buffer, SetUInt, &descriptionChanged) ||
-            !SetMetadataMember(&root, "createTime", buffer, SetUInt, &info->creationTime) ||
-            !SetMetadataMember(&root, "origFileID", buffer, SetInt64, &originalFileId))
+        if (!set("name", LiveFileShare_MetadataString, info->name) ||
+            !set("isModifiedName", LiveFileShare_MetadataUInt, &nameChanged) ||
+            !set("description", LiveFileShare_MetadataString, info->description) ||
+            !set("isModifiedDescription", LiveFileShare_MetadataUInt, &descriptionChanged) ||
+            !set("createTime", LiveFileShare_MetadataUInt, &info->creationTime) ||
+            !set("origFileID", LiveFileShare_MetadataInt64, &originalFileId))
             return false;
     }
     const uint32_t duration = static_cast<uint32_t>(std::max(0, length));
-    return SetMetadataMember(&root, "length", buffer, SetUInt, &duration);
+    return set("length", LiveFileShare_MetadataUInt, &duration);
 }

@@ -41,6 +41,36 @@ void LiveFileShare_ResetListings()
     // No list has been fetched from the file share, so there is nothing cached to forget.
 }
 
+bool LiveFileShare_SetMetadataMember(const ddlState_t *root, const char *member, uint8_t *buffer,
+                                     LiveFileShareMetadataSetter set, const void *value)
+{
+    ddlState_t state;
+    if (DDL_MoveToName(root, member, &state) && set(&state, buffer, value))
+        return true;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Could not set '%s' in the file share ddl.\n", member);
+    return false;
+}
+
+bool LiveFileShare_MetadataBool(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetBool(state, *static_cast<const bool *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataUInt(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetUInt(state, *static_cast<const uint32_t *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataInt64(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetInt64(state, *static_cast<const int64_t *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataString(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetString(state, static_cast<const char *>(value), buffer);
+}
+
 bool LiveFileShare_GetMetadataDDL(const ddlDef_t **ddlDef, ddlState_t *rootState)
 {
     const ddlDef_t *def = DDL_FindDef(FILESHARE_METADATA_DDL);

@@ -80,6 +80,16 @@ void LiveFileShare_AddSearchTag(int tagType, int64_t value, int *count, LiveFile
 int Live_GetGameTypeId(const char *gametype, const char *zmStartLocation);
 // Forgets the cached file-share lists so that they are fetched again.
 void LiveFileShare_ResetListings();
+// Sets a member of the file-share metadata by name through one of the setters below (value
+// points at a bool, uint32_t, int64_t or the text); false after "Could not set '%s' in the file
+// share ddl.\n".
+typedef bool (*LiveFileShareMetadataSetter)(const ddlState_t *state, uint8_t *buffer, const void *value);
+bool LiveFileShare_SetMetadataMember(const ddlState_t *root, const char *member, uint8_t *buffer,
+                                     LiveFileShareMetadataSetter set, const void *value);
+bool LiveFileShare_MetadataBool(const ddlState_t *state, uint8_t *buffer, const void *value);
+bool LiveFileShare_MetadataUInt(const ddlState_t *state, uint8_t *buffer, const void *value);
+bool LiveFileShare_MetadataInt64(const ddlState_t *state, uint8_t *buffer, const void *value);
+bool LiveFileShare_MetadataString(const ddlState_t *state, uint8_t *buffer, const void *value);
 // The file-share metadata definition and its root state; false when it is not set up.
 bool LiveFileShare_GetMetadataDDL(const ddlDef_t **ddlDef, ddlState_t *rootState);
 

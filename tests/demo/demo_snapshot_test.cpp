@@ -14,6 +14,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
+#include "demo/demo_stream.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -21,6 +22,8 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "server/server.h"
+#include "server/sv_init.h"
+#include "support/demo_content_server.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
 #include "support/engine_test_env.h"
@@ -309,6 +312,31 @@ TEST_F(DemoSnapshotTest, TheProfileBlockListsEachClientsPacketsAndExtraBytesOnce
     EXPECT_EQ((Pairs{{1, 108 + 109}, {3, 40}}), lists.extra);
     lists = writeAndRead();
     EXPECT_TRUE(lists.packets.empty() && lists.extra.empty()) << "the totals were cleared";
+}
+
+} // namespace
+
+namespace {
+
+// Once the pooled storage names the film being uploaded, config string 2805 tells the clients.
+TEST_F(DemoSnapshotTest, TheUploadsFileIdIsPublishedInConfigString2805)
+{
+    DemoContentServer server;
+    server.SetPullUploads(false);
+    server.SetUploadFileId(0x0110000000001234ull);
+    Dvar_SetBool(demo_usefilesystem, false);
+    Demo_StartUploadStream(0, "film");
+    ASSERT_TRUE(Demo_IsStreamActive());
+    char text[64];
+    Demo_PublishStreamFileId();
+    EXPECT_EQ(0u, Demo_GetStreamFileId()) << "no id yet";
+    server.SetAnnounceFileId(true);
+    Demo_PublishStreamFileId();
+    EXPECT_EQ(0x0110000000001234ull, Demo_GetStreamFileId());
+    SV_GetConfigstring(2805, text, sizeof(text));
+    EXPECT_STREQ("76561193665303092", text) << "the id as %lld";
+    Demo_StopStream();
+    Dvar_SetBool(demo_usefilesystem, true);
 }
 
 } // namespace
