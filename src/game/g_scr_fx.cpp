@@ -421,6 +421,9 @@ void GScr_Earthquake()
     if (radius <= 0.0f)
         Scr_ParamError(kInst, 3, "Radius must be greater than 0");
     game_entity_t *player = Scr_GetNumParam(kInst) > 4 ? GScr_GetEntity(4) : nullptr;
+    // Only a client has a bit in the event's client mask.
+    if (player && !player->client)
+        Scr_ParamErrorf(kInst, 4, "entity %i is not a player", player->s.number);
     game_entity_t *ent = G_SpawnTempEntity(origin, EV_EARTHQUAKE);
     ent->s.lerp.u.anonymous.data[0] = std::bit_cast<int32_t>(scale);
     ent->s.lerp.u.anonymous.data[1] = std::bit_cast<int32_t>(radius);

@@ -142,6 +142,8 @@ TEST_F(ScrFxTest, VisionSetsCullDistanceAndEarthquakes)
     ASSERT_NE(nullptr, quake);
     EXPECT_EQ(~(1u << kHuman), quake->s.clientMask[0]) << "only that player sees it";
     EXPECT_EQ(2000, quake->s.lerp.u.anonymous.data[2]);
+    EXPECT_EQ("entity 1022 is not a player",
+              Error("earthquake", {F(0.5f), F(2), V(0, 0, 0), F(300), E(ENTITYNUM_WORLD)}));
     EXPECT_EQ("unknown rumble name 'nothing'", Error("playrumbleonposition", {S("nothing"), V(0, 0, 0)}));
     EXPECT_EQ("streamer hint factor is negative", Error("createstreamerhint", {V(0, 0, 0), F(-1)}));
 }
