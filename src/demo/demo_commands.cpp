@@ -462,8 +462,7 @@ void Demo_PartyLobbyOnly_f()
 void Demo_FreeDemoMemory_f()
 {
     Demo_AbortFileShareOperation(0);
-    if (Demo_GetDownloadBuffer())
-        Demo_FreeDownloadBuffer();
+    Demo_ReleaseDownloadMemory();
 }
 
 struct DemoCommand {

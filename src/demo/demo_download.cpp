@@ -84,6 +84,10 @@ void PhasePrint(const char *text)
 void Fail()
 {
     s_download.state.store(DOWNLOAD_STREAMING_STATE_FAILED);
+    if (s_download.file && Dvar_GetBool(demo_usefilesystem)) {
+        FS_FCloseFile(s_download.file);
+        s_download.file = 0;
+    }
 }
 
 void SetDvarText(const char *name, const char *text)
@@ -159,11 +163,12 @@ void AdvancePhase()
     }
 }
 
-// A chunk's bytes at that place of the memory file, when they lie inside it.
-bool PlaceChunk(const uint8_t *data, int size, int64_t place)
+// A chunk's bytes at that place of the memory file, when they lie inside it and inside the range
+// asked for (which ends before limit).
+bool PlaceChunk(const uint8_t *data, int size, int64_t place, int64_t limit)
 {
     DemoStreamBuffer &stream = s_download.streamBuffer;
-    if (size < 0 || place < 0 || place + size > stream.size) {
+    if (size < 0 || place < 0 || place + size > stream.size || place + size > limit) {
         Live_QueueComError(ERR_DROP, FILE_NOT_FOUND_ERROR);
         return false;
     }
@@ -254,6 +259,11 @@ void Demo_ResetDownload()
 void Demo_StartDownload(int controller, const char *fileName, uint64_t fileId, int fileSize, bool isSharedFile,
                         const char *name)
 {
+    // The running read writes into the memory file until it ends.
+    if (s_download.active.load()) {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Demo download refused: the last download is still running.\n");
+        return;
+    }
     if (!IsFilmFile(fileName, fileSize)) {
         Fail();
         return;
@@ -308,8 +318,12 @@ void Demo_OnDownloadMetadata(int controller, uint64_t fileId, int fileSize, cons
 
 void Demo_SetNextDownloadPhase(bool success)
 {
-    ASSERT(InMemoryPhase() || UsesFileSystem());
     ASSERT(!s_download.active.load());
+    // demo_usefilesystem changed under a download that began in memory.
+    if (!InMemoryPhase() && !UsesFileSystem()) {
+        Fail();
+        return;
+    }
     if (Demo_IsAbortPending()) {
         if (!success) {
             Fail();
@@ -355,7 +369,11 @@ void Demo_RequestDownloadRange()
     case DOWNLOAD_STREAMING_STATE_DATA_BLOCK:
         info.startByte = s_download.streamBuffer.writer.load();
         info.endByte = fileSize - DEMO_DOWNLOAD_END_BLOCK_SIZE;
-        ASSERT(info.startByte <= info.endByte);
+        // A read that failed after its last byte leaves nothing to ask for.
+        if (info.startByte > info.endByte) {
+            AdvancePhase();
+            return;
+        }
         break;
     default:
         ASSERT_MSG(false, "Looks like a case we need to check.");
@@ -384,7 +402,7 @@ bool Demo_DownloadFileCallback(const uint8_t *data, int size, int bytesDownloade
     const LiveStorageFileShareReadRequest &info = s_download.fileInfo;
     if (s_download.state.load() == DOWNLOAD_STREAMING_STATE_FOOTER_BLOCK) {
         const int64_t place = static_cast<int64_t>(info.startByte) + bytesDownloaded - size;
-        if (!PlaceChunk(data, size, place))
+        if (!PlaceChunk(data, size, place, stream.size))
             return false;
         Demo_DebugPrintf(DEMO_DEBUG_STREAMING,
                          "Demo_DownloadFileCallback() - Buffer index: %d with dataSize: %d bytesDownloaded: %d "
@@ -394,7 +412,8 @@ bool Demo_DownloadFileCallback(const uint8_t *data, int size, int bytesDownloade
     }
     const int began = Sys_Milliseconds();
     const int writer = stream.writer.load();
-    if (!PlaceChunk(data, size, writer))
+    const bool whole = info.startByte == 0 && info.endByte == 0;
+    if (!PlaceChunk(data, size, writer, whole ? stream.size : static_cast<int64_t>(info.endByte) + 1))
         return false;
     stream.writer.store(writer + size);
     if (s_download.state.load() == DOWNLOAD_STREAMING_STATE_DATA_BLOCK)
@@ -573,6 +592,17 @@ void Demo_DownloadFrame()
         return;
     if (!Demo_ShouldResumeAbortedDemoDownload() && Demo_IsDownloadRetryDue())
         Demo_RetryDownload();
+}
+
+bool Demo_ReleaseDownloadMemory()
+{
+    if (s_download.active.load())
+        return false;
+    s_download.streamBuffer.active = false;
+    s_download.streamBuffer.buffer = nullptr;
+    if (Demo_GetDownloadBuffer())
+        Demo_FreeDownloadBuffer();
+    return true;
 }
 
 void Demo_NoteFinishedLoading()

@@ -69,6 +69,9 @@ void Demo_UpdatePartyDemo(bool wasDownloaded, uint64_t fileId, int fileSize, con
 // retry is requested.
 void Demo_DownloadFrame();
 
+// Frees the memory file unless a read still writes into it (false then).
+bool Demo_ReleaseDownloadMemory();
+
 void Demo_NoteFinishedLoading();
 bool Demo_FinishedLoadingRecently();
 

@@ -227,6 +227,30 @@ TEST_F(DemoDownloadTest, AFooterChunkOutsideTheFileIsRefusedWithFileNotFound)
     EXPECT_EQ(0, memory[199999]) << "nothing was written past the middle";
 }
 
+// While a read writes into the memory file nothing replaces or frees it, and a chunk beyond the
+// range asked for is refused.
+TEST_F(DemoDownloadTest, WhileAReadRunsTheMemoryFileStaysAndTakesOnlyItsRange)
+{
+    m_server.HoldReads(true);
+    const std::vector<uint8_t> film = Film(200000);
+    m_server.SetFile(FILE_ID, film, "film.demo");
+    Demo_StartDownload(0, "film.demo", FILE_ID, 200000, false, "film");
+    ASSERT_EQ(DOWNLOAD_STREAMING_STATE_HEADER_BLOCK, Demo_GetDownloadState());
+    const std::vector<uint8_t> beyond(70000, 0xab);
+    EXPECT_FALSE(Demo_DownloadFileCallback(beyond.data(), 70000, 70000, 200000));
+    EXPECT_TRUE(EngineEnv_Raises([] { Live_RaiseQueuedComError(); }));
+    EXPECT_STREQ("MENU_FILESHARE_FILENOTFOUND", com_errorMessage);
+    Demo_StartDownload(0, "other.demo", FILE_ID + 1, 5000, false, "other");
+    EXPECT_FALSE(Demo_ReleaseDownloadMemory());
+    EXPECT_EQ(200000, Demo_GetDownloadBufferSize());
+    m_server.HoldReads(false);
+    ASSERT_TRUE(m_server.WaitIdle());
+    EXPECT_EQ(DOWNLOAD_STREAMING_STATE_FINISHED, Demo_GetDownloadState());
+    EXPECT_EQ(film, MemoryFile());
+    EXPECT_TRUE(Demo_ReleaseDownloadMemory());
+    EXPECT_EQ(nullptr, Demo_GetDownloadBuffer());
+}
+
 TEST_F(DemoDownloadTest, ASecondAbortWithin250MsDoesNothing)
 {
     Demo_AbortFileShareOperation(0);
