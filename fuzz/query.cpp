@@ -1,6 +1,6 @@
 // A request to the query socket as it came from outside: the header checks (size, -1, type,
-// challenge), then the handler of its type, which reads what follows and answers on the query
-// socket (bound to loopback; the answers go to a loopback sender).
+// challenge), the reply limits, then the handler of its type, which reads what follows and
+// answers on the query socket (bound to loopback; the answers go to a loopback sender).
 #include "fuzz_harness.h"
 
 #include <arpa/inet.h>
@@ -36,6 +36,9 @@ static int Fuzz_FreeLoopbackPort()
 void Fuzz_Init()
 {
     EngineEnv_InitCore();
+    // Each look at the clock is a second after the last: the reply limits let every request through
+    // to its handler.
+    EngineEnv_InstallClock(1, 1000);
     Com_InitDvars();
     SV_RegisterServerDvars();
     Dvar_SetCommand("query_challenge", kChallenge);

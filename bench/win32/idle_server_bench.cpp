@@ -1,6 +1,12 @@
 // An idle dedicated server: the built executable on the sample map with no clients, its use of
 // a core (exact run time, and in clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
+// The same server under a flood of 1,000 query requests a second from 100 loopback addresses:
+// its use of a core and the share of the requests answered, beside the idle server.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,6 +121,97 @@ void BM_IdleServer10s(benchmark::State &state)
     server.WaitForExit(10000);
 }
 BENCHMARK(BM_IdleServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+constexpr int kFloodSeconds = 3;
+constexpr int kFloodSenders = 100;
+
+// A datagram socket bound to 127.0.0.(2 + index), an address of its own.
+int FloodSocket(int index)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(0x7F000002u + static_cast<uint32_t>(index));
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The replies waiting on the sockets, until none came for a while.
+int CountReplies(const std::vector<int> &fds, int quietMs)
+{
+    std::vector<pollfd> polls;
+    for (const int fd : fds)
+        polls.push_back({fd, POLLIN, 0});
+    int replies = 0;
+    while (poll(polls.data(), polls.size(), quietMs) > 0) {
+        for (pollfd &p : polls) {
+            char buffer[2048];
+            while (p.revents && recv(p.fd, buffer, sizeof(buffer), MSG_DONTWAIT) > 0)
+                ++replies;
+            p.revents = 0;
+        }
+    }
+    return replies;
+}
+
+void BM_QueryFlood1000PerSecond(benchmark::State &state)
+{
+    TempFolder folder("vrn_flood_bench");
+    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
+        state.SkipWithError("cannot copy the game files");
+        return;
+    }
+    const int queryPort = FreeLoopbackUdpPort();
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    args.push_back("+set query_address 127.0.0.1");
+    args.push_back("+set query_port " + std::to_string(queryPort));
+    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    std::vector<int> fds;
+    for (int i = 0; i < kFloodSenders; ++i)
+        fds.push_back(FloodSocket(i));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // An information request with the default challenge.
+    const uint8_t request[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 'Q', 'W', 'M', 'R', 'T', 'X', 'P', 0};
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(queryPort));
+    const pid_t pid = server.Pid();
+    for (auto _ : state) {
+        const double cpu = ProcessCpuSeconds(pid);
+        const long ticks = ProcessTicks(pid);
+        const long switches = ProcessSwitches(pid);
+        int sent = 0;
+        int replies = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int ms = 0; ms < kFloodSeconds * 1000; ++ms) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+            const int fd = fds[static_cast<size_t>(ms % kFloodSenders)];
+            sent += fd >= 0 && sendto(fd, request, sizeof(request), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)) > 0;
+            if (ms % 100 == 99)
+                replies += CountReplies(fds, 0);
+        }
+        const double cpuEnd = ProcessCpuSeconds(pid);
+        ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kFloodSeconds);
+        replies += CountReplies(fds, 200);
+        state.counters["answered_percent"] = sent ? 100.0 * replies / sent : 0.0;
+    }
+    for (const int fd : fds) {
+        if (fd >= 0)
+            close(fd);
+    }
+    server.Type("quit");
+    server.WaitForExit(10000);
+}
+BENCHMARK(BM_QueryFlood1000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The reference: a thread that sleeps until each 50 ms frame is due and does nothing else.
 void BM_SleepPerFrame10s(benchmark::State &state)

@@ -1,5 +1,6 @@
 #include "game/path_find.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -42,7 +43,7 @@ constexpr int PATH_FAIL_DRAW_TIME = 200;
 
 int s_searchFrame;
 vec3_t s_latestGoal;
-path_node_t s_openHead; // the open list's sentinel
+path_node_t s_chainEnd; // the start node's parent: where a parent chain ends
 path_node_t *s_chain[PATH_MAX_NODES];
 
 bool IsNegotiationLink(const path_node_t *from, const path_node_t *to)
@@ -73,38 +74,117 @@ bool IsNoPatrolNode(const path_node_t *node)
     return node->constant.script_noteworthy && node->constant.script_noteworthy == scr_const.nopatrol;
 }
 
-// The open list: sorted by f = g + h, ties before older entries.
+// The open list: a binary heap in the order of a list kept sorted by f = g + h where a node goes
+// before the entries whose f equals its own. Each entry's rank holds f as an unsigned key with the
+// order of the floats (-0 as 0) and, below it, the node's arrival with the newest lowest, so no
+// two ranks tie. A cost that is no number ranks after every number, the oldest first, as the
+// list appended such nodes at its end.
+// Entry i of the heap is s_openRanks[i] and s_openNodes[i]: the ranks, which the sifting compares,
+// lie together.
+uint64_t s_openRanks[PATH_MAX_NODES];
+path_node_t *s_openNodes[PATH_MAX_NODES];
+int s_openCount;
+uint32_t s_openArrivals;
+
+uint64_t OpenList_Rank(float f, uint32_t arrival)
+{
+    if (f != f)
+        return ~0ull << 32 | arrival;
+    const uint32_t bits = std::bit_cast<uint32_t>(f + 0.0f);
+    const uint32_t key = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return static_cast<uint64_t>(key) << 32 | ~arrival;
+}
+
 void OpenList_Reset()
 {
-    s_openHead.search.pNextOpen = nullptr;
-    s_openHead.search.pPrevOpen = nullptr;
+    s_openCount = 0;
+    s_openArrivals = 0;
 }
 
-void OpenList_Remove(path_node_t *node)
+path_node_t *OpenList_First()
 {
-    path_node_t *prev = node->search.pPrevOpen;
-    path_node_t *next = node->search.pNextOpen;
-    prev->search.pNextOpen = next;
-    if (next)
-        next->search.pPrevOpen = prev;
-    node->search.pPrevOpen = nullptr;
-    node->search.pNextOpen = nullptr;
+    return s_openCount ? s_openNodes[0] : nullptr;
 }
 
-void OpenList_Insert(path_node_t *node)
+void OpenList_Place(int slot, uint64_t rank, path_node_t *node)
 {
-    const float f = node->search.fCost + node->search.fHeuristic;
-    path_node_t *prev = &s_openHead;
-    for (path_node_t *n = prev->search.pNextOpen; n; n = n->search.pNextOpen) {
-        if (n->search.fCost + n->search.fHeuristic >= f)
+    s_openRanks[slot] = rank;
+    s_openNodes[slot] = node;
+    node->search.openSlot = slot;
+}
+
+void OpenList_SiftUp(int slot, uint64_t rank, path_node_t *node)
+{
+    while (slot > 0) {
+        const int parent = (slot - 1) / 2;
+        if (!(rank < s_openRanks[parent]))
             break;
-        prev = n;
+        OpenList_Place(slot, s_openRanks[parent], s_openNodes[parent]);
+        slot = parent;
     }
-    node->search.pPrevOpen = prev;
-    node->search.pNextOpen = prev->search.pNextOpen;
-    if (prev->search.pNextOpen)
-        prev->search.pNextOpen->search.pPrevOpen = node;
-    prev->search.pNextOpen = node;
+    OpenList_Place(slot, rank, node);
+}
+
+void OpenList_SiftDown(int slot, uint64_t rank, path_node_t *node)
+{
+    for (;;) {
+        int child = 2 * slot + 1;
+        if (child >= s_openCount)
+            break;
+        if (child + 1 < s_openCount && s_openRanks[child + 1] < s_openRanks[child])
+            ++child;
+        if (!(s_openRanks[child] < rank))
+            break;
+        OpenList_Place(slot, s_openRanks[child], s_openNodes[child]);
+        slot = child;
+    }
+    OpenList_Place(slot, rank, node);
+}
+
+// The first entry leaves: the hole it leaves moves down to a leaf through the lower child of each
+// pair, and the last entry fills it from there (it nearly always belongs near the bottom, so this
+// takes fewer comparisons than sifting it down from the top).
+void OpenList_TakeFirst()
+{
+    ASSERT(s_openCount > 0);
+    s_openNodes[0]->search.openSlot = -1;
+    const int last = --s_openCount;
+    if (!last)
+        return;
+    int hole = 0;
+    for (int child = 1; child < last; child = 2 * hole + 1) {
+        if (child + 1 < last && s_openRanks[child + 1] < s_openRanks[child])
+            ++child;
+        OpenList_Place(hole, s_openRanks[child], s_openNodes[child]);
+        hole = child;
+    }
+    OpenList_SiftUp(hole, s_openRanks[last], s_openNodes[last]);
+}
+
+uint64_t OpenList_NextRank(const path_node_t *node)
+{
+    return OpenList_Rank(node->search.fCost + node->search.fHeuristic, s_openArrivals++);
+}
+
+inline __attribute__((always_inline)) void OpenList_Insert(path_node_t *node)
+{
+    // A node is in the list at most once, so the graph's size bounds the list.
+    ASSERT(s_openCount < PATH_MAX_NODES);
+    const uint64_t rank = OpenList_NextRank(node);
+    OpenList_SiftUp(s_openCount++, rank, node);
+}
+
+// A node of the list whose cost changed takes its new place, as if it had left the list and come
+// back: the list's order depends only on the ranks.
+void OpenList_Update(path_node_t *node)
+{
+    const int slot = node->search.openSlot;
+    ASSERT(slot >= 0 && slot < s_openCount && s_openNodes[slot] == node);
+    const uint64_t rank = OpenList_NextRank(node);
+    if (rank < s_openRanks[slot])
+        OpenList_SiftUp(slot, rank, node);
+    else
+        OpenList_SiftDown(slot, rank, node);
 }
 
 float GoalDistance(const PathFindInput *input, const path_node_t *node)
@@ -112,24 +192,43 @@ float GoalDistance(const PathFindInput *input, const path_node_t *node)
     return input->vGoalPos ? Vec3Distance(input->vGoalPos, node->constant.origin) : 0.0f;
 }
 
-int BadPlaceCount(const pathlink_t *link, int team)
+// What a search's links are tested against, worked out once for the search.
+struct LinkRules {
+    uint8_t flagMask; // the link flags looked at
+    uint8_t flagWant; // the values they must have
+    bool claims;      // the searcher is an entity: others' claims on negotiation nodes count
+    bool plainTests;  // the context adds no successor tests, which might act on what they see
+    int badPlaceTeam; // whose bad places multiply a link's cost; -1 for none
+};
+
+LinkRules MakeLinkRules(const PathFindInput *input, const PathSearchFuncs *funcs)
 {
-    return team >= 0 && team < PATH_TEAM_BAD_PLACES ? link->ubBadPlaceCount[team] : 0;
+    const uint32_t pathFlags = input->pPath ? input->pPath->flags : 0;
+    LinkRules rules = {PLF_CLOSED, 0, input->searchEntNum != ENTITYNUM_NONE,
+                       !funcs->preFilter && !funcs->acceptSuccessor, -1};
+    if (pathFlags & PATH_DOUBLE_WIDE) {
+        rules.flagMask |= PLF_DOUBLE_WIDE;
+        rules.flagWant |= PLF_DOUBLE_WIDE;
+    }
+    if (pathFlags & PATH_FLYING) {
+        rules.flagMask |= PLF_QUADROTOR;
+        rules.flagWant |= PLF_QUADROTOR;
+    }
+    if (input->pPath && input->eTeam >= 0 && input->eTeam < PATH_TEAM_BAD_PLACES &&
+        !IsBigDogEntityNum(input->pPath->owner))
+        rules.badPlaceTeam = input->eTeam;
+    return rules;
 }
 
-// The link tests of the core: whether the successor may be entered over the link.
-bool LinkPassable(const PathFindInput *input, const path_node_t *current, const pathlink_t *link,
-                  const path_node_t *successor)
+// The link tests of the core: whether the successor may be entered over the link. Inline in the
+// core, which runs them for every link it follows.
+inline __attribute__((always_inline)) bool LinkPassable(const LinkRules &rules, const PathFindInput *input, const path_node_t *current,
+                  const pathlink_t *link, const path_node_t *successor)
 {
     if (!successor || (successor->constant.spawnflags & NODE_SPAWNFLAG_CLOSED) ||
         !Path_IsOriginInWorld(successor->constant.origin))
         return false;
-    const uint32_t pathFlags = input->pPath ? input->pPath->flags : 0;
-    if ((pathFlags & PATH_DOUBLE_WIDE) && !(link->flags & PLF_DOUBLE_WIDE))
-        return false;
-    if ((pathFlags & PATH_FLYING) && !(link->flags & PLF_QUADROTOR))
-        return false;
-    if (link->flags & PLF_CLOSED)
+    if ((link->flags & rules.flagMask) != rules.flagWant)
         return false;
     if (IsNegotiationLink(current, successor)) {
         if (HasTraversalKind(current)) {
@@ -139,7 +238,7 @@ bool LinkPassable(const PathFindInput *input, const path_node_t *current, const 
             return false;
         }
     }
-    if (input->searchEntNum != ENTITYNUM_NONE) {
+    if (rules.claims) {
         const bool negotiationNode = successor->constant.type == NODE_NEGOTIATION_BEGIN ||
                                      successor->constant.type == NODE_NEGOTIATION_END;
         if (negotiationNode && Path_NodeClaimedByOther(input->searchEntNum, successor))
@@ -153,53 +252,70 @@ bool LinkPassable(const PathFindInput *input, const path_node_t *current, const 
     return true;
 }
 
-float StepCost(const PathFindInput *input, const pathlink_t *link)
+float StepCost(const LinkRules &rules, const pathlink_t *link)
 {
-    if (input->pPath && BadPlaceCount(link, input->eTeam) && !IsBigDogEntityNum(input->pPath->owner))
+    if (rules.badPlaceTeam >= 0 && link->ubBadPlaceCount[rules.badPlaceTeam])
         return link->fDist * PATH_BAD_PLACE_FACTOR;
     return link->fDist;
 }
 
-void ExpandLink(const PathFindInput *input, PathSearch *search, path_node_t *current, const pathlink_t *link)
+// The cost of reaching a seen successor over the link.
+float ReachCost(const LinkRules &rules, const path_node_t *current, const pathlink_t *link,
+                const path_node_t *successor)
 {
-    const PathSearchFuncs *funcs = search->funcs;
-    path_node_t *successor = link->nodeNum < g_pathData.nodeCount ? &g_pathData.nodes[link->nodeNum] : nullptr;
-    if (funcs->preFilter && successor && !funcs->preFilter(search->ctx, successor))
-        return;
-    if (!LinkPassable(input, current, link, successor))
-        return;
-    if (funcs->acceptSuccessor && !funcs->acceptSuccessor(search->ctx, successor))
-        return;
-    const float step = StepCost(input, link);
-    float g;
-    if (successor->search.iSearchFrame == s_searchFrame) {
-        g = current->search.fCost + step + successor->search.nodeCost;
-        // A cost that is no number never improves one, or it would be improved for ever.
-        if (!(g < successor->search.fCost))
-            return;
-        if (successor->search.pPrevOpen)
-            OpenList_Remove(successor);
-    } else {
-        successor->search.iSearchFrame = s_searchFrame;
-        successor->search.pPrevOpen = nullptr;
-        successor->search.nodeCost = funcs->nodeCost ? funcs->nodeCost(search->ctx, successor) : 0.0f;
-        successor->search.fHeuristic =
-            funcs->heuristic ? funcs->heuristic(search->ctx, input, successor) : GoalDistance(input, successor);
-        g = current->search.fCost + step + successor->search.nodeCost;
-    }
-    successor->search.pParent = current;
-    successor->search.fCost = g;
-    OpenList_Insert(successor);
+    return current->search.fCost + StepCost(rules, link) + successor->search.nodeCost;
 }
 
-void ExpandNode(const PathFindInput *input, PathSearch *search, path_node_t *current)
+// A node seen already whose cost the link cannot lower ends the link's turn; in a context without
+// successor tests this is known before the link tests, which have no effect then (a link to its own
+// node still reaches them and is reported).
+bool LinkCannotImprove(const LinkRules &rules, const path_node_t *current, const pathlink_t *link,
+                       const path_node_t *successor)
+{
+    // A cost that is no number never improves one, or it would be improved for ever.
+    return successor->search.iSearchFrame == s_searchFrame &&
+           !(ReachCost(rules, current, link, successor) < successor->search.fCost);
+}
+
+template <typename Calls>
+void ExpandLink(const LinkRules &rules, const PathFindInput *input, const Calls &calls, path_node_t *current,
+                const pathlink_t *link)
+{
+    path_node_t *successor = link->nodeNum < g_pathData.nodeCount ? &g_pathData.nodes[link->nodeNum] : nullptr;
+    if (rules.plainTests && successor && successor != current && LinkCannotImprove(rules, current, link, successor))
+        return;
+    if (successor && !calls.PreFilter(successor))
+        return;
+    if (!LinkPassable(rules, input, current, link, successor))
+        return;
+    if (!calls.Accept(successor))
+        return;
+    if (LinkCannotImprove(rules, current, link, successor))
+        return;
+    if (successor->search.iSearchFrame != s_searchFrame) {
+        successor->search.iSearchFrame = s_searchFrame;
+        successor->search.openSlot = -1;
+        successor->search.nodeCost = calls.NodeCost(successor);
+        successor->search.fHeuristic = calls.Heuristic(input, successor);
+    }
+    successor->search.pParent = current;
+    successor->search.fCost = ReachCost(rules, current, link, successor);
+    // A closed node is simply opened again.
+    if (successor->search.openSlot >= 0)
+        OpenList_Update(successor);
+    else
+        OpenList_Insert(successor);
+}
+
+template <typename Calls>
+void ExpandNode(const LinkRules &rules, const PathFindInput *input, const Calls &calls, path_node_t *current)
 {
     // Only dogs may leave a "nopatrol" node.
     if (IsNoPatrolNode(current) && !Path_IsDogEntity(input->searchEntNum))
         return;
     const int count = current->dynamic.wLinkCount;
     for (int i = 0; i < count; ++i)
-        ExpandLink(input, search, current, &current->constant.Links[i]);
+        ExpandLink(rules, input, calls, current, &current->constant.Links[i]);
 }
 
 void PrintNodesEvaluated(const PathFindInput *input, int taken)
@@ -255,6 +371,37 @@ float FindPath_NodeCost(void *ctx, path_node_t *node)
 
 const PathSearchFuncs s_findPathFuncs = {FindPath_IsGoal, FindPath_NodeCost, nullptr, nullptr, nullptr, nullptr};
 
+// What the core asks of a search context, through the context's table.
+struct TableCalls {
+    const PathSearchFuncs *funcs;
+    void *ctx;
+    void OnTaken(path_node_t *node) const
+    {
+        if (funcs->onTaken)
+            funcs->onTaken(ctx, node);
+    }
+    bool IsGoal(path_node_t *node) const { return funcs->isGoal && funcs->isGoal(ctx, node); }
+    float NodeCost(path_node_t *node) const { return funcs->nodeCost ? funcs->nodeCost(ctx, node) : 0.0f; }
+    float Heuristic(const PathFindInput *input, const path_node_t *node) const
+    {
+        return funcs->heuristic ? funcs->heuristic(ctx, input, node) : GoalDistance(input, node);
+    }
+    bool PreFilter(path_node_t *node) const { return !funcs->preFilter || funcs->preFilter(ctx, node); }
+    bool Accept(path_node_t *node) const { return !funcs->acceptSuccessor || funcs->acceptSuccessor(ctx, node); }
+};
+
+// The same for the Path_FindPath context, whose table is known: its calls inline into the core,
+// which runs for most searches.
+struct FindPathCalls {
+    FindPathSearchInfo *info;
+    void OnTaken(path_node_t *) const {}
+    bool IsGoal(path_node_t *node) const { return node == info->goalNode; }
+    float NodeCost(path_node_t *node) const { return Path_FindPathNodeCost(info, node); }
+    float Heuristic(const PathFindInput *input, const path_node_t *node) const { return GoalDistance(input, node); }
+    bool PreFilter(path_node_t *) const { return true; }
+    bool Accept(path_node_t *) const { return true; }
+};
+
 uint32_t EndNodeLookupFlags(const path_t *path)
 {
     if (!path)
@@ -291,7 +438,7 @@ template <typename Step> bool WalkParentChain(path_node_t *pNodeFrom, path_node_
     int count = 1;
     for (path_node_t *child = pNodeTo; child != pNodeFrom; ++count) {
         path_node_t *parent = child->search.pParent;
-        if (!parent || parent == &s_openHead || parent->search.pParent == child || count >= PATH_MAX_NODES ||
+        if (!parent || parent == &s_chainEnd || parent->search.pParent == child || count >= PATH_MAX_NODES ||
             !step(child, parent))
             return false;
         child = parent;
@@ -479,6 +626,48 @@ int Path_FindPath(PathFindInput *input)
     return Path_AStarAlgorithm(input, true, &search);
 }
 
+namespace {
+
+template <typename Calls>
+int AStarSearch(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *search, const Calls &calls)
+{
+    const uint64_t startTicks = zkGetTicks();
+    ++s_searchFrame;
+    OpenList_Reset();
+    const LinkRules rules = MakeLinkRules(input, search->funcs);
+    path_node_t *from = input->pNodeFrom;
+    from->search.iSearchFrame = s_searchFrame;
+    from->search.fCost = 0.0f;
+    from->search.nodeCost = 0.0f;
+    from->search.fHeuristic = 0.0f;
+    from->search.pParent = &s_chainEnd;
+    from->search.openSlot = -1;
+    OpenList_Insert(from);
+    int taken = 0;
+    while (path_node_t *current = OpenList_First()) {
+        ++taken;
+        calls.OnTaken(current);
+        if (calls.IsGoal(current)) {
+            search->found = current;
+            PrintNodesEvaluated(input, taken);
+            if (!input->pPath)
+                return 1;
+            path_t *path = input->pPath;
+            const int result = Path_GeneratePath(path, input->vStartPos, input->vGoalPos, from, current,
+                                                 bIncludeGoalInPath, input);
+            ASSERT(path->wPathLen <= path->wOrigPathLen);
+            return result;
+        }
+        OpenList_TakeFirst();
+        ExpandNode(rules, input, calls, current);
+    }
+    PrintNodesEvaluated(input, taken);
+    ReportFailedSearch(input, startTicks);
+    return 0;
+}
+
+} // namespace
+
 int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *search)
 {
     ASSERT_MSG(input->vGoalPos || !bIncludeGoalInPath, "(vGoalPos || !bIncludeGoalInPath)");
@@ -491,39 +680,9 @@ int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearc
         Vec3Copy(input->vGoalPos, s_latestGoal);
     else
         Vec3Clear(s_latestGoal);
-    const uint64_t startTicks = zkGetTicks();
-    ++s_searchFrame;
-    OpenList_Reset();
-    path_node_t *from = input->pNodeFrom;
-    from->search.iSearchFrame = s_searchFrame;
-    from->search.fCost = 0.0f;
-    from->search.nodeCost = 0.0f;
-    from->search.fHeuristic = 0.0f;
-    from->search.pParent = &s_openHead;
-    from->search.pPrevOpen = nullptr;
-    OpenList_Insert(from);
-    int taken = 0;
-    while (path_node_t *current = s_openHead.search.pNextOpen) {
-        ++taken;
-        if (search->funcs->onTaken)
-            search->funcs->onTaken(search->ctx, current);
-        if (search->funcs->isGoal && search->funcs->isGoal(search->ctx, current)) {
-            search->found = current;
-            PrintNodesEvaluated(input, taken);
-            if (!input->pPath)
-                return 1;
-            path_t *path = input->pPath;
-            const int result = Path_GeneratePath(path, input->vStartPos, input->vGoalPos, from, current,
-                                                 bIncludeGoalInPath, input);
-            ASSERT(path->wPathLen <= path->wOrigPathLen);
-            return result;
-        }
-        OpenList_Remove(current);
-        ExpandNode(input, search, current);
-    }
-    PrintNodesEvaluated(input, taken);
-    ReportFailedSearch(input, startTicks);
-    return 0;
+    if (search->funcs == &s_findPathFuncs)
+        return AStarSearch(input, bIncludeGoalInPath, search, FindPathCalls{static_cast<FindPathSearchInfo *>(search->ctx)});
+    return AStarSearch(input, bIncludeGoalInPath, search, TableCalls{search->funcs, search->ctx});
 }
 
 bool Path_GeneratePath(path_t *path, const float *vStartPos, const float *vGoalPos, path_node_t *pNodeFrom,
@@ -611,7 +770,7 @@ void Path_SmoothPath(path_node_t *pNodeTo, path_node_t *pNodeFrom, int eTeam)
     while (p != pNodeFrom) {
         path_node_t *best = p->search.pParent;
         if (!Path_NearDangerousNode(p, eTeam) && best != pNodeFrom) {
-            for (path_node_t *cand = best->search.pParent; cand && cand != &s_openHead; cand = cand->search.pParent) {
+            for (path_node_t *cand = best->search.pParent; cand && cand != &s_chainEnd; cand = cand->search.pParent) {
                 if (CandidateStopsSmoothing(cand, eTeam))
                     break;
                 if (Path_NodesSmooth(p, cand))

@@ -287,15 +287,6 @@ bool Path_IsRuntimeNode(const path_node_t *node)
     return Path_ConvertNodeToIndex(node) >= static_cast<int>(g_pathData.originalNodeCount);
 }
 
-bool Path_IsOriginInWorld(const float *origin)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!(std::fabs(origin[axis]) <= PATH_WORLD_HALF_SIZE))
-            return false;
-    }
-    return true;
-}
-
 bool Path_IsLinkLengthUsable(float length)
 {
     return std::isfinite(length) && length >= 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 // The path-node graph that actors walk: node, link and tree records, the level's path data and
 // the node spawning that decorates it at map start.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -135,8 +136,8 @@ struct path_node_t;
 // Scratch of the graph searches.
 struct pathnode_transient_t {
     int32_t iSearchFrame;
-    path_node_t *pNextOpen;
-    path_node_t *pPrevOpen;
+    int32_t openSlot; // the node's entry in the open list, -1 when it is not in it
+    int32_t spare; // unused: the record keeps its size
     path_node_t *pParent;
     float fCost;
     float fHeuristic;
@@ -223,8 +224,16 @@ int Path_ConvertNodeToIndex(const path_node_t *node);
 const char *Path_NodeTypeName(int type);
 bool Path_IsRuntimeNode(const path_node_t *node);
 
-// Finite and inside the world: a place a trace or a distance can start from.
-bool Path_IsOriginInWorld(const float *origin);
+// Finite and inside the world: a place a trace or a distance can start from. Inline: the searches
+// ask it of every link they follow.
+inline bool Path_IsOriginInWorld(const float *origin)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::fabs(origin[axis]) <= PATH_WORLD_HALF_SIZE))
+            return false;
+    }
+    return true;
+}
 // A stored link length the searches can add: finite and not negative.
 bool Path_IsLinkLengthUsable(float length);
 // A unit's width or height a search was given, above zero and within the world; any other means

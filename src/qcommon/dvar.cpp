@@ -256,6 +256,7 @@ static void Dvar_Reregister(dvar_t *dvar, const char *name, dvarType_t type, uin
     ASSERT(((dvar->flags & ((1 << 9)|(1 << 12)|(1 << 15))) || Dvar_ValuesEqual( type, dvar->reset, resetValue )));
 
     dvar->flags |= flags;
+    Dvar_NoteInfoChange();
     if (description)
         dvar->description = description;
 
@@ -328,6 +329,7 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     dvar->hashNext = s_dvarHashTable[bucket];
     s_dvarHashTable[bucket] = dvar;
     s_dvarGeneration.fetch_add(1, std::memory_order_release);
+    Dvar_NoteInfoChange();
     Dvar_UnlockWrite();
     return dvar;
 }
@@ -1056,6 +1058,7 @@ void Dvar_Shutdown()
     }
     dvarCount = 0;
     s_dvarGeneration.fetch_add(1, std::memory_order_release);
+    Dvar_NoteInfoChange();
     s_areDvarsSorted = false;
     Dvar_ForgetCheats();
     g_dvar_modifiedFlags = 0;

@@ -596,6 +596,7 @@ static bool Dvar_IsSentWith(const dvar_t *dvar, uint32_t bit)
 struct DvarInfoContext {
     uint32_t bit;
     bool big;
+    char *info;
 };
 
 static void Dvar_InfoStringSingle(const dvar_t *dvar, void *userData)
@@ -604,26 +605,43 @@ static void Dvar_InfoStringSingle(const dvar_t *dvar, void *userData)
     if (!Dvar_IsSentWith(dvar, context->bit))
         return;
     if (context->big)
-        Info_SetValueForKey_Big(info2, dvar->name, Dvar_DisplayableValue(dvar));
+        Info_SetValueForKey_Big(context->info, dvar->name, Dvar_DisplayableValue(dvar));
     else
-        Info_SetValueForKey(info1, dvar->name, Dvar_DisplayableValue(dvar));
+        Info_SetValueForKey(context->info, dvar->name, Dvar_DisplayableValue(dvar));
 }
+
+static void Dvar_BuildInfoString(char *info, uint32_t bit, bool big)
+{
+    info[0] = 0;
+    DvarInfoContext context = {bit, big, info};
+    Dvar_ForEach(Dvar_InfoStringSingle, &context);
+}
+
+// Every status reply carries the server info: each thread keeps the string it built until a
+// change that may alter it (Dvar_InfoChanges), where a walk of every dvar per reply would cost.
+static thread_local char tls_serverInfo[DVAR_INFO_STRING_SIZE];
+static thread_local uint32_t tls_serverInfoChanges;
 
 const char *Dvar_InfoString(int localClientNum, uint32_t bit)
 {
-    info1[0] = 0;
-    DvarInfoContext context = {bit, false};
-    Dvar_ForEach(Dvar_InfoStringSingle, &context);
     // The player-identity keys belong to the online layer; a dedicated server has no signed-in
     // local player to describe, so they are left out.
-    return info1;
+    if (bit != DVAR_SERVERINFO) {
+        Dvar_BuildInfoString(info1, bit, false);
+        return info1;
+    }
+    // The count is read before the walk: a change during the walk is seen by the next call.
+    const uint32_t changes = Dvar_InfoChanges();
+    if (tls_serverInfoChanges != changes) {
+        Dvar_BuildInfoString(tls_serverInfo, bit, false);
+        tls_serverInfoChanges = changes;
+    }
+    return tls_serverInfo;
 }
 
 const char *Dvar_InfoString_Big(uint32_t bit)
 {
-    info2[0] = 0;
-    DvarInfoContext context = {bit, true};
-    Dvar_ForEach(Dvar_InfoStringSingle, &context);
+    Dvar_BuildInfoString(info2, bit, true);
     return info2;
 }
 

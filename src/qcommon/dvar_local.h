@@ -19,6 +19,12 @@ bool Dvar_AreCheatsAllowed();
 // Forgets the cached sv_cheats handle (the store shuts down).
 void Dvar_ForgetCheats();
 
+// A count of the changes that may change a server-info string: a server-info dvar's value, any
+// registration or flag change, the store's shutdown. Dvar_InfoString keeps its server-info
+// string while the count stays.
+uint32_t Dvar_InfoChanges();
+void Dvar_NoteInfoChange();
+
 // Stores value into one of a dvar's three value slots; string values share one interned copy
 // among the slots and a copy is released when no slot uses it any more.
 void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value);

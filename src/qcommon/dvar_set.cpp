@@ -1,6 +1,7 @@
 // Dvar values: text forms, domains, the one setter every change goes through, resets,
 // flags and the change callbacks.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,9 @@
 #include "win32/win_threads.h"
 
 uint32_t dvar_modifiedFlags;
+
+// Starts above 0, which a thread's server-info cache holds while it has none.
+static std::atomic<uint32_t> s_infoChanges{1};
 
 static bool s_configBlockOpen;
 static bool s_setCommandMarking;
@@ -43,7 +47,19 @@ static DvarValue *Dvar_OtherSlot(dvar_t *dvar, DvarValue *slot, int which)
     return nullptr;
 }
 
-void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
+uint32_t Dvar_InfoChanges()
+{
+    return s_infoChanges.load(std::memory_order_acquire);
+}
+
+void Dvar_NoteInfoChange()
+{
+    // 0 is skipped: it stands for no cache.
+    if (s_infoChanges.fetch_add(1, std::memory_order_acq_rel) + 1 == 0)
+        s_infoChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+static void Dvar_StoreValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
 {
     if (dvar->type != DVAR_TYPE_STRING) {
         *slot = value;
@@ -65,6 +81,14 @@ void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
     slot->string = chosen;
     if (old && old != chosen && old != other0 && old != other1)
         FreeString(old);
+}
+
+void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value)
+{
+    Dvar_StoreValue(dvar, slot, value);
+    // Counted once the value is in place, so a cache built from the old one never keeps the new count.
+    if (slot == &dvar->current && (dvar->flags & DVAR_SERVERINFO))
+        Dvar_NoteInfoChange();
 }
 
 void Dvar_FreeStringValues(dvar_t *dvar)
@@ -874,6 +898,7 @@ void Dvar_AddFlags(const dvar_t *constDvar, uint32_t flags)
     if (flags & unaddableFlags)
         return;
     dvar->flags |= flags;
+    Dvar_NoteInfoChange();
 }
 
 void Dvar_UpdateEnumDomain(const dvar_t *constDvar, const char **valueList)
@@ -892,6 +917,8 @@ void Dvar_UpdateEnumDomain(const dvar_t *constDvar, const char **valueList)
     dvar->domain.enumeration.strings = valueList;
     dvar->current = Dvar_ClampValueToDomain(dvar->type, dvar->current, dvar->reset, dvar->domain);
     dvar->latched = dvar->current;
+    // The value's text is the list's.
+    Dvar_NoteInfoChange();
 }
 
 void Dvar_SetModified(const dvar_t *dvar)

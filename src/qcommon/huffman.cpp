@@ -46,6 +46,15 @@ static uint8_t s_codeLength[HMAX];
 // Decoding table over the next 11 input bits: symbol and code length.
 static uint16_t s_decodeTable[1 << HUFF_TABLE_BITS];
 
+// Decoding table over the next 12 input bits: every whole code they hold, up to three. Bits 0-4
+// are the bits those codes take, bits 5 to 28 the symbols (the first lowest) and bits 30-31
+// their count.
+enum : int {
+    HUFF_MULTI_BITS = 12,
+    HUFF_MULTI_SYMBOLS = 3,
+};
+static uint32_t s_decodeMulti[1 << HUFF_MULTI_BITS];
+
 // The encoder's running bit offset: per thread, so several threads may encode at once.
 static thread_local int tls_bloc;
 
@@ -154,6 +163,8 @@ static void Huff_BuildTables(huff_t *huff)
             ++length;
         }
         ASSERT(length > 0 && length <= HUFF_MAX_CODE_BITS);
+        // The two-reader decoder sizes its second buffer for codes of 3 bits or more.
+        ASSERT(length >= 3);
         if (i < HMAX) {
             s_codeBits[i] = static_cast<uint16_t>(bits);
             s_codeLength[i] = static_cast<uint8_t>(length);
@@ -161,6 +172,23 @@ static void Huff_BuildTables(huff_t *huff)
         const uint16_t entry = static_cast<uint16_t>((i & 0xFF) | (length << 8));
         for (uint32_t rest = 0; rest < (1u << (HUFF_TABLE_BITS - length)); ++rest)
             s_decodeTable[bits | (rest << length)] = entry;
+    }
+    // A code is taken only when all its bits lie inside the window: the window's bits past it
+    // then cannot change which code it is.
+    for (uint32_t window = 0; window < (1u << HUFF_MULTI_BITS); ++window) {
+        uint32_t entry = 0;
+        int used = 0;
+        int count = 0;
+        while (count < HUFF_MULTI_SYMBOLS) {
+            const uint16_t single = s_decodeTable[(window >> used) & ((1u << HUFF_TABLE_BITS) - 1)];
+            const int length = single >> 8;
+            if (used + length > HUFF_MULTI_BITS)
+                break;
+            entry |= static_cast<uint32_t>(single & 0xFF) << (5 + 8 * count);
+            used += length;
+            ++count;
+        }
+        s_decodeMulti[window] = entry | static_cast<uint32_t>(count) << 30 | static_cast<uint32_t>(used);
     }
 }
 
@@ -251,17 +279,162 @@ static inline uint32_t MSG_HuffmanWindow(const uint8_t *in, int inBytes, int off
     return (window >> (offset & 7)) & ((1u << HUFF_TABLE_BITS) - 1);
 }
 
-static int MSG_HuffmanDecode(const uint8_t *in, int inBytes, uint8_t *out, int outSize)
+// The single-code steps from offset on, which end the decoding: each takes the code at the
+// offset, until the input or the output is used up.
+static int MSG_HuffmanDecodeSteps(const uint8_t *in, int inBytes, int offset, uint8_t *out, int produced, int outSize)
 {
     const int totalBits = inBytes * 8;
-    int offset = 0;
-    int produced = 0;
     while (offset < totalBits && produced < outSize) {
         const uint16_t entry = s_decodeTable[MSG_HuffmanWindow(in, inBytes, offset)];
         out[produced++] = static_cast<uint8_t>(entry & 0xFF);
         offset += entry >> 8;
     }
     return produced;
+}
+
+// One round: the next 24 input bits from one load at the offset's byte, two table steps, each
+// writing its (up to three) symbols as one word. A round needs 8 input bytes from the offset's
+// byte and 7 output bytes: it reads 4 and writes at most 7, and rounds stop with at least 40
+// input bits left, so the single steps after them write three more symbols (or fill the output)
+// over the word's bytes past the last symbol. Nothing is written at or past the output's end.
+static inline void MSG_HuffmanRound(const uint8_t *in, int &offset, uint8_t *out, int &produced)
+{
+    uint32_t window;
+    memcpy(&window, in + (offset >> 3), 4);
+    window >>= offset & 7;
+    const uint32_t first = s_decodeMulti[window & ((1u << HUFF_MULTI_BITS) - 1)];
+    const uint32_t firstSymbols = first >> 5;
+    memcpy(out + produced, &firstSymbols, 4);
+    produced += static_cast<int>(first >> 30);
+    window >>= first & 31;
+    const uint32_t second = s_decodeMulti[window & ((1u << HUFF_MULTI_BITS) - 1)];
+    const uint32_t secondSymbols = second >> 5;
+    memcpy(out + produced, &secondSymbols, 4);
+    produced += static_cast<int>(second >> 30);
+    // The two lengths sum below 32, so their fields add without a carry into the bits above.
+    offset += static_cast<int>((first + second) & 31);
+}
+
+// Where rounds may start: the last input offset and the last output count.
+struct HuffRoundLimits {
+    int lastOffset;
+    int lastProduced;
+};
+
+static inline HuffRoundLimits MSG_HuffmanRoundLimits(int inBytes, int outSize)
+{
+    return {(inBytes - 8) * 8, outSize - 7};
+}
+
+static inline bool MSG_HuffmanCanRound(const HuffRoundLimits &limits, int offset, int produced)
+{
+    return offset <= limits.lastOffset && produced <= limits.lastProduced;
+}
+
+enum : int {
+    // Bodies this long are read as two halves at once (MSG_HuffmanDecodeHalves).
+    HUFF_HALVES_MIN_BYTES = 128,
+    HUFF_HALVES_MAX_BYTES = 2048,
+    // The middle reader's first round starts, which the reader from the start may meet.
+    HUFF_HALVES_MEETING_ROUNDS = 16,
+    // Every symbol of the second half fits, with a round's 7 bytes: codes have at least 3 bits.
+    HUFF_HALVES_OUTPUT = HUFF_HALVES_MAX_BYTES / 2 * 8 / 3 + 8,
+    HUFF_MEET_PASSED = -1,
+    HUFF_MEET_DONE = -2,
+};
+
+// The middle reader's round starts and how many symbols it had written at each.
+struct HuffMeetings {
+    int offsets[HUFF_HALVES_MEETING_ROUNDS];
+    int written[HUFF_HALVES_MEETING_ROUNDS];
+};
+
+// Single steps from *offset until one would start where the middle reader began a round: that
+// round's index; HUFF_MEET_PASSED once the steps are past the last one, HUFF_MEET_DONE when the
+// input or the output is used up first.
+static int MSG_HuffmanMeet(const uint8_t *in, int inBytes, const HuffMeetings &meetings, int *offset, uint8_t *out,
+                           int *produced, int outSize)
+{
+    const int totalBits = inBytes * 8;
+    int round = 0;
+    while (*offset < totalBits && *produced < outSize) {
+        while (round < HUFF_HALVES_MEETING_ROUNDS && meetings.offsets[round] < *offset)
+            ++round;
+        if (round == HUFF_HALVES_MEETING_ROUNDS)
+            return HUFF_MEET_PASSED;
+        if (meetings.offsets[round] == *offset)
+            return round;
+        const uint16_t entry = s_decodeTable[MSG_HuffmanWindow(in, inBytes, *offset)];
+        out[(*produced)++] = static_cast<uint8_t>(entry & 0xFF);
+        *offset += entry >> 8;
+    }
+    return HUFF_MEET_DONE;
+}
+
+// One serial chain of table steps leaves the processor waiting on each step, so a body is also
+// read from its middle byte at the same time, into a buffer of its own. A code stream falls into
+// step after a few codes from any start: once the reader from the start takes a code at an
+// offset where the middle reader began a round, both read the same codes from there on, and the
+// middle reader's symbols from that round on are the rest of the body (read to its end like any
+// body, then cut at the output's end). True when the body is done (*produced is its size);
+// without a meeting, false with *offset and *produced where the reader from the start stands.
+static bool MSG_HuffmanDecodeHalves(const uint8_t *in, int inBytes, uint8_t *out, int outSize, int *offset,
+                                    int *produced)
+{
+    uint8_t second[HUFF_HALVES_OUTPUT];
+    const HuffRoundLimits limits = MSG_HuffmanRoundLimits(inBytes, outSize);
+    const int middle = inBytes / 2 * 8;
+    int a = 0;
+    int aCount = 0;
+    int b = middle;
+    int bCount = 0;
+    HuffMeetings meetings;
+    // These rounds of the start reader end well before the middle, the middle reader's well
+    // before the end.
+    int recorded = 0;
+    for (; recorded < HUFF_HALVES_MEETING_ROUNDS && MSG_HuffmanCanRound(limits, a, aCount); ++recorded) {
+        meetings.offsets[recorded] = b;
+        meetings.written[recorded] = bCount;
+        MSG_HuffmanRound(in, a, out, aCount);
+        MSG_HuffmanRound(in, b, second, bCount);
+    }
+    if (recorded == HUFF_HALVES_MEETING_ROUNDS) {
+        while (a < middle && MSG_HuffmanCanRound(limits, a, aCount) && b <= limits.lastOffset) {
+            MSG_HuffmanRound(in, a, out, aCount);
+            MSG_HuffmanRound(in, b, second, bCount);
+        }
+        while (a < middle && MSG_HuffmanCanRound(limits, a, aCount))
+            MSG_HuffmanRound(in, a, out, aCount);
+    }
+    *offset = a;
+    *produced = aCount;
+    if (a < middle)
+        return false;
+    while (b <= limits.lastOffset)
+        MSG_HuffmanRound(in, b, second, bCount);
+    const int secondSize = MSG_HuffmanDecodeSteps(in, inBytes, b, second, bCount, sizeof(second));
+    const int round = MSG_HuffmanMeet(in, inBytes, meetings, offset, out, produced, outSize);
+    if (round == HUFF_MEET_PASSED)
+        return false;
+    if (round != HUFF_MEET_DONE) {
+        const int rest = std::min(secondSize - meetings.written[round], outSize - *produced);
+        memcpy(out + *produced, second + meetings.written[round], static_cast<size_t>(rest));
+        *produced += rest;
+    }
+    return true;
+}
+
+static int MSG_HuffmanDecode(const uint8_t *in, int inBytes, uint8_t *out, int outSize)
+{
+    int offset = 0;
+    int produced = 0;
+    if (inBytes >= HUFF_HALVES_MIN_BYTES && inBytes <= HUFF_HALVES_MAX_BYTES &&
+        MSG_HuffmanDecodeHalves(in, inBytes, out, outSize, &offset, &produced))
+        return produced;
+    const HuffRoundLimits limits = MSG_HuffmanRoundLimits(inBytes, outSize);
+    while (MSG_HuffmanCanRound(limits, offset, produced))
+        MSG_HuffmanRound(in, offset, out, produced);
+    return MSG_HuffmanDecodeSteps(in, inBytes, offset, out, produced, outSize);
 }
 
 int MSG_DecompressBody(const uint8_t *in, int inLength, uint8_t *out, int outSize)

@@ -51,6 +51,7 @@
 #include "server/sv_connlog.h"
 #include "server/sv_query.h"
 #include "server/sv_client_msg.h"
+#include "server/sv_net.h"
 #include "server/sv_send.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_snapshot.h"
@@ -428,6 +429,7 @@ static void SV_ServerThreadLoop()
     CL_DebugInitSVThreadVariables();
     Sys_ResetServerEvents();
     SV_ResetThreadOwnsGame();
+    SV_ResetStatusReplyLimit();
     Sys_ServerCompleted();
     const int interval = 1000 / Dvar_GetInt(sv_network_fps);
     const bool assist = Dvar_GetBool(sv_assistWorkers);

@@ -24,6 +24,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
+#include "server/sv_reply_limit.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_stats.h"
 #include "server/sv_client_msg.h"
@@ -47,6 +48,7 @@ enum : int {
 };
 
 static int s_lastRemoteCommandTime;
+static ReplyLimiter s_statusReplyLimiter;
 static char s_redirectBuffer[RCON_REDIRECT_SIZE];
 static netadr_t s_redirectAddress;
 
@@ -197,14 +199,27 @@ struct ConnectionlessCommand {
     void (*handler)(netadr_t from, msg_t *msg); // null: deferred to the main thread
 };
 
+// The status and information replies are limited per sender and in total; a sender on the
+// loopback is this process.
+static bool SV_StatusReplyAllowed(const netadr_t &from)
+{
+    if (from.type == NA_LOOPBACK)
+        return true;
+    uint32_t address;
+    std::memcpy(&address, from.ip, sizeof(address));
+    return SV_ReplyLimitAllows(&s_statusReplyLimiter, address, Sys_Milliseconds());
+}
+
 void SV_HandleGetStatus(netadr_t from, msg_t *)
 {
-    SV_StatusResponse(from);
+    if (SV_StatusReplyAllowed(from))
+        SV_StatusResponse(from);
 }
 
 void SV_HandleGetInfo(netadr_t from, msg_t *)
 {
-    SV_GetInfo(from);
+    if (SV_StatusReplyAllowed(from))
+        SV_GetInfo(from);
 }
 
 void SV_HandleGetChallenge(netadr_t from, msg_t *)
@@ -330,6 +345,11 @@ void SV_StatusResponse(netadr_t from)
 void SV_ResetRemoteCommandThrottle()
 {
     s_lastRemoteCommandTime = 0;
+}
+
+void SV_ResetStatusReplyLimit()
+{
+    SV_ReplyLimitReset(&s_statusReplyLimiter);
 }
 
 // The captured output goes back to the sender as out-of-band "print" packets, each of which fits

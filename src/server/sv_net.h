@@ -23,6 +23,8 @@ void SV_StatusResponse(netadr_t from);
 void SV_RemoteCommand(netadr_t from);
 // Forgets the time of the last accepted remote-console packet.
 void SV_ResetRemoteCommandThrottle();
+// Forgets the senders of status and information requests (a server starts).
+void SV_ResetStatusReplyLimit();
 
 // The server runs something other than the base game: sv_pure off, fs_game set, or a referenced
 // pack that is no base pack of "main".

@@ -28,16 +28,20 @@
 #include "server/sv_client.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_reliable.h"
+#include "server/sv_reply_limit.h"
 #include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_identity.h"
+#include "win32/win_net.h"
 #include "win32/win_threads.h"
 
 enum : int {
     QUERY_RECEIVE_SIZE = 0x10000,
+    // Requests read in one pump: those waiting beyond wait for the next frame.
+    QUERY_PUMP_MAX = 256,
     QUERY_SEND_SIZE = 0x10000,
     QUERY_FULLINFO_SIZE = 20480,
     QUERY_MEMBERS_SIZE = 144,
@@ -52,6 +56,7 @@ static bool s_queryReady;
 static char s_queryChallenge[QUERY_CHALLENGE_LENGTH + 1];
 static QueryHandler s_queryPacketHandlers[MAX_QUERY_CMDS];
 static const dvar_t *query_challenge;
+static ReplyLimiter s_queryReplyLimiter;
 
 static perfCounter_t s_perfCounters[2][PERF_MAX_COUNTERS]; // current, previous
 static int s_lastPerfReset;
@@ -302,6 +307,8 @@ void SV_Query_HandlePacket(const sockaddr_in &from, const uint8_t *data, int len
 {
     if (!SV_QueryCheckHeader(data, length))
         return;
+    if (!SV_ReplyLimitAllows(&s_queryReplyLimiter, from.sin_addr.s_addr, Sys_Milliseconds()))
+        return;
     const int type = data[4];
     if (SV_ShowPackets())
         Com_Printf(CON_CHANNEL_NETWORK, "%s: cmd %i from %s\n", "SV_Query_Pump", type, SV_SockaddrToString(from));
@@ -317,13 +324,17 @@ void SV_Query_Pump()
     if (!s_queryReady)
         return;
     static uint8_t s_receiveBuffer[QUERY_RECEIVE_SIZE];
-    sockaddr_in from = {};
-    socklen_t fromLength = sizeof(from);
-    const ssize_t length = recvfrom(s_querySocket, s_receiveBuffer, sizeof(s_receiveBuffer), 0,
-                                    reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (length < 1)
-        return;
-    SV_Query_HandlePacket(from, s_receiveBuffer, static_cast<int>(length));
+    for (int i = 0; i < QUERY_PUMP_MAX; ++i) {
+        sockaddr_in from = {};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t length = recvfrom(s_querySocket, s_receiveBuffer, sizeof(s_receiveBuffer), 0,
+                                        reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (length < 0 && errno == EWOULDBLOCK)
+            break;
+        if (length >= 1)
+            SV_Query_HandlePacket(from, s_receiveBuffer, static_cast<int>(length));
+    }
+    NET_MainFrameSocketRead();
 }
 
 bool SV_Query_IsReady()
@@ -393,12 +404,15 @@ void SV_Query_Init()
         ASSERT(s_queryPacketHandlers[i] && "(s_queryPacketHandlers[i] != __noop)");
     }
     s_queryReady = true;
+    SV_ReplyLimitReset(&s_queryReplyLimiter);
+    NET_WatchMainFrameSocket(s_querySocket);
     SV_PerfReset();
     s_lastPerfReset = Sys_Milliseconds();
 }
 
 void SV_Query_Shutdown()
 {
+    NET_WatchMainFrameSocket(-1);
     if (s_querySocket >= 0)
         close(s_querySocket);
     s_querySocket = -1;

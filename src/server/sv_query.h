@@ -34,9 +34,10 @@ enum : int {
 // Query protocol (main thread).
 void SV_Query_Init();
 void SV_Query_Shutdown();
-// At most one datagram per call.
+// The requests waiting, a bounded number a call (the rest wait for the next call).
 void SV_Query_Pump();
-// One request as it came from the socket: the header checks, then the handler of its type.
+// One request as it came from the socket: the header checks, the sender's and the total reply
+// limit (sv_reply_limit.h), then the handler of its type.
 void SV_Query_HandlePacket(const sockaddr_in &from, const uint8_t *data, int length);
 void SV_Query_SendTo(const void *payload, int length, int replyType, const sockaddr_in &to);
 bool SV_Query_IsReady();

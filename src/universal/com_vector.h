@@ -120,10 +120,11 @@ inline float Vec3LengthSq(const vec3_t v)
 }
 
 // The square root instruction itself: the same result as std::sqrt, without the library's
-// error-number path for negative input, which a sum of squares never is.
+// error-number path for negative input, which a sum of squares never is. The sum is broadcast
+// rather than set alone, which would clear the upper lanes through a general register.
 inline float Vec3Length(const vec3_t v)
 {
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(Vec3LengthSq(v))));
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(Vec3LengthSq(v))));
 }
 
 // The squared distance of two points' x and y (a 2D or 3D point each).

@@ -12,6 +12,7 @@
 
 #include "game/g_services_sockets.h"
 #include "nb/nb_services_sockets.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
@@ -659,33 +660,52 @@ static int PollDescriptors(pollfd *fds, int count, int msec)
     return ready;
 }
 
-// Up to msec for a datagram on the server's socket or input on the other descriptors (-1: none).
-// firstQuiet, when given, tells whether the poll succeeded and saw nothing on the first descriptor.
-static bool PollSocketAnd(int first, int second, int msec, bool *firstQuiet = nullptr)
+// The socket NET_ReceiveDatagram reads.
+static int NET_GameSocket()
 {
-    pollfd fds[3];
-    int count = 0;
-    if (ip_socket > 0)
-        fds[count++] = {ip_socket, POLLIN, 0};
-    const int firstIndex = count;
-    for (const int other : {first, second}) {
-        if (other >= 0)
-            fds[count++] = {other, POLLIN, 0};
-    }
-    const int ready = PollDescriptors(fds, count, msec);
-    if (firstQuiet)
-        *firstQuiet = first >= 0 && ready >= 0 && !fds[firstIndex].revents;
-    return ready > 0;
+    return Com_IsXenonClientPlatform() ? ip_socket : nbGetReceiveSocket();
+}
+
+// A socket the main thread reads once a frame (the query service's): -1 when none. Once a wait
+// saw it readable it is left out of the waits until its reader took what waits there, or every
+// wait of the frame would end at once.
+static int s_mainFrameSocket = -1;
+static bool s_mainFrameSocketSeen;
+
+void NET_WatchMainFrameSocket(int socket)
+{
+    s_mainFrameSocket = socket;
+    s_mainFrameSocketSeen = false;
+}
+
+void NET_MainFrameSocketRead()
+{
+    s_mainFrameSocketSeen = false;
 }
 
 bool NET_Sleep(int msec)
 {
-    bool consoleQuiet = false;
-    const bool ready = PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_MainWakeFd(),
-                                     Sys_HasTestClock() || msec < 0 ? 0 : msec, &consoleQuiet);
-    Sys_ConsoleInputWaited(consoleQuiet);
-    if (!ready)
+    pollfd fds[4];
+    int count = 0;
+    // While the server runs, its thread reads the game socket: a datagram waiting there for the
+    // thread's next read is no input of this thread's.
+    const int gameSocket = Com_IsServerRunning() ? -1 : NET_GameSocket();
+    if (gameSocket > 0)
+        fds[count++] = {gameSocket, POLLIN, 0};
+    const int consoleIndex = count;
+    const int console = Sys_ConsoleInputWaitFd();
+    if (console >= 0)
+        fds[count++] = {console, POLLIN, 0};
+    fds[count++] = {Sys_MainWakeFd(), POLLIN, 0};
+    const int frameSocketIndex = s_mainFrameSocket >= 0 && !s_mainFrameSocketSeen ? count : -1;
+    if (frameSocketIndex >= 0)
+        fds[count++] = {s_mainFrameSocket, POLLIN, 0};
+    const int ready = PollDescriptors(fds, count, Sys_HasTestClock() || msec < 0 ? 0 : msec);
+    Sys_ConsoleInputWaited(console >= 0 && ready >= 0 && !fds[consoleIndex].revents);
+    if (ready <= 0)
         return false;
+    if (frameSocketIndex >= 0 && fds[frameSocketIndex].revents)
+        s_mainFrameSocketSeen = true;
     // The waker left its work before the wake: the frame that follows sees it.
     Sys_DrainMainWakeFd();
     return true;
@@ -693,7 +713,7 @@ bool NET_Sleep(int msec)
 
 bool NET_WaitForServerInput(int msec, bool watchGameSocket)
 {
-    const int gameSocket = !watchGameSocket ? -1 : Com_IsXenonClientPlatform() ? ip_socket : nbGetReceiveSocket();
+    const int gameSocket = !watchGameSocket ? -1 : NET_GameSocket();
     pollfd fds[3];
     int count = 0;
     if (ip_socket > 0)

@@ -92,10 +92,16 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg);
 // One reply waiting on the server browser's socket pool (main thread only); game datagrams
 // come through NET_ReceiveDatagram.
 bool NET_GetPacket(netadr_t *from, msg_t *msg);
-// Waits up to msec for a datagram on the server's socket, typed console input or a main-thread
-// wake (Sys_WakeMainThread, which it drains), so an idle frame loop sleeps instead of polling.
-// Under a test clock it only looks. True when input waits or a wake came.
+// Waits up to msec for input the main thread reads: a datagram on the game socket while no
+// server runs (the server thread reads it then), typed console input, the watched frame socket or
+// a main-thread wake (Sys_WakeMainThread, which it drains), so an idle frame loop sleeps instead
+// of polling. Under a test clock it only looks. True when input waits or a wake came.
 bool NET_Sleep(int msec);
+// The socket the main thread reads once a frame, which NET_Sleep watches as well (-1: none).
+// Once a wait saw it readable, the waits leave it out until NET_MainFrameSocketRead says its
+// reader took what waited.
+void NET_WatchMainFrameSocket(int socket);
+void NET_MainFrameSocketRead();
 // The server thread's wait between packet reads: up to msec for a server wake (Sys_ServerWakeFd,
 // which it leaves readable) or, with watchGameSocket, a datagram on the socket NET_ReceiveDatagram
 // reads, in real time even under a test clock. When it saw that socket quiet, the next

@@ -3,14 +3,17 @@
 // and the bots' costs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "game/actor.h"
 #include "game/g_local.h"
 #include "game/path_find.h"
 #include "game/path_search_test_support.h"
+#include "game/pathnode.h"
 
 namespace {
 
@@ -238,6 +241,188 @@ TEST_F(PathDiamondTest, ABotPathAvoidsNodesDangerousForItsTeam)
     EXPECT_EQ((std::vector<int>{3, 2, 0}), botSearch(1)) << "a claim of the own team costs 6553.6";
     EXPECT_EQ((std::vector<int>{3, 1, 0}), botSearch(2));
     Path_ChangeBotClaimCount(Node(1), 1, false);
+}
+
+// Random graphs held in memory: each node linked to a few random others with small whole
+// lengths, small whole node costs and heuristics, so that many nodes tie on f. The A* core must
+// take the nodes in the order of a list kept sorted by f where a new node goes before the
+// entries equal to it, and leave the same parents.
+class PathOpenOrderTest : public testing::Test {
+protected:
+    static constexpr int kNodes = 300;
+    static constexpr int kMaxLinks = 6;
+
+    void SetUp() override
+    {
+        m_savedData = g_pathData;
+        m_savedActual = g_path.actualNodeCount;
+    }
+    void TearDown() override
+    {
+        g_pathData = m_savedData;
+        g_path.actualNodeCount = m_savedActual;
+    }
+
+    void Build(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        m_nodes.assign(kNodes, path_node_t{});
+        m_links.assign(kNodes * kMaxLinks, pathlink_t{});
+        m_cost.assign(kNodes, 0.0f);
+        m_heuristic.assign(kNodes, 0.0f);
+        const bool zeroHeuristic = seed % 3 == 0;
+        for (int i = 0; i < kNodes; ++i) {
+            path_node_t &node = m_nodes[static_cast<size_t>(i)];
+            node.constant.type = NODE_PATHNODE;
+            node.constant.origin[0] = static_cast<float>(i % 20) * 32.0f;
+            node.constant.origin[1] = static_cast<float>(i / 20) * 32.0f;
+            node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
+            node.constant.Links = &m_links[static_cast<size_t>(i) * kMaxLinks];
+            const int count = 1 + static_cast<int>(rng() % kMaxLinks);
+            for (int l = 0; l < count; ++l) {
+                pathlink_t &link = node.constant.Links[node.constant.totalLinkCount++];
+                link.nodeNum = static_cast<uint16_t>(rng() % kNodes);
+                link.fDist = static_cast<float>(1 + rng() % 4);
+            }
+            node.dynamic.wLinkCount = static_cast<int16_t>(node.constant.totalLinkCount);
+            m_cost[static_cast<size_t>(i)] = static_cast<float>(rng() % 3);
+            m_heuristic[static_cast<size_t>(i)] = zeroHeuristic ? 0.0f : static_cast<float>(rng() % 5);
+        }
+        Path_SetNodes(m_nodes.data(), kNodes);
+    }
+
+    int Index(const path_node_t *node) const { return static_cast<int>(node - m_nodes.data()); }
+
+    // The search through the A* core; the taken nodes in order.
+    std::vector<int> CoreSearch(int from, int to, bool *found)
+    {
+        struct Context {
+            PathOpenOrderTest *test;
+            path_node_t *goal;
+            std::vector<int> taken;
+        } ctx{this, &m_nodes[static_cast<size_t>(to)], {}};
+        static const PathSearchFuncs funcs = {
+            [](void *c, path_node_t *node) { return node == static_cast<Context *>(c)->goal; },
+            [](void *c, path_node_t *node) {
+                auto *context = static_cast<Context *>(c);
+                return context->test->m_cost[static_cast<size_t>(context->test->Index(node))];
+            },
+            [](void *c, const PathFindInput *, const path_node_t *node) {
+                auto *context = static_cast<Context *>(c);
+                return context->test->m_heuristic[static_cast<size_t>(context->test->Index(node))];
+            },
+            nullptr,
+            nullptr,
+            [](void *c, path_node_t *node) {
+                auto *context = static_cast<Context *>(c);
+                context->taken.push_back(context->test->Index(node));
+            },
+        };
+        PathFindInput input = {};
+        input.vStartPos = m_nodes[static_cast<size_t>(from)].constant.origin;
+        input.vGoalPos = m_nodes[static_cast<size_t>(to)].constant.origin;
+        input.pNodeFrom = &m_nodes[static_cast<size_t>(from)];
+        input.pNodeTo = &m_nodes[static_cast<size_t>(to)];
+        input.searchEntNum = ENTITYNUM_NONE;
+        input.eTeam = 1;
+        PathSearch search = {&funcs, &ctx, nullptr};
+        *found = Path_AStarAlgorithm(&input, false, &search) == 1;
+        return ctx.taken;
+    }
+
+    // The same search over a plain sorted list; parents[i] is -1 for the start, -2 when unseen.
+    std::vector<int> ListSearch(int from, int to, bool *found, std::vector<int> *parents) const
+    {
+        struct Entry {
+            float g = 0.0f, h = 0.0f, cost = 0.0f;
+            bool seen = false, open = false;
+        };
+        std::vector<Entry> e(kNodes);
+        parents->assign(kNodes, -2);
+        std::vector<int> open;
+        const auto f = [&](int i) { return e[static_cast<size_t>(i)].g + e[static_cast<size_t>(i)].h; };
+        const auto insert = [&](int i) {
+            size_t at = 0;
+            while (at < open.size() && !(f(open[at]) >= f(i)))
+                ++at;
+            open.insert(open.begin() + static_cast<long>(at), i);
+            e[static_cast<size_t>(i)].open = true;
+        };
+        e[static_cast<size_t>(from)].seen = true;
+        (*parents)[static_cast<size_t>(from)] = -1;
+        insert(from);
+        std::vector<int> taken;
+        *found = false;
+        while (!open.empty()) {
+            const int current = open.front();
+            taken.push_back(current);
+            if (current == to) {
+                *found = true;
+                break;
+            }
+            open.erase(open.begin());
+            e[static_cast<size_t>(current)].open = false;
+            const path_node_t &node = m_nodes[static_cast<size_t>(current)];
+            for (int l = 0; l < node.dynamic.wLinkCount; ++l) {
+                const int next = node.constant.Links[l].nodeNum;
+                if (next == current)
+                    continue;
+                Entry &n = e[static_cast<size_t>(next)];
+                float g;
+                if (n.seen) {
+                    g = e[static_cast<size_t>(current)].g + node.constant.Links[l].fDist + n.cost;
+                    if (!(g < n.g))
+                        continue;
+                    if (n.open)
+                        open.erase(std::find(open.begin(), open.end(), next));
+                } else {
+                    n.seen = true;
+                    n.cost = m_cost[static_cast<size_t>(next)];
+                    n.h = m_heuristic[static_cast<size_t>(next)];
+                    g = e[static_cast<size_t>(current)].g + node.constant.Links[l].fDist + n.cost;
+                }
+                (*parents)[static_cast<size_t>(next)] = current;
+                n.g = g;
+                insert(next);
+            }
+        }
+        return taken;
+    }
+
+    std::vector<path_node_t> m_nodes;
+    std::vector<pathlink_t> m_links;
+    std::vector<float> m_cost;
+    std::vector<float> m_heuristic;
+    path_data_t m_savedData = {};
+    uint32_t m_savedActual = 0;
+};
+
+TEST_F(PathOpenOrderTest, NodesAreTakenInTheSortedListsOrderWithNewTiesFirst)
+{
+    int searches = 0;
+    int reached = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        Build(seed);
+        std::mt19937 pick(seed * 7919u);
+        for (int round = 0; round < 5; ++round, ++searches) {
+            const int from = static_cast<int>(pick() % kNodes);
+            const int to = static_cast<int>(pick() % kNodes);
+            bool coreFound = false;
+            bool listFound = false;
+            std::vector<int> parents;
+            const std::vector<int> taken = CoreSearch(from, to, &coreFound);
+            ASSERT_EQ(ListSearch(from, to, &listFound, &parents), taken) << "seed " << seed << " round " << round;
+            ASSERT_EQ(listFound, coreFound);
+            reached += coreFound;
+            for (const int i : taken) {
+                const path_node_t *parent = m_nodes[static_cast<size_t>(i)].search.pParent;
+                const int expected = parents[static_cast<size_t>(i)];
+                if (expected >= 0)
+                    ASSERT_EQ(expected, Index(parent)) << "seed " << seed << " node " << i;
+            }
+        }
+    }
+    EXPECT_GT(reached, searches / 2) << "most searches should find their goal";
 }
 
 } // namespace

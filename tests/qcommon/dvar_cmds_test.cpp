@@ -342,3 +342,49 @@ TEST_F(DvarCmds, InfoStringsHoldTheFlaggedDvarsInNameOrder)
     EXPECT_NE(std::string(Dvar_InfoString(0, DVAR_USERINFO)).find("\\dvinfo_user\\me"), std::string::npos);
     EXPECT_NE(std::string(Dvar_InfoString_Big(DVAR_SERVERINFO)).find("\\dvinfo_a\\one"), std::string::npos);
 }
+
+// The server-info string is kept between changes: each change that alters it shows in the next
+// one, whatever road it took.
+TEST_F(DvarCmds, TheKeptServerInfoFollowsEveryChangeThatAltersIt)
+{
+    static const char *first[] = {"red", "blue", nullptr};
+    static const char *second[] = {"green", "gold", nullptr};
+    const dvar_t *text = Dvar_RegisterString("dvkt", "one", DVAR_SERVERINFO, "test");
+    const dvar_t *plain = Dvar_RegisterInt("dvkp", 1, 0, 9, 0, "test");
+    const dvar_t *colour = Dvar_RegisterEnum("dvkc", first, 1, DVAR_SERVERINFO, "test");
+    const std::string before = Dvar_InfoString(0, DVAR_SERVERINFO);
+    ASSERT_NE(before.find("\\dvkt\\one"), std::string::npos) << before;
+    ASSERT_NE(before.find("\\dvkc\\blue"), std::string::npos) << before;
+    EXPECT_EQ(before, Dvar_InfoString(0, DVAR_SERVERINFO));
+
+    struct Case {
+        const char *what;
+        void (*change)(const dvar_t *text, const dvar_t *plain, const dvar_t *colour);
+        const char *shows;
+    };
+    const Case cases[] = {
+        {"a set", [](const dvar_t *t, const dvar_t *, const dvar_t *) { Dvar_SetString(t, "two"); },
+         "\\dvkt\\two"},
+        {"the console", [](const dvar_t *, const dvar_t *, const dvar_t *) { Run("set dvkt three"); },
+         "\\dvkt\\three"},
+        {"a reset", [](const dvar_t *t, const dvar_t *, const dvar_t *) { Dvar_Reset(t, DVAR_SOURCE_INTERNAL); },
+         "\\dvkt\\one"},
+        {"a flag added", [](const dvar_t *, const dvar_t *p, const dvar_t *) { Dvar_AddFlags(p, DVAR_SERVERINFO); },
+         "\\dvkp\\1"},
+        {"a registration",
+         [](const dvar_t *, const dvar_t *, const dvar_t *) {
+             Dvar_RegisterString("dvkn", "fresh", DVAR_SERVERINFO, "test");
+         },
+         "\\dvkn\\fresh"},
+        {"an enumeration's list", [](const dvar_t *, const dvar_t *, const dvar_t *c) { Dvar_UpdateEnumDomain(c, second); },
+         "\\dvkc\\gold"},
+    };
+    for (const Case &c : cases) {
+        c.change(text, plain, colour);
+        EXPECT_NE(std::string(Dvar_InfoString(0, DVAR_SERVERINFO)).find(c.shows), std::string::npos) << c.what;
+    }
+    // Another flag's string is built at each call and leaves the kept one alone.
+    const std::string kept = Dvar_InfoString(0, DVAR_SERVERINFO);
+    Dvar_InfoString(0, DVAR_USERINFO);
+    EXPECT_EQ(kept, Dvar_InfoString(0, DVAR_SERVERINFO));
+}

@@ -192,6 +192,59 @@ TEST_F(MsgHuffmanTest, DecompressionStopsAtTheOutputBuffer)
     EXPECT_EQ(back[2], 0);
 }
 
+// Any input, whole or cut by the output's size, decodes as the tree walk decodes it one code at
+// a time (bits past the input read as zero, until the input or the output is used up), and no
+// byte past the count is written. The lengths cover the bodies read from the start alone and
+// those read from their middle at once as well, the inputs random bits, encoded bodies and runs
+// of one byte (whose codes may never fall into step from the middle).
+TEST_F(MsgHuffmanTest, DecodingMatchesTheTreeWalkAndWritesNothingPastItsCount)
+{
+    const auto walk = [](const std::vector<uint8_t> &in, int outSize) {
+        std::vector<uint8_t> padded(in);
+        padded.resize(in.size() + 4, 0);
+        std::vector<uint8_t> out;
+        int offset = 0;
+        while (offset < static_cast<int>(in.size()) * 8 && static_cast<int>(out.size()) < outSize) {
+            int ch;
+            Huff_DecodeSymbol(msgHuff.compressDecompress.tree, &ch, padded.data(), &offset);
+            out.push_back(static_cast<uint8_t>(ch));
+        }
+        return out;
+    };
+    std::mt19937 rng(29);
+    const int lengths[] = {1, 7, 8, 9, 40, 127, 128, 129, 700, 1400, 2047, 2048, 2049, 3000};
+    for (int round = 0; round < 600; ++round) {
+        const int length = round < 3 * 14 ? lengths[round % 14] : 1 + static_cast<int>(rng() % 3000);
+        std::vector<uint8_t> in(static_cast<size_t>(length));
+        const int kind = round % 3;
+        if (kind == 0) {
+            for (uint8_t &b : in)
+                b = static_cast<uint8_t>(rng());
+        } else {
+            const int symbol = static_cast<int>(rng() % 256);
+            std::vector<uint8_t> data(static_cast<size_t>(length) * 2);
+            for (uint8_t &b : data)
+                b = kind == 1 ? static_cast<uint8_t>(rng() % 10 < 4 ? 0 : rng() % 24) : static_cast<uint8_t>(symbol);
+            std::vector<uint8_t> packed(data.size() * 2 + 4, 0);
+            int offset = 0;
+            for (size_t i = 0; i < data.size() && offset < length * 8; ++i)
+                Huff_EncodeSymbol(&msgHuff.compressDecompress, data[i], packed.data(), &offset);
+            std::copy(packed.begin(), packed.begin() + length, in.begin());
+        }
+        const int outSize = round % 4 == 0 ? static_cast<int>(rng() % (length * 3 + 8)) : length * 3 + 8;
+        const std::vector<uint8_t> expected = walk(in, outSize);
+        std::vector<uint8_t> body(in.size() + 1);
+        body[0] = MSG_COMPRESS_HUFFMAN;
+        std::copy(in.begin(), in.end(), body.begin() + 1);
+        std::vector<uint8_t> out(static_cast<size_t>(outSize) + 16, 0xEE);
+        const int n = MSG_DecompressBody(body.data(), static_cast<int>(body.size()), out.data(), outSize);
+        ASSERT_EQ(static_cast<int>(expected.size()), n) << "round " << round << " length " << length;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << "round " << round;
+        for (size_t i = static_cast<size_t>(n); i < out.size(); ++i)
+            ASSERT_EQ(0xEE, out[i]) << "round " << round << " byte " << i << " of " << n;
+    }
+}
+
 TEST_F(MsgHuffmanTest, SymbolCountsPrintAsAWeightTable)
 {
     MSG_ReportHuffmanCounts(); // starts from zero counts

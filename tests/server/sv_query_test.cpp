@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
@@ -159,6 +160,41 @@ TEST_F(QueryTest, EchoPerformanceCountersAndInformation)
     const std::string text(info.begin() + 5, info.end() - 1);
     EXPECT_NE(std::string::npos, text.find("\\protocol\\2078")) << text;
     EXPECT_NE(std::string::npos, text.find("\\clientCount\\0")) << text;
+}
+
+// One pump reads every request waiting; each sender's replies are limited on their own, so
+// one sender's flood leaves another its answers, and its budget comes back with time.
+TEST_F(QueryTest, OnePumpReadsEveryRequestAndOneSendersFloodLeavesAnotherItsAnswers)
+{
+    EngineTestClock clock(5000);
+    LoopbackSocket other(2);
+    ASSERT_TRUE(other.Valid());
+    const auto echoes = [](LoopbackSocket &socket) {
+        std::vector<int> values;
+        Bytes reply;
+        while (socket.Receive(&reply, 0)) {
+            EXPECT_EQ(9u, reply.size());
+            values.push_back(reply.size() > 5 ? reply[5] : -1);
+        }
+        return values;
+    };
+    const auto send = [&](LoopbackSocket &socket, int first, int count) {
+        for (int i = first; i < first + count; ++i)
+            ASSERT_TRUE(socket.SendTo(m_port, Request(3, {static_cast<uint8_t>(i), 0, 0, 0})));
+    };
+    send(m_socket, 0, 40);
+    send(other, 100, 3);
+    SV_Query_Pump();
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), echoes(m_socket));
+    EXPECT_EQ((std::vector<int>{100, 101, 102}), echoes(other));
+
+    send(m_socket, 50, 4);
+    SV_Query_Pump();
+    EXPECT_TRUE(echoes(m_socket).empty());
+    EngineEnv_SetNow(5300);
+    send(m_socket, 60, 4);
+    SV_Query_Pump();
+    EXPECT_EQ((std::vector<int>{60, 61, 62}), echoes(m_socket));
 }
 
 // The lobby is not built: no member joins it, and while tu7_botsCountAsPartyMembers is set its

@@ -182,14 +182,14 @@ Bytes OutOfBandData(const std::string &word, const Bytes &data)
 
 // The socket
 
-LoopbackSocket::LoopbackSocket()
+LoopbackSocket::LoopbackSocket(uint8_t lastAddressByte)
 {
     m_fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (m_fd < 0)
         return;
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl((INADDR_LOOPBACK & ~0xFFu) | lastAddressByte);
     socklen_t length = sizeof(addr);
     if (bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) < 0 ||
         getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &length) < 0) {

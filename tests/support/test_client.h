@@ -53,7 +53,8 @@ Bytes OutOfBandData(const std::string &word, const Bytes &data);
 // A UDP socket bound to 127.0.0.1 on a port of the system's choosing.
 class LoopbackSocket {
 public:
-    LoopbackSocket();
+    // Bound to 127.0.0.lastAddressByte: a test may speak from several addresses.
+    explicit LoopbackSocket(uint8_t lastAddressByte = 1);
     ~LoopbackSocket();
     LoopbackSocket(const LoopbackSocket &) = delete;
     LoopbackSocket &operator=(const LoopbackSocket &) = delete;
