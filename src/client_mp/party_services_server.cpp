@@ -8,6 +8,7 @@
 #include "live/live_services_core.h"
 #include "qcommon/dvar.h"
 #include "server/sv_client.h"
+#include "server/sv_init.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -104,6 +105,17 @@ int Party_CountMembersEvenIfInactive(int party)
 int Playlist_GetVersion()
 {
     return 0;
+}
+
+int Playlist_GetCurrentId()
+{
+    return SV_DvarIntByName("playlist");
+}
+
+bool Playlist_Exists(int playlistId)
+{
+    (void)playlistId;
+    return false;
 }
 
 void PartyHost_SetRoundScores(int memberIndex, int score, int second)

@@ -36,6 +36,10 @@ uint32_t Party_GetMemberPublicIPv4(int memberIndex);
 // Present members (status above 2) of a party, active or not.
 int Party_CountMembersEvenIfInactive(int party);
 int Playlist_GetVersion();
+// The playlist the server runs ("playlist"), and whether the playlist table knows an id: no
+// playlist table is loaded here, so none is known.
+int Playlist_GetCurrentId();
+bool Playlist_Exists(int playlistId);
 void PartyHost_SetRoundScores(int memberIndex, int score, int second);
 // The game lobby's inParty flag.
 bool Party_IsGameLobbyInParty();

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
+#include "demo/demo_stream.h"
 #include "game/g_dvars.h"
 #include "live/live_base.h"
 #include "qcommon/com_error.h"
@@ -263,6 +265,9 @@ void Demo_Frame(int realMsec, int scaledMsec)
 {
     (void)realMsec;
     (void)scaledMsec;
+    if (Demo_IsRecording())
+        Demo_PrintZombieIntervalStats();
+    Demo_DownloadFrame();
 }
 
 void Demo_Stop(int unused)
@@ -273,6 +278,7 @@ void Demo_Stop(int unused)
     if (wasState == DEMO_STATE_RECORDING)
         Demo_StopRecordingInFile();
     Demo_PrintProfile();
+    Demo_StopStream();
     if (demo.file)
         Demo_FileClose(demo.file);
     demo.file = 0;

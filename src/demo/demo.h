@@ -164,10 +164,10 @@ struct DemoBookmarkFields {
 DemoBookmark Demo_PackBookmark(const DemoBookmarkFields &fields);
 DemoBookmarkFields Demo_UnpackBookmark(const DemoBookmark &bookmark);
 
-struct DemoFooter {
-    int32_t version;
-    int32_t startTime;
-    int32_t endTime;
+// The file information of a film, clip or screenshot: the footer holds it after its times, the
+// uploads describe the stored file with it, and a movie render's tag is the digest of its 1288
+// bytes, so it keeps the 32-bit Windows layout.
+struct DemoFileInfo {
     int32_t taggedPlayerCount;
     int32_t taggedPlayers[DEMO_MAX_TAGGED_PLAYERS];
     char gametype[DEMO_FOOTER_STRING_SIZE];
@@ -179,7 +179,16 @@ struct DemoFooter {
     uint8_t nameChanged;
     char description[DEMO_DESCRIPTION_SIZE];
     uint8_t descriptionChanged;
+    alignas(8) uint64_t originalFileId;
     uint32_t creationTime;
+};
+static_assert(sizeof(DemoFileInfo) == 1288);
+
+struct DemoFooter {
+    int32_t version;
+    int32_t startTime;
+    int32_t endTime;
+    DemoFileInfo info;
     int32_t connectedPlayerCount;
     DemoConnectedPlayer connectedPlayers[DEMO_MAX_CONNECTED_PLAYERS];
     int32_t bookmarkCount;

@@ -1,16 +1,148 @@
 #include "demo/demo_commands.h"
 
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
 #include "demo/demo.h"
+#include "demo/demo_download.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_file.h"
+#include "demo/demo_services_theater.h"
+#include "demo/demo_stream.h"
+#include "live/live_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 
 namespace {
-cmd_function_t Demo_Stop_f_VAR;
-cmd_function_t Demo_SetLagFlag_f_VAR;
-cmd_function_t Demo_ClearRenderFlag_f_VAR;
-
 const char *const LAG_FLAG_USAGE = "demo_setlagflag usage: demo_setlagflag <low/med/high>\n";
+const char *const NOT_PLAYING = "We are not playing a demo.\n";
+const char *const NOT_INITED = "Playback memory isnt inited.\n";
+const char *const NOT_PLAYING_SCREENSHOT = "The demo system not playing a demo. So, cannot take a screenshot\n";
+const char *const NOT_PLAYING_BACK = "The demo system not playing back.\n";
+const char *const NOT_REEL_MODE = "We are not in highlight reel mode..\n";
+const char *const PLAY_USAGE =
+    "Usage: demo_play <demoname> [optionalParam] . [OptionalParam] currently handles RenderMovie <matchID> "
+    "<fileSlot> (called through demo_rendermovie) or CreateHighlightReel (called through demo_createhighlightreel).";
+
+// The movie render's match and file slot from "demo_play <name> RenderMovie <matchID> <slot>".
+uint64_t s_renderMatchId;
+int s_renderFileSlot;
+
+// Prints the usage on channel 0 unless the argument count (the command name counted) is in range.
+bool HasArgs(int least, int most, const char *usage, int channel = CON_CHANNEL_DONT_FILTER)
+{
+    const int argc = Cmd_Argc();
+    if (argc >= least && argc <= most)
+        return true;
+    Com_Printf(channel, "%s", usage);
+    return false;
+}
+
+// Prints the refusal (an error on channel 25) when the condition fails.
+bool Holds(bool condition, const char *refusal)
+{
+    if (!condition)
+        Com_PrintError(CON_CHANNEL_CLIENT, "%s", refusal);
+    return condition;
+}
+
+bool IsPlaying()
+{
+    return Holds(Demo_IsPlaying(), NOT_PLAYING);
+}
+
+bool IsInited()
+{
+    return Holds(Demo_IsPlaybackInited(), NOT_INITED);
+}
+
+// A number argument; false, with the refusal, for anything but an integer in [low, high].
+bool IntArg(int index, int low, int high, const char *what, int *out)
+{
+    const char *text = Cmd_Argv(index);
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < low || value > high) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Bad %s %s\n", what, text);
+        return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+// The film's name without a trailing ".demo".
+void PlainDemoName(const char *name, char *out, int size)
+{
+    I_strlcpy(out, name, size);
+    const int length = static_cast<int>(std::strlen(out));
+    if (length > 5 && !I_stricmp(out + length - 5, ".demo"))
+        out[length - 5] = '\0';
+}
+
+void SetPlayMode(int argc)
+{
+    if (argc < 3)
+        return;
+    const char *mode = Cmd_Argv(2);
+    if (!I_stricmp(mode, "RenderMovie") && argc == 5) {
+        demo.playMode |= DEMO_PLAY_MODE_RENDER_MOVIE;
+        s_renderMatchId = std::strtoull(Cmd_Argv(3), nullptr, 10);
+        s_renderFileSlot = std::atoi(Cmd_Argv(4));
+    } else if (!I_stricmp(mode, "CreateHighlightReel")) {
+        demo.playMode |= DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL;
+    } else if (!I_stricmp(mode, "Shoutcast")) {
+        demo.playMode |= DEMO_PLAY_MODE_SHOUTCAST;
+    }
+}
+
+void Demo_Play_f()
+{
+    const int argc = Cmd_Argc();
+    if (argc != 2 && argc != 3 && argc != 5) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", PLAY_USAGE);
+        return;
+    }
+    if (Demo_IsRecording()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "You cant play a demo file when it is recording.");
+        return;
+    }
+    char name[DEMO_FILE_NAME_SIZE];
+    PlainDemoName(Cmd_Argv(1), name, sizeof(name));
+    if (Demo_IsPlaying() && !I_stricmp(name, demo.name)) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Already playing demo file %s.", name);
+        return;
+    }
+    // The name is opened under "demos" only: a path from the console stays inside it.
+    if (!Demo_IsPlainFileName(name)) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Demo Initialization Failed!!. Couldnt start demo playback.");
+        return;
+    }
+    if (Demo_IsPlaying())
+        Demo_Stop(0);
+    Demo_Reset();
+    SetPlayMode(argc);
+    I_strlcpy(demo.name, name, sizeof(demo.name));
+    demo.file = Demo_OpenForRead(va("%s.demo", demo.name), false);
+    if (demo.file) {
+        Demo_SetUploadSocketBufferSize(Dvar_GetInt(demo_streamingSendSocketBuffSizeForOtherUploads));
+        Demo_SetState(DEMO_STATE_PLAYING);
+        if (Demo_StartPlayback())
+            return;
+        Demo_SetState(DEMO_STATE_IDLE);
+        Demo_FileClose(demo.file);
+        demo.file = 0;
+    }
+    Com_PrintError(CON_CHANNEL_DONT_FILTER, "Demo Initialization Failed!!. Couldnt start demo playback.");
+}
 
 void Demo_Stop_f()
 {
@@ -21,18 +153,197 @@ void Demo_Stop_f()
     Demo_Stop(0);
 }
 
-// 0 for a word that names no flag.
-int Demo_LagFlagForWord(const char *word)
+// demo_forward and demo_back: an optional server time, else the previous keyframe (-1).
+template <void (*Jump)(int)> void Demo_Jump_f()
 {
-    const struct {
-        const char *word;
-        int flag;
-    } words[] = {{"low", DEMO_LAG_FLAG_LOW}, {"med", DEMO_LAG_FLAG_MED}, {"high", DEMO_LAG_FLAG_HIGH}};
-    for (const auto &entry : words) {
-        if (!I_stricmp(word, entry.word))
-            return entry.flag;
+    if (!IsPlaying())
+        return;
+    int time = -1;
+    if (Cmd_Argc() > 1 && !IntArg(1, 0, INT32_MAX, "server time", &time))
+        return;
+    Jump(time);
+}
+
+void Demo_JumpToStart_f()
+{
+    if (IsPlaying())
+        Demo_JumpToStart();
+}
+
+void Demo_SwitchPlayer_f()
+{
+    if (!HasArgs(3, 3,
+                 "Usage: demo_switchplayer <direction> <clientNum>. <direction> :  0 - clockwise, 1 - anticlockwise. \n",
+                 CON_CHANNEL_CLIENT) ||
+        !Holds(Demo_IsPlaybackInited(), NOT_PLAYING))
+        return;
+    int direction = 0;
+    int clientNum = 0;
+    if (IntArg(1, 0, 1, "direction", &direction) &&
+        IntArg(2, 0, demo.header.maxClients - 1, "client number", &clientNum))
+        Demo_SwitchPlayer(direction, clientNum);
+}
+
+template <void (*Operation)()> void Demo_PlayingOnly_f()
+{
+    if (IsPlaying())
+        Operation();
+}
+
+void Demo_StartClipRecord_f()
+{
+    if (HasArgs(1, 1, "Usage: demo_startcliprecord\n"))
+        Demo_PlayingOnly_f<Demo_StartClipRecord>();
+}
+
+void Demo_PreviewClip_f()
+{
+    if (HasArgs(1, 1, "Usage: demo_previewclip\n"))
+        Demo_PlayingOnly_f<Demo_PreviewClip>();
+}
+
+void Demo_DeleteClip_f()
+{
+    if (HasArgs(1, 1, "Usage: demo_deleteclip\n"))
+        Demo_PlayingOnly_f<Demo_DeleteClip>();
+}
+
+void Demo_SaveAndUploadClip_f()
+{
+    int slot = 0;
+    if (HasArgs(2, 2, "Usage: demo_saveanduploadclip <slotNum>.") && IsInited() &&
+        IntArg(1, 0, INT32_MAX, "slot", &slot))
+        Demo_SaveAndUploadClip(slot);
+}
+
+void Demo_SaveSegment_f()
+{
+    if (HasArgs(2, 2, "Usage: demo_savesegment <discard>") && IsPlaying())
+        Demo_SaveSegment(std::atoi(Cmd_Argv(1)) != 0);
+}
+
+void Demo_MoveSegment_f()
+{
+    int from = 0;
+    int to = 0;
+    if (HasArgs(3, 3, "Usage: demo_movesegment <fromSegmentIndex> <toSegmentIndex>\n") && IsInited() &&
+        IntArg(1, 0, INT32_MAX, "segment source segment index", &from) &&
+        IntArg(2, 0, INT32_MAX, "segment destination segment index", &to) &&
+        Holds(from != to, "Source and destination segment index is the same\n"))
+        Demo_MoveSegment(from, to);
+}
+
+void Demo_DeleteSegment_f()
+{
+    int index = 0;
+    // The usage line names the move command.
+    if (HasArgs(2, 2, "Usage: demo_movesegment <segmentIndex>.\n") && IsInited() &&
+        IntArg(1, 0, INT32_MAX, "segment index", &index))
+        Demo_DeleteSegment(index);
+}
+
+void Demo_PreviewSegment_f()
+{
+    int index = -1;
+    if (HasArgs(1, 2, "Usage: demo_previewsegment [segmentIndex].\n") && IsPlaying() &&
+        (Cmd_Argc() < 2 || IntArg(1, 0, INT32_MAX, "segment index", &index)))
+        Demo_PreviewSegment(index);
+}
+
+void Demo_MergeSegments_f()
+{
+    Demo_PlayingOnly_f<Demo_MergeSegments>();
+}
+
+void Demo_SwitchTransition_f()
+{
+    if (!HasArgs(3, 3, "Usage: demo_switchtransition <index> <transitionValue>."))
+        return;
+    if (!Demo_IsPlaybackInited()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Error: Demo Playback Buffer is not inited.\n");
+        return;
     }
-    return 0;
+    int index = 0;
+    int transition = 0;
+    if (IntArg(1, 0, INT32_MAX, "segment index", &index) && IntArg(2, 0, 1, "transition", &transition))
+        Demo_SwitchTransition(index, transition);
+}
+
+void Demo_Keyboard_f()
+{
+    static const char *const modes[] = {"none",          "segmentName",    "clipName",       "clipDesc",
+                                        "screenshotName", "screenshotDesc", "filmName",       "filmDesc",
+                                        "customgameName", "customgameDesc", "emblemName",     "emblemDesc"};
+    if (!HasArgs(2, 3, "Usage: demo_keyboard <type> [segmentIndex]\n"))
+        return;
+    int mode = 0;
+    for (int i = 0; i < static_cast<int>(sizeof(modes) / sizeof(modes[0])); ++i) {
+        if (!I_stricmp(Cmd_Argv(1), modes[i]))
+            mode = i;
+    }
+    if (mode == 0) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Error: Unknown demo keyboard mode.\n");
+        return;
+    }
+    // Naming a segment, clip or screenshot needs a film in the theater.
+    if (mode <= 5 && !Demo_IsPlaybackInited())
+        return;
+    Cbuf_AddText(0, va("ui_keyboard_new %d\n", 1));
+}
+
+bool CanCapture(const char *notPlaying, const char *stereo)
+{
+    return Holds(Demo_IsPlaying(), notPlaying) && Holds(!DvarOn("r_dualPlayEnable"), stereo);
+}
+
+void Demo_Screenshot_f()
+{
+    int height = 1440;
+    if (HasArgs(1, 2, "Usage: demo_screenshot <height>.") &&
+        CanCapture(NOT_PLAYING_SCREENSHOT, "Screenshots are not supported in Stereo 3D.\n") &&
+        (Cmd_Argc() < 2 || IntArg(1, 1, INT32_MAX, "height", &height)))
+        Demo_TakeScreenshot(height);
+}
+
+void Demo_SaveScreenshot_f()
+{
+    int slot = 0;
+    if (HasArgs(2, 3, "Usage: demo_savescreenshot <discard> [slot].") && Holds(Demo_IsPlaying(), NOT_PLAYING_SCREENSHOT) &&
+        (Cmd_Argc() < 3 || IntArg(2, 0, INT32_MAX, "slot", &slot)))
+        Demo_SaveScreenshotCommand(std::atoi(Cmd_Argv(1)) != 0, slot);
+}
+
+void Demo_CaptureSegmentThumbnail_f()
+{
+    if (HasArgs(1, 1, "Usage: demo_capturesegmentthumbnail") &&
+        CanCapture("The demo system not playing a demo. So, cannot capture thumbnail\n",
+                   "Thumbnail are not supported in Stereo 3D.\n"))
+        Demo_CaptureSegmentThumbnail();
+}
+
+bool InHighlightReel()
+{
+    return Holds(Demo_IsPlaying(), NOT_PLAYING_BACK) && Holds(Demo_IsCreateHighlightReelMode(), NOT_REEL_MODE);
+}
+
+void Demo_RegenerateHighlightReel_f()
+{
+    if (HasArgs(1, 2, "Usage: demo_regeneratehighlightreel [rebuildHighlightReelTimeline]") && InHighlightReel())
+        Demo_RegenerateHighlightReel(Cmd_Argc() > 1 && std::atoi(Cmd_Argv(1)) != 0);
+}
+
+void Demo_RebuildHighlightReelTimeline_f()
+{
+    if (HasArgs(1, 1, "Usage: demo_rebuildhighlightreeltimeline") && InHighlightReel())
+        Demo_RebuildHighlightReelTimeline();
+}
+
+void Demo_SwitchControls_f()
+{
+    int layout = -1;
+    if (Holds(Demo_IsPlaying(), "The demo system not playing.\n") &&
+        (Cmd_Argc() < 2 || IntArg(1, 0, 3, "control configuration", &layout)))
+        Demo_SwitchControls(layout);
 }
 
 void Demo_SetLagFlag_f()
@@ -47,27 +358,167 @@ void Demo_SetLagFlag_f()
         return;
     }
     const char *word = Cmd_Argv(1);
-    const int flag = Demo_LagFlagForWord(word);
-    if (!flag) {
-        Com_PrintError(CON_CHANNEL_SYSTEM, "Could not set lag flag. Invalid input parameter %s. %s", word,
-                       LAG_FLAG_USAGE);
-        return;
+    const struct {
+        const char *word;
+        int flag;
+    } words[] = {{"low", DEMO_LAG_FLAG_LOW}, {"med", DEMO_LAG_FLAG_MED}, {"high", DEMO_LAG_FLAG_HIGH}};
+    for (const auto &entry : words) {
+        if (!I_stricmp(word, entry.word)) {
+            Demo_SetLagFlag(entry.flag);
+            return;
+        }
     }
-    Demo_SetLagFlag(flag);
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Could not set lag flag. Invalid input parameter %s. %s", word, LAG_FLAG_USAGE);
 }
 
 void Demo_ClearRenderFlag_f()
 {
     demo.playMode &= static_cast<uint8_t>(~DEMO_PLAY_MODE_RENDER_MOVIE);
 }
+
+void Demo_AbortFileShareDownload_f()
+{
+    if (!LiveFileShare_IsIdle(0))
+        Demo_AbortFileShareOperation(0);
+}
+
+void Demo_DownloadAndPlay_f()
+{
+    if (!HasArgs(2, 2, "Usage: demo_downloadandplay <pooled storage fileID>", CON_CHANNEL_SYSTEM))
+        return;
+    Demo_DownloadById(0, std::strtoull(Cmd_Argv(1), nullptr, 10));
+}
+
+// The five dolly-camera marker commands check the same things first.
+bool CanEditDollyCam(const char *notEnabled)
+{
+    return IsPlaying() && Holds(Dvar_GetBool(demo_enableDollyCam), notEnabled);
+}
+
+void Demo_AddDollyCamMarker_f()
+{
+    if (CanEditDollyCam("Cant add dollycam markers since its not enabled.\n"))
+        Demo_AddDollyCamMarker();
+}
+
+void Demo_RemoveDollyCamMarker_f()
+{
+    int marker = 0;
+    if (HasArgs(2, 2, "Usage: demo_removedollycammarker <markerNum>") &&
+        CanEditDollyCam("Cant remove dollycam marker since its not enabled.\n") &&
+        IntArg(1, INT32_MIN, INT32_MAX, "marker", &marker))
+        Demo_RemoveDollyCamMarker(marker);
+}
+
+void Demo_SwitchDollyCamMarker_f()
+{
+    int marker = 0;
+    int direction = -1;
+    if (HasArgs(2, 3,
+                "Usage: demo_switchdollycammarker <currentMarker> [direction]. [Direction] is optional - 0 for "
+                "anticlockwise, 1 for clockwise") &&
+        CanEditDollyCam("Cant jump to dolly cam keyframe since its not enabled.\n") &&
+        IntArg(1, 0, INT32_MAX, "marker", &marker) && (Cmd_Argc() < 3 || IntArg(2, 0, 1, "direction", &direction)))
+        Demo_SelectDollyCamMarker(marker, direction);
+}
+
+void Demo_RepositionDollyCamMarker_f()
+{
+    int marker = 0;
+    if (HasArgs(2, 2, "Usage: demo_repositiondollycammarker <markerNum>") &&
+        CanEditDollyCam("Cant reposition markers since its not enabled.\n") && IntArg(1, 0, INT32_MAX, "marker", &marker))
+        Demo_StartRepositioningDollyCamMarker(marker);
+}
+
+void Demo_UpdateDollyCamMarkerParameters_f()
+{
+    int marker = 0;
+    if (HasArgs(2, 2, "Usage: demo_updatedollycammarkerparameters <markerNum>") &&
+        CanEditDollyCam("Cant update marker parameters since its not enabled.\n") &&
+        IntArg(1, 0, INT32_MAX, "marker", &marker))
+        Demo_SetDollyCamMarkerSpeed(marker);
+}
+
+void Demo_PartyUpdateDemo_f()
+{
+    if (Cmd_Argc() != 6) {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Error: Cannot call xpartyupdatedemo when argc is not 6.\n");
+        return;
+    }
+    const uint64_t fileId = std::strtoull(Cmd_Argv(2), nullptr, 10);
+    const long long size = std::strtoll(Cmd_Argv(3), nullptr, 10);
+    const int fileSize = size > 0 && size <= INT32_MAX ? static_cast<int>(size) : 0;
+    Demo_UpdatePartyDemo(std::atoi(Cmd_Argv(1)) != 0, fileId, fileSize, Cmd_Argv(4),
+                         std::strtoull(Cmd_Argv(5), nullptr, 10));
+}
+
+void Demo_PartyLobbyOnly_f()
+{
+    if (!Demo_IsTheaterLobby())
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Error, you're trying to use xpartyplayclient when you shouldn't.  This "
+                                           "is only for theater lobby.\n");
+}
+
+void Demo_FreeDemoMemory_f()
+{
+    Demo_AbortFileShareOperation(0);
+    Demo_ReleaseDownloadMemory();
+}
+
+struct DemoCommand {
+    const char *name;
+    xcommand_t handler;
+};
+
+// In their registration order.
+const DemoCommand s_commands[] = {
+    {"demo_play", Demo_Play_f},
+    {"demo_stop", Demo_Stop_f},
+    {"demo_forward", Demo_Jump_f<Demo_JumpForward>},
+    {"demo_back", Demo_Jump_f<Demo_JumpBack>},
+    {"demo_jumptostart", Demo_JumpToStart_f},
+    {"demo_switchplayer", Demo_SwitchPlayer_f},
+    {"demo_startcliprecord", Demo_StartClipRecord_f},
+    {"demo_previewclip", Demo_PreviewClip_f},
+    {"demo_deleteclip", Demo_DeleteClip_f},
+    {"demo_saveanduploadclip", Demo_SaveAndUploadClip_f},
+    {"demo_savesegment", Demo_SaveSegment_f},
+    {"demo_movesegment", Demo_MoveSegment_f},
+    {"demo_deletesegment", Demo_DeleteSegment_f},
+    {"demo_previewsegment", Demo_PreviewSegment_f},
+    {"demo_mergesegments", Demo_MergeSegments_f},
+    {"demo_switchtransition", Demo_SwitchTransition_f},
+    {"demo_keyboard", Demo_Keyboard_f},
+    {"demo_screenshot", Demo_Screenshot_f},
+    {"demo_savescreenshot", Demo_SaveScreenshot_f},
+    {"demo_capturesegmentthumbnail", Demo_CaptureSegmentThumbnail_f},
+    {"demo_regeneratehighlightreel", Demo_RegenerateHighlightReel_f},
+    {"demo_rebuildhighlightreeltimeline", Demo_RebuildHighlightReelTimeline_f},
+    {"demo_switchcontrols", Demo_SwitchControls_f},
+    {"demo_setlagflag", Demo_SetLagFlag_f},
+    {"demo_clearrenderflag", Demo_ClearRenderFlag_f},
+    {"demo_abortfilesharedownload", Demo_AbortFileShareDownload_f},
+    {"demo_downloadandplay", Demo_DownloadAndPlay_f},
+    {"demo_adddollycammarker", Demo_AddDollyCamMarker_f},
+    {"demo_removedollycammarker", Demo_RemoveDollyCamMarker_f},
+    {"demo_switchdollycammarker", Demo_SwitchDollyCamMarker_f},
+    {"demo_repositiondollycammarker", Demo_RepositionDollyCamMarker_f},
+    {"demo_updatedollycammarkerparameters", Demo_UpdateDollyCamMarkerParameters_f},
+    {"xpartyupdatedemo", Demo_PartyUpdateDemo_f},
+    {"xpartyplaydemo", Demo_PartyLobbyOnly_f},
+    {"xpartystopdemo", Demo_PartyLobbyOnly_f},
+    {"freeDemoMemory", Demo_FreeDemoMemory_f},
+};
+
+cmd_function_t s_commandRecords[sizeof(s_commands) / sizeof(s_commands[0])];
 } // namespace
 
 void Demo_RegisterCommands()
 {
     // The client start-up runs again after a restart; its commands stay registered.
-    if (Cmd_FindCommand("demo_stop"))
+    if (Cmd_FindCommand("demo_play"))
         return;
-    Cmd_AddCommand("demo_stop", Demo_Stop_f, &Demo_Stop_f_VAR);
-    Cmd_AddCommand("demo_setlagflag", Demo_SetLagFlag_f, &Demo_SetLagFlag_f_VAR);
-    Cmd_AddCommand("demo_clearrenderflag", Demo_ClearRenderFlag_f, &Demo_ClearRenderFlag_f_VAR);
+    for (size_t i = 0; i < sizeof(s_commands) / sizeof(s_commands[0]); ++i)
+        Cmd_AddCommand(s_commands[i].name, s_commands[i].handler, &s_commandRecords[i]);
+    Cmd_SetAutoComplete("demo_play", DEMO_FOLDER, "demo");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "demo/demo.h"
+#include "demo/demo_stream.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
@@ -73,6 +74,10 @@ int Demo_FileWrite(const void *data, int size, int handle)
 {
     if (Demo_UsesFileSystem())
         return FS_Write(data, size, handle);
+    if (Demo_IsRecording()) {
+        Demo_SaveToStreamBuffer(data, size);
+        return size;
+    }
     if (!s_fileHandler.buffer || size < 0 || size > s_fileHandler.size - s_fileHandler.position)
         return 0;
     std::memcpy(s_fileHandler.buffer + s_fileHandler.position, data, static_cast<size_t>(size));
@@ -141,14 +146,18 @@ int Demo_FileBytesLeft(int handle)
     return length - static_cast<int>(position);
 }
 
-void Demo_AllocDownloadBuffer(int size)
+bool Demo_AllocDownloadBuffer(int size)
 {
     ASSERT(!s_fileHandler.buffer);
     ASSERT(size > 0);
-    s_fileHandler.buffer = static_cast<uint8_t *>(Z_VirtualAlloc(size, "demoDownloadBuffer", TRACK_MISC));
+    // The size comes from a peer or the file's metadata: a refused reservation is a failed download.
+    s_fileHandler.buffer = static_cast<uint8_t *>(Z_TryVirtualAlloc(size, "demoDownloadBuffer", TRACK_MISC));
+    if (!s_fileHandler.buffer)
+        return false;
     std::memset(s_fileHandler.buffer, 0, static_cast<size_t>(size));
     s_fileHandler.size = size;
     s_fileHandler.position = 0;
+    return true;
 }
 
 void Demo_FreeDownloadBuffer()

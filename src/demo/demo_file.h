@@ -36,7 +36,8 @@ int Demo_FileSeek(int handle, int offset, int origin);
 int Demo_FileBytesLeft(int handle);
 
 // The memory file; none of these touches the file system.
-void Demo_AllocDownloadBuffer(int size);
+// False when the memory cannot be had.
+bool Demo_AllocDownloadBuffer(int size);
 void Demo_FreeDownloadBuffer();
 bool Demo_HasDownloadBuffer();
 int Demo_GetDownloadBufferSize();

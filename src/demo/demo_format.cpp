@@ -228,19 +228,19 @@ void Demo_WriteFooterFields(msg_t *msg, const DemoFooter *footer, const DemoClip
     MSG_WriteLong(msg, footer->version);
     MSG_WriteLong(msg, clip ? 0 : footer->startTime);
     MSG_WriteLong(msg, clip ? clip->duration : footer->endTime);
-    MSG_WriteLong(msg, footer->taggedPlayerCount);
-    for (int i = 0; i < footer->taggedPlayerCount; ++i)
-        MSG_WriteLong(msg, footer->taggedPlayers[i]);
-    MSG_WriteString(msg, footer->gametype);
-    MSG_WriteString(msg, footer->mapname);
-    MSG_WriteString(msg, footer->zmGameModeGroup);
-    MSG_WriteString(msg, footer->zmStartLocation);
-    MSG_WriteString(msg, footer->author);
-    MSG_WriteString(msg, footer->name);
-    MSG_WriteBits(msg, footer->nameChanged ? 1 : 0, 1);
-    MSG_WriteString(msg, footer->description);
-    MSG_WriteBits(msg, footer->descriptionChanged ? 1 : 0, 1);
-    MSG_WriteLong(msg, static_cast<int>(clip ? clip->creationTime : footer->creationTime));
+    MSG_WriteLong(msg, footer->info.taggedPlayerCount);
+    for (int i = 0; i < footer->info.taggedPlayerCount; ++i)
+        MSG_WriteLong(msg, footer->info.taggedPlayers[i]);
+    MSG_WriteString(msg, footer->info.gametype);
+    MSG_WriteString(msg, footer->info.mapname);
+    MSG_WriteString(msg, footer->info.zmGameModeGroup);
+    MSG_WriteString(msg, footer->info.zmStartLocation);
+    MSG_WriteString(msg, footer->info.author);
+    MSG_WriteString(msg, footer->info.name);
+    MSG_WriteBits(msg, footer->info.nameChanged ? 1 : 0, 1);
+    MSG_WriteString(msg, footer->info.description);
+    MSG_WriteBits(msg, footer->info.descriptionChanged ? 1 : 0, 1);
+    MSG_WriteLong(msg, static_cast<int>(clip ? clip->creationTime : footer->info.creationTime));
     const int players = clip ? 0 : footer->connectedPlayerCount;
     MSG_WriteLong(msg, players);
     for (int i = 0; i < players; ++i)
@@ -261,20 +261,20 @@ bool Demo_ReadFooterFields(msg_t *msg, DemoFooter *footer)
     footer->version = MSG_ReadLong(msg);
     footer->startTime = MSG_ReadLong(msg);
     footer->endTime = MSG_ReadLong(msg);
-    if (!Demo_ReadCount(msg, DEMO_MAX_TAGGED_PLAYERS, &footer->taggedPlayerCount))
+    if (!Demo_ReadCount(msg, DEMO_MAX_TAGGED_PLAYERS, &footer->info.taggedPlayerCount))
         return false;
-    for (int i = 0; i < footer->taggedPlayerCount; ++i)
-        footer->taggedPlayers[i] = MSG_ReadLong(msg);
-    MSG_ReadString(msg, footer->gametype, sizeof(footer->gametype));
-    MSG_ReadString(msg, footer->mapname, sizeof(footer->mapname));
-    MSG_ReadString(msg, footer->zmGameModeGroup, sizeof(footer->zmGameModeGroup));
-    MSG_ReadString(msg, footer->zmStartLocation, sizeof(footer->zmStartLocation));
-    MSG_ReadString(msg, footer->author, sizeof(footer->author));
-    MSG_ReadString(msg, footer->name, sizeof(footer->name));
-    footer->nameChanged = static_cast<uint8_t>(MSG_ReadBits(msg, 1));
-    MSG_ReadString(msg, footer->description, sizeof(footer->description));
-    footer->descriptionChanged = static_cast<uint8_t>(MSG_ReadBits(msg, 1));
-    footer->creationTime = static_cast<uint32_t>(MSG_ReadLong(msg));
+    for (int i = 0; i < footer->info.taggedPlayerCount; ++i)
+        footer->info.taggedPlayers[i] = MSG_ReadLong(msg);
+    MSG_ReadString(msg, footer->info.gametype, sizeof(footer->info.gametype));
+    MSG_ReadString(msg, footer->info.mapname, sizeof(footer->info.mapname));
+    MSG_ReadString(msg, footer->info.zmGameModeGroup, sizeof(footer->info.zmGameModeGroup));
+    MSG_ReadString(msg, footer->info.zmStartLocation, sizeof(footer->info.zmStartLocation));
+    MSG_ReadString(msg, footer->info.author, sizeof(footer->info.author));
+    MSG_ReadString(msg, footer->info.name, sizeof(footer->info.name));
+    footer->info.nameChanged = static_cast<uint8_t>(MSG_ReadBits(msg, 1));
+    MSG_ReadString(msg, footer->info.description, sizeof(footer->info.description));
+    footer->info.descriptionChanged = static_cast<uint8_t>(MSG_ReadBits(msg, 1));
+    footer->info.creationTime = static_cast<uint32_t>(MSG_ReadLong(msg));
     if (!Demo_ReadCount(msg, DEMO_MAX_CONNECTED_PLAYERS, &footer->connectedPlayerCount))
         return false;
     for (int i = 0; i < footer->connectedPlayerCount; ++i) {

@@ -169,8 +169,8 @@ bool Demo_ReadHeaderAndFooter()
         return false;
     }
     if (demo.header.isZombies) {
-        Demo_SetDvarText("ui_zm_gamemodegroup", demo.footer.zmGameModeGroup);
-        Demo_SetDvarText("ui_zm_mapstartlocation", demo.footer.zmStartLocation);
+        Demo_SetDvarText("ui_zm_gamemodegroup", demo.footer.info.zmGameModeGroup);
+        Demo_SetDvarText("ui_zm_mapstartlocation", demo.footer.info.zmStartLocation);
     }
     MSG_RestoreState(&demo.msg, &readState);
     if (Demo_FileSeek(demo.file, position, FS_SEEK_SET) != 0)

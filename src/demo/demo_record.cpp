@@ -10,6 +10,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
+#include "demo/demo_stream.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -18,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
@@ -85,11 +87,11 @@ void Demo_BuildName()
 void Demo_FillFooterStrings()
 {
     DemoFooter &f = demo.footer;
-    I_snprintf(f.gametype, sizeof(f.gametype), "%s", Demo_DvarText(g_gametype, "g_gametype"));
-    I_snprintf(f.mapname, sizeof(f.mapname), "%s", Demo_DvarText(sv_mapname, "mapname"));
-    I_snprintf(f.zmGameModeGroup, sizeof(f.zmGameModeGroup), "%s", Demo_DvarText(nullptr, "ui_zm_gamemodegroup"));
-    I_snprintf(f.zmStartLocation, sizeof(f.zmStartLocation), "%s", Demo_DvarText(nullptr, "ui_zm_mapstartlocation"));
-    f.creationTime = LiveStorage_GetUTCTime();
+    I_snprintf(f.info.gametype, sizeof(f.info.gametype), "%s", Demo_DvarText(g_gametype, "g_gametype"));
+    I_snprintf(f.info.mapname, sizeof(f.info.mapname), "%s", Demo_DvarText(sv_mapname, "mapname"));
+    I_snprintf(f.info.zmGameModeGroup, sizeof(f.info.zmGameModeGroup), "%s", Demo_DvarText(nullptr, "ui_zm_gamemodegroup"));
+    I_snprintf(f.info.zmStartLocation, sizeof(f.info.zmStartLocation), "%s", Demo_DvarText(nullptr, "ui_zm_mapstartlocation"));
+    f.info.creationTime = LiveStorage_GetUTCTime();
 }
 
 void Demo_FillHeader()
@@ -176,6 +178,12 @@ void Demo_StartRecording()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "You cant record a demo file when it is recording/playing back.\n");
         return;
     }
+    if (!Dvar_GetBool(demo_usefilesystem) &&
+        (LiveStorage_IsFileShareWriteRunning(0) || LiveStorage_IsFileShareReadRunning(0))) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER,
+                   "You cant record a demo file when there are still tasks in progress for the previous one.\n");
+        return;
+    }
     Demo_Reset();
     Demo_BuildName();
     if (!Demo_OpenDemoFile()) {
@@ -184,11 +192,8 @@ void Demo_StartRecording()
     }
     Demo_FillFooterStrings();
     Demo_FillHeader();
-    const int socketBuffer = demo_streamingSendSocketBuffSizeForRecording
-                                 ? Dvar_GetInt(demo_streamingSendSocketBuffSizeForRecording)
-                                 : 0;
-    if (const dvar_t *buffSize = Dvar_FindVar("dwStreamingSendSocketBuffSize"))
-        Dvar_SetInt(buffSize, socketBuffer);
+    Demo_SetUploadSocketBufferSize(Dvar_GetInt(demo_streamingSendSocketBuffSizeForRecording));
+    Demo_StartUploadStream(0, demo.name);
     Demo_WriteHeader(&demo.msg, false);
     Demo_SetState(DEMO_STATE_RECORDING);
     Demo_TakeActiveClientsCommandSequences();

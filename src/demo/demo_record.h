@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct msg_t;
+struct netchan_t;
 
 // Opens the match's demo "%s_%s_%d_%d_%d_%d_%d" (game type, map, month, day, year, hour, minute)
 // and writes its header; refused with a print unless the demo system is idle.
@@ -31,6 +32,12 @@ void Demo_PlayerDisconnected(int clientNum, int playerIndex);
 void Demo_SetIntermissionPoint(const float *origin, const float *angles);
 // Ends the block in demo.msg, saves it and goes on in the other message buffer.
 void Demo_FlushBlock(bool printGamestate);
+
+// The snapshots' profile counters, kept only while recording with extra profile data: each
+// packet or fragment sent on a client's channel (at most 8 listed per snapshot, the rest only
+// counted) and extra bytes per client.
+void Demo_AddPacketProfile(const netchan_t *chan, int size, bool isFragment);
+void Demo_AddClientProfileBytes(int clientNum, int bytes);
 
 // Saves size bytes of a message buffer as a block, then the footer and trailer when asked.
 void Demo_Save(const uint8_t *data, int size, bool writeFooter, bool print);

@@ -8,6 +8,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
 #include "demo/demo_record.h"
+#include "demo/demo_stream.h"
 #include "game/actor_state.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -16,6 +17,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/msg_netfields.h"
 #include "server/server.h"
+#include "server/sv_client_msg.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_snapshot.h"
@@ -30,6 +32,7 @@ enum : int {
     DEMO_MAX_ENTITIES = MAX_GENTITIES,
     DEMO_MAX_ACTORS = MAX_ACTORS,
     DEMO_MAX_COMMANDS = static_cast<int>(DEMO_MAX_CLIENTS) * static_cast<int>(MAX_RELIABLE_COMMANDS),
+    DEMO_MAX_PROFILE_PACKETS = 8,
     DEMO_ENTITY_MASK_BITS = 18,
     DEMO_CLIENT_COUNT_BITS = 5,
     DEMO_ENTITY_COUNT_BITS = 11,
@@ -70,6 +73,18 @@ DemoBaselines s_base;
 // The lists of the snapshot being written; they become the baselines.
 DemoBaselines s_next;
 DemoServerCommand s_commands[DEMO_MAX_COMMANDS];
+
+struct DemoClientProfile {
+    struct {
+        int32_t size;
+        uint8_t fragment;
+    } packets[DEMO_MAX_PROFILE_PACKETS];
+    int32_t packetCount;
+    int32_t overflowBytes;
+    int32_t extraBytes;
+    int32_t receivedListed;
+};
+DemoClientProfile s_profile[DEMO_MAX_CLIENTS];
 
 bool IsActiveClient(int clientNum)
 {
@@ -476,11 +491,79 @@ void WriteActors(SnapshotWriteInfo *info, msg_t *msg, int time)
     PIXEndNamedEvent();
 }
 
-// No packet or voice totals are counted on this server: every total is 0 and every list empty.
-void WriteProfileBlock(msg_t *msg)
+// A 1 bit and the 32-bit value when it is not 0, else a 0 bit.
+void WriteProfileTotal(msg_t *msg, int value)
 {
-    for (int part = 0; part < 6; ++part)
+    MSG_WriteBits(msg, value != 0 ? 1 : 0, 1);
+    if (value != 0)
+        MSG_WriteLong(msg, value);
+}
+
+// One entry of a client list: a 1 bit and the client's number.
+void WriteProfileClient(msg_t *msg, int clientNum)
+{
+    MSG_WriteBit1(msg);
+    MSG_WriteBits(msg, static_cast<unsigned>(clientNum), 5);
+}
+
+} // namespace
+
+// No voice runs on this server, so the voice totals stay 0. Received bytes are the server's
+// running totals less what the last snapshot listed (the server keeps its own totals).
+void Demo_WriteProfileBlock(msg_t *msg)
+{
+    MSG_WriteBit0(msg);
+    WriteProfileTotal(msg, Demo_TakeUploadBits());
+    const int clients = RecordedClientCount();
+    for (int i = 0; i < clients; ++i) {
+        const int total = SV_GetClientReceivedBytes(i);
+        if (total == s_profile[i].receivedListed)
+            continue;
+        WriteProfileClient(msg, i);
+        MSG_WriteLong(msg, total - s_profile[i].receivedListed);
+        s_profile[i].receivedListed = total;
+    }
+    MSG_WriteBit0(msg);
+    for (int i = 0; i < clients; ++i) {
+        if (!IsActiveClient(i))
+            continue;
+        const server_client_t &cl = svs.clients[i];
+        WriteProfileClient(msg, i);
+        MSG_WriteShort(msg, cl.frames[(cl.netchan.outgoingSequence - 1) & svs.packetBackupMask].messageSize);
+    }
+    MSG_WriteBit0(msg);
+    for (int i = 0; i < DEMO_MAX_CLIENTS; ++i) {
+        DemoClientProfile &profile = s_profile[i];
+        if (profile.packetCount == 0)
+            continue;
+        WriteProfileClient(msg, i);
+        for (int p = 0; p < profile.packetCount; ++p) {
+            MSG_WriteBit1(msg);
+            MSG_WriteLong(msg, profile.packets[p].size);
+            MSG_WriteBits(msg, profile.packets[p].fragment, 1);
+        }
         MSG_WriteBit0(msg);
+        profile.packetCount = 0;
+    }
+    MSG_WriteBit0(msg);
+    for (int i = 0; i < DEMO_MAX_CLIENTS; ++i) {
+        DemoClientProfile &profile = s_profile[i];
+        // Packets beyond the listed ones count with the extra bytes.
+        const int extra = profile.extraBytes + profile.overflowBytes;
+        if (extra != 0) {
+            WriteProfileClient(msg, i);
+            MSG_WriteLong(msg, extra);
+        }
+        profile.extraBytes = 0;
+        profile.overflowBytes = 0;
+    }
+    MSG_WriteBit0(msg);
+}
+
+namespace {
+bool IsProfiling()
+{
+    return Demo_IsRecording() && demo.header.hasExtraProfileData;
 }
 
 void WriteSpawnDebug(msg_t *msg)
@@ -542,7 +625,7 @@ void BuildDemoSnapshotInternal(msg_t *msg)
     WriteActors(&info, msg, time);
     GlassSv_WriteSnapshot(msg, first ? 0 : demo.lastSnapshotTime);
     if (demo.header.hasExtraProfileData)
-        WriteProfileBlock(msg);
+        Demo_WriteProfileBlock(msg);
     WriteSpawnDebug(msg);
     MSG_WriteBit0(msg);
     MSG_WriteByte(msg, SVC_EOF);
@@ -550,8 +633,36 @@ void BuildDemoSnapshotInternal(msg_t *msg)
 }
 } // namespace
 
+void Demo_AddPacketProfile(const netchan_t *chan, int size, bool isFragment)
+{
+    if (!IsProfiling() || !svs.clients)
+        return;
+    for (int i = 0; i < RecordedClientCount(); ++i) {
+        if (&svs.clients[i].netchan != chan)
+            continue;
+        DemoClientProfile &profile = s_profile[i];
+        if (profile.packetCount == DEMO_MAX_PROFILE_PACKETS) {
+            profile.overflowBytes += size;
+        } else {
+            profile.packets[profile.packetCount].size = size;
+            profile.packets[profile.packetCount].fragment = isFragment ? 1 : 0;
+            ++profile.packetCount;
+        }
+        return;
+    }
+}
+
+void Demo_AddClientProfileBytes(int clientNum, int bytes)
+{
+    if (IsProfiling() && clientNum >= 0 && clientNum < DEMO_MAX_CLIENTS)
+        s_profile[clientNum].extraBytes += bytes;
+}
+
 void Demo_ResetSnapshotBaselines()
 {
+    std::memset(s_profile, 0, sizeof(s_profile));
+    for (int i = 0; i < DEMO_MAX_CLIENTS; ++i)
+        s_profile[i].receivedListed = SV_GetClientReceivedBytes(i);
     std::memset(&s_base, 0, sizeof(s_base));
     std::memset(&s_base.entities, 0xff, sizeof(s_base.entities));
     std::memset(&s_base.clients, 0xff, sizeof(s_base.clients));
@@ -618,4 +729,5 @@ void Demo_WriteSnapshot()
     }
     BuildDemoSnapshotInternal(&demo.msg);
     demo.lastSnapshotTime = svs.time;
+    Demo_PublishStreamFileId();
 }

@@ -5,6 +5,8 @@
 // were sent to, client and actor states, glass and the spawn-debug bytes), each list delta-coded
 // against the last recorded one.
 
+struct msg_t;
+
 // Sets every baseline to "no state" (all bits set) and every count to 0.
 void Demo_ResetSnapshotBaselines();
 // True when a recorded client's command is left out of the recording.
@@ -13,3 +15,6 @@ bool Demo_FilterServerCommand(int clientNum, const char *text);
 bool Demo_ShouldWriteSnapshot();
 // Flushes a full buffer, stops at demo_filesizeLimit, else writes the snapshot into demo.msg.
 void Demo_WriteSnapshot();
+// The snapshot's profile block (header flag hasExtraProfileData): the totals and per-client
+// lists since the previous snapshot, each cleared once written.
+void Demo_WriteProfileBlock(msg_t *msg);

@@ -237,10 +237,10 @@ void GScr_GetStartTime()
     Scr_AddInt(kInst, level.startTime);
 }
 
-// No demo file is written by this server: its id stays 0.
+// The id the content server gave the match's film; 0 until it has one.
 void GScr_GetDemoFileId()
 {
-    Scr_AddString(kInst, va("%lld", 0LL));
+    Scr_AddString(kInst, va("%lld", static_cast<long long>(Demo_GetStreamFileId())));
 }
 
 void GScr_AddDemoBookmark()

@@ -12,6 +12,7 @@
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
 #include "client_mp/party_host.h"
 #include "live/live_bandwidth.h"
+#include "live/live_comerror.h"
 #include "nb/nb_lobby_event_handler.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_localclients.h"
@@ -411,6 +412,7 @@ void Live_Base_PumpForController(int controller)
 void Live_Frame(int serverFrameResult)
 {
     (void)serverFrameResult;
+    Live_RaiseQueuedComError();
     nbNetPump();
     for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
         Live_Base_PumpForController(controller);

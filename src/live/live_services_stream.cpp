@@ -41,6 +41,36 @@ void LiveFileShare_ResetListings()
     // No list has been fetched from the file share, so there is nothing cached to forget.
 }
 
+bool LiveFileShare_SetMetadataMember(const ddlState_t *root, const char *member, uint8_t *buffer,
+                                     LiveFileShareMetadataSetter set, const void *value)
+{
+    ddlState_t state;
+    if (DDL_MoveToName(root, member, &state) && set(&state, buffer, value))
+        return true;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Could not set '%s' in the file share ddl.\n", member);
+    return false;
+}
+
+bool LiveFileShare_MetadataBool(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetBool(state, *static_cast<const bool *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataUInt(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetUInt(state, *static_cast<const uint32_t *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataInt64(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetInt64(state, *static_cast<const int64_t *>(value), buffer);
+}
+
+bool LiveFileShare_MetadataString(const ddlState_t *state, uint8_t *buffer, const void *value)
+{
+    return DDL_SetString(state, static_cast<const char *>(value), buffer);
+}
+
 bool LiveFileShare_GetMetadataDDL(const ddlDef_t **ddlDef, ddlState_t *rootState)
 {
     const ddlDef_t *def = DDL_FindDef(FILESHARE_METADATA_DDL);
@@ -51,27 +81,84 @@ bool LiveFileShare_GetMetadataDDL(const ddlDef_t **ddlDef, ddlState_t *rootState
     return true;
 }
 
-void LiveStorage_FileShare_WriteFile(int controller, const LiveStorageFileShareWriteRequest *request)
+bool LiveStorage_FileShare_WriteFile(int controller, const LiveStorageFileShareWriteRequest *request)
 {
     uint64_t fileId = 0;
-    if (s_testFileShare && s_testFileShare->write && s_testFileShare->write(controller, request, &fileId)) {
+    const bool accepted =
+        s_testFileShare && s_testFileShare->write && s_testFileShare->write(controller, request, &fileId);
+    if (request->readData)
+        return accepted;
+    if (accepted) {
         if (request->onSuccess)
             request->onSuccess(controller, fileId);
-        return;
+        return true;
     }
     if (request->onFailure)
         request->onFailure(controller);
+    return false;
 }
 
-void LiveStorage_FileShare_ReadFile(int controller, const LiveStorageFileShareReadRequest *request)
+bool LiveStorage_FileShare_ReadFile(int controller, const LiveStorageFileShareReadRequest *request)
 {
-    if (s_testFileShare && s_testFileShare->read && s_testFileShare->read(controller, request)) {
+    const bool accepted = s_testFileShare && s_testFileShare->read && s_testFileShare->read(controller, request);
+    if (request->onData)
+        return accepted;
+    if (accepted) {
         if (request->onSuccess)
             request->onSuccess(controller, request->fileId);
-        return;
+        return true;
     }
     if (request->onFailure)
         request->onFailure(controller);
+    return false;
+}
+
+bool LiveStorage_FileShare_WriteSummary(int controller, const LiveStorageFileShareSummary *summary)
+{
+    return s_testFileShare && s_testFileShare->writeSummary && s_testFileShare->writeSummary(controller, summary);
+}
+
+bool LiveStorage_FileShare_GetMetadata(int controller, uint64_t fileId, LiveFileShareMetadataCallback callback)
+{
+    return s_testFileShare && s_testFileShare->getMetadata && s_testFileShare->getMetadata(controller, fileId, callback);
+}
+
+bool LiveStorage_GetPooledUploadFileId(int controller, uint64_t *fileId)
+{
+    *fileId = 0;
+    return s_testFileShare && s_testFileShare->uploadFileId && s_testFileShare->uploadFileId(controller, fileId) &&
+           *fileId != 0;
+}
+
+bool LiveStorage_IsFileShareWriteRunning(int controller)
+{
+    return s_testFileShare && s_testFileShare->isRunning && s_testFileShare->isRunning(controller, true);
+}
+
+bool LiveStorage_IsFileShareReadRunning(int controller)
+{
+    return s_testFileShare && s_testFileShare->isRunning && s_testFileShare->isRunning(controller, false);
+}
+
+void LiveStorage_CancelFileShareTask(int controller)
+{
+    if (s_testFileShare && s_testFileShare->cancel)
+        s_testFileShare->cancel(controller);
+}
+
+bool LiveFileShare_IsIdle(int controller)
+{
+    return !LiveStorage_IsFileShareWriteRunning(controller) && !LiveStorage_IsFileShareReadRunning(controller);
+}
+
+bool LiveFileShare_CheckTags(const LiveFileShareSearchTag *tags, int count)
+{
+    (void)tags;
+    if (count > LIVE_FILESHARE_MAX_TAGS) {
+        Com_PrintError(CON_CHANNEL_LIVE, "Tag sanity check failed. Too many tags.\n");
+        return false;
+    }
+    return true;
 }
 
 uint32_t LiveStorage_GetUTCTime()

@@ -365,37 +365,6 @@ void Com_GametypeSettings_SetUploadDescription(const char *text)
     I_strlcpy(s_uploadInfo.customDescription, text, sizeof(s_uploadInfo.customDescription));
 }
 
-static bool Com_GametypeSettings_SetMetadata(const ddlState_t *root, const char *member, uint8_t *buffer,
-                                             bool (*set)(const ddlState_t *, uint8_t *, const void *),
-                                             const void *value)
-{
-    ddlState_t state;
-    if (DDL_MoveToName(root, member, &state) && set(&state, buffer, value))
-        return true;
-    Com_PrintError(CON_CHANNEL_SYSTEM, "Could not set '%s' in the file share ddl.\n", member);
-    return false;
-}
-
-static bool Com_GametypeSettings_SetMetadataBool(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetBool(state, *static_cast<const bool *>(value), buffer);
-}
-
-static bool Com_GametypeSettings_SetMetadataUInt(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetUInt(state, *static_cast<const uint32_t *>(value), buffer);
-}
-
-static bool Com_GametypeSettings_SetMetadataInt64(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetInt64(state, *static_cast<const int64_t *>(value), buffer);
-}
-
-static bool Com_GametypeSettings_SetMetadataString(const ddlState_t *state, uint8_t *buffer, const void *value)
-{
-    return DDL_SetString(state, static_cast<const char *>(value), buffer);
-}
-
 static bool Com_GametypeSettings_FillMetadata(int controller)
 {
     const ddlDef_t *def = nullptr;
@@ -408,34 +377,34 @@ static bool Com_GametypeSettings_FillMetadata(int controller)
     DDL_InitBuffer(metadata, GAMETYPE_METADATA_SIZE, def);
 
     const bool isPooled = false;
-    if (!Com_GametypeSettings_SetMetadata(&root, "isPooled", metadata, Com_GametypeSettings_SetMetadataBool,
+    if (!LiveFileShare_SetMetadataMember(&root, "isPooled", metadata, LiveFileShare_MetadataBool,
                                           &isPooled))
         return false;
-    if (!Com_GametypeSettings_SetMetadata(&root, "authorName", metadata, Com_GametypeSettings_SetMetadataString,
+    if (!LiveFileShare_SetMetadataMember(&root, "authorName", metadata, LiveFileShare_MetadataString,
                                           LiveWin_GetControllerData(controller)->gamertag))
         return false;
     const int64_t xuid = static_cast<int64_t>(Live_GetXuid(controller));
-    if (!Com_GametypeSettings_SetMetadata(&root, "authorXuid", metadata, Com_GametypeSettings_SetMetadataInt64,
+    if (!LiveFileShare_SetMetadataMember(&root, "authorXuid", metadata, LiveFileShare_MetadataInt64,
                                           &xuid))
         return false;
     const uint32_t modified = 1;
     if (s_uploadInfo.customName[0]) {
-        if (!Com_GametypeSettings_SetMetadata(&root, "name", metadata, Com_GametypeSettings_SetMetadataString,
+        if (!LiveFileShare_SetMetadataMember(&root, "name", metadata, LiveFileShare_MetadataString,
                                               s_uploadInfo.customName) ||
-            !Com_GametypeSettings_SetMetadata(&root, "isModifiedName", metadata,
-                                              Com_GametypeSettings_SetMetadataUInt, &modified))
+            !LiveFileShare_SetMetadataMember(&root, "isModifiedName", metadata,
+                                              LiveFileShare_MetadataUInt, &modified))
             return false;
     }
     if (s_uploadInfo.customDescription[0]) {
-        if (!Com_GametypeSettings_SetMetadata(&root, "description", metadata,
-                                              Com_GametypeSettings_SetMetadataString,
+        if (!LiveFileShare_SetMetadataMember(&root, "description", metadata,
+                                              LiveFileShare_MetadataString,
                                               s_uploadInfo.customDescription) ||
-            !Com_GametypeSettings_SetMetadata(&root, "isModifiedDescription", metadata,
-                                              Com_GametypeSettings_SetMetadataUInt, &modified))
+            !LiveFileShare_SetMetadataMember(&root, "isModifiedDescription", metadata,
+                                              LiveFileShare_MetadataUInt, &modified))
             return false;
     }
     const uint32_t createTime = LiveStorage_GetUTCTime();
-    return Com_GametypeSettings_SetMetadata(&root, "createTime", metadata, Com_GametypeSettings_SetMetadataUInt,
+    return LiveFileShare_SetMetadataMember(&root, "createTime", metadata, LiveFileShare_MetadataUInt,
                                             &createTime);
 }
 

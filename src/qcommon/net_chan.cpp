@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "demo/demo_services_netproto.h"
+#include "demo/demo_record.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -143,7 +143,7 @@ bool Netchan_Transmit(netchan_t *chan, int length, const uint8_t *data, bool ack
             Com_Printf(CON_CHANNEL_SYSTEM, "Sending %i byte packet\n", send.cursize);
         chan->outgoingSequence++;
         const bool sent = NET_SendPacketForSource(chan->sock, send.cursize, send.data, chan->remoteAddress);
-        Demo_AddPacketStatistics(chan, send.cursize, false);
+        Demo_AddPacketProfile(chan, send.cursize, false);
         NetProf_NewSendEvent(chan, send.cursize, 0);
         if (Netchan_ShowPacketsFor(chan)) {
             const netadr_t &a = chan->remoteAddress;
@@ -232,7 +232,7 @@ bool Netchan_SendFragment(netchan_t *chan, int length, int index, int lastIndex)
     MSG_WriteShort(&send, length);
     MSG_WriteData(&send, chan->unsentBuffer + index * FRAGMENT_SIZE, length);
     const bool sent = NET_SendPacketForSource(chan->sock, send.cursize, send.data, chan->remoteAddress);
-    Demo_AddPacketStatistics(chan, send.cursize, true);
+    Demo_AddPacketProfile(chan, send.cursize, true);
     NetProf_NewSendEvent(chan, send.cursize, 1);
     if (Netchan_ShowPacketsFor(chan))
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send %4i : s=%i fragment=%i,%i\n", netsrcString[chan->sock], send.cursize,

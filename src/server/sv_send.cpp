@@ -417,7 +417,7 @@ void SV_SendClientMessages()
     if (Demo_IsRecording() && Demo_ShouldWriteSnapshot())
         Demo_WriteSnapshot();
     SV_ArchiveClientPositions();
-    Demo_SetServerUpload(sv.bytesSentThisFrame, budget);
+    Demo_SetServerFrameBandwidth(sv.bytesSentThisFrame, budget);
     SV_UpdateTrafficWindow();
     SV_CountBadCpuFrame();
     static uint8_t s_archiveBuffer[ARCHIVED_SNAPSHOT_MSG_SIZE];

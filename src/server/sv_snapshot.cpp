@@ -397,7 +397,7 @@ void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
         MSG_WriteLong(msg, i);
         MSG_WriteString(msg, text);
         if (Demo_IsRecording())
-            Demo_AddServerCommandBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
+            Demo_AddClientProfileBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
     }
     if (quick > 0)
         Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", MSG_GetUsedBitCount(msg) - startBits);

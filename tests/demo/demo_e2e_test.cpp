@@ -142,9 +142,9 @@ TEST_F(DemoEndToEnd, EachGameIsRecordedIntoTheDemosFolderAndClosedAtRestartAndQu
         static DemoFooter footer;
         ASSERT_TRUE(Demo_ReadFooterFields(&msg, &footer));
         EXPECT_EQ(DEMO_VERSION, footer.version);
-        EXPECT_NE('\0', footer.gametype[0]);
-        EXPECT_NE('\0', footer.mapname[0]);
-        EXPECT_EQ(0, path.stem().string().rfind(std::string(footer.gametype) + "_" + footer.mapname + "_", 0))
+        EXPECT_NE('\0', footer.info.gametype[0]);
+        EXPECT_NE('\0', footer.info.mapname[0]);
+        EXPECT_EQ(0, path.stem().string().rfind(std::string(footer.info.gametype) + "_" + footer.info.mapname + "_", 0))
             << path;
     }
 }
@@ -283,7 +283,7 @@ TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFo
     static DemoFooter footer;
     ASSERT_TRUE(Demo_ReadFooterFields(&msg, &footer));
     EXPECT_EQ(DEMO_VERSION, footer.version);
-    EXPECT_STREQ("mp_room", footer.mapname);
+    EXPECT_STREQ("mp_room", footer.info.mapname);
     ASSERT_EQ(1, footer.connectedPlayerCount);
     EXPECT_EQ(0, footer.connectedPlayers[0].clientNum);
     EXPECT_GT(footer.connectedPlayers[0].disconnectTime, footer.connectedPlayers[0].connectTime);

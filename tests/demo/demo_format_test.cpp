@@ -38,18 +38,18 @@ void FillFooter(DemoFooter *f)
     f->version = DEMO_VERSION;
     f->startTime = 3000;
     f->endTime = 93000;
-    f->taggedPlayerCount = 2;
-    f->taggedPlayers[0] = 1;
-    f->taggedPlayers[1] = 0;
-    std::strcpy(f->gametype, "tdm");
-    std::strcpy(f->mapname, "mp_room");
-    std::strcpy(f->zmGameModeGroup, "zclassic");
-    std::strcpy(f->zmStartLocation, "transit");
-    std::strcpy(f->author, "Someone");
-    std::strcpy(f->name, "ROOM");
-    f->nameChanged = 1;
-    std::strcpy(f->description, "Team Deathmatch on Room");
-    f->creationTime = 1712345678u;
+    f->info.taggedPlayerCount = 2;
+    f->info.taggedPlayers[0] = 1;
+    f->info.taggedPlayers[1] = 0;
+    std::strcpy(f->info.gametype, "tdm");
+    std::strcpy(f->info.mapname, "mp_room");
+    std::strcpy(f->info.zmGameModeGroup, "zclassic");
+    std::strcpy(f->info.zmStartLocation, "transit");
+    std::strcpy(f->info.author, "Someone");
+    std::strcpy(f->info.name, "ROOM");
+    f->info.nameChanged = 1;
+    std::strcpy(f->info.description, "Team Deathmatch on Room");
+    f->info.creationTime = 1712345678u;
     f->connectedPlayerCount = 2;
     f->connectedPlayers[0] = {0, 4, 0x0110000100000001ull, 3000, 60000, 1, 0, {}};
     f->connectedPlayers[1] = {1, 11, 77, 4500, 93000, 2, 3, {}};
@@ -71,19 +71,19 @@ void ExpectSameFooter(const DemoFooter &a, const DemoFooter &b)
     EXPECT_EQ(a.version, b.version);
     EXPECT_EQ(a.startTime, b.startTime);
     EXPECT_EQ(a.endTime, b.endTime);
-    ASSERT_EQ(a.taggedPlayerCount, b.taggedPlayerCount);
-    for (int i = 0; i < a.taggedPlayerCount; ++i)
-        EXPECT_EQ(a.taggedPlayers[i], b.taggedPlayers[i]);
-    EXPECT_STREQ(a.gametype, b.gametype);
-    EXPECT_STREQ(a.mapname, b.mapname);
-    EXPECT_STREQ(a.zmGameModeGroup, b.zmGameModeGroup);
-    EXPECT_STREQ(a.zmStartLocation, b.zmStartLocation);
-    EXPECT_STREQ(a.author, b.author);
-    EXPECT_STREQ(a.name, b.name);
-    EXPECT_EQ(a.nameChanged, b.nameChanged);
-    EXPECT_STREQ(a.description, b.description);
-    EXPECT_EQ(a.descriptionChanged, b.descriptionChanged);
-    EXPECT_EQ(a.creationTime, b.creationTime);
+    ASSERT_EQ(a.info.taggedPlayerCount, b.info.taggedPlayerCount);
+    for (int i = 0; i < a.info.taggedPlayerCount; ++i)
+        EXPECT_EQ(a.info.taggedPlayers[i], b.info.taggedPlayers[i]);
+    EXPECT_STREQ(a.info.gametype, b.info.gametype);
+    EXPECT_STREQ(a.info.mapname, b.info.mapname);
+    EXPECT_STREQ(a.info.zmGameModeGroup, b.info.zmGameModeGroup);
+    EXPECT_STREQ(a.info.zmStartLocation, b.info.zmStartLocation);
+    EXPECT_STREQ(a.info.author, b.info.author);
+    EXPECT_STREQ(a.info.name, b.info.name);
+    EXPECT_EQ(a.info.nameChanged, b.info.nameChanged);
+    EXPECT_STREQ(a.info.description, b.info.description);
+    EXPECT_EQ(a.info.descriptionChanged, b.info.descriptionChanged);
+    EXPECT_EQ(a.info.creationTime, b.info.creationTime);
     ASSERT_EQ(a.connectedPlayerCount, b.connectedPlayerCount);
     for (int i = 0; i < a.connectedPlayerCount; ++i) {
         const DemoConnectedPlayer &p = a.connectedPlayers[i];
@@ -281,11 +281,11 @@ TEST_F(DemoFileFormatTest, AClipFooterInABufferHasEmptyListsItsDurationAndATrail
     ASSERT_TRUE(Demo_ReadFooterFields(&msg, &back));
     EXPECT_EQ(0, back.startTime);
     EXPECT_EQ(42000, back.endTime);
-    EXPECT_EQ(2, back.taggedPlayerCount);
+    EXPECT_EQ(2, back.info.taggedPlayerCount);
     EXPECT_EQ(0, back.connectedPlayerCount);
     EXPECT_EQ(0, back.bookmarkCount);
     EXPECT_EQ(0, back.heliPatchCount);
-    EXPECT_STREQ("mp_room", back.mapname);
+    EXPECT_STREQ("mp_room", back.info.mapname);
 
     // Room for the block but not for the whole trailer.
     std::vector<uint8_t> tight(static_cast<size_t>(used));

@@ -69,7 +69,7 @@ TEST_F(DemoRecordTest, TheStartNamesTheFilmAndWritesTheHeaderOfADedicatedServer)
     EXPECT_EQ(0, demo.header.isClip);
     EXPECT_LE(demo.header.maxClients, DEMO_MAX_CLIENTS);
     EXPECT_EQ(0, Demo_GetLagFlag());
-    EXPECT_NE(0u, demo.footer.creationTime);
+    EXPECT_NE(0u, demo.footer.info.creationTime);
     EXPECT_FALSE(Demo_IsGamestateRecorded());
     EXPECT_GT(demo.msg.cursize, 0) << "the header waits in the message buffer";
 }
@@ -140,9 +140,9 @@ TEST_F(DemoRecordTest, AStoppedRecordingReadsBackWithItsHeaderGamestateAndFooter
     Demo_ReadNextBlock();
     EXPECT_EQ(DEMO_MSG_END_OF_DEMO, MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS));
     EXPECT_EQ(DEMO_VERSION, demo.footer.version);
-    EXPECT_STREQ(footer.gametype, demo.footer.gametype);
-    EXPECT_STREQ(footer.mapname, demo.footer.mapname);
-    EXPECT_EQ(footer.creationTime, demo.footer.creationTime);
+    EXPECT_STREQ(footer.info.gametype, demo.footer.info.gametype);
+    EXPECT_STREQ(footer.info.mapname, demo.footer.info.mapname);
+    EXPECT_EQ(footer.info.creationTime, demo.footer.info.creationTime);
     Demo_FileClose(demo.file);
     demo.file = 0;
 }

@@ -14,6 +14,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
+#include "demo/demo_stream.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -21,6 +22,8 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "server/server.h"
+#include "server/sv_init.h"
+#include "support/demo_content_server.h"
 #include "support/demo_file_writer.h"
 #include "support/demo_test_env.h"
 #include "support/engine_test_env.h"
@@ -248,6 +251,92 @@ TEST_F(DemoSnapshotTest, EntitiesCarryTheMaskOfTheClientsTheyWereSentToAndLeaveA
         EXPECT_NE(std::string::npos, text.find(removed)) << text;
     }
     G_FreeEntity(ent);
+}
+
+} // namespace
+
+namespace {
+
+// With extra profile data each snapshot lists, per client, the packets sent on its channel (at
+// most 8, the rest counted with its extra bytes), then clears them.
+TEST_F(DemoSnapshotTest, TheProfileBlockListsEachClientsPacketsAndExtraBytesOnce)
+{
+    using Pairs = std::vector<std::pair<int, int>>;
+    struct Lists {
+        Pairs packets;
+        Pairs extra;
+    };
+    const auto writeAndRead = [] {
+        uint8_t bytes[512];
+        msg_t msg;
+        MSG_Init(&msg, bytes, sizeof(bytes));
+        Demo_WriteProfileBlock(&msg);
+        MSG_InitReadOnly(&msg, bytes, msg.cursize);
+        Lists lists;
+        EXPECT_EQ(0, MSG_ReadBits(&msg, 1)) << "voice";
+        EXPECT_EQ(0, MSG_ReadBits(&msg, 1)) << "upload";
+        EXPECT_EQ(0, MSG_ReadBits(&msg, 1)) << "received";
+        EXPECT_EQ(1, MSG_ReadBits(&msg, 1)) << "the active client's snapshot size";
+        EXPECT_EQ(1, MSG_ReadBits(&msg, 5));
+        MSG_ReadShort(&msg);
+        EXPECT_EQ(0, MSG_ReadBits(&msg, 1));
+        while (MSG_ReadBits(&msg, 1) && !msg.overflowed) {
+            EXPECT_EQ(1, MSG_ReadBits(&msg, 5));
+            while (MSG_ReadBits(&msg, 1) && !msg.overflowed) {
+                const int size = MSG_ReadLong(&msg);
+                lists.packets.emplace_back(size, MSG_ReadBits(&msg, 1));
+            }
+        }
+        while (MSG_ReadBits(&msg, 1) && !msg.overflowed) {
+            const int clientNum = MSG_ReadBits(&msg, 5);
+            lists.extra.emplace_back(clientNum, MSG_ReadLong(&msg));
+        }
+        EXPECT_FALSE(msg.overflowed);
+        return lists;
+    };
+    const auto count = [this] {
+        for (int i = 0; i < 10; ++i)
+            Demo_AddPacketProfile(&m_clients[1].netchan, 100 + i, i == 2);
+        Demo_AddClientProfileBytes(3, 40);
+        Demo_AddClientProfileBytes(DEMO_MAX_CLIENTS, 40);
+    };
+    SetActive(1, true);
+    count();
+    Lists lists = writeAndRead();
+    EXPECT_TRUE(lists.packets.empty() && lists.extra.empty()) << "nothing is counted without the header's flag";
+
+    demo.header.hasExtraProfileData = 1;
+    count();
+    lists = writeAndRead();
+    EXPECT_EQ((Pairs{{100, 0}, {101, 0}, {102, 1}, {103, 0}, {104, 0}, {105, 0}, {106, 0}, {107, 0}}), lists.packets);
+    EXPECT_EQ((Pairs{{1, 108 + 109}, {3, 40}}), lists.extra);
+    lists = writeAndRead();
+    EXPECT_TRUE(lists.packets.empty() && lists.extra.empty()) << "the totals were cleared";
+}
+
+} // namespace
+
+namespace {
+
+// Once the pooled storage names the film being uploaded, config string 2805 tells the clients.
+TEST_F(DemoSnapshotTest, TheUploadsFileIdIsPublishedInConfigString2805)
+{
+    DemoContentServer server;
+    server.SetPullUploads(false);
+    server.SetUploadFileId(0x0110000000001234ull);
+    Dvar_SetBool(demo_usefilesystem, false);
+    Demo_StartUploadStream(0, "film");
+    ASSERT_TRUE(Demo_IsStreamActive());
+    char text[64];
+    Demo_PublishStreamFileId();
+    EXPECT_EQ(0u, Demo_GetStreamFileId()) << "no id yet";
+    server.SetAnnounceFileId(true);
+    Demo_PublishStreamFileId();
+    EXPECT_EQ(0x0110000000001234ull, Demo_GetStreamFileId());
+    SV_GetConfigstring(2805, text, sizeof(text));
+    EXPECT_STREQ("76561193665303092", text) << "the id as %lld";
+    Demo_StopStream();
+    Dvar_SetBool(demo_usefilesystem, true);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include "demo/demo.h"
 #include "demo/demo_commands.h"
+#include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
+#include "demo/demo_stream.h"
+#include "live/live_comerror.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -61,6 +64,9 @@ void DemoTestEnv_Reset()
 {
     DemoTestEnv_Init();
     Demo_Reset();
+    Demo_ResetStream();
+    Demo_ResetDownload();
+    Live_ClearQueuedComError();
     if (Demo_GetDownloadBuffer())
         Demo_FreeDownloadBuffer();
     InConfigBlock([] { Dvar_ForEach(ResetDvar, nullptr); });

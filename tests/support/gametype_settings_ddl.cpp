@@ -64,9 +64,11 @@ const ddlMemberDef_t s_metadataMembers[] = {
     {"authorName", 256, 104, DDL_STRING_TYPE, 0, 1, 0},
     {"name", 192, 360, DDL_STRING_TYPE, 0, 1, 0},
     {"description", 512, 552, DDL_STRING_TYPE, 0, 1, 0},
+    {"origFileID", 64, 1064, DDL_INT64_TYPE, 0, 1, 0},
+    {"length", 32, 1128, DDL_UINT_TYPE, 0, 1, 0},
 };
-const ddlStructDef_t s_metadataStruct = {"metadata", 1064, 8, s_metadataMembers};
-const ddlDef_t s_metadataDef = {1, 1064, &s_metadataStruct, 1};
+const ddlStructDef_t s_metadataStruct = {"metadata", 1160, 10, s_metadataMembers};
+const ddlDef_t s_metadataDef = {1, 1160, &s_metadataStruct, 1};
 const ddlRoot_t s_metadataRoot = {"ddl_mp/fileshare_metadata.ddl", &s_metadataDef};
 
 } // namespace

@@ -1,0 +1,37 @@
+#include "demo/demo_services_theater.h"
+
+bool Demo_StartPlayback()
+{
+    return false;
+}
+
+void Demo_JumpForward(int) {}
+void Demo_JumpBack(int) {}
+void Demo_JumpToStart() {}
+void Demo_SwitchPlayer(int, int) {}
+void Demo_StartClipRecord() {}
+void Demo_PreviewClip() {}
+void Demo_DeleteClip() {}
+void Demo_SaveAndUploadClip(int) {}
+void Demo_SaveSegment(bool) {}
+void Demo_MoveSegment(int, int) {}
+void Demo_DeleteSegment(int) {}
+void Demo_PreviewSegment(int) {}
+void Demo_MergeSegments() {}
+void Demo_SwitchTransition(int, int) {}
+void Demo_TakeScreenshot(int) {}
+void Demo_SaveScreenshotCommand(bool, int) {}
+void Demo_CaptureSegmentThumbnail() {}
+void Demo_RegenerateHighlightReel(bool) {}
+void Demo_RebuildHighlightReelTimeline() {}
+void Demo_SwitchControls(int) {}
+void Demo_AddDollyCamMarker() {}
+void Demo_RemoveDollyCamMarker(int) {}
+void Demo_SelectDollyCamMarker(int, int) {}
+void Demo_StartRepositioningDollyCamMarker(int) {}
+void Demo_SetDollyCamMarkerSpeed(int) {}
+
+bool Demo_IsTheaterLobby()
+{
+    return false;
+}

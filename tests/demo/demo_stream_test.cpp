@@ -1,0 +1,217 @@
+// The upload ring of a recording without the file system: blocks go in whole or not at all,
+// the writer wraps at 524288, a low ring stops the recording once, silence is filled with zero
+// words on the test clock, and the throttle never divides by a rate below one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_stream.h"
+#include "live/live_comerror.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar_table.h"
+#include "support/demo_content_server.h"
+#include "support/demo_test_env.h"
+#include "support/engine_test_env.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+std::atomic<int> s_now{100000};
+std::atomic<int> s_step{0};
+
+int TestClock()
+{
+    return s_now.fetch_add(s_step.load()) + s_step.load();
+}
+
+std::vector<uint8_t> Pattern(int size, int seed)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + seed) & 0xff);
+    return bytes;
+}
+
+class DemoStreamTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DemoTestEnv_Reset();
+        s_now = 100000;
+        s_step = 0;
+        Sys_SetTestClock(TestClock);
+        m_server.SetPullUploads(false);
+        Demo_SetState(DEMO_STATE_RECORDING);
+        Demo_StartUploadStream(0, "film");
+        ASSERT_TRUE(Demo_IsStreamActive());
+    }
+    void TearDown() override
+    {
+        Demo_SetState(DEMO_STATE_IDLE);
+        {
+            // A low ring queued "demo_stop"; nothing of it may reach the next test.
+            EnginePrintCapture quiet;
+            Cbuf_Execute(0, 0);
+        }
+        Sys_SetTestClock(nullptr);
+        DemoTestEnv_Reset();
+    }
+
+    static void Save(const std::vector<uint8_t> &bytes)
+    {
+        Demo_SaveToStreamBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    // Everything the ring holds, as the upload task reads it.
+    static std::vector<uint8_t> Drain()
+    {
+        std::vector<uint8_t> out;
+        std::vector<uint8_t> chunk(65536);
+        while (Demo_GetStreamUsedBytes() > 0) {
+            const int got = Demo_WriteToStream(chunk.data(), static_cast<int>(chunk.size()));
+            if (got <= 0)
+                break;
+            out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+        }
+        return out;
+    }
+
+    DemoContentServer m_server;
+};
+
+TEST_F(DemoStreamTest, AWriteEndingAtTheRingsEndLeavesTheWriterAtZeroAndReadsBackInOrder)
+{
+    const std::vector<uint8_t> first = Pattern(300000, 1);
+    Save(first);
+    EXPECT_EQ(first, Drain());
+    const std::vector<uint8_t> second = Pattern(DEMO_STREAM_BUFFER_SIZE - 300000, 2);
+    Save(second);
+    EXPECT_EQ(0, Demo_GetStreamWriteIndex());
+    EXPECT_EQ(static_cast<int>(second.size()), Demo_GetStreamUsedBytes());
+    const std::vector<uint8_t> wrapped = Pattern(70000, 3);
+    Save(wrapped);
+    std::vector<uint8_t> expected = second;
+    expected.insert(expected.end(), wrapped.begin(), wrapped.end());
+    EXPECT_EQ(expected, Drain());
+    EXPECT_EQ(0, m_server.Cancels());
+}
+
+// A block that does not fit leaves the unread bytes as they are, cancels the upload and queues
+// the error for the main thread once; a ring of 524287 used bytes takes no further byte.
+TEST_F(DemoStreamTest, ABlockThatDoesNotFitIsRefusedWholeWithOneReport)
+{
+    EnginePrintCapture quiet;
+    const std::vector<uint8_t> full = Pattern(DEMO_STREAM_BUFFER_SIZE - 1, 4);
+    Save(full);
+    EXPECT_EQ(DEMO_STREAM_BUFFER_SIZE - 1, Demo_GetStreamUsedBytes());
+    EXPECT_EQ(0, m_server.Cancels());
+    Save(Pattern(1, 5));
+    Save(Pattern(1000, 6));
+    EXPECT_EQ(DEMO_STREAM_BUFFER_SIZE - 1, Demo_GetStreamUsedBytes());
+    EXPECT_EQ(1, m_server.Cancels());
+    EXPECT_TRUE(EngineEnv_Raises([] { Live_RaiseQueuedComError(); }));
+    EXPECT_STREQ("Demo streaming buffer overflow.", com_errorMessage);
+    EXPECT_FALSE(EngineEnv_Raises([] { Live_RaiseQueuedComError(); })) << "reported once";
+    std::vector<uint8_t> out(16);
+    EXPECT_EQ(0, Demo_WriteToStream(out.data(), 16)) << "a cancelled upload reads nothing more";
+}
+
+TEST_F(DemoStreamTest, OverrunsAreTypedByWhereTheBlockWouldEnd)
+{
+    EnginePrintCapture quiet;
+    const struct {
+        int fill, drain, wrap, block;
+        const char *message;
+    } cases[] = {
+        {400000, 0, 0, 200000, "Demo streaming buffer overflow (Err 3)."},
+        {400000, 300000, 0, 500000, "Demo streaming buffer overflow (Err 3)."},
+        {500000, 400000, 100000, 450000, "Demo streaming buffer overflow (Err 2)."},
+        {500000, 400000, 100000, 330000, "Demo streaming buffer overflow."},
+        {200000, 0, 0, 324288, "Demo streaming buffer overflow."},
+    };
+    for (const auto &c : cases) {
+        // The drop error of the case before stopped the recording.
+        Demo_SetState(DEMO_STATE_RECORDING);
+        Demo_StartUploadStream(0, "film");
+        Save(Pattern(c.fill, 0));
+        std::vector<uint8_t> chunk(65536);
+        for (int drained = 0, got = 1; drained < c.drain && got > 0; drained += got)
+            got = Demo_WriteToStream(chunk.data(), std::min(65536, c.drain - drained));
+        // The writer wraps below the reader first.
+        if (c.wrap)
+            Save(Pattern(c.wrap, 0));
+        const int used = Demo_GetStreamUsedBytes();
+        Save(Pattern(c.block, 1));
+        EXPECT_EQ(used, Demo_GetStreamUsedBytes()) << c.fill << " " << c.block;
+        EXPECT_TRUE(EngineEnv_Raises([] { Live_RaiseQueuedComError(); })) << c.fill << " " << c.block;
+        EXPECT_STREQ(c.message, com_errorMessage) << c.fill << " " << c.block;
+    }
+}
+
+TEST_F(DemoStreamTest, BelowSixtyFourKilobytesFreeTheRecordingIsStoppedOnce)
+{
+    StdoutCapture prints;
+    Save(Pattern(DEMO_STREAM_BUFFER_SIZE - DEMO_STREAM_LOW_SPACE, 7));
+    EXPECT_FALSE(Demo_IsStreamLowSpace());
+    Save(Pattern(1, 8));
+    Save(Pattern(1, 9));
+    EXPECT_TRUE(Demo_IsStreamLowSpace());
+    const std::string text = prints.Text();
+    const std::string line = "Stopping demo recording due to dangerously low buffer space";
+    const size_t first = text.find(line);
+    ASSERT_NE(std::string::npos, first) << text;
+    EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << text;
+    // The queued "demo_stop" ends the recording the normal way.
+    Cbuf_Execute(0, 0);
+    EXPECT_TRUE(Demo_IsIdle());
+    EXPECT_FALSE(Demo_IsStreamActive());
+}
+
+TEST_F(DemoStreamTest, SilenceOfTheKeepAliveFrequencySendsFourZeroBytes)
+{
+    DemoTestEnv_SetInt(demo_streamUploadKeepAliveFrequency, 60000);
+    Demo_SetFileSize(1000);
+    s_step = 5000;
+    const int before = Sys_Milliseconds();
+    uint8_t out[16];
+    std::memset(out, 0xee, sizeof(out));
+    EXPECT_EQ(DEMO_KEEP_ALIVE_SIZE, Demo_WriteToStream(out, static_cast<int>(sizeof(out))));
+    EXPECT_GE(Sys_Milliseconds() - before, 60000);
+    EXPECT_EQ(0u, out[0] | out[1] | out[2] | out[3]);
+    EXPECT_EQ(0xee, out[4]);
+    EXPECT_EQ(1004, Demo_GetFileSize());
+    // A stopped stream ends the upload.
+    Demo_StopStream();
+    EXPECT_EQ(0, Demo_WriteToStream(out, static_cast<int>(sizeof(out))));
+}
+
+TEST_F(DemoStreamTest, ThrottleRatesBelowOnePacketASecondCountAsOne)
+{
+    const struct {
+        int packetsMin, packetsMax;
+    } cases[] = {{0, 0}, {0, 1}, {2, 20}};
+    for (const auto &c : cases) {
+        DemoTestEnv_SetInt(demo_packetsPerSecondMin, c.packetsMin);
+        DemoTestEnv_SetInt(demo_packetsPerSecondMax, c.packetsMax);
+        Save(Pattern(1000, 1));
+        EXPECT_EQ(1000, Demo_ThrottleUpload(1000)) << c.packetsMin << " " << c.packetsMax;
+        Drain();
+    }
+}
+
+// Near the server's own frame limit the upload gives way and sends no more than the room left.
+TEST_F(DemoStreamTest, TheServersFrameLimitClosesTheThrottleAndBoundsTheBytes)
+{
+    Demo_SetServerFrameBandwidth(500, 1000);
+    EXPECT_EQ(200, Demo_ThrottleUpload(65536));
+    Demo_SetServerFrameBandwidth(0, 0);
+    EXPECT_EQ(65536, Demo_ThrottleUpload(65536));
+}
+
+} // namespace
