@@ -1,5 +1,5 @@
 // End to end: the server started as the run command starts it (the sample fast files beside it,
-// the sample game type's scripts, four bots) on ports of its own, with a score limit of 3, plays
+// the sample game type's scripts, four bots) on ports of its own, with a score limit of 2, plays
 // a match: the bots kill each other into the game log, the status lists them with their scores,
 // a round ends at the limit and the map restarts, the query script's reply names the map and
 // the four clients, and "quit" ends the process with status 0 and no leak report.
@@ -90,7 +90,7 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     const int queryPort = FreeLoopbackUdpPort();
     std::vector<std::string> args = RunScriptArguments();
     for (const std::string &set : {"net_port " + std::to_string(FreeLoopbackUdpPort()),
-                                   "query_port " + std::to_string(queryPort), std::string("scr_dm_scorelimit 3"),
+                                   "query_port " + std::to_string(queryPort), std::string("scr_dm_scorelimit 2"),
                                    "scr_bots " + std::to_string(kBots)})
         args.push_back("+set " + set);
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
