@@ -11,7 +11,7 @@
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_sessionmode.h"
 #include "clientscript/scr_animtree.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"

@@ -12,7 +12,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

@@ -11,7 +11,7 @@
 #include "bgame/bg_random.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
@@ -550,7 +550,7 @@ void BG_AnimStateDef_PlayAnim(const entity_state_t *es, int localClient, AnimSta
     const int anim = BG_AnimStateDef_GetAnimIndex(es);
     bool restart = BG_AnimStateDef_HasFlag(es, ANIMSTATE_FLAG_RESTART);
     float blend = STATE_BLEND_SECONDS;
-    float start = Demo_TakeRecordedAnimStart(es->number);
+    float start = Demo_TakeAnimTime(es->number);
     float rate = 1.0f;
     if (Com_SessionMode_IsZombiesGame() && es->number >= 0 && es->number < ANIM_SPEED_STORAGE_COUNT)
         rate = BG_GetClientAnimRate(es->number);

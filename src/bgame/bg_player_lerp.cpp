@@ -7,7 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_player_angles.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

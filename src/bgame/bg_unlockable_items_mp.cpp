@@ -15,7 +15,7 @@
 #include "bgame/bg_weapons.h"
 #include "client/cl_challenges.h"
 #include "database/db_registry.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

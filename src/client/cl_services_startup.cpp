@@ -1,6 +1,8 @@
 #include "client/cl_services_startup.h"
 
 #include "DynEntity/dynent_dvars.h"
+#include "demo/demo_commands.h"
+#include "demo/demo_dvars.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
@@ -20,10 +22,13 @@ void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
     // never does; its start-up sets the physics world and the ragdolls up (the ragdoll start-up
-    // runs once a process).
+    // runs once a process) and registers the demo dvars and commands, which the server's
+    // recording uses.
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
+    Demo_RegisterDvars();
+    Demo_RegisterCommands();
 }
 
 void CL_InitRenderer()

@@ -11,8 +11,7 @@
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
-#include "demo/demo_services_netfields.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -177,9 +176,9 @@ unsigned int Scr_FindAnimTreeFile(int user, scriptInstance_t inst, const char *n
     scrAnimPub_t &pub = gScrAnimPub[inst];
     scrAnimGlob_t &glob = gScrAnimGlob[inst];
     if (Com_SessionMode_IsZombiesGame() && Demo_IsPlaying() && !I_stricmp(name, "zombie_player")) {
-        if (!Demo_VersionAtLeast(4))
+        if (!Demo_IsVersionAtLeast(4))
             name = "zombie_player_v1";
-        else if (!Demo_VersionAtLeast(5))
+        else if (!Demo_IsVersionAtLeast(5))
             name = "zombie_player_v2";
     }
     ASSERT(pub.animtrees);

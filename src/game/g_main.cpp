@@ -38,7 +38,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
 #include "game/g_bot.h"
@@ -124,7 +124,6 @@ enum : int {
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
-    GAME_MODE_PRIVATE_MATCH = 1,
     MIN_CLIENT_RANK = 1,
     MAX_CLIENT_RANK = 256,
     MAX_ACTOR_CORPSES = 8,
@@ -253,15 +252,6 @@ static void G_ResetDvarsForGame(int restart, int registerDvars)
         Dvar_ResetDvarsWithFlags(DVAR_GAME_INIT_RESET, DVAR_SOURCE_INTERNAL);
     if (!(sv_cheats && Dvar_GetBool(sv_cheats)) && !restart)
         Dvar_ResetCheatDvars();
-}
-
-static bool G_IsDemoRecordingAllowed()
-{
-    if (G_IsConnectingPaths() || !DvarBoolOr("demo_enabled", false))
-        return false;
-    if (!Com_SessionMode_IsOnlineGame() && !DvarBoolOr("demo_usefilesystem", false))
-        return false;
-    return !Com_GameMode_IsMode(GAME_MODE_PRIVATE_MATCH) || DvarBoolOr("demo_recordPrivateMatch", false);
 }
 
 static void G_LoadGameScripts(int restart, int savegame)
@@ -402,7 +392,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     CM_LinkWorld();
     level.startTime = levelTime;
     G_ResetEntityAnimRates();
-    if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
+    if (Demo_ShouldRecord() && Demo_IsIdle())
         Demo_StartRecording();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     G_OpenGameLog();

@@ -389,8 +389,8 @@ void GScr_SetDemoIntermissionPoint()
     vec3_t angles;
     Scr_GetVector(INST, 0, origin);
     Scr_GetVector(INST, 1, angles);
-    if (Demo_IsRecording())
-        Demo_SetIntermissionView(origin, angles);
+    if (Demo_ShouldRecord() && Demo_IsRecording())
+        Demo_SetIntermissionPoint(origin, angles);
 }
 
 void GScr_GetAssignedTeam()

@@ -245,14 +245,14 @@ void GScr_GetDemoFileId()
 
 void GScr_AddDemoBookmark()
 {
-    if (!Demo_IsRecording())
+    if (!Demo_ShouldRecord() || !Demo_IsRecording())
         return;
     int v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = Scr_GetInt(kInst, i);
     const bool tenth = Scr_GetNumParam(kInst) > 9 && Scr_GetType(kInst, 9) != VAR_UNDEFINED;
     const int last = tenth ? static_cast<int8_t>(Scr_GetInt(kInst, 9) - 22) : 0;
-    Demo_AddDefaultBookmark(v[0], v[1], v[2], v[3], v[6], v[4], last);
+    Demo_AddDefaultBookmark(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], last);
 }
 
 void GScr_RecordUsedSpawnPoint()

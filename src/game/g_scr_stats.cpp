@@ -46,8 +46,6 @@ enum : int {
     MAX_STAT_PATH = 8,
     GAME_MODE_LOCAL = 2,
     GAME_MODE_NO_CHALLENGES = 6,
-    DEMO_BOOKMARK_SCORE = 7,
-    DEMO_BOOKMARK_MEDAL = 8,
 };
 
 bool DvarOn(const char *name, bool fallback = false)
@@ -223,9 +221,9 @@ void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bo
         GScr_Medal(ent, static_cast<int>((flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
         if (Com_SessionMode_IsOnlineGame() && Com_IsServerRunning() && !Com_SessionMode_IsZombiesGame())
             MatchRecord_RecordMedal(clientNum, type);
-        Demo_AddDefaultBookmark(DEMO_BOOKMARK_MEDAL, level.time, clientNum, -1, 0, category, 0);
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_MEDAL, level.time, clientNum, -1, category, 0, 0, 0, 0, 0);
     } else if (bookmark) {
-        Demo_AddDefaultBookmark(DEMO_BOOKMARK_SCORE, level.time, clientNum, -1, 0, category, 0);
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_SCORE_EVENT, level.time, clientNum, -1, category, 0, 0, 0, 0, 0);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_enthandle.h"

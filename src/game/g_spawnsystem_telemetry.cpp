@@ -18,7 +18,6 @@ namespace {
 enum : int {
     SPAWN_ENT_NONE = 1023,
     SPAWN_SUPPRESS_MS = 5000,
-    SPAWN_BOOKMARK_BAD_SPAWN = 25,
     SPAWN_NOTIFY_WINDOW_MS = 1000,
     SPAWN_DEMO_PRESET_PAYLOAD = 52,
     SPAWN_DEMO_PRESET_DESCRIPTION = 32,
@@ -164,7 +163,7 @@ void ReportBadSpawn(const game_entity_t *reported, const game_entity_t *other, c
                                  reported->client->sess.cs.name, elapsed, instance.spawnTime, weapon),
                               false);
     WriteInstanceClients(clientNum, instance);
-    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSPAWN, instance.spawnTime, clientNum, 255, 0, 0, 0, 0, 0, 0);
     WriteBadSpawnDemoRecord(clientNum, otherIsClient ? other->s.number : SPAWN_ENT_NONE, other ? TeamOf(reported) : 0,
                             instance);
 }
@@ -263,7 +262,7 @@ void FileBadSpawn(const game_entity_t *player, spawn_instance_t &instance)
 {
     const int clientNum = ClientNum(player);
     WriteInstanceClients(clientNum, instance);
-    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSPAWN, instance.spawnTime, clientNum, 255, 0, 0, 0, 0, 0, 0);
     WriteBadSpawnDemoRecord(clientNum, SPAWN_ENT_NONE, TeamOf(player), instance);
 }
 

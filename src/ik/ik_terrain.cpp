@@ -2,7 +2,7 @@
 // or raised so that both can reach it, and the feet turn to the ground's slope.
 #include <cmath>
 
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "ik/ik_import.h"
 #include "ik/ik_layers.h"
 #include "ik/ik_math.h"

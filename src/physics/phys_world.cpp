@@ -11,7 +11,7 @@
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "client/cl_services_sockets.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_hull.h"
@@ -388,7 +388,7 @@ static void Phys_FrameAdvance(float seconds)
 // A paused demo, or one waiting for its snapshots to reset, keeps the world still.
 static bool Phys_DemoHoldsWorld()
 {
-    return Demo_IsPlaying() && (Demo_IsPaused() || Demo_IsWaitingForSnapshotReset());
+    return Demo_IsPlaying() && (Demo_IsPaused() || Demo_IsWorldReset());
 }
 
 static int Phys_ClampFrameMsec(int msec)

@@ -11,7 +11,7 @@
 #include "EffectsCore/fx_services_core.h"
 #include "client/cl_services_core.h"
 #include "clientscript/scr_services_core.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/g_dvars.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_core.h"
@@ -181,7 +181,7 @@ void Com_Error(errorCode_t code, const char *format, ...)
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     Assert_ClearStack();
     if (!Demo_IsIdle() && code != ERR_SCRIPT)
-        Demo_Stop(false);
+        Demo_Stop(0);
     if (TaskManager2_IsInCallback()) {
         Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
         Sys_Error("Com_Error called within a task success/failure callback");

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "client/con_channels.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"

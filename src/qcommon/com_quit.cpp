@@ -17,7 +17,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_config.h"
+#include "demo/demo.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
 #include "gfx_d3d/r_services_core.h"
@@ -192,7 +192,7 @@ void Com_ShutdownServerAndGame(const char *reason)
 void Com_ResetClientSideSystems()
 {
     CL_FlushGumps();
-    Demo_FreePlaybackBuffers();
+    Demo_FreePlaybackMemory();
     GlassCl_Shutdown();
     R_Ui3dShutdown();
     R_ShutdownExtraCam();

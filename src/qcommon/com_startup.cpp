@@ -16,7 +16,8 @@
 #include "database/db_zones.h"
 #include "ddl/ddl_services_startup.h"
 #include "ddl/livestats_storage.h"
-#include "demo/demo_services_startup.h"
+#include "demo/demo.h"
+#include "demo/demo_file.h"
 #include "game/g_services_sockets.h"
 #include "game/g_gamerprofile.h"
 #include "game/g_services_startup.h"
@@ -529,8 +530,8 @@ void Com_Init(char *commandLine)
     Playlist_Init();
     R_BeginRemoteScreenUpdate();
     SV_StartServerThread();
-    Demo_ResetRecorder();
-    Demo_ResetState();
+    Demo_InitFileHandler();
+    Demo_Reset();
     Com_Pump();
 
     if (useFastFile) {

@@ -5,7 +5,7 @@
 
 #include "clientscript/scr_services_core.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "live/live_base.h"
 #include "live/live_services_core.h"
 #include "physics/phys_world.h"

@@ -7,7 +7,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_services_netfields.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"

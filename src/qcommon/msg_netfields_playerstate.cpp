@@ -7,8 +7,7 @@
 
 #include "bgame/bg_player_state.h"
 #include "client/cl_services_netproto.h"
-#include "demo/demo_services_core.h"
-#include "demo/demo_services_netfields.h"
+#include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -370,31 +369,12 @@ void EndWriteSection(const SnapshotWriteInfo *info, const msg_t *msg, PlayerStat
 
 // ---- reading ----
 
-bool IsFloatKind(int bits)
-{
-    switch (bits) {
-    case MSG_FIELD_FLOAT:
-    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
-    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
-    case MSG_FIELD_VIEWANGLES:
-    case MSG_FIELD_ANGLE2SHORT:
-    case MSG_FIELD_0TO1_P3:
-    case MSG_FIELD_0TO1_P2:
-    case MSG_FIELD_NEG1TO1_P2:
-    case MSG_FIELD_AIM_SPREAD_SCALE:
-    case MSG_FIELD_VIEW_HEIGHT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void DemoPrintField(const NetField *field, const player_state_t *from, const player_state_t *to, int bitsUsed)
 {
     if (!Demo_IsPlaying())
         return;
     const int size = field->size <= 4 ? field->size : 4;
-    if (IsFloatKind(field->bits)) {
+    if (!Demo_IsIntegerField(field->bits)) {
         float a;
         float b;
         memcpy(&a, FieldPtr(from, field), 4);
@@ -533,7 +513,7 @@ void ReadHeldWeapon(msg_t *msg, PlayerHeldWeapon *to)
 {
     if (MSG_ReadBit(msg) != 1)
         return;
-    const int optionsBits = Demo_VersionAtLeast(2) ? kWeaponOptionsBits : kWeaponOptionsBitsBeforeDemoVersion2;
+    const int optionsBits = Demo_IsVersionAtLeast(2) ? kWeaponOptionsBits : kWeaponOptionsBitsBeforeDemoVersion2;
     to->weapon.weaponData = ReadChangedBits(msg, to->weapon.weaponData, kWeaponBits);
     to->modelVariant = static_cast<uint8_t>(ReadChangedBits(msg, to->modelVariant, kModelVariantBits));
     to->options = ReadChangedBits(msg, to->options, optionsBits);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_netfields.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/actor_state.h"
 #include "game/g_client_state.h"
 #include "game/g_hudelem.h"

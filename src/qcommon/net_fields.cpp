@@ -7,8 +7,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "client_mp/party_services_netfields.h"
-#include "demo/demo_services_core.h"
-#include "demo/demo_services_netfields.h"
+#include "demo/demo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
@@ -35,7 +34,7 @@ static uint32_t s_netFieldChecksum;
 const NetFieldDescriptor *MSG_GetStateFieldList(int entityType, bool useDemoTables)
 {
     if (useDemoTables)
-        return Demo_GetStateFieldList(entityType);
+        return Demo_GetEntityTypeTable(entityType);
     // Types above 21, and anything that is not a type, are temporary entities.
     const unsigned slot = static_cast<unsigned>(entityType);
     return &g_entityStateFieldDescriptors[slot < NET_ENTITY_TYPE_SLOTS ? slot : NET_ENTITY_TYPE_SLOTS - 1];
@@ -47,7 +46,7 @@ const NetFieldDescriptor *MSG_GetFieldList(int fieldType, bool useDemoTables)
     if (fieldType < 0 || fieldType >= NET_FIELD_TYPE_COUNT)
         return nullptr;
     if (useDemoTables)
-        return Demo_GetFieldList(fieldType);
+        return Demo_GetNetFieldTypeTable(fieldType);
     return &g_netFieldDescriptors[fieldType];
 }
 

@@ -5,7 +5,7 @@
 
 #include "database/db_registry.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/actor_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -60,7 +60,7 @@ void SV_MapCommand()
         return;
     }
     if (!Demo_IsIdle())
-        Demo_Stop(false);
+        Demo_Stop(0);
     for (char *c = mapName; *c; ++c) {
         if (*c == '\\' || *c == ':')
             *c = '/';

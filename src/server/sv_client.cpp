@@ -456,7 +456,7 @@ static server_client_t *SV_ChooseFreeSlot(const ConnectRequest &request)
         ASSERT_MSG(!svs.sessionXuids[i], "XUID %" PRIx64 " is registered for CS_FREE client %i", svs.sessionXuids[i],
                    i);
         cl->reservedSlot = static_cast<int8_t>(SV_ClaimReservedSlot(Info_ValueForKey(request.userinfo, "password")));
-        Demo_ResetClient(i);
+        Demo_ResetClientCommandSequence(i);
         return cl;
     }
     SV_Reply(request.from, "error\nEXE_SERVERISFULL");

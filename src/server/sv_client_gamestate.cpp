@@ -340,8 +340,8 @@ void SV_SendClientGameState(server_client_t *cl)
     msg_t msg;
     MSG_Init(&msg, buffer, MAX_MSGLEN);
     SV_WriteGameState(cl, &msg);
-    if (Demo_IsRecording())
-        Demo_RecordGameState(&msg, cl->netchan.outgoingSequence);
+    if (Demo_IsRecording() && !Demo_IsGamestateRecorded())
+        Demo_WriteGamestate(SV_ClientNum(cl), &msg, cl->netchan.outgoingSequence);
     SV_TransmitClientMessage(&msg, cl, true);
     SV_ReleaseSvsHeader();
 }

@@ -2,7 +2,7 @@
 #include "server/sv_hostquit.h"
 
 #include "client_mp/party_services_server.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "demo/demo_services_server.h"
 #include "game/g_main.h"
 #include "qcommon/com_dvars.h"
@@ -28,7 +28,7 @@ static void SV_SetLastRoundResults(int clientNum)
 void SV_HostQuitMatch()
 {
     if (Demo_IsRecording())
-        Demo_Stop(false);
+        Demo_Stop(0);
     const bool online = Com_SessionMode_IsOnlineGame();
     if (online) {
         const int maxClients = SV_MaxClients();

@@ -18,7 +18,7 @@
 #include "client_mp/party_services_server.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_csindex.h"
@@ -987,7 +987,7 @@ void SV_Shutdown(const char *reason)
     if (!Com_IsServerRunning())
         return;
     Com_SyncThreads();
-    Demo_Stop(false);
+    Demo_Stop(0);
     SV_ConnectionLogFlush();
     QuickPrint_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "----- Server Shutdown -----\n");

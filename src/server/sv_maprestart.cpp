@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "game/g_client.h"
 #include "game/g_misc.h"
 #include "qcommon/cmd.h"
@@ -110,7 +110,7 @@ void SV_MapRestart(bool fast)
         return;
     }
     if (!fast && !Demo_IsIdle())
-        Demo_Stop(false);
+        Demo_Stop(0);
     SV_ValidateGameType();
     SV_RecordRestartGametype();
     const int keep = G_GetSavePersist();

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "demo/demo_services_server.h"
+#include "demo/demo_snapshot.h"
 #include "live/live_bandwidth.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_sessionmode.h"
@@ -33,7 +34,6 @@ enum : int {
     MESSAGE_HEADER_BYTES = 4,
     MESSAGE_SIZE_PERIOD_MESSAGES = 1000,
     BANDWIDTH_BOOKMARK_MSEC = 2000,
-    DEMO_BOOKMARK_BANDWIDTH = 27,
     RATE_BOOST_FORCED_PERIOD_MSEC = 10000,
     RATE_BOOST_FORCED_SUSPENSION_MSEC = 5000,
 };
@@ -363,7 +363,7 @@ static void SV_AddBandwidthBookmark()
     if (!Com_SessionMode_IsOnlineGame() || s_traffic.bytesLastSecond < Com_GetDedicatedBandwidth() / 8)
         return;
     s_traffic.lastBookmarkTime = svs.time;
-    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BANDWIDTH, svs.time, -1, -1, 0, 0, 0);
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BADSERVERBANDWIDTH, svs.time, -1, -1, 0, 0, 0, 0, 0, 0);
 }
 
 static void SV_UpdateTrafficWindow()
@@ -414,7 +414,7 @@ void SV_SendClientMessages()
     withinBudget = SV_SendDueSnapshots(start, maxclients, budget, due) && withinBudget;
     if (withinBudget)
         s_traffic.lastClientServed = -1;
-    if (Demo_IsRecording() && Demo_IsSnapshotDue())
+    if (Demo_IsRecording() && Demo_ShouldWriteSnapshot())
         Demo_WriteSnapshot();
     SV_ArchiveClientPositions();
     Demo_SetServerUpload(sv.bytesSentThisFrame, budget);

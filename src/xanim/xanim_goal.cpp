@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "demo/demo_services_core.h"
+#include "demo/demo.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_local.h"

@@ -36,6 +36,8 @@ protected:
     void SetUp() override
     {
         ServerClientTest::SetUp();
+        EngineEnv_SetDvar(sv_cheats, 1);
+        EngineEnv_SetDvar(g_allowVote, 1);
         m_first = ActivateClient(NewClient(), "first");
         m_second = ActivateClient(NewClient(), "second");
         ASSERT_TRUE(m_first && m_second);
@@ -124,7 +126,7 @@ TEST_F(ClientCommandTest, AGivenWeaponIsPickedUpFromTheFeetWithAFullClip)
     const int before = level.num_entities;
     Command(m_first, "give smg_mp");
     player_state_t *ps = &Client(0)->ps;
-    ASSERT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(index)));
+    ASSERT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(index))) << Last(m_first);
     EXPECT_EQ(BG_GetAmmoInClip(ps, BG_MakeWeapon(index)), 30);
     for (int n = MAX_CLIENTS; n < level.num_entities; ++n)
         EXPECT_FALSE(g_entities[n].r.inuse && g_entities[n].s.eType == ET_ITEM) << "item " << n << " left";

@@ -10,6 +10,7 @@
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
+#include "demo/demo.h"
 #include "game/g_bot_test_support.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_dvars.h"
@@ -18,12 +19,21 @@
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/demo_test_env.h"
 #include "xanim/xanim.h"
 
 namespace {
 
 class ScrQueriesTest : public BuiltinCalls<BotGameTest> {
 protected:
+    // The demo's string dvars keep their texts in the script strings: registered before the
+    // tests' fresh pool.
+    static void SetUpTestSuite()
+    {
+        BuiltinCalls<BotGameTest>::SetUpTestSuite();
+        DemoTestEnv_Init();
+    }
     static Arg Anim(unsigned int value)
     {
         return [value] { Scr_AddAnim(kInst, value); };
@@ -117,6 +127,26 @@ TEST_F(ScrQueriesTest, DemoAndGravityBuiltinsOutsideTheirModes)
     const float gravity = Dvar_GetFloat(bg_gravity);
     EXPECT_EQ("", Error("setgravity", {F(100)}));
     EXPECT_EQ(gravity, Dvar_GetFloat(bg_gravity)) << "only in a zombies session";
+}
+
+// While a demo records, the ten arguments go to the footer's bookmark in their order; the tenth
+// counts from 22.
+TEST_F(ScrQueriesTest, ADemoBookmarkTakesItsTenArgumentsInOrder)
+{
+    const bool useFileSystem = Dvar_GetBool(demo_usefilesystem);
+    Dvar_SetBool(demo_usefilesystem, true);
+    Demo_SetState(DEMO_STATE_RECORDING);
+    EXPECT_EQ("", Error("adddemobookmark", {I(1), I(5000), I(4), I(11), I(3), I(77), I(2), I(4000), I(1), I(27)}));
+    Demo_SetState(DEMO_STATE_IDLE);
+    const DemoBookmarkFields f = Demo_UnpackBookmark(demo.footer.defaultBookmarks[0]);
+    const int bookmarks = demo.footer.bookmarkCount;
+    Dvar_SetBool(demo_usefilesystem, useFileSystem);
+    Demo_Reset();
+    ASSERT_EQ(1, bookmarks);
+    const int expected[] = {1, 5000, 4, 11, 3, 77, 2, 4000, 1, 5};
+    const int got[] = {f.type, f.time, f.clientNum1, f.clientNum2, f.value, f.entityNum, f.entityType, f.birthTime, f.flag, f.extra};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(expected[i], got[i]) << "argument " << i;
 }
 
 // A registered tree 1: its root (entry 0) blends entry 1, a leaf with the notetracks "hit" at

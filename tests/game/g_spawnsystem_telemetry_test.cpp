@@ -3,6 +3,7 @@
 // buffer's end.
 #include <gtest/gtest.h>
 
+#include "demo/demo.h"
 #include "game/g_combat.h"
 #include "game/g_local.h"
 #include "game/g_means_of_death.h"
@@ -117,10 +118,13 @@ TEST_F(SpawnTelemetryTest, DemoRecordsStopAtTheBufferEndAndWithoutABudget)
     EngineEnv_SetDvar(budget, saved);
 }
 
-// With no demo recorded, the first preset's record is refused and recording stops for the map.
+// With the demo's spawn-debug buffer full, the first preset's record is refused and recording
+// stops for the map.
 TEST_F(SpawnTelemetryTest, ANewPresetsRefusedRecordStopsDemoRecording)
 {
     ASSERT_TRUE(spawnSystem.demoRecordingEnabled);
+    static const uint8_t fill[DEMO_SPAWN_DEBUG_BUFFER_SIZE] = {};
+    ASSERT_TRUE(Demo_WriteToSpawnDebugBuffer(fill, sizeof(fill)));
     const vec3_t origin = {10.0f, 20.0f, 0.0f};
     SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 0xFF, ENTITY_NUM_NONE, 0, "telemetry test");
     EXPECT_FALSE(spawnSystem.demoRecordingEnabled);

@@ -7,6 +7,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
+#include "demo/demo.h"
 #include "game/g_combat.h"
 #include "game/g_main.h"
 #include "game/g_spawnvars.h"
@@ -105,6 +106,9 @@ void GameTest::TearDown()
 {
     ShutdownGame(1);
     SV_ClearServer();
+    // The game's spawn telemetry fills the demo's spawn-debug buffer, which only a recorded
+    // snapshot or a reset empties.
+    Demo_Reset();
     std::memset(&level, 0, sizeof(level));
     m_files.Stop();
     m_map.reset();

@@ -26,9 +26,11 @@ protected:
 
 inline void PhysTest_StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
 {
-    StartServerWithSampleMap(fs);
+    // The processors first: the map's load gives each job worker the collision stamps its
+    // traces need, as many as the processor count allows.
     Sys_SetTestLogicalCpuCount(8);
     Sys_InitProcessors();
+    StartServerWithSampleMap(fs);
     Sys_InitWorkerThreads();
     CL_Init();
     EngineEnv_SetInt("com_maxfps", 20);

@@ -214,6 +214,7 @@ TEST_F(DvarFixture, ProtectionFlags)
     const dvar_t *writeProtected = Dvar_RegisterInt("dvartest_wp", 1, 0, 10, DVAR_WRITE_PROTECTED, "test");
     const dvar_t *cheat = Dvar_RegisterInt("dvartest_cheat", 1, 0, 10, DVAR_CHEAT, "test");
     const dvar_t *cheats = Cheats();
+    const bool cheatsBefore = Dvar_GetBool(cheats);
     CmdPrintCapture prints;
 
     ConsoleSet(readOnly, "3");
@@ -247,6 +248,7 @@ TEST_F(DvarFixture, ProtectionFlags)
     // Registering again with cheats off forces the reset value.
     Dvar_RegisterInt("dvartest_cheat", 1, 0, 10, DVAR_CHEAT, "test");
     EXPECT_EQ(Dvar_GetInt(cheat), 1);
+    Dvar_SetBool(cheats, cheatsBefore);
 }
 
 TEST_F(DvarFixture, EnumFromText)

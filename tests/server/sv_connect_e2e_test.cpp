@@ -89,24 +89,15 @@ protected:
         MSG_InitNetFieldChecksum();
     }
 
-    // The loose road's command line with the console platform's identity words in place of its
-    // identity, on the test's ports.
+    // The shim server's command line with the query socket on the test's port.
     static std::vector<std::string> ServerArguments(int gamePort, int queryPort, int shimPort,
                                                     const std::vector<std::string> &extraSets = {})
     {
-        std::vector<std::string> args = LooseRoadArguments();
-        args.erase(args.begin());
-        args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
-        std::vector<std::string> sets = {"net_port " + std::to_string(gamePort),
-                                         "query_port " + std::to_string(queryPort),
+        std::vector<std::string> sets = {"query_port " + std::to_string(queryPort),
                                          std::string("query_address 127.0.0.1"),
-                                         std::string("query_challenge ") + QUERY_CHALLENGE,
-                                         std::string("shim_addr 127.0.0.1"),
-                                         "shim_port " + std::to_string(shimPort)};
+                                         std::string("query_challenge ") + QUERY_CHALLENGE};
         sets.insert(sets.end(), extraSets.begin(), extraSets.end());
-        for (const std::string &set : sets)
-            args.push_back("+set " + set);
-        return args;
+        return ShimServerArguments("e2econnect", gamePort, shimPort, sets);
     }
 
     TempFolder m_folder{"vrn_connect_e2e"};
@@ -200,13 +191,8 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     TestClient client(std::move(road));
-    const std::optional<int> challenge = client.GetChallenge(E2E_REPLY_TIMEOUT_MS);
-    ASSERT_TRUE(challenge) << server.Output();
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), E2E_REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(E2E_REPLY_TIMEOUT_MS)) << server.Output();
-    ASSERT_TRUE(client.SendMessage());
     testclient::GameState state;
-    ASSERT_TRUE(client.ReceiveGameState(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.JoinGame(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
 
     // What the server printed so far, read on a failure (waits only read up to their text).
     const auto serverOutput = [&server] {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -141,6 +142,14 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
     ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Status();
     EXPECT_EQ(std::string::npos, server.Output().find("leaked string")) << server.Output();
+    // The sample configuration keeps films on disk: the match (its fast restarts go on in one film).
+    int films = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        if (entry.path().extension() == ".demo" && entry.path().parent_path().filename() == "demos" &&
+            entry.file_size() > 0)
+            ++films;
+    }
+    EXPECT_GE(films, 1) << server.Output();
 }
 
 } // namespace

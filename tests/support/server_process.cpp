@@ -229,6 +229,20 @@ std::vector<std::string> LooseRoadArguments()
             "+map", kSampleMapName};
 }
 
+std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
+                                             const std::vector<std::string> &sets)
+{
+    std::vector<std::string> args = LooseRoadArguments();
+    args.erase(args.begin());
+    args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:" + serverId});
+    std::vector<std::string> all = {"net_port " + std::to_string(gamePort), std::string("shim_addr 127.0.0.1"),
+                                    "shim_port " + std::to_string(shimPort)};
+    all.insert(all.end(), sets.begin(), sets.end());
+    for (const std::string &set : all)
+        args.push_back("+set " + set);
+    return args;
+}
+
 std::string ReadWholeFile(const std::string &path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -72,6 +72,11 @@ std::vector<std::string> RunScriptArguments();
 // The loose-file road of tests and developers: the local identity, no fast files (the map's BSP
 // file of the game folder), no scripts, no query socket, and the sample map.
 std::vector<std::string> LooseRoadArguments();
+// The loose road's arguments for a server that serves console clients through a shim relay on
+// loopback: that platform's identity words (the server id given) in place of the loose
+// road's identity, the game port, the shim's port, then "+set" with each of sets ("name value").
+std::vector<std::string> ShimServerArguments(const std::string &serverId, int gamePort, int shimPort,
+                                             const std::vector<std::string> &sets = {});
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.

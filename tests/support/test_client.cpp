@@ -335,6 +335,13 @@ std::string TestClient::Connect(const std::string &userinfo, int timeoutMs)
     return "";
 }
 
+bool TestClient::JoinGame(GameState *state, int timeoutMs)
+{
+    const std::optional<int> challenge = GetChallenge(timeoutMs);
+    return challenge && Connect(ConnectUserinfo(*challenge), timeoutMs) == "connectResponse" &&
+           UploadStats(timeoutMs) && SendMessage() && ReceiveGameState(state, timeoutMs);
+}
+
 bool TestClient::UploadStats(int timeoutMs)
 {
     const Bytes compressed = CompressedZeroStats();

@@ -176,6 +176,9 @@ public:
     std::string Connect(const std::string &userinfo, int timeoutMs);
     // Sends a zero stats blob in its compressed chunks; true once "statresponse 0" came.
     bool UploadStats(int timeoutMs);
+    // The whole join: challenge, connect, the stats upload, the first message and the game state;
+    // false at the first step that failed.
+    bool JoinGame(GameState *state, int timeoutMs);
 
     // The sequenced channel.
     // One message: the server id byte, the acknowledgements, the reliable commands (each sent

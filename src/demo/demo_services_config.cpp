@@ -1,5 +1,0 @@
-#include "demo/demo_services_config.h"
-
-void Demo_FreePlaybackBuffers()
-{
-}

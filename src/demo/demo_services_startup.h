@@ -1,5 +1,0 @@
-#pragma once
-// What the start-up asks of the demo system.
-
-void Demo_ResetRecorder();
-void Demo_ResetState();
