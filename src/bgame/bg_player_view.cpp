@@ -411,6 +411,11 @@ void BG_ApplyStickToAngles(vec3_t inoutAngles, const user_cmd_t *cmd, int msec)
     inoutAngles[0] = std::clamp(AngleNormalize180(inoutAngles[0]), 1.0f, 87.0f);
 }
 
+void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles)
+{
+    BG_ApplyStickToAngles(angles, cmd, msec);
+}
+
 int BG_GetMaxSprintTime(const player_state_t *ps)
 {
     float time;

@@ -25,4 +25,6 @@ void BG_GetPlayerViewDirection(const player_state_t *ps, vec3_t forward, vec3_t 
 void BG_GetViewDirection(float pitch, float yaw, vec3_t forward, vec3_t right, vec3_t up);
 void BG_SetLinkedViewRoll(const vec3_t parentAngles, vec3_t inoutAngles);
 void BG_ApplyStickToAngles(vec3_t inoutAngles, const user_cmd_t *cmd, int msec);
+// A player-steered missile turns by the stick as a remote camera does.
+void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);
 int BG_GetMaxSprintTime(const player_state_t *ps);

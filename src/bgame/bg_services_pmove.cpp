@@ -14,7 +14,3 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
-
-void BG_SteerMissileAngles(const user_cmd_t *, int, vec3_t)
-{
-}

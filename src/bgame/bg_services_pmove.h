@@ -33,5 +33,3 @@ struct gjk_collision_client_t {
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
 struct dvar_t;
-// Turns a steered missile's angles by the command over msec: the angles stay as they are.
-void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);

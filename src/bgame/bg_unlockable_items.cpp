@@ -767,9 +767,18 @@ bool BG_UnlockablesClearItemPurchased(int controller, int item)
     return BG_UnlockablesSetItemPurchased(item, controller, false);
 }
 
+// A dual-wield item has no price of its own (its cost is -1, which reads as bought): whether it is
+// bought is its base's dual-wield purchase.
+static bool AlreadyPurchased(int controller, int item)
+{
+    if (BG_UnlockablesItemIsDualWield(item))
+        return BG_UnlockablesIsItemDualWieldPurchased(controller, BG_UnlockablesGetItemDualWieldBaseIndex(item));
+    return BG_UnlockablesIsItemPurchased(controller, item);
+}
+
 bool BG_UnlockablesPurchaseItem(int controller, int item, int price)
 {
-    if (BG_UnlockablesIsItemPurchased(controller, item)) {
+    if (AlreadyPurchased(controller, item)) {
         Com_PrintError(CON_CHANNEL_SERVER, "Item %s is already purchased.\n", BG_UnlockablesGetItemName(item));
         return false;
     }

@@ -18,6 +18,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_player_view.h"
 #include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_think_noise.h"
@@ -589,7 +590,9 @@ static void G_SteerClientMissile(game_entity_t *ent, const user_cmd_t *cmd, int 
     const int missileNum = ent->client->ps.viewlocked_entNum;
     ASSERT(missileNum >= 0 && missileNum < ENTITY_NUM_WORLD);
     game_entity_t *missile = &g_entities[missileNum];
-    BG_SteerMissileAngles(cmd, msec, missile->r.currentAngles);
+    // The controlled flight heads along the angle trajectory's base, so the turn goes there.
+    BG_SteerMissileAngles(cmd, msec, missile->s.lerp.apos.trBase);
+    Vec3Copy(missile->s.lerp.apos.trBase, missile->r.currentAngles);
 }
 
 // What the command does after the move: the use button, a steered missile and a driven vehicle,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
@@ -47,6 +48,7 @@
 #include "server/sv_world.h"
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
 
@@ -541,6 +543,20 @@ void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles)
 {
     G_SetStationaryTrajectory(&ent->s.lerp.apos, angles);
     std::memmove(ent->r.currentAngles, angles, sizeof(vec3_t));
+}
+
+void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles)
+{
+    constexpr int kTeleportBit = 0x2;
+    player_state_t *ps = &player->client->ps;
+    Vec3Copy(origin, ps->origin);
+    ps->origin[2] += 1.0f;
+    ps->eFlags ^= kTeleportBit;
+    SetClientViewAngle(player, angles);
+    BG_PlayerStateToEntityStateEx(ps, &player->s, 1, BG_SIDE_SERVER);
+    Vec3Copy(ps->origin, player->r.currentOrigin);
+    if (player->r.linked)
+        SV_LinkEntity(player);
 }
 
 // Listing

@@ -55,6 +55,9 @@ game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int
 void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias);
 void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin);
 void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles);
+// Puts the player a unit above the point facing the angles, with the teleport bit toggled so that
+// clients do not interpolate the jump; a linked player is linked again there.
+void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles);
 void G_PrintEntities();
 const char *G_EntityTypeName(const game_entity_t *ent);
 

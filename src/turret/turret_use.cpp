@@ -99,21 +99,6 @@ void NotifyOwnerChange(game_entity_t *turret, game_entity_t *player)
     GScr_Notify(player, scr_const.turretownerchange, 0);
 }
 
-// The player at the point, lifted by a unit, facing the angles.
-void MoveUserTo(game_entity_t *user, const vec3_t origin, const vec3_t angles)
-{
-    player_state_t *ps = &user->client->ps;
-    vec3_t lifted;
-    Vec3Copy(origin, lifted);
-    lifted[2] += 1.0f;
-    Vec3Copy(lifted, ps->origin);
-    Vec3Clear(ps->velocity);
-    SetClientViewAngle(user, angles);
-    G_SetEntityOrigin(user, lifted);
-    Vec3Copy(lifted, user->r.currentOrigin);
-    SV_LinkEntity(user);
-}
-
 // One side's yaw limit narrowed by the sweep toward it and then by the ground probe under it.
 float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t start, float radius, float a,
                 const vec3_t mins, const vec3_t maxs, bool debug)
@@ -303,7 +288,7 @@ void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
     }
     if (turret->tagInfo && user->tagInfo && turret->tagInfo->parent == user->tagInfo->parent)
         G_DetachEntity(user);
-    MoveUserTo(user, info->userOrigin, turret->r.currentAngles);
+    G_MovePlayerTo(user, info->userOrigin, turret->r.currentAngles);
     ps->eFlags &= ~EF_TURRET_BITS_MASK;
     ps->viewlocked = PLAYER_VIEWLOCK_NONE;
     ps->viewlocked_entNum = ENTITY_NUM_NONE;

@@ -99,6 +99,14 @@ TEST_F(UnlockableCommandsTest, PurchaseItemChargesTheDualWieldPriceOfTheBase)
     Run("purchaseItem");
     EXPECT_EQ(2, print.Count("purchaseitem usage: purchaseitem <itemindex>\n"));
     EXPECT_EQ(2u, Stat({"unlocks", "0"}));
+
+    static_assert(ITEM_PISTOL_DW == 3);
+    // The dual-wield item is bought at its base's dual-wield price and then counts as purchased.
+    SetStat({"unlocks", "0"}, 6);
+    Run("purchaseItem " + std::to_string(ITEM_PISTOL_DW));
+    EXPECT_EQ(1u, Stat({"itemStats", "3", "purchased"})) << print.Text();
+    EXPECT_EQ(2u, Stat({"unlocks", "0"}));
+    EXPECT_TRUE(BG_UnlockablesIsItemDualWieldPurchased(0, ITEM_PISTOL));
 }
 
 // The unlockables started as the server starts them, then console lines through the command buffer.

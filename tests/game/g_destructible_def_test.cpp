@@ -88,6 +88,21 @@ TEST_F(DestructibleDefTest, PiecesStagesAndScaledValuesLoad)
     EXPECT_EQ(DestructibleDef_Register("crate"), def);
 }
 
+// Each piece reads the keys of its own number: the fourth piece takes parentDamage3.
+TEST_F(DestructibleDefTest, AFourthPieceTakesParentDamageThree)
+{
+    WriteThreeStagePiece("crate");
+    WriteDef("quad", "\\model\\twobone\\piece0\\crate\\piece1\\crate\\piece2\\crate\\piece3\\crate"
+                     "\\parentPiece3\\1\\parentDamage3\\30\\parentPiece2\\0\\parentDamage2\\80");
+    const DestructibleDef *def = DestructibleDef_Register("quad");
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->numPieces, 4);
+    EXPECT_EQ(def->pieces[3].parentPiece, 1);
+    EXPECT_FLOAT_EQ(def->pieces[3].parentDamagePercent, 0.3f);
+    EXPECT_EQ(def->pieces[2].parentPiece, 0);
+    EXPECT_FLOAT_EQ(def->pieces[2].parentDamagePercent, 0.8f);
+}
+
 TEST_F(DestructibleDefTest, RefusedFilesSayWhy)
 {
     WritePiece("plain", "\\showBone\\tag_origin");

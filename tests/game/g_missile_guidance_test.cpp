@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "bgame/bg_player_view.h"
+#include "bgame/bg_services_game.h"
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_guided_test_support.h"
+#include "game/g_client_think.h"
 #include "game/g_missile_guidance.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "support/pmove_fake_world.h"
 
 namespace {
 
@@ -158,6 +166,46 @@ TEST_F(MissileGuidanceTest, ALinkedMissileGains100PerFrameUpTo3000)
     EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
     vec3_t origin;
     EXPECT_FALSE(G_MissileControlledStep(rocket, origin));
+}
+
+// The owner's command turns a linked missile by its stick, where its controlled flight heads.
+TEST_F(MissileGuidanceTest, APlayersCommandSteersTheMissileItIsLinkedTo)
+{
+    const Weapon hellfire = Register("guided_hellfire_mp", GuidedWeapon_Rocket("Hellfire"));
+    // The command run asks the server about its clients and moves through the shared movement.
+    struct ClientRun {
+        ClientRun()
+        {
+            SV_AllocClientArrays(MAX_CLIENTS);
+            bgs = &level_bgs;
+        }
+        ~ClientRun()
+        {
+            bgs = nullptr;
+            SV_FreeClientArrays();
+            std::memset(&svs, 0, sizeof(svs));
+        }
+    } run;
+    game_entity_t *player = Player();
+    player->s.number = 0;
+    player->client->sess.connected = CON_CONNECTED;
+    const vec3_t at = {-50.0f, 0.0f, 100.0f};
+    PmoveFakeWorld::InitPlayerState(&player->client->ps, at, level.time);
+    game_entity_t *rocket = Fire(hellfire, Marker(3000.0f, 0.0f, 0.0f), player);
+    ASSERT_TRUE(G_LinkPlayerToMissile(rocket));
+    Vec3Set(rocket->s.lerp.apos.trBase, 10.0f, 0.0f, 0.0f);
+    user_cmd_t cmd = {};
+    cmd.serverTime = player->client->ps.commandTime + 50;
+    cmd.forwardmove = 127;
+    cmd.rightmove = -127;
+    vec3_t expected = {10.0f, 0.0f, 0.0f};
+    BG_ApplyStickToAngles(expected, &cmd, 50);
+    ASSERT_NE(expected[1], 0.0f);
+    G_RunClientCommand(player, &cmd);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(expected[i], rocket->s.lerp.apos.trBase[i]) << i;
+        EXPECT_EQ(rocket->s.lerp.apos.trBase[i], rocket->r.currentAngles[i]) << i;
+    }
 }
 
 TEST_F(MissileGuidanceTest, AnUnstableProjectileStartsTurningAfterItsDistanceAtItsSpeed)

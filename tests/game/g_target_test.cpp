@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/g_target.h"
+#include "game/g_scr_native_support.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
@@ -60,6 +61,19 @@ TEST_F(TargetTest, RestoreRefusesAnEntityOutsideTheGame)
         EXPECT_TRUE(refused) << bad;
         EXPECT_EQ(G_GetTargetCount(), 0) << bad;
     }
+}
+
+using TargetScriptTest = ScrNativeGameTest;
+
+// The script's 33rd target finds every slot taken.
+TEST_F(TargetScriptTest, TheThirtyThirdTargetSetIsAScriptError)
+{
+    for (int i = 0; i < MAX_TARGETS; ++i)
+        ASSERT_EQ("", Function("target_set", {E(G_Spawn())})) << i;
+    game_entity_t *extra = G_Spawn();
+    EXPECT_EQ("Maximum number of targets exceeded", Function("target_set", {E(extra), V(0.0f, 0.0f, 8.0f)}));
+    EXPECT_EQ(G_GetTargetIndex(extra), MAX_TARGETS);
+    EXPECT_EQ(G_GetTargetCount(), MAX_TARGETS);
 }
 
 } // namespace

@@ -53,11 +53,19 @@ TEST_F(TurretUseTest, MountingClampsTheViewToTheArcsAndLeavingPutsThePlayerOneUn
     EXPECT_FLOAT_EQ(45.0f, ps->viewAngleClampRange[1]);
     EXPECT_FLOAT_EQ(345.0f, ps->viewAngleClampBase[1]);
     EXPECT_EQ(0x300, ps->eFlags & 0x300) << "a standing turret";
+    const int teleportBit = ps->eFlags & 0x2;
     Turret_StopUse(turret);
     EXPECT_EQ(0, turret->active);
     EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
     EXPECT_FLOAT_EQ(at[0] - 1.0f, ps->origin[0]);
     EXPECT_FLOAT_EQ(1.0f, ps->origin[2]);
+    EXPECT_NE(teleportBit, ps->eFlags & 0x2) << "clients do not interpolate the move";
+    EXPECT_EQ(ps->eFlags & 0x2, player->s.lerp.eFlags & 0x2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ps->origin[i], player->r.currentOrigin[i]) << i;
+        EXPECT_EQ(ps->origin[i], player->s.lerp.pos.trBase[i]) << i;
+        EXPECT_EQ(turret->r.currentAngles[i], ps->viewangles[i]) << i;
+    }
     EXPECT_EQ(EV_STANCE_FORCE_PRONE, ps->predictableEvents[(ps->predictableEventSequence - 1) & 3])
         << "the prone player gets his stance back";
     G_FreeEntity(turret);
