@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "sound/snd_services_assets.h"
+#include "sound/snd_services_server.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
 #include "support/sound_bank_writer.h"
@@ -208,6 +210,28 @@ TEST_F(SoundBankTest, ABankWithoutFilesStepsFromItsStreamedEntriesToLoaded)
     EXPECT_TRUE(prints.Saw("SOUND load state for nofiles changed from 0 to 1\n"));
     EXPECT_TRUE(prints.Saw("SOUND load state for nofiles changed from 2 to 7\n"));
     EXPECT_EQ(nullptr, g_sb.sequentialReadInProgress);
+}
+
+} // namespace
+
+namespace {
+
+// The asset database's hand-over is gated by sound running: in a program that never starts
+// sound, as the dedicated server, nothing is registered.
+TEST_F(SoundBankTest, AssetHandOverRegistersNothingWhileSoundDoesNotRun)
+{
+    SndTestBank bank("bank", Lists({"a"}));
+    SndTestPatch patch("patch");
+    SndTestGlobals globals;
+    SND_AddBank(bank.Asset());
+    SND_AddPatch(patch.Asset());
+    SND_AddGlobals(globals.Record());
+    EXPECT_EQ(0u, g_sb.bankCount);
+    EXPECT_EQ(0u, g_sb.patchCount);
+    EXPECT_EQ(nullptr, g_snd.global_constants);
+    SND_WaitForZoneBankLoads();
+    EXPECT_FALSE(SND_AliasExists("a"));
+    EXPECT_EQ(-1, SND_GetPlaybackTime("a"));
 }
 
 } // namespace
