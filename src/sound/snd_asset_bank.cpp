@@ -233,29 +233,34 @@ static bool SND_FindInTable(const SndAssetBankEntry *entries, uint32_t count, ui
     return false;
 }
 
-bool SND_AssetBankFindEntry(uint32_t id, bool streamed, SndAssetBankEntry *entry, int *handle)
+// Walks the registered banks in slot order under the sound-bank lock until find(bank) holds.
+template <class Fn> static bool SND_FindInBankSlots(uint32_t id, Fn find)
 {
     if (!id)
         return false;
     bool found = false;
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
     for (uint32_t b = 0; b < SND_BANK_MAX && !found; ++b) {
-        const SndBankAsset *bank = g_sb.banks[b];
-        if (!bank)
-            continue;
-        const SndAssetBankFile *file = streamed ? &bank->streamAssetBank : &bank->loadAssetBank;
-        const uint32_t count = SND_FileEntryCount(file);
-        if (!file->indicesLoaded || !count || file->entryPoolIndex < 0)
-            continue;
-        const SndAssetBankEntry *hit;
-        if (SND_FindInTable(&g_sb.entryPool[file->entryPoolIndex], count, id, &hit)) {
-            *entry = *hit;
-            *handle = file->handle;
-            found = true;
-        }
+        if (const SndBankAsset *bank = g_sb.banks[b])
+            found = find(bank);
     }
     Sys_LeaveCriticalSection(CRITSECT_SOUND_BANK);
     return found;
+}
+
+bool SND_AssetBankFindEntry(uint32_t id, bool streamed, SndAssetBankEntry *entry, int *handle)
+{
+    return SND_FindInBankSlots(id, [&](const SndBankAsset *bank) {
+        const SndAssetBankFile *file = streamed ? &bank->streamAssetBank : &bank->loadAssetBank;
+        const uint32_t count = SND_FileEntryCount(file);
+        const SndAssetBankEntry *hit;
+        if (!file->indicesLoaded || !count || file->entryPoolIndex < 0 ||
+            !SND_FindInTable(&g_sb.entryPool[file->entryPoolIndex], count, id, &hit))
+            return false;
+        *entry = *hit;
+        *handle = file->handle;
+        return true;
+    });
 }
 
 bool SND_AssetBankFindStreamedEntry(uint32_t id, SndAssetBankEntry *entry, int *handle)
@@ -272,24 +277,16 @@ static bool SND_LoadedListBuilt(const SndBankAsset *bank)
 
 bool SND_AssetBankFindLoaded(uint32_t id, SndAssetBankEntry *entry, const uint8_t **data)
 {
-    if (!id)
-        return false;
-    bool found = false;
-    Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
-    for (uint32_t b = 0; b < SND_BANK_MAX && !found; ++b) {
-        const SndBankAsset *bank = g_sb.banks[b];
-        if (!bank || !SND_LoadedListBuilt(bank))
-            continue;
+    return SND_FindInBankSlots(id, [&](const SndBankAsset *bank) {
         const SndAssetBankEntry *hit;
-        if (SND_FindInTable(bank->loadedAssets.entries, bank->loadedAssets.entryCount, id, &hit) &&
-            hit->offset != SND_ENTRY_UNUSED) {
-            *entry = *hit;
-            *data = bank->loadedAssets.data + hit->offset;
-            found = true;
-        }
-    }
-    Sys_LeaveCriticalSection(CRITSECT_SOUND_BANK);
-    return found;
+        if (!SND_LoadedListBuilt(bank) ||
+            !SND_FindInTable(bank->loadedAssets.entries, bank->loadedAssets.entryCount, id, &hit) ||
+            hit->offset == SND_ENTRY_UNUSED)
+            return false;
+        *entry = *hit;
+        *data = bank->loadedAssets.data + hit->offset;
+        return true;
+    });
 }
 
 uint32_t SND_AssetBankEntryRate(const SndAssetBankEntry *entry)

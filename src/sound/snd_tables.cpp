@@ -81,16 +81,22 @@ template <class T> static T *SND_ConstantAt(SndGlobalsTableIndex table, int inde
     return &entries[index];
 }
 
+// The index of the first record of the table whose key field is key, -1 when none.
+template <class T> static int SND_FindConstantIndex(SndGlobalsTableIndex table, uint32_t key, uint32_t T::*field)
+{
+    uint32_t count;
+    const T *entries = SND_ConstantsTable<T>(table, &count);
+    for (uint32_t i = 0; entries && i < count; ++i) {
+        if (entries[i].*field == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The first record of the table whose id (the word after its name) is id.
 template <class T> static T *SND_FindConstant(SndGlobalsTableIndex table, uint32_t id)
 {
-    uint32_t count;
-    T *entries = SND_ConstantsTable<T>(table, &count);
-    for (uint32_t i = 0; entries && i < count; ++i) {
-        if (entries[i].id == id)
-            return &entries[i];
-    }
-    return nullptr;
+    return SND_ConstantAt<T>(table, SND_FindConstantIndex<T>(table, id, &T::id));
 }
 
 // The record of id, else the one named "default"; null when that is missing too.
@@ -144,26 +150,14 @@ const SndDuckGroup *SND_GetDuckGroup(int index)
 
 int SND_FindDuckGroupIndex(uint32_t id)
 {
-    uint32_t count;
-    const SndDuckGroup *groups = SND_ConstantsTable<SndDuckGroup>(SND_GLOBALS_DUCK_GROUPS, &count);
-    for (uint32_t i = 0; groups && i < count; ++i) {
-        if (groups[i].id == id)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return SND_FindConstantIndex<SndDuckGroup>(SND_GLOBALS_DUCK_GROUPS, id, &SndDuckGroup::id);
 }
 
 int SND_FindContextTypeIndex(uint32_t typeId)
 {
     if (!SND_IsEnabled())
         return 0;
-    uint32_t count;
-    const SndContext *contexts = SND_ConstantsTable<SndContext>(SND_GLOBALS_CONTEXTS, &count);
-    for (uint32_t i = 0; contexts && i < count; ++i) {
-        if (contexts[i].type == typeId)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return SND_FindConstantIndex<SndContext>(SND_GLOBALS_CONTEXTS, typeId, &SndContext::type);
 }
 
 bool SND_ContextHasValue(uint32_t typeId, uint32_t valueId)
@@ -241,13 +235,8 @@ SndPan *SND_FindPanById(uint32_t id)
 
 SndContext *SND_FindContextById(uint32_t typeId)
 {
-    uint32_t count;
-    SndContext *contexts = SND_ConstantsTable<SndContext>(SND_GLOBALS_CONTEXTS, &count);
-    for (uint32_t i = 0; contexts && i < count; ++i) {
-        if (contexts[i].type == typeId)
-            return &contexts[i];
-    }
-    return nullptr;
+    return SND_ConstantAt<SndContext>(SND_GLOBALS_CONTEXTS,
+                                      SND_FindConstantIndex<SndContext>(SND_GLOBALS_CONTEXTS, typeId, &SndContext::type));
 }
 
 SndMaster *SND_FindMasterById(uint32_t id)

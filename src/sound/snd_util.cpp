@@ -249,6 +249,20 @@ static void SND_SetPanVolume(SndSpeakerMap *map, uint32_t in, uint32_t out, floa
     map->volumes[SND_SpeakerMapIndex(map, in, out)] = SND_Clamp01(volume);
 }
 
+// The back speakers of 6 outputs, or half of it on the back and side pairs of 8.
+static void SND_SetBackPan(SndSpeakerMap *map, uint32_t leftIn, uint32_t rightIn, float left, float right)
+{
+    if (map->outputChannelCount == 6) {
+        SND_SetPanVolume(map, leftIn, 4, left);
+        SND_SetPanVolume(map, rightIn, 5, right);
+        return;
+    }
+    for (uint32_t o : {4u, 6u})
+        SND_SetPanVolume(map, leftIn, o, 0.5f * left);
+    for (uint32_t o : {5u, 7u})
+        SND_SetPanVolume(map, rightIn, o, 0.5f * right);
+}
+
 // The pan table for one input and two outputs and more; false for counts it does not list.
 static bool SND_FillFromPan(SndSpeakerMap *map, const SndPan *pan)
 {
@@ -270,15 +284,7 @@ static bool SND_FillFromPan(SndSpeakerMap *map, const SndPan *pan)
         SND_SetPanVolume(map, 0, 1, f * r);
         SND_SetPanVolume(map, 0, 2, c);
         SND_SetPanVolume(map, 0, 3, e);
-        if (out == 6) {
-            SND_SetPanVolume(map, 0, 4, b * l);
-            SND_SetPanVolume(map, 0, 5, b * r);
-        } else {
-            for (uint32_t o : {4u, 6u})
-                SND_SetPanVolume(map, 0, o, 0.5f * b * l);
-            for (uint32_t o : {5u, 7u})
-                SND_SetPanVolume(map, 0, o, 0.5f * b * r);
-        }
+        SND_SetBackPan(map, 0, 0, b * l, b * r);
     } else if (in == 2 && out == 1) {
         SND_SetPanVolume(map, 0, 0, l * f);
         SND_SetPanVolume(map, 1, 0, r * f);
@@ -293,15 +299,7 @@ static bool SND_FillFromPan(SndSpeakerMap *map, const SndPan *pan)
         SND_SetPanVolume(map, 1, 2, centerShare * c * r);
         SND_SetPanVolume(map, 0, 3, 0.5f * e * l);
         SND_SetPanVolume(map, 1, 3, 0.5f * e * r);
-        if (out == 6) {
-            SND_SetPanVolume(map, 0, 4, b * l);
-            SND_SetPanVolume(map, 1, 5, b * r);
-        } else {
-            for (uint32_t o : {4u, 6u})
-                SND_SetPanVolume(map, 0, o, 0.5f * b * l);
-            for (uint32_t o : {5u, 7u})
-                SND_SetPanVolume(map, 1, o, 0.5f * b * r);
-        }
+        SND_SetBackPan(map, 0, 1, b * l, b * r);
     } else {
         return false;
     }
