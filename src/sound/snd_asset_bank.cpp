@@ -10,6 +10,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "sound/snd_core.h"
 #include "sound/snd_util.h"
 #include "universal/assertive.h"
 #include "universal/com_stream.h"
@@ -250,6 +251,7 @@ template <class Fn> static bool SND_FindInBankSlots(uint32_t id, Fn find)
 
 bool SND_AssetBankFindEntry(uint32_t id, bool streamed, SndAssetBankEntry *entry, int *handle)
 {
+    const SndProfileScope profile("SND_AssetBankFindEntry");
     return SND_FindInBankSlots(id, [&](const SndBankAsset *bank) {
         const SndAssetBankFile *file = streamed ? &bank->streamAssetBank : &bank->loadAssetBank;
         const uint32_t count = SND_FileEntryCount(file);
@@ -277,6 +279,7 @@ static bool SND_LoadedListBuilt(const SndBankAsset *bank)
 
 bool SND_AssetBankFindLoaded(uint32_t id, SndAssetBankEntry *entry, const uint8_t **data)
 {
+    const SndProfileScope profile("SND_AssetBankFindLoaded");
     return SND_FindInBankSlots(id, [&](const SndBankAsset *bank) {
         const SndAssetBankEntry *hit;
         if (!SND_LoadedListBuilt(bank) ||

@@ -279,6 +279,7 @@ static bool SND_ListPlayable(const SndBankAsset *bank, const SndAliasList *list)
 
 SndAliasList *SND_BankAliasLookup(uint32_t id)
 {
+    const SndProfileScope profile("SND_BankAliasLookup");
     SndAliasList *found = nullptr;
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
     for (uint32_t i = 0; i < g_sb.bankCount && !found; ++i) {
@@ -405,6 +406,7 @@ int SND_GetAliasKnownLength(const char *name)
 
 uint32_t SND_GetAliasIdFromScriptId(uint32_t scriptId)
 {
+    const SndProfileScope profile("SND_GetAliasIdFromScriptId");
     for (const SndBankAsset *bank : g_sb.banks) {
         for (uint32_t i = 0; bank && bank->scriptIdLookup && i < bank->scriptIdCount; ++i) {
             if (bank->scriptIdLookup[i].scriptId == scriptId)
@@ -667,6 +669,7 @@ static void SND_ResetBankFile(SndAssetBankFile *file)
 
 bool SNDL_AddBank(SndBankAsset *bank)
 {
+    const SndProfileScope profile("SNDL_AddBank");
     g_sb.bankAdded = 1;
     if (!bank)
         return false;
@@ -698,6 +701,7 @@ bool SNDL_AddBank(SndBankAsset *bank)
 
 void SNDL_RemoveBank(SndBankAsset *bank)
 {
+    const SndProfileScope profile("SNDL_RemoveBank");
     SND_ClearAliasCaches();
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
     uint32_t slot = 0;
@@ -722,6 +726,7 @@ void SNDL_RemoveBank(SndBankAsset *bank)
 
 bool SNDL_AddPatch(SndPatch *patch)
 {
+    const SndProfileScope profile("SNDL_AddPatch");
     if (!patch)
         return false;
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
@@ -741,6 +746,7 @@ bool SNDL_AddPatch(SndPatch *patch)
 
 void SNDL_RemovePatch(SndPatch *patch)
 {
+    const SndProfileScope profile("SNDL_RemovePatch");
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
     for (uint32_t slot = 0; slot < g_sb.patchCount; ++slot) {
         if (g_sb.patches[slot] != patch)
@@ -755,6 +761,7 @@ void SNDL_RemovePatch(SndPatch *patch)
 
 void SNDL_AddGlobals(SndDriverGlobals *globals)
 {
+    const SndProfileScope profile("SNDL_AddGlobals");
     ASSERT((!g_snd.global_constants));
     g_snd.global_constants = globals;
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
@@ -764,6 +771,7 @@ void SNDL_AddGlobals(SndDriverGlobals *globals)
 
 void SNDL_RemoveGlobals(SndDriverGlobals *globals)
 {
+    const SndProfileScope profile("SNDL_RemoveGlobals");
     ASSERT((!g_snd.global_constants || g_snd.global_constants == globals));
     if (g_snd.global_constants == globals)
         g_snd.global_constants = nullptr;
@@ -771,6 +779,7 @@ void SNDL_RemoveGlobals(SndDriverGlobals *globals)
 
 void SNDL_ResetAliases()
 {
+    const SndProfileScope profile("SNDL_ResetAliases");
     for (const SndBankAsset *bank : g_sb.banks) {
         for (uint32_t l = 0; bank && l < bank->aliasCount; ++l) {
             const SndAliasList &list = bank->alias[l];
@@ -931,6 +940,7 @@ static void SND_UpdateLoadProgress()
 
 bool SND_BankUpdate()
 {
+    const SndProfileScope profile("SND_BankUpdate");
     g_snd.bankUpdateDone = 0;
     if (!g_sb.bankCount) {
         g_snd.bankUpdateDone = 1;

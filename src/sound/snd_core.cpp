@@ -7,9 +7,20 @@
 #include "sound/snd_tables.h"
 #include "sound/snd_util.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "win32/win_threads.h"
 
 SndGlobals g_snd;
+
+SndProfileScope::SndProfileScope(const char *label)
+{
+    PIXBeginNamedEvent(0, label);
+}
+
+SndProfileScope::~SndProfileScope()
+{
+    PIXEndNamedEvent();
+}
 
 bool SND_Active()
 {

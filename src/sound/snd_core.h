@@ -20,6 +20,14 @@ struct SndGlobals {
 
 extern SndGlobals g_snd;
 
+// A named profile event open for the scope.
+struct SndProfileScope {
+    explicit SndProfileScope(const char *label);
+    ~SndProfileScope();
+    SndProfileScope(const SndProfileScope &) = delete;
+    SndProfileScope &operator=(const SndProfileScope &) = delete;
+};
+
 bool SND_Active();
 bool SND_IsInitialized();
 // The switch that gates the bank, patch and globals hand-over and the context lookup: on while
