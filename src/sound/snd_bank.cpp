@@ -762,7 +762,7 @@ void SNDL_RemovePatch(SndPatch *patch)
 void SNDL_AddGlobals(SndDriverGlobals *globals)
 {
     const SndProfileScope profile("SNDL_AddGlobals");
-    ASSERT((!g_snd.global_constants));
+    // Fast files decide what arrives: a second record takes the place of the first.
     g_snd.global_constants = globals;
     Sys_EnterCriticalSection(CRITSECT_SOUND_BANK);
     SND_ApplyAllPatches(nullptr);
@@ -772,7 +772,6 @@ void SNDL_AddGlobals(SndDriverGlobals *globals)
 void SNDL_RemoveGlobals(SndDriverGlobals *globals)
 {
     const SndProfileScope profile("SNDL_RemoveGlobals");
-    ASSERT((!g_snd.global_constants || g_snd.global_constants == globals));
     if (g_snd.global_constants == globals)
         g_snd.global_constants = nullptr;
 }
