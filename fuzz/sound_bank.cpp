@@ -78,7 +78,8 @@ void Fuzz_One(const uint8_t *data, size_t size)
 
     SndTestPatch patch("fuzz");
     patch.Elements().assign(patchBytes.size() / 4, 0);
-    memcpy(patch.Elements().data(), patchBytes.data(), patch.Elements().size() * 4);
+    if (!patch.Elements().empty())
+        memcpy(patch.Elements().data(), patchBytes.data(), patch.Elements().size() * 4);
     SNDL_AddPatch(patch.Asset());
 
     // A bank that fails raises its drop; the guard removes it.
