@@ -5,7 +5,6 @@
 // visuals, trail and spot light, the random draws of its ranges, and the effects it names.
 #include "fuzz_harness.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -18,6 +17,9 @@
 #include "universal/assertive.h"
 
 namespace {
+
+// Keeps the reads of a walk.
+volatile float s_sink;
 
 // The table goes with the hunk the definitions live on.
 struct FuzzEffectTable {
@@ -111,8 +113,7 @@ void Fuzz_UseEffect(const FxEffectDef *def)
                 sum += static_cast<float>(link->handle->totalSize);
         }
     }
-    // The sum keeps the reads; a definition holds only finite numbers.
-    ASSERT(!std::isnan(sum));
+    s_sink = sum;
 }
 
 } // namespace

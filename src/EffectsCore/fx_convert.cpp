@@ -332,7 +332,8 @@ void FX_ConvertAtlas(const FxEditorElemDef *elem, FxElemAtlas *atlas)
     atlas->colIndexBits = FX_IndexBits(first->info.atlasColumns);
     atlas->rowIndexBits = FX_IndexBits(first->info.atlasRows);
     const int frames = 1 << (atlas->colIndexBits + atlas->rowIndexBits);
-    atlas->entryCount = static_cast<uint16_t>(frames | (std::max(elem->atlas.indexRange, 1) << 9));
+    const uint32_t range = static_cast<uint32_t>(std::max(elem->atlas.indexRange, 1));
+    atlas->entryCount = static_cast<uint16_t>(static_cast<uint32_t>(frames) | (range << 9));
 }
 
 uint32_t FX_PackRotationAxis(const FxEditorElemDef *elem)
@@ -341,10 +342,19 @@ uint32_t FX_PackRotationAxis(const FxEditorElemDef *elem)
     const uint8_t type = elem->elemType;
     const bool ownAxis = type != FX_ELEM_TYPE_SPRITE_BILLBOARD && type != FX_ELEM_TYPE_TAIL &&
                          type != FX_ELEM_TYPE_LINE && (elem->flags & FX_ELEM_USE_ROTATION_AXIS);
-    // A zero quaternion has no direction to pack: it stands for no turn.
-    const float *axis = elem->rotationAxis;
-    const bool turns = axis[0] != 0.0f || axis[1] != 0.0f || axis[2] != 0.0f || axis[3] != 0.0f;
-    return Com_PackQuat(ownAxis && turns ? axis : identity);
+    if (!ownAxis)
+        return Com_PackQuat(identity);
+    // Scaled by its largest component first, so that no length overflows; a zero quaternion has
+    // no direction to pack and stands for no turn.
+    float largest = 0.0f;
+    for (float component : elem->rotationAxis)
+        largest = std::max(largest, std::fabs(component));
+    if (largest == 0.0f)
+        return Com_PackQuat(identity);
+    vec4_t axis;
+    for (int i = 0; i < 4; ++i)
+        axis[i] = elem->rotationAxis[i] / largest;
+    return Com_PackQuat(axis);
 }
 
 // The positions and texture coordinates of two cross-section vertices are the same point.
@@ -392,7 +402,9 @@ FxTrailDef *FX_ConvertTrail(const FxEditorElemDef *elem, FxPool *pool)
 {
     const FxEditorTrailDef &source = elem->trailDef;
     FxTrailDef *trail = pool->Take<FxTrailDef>(1);
-    trail->scrollTimeMsec = static_cast<int32_t>(elem->trailScrollTime * 1000.0f);
+    // Truncated; a time past the integer range is held at its end.
+    const float scrollMsec = I_fclamp(elem->trailScrollTime * 1000.0f, -2147483648.0f, 2147483520.0f);
+    trail->scrollTimeMsec = static_cast<int32_t>(scrollMsec);
     trail->repeatDist = elem->trailRepeatDist;
     trail->splitDist = elem->trailSplitDist;
     trail->verts = pool->Take<FxTrailVertex>(source.indCount);

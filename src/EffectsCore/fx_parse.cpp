@@ -614,12 +614,18 @@ bool FX_ParseElemField(const char **text, const FxElemField &field, FxEditorElem
     return false;
 }
 
-const FxElemField *FX_FindElemField(const char *token)
+// The field of a table named by token (exact case); an unknown one lists the table's fields on
+// the effects channel and refuses the file.
+template <class Field, size_t N> const Field *FX_FindField(const Field (&table)[N], const char *title, const char *token)
 {
-    for (const FxElemField &field : s_elemFields) {
+    for (const Field &field : table) {
         if (!strcmp(field.name, token))
             return &field;
     }
+    Com_Printf(CON_CHANNEL_FX, "%s", title);
+    for (const Field &field : table)
+        Com_Printf(CON_CHANNEL_FX, "  %s\n", field.name);
+    Com_ParsePrintError("unkown field '%s'\n", token);
     return nullptr;
 }
 
@@ -647,15 +653,8 @@ bool FX_ParseSegment(const char **text, int version, FxEditorElemDef *elem)
         const char *token = Com_Parse(text);
         if (!strcmp(token, "}"))
             break;
-        const FxElemField *field = FX_FindElemField(token);
-        if (!field) {
-            Com_Printf(CON_CHANNEL_FX, "Valid effects element fields:\n");
-            for (const FxElemField &known : s_elemFields)
-                Com_Printf(CON_CHANNEL_FX, "  %s\n", known.name);
-            Com_ParsePrintError("unkown field '%s'\n", token);
-            return false;
-        }
-        if (!FX_ParseElemField(text, *field, elem) || !MatchToken(text, ";", 1))
+        const FxElemField *field = FX_FindField(s_elemFields, "Valid effects element fields:\n", token);
+        if (!field || !FX_ParseElemField(text, *field, elem) || !MatchToken(text, ";", 1))
             return false;
     }
     if (elem->elemType == FX_ELEM_TYPE_TRAIL)
@@ -721,15 +720,6 @@ bool FX_ParseEffectField(const char **text, const FxEffectField &field, FxEditor
     return false;
 }
 
-const FxEffectField *FX_FindEffectField(const char *token)
-{
-    for (const FxEffectField &field : s_effectFields) {
-        if (!strcmp(field.name, token))
-            return &field;
-    }
-    return nullptr;
-}
-
 void FX_ResetEffect(FxEditorEffectDef *effect)
 {
     effect->elemCount = 0;
@@ -773,15 +763,8 @@ bool FX_ParseEffectText(const char **text, FxEditorEffectDef *effect)
 
     const char *token = Com_Parse(text);
     for (; strcmp(token, "{"); token = Com_Parse(text)) {
-        const FxEffectField *field = FX_FindEffectField(token);
-        if (!field) {
-            Com_Printf(CON_CHANNEL_FX, "Valid effect fields:\n");
-            for (const FxEffectField &known : s_effectFields)
-                Com_Printf(CON_CHANNEL_FX, "  %s\n", known.name);
-            Com_ParsePrintError("unkown field '%s'\n", token);
-            return false;
-        }
-        if (!FX_ParseEffectField(text, *field, effect) || !MatchToken(text, ";", 1))
+        const FxEffectField *field = FX_FindField(s_effectFields, "Valid effect fields:\n", token);
+        if (!field || !FX_ParseEffectField(text, *field, effect) || !MatchToken(text, ";", 1))
             return false;
     }
 
