@@ -152,11 +152,13 @@ struct FxFileBuffer {
     }
 };
 
-// Nested effects each open a parse session; past the sessions left the load fails instead.
+// Nested effects each open a parse session; past the sessions left the load fails instead. The
+// last session is kept for the default effect, which the failure then needs.
 bool FX_ParseSessionAvailable(const char *name)
 {
     const ParseContext *context = Com_GetParseContext();
-    if (!context || context->parseInfoNum < MAX_PARSE_INFO - 1)
+    const int sessionsLeft = context ? MAX_PARSE_INFO - 1 - context->parseInfoNum : MAX_PARSE_INFO;
+    if (sessionsLeft > 1 || (sessionsLeft == 1 && !I_stricmp(name, kDefaultEffectName)))
         return true;
     Com_PrintError(CON_CHANNEL_FX, "ERROR: effect '%s' names effects nested too deeply\n", name);
     return false;

@@ -128,6 +128,25 @@ TEST_F(FxRegisterTest, AnEffectThatNamesItselfGetsTheDefaultThere)
     EXPECT_EQ(SlotsNamed("loops/ping"), 1);
 }
 
+TEST_F(FxRegisterTest, EffectsNestedTooDeeplyGetTheDefault)
+{
+    const int depth = 20;
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "deep/" + std::to_string(i + 1);
+        Write("deep/" + std::to_string(i), EfxOneSegment(EfxDrawnSegment("step", "runner", EfxNames({next}))));
+    }
+    FilesPrintCapture prints;
+    const FxEffectDef *def = FX_Register("deep/0");
+    EXPECT_TRUE(prints.Saw("names effects nested too deeply\n")) << prints.Text();
+    // Each level holds the next until the sessions run out; the deepest then holds the default.
+    int levels = 0;
+    for (; def->elemDefCountOneShot == 1 && def->elemDefs[0].elemType == FX_ELEM_TYPE_RUNNER; ++levels)
+        def = def->elemDefs[0].visuals.instance.effectDef.handle;
+    EXPECT_GT(levels, 5);
+    EXPECT_LT(levels, depth);
+    ExpectDefaultCopy(def, "deep/" + std::to_string(levels));
+}
+
 TEST_F(FxRegisterTest, AFullTableGivesTheDefaultWithoutAnotherSlot)
 {
     FX_RegisterDefaultEffect();
