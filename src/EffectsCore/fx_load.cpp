@@ -142,16 +142,6 @@ FxEffectDef *FX_CopyDefaultEffect(const char *name)
     return copy;
 }
 
-// Ends the parse session's file buffer whether the parse ends or raises.
-struct FxFileBuffer {
-    void *data = nullptr;
-    ~FxFileBuffer()
-    {
-        if (data)
-            FS_FreeFile(data);
-    }
-};
-
 // Nested effects each open a parse session; past the sessions left the load fails instead. The
 // last session is kept for the default effect, which the failure then needs.
 bool FX_ParseSessionAvailable(const char *name)
@@ -205,14 +195,19 @@ bool FX_LoadEditorEffect(const char *name, FxEditorEffectDef *editorEffect)
     // A path cut to fit would name another file: such a name is not found.
     char path[kEffectPathSize];
     const int pathLength = snprintf(path, sizeof(path), "fx/%s.efx", name);
-    FxFileBuffer file;
-    if (pathLength >= kEffectPathSize || FS_ReadFile(path, &file.data) < 0) {
+    void *file = nullptr;
+    if (pathLength >= kEffectPathSize || FS_ReadFile(path, &file) < 0) {
         Com_PrintError(CON_CHANNEL_FX, "ERROR: effect '%s' not found\n",
                        pathLength >= kEffectPathSize ? va("fx/%s.efx", name) : path);
         return false;
     }
-    if (!FX_ParseSessionAvailable(name))
-        return false;
-    I_strlcpy(editorEffect->name, name, sizeof(editorEffect->name));
-    return FX_ParseEffectFile(static_cast<const char *>(file.data), path, editorEffect);
+    // The file's temporary memory is left to the error recovery when the parse raises, as it
+    // clears all of it.
+    bool parsed = false;
+    if (FX_ParseSessionAvailable(name)) {
+        I_strlcpy(editorEffect->name, name, sizeof(editorEffect->name));
+        parsed = FX_ParseEffectFile(static_cast<const char *>(file), path, editorEffect);
+    }
+    FS_FreeFile(file);
+    return parsed;
 }
