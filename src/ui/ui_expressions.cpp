@@ -770,7 +770,17 @@ static bool Expression_ReadTokens(Compiler *c, const char **text)
     int depth = 0;
     for (;;) {
         const char *token = Com_ParseOnLine(text);
-        const int type = Com_GetTokenType();
+        int type = Com_GetTokenType();
+        // The tokenizer starts names with '/' or '\' (paths); here the character is a token of its own.
+        char single[2];
+        if (type == PARSE_TOKEN_NAME && (token[0] == '/' || token[0] == '\\')) {
+            single[0] = token[0];
+            single[1] = 0;
+            if (token[1])
+                *text = Com_GetLastTokenStart() + 1;
+            token = single;
+            type = PARSE_TOKEN_PUNCTUATION;
+        }
         if (!I_stricmp(token, ";"))
             return true;
         int op = type == PARSE_TOKEN_STRING ? 0 : Expression_LookupOp(token);

@@ -2,11 +2,23 @@
 #include "ui/ui_expressions_lookups.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "ddl/livestats_storage.h"
+#include "qcommon/com_localclients.h"
+#include "universal/com_stringtable.h"
 #include "universal/q_shared.h"
+
+enum : int {
+    CLASS_BONUS_MAX_ROWS = 256,
+    CLASS_BONUS_CELL_SIZE = 1024,
+    GROUP_FIELD_PREFIX_LENGTH = 7,
+};
 
 static bool Expression_WalkName(ddlState_t *state, const char *name)
 {
@@ -79,4 +91,80 @@ void Expression_CheckLocalizedReference(const char *token, int length)
             Com_Error(ERR_LOCALIZATION, "Error: %s", message);
         Com_PrintWarning(CON_CHANNEL_UI, "WARNING: %s\n", message);
     }
+}
+
+// The item a loadout field of the class holds: its group name for a "<group>" field, else its
+// reference; "" when the stats have no such field.
+static const char *Expression_LoadoutItemName(int controller, const char *className, const char *field)
+{
+    const bool group = std::strstr(field, "<group>") != nullptr;
+    const char *member = group && std::strlen(field) >= GROUP_FIELD_PREFIX_LENGTH ? field + GROUP_FIELD_PREFIX_LENGTH
+                                                                                  : field;
+    ddlState_t root;
+    ddlState_t state;
+    if (!LiveStats_GetStatsDDLState(&root) || !DDL_MoveToPath(&root, &state, 3, "cacLoadouts", className, member)) {
+        Com_PrintError(CON_CHANNEL_DDL, "DDL:Error getting player stat value for %s.\n", field);
+        return "";
+    }
+    const int item = LiveStats_GetStatOrZero(controller, &state, 0);
+    const char *name = group ? BG_UnlockablesGetItemGroupNameForItem(item) : BG_UnlockablesGetItemRef(item);
+    return name ? name : "";
+}
+
+// An empty cell matches any item, "<none>" an item named "_null", else one of its "|" names.
+static bool Expression_ClassBonusCellMatches(const char *cell, const char *item)
+{
+    if (!cell[0])
+        return true;
+    if (!std::strcmp(cell, "<none>"))
+        return I_stristr(item, "_null") != nullptr;
+    char names[CLASS_BONUS_CELL_SIZE];
+    I_strlcpy(names, cell, sizeof(names));
+    for (char *name = names;;) {
+        char *bar = std::strchr(name, '|');
+        if (bar)
+            *bar = 0;
+        if (!I_stricmp(name, item))
+            return true;
+        if (!bar)
+            return false;
+        name = bar + 1;
+    }
+}
+
+int Expression_GetClassBonus(const StringTable *table, int localClientNum, const char *className)
+{
+    const int statsRow = StringTable_FindRowForValue(table, 0, "stats");
+    const int defaultRow = StringTable_FindRowForValue(table, 0, "0");
+    if (statsRow < 0 || defaultRow < 0)
+        return 0;
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    const int rowCount = StringTable_GetRowCount(table);
+    int candidates[CLASS_BONUS_MAX_ROWS];
+    int candidateCount = 0;
+    bool examined = false;
+    for (int column = 1; column < table->columnCount; ++column) {
+        const char *field = StringTable_GetColumnValueForRow(table, statsRow, column);
+        if (!field[0])
+            continue;
+        const char *item = Expression_LoadoutItemName(controller, className, field);
+        if (!examined) {
+            for (int row = 0; row < rowCount && candidateCount < CLASS_BONUS_MAX_ROWS; ++row) {
+                if (row != defaultRow &&
+                    Expression_ClassBonusCellMatches(StringTable_GetColumnValueForRow(table, row, column), item))
+                    candidates[candidateCount++] = row;
+            }
+            examined = true;
+        } else {
+            int kept = 0;
+            for (int i = 0; i < candidateCount; ++i) {
+                if (Expression_ClassBonusCellMatches(StringTable_GetColumnValueForRow(table, candidates[i], column), item))
+                    candidates[kept++] = candidates[i];
+            }
+            candidateCount = kept;
+        }
+        if (!candidateCount)
+            return 0;
+    }
+    return std::atoi(StringTable_GetColumnValueForRow(table, examined ? candidates[0] : 0, 0));
 }

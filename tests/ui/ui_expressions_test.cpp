@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "leaderboard/lb_calc.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/csv_string_table.h"
@@ -14,6 +15,7 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_lookups.h"
 #include "ui/ui_localvars.h"
+#include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -91,7 +93,9 @@ TEST_F(Expressions, OperatorsAndErrorsGiveTheirTexts)
         {"(~1.9)", "-2", nullptr},
         {"(-16 >> 2)", "-4", nullptr},
         {"(6 & 3 | 8)", "10", nullptr},
-        {"(\"x\" - 1)", "-1.000000", nullptr},
+        {"(\"x\" - 1)", "-1", nullptr},
+        {"(8 /4)", "2.000000", nullptr},
+        {"(8 \\ 4)", "", "Unknown token '\\'"},
         {"(-\"x\")", "", "trying to negate a string: x"},
         {"(1; 2)", "1", nullptr},
         {"(\xFFuiscript_debug\xFF == 0)", "0", nullptr},
@@ -99,8 +103,9 @@ TEST_F(Expressions, OperatorsAndErrorsGiveTheirTexts)
     for (const Case &c : cases) {
         std::string printed;
         EXPECT_EQ(c.result, Eval(c.text, &printed)) << c.text;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(std::string::npos, printed.find(c.message)) << c.text << "\n" << printed;
+        }
     }
 }
 
@@ -213,10 +218,12 @@ TEST_F(Expressions, ValueFunctionsFormatAndCompute)
     for (const Case &c : cases) {
         std::string printed;
         const std::string result = Eval(c.text, &printed);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(c.result, result) << c.text;
-        if (c.message)
+        }
+        if (c.message) {
             EXPECT_NE(std::string::npos, printed.find(c.message)) << c.text << "\n" << printed;
+        }
     }
 }
 
@@ -250,9 +257,10 @@ TEST_F(Expressions, LocalVariablesReadThroughTheUiContext)
 TEST_F(Expressions, CommandTextEvaluatesWhereTheConsoleTokenizes)
 {
     Cmd_TokenizeString("set t (7/2) (1+1)x");
-    ASSERT_EQ(4, Cmd_Argc());
+    ASSERT_EQ(5, Cmd_Argc());
     EXPECT_STREQ("3.500000", Cmd_Argv(2));
     EXPECT_STREQ("2", Cmd_Argv(3));
+    EXPECT_STREQ("x", Cmd_Argv(4));
     Cmd_PopArgs();
 
     // Text from the network is taken literally.
@@ -260,6 +268,32 @@ TEST_F(Expressions, CommandTextEvaluatesWhereTheConsoleTokenizes)
     ASSERT_EQ(2, SV_CmdArgCount());
     EXPECT_STREQ("(DvarString(rcon_password))", SV_Cmd_Argv(1));
     SV_Cmd_EndTokenizedString();
+}
+
+TEST_F(Expressions, LeaderboardCalcColumnsTakeTheIntOfTheExpression)
+{
+    int value = -1;
+    EXPECT_TRUE(Live_EvaluateLeaderboardCalcColumn(0, "#calc  (7 * 3 + 0.9)", &value));
+    EXPECT_EQ(21, value);
+    EXPECT_TRUE(Live_EvaluateLeaderboardCalcColumn(0, "#calc 2 + 2;", &value));
+    EXPECT_EQ(4, value);
+    EXPECT_FALSE(Live_EvaluateLeaderboardCalcColumn(0, "#delta kills", &value));
+    EXPECT_FALSE(Live_EvaluateLeaderboardCalcColumn(0, "kills", &value));
+}
+
+TEST_F(Expressions, ClassBonusRowsNarrowColumnByColumn)
+{
+    // Without stats every loadout item reads as "": only empty cells match it.
+    CsvStringTable table("mp/classbonus_test.csv", "stats,primary,secondary\n0,,\n5,,\n7,<none>,\n9,,m16|ak47");
+    std::string printed;
+    {
+        FilesPrintCapture prints;
+        EXPECT_EQ(5, Expression_GetClassBonus(table.Table(), 0, "customclass1"));
+        printed = prints.Stop();
+    }
+    EXPECT_NE(std::string::npos, printed.find("DDL:Error getting player stat value for primary.")) << printed;
+    CsvStringTable noDefault("mp/classbonus_nodefault.csv", "stats,primary\n5,");
+    EXPECT_EQ(0, Expression_GetClassBonus(noDefault.Table(), 0, "customclass1"));
 }
 
 TEST(ExpressionStatsPath, TooDeepAPathFailsWithTheLimit)

@@ -56,8 +56,9 @@ TEST(MenusEndToEnd, MapCountExpressionsAndAxisBindingsAtTheConsole)
     for (const Case &c : cases) {
         const size_t from = server.Output().size();
         ASSERT_TRUE(server.Type(c.line));
-        if (c.answer)
+        if (c.answer) {
             EXPECT_TRUE(server.WaitFor(c.answer, E2E_STEP_TIMEOUT_MS, from)) << c.line << "\n" << server.Output();
+        }
     }
     const size_t from = server.Output().size();
     ASSERT_TRUE(server.Type("writeconfig menus_e2e"));
