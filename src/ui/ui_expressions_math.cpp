@@ -248,6 +248,33 @@ EXPRESSION_HANDLER(Expr_LocString)
 
 // String tables (fast files only)
 
+// Pops the arguments of a table function; false (after pushing "") without fast files or, with
+// the message, when the count is not one the function takes.
+static bool Expression_PopTableArgs(OperandStack *stack, OperandList *list, bool (*countOk)(int), const char *message)
+{
+    Expression_PopOperandList(stack, list);
+    if (!IsFastFileLoad()) {
+        Expression_PushString(stack, "");
+        return false;
+    }
+    if (!countOk(list->operandCount)) {
+        Expression_Error(message, list->operandCount);
+        Expression_PushString(stack, "");
+        return false;
+    }
+    return true;
+}
+
+static bool Expression_IsThree(int count)
+{
+    return count == 3;
+}
+
+static bool Expression_IsLookupCount(int count)
+{
+    return count == 4 || count == 6 || count == 8;
+}
+
 static const char *Expression_TableCell(const char *cell)
 {
     char *text = Expression_GetTempString();
@@ -258,21 +285,14 @@ static const char *Expression_TableCell(const char *cell)
 EXPRESSION_HANDLER(Expr_TableLookup)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (!IsFastFileLoad()) {
-        Expression_PushString(stack, "");
+    if (!Expression_PopTableArgs(stack, &list, Expression_IsLookupCount,
+                                 "UI Expression Error: Expected 4 params to function StringTableLookup, found %i\n"))
         return;
-    }
     const int count = list.operandCount;
-    if (count != 4 && count != 6 && count != 8) {
-        Expression_Error("UI Expression Error: Expected 4 params to function StringTableLookup, found %i\n", count);
-        Expression_PushString(stack, "");
-        return;
-    }
     const StringTable *table = nullptr;
     StringTable_GetAsset(Expression_OperandAsTempString(&list.operands[0]), &table);
-    int columns[3];
-    const char *values[3];
+    int columns[3] = {};
+    const char *values[3] = {"", "", ""};
     for (int i = 0; i < (count - 2) / 2; ++i) {
         columns[i] = Expression_OperandToInt(&list.operands[1 + 2 * i]);
         values[i] = Expression_OperandAsTempString(&list.operands[2 + 2 * i]);
@@ -295,18 +315,10 @@ EXPRESSION_HANDLER(Expr_TableLookup)
 EXPRESSION_HANDLER(Expr_TableLookupGetColumnValueForRow)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (!IsFastFileLoad()) {
-        Expression_PushString(stack, "");
+    if (!Expression_PopTableArgs(stack, &list, Expression_IsThree,
+                                 "UI Expression Error: Expected 3 params to function TableLookup_GetColumnValueForRow "
+                                 "( <table>, <row>, <column>), found %i\n"))
         return;
-    }
-    if (list.operandCount != 3) {
-        Expression_Error("UI Expression Error: Expected 3 params to function TableLookup_GetColumnValueForRow ( "
-                         "<table>, <row>, <column>), found %i\n",
-                         list.operandCount);
-        Expression_PushString(stack, "");
-        return;
-    }
     const char *name = Expression_OperandAsTempString(&list.operands[0]);
     const StringTable *table = nullptr;
     StringTable_GetAsset(name, &table);
@@ -320,17 +332,9 @@ EXPRESSION_HANDLER(Expr_TableLookupGetColumnValueForRow)
 EXPRESSION_HANDLER(Expr_StatsTableLookup)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (!IsFastFileLoad()) {
-        Expression_PushString(stack, "");
+    if (!Expression_PopTableArgs(stack, &list, Expression_IsThree,
+                                 "UI Expression Error: Expected 3 params to function StringTableLookup, found %i\n"))
         return;
-    }
-    if (list.operandCount != 3) {
-        Expression_Error("UI Expression Error: Expected 3 params to function StringTableLookup, found %i\n",
-                         list.operandCount);
-        Expression_PushString(stack, "");
-        return;
-    }
     const StringTable *table = nullptr;
     StringTable_GetCoreTable(0, &table);
     const int column = Expression_OperandToInt(&list.operands[0]);

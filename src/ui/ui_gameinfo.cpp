@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/db_registry.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_content.h"
 #include "qcommon/com_sessionmode.h"
@@ -35,6 +36,17 @@ static const char *UI_GameTypesTableName()
     return Com_SessionMode_IsZombiesGame() ? "zm/gametypesTable.csv" : "mp/gametypesTable.csv";
 }
 
+// The table of that name, or null when the fast files hold none (its lookups then report it and
+// read as empty): the registry's default table is not taken, as a zone set may lack it too.
+static const StringTable *UI_FindGameInfoTable(const char *name)
+{
+    if (IsFastFileLoad() && !DB_XAssetExists(ASSET_TYPE_STRINGTABLE, name))
+        return nullptr;
+    const StringTable *table = nullptr;
+    StringTable_GetAsset(name, &table);
+    return table;
+}
+
 // Keys are written into 4-character buffers, as the tables expect.
 static void UI_IndexKey(char *key, int index)
 {
@@ -63,8 +75,7 @@ void UI_LoadMapsTable()
 {
     char tableName[MAP_TABLE_NAME_SIZE];
     I_strlcpy(tableName, UI_GetMapsTableName(), sizeof(tableName));
-    const StringTable *table = nullptr;
-    StringTable_GetAsset(tableName, &table);
+    const StringTable *table = UI_FindGameInfoTable(tableName);
 
     UiGameInfo *info = &g_uiGameInfo;
     std::memset(info->maps, 0, sizeof(info->maps));
@@ -113,8 +124,7 @@ void UI_LoadZombieStartLocations()
 {
     char tableName[ZOMBIE_TABLE_NAME_SIZE];
     I_strlcpy(tableName, "zm/gametypesTable.csv", sizeof(tableName));
-    const StringTable *table = nullptr;
-    StringTable_GetAsset(tableName, &table);
+    const StringTable *table = UI_FindGameInfoTable(tableName);
     UiGameInfo *info = &g_uiGameInfo;
     info->startLocationCount = UI_TableCount(table, "maxnum_startloc", UI_MAX_START_LOCATIONS, "start locations");
     int binding = 0;
@@ -153,8 +163,7 @@ void UI_LoadGameTypesTable()
 {
     if (Com_SessionMode_IsZombiesGame())
         UI_LoadZombieStartLocations();
-    const StringTable *table = nullptr;
-    StringTable_GetAsset(UI_GameTypesTableName(), &table);
+    const StringTable *table = UI_FindGameInfoTable(UI_GameTypesTableName());
     UiGameInfo *info = &g_uiGameInfo;
     info->gameTypeCount = UI_TableCount(table, "maxnum_gametype", UI_MAX_GAMETYPES, "game types");
     for (int i = 0; i < info->gameTypeCount; ++i) {

@@ -74,11 +74,12 @@ TEST_F(UiGameInfoTables, MissingOrOversizedCountsAreSafe)
         EXPECT_EQ(UI_MAX_MAPS, g_uiGameInfo.mapCount);
         EXPECT_TRUE(prints.Saw("only the first 128 are used")) << prints.Text().substr(0, 300);
     }
-    // No maps table: the registry gives its empty default table and the list is empty.
-    CsvStringTable defaultTable("mp/defaultStringTable.csv", "");
+    // No maps table (nor a default one): every lookup reports it and the list is empty.
+    FilesPrintCapture prints;
     UI_LoadMapsTable();
     EXPECT_EQ(0, g_uiGameInfo.mapCount);
     EXPECT_EQ(0, MapCountDvar());
+    EXPECT_TRUE(prints.Saw("Unable to find the lookup table in the fastfile")) << prints.Text();
 }
 
 TEST_F(UiGameInfoTables, GameTypesLoadAndAReloadKeepsLaterRecords)
