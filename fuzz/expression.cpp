@@ -3,6 +3,7 @@
 // the heap, as menu properties are, and evaluated twice for every typed result.
 #include "fuzz_harness.h"
 
+#include <exception>
 #include <string>
 
 #include "qcommon/cmd.h"
@@ -27,7 +28,10 @@ struct FuzzExpressionGuard {
         // The file name is not a heap block here.
         statement.filename = nullptr;
         Com_FreeExpressionRecord(&statement);
-        if (tokenized)
+        // A drop inside the tokenizer leaves its level half built: the error path resets them all.
+        if (tokenized && std::uncaught_exceptions())
+            Cmd_ResetArgs();
+        else if (tokenized)
             Cmd_PopArgs();
         UILocalVars_Shutdown();
         Expression_Shutdown();
