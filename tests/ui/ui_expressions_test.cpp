@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "leaderboard/lb_calc.h"
@@ -268,6 +269,23 @@ TEST_F(Expressions, CommandTextEvaluatesWhereTheConsoleTokenizes)
     ASSERT_EQ(2, SV_CmdArgCount());
     EXPECT_STREQ("(DvarString(rcon_password))", SV_Cmd_Argv(1));
     SV_Cmd_EndTokenizedString();
+}
+
+TEST_F(Expressions, OffTheMainThreadAnExpressionIsPassedOverAndGivesNothing)
+{
+    std::string result = "unset";
+    std::string rest;
+    FilesPrintCapture prints;
+    std::thread worker([&] {
+        alignas(4) char scratch[64];
+        const char *text = "(DvarString(rcon_password)) next";
+        result = Expression_EvaluateRuntimeText(0, nullptr, &text, scratch, sizeof(scratch));
+        rest = text ? text : "<end>";
+    });
+    worker.join();
+    EXPECT_EQ("", result);
+    EXPECT_EQ(" next", rest);
+    EXPECT_TRUE(prints.Saw("expressions are evaluated on the main thread only")) << prints.Text();
 }
 
 TEST_F(Expressions, LeaderboardCalcColumnsTakeTheIntOfTheExpression)
