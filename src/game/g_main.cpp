@@ -376,6 +376,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_ClearServerPositionHistories();
     G_AntiLagClearCaches();
     Mantle_ClearAnims();
+    // The level's scripts register their trees again as their mains run.
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);

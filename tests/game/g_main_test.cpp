@@ -81,6 +81,15 @@ TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)
     ShutdownGame(1);
     EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
     G_InitGame(kStartTime, 1, 0, 1, 0);
+
+    // A fast restart keeps the scripts, whose mains register their trees anew.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_SERVER, &tree);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    ShutdownGame(0);
+    ASSERT_EQ(1, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    G_InitGame(kStartTime, 1, 1, 1, 0);
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
 }
 
 TEST_F(GameStartTest, RopeCountsComeWithTheGameAndItsEndResetsTheMapConstraints)
