@@ -1,5 +1,7 @@
-// An idle dedicated server: the built executable on the sample map with no clients, its use of
-// a core (exact run time, and in clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
+// An idle dedicated server: the built executable on the sample map with no players (the argument
+// is scr_bots: none, or the sample game's four bots), its use of a core (exact run time, and in
+// clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms
+// frame.
 // The same server under a flood of 1,000 query requests a second from 100 loopback addresses:
 // its use of a core and the share of the requests answered, beside the idle server.
 #include <arpa/inet.h>
@@ -97,6 +99,7 @@ void BM_IdleServer10s(benchmark::State &state)
     }
     std::vector<std::string> args = RunScriptArguments();
     args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    args.push_back("+set scr_bots " + std::to_string(state.range(0)));
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
         state.SkipWithError("the server did not start");
@@ -120,7 +123,7 @@ void BM_IdleServer10s(benchmark::State &state)
     server.Type("quit");
     server.WaitForExit(10000);
 }
-BENCHMARK(BM_IdleServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr int kFloodSeconds = 3;
 constexpr int kFloodSenders = 100;
