@@ -1,6 +1,7 @@
 // Resident memory of an idle dedicated server (the built executable on the sample map, no
 // players; the argument is scr_bots) by owner: the hunk, the physical-memory block the zones are
-// loaded into, thread stacks and the rest (image, libraries, the C heap). Only pages that were
+// loaded into, thread stacks, the executable's image with its static data, libraries, the C heap
+// and other anonymous memory (large C allocations, reservations of other owners). Only pages that were
 // touched count: what is reserved or committed and never touched is not resident. The reference
 // is the 28 MB goal, reported beside the total.
 #include <benchmark/benchmark.h>
@@ -79,6 +80,7 @@ struct Mapping {
     uint32_t begin;
     uint32_t end;
     uint64_t rss;
+    std::string path; // empty for anonymous memory
 };
 
 std::vector<Mapping> Mappings(pid_t pid)
@@ -90,8 +92,14 @@ std::vector<Mapping> Mappings(pid_t pid)
         unsigned begin = 0;
         unsigned end = 0;
         unsigned long kb = 0;
-        if (sscanf(line.c_str(), "%x-%x ", &begin, &end) == 2 && line.find(' ') == line.find('-') + 9)
-            maps.push_back({begin, end, 0});
+        if (sscanf(line.c_str(), "%x-%x ", &begin, &end) == 2 && line.find(' ') == line.find('-') + 9) {
+            // The path is the sixth field, when there is one.
+            std::istringstream fields(line);
+            std::string field, path;
+            for (int i = 0; i < 6 && fields >> field; ++i)
+                path = i == 5 ? field : "";
+            maps.push_back({begin, end, 0, path});
+        }
         else if (!maps.empty() && sscanf(line.c_str(), "Rss: %lu kB", &kb) == 1)
             maps.back().rss = static_cast<uint64_t>(kb) * 1024;
     }
@@ -169,15 +177,28 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         const uint64_t hunk = ResidentBytes(pagemap, hunkData, hunkData + hunkTotal);
         uint64_t total = 0;
         uint64_t stacks = 0;
+        uint64_t image = 0;
+        uint64_t libraries = 0;
+        uint64_t cHeap = 0;
         const std::vector<uint32_t> sps = StackPointers(pid);
-        for (const Mapping &m : Mappings(pid)) {
+        const std::vector<Mapping> maps = Mappings(pid);
+        const std::string exe = VRN_SERVER_EXE;
+        for (size_t i = 0; i < maps.size(); ++i) {
+            const Mapping &m = maps[i];
             total += m.rss;
-            for (const uint32_t sp : sps) {
-                if (sp >= m.begin && sp < m.end) {
-                    stacks += m.rss;
-                    break;
-                }
-            }
+            bool stack = false;
+            for (const uint32_t sp : sps)
+                stack |= sp >= m.begin && sp < m.end;
+            // The image's zero-filled data follows its last file-backed mapping.
+            const bool bss = m.path.empty() && i > 0 && maps[i - 1].path == exe && maps[i - 1].end == m.begin;
+            if (stack)
+                stacks += m.rss;
+            else if (m.path == exe || bss)
+                image += m.rss;
+            else if (m.path == "[heap]")
+                cHeap += m.rss;
+            else if (!m.path.empty() && m.path[0] == '/')
+                libraries += m.rss;
         }
         close(mem);
         close(pagemap);
@@ -186,7 +207,11 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         state.counters["hunk_mb"] = static_cast<double>(hunk) / kMegabyte;
         state.counters["pmem_zones_mb"] = static_cast<double>(pmem) / kMegabyte;
         state.counters["thread_stacks_mb"] = static_cast<double>(stacks) / kMegabyte;
-        state.counters["other_mb"] = static_cast<double>(total - pmem - hunk - stacks) / kMegabyte;
+        state.counters["image_and_static_data_mb"] = static_cast<double>(image) / kMegabyte;
+        state.counters["libraries_mb"] = static_cast<double>(libraries) / kMegabyte;
+        state.counters["c_heap_mb"] = static_cast<double>(cHeap) / kMegabyte;
+        state.counters["other_anonymous_mb"] =
+            static_cast<double>(total - pmem - hunk - stacks - image - libraries - cHeap) / kMegabyte;
     }
     server.Type("quit");
     server.WaitForExit(10000);
