@@ -4,6 +4,8 @@
 // frame.
 // The same server under a flood of 1,000 query requests a second from 100 loopback addresses:
 // its use of a core and the share of the requests answered, beside the idle server.
+// One client of the console road moving forward every 50 ms (this process plays the client and
+// the shim relay in front of the server), beside the same server with nobody connected.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -11,17 +13,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qcommon/net_fields.h"
+#include "support/e2e_wait.h"
+#include "support/engine_env.h"
 #include "support/server_process.h"
+#include "support/test_client.h"
+#include "universal/com_endian.h"
+#include "win32/win_identity.h"
 
 namespace {
 
@@ -215,6 +226,81 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
     server.WaitForExit(10000);
 }
 BENCHMARK(BM_QueryFlood1000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The console road's server (loose files, no scripts) with one client joined and moving, or none.
+void ShimServerRun(benchmark::State &state, bool withClient)
+{
+    TempFolder folder("vrn_move_bench");
+    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
+        state.SkipWithError("cannot copy the game files");
+        return;
+    }
+    EngineEnv_InitMessages();
+    // This process speaks as a console client: its coder takes that platform's byte order.
+    const int platform = sys_clientPlatform;
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+    const int gamePort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort),
+                                                       std::array<uint8_t, 4>{127, 0, 0, 2}, 28960);
+    const uint16_t shimPort = road->ShimPort();
+    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("benchmove", gamePort, shimPort, {}), folder.Path(),
+                         true);
+    testclient::TestClient client(std::move(road));
+    testclient::GameState gameState;
+    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
+        state.SkipWithError("the server did not start");
+    } else if (withClient && !client.JoinGame(&gameState, E2E_REPLY_TIMEOUT_MS)) {
+        state.SkipWithError("the client did not join");
+    } else {
+        int serverTime = 1;
+        // Moves for a while, or only waits when nobody is connected; the snapshots that came are read.
+        const auto play = [&](int ms) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int step = 1; step * 50 <= ms; ++step) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(step * 50));
+                if (!withClient)
+                    continue;
+                serverTime += 50;
+                client.SendMoves({serverTime}, true, -1, 127);
+                testclient::Snapshot snapshot;
+                while (client.ReceiveSnapshot(&snapshot, 0))
+                    serverTime = std::max(serverTime, snapshot.serverTime);
+            }
+        };
+        play(2000);
+        const pid_t pid = server.Pid();
+        for (auto _ : state) {
+            const double cpu = ProcessCpuSeconds(pid);
+            const long ticks = ProcessTicks(pid);
+            const long switches = ProcessSwitches(pid);
+            play(kMeasureSeconds * 1000);
+            ReportUse(state, ProcessCpuSeconds(pid) - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches,
+                      kMeasureSeconds);
+        }
+        if (withClient)
+            client.Disconnect();
+    }
+    server.Type("quit");
+    server.WaitForExit(10000);
+    sys_clientPlatform = platform;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+}
+
+void BM_OneMovingClient10s(benchmark::State &state)
+{
+    ShimServerRun(state, true);
+}
+BENCHMARK(BM_OneMovingClient10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Its reference: the same server with nobody connected.
+void BM_ShimServerIdle10s(benchmark::State &state)
+{
+    ShimServerRun(state, false);
+}
+BENCHMARK(BM_ShimServerIdle10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The reference: a thread that sleeps until each 50 ms frame is due and does nothing else.
 void BM_SleepPerFrame10s(benchmark::State &state)
