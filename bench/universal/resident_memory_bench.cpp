@@ -1,7 +1,7 @@
 // Resident memory of an idle dedicated server (the built executable on the sample map, no
 // players; the argument is scr_bots) by owner: the hunk, the physical-memory block the zones are
-// loaded into, thread stacks, the executable's image with its static data, libraries, the C heap
-// and other anonymous memory (large C allocations, reservations of other owners). Only pages that were
+// loaded into, the user hunks, thread stacks, the executable's image with its static data, libraries, the C heap
+// and other anonymous memory (large C allocations). Only pages that were
 // touched count: what is reserved or committed and never touched is not resident. The reference
 // is the 28 MB goal, reported beside the total.
 #include <benchmark/benchmark.h>
@@ -138,8 +138,9 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         state.SkipWithError("cannot copy the game files");
         return;
     }
-    const auto symbols = Symbols(VRN_SERVER_EXE, {"g_physicalMemory", "_ZL10s_hunkData", "_ZL11s_hunkTotal"});
-    if (symbols.size() != 3) {
+    const auto symbols = Symbols(VRN_SERVER_EXE, {"g_physicalMemory", "_ZL10s_hunkData", "_ZL11s_hunkTotal",
+                                                  "_ZL14s_reservations"});
+    if (symbols.size() != 4) {
         state.SkipWithError("the executable's memory symbols were not found");
         return;
     }
@@ -175,6 +176,15 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         }
         const uint64_t pmem = ResidentBytes(pagemap, pmemBuf, pmemBuf + pmemSize);
         const uint64_t hunk = ResidentBytes(pagemap, hunkData, hunkData + hunkTotal);
+        // The other reserved ranges ({base, size} records of the virtual-memory layer): the user
+        // hunks (physics support, debug memory) and the like.
+        uint64_t reserved = 0;
+        for (uint32_t i = 0; i < 1024; ++i) {
+            uint32_t base = 0, size = 0;
+            const uint32_t record = symbols.at("_ZL14s_reservations") + i * 8;
+            if (ReadWord(mem, record, &base) && ReadWord(mem, record + 4, &size) && base && base != hunkData)
+                reserved += ResidentBytes(pagemap, base, base + size);
+        }
         uint64_t total = 0;
         uint64_t stacks = 0;
         uint64_t image = 0;
@@ -210,8 +220,9 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         state.counters["image_and_static_data_mb"] = static_cast<double>(image) / kMegabyte;
         state.counters["libraries_mb"] = static_cast<double>(libraries) / kMegabyte;
         state.counters["c_heap_mb"] = static_cast<double>(cHeap) / kMegabyte;
+        state.counters["hunk_users_mb"] = static_cast<double>(reserved) / kMegabyte;
         state.counters["other_anonymous_mb"] =
-            static_cast<double>(total - pmem - hunk - stacks - image - libraries - cHeap) / kMegabyte;
+            static_cast<double>(total - pmem - hunk - reserved - stacks - image - libraries - cHeap) / kMegabyte;
     }
     server.Type("quit");
     server.WaitForExit(10000);
