@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/sample_server.h"
 #include "support/server_process.h"
 #include "universal/physicalmemory.h"
 
 namespace {
 
-constexpr int kStartupTimeoutMs = 60000;
 constexpr double kGoalMegabytes = 28.0;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
@@ -133,27 +133,18 @@ std::vector<uint32_t> StackPointers(pid_t pid)
 
 void BM_IdleServerResidentMemory(benchmark::State &state)
 {
-    TempFolder folder("vrn_memory_bench");
-    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
-        state.SkipWithError("cannot copy the game files");
-        return;
-    }
     const auto symbols = Symbols(VRN_SERVER_EXE, {"g_physicalMemory", "_ZL10s_hunkData", "_ZL11s_hunkTotal",
                                                   "_ZL14s_reservations"});
     if (symbols.size() != 4) {
         state.SkipWithError("the executable's memory symbols were not found");
         return;
     }
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set scr_bots " + std::to_string(state.range(0)));
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
-        state.SkipWithError("the server did not start");
+    TempFolder folder("vrn_memory_bench");
+    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
+    if (!server)
         return;
-    }
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const pid_t pid = server.Pid();
+    const pid_t pid = server->Pid();
     const std::string proc = "/proc/" + std::to_string(pid);
     for (auto _ : state) {
         const int mem = open((proc + "/mem").c_str(), O_RDONLY);
@@ -224,8 +215,8 @@ void BM_IdleServerResidentMemory(benchmark::State &state)
         state.counters["other_anonymous_mb"] =
             static_cast<double>(total - pmem - hunk - reserved - stacks - image - libraries - cHeap) / kMegabyte;
     }
-    server.Type("quit");
-    server.WaitForExit(10000);
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
 BENCHMARK(BM_IdleServerResidentMemory)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -29,6 +29,7 @@
 #include "qcommon/net_fields.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
+#include "support/sample_server.h"
 #include "support/server_process.h"
 #include "support/test_client.h"
 #include "universal/com_endian.h"
@@ -37,7 +38,6 @@
 namespace {
 
 constexpr int kMeasureSeconds = 10;
-constexpr int kStartupTimeoutMs = 60000;
 
 // User and system time of every thread of the process, in clock ticks.
 long ProcessTicks(pid_t pid)
@@ -104,21 +104,12 @@ void ReportUse(benchmark::State &state, double cpuSeconds, long ticks, long swit
 void BM_IdleServer10s(benchmark::State &state)
 {
     TempFolder folder("vrn_idle_bench");
-    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
-        state.SkipWithError("cannot copy the game files");
+    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
+    if (!server)
         return;
-    }
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set scr_bots " + std::to_string(state.range(0)));
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
     // Start-up work (map load, first frames) is over before the measure begins.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t pid = server.Pid();
+    const pid_t pid = server->Pid();
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
@@ -131,8 +122,8 @@ void BM_IdleServer10s(benchmark::State &state)
         }
         ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
     }
-    server.Type("quit");
-    server.WaitForExit(10000);
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
 BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -174,20 +165,12 @@ int CountReplies(const std::vector<int> &fds, int quietMs)
 void BM_QueryFlood1000PerSecond(benchmark::State &state)
 {
     TempFolder folder("vrn_flood_bench");
-    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
-        state.SkipWithError("cannot copy the game files");
-        return;
-    }
     const int queryPort = FreeLoopbackUdpPort();
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set query_address 127.0.0.1");
-    args.push_back("+set query_port " + std::to_string(queryPort));
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
-        state.SkipWithError("the server did not start");
+    // The sample game as an operator runs it: its four bots.
+    const std::unique_ptr<ServerProcess> server =
+        StartSampleServer(state, folder, 4, {"query_address 127.0.0.1", "query_port " + std::to_string(queryPort)});
+    if (!server)
         return;
-    }
     std::vector<int> fds;
     for (int i = 0; i < kFloodSenders; ++i)
         fds.push_back(FloodSocket(i));
@@ -198,7 +181,7 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(static_cast<uint16_t>(queryPort));
-    const pid_t pid = server.Pid();
+    const pid_t pid = server->Pid();
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
@@ -222,8 +205,8 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
         if (fd >= 0)
             close(fd);
     }
-    server.Type("quit");
-    server.WaitForExit(10000);
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
 BENCHMARK(BM_QueryFlood1000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -249,7 +232,7 @@ void ShimServerRun(benchmark::State &state, bool withClient)
                          true);
     testclient::TestClient client(std::move(road));
     testclient::GameState gameState;
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
+    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kSampleServerStartupMs)) {
         state.SkipWithError("the server did not start");
     } else if (withClient && !client.JoinGame(&gameState, E2E_REPLY_TIMEOUT_MS)) {
         state.SkipWithError("the client did not join");
