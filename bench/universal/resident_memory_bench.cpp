@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/sample_server.h"
+#include "../support/sample_server.h"
 #include "support/server_process.h"
 #include "universal/physicalmemory.h"
 

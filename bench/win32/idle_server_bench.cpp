@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "../support/sample_server.h"
 #include "qcommon/net_fields.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
-#include "support/sample_server.h"
 #include "support/server_process.h"
 #include "support/test_client.h"
 #include "universal/com_endian.h"
