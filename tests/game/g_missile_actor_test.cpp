@@ -15,6 +15,8 @@
 #include "game/g_missile_impact.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_tagging.h"
+#include "game/actor_events.h"
+#include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
@@ -182,6 +184,36 @@ TEST_F(MissileAiEventsTest, ASticksToAllGrenadeStaysOnTheActorAtThePartHitAndThe
         }
         G_FreeEntity(grenade);
     }
+}
+
+TEST_F(MissileAiEventsTest, APlayerMarkedForMoonGravityThrowsMoonGrenades)
+{
+    const Weapon frag = Make("aiev_moon_frag_mp", {{"weaponType", "grenade"}, {"projExplosionType", "grenade"}});
+    vec3_t start;
+    Near(start, -30.0f);
+    const vec3_t velocity = {100.0f, 0.0f, 100.0f};
+    for (const bool marked : {false, true}) {
+        Scr_SetString(&m_player->script_noteworthy, marked ? scr_const.moon_gravity : 0);
+        game_entity_t *grenade = G_FireGrenade(m_player, start, velocity, frag, 0, false, 5000);
+        ASSERT_TRUE(grenade);
+        EXPECT_EQ(marked ? TR_MOON_GRAVITY : TR_GRAVITY, grenade->s.lerp.pos.trType) << marked;
+        G_FreeEntity(grenade);
+    }
+    Scr_SetString(&m_player->script_noteworthy, 0);
+}
+
+TEST_F(MissileAiEventsTest, AFootstepOfASentientNeverLocatedIsNotedAtOnce)
+{
+    // Early in the level a sentient the actor never located has no knowledge time at all.
+    ASSERT_LT(level.time, 10000);
+    ASSERT_EQ(0, Actor_GetSentientInfo(m_actor, m_player->sentient)->lastKnownPosTime);
+    vec3_t at;
+    Near(at, 10.0f);
+    Actor_BroadcastPointEvent(m_player, AI_EV_FOOTSTEP, 0, at, 0.0f);
+    const sentient_info_t *info = Actor_GetSentientInfo(m_actor, m_player->sentient);
+    EXPECT_EQ(level.time, info->lastKnownPosTime);
+    EXPECT_EQ(at[0], info->vLastKnownPos[0]);
+    EXPECT_EQ(0, info->pLastKnownNode) << "at no node";
 }
 
 } // namespace
