@@ -280,9 +280,9 @@ actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
     self->flags &= ~ACTOR_FLAG_PUSHABLE;
     const ai_state_stack_t &st = self->state;
     if (!Actor_IsAnimScriptRunning(self)) {
-        const int simulated = st.eSimulatedState[st.simulatedStateLevel];
-        ASSERT(simulated == AIS_SCRIPTEDANIM || simulated == AIS_DEATH || st.eState[st.stateLevel] == AIS_DEATH);
-        if (simulated == AIS_SCRIPTEDANIM)
+        // The scripts the change of animation script ran may have queued another state already
+        // (a death, a custom animation): only this state is popped.
+        if (st.eSimulatedState[st.simulatedStateLevel] == AIS_SCRIPTEDANIM)
             Actor_PopState(self);
         return ACTOR_THINK_REPEAT;
     }
