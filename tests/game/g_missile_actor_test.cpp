@@ -121,6 +121,22 @@ TEST_F(MissileAiEventsTest, RocketsPingEveryFrameWarningGrenadesEvery250MsPlainG
     }
 }
 
+TEST_F(MissileAiEventsTest, AnActorIsNotStartledByItsOwnProjectile)
+{
+    const Weapon weapon = Make("aiev_own_rocket_mp", {{"weaponType", "projectile"}, {"projExplosionType", "rocket"},
+                                                      {"projectileSpeed", "20"}, {"projectileLifetime", "10"}});
+    vec3_t start;
+    Near(start, -40.0f);
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    game_entity_t *missile = G_FireRocket(m_actor->ent, weapon, start, dir, still, nullptr, nullptr);
+    ASSERT_TRUE(missile);
+    MarkPrints();
+    Frame(missile);
+    EXPECT_EQ(0, Heard("projectile_ping", PrintsSinceMark()));
+    G_FreeEntity(missile);
+}
+
 TEST_F(MissileAiEventsTest, AnImpactTellsTheShootersEnemiesAlongItsLineWhereHeIs)
 {
     const Weapon rocket = Make("aiev_impact_mp", {{"weaponType", "projectile"}, {"projExplosionType", "rocket"},
