@@ -961,7 +961,7 @@ void G_MissileThink(game_entity_t *ent)
     Missile_DrawAttractors();
     G_RunThink(ent);
     if (ent->r.inuse && OutOfWorld(newOrigin)) {
-        if (Com_SessionMode_IsZombiesGame() && def->isValuable) {
+        if (G_IsZombiesWeaponFlag(def)) {
             G_SetEntityOrigin(ent, oldOrigin);
             return;
         }
