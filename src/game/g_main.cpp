@@ -476,6 +476,8 @@ void ShutdownGame(int freeScripts)
     BG_ShutdownClientFields();
     bgs = nullptr;
     BG_ClearWeaponDefs();
+    // The definitions live on the level's hunk, as the weapons' do.
+    G_ResetVehicleInfos();
     if (freeScripts) {
         BG_ShutdownEntityAnimStates();
         // The registered script-mover trees go with the scripts' trees.

@@ -178,6 +178,7 @@ TEST_F(PhysNitrousVehicle, ALiveUpdateWithBadValuesReachesTheVehicleAsTheDefault
     G_InitVehicles();
     VehicleDef *def = Def(VehicleFileNitrousCar());
     def->name = "live_car";
+    BG_ClearVehicleDefs();
     BG_AddVehicleDef(def);
     NitrousVehicle *v = Vehicle(def);
     ASSERT_NE(v->m_phys_user_data, nullptr);
