@@ -8,21 +8,6 @@
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 
-static LocalClientState s_localClientStates[MAX_LOCAL_CLIENTS];
-
-LocalClientState *CL_GetLocalClientState(int localClientNum)
-{
-    ASSERT_MSG((unsigned)(localClientNum) < (unsigned)(MAX_LOCAL_CLIENTS),
-               "localClientNum doesn't index MAX_LOCAL_CLIENTS\n\t%i not in [0, %i)", localClientNum, MAX_LOCAL_CLIENTS);
-    return &s_localClientStates[localClientNum];
-}
-
-ClientConnection *CL_GetLocalClientConnections()
-{
-    // The dedicated server never allocates local-client connections.
-    return nullptr;
-}
-
 void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
 {
     // No key catcher or binding is up in the dedicated server: the key goes nowhere.

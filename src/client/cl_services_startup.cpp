@@ -1,6 +1,7 @@
 #include "client/cl_services_startup.h"
 
 #include "DynEntity/dynent_dvars.h"
+#include "client/cl_dvars.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "gfx_d3d/r_services_zones.h"
@@ -13,9 +14,10 @@ static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
 
 void CL_RegisterDvars()
 {
-    // The client's dvars come with the client; the engine table already holds the ones read here,
-    // and the client game's dynamic entities register theirs.
+    // The engine table already holds the engine dvars the client reads; the client game's dynamic
+    // entities register theirs.
     DynEnt_RegisterDvars();
+    CL_RegisterClientDvars();
 }
 
 void CL_Init()
