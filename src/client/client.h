@@ -109,7 +109,7 @@ struct ClientConnection {
     netchan_t netchan;
     uint8_t netchanUnsentBuffer[CLIENT_NETCHAN_UNSENT_SIZE];
     uint8_t netchanFragmentBuffer[CLIENT_NETCHAN_FRAGMENT_SIZE];
-    netProfileInfo_t oobProfile[2]; // sent, received
+    netProfileInfo_t oobProfile; // out-of-band traffic sent and received
     // Statistics packets still to send: 41 bits, the low word and 9 bits of the high word.
     uint32_t statPacketsToSend[2];
     int32_t statPacketSendTime[CLIENT_STATS_PACKETS];

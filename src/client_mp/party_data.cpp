@@ -1,6 +1,7 @@
 #include "client_mp/party_data.h"
 
 #include "live/live_session.h"
+#include "qcommon/net_oob.h"
 
 static SessionData s_partySession;
 
@@ -20,6 +21,13 @@ bool Party_IsInParty(const PartyData *party)
 bool Party_AreWeHost(const PartyData *party)
 {
     return party && party->areWeHost;
+}
+
+bool Party_IsFromHost(const PartyData *party, netadr_t from)
+{
+    if (!Party_IsActive(party))
+        return false;
+    return NET_CompareAdr(from, party->hostAddress) || (from.type == NA_LOOPBACK && party->areWeHost);
 }
 
 SessionData *Party_GetActiveSession()

@@ -33,6 +33,7 @@ struct PartyMember {
     XNADDR platformAddress;
     netadr_t address;
     int32_t localNetworkId; // netsrc_t
+    int32_t connState;      // connstate_t, as the host reports it
 };
 
 // The ids one local client muted in this lobby.
@@ -59,6 +60,9 @@ bool Party_IsActive(const PartyData *party);
 // Active and in a party.
 bool Party_IsInParty(const PartyData *party);
 bool Party_AreWeHost(const PartyData *party);
+// The address is the active party's host: its host address, or a loopback address while this
+// machine hosts it.
+bool Party_IsFromHost(const PartyData *party, netadr_t from);
 // The party's session while in a party, else the lobby's.
 SessionData *Party_GetActiveSession();
 

@@ -4,6 +4,8 @@
 
 #include "client_mp/party_data.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/msg.h"
+#include "qcommon/netadr.h"
 
 enum : int {
     LIVE_MAX_USER_MUTES = 18,
@@ -32,6 +34,10 @@ void Voice_MuteXuid(int localClientNum, uint64_t xuid)
 void Voice_UnmuteXuid(int localClientNum, uint64_t xuid)
 {
     Party_UnmuteXuid(localClientNum, xuid);
+}
+
+void HostDelegate_HandleMessage(netadr_t, msg_t *)
+{
 }
 
 void Live_SetUserMuteListForTest(int controllerIndex, const uint64_t *xuids, int count)
