@@ -18,11 +18,7 @@ namespace {
 
 netadr_t LoopAdr()
 {
-    netadr_t adr{};
-    NET_SetLoopbackAddress(&adr);
-    adr.port = NS_CLIENT1;
-    adr.localNetID = NS_CLIENT1;
-    return adr;
+    return NetProtoTest_ClientLoopAddress();
 }
 
 netadr_t IpAdr(uint8_t last)
