@@ -211,9 +211,11 @@ bool CL_WordReliableAck(int, netadr_t from, msg_t *)
 
 bool CL_WordBulletin(int localClientNum, netadr_t from, msg_t *msg)
 {
+    // The bulletin is read afresh from a copy: a bundle's reader keeps its own position.
     if (localClientNum == Com_LocalClients_GetPrimaryOrFirst()) {
-        MSG_BeginReading(msg);
-        PartyMigrate_HandleBulletin(Com_LocalClient_GetControllerIndex(localClientNum), from, msg);
+        msg_t bulletin = *msg;
+        MSG_BeginReading(&bulletin);
+        PartyMigrate_HandleBulletin(Com_LocalClient_GetControllerIndex(localClientNum), from, &bulletin);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
 #include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
 
@@ -23,14 +24,15 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does; its start-up sets the physics world and the ragdolls up (the ragdoll start-up
-    // runs once a process) and registers the demo dvars and commands, which the server's
-    // recording uses.
+    // never does. Its start-up registers the demo dvars and commands, which the server's recording
+    // uses, announces the renderer (set up before by CL_InitRenderer), and starts the physics world
+    // and the ragdolls (the ragdoll start-up runs once a process).
+    Demo_RegisterDvars();
+    Demo_RegisterCommands();
+    Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
-    Demo_RegisterDvars();
-    Demo_RegisterCommands();
 }
 
 void CL_InitRenderer()

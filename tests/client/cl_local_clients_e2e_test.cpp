@@ -1,7 +1,8 @@
 // End to end: the dedicated server started as the run command starts it, with developer prints
 // on, keeps its client side idle: no local client ever changes its connection state (each change
-// would print its developer line), the map runs with its bots, the operator's status answers, and
-// "quit" (which disconnects local client 0) ends the process with status 0.
+// would print its developer line), the client start-up announces the renderer's part, the map runs
+// with its bots, the operator's status answers, and "quit" (which disconnects local client 0) ends
+// the process with status 0.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,6 +28,7 @@ TEST(LocalClientsEndToEnd, TheDedicatedServerRunsWithNoLocalClientConnecting)
     ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("weapons from table", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("----- Initializing Renderer ----\n"));
 
     // The server thread answers the operator.
     const std::string header = "--- ----- ----";

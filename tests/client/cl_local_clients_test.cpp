@@ -47,6 +47,12 @@ TEST_F(LocalClientsTest, WithNoActiveLocalClientTheQueriesAnswerForNone)
     EXPECT_TRUE(CL_AllLocalClientsDisconnected());
     EXPECT_TRUE(CL_IsFirstActiveLocalClient(0));
     EXPECT_TRUE(CL_IsLastActiveLocalClient(0));
+    // As in the dedicated server: no connection or active records, and no local player.
+    EXPECT_EQ(nullptr, CL_GetLocalClientConnections());
+    EXPECT_EQ(nullptr, CL_GetLocalClientGlobals(0));
+    EXPECT_EQ(0, cl_maxLocalClients);
+    for (int clientNum = -1; clientNum <= 18; ++clientNum)
+        EXPECT_FALSE(CL_IsLocalPlayerClientNum(clientNum)) << clientNum;
 
     // Whatever the active bit, local client 0 is the last active one.
     harness.ActivateLocalClient(0, CA_ACTIVE);

@@ -99,6 +99,10 @@ TEST_F(ClientPacketsTest, ABundleDispatchesEveryLineAndAcknowledgesTheLastId)
     EXPECT_TRUE(Deliver(LoopAdr(), Bundle({{7, "hostquit"}, {8, "keyAuthorize"}})));
     EXPECT_EQ(std::vector<std::string>{"RA 8"}, Received());
 
+    // A bulletin in a bundle leaves the bundle's reading where it was.
+    EXPECT_TRUE(Deliver(LoopAdr(), Bundle({{9, "b"}, {10, "keyAuthorize"}})));
+    EXPECT_EQ(std::vector<std::string>{"RA 10"}, Received());
+
     // An empty bundle acknowledges nothing; four bytes of -1 are an empty line no word takes.
     EXPECT_FALSE(Deliver(LoopAdr(), Bundle({})));
     EXPECT_FALSE(Deliver(LoopAdr(), {0xFF, 0xFF, 0xFF, 0xFF}));
