@@ -1,6 +1,7 @@
 #include "client/cl_services_startup.h"
 
 #include "DynEntity/dynent_dvars.h"
+#include "client/cl_commands.h"
 #include "client/cl_dvars.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -24,9 +25,11 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does. Its start-up registers the demo dvars and commands, which the server's recording
-    // uses, announces the renderer (set up before by CL_InitRenderer), and starts the physics world
-    // and the ragdolls (the ragdoll start-up runs once a process).
+    // never does. Its start-up registers its console commands and the demo dvars and commands
+    // (the server's recording uses them), announces the renderer (set up before by
+    // CL_InitRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
+    // once a process).
+    CL_InitCommands();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
