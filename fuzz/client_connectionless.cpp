@@ -16,26 +16,16 @@
 
 static std::unique_ptr<ClientHarness> s_client;
 
-static netadr_t Fuzz_Address(uint8_t last)
-{
-    netadr_t adr{};
-    adr.type = NA_IP;
-    adr.ip[0] = 10;
-    adr.ip[3] = last;
-    adr.port = 28960;
-    adr.localNetID = NS_SERVER;
-    return adr;
-}
-
 void Fuzz_Init()
 {
     EngineEnv_InitNetProto();
     RMsg_Init();
     s_client = std::make_unique<ClientHarness>();
-    s_client->HostLobby(&g_lobbyData, Fuzz_Address(1), false);
+    s_client->HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
     for (int member = 0; member < 18; member += 3)
-        s_client->AddLobbyMember(&g_lobbyData, member, "member", 0x1100000000000000ull + member, Fuzz_Address(2));
-    s_client->SetSessionUser(&g_serverSession, 2, 0x1100000000000002ull, true, Fuzz_Address(2));
+        s_client->AddLobbyMember(&g_lobbyData, member, "member", 0x1100000000000000ull + member,
+                                 ClientHarness_PeerAddress(2));
+    s_client->SetSessionUser(&g_serverSession, 2, 0x1100000000000002ull, true, ClientHarness_PeerAddress(2));
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
@@ -47,7 +37,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     std::memcpy(s_packet, input + 1, length);
     msg_t msg;
     MSG_InitReadOnly(&msg, s_packet, length);
-    CL_PacketEvent(0, Fuzz_Address(input[0] & 1 ? 1 : 2), &msg, 0, (input[0] & 2) != 0);
+    CL_PacketEvent(0, ClientHarness_PeerAddress(input[0] & 1 ? 1 : 2), &msg, 0, (input[0] & 2) != 0);
     // Replies go to addresses no socket reaches; the reliable store starts empty again.
     RMsg_Init();
 }

@@ -21,17 +21,6 @@ netadr_t LoopAdr()
     return NetProtoTest_ClientLoopAddress();
 }
 
-netadr_t IpAdr(uint8_t last)
-{
-    netadr_t adr{};
-    adr.type = NA_IP;
-    adr.ip[0] = 10;
-    adr.ip[3] = last;
-    adr.port = 28960;
-    adr.localNetID = NS_SERVER;
-    return adr;
-}
-
 class ClientPacketsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,7 +112,7 @@ TEST_F(ClientPacketsTest, OnlyTheExactAcknowledgementWordReleasesReliableMessage
 
 TEST_F(ClientPacketsTest, WordsOfAConnectionChangeNothingWithoutOne)
 {
-    const netadr_t stranger = IpAdr(9);
+    const netadr_t stranger = ClientHarness_PeerAddress(9);
     harness.AddLobbyMember(&g_lobbyData, 3, "Ann", 0x1100000000000003ull);
     const PartyMember before = g_lobbyData.members[3];
     EnginePrintCapture prints;
@@ -147,7 +136,7 @@ TEST_F(ClientPacketsTest, WordsOfAConnectionChangeNothingWithoutOne)
 
 TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)
 {
-    const netadr_t host = IpAdr(1);
+    const netadr_t host = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, host, false);
     harness.AddLobbyMember(&g_lobbyData, 3, "Ann", 0x1100000000000003ull);
     EnginePrintCapture prints;
@@ -166,7 +155,7 @@ TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)
 
 TEST_F(ClientPacketsTest, HostQuitFromTheHostEndsTheConnection)
 {
-    const netadr_t host = IpAdr(1);
+    const netadr_t host = ClientHarness_PeerAddress(1);
     harness.HostLobby(&g_lobbyData, host, false);
     EXPECT_TRUE(EngineEnv_Raises([&] { DeliverLine(host, "hostquit"); }));
     EXPECT_EQ(ERR_DISCONNECT, com_errorCode);

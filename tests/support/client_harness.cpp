@@ -11,6 +11,17 @@
 #include "support/engine_env.h"
 #include "universal/q_shared.h"
 
+netadr_t ClientHarness_PeerAddress(uint8_t last)
+{
+    netadr_t adr{};
+    adr.type = NA_IP;
+    adr.ip[0] = 10;
+    adr.ip[3] = last;
+    adr.port = 28960;
+    adr.localNetID = NS_SERVER;
+    return adr;
+}
+
 ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))
 {
     EngineEnv_InitCore();

@@ -12,6 +12,10 @@
 #include "live/live_session.h"
 #include "qcommon/netadr.h"
 
+// A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
+// server socket.
+netadr_t ClientHarness_PeerAddress(uint8_t last);
+
 class ClientHarness {
 public:
     ClientHarness();
