@@ -4,9 +4,12 @@
 #include <string>
 
 #include "client/client.h"
+#include "client_mp/party_data.h"
+#include "client_mp/party_services_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_cmds.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -91,6 +94,42 @@ static void CL_SetClientPrimary_f()
     CL_MarkLocalClient(false, true, false);
 }
 
+// "xpartyveto <0..3>": a vote outside the four choices is refused like a missing one.
+static void CL_PartyVeto_f()
+{
+    const int vote = Cmd_Argc() > 1 ? atoi(Cmd_Argv(1)) : -1;
+    if (Cmd_Argc() < 2 || vote < 0 || vote > 3) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Error: xpartyveto <0|1|2|3>\n");
+        return;
+    }
+    g_lobbyData.vetoVote = vote;
+}
+
+static void CL_PartyReady_f()
+{
+    if (Cmd_Argc() < 2) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Error: xpartyready <1|0>\n");
+        return;
+    }
+    g_lobbyData.ready = atoi(Cmd_Argv(1)) > 0;
+}
+
+static void CL_PartyDisbandAfterRound_f()
+{
+    g_lobbyData.disbandAfterRound = Com_SessionMode_IsPublicOnlineGame();
+}
+
+static void CL_Migrate_f()
+{
+    PartyData *party = Party_AreWeHost(&g_lobbyData)   ? &g_lobbyData
+                       : Party_AreWeHost(&g_partyData) ? &g_partyData
+                                                       : nullptr;
+    if (party)
+        PartyMigrate_RequestFindBestHost(party);
+    else
+        Com_Printf(CON_CHANNEL_CLIENT, "Found no party or lobby to migrate\n");
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -116,6 +155,10 @@ const ClientCommand s_clientCommands[] = {
     {"setclientprimary", CL_SetClientPrimary_f},
     {"signclientout", CL_NoEffect_f},
     {"signclientin", CL_NoEffect_f},
+    {"xpartyveto", CL_PartyVeto_f},
+    {"xpartyready", CL_PartyReady_f},
+    {"migrate", CL_Migrate_f},
+    {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];

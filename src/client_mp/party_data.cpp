@@ -5,8 +5,8 @@
 
 static SessionData s_partySession;
 
-PartyData g_lobbyData = {false, false, false, 0, {}, &g_serverSession, {}, {}};
-PartyData g_partyData = {false, false, false, 0, {}, &s_partySession, {}, {}};
+PartyData g_lobbyData = {false, false, false, 0, {}, &g_serverSession, {}, {}, 0, false, false};
+PartyData g_partyData = {false, false, false, 0, {}, &s_partySession, {}, {}, 0, false, false};
 
 bool Party_IsActive(const PartyData *party)
 {

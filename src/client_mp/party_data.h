@@ -51,6 +51,11 @@ struct PartyData {
     SessionData *session;
     PartyMember members[PARTY_MAX_MEMBERS];
     PartyMuteList muted[MAX_LOCAL_CLIENTS];
+    // The local player's vote against the next map (0..3) and ready mark.
+    int32_t vetoVote;
+    bool ready;
+    // The lobby breaks up after the round.
+    bool disbandAfterRound;
 };
 
 extern PartyData g_lobbyData;

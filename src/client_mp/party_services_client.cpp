@@ -13,3 +13,7 @@ bool Party_HandleOOBMessage(PartyData *, const char *, int, netadr_t, msg_t *)
 void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)
 {
 }
+
+void PartyMigrate_RequestFindBestHost(PartyData *)
+{
+}

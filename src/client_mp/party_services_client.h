@@ -11,5 +11,7 @@
 bool PartyProber_HandleMessage(const char *word, netadr_t from, msg_t *msg);
 // True when the lobby or party handled the word.
 bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIndex, netadr_t from, msg_t *msg);
+// Asks every member of the hosted party to find the best new host.
+void PartyMigrate_RequestFindBestHost(PartyData *party);
 // Reads a host-migration bulletin (the word "b").
 void PartyMigrate_HandleBulletin(int controllerIndex, netadr_t from, msg_t *msg);

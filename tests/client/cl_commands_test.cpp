@@ -1,5 +1,5 @@
-// Client console commands: the environment, the client information, and the marks and active bit
-// of local client 0.
+// Client console commands: the environment, the client information, the marks and active bit of
+// local client 0, and the lobby's votes and migration request.
 #include "client/cl_commands.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,32 @@ TEST_F(ClientCommandsTest, LocalClientMarksAndActivation)
     Run("setclientbeingusedandactive");
     Run("disableallbutprimaryclients");
     EXPECT_FALSE(CL_LocalClient_IsActive(0));
+}
+
+TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLobby)
+{
+    EnginePrintCapture prints;
+    Run("xpartyveto 2");
+    EXPECT_EQ(2, g_lobbyData.vetoVote);
+    for (const char *bad : {"xpartyveto", "xpartyveto 4", "xpartyveto -1"}) {
+        prints.Clear();
+        Run(bad);
+        EXPECT_TRUE(prints.Saw("Error: xpartyveto <0|1|2|3>\n")) << bad;
+        EXPECT_EQ(2, g_lobbyData.vetoVote) << bad;
+    }
+    Run("xpartyready 1");
+    EXPECT_TRUE(g_lobbyData.ready);
+    Run("xpartyready");
+    EXPECT_TRUE(prints.Saw("Error: xpartyready <1|0>\n"));
+    Run("xpartyready 0");
+    EXPECT_FALSE(g_lobbyData.ready);
+
+    Run("migrate");
+    EXPECT_TRUE(prints.Saw("Found no party or lobby to migrate\n"));
+    prints.Clear();
+    harness.HostLobby(&g_lobbyData, netadr_t{}, true);
+    Run("migrate");
+    EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
 }
 
 } // namespace
