@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "Nimbrel/bdNet/bdNetImpl.h"
+#include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
+#include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -130,6 +133,17 @@ static void CL_Migrate_f()
         Com_Printf(CON_CHANNEL_CLIENT, "Found no party or lobby to migrate\n");
 }
 
+// The port of the peer stack's first local endpoint; nothing to show before the stack has one.
+static void CL_ShowIP_f()
+{
+    bdNetImpl *net = nbGetNetImpl();
+    bdSocketRouter *router = net ? net->getSocketRouter() : nullptr;
+    const bdReference<bdCommonAddr> local = router ? router->getLocalCommonAddr() : bdReference<bdCommonAddr>();
+    if (local.isNull() || local->getLocalAddrs().getSize() == 0)
+        return;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Port is %u\n", static_cast<unsigned>(local->getLocalAddrs()[0].getPort()));
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -158,6 +172,7 @@ const ClientCommand s_clientCommands[] = {
     {"xpartyveto", CL_PartyVeto_f},
     {"xpartyready", CL_PartyReady_f},
     {"migrate", CL_Migrate_f},
+    {"showip", CL_ShowIP_f},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
 };
 

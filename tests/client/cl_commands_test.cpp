@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Nimbrel/bdNet/bdNetImpl.h"
+#include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
@@ -115,6 +117,15 @@ TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLob
     harness.HostLobby(&g_lobbyData, netadr_t{}, true);
     Run("migrate");
     EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
+}
+
+TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
+{
+    if (nbGetNetImpl() && nbGetNetImpl()->getSocketRouter())
+        GTEST_SKIP() << "an earlier test left the peer stack running";
+    EnginePrintCapture prints;
+    Run("showip");
+    EXPECT_FALSE(prints.Saw("Port is"));
 }
 
 } // namespace
