@@ -10,6 +10,19 @@ cg_t *CG_GetLocalClientGlobals(int localClientNum)
     return nullptr;
 }
 
+static int s_testClientNum = -1;
+
+int CG_GetClientNum(int localClientNum)
+{
+    ASSERT((localClientNum == 0));
+    return s_testClientNum;
+}
+
+void CG_SetClientNumForTest(int clientNum)
+{
+    s_testClientNum = clientNum;
+}
+
 static centity_t *s_testEntities;
 
 void CG_SetEntitiesForTest(centity_t *entities)

@@ -1,14 +1,5 @@
 #include "client/cl_services_config.h"
 
-#include "glass/glass_client.h"
-
-void CL_Disconnect(int localClientNum, bool deactivate)
-{
-    // The primary local client's disconnect ends the map's broken glass.
-    if (localClientNum == 0)
-        GlassCl_Reset();
-}
-
 void CL_FreeConsoleBuffers()
 {
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What quitting and the common restart ask of the client before it exists. The dedicated server
 // has no connected local client, console buffers, renderer, key bindings or gumps to release.
+#include "client/client.h"
 
-void CL_Disconnect(int localClientNum, bool deactivate);
 void CL_FreeConsoleBuffers();
 void CL_ShutdownRef();
 void CL_RemoveInputCommands();

@@ -8,24 +8,6 @@
 // which a dedicated server never opens.
 static netProfileInfo_t s_clientOOBProfile;
 
-static bool s_testClientActive;
-
-bool CL_AnyLocalClientActive()
-{
-    return s_testClientActive;
-}
-
-bool CL_LocalClient_IsActive(int localClientNum)
-{
-    return localClientNum == 0 && s_testClientActive;
-}
-
-void CL_SetLocalClientActiveForTest(int localClientNum, bool active)
-{
-    if (localClientNum == 0)
-        s_testClientActive = active;
-}
-
 void CL_ProfileOutOfBandPacket(int localClientNum, int size)
 {
     if (!net_profile || !Dvar_GetInt(net_profile))

@@ -1,10 +1,7 @@
 #pragma once
 // Client services the network protocol uses. A dedicated server has no local client.
+#include "client/client.h"
 
-bool CL_AnyLocalClientActive();
-bool CL_LocalClient_IsActive(int localClientNum);
-// A test's stand-in local client: active until the test clears it.
-void CL_SetLocalClientActiveForTest(int localClientNum, bool active);
 // Adds one out-of-band send of a local client to its traffic profile while profiling is on.
 void CL_ProfileOutOfBandPacket(int localClientNum, int size);
 // Updates the statistics of the local client's profile streams and prints or draws them.

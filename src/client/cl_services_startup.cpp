@@ -1,11 +1,14 @@
 #include "client/cl_services_startup.h"
 
 #include "DynEntity/dynent_dvars.h"
+#include "client/cl_commands.h"
+#include "client/cl_dvars.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
 #include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
 
@@ -13,22 +16,26 @@ static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
 
 void CL_RegisterDvars()
 {
-    // The client's dvars come with the client; the engine table already holds the ones read here,
-    // and the client game's dynamic entities register theirs.
+    // The engine table already holds the engine dvars the client reads; the client game's dynamic
+    // entities register theirs.
     DynEnt_RegisterDvars();
+    CL_RegisterClientDvars();
 }
 
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does; its start-up sets the physics world and the ragdolls up (the ragdoll start-up
-    // runs once a process) and registers the demo dvars and commands, which the server's
-    // recording uses.
+    // never does. Its start-up registers its console commands and the demo dvars and commands
+    // (the server's recording uses them), announces the renderer (set up before by
+    // CL_InitRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
+    // once a process).
+    CL_InitCommands();
+    Demo_RegisterDvars();
+    Demo_RegisterCommands();
+    Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
-    Demo_RegisterDvars();
-    Demo_RegisterCommands();
 }
 
 void CL_InitRenderer()

@@ -144,12 +144,15 @@ void Con_SetFiltersFromList(const char *names, int window)
 
 bool Con_OpenChannel(const char *name, bool allowScript)
 {
+    // A long name is compared as it would be stored, so opening it again finds its slot.
+    char stored[CON_CHANNEL_NAME_SIZE];
+    I_strlcpy(stored, name, sizeof(stored));
     conChannel_t existing;
-    if (Con_GetChannel(name, &existing))
+    if (Con_GetChannel(stored, &existing))
         return true;
     for (conChannel_t channel = 0; channel < CON_MAX_CHANNELS; ++channel) {
         if (!pcGlob[channel].name[0]) {
-            I_strlcpy(pcGlob[channel].name, name, CON_CHANNEL_NAME_SIZE);
+            I_strlcpy(pcGlob[channel].name, stored, CON_CHANNEL_NAME_SIZE);
             pcGlob[channel].allowScript = allowScript ? 1 : 0;
             return true;
         }
@@ -230,6 +233,8 @@ void Con_InitChannels()
     s_gameMsgChannelsInitialized = false;
     for (const char *name : s_builtinChannelNames)
         Con_OpenChannel(name, false);
+    // Of the built-in channels only "script" may be chosen by scripts.
+    pcGlob[CON_CHANNEL_SCRIPT].allowScript = 1;
 
     con_debug_console_filter = Dvar_RegisterBool("con_debug_console_filter", false, DVAR_NOFLAG,
                                                  "Display channel adding/hiding text in the output");

@@ -12,7 +12,6 @@
 #include "win32/win_critsect.h"
 
 enum : int {
-    PARTY_MEMBER_SLOTS = 18,
     PARTY_BAN_SLOTS = 16,
 };
 
@@ -21,15 +20,14 @@ struct PartyBan {
     int32_t time;
 };
 
-static PartyMemberChallenge s_members[PARTY_MEMBER_SLOTS];
 static PartyBan s_bans[PARTY_BAN_SLOTS];
 static int s_nextBan;
 
 PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex)
 {
-    if (memberIndex < 0 || memberIndex >= PARTY_MEMBER_SLOTS)
+    if (memberIndex < 0 || memberIndex >= PARTY_MAX_MEMBERS)
         return nullptr;
-    return &s_members[memberIndex];
+    return &g_lobbyData.members[memberIndex];
 }
 
 int Party_GetTeamForXuid(uint64_t xuid)
@@ -124,7 +122,7 @@ void PartyHost_SetRoundScores(int memberIndex, int score, int second)
 
 bool Party_IsGameLobbyInParty()
 {
-    return false;
+    return g_lobbyData.inParty;
 }
 
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter)

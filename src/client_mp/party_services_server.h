@@ -4,18 +4,13 @@
 // the game party's count holds the bots in play when tu7_botsCountAsPartyMembers is set.
 #include <cstdint>
 
+#include "client_mp/party_data.h"
 #include "qcommon/netadr.h"
 
-// The part of a lobby member slot the server reads.
-struct PartyMemberChallenge {
-    uint8_t status; // above 2: joined
-    char name[32];
-    uint64_t xuid;
-    bool challengePending;
-    int32_t challengeDeadline; // Sys_Milliseconds time
-};
+// A member slot of the game lobby, as the server reads it.
+using PartyMemberChallenge = PartyMember;
 
-// Member slot 0..17.
+// Member slot 0..17 of the game lobby.
 PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex);
 // The lobby's team (0..9) of a member by xuid, -1 when unknown; false when the xuid is unknown.
 int Party_GetTeamForXuid(uint64_t xuid);
@@ -41,7 +36,7 @@ int Playlist_GetVersion();
 int Playlist_GetCurrentId();
 bool Playlist_Exists(int playlistId);
 void PartyHost_SetRoundScores(int memberIndex, int score, int second);
-// The game lobby's inParty flag.
+// The game lobby's inParty flag (g_lobbyData).
 bool Party_IsGameLobbyInParty();
 // A word of the lobby host's out-of-band message table, compared from its second character.
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter);

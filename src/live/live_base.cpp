@@ -1,6 +1,8 @@
 #include "live/live_base.h"
 
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "Nimbrel/bdCore/bdAddr.h"
@@ -60,6 +62,8 @@ struct LiveLoginRecord {
     bdLobbyService *lobby;
     nbLobbyEventHandler *eventHandler;
     uint64_t xuid;
+    char accountName[bdUserTicket::NAME_SIZE + 1];
+    char xuidText[24];
     uint32_t connections;
     bool multipleLogon;
     bool notificationRequested;
@@ -348,7 +352,7 @@ static void Live_Base_Connected(int controller, LiveLoginRecord *login)
     login->state = LIVE_LOGIN_CONNECTED;
     login->failures = 0;
     ++login->connections;
-    char account[bdUserTicket::NAME_SIZE + 1];
+    char(&account)[bdUserTicket::NAME_SIZE + 1] = login->accountName;
     Live_AccountOfTicket(login->auth->getUserTicket(), account);
     login->xuid = bdAuthUtility::getUserID(account);
     delete login->auth;
@@ -453,6 +457,22 @@ uint64_t Live_GetXuid(int controllerIndex)
 {
     ASSERT(Live_IsSignedIn( controllerIndex ));
     return Live_GetLogin(controllerIndex)->xuid;
+}
+
+const char *Live_GetAccountName(int controllerIndex)
+{
+    if (!Live_IsSignedIn(controllerIndex))
+        return "";
+    return s_logins[controllerIndex].accountName;
+}
+
+const char *Live_GetXuidString(int controllerIndex)
+{
+    if (!Live_IsSignedIn(controllerIndex))
+        return "0";
+    LiveLoginRecord &login = s_logins[controllerIndex];
+    std::snprintf(login.xuidText, sizeof(login.xuidText), "%" PRIu64, login.xuid);
+    return login.xuidText;
 }
 
 bdLobbyService *Live_GetLobbyService(int controllerIndex)

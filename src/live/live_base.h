@@ -71,6 +71,10 @@ void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
 bool Live_IsOnline(int controllerIndex);
 // The server's own user id, from the user name of its ticket; asserts that it is signed in.
 uint64_t Live_GetXuid(int controllerIndex);
+// The account name of a signed-in controller ("" otherwise) and its id as decimal text ("0"
+// when not signed in).
+const char *Live_GetAccountName(int controllerIndex);
+const char *Live_GetXuidString(int controllerIndex);
 // The controller's lobby service while it is connected; null with a message otherwise.
 bdLobbyService *Live_GetLobbyService(int controllerIndex);
 

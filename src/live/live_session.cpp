@@ -11,11 +11,16 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 
-SessionData g_serverSession = {{}, {}, true, false};
+SessionData g_serverSession = {{}, {}, true, false, 0};
+
+static bool Session_IsUserSlot(const SessionData *session, int clientNum)
+{
+    return session && clientNum >= 0 && clientNum < SESSION_MAX_USERS;
+}
 
 static SessionUser *Session_User(int clientNum)
 {
-    return clientNum >= 0 && clientNum < SESSION_MAX_USERS ? &g_serverSession.users[clientNum] : nullptr;
+    return Session_IsUserSlot(&g_serverSession, clientNum) ? &g_serverSession.users[clientNum] : nullptr;
 }
 
 bool Session_CreateHostSession(int flags, int privateSlots, int publicSlots)
@@ -72,8 +77,12 @@ uint64_t Session_GetXuid(int clientNum)
 
 uint64_t Session_GetXuidEvenIfInactive(int clientNum)
 {
-    const SessionUser *user = Session_User(clientNum);
-    return user ? user->xuid : 0;
+    return Session_GetXuidEvenIfInactive(&g_serverSession, clientNum);
+}
+
+uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum)
+{
+    return Session_IsUserSlot(session, clientNum) ? session->users[clientNum].xuid : 0;
 }
 
 int Session_FindRegisteredUser(uint64_t xuid)

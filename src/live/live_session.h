@@ -12,12 +12,21 @@ enum : int {
     SESSION_MAX_USERS = 19,
 };
 
+enum : int {
+    // The local clients whose voice tests a user slot keeps the time of.
+    SESSION_LOCAL_CLIENTS = 1,
+};
+
 struct SessionUser {
     bool registered;
     bool privateSlot;
     uint64_t xuid;
     int32_t natType;
     netadr_t address;
+    // Bit j: this slot receives voice packets from slot j.
+    uint32_t hearMask;
+    // Per local client: the time of the last voice connectivity test with this slot.
+    int32_t lastVoiceTestTime[SESSION_LOCAL_CLIENTS];
 };
 
 // What exists only while the session does.
@@ -38,6 +47,8 @@ struct SessionData {
     // users marks the session for an update of its advertisement.
     bool advertised;
     bool updateMarked;
+    // The session's own hear mask, reported to the lobby host.
+    uint32_t hearMask;
 };
 
 extern SessionData g_serverSession;
@@ -54,8 +65,10 @@ void Session_GetKeys(XNKID *id, XNKEY *key);
 // The user slots, by client slot (0..17; 18 is the extra slot).
 bool Session_IsClientRegistered(int clientNum);
 uint64_t Session_GetXuid(int clientNum);
-// The id of the slot whether or not it is registered (0 for a slot never used).
+// The id of the slot whether or not it is registered (0 for a slot never used), in the server's
+// session or in the given one (0 for no session).
 uint64_t Session_GetXuidEvenIfInactive(int clientNum);
+uint64_t Session_GetXuidEvenIfInactive(const SessionData *session, int clientNum);
 // The slot of the registered user with that id, or -1.
 int Session_FindRegisteredUser(uint64_t xuid);
 // The address under which a slot's user is registered; false when none.

@@ -13,6 +13,7 @@
 #include "EffectsCore/fx_load.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
+#include "client/cl_commands.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
 #include "clientscript/scr_vm.h"
@@ -97,6 +98,7 @@ static void Com_ShutdownSubsystems()
     for (int record = 0; record < QUIT_VOICE_RECORD_COUNT; ++record)
         Voice_ClearRemoteTalkers(record);
     CL_Disconnect(0, true);
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     CL_FreeConsoleBuffers();
     CL_ShutdownRef();
     Voice_Shutdown();
@@ -104,6 +106,7 @@ static void Com_ShutdownSubsystems()
     SND_Shutdown();
     CL_RemoveInputCommands();
     CL_RemoveProfileCommands();
+    CL_RemoveCommands();
     Live_ResetFileShare();
     SV_Shutdown("EXE_SERVERQUIT");
     Live_EndSessions();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "client/client.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
@@ -57,6 +58,7 @@ void StaticRegistrations_Run()
     NET_RegisterPacketQueueStaticBuffers();
     Sys_RegisterEventStaticBuffers();
     Com_LocalClients_RegisterStaticBuffers();
+    CL_RegisterStaticBuffers();
     Com_DObj_RegisterStaticBuffers();
     GPad_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();

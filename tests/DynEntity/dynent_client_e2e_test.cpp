@@ -105,7 +105,7 @@ TEST(DynEntClientEndToEnd, AShotDestructCrateBreaksIntoItsPiecesOnTheClientAndIt
         preset.piecesUpwardVelocity = 50.0f;
         def->destroyPieces->pieces[0].model->physPreset = &preset;
 
-        CL_SetLocalClientActiveForTest(0, true);
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
         DynEntCl_InitEntities(0);
         const vec3_t start = {0.0f, -60.0f, 100.0f};
         const vec3_t end = {0.0f, -60.0f, 10.0f};
@@ -135,7 +135,7 @@ TEST(DynEntClientEndToEnd, AShotDestructCrateBreaksIntoItsPiecesOnTheClientAndIt
         DynEntPieces_AddDrawSurfs();
         DynEntPieces_Clear();
         DynEntCl_Shutdown(0);
-        CL_SetLocalClientActiveForTest(0, false);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
     });
 }
 

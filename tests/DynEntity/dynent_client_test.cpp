@@ -143,7 +143,7 @@ protected:
     {
         m_world.Start();
         m_spawnedLimit = Dvar_GetInt(dynEnt_spawnedLimit);
-        CL_SetLocalClientActiveForTest(0, true);
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
         CG_SetEntityServicesForTest(&kView);
         DynEntCl_SetCallsForTest(&kCalls);
         s_notifies.clear();
@@ -172,7 +172,7 @@ protected:
         Dvar_SetInt(dynEnt_spawnedLimit, m_spawnedLimit);
         DynEntCl_SetCallsForTest(nullptr);
         CG_SetEntityServicesForTest(nullptr);
-        CL_SetLocalClientActiveForTest(0, false);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
         EXPECT_EQ(Phys_ObjListCount(), 0);
         m_world.Stop();
     }
@@ -296,7 +296,7 @@ TEST_F(DynEntClientTest, ADestructCrateHitTwiceForSixtyDiesOnceAndLeavesUnlessIt
     EXPECT_EQ(1u, s_notifies.size());
     EXPECT_TRUE(Linked(1));
     // Without an active local client nothing is damaged.
-    CL_SetLocalClientActiveForTest(0, false);
+    CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
     const int health = Client(1)->health;
     DynEntCl_Damage(0, 1, DYNENT_DRAW_BRUSH, at, up, 5);
     EXPECT_EQ(health, Client(1)->health);

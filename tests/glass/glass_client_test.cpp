@@ -404,7 +404,7 @@ TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
     }
 }
 
-TEST_F(GlassClientTest, TheDisconnectOfThePrimaryClientGivesEveryShardAndOutlineBack)
+TEST_F(GlassClientTest, TheDisconnectOfTheRunningPrimaryClientGivesEveryShardAndOutlineBack)
 {
     AddRectangle(60.0f, 60.0f);
     AddRectangle(60.0f, 60.0f);
@@ -416,9 +416,12 @@ TEST_F(GlassClientTest, TheDisconnectOfThePrimaryClientGivesEveryShardAndOutline
     ASSERT_TRUE(glasses->glasses[1].hasOutlines);
     ASSERT_GT(GlassRenderer_NumShards(glasses->renderer), 0);
     clGlasses = glasses;
-    CL_Disconnect(1, true);
-    EXPECT_TRUE(glasses->glasses[1].hasOutlines);
+    // A local client whose client side does not run has nothing to disconnect.
     CL_Disconnect(0, true);
+    EXPECT_TRUE(glasses->glasses[1].hasOutlines);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_Disconnect(0, true);
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     clGlasses = nullptr;
     EXPECT_FALSE(glasses->glasses[1].hasOutlines);
     EXPECT_EQ(0, GlassRenderer_NumShards(glasses->renderer));

@@ -72,7 +72,7 @@ TEST_F(ComPrintTest, FiftyTwoChannelsByNumberAndName)
         conChannel_t found = -1;
         EXPECT_TRUE(Con_GetChannel(kChannelNames[channel], &found));
         EXPECT_EQ(channel, found);
-        EXPECT_FALSE(Con_ScriptCanPrint(channel));
+        EXPECT_EQ(channel == CON_CHANNEL_SCRIPT, Con_ScriptCanPrint(channel)) << channel;
     }
     EXPECT_FALSE(Con_IsChannelValid(CON_BUILTIN_CHANNEL_COUNT));
     EXPECT_EQ(47, CON_CHANNEL_DCACHE);

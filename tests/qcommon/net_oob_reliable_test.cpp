@@ -28,11 +28,7 @@ netadr_t IpAdr(uint8_t d)
 
 netadr_t LoopAdr()
 {
-    netadr_t adr{};
-    NET_SetLoopbackAddress(&adr);
-    adr.port = NS_CLIENT1;
-    adr.localNetID = NS_CLIENT1;
-    return adr;
+    return NetProtoTest_ClientLoopAddress();
 }
 
 class ReliableMsgs : public ::testing::Test {

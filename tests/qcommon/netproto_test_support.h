@@ -30,6 +30,16 @@ inline void NetProtoTest_Init()
 void NetProtoTest_Command(const char *text);
 // Empties every packet queue of the protocol.
 void NetProtoTest_DrainQueues();
+// The loopback address of the first local client's end: what the server sends there comes out of
+// NET_GetLoopPacket (NS_CLIENT1).
+inline netadr_t NetProtoTest_ClientLoopAddress()
+{
+    netadr_t adr{};
+    NET_SetLoopbackAddress(&adr);
+    adr.port = NS_CLIENT1;
+    adr.localNetID = NS_CLIENT1;
+    return adr;
+}
 // Sets an integer or boolean dvar.
 inline void NetProtoTest_SetDvar(const dvar_t *dvar, int value)
 {

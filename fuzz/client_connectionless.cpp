@@ -1,0 +1,67 @@
+// A datagram for the client side as the main thread's event loop hands it over: a connectionless
+// line or a bundle of reliable lines, each dispatched through the client's word table (the
+// acknowledgement, the lobby host's member states, relays, the remote console, the connection's
+// words without a connection). The first byte picks the sender: the lobby host or a stranger.
+#include "fuzz_harness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "client/cl_packets.h"
+#include "qcommon/msg.h"
+#include "qcommon/net_oob_reliable.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+static std::unique_ptr<ClientHarness> s_client;
+
+void Fuzz_Init()
+{
+    EngineEnv_InitNetProto();
+    RMsg_Init();
+    s_client = std::make_unique<ClientHarness>();
+    s_client->HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
+    for (int member = 0; member < 18; member += 3)
+        s_client->AddLobbyMember(&g_lobbyData, member, "member", 0x1100000000000000ull + member,
+                                 ClientHarness_PeerAddress(2));
+    s_client->SetSessionUser(&g_serverSession, 2, 0x1100000000000002ull, true, ClientHarness_PeerAddress(2));
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    if (size < 1)
+        return;
+    static uint8_t s_packet[0x10000];
+    const int length = static_cast<int>(std::min<size_t>(size - 1, sizeof(s_packet)));
+    std::memcpy(s_packet, input + 1, length);
+    msg_t msg;
+    MSG_InitReadOnly(&msg, s_packet, length);
+    CL_PacketEvent(0, ClientHarness_PeerAddress(input[0] & 1 ? 1 : 2), &msg, 0, (input[0] & 2) != 0);
+    // Replies go to addresses no socket reaches; the reliable store starts empty again.
+    RMsg_Init();
+}
+
+static FuzzBytes Fuzz_Line(uint8_t sender, const char *line)
+{
+    FuzzBytes bytes = {sender, 0xFF, 0xFF, 0xFF, 0xFF};
+    bytes.insert(bytes.end(), line, line + std::strlen(line) + 1);
+    return bytes;
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    std::vector<FuzzBytes> seeds = {
+        Fuzz_Line(1, "newClientState 3 10"), Fuzz_Line(0, "relay 5 hello"), Fuzz_Line(1, "hostquit"),
+        Fuzz_Line(0, "RA 3"),                Fuzz_Line(0, "print hi"),      Fuzz_Line(0, "rcon x status"),
+        Fuzz_Line(0, "echo ping"),           {0, 1, 0, 0, 0, 0, 0, 0, 0},
+    };
+    FuzzBytes bundle = {1, 0xFF, 0xFF, 0xFF, 0xFF, 'R', '\n'};
+    for (const char *line : {"newClientState 6 7", "keyAuthorize"}) {
+        bundle.push_back(static_cast<uint8_t>(bundle.size()));
+        bundle.push_back(0);
+        bundle.insert(bundle.end(), line, line + std::strlen(line) + 1);
+    }
+    seeds.push_back(bundle);
+    return seeds;
+}

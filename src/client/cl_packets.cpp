@@ -1,0 +1,392 @@
+#include "client/cl_packets.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/cl_services_packets.h"
+#include "client/client.h"
+#include "client_mp/party_data.h"
+#include "client_mp/party_services_client.h"
+#include "live/live_base.h"
+#include "live/live_services_client.h"
+#include "live/live_session.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/net_oob.h"
+#include "qcommon/net_oob_reliable.h"
+#include "qcommon/net_profile.h"
+#include "server/sv_main.h"
+#include "server/sv_net.h"
+#include "universal/q_shared.h"
+
+enum : int {
+    CL_CONNECTIONLESS_LINE_SIZE = 1024,
+    CL_LOBBY_MEMBERS = 18,
+    CL_LOOPBACK_NETWORK_ID = 4,
+};
+
+// The connection record of a local client that is connecting or connected; the words that use
+// it are ignored without one, as in the dedicated server, which never allocates it.
+static ClientConnection *CL_ConnectingRecord(int localClientNum)
+{
+    if (CL_GetLocalClientConnectionState(localClientNum) < CA_CONNECTING)
+        return nullptr;
+    return CL_GetLocalClientConnection(localClientNum);
+}
+
+static bool CL_IsFromServer(const ClientConnection *clc, netadr_t from)
+{
+    return clc && NET_CompareAdr(from, clc->serverAddress);
+}
+
+// The datagram's first 32-bit word; 0 when it has fewer than 4 bytes.
+static int32_t CL_FirstWord(const msg_t *msg)
+{
+    int32_t word = 0;
+    if (msg->cursize >= 4)
+        std::memcpy(&word, msg->data, sizeof(word));
+    return word;
+}
+
+bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, bool connectionlessOnly)
+{
+    if (msg->cursize >= 4 && CL_FirstWord(msg) == -1)
+        return CL_ReceiveConnectionless(localClientNum, from, msg, time);
+    if (connectionlessOnly)
+        return false;
+    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
+    if (state <= CA_CHALLENGING) {
+        Com_DPrintf(CON_CHANNEL_CLIENT, "%s: Got msg sequence %i but connstate (%i) is < CA_CONNECTED\n",
+                    NET_AdrToString(from), CL_FirstWord(msg), state);
+        return false;
+    }
+    if (msg->cursize < 4) {
+        Com_Printf(CON_CHANNEL_CLIENT, "%s: Runt packet\n", NET_AdrToString(from));
+        return true;
+    }
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc || !NET_CompareAdr(from, clc->netchan.remoteAddress)) {
+        Com_DPrintf(CON_CHANNEL_CLIENT, "%s:sequenced packet without connection\n", NET_AdrToString(from));
+        return false;
+    }
+    // The server messages of a connection are parsed by the connection's own reader.
+    return false;
+}
+
+// Tokenises one line, dispatches it and ends the tokenisation.
+static bool CL_DispatchLine(int localClientNum, netadr_t from, msg_t *msg, const char *line)
+{
+    CmdArgs *args = Cmd_GetThreadArgs();
+    if (!Cmd_HasFreeLevel(args))
+        return false;
+    Cmd_PushArgs(line);
+    const bool handled = CL_ConnectionlessPacket(localClientNum, from, msg);
+    Cmd_PopArgs();
+    return handled;
+}
+
+static bool CL_ShowPackets()
+{
+    return showpackets && Dvar_GetInt(showpackets);
+}
+
+bool CL_ReceiveConnectionless(int localClientNum, netadr_t from, msg_t *msg, int time)
+{
+    MSG_BeginReading(msg);
+    MSG_ReadLong(msg);
+    if (ClientConnection *clc = CL_GetLocalClientConnection(localClientNum); clc && net_profile &&
+                                                                            Dvar_GetInt(net_profile)) {
+        NetProf_PrepProfiling(&clc->oobProfile);
+        NetProf_AddPacket(&clc->oobProfile.recieve, msg->cursize, 0);
+    }
+    char line[CL_CONNECTIONLESS_LINE_SIZE];
+    MSG_ReadStringLine(msg, line, sizeof(line));
+    if (strcmp(line, "R")) {
+        if (CL_ShowPackets())
+            Com_Printf(CON_CHANNEL_SYSTEM, "recv: %s->'%s'\n", NET_AdrToString(from), line);
+        return CL_DispatchLine(localClientNum, from, msg, line);
+    }
+    bool handled = false;
+    int lastId = -1;
+    while (msg->readcount < msg->cursize) {
+        const int id = MSG_ReadByte(msg);
+        MSG_ReadByte(msg);
+        MSG_ReadStringLine(msg, line, sizeof(line));
+        if (msg->overflowed)
+            break;
+        lastId = id;
+        if (CL_ShowPackets())
+            Com_Printf(CON_CHANNEL_SYSTEM, "reliable recv: %s (%i)->'%s'\n", NET_AdrToString(from), id, line);
+        handled = CL_DispatchLine(localClientNum, from, msg, line) || handled;
+    }
+    if (lastId >= 0)
+        RMsg_SendAck(from, lastId);
+    return handled;
+}
+
+bool CL_DispatchVoiceMessage(int localClientNum, netadr_t from, msg_t *msg)
+{
+    const char *word = Cmd_Argv(0);
+    if (!I_stricmp(word, "v"))
+        CL_HandleVoicePacket(localClientNum, from, msg);
+    else if (!I_stricmp(word, "vt"))
+        CL_HandleVoiceTest(localClientNum, from, msg);
+    else if (!I_stricmp(word, "relay"))
+        CL_HandleRelayRequest(localClientNum, from, msg);
+    else
+        return false;
+    return true;
+}
+
+// The slot of the active session's registered user at the address; -1 when none.
+static int CL_FindSessionSlotAt(const SessionData *session, netadr_t from)
+{
+    for (int slot = 0; session && slot < SESSION_MAX_USERS; ++slot) {
+        if (session->users[slot].registered && NET_CompareAdr(session->users[slot].address, from))
+            return slot;
+    }
+    return -1;
+}
+
+// This machine's own slot in the session: the registered user with the controller's id.
+static int CL_FindOwnSessionSlot(const SessionData *session, int localClientNum)
+{
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (!session || !Live_IsSignedIn(controllerIndex))
+        return -1;
+    const uint64_t xuid = Live_GetXuid(controllerIndex);
+    for (int slot = 0; slot < SESSION_MAX_USERS; ++slot) {
+        if (session->users[slot].registered && session->users[slot].xuid == xuid)
+            return slot;
+    }
+    return -1;
+}
+
+void CL_HandleRelayRequest(int localClientNum, netadr_t from, msg_t *msg)
+{
+    // Only a member of the active session may have us relay, and only to a client slot.
+    const SessionData *session = Party_GetActiveSession();
+    const int sessionClientNum = atoi(Cmd_Argv(1));
+    if (sessionClientNum < 0 || sessionClientNum >= CL_LOBBY_MEMBERS || CL_FindSessionSlotAt(session, from) < 0)
+        return;
+    if (sessionClientNum == CL_FindOwnSessionSlot(session, localClientNum)) {
+        Com_PrintWarning(CON_CHANNEL_CLIENT, "We were asked to relay a packet to ourself (client %i)\n",
+                         sessionClientNum);
+        return;
+    }
+    int networkId = CL_LOOPBACK_NETWORK_ID;
+    if (Party_IsActive(&g_lobbyData))
+        networkId = g_lobbyData.members[sessionClientNum].localNetworkId;
+    else if (Party_IsActive(&g_partyData))
+        networkId = g_partyData.members[sessionClientNum].localNetworkId;
+    char text[CL_CONNECTIONLESS_LINE_SIZE];
+    MSG_ReadStringLine(msg, text, sizeof(text));
+    CL_ForwardRelayedText(localClientNum, networkId, sessionClientNum, text);
+}
+
+namespace {
+
+using ConnectionlessHandler = bool (*)(int localClientNum, netadr_t from, msg_t *msg);
+
+struct ConnectionlessRow {
+    // Null: offered every word.
+    const char *word;
+    bool exact;
+    ConnectionlessHandler handler;
+};
+
+bool CL_WordVoice(int localClientNum, netadr_t from, msg_t *msg)
+{
+    return CL_DispatchVoiceMessage(localClientNum, from, msg);
+}
+
+bool CL_WordReliableAck(int, netadr_t from, msg_t *)
+{
+    RMsg_ReceiveAck(from, atoi(Cmd_Argv(1)));
+    return true;
+}
+
+bool CL_WordBulletin(int localClientNum, netadr_t from, msg_t *msg)
+{
+    // The bulletin is read afresh from a copy: a bundle's reader keeps its own position.
+    if (localClientNum == Com_LocalClients_GetPrimaryOrFirst()) {
+        msg_t bulletin = *msg;
+        MSG_BeginReading(&bulletin);
+        PartyMigrate_HandleBulletin(Com_LocalClient_GetControllerIndex(localClientNum), from, &bulletin);
+    }
+    return false;
+}
+
+bool CL_WordHostDelegate(int, netadr_t from, msg_t *msg)
+{
+    HostDelegate_HandleMessage(from, msg);
+    return false;
+}
+
+bool CL_WordProber(int, netadr_t from, msg_t *msg)
+{
+    return PartyProber_HandleMessage(Cmd_Argv(0), from, msg);
+}
+
+bool CL_WordLobby(int localClientNum, netadr_t from, msg_t *msg)
+{
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    return Party_HandleOOBMessage(&g_lobbyData, Cmd_Argv(0), controllerIndex, from, msg) ||
+           Party_HandleOOBMessage(&g_partyData, Cmd_Argv(0), controllerIndex, from, msg);
+}
+
+bool CL_WordMigration(int localClientNum, netadr_t from, msg_t *msg)
+{
+    return CL_DispatchMigrationMessage(localClientNum, from, msg);
+}
+
+const char *CL_ConnStateName(int state)
+{
+    return (unsigned)state < (unsigned)CA_COUNT ? connstateNames[state] : "";
+}
+
+// Only the lobby host reports members' states; the numbers are checked before they index.
+bool CL_WordNewClientState(int, netadr_t from, msg_t *)
+{
+    if (!Party_IsFromHost(&g_lobbyData, from))
+        return false;
+    const int clientNum = atoi(Cmd_Argv(1));
+    const int state = atoi(Cmd_Argv(2));
+    if (clientNum < 0 || clientNum >= CL_LOBBY_MEMBERS) {
+        Com_Printf(CON_CHANNEL_CLIENT,
+                   "@@@Server sent us a connState change notification regarding an unknown client %i\n", clientNum);
+        return false;
+    }
+    if (state < 0 || state >= CA_COUNT)
+        return false;
+    PartyMember &member = g_lobbyData.members[clientNum];
+    Com_Printf(CON_CHANNEL_CLIENT, "@@@Client %i (%s) CURRENT connState of %s\n", clientNum, member.name,
+               CL_ConnStateName(member.connState));
+    member.connState = state;
+    Com_Printf(CON_CHANNEL_CLIENT, "@@@Client %i (%s) reports a new connState of %s\n", clientNum, member.name,
+               CL_ConnStateName(state));
+    return false;
+}
+
+bool CL_WordHostQuit(int, netadr_t from, msg_t *)
+{
+    if (!Party_IsFromHost(&g_lobbyData, from)) {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Got 'hostquit' from non-host\n");
+        return false;
+    }
+    Com_Error(ERR_DISCONNECT, "EXE_DISCONNECTED");
+    return true;
+}
+
+bool CL_WordChallengeResponse(int localClientNum, netadr_t, msg_t *)
+{
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_CONNECTING && CL_GetLocalClientConnection(localClientNum))
+        return true;
+    Com_Printf(CON_CHANNEL_CLIENT, "Unwanted challenge response received.  Ignored.\n");
+    return false;
+}
+
+// The remote console runs commands that touch the server: it waits for the server thread's
+// safe point.
+bool CL_WordRcon(int, netadr_t from, msg_t *)
+{
+    SV_WaitServer();
+    SV_RemoteCommand(from);
+    return false;
+}
+
+// A disconnect means nothing below CA_CONNECTING; the connection's own handling takes it above.
+bool CL_WordDisconnect(int, netadr_t, msg_t *)
+{
+    return true;
+}
+
+bool CL_WordEcho(int, netadr_t from, msg_t *)
+{
+    NET_OutOfBandPrint(NS_SERVER, from, Cmd_Argv(1));
+    return true;
+}
+
+bool CL_WordKeyAuthorize(int, netadr_t, msg_t *)
+{
+    return true;
+}
+
+bool CL_WordPrint(int localClientNum, netadr_t, msg_t *msg)
+{
+    ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!clc)
+        return false;
+    I_strlcpy(clc->serverMessage, MSG_ReadBigString(msg), sizeof(clc->serverMessage));
+    Com_Printf(CON_CHANNEL_CLIENT, "%s", clc->serverMessage);
+    return true;
+}
+
+bool CL_WordError(int localClientNum, netadr_t from, msg_t *msg)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_DISCONNECTED || !CL_IsFromServer(clc, from))
+        return false;
+    Com_Error(ERR_DROP, "%s", MSG_ReadBigString(msg));
+    return true;
+}
+
+bool CL_WordLoadingNewMap(int localClientNum, netadr_t, msg_t *)
+{
+    return CL_ConnectingRecord(localClientNum) != nullptr;
+}
+
+bool CL_WordFastRestart(int localClientNum, netadr_t from, msg_t *)
+{
+    ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!clc)
+        return false;
+    clc->fastRestartPending = CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE && CL_IsFromServer(clc, from);
+    return true;
+}
+
+// In dispatch order; a row whose handler returns false passes the word on.
+const ConnectionlessRow s_connectionlessRows[] = {
+    {"v", false, CL_WordVoice},
+    {"vt", false, CL_WordVoice},
+    {"relay", false, CL_WordVoice},
+    {"RA", true, CL_WordReliableAck},
+    {"b", true, CL_WordBulletin},
+    {"hd", true, CL_WordHostDelegate},
+    {nullptr, false, CL_WordProber},
+    {nullptr, false, CL_WordLobby},
+    {nullptr, false, CL_WordMigration},
+    {"newClientState", false, CL_WordNewClientState},
+    {"hostquit", false, CL_WordHostQuit},
+    {"challengeResponse", false, CL_WordChallengeResponse},
+    {"rcon", false, CL_WordRcon},
+    {"disconnect", false, CL_WordDisconnect},
+    {"echo", false, CL_WordEcho},
+    {"keyAuthorize", false, CL_WordKeyAuthorize},
+    {"print", false, CL_WordPrint},
+    {"error", false, CL_WordError},
+    {"loadingnewmap", false, CL_WordLoadingNewMap},
+    {"fastrestart", false, CL_WordFastRestart},
+};
+
+bool CL_RowMatches(const ConnectionlessRow &row, const char *word)
+{
+    if (!row.word)
+        return true;
+    return row.exact ? !strcmp(row.word, word) : !I_stricmp(row.word, word);
+}
+
+} // namespace
+
+bool CL_ConnectionlessPacket(int localClientNum, netadr_t from, msg_t *msg)
+{
+    const char *word = Cmd_Argv(0);
+    for (const ConnectionlessRow &row : s_connectionlessRows) {
+        if (CL_RowMatches(row, word) && row.handler(localClientNum, from, msg))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The lobby records: the game lobby (g_lobbyData) and the party (g_partyData), each with its 18
+// member slots, its host's address, whether this machine hosts it, the controller and online
+// session it runs under, and the ids its local clients have muted. The dedicated server hosts
+// the game lobby over the server's own session; no member joins it before the lobby is built.
+#include <cstdint>
+
+#include "qcommon/com_localclients.h"
+#include "qcommon/net_oob.h"
+#include "qcommon/netadr.h"
+
+struct SessionData;
+
+enum : int {
+    PARTY_MAX_MEMBERS = 18,
+    PARTY_MEMBER_NAME_SIZE = 32,
+    PARTY_MAX_MUTED = 18,
+};
+
+// PartyMember::status
+enum : uint8_t {
+    PARTY_MEMBER_FREE = 0,
+    // Above this a member has joined.
+    PARTY_MEMBER_JOINING = 2,
+};
+
+struct PartyMember {
+    uint8_t status;
+    char name[PARTY_MEMBER_NAME_SIZE];
+    uint64_t xuid;
+    bool challengePending;
+    int32_t challengeDeadline; // Sys_Milliseconds time
+    XNADDR platformAddress;
+    netadr_t address;
+    int32_t localNetworkId; // netsrc_t
+    int32_t connState;      // connstate_t, as the host reports it
+};
+
+// The ids one local client muted in this lobby.
+struct PartyMuteList {
+    uint64_t xuids[PARTY_MAX_MUTED];
+    int32_t count;
+};
+
+struct PartyData {
+    bool active;
+    bool inParty;
+    bool areWeHost;
+    int32_t controllerIndex;
+    netadr_t hostAddress;
+    SessionData *session;
+    PartyMember members[PARTY_MAX_MEMBERS];
+    PartyMuteList muted[MAX_LOCAL_CLIENTS];
+    // The local player's vote against the next map (0..3) and ready mark.
+    int32_t vetoVote;
+    bool ready;
+    // The lobby breaks up after the round.
+    bool disbandAfterRound;
+};
+
+extern PartyData g_lobbyData;
+extern PartyData g_partyData;
+
+bool Party_IsActive(const PartyData *party);
+// Active and in a party.
+bool Party_IsInParty(const PartyData *party);
+bool Party_AreWeHost(const PartyData *party);
+// The address is the active party's host: its host address, or a loopback address while this
+// machine hosts it.
+bool Party_IsFromHost(const PartyData *party, netadr_t from);
+// The party's session while in a party, else the lobby's.
+SessionData *Party_GetActiveSession();
+
+// The lobby's mute list of a local client: whether it holds the id, and adding or taking an id
+// (adding to a full list does nothing; id 0 is never muted).
+bool Party_IsXuidMuted(int localClientNum, uint64_t xuid);
+void Party_MuteXuid(int localClientNum, uint64_t xuid);
+void Party_UnmuteXuid(int localClientNum, uint64_t xuid);
+
+// Back to the start-up state: no member, not hosting, nobody muted.
+void Party_ResetLobbies();

@@ -1,0 +1,131 @@
+// Client console commands: the environment, the client information, the marks and active bit of
+// local client 0, and the lobby's votes and migration request.
+#include "client/cl_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Nimbrel/bdNet/bdNetImpl.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class ClientCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { CL_InitCommands(); }
+    void TearDown() override
+    {
+        CL_RemoveCommands();
+        unsetenv("VRN_CLIENT_TEST_ENV");
+    }
+    static void Run(const char *line) { Cmd_ExecuteLineNoItem(0, 0, line); }
+
+    ClientHarness harness;
+};
+
+TEST_F(ClientCommandsTest, SetenvJoinsItsValuesAndShowsAVariable)
+{
+    Run("setenv VRN_CLIENT_TEST_ENV a b");
+    ASSERT_NE(nullptr, getenv("VRN_CLIENT_TEST_ENV"));
+    EXPECT_STREQ("a b", getenv("VRN_CLIENT_TEST_ENV"));
+    EnginePrintCapture prints;
+    Run("setenv VRN_CLIENT_TEST_ENV");
+    EXPECT_TRUE(prints.Saw("VRN_CLIENT_TEST_ENV=a b\n"));
+    unsetenv("VRN_CLIENT_TEST_ENV");
+    Run("setenv VRN_CLIENT_TEST_ENV");
+    EXPECT_TRUE(prints.Saw("VRN_CLIENT_TEST_ENV undefined\n"));
+}
+
+TEST_F(ClientCommandsTest, ClientInfoShowsTheStateAndNoPassword)
+{
+    Dvar_SetFromStringByName("password", "hunter2");
+    EnginePrintCapture prints;
+    Run("clientinfo");
+    EXPECT_TRUE(prints.Saw("--------- Client Information ---------\nstate: 0\nServer: \nUser info settings:\n"));
+    EXPECT_FALSE(prints.Saw("hunter2"));
+    Dvar_SetFromStringByName("password", "");
+}
+
+TEST_F(ClientCommandsTest, LocalClientMarksAndActivation)
+{
+    const struct {
+        const char *command;
+        bool used;
+        bool primary;
+        bool active;
+    } cases[] = {
+        {"setclientbeingused", true, false, false},
+        {"setclientbeingusedandactive", true, false, true},
+        {"setclientbeingusedandprimary", true, true, false},
+        {"setclientbeingusedandprimaryandactive", true, true, true},
+        {"setclientprimary", false, true, false},
+    };
+    for (const auto &c : cases) {
+        Com_LocalClients_Init();
+        Com_LocalClients_SetPrimary(0, false);
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        Run(c.command);
+        EXPECT_EQ(c.used, Com_LocalClient_IsBeingUsed(0)) << c.command;
+        EXPECT_EQ(c.primary, Com_LocalClient_IsPrimary(0)) << c.command;
+        EXPECT_EQ(c.active, CL_LocalClient_IsActive(0)) << c.command;
+    }
+
+    // Releasing deactivates and takes the in-use mark; a primary client keeps both under
+    // "disableallbutprimaryclients".
+    Run("setclientbeingusedandprimaryandactive");
+    Run("disableallbutprimaryclients");
+    EXPECT_TRUE(CL_LocalClient_IsActive(0));
+    for (const char *release : {"disableallclients", "setclientnotbeingused"}) {
+        Run("setclientbeingusedandactive");
+        Run(release);
+        EXPECT_FALSE(CL_LocalClient_IsActive(0)) << release;
+        EXPECT_FALSE(Com_LocalClient_IsBeingUsed(0)) << release;
+    }
+    Com_LocalClients_SetPrimary(0, false);
+    Run("setclientbeingusedandactive");
+    Run("disableallbutprimaryclients");
+    EXPECT_FALSE(CL_LocalClient_IsActive(0));
+}
+
+TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLobby)
+{
+    EnginePrintCapture prints;
+    Run("xpartyveto 2");
+    EXPECT_EQ(2, g_lobbyData.vetoVote);
+    for (const char *bad : {"xpartyveto", "xpartyveto 4", "xpartyveto -1"}) {
+        prints.Clear();
+        Run(bad);
+        EXPECT_TRUE(prints.Saw("Error: xpartyveto <0|1|2|3>\n")) << bad;
+        EXPECT_EQ(2, g_lobbyData.vetoVote) << bad;
+    }
+    Run("xpartyready 1");
+    EXPECT_TRUE(g_lobbyData.ready);
+    Run("xpartyready");
+    EXPECT_TRUE(prints.Saw("Error: xpartyready <1|0>\n"));
+    Run("xpartyready 0");
+    EXPECT_FALSE(g_lobbyData.ready);
+
+    Run("migrate");
+    EXPECT_TRUE(prints.Saw("Found no party or lobby to migrate\n"));
+    prints.Clear();
+    harness.HostLobby(&g_lobbyData, netadr_t{}, true);
+    Run("migrate");
+    EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
+}
+
+TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
+{
+    if (nbGetNetImpl() && nbGetNetImpl()->getSocketRouter())
+        GTEST_SKIP() << "an earlier test left the peer stack running";
+    EnginePrintCapture prints;
+    Run("showip");
+    EXPECT_FALSE(prints.Saw("Port is"));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// Client packets: connectionless lines and reliable bundles with their acknowledgement, the
+// dispatch order of the words, and the words a stranger or a dedicated server must not act on.
+#include "client/cl_packets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qcommon/com_error.h"
+#include "qcommon/net_oob_reliable.h"
+#include "qcommon/netproto_test_support.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+netadr_t LoopAdr()
+{
+    return NetProtoTest_ClientLoopAddress();
+}
+
+class ClientPacketsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetProtoTest_Init();
+        RMsg_Init();
+        NetProtoTest_DrainQueues();
+    }
+    void TearDown() override
+    {
+        RMsg_Init();
+        NetProtoTest_DrainQueues();
+    }
+
+    // Delivers the datagram's bytes to the client side.
+    static bool Deliver(netadr_t from, std::vector<uint8_t> bytes, bool connectionlessOnly = false)
+    {
+        msg_t msg;
+        MSG_Init(&msg, bytes.data(), static_cast<int>(bytes.size()));
+        msg.cursize = static_cast<int>(bytes.size());
+        return CL_PacketEvent(0, from, &msg, 0, connectionlessOnly);
+    }
+    static bool DeliverLine(netadr_t from, const std::string &line)
+    {
+        std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        bytes.push_back(0);
+        return Deliver(from, bytes);
+    }
+    static std::vector<uint8_t> Bundle(std::initializer_list<std::pair<int, const char *>> records)
+    {
+        std::vector<uint8_t> b = {0xFF, 0xFF, 0xFF, 0xFF, 'R', '\n'};
+        for (const auto &[id, text] : records) {
+            b.push_back(static_cast<uint8_t>(id));
+            b.push_back(0);
+            b.insert(b.end(), text, text + strlen(text) + 1);
+        }
+        return b;
+    }
+    // Every packet that reached the first local client's loopback end, as text after the -1.
+    static std::vector<std::string> Received()
+    {
+        std::vector<std::string> texts;
+        static uint8_t data[0x10000];
+        for (;;) {
+            msg_t msg;
+            MSG_Init(&msg, data, sizeof(data));
+            netadr_t from;
+            if (!NET_GetLoopPacket(NS_CLIENT1, &from, &msg))
+                return texts;
+            texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
+        }
+    }
+
+    ClientHarness harness;
+};
+
+TEST_F(ClientPacketsTest, ABundleDispatchesEveryLineAndAcknowledgesTheLastId)
+{
+    EnginePrintCapture prints;
+    EXPECT_FALSE(Deliver(LoopAdr(), Bundle({{5, "hostquit"}, {6, "hostquit"}})));
+    EXPECT_EQ(2, prints.Count("Got 'hostquit' from non-host\n"));
+    EXPECT_EQ(std::vector<std::string>{"RA 6"}, Received());
+
+    EXPECT_TRUE(Deliver(LoopAdr(), Bundle({{7, "hostquit"}, {8, "keyAuthorize"}})));
+    EXPECT_EQ(std::vector<std::string>{"RA 8"}, Received());
+
+    // A bulletin in a bundle leaves the bundle's reading where it was.
+    EXPECT_TRUE(Deliver(LoopAdr(), Bundle({{9, "b"}, {10, "keyAuthorize"}})));
+    EXPECT_EQ(std::vector<std::string>{"RA 10"}, Received());
+
+    // An empty bundle acknowledges nothing; four bytes of -1 are an empty line no word takes.
+    EXPECT_FALSE(Deliver(LoopAdr(), Bundle({})));
+    EXPECT_FALSE(Deliver(LoopAdr(), {0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ClientPacketsTest, OnlyTheExactAcknowledgementWordReleasesReliableMessages)
+{
+    const netadr_t peer = LoopAdr();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(RMsg_SendReliableText(NS_SERVER, peer, "hello"));
+    const int slot = RMsg_GetClientSlot(peer);
+    EXPECT_FALSE(DeliverLine(peer, "ra 2"));
+    EXPECT_EQ(3, RMsg_CountOutstandingMessages(slot));
+    EXPECT_TRUE(DeliverLine(peer, "RA 1"));
+    EXPECT_EQ(1, RMsg_CountOutstandingMessages(slot));
+}
+
+TEST_F(ClientPacketsTest, WordsOfAConnectionChangeNothingWithoutOne)
+{
+    const netadr_t stranger = ClientHarness_PeerAddress(9);
+    harness.AddLobbyMember(&g_lobbyData, 3, "Ann", 0x1100000000000003ull);
+    const PartyMember before = g_lobbyData.members[3];
+    EnginePrintCapture prints;
+    for (const char *line : {"print hello", "fastrestart", "loadingnewmap", "error boom", "disconnect",
+                             "newClientState 40 3", "newClientState 3 10", "relay -1 x", "relay 3 x",
+                             "steamAuthReq", "connectResponseMigration", "lobbyerror", "v", "vt"}) {
+        const bool raised = EngineEnv_Raises([&] { DeliverLine(stranger, line); });
+        EXPECT_FALSE(raised) << line;
+        EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0)) << line;
+    }
+    EXPECT_EQ(0, std::memcmp(&before, &g_lobbyData.members[3], sizeof(before)));
+    EXPECT_FALSE(prints.Saw("@@@"));
+    EXPECT_FALSE(prints.Saw("hello"));
+
+    EXPECT_FALSE(DeliverLine(stranger, "challengeResponse 5"));
+    EXPECT_TRUE(prints.Saw("Unwanted challenge response received.  Ignored.\n"));
+    // Sequenced packets need a connection.
+    EXPECT_FALSE(Deliver(stranger, {1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(Deliver(stranger, {1, 0, 0, 0}, true));
+}
+
+TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)
+{
+    const netadr_t host = ClientHarness_PeerAddress(1);
+    harness.HostLobby(&g_lobbyData, host, false);
+    harness.AddLobbyMember(&g_lobbyData, 3, "Ann", 0x1100000000000003ull);
+    EnginePrintCapture prints;
+    EXPECT_FALSE(DeliverLine(host, "newClientState 3 10"));
+    EXPECT_TRUE(prints.Saw("@@@Client 3 (Ann) CURRENT connState of CA_DISCONNECTED\n"));
+    EXPECT_TRUE(prints.Saw("@@@Client 3 (Ann) reports a new connState of CA_ACTIVE\n"));
+    EXPECT_EQ(CA_ACTIVE, g_lobbyData.members[3].connState);
+
+    prints.Clear();
+    DeliverLine(host, "newClientState 18 3");
+    EXPECT_TRUE(prints.Saw("@@@Server sent us a connState change notification regarding an unknown client 18\n"));
+    DeliverLine(host, "newClientState 3 11");
+    DeliverLine(host, "newClientState -1 3");
+    EXPECT_EQ(CA_ACTIVE, g_lobbyData.members[3].connState);
+}
+
+TEST_F(ClientPacketsTest, HostQuitFromTheHostEndsTheConnection)
+{
+    const netadr_t host = ClientHarness_PeerAddress(1);
+    harness.HostLobby(&g_lobbyData, host, false);
+    EXPECT_TRUE(EngineEnv_Raises([&] { DeliverLine(host, "hostquit"); }));
+    EXPECT_EQ(ERR_DISCONNECT, com_errorCode);
+    EXPECT_STREQ("EXE_DISCONNECTED", com_errorMessage);
+    EngineEnv_ClearPendingError();
+}
+
+TEST_F(ClientPacketsTest, EchoSendsItsArgumentBack)
+{
+    EXPECT_TRUE(DeliverLine(LoopAdr(), "echo ping"));
+    EXPECT_EQ(std::vector<std::string>{"ping"}, Received());
+}
+
+} // namespace

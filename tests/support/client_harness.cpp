@@ -1,0 +1,130 @@
+#include "support/client_harness.h"
+
+#include <cstring>
+#include <vector>
+
+#include "cgame/cg_services_cmd.h"
+#include "client/cl_dvars.h"
+#include "live/live_base.h"
+#include "live/live_services_client.h"
+#include "qcommon/com_localclients.h"
+#include "support/engine_env.h"
+#include "universal/q_shared.h"
+
+netadr_t ClientHarness_PeerAddress(uint8_t last)
+{
+    netadr_t adr{};
+    adr.type = NA_IP;
+    adr.ip[0] = 10;
+    adr.ip[3] = last;
+    adr.port = 28960;
+    adr.localNetID = NS_SERVER;
+    return adr;
+}
+
+ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))
+{
+    EngineEnv_InitCore();
+    CL_RegisterClientDvars();
+    Reset();
+}
+
+ClientHarness::~ClientHarness()
+{
+    Reset();
+    g_serverSession = *m_savedServerSession;
+}
+
+void ClientHarness::Reset()
+{
+    static const ClientStatic s_freshStatic{};
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        *CL_GetLocalClientState(localClientNum) = {};
+        cl_mapChangeHandled[localClientNum] = 0;
+    }
+    cls = s_freshStatic;
+    cl_waitingForMapLoad = 0;
+    cl_maxLocalClients = 0;
+    clients = nullptr;
+    clientConnections = nullptr;
+    m_clients.reset();
+    m_connections.reset();
+    Com_LocalClients_Init();
+    Party_ResetLobbies();
+    for (SessionUser &user : g_serverSession.users)
+        user = {};
+    g_serverSession.hearMask = 0;
+    for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller) {
+        Live_SetUserMuteListForTest(controller, nullptr, 0);
+        Live_SetSignedInForTest(controller, false);
+    }
+    CG_SetClientNumForTest(-1);
+}
+
+void ClientHarness::UseLocalClient(int localClientNum, int controllerIndex)
+{
+    Com_LocalClient_SetControllerIndex(localClientNum, controllerIndex);
+    Com_LocalClient_SetBeingUsed(localClientNum, true);
+}
+
+void ClientHarness::ActivateLocalClient(int localClientNum, connstate_t state)
+{
+    UseLocalClient(localClientNum, Com_LocalClient_GetControllerIndex(localClientNum));
+    CL_LocalClient_SetFlags(localClientNum, LCF_ACTIVE);
+    CL_GetLocalClientState(localClientNum)->connectionState = state;
+}
+
+void ClientHarness::AllocateLocalClients()
+{
+    m_clients.reset(new ClientActive[MAX_LOCAL_CLIENTS]());
+    m_connections.reset(new ClientConnection[MAX_LOCAL_CLIENTS]());
+    clients = m_clients.get();
+    clientConnections = m_connections.get();
+    cl_maxLocalClients = MAX_LOCAL_CLIENTS;
+}
+
+void ClientHarness::SetSessionUser(SessionData *session, int slot, uint64_t xuid, bool registered,
+                                   netadr_t address, uint32_t hearMask)
+{
+    SessionUser &user = session->users[slot];
+    user.xuid = xuid;
+    user.registered = registered;
+    user.address = address;
+    user.hearMask = hearMask;
+}
+
+PartyMember *ClientHarness::AddLobbyMember(PartyData *party, int index, const char *name, uint64_t xuid,
+                                           netadr_t address)
+{
+    PartyMember &member = party->members[index];
+    member = {};
+    member.status = PARTY_MEMBER_JOINING + 1;
+    I_strlcpy(member.name, name, sizeof(member.name));
+    member.xuid = xuid;
+    member.address = address;
+    return &member;
+}
+
+void ClientHarness::HostLobby(PartyData *party, netadr_t hostAddress, bool weHost)
+{
+    party->active = true;
+    party->inParty = true;
+    party->areWeHost = weHost;
+    party->hostAddress = hostAddress;
+}
+
+void ClientHarness::MuteForController(int controllerIndex, std::initializer_list<uint64_t> xuids)
+{
+    const std::vector<uint64_t> list(xuids);
+    Live_SetUserMuteListForTest(controllerIndex, list.data(), static_cast<int>(list.size()));
+}
+
+void ClientHarness::SetClientGameClientNum(int clientNum)
+{
+    CG_SetClientNumForTest(clientNum);
+}
+
+void ClientHarness::SignIn(int controllerIndex, bool signedIn)
+{
+    Live_SetSignedInForTest(controllerIndex, signedIn);
+}

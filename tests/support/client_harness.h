@@ -1,0 +1,54 @@
+#pragma once
+// The client test harness: the local-client records, the controller layer, the session and lobby
+// model (session slots with their ids, addresses and hear masks; the game lobby and the party
+// with members, host address and hosting flag; the mute lists) and the client game's stand-in,
+// all put back to the dedicated server's start state when a harness is made and when it ends.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "client/client.h"
+#include "client_mp/party_data.h"
+#include "live/live_session.h"
+#include "qcommon/netadr.h"
+
+// A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
+// server socket.
+netadr_t ClientHarness_PeerAddress(uint8_t last);
+
+class ClientHarness {
+public:
+    ClientHarness();
+    ~ClientHarness();
+    ClientHarness(const ClientHarness &) = delete;
+    ClientHarness &operator=(const ClientHarness &) = delete;
+
+    // The controller layer marks the local client as used by the controller.
+    void UseLocalClient(int localClientNum, int controllerIndex = 0);
+    // Used, active and in the given state (set directly, without the state's log line).
+    void ActivateLocalClient(int localClientNum, connstate_t state);
+    // The local-client memory as a client build allocates it: both record arrays for every
+    // local client.
+    void AllocateLocalClients();
+
+    // A session slot with its id, registered flag, address and hear mask.
+    void SetSessionUser(SessionData *session, int slot, uint64_t xuid, bool registered, netadr_t address = {},
+                        uint32_t hearMask = 0);
+    // A joined lobby member.
+    PartyMember *AddLobbyMember(PartyData *party, int index, const char *name, uint64_t xuid, netadr_t address = {});
+    // The lobby is active, in a party, hosted at the address, by this machine or not.
+    void HostLobby(PartyData *party, netadr_t hostAddress, bool weHost);
+
+    // The controller's own mute list.
+    void MuteForController(int controllerIndex, std::initializer_list<uint64_t> xuids);
+    // The client game's own client number (-1: no client game).
+    void SetClientGameClientNum(int clientNum);
+    void SignIn(int controllerIndex, bool signedIn);
+
+private:
+    void Reset();
+
+    std::unique_ptr<ClientActive[]> m_clients;
+    std::unique_ptr<ClientConnection[]> m_connections;
+    std::unique_ptr<SessionData> m_savedServerSession;
+};
