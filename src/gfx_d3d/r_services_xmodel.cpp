@@ -31,34 +31,11 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surface)
     surface->indexBuffer = nullptr;
 }
 
-Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
-{
-    (void)imageTrack;
-    (void)errorIfMissing;
-    (void)waitMs;
-    // No device builds materials here: only those the asset database already holds are found.
-    const XAssetEntry *entry = name ? DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, name) : nullptr;
-    return entry ? entry->asset.header.material : nullptr;
-}
-
 Material *Material_Load(const char *name, int imageTrack)
 {
     (void)name;
     (void)imageTrack;
     return nullptr;
-}
-
-// No material record is ever handed out, so neither word is ever asked for.
-int Material_GetSurfaceFlags(const Material *material)
-{
-    ASSERT(material);
-    return 0;
-}
-
-int Material_GetContents(const Material *material)
-{
-    ASSERT(material);
-    return 0;
 }
 
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)
