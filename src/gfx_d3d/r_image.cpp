@@ -95,7 +95,7 @@ static void Image_StoreInHash(GfxImage *image)
 GfxImage *Image_FindExisting(const char *name)
 {
     if (IsFastFileLoad())
-        return DB_FindXAssetHeader(ASSET_TYPE_IMAGE, name, true, -1).image;
+        return static_cast<GfxImage *>(R_FindXAssetHeader(ASSET_TYPE_IMAGE, name, true, -1));
     return Image_FindLocal(name);
 }
 
@@ -444,7 +444,8 @@ void Image_LoadFromFastFile(GfxImageLoadDef **loadDefSlot, GfxImage *image)
     image->delayLoadPixels = 0;
     const int levels = Image_CountMipmaps(loadDef->flags, image->width, image->height, image->depth);
     GfxImageInitData entries[IMAGE_MAX_INIT_ENTRIES];
-    if (image->width == 0 || image->height == 0 || image->depth == 0 ||
+    // The device reads levelCount levels of each face from the entries: they must be the walk's.
+    if (image->width == 0 || image->height == 0 || image->depth == 0 || loadDef->levelCount != levels ||
         !Image_FillFastFileEntries(image, loadDef, levels, entries))
         Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     if (image->mapType == MAPTYPE_2D)

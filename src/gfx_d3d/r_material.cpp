@@ -195,14 +195,16 @@ Material *Material_Duplicate(const Material *source, const char *name)
     return material;
 }
 
+// The server-only renderer never registers a default material: names come from data (models,
+// config strings), so a missing one stays missing (null) instead of ending the process.
 Material *Material_RegisterDefaultCopy(const char *name)
 {
-    if (!rgp.defaultMaterial) {
+    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer()) {
         ASSERT(!strcmp(name, "$default"));
         Com_Error(ERR_FATAL, "couldn't load material '$default'");
     }
     Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: Could not find material '%s'\n", name);
-    return Material_Duplicate(rgp.defaultMaterial, name);
+    return rgp.defaultMaterial ? Material_Duplicate(rgp.defaultMaterial, name) : nullptr;
 }
 
 static Material *Material_RegisterRunTime(const char *name, int imageTrack)
@@ -227,7 +229,7 @@ static Material *Material_RegisterRunTime(const char *name, int imageTrack)
 Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
     if (IsFastFileLoad())
-        return DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs).material;
+        return static_cast<Material *>(R_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs));
     return Material_RegisterRunTime(name, imageTrack);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "database/db_registry.h"
 #include "gfx_d3d/r_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
@@ -34,6 +35,19 @@ uint32_t R_HashStringNoCase(const char *text, uint32_t seed)
     for (const char *c = text; *c; ++c)
         hash = (static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*c))) | 0x20) ^ (hash * 33);
     return hash;
+}
+
+void *R_FindXAssetHeader(int type, const char *name, bool errorIfMissing, int waitMs)
+{
+    const XAssetType assetType = static_cast<XAssetType>(type);
+    if (!DB_FindDefaultHeader(assetType).data) {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        const XAssetEntry *entry = DB_FindXAssetEntry(assetType, name);
+        void *header = entry ? entry->asset.header.data : nullptr;
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        return header;
+    }
+    return DB_FindXAssetHeader(assetType, name, errorIfMissing, waitMs).data;
 }
 
 void *R_VirtualAlloc(int size, const char *label)

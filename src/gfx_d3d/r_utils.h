@@ -11,6 +11,11 @@ struct Material;
 uint32_t R_HashString(const char *name);
 uint32_t R_HashStringNoCase(const char *text, uint32_t seed);
 
+// An asset of the database, or its type's default for a missing one. Zones without a default of
+// the type (the server's own sample zones) give null for a missing name instead of dropping the
+// level over a name that data asked for.
+void *R_FindXAssetHeader(int type, const char *name, bool errorIfMissing, int waitMs);
+
 void *R_VirtualAlloc(int size, const char *label);
 void R_VirtualFree(void *pointer);
 // A run-time material record from the hunk.
