@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_stats.h"
 #include "qcommon/dvar_table.h"
 
 namespace {
@@ -87,6 +88,35 @@ TEST_F(RendererUtilities, SphereCullAgainstPlanes)
     EXPECT_FALSE(R_CullSphereOutsidePlanes(inside, 1.0f, planes, 2));
     EXPECT_TRUE(R_CullSphereOutsidePlanes(outside, 1.0f, planes, 2));
     EXPECT_FALSE(R_CullSphereOutsidePlanes(outside, 6.0f, planes, 2));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrimStats, MergedCountersSumOverStagesAndTargets)
+{
+    const GfxPrimStats savedShared = g_primStatsShared;
+    g_primStatsShared = GfxPrimStats{};
+    GfxPrimStats local = {};
+    RB_SetPrimStatsStage(&local, 4);
+    RB_SetPrimStatsTarget(&local, 1);
+    RB_TrackPrim(&local, 12);
+    RB_TrackPrim(&local, 3);
+    RB_EndPrimStatsTarget(&local);
+    RB_TrackPrimUpload2(&local, 2, 64);
+    RB_EndPrimStatsStage(&local);
+    RB_MergePrimStats(&g_primStatsShared, &local);
+    RB_MergePrimStats(&g_primStatsShared, &local);
+    EXPECT_EQ(R_SumPrimStats(0, 0, 15, 0, 9), 4u);
+    EXPECT_EQ(R_SumPrimStats(1, 4, 4, 1, 1), 30u);
+    EXPECT_EQ(R_SumPrimStats(5, 0, 15, 0, 0), 128u);
+    EXPECT_EQ(R_SumPrimStats(0, 3, 2, 0, 9), 0u);
+    EXPECT_TRUE(g_primStatsShared.stages[4].used);
+    EXPECT_FALSE(g_primStatsShared.stages[3].used);
+    EXPECT_STREQ(R_PrimStatsStageName(15), "2d");
+    EXPECT_STREQ(R_PrimStatsTargetName(7), "hud&2d");
+    g_primStatsShared = savedShared;
 }
 
 } // namespace
