@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_warn.h"
+#include "qcommon/dvar_table.h"
 #include "gfx_d3d/rb_services_sun.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
@@ -58,15 +59,9 @@ static const char *s_workerThreadNames[R_MAX_WORKER_THREAD_DVARS] = {
     "r_smp_worker_thread4", "r_smp_worker_thread5", "r_smp_worker_thread6", "r_smp_worker_thread7",
 };
 
-// One row of the sequence: a dvar, or a step run at that place.
+// One row of the sequence: a dvar of the engine's row form, or a step run at that place.
 struct RendererDvarRow {
-    const char *name;
-    dvarType_t type;
-    DvarValue value;
-    DvarLimits domain;
-    uint32_t flags;
-    const char *description;
-    const dvar_t **handle;
+    EngineDvarRow dvar;
     void (*step)();
 };
 
@@ -135,24 +130,14 @@ static DvarLimits EnumDomain(const char **strings)
     return domain;
 }
 
-static const dvar_t *RegisterRow(const RendererDvarRow &row)
+static DvarValue ColorValue(float r, float g, float b, float a)
 {
-    const float *v = row.value.vector;
-    switch (row.type) {
-    case DVAR_TYPE_ENUM:
-        return Dvar_RegisterEnum(row.name, row.domain.enumeration.strings, row.value.integer, row.flags,
-                                 row.description);
-    case DVAR_TYPE_COLOR:
-        return Dvar_RegisterColor(row.name, v[0], v[1], v[2], v[3], row.flags, row.description);
-    case DVAR_TYPE_LINEAR_COLOR_RGB:
-        return Dvar_RegisterLinearColorRGB(row.name, v[0], v[1], v[2], row.domain.value.min, row.domain.value.max,
-                                           row.flags, row.description);
-    case DVAR_TYPE_COLOR_XYZ:
-        return Dvar_RegisterColorXYZ(row.name, v[0], v[1], v[2], row.domain.value.min, row.domain.value.max,
-                                     row.flags, row.description);
-    default:
-        return Dvar_RegisterVariant(row.name, row.type, row.flags, row.value, row.domain, row.description);
-    }
+    DvarValue value;
+    std::memset(&value, 0, sizeof(value));
+    const float components[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        value.color[i] = static_cast<uint8_t>(components[i] * 255.0f + 0.5f);
+    return value;
 }
 
 // One bool a worker thread: the ones the machine has are switchable, the rest stay off.
@@ -203,18 +188,18 @@ void R_RegisterDvars()
     const bool s_stereoOn = false;
     const int s_stereoMode = 0;
 
-#define R_DVAR_BOOL(name, def, flags, desc) {#name, DVAR_TYPE_BOOL, BoolValue(def), IntDomain(0, 0), flags, desc, &name, nullptr},
-#define R_DVAR_INT(name, def, min, max, flags, desc) {#name, DVAR_TYPE_INT, IntValue(def), IntDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_FLOAT(name, def, min, max, flags, desc) {#name, DVAR_TYPE_FLOAT, VecValue(def, 0, 0, 0), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_VEC2(name, x, y, min, max, flags, desc) {#name, DVAR_TYPE_FLOAT_2, VecValue(x, y, 0, 0), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_VEC3(name, x, y, z, min, max, flags, desc) {#name, DVAR_TYPE_FLOAT_3, VecValue(x, y, z, 0), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_VEC4(name, x, y, z, w, min, max, flags, desc) {#name, DVAR_TYPE_FLOAT_4, VecValue(x, y, z, w), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_ENUM(name, list, def, flags, desc) {#name, DVAR_TYPE_ENUM, IntValue(def), EnumDomain(list), flags, desc, &name, nullptr},
-#define R_DVAR_STRING(name, def, flags, desc) {#name, DVAR_TYPE_STRING, StringValue(def), IntDomain(0, 0), flags, desc, &name, nullptr},
-#define R_DVAR_COLOR(name, r, g, b, a, flags, desc) {#name, DVAR_TYPE_COLOR, VecValue(r, g, b, a), IntDomain(0, 0), flags, desc, &name, nullptr},
-#define R_DVAR_LRGB(name, r, g, b, min, max, flags, desc) {#name, DVAR_TYPE_LINEAR_COLOR_RGB, VecValue(r, g, b, 0), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_XYZ(name, x, y, z, min, max, flags, desc) {#name, DVAR_TYPE_COLOR_XYZ, VecValue(x, y, z, 0), FloatDomain(min, max), flags, desc, &name, nullptr},
-#define R_DVAR_STEP(fn) {nullptr, DVAR_TYPE_INVALID, IntValue(0), IntDomain(0, 0), 0, nullptr, nullptr, fn},
+#define R_DVAR_BOOL(name, def, flags, desc) {{#name, DVAR_TYPE_BOOL, BoolValue(def), IntDomain(0, 0), flags, desc, &name}, nullptr},
+#define R_DVAR_INT(name, def, min, max, flags, desc) {{#name, DVAR_TYPE_INT, IntValue(def), IntDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_FLOAT(name, def, min, max, flags, desc) {{#name, DVAR_TYPE_FLOAT, VecValue(def, 0, 0, 0), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_VEC2(name, x, y, min, max, flags, desc) {{#name, DVAR_TYPE_FLOAT_2, VecValue(x, y, 0, 0), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_VEC3(name, x, y, z, min, max, flags, desc) {{#name, DVAR_TYPE_FLOAT_3, VecValue(x, y, z, 0), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_VEC4(name, x, y, z, w, min, max, flags, desc) {{#name, DVAR_TYPE_FLOAT_4, VecValue(x, y, z, w), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_ENUM(name, list, def, flags, desc) {{#name, DVAR_TYPE_ENUM, IntValue(def), EnumDomain(list), flags, desc, &name}, nullptr},
+#define R_DVAR_STRING(name, def, flags, desc) {{#name, DVAR_TYPE_STRING, StringValue(def), IntDomain(0, 0), flags, desc, &name}, nullptr},
+#define R_DVAR_COLOR(name, r, g, b, a, flags, desc) {{#name, DVAR_TYPE_COLOR, ColorValue(r, g, b, a), IntDomain(0, 0), flags, desc, &name}, nullptr},
+#define R_DVAR_LRGB(name, r, g, b, min, max, flags, desc) {{#name, DVAR_TYPE_LINEAR_COLOR_RGB, VecValue(r, g, b, 0), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_XYZ(name, x, y, z, min, max, flags, desc) {{#name, DVAR_TYPE_COLOR_XYZ, VecValue(x, y, z, 0), FloatDomain(min, max), flags, desc, &name}, nullptr},
+#define R_DVAR_STEP(fn) {{nullptr, DVAR_TYPE_INVALID, IntValue(0), IntDomain(0, 0), 0, nullptr, nullptr}, fn},
     const RendererDvarRow rows[] = {
 #include "gfx_d3d/r_dvar_list.h"
     };
@@ -233,10 +218,10 @@ void R_RegisterDvars()
 
     RB_RegisterSunDvars();
     for (const RendererDvarRow &row : rows) {
-        if (row.name)
-            *row.handle = RegisterRow(row);
-        else
+        if (row.step)
             row.step();
+        else
+            Dvar_RegisterRow(row.dvar);
     }
 }
 

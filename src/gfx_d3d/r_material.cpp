@@ -549,34 +549,44 @@ static void NameObject(ID3D11DeviceChild *object, const char *name)
         object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
 }
 
+// A shader's device object from its program; null without loading for the renderer.
+template <class Object, class Create>
+static Object *Load_CreateShader(const GfxShaderLoadDef *loadDef, const char *name, const char *scope,
+                                 const char *call, Create create)
+{
+    if (!R_LoadForRendererActive() || !loadDef->program || !loadDef->programSize)
+        return nullptr;
+    Com_ProfileMapLoad_BeginScope(scope);
+    Object *created = nullptr;
+    const HRESULT hr = create(&created);
+    if (FAILED(hr))
+        R_FatalDeviceError(__FILE__, __LINE__, call, hr);
+    NameObject(created, name);
+    DB_LoadProgressCount.fetch_add(10000);
+    Com_ProfileMapLoad_EndScope();
+    return created;
+}
+
 void Load_CreateVertexShader(GfxShaderLoadDef *loadDef, MtlVertexShader *shader)
 {
     ASSERT(loadDef == &shader->prog.loadDef);
-    shader->prog.vs = nullptr;
-    if (!R_LoadForRendererActive() || !loadDef->program || !loadDef->programSize)
-        return;
-    Com_ProfileMapLoad_BeginScope("Create vertex shader");
-    ID3D11VertexShader *created = nullptr;
-    R_CHECK_DEVICE(dx.device->CreateVertexShader(loadDef->program, loadDef->programSize, 0, &created));
-    shader->prog.vs = created;
-    NameObject(created, shader->name);
-    DB_LoadProgressCount.fetch_add(10000);
-    Com_ProfileMapLoad_EndScope();
+    shader->prog.vs = Load_CreateShader<ID3D11VertexShader>(
+        loadDef, shader->name, "Create vertex shader",
+        "dx.device->CreateVertexShader( loadDef->program, loadDef->programSize, 0, &mtlShader->prog.vs )",
+        [&](ID3D11VertexShader **out) {
+            return dx.device->CreateVertexShader(loadDef->program, loadDef->programSize, nullptr, out);
+        });
 }
 
 void Load_CreatePixelShader(GfxShaderLoadDef *loadDef, MtlPixelShader *shader)
 {
     ASSERT(loadDef == &shader->prog.loadDef);
-    shader->prog.ps = nullptr;
-    if (!R_LoadForRendererActive() || !loadDef->program || !loadDef->programSize)
-        return;
-    Com_ProfileMapLoad_BeginScope("Create pixel shader");
-    ID3D11PixelShader *created = nullptr;
-    R_CHECK_DEVICE(dx.device->CreatePixelShader(loadDef->program, loadDef->programSize, 0, &created));
-    shader->prog.ps = created;
-    NameObject(created, shader->name);
-    DB_LoadProgressCount.fetch_add(10000);
-    Com_ProfileMapLoad_EndScope();
+    shader->prog.ps = Load_CreateShader<ID3D11PixelShader>(
+        loadDef, shader->name, "Create pixel shader",
+        "dx.device->CreatePixelShader( loadDef->program, loadDef->programSize, 0, &mtlShader->prog.ps )",
+        [&](ID3D11PixelShader **out) {
+            return dx.device->CreatePixelShader(loadDef->program, loadDef->programSize, nullptr, out);
+        });
 }
 
 void Load_CreateStateObjects(MtlStateBits *stateBits)
