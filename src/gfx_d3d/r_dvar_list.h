@@ -1,6 +1,21 @@
 // The renderer's dvars in registration order, one row each, read twice by r_dvars: once for the
-// handles and once for the registration table. A row of R_DVAR_STEP runs a step of the sequence.
-// Each row: name, then the value and domain, flags, description.
+// handles (with R_DVAR_HANDLE defined) and once for the registration table. A row of R_DVAR_STEP
+// runs a step of the sequence. Each row: name, then the value and domain, flags, description.
+// The list undefines every row macro at its end.
+#ifdef R_DVAR_HANDLE
+#define R_DVAR_BOOL(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_INT(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_FLOAT(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_VEC2(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_VEC3(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_VEC4(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_ENUM(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_STRING(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_COLOR(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_LRGB(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_XYZ(name, ...) R_DVAR_HANDLE(name)
+#define R_DVAR_STEP(fn)
+#endif
 // clang-format off
 R_DVAR_INT(r_fontResolution, 720, 720, 1080, 0x40, "Font resolution: picks the font directory")
 R_DVAR_INT(r_resolution, 720, 480, 1080, 0x1, "Console Resolution setting.")
@@ -426,3 +441,16 @@ R_DVAR_BOOL(r_useHidePartbits, true, 0x80, "Hide model parts")
 R_DVAR_BOOL(r_cameraInfo, false, 0x80, "Show the camera")
 R_DVAR_BOOL(r_shaderbinddebug, false, 0x80, "Check shader bindings")
 // clang-format on
+#undef R_DVAR_BOOL
+#undef R_DVAR_INT
+#undef R_DVAR_FLOAT
+#undef R_DVAR_VEC2
+#undef R_DVAR_VEC3
+#undef R_DVAR_VEC4
+#undef R_DVAR_ENUM
+#undef R_DVAR_STRING
+#undef R_DVAR_COLOR
+#undef R_DVAR_LRGB
+#undef R_DVAR_XYZ
+#undef R_DVAR_STEP
+#undef R_DVAR_HANDLE

@@ -9,31 +9,8 @@
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
 
-#define R_DVAR_BOOL(name, ...) const dvar_t *name;
-#define R_DVAR_INT(name, ...) const dvar_t *name;
-#define R_DVAR_FLOAT(name, ...) const dvar_t *name;
-#define R_DVAR_VEC2(name, ...) const dvar_t *name;
-#define R_DVAR_VEC3(name, ...) const dvar_t *name;
-#define R_DVAR_VEC4(name, ...) const dvar_t *name;
-#define R_DVAR_ENUM(name, ...) const dvar_t *name;
-#define R_DVAR_STRING(name, ...) const dvar_t *name;
-#define R_DVAR_COLOR(name, ...) const dvar_t *name;
-#define R_DVAR_LRGB(name, ...) const dvar_t *name;
-#define R_DVAR_XYZ(name, ...) const dvar_t *name;
-#define R_DVAR_STEP(fn)
+#define R_DVAR_HANDLE(name) const dvar_t *name;
 #include "gfx_d3d/r_dvar_list.h"
-#undef R_DVAR_BOOL
-#undef R_DVAR_INT
-#undef R_DVAR_FLOAT
-#undef R_DVAR_VEC2
-#undef R_DVAR_VEC3
-#undef R_DVAR_VEC4
-#undef R_DVAR_ENUM
-#undef R_DVAR_STRING
-#undef R_DVAR_COLOR
-#undef R_DVAR_LRGB
-#undef R_DVAR_XYZ
-#undef R_DVAR_STEP
 
 const dvar_t *r_smp_worker_thread[R_MAX_WORKER_THREAD_DVARS];
 GfxPendingDvarWrite g_pendingDvarWrite;
@@ -203,18 +180,6 @@ void R_RegisterDvars()
     const RendererDvarRow rows[] = {
 #include "gfx_d3d/r_dvar_list.h"
     };
-#undef R_DVAR_BOOL
-#undef R_DVAR_INT
-#undef R_DVAR_FLOAT
-#undef R_DVAR_VEC2
-#undef R_DVAR_VEC3
-#undef R_DVAR_VEC4
-#undef R_DVAR_ENUM
-#undef R_DVAR_STRING
-#undef R_DVAR_COLOR
-#undef R_DVAR_LRGB
-#undef R_DVAR_XYZ
-#undef R_DVAR_STEP
 
     RB_RegisterSunDvars();
     for (const RendererDvarRow &row : rows) {

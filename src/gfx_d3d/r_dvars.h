@@ -3,31 +3,8 @@
 // R_RegisterDvars, and the small readers that add rules to their values.
 #include "qcommon/dvar.h"
 
-#define R_DVAR_BOOL(name, ...) extern const dvar_t *name;
-#define R_DVAR_INT(name, ...) extern const dvar_t *name;
-#define R_DVAR_FLOAT(name, ...) extern const dvar_t *name;
-#define R_DVAR_VEC2(name, ...) extern const dvar_t *name;
-#define R_DVAR_VEC3(name, ...) extern const dvar_t *name;
-#define R_DVAR_VEC4(name, ...) extern const dvar_t *name;
-#define R_DVAR_ENUM(name, ...) extern const dvar_t *name;
-#define R_DVAR_STRING(name, ...) extern const dvar_t *name;
-#define R_DVAR_COLOR(name, ...) extern const dvar_t *name;
-#define R_DVAR_LRGB(name, ...) extern const dvar_t *name;
-#define R_DVAR_XYZ(name, ...) extern const dvar_t *name;
-#define R_DVAR_STEP(fn)
+#define R_DVAR_HANDLE(name) extern const dvar_t *name;
 #include "gfx_d3d/r_dvar_list.h"
-#undef R_DVAR_BOOL
-#undef R_DVAR_INT
-#undef R_DVAR_FLOAT
-#undef R_DVAR_VEC2
-#undef R_DVAR_VEC3
-#undef R_DVAR_VEC4
-#undef R_DVAR_ENUM
-#undef R_DVAR_STRING
-#undef R_DVAR_COLOR
-#undef R_DVAR_LRGB
-#undef R_DVAR_XYZ
-#undef R_DVAR_STEP
 
 enum : int {
     R_MAX_WORKER_THREAD_DVARS = 8,
