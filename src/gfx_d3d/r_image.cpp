@@ -437,6 +437,9 @@ void Image_LoadFromFastFile(GfxImageLoadDef **loadDefSlot, GfxImage *image)
     image->texture.basemap = nullptr;
     if (!R_LoadForRendererActive() || !loadDef)
         return;
+    // What the zone says of the pixels is checked before any size is taken from it.
+    if (!Image_IsKnownFormat(loadDef->format))
+        Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     if (loadDef->resourceSize == 0) {
         Image_LoadFastFilePixelsFromFile(image, loadDef);
         return;

@@ -6,8 +6,10 @@
 #include "universal/blackbox.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_services_state.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -123,6 +125,25 @@ static void R_UpdateLodOverrides()
     }
 }
 
+// A new shadow polygon offset takes effect by rebuilding every sorted material's rasterizer states.
+static void R_ApplyPolygonOffsetBias()
+{
+    if (!Dvar_HasLatchedValue(sm_polygonOffsetBias))
+        return;
+    Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+    if (!R_LoadForRendererActive())
+        return;
+    for (int i = 0; i < rgp.materialCount; ++i) {
+        Material *material = rgp.sortedMaterials[i];
+        for (int e = 0; e < material->stateEntryCount; ++e) {
+            MtlStateBits &state = material->stateTable[e];
+            if (state.rasterizerState)
+                static_cast<ID3D11RasterizerState *>(state.rasterizerState)->Release();
+            state.rasterizerState = R_CreateRasterizerState(state.bits[0], state.bits[1]);
+        }
+    }
+}
+
 void R_BeginFrame()
 {
     if (!rg.registered)
@@ -133,6 +154,7 @@ void R_BeginFrame()
         R_UpdateLodOverrides();
     if (R_CheckDvarModified(r_outdoorFeather))
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
+    R_ApplyPolygonOffsetBias();
 }
 
 void R_EndFrame()
