@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_services_ui3d.h"
@@ -81,6 +83,36 @@ TEST_F(RenderCommands, EndFrameClosesTheListAndRewinds)
     EXPECT_EQ(end->byteCount, 4);
     EXPECT_EQ(s_frontEndCmds.usedTotal, 0);
     EXPECT_FALSE(rg.inFrame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
+{
+    rg.inFrame = false;
+    RendererTest_SetLoadForRenderer(true);
+    MtlStateBits state = {{0x10, 0x20}, nullptr, nullptr, nullptr};
+    Load_CreateStateObjects(&state);
+    Material material = {};
+    material.info.name = "offset_material";
+    material.stateEntryCount = 1;
+    material.stateTable = &state;
+    rgp.sortedMaterials[0] = &material;
+    rgp.materialCount = 1;
+    const int live = D3D11Null_LiveObjectCount();
+    const int calls = D3D11Null_CallCount();
+    Dvar_SetIntFromSource(sm_polygonOffsetBias, 4096, DVAR_SOURCE_EXTERNAL);
+    ASSERT_TRUE(Dvar_HasLatchedValue(sm_polygonOffsetBias));
+    R_BeginFrame();
+    EXPECT_EQ(Dvar_GetInt(sm_polygonOffsetBias), 4096);
+    EXPECT_NE(state.rasterizerState, nullptr);
+    EXPECT_EQ(D3D11Null_CallCount(), calls + 1);
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), live);
+    Material_ReleaseStateBits(&material);
+    Dvar_Reset(sm_polygonOffsetBias, DVAR_SOURCE_INTERNAL);
+    Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
 }
 
 } // namespace
