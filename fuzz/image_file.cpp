@@ -40,7 +40,7 @@ struct FastFileImageInput {
     uint8_t mapType;
     uint8_t levelCount;
     uint8_t flags;
-    uint8_t pad;
+    uint8_t category;
     uint16_t width;
     uint16_t height;
     uint16_t depth;
@@ -68,6 +68,7 @@ static void LoadFastFileImage(FuzzImages &images, const uint8_t *data, size_t si
     image = GfxImage{};
     image.name = "fuzz_ff";
     image.mapType = input.mapType;
+    image.category = input.category;
     image.width = input.width;
     image.height = input.height;
     image.depth = input.depth;
@@ -121,6 +122,11 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     // A 4x4 BC1 image of three levels in a fast file: 8 + 8 + 8 bytes.
     FastFileImageInput input = {3, 3, 0, 0, 4, 4, 1, 0, 71};
     std::vector<uint8_t> ff(sizeof(input) + 24, 0x33);
+    memcpy(ff.data(), &input, sizeof(input));
+    seeds.push_back(withMode(8 | 1, ff));
+    // Its pixels in the image file of its name.
+    input.category = 3;
+    ff.resize(sizeof(input));
     memcpy(ff.data(), &input, sizeof(input));
     seeds.push_back(withMode(8 | 1, ff));
     return seeds;

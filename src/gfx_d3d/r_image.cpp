@@ -438,7 +438,8 @@ void Image_LoadFromFastFile(GfxImageLoadDef **loadDefSlot, GfxImage *image)
     if (!R_LoadForRendererActive() || !loadDef)
         return;
     // What the zone says of the pixels is checked before any size is taken from it.
-    if (!Image_IsKnownFormat(loadDef->format))
+    if (!Image_IsKnownFormat(loadDef->format) ||
+        (loadDef->resourceSize == 0 && image->category != IMG_CATEGORY_LOAD_FROM_FILE))
         Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     if (loadDef->resourceSize == 0) {
         Image_LoadFastFilePixelsFromFile(image, loadDef);

@@ -208,3 +208,58 @@ TEST_F(ImageTextures, PicmipBySemantic)
 }
 
 } // namespace
+
+namespace {
+
+struct FastFileImageCase {
+    const char *what;
+    uint8_t mapType;
+    uint16_t side;
+    uint8_t levelCount;
+    uint32_t format;
+    int32_t resourceSize;
+    uint8_t category;
+    bool loads;
+};
+
+// The zone's description of an image's pixels is checked before the device reads them.
+TEST_F(ImageTextures, FastFileDefinitionsThatDoNotDescribeTheirBytesDropTheLevel)
+{
+    const FastFileImageCase cases[] = {
+        {"2-D BC1 of three levels", MAPTYPE_2D, 4, 3, DXGI_FORMAT_BC1_UNORM, 24, 0, true},
+        {"cube of 12 levels: 72 entries", MAPTYPE_CUBE, 2048, 12, DXGI_FORMAT_BC1_UNORM, 24, 0, false},
+        {"bytes short of the levels", MAPTYPE_2D, 4, 3, DXGI_FORMAT_BC1_UNORM, 16, 0, false},
+        {"bytes beyond the levels", MAPTYPE_2D, 4, 3, DXGI_FORMAT_BC1_UNORM, 32, 0, false},
+        {"level count other than the chain", MAPTYPE_2D, 4, 5, DXGI_FORMAT_BC1_UNORM, 24, 0, false},
+        {"unknown format", MAPTYPE_2D, 4, 3, 999, 24, 0, false},
+        {"pixels in a file of a built-in", MAPTYPE_2D, 4, 3, DXGI_FORMAT_BC1_UNORM, 0, IMG_CATEGORY_BUILTIN, false},
+    };
+    static uint8_t bytes[GFX_IMAGE_LOAD_DEF_HEADER + 64];
+    for (const FastFileImageCase &c : cases) {
+        auto *loadDef = reinterpret_cast<GfxImageLoadDef *>(bytes);
+        std::memset(bytes, 0x11, sizeof(bytes));
+        loadDef->levelCount = c.levelCount;
+        loadDef->flags = 0;
+        loadDef->format = c.format;
+        loadDef->resourceSize = c.resourceSize;
+        GfxImage image = {};
+        image.name = "ff_image";
+        image.mapType = c.mapType;
+        image.category = c.category;
+        image.width = image.height = c.side;
+        image.depth = 1;
+        image.texture.loadDef = loadDef;
+        EngineAssertCapture asserts;
+        const bool raised = EngineEnv_Raises([&] { Image_LoadFromFastFile(&image.texture.loadDef, &image); });
+        EXPECT_EQ(raised, !c.loads) << c.what;
+        if (raised) {
+            EXPECT_STREQ(Com_GetErrorMessage(), "Couldn't load image 'ff_image'\n") << c.what;
+        }
+        EXPECT_EQ(image.texture.basemap != nullptr, c.loads) << c.what;
+        EXPECT_EQ(asserts.Count(), 0) << c.what;
+        if (image.texture.basemap)
+            Image_Release(&image);
+    }
+}
+
+} // namespace
