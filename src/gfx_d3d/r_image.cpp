@@ -56,7 +56,7 @@ static bool Image_IsProgImage(const GfxImage *image)
 
 static int Image_HashBase(const char *name)
 {
-    return static_cast<int>(R_HashString(name) & (IMAGE_HASH_TABLE_SIZE - 1));
+    return static_cast<int>(R_HashRegistryName(name) & (IMAGE_HASH_TABLE_SIZE - 1));
 }
 
 static int Image_HashSlotForName(const char *name)

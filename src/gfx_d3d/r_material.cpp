@@ -8,12 +8,14 @@
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_services_techset.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_services_state.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"
+#include "qcommon/com_techinfo.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
@@ -119,7 +121,7 @@ static bool Material_NameMatches(const char *stored, const char *name)
 
 bool Material_FindHashIndex(const char *name, int *slot)
 {
-    const int start = static_cast<int>(R_HashString(name) % MATERIAL_HASH_SLOTS);
+    const int start = static_cast<int>(R_HashRegistryName(name) % MATERIAL_HASH_SLOTS);
     int index = start;
     for (;;) {
         const Material *material = rg.materialHashTable[index];
@@ -262,7 +264,7 @@ void R_InitPermapMaterials()
 
 static int Material_TechniqueSetSlot(const char *name)
 {
-    int slot = static_cast<int>(R_HashString(name) & (TECHNIQUE_SET_HASH_SIZE - 1));
+    int slot = static_cast<int>(R_HashRegistryName(name) & (TECHNIQUE_SET_HASH_SIZE - 1));
     for (int tries = 0; tries < TECHNIQUE_SET_HASH_SIZE; ++tries) {
         const MaterialTechniqueSet *set = materialGlobals.techniqueSetHashTable[slot];
         if (!set || !I_stricmp(set->name, name))
@@ -272,10 +274,45 @@ static int Material_TechniqueSetSlot(const char *name)
     return -1;
 }
 
-MaterialTechniqueSet *Material_FindTechniqueSet(const char *name)
+static MaterialTechniqueSet *Material_FindTechniqueSetInTable(const char *name)
 {
     const int slot = Material_TechniqueSetSlot(name);
     return slot < 0 ? nullptr : materialGlobals.techniqueSetHashTable[slot];
+}
+
+MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault)
+{
+    MaterialTechniqueSet *set = Material_FindTechniqueSetInTable(name);
+    if (set || !createDefault)
+        return set;
+    set = Material_RegisterTechniqueSet("", "", "default", true);
+    ASSERT(set);
+    return set;
+}
+
+MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
+                                                    const char *techniqueSetName, bool defaultRequest)
+{
+    char name[TECHINFO_NAME_SIZE];
+    I_strlcpy(name, techniqueSetName, sizeof(name));
+    if (!Com_RemapTechniqueSetName(typePrefix, materialName, name, "english", defaultRequest))
+        return nullptr;
+    MaterialTechniqueSet *set;
+    if (IsFastFileLoad()) {
+        set = static_cast<MaterialTechniqueSet *>(R_FindXAssetHeader(ASSET_TYPE_TECHNIQUE_SET, name, true, -1));
+        if (set && DB_IsXAssetDefault(ASSET_TYPE_TECHNIQUE_SET, name))
+            set = nullptr;
+    } else {
+        set = Material_FindTechniqueSetInTable(name);
+    }
+    if (set)
+        return set;
+    Com_ProfileMapLoad_BeginScope("Load technique set");
+    set = Material_LoadTechniqueSet(name);
+    Com_ProfileMapLoad_EndScope();
+    if (set)
+        Material_AddTechniqueSetToHash(name, set);
+    return set;
 }
 
 void Material_AddTechniqueSetToHash(const char *name, MaterialTechniqueSet *techniqueSet)

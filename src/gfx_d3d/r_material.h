@@ -207,7 +207,12 @@ Material *Material_Duplicate(const Material *source, const char *name);
 // The slot of the name in the run-time table; true when a material holds it.
 bool Material_FindHashIndex(const char *name, int *slot);
 void Material_AddToHash(Material *material, int slot);
-MaterialTechniqueSet *Material_FindTechniqueSet(const char *name);
+// The run-time table's set; with createDefault a missing one gives the set "default".
+MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault);
+// The technique set a material of the type prefix names, through its technique-information file
+// unless defaultRequest is set or the material is layered ('*'); null when it cannot be found.
+MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
+                                                    const char *techniqueSetName, bool defaultRequest);
 void Material_AddTechniqueSetToHash(const char *name, MaterialTechniqueSet *techniqueSet);
 void Material_LoadPermapMaterials();
 void R_InitPermapMaterials();

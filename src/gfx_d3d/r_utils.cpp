@@ -37,6 +37,16 @@ uint32_t R_HashStringNoCase(const char *text, uint32_t seed)
     return hash;
 }
 
+uint32_t R_HashRegistryName(const char *name)
+{
+    uint32_t hash = 0;
+    for (const char *c = name; *c; ++c) {
+        const char folded = *c == '\\' ? '/' : (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + ('a' - 'A')) : *c;
+        hash = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(folded))) ^ (hash * 33);
+    }
+    return hash;
+}
+
 void *R_FindXAssetHeader(int type, const char *name, bool errorIfMissing, int waitMs)
 {
     const XAssetType assetType = static_cast<XAssetType>(type);

@@ -10,6 +10,8 @@ struct Material;
 // The registries' name hash: names are lower case without backslashes.
 uint32_t R_HashString(const char *name);
 uint32_t R_HashStringNoCase(const char *text, uint32_t seed);
+// R_HashString of a name that may come from data: hashed as lower case with '/' separators.
+uint32_t R_HashRegistryName(const char *name);
 
 // An asset of the database, or its type's default for a missing one. Zones without a default of
 // the type (the server's own sample zones) give null for a missing name instead of dropping the

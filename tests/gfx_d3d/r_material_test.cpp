@@ -7,6 +7,8 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_test_support.h"
+#include "qcommon/com_techinfo.h"
+#include "universal/q_shared.h"
 #include "support/files_test_support.h"
 
 namespace {
@@ -136,6 +138,68 @@ TEST_F(MaterialRegistry, TheTableHoldsOneMaterialLessThanItsSlots)
     EXPECT_EQ(rg.materialHashTable[slot], before);
     EXPECT_EQ(rgp.materialCount, MAX_MATERIAL_POOL_SIZE - 1);
     EXPECT_EQ(rgp.sortedMaterials[MAX_MATERIAL_POOL_SIZE - 1], nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Technique-information files in a development game folder of the test's own.
+class TechniqueSetNames : public MaterialRegistry {
+protected:
+    void SetUp() override
+    {
+        MaterialRegistry::SetUp();
+        const char *saved = getenv("XQ_PROJECT_GAMEDIR");
+        m_saved = saved ? saved : "";
+        m_hadSaved = saved != nullptr;
+        setenv("XQ_PROJECT_GAMEDIR", m_dir.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadSaved)
+            setenv("XQ_PROJECT_GAMEDIR", m_saved.c_str(), 1);
+        else
+            unsetenv("XQ_PROJECT_GAMEDIR");
+        MaterialRegistry::TearDown();
+    }
+    void WriteTechInfo(const std::string &file, const std::string &text)
+    {
+        m_dir.Write("share/raw/materialtechinfo/" + file + ".materialtechinfo", text);
+    }
+
+    FilesTempDir m_dir;
+    std::string m_saved;
+    bool m_hadSaved = false;
+};
+
+TEST_F(TechniqueSetNames, TheTypeLinePicksTheSetAndAnEmptyLineFallsBackToTheFirst)
+{
+    WriteTechInfo("pc@mc~brick", "header\nbase_set\nmc_lit_brick\n\n\n\n\n\n");
+    char name[TECHINFO_NAME_SIZE] = "asked";
+    EXPECT_TRUE(Com_RemapTechniqueSetName("mc/", "mc/brick", name, "english", false));
+    EXPECT_STREQ(name, "mc_lit_brick");
+    EXPECT_TRUE(Com_RemapTechniqueSetName("wc/", "mc/brick", name, "english", false));
+    EXPECT_STREQ(name, "base_set");
+    I_strlcpy(name, "kept", sizeof(name));
+    EXPECT_TRUE(Com_RemapTechniqueSetName("mc/", "*layered", name, "english", false));
+    EXPECT_STREQ(name, "kept");
+    EnginePrintCapture prints;
+    EXPECT_FALSE(Com_RemapTechniqueSetName("mc/", "mc/missing", name, "english", false));
+    EXPECT_TRUE(prints.Saw("ERROR: Couldn't open materialTechInfo file 'mc~missing'\n"));
+}
+
+TEST_F(TechniqueSetNames, RegistrationFindsTheRemappedSetInTheRunTimeTable)
+{
+    WriteTechInfo("mc~wall", "header\nbase\nmc_wall_set\n");
+    static MaterialTechniqueSet set = {};
+    set.name = "mc_wall_set";
+    Material_AddTechniqueSetToHash("mc_wall_set", &set);
+    EXPECT_EQ(Material_RegisterTechniqueSet("mc/", "mc/wall", "asked", false), &set);
+    EXPECT_EQ(Material_FindTechniqueSet("MC_WALL_SET", false), &set);
+    // No file: no set; a set that no table holds and no text gives loads as none.
+    EXPECT_EQ(Material_RegisterTechniqueSet("mc/", "mc/none", "asked", false), nullptr);
+    EXPECT_EQ(Material_RegisterTechniqueSet("mc/", "mc/wall2", "unknown_set", true), nullptr);
 }
 
 } // namespace

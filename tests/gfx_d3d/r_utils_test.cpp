@@ -120,3 +120,13 @@ TEST(PrimStats, MergedCountersSumOverStagesAndTargets)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegistryNames, DataNamesHashAsTheirLowerCaseForm)
+{
+    EXPECT_EQ(R_HashRegistryName("Mc\\Brick"), R_HashString("mc/brick"));
+    EXPECT_EQ(R_HashRegistryName("abc"), R_HashString("abc"));
+}
+
+} // namespace
