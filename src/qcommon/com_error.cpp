@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EffectsCore/fx_services_core.h"
+#include "EffectsCore/fx_load.h"
 #include "client/cl_services_core.h"
 #include "clientscript/scr_services_core.h"
 #include "demo/demo.h"

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "EffectsCore/fx_load.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_services_config.h"
@@ -118,6 +119,8 @@ static void Com_ShutdownSubsystems()
     CM_ResetQuiet();
     CM_Unload();
     Live_FreeFileShareMemory();
+    // Loose-file effects live on the hunk.
+    FX_ClearLooseFileTable();
     Hunk_Clear();
     if (IsFastFileLoad())
         DB_UnloadAllZones();
@@ -216,6 +219,7 @@ void Com_Restart()
         Com_UnloadZonesWithFlags(ZONE_FLAGS_LEVEL);
     CM_ResetQuiet();
     CM_Unload();
+    FX_ClearLooseFileTable();
     Hunk_Clear();
     if (g_ScriptDebugHunk)
         Hunk_UserReset(g_ScriptDebugHunk);

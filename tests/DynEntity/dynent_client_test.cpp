@@ -17,6 +17,7 @@
 #include "DynEntity/dynent_dvars.h"
 #include "DynEntity/dynent_pieces.h"
 #include "DynEntity/dynent_server.h"
+#include "EffectsCore/fx_load.h"
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
 #include "clientscript/scr_stringlist.h"
@@ -30,6 +31,7 @@
 #include "qcommon/msg.h"
 #include "support/bsp_writer.h"
 #include "support/engine_test_env.h"
+#include "support/files_test_support.h"
 #include "support/phys_game_world.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -544,6 +546,11 @@ TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAft
 {
     Load({{-96.0f, "clutter", 0}, {-32.0f, "clutter", 0}, {32.0f, "clutter", 0}, {96.0f, "clutter", 0},
           {160.0f, "clutter", 0}});
+    // The fire effect is registered from loose files, where only the default effect lies.
+    FilesTestFileSystem files;
+    files.Prepare({.clearHunk = false, .looseFiles = true});
+    files.Write("main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }");
+    files.Start();
     DynEntCl_SetCallsForTest(&kBurnCalls);
     s_stopped.clear();
     s_burnAge = 0;
@@ -567,6 +574,7 @@ TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAft
     DynEntCl_UpdateBurning();
     EXPECT_EQ(0, DynEntCl_BurnListCount());
     EXPECT_EQ(5u, s_stopped.size());
+    FX_ClearLooseFileTable();
 }
 
 TEST_F(DynEntClientTest, ABulletOnAPhysicsDrivenEntityPushesItsBodyAndPlaysTheImpact)

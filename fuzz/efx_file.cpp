@@ -1,0 +1,156 @@
+// Effect files registered by name from loose files: the input's first part is "fx/fuzz/a.efx",
+// its second "fx/fuzz/b.efx", which the first may name; every fixture file lies beside them.
+// "fuzz/a" is registered (read, parsed, converted or replaced by the default effect's copy),
+// then its definition is walked as the effect system reads it: every element with its samples,
+// visuals, trail and spot light, the random draws of its ranges, and the effects it names.
+#include "fuzz_harness.h"
+
+#include <cstring>
+#include <string>
+
+#include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_random.h"
+#include "gfx_d3d/r_material.h"
+#include "support/efx_fixtures.h"
+#include "support/files_test_support.h"
+#include "universal/assertive.h"
+
+namespace {
+
+// Keeps the reads of a walk.
+volatile float s_sink;
+
+// The table goes with the hunk the definitions live on.
+struct FuzzEffectTable {
+    FuzzEffectTable() { FX_ClearLooseFileTable(); }
+    ~FuzzEffectTable() { FX_ClearLooseFileTable(); }
+};
+
+bool Fuzz_InBlock(const FxEffectDef *def, const void *pointer, size_t size)
+{
+    const uint8_t *begin = reinterpret_cast<const uint8_t *>(def);
+    const uint8_t *at = static_cast<const uint8_t *>(pointer);
+    return at >= begin && at + size <= begin + def->totalSize;
+}
+
+float Fuzz_UseSamples(const FxElemDef &elem)
+{
+    float sum = 0.0f;
+    for (int k = 0; k <= elem.velIntervalCount; ++k) {
+        const FxElemVelStateSample &sample = elem.velSamples[k];
+        for (int axis = 0; axis < 3; ++axis)
+            sum += sample.local.totalDelta[axis] + sample.world.velocityAmplitude[axis];
+    }
+    if (elem.visStateIntervalCount) {
+        ASSERT(elem.visSamples);
+        for (int k = 0; k <= elem.visStateIntervalCount; ++k) {
+            const FxElemVisStateSample &sample = elem.visSamples[k];
+            sum += sample.base.size[0] + sample.amplitude.rotationTotal + sample.base.scale + sample.base.color[3];
+        }
+    }
+    return sum;
+}
+
+float Fuzz_UseVisuals(const FxElemDef &elem)
+{
+    float sum = 0.0f;
+    for (int v = 0; v < elem.visualCount; ++v) {
+        if (elem.elemType == FX_ELEM_TYPE_DECAL) {
+            for (const Material *material : elem.visuals.markArray[v].materials)
+                sum += material->info.atlasRows;
+            continue;
+        }
+        const FxElemVisuals visual = elem.visualCount > 1 ? elem.visuals.array[v] : elem.visuals.instance;
+        if (elem.elemType <= FX_ELEM_TYPE_CLOUD)
+            sum += visual.material->info.atlasColumns;
+        else if (elem.elemType == FX_ELEM_TYPE_RUNNER)
+            sum += static_cast<float>(strlen(visual.effectDef.handle->name));
+        else if (elem.elemType == FX_ELEM_TYPE_SOUND)
+            sum += static_cast<float>(strlen(visual.soundName));
+    }
+    return sum;
+}
+
+float Fuzz_UseExtended(const FxElemDef &elem)
+{
+    float sum = 0.0f;
+    if (elem.elemType == FX_ELEM_TYPE_TRAIL) {
+        const FxTrailDef *trail = elem.extended.trailDef;
+        ASSERT(trail && trail->indCount % 2 == 0);
+        for (int i = 0; i < trail->indCount; ++i) {
+            ASSERT(trail->inds[i] < trail->vertCount);
+            const FxTrailVertex &vertex = trail->verts[trail->inds[i]];
+            sum += vertex.pos[0] + vertex.normal[1] + vertex.texCoord;
+        }
+    } else if (elem.elemType == FX_ELEM_TYPE_SPOT_LIGHT) {
+        sum += elem.extended.spotLightDef->endRadius;
+    }
+    if (elem.spawnSound)
+        sum += static_cast<float>(strlen(elem.spawnSound));
+    return sum;
+}
+
+// Reads the definition as spawning and drawing will.
+void Fuzz_UseEffect(const FxEffectDef *def)
+{
+    const int count = def->elemDefCountLooping + def->elemDefCountOneShot + def->elemDefCountEmission;
+    ASSERT(Fuzz_InBlock(def, def->elemDefs, count * sizeof(FxElemDef)));
+    ASSERT(Fuzz_InBlock(def, def->name, strlen(def->name) + 1));
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const FxElemDef &elem = def->elemDefs[i];
+        ASSERT(elem.elemType < FX_ELEM_TYPE_COUNT);
+        ASSERT(elem.velIntervalCount >= 1);
+        const int row = (i * 37) % FX_RANDOM_TABLE_SIZE;
+        sum += FX_RandomInRange(row, FXRAND_ORIGIN_X, &elem.spawnOrigin[0]);
+        sum += static_cast<float>(FX_RandomIntInRange(row, FXRAND_LIFE_SPAN, &elem.lifeSpanMsec));
+        if (i >= def->elemDefCountLooping)
+            sum += static_cast<float>(FX_RandomIntInRange(row, FXRAND_SPAWN_COUNT, &elem.spawn.countRange));
+        sum += Fuzz_UseSamples(elem) + Fuzz_UseVisuals(elem) + Fuzz_UseExtended(elem);
+        for (const FxEffectDefRef *link : {&elem.effectOnImpact, &elem.effectOnDeath, &elem.effectEmitted, &elem.effectAttached}) {
+            if (link->handle)
+                sum += static_cast<float>(link->handle->totalSize);
+        }
+    }
+    s_sink = sum;
+}
+
+} // namespace
+
+void Fuzz_Init()
+{
+    EfxFixtures_WriteAll(Fuzz_StartFileSystem(true));
+    EfxFixtures_LinkAssets();
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    const std::vector<FuzzBytes> parts = Fuzz_Split(input, size);
+    if (parts.empty())
+        return;
+    Fuzz_WriteFile("main_shared/fx/fuzz/a.efx", parts[0].data(), parts[0].size());
+    const FuzzBytes none;
+    const FuzzBytes &second = parts.size() > 1 ? parts[1] : none;
+    Fuzz_WriteFile("main_shared/fx/fuzz/b.efx", second.data(), second.size());
+
+    FuzzHunk hunk;
+    FuzzEffectTable table;
+    Fuzz_UseEffect(FX_Register("fuzz/a"));
+    Fuzz_UseEffect(FX_Register("fuzz/b"));
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    std::vector<FuzzBytes> seeds;
+    for (const EfxFixture &fixture : EfxFixtures())
+        seeds.push_back(Fuzz_Join({Fuzz_Bytes(fixture.text), Fuzz_Bytes("")}));
+    const std::string runner =
+        EfxOneSegment(EfxDrawnSegment("run", "runner", EfxNames({"fuzz/b"})).Field("emission", "\"fuzz/b\""));
+    const std::string burst = EfxFile()
+                                  .Segment(EfxDrawnSegment("spark", "billboardSprite", EfxNames({kEfxPlainMaterial})))
+                                  .Segment(EfxDrawnSegment("mark", "decal", EfxNames({kEfxMark})))
+                                  .Text();
+    seeds.push_back(Fuzz_Join({Fuzz_Bytes(runner), Fuzz_Bytes(burst)}));
+    return seeds;
+}

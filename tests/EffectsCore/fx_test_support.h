@@ -1,0 +1,43 @@
+#pragma once
+// Effect tests over a file system of loose files (useFastFile off) with the fixtures' assets
+// linked, and an empty effect table before and after.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EffectsCore/fx_editor.h"
+#include "EffectsCore/fx_load.h"
+#include "support/asset_registry_reset.h"
+#include "support/efx_fixtures.h"
+#include "support/files_test_support.h"
+#include "universal/q_shared.h"
+
+class FxLooseFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fs.Begin({.looseFiles = true});
+        AssetRegistryTest_Reset();
+        EfxFixtures_LinkAssets();
+        FX_ClearLooseFileTable();
+    }
+    void TearDown() override
+    {
+        FX_ClearLooseFileTable();
+        AssetRegistryTest_Reset();
+        m_fs.Stop();
+    }
+    void Write(const std::string &name, const std::string &text) { EfxFixtures_Write(m_fs, name, text); }
+    // Parses text as the file of name into a fresh record; the record stays for the test.
+    bool Parse(const std::string &text, const std::string &path = "fx/test.efx")
+    {
+        m_editor = std::make_unique<FxEditorEffectDef>();
+        I_strlcpy(m_editor->name, "test", sizeof(m_editor->name));
+        return FX_ParseEffectFile(text.c_str(), path.c_str(), m_editor.get());
+    }
+    const FxEditorElemDef &Elem(int index) const { return m_editor->elems[index]; }
+
+    FilesTestFileSystem m_fs;
+    std::unique_ptr<FxEditorEffectDef> m_editor;
+};
