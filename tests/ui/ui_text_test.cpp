@@ -6,6 +6,7 @@
 
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_text.h"
 
 namespace {
@@ -15,6 +16,8 @@ protected:
     void SetUp() override
     {
         FilesTest_InitBase();
+        // The warning dvars are the language start-up's, as in the program.
+        SEH_InitLanguage();
         LocTest_SetFastFiles(true);
         LocTest_ForgetAssets();
         LocTest_SetWarnings(false, false);
