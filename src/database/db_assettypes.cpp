@@ -11,6 +11,9 @@
 #include "database/db_stream.h"
 #include "game/g_services_assets.h"
 #include "qcommon/com_keyvaluepairs.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -132,13 +135,13 @@ template <class T, int N> static void DB_FreePool(void *pool, XAssetHeader heade
 
 static XAssetHeader DB_AllocMaterial(void *pool)
 {
-    R_SetMaterialListChanged();
+    Material_MarkSortNeeded();
     return DB_AllocPool<Material, 4736>(pool);
 }
 
 static void DB_FreeMaterial(void *pool, XAssetHeader header)
 {
-    R_SetMaterialListChanged();
+    Material_MarkSortNeeded();
     DB_FreePool<Material, 4736>(pool, header);
 }
 
@@ -470,12 +473,12 @@ static void DB_UnloadXModel(XAssetHeader header)
 
 static void DB_UnloadMaterial(XAssetHeader header)
 {
-    Material_Unload(header.material);
+    Material_ReleaseStateBits(header.material);
 }
 
 static void DB_UnloadTechset(XAssetHeader header)
 {
-    Techset_Unload(header.techniqueSet);
+    Material_ReleaseTechniqueSet(header.techniqueSet);
 }
 
 static void DB_UnloadImage(XAssetHeader header)
@@ -521,9 +524,7 @@ static void DB_UnloadComWorld(XAssetHeader)
 
 static void DB_UnloadGfxWorld(XAssetHeader)
 {
-    ASSERT(IsFastFileLoad());
-    if (R_IsRenderWorldInUse())
-        Com_Error(ERR_FATAL, "\x15" "Cannot unload bsp while it is in use");
+    R_UnloadWorld();
 }
 
 static XAssetUnloadFunc DB_UnloadHandler(int type)

@@ -2,7 +2,9 @@
 // are read from the record being loaded, which is complete before its members are processed.
 #include "database/db_load.h"
 
-#include "gfx_d3d/r_services_load.h"
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
 
 GfxWorld **varGfxWorldPtr;
 

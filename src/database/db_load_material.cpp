@@ -3,7 +3,9 @@
 // and light definitions.
 #include "database/db_load.h"
 
-#include "gfx_d3d/r_services_load.h"
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
 #include "universal/assertive.h"
 
 Material **varMaterialPtr;
@@ -144,7 +146,7 @@ static void Load_GfxImageLoadDefPtr(GfxImage *image)
         ASSERT(DB_GetStreamPos() == reinterpret_cast<uint8_t *>(loadDef->data));
         Load_Stream(true, loadDef->data, DB_ArrayBytes(loadDef->resourceSize, 1));
     }
-    Load_CreateImage(&image->texture.loadDef, image);
+    Image_LoadFromFastFile(&image->texture.loadDef, image);
     DB_EndSharedPtr(field, slot);
 }
 

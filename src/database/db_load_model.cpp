@@ -3,7 +3,9 @@
 // skinned-vertex budgets.
 #include "database/db_load.h"
 
-#include "gfx_d3d/r_services_load.h"
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "universal/assertive.h"
 

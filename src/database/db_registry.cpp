@@ -18,6 +18,7 @@
 #include "database/ipak.h"
 #include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "qcommon/com_error.h"
@@ -843,13 +844,9 @@ void DB_ArchiveAssets()
     if (g_archiveBuf)
         return;
     g_archiveBuf = true;
-    // No loading screen nests updates here: the nesting to restore is 0.
-    s_archiveNesting = 0;
-    if (Sys_IsMainThread())
-        R_FlushRemoteScreenUpdates();
+    s_archiveNesting = Sys_IsMainThread() ? R_FlushRemoteScreenUpdates() : 0;
     FX_ArchiveAssets();
-    if (Sys_IsMainThread())
-        R_RestoreRemoteScreenUpdates(s_archiveNesting);
+    R_RestartRemoteScreenUpdates(s_archiveNesting);
 }
 
 void DB_UnarchiveAssets()

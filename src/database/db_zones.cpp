@@ -11,6 +11,7 @@
 #include "database/ipak.h"
 #include "database/db_stream.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_zones.h"
@@ -840,10 +841,11 @@ void DB_SyncAssetLists()
 static void DB_LinkPostponedOverrides()
 {
     const bool mainThread = Sys_IsMainThread();
-    if (mainThread)
-        R_FlushRemoteScreenUpdates();
-    if (!DB_GetDelayedXAssetCount())
+    const int nesting = mainThread ? R_FlushRemoteScreenUpdates() : 0;
+    if (!DB_GetDelayedXAssetCount()) {
+        R_RestartRemoteScreenUpdates(nesting);
         return;
+    }
     if (mainThread)
         SV_WaitServer();
     DB_ArchiveAssets();
@@ -851,8 +853,7 @@ static void DB_LinkPostponedOverrides()
     DB_LinkDelayedXAssets(!DB_IsGumpLoading());
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     DB_UnarchiveAssets();
-    if (mainThread)
-        R_RestoreRemoteScreenUpdates(0);
+    R_RestartRemoteScreenUpdates(nesting);
 }
 
 void DB_PostLoadXZone()

@@ -82,3 +82,123 @@ struct GfxLightDef {
 };
 static_assert(sizeof(GfxLightDef) == 16);
 static_assert(offsetof(GfxLightDef, attenuation) == 4);
+
+// ---- the image registry and image files ---------------------------------------------------------
+
+enum : uint8_t {
+    MAPTYPE_NONE = 0,
+    MAPTYPE_2D = 3,
+    MAPTYPE_3D = 4,
+    MAPTYPE_CUBE = 5,
+    IMG_CATEGORY_UNKNOWN = 0,
+    IMG_CATEGORY_BUILTIN = 1,
+    IMG_CATEGORY_LOAD_FROM_FILE = 3,
+    IMG_CATEGORY_RENDERTARGET = 5,
+    TS_2D = 0,
+    TS_NORMAL_MAP = 5,
+    TS_SPECULAR_MAP = 8,
+};
+
+enum : uint32_t {
+    IMG_FLAG_NOPICMIP = 0x1,
+    IMG_FLAG_NOMIPMAPS = 0x2,
+    IMG_FLAG_CUBEMAP = 0x4,
+    IMG_FLAG_VOLMAP = 0x8,
+    IMG_FLAG_STREAMING = 0x10,
+    IMG_FLAG_RT_MIPCHAIN = 0x10000,
+    IMG_FLAG_RENDER_TARGET = 0x20000,
+    IMG_FLAG_MULTISAMPLE = 0x40000,
+};
+
+enum : int {
+    PICMIP_PLATFORM_USED = 0,
+    PICMIP_PLATFORM_MINSPEC = 1,
+    IMAGE_HASH_TABLE_SIZE = 2048,
+    IMAGE_PROG_COUNT = 59,
+    IMAGE_LIST_MAX = 5088,
+    IMAGE_FILE_HEADER_SIZE = 64,
+    IMAGE_FILE_VERSION = 27,
+    IMAGE_MAX_INIT_ENTRIES = 64,
+    IMAGE_TEMP_MEMORY_SIZE = 16 * 1024 * 1024,
+    IMAGE_MIN_FILE_SIZE_FOR_PICMIP = 64,
+};
+
+// One level of one face: where its bytes start and how they are laid out.
+struct GfxImageInitData {
+    const uint8_t *data;
+    uint32_t rowPitch;
+    uint32_t slicePitch;
+};
+
+struct GfxImageFileHeader {
+    char tag[3];
+    uint8_t version;
+    uint8_t format;
+    uint8_t flags;
+    int16_t dimensions[3];
+    uint8_t unused[20];
+    int32_t fileSizeForPicmip[8];
+};
+static_assert(sizeof(GfxImageFileHeader) == IMAGE_FILE_HEADER_SIZE);
+
+struct GfxImageList {
+    int count;
+    GfxImage *image[IMAGE_LIST_MAX];
+};
+
+struct ImageGlobals {
+    GfxImage *imageHashTable[IMAGE_HASH_TABLE_SIZE];
+    int picmipColor;
+    int picmipBump;
+    int picmipSpec;
+    int totalCardMemory[2];
+    int loadedBytes;
+};
+extern ImageGlobals imageGlobals;
+extern GfxImage g_imageProgs[IMAGE_PROG_COUNT];
+
+GfxImage *Image_Register(const char *name, uint8_t semantic, uint8_t track);
+GfxImage *Image_FindExisting(const char *name);
+GfxImage *Image_Load(const char *name, uint8_t semantic, uint8_t track);
+GfxImage *Image_LoadBuiltin(const char *name, uint8_t semantic, uint8_t track);
+GfxImage *Image_Alloc(const char *name, uint8_t category, uint8_t semantic, uint8_t track);
+void Image_Init(GfxImage *image, const char *name, int nameSize, uint8_t category, uint8_t semantic, uint8_t track);
+void R_SetupProgImage(int index, uint8_t category, uint8_t semantic);
+GfxImage *R_GetProgImage(int index);
+void Image_SetupRenderTarget(GfxImage *image, int width, int height, uint32_t format, const char *debugName);
+void Image_Create2DTexture(GfxImage *image, int width, int height, int mipLevels, uint32_t flags, uint32_t format,
+                           const GfxImageInitData *initData);
+void Image_Create3DTexture(GfxImage *image, int width, int height, int depth, int mipLevels, uint32_t flags,
+                           uint32_t format, const GfxImageInitData *initData);
+void Image_CreateCubeTexture(GfxImage *image, int edge, int mipLevels, uint32_t format,
+                             const GfxImageInitData *initData);
+void Image_LoadFromFastFile(GfxImageLoadDef **loadDefSlot, GfxImage *image);
+void Image_LoadDelayedPixels(GfxImage *image, void *data);
+void Image_Release(GfxImage *image);
+bool Image_AssignDefaultTexture(GfxImage *image);
+void R_GetImageList(GfxImageList *list);
+void R_EnumImages(void (*callback)(GfxImage *image, void *data), void *data);
+void Image_PicmipForSemantic(uint8_t semantic, uint8_t *picmip);
+void Image_TrackTotalMemory(GfxImage *image, int platform, int amount);
+void Image_RegisterStaticBuffers();
+// Empties the name registry (renderer shutdown).
+void Image_ResetRegistry();
+
+// Image files: "images/<name>.xqi".
+bool Image_LoadFromFile(GfxImage *image);
+bool Image_ReadFile(GfxImage *image);
+void *Image_AllocTempMemory(int bytes);
+void Image_FreeTempMemory(void *memory, int bytes);
+void Image_Setup(GfxImage *image, int width, int height, int depth, uint32_t flags, uint32_t format,
+                 const GfxImageInitData *initData, const char *debugName);
+void Image_Generate2D(GfxImage *image, const uint8_t *pixels, int width, int height, uint32_t format);
+void Image_GenerateCube(GfxImage *image, const uint8_t *const (*pixels)[15], int edgeLen, uint32_t format,
+                        int mipCount);
+void Image_Upload(GfxImage *image, uint32_t format, int face, int level, const uint8_t *pixels);
+// Bytes of a surface; 0 for a format this renderer does not know.
+int Image_GetSurfaceBytes(uint32_t format, int width, int height, int depth);
+bool Image_IsKnownFormat(uint32_t format);
+int Image_GetCardMemoryAmount(uint32_t flags, uint32_t format, int width, int height, int depth);
+int Image_CountMipmaps(uint32_t flags, int width, int height, int depth);
+void Image_TrackCardMemory(GfxImage *image, uint32_t flags, uint32_t format, int width, int height, int depth);
+void Image_GetPicmip(const GfxImage *image, uint8_t *picmip);

@@ -186,3 +186,64 @@ struct MaterialTechniqueSet {
 };
 static_assert(sizeof(MaterialTechniqueSet) == 152);
 static_assert(offsetof(MaterialTechniqueSet, techniques) == 8);
+
+// ---- the material registry ----------------------------------------------------------------------
+
+enum : int {
+    TECHNIQUE_SET_HASH_SIZE = 2048,
+    TECHNIQUE_DEPTH_PREPASS = 0,
+    TECHNIQUE_EMISSIVE = 3,
+    TECHNIQUE_LIT = 4,
+    MATERIAL_BUILTIN_COUNT = 99,
+    MATERIAL_PERMAP_COUNT = 4,
+};
+
+// The material for a name: the default for an empty name or while defaults are forced, else the
+// fast-file asset or, without fast files, the run-time registry (a default copy when missing).
+Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
+Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
+Material *Material_RegisterDefaultCopy(const char *name);
+Material *Material_Duplicate(const Material *source, const char *name);
+// The slot of the name in the run-time table; true when a material holds it.
+bool Material_FindHashIndex(const char *name, int *slot);
+void Material_AddToHash(Material *material, int slot);
+// The run-time table's set; with createDefault a missing one gives the set "default".
+MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault);
+// The technique set a material of the type prefix names, through its technique-information file
+// unless defaultRequest is set or the material is layered ('*'); null when it cannot be found.
+MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
+                                                    const char *techniqueSetName, bool defaultRequest);
+void Material_AddTechniqueSetToHash(const char *name, MaterialTechniqueSet *techniqueSet);
+void Material_LoadPermapMaterials();
+void R_InitPermapMaterials();
+void Material_SetForceDefault(bool force);
+void Material_MarkSortNeeded();
+bool Material_IsDefault(const Material *material);
+const char *Material_GetName(const Material *material);
+bool Material_HandleHasName(const Material *material);
+void Material_GetInfo(const Material *material, MaterialInfo *info);
+// Opens "materials/<name>" (the name cut to 63 characters) on the calling thread; its size, -1
+// when it cannot be opened.
+int Material_OpenFile(const char *materialName, int *handle);
+int Material_GetSurfaceFlags(const Material *material);
+int Material_GetContents(const Material *material);
+void Material_ForEachTechniqueSet(void (*callback)(MaterialTechniqueSet *, void *), void *context);
+void Material_ForEachMaterial(void (*callback)(Material *, void *), void *context);
+void Material_ApplyConstantTweak();
+// True when the first of two distinct materials sorts first.
+bool Material_Less(const Material *a, const Material *b);
+void R_ResortMaterials(Material **materials, int count);
+void R_WarmShaders();
+void Material_ReleaseTechniqueSet(MaterialTechniqueSet *techniqueSet);
+void Material_ReleaseStateBits(Material *material);
+void Material_EndRegistrationTail();
+void Material_RegisterStaticBuffers();
+// Empties the run-time tables and the sorted list (renderer shutdown).
+void Material_ResetRegistry();
+
+// Fast-file hooks, each run right after its record is read: without loading for the renderer
+// they only clear their device handles.
+void Load_CreateVertexShader(GfxShaderLoadDef *loadDef, MtlVertexShader *shader);
+void Load_CreatePixelShader(GfxShaderLoadDef *loadDef, MtlPixelShader *shader);
+void Load_CreateStateObjects(MtlStateBits *stateBits);
+void Load_CreateVertexDecls(MtlPass *pass);

@@ -4,14 +4,6 @@ void R_Cinematic_Update()
 {
 }
 
-void R_FlushRemoteScreenUpdates()
-{
-}
-
-void R_SyncRenderThread()
-{
-}
-
 bool R_Cinematic_IsPlaying()
 {
     return false;

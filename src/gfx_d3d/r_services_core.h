@@ -3,7 +3,5 @@
 // thread and no cinematic run in the dedicated server.
 
 void R_Cinematic_Update();
-void R_FlushRemoteScreenUpdates();
-void R_SyncRenderThread();
 // Whether a cinematic (movie) plays now.
 bool R_Cinematic_IsPlaying();

@@ -1,25 +1,40 @@
 #include "gfx_d3d/r_services_startup.h"
 
-static int s_dedicated;
-static bool s_zombies;
+static int s_frameViewCount;
+static float s_outdoorFeatherParms[4];
 
-void R_SetDedicatedFlags(int dedicated, bool zombies)
+void R_InitPointLightBasis()
 {
-    s_dedicated = dedicated;
-    s_zombies = zombies;
 }
 
-bool R_IsDedicated()
+void R_AllocModelLightingGlobal()
 {
-    return s_dedicated != 0;
 }
 
-bool R_IsZombies()
+void R_InitDebugGlobals()
 {
-    return s_zombies;
 }
 
-void R_RegisterDvars()
+void R_InitSceneBuffers()
 {
-    // The renderer's dvars come with the renderer; the engine table holds the ones read elsewhere.
+}
+
+void R_ModelLightingBeginFrame()
+{
+}
+
+void R_IncrementFrameViewCount()
+{
+    ++s_frameViewCount;
+}
+
+int R_GetFrameViewCount()
+{
+    return s_frameViewCount;
+}
+
+void R_SetOutdoorFeatherConstant(float feather)
+{
+    for (float &component : s_outdoorFeatherParms)
+        component = feather;
 }

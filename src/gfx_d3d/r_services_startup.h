@@ -1,8 +1,14 @@
 #pragma once
-// What the start-up asks of the renderer, which the dedicated server never starts.
+// What the renderer's start-up and frame toggle ask of its front-end parts not built yet (point
+// lights, model lighting, debug primitives, scene visibility buffers, the scene's view count)
+// and of the back end's code constants. The dedicated server never draws a frame.
 
-// The renderer's start-up switches (WinMain passes 1 and the zombies flag).
-void R_SetDedicatedFlags(int dedicated, bool zombies);
-bool R_IsDedicated();
-bool R_IsZombies();
-void R_RegisterDvars();
+void R_InitPointLightBasis();
+void R_AllocModelLightingGlobal();
+void R_InitDebugGlobals();
+void R_InitSceneBuffers();
+void R_ModelLightingBeginFrame();
+void R_IncrementFrameViewCount();
+int R_GetFrameViewCount();
+// Writes the feather into the four components of the outdoor code constant.
+void R_SetOutdoorFeatherConstant(float feather);

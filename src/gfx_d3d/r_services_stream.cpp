@@ -19,14 +19,6 @@ XModel *R_RegisterModel(const char *name)
     return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
 }
 
-void R_BeginRemoteScreenUpdate()
-{
-}
-
-void R_EndRemoteScreenUpdate()
-{
-}
-
 void R_Cinematic_StartPlayback(const char *name, unsigned int playbackFlags, float volume)
 {
     (void)name;

@@ -3,14 +3,13 @@
 // server has no render device: models are registered without render buffers, no cinematic
 // plays and the UI renderers hold nothing.
 
+#include "gfx_d3d/r_rendercmds.h"
+
 struct XModel;
 
 // The model of that name through the model precache with the renderer's hunk allocators.
 XModel *R_RegisterModel(const char *name);
 
-// Bracket a long main-thread operation during which the renderer keeps the screen updated.
-void R_BeginRemoteScreenUpdate();
-void R_EndRemoteScreenUpdate();
 void R_Cinematic_StartPlayback(const char *name, unsigned int playbackFlags, float volume);
 // The UI-in-texture renderer and the front end's UI state.
 void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags);

@@ -5,6 +5,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "universal/assertive.h"
+#include "win32/win_critsect.h"
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface)
 {
@@ -31,34 +32,16 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surface)
     surface->indexBuffer = nullptr;
 }
 
-Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
-{
-    (void)imageTrack;
-    (void)errorIfMissing;
-    (void)waitMs;
-    // No device builds materials here: only those the asset database already holds are found.
-    const XAssetEntry *entry = name ? DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, name) : nullptr;
-    return entry ? entry->asset.header.material : nullptr;
-}
-
+// Material files come with the material builder: until then the material the asset database
+// holds under the name stands for the built one.
 Material *Material_Load(const char *name, int imageTrack)
 {
-    (void)name;
     (void)imageTrack;
-    return nullptr;
-}
-
-// No material record is ever handed out, so neither word is ever asked for.
-int Material_GetSurfaceFlags(const Material *material)
-{
-    ASSERT(material);
-    return 0;
-}
-
-int Material_GetContents(const Material *material)
-{
-    ASSERT(material);
-    return 0;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    const XAssetEntry *entry = DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, name);
+    Material *material = entry ? entry->asset.header.material : nullptr;
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    return material;
 }
 
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx_d3d/r_material.h"
+
 struct Material;
 
 // Cell box, then either child nodes or, with bit 0x8000 in childCount, a range of
@@ -90,11 +92,8 @@ void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoord
 // Releases the surface's vertex and index buffers and clears both.
 void R_ReleaseModelSurfaceBuffers(XSurface *surface);
 
-Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
 // The material built from its file; null when it does not exist.
 Material *Material_Load(const char *name, int imageTrack);
-int Material_GetSurfaceFlags(const Material *material);
-int Material_GetContents(const Material *material);
 
 // Queues a string in the renderer's debug list.
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);

@@ -1,12 +1,5 @@
 #include "gfx_d3d/r_services_zones.h"
 
-#include "database/db_zones.h"
-
-void R_InitDedicated()
-{
-    DB_LoadCodePostGfxZones();
-}
-
 void R_ReleaseWorldState()
 {
 }

@@ -1,11 +1,9 @@
 #pragma once
-// What the asset database's zones ask of the renderer core and its back end. The dedicated
-// server has no device (`r_loadForRenderer` is off): no world state, cinematic or postponed
-// image is held, and its start-up loads the dedicated zones.
+// What the asset database's zones ask of the renderer's world, back end and cinematics before
+// they exist: no world state, cinematic or postponed image is held.
 #include "database/db_assettypes.h"
+#include "gfx_d3d/r_init.h"
 
-// The dedicated start-up: the patch, code-post-gfx and developer zones, waited for.
-void R_InitDedicated();
 // Before zones unload: the core's and then the back end's world-dependent state goes.
 void R_ReleaseWorldState();
 void RB_ReleaseWorldStateA();

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <dlfcn.h>
 
-#include "gfx_d3d/r_services_material.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/cm_load_obj.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"

@@ -14,6 +14,7 @@
 #include "demo/demo.h"
 #include "game/g_dvars.h"
 #include "game/g_services_sockets.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
 #include "live/live_session.h"

@@ -6,6 +6,7 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_stream.h"
 #include "glass/glass_client.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/cmd.h"

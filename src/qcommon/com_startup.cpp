@@ -21,7 +21,7 @@
 #include "game/g_services_sockets.h"
 #include "game/g_gamerprofile.h"
 #include "game/g_services_startup.h"
-#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "ik/ik_system.h"
 #include "live/live_bandwidth.h"

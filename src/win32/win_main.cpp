@@ -11,7 +11,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "game/g_services_sockets.h"
-#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_init.h"
 #include "live/live_base.h"
 #include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
@@ -196,7 +196,8 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
     track_static_alloc(sys_cmdline, sizeof(sys_cmdline), "sys_cmdline", TRACK_MISC);
 
     const bool zombies = Sys_IsZombiesExecutable(commandLine);
-    R_SetDedicatedFlags(1, zombies);
+    R_SetZombiesRendering(true);
+    R_SetZombiesSession(zombies);
     Win_InitLocalization(zombies);
 
     sys_noSound = Sys_ComputeNoSound(commandLine);

@@ -1,0 +1,55 @@
+#pragma once
+// Vertex and index buffers: static ones made from fast-file bytes, dynamic ones the CPU rewrites
+// (the skinned-vertex cache, the breakable-glass mesh). Without loading for the renderer no
+// buffer is made: a vertex-buffer slot becomes null and an index-buffer slot keeps its bytes.
+#include <cstdint>
+
+#include "platform/d3d11/d3d11.h"
+
+struct GfxDynamicVertexBuffer {
+    int32_t used;
+    int32_t total;
+    ID3D11Buffer *buffer;
+    uint8_t *verts;
+};
+static_assert(sizeof(GfxDynamicVertexBuffer) == 16);
+
+// The glass dynamic mesh: indices on the CPU and in a dynamic index buffer, and its vertices.
+struct GfxMeshData {
+    GfxMeshData *next; // a list head linked to itself
+    GfxMeshData *prev;
+    int32_t indexCapacity;
+    int32_t indexCount;
+    ID3D11Buffer *indexBuffer;
+    uint16_t *indices;
+    int32_t vertSize;
+    GfxDynamicVertexBuffer vb;
+};
+
+enum : int {
+    GFX_SKINNED_CACHE_FRAMES = 2,
+    GFX_SKINNED_VERTEX_SIZE = 32,
+};
+
+struct GfxBuffers {
+    GfxDynamicVertexBuffer skinnedCacheVbPool[GFX_SKINNED_CACHE_FRAMES];
+};
+extern GfxBuffers gfxBuf;
+
+void Load_VertexBuffer(void **vertexBuffer, void *data, int sizeInBytes);
+void Load_IndexBuffer(void **indexBuffer, uint16_t *data, int indexCount);
+void R_CreateStaticVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label);
+void R_CreateStaticIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const void *data, const char *label);
+void R_CreateDynamicVertexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label);
+void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char *label);
+void R_InitDynamicVertexBuffer(GfxDynamicVertexBuffer *vb, int sizeInBytes);
+void R_InitSkinnedCacheVbPool(int skinnedCacheVertexCount);
+void R_ShutdownSkinnedCacheVbPool();
+void R_FreeStaticVertexBuffer(ID3D11Buffer *handle);
+void R_FreeStaticIndexBuffer(ID3D11Buffer *handle);
+void *R_LockVertexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle, int offset, int size, int lockFlags);
+void *R_LockIndexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle, int offset, int size, int lockFlags);
+void R_UnlockVertexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle);
+void R_UnlockIndexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle);
+void R_InitDynamicMesh(GfxMeshData *mesh, int indexCapacity, int vertexCapacity, int vertexSize);
+void R_ShutdownDynamicMesh(GfxMeshData *mesh);

@@ -1,0 +1,648 @@
+#include "gfx_d3d/r_material.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "database/db_registry.h"
+#include "database/db_services_render.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_services_techset.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_services_state.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_profilemapload.h"
+#include "qcommon/com_techinfo.h"
+#include "qcommon/files.h"
+#include "universal/assertive.h"
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+
+struct MaterialGlobals {
+    uint32_t unused;
+    MaterialTechniqueSet *techniqueSetHashTable[TECHNIQUE_SET_HASH_SIZE];
+};
+static MaterialGlobals materialGlobals;
+
+struct BuiltInMaterial {
+    const char *name;
+    Material **slot;
+};
+
+static Material *s_builtInSlots[MATERIAL_BUILTIN_COUNT];
+static Material *s_doNotRemoveSlot;
+static Material *s_permapSlots[MATERIAL_PERMAP_COUNT];
+
+#define BUILTIN(name, index) {name, &s_builtInSlots[index]}
+static const BuiltInMaterial s_builtInMaterials[MATERIAL_BUILTIN_COUNT] = {
+    {"$default", &rgp.defaultMaterial}, BUILTIN("white", 1), BUILTIN("$additive", 2),
+    BUILTIN("$additive_nodepth", 3), BUILTIN("$glare_blind", 4), BUILTIN("$point", 5), BUILTIN("$line", 6),
+    BUILTIN("$line_nodepth", 7), BUILTIN("$blend", 8), BUILTIN("$blend_nodepth", 9),
+    BUILTIN("debug_sphere_exterior", 10), BUILTIN("debug_sphere_interior", 11), BUILTIN("light_corona", 12),
+    BUILTIN("clear_alpha", 13), BUILTIN("clear_alpha_stencil", 14), BUILTIN("set_alpha", 15),
+    BUILTIN("depthprepass", 16), BUILTIN("shadowclear", 17), BUILTIN("shadowcaster", 18),
+    BUILTIN("shadowoverlay", 19), BUILTIN("stencilshadow", 20), BUILTIN("stencildisplay", 21),
+    BUILTIN("floatz_display", 22), BUILTIN("pc_resolve_floatz1", 23), BUILTIN("pc_resolve_floatz2", 24),
+    BUILTIN("pc_resolve_floatz4", 25), BUILTIN("pc_resolve_floatz8", 26), BUILTIN("pc_resolve_floatz16", 27),
+    BUILTIN("$fxaa", 28), BUILTIN("ssao_ao", 29), BUILTIN("ssao_apply", 30), BUILTIN("ssao_blur", 31),
+    BUILTIN("ssao_minify", 32), BUILTIN("ssao_reconstruct_csz", 33), {"$floatz_donotremove", &s_doNotRemoveSlot},
+    {"$processed_floatz_donotremove", &s_doNotRemoveSlot}, BUILTIN("shellshock", 36),
+    BUILTIN("shellshock_flashed", 37), BUILTIN("color_channel_mixer", 38), BUILTIN("frame_color_debug", 39),
+    BUILTIN("frame_alpha_debug", 40), BUILTIN("feedbackblend", 41), BUILTIN("feedbackfilmblend", 42),
+    BUILTIN("feedbackreplace", 43), {"$ps3_aadownsample_donotremove", &s_doNotRemoveSlot},
+    BUILTIN("dof_downsample", 45), BUILTIN("dof_near_coc", 46), BUILTIN("small_blur", 47),
+    BUILTIN("postfx_dof", 48), BUILTIN("postfx_dof_fast", 49), BUILTIN("postfx_dof_color", 50),
+    BUILTIN("dof_hq_blur", 51), BUILTIN("dof_hq_blur_mask", 52), BUILTIN("dof_hq_downsample", 53),
+    BUILTIN("dof_hq_final", 54), BUILTIN("dof_hq_final_extra", 55), BUILTIN("revivefx", 56),
+    BUILTIN("postfx_color", 57), BUILTIN("postfx", 58), BUILTIN("filter_symmetric_1", 59),
+    BUILTIN("filter_symmetric_2", 60), BUILTIN("filter_symmetric_3", 61), BUILTIN("filter_symmetric_4", 62),
+    BUILTIN("filter_symmetric_5", 63), BUILTIN("filter_symmetric_6", 64), BUILTIN("filter_symmetric_7", 65),
+    BUILTIN("filter_symmetric_8", 66), BUILTIN("poison", 67), BUILTIN("anaglyph", 68), BUILTIN("mc/rope", 69),
+    BUILTIN("logo", 70), BUILTIN("resample_final", 71), BUILTIN("resample_hdr", 72),
+    BUILTIN("resample_cubic_final", 73), BUILTIN("resample_shift", 74), BUILTIN("resample_matrix", 75),
+    BUILTIN("bloom_downsample", 76), BUILTIN("bloom_downsample_hq", 77), BUILTIN("bloom_downsample_convolution", 78),
+    BUILTIN("bloom_downsample_convolution_hq", 79), BUILTIN("bloom_remap", 80), BUILTIN("bloom_combine_hilo", 81),
+    BUILTIN("bloom_blur_x", 82), BUILTIN("bloom_blur_y", 83), BUILTIN("bloom_apply", 84),
+    BUILTIN("bloom_apply_hq", 85), BUILTIN("bloom_apply_null", 86), BUILTIN("bloom_apply_thermal", 87),
+    BUILTIN("create_lut2dv", 88), BUILTIN("apply_lut3d", 89), {"$ps3_reload_zcull_donotremove", &s_doNotRemoveSlot},
+    BUILTIN("composite_result", 91), BUILTIN("mc/infrared_white", 92), BUILTIN("mc/sonar_character", 93),
+    BUILTIN("mc/sonar_attachment_character", 94), BUILTIN("mc/hud_outline_model", 95),
+    BUILTIN("mc/hud_outline_model_green", 96), BUILTIN("mc/hud_outline_model_orange", 97),
+    BUILTIN("mc/mtl_predator", 98),
+};
+#undef BUILTIN
+
+static const BuiltInMaterial s_permapMaterials[MATERIAL_PERMAP_COUNT] = {
+    {"flamethrowerfx_color_distort_overlay_bloom", &s_permapSlots[0]},
+    {"zombie_electric_shock_overlay", &s_permapSlots[1]},
+    {"zombie_transporter_overlay", &s_permapSlots[2]},
+    {"watersheeting_color_distort_blur", &s_permapSlots[3]},
+};
+
+void Material_RegisterStaticBuffers()
+{
+    track_static_alloc(&materialGlobals, sizeof(materialGlobals), "materialGlobals", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<BuiltInMaterial *>(s_builtInMaterials), sizeof(s_builtInMaterials),
+                       "s_builtInMaterials", TRACK_RENDERER_GLOBALS);
+    track_static_alloc(const_cast<BuiltInMaterial *>(s_permapMaterials), sizeof(s_permapMaterials),
+                       "s_permapMaterials", TRACK_RENDERER_GLOBALS);
+}
+
+void Material_ResetRegistry()
+{
+    std::memset(rg.materialHashTable, 0, sizeof(rg.materialHashTable));
+    std::memset(rgp.sortedMaterials, 0, sizeof(rgp.sortedMaterials));
+    std::memset(materialGlobals.techniqueSetHashTable, 0, sizeof(materialGlobals.techniqueSetHashTable));
+    std::memset(s_permapSlots, 0, sizeof(s_permapSlots));
+    rgp.materialCount = 0;
+    rgp.defaultMaterial = nullptr;
+    rg.needSortMaterials = false;
+    rg.forceDefaultMaterials = false;
+    rg.warmShaderIndex = 0;
+    rg.warmShaderBudget = 0;
+}
+
+// ---- the run-time table -------------------------------------------------------------------------
+
+// Names compare exactly; a stored name is compared only up to its layer list in parentheses.
+static bool Material_NameMatches(const char *stored, const char *name)
+{
+    const char *paren = strchr(stored, '(');
+    if (!paren)
+        return strcmp(stored, name) == 0;
+    const size_t length = static_cast<size_t>(paren - stored);
+    return strncmp(stored, name, length) == 0 && name[length] == 0;
+}
+
+bool Material_FindHashIndex(const char *name, int *slot)
+{
+    const int start = static_cast<int>(R_HashRegistryName(name) % MATERIAL_HASH_SLOTS);
+    int index = start;
+    for (;;) {
+        const Material *material = rg.materialHashTable[index];
+        if (!material)
+            break;
+        if (Material_NameMatches(material->info.name, name)) {
+            *slot = index;
+            return true;
+        }
+        index = (index + 1) % MATERIAL_HASH_SLOTS;
+        if (index == start)
+            break;
+    }
+    *slot = index;
+    return false;
+}
+
+static void Material_SetSortedIndex(Material *material, int sortedIndex)
+{
+    material->info.drawSurf &= ~(0xFFFull << 32);
+    material->info.drawSurf |= static_cast<uint64_t>(sortedIndex & 0xFFF) << 32;
+}
+
+// The table is full before anything of the new material is stored.
+void Material_AddToHash(Material *material, int slot)
+{
+    if (rgp.materialCount >= MAX_MATERIAL_POOL_SIZE - 1)
+        Com_Error(ERR_FATAL, "Too many unique materials (%i or more)\n", MAX_MATERIAL_POOL_SIZE);
+    ASSERT(!rg.materialHashTable[slot]);
+    material->info.hashIndex = static_cast<uint16_t>(slot);
+    Material_SetSortedIndex(material, rgp.materialCount);
+    rgp.sortedMaterials[rgp.materialCount] = material;
+    rg.materialHashTable[slot] = material;
+    rg.needSortMaterials = true;
+    ++rgp.materialCount;
+}
+
+template <class T> static T *CopyTable(const T *source, int count)
+{
+    if (!source || count <= 0)
+        return nullptr;
+    T *table = static_cast<T *>(Material_Alloc(count * static_cast<int>(sizeof(T))));
+    memcpy(table, source, count * sizeof(T));
+    return table;
+}
+
+// Over an existing material the copy keeps that material's name, slot and sorted place.
+Material *Material_Duplicate(const Material *source, const char *name)
+{
+    int slot;
+    if (Material_FindHashIndex(name, &slot)) {
+        Material *existing = rg.materialHashTable[slot];
+        const char *keptName = existing->info.name;
+        const uint16_t keptHashIndex = existing->info.hashIndex;
+        const uint64_t keptSortedIndex = existing->info.drawSurf & (0xFFFull << 32);
+        *existing = *source;
+        existing->info.name = keptName;
+        existing->info.hashIndex = keptHashIndex;
+        existing->info.drawSurf = (existing->info.drawSurf & ~(0xFFFull << 32)) | keptSortedIndex;
+        rg.needSortMaterials = true;
+        return existing;
+    }
+    const int nameSize = static_cast<int>(strlen(name)) + 1;
+    Material *material = static_cast<Material *>(Material_Alloc(static_cast<int>(sizeof(Material)) + nameSize));
+    *material = *source;
+    char *storedName = reinterpret_cast<char *>(material + 1);
+    memcpy(storedName, name, nameSize);
+    material->info.name = storedName;
+    material->stateTable = CopyTable(source->stateTable, source->stateEntryCount);
+    material->textureTable = CopyTable(source->textureTable, source->textureCount);
+    material->constantTable = CopyTable(source->constantTable, source->constantCount);
+    Material_AddToHash(material, slot);
+    return material;
+}
+
+// The server-only renderer never registers a default material: names come from data (models,
+// config strings), so a missing one stays missing (null) instead of ending the process.
+Material *Material_RegisterDefaultCopy(const char *name)
+{
+    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer()) {
+        ASSERT(!strcmp(name, "$default"));
+        Com_Error(ERR_FATAL, "couldn't load material '$default'");
+    }
+    Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: Could not find material '%s'\n", name);
+    return rgp.defaultMaterial ? Material_Duplicate(rgp.defaultMaterial, name) : nullptr;
+}
+
+static Material *Material_RegisterRunTime(const char *name, int imageTrack)
+{
+    ASSERT(name[0]);
+    int slot;
+    if (Material_FindHashIndex(name, &slot))
+        return rg.materialHashTable[slot];
+    Com_ProfileMapLoad_BeginScope("Load material");
+    Material *material = Material_Load(name, imageTrack);
+    Com_ProfileMapLoad_EndScope();
+    if (!material)
+        return Material_RegisterDefaultCopy(name);
+    const bool found = Material_FindHashIndex(name, &slot);
+    ASSERT(!found);
+    if (found)
+        return rg.materialHashTable[slot];
+    Material_AddToHash(material, slot);
+    return material;
+}
+
+Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
+{
+    if (IsFastFileLoad())
+        return static_cast<Material *>(R_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs));
+    return Material_RegisterRunTime(name, imageTrack);
+}
+
+Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
+{
+    ASSERT(name);
+    if ((rg.forceDefaultMaterials && rgp.defaultMaterial) || !name[0])
+        return rgp.defaultMaterial;
+    return Material_RegisterHandle(name, imageTrack, errorIfMissing, waitMs);
+}
+
+void Material_LoadPermapMaterials()
+{
+    for (const BuiltInMaterial &row : s_permapMaterials) {
+        ASSERT(!*row.slot);
+        *row.slot = Material_RegisterHandle(row.name, 0, true, -1);
+        if (!*row.slot)
+            Com_Error(ERR_FATAL, "Could not find permap material '%s'", row.name);
+    }
+}
+
+void R_InitPermapMaterials()
+{
+    for (const BuiltInMaterial &row : s_permapMaterials)
+        *row.slot = nullptr;
+    Material_LoadPermapMaterials();
+}
+
+// ---- technique sets -----------------------------------------------------------------------------
+
+static int Material_TechniqueSetSlot(const char *name)
+{
+    int slot = static_cast<int>(R_HashRegistryName(name) & (TECHNIQUE_SET_HASH_SIZE - 1));
+    for (int tries = 0; tries < TECHNIQUE_SET_HASH_SIZE; ++tries) {
+        const MaterialTechniqueSet *set = materialGlobals.techniqueSetHashTable[slot];
+        if (!set || !I_stricmp(set->name, name))
+            return slot;
+        slot = (slot + 1) & (TECHNIQUE_SET_HASH_SIZE - 1);
+    }
+    return -1;
+}
+
+static MaterialTechniqueSet *Material_FindTechniqueSetInTable(const char *name)
+{
+    const int slot = Material_TechniqueSetSlot(name);
+    return slot < 0 ? nullptr : materialGlobals.techniqueSetHashTable[slot];
+}
+
+MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault)
+{
+    MaterialTechniqueSet *set = Material_FindTechniqueSetInTable(name);
+    if (set || !createDefault)
+        return set;
+    set = Material_RegisterTechniqueSet("", "", "default", true);
+    ASSERT(set);
+    return set;
+}
+
+MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
+                                                    const char *techniqueSetName, bool defaultRequest)
+{
+    char name[TECHINFO_NAME_SIZE];
+    I_strlcpy(name, techniqueSetName, sizeof(name));
+    if (!Com_RemapTechniqueSetName(typePrefix, materialName, name, "english", defaultRequest))
+        return nullptr;
+    MaterialTechniqueSet *set;
+    if (IsFastFileLoad()) {
+        set = static_cast<MaterialTechniqueSet *>(R_FindXAssetHeader(ASSET_TYPE_TECHNIQUE_SET, name, true, -1));
+        if (set && DB_IsXAssetDefault(ASSET_TYPE_TECHNIQUE_SET, name))
+            set = nullptr;
+    } else {
+        set = Material_FindTechniqueSetInTable(name);
+    }
+    if (set)
+        return set;
+    Com_ProfileMapLoad_BeginScope("Load technique set");
+    set = Material_LoadTechniqueSet(name);
+    Com_ProfileMapLoad_EndScope();
+    if (set)
+        Material_AddTechniqueSetToHash(name, set);
+    return set;
+}
+
+void Material_AddTechniqueSetToHash(const char *name, MaterialTechniqueSet *techniqueSet)
+{
+    ASSERT(techniqueSet->name);
+    const int slot = Material_TechniqueSetSlot(name);
+    if (slot >= 0)
+        materialGlobals.techniqueSetHashTable[slot] = techniqueSet;
+}
+
+// ---- queries ------------------------------------------------------------------------------------
+
+void Material_SetForceDefault(bool force)
+{
+    rg.forceDefaultMaterials = force;
+}
+
+void Material_MarkSortNeeded()
+{
+    rg.needSortMaterials = true;
+}
+
+bool Material_IsDefault(const Material *material)
+{
+    ASSERT(rgp.defaultMaterial && rgp.defaultMaterial->textureTable);
+    return material->textureTable == rgp.defaultMaterial->textureTable;
+}
+
+const char *Material_GetName(const Material *material)
+{
+    ASSERT(material && material->info.name && material->info.name[0]);
+    return material->info.name;
+}
+
+bool Material_HandleHasName(const Material *material)
+{
+    ASSERT((reinterpret_cast<uintptr_t>(material) & 3) == 0);
+    return material && material->info.name && material->info.name[0];
+}
+
+void Material_GetInfo(const Material *material, MaterialInfo *info)
+{
+    *info = material->info;
+}
+
+int Material_OpenFile(const char *materialName, int *handle)
+{
+    char name[64];
+    I_strlcpy(name, materialName, sizeof(name));
+    const int length = FS_FOpenFileReadCurrentThread(va("materials/%s", name), handle);
+    return length < 0 ? -1 : length;
+}
+
+int Material_GetSurfaceFlags(const Material *material)
+{
+    ASSERT(material);
+    return static_cast<int>(material->info.surfaceFlags);
+}
+
+int Material_GetContents(const Material *material)
+{
+    ASSERT(material);
+    return static_cast<int>(material->info.contents);
+}
+
+void Material_ForEachTechniqueSet(void (*callback)(MaterialTechniqueSet *, void *), void *context)
+{
+    for (MaterialTechniqueSet *set : materialGlobals.techniqueSetHashTable) {
+        if (set)
+            callback(set, context);
+    }
+}
+
+void Material_ForEachMaterial(void (*callback)(Material *, void *), void *context)
+{
+    for (Material *material : rg.materialHashTable) {
+        if (material)
+            callback(material, context);
+    }
+}
+
+void Material_ApplyConstantTweak()
+{
+    // Nothing in this program sets a tweak target.
+}
+
+void Material_EndRegistrationTail()
+{
+    // No tessellation batch and no cached texture exist without the back end.
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+static const MaterialTechnique *Material_Technique(const Material *material, int type)
+{
+    return material->techniqueSet ? material->techniqueSet->techniques[type] : nullptr;
+}
+
+// The prepass class the material file's summary gives; 2 (none) without a depth pre-pass.
+static int Material_PrepassClass(const Material *material)
+{
+    return static_cast<int>((material->info.drawSurf >> 56) & 3);
+}
+
+static const char *ShaderName(const MaterialTechnique *technique, bool pixel)
+{
+    if (!technique || technique->passCount == 0)
+        return "";
+    const MtlPass &pass = technique->passArray[0];
+    const char *name = pixel ? (pass.pixelShader ? pass.pixelShader->name : nullptr)
+                             : (pass.vertexShader ? pass.vertexShader->name : nullptr);
+    return name ? name : "";
+}
+
+// Each step gives a negative value when the first sorts first; 0 passes to the next step.
+static int CompareMaterials(const Material *a, const Material *b)
+{
+    const uint32_t aFlags = a->info.gameFlags;
+    const uint32_t bFlags = b->info.gameFlags;
+    const MaterialTechnique *aLit = Material_Technique(a, TECHNIQUE_LIT);
+    const MaterialTechnique *bLit = Material_Technique(b, TECHNIQUE_LIT);
+    const MaterialTechnique *aEmissive = Material_Technique(a, TECHNIQUE_EMISSIVE);
+    const MaterialTechnique *bEmissive = Material_Technique(b, TECHNIQUE_EMISSIVE);
+    int diff = static_cast<int>(aFlags & 0x8) - static_cast<int>(bFlags & 0x8);
+    if (!diff)
+        diff = static_cast<int>(!aLit) - static_cast<int>(!bLit);
+    if (!diff)
+        diff = static_cast<int>(!aEmissive) - static_cast<int>(!bEmissive);
+    if (!diff)
+        diff = static_cast<int>(a->stateSummary & 0x4) - static_cast<int>(b->stateSummary & 0x4);
+    if (!diff)
+        diff = static_cast<int>(a->info.sortKey) - static_cast<int>(b->info.sortKey);
+    if (!diff && aLit) {
+        diff = static_cast<int>(!(aFlags & 0x2)) - static_cast<int>(!(bFlags & 0x2));
+        if (!diff)
+            diff = static_cast<int>(Material_Technique(a, TECHNIQUE_DEPTH_PREPASS) != nullptr) -
+                   static_cast<int>(Material_Technique(b, TECHNIQUE_DEPTH_PREPASS) != nullptr);
+    } else if (!diff) {
+        diff = static_cast<int>(aFlags & 0x100) - static_cast<int>(bFlags & 0x100);
+    }
+    if (!diff)
+        diff = Material_PrepassClass(a) - Material_PrepassClass(b);
+    if (!diff)
+        diff = static_cast<int>(!(a->stateSummary & 0x8)) - static_cast<int>(!(b->stateSummary & 0x8));
+    if (!diff && (aLit || aEmissive)) {
+        const MaterialTechnique *aTech = aLit ? aLit : aEmissive;
+        const MaterialTechnique *bTech = aLit ? bLit : bEmissive;
+        diff = strcmp(ShaderName(aTech, true), ShaderName(bTech, true));
+        if (!diff)
+            diff = strcmp(ShaderName(aTech, false), ShaderName(bTech, false));
+    }
+    if (!diff && a->techniqueSet && b->techniqueSet)
+        diff = strcmp(a->techniqueSet->name ? a->techniqueSet->name : "", b->techniqueSet->name ? b->techniqueSet->name : "");
+    if (!diff)
+        diff = strcmp(a->info.name, b->info.name);
+    return diff;
+}
+
+bool Material_Less(const Material *a, const Material *b)
+{
+    return CompareMaterials(a, b) < 0;
+}
+
+void R_ResortMaterials(Material **materials, int count)
+{
+    std::sort(materials, materials + count, Material_Less);
+    for (int i = 0; i < count; ++i) {
+        Material *material = materials[i];
+        const uint64_t prepass = static_cast<uint64_t>(Material_PrepassClass(material));
+        ASSERT(material->info.sortKey < 64);
+        material->info.drawSurf = 0;
+        material->info.drawSurf |= static_cast<uint64_t>(material->info.sortKey & 0x3F) << 58;
+        material->info.drawSurf |= (prepass & 3) << 56;
+        material->info.drawSurf |= static_cast<uint64_t>(i & 0xFFF) << 32;
+        ASSERT(i < 4096 || (!Material_Technique(material, TECHNIQUE_LIT) &&
+                            !Material_Technique(material, TECHNIQUE_EMISSIVE)));
+    }
+}
+
+// ---- shader warming -----------------------------------------------------------------------------
+
+static void Material_WarmMaterial(const Material *material)
+{
+    const MaterialTechniqueSet *set = material->techniqueSet;
+    if (!set)
+        return;
+    for (const MaterialTechnique *technique : set->techniques) {
+        if (!technique)
+            continue;
+        for (int p = 0; p < technique->passCount; ++p) {
+            const MtlPixelShader *shader = technique->passArray[p].pixelShader;
+            if (!shader || !shader->prog.ps)
+                continue;
+            dx.context->PSSetShader(static_cast<ID3D11PixelShader *>(shader->prog.ps), nullptr, 0);
+            dx.context->DrawIndexed(0, 0, 0);
+            dx.context->PSSetShader(nullptr, nullptr, 0);
+        }
+    }
+}
+
+void R_WarmShaders()
+{
+    rg.warmShaderBudget += Dvar_GetInt(r_shaderWarmingPerFrame);
+    if (rg.warmShaderBudget > 50)
+        rg.warmShaderBudget = 50;
+    Com_Printf(CON_CHANNEL_SYSTEM, "Shader warming starting\n");
+    int end = rg.warmShaderIndex + rg.warmShaderBudget;
+    if (end > rgp.materialCount)
+        end = rgp.materialCount;
+    if (dx.context) {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        for (int i = rg.warmShaderIndex; i < end; ++i)
+            Material_WarmMaterial(rgp.sortedMaterials[i]);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    }
+    rg.warmShaderIndex = end;
+    Com_Printf(CON_CHANNEL_SYSTEM, "Shader warming done up to %d of %d\n", rg.warmShaderIndex, rgp.materialCount);
+    if (rg.warmShaderIndex >= rgp.materialCount) {
+        rg.warmShaderIndex = 0;
+        rg.warmShaderBudget = 0;
+        Dvar_SetBool(r_warmShaders, false);
+        Com_Printf(CON_CHANNEL_SYSTEM, "Shader warming finished\n");
+    }
+}
+
+// ---- release and load hooks ---------------------------------------------------------------------
+
+template <class T> static void ReleaseDeviceObject(void *&object, const char *name)
+{
+    if (!object)
+        return;
+    R_RELEASE_LAST(static_cast<T *>(object), name);
+    object = nullptr;
+}
+
+void Material_ReleaseTechniqueSet(MaterialTechniqueSet *techniqueSet)
+{
+    for (MaterialTechnique *technique : techniqueSet->techniques) {
+        if (!technique)
+            continue;
+        for (int p = 0; p < technique->passCount; ++p) {
+            MtlPass &pass = technique->passArray[p];
+            if (pass.pixelShader)
+                ReleaseDeviceObject<ID3D11PixelShader>(pass.pixelShader->prog.ps, pass.pixelShader->name);
+            if (pass.vertexShader)
+                ReleaseDeviceObject<ID3D11VertexShader>(pass.vertexShader->prog.vs, pass.vertexShader->name);
+            if (pass.vertexDecl && pass.vertexDecl->layoutsBuilt) {
+                pass.vertexDecl->layoutsBuilt = 0;
+                for (void *&layout : pass.vertexDecl->layouts)
+                    ReleaseDeviceObject<ID3D11InputLayout>(layout, "layout");
+            }
+        }
+    }
+}
+
+void Material_ReleaseStateBits(Material *material)
+{
+    if (!R_LoadForRendererActive() || !material->stateTable)
+        return;
+    for (int i = 0; i < material->stateEntryCount; ++i) {
+        MtlStateBits &state = material->stateTable[i];
+        ReleaseDeviceObject<ID3D11DepthStencilState>(state.depthStencilState, "depthStencilState");
+        ReleaseDeviceObject<ID3D11BlendState>(state.blendState, "blendState");
+        ReleaseDeviceObject<ID3D11RasterizerState>(state.rasterizerState, "rasterizerState");
+    }
+}
+
+static void NameObject(ID3D11DeviceChild *object, const char *name)
+{
+    if (name)
+        object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
+}
+
+// A shader's device object from its program; null without loading for the renderer.
+template <class Object, class Create>
+static Object *Load_CreateShader(const GfxShaderLoadDef *loadDef, const char *name, const char *scope,
+                                 const char *call, Create create)
+{
+    if (!R_LoadForRendererActive() || !loadDef->program || !loadDef->programSize)
+        return nullptr;
+    Com_ProfileMapLoad_BeginScope(scope);
+    Object *created = nullptr;
+    const HRESULT hr = create(&created);
+    if (FAILED(hr))
+        R_FatalDeviceError(__FILE__, __LINE__, call, hr);
+    NameObject(created, name);
+    DB_LoadProgressCount.fetch_add(10000);
+    Com_ProfileMapLoad_EndScope();
+    return created;
+}
+
+void Load_CreateVertexShader(GfxShaderLoadDef *loadDef, MtlVertexShader *shader)
+{
+    ASSERT(loadDef == &shader->prog.loadDef);
+    shader->prog.vs = Load_CreateShader<ID3D11VertexShader>(
+        loadDef, shader->name, "Create vertex shader",
+        "dx.device->CreateVertexShader( loadDef->program, loadDef->programSize, 0, &mtlShader->prog.vs )",
+        [&](ID3D11VertexShader **out) {
+            return dx.device->CreateVertexShader(loadDef->program, loadDef->programSize, nullptr, out);
+        });
+}
+
+void Load_CreatePixelShader(GfxShaderLoadDef *loadDef, MtlPixelShader *shader)
+{
+    ASSERT(loadDef == &shader->prog.loadDef);
+    shader->prog.ps = Load_CreateShader<ID3D11PixelShader>(
+        loadDef, shader->name, "Create pixel shader",
+        "dx.device->CreatePixelShader( loadDef->program, loadDef->programSize, 0, &mtlShader->prog.ps )",
+        [&](ID3D11PixelShader **out) {
+            return dx.device->CreatePixelShader(loadDef->program, loadDef->programSize, nullptr, out);
+        });
+}
+
+void Load_CreateStateObjects(MtlStateBits *stateBits)
+{
+    stateBits->blendState = nullptr;
+    stateBits->depthStencilState = nullptr;
+    stateBits->rasterizerState = nullptr;
+    if (!R_LoadForRendererActive())
+        return;
+    stateBits->blendState = R_CreateBlendState(stateBits->bits[0]);
+    stateBits->depthStencilState = R_CreateDepthStencilState(stateBits->bits[1], 255, 255);
+    stateBits->rasterizerState = R_CreateRasterizerState(stateBits->bits[0], stateBits->bits[1]);
+}
+
+// The input layouts per vertex format come with the vertex-declaration mapping; until then no
+// layout is built and the declaration counts as done.
+void Load_CreateVertexDecls(MtlPass *pass)
+{
+    for (void *&layout : pass->vertexDecl->layouts)
+        layout = nullptr;
+    pass->vertexDecl->layoutsBuilt = 1;
+}

@@ -1,0 +1,372 @@
+#include "gfx_d3d/r_rendercmds.h"
+
+#include <cstring>
+
+#include "database/db_registry.h"
+#include "universal/blackbox.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_services_state.h"
+#include "gfx_d3d/rb_services_ui3d.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_memory.h"
+#include "win32/win_critsect.h"
+#include "win32/win_threads.h"
+#include "xanim/xmodel.h"
+
+GfxCmdArray s_frontEndCmds;
+GfxCmdArray *s_cmdList;
+GfxViewInfo s_viewInfo[4];
+GfxBackEndData *frontEndDataOut;
+int g_smpFrame;
+
+static GfxBackEndData s_backEndData;
+static uint8_t *s_tempSkinBuf;
+static int s_tempSkinBufSize;
+static int s_tempSkinPos;
+
+// The ids whose commands draw into the UI3D window on top.
+static bool R_CommandDraws(int renderCmd)
+{
+    switch (renderCmd) {
+    case RC_CLEAR_SCREEN:
+    case RC_RESOLVE_COMPOSITE:
+        return true;
+    default:
+        return renderCmd >= RC_STRETCH_PIC && renderCmd <= RC_STRETCH_COMPOSITE && renderCmd != RC_PROJECTION_SET;
+    }
+}
+
+static void R_WarnOnCrossing(int used, int bytes, int threshold, bool kilobytes)
+{
+    if (used >= threshold || used + bytes < threshold)
+        return;
+    if (kilobytes)
+        Com_PrintWarning(CON_CHANNEL_GFX, "RENDERCOMMAND_WARN_SIZE (%.0f KB) reached\n",
+                         static_cast<double>(threshold) / 1024.0);
+    else
+        Com_PrintWarning(CON_CHANNEL_GFX, "RENDERCOMMAND_CRITICAL_WARN_SIZE (%i bytes) reached\n", threshold);
+}
+
+GfxCmdHeader *R_GetCommandBuffer(GfxRenderCommand renderCmd, int bytes)
+{
+    GfxCmdArray *list = s_cmdList;
+    ASSERT(list && list->cmds);
+    ASSERT(static_cast<unsigned>(renderCmd) < static_cast<unsigned>(RC_COUNT));
+    ASSERT((bytes & 3) == 0 && bytes < list->byteSize && bytes <= 0xFFFF);
+    ASSERT(rg.inFrame);
+    const bool critical = renderCmd < RC_FIRST_NONCRITICAL;
+    if (critical)
+        R_WarnOnCrossing(list->usedCritical, bytes, GFX_CMD_CRITICAL_WARN_SIZE, false);
+    R_WarnOnCrossing(list->usedTotal, bytes, list->warnSize, true);
+
+    int space = list->byteSize - list->usedTotal;
+    if (!critical)
+        space += list->usedCritical - static_cast<int>(GFX_CMD_CRITICAL_RESERVE);
+    if (bytes > space) {
+        ASSERT_MSG(!critical, "rc %i used %i critical %i bytes %i", renderCmd, list->usedTotal, list->usedCritical,
+                   bytes);
+        list->lastCmd = nullptr;
+        return nullptr;
+    }
+    GfxCmdHeader *cmd = reinterpret_cast<GfxCmdHeader *>(list->cmds + list->usedTotal);
+    list->usedTotal += bytes;
+    if (critical)
+        list->usedCritical += bytes;
+    list->lastCmd = cmd;
+    cmd->id = static_cast<uint8_t>(renderCmd);
+
+    const int window = R_UI3D_TopWindow(R_UI3D_GetWindowStack());
+    if (window < 0) {
+        cmd->ui3dWindowId = 0;
+    } else {
+        ASSERT(window <= 0x7F);
+        cmd->ui3dWindowId = static_cast<uint8_t>(0x80 | (window & 0x7F));
+        R_UI3D_CountCommand(window, R_CommandDraws(renderCmd));
+    }
+    cmd->byteCount = static_cast<uint16_t>(bytes);
+    return cmd;
+}
+
+void R_AddCmdEndOfList()
+{
+    R_GetCommandBuffer(RC_END_OF_LIST, sizeof(GfxCmdHeader));
+}
+
+void R_InitCmdBuffer()
+{
+    if (!s_frontEndCmds.cmds)
+        s_frontEndCmds.cmds = static_cast<uint8_t *>(R_VirtualAlloc(GFX_CMD_BUFFER_SIZE, "rendercmds"));
+    s_frontEndCmds.byteSize = GFX_CMD_BUFFER_SIZE;
+    s_frontEndCmds.warnSize = GFX_CMD_BUFFER_WARN_SIZE;
+    s_frontEndCmds.usedTotal = 0;
+    s_frontEndCmds.usedCritical = 0;
+    s_frontEndCmds.lastCmd = nullptr;
+}
+
+// The model level-of-detail overrides the frame applies.
+static void R_UpdateLodOverrides()
+{
+    const dvar_t *const distances[4] = {r_highLodDist, r_mediumLodDist, r_lowLodDist, r_lowestLodDist};
+    const int forced = Dvar_GetInt(r_forceLod);
+    for (int lod = 0; lod < 4; ++lod) {
+        float distance;
+        if (forced == Dvar_GetResetInt(r_forceLod))
+            distance = Dvar_GetFloat(distances[lod]);
+        else
+            distance = lod == forced ? 0.0f : 0.001f;
+        XModelSetLodOverride(lod, distance);
+    }
+}
+
+// A new shadow polygon offset takes effect by rebuilding every sorted material's rasterizer states.
+static void R_ApplyPolygonOffsetBias()
+{
+    if (!Dvar_HasLatchedValue(sm_polygonOffsetBias))
+        return;
+    Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+    if (!R_LoadForRendererActive())
+        return;
+    for (int i = 0; i < rgp.materialCount; ++i) {
+        Material *material = rgp.sortedMaterials[i];
+        for (int e = 0; e < material->stateEntryCount; ++e) {
+            MtlStateBits &state = material->stateTable[e];
+            if (state.rasterizerState)
+                static_cast<ID3D11RasterizerState *>(state.rasterizerState)->Release();
+            state.rasterizerState = R_CreateRasterizerState(state.bits[0], state.bits[1]);
+        }
+    }
+}
+
+void R_BeginFrame()
+{
+    if (!rg.registered)
+        return;
+    ASSERT(!rg.inFrame);
+    rg.inFrame = true;
+    if (Sys_IsMainThread())
+        R_UpdateLodOverrides();
+    if (R_CheckDvarModified(r_outdoorFeather))
+        R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
+    R_ApplyPolygonOffsetBias();
+}
+
+void R_EndFrame()
+{
+    if (!rg.registered) {
+        ASSERT(!rg.inFrame);
+        return;
+    }
+    R_AddCmdEndOfList();
+    s_cmdList->usedTotal = 0;
+    s_cmdList->usedCritical = 0;
+    s_cmdList->lastCmd = nullptr;
+    rg.viewInfoCount = 0;
+    frontEndDataOut->viewInfoIndex = 0;
+    ASSERT(rg.inFrame);
+    rg.inFrame = false;
+}
+
+// Records the skinned-cache use of the frame in its view's slot.
+static void R_RecordSkinnedCacheStats()
+{
+    const GfxDynamicVertexBuffer *vb = frontEndDataOut->skinnedCacheVb;
+    if (!vb || vb->total <= 0)
+        return;
+    static int s_highWater = -1;
+    if (s_highWater < 0)
+        s_highWater = Blackbox_RegisterHighWater("skinned_cache_vertices");
+    Blackbox_UpdateHighWater(s_highWater, static_cast<uint32_t>(vb->used / GFX_SKINNED_VERTEX_SIZE));
+    const int index = frontEndDataOut->viewInfoIndex;
+    if (static_cast<unsigned>(index) < static_cast<unsigned>(GFX_MAX_CLIENT_VIEWS))
+        rg.skinnedVertexCacheUsed[index] = static_cast<float>(vb->used) / static_cast<float>(vb->total);
+}
+
+void R_IssueRenderCommands(uint32_t flags)
+{
+    frontEndDataOut->issueFlags = flags;
+    frontEndDataOut->splitScreenMode = Dvar_GetBool(r_dualPlayEnable) ? (Dvar_GetBool(r_dualPlayActive) ? 1 : 2) : 0;
+    if (flags & 0x2)
+        R_IncrementFrameViewCount();
+    if (Sys_IsMainThread())
+        R_SyncRenderThread();
+    R_RecordSkinnedCacheStats();
+    // The back end that would execute the list and present is absent: the frame is consumed here.
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    R_ToggleSmpFrame();
+}
+
+void R_ToggleSmpFrame()
+{
+    ++rg.frontEndFrameCount;
+    ASSERT(rg.frontEndFrameCount > 0);
+    g_smpFrame ^= 1;
+    frontEndDataOut = &s_backEndData;
+    GfxBackEndData *data = frontEndDataOut;
+    data->viewInfoIndex = 0;
+    data->frameCount = rg.frontEndFrameCount;
+    data->viewInfoCount = rg.viewInfoCount;
+    data->viewInfo = s_viewInfo;
+    data->commands = &s_frontEndCmds;
+    if (rg.viewInfoCount == 0)
+        R_ModelLightingBeginFrame();
+    data->skinnedCacheVb = &gfxBuf.skinnedCacheVbPool[g_smpFrame];
+    data->skinnedCacheVb->used = 0;
+    s_cmdList = &s_frontEndCmds;
+    s_tempSkinPos = 0;
+    data->drawSurfCount = 0;
+    data->cloudCount = 0;
+    data->textureOverrideCount = 0;
+    data->shaderConstantSetCount = 1;
+    data->viewParmCount = 0;
+    data->uiCmdsStart = nullptr;
+    data->uiCmdsEnd = nullptr;
+    data->issueFlags = 0;
+    data->frameViewCount = R_GetFrameViewCount();
+}
+
+void R_SyncRenderThread()
+{
+    if (!Sys_IsMainThread() || !rg.registered)
+        return;
+    ASSERT(dx.device);
+    ASSERT(!r_glob.remoteScreenUpdateNesting);
+    R_FlushRemoteScreenUpdates();
+    if (r_glob.startedRenderThread)
+        Sys_FrontendSleep();
+}
+
+// Remote updates happen only with fast files, on the main thread, with a render thread started
+// (which also means a client that may be in game, when remote updates are not allowed then).
+static bool R_RemoteScreenUpdatesApply()
+{
+    return IsFastFileLoad() && Sys_IsMainThread() && r_glob.startedRenderThread;
+}
+
+// The render thread marks each remote frame; a fatal error elsewhere ends the wait.
+static void R_WaitScreenUpdateNotify(bool checkErrors)
+{
+    while (!r_glob.screenUpdateNotify) {
+        if (checkErrors)
+            Sys_CheckErrorQuit();
+        Sys_Sleep(1);
+    }
+    r_glob.screenUpdateNotify = 0;
+}
+
+void R_BeginRemoteScreenUpdate()
+{
+    if (!R_RemoteScreenUpdatesApply())
+        return;
+    if (r_glob.remoteScreenUpdateNesting > 0) {
+        ++r_glob.remoteScreenUpdateNesting;
+        return;
+    }
+    ASSERT(!r_glob.screenUpdateNotify);
+    r_glob.remoteScreenUpdateNesting = 1;
+    Sys_WakeRenderer();
+}
+
+void R_EndRemoteScreenUpdate()
+{
+    if (!R_RemoteScreenUpdatesApply()) {
+        ASSERT(r_glob.remoteScreenUpdateNesting == 0);
+        return;
+    }
+    ASSERT(r_glob.remoteScreenUpdateNesting > 0);
+    if (r_glob.remoteScreenUpdateNesting > 1) {
+        --r_glob.remoteScreenUpdateNesting;
+        return;
+    }
+    R_WaitScreenUpdateNotify(false);
+    r_glob.remoteScreenUpdateNesting = 0;
+    R_WaitScreenUpdateNotify(true);
+}
+
+int R_FlushRemoteScreenUpdates()
+{
+    const int nesting = r_glob.remoteScreenUpdateNesting;
+    while (r_glob.remoteScreenUpdateNesting > 0 && R_RemoteScreenUpdatesApply())
+        R_EndRemoteScreenUpdate();
+    return nesting;
+}
+
+void R_RestartRemoteScreenUpdates(int count)
+{
+    for (int i = 0; i < count; ++i)
+        R_BeginRemoteScreenUpdate();
+}
+
+void R_SetRemoteScreenUpdateInGame(bool enable)
+{
+    if (enable) {
+        ++r_glob.remoteScreenUpdateInGame;
+    } else {
+        ASSERT(r_glob.remoteScreenUpdateInGame > 0);
+        if (r_glob.remoteScreenUpdateInGame > 0)
+            --r_glob.remoteScreenUpdateInGame;
+    }
+}
+
+bool R_IsRemoteScreenUpdateActive()
+{
+    ASSERT(Sys_IsRenderThread());
+    return r_glob.isRenderingRemoteUpdate;
+}
+
+void R_SetViewCmdsEnd()
+{
+    s_viewInfo[frontEndDataOut->viewInfoIndex].cmdsEnd = s_cmdList->lastCmd;
+}
+
+void R_ClearViewCmdsEnd()
+{
+    s_viewInfo[frontEndDataOut->viewInfoIndex].cmdsEnd = nullptr;
+}
+
+void R_MarkUiCmdsStart()
+{
+    frontEndDataOut->uiCmdsStart = s_cmdList->lastCmd;
+}
+
+void R_MarkUiCmdsEnd()
+{
+    frontEndDataOut->uiCmdsEnd = s_cmdList->lastCmd;
+}
+
+GfxViewParms *R_AllocViewParms()
+{
+    ASSERT(frontEndDataOut->viewParmCount < GFX_VIEW_PARMS_COUNT);
+    GfxViewParms *parms = &frontEndDataOut->viewParms[frontEndDataOut->viewParmCount++];
+    parms->viewIndex = -1;
+    return parms;
+}
+
+int R_GetFrontEndFrameCount()
+{
+    return frontEndDataOut ? frontEndDataOut->frameCount : 0;
+}
+
+void R_InitTempSkinBuf(int vertexCount)
+{
+    ASSERT(!s_tempSkinBuf);
+    s_tempSkinBufSize = vertexCount * GFX_SKINNED_VERTEX_SIZE;
+    s_tempSkinBuf = static_cast<uint8_t *>(Z_VirtualReserve(s_tempSkinBufSize, "TempSkinBuf"));
+    s_tempSkinPos = 0;
+}
+
+void R_ShutdownTempSkinBuf()
+{
+    if (s_tempSkinBuf)
+        Z_VirtualFree(s_tempSkinBuf);
+    s_tempSkinBuf = nullptr;
+    s_tempSkinBufSize = 0;
+    s_tempSkinPos = 0;
+}

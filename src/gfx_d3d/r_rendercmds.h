@@ -1,0 +1,139 @@
+#pragma once
+// The render command list the front end fills and the back end executes, the frame data handed
+// over with it, and the frame cycle. The dedicated server allocates the list and makes the first
+// frame data current, but never begins or issues a frame.
+#include <cstdint>
+
+#include "gfx_d3d/r_buffers.h"
+
+enum GfxRenderCommand : int {
+    RC_END_OF_LIST = 0,
+    RC_SET_CUSTOM_CONSTANT = 1,
+    RC_SET_MATERIAL_COLOR = 2,
+    RC_SAVE_SCREEN = 3,
+    RC_SAVE_SCREEN_SECTION = 4,
+    RC_CLEAR_SCREEN = 5,
+    RC_BEGIN_VIEW = 6,
+    RC_SET_VIEWPORT = 7,
+    RC_SET_SCISSOR = 8,
+    RC_RESOLVE_COMPOSITE = 9,
+    RC_PC_COPY_IMAGE_GEN_MIP = 10,
+    RC_FIRST_NONCRITICAL = 11,
+    RC_STRETCH_PIC = 11,
+    RC_STRETCH_PIC_FLIP_ST = 12,
+    RC_STRETCH_PIC_ROTATE_XY = 13,
+    RC_STRETCH_PIC_ROTATE_ST = 14,
+    RC_DRAW_QUAD_PIC = 15,
+    RC_DRAW_FULL_SCREEN_COLORED_QUAD = 16,
+    RC_DRAW_TEXT_2D = 17,
+    RC_DRAW_TEXT_3D = 18,
+    RC_BLEND_SAVED_SCREEN_BLURRED = 19,
+    RC_BLEND_SAVED_SCREEN_FLASHED = 20,
+    RC_DRAW_POINTS = 21,
+    RC_DRAW_LINES = 22,
+    RC_DRAW_UI_QUADS = 23,
+    RC_DRAW_UI_QUADS_REPLACE_IMAGE = 24,
+    RC_DRAW_UI_TRIANGLES = 25,
+    RC_DRAW_TRIANGLES = 26,
+    RC_DRAW_QUADLIST_2D = 27,
+    RC_DRAW_EMBLEM_LAYER = 28,
+    RC_STRETCH_COMPOSITE = 29,
+    RC_PROJECTION_SET = 30,
+    RC_DRAW_FRAMED = 31,
+    RC_CONSTANT_SET = 32,
+    RC_COUNT = 33,
+};
+
+enum : uint32_t {
+    GFX_CMD_BUFFER_SIZE = 0x60000,
+    GFX_CMD_BUFFER_WARN_SIZE = 0x48000,
+    GFX_CMD_CRITICAL_RESERVE = 8192,
+    GFX_CMD_CRITICAL_WARN_SIZE = 7680,
+};
+
+enum : int {
+    GFX_VIEW_PARMS_COUNT = 9,
+    GFX_PARTICLE_CLOUD_LIMIT = 256,
+    GFX_WORKER_CMD_QUEUES = 33,
+    GFX_SHADER_CONSTANT_SET_LIMIT = 128,
+};
+
+struct GfxCmdHeader {
+    uint16_t byteCount;
+    uint8_t id;
+    uint8_t ui3dWindowId;
+};
+static_assert(sizeof(GfxCmdHeader) == 4);
+
+struct GfxCmdArray {
+    uint8_t *cmds;
+    int32_t usedTotal;
+    int32_t usedCritical;
+    GfxCmdHeader *lastCmd;
+    int32_t byteSize;
+    int32_t warnSize;
+    int32_t reserved;
+};
+static_assert(sizeof(GfxCmdArray) == 28);
+
+// The view-parameter records of a frame; the scene's view set-up fills the rest.
+struct GfxViewParms {
+    int32_t viewIndex;
+};
+
+// Per view: where the view's commands end in the command buffer.
+struct GfxViewInfo {
+    GfxCmdHeader *cmdsEnd;
+};
+
+struct GfxBackEndData {
+    GfxCmdArray *commands;
+    GfxViewInfo *viewInfo;
+    int32_t viewInfoIndex;
+    int32_t viewInfoCount;
+    int32_t frameCount;
+    GfxViewParms viewParms[GFX_VIEW_PARMS_COUNT];
+    int32_t viewParmCount;
+    GfxDynamicVertexBuffer *skinnedCacheVb;
+    int32_t drawSurfCount;
+    int32_t cloudCount;
+    int32_t textureOverrideCount;
+    int32_t shaderConstantSetCount;
+    uint32_t issueFlags; // 0x2: present; the back end runs the list with 0x2 or 0x10
+    int32_t splitScreenMode;
+    int32_t frameViewCount;
+    GfxCmdHeader *uiCmdsStart;
+    GfxCmdHeader *uiCmdsEnd;
+};
+
+extern GfxCmdArray s_frontEndCmds;
+extern GfxCmdArray *s_cmdList;
+extern GfxViewInfo s_viewInfo[4];
+extern GfxBackEndData *frontEndDataOut;
+extern int g_smpFrame;
+
+// Reserves one command of `bytes` bytes (a multiple of 4); null when the list cannot take it.
+GfxCmdHeader *R_GetCommandBuffer(GfxRenderCommand renderCmd, int bytes);
+void R_AddCmdEndOfList();
+void R_BeginFrame();
+void R_EndFrame();
+void R_IssueRenderCommands(uint32_t flags);
+void R_ToggleSmpFrame();
+void R_SyncRenderThread();
+void R_BeginRemoteScreenUpdate();
+void R_EndRemoteScreenUpdate();
+// Ends every open level; the levels that were open.
+int R_FlushRemoteScreenUpdates();
+void R_RestartRemoteScreenUpdates(int count);
+void R_SetRemoteScreenUpdateInGame(bool enable);
+bool R_IsRemoteScreenUpdateActive();
+void R_SetViewCmdsEnd();
+void R_ClearViewCmdsEnd();
+void R_MarkUiCmdsStart();
+void R_MarkUiCmdsEnd();
+GfxViewParms *R_AllocViewParms();
+int R_GetFrontEndFrameCount();
+void R_InitTempSkinBuf(int vertexCount);
+void R_ShutdownTempSkinBuf();
+// Allocates the command buffer once a process; later calls keep it.
+void R_InitCmdBuffer();

@@ -1,0 +1,201 @@
+#include "gfx_d3d/r_utils.h"
+
+#include <cmath>
+
+#include "database/db_registry.h"
+#include "gfx_d3d/r_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_hunk.h"
+#include "universal/com_memory.h"
+#include "universal/memtrack.h"
+#include "win32/win_critsect.h"
+
+static bool s_gammaRampDirty;
+static bool s_brightnessSet;
+static float s_lastBrightness;
+static bool s_stereo3DActive;
+static void *s_viewRecordTable;
+
+uint32_t R_HashString(const char *name)
+{
+    uint32_t hash = 0;
+    for (const char *c = name; *c; ++c) {
+        ASSERT_MSG(!(*c >= 'A' && *c <= 'Z'), "(name) = %s", name);
+        ASSERT_MSG(*c != '\\', "(name) = %s", name);
+        hash = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*c))) ^ (hash * 33);
+    }
+    return hash;
+}
+
+uint32_t R_HashStringNoCase(const char *text, uint32_t seed)
+{
+    uint32_t hash = seed;
+    for (const char *c = text; *c; ++c)
+        hash = (static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*c))) | 0x20) ^ (hash * 33);
+    return hash;
+}
+
+uint32_t R_HashRegistryName(const char *name)
+{
+    uint32_t hash = 0;
+    for (const char *c = name; *c; ++c) {
+        const char folded = *c == '\\' ? '/' : (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + ('a' - 'A')) : *c;
+        hash = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(folded))) ^ (hash * 33);
+    }
+    return hash;
+}
+
+void *R_FindXAssetHeader(int type, const char *name, bool errorIfMissing, int waitMs)
+{
+    const XAssetType assetType = static_cast<XAssetType>(type);
+    if (!DB_FindDefaultHeader(assetType).data) {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        const XAssetEntry *entry = DB_FindXAssetEntry(assetType, name);
+        void *header = entry ? entry->asset.header.data : nullptr;
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        return header;
+    }
+    return DB_FindXAssetHeader(assetType, name, errorIfMissing, waitMs).data;
+}
+
+void *R_VirtualAlloc(int size, const char *label)
+{
+    return Z_VirtualAlloc(size, label, TRACK_RENDERER_GLOBALS);
+}
+
+void R_VirtualFree(void *pointer)
+{
+    Z_VirtualFree(pointer);
+}
+
+void *Material_Alloc(int size)
+{
+    return Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
+}
+
+bool R_CullSphereOutsidePlanes(const float *centre, float radius, const float (*planes)[5], int planeCount)
+{
+    for (int i = 0; i < planeCount; ++i) {
+        const float *plane = planes[i];
+        const float distance = centre[0] * plane[0] + centre[1] * plane[1] + centre[2] * plane[2] + plane[3];
+        if (distance < -radius)
+            return true;
+    }
+    return false;
+}
+
+// At normal incidence (cosine 1) both angles are 0 and the general form divides 0 by 0; the
+// limit there is ((n1 - n2) / (n1 + n2))^2.
+float R_FresnelReflectance(float n1, float n2, float cosIncidentAngle)
+{
+    ASSERT(cosIncidentAngle >= -1.0f && cosIncidentAngle <= 1.0f);
+    const float cosine = cosIncidentAngle < -1.0f ? -1.0f : (cosIncidentAngle > 1.0f ? 1.0f : cosIncidentAngle);
+    const float incident = acosf(cosine);
+    float sinRefracted = sinf(incident) * n1 / n2;
+    sinRefracted = sinRefracted < -1.0f ? -1.0f : (sinRefracted > 1.0f ? 1.0f : sinRefracted);
+    const float refracted = asinf(sinRefracted);
+    const float s = sinf(incident + refracted);
+    const float u = tanf(incident + refracted);
+    float result;
+    if (s == 0.0f || u == 0.0f) {
+        const float ratio = (n1 - n2) / (n1 + n2);
+        result = ratio * ratio;
+    } else {
+        const float perpendicular = sinf(incident - refracted) / s;
+        const float parallel = tanf(incident - refracted) / u;
+        result = (perpendicular * perpendicular + parallel * parallel) * 0.5f;
+    }
+    return result < 0.0f ? 0.0f : (result > 1.0f ? 1.0f : result);
+}
+
+static bool ClearColorBlink(float *color)
+{
+    Dvar_GetColor((Sys_Milliseconds() & 0x200) ? r_clearColor2 : r_clearColor, color);
+    return true;
+}
+
+bool R_GetClearColor(float *color)
+{
+    switch (Dvar_GetInt(r_clear)) {
+    case 1:
+        if (Dvar_GetInt(Dvar_FindByName("developer")))
+            return ClearColorBlink(color);
+        [[fallthrough]];
+    case 0:
+        color[0] = color[1] = color[2] = color[3] = 0.0f;
+        return false;
+    case 3:
+        Dvar_GetColor(r_clearColor, color);
+        return true;
+    default:
+        // 4 takes the frame's fog colour; no frame carries fog in this configuration.
+        return ClearColorBlink(color);
+    }
+}
+
+const char *R_ErrorDescription(HRESULT hr)
+{
+    switch (hr) {
+    case S_OK:
+        return "S_OK";
+    case E_OUTOFMEMORY:
+        return "E_OUTOFMEMORY: Ran out of memory";
+    case E_INVALIDARG:
+        return "E_INVALIDARG: An invalid parameter was passed to the returning function";
+    default:
+        return "Unknown error";
+    }
+}
+
+void R_FatalDeviceError(const char *file, int line, const char *call, HRESULT hr)
+{
+    Com_Error(ERR_FATAL, "%s (%i) %s failed: %s\n", file, line, call, R_ErrorDescription(hr));
+}
+
+void R_ReleaseLast(ID3D11DeviceChild *object, const char *file, int line, const char *name)
+{
+    const int left = static_cast<int>(object->Release());
+    ASSERT_MSG(left == 0, "%s (%i) %s->Release() failed: %i leak(s)!", file, line, name, left);
+}
+
+void R_SetBrightness(float value)
+{
+    if (s_brightnessSet && value == s_lastBrightness)
+        return;
+    Dvar_SetFloat(r_brightness, value);
+    s_lastBrightness = value;
+    s_brightnessSet = true;
+    s_gammaRampDirty = true;
+}
+
+bool R_IsGammaRampDirty()
+{
+    return s_gammaRampDirty;
+}
+
+void R_ClearGammaRampDirty()
+{
+    s_gammaRampDirty = false;
+}
+
+bool R_IsStereo3DActive()
+{
+    return s_stereo3DActive;
+}
+
+void R_SetStereo3DActive(bool active)
+{
+    s_stereo3DActive = active;
+}
+
+void R_SetViewRecordTable(void *table)
+{
+    s_viewRecordTable = table;
+}
+
+void *R_GetViewRecordTable()
+{
+    return s_viewRecordTable;
+}

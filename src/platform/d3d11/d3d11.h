@@ -1,0 +1,293 @@
+#pragma once
+// The Direct3D 11 calls the renderer's assets make. This machine has no graphics device: the null
+// device below creates reference-counted resources, keeps a CPU copy of buffer and texture bytes
+// so that maps and uploads have somewhere to go, and draws nothing. A count of the device calls
+// lets callers confirm that nothing reached the device.
+#include <cstdint>
+
+typedef int32_t HRESULT;
+
+enum : HRESULT {
+    S_OK = 0,
+    E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu),
+    E_INVALIDARG = static_cast<HRESULT>(0x80070057u),
+};
+
+inline bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
+
+// The pixel formats the renderer names (DXGI numbers).
+enum DXGI_FORMAT : uint32_t {
+    DXGI_FORMAT_UNKNOWN = 0,
+    DXGI_FORMAT_R32G8X24_TYPELESS = 19,
+    DXGI_FORMAT_D32_FLOAT_S8X24_UINT = 20,
+    DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS = 21,
+    DXGI_FORMAT_R16G16B16A16_FLOAT = 10,
+    DXGI_FORMAT_R16G16B16A16_UNORM = 11,
+    DXGI_FORMAT_R10G10B10A2_UNORM = 24,
+    DXGI_FORMAT_R11G11B10_FLOAT = 26,
+    DXGI_FORMAT_R8G8B8A8_TYPELESS = 27,
+    DXGI_FORMAT_R8G8B8A8_UNORM = 28,
+    DXGI_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
+    DXGI_FORMAT_R16G16_FLOAT = 34,
+    DXGI_FORMAT_R16G16_UNORM = 35,
+    DXGI_FORMAT_R32_TYPELESS = 39,
+    DXGI_FORMAT_D32_FLOAT = 40,
+    DXGI_FORMAT_R32_FLOAT = 41,
+    DXGI_FORMAT_R24G8_TYPELESS = 44,
+    DXGI_FORMAT_D24_UNORM_S8_UINT = 45,
+    DXGI_FORMAT_R24_UNORM_X8_TYPELESS = 46,
+    DXGI_FORMAT_D16_UNORM = 55,
+    DXGI_FORMAT_A8_UNORM = 65,
+    DXGI_FORMAT_BC1_UNORM = 71,
+    DXGI_FORMAT_BC2_UNORM = 74,
+    DXGI_FORMAT_BC3_UNORM = 77,
+    DXGI_FORMAT_BC5_UNORM = 83,
+    DXGI_FORMAT_B5G6R5_UNORM = 85,
+};
+
+enum D3D11_USAGE : uint32_t {
+    D3D11_USAGE_DEFAULT = 0,
+    D3D11_USAGE_IMMUTABLE = 1,
+    D3D11_USAGE_DYNAMIC = 2,
+    D3D11_USAGE_STAGING = 3,
+};
+
+enum : uint32_t {
+    D3D11_BIND_VERTEX_BUFFER = 0x1,
+    D3D11_BIND_INDEX_BUFFER = 0x2,
+    D3D11_BIND_SHADER_RESOURCE = 0x8,
+    D3D11_BIND_RENDER_TARGET = 0x20,
+    D3D11_BIND_DEPTH_STENCIL = 0x40,
+    D3D11_CPU_ACCESS_WRITE = 0x10000,
+    D3D11_RESOURCE_MISC_TEXTURECUBE = 0x4,
+};
+
+enum D3D11_MAP : uint32_t {
+    D3D11_MAP_READ = 1,
+    D3D11_MAP_WRITE = 2,
+    D3D11_MAP_WRITE_DISCARD = 4,
+    D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+enum D3D11_SRV_DIMENSION : uint32_t {
+    D3D11_SRV_DIMENSION_TEXTURE2D = 4,
+    D3D11_SRV_DIMENSION_TEXTURE2DMS = 6,
+    D3D11_SRV_DIMENSION_TEXTURE3D = 8,
+    D3D11_SRV_DIMENSION_TEXTURECUBE = 9,
+};
+
+struct D3D11_BUFFER_DESC {
+    uint32_t ByteWidth;
+    D3D11_USAGE Usage;
+    uint32_t BindFlags;
+    uint32_t CPUAccessFlags;
+    uint32_t MiscFlags;
+    uint32_t StructureByteStride;
+};
+
+struct D3D11_SUBRESOURCE_DATA {
+    const void *pSysMem;
+    uint32_t SysMemPitch;
+    uint32_t SysMemSlicePitch;
+};
+
+struct DXGI_SAMPLE_DESC {
+    uint32_t Count;
+    uint32_t Quality;
+};
+
+struct D3D11_TEXTURE2D_DESC {
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t MipLevels;
+    uint32_t ArraySize;
+    DXGI_FORMAT Format;
+    DXGI_SAMPLE_DESC SampleDesc;
+    D3D11_USAGE Usage;
+    uint32_t BindFlags;
+    uint32_t CPUAccessFlags;
+    uint32_t MiscFlags;
+};
+
+struct D3D11_TEXTURE3D_DESC {
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t Depth;
+    uint32_t MipLevels;
+    DXGI_FORMAT Format;
+    D3D11_USAGE Usage;
+    uint32_t BindFlags;
+    uint32_t CPUAccessFlags;
+    uint32_t MiscFlags;
+};
+
+struct D3D11_SHADER_RESOURCE_VIEW_DESC {
+    DXGI_FORMAT Format;
+    D3D11_SRV_DIMENSION ViewDimension;
+    uint32_t MostDetailedMip;
+    uint32_t MipLevels; // 0xFFFFFFFF: every level
+};
+
+struct D3D11_MAPPED_SUBRESOURCE {
+    void *pData;
+    uint32_t RowPitch;
+    uint32_t DepthPitch;
+};
+
+struct D3D11_INPUT_ELEMENT_DESC {
+    const char *SemanticName;
+    uint32_t SemanticIndex;
+    DXGI_FORMAT Format;
+    uint32_t InputSlot;
+    uint32_t AlignedByteOffset;
+    uint32_t InputSlotClass;
+    uint32_t InstanceDataStepRate;
+};
+
+// The GUID under which objects carry their debug names.
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+extern const GUID WKPDID_D3DDebugObjectName;
+
+// Every object: a reference count and a debug name.
+class ID3D11DeviceChild {
+public:
+    ID3D11DeviceChild() = default;
+    virtual ~ID3D11DeviceChild() = default;
+    ID3D11DeviceChild(const ID3D11DeviceChild &) = delete;
+    ID3D11DeviceChild &operator=(const ID3D11DeviceChild &) = delete;
+    uint32_t AddRef();
+    // The count left; the object is gone at 0.
+    uint32_t Release();
+    HRESULT SetPrivateData(const GUID &guid, uint32_t dataSize, const void *data);
+    const char *DebugName() const { return m_name; }
+
+private:
+    uint32_t m_refCount = 1;
+    char m_name[64] = {};
+};
+
+// A buffer or texture: its bytes live in a CPU block.
+class ID3D11Resource : public ID3D11DeviceChild {
+public:
+    ~ID3D11Resource() override;
+    uint8_t *Bytes() const { return m_bytes; }
+    uint32_t ByteSize() const { return m_byteSize; }
+    uint32_t RowPitch() const { return m_rowPitch; }
+    bool Allocate(uint32_t byteSize, uint32_t rowPitch);
+
+private:
+    uint8_t *m_bytes = nullptr;
+    uint32_t m_byteSize = 0;
+    uint32_t m_rowPitch = 0;
+};
+
+class ID3D11Buffer : public ID3D11Resource {
+public:
+    D3D11_BUFFER_DESC desc = {};
+};
+
+class ID3D11Texture2D : public ID3D11Resource {
+public:
+    void GetDesc(D3D11_TEXTURE2D_DESC *out) const { *out = desc; }
+    D3D11_TEXTURE2D_DESC desc = {};
+};
+
+class ID3D11Texture3D : public ID3D11Resource {
+public:
+    void GetDesc(D3D11_TEXTURE3D_DESC *out) const { *out = desc; }
+    D3D11_TEXTURE3D_DESC desc = {};
+};
+
+// A view holds one reference to its resource.
+class ID3D11View : public ID3D11DeviceChild {
+public:
+    ~ID3D11View() override;
+    // The resource with one more reference, which the caller releases.
+    void GetResource(ID3D11Resource **out) const;
+    // Takes one reference to the resource the view is made over.
+    void Attach(ID3D11Resource *resource);
+
+private:
+    ID3D11Resource *m_resource = nullptr;
+};
+
+class ID3D11ShaderResourceView : public ID3D11View {
+public:
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+};
+class ID3D11RenderTargetView : public ID3D11View {};
+class ID3D11DepthStencilView : public ID3D11View {};
+
+class ID3D11VertexShader : public ID3D11DeviceChild {};
+class ID3D11PixelShader : public ID3D11DeviceChild {};
+class ID3D11InputLayout : public ID3D11DeviceChild {};
+class ID3D11BlendState : public ID3D11DeviceChild {};
+class ID3D11DepthStencilState : public ID3D11DeviceChild {};
+class ID3D11RasterizerState : public ID3D11DeviceChild {};
+
+// State descriptions: the renderer's own state words stand for the full descriptions.
+struct D3D11_BLEND_DESC {
+    uint32_t stateWord;
+};
+struct D3D11_DEPTH_STENCIL_DESC {
+    uint32_t stateWord;
+    uint8_t stencilReadMask;
+    uint8_t stencilWriteMask;
+};
+struct D3D11_RASTERIZER_DESC {
+    uint32_t stateWord;
+    uint32_t polygonOffset;
+};
+
+class ID3D11Device : public ID3D11DeviceChild {
+public:
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
+                         ID3D11Buffer **out);
+    HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
+                            ID3D11Texture2D **out);
+    HRESULT CreateTexture3D(const D3D11_TEXTURE3D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
+                            ID3D11Texture3D **out);
+    HRESULT CreateShaderResourceView(ID3D11Resource *resource, const D3D11_SHADER_RESOURCE_VIEW_DESC *desc,
+                                     ID3D11ShaderResourceView **out);
+    HRESULT CreateRenderTargetView(ID3D11Resource *resource, const void *desc, ID3D11RenderTargetView **out);
+    HRESULT CreateDepthStencilView(ID3D11Resource *resource, const void *desc, ID3D11DepthStencilView **out);
+    HRESULT CreateVertexShader(const void *byteCode, uint32_t byteCodeLength, void *classLinkage,
+                               ID3D11VertexShader **out);
+    HRESULT CreatePixelShader(const void *byteCode, uint32_t byteCodeLength, void *classLinkage,
+                              ID3D11PixelShader **out);
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements, uint32_t elementCount, const void *byteCode,
+                              uint32_t byteCodeLength, ID3D11InputLayout **out);
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out);
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC *desc, ID3D11DepthStencilState **out);
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out);
+};
+
+class ID3D11DeviceContext : public ID3D11DeviceChild {
+public:
+    HRESULT Map(ID3D11Resource *resource, uint32_t subresource, D3D11_MAP mapType, uint32_t mapFlags,
+                D3D11_MAPPED_SUBRESOURCE *out);
+    void Unmap(ID3D11Resource *resource, uint32_t subresource);
+    // Copies rowPitch-wide rows into the resource's block (sub-resources are not told apart here).
+    void UpdateSubresource(ID3D11Resource *resource, uint32_t subresource, const void *box, const void *data,
+                           uint32_t rowPitch, uint32_t depthPitch);
+    void CopyResource(ID3D11Resource *destination, ID3D11Resource *source);
+    void ResolveSubresource(ID3D11Resource *destination, uint32_t destinationSub, ID3D11Resource *source,
+                            uint32_t sourceSub, DXGI_FORMAT format);
+    void PSSetShader(ID3D11PixelShader *shader, void *classInstances, uint32_t classInstanceCount);
+    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+};
+
+// Creates the null device and its immediate context (one reference each).
+HRESULT D3D11CreateNullDevice(ID3D11Device **device, ID3D11DeviceContext **context);
+// Device and context calls made since the process started.
+int D3D11Null_CallCount();
+// Objects alive (created and not yet released to 0), devices included.
+int D3D11Null_LiveObjectCount();

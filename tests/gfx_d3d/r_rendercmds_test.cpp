@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_services_ui3d.h"
+
+namespace {
+
+// A frame open on the command list with the list's counters as a test sets them.
+class RenderCommands : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        rg.registered = true;
+        R_BeginFrame();
+    }
+    void TearDown() override
+    {
+        rg.inFrame = false;
+        rg.registered = false;
+        s_frontEndCmds.usedTotal = 0;
+        s_frontEndCmds.usedCritical = 0;
+        s_frontEndCmds.lastCmd = nullptr;
+        RendererTest::TearDown();
+    }
+};
+
+TEST_F(RenderCommands, NonCriticalCommandsLeaveTheUntakenCriticalReserve)
+{
+    // 1,000 critical bytes are in use: the reserve still holds 7,192 bytes for critical commands.
+    s_frontEndCmds.usedCritical = 1000;
+    s_frontEndCmds.usedTotal = 0x60000 - 8192;
+    EXPECT_EQ(R_GetCommandBuffer(RC_STRETCH_PIC, 1004), nullptr);
+    EXPECT_EQ(s_frontEndCmds.lastCmd, nullptr);
+    EXPECT_NE(R_GetCommandBuffer(RC_STRETCH_PIC, 1000), nullptr);
+    GfxCmdHeader *critical = R_GetCommandBuffer(RC_SET_VIEWPORT, 1004);
+    ASSERT_NE(critical, nullptr);
+    EXPECT_EQ(critical->byteCount, 1004);
+    EXPECT_EQ(critical->id, RC_SET_VIEWPORT);
+    EXPECT_EQ(s_frontEndCmds.usedCritical, 2004);
+}
+
+TEST_F(RenderCommands, WarnSizeIsReportedOncePerCrossing)
+{
+    s_frontEndCmds.usedTotal = 0x48000 - 8;
+    EnginePrintCapture prints;
+    ASSERT_NE(R_GetCommandBuffer(RC_STRETCH_PIC, 8), nullptr);
+    ASSERT_NE(R_GetCommandBuffer(RC_STRETCH_PIC, 8), nullptr);
+    EXPECT_EQ(prints.Count("RENDERCOMMAND_WARN_SIZE (288 KB) reached\n"), 1) << prints.Text();
+    R_EndFrame();
+    R_BeginFrame();
+    s_frontEndCmds.usedTotal = 0x48000 - 4;
+    ASSERT_NE(R_GetCommandBuffer(RC_STRETCH_PIC, 8), nullptr);
+    EXPECT_EQ(prints.Count("RENDERCOMMAND_WARN_SIZE (288 KB) reached\n"), 2);
+}
+
+TEST_F(RenderCommands, HeaderCarriesTheUi3dWindowOnTop)
+{
+    GfxUI3DWindowStack *stack = R_UI3D_GetWindowStack();
+    GfxCmdHeader *plain = R_GetCommandBuffer(RC_STRETCH_PIC, 16);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->ui3dWindowId, 0);
+    stack->windows[stack->size++] = 3;
+    GfxCmdHeader *inWindow = R_GetCommandBuffer(RC_STRETCH_PIC, 16);
+    ASSERT_NE(inWindow, nullptr);
+    EXPECT_EQ(inWindow->ui3dWindowId, 0x83);
+    R_GetCommandBuffer(RC_PROJECTION_SET, 16);
+    EXPECT_EQ(stack->commandCount[3], 2);
+    EXPECT_EQ(stack->drawCount[3], 1);
+}
+
+TEST_F(RenderCommands, EndFrameClosesTheListAndRewinds)
+{
+    R_GetCommandBuffer(RC_STRETCH_PIC, 16);
+    uint8_t *const cmds = s_frontEndCmds.cmds;
+    R_EndFrame();
+    const GfxCmdHeader *end = reinterpret_cast<const GfxCmdHeader *>(cmds + 16);
+    EXPECT_EQ(end->id, RC_END_OF_LIST);
+    EXPECT_EQ(end->byteCount, 4);
+    EXPECT_EQ(s_frontEndCmds.usedTotal, 0);
+    EXPECT_FALSE(rg.inFrame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
+{
+    rg.inFrame = false;
+    RendererTest_SetLoadForRenderer(true);
+    MtlStateBits state = {{0x10, 0x20}, nullptr, nullptr, nullptr};
+    Load_CreateStateObjects(&state);
+    Material material = {};
+    material.info.name = "offset_material";
+    material.stateEntryCount = 1;
+    material.stateTable = &state;
+    rgp.sortedMaterials[0] = &material;
+    rgp.materialCount = 1;
+    const int live = D3D11Null_LiveObjectCount();
+    const int calls = D3D11Null_CallCount();
+    Dvar_SetIntFromSource(sm_polygonOffsetBias, 4096, DVAR_SOURCE_EXTERNAL);
+    ASSERT_TRUE(Dvar_HasLatchedValue(sm_polygonOffsetBias));
+    R_BeginFrame();
+    EXPECT_EQ(Dvar_GetInt(sm_polygonOffsetBias), 4096);
+    EXPECT_NE(state.rasterizerState, nullptr);
+    EXPECT_EQ(D3D11Null_CallCount(), calls + 1);
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), live);
+    Material_ReleaseStateBits(&material);
+    Dvar_Reset(sm_polygonOffsetBias, DVAR_SOURCE_INTERNAL);
+    Dvar_MakeLatchedValueCurrent(sm_polygonOffsetBias);
+}
+
+} // namespace

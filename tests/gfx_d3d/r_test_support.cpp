@@ -1,0 +1,59 @@
+#include "gfx_d3d/r_test_support.h"
+
+#include <cstring>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_services_ui3d.h"
+
+void RendererTest_EnsureDvars()
+{
+    EngineEnv_InitHunk();
+    if (!Dvar_FindByName("r_loadForRenderer"))
+        R_RegisterDvars();
+}
+
+void RendererTest_SetLoadForRenderer(bool on)
+{
+    Dvar_SetBool(r_loadForRenderer, on);
+    Dvar_MakeLatchedValueCurrent(r_loadForRenderer);
+    if (on && !dx.device) {
+        D3D11CreateNullDevice(&dx.device, &dx.context);
+    } else if (!on && dx.device) {
+        dx.context->Release();
+        dx.device->Release();
+        dx.context = nullptr;
+        dx.device = nullptr;
+    }
+}
+
+void RendererTest_Reset()
+{
+    Material_ResetRegistry();
+    Image_ResetRegistry();
+    R_ResetWarnings();
+    std::memset(R_UI3D_GetWindowStack(), 0, sizeof(GfxUI3DWindowStack));
+    rg.registered = false;
+    rg.inFrame = false;
+    rg.frontEndFrameCount = 0;
+    rg.viewInfoCount = 0;
+    rgp.world = nullptr;
+    rgp.defaultImage = rgp.defaultNormalMapImage = rgp.defaultSpecularImage = nullptr;
+}
+
+void RendererTest::SetUp()
+{
+    EngineTest::SetUp();
+    RendererTest_EnsureDvars();
+    RendererTest_Reset();
+}
+
+void RendererTest::TearDown()
+{
+    RendererTest_SetLoadForRenderer(false);
+    RendererTest_Reset();
+    EngineTest::TearDown();
+}

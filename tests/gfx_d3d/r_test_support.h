@@ -1,0 +1,21 @@
+#pragma once
+// The renderer under test: its dvars registered once a process, its registries emptied after each
+// test, and on request loading for the renderer switched on over the null device.
+#include <gtest/gtest.h>
+
+#include "gfx_d3d/r_init.h"
+#include "support/engine_test_env.h"
+
+// Registers the renderer's dvars when no test has yet.
+void RendererTest_EnsureDvars();
+// Loading for the renderer on or off at once (the dvar is latched), with the null device
+// created or released to match.
+void RendererTest_SetLoadForRenderer(bool on);
+// Empties the registries, the warnings, the command list state and the frame data.
+void RendererTest_Reset();
+
+class RendererTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
