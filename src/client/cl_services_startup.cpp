@@ -5,6 +5,7 @@
 #include "client/cl_dvars.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
@@ -13,6 +14,9 @@
 #include "universal/assertive.h"
 
 static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
+
+// The renderer's configuration in this program: one client view, no window.
+static const GfxConfiguration s_rendererConfig = GFX_DEDICATED_CONFIG;
 
 void CL_RegisterDvars()
 {
@@ -26,13 +30,14 @@ void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
     // never does. Its start-up registers its console commands and the demo dvars and commands
-    // (the server's recording uses them), announces the renderer (set up before by
-    // CL_InitRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
+    // (the server's recording uses them), announces and starts the renderer's command list (its
+    // dedicated start-up ran before in CL_InitRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
     // once a process).
     CL_InitCommands();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
+    R_Init(&s_rendererConfig);
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
@@ -42,7 +47,7 @@ void CL_InitRenderer()
 {
     // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off);
     // its dedicated start-up still loads the zones the server needs.
-    R_InitDedicated();
+    R_InitDedicated(&s_rendererConfig);
 }
 
 void CL_RegisterGamepadCommands()
