@@ -1,4 +1,5 @@
 #include "universal/blackbox.h"
+#include "universal/blackbox_profilelog.h"
 
 #include <atomic>
 #include <cctype>
@@ -650,6 +651,18 @@ static void BB_RecordEventV(int controller, const char *eventName, const char *f
     BB_WriteValueArgs(&s_stream, def, ap);
 }
 
+int Blackbox_DefineEvent(const char *eventName, const char *format)
+{
+    if (!s_blackboxInitialized.load())
+        return -1;
+    Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
+    const int index = BB_FindThrottle(BB_Hash(eventName));
+    const bool allowed = index < 0 ? s_throttleDefaultRecords : s_throttles[index].interval >= 0;
+    const BlackboxDefinition *def = allowed ? BB_FindOrCreateDefinition(eventName, format) : nullptr;
+    Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
+    return def ? def->definitionId : -1;
+}
+
 void Blackbox_Print(int controller, const char *eventName, const char *format, ...)
 {
     if (!s_blackboxInitialized.load())
@@ -859,6 +872,7 @@ void Blackbox_Init()
     Com_PrintWarning(CON_CHANNEL_SYSTEM, "Could not determine MAC address, using random default\n");
     s_blackboxInitialized.store(true);
     BB_BeginStream();
+    Blackbox_DefineProfileLogRecords();
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
 }
 
