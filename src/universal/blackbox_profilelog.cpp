@@ -74,7 +74,10 @@ const ProfileLogDefine profilelogDefines[PROFILELOG_MAX] = {
     {26, A, -1, -1},      // 36
 };
 
-const char PROFILELOG_FORMAT[] = "profileid %c leveltime %hhu profiletime %hhu profiletime_exclusive %hhu";
+const char PROFILELOG_FORMAT[] = "profileid %c leveltime %u profiletime %u profiletime_exclusive %u";
+// One byte, then packed unsigned integers.
+const uint8_t PROFILELOG_TYPES[4] = {BB_KIND_SIGNED, BB_KIND_UNSIGNED | BB_TYPE_VARIABLE,
+                                     BB_KIND_UNSIGNED | BB_TYPE_VARIABLE, BB_KIND_UNSIGNED | BB_TYPE_VARIABLE};
 
 } // namespace
 
@@ -105,8 +108,8 @@ void Blackbox_DefineProfileLogRecords()
         return;
     memset(s_frameValues, 0, sizeof(s_frameValues));
     memset(s_states, 0, sizeof(s_states));
-    s_recordIds[0] = Blackbox_DefineEvent("profilelog", PROFILELOG_FORMAT);
-    s_recordIds[1] = Blackbox_DefineEvent("profilelognet", PROFILELOG_FORMAT);
+    s_recordIds[0] = Blackbox_DefineEvent("profilelog", PROFILELOG_FORMAT, PROFILELOG_TYPES);
+    s_recordIds[1] = Blackbox_DefineEvent("profilelognet", PROFILELOG_FORMAT, PROFILELOG_TYPES);
 }
 
 static bool (*s_threadTestHook)(int threadKind);

@@ -112,6 +112,7 @@ std::vector<ProfileEvent> ProfileEvents(const BboxStream &stream)
 TEST_F(ProfileLogTest, RecordsAreDefinedAtStartWithTheirTypes)
 {
     Start();
+    Blackbox_Print(0, "mpxp", "x %d", 1); // a stream goes out only with an event in it
     const BboxStream stream = SendAndRead();
     ASSERT_TRUE(stream.ok) << stream.error;
     int found = 0;
@@ -143,8 +144,13 @@ TEST_F(ProfileLogTest, FramesBelowTheThresholdOrAboveHalfASecondWriteNothing)
 {
     Start();
     ServerFrame(50, 10, 5);
-    ServerFrame(100, 600, 1);
+    Blackbox_Print(0, "mpxp", "x %d", 1);
     EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+    // Above half a second the frame itself is not written (its game frame still is).
+    ServerFrame(100, 600, 1);
+    const std::vector<ProfileEvent> slow = ProfileEvents(SendAndRead());
+    ASSERT_EQ(slow.size(), 1u);
+    EXPECT_EQ(slow[0].id, 2);
     // The refused half-second was still cleared: a fast next frame adds nothing to it.
     ServerFrame(150, 17, 1);
     const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
