@@ -1,4 +1,4 @@
-// Loading a 64 MiB generated fast file through DB_LoadXFile (asynchronous reads, blocks inflating
+// Loading a 64 MiB and a 4 MiB generated fast file through DB_LoadXFile (asynchronous reads, blocks inflating
 // on the job-queue workers and the loading thread) beside a plain single-threaded raw inflate of
 // the same blocks from memory.
 #include <unistd.h>
@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr size_t kZoneBytes = 64u << 20;
 alignas(16) uint8_t s_ring[DB_RING_SIZE];
 
 struct BenchFile {
@@ -37,15 +36,16 @@ struct BenchFile {
     std::vector<FastFileBlock> blocks;
 };
 
-// 64 raw files of 1 MiB of words: compresses about as well as typical zone data.
-const BenchFile &File()
+// Raw files of 1 MiB of words, one per MiB of the zone: compresses about as well as typical zone
+// data.
+BenchFile MakeFile(int mebibytes)
 {
-    static const BenchFile file = [] {
+    {
         std::vector<ZoneRawFile> raws;
         uint32_t seed = 64;
         static const char *const words[] = {"material", "xmodel", "tag_origin", "j_spine4", "0.25", "1",
                                             "mp_weapon", "_fx", " ", "\n", "vehicle", "1024"};
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < mebibytes; ++i) {
             std::string text;
             text.reserve((1u << 20) + 16);
             while (text.size() < (1u << 20) - 64) {
@@ -59,16 +59,26 @@ const BenchFile &File()
         FastFileWriter writer;
         f.bytes = writer.Write(ZoneStream_BuildRawFiles({}, {}, raws));
         f.blocks = writer.Blocks();
-        f.path = (std::filesystem::temp_directory_path() / ("vrn_db_bench_" + std::to_string(getpid()) + ".ff"))
+        f.path = (std::filesystem::temp_directory_path() /
+                  ("vrn_db_bench_" + std::to_string(getpid()) + "_" + std::to_string(mebibytes) + ".ff"))
                      .string();
         std::ofstream(f.path, std::ios::binary)
             .write(reinterpret_cast<const char *>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-        static std::string s_path;
-        s_path = f.path;
-        std::atexit([] { std::remove(s_path.c_str()); });
         return f;
-    }();
-    return file;
+    }
+}
+
+// The benchmarks' zones: 64 MiB and 4 MiB, written once and removed at exit.
+const BenchFile &File(int mebibytes)
+{
+    static const BenchFile large = MakeFile(64);
+    static const BenchFile small = MakeFile(4);
+    static const bool removed = std::atexit([] {
+        std::remove(large.path.c_str());
+        std::remove(small.path.c_str());
+    }) == 0;
+    (void)removed;
+    return mebibytes == 4 ? small : large;
 }
 
 void InitOnce()
@@ -88,7 +98,7 @@ void InitOnce()
 void BM_DB_LoadXFile(benchmark::State &state)
 {
     InitOnce();
-    const BenchFile &file = File();
+    const BenchFile &file = File(static_cast<int>(state.range(0)));
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "bench");
     g_zoneNames[1].flags = 0x8000;
@@ -106,15 +116,15 @@ void BM_DB_LoadXFile(benchmark::State &state)
         PMem_Free("bench_zone");
     }
     state.counters["workers"] = DB_InflateOnWorkers() ? 1 : 0;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kZoneBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (state.range(0) << 20));
 }
-BENCHMARK(BM_DB_LoadXFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DB_LoadXFile)->ArgName("MiB")->Arg(64)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: every block inflated one after another on one thread, input already in memory.
 // Each block must inflate to its whole stream, so the reference cannot get cheaper by failing.
 void BM_PlainRawInflate(benchmark::State &state)
 {
-    const BenchFile &file = File();
+    const BenchFile &file = File(static_cast<int>(state.range(0)));
     static uint8_t out[32768];
     for (auto _ : state) {
         bool complete = true;
@@ -136,8 +146,8 @@ void BM_PlainRawInflate(benchmark::State &state)
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kZoneBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (state.range(0) << 20));
 }
-BENCHMARK(BM_PlainRawInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRawInflate)->ArgName("MiB")->Arg(64)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

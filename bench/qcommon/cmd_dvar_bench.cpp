@@ -1,4 +1,6 @@
-// Dvar lookups by name over a full store and the command buffer running a large configuration.
+// Dvar lookups by name over a full store and the command buffer running a large configuration;
+// the server-info string every status reply carries, kept between changes, beside the walk of
+// every dvar that builds it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_cmds.h"
+#include "qcommon/dvar_local.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -89,5 +93,39 @@ void BM_PlainSplitAndLookup(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_PlainSplitAndLookup);
+
+// The full store above with a server's handful of server-info dvars among them.
+void InitServerInfo()
+{
+    InitEngine();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The store keeps the name pointers.
+        static std::string names[24];
+        for (int i = 0; i < 24; ++i) {
+            names[i] = "sv_benchInfo" + std::to_string(i);
+            Dvar_RegisterString(names[i].c_str(), "value", DVAR_SERVERINFO, "benchmark");
+        }
+    });
+}
+
+void BM_StatusReplyServerInfo(benchmark::State &state)
+{
+    InitServerInfo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Dvar_InfoString(0, DVAR_SERVERINFO)[0]);
+}
+BENCHMARK(BM_StatusReplyServerInfo);
+
+// The reference: the string built again by a walk of every dvar for each reply.
+void BM_StatusReplyServerInfoWalk(benchmark::State &state)
+{
+    InitServerInfo();
+    for (auto _ : state) {
+        Dvar_NoteInfoChange();
+        benchmark::DoNotOptimize(Dvar_InfoString(0, DVAR_SERVERINFO)[0]);
+    }
+}
+BENCHMARK(BM_StatusReplyServerInfoWalk);
 
 } // namespace

@@ -1,7 +1,11 @@
-// An idle dedicated server: the built executable on the sample map with no clients, its use of
-// a core (exact run time, and in clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
+// An idle dedicated server: the built executable on the sample map with no players (the argument
+// is scr_bots: none, or the sample game's four bots), its use of a core (exact run time, and in
+// clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms
+// frame.
 // The same server under a flood of 1,000 query requests a second from 100 loopback addresses:
 // its use of a core and the share of the requests answered, beside the idle server.
+// One client of the console road moving forward every 50 ms (this process plays the client and
+// the shim relay in front of the server), beside the same server with nobody connected.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -9,22 +13,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/sample_server.h"
+#include "qcommon/net_fields.h"
+#include "support/e2e_wait.h"
+#include "support/engine_env.h"
 #include "support/server_process.h"
+#include "support/test_client.h"
+#include "universal/com_endian.h"
+#include "win32/win_identity.h"
 
 namespace {
 
 constexpr int kMeasureSeconds = 10;
-constexpr int kStartupTimeoutMs = 60000;
 
 // User and system time of every thread of the process, in clock ticks.
 long ProcessTicks(pid_t pid)
@@ -91,20 +104,12 @@ void ReportUse(benchmark::State &state, double cpuSeconds, long ticks, long swit
 void BM_IdleServer10s(benchmark::State &state)
 {
     TempFolder folder("vrn_idle_bench");
-    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
-        state.SkipWithError("cannot copy the game files");
+    const std::unique_ptr<ServerProcess> server = StartSampleServer(state, folder, static_cast<int>(state.range(0)));
+    if (!server)
         return;
-    }
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
     // Start-up work (map load, first frames) is over before the measure begins.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t pid = server.Pid();
+    const pid_t pid = server->Pid();
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
@@ -117,10 +122,10 @@ void BM_IdleServer10s(benchmark::State &state)
         }
         ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
     }
-    server.Type("quit");
-    server.WaitForExit(10000);
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
-BENCHMARK(BM_IdleServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleServer10s)->ArgName("bots")->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr int kFloodSeconds = 3;
 constexpr int kFloodSenders = 100;
@@ -160,20 +165,12 @@ int CountReplies(const std::vector<int> &fds, int quietMs)
 void BM_QueryFlood1000PerSecond(benchmark::State &state)
 {
     TempFolder folder("vrn_flood_bench");
-    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
-        state.SkipWithError("cannot copy the game files");
-        return;
-    }
     const int queryPort = FreeLoopbackUdpPort();
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set query_address 127.0.0.1");
-    args.push_back("+set query_port " + std::to_string(queryPort));
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
-    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
-        state.SkipWithError("the server did not start");
+    // The sample game as an operator runs it: its four bots.
+    const std::unique_ptr<ServerProcess> server =
+        StartSampleServer(state, folder, 4, {"query_address 127.0.0.1", "query_port " + std::to_string(queryPort)});
+    if (!server)
         return;
-    }
     std::vector<int> fds;
     for (int i = 0; i < kFloodSenders; ++i)
         fds.push_back(FloodSocket(i));
@@ -184,7 +181,7 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(static_cast<uint16_t>(queryPort));
-    const pid_t pid = server.Pid();
+    const pid_t pid = server->Pid();
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
@@ -208,10 +205,85 @@ void BM_QueryFlood1000PerSecond(benchmark::State &state)
         if (fd >= 0)
             close(fd);
     }
-    server.Type("quit");
-    server.WaitForExit(10000);
+    server->Type("quit");
+    server->WaitForExit(10000);
 }
 BENCHMARK(BM_QueryFlood1000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The console road's server (loose files, no scripts) with one client joined and moving, or none.
+void ShimServerRun(benchmark::State &state, bool withClient)
+{
+    TempFolder folder("vrn_move_bench");
+    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
+        state.SkipWithError("cannot copy the game files");
+        return;
+    }
+    EngineEnv_InitMessages();
+    // This process speaks as a console client: its coder takes that platform's byte order.
+    const int platform = sys_clientPlatform;
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+    const int gamePort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort),
+                                                       std::array<uint8_t, 4>{127, 0, 0, 2}, 28960);
+    const uint16_t shimPort = road->ShimPort();
+    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("benchmove", gamePort, shimPort, {}), folder.Path(),
+                         true);
+    testclient::TestClient client(std::move(road));
+    testclient::GameState gameState;
+    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kSampleServerStartupMs)) {
+        state.SkipWithError("the server did not start");
+    } else if (withClient && !client.JoinGame(&gameState, E2E_REPLY_TIMEOUT_MS)) {
+        state.SkipWithError("the client did not join");
+    } else {
+        int serverTime = 1;
+        // Moves for a while, or only waits when nobody is connected; the snapshots that came are read.
+        const auto play = [&](int ms) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int step = 1; step * 50 <= ms; ++step) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(step * 50));
+                if (!withClient)
+                    continue;
+                serverTime += 50;
+                client.SendMoves({serverTime}, true, -1, 127);
+                testclient::Snapshot snapshot;
+                while (client.ReceiveSnapshot(&snapshot, 0))
+                    serverTime = std::max(serverTime, snapshot.serverTime);
+            }
+        };
+        play(2000);
+        const pid_t pid = server.Pid();
+        for (auto _ : state) {
+            const double cpu = ProcessCpuSeconds(pid);
+            const long ticks = ProcessTicks(pid);
+            const long switches = ProcessSwitches(pid);
+            play(kMeasureSeconds * 1000);
+            ReportUse(state, ProcessCpuSeconds(pid) - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches,
+                      kMeasureSeconds);
+        }
+        if (withClient)
+            client.Disconnect();
+    }
+    server.Type("quit");
+    server.WaitForExit(10000);
+    sys_clientPlatform = platform;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+}
+
+void BM_OneMovingClient10s(benchmark::State &state)
+{
+    ShimServerRun(state, true);
+}
+BENCHMARK(BM_OneMovingClient10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Its reference: the same server with nobody connected.
+void BM_ShimServerIdle10s(benchmark::State &state)
+{
+    ShimServerRun(state, false);
+}
+BENCHMARK(BM_ShimServerIdle10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The reference: a thread that sleeps until each 50 ms frame is due and does nothing else.
 void BM_SleepPerFrame10s(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_reload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -18,6 +19,7 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -506,6 +508,23 @@ float BG_QuickScopeSpreadAdd(const player_state_t *ps)
     return (ps->quickScopeScale - 1.0f) * def->antiQuickScopeSpreadMultiplier;
 }
 
+// A rider who may fire moves at his vehicle's speed, measured against the vehicle's top speed.
+static void PM_VehicleSpreadSpeed(const pmove_t *pm, float *speed, float *fullSpeed)
+{
+    const player_state_t *ps = pm->ps;
+    if (!BG_WeaponsAllowedInVehicle(ps))
+        return;
+    const pmoveHandler_t &handler = pmoveHandlers[pm->handler];
+    vec3_t velocity;
+    VehicleDef *vehicle = nullptr;
+    if (!handler.getEntityVelocity || !handler.getVehicleInfo ||
+        !handler.getEntityVelocity(pm->localClientNum, ps->viewlocked_entNum, velocity) ||
+        !handler.getVehicleInfo(pm->localClientNum, ps->viewlocked_entNum, &vehicle) || !vehicle)
+        return;
+    *speed = Vec2Length(velocity);
+    *fullSpeed = vehicle->maxSpeed;
+}
+
 // What turning, moving and being in the air add to the hip spread, per second.
 static float PM_HipSpreadAdd(pmove_t *pm, pml_t *pml, const WeaponDef *def)
 {
@@ -520,9 +539,11 @@ static float PM_HipSpreadAdd(pmove_t *pm, pml_t *pml, const WeaponDef *def)
         }
     }
     if (def->hipSpreadMoveAdd != 0.0f && (pm->cmd.forwardmove || pm->cmd.rightmove)) {
-        const float speed = Vec2Length(ps->velocity);
-        if (speed > Dvar_GetFloat(bg_aimSpreadMoveSpeedThreshold) && ps->speed > 0)
-            add += speed * def->hipSpreadMoveAdd / static_cast<float>(ps->speed);
+        float speed = Vec2Length(ps->velocity);
+        float fullSpeed = static_cast<float>(ps->speed);
+        PM_VehicleSpreadSpeed(pm, &speed, &fullSpeed);
+        if (speed > Dvar_GetFloat(bg_aimSpreadMoveSpeedThreshold) && fullSpeed > 0.0f)
+            add += speed * def->hipSpreadMoveAdd / fullSpeed;
     }
     if (ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
         add += kAirSpreadAdd;

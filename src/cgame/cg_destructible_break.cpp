@@ -161,7 +161,7 @@ static bool CG_DestructibleLaunchMotion(const centity_t *cent, const Destructibl
                                         vec3_t launchPoint, vec3_t velocity)
 {
     const PhysConstraints *constraints = info.physConstraint;
-    if (!constraints || !constraints->count || constraints->data[0].type != PHYS_CONSTRAINT_LAUNCH)
+    if (!constraints || !constraints->count || constraints->data[0].type != PHYS_INFO_CONSTRAINT_LAUNCH)
         return false;
     const PhysConstraint &launch = constraints->data[0];
     vec3_t angles;
@@ -360,7 +360,7 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
         CG_DestructibleBurn(0, cent, record, piece, true);
     const PhysConstraints *constraints = def->pieces[piece].physConstraint;
     if (newStage != DESTRUCTIBLE_DESTROYED_STAGE && constraints && constraints->count &&
-        constraints->data[0].type == PHYS_CONSTRAINT_FAKE_SHAKE)
+        constraints->data[0].type == PHYS_INFO_CONSTRAINT_FAKE_SHAKE)
         CG_DestructibleShakePiece(0, cent, piece, point, dir, mod);
     bool changed = false;
     bool skipImpulse = false;

@@ -46,10 +46,14 @@ const char *const g_defaultAssetName[ASSET_TYPE_COUNT] = {
 
 // ---- pools ------------------------------------------------------------------------------------
 
-// A pool: the records and the head of the free list chained through each free record's first word.
+// A pool: the records, the head of the list of freed records chained through each one's first
+// word, and the count of records ever handed out. Records past that count are taken in order
+// once the list is empty: the same order as a list threaded through every record at the start,
+// without touching (and so making resident) the pages of records nobody has asked for.
 template <class T, int N> struct AssetPool {
     T *freeHead;
     T entries[N];
+    int32_t handedOut;
 };
 
 AssetPool<XModelPieces, 64> g_XModelPiecesPool;
@@ -102,10 +106,8 @@ template <class T, int N> static void DB_InitPool(void *pool, int count)
     auto *p = static_cast<AssetPool<T, N> *>(pool);
     ASSERT(count == N);
     static_assert(sizeof(T) >= sizeof(T *));
-    p->freeHead = &p->entries[0];
-    for (int i = 0; i < N - 1; ++i)
-        *reinterpret_cast<T **>(&p->entries[i]) = &p->entries[i + 1];
-    *reinterpret_cast<T **>(&p->entries[N - 1]) = nullptr;
+    p->freeHead = nullptr;
+    p->handedOut = 0;
 }
 
 template <class T, int N> static XAssetHeader DB_AllocPool(void *pool)
@@ -115,6 +117,8 @@ template <class T, int N> static XAssetHeader DB_AllocPool(void *pool)
     header.data = p->freeHead;
     if (p->freeHead)
         p->freeHead = *reinterpret_cast<T **>(p->freeHead);
+    else if (p->handedOut < N)
+        header.data = &p->entries[p->handedOut++];
     return header;
 }
 

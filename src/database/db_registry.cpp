@@ -37,7 +37,11 @@ XAssetEntry g_assetEntryPool[XASSET_ENTRY_POOL_SIZE];
 uint16_t db_hashTable[DB_HASH_TABLE_SIZE];
 int g_defaultAssetCount;
 
-static int s_freeAssetEntry; // head of the free list, chained through asset.type
+static int s_freeAssetEntry; // head of the list of freed entries, chained through asset.type
+// Entries from here on were never handed out since the registry started: they are taken in order
+// once the list is empty, the order of a list threaded through every entry, without touching the
+// pages of entries nobody needs.
+static int s_freshAssetEntry = 1;
 static bool s_registryInitialized;
 static int s_XAssetEntryCount;
 static int s_XAssetEntryPeak;
@@ -169,11 +173,10 @@ void DB_InitRegistry()
     DB_InitReadEvents();
     DB_InitPools();
     memset(db_hashTable, 0, sizeof(db_hashTable));
-    memset(g_assetEntryPool, 0, sizeof(g_assetEntryPool));
-    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE - 1; ++i)
-        g_assetEntryPool[i].asset.type = static_cast<XAssetType>(i + 1);
-    g_assetEntryPool[XASSET_ENTRY_POOL_SIZE - 1].asset.type = static_cast<XAssetType>(0);
-    s_freeAssetEntry = 1;
+    // Only the entries handed out before were written.
+    memset(g_assetEntryPool, 0, sizeof(g_assetEntryPool[0]) * static_cast<size_t>(s_freshAssetEntry));
+    s_freeAssetEntry = 0;
+    s_freshAssetEntry = 1;
     s_registryInitialized = true;
     s_XAssetEntryCount = 0;
     g_defaultAssetCount = 0;
@@ -392,7 +395,7 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
 {
     if (!s_registryInitialized)
         DB_InitRegistry();
-    if (!s_freeAssetEntry) {
+    if (!s_freeAssetEntry && s_freshAssetEntry >= XASSET_ENTRY_POOL_SIZE) {
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
         DB_Drop("\x15" "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
     }
@@ -412,9 +415,10 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
         Com_Printf(CON_CHANNEL_SYSTEM, "Delayed assets: %d\n", g_copyInfoCount);
         DB_Drop("\x15" "Exceeded limit of %d '%s' assets.\n", poolSize, typeName);
     }
-    const int index = s_freeAssetEntry;
+    const int index = s_freeAssetEntry ? s_freeAssetEntry : s_freshAssetEntry++;
     XAssetEntry *entry = &g_assetEntryPool[index];
-    s_freeAssetEntry = static_cast<int>(entry->asset.type);
+    if (index == s_freeAssetEntry)
+        s_freeAssetEntry = static_cast<int>(entry->asset.type);
     ++s_XAssetEntryCount;
     if (s_XAssetEntryCount > s_XAssetEntryPeak)
         s_XAssetEntryPeak = s_XAssetEntryCount;

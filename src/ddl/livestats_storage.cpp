@@ -137,6 +137,14 @@ uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation)
     return c && c->present && statsLocation == STATS_LOCATION_NORMAL ? c->stats : nullptr;
 }
 
+int LiveStats_GetStatOrZero(int controller, const ddlState_t *state, int statsLocation)
+{
+    const uint8_t *stats = LiveStorage_GetStatsBuffer(controller, statsLocation);
+    if (!stats || !state || !state->member)
+        return 0;
+    return static_cast<int>(DDL_GetUInt(state, stats));
+}
+
 int LiveStats_GetIntStat(int stat, const uint8_t *stats)
 {
     ASSERT(stat >= STAT_RANKXP && stat <= STAT_SCORE);

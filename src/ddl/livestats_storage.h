@@ -38,6 +38,9 @@ bool LiveStorage_DoWeHaveStats(int controller);
 uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation);
 
 int LiveStats_GetIntStat(int stat, const uint8_t *stats);
+// The int value of the member the state stands on, in the controller's stats copy; 0 when the
+// copy is not there.
+int LiveStats_GetStatOrZero(int controller, const ddlState_t *state, int statsLocation);
 int LiveStats_GetPrestigeLevel(int controller);
 // The rank of the controller's rank XP; 0 without stats.
 int LiveStats_GetXp(int controller);

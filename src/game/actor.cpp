@@ -12,7 +12,6 @@
 #include "game/actor_lookat.h"
 #include "game/actor_negotiation.h"
 #include "game/actor_pain.h"
-#include "game/actor_services_behaviours.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/sentient.h"
@@ -325,10 +324,10 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 }
 
 // The behaviours' rows: dog and zombie dog alike, the zombie alone with the scripted animation
-// state (AI_STATE_ROW) and the custom one; states 2, 3, 5 and 8 have no behaviour in any species.
-#define AI_STATE_ROW                                                                                               \
-    {Actor_Behaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                  \
-     Actor_Behaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+// state and the custom one; states 2, 3, 5 and 8 have no behaviour in any species.
+#define AI_SCRIPTEDANIM_ROW                                                                                        \
+    {Actor_ScriptedAnim_Start, Actor_ScriptedAnim_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,            \
+     Actor_ScriptedAnim_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_PAIN_ROW                                                                                                \
     {Actor_Pain_Start, Actor_Pain_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Pain_Think,          \
      Actor_Generic_Touch, Actor_EmptyPain, nullptr}
@@ -364,7 +363,7 @@ AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT] = {
      AI_PAIN_ROW, AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // zombie
     {AI_NO_STATE, AI_ZOMBIE_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW,
-     AI_PAIN_ROW, AI_NO_STATE, AI_STATE_ROW, AI_CUSTOMANIM_ROW, AI_NEGOTIATION_ROW},
+     AI_PAIN_ROW, AI_NO_STATE, AI_SCRIPTEDANIM_ROW, AI_CUSTOMANIM_ROW, AI_NEGOTIATION_ROW},
     // zombie_dog
     {AI_NO_STATE, AI_DOG_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},

@@ -2,7 +2,6 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "game/actor.h"
-#include "game/actor_services_behaviours.h"
 #include "game/g_local.h"
 #include "qcommon/com_sessionmode.h"
 

@@ -4,7 +4,10 @@
 // that turns the entity's state word into animation.
 struct XAnim_s;
 struct actor_t;
+struct actorInfo_t;
 
 XAnim_s *Actor_GetAnimStateDefAnims(int aiTypeIndex);
 // The actor's applied state forgotten (a new tree).
 void Actor_ResetAnimState(const actor_t *actor);
+// What the post-think asks of the animation.
+void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);

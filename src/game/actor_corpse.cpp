@@ -188,6 +188,18 @@ void PrepareCorpseTree(actor_corpse_info_t &info, const game_entity_t *actorEnt)
     info.tree = anims ? Com_XAnimCreateTree(anims) : nullptr;
 }
 
+// The corpse goes on from the pose the actor died in. The copy holds its own references to the
+// actor's bone mappings and note names, so the actor's tree can be freed after it.
+void CopyAnimationState(XAnimTree_s *corpseTree, const XAnimTree_s *actorTree)
+{
+    if (!corpseTree || !actorTree || corpseTree == actorTree)
+        return;
+    const XAnim_s *anims = XAnimGetAnims(actorTree);
+    if (XAnimGetAnims(corpseTree) != anims || !anims || !anims->size)
+        return;
+    XAnimCloneAnimTree(actorTree, corpseTree);
+}
+
 void SetStationary(trajectory_t *tr, const vec3_t base)
 {
     tr->trType = 1;
@@ -389,6 +401,7 @@ int Actor_BecomeCorpse(game_entity_t *ent)
     actor_corpse_info_t &info = g_scr_data.actorCorpseInfo[slot];
     info.entnum = body->s.number;
     PrepareCorpseTree(info, ent);
+    CopyAnimationState(info.tree, ent->pAnimTree);
     body->pAnimTree = info.tree;
     DressBody(body, ent);
     Actor_Free(actor);

@@ -1,5 +1,7 @@
 #include "game/actor_debug.h"
 
+#include "bgame/bg_animstate_defs.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -287,6 +289,15 @@ void AddAnimScriptLine(const actor_t *self, ActorEntInfoText *out)
 {
     const scr_animscript_member_t *script = self->anim.pAnimScriptFunc;
     AddLine(out, "%s [%s]", script ? StringOr(script->name, "<none>") : "<none>", StringOr(self->scriptstate, ""));
+    // The anim state the entity plays, when its definition has it.
+    const entity_state_t *es = &self->ent->s;
+    if (!BG_AnimStateDef_IsValidState(es))
+        return;
+    unsigned int aiType = 0;
+    unsigned int state = 0;
+    unsigned int alias = 0;
+    BG_AnimStateDef_GetNames(es, &aiType, &state, &alias);
+    AddLine(out, "%s: [%s] [%s]", StringOr(aiType, ""), StringOr(state, ""), StringOr(alias, ""));
 }
 
 void AddMovementLines(actor_t *self, ActorEntInfoText *out)

@@ -5,6 +5,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
+#include "game/actor_threat.h"
 #include "game/g_enthandle.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -20,12 +21,10 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int TEAM_FLAGS_MAX = 1023;
 constexpr int FRESH_KNOWLEDGE_TIME = 2000;
-constexpr int STALE_KNOWLEDGE_TIME = 10000;
 constexpr float EXPLOSION_PERFECT_INFO_SQ = 262144.0f;
 constexpr float LINE_EVENT_HALF_HEIGHT = 24.0f;
 constexpr float BULLET_LINE_BACK = 200.0f;
 constexpr int PLAYING_TEAMS = 510;
-constexpr int ALERT_ALERT = 2;
 
 // Each type's script string for a listener; none where the type has none.
 const uint16_t *const g_AIEV_scrConst_table[AI_EV_COUNT] = {
@@ -99,16 +98,6 @@ bool KnowledgeIsFresh(const sentient_info_t *info)
     return info->lastKnownPosTime > 0 && level.time - info->lastKnownPosTime < FRESH_KNOWLEDGE_TIME;
 }
 
-void NoteSuspiciousPosition(actor_t *self, sentient_t *other, const float *point)
-{
-    sentient_info_t *info = Actor_GetSentientInfo(self, other);
-    if (level.time - info->lastKnownPosTime <= STALE_KNOWLEDGE_TIME)
-        return;
-    info->lastKnownPosTime = level.time;
-    Vec3Copy(point, info->vLastKnownPos);
-    info->pLastKnownNode = -1;
-}
-
 void DumpEvent(const actor_t *self, const game_entity_t *originator, int type)
 {
     if (Dvar_GetInt(g_aiEventDump) != self->ent->s.number)
@@ -153,9 +142,9 @@ void ReceiveExplosion(actor_t *self, game_entity_t *originator, const float *poi
             if (Vec3DistanceSq(originator->r.currentOrigin, self->ent->r.currentOrigin) < EXPLOSION_PERFECT_INFO_SQ)
                 Actor_GetPerfectInfo(self, other);
             else
-                NoteSuspiciousPosition(self, other, point);
+                Actor_NoteSuspiciousPosition(self, other, point);
         }
-        self->combat.alertlevel = std::max(self->combat.alertlevel, ALERT_ALERT);
+        Actor_RaiseAlertLevel(self);
     }
     // Pushed last, the point is what a waiting script receives first.
     if (originator)
@@ -342,7 +331,7 @@ void Actor_ReceivePointEvent(actor_t *self, game_entity_t *originator, int event
         ASSERT(other);
         if (KnowledgeIsFresh(Actor_GetSentientInfo(self, other)))
             return;
-        NoteSuspiciousPosition(self, other, point);
+        Actor_NoteSuspiciousPosition(self, other, point);
         break;
     }
     case AI_EV_NEW_ENEMY:
@@ -360,6 +349,10 @@ void Actor_ReceivePointEvent(actor_t *self, game_entity_t *originator, int event
         ReceiveExplosion(self, originator, point);
         break;
     case AI_EV_PROJECTILE_PING:
+        // An actor does not take fright at its own projectile.
+        if (originator && originator->r.ownerNum.isDefined() && originator->r.ownerNum.ent() == self->ent)
+            return;
+        break;
     case AI_EV_GRENADE_PING:
         break;
     case AI_EV_GUNSHOT:

@@ -5,7 +5,7 @@
 #include "game/actor_animscript.h"
 #include "game/actor_goal.h"
 #include "game/actor_motion.h"
-#include "game/actor_services_behaviours.h"
+#include "game/actor_animstate.h"
 #include "game/actor_think.h"
 #include "game/g_scr_callbacks.h"
 #include "game/path_follow.h"

@@ -591,8 +591,7 @@ int Actor_RunPhysics(actor_physics_t *phys)
 {
     const int result = Actor_Physics(phys);
     const game_entity_t *ent = &g_entities[phys->iEntNum];
-    if (ent->avoidHandle != AVOID_HANDLE_NONE)
-        Avoid_UpdateAgent(ent->avoidHandle, phys->vOrigin, phys->vVelocity);
+    Avoid_UpdateSlot(ent->avoidHandle, phys->vOrigin, phys->vVelocity);
     return result;
 }
 

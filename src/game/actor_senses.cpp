@@ -454,10 +454,10 @@ void Actor_GetPerfectInfo(actor_t *self, sentient_t *other)
     info->pLastKnownNode = static_cast<int32_t>(reinterpret_cast<uintptr_t>(other->pNearestNode));
 }
 
-void Actor_SetLastKnownPosIfStale(actor_t *self, sentient_t *other, const vec3_t pos)
+void Actor_NoteSuspiciousPosition(actor_t *self, sentient_t *other, const vec3_t pos)
 {
     sentient_info_t *info = Actor_GetSentientInfo(self, other);
-    if (level.time - info->lastKnownPosTime <= ACTOR_KNOWN_POS_MAX_AGE)
+    if (info->lastKnownPosTime > 0 && level.time - info->lastKnownPosTime <= ACTOR_KNOWN_POS_MAX_AGE)
         return;
     info->lastKnownPosTime = level.time;
     Vec3Copy(pos, info->vLastKnownPos);

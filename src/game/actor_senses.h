@@ -49,7 +49,8 @@ float Actor_FovDotFor(const actor_t *self, const game_entity_t *ent);
 bool Actor_ShouldUseFov(const actor_t *self, const sentient_t *other);
 
 void Actor_GetPerfectInfo(actor_t *self, sentient_t *other);
-void Actor_SetLastKnownPosIfStale(actor_t *self, sentient_t *other, const vec3_t pos);
+// Knowledge older than 10 s (or none) of the sentient becomes the position, now, at no node.
+void Actor_NoteSuspiciousPosition(actor_t *self, sentient_t *other, const vec3_t pos);
 void Actor_GetBelievedPos(actor_t *self, game_entity_t *ent, int maxAge, vec3_t out);
 void Actor_UpdateLastEnemySightPos(actor_t *self);
 bool Actor_CanShootEnemy(actor_t *self, int interval);

@@ -14,6 +14,7 @@
 #include "game/actor_damage.h"
 #include "game/actor_lookat.h"
 #include "game/actor_dvars.h"
+#include "game/actor_animscript.h"
 #include "game/actor_animstate.h"
 #include "game/actor_threat.h"
 #include "game/g_dobj.h"
@@ -576,9 +577,26 @@ void Actor_DeleteExpendable()
     Com_Printf(CON_CHANNEL_AI, "^3deleting entity %i\n", ent->s.number);
     if (Actor_HasPath(chosen))
         Actor_ClearPath(chosen);
-    GScr_Notify(ent, scr_const.death, 0);
+    Actor_NotifyRemoved(chosen);
     G_FreeEntity(ent);
     ASSERT(!ent->actor && !ent->sentient && !(chosen->flags & ACTOR_FLAG_INUSE) && !sentient->inuse);
+}
+
+void Actor_Refresh(actor_t *actor)
+{
+    Actor_Init(actor);
+}
+
+void Actor_Shutdown(actor_t *actor)
+{
+    Actor_KillAnimScript(actor);
+    if (Actor_HasPath(actor))
+        Actor_ClearPath(actor);
+}
+
+void Actor_NotifyRemoved(actor_t *actor)
+{
+    GScr_Notify(actor->ent, scr_const.death, 0);
 }
 
 void Actor_Free(actor_t *actor)

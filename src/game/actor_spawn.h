@@ -49,4 +49,9 @@ bool Actor_DropToFloor(game_entity_t *ent);
 void Actor_DropPointToFloor(vec3_t point);
 void Actor_DeleteExpendable();
 void Actor_Free(actor_t *actor);
+// The level editor's live update: a changed actor is initialised again from its type script; one
+// it removes lets go of its script and path and is told "death" before the entity goes.
+void Actor_Refresh(actor_t *actor);
+void Actor_Shutdown(actor_t *actor);
+void Actor_NotifyRemoved(actor_t *actor);
 void ActorSpawner_Think(game_entity_t *ent);

@@ -19,9 +19,10 @@
 #include "game/actor_lookat.h"
 #include "game/actor_motion.h"
 #include "game/actor_senses.h"
-#include "game/actor_services_behaviours.h"
+#include "game/actor_animstate.h"
 #include "game/actor_threat.h"
 #include "game/path_follow.h"
+#include "game/pathnode_parented.h"
 #include "game/sentient.h"
 #include "bgame/bg_movers.h"
 #include "qcommon/com_dobj.h"
@@ -168,6 +169,7 @@ void ActorThink(game_entity_t *ent)
         return;
     }
     Actor_AssertLinks(ent, actor);
+    Actor_CarryPathOnMover(actor);
     if (actor->Physics.bIsAlive)
         Actor_UpdatePileUp(actor);
     const actor_think_result_t result = Actor_ThinkStates(actor);
@@ -186,6 +188,33 @@ void ActorThink(game_entity_t *ent)
         Actor_UpdateGoalNotifies(actor);
     Actor_UpdateActorInfo(ent);
     Actor_Schedule(ent, result);
+}
+
+void Actor_CarryPathOnMover(actor_t *self)
+{
+    if (!Path_HasParentedNodes() || !Path_MovingPathsEnabled() || !Actor_HasPath(self))
+        return;
+    path_t &path = self->navigation.Path;
+    int mover = ENTITY_NUM_NONE;
+    for (int i = 0; i < path.wPathLen; ++i) {
+        if (path.pts[i].iNodeNum < 0)
+            continue;
+        const int parent = Path_GetNodeParentEntNum(path.pts[i].iNodeNum);
+        if (mover != ENTITY_NUM_NONE && parent != mover)
+            return;
+        mover = parent;
+    }
+    if (mover == ENTITY_NUM_NONE || mover == ENTITY_NUM_WORLD)
+        return;
+    for (int i = 0; i < path.wPathLen; ++i) {
+        BG_TransformPointWithEntity(mover, path.pts[i].vOrigPoint);
+        BG_RotateVector2WithEntity(mover, path.pts[i].fDir2D);
+    }
+    BG_RotateVectorWithEntity(mover, path.lookaheadDir);
+    BG_TransformPointWithEntity(mover, path.vLastLookaheadPos);
+    BG_TransformPointWithEntity(mover, path.vStartPos);
+    BG_TransformPointWithEntity(mover, path.vFinalGoal);
+    BG_TransformPointWithEntity(mover, path.vCurrPoint);
 }
 
 void Actor_PreThink(actor_t *self)

@@ -5,6 +5,8 @@
 
 void ActorThink(game_entity_t *ent);
 void Actor_PreThink(actor_t *self);
+// A path whose nodes all ride one mover moves with it since the mover's last step.
+void Actor_CarryPathOnMover(actor_t *self);
 actor_think_result_t Actor_ThinkState(actor_t *self);
 // The end of a state think: the move, the animation, the path and the node claims.
 void Actor_PostThink(actor_t *self);

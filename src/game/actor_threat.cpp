@@ -488,7 +488,7 @@ bool Actor_EnemyPosFreshFor(actor_t *self, const sentient_t *other)
     return !(known > 0 && level.time - known < ENEMY_POS_FRESH);
 }
 
-void Actor_SetAlertAtLeastAlert(actor_t *self)
+void Actor_RaiseAlertLevel(actor_t *self)
 {
     self->combat.alertlevel = std::max(self->combat.alertlevel, int{ALERT_ALERT});
 }

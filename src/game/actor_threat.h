@@ -34,5 +34,6 @@ int Actor_ThreatScore(actor_t *self, sentient_t *other, float dist);
 bool Actor_IsIgnoredSentient(const sentient_t *self, const sentient_t *other);
 void Actor_FlagEnemyUnattackable(actor_t *self);
 bool Actor_EnemyPosFreshFor(actor_t *self, const sentient_t *other);
-void Actor_SetAlertAtLeastAlert(actor_t *self);
+// The alert level at least "alert" (2).
+void Actor_RaiseAlertLevel(actor_t *self);
 void Actor_SetAlertCombat(actor_t *self);

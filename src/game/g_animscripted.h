@@ -34,6 +34,8 @@ struct scr_animscripted_t {
 static_assert(sizeof(scr_animscripted_t) == 128);
 
 enum : int {
+    // lerp.eFlags2: an actor plays a scripted animation.
+    EF2_ANIM_SCRIPTED = 2,
     ANIMSCRIPTED_MODE_NORMAL = 0,
     ANIMSCRIPTED_MODE_DEATHPLANT = 1,
 };

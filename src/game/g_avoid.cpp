@@ -362,6 +362,14 @@ void Avoid_UpdateAgent(int handle, const vec3_t position, const vec2_t velocity)
     agent->flags = (agent->flags | AVOID_FLAG_NOT_COOPERATING) & ~AVOID_FLAG_INACTIVE;
 }
 
+void Avoid_UpdateSlot(int slot, const vec3_t position, const vec3_t velocity)
+{
+    if (slot == AVOID_HANDLE_NONE)
+        return;
+    ASSERT_MSG(slot >= 0 && slot < MAX_AVOID_AGENTS, "(index >= 0 && index < 96)");
+    Avoid_UpdateAgent(slot, position, velocity);
+}
+
 void Avoid_SetInactive(int handle)
 {
     if (avoid_agent_t *agent = AgentOf(handle))

@@ -36,6 +36,8 @@ int Avoid_Register(int entnum, const vec3_t position, float radius, float timeHo
                    bool notCooperating);
 void Avoid_Unregister(int handle);
 void Avoid_UpdateAgent(int handle, const vec3_t position, const vec2_t velocity);
+// The same for a slot the caller holds: nothing without one (AVOID_HANDLE_NONE).
+void Avoid_UpdateSlot(int slot, const vec3_t position, const vec3_t velocity);
 void Avoid_SetInactive(int handle);
 void Avoid_SetRadius(int handle, float radius);
 void Avoid_SetPriority(int handle, int priority);

@@ -284,10 +284,12 @@ void G_RegisterClientCommandDvars()
                                         "Longest sound length in milliseconds a client may report");
 }
 
+// Console text evaluates an argument that opens with '(' and localizes one that opens with
+// '@', so text a client sends must hold neither.
 bool G_IsSafeCommandArg(const char *text)
 {
     for (const char *c = text; *c; ++c) {
-        if (static_cast<unsigned char>(*c) < ' ' || *c == '"' || *c == ';')
+        if (static_cast<unsigned char>(*c) < ' ' || *c == '"' || *c == ';' || *c == '(' || *c == '@')
             return false;
     }
     return true;

@@ -244,7 +244,7 @@ void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 void G_DObjCalcBone(game_entity_t *ent, int boneIndex)
 {
     DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (!obj)
+    if (!obj || SV_DObjCreateSkelForBone(obj, boneIndex))
         return;
     // The bone's hierarchy, with the bones IK needs of an IK entity.
     uint32_t partBits[DOBJ_PART_BITS_WORDS];
@@ -255,9 +255,8 @@ void G_DObjCalcBone(game_entity_t *ent, int boneIndex)
 const DObjAnimMat *G_DObjGetLocalBoneMatrix(game_entity_t *ent, int boneIndex)
 {
     G_DObjCalcBone(ent, boneIndex);
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
-    ASSERT(obj && boneIndex >= 0 && boneIndex < obj->numBones);
-    return &DObjGetSkelMat(obj)[boneIndex];
+    ASSERT(boneIndex >= 0 && boneIndex < Com_GetServerDObj(ent->s.number)->numBones);
+    return &SV_DObjGetMatrixArray(ent)[boneIndex];
 }
 
 const DObjAnimMat *G_DObjGetLocalTagMatrix(game_entity_t *ent, unsigned int tagName)

@@ -80,6 +80,7 @@ const dvar_t *g_friendlyfireDist;
 const dvar_t *g_friendlyNameDist;
 const dvar_t *melee_debug;
 const dvar_t *radius_damage_debug;
+const dvar_t *g_debugServerAiming;
 const dvar_t *tu_dontDropKillstreakOnDeath;
 const dvar_t *g_fogColorReadOnly;
 const dvar_t *g_fogStartDistReadOnly;
@@ -172,6 +173,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_friendlyNameDist", DVAR_TYPE_FLOAT, Float(15000.0f), FloatRange(0.0f, 15000.0f), 0x80, "Maximum range for seeing a friendly's name", &g_friendlyNameDist},
     {"melee_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Turn on debug lines for melee traces", &melee_debug},
     {"radius_damage_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debug display for radius damage", &radius_damage_debug},
+    {"g_debugServerAiming", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &g_debugServerAiming},
 };
 
 // From g_avoidEnabled on.
@@ -190,11 +192,37 @@ const EngineDvarRow s_gameDvarRowsLast[] = {
 };
 
 
+// The scoreboard and team colours, which the client game reads.
+struct GameColorDvar {
+    const char *name;
+    float rgba[4];
+};
+
+const GameColorDvar s_gameColorDvars[] = {
+    {"g_ScoresColor_MyTeam", {0.25f, 0.72f, 0.25f, 1.0f}},
+    {"g_ScoresColor_EnemyTeam", {0.69f, 0.07f, 0.05f, 1.0f}},
+    {"g_ScoresColor_Spectator", {0.25f, 0.25f, 0.25f, 1.0f}},
+    {"g_ScoresColor_Free", {0.76f, 0.78f, 0.1f, 1.0f}},
+    {"g_ScoresColor_Allies", {0.09f, 0.46f, 0.07f, 1.0f}},
+    {"g_ScoresColor_Axis", {0.69f, 0.07f, 0.05f, 1.0f}},
+    {"g_TeamColor_Allies", {0.6f, 0.64f, 0.69f, 1.0f}},
+    {"g_TeamColor_Axis", {0.65f, 0.57f, 0.41f, 1.0f}},
+    {"g_TeamColor_MyTeam", {0.4f, 0.7f, 0.4f, 1.0f}},
+    {"g_TeamColor_EnemyTeam", {1.0f, 0.315f, 0.35f, 1.0f}},
+    {"g_TeamColor_MyTeamAlt", {0.313726f, 0.929412f, 0.976471f, 1.0f}},
+    {"g_TeamColor_EnemyTeamAlt", {1.0f, 0.5f, 0.0f, 1.0f}},
+    {"g_TeamColor_Party", {0.270588f, 0.713726f, 0.839216f, 1.0f}},
+    {"g_TeamColor_Spectator", {0.25f, 0.25f, 0.25f, 1.0f}},
+    {"g_TeamColor_Free", {0.75f, 0.25f, 0.25f, 1.0f}},
+};
+
 } // namespace
 
 void G_RegisterDvars()
 {
     RegisterRows(s_gameDvarRows);
+    for (const GameColorDvar &row : s_gameColorDvars)
+        Dvar_RegisterColor(row.name, row.rgba[0], row.rgba[1], row.rgba[2], row.rgba[3], 0x80, "");
     g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
                                        "Disable the vehicle avoidance");
     RegisterRows(s_gameDvarRowsAfterAvoid);

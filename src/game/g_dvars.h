@@ -70,6 +70,7 @@ extern const dvar_t *g_friendlyfireDist;
 extern const dvar_t *g_friendlyNameDist;
 extern const dvar_t *melee_debug;
 extern const dvar_t *radius_damage_debug;
+extern const dvar_t *g_debugServerAiming;
 
 void G_RegisterDvars();
 void G_RegisterPathDvars();

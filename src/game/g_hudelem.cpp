@@ -25,6 +25,11 @@
 
 game_hudelem_t g_hudelems[MAX_GAME_HUDELEMS];
 
+int HudElem_Number(const game_hudelem_t *hud)
+{
+    return static_cast<int>(hud - g_hudelems);
+}
+
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
@@ -36,11 +41,6 @@ constexpr int CS_LOCALIZED_LAST = 999;
 const dvar_t *g_scrDebugHudElems;
 // Per client: the last pulse-effect sound number handed out.
 uint8_t s_pulseSound[MAX_GENTITY_CLIENTS];
-
-int HudElemNum(const game_hudelem_t *hud)
-{
-    return static_cast<int>(hud - g_hudelems);
-}
 
 void HudElem_DebugPrint(const char *what, const game_hudelem_t *hud)
 {
@@ -142,8 +142,7 @@ void HudElem_Free(game_hudelem_t *hud)
 {
     ASSERT(hud->elem.type > HE_TYPE_FREE && hud->elem.type < HE_TYPE_COUNT);
     HudElem_DebugPrint("HudElem_Free", hud);
-    Scr_NotifyNum(HudElemNum(hud), CLASS_NUM_HUDELEM, scr_const.death, 0);
-    Scr_FreeEntityNum(kInst, HudElemNum(hud), CLASS_NUM_HUDELEM);
+    GScr_FreeHudElem(hud);
     hud->elem.type = HE_TYPE_FREE;
 }
 
@@ -427,11 +426,6 @@ void Scr_GetHudElemField(int hudElemNum, int field)
 
 namespace {
 
-void AddHudElem(game_hudelem_t *hud)
-{
-    Scr_AddEntityNum(kInst, HudElemNum(hud), CLASS_NUM_HUDELEM, 0);
-}
-
 game_hudelem_t *AllocOrError(int clientNum, int team)
 {
     game_hudelem_t *hud = HudElem_Alloc(clientNum, team);
@@ -455,20 +449,20 @@ game_hudelem_t *AllocForClientArg()
 void GScr_NewHudElem()
 {
     if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, TEAM_FREE))
-        AddHudElem(hud);
+        GScr_AddHudElem(hud);
 }
 
 void GScr_NewTeamHudElem()
 {
     const int team = Scr_GetTeam(kInst, 0);
     if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, team))
-        AddHudElem(hud);
+        GScr_AddHudElem(hud);
 }
 
 void GScr_NewClientHudElem()
 {
     if (game_hudelem_t *hud = AllocForClientArg())
-        AddHudElem(hud);
+        GScr_AddHudElem(hud);
 }
 
 void GScr_NewDamageIndicatorHudElem()
@@ -480,7 +474,7 @@ void GScr_NewScoreHudElem()
 {
     if (game_hudelem_t *hud = AllocForClientArg()) {
         hud->elem.type = HE_TYPE_SCORE;
-        AddHudElem(hud);
+        GScr_AddHudElem(hud);
     }
 }
 
@@ -488,7 +482,7 @@ void GScr_NewDebugHudElem()
 {
     if (game_hudelem_t *hud = AllocOrError(ENTITY_NUM_NONE, TEAM_FREE)) {
         hud->elem.flags |= HUDELEM_FLAG_DEBUG;
-        AddHudElem(hud);
+        GScr_AddHudElem(hud);
     }
 }
 

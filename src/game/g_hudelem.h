@@ -119,6 +119,8 @@ struct game_entity_t;
 struct scr_entref_t;
 
 extern game_hudelem_t g_hudelems[MAX_GAME_HUDELEMS];
+// The element's number, its script object's entity number.
+int HudElem_Number(const game_hudelem_t *hud);
 
 void HudElem_Init();
 game_hudelem_t *HudElem_Alloc(int clientNum, int team);

@@ -87,6 +87,7 @@
 #include "game/pathnode_parented.h"
 #include "DynEntity/dynent_server.h"
 #include "glass/glass_server.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -375,6 +376,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_ClearServerPositionHistories();
     G_AntiLagClearCaches();
     Mantle_ClearAnims();
+    // The level's scripts register their trees again as their mains run.
+    BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -390,6 +393,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();
+    CM_InitMapRopeCounts();
     level.startTime = levelTime;
     G_ResetEntityAnimRates();
     if (Demo_ShouldRecord() && Demo_IsIdle())
@@ -445,6 +449,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
 
 void ShutdownGame(int freeScripts)
 {
+    CM_ResetMapConstraints();
     GlassSv_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "==== ShutdownGame (%d) ====\n", freeScripts);
     G_CloseGameLog();

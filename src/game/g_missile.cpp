@@ -10,6 +10,7 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/actor_events.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
@@ -61,6 +62,7 @@ const dvar_t *missileWaterMaxDepth;
 const dvar_t *missileMolotovBlobNum;
 const dvar_t *missileMolotovBlobTime;
 const dvar_t *g_minGrenadeDamageSpeed;
+const dvar_t *airburstAdjustDistance;
 
 namespace {
 
@@ -80,9 +82,13 @@ enum : int {
     NO_CLIENT = 65535,
     TR_SERVER_INTEGRATED = TR_INTERPOLATE,
     DEBUG_LINE_MS = 500,
+    GRENADE_PING_INTERVAL = 250,
 };
 
 constexpr float kFrameSeconds = 0.05f;
+
+// When each grenade last told the AI of itself, by entity number; cleared at every launch.
+int s_lastAiPingTime[MAX_GENTITY_COUNT];
 constexpr float kMissileHalfSize = 1.5f;
 constexpr float kThrowBackHalfSize = 1.0f;
 constexpr float kSnapOut = 0.135f;
@@ -110,6 +116,7 @@ const EngineDvarRow s_missileDvarRows[] = {
     {"missileMolotovBlobNum", DVAR_TYPE_INT, Int(5), IntRange(1, 10), CHEAT, "Fire blobs a molotov spawns", &missileMolotovBlobNum},
     {"missileMolotovBlobTime", DVAR_TYPE_FLOAT, Float(2.0f), FloatRange(0.1f, 10.0f), CHEAT, "Life of a napalm blob's fire", &missileMolotovBlobTime},
     {"g_minGrenadeDamageSpeed", DVAR_TYPE_FLOAT, Float(400.0f), FloatRange(0.0f, FLT_MAX), CHEAT, "Minimum speed at which a grenade's contact does damage", &g_minGrenadeDamageSpeed},
+    {"airburstAdjustDistance", DVAR_TYPE_FLOAT, Float(40.0f), FloatRange(0.0f, 120.0f), 0x2080, "Distance added to a locked airburst distance", &airburstAdjustDistance},
 };
 
 void Lerp(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
@@ -215,10 +222,20 @@ void SetGrenadeClip(game_entity_t *grenade, const WeaponDef *def)
     }
 }
 
+bool MarkedMoonGravity(const game_entity_t *ent)
+{
+    return ent && ent->script_noteworthy && ent->script_noteworthy == scr_const.moon_gravity;
+}
+
 bool UsesMoonGravity(const game_entity_t *grenade)
 {
-    return Com_SessionMode_IsZombiesGame() && grenade->script_noteworthy &&
-           grenade->script_noteworthy == scr_const.moon_gravity;
+    return Com_SessionMode_IsZombiesGame() && MarkedMoonGravity(grenade);
+}
+
+// At the throw the thrower's mark counts too: a player on the moon throws moon grenades.
+bool ThrownWithMoonGravity(const game_entity_t *grenade, const game_entity_t *parent)
+{
+    return UsesMoonGravity(grenade) || (Com_SessionMode_IsZombiesGame() && IsPlayer(parent) && MarkedMoonGravity(parent));
 }
 
 void SetGrenadeSpin(game_entity_t *grenade, const WeaponDef *def, const vec3_t velocity, bool rotate)
@@ -310,7 +327,21 @@ game_entity_t *SpawnMissile(game_entity_t *parent, Weapon weapon, unsigned int c
     missile->s.lerp.u.missile.launchTime = level.time + missile->missile.timeOffset;
     missile->s.lerp.u.missile.forcedDud = 0;
     missile->s.lerp.u.missile.parentClientNum = IsPlayer(parent) ? parent->s.number : ENTITY_NUM_NONE;
+    s_lastAiPingTime[missile->s.number] = 0;
     return missile;
+}
+
+// A player's locked airburst distance (plus the adjustment) sets when an unguided rocket bursts.
+void SetAirburst(game_entity_t *rocket, const WeaponDef *def, const game_entity_t *parent)
+{
+    if (!IsPlayer(parent) || def->projectileSpeed <= 0 || def->guidedMissileType != MISSILE_GUIDANCE_NONE)
+        return;
+    const player_state_t &ps = parent->client->ps;
+    if (ps.airburstDistance <= 0 || !BG_GetWeaponIndex(ps.weapon) || !BG_GetWeaponDef(ps.weapon)->airburstWeapon)
+        return;
+    const float distance = Dvar_GetFloat(airburstAdjustDistance) + static_cast<float>(ps.airburstDistance);
+    rocket->s.lerp.u.missile.autoDetonateTime = distance / static_cast<float>(def->projectileSpeed);
+    rocket->missile.airburstDistance = distance;
 }
 
 void SetRocketOwner(game_entity_t *rocket, game_entity_t *parent)
@@ -399,6 +430,21 @@ void RestartFalling(game_entity_t *ent, const WeaponDef *def)
         pos.trType = UsesMoonGravity(ent) ? TR_MOON_GRAVITY : TR_GRAVITY;
         Vec3Copy(ent->r.currentOrigin, pos.trBase);
     }
+}
+
+// The actors hear a flying missile: a grenade that warns at most every 250 ms, any other missile
+// every frame.
+void PingAi(game_entity_t *ent, const WeaponDef *def)
+{
+    if (entityHandlers[ent->handler].methodOfDeath != MOD_GRENADE) {
+        Actor_BroadcastPointEvent(ent, AI_EV_PROJECTILE_PING, AI_EV_ALL_TEAMS, ent->r.currentOrigin, 0.0f);
+        return;
+    }
+    int &last = s_lastAiPingTime[ent->s.number];
+    if (!def->offhandClass || (last && level.time - last < GRENADE_PING_INTERVAL))
+        return;
+    last = level.time;
+    Actor_BroadcastPointEvent(ent, AI_EV_GRENADE_PING, AI_EV_ALL_TEAMS, ent->r.currentOrigin, 0.0f);
 }
 
 void RemoveFromWorld(game_entity_t *ent)
@@ -702,7 +748,7 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
     grenade->missile.ownerTeam = Team(parent);
     grenade->missile.distanceTravelled = 0.0f;
     trajectory_t &pos = grenade->s.lerp.pos;
-    pos.trType = UsesMoonGravity(grenade) ? TR_MOON_GRAVITY : TR_GRAVITY;
+    pos.trType = ThrownWithMoonGravity(grenade, parent) ? TR_MOON_GRAVITY : TR_GRAVITY;
     pos.trTime = level.time + grenade->missile.timeOffset;
     Vec3Copy(start, pos.trBase);
     Vec3Copy(start, grenade->r.currentOrigin);
@@ -742,6 +788,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
         Vec3Mad(origin, 13.0f, direction, origin);
     game_entity_t *rocket = SpawnMissile(parent, weapon, scr_const.rocket);
     rocket->s.weaponModel = 0;
+    SetAirburst(rocket, def, parent);
     if (IsPlayer(parent))
         rocket->s.lerp.u.missile.launchTime += LaunchDelay(static_cast<float>(def->projectileSpeed));
     SetRocketOwner(rocket, parent);
@@ -858,6 +905,7 @@ void G_MissileThink(game_entity_t *ent)
         return;
     }
     const WeaponDef *def = G_MissileWeaponDef(ent);
+    PingAi(ent, def);
     RestartFalling(ent, def);
     vec3_t oldOrigin;
     Vec3Copy(ent->r.currentOrigin, oldOrigin);
@@ -913,7 +961,7 @@ void G_MissileThink(game_entity_t *ent)
     Missile_DrawAttractors();
     G_RunThink(ent);
     if (ent->r.inuse && OutOfWorld(newOrigin)) {
-        if (Com_SessionMode_IsZombiesGame() && def->isValuable) {
+        if (G_IsZombiesWeaponFlag(def)) {
             G_SetEntityOrigin(ent, oldOrigin);
             return;
         }

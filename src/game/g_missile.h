@@ -82,6 +82,7 @@ extern const dvar_t *missileWaterMaxDepth;
 extern const dvar_t *missileMolotovBlobNum;
 extern const dvar_t *missileMolotovBlobTime;
 extern const dvar_t *g_minGrenadeDamageSpeed;
+extern const dvar_t *airburstAdjustDistance;
 
 // The missile tuning dvars (part of the game's dvar registration).
 void G_RegisterMissileDvars();

@@ -5,13 +5,16 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_trajectory.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_corpse.h"
 #include "game/g_dobj.h"
 #include "game/g_missile.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
@@ -264,6 +267,74 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
     return Vec3Length(change) > 100.0f;
 }
 
+namespace {
+
+enum : int {
+    PM_TYPE_DEAD = 10,
+};
+
+} // namespace
+
+void G_MissileNotifyStuckToShield(game_entity_t *ent, game_entity_t *shield)
+{
+    if (ent->r.ownerNum.isDefined())
+        GScr_AddEntity(ent->r.ownerNum.ent());
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    GScr_AddEntity(shield);
+    GScr_Notify(ent, scr_const.stuck_to_shield, 2);
+}
+
+game_entity_t *G_MissileStickTarget(game_entity_t *hitEnt)
+{
+    if (!hitEnt || !hitEnt->client || hitEnt->client->ps.pm_type != PM_TYPE_DEAD)
+        return hitEnt;
+    const int slot = hitEnt->client->ps.corpseIndex;
+    if (slot < 0 || slot >= MAX_CLIENT_CORPSES)
+        return hitEnt;
+    const int entnum = g_playerCorpseInfo[slot].entnum;
+    if (entnum < 0 || entnum >= ENTITY_NUM_WORLD || !g_entities[entnum].r.inuse)
+        return hitEnt;
+    return &g_entities[entnum];
+}
+
+namespace {
+
+// A teammate of the thrower refuses the missile unless it is a timed charge.
+bool RefusedByTeam(const game_entity_t *ent, const WeaponDef *def, int team)
+{
+    return team && team == ent->missile.ownerTeam && !def->timedDetonation;
+}
+
+bool StickToPlayer(game_entity_t *ent, game_entity_t *player)
+{
+    game_entity_t *carrier = G_MissileStickTarget(player);
+    ent->flags |= FL_SUPPORTS_LINKTO;
+    if (!G_EntLinkToParent(ent, carrier, 0))
+        return false;
+    ent->s.lerp.pos.trType = TR_STATIONARY;
+    GScr_AddEntity(player);
+    GScr_Notify(ent, scr_const.stuck_to_player, 1);
+    return true;
+}
+
+// An actor carries the missile at the part the trace hit, else at its right knee.
+bool StickToActor(game_entity_t *ent, game_entity_t *actorEnt, const TraceResults *trace)
+{
+    ent->flags |= FL_SUPPORTS_LINKTO;
+    bool linked = trace->partName && G_EntLinkToParent(ent, actorEnt, trace->partName);
+    // A model's bone names are interned with the model: a name never seen is no bone of it.
+    const unsigned int knee = SL_FindString("j_knee_ri");
+    if (!linked && knee)
+        linked = G_EntLinkToParent(ent, actorEnt, knee);
+    if (!linked)
+        return false;
+    ent->s.lerp.pos.trType = TR_STATIONARY;
+    return true;
+}
+
+} // namespace
+
 bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const WeaponDef *def,
                             const TraceResults *trace, int hitLoc, const vec3_t velocity)
 {
@@ -271,16 +342,13 @@ bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const Wea
         return false;
     bool stuck = false;
     if (hitEnt->client && (hitLoc != HITLOC_RIOTSHIELD_INDEX || def->stickiness == STICK_ALL)) {
-        const int team = hitEnt->client->sess.cs.team;
-        if (team && team == ent->missile.ownerTeam && !def->timedDetonation)
+        if (RefusedByTeam(ent, def, hitEnt->client->sess.cs.team))
             return false;
-        ent->flags |= FL_SUPPORTS_LINKTO;
-        if (!G_EntLinkToParent(ent, hitEnt, 0))
+        stuck = StickToPlayer(ent, hitEnt);
+    } else if (hitEnt->actor && hitEnt->sentient) {
+        if (RefusedByTeam(ent, def, hitEnt->sentient->eTeam))
             return false;
-        ent->s.lerp.pos.trType = TR_STATIONARY;
-        GScr_AddEntity(hitEnt);
-        GScr_Notify(ent, scr_const.stuck_to_player, 1);
-        stuck = true;
+        stuck = StickToActor(ent, hitEnt, trace);
     } else if (hitEnt->s.eType == ET_VEHICLE && def->stickiness != STICK_FLESH) {
         ent->flags |= FL_SUPPORTS_LINKTO;
         stuck = G_EntLinkToParent(ent, hitEnt, trace->partName);
@@ -289,14 +357,8 @@ bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const Wea
         if (stuck)
             ent->s.lerp.pos.trType = TR_STATIONARY;
     }
-    if (stuck && hitLoc == HITLOC_RIOTSHIELD_INDEX) {
-        if (ent->r.ownerNum.isDefined())
-            GScr_AddEntity(ent->r.ownerNum.ent());
-        else
-            Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
-        GScr_AddEntity(hitEnt);
-        GScr_Notify(ent, scr_const.stuck_to_shield, 2);
-    }
+    if (stuck && hitLoc == HITLOC_RIOTSHIELD_INDEX)
+        G_MissileNotifyStuckToShield(ent, hitEnt);
     (void)velocity;
     return stuck;
 }

@@ -11,3 +11,7 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace);
 // True when the missile stuck to the hit entity.
 bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const WeaponDef *def,
                             const TraceResults *trace, int hitLoc, const vec3_t velocity);
+// The missile's owner (or undefined) and the shield, notified as "stuck_to_shield".
+void G_MissileNotifyStuckToShield(game_entity_t *ent, game_entity_t *shield);
+// What carries a missile that hits the entity: a dead player hands it to his corpse.
+game_entity_t *G_MissileStickTarget(game_entity_t *hitEnt);

@@ -7,17 +7,21 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/actor_events.h"
 #include "game/g_combat.h"
 #include "game/g_items.h"
 #include "game/g_means_of_death.h"
 #include "game/g_missile.h"
 #include "game/g_missile_bounce.h"
 #include "game/g_radius_damage.h"
+#include "game/g_riotshield.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
+#include "glass/glass_server.h"
 #include "qcommon/com_print.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
@@ -36,6 +40,8 @@ enum : int {
     NO_ATTACKER = 65535,
     EF_LINGERING = 0x4010, // bits 14 and 4: the effect lingers and starts next frame
     LINGER_MS = 61000,
+    // A destructible hears of a grenade's first five bounces only.
+    DESTRUCTIBLE_BOUNCE_REPORTS = 5,
 };
 
 
@@ -114,6 +120,51 @@ void NotifyStuck(game_entity_t *ent, const TraceResults *trace, const vec3_t imp
     GScr_Notify(ent, scr_const.stationary, 3);
 }
 
+// "Stick to all, except ai and clients" still sticks to dogs, planted shields and vehicles.
+bool StickyForAllButAi(const game_entity_t *hitEnt)
+{
+    if (!hitEnt)
+        return false;
+    if (hitEnt->actor && Actor_IsDogSpecies(hitEnt->actor->species))
+        return true;
+    return hitEnt->s.eType == ET_VEHICLE || G_EntityIsDeployedRiotshield(hitEnt);
+}
+
+void DamageGlassPiece(const game_entity_t *ent, const WeaponDef *def, const TraceResults *trace)
+{
+    vec3_t dir;
+    BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, dir);
+    if (Vec3LengthSq(dir) < 0.001f)
+        Vec3Set(dir, 0.0f, 0.0f, 1.0f);
+    else
+        Vec3Normalize(dir);
+    GlassSv_Damage(trace->hitId, def->damage, MOD_IMPACT, ent->r.currentOrigin, dir);
+}
+
+// A napalm blob that lands leaves its fire burning on a general entity, linked once the blob is
+// gone.
+game_entity_t *SpawnBurningBlob(const game_entity_t *ent, const vec3_t impactPoint, const vec3_t normal)
+{
+    game_entity_t *fire = G_Spawn();
+    fire->s.eType = ET_GENERAL;
+    fire->s.weapon = ent->s.weapon;
+    fire->model = ent->model;
+    fire->r.contents = ent->r.contents;
+    fire->r.svFlags |= SVF_EVENT_ENTITY;
+    fire->s.attackerEntityNum = ent->s.attackerEntityNum;
+    vec3_t origin;
+    for (int i = 0; i < 3; ++i)
+        origin[i] = std::trunc(impactPoint[i]);
+    G_SetEntityOrigin(fire, origin);
+    fire->s.lerp.eFlags |= EF_USED | EF_LINGERING;
+    fire->s.lerp.u.anonymous.data[0] = level.time;
+    fire->s.time2 = level.time + static_cast<int>(Dvar_GetFloat(missileMolotovBlobTime) * 1000.0f);
+    fire->handler = ENT_HANDLER_MISSILE_DEAD;
+    fire->thinkTime = level.time + 50;
+    G_AddEntityEvent(fire, EV_FIRE_EXPLODE, static_cast<unsigned int>(Vec3ToByteDir(normal)));
+    return fire;
+}
+
 void FreeWithDeath(game_entity_t *ent)
 {
     G_MissileNotifyDeath(ent);
@@ -132,17 +183,30 @@ void Bounce(game_entity_t *ent, const WeaponDef *def, TraceResults trace, const 
         const int stick = def->stickiness;
         bool stuck = false;
         if (stick == STICK_ALL || stick == STICK_FLESH ||
-            (stick == STICK_ALL_BUT_AI_AND_CLIENTS && hitEnt && hitEnt->s.eType == ET_VEHICLE))
+            (stick == STICK_ALL_BUT_AI_AND_CLIENTS && StickyForAllButAi(hitEnt)))
             stuck = G_MissileStickToEntity(ent, hitEnt, def, &trace, trace.partGroup, velocity);
-        if (stuck)
+        bool suppressed = false;
+        if (stuck) {
             NotifyStuck(ent, &trace, impactPoint, hitEnt);
-        else
-            NotifyBounce(ent, &trace, impactPoint, hitEnt);
+        } else {
+            suppressed = hitEnt && hitEnt->destructible && ent->missile.bounceNotifyCount >= DESTRUCTIBLE_BOUNCE_REPORTS;
+            if (!suppressed)
+                NotifyBounce(ent, &trace, impactPoint, hitEnt);
+            if (hitEnt && G_EntityIsDeployedRiotshield(hitEnt))
+                G_MissileNotifyStuckToShield(ent, hitEnt);
+            if (hitEnt && hitEnt->destructible && !suppressed) {
+                ++ent->missile.bounceNotifyCount;
+                GScr_AddEntity(ent);
+                GScr_Notify(hitEnt, scr_const.grenade_stuck, 1);
+            }
+        }
         if (hitEnt && hitEnt->sentient && !trace.sflags)
             trace.sflags = SURF_FLAGS_FLESH;
-        const int surfType = Com_SurfaceTypeFromFlags(trace.sflags);
-        G_AddEntityEvent(ent, EV_GRENADE_BOUNCE, static_cast<unsigned int>(surfType));
-        ent->s.surfType = static_cast<uint8_t>(surfType);
+        if (!suppressed) {
+            const int surfType = Com_SurfaceTypeFromFlags(trace.sflags);
+            G_AddEntityEvent(ent, EV_GRENADE_BOUNCE, static_cast<unsigned int>(surfType));
+            ent->s.surfType = static_cast<uint8_t>(surfType);
+        }
     }
     if (dud && ent->s.lerp.pos.trType == TR_STATIONARY) {
         G_AddEntityEvent(ent, EV_CHANGE_TO_DUD, static_cast<unsigned int>(Vec3ToByteDir(trace.normal)));
@@ -280,8 +344,9 @@ void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impa
         return;
     }
     Scr_AddString(SCRIPTINSTANCE_SERVER, "");
+    // A dead player is represented by his corpse.
     if (def->stickiness && hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD)
-        GScr_AddEntity(hitEnt);
+        GScr_AddEntity(G_MissileStickTarget(hitEnt));
     else
         Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
     if (owner)
@@ -452,8 +517,10 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         FreeWithDeath(ent);
         return;
     }
-    if (trace->hitType == TRACE_HITTYPE_GLASS)
+    if (trace->hitType == TRACE_HITTYPE_GLASS) {
+        DamageGlassPiece(ent, def, trace);
         return;
+    }
     ent->s.surfType = static_cast<uint8_t>(Com_SurfaceTypeFromFlags(trace->sflags));
     const bool dud = G_MissileIsDud(def, ent);
     int mod;
@@ -469,6 +536,10 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         mod = entityHandlers[ent->handler].methodOfDeath;
         if (mod != MOD_IMPACT && kind != PROJEXP_BOLT)
             hitLoc = 0;
+    }
+    if (mod != MOD_MELEE && Owner(ent)) {
+        game_entity_t *owner = Owner(ent);
+        Actor_BroadcastLineEvent(owner, AI_EV_PROJECTILE_IMPACT, 0, owner->r.currentOrigin, impactPoint, 0.0f);
     }
     bool contactDone = false;
     if (hitEnt && hitEnt->takedamage && def->damage > 0) {
@@ -510,16 +581,37 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     int event = muffled ? EV_DUD_EXPLODE : ImpactEvent(kind, NoMarks(ent, hitEnt, trace));
     if (kind == PROJEXP_FIRE && !water.inWater) {
         const game_entity_t *owner = Owner(ent);
+        const bool onVehicle = (hitEnt && hitEnt->s.eType == ET_VEHICLE) || (owner && owner->s.eType == ET_VEHICLE);
+        if (!onVehicle)
+            G_SpawnNapalmBlobs(ent, Dvar_GetInt(missileMolotovBlobNum));
         ent->s.attackerEntityNum = static_cast<int16_t>(owner ? owner->s.number : NO_ATTACKER);
     }
     if (!muffled && kind == PROJEXP_FIRE && water.inWater)
         event = EV_MOLOTOV_FLOAT;
+    game_entity_t *fire = nullptr;
+    if (kind == PROJEXP_NAPALMBLOB && !muffled) {
+        fire = SpawnBurningBlob(ent, impactPoint, normal);
+        event = 0;
+    }
+    if (def->customBool0 && hitEnt && hitEnt->actor) {
+        // The next traces pass through this actor.
+        if (event)
+            G_AddEntityEvent(ent, event, static_cast<unsigned int>(Vec3ToByteDir(normal)));
+        ent->missileTargetEnt.setEnt(hitEnt);
+        return;
+    }
     ent->s.surfType = static_cast<uint8_t>(water.inWater ? MISSILE_SURF_WATER : Com_SurfaceTypeFromFlags(trace->sflags));
     NotifyImpactEnd(ent, def, impactPoint, trace, hitEnt, d);
     ent->s.lerp.eFlags ^= EF_USED_TOGGLE;
     ent->s.lerp.eFlags |= EF_USED;
     G_SetEntityOrigin(ent, eventInWater ? water.point : impactPoint);
     Splash(ent, def, impactPoint, hitEnt);
+    if (fire) {
+        if (ent->r.inuse)
+            G_FreeEntity(ent);
+        SV_LinkEntity(fire);
+        return;
+    }
     if (!ent->r.inuse)
         return;
     if (kind == PROJEXP_FLASHBANG)

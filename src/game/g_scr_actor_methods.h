@@ -25,6 +25,11 @@ void Actor_ReleaseCustomSlot(int index);
 // The custom animation state's start: the slot "animcustom" filled begins to play.
 bool Actor_CustomAnim_Start(actor_t *self, int prevState);
 actor_think_result_t Actor_CustomAnim_Think(actor_t *self);
+// The scripted animation state: the entity's scripted animation moves the actor while the
+// species' scripted animation script runs; the state ends with either.
+bool Actor_ScriptedAnim_Start(actor_t *self, int prevState);
+void Actor_ScriptedAnim_Finish(actor_t *self, int nextState);
+actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self);
 
 // The arrival motion of "startcoverarrival" and "starttraversearrival": the post-think's step
 // while it runs (true: the arrival moved the actor this frame); a new actor has none.

@@ -13,7 +13,10 @@
 #include "game/actor.h"
 #include "game/actor_animscript.h"
 #include "game/actor_lookat.h"
+#include "game/actor_goal.h"
 #include "game/actor_motion.h"
+#include "game/actor_orient.h"
+#include "game/actor_think.h"
 #include "game/actor_state.h"
 #include "game/g_animscripted.h"
 #include "game/g_local.h"
@@ -21,7 +24,10 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/sentient.h"
 #include "qcommon/com_sessionmode.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim.h"
 
@@ -244,6 +250,52 @@ actor_think_result_t Actor_CustomAnim_Think(actor_t *self)
         return ACTOR_THINK_DONE;
     Actor_PopState(self);
     return ACTOR_THINK_REPEAT;
+}
+
+bool Actor_ScriptedAnim_Start(actor_t *self, int)
+{
+    ASSERT(self->ent);
+    self->ent->s.lerp.eFlags2 |= EF2_ANIM_SCRIPTED;
+    return true;
+}
+
+void Actor_ScriptedAnim_Finish(actor_t *self, int)
+{
+    self->ent->s.lerp.eFlags2 &= ~EF2_ANIM_SCRIPTED;
+    G_AnimScripted_Free(self->ent);
+}
+
+// The entity's scripted animation has already taken its step in the entity's frame, before the
+// think: what is left here is whether it still holds the actor.
+actor_think_result_t Actor_ScriptedAnim_Think(actor_t *self)
+{
+    self->debugThinkName = "animscripted";
+    if (!Actor_KeepClaimedNode(self)) {
+        self->keepclaimednode = 0;
+        self->keepclaimednodeifvalid = 0;
+        Sentient_ClaimNode(self->sentient, nullptr);
+    }
+    Actor_ClearPath(self);
+    Actor_AnimScripted(self);
+    self->flags &= ~ACTOR_FLAG_PUSHABLE;
+    const ai_state_stack_t &st = self->state;
+    if (!Actor_IsAnimScriptRunning(self)) {
+        // The scripts the change of animation script ran may have queued another state already
+        // (a death, a custom animation): only this state is popped.
+        if (st.eSimulatedState[st.simulatedStateLevel] == AIS_SCRIPTEDANIM)
+            Actor_PopState(self);
+        return ACTOR_THINK_REPEAT;
+    }
+    game_entity_t *ent = self->ent;
+    if (!ent->scrAnimScripted) {
+        Actor_PopState(self);
+        return ACTOR_THINK_REPEAT;
+    }
+    Actor_PreThink(self);
+    Actor_SetLookAngles(self, ent->r.currentAngles[0], ent->r.currentAngles[1]);
+    Vec3Clear(self->Physics.vVelocity);
+    Vec3Clear(self->Physics.prevanimdelta);
+    return ACTOR_THINK_DONE;
 }
 
 void ActorCmd_PredictAnim(scr_entref_t entref)

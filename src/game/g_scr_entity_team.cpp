@@ -164,6 +164,7 @@ const mat4x3_t &TagMatrix(scr_entref_t entref)
         Scr_ObjectErrorf(kInst, "entity has no model defined (classname '%s')", ClassName(ent));
     mat4x3_t matrix;
     if (!G_DObjGetWorldTagMatrix(ent, tag, matrix)) {
+        SV_DObjDumpInfo(ent);
         const char *model = ent->model ? SL_ConvertToString(G_ModelName(ent->model)) : "";
         Scr_ParamErrorf(kInst, 0, "tag '%s' does not exist in model '%s' (or any attached submodels)", tagName, model);
     }

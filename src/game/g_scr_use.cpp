@@ -12,6 +12,7 @@
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
 #include "game/g_use.h"
+#include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
@@ -31,15 +32,10 @@ enum : int {
 const char *const s_hintTypes[] = {"HINT_NOICON", "HINT_SEAT", "HINT_ACTIVATE", "HINT_HEALTH", "HINT_SPECTATOR",
                                    "HINT_TEAMPOT"};
 
-bool IsClass(const game_entity_t *ent, const char *name)
-{
-    return ent->classname && !std::strcmp(SL_ConvertToString(ent->classname), name);
-}
-
 bool IsUseTriggerClass(const game_entity_t *ent)
 {
-    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
-           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+    return G_IsClass(ent, "trigger_use") || G_IsClass(ent, "trigger_use_touch") || G_IsClass(ent, "trigger_radius") ||
+           G_IsClass(ent, "trigger_box") || G_IsClass(ent, "trigger_radius_use");
 }
 
 // A plain empty string argument, the "no hint" of the hint-string methods.
@@ -68,7 +64,7 @@ void UnknownHintType(const game_entity_t *ent, const char *name)
 
 void RequireDamageTrigger(const game_entity_t *ent)
 {
-    if (!IsClass(ent, "trigger_damage"))
+    if (!G_IsClass(ent, "trigger_damage"))
         Scr_Error(kInst, "Currently on supported on damage triggers", false);
 }
 
@@ -144,7 +140,7 @@ void ScrCmd_SetHintLowPriority(scr_entref_t entref)
 void ScrCmd_UseTriggerRequireLookAt(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    if (!IsClass(ent, "trigger_use") && !IsClass(ent, "trigger_radius_use") && !IsClass(ent, "trigger_box") &&
+    if (!G_IsClass(ent, "trigger_use") && !G_IsClass(ent, "trigger_radius_use") && !G_IsClass(ent, "trigger_box") &&
         ent->handler != ZOMBIE_USE_RADIUS_HANDLER)
         Scr_Error(kInst, "The UseTriggerRequireLookAt command only works on trigger_use entities.\n", false);
     ent->trigger.requireLookAt = 1;
@@ -153,7 +149,7 @@ void ScrCmd_UseTriggerRequireLookAt(scr_entref_t entref)
 void ScrCmd_TriggerIgnoreTeam(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    if (!IsClass(ent, "trigger_radius") && !IsClass(ent, "trigger_box") && !IsClass(ent, "trigger_radius_use"))
+    if (!G_IsClass(ent, "trigger_radius") && !G_IsClass(ent, "trigger_box") && !G_IsClass(ent, "trigger_radius_use"))
         Scr_Errorf(kInst, "triggerignoreteam: trigger entity must be of type %s, %s or %s", "trigger_radius",
                    "trigger_box", "trigger_radius_use");
     ent->trigger.ignoreTeam = 1;

@@ -41,11 +41,9 @@ float ViewArcParam(unsigned int index)
 // The main turret (0) or gunner index - 1; a script error naming the method outside 0 to 4.
 vehicle_turret_t *TurretOfIndex(scr_vehicle_t *veh, const char *method)
 {
-    const int index = Scr_GetInt(kInst, 0);
-    if (index < 0 || index > VEH_NUM_GUNNERS) {
-        Scr_ParamErrorf(kInst, 0, "Invalid gunner index set in %s", method);
+    const int index = VEH_ScrGetGunnerParam(0, VEH_NUM_GUNNERS + 1, false, method);
+    if (index < 0)
         return nullptr;
-    }
     return index == 0 ? &veh->turret : &veh->gunners[index - 1];
 }
 

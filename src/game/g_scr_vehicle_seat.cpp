@@ -14,3 +14,14 @@ int VEH_ScrGetSeatParam(unsigned int paramIndex, const char *error)
                    error ? error : va("Invalid vehicle seat %i (seats are 0 to %i)\n", seat, VEH_MAX_SEATS - 1));
     return -1;
 }
+
+int VEH_ScrGetGunnerParam(unsigned int paramIndex, int count, bool optional, const char *method)
+{
+    if (optional && Scr_GetNumParam(SCRIPTINSTANCE_SERVER) <= paramIndex)
+        return 0;
+    const int index = Scr_GetInt(SCRIPTINSTANCE_SERVER, paramIndex);
+    if (index >= 0 && index < count)
+        return index;
+    Scr_ParamErrorf(SCRIPTINSTANCE_SERVER, paramIndex, "Invalid gunner index set in %s", method);
+    return -1;
+}

@@ -63,11 +63,8 @@ const char *TargetName(const game_entity_t *ent)
 // The gunner index argument (0..3); a script error naming the method otherwise.
 bool GunnerArg(unsigned int index, bool optional, const char *method, int *g)
 {
-    *g = optional && NumArgs() <= index ? 0 : Scr_GetInt(kInst, index);
-    if (*g >= 0 && *g < VEH_NUM_GUNNERS)
-        return true;
-    Scr_Errorf(kInst, "Invalid gunner index set in %s", method);
-    return false;
+    *g = VEH_ScrGetGunnerParam(index, VEH_NUM_GUNNERS, optional, method);
+    return *g >= 0;
 }
 
 bool SeatArg(unsigned int index, int *seat)

@@ -1040,6 +1040,18 @@ void GScr_AddEntity(game_entity_t *ent)
     Scr_AddEntityNum(SCRIPTINSTANCE_SERVER, ent->s.number, SCRIPT_CLASS_ENTITY, 0);
 }
 
+void GScr_AddHudElem(game_hudelem_t *hud)
+{
+    Scr_AddEntityNum(SCRIPTINSTANCE_SERVER, HudElem_Number(hud), CLASS_NUM_HUDELEM, 0);
+}
+
+void GScr_FreeHudElem(game_hudelem_t *hud)
+{
+    const int num = HudElem_Number(hud);
+    Scr_NotifyNum(num, CLASS_NUM_HUDELEM, scr_const.death, 0);
+    Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, num, CLASS_NUM_HUDELEM);
+}
+
 game_entity_t *GScr_GetEntity(unsigned int index)
 {
     const scr_entref_t ref = Scr_GetEntityRef(SCRIPTINSTANCE_SERVER, index);

@@ -10,6 +10,8 @@
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 
+struct game_hudelem_t;
+
 enum : int {
     G_NEWSTRING_MAX = 16384,
     CS_WORLD_GAME_NAME = 2,
@@ -59,6 +61,9 @@ const ent_field_t *G_GetEntityFieldTable();
 void GScr_AddEntityFields();
 
 void GScr_AddEntity(game_entity_t *ent);
+// Pushes the HUD element's script object; on its release, notifies "death" on it and frees it.
+void GScr_AddHudElem(game_hudelem_t *hud);
+void GScr_FreeHudElem(game_hudelem_t *hud);
 game_entity_t *GScr_GetEntity(unsigned int index);
 game_entity_t *GScr_GetEntityIfDefined(scriptInstance_t inst, unsigned int index);
 unsigned short GScr_ExecEntThread(game_entity_t *ent, const char *handle, unsigned int paramcount);

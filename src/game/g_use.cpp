@@ -92,16 +92,6 @@ constexpr uint64_t Button(int n)
 
 const char *const hintStrings[] = {"", "HINT_NOICON", "HINT_SEAT", "HINT_ACTIVATE", "HINT_HEALTH", "HINT_SPECTATOR", "HINT_TEAMPOT"};
 
-const char *ClassName(const game_entity_t *ent)
-{
-    return ent->classname ? SL_ConvertToString(ent->classname) : "";
-}
-
-bool IsClass(const game_entity_t *ent, const char *name)
-{
-    return !std::strcmp(ClassName(ent), name);
-}
-
 void NotifyWithPlayer(game_entity_t *ent, const char *name, game_entity_t *player)
 {
     const unsigned int notify = SL_GetString(name, 0);
@@ -198,11 +188,11 @@ float KindScore(const game_entity_t *candidate, float unit)
     default:
         break;
     }
-    const bool radius = IsClass(candidate, "trigger_radius") || IsClass(candidate, "trigger_box") ||
-                        IsClass(candidate, "trigger_radius_use");
+    const bool radius = G_IsClass(candidate, "trigger_radius") || G_IsClass(candidate, "trigger_box") ||
+                        G_IsClass(candidate, "trigger_radius_use");
     if (radius && candidate->s.un3 > 0)
         return -1.5f * unit;
-    if (IsClass(candidate, "trigger_use") || radius)
+    if (G_IsClass(candidate, "trigger_use") || radius)
         return -unit;
     return 0.0f;
 }
@@ -235,14 +225,14 @@ bool InSight(const vec3_t eye, game_entity_t *candidate)
 
 bool IsRadiusTrigger(const game_entity_t *ent)
 {
-    return IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+    return G_IsClass(ent, "trigger_radius") || G_IsClass(ent, "trigger_box") || G_IsClass(ent, "trigger_radius_use");
 }
 
 // In the zombies mode radius and box triggers are touch triggers too.
 bool IsTouchTrigger(const game_entity_t *ent, bool zombies)
 {
-    return IsClass(ent, "trigger_use_touch") ||
-           (zombies && (IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box")));
+    return G_IsClass(ent, "trigger_use_touch") ||
+           (zombies && (G_IsClass(ent, "trigger_radius") || G_IsClass(ent, "trigger_box")));
 }
 
 bool TouchesPlayer(const game_entity_t *trigger, const vec3_t forward, const vec3_t eye, const vec3_t playerMins,
@@ -251,7 +241,7 @@ bool TouchesPlayer(const game_entity_t *trigger, const vec3_t forward, const vec
     if (!BoxesOverlap(trigger->r.absmin, trigger->r.absmax, playerMins, playerMaxs) ||
         !SV_EntityTouchesBox(playerMins, playerMaxs, trigger))
         return false;
-    if (!zombies || IsClass(trigger, "trigger_use_touch"))
+    if (!zombies || G_IsClass(trigger, "trigger_use_touch"))
         return true;
     if (trigger->s.un3 <= 0)
         return false;
@@ -281,7 +271,7 @@ bool PassesTriggerTests(const game_entity_t *candidate, const game_entity_t *pla
                         const vec3_t playerMins, const vec3_t playerMaxs)
 {
     const bool radius = IsRadiusTrigger(candidate);
-    if ((radius || IsClass(candidate, "trigger_use")) && candidate->trigger.requireLookAt && dot < kLookAtDot)
+    if ((radius || G_IsClass(candidate, "trigger_use")) && candidate->trigger.requireLookAt && dot < kLookAtDot)
         return false;
     if (!radius)
         return true;
@@ -426,7 +416,7 @@ game_entity_t *CrosshairTrace(game_entity_t *ent, float *dist)
     G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMask, nullptr, nullptr);
     if (trace.hitType == TRACE_HITTYPE_ENTITY) {
         game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
-        if (IsClass(hit, "trigger_lookat")) {
+        if (G_IsClass(hit, "trigger_lookat")) {
             client->crosshairTarget.setEnt(hit);
             G_Trigger(hit, ent);
             G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMaskPastLookAt, nullptr, nullptr);
@@ -774,8 +764,8 @@ bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v)
 
 bool G_IsUseTrigger(const game_entity_t *ent)
 {
-    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
-           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+    return G_IsClass(ent, "trigger_use") || G_IsClass(ent, "trigger_use_touch") || G_IsClass(ent, "trigger_radius") ||
+           G_IsClass(ent, "trigger_box") || G_IsClass(ent, "trigger_radius_use");
 }
 
 void G_ThrowBackGrenade(game_entity_t *ent)

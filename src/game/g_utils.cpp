@@ -12,6 +12,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor_corpse.h"
@@ -82,6 +83,11 @@ static int G_EntityNumber(const game_entity_t *ent)
 }
 
 // Allocation
+
+bool G_IsClass(const game_entity_t *ent, const char *name)
+{
+    return ent->classname && !std::strcmp(SL_ConvertToString(ent->classname), name);
+}
 
 void G_InitEntitySlot(game_entity_t *ent)
 {
@@ -545,18 +551,38 @@ void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles)
     std::memmove(ent->r.currentAngles, angles, sizeof(vec3_t));
 }
 
-void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles)
+static void G_PutPlayerAt(game_entity_t *player, const vec3_t origin, const vec3_t angles, bool level)
 {
     constexpr int kTeleportBit = 0x2;
+    ASSERT(player->client && player->client->sess.connected != CON_DISCONNECTED);
+    const bool linked = player->r.linked;
+    SV_UnlinkEntity(player);
     player_state_t *ps = &player->client->ps;
     Vec3Copy(origin, ps->origin);
     ps->origin[2] += 1.0f;
     ps->eFlags ^= kTeleportBit;
     SetClientViewAngle(player, angles);
+    if (level && !player->tagInfo)
+        player->r.currentAngles[0] = 0.0f;
     BG_PlayerStateToEntityStateEx(ps, &player->s, 1, BG_SIDE_SERVER);
     Vec3Copy(ps->origin, player->r.currentOrigin);
-    if (player->r.linked)
+    if (linked)
         SV_LinkEntity(player);
+}
+
+void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles)
+{
+    G_PutPlayerAt(player, origin, angles, true);
+}
+
+void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles)
+{
+    G_PutPlayerAt(player, origin, angles, false);
+}
+
+bool G_IsZombiesWeaponFlag(const WeaponDef *def)
+{
+    return Com_SessionMode_IsZombiesGame() && def->isValuable;
 }
 
 // Listing

@@ -8,6 +8,7 @@
 #include "game/g_local.h"
 
 struct SndAlias;
+struct WeaponDef;
 
 enum : int {
     // A freed ordinary slot waits this long before G_Spawn reuses it.
@@ -34,6 +35,9 @@ enum : int32_t {
     FL_TARGET_SYSTEM = 0x1000000,
 };
 
+// Whether the entity has a class name and it is this one.
+bool G_IsClass(const game_entity_t *ent, const char *name);
+
 void G_InitEntitySlot(game_entity_t *ent);
 game_entity_t *G_Spawn();
 game_entity_t *G_SpawnStaticEntity(int start, int count, const char *kind);
@@ -56,8 +60,12 @@ void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias);
 void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin);
 void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles);
 // Puts the player a unit above the point facing the angles, with the teleport bit toggled so that
-// clients do not interpolate the jump; a linked player is linked again there.
+// clients do not interpolate the jump; a linked player is linked again there. A teleported player
+// without a tag link also stands level (its entity's pitch zeroed).
+void G_TeleportPlayer(game_entity_t *player, const vec3_t origin, const vec3_t angles);
 void G_MovePlayerTo(game_entity_t *player, const vec3_t origin, const vec3_t angles);
+// Zombies mode and a weapon marked valuable (kept rather than lost out of the world).
+bool G_IsZombiesWeaponFlag(const WeaponDef *def);
 void G_PrintEntities();
 const char *G_EntityTypeName(const game_entity_t *ent);
 

@@ -30,6 +30,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "server/server.h"
+#include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -461,8 +462,7 @@ void VEH_InitTagBones(game_entity_t *ent)
     veh->barrelTag = G_VehicleBone(ent, "tag_barrel");
     veh->turretBaseTag = G_VehicleBone(ent, "tag_turret_base");
     if (veh->turretBaseTag < 0 && veh->turretTag >= 0) {
-        const int parent = DObjGetParentBone(Com_GetServerDObj(ent->s.number), veh->turretTag);
-        veh->turretBaseTag = parent == DOBJ_NO_BONE ? -1 : parent;
+        veh->turretBaseTag = SV_DObjGetParentBone(ent, veh->turretTag);
     }
     for (int i = 0; i < 4; ++i)
         veh->flashTags[i] = G_VehicleBone(ent, kFlashTags[i]);

@@ -7,7 +7,6 @@
 
 #include "client/cl_services_debug.h"
 #include "game/actor_dvars.h"
-#include "game/actor_services_liveupdate.h"
 #include "game/actor_badplace.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"

@@ -87,7 +87,7 @@ static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enem
     actor->sight.lastEnemySightPosValid = 0;
     actor->sight.canShootEnemyTime = 0;
     if (enemy) {
-        Actor_SetAlertAtLeastAlert(actor);
+        Actor_RaiseAlertLevel(actor);
         if (enemy->sentient) {
             vis_cache_t &vis = Actor_GetSentientInfo(actor, enemy->sentient)->VisCache;
             if (!vis.bVisible)

@@ -227,7 +227,7 @@ PhysPreset *PhysPreset_FindByName(const char *name)
 // ---------------------------------------------------------------------------------------------
 // Constraint sets
 
-static const char *const s_constraintTypeNames[PHYS_CONSTRAINT_TYPE_COUNT] = {
+static const char *const s_constraintTypeNames[PHYS_INFO_CONSTRAINT_TYPE_COUNT] = {
     "none", "point", "distance", "hinge", "joint", "actuator", "fake_shake", "launch", "rope", "light",
 };
 
@@ -328,10 +328,10 @@ static bool Phys_ParseConstraintType(uint8_t *record, const char *value, int fie
     (void)offset;
     ASSERT_MSG(fieldType == CSPFT_PHYS_CONSTRAINT_TYPE, "Bad constraint field type %i\n", fieldType);
     PhysConstraints *constraints = reinterpret_cast<PhysConstraints *>(record);
-    for (int type = 0; type < PHYS_CONSTRAINT_TYPE_COUNT; ++type) {
+    for (int type = 0; type < PHYS_INFO_CONSTRAINT_TYPE_COUNT; ++type) {
         if (I_stricmp(value, s_constraintTypeNames[type]))
             continue;
-        if (type == PHYS_CONSTRAINT_NONE)
+        if (type == PHYS_INFO_CONSTRAINT_NONE)
             return true;
         if (Phys_ConstraintsFull(constraints))
             return false;
@@ -349,13 +349,13 @@ static bool Phys_PostProcessActuators(PhysConstraints *constraints)
     const uint32_t loaded = constraints->count;
     for (uint32_t i = 0; i < loaded; ++i) {
         PhysConstraint &constraint = constraints->data[i];
-        if (constraint.type == PHYS_CONSTRAINT_ACTUATOR) {
+        if (constraint.type == PHYS_INFO_CONSTRAINT_ACTUATOR) {
             if (Phys_ConstraintsFull(constraints))
                 return false;
             PhysConstraint &point = constraints->data[constraints->count++];
             point = constraint;
-            point.type = PHYS_CONSTRAINT_POINT;
-        } else if (constraint.type == PHYS_CONSTRAINT_LAUNCH) {
+            point.type = PHYS_INFO_CONSTRAINT_POINT;
+        } else if (constraint.type == PHYS_INFO_CONSTRAINT_LAUNCH) {
             constraint.shakeScale[2] = 0.0f;
         }
     }

@@ -7,6 +7,7 @@
 #include "qcommon/cm_mesh.h"
 #include "qcommon/cm_tracebox.h"
 #include "universal/assertive.h"
+#include "universal/com_bounds.h"
 #include "universal/com_vector.h"
 
 // Triangles
@@ -272,11 +273,6 @@ struct SphereShape {
 
 } // namespace
 
-static bool CM_HasNan(const vec3_t v)
-{
-    return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]);
-}
-
 static void CM_SetWorldHit(TraceResults *results)
 {
     Trace_SetHit(results, TRACE_HITTYPE_ENTITY, ENTITYNUM_WORLD);
@@ -309,15 +305,6 @@ template <class Shape> static void CM_CastHint(const Shape &shape, const vec3_t 
     *hitIndex = -1;
 }
 
-static bool CM_BoxesTouch(const vec3_t mins1, const vec3_t maxs1, const vec3_t mins2, const vec3_t maxs2)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (mins1[i] > maxs2[i] || mins2[i] > maxs1[i])
-            return false;
-    }
-    return true;
-}
-
 template <class Shape> static void CM_CastThroughPrims(const Shape &shape, const vec3_t start, const vec3_t end,
                                                        const vec3_t dir, const IgnoreEntParams *params,
                                                        TraceResults *results, int *hitIndex, const ClipMap *map)
@@ -337,7 +324,7 @@ template <class Shape> static void CM_CastThroughPrims(const Shape &shape, const
             vec3_t nodeMaxs;
             Vec3Sub(node->midPoint, node->halfSize, nodeMins);
             Vec3Add(node->midPoint, node->halfSize, nodeMaxs);
-            if (!CM_BoxesTouch(nodeMins, nodeMaxs, mins, maxs))
+            if (!BoundsOverlap(nodeMins, nodeMaxs, mins, maxs))
                 continue;
             shape.Partition(start, dir, &map->partitions[node->u.partitionIndex], results, hitIndex, map);
             if (results->fraction < oldFraction)
@@ -346,7 +333,7 @@ template <class Shape> static void CM_CastThroughPrims(const Shape &shape, const
         }
         ASSERT((prim->type == COL_BRUSH));
         const CollisionBrush *brush = prim->brush;
-        if (!CM_BoxesTouch(brush->mins, brush->maxs, mins, maxs))
+        if (!BoundsOverlap(brush->mins, brush->maxs, mins, maxs))
             continue;
         shape.Brush(start, dir, brush, results);
         if (results->fraction < oldFraction)

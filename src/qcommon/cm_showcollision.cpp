@@ -2,15 +2,12 @@
 
 #include <cmath>
 
+#include "qcommon/cm_test.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
-
-enum : int {
-    BRUSH_AXIAL_SIDES = 6,
-};
 
 // Points closer than this on every axis are one point; a point this far in front of a plane
 // lies outside the brush.
@@ -44,8 +41,8 @@ void TRACK_cm_showcollision()
 
 static void CM_BrushSidePlane(const CollisionBrush *brush, int sideIndex, vec4_t plane)
 {
-    if (sideIndex >= BRUSH_AXIAL_SIDES) {
-        const CollisionPlane *side = brush->sides[sideIndex - BRUSH_AXIAL_SIDES].plane;
+    if (sideIndex >= BRUSH_AXIAL_SIDE_COUNT) {
+        const CollisionPlane *side = brush->sides[sideIndex - BRUSH_AXIAL_SIDE_COUNT].plane;
         Vec3Copy(side->normal, plane);
         plane[3] = side->dist;
         return;
@@ -59,29 +56,14 @@ static void CM_BrushSidePlane(const CollisionBrush *brush, int sideIndex, vec4_t
 
 static bool CM_SidesSharePlane(const CollisionBrush *brush, int a, int b)
 {
-    return a >= BRUSH_AXIAL_SIDES && b >= BRUSH_AXIAL_SIDES &&
-           brush->sides[a - BRUSH_AXIAL_SIDES].plane == brush->sides[b - BRUSH_AXIAL_SIDES].plane;
-}
-
-// No side but the three that made the point has it more than the epsilon in front.
-static bool CM_PointInsideBrush(const CollisionBrush *brush, const vec3_t p, const int (&triple)[3])
-{
-    const int sideCount = BRUSH_AXIAL_SIDES + static_cast<int>(brush->numsides);
-    for (int s = 0; s < sideCount; ++s) {
-        if (s == triple[0] || s == triple[1] || s == triple[2])
-            continue;
-        vec4_t plane;
-        CM_BrushSidePlane(brush, s, plane);
-        if (Vec3Dot(plane, p) - plane[3] > BRUSH_POINT_EPSILON)
-            return false;
-    }
-    return true;
+    return a >= BRUSH_AXIAL_SIDE_COUNT && b >= BRUSH_AXIAL_SIDE_COUNT &&
+           brush->sides[a - BRUSH_AXIAL_SIDE_COUNT].plane == brush->sides[b - BRUSH_AXIAL_SIDE_COUNT].plane;
 }
 
 // The brush's corners: every point where three of its sides meet that lies inside it.
 static int CM_BrushPoints(const CollisionBrush *brush, BrushPoint *points)
 {
-    const int sideCount = BRUSH_AXIAL_SIDES + static_cast<int>(brush->numsides);
+    const int sideCount = BRUSH_AXIAL_SIDE_COUNT + static_cast<int>(brush->numsides);
     int count = 0;
     for (int i = 0; i < sideCount; ++i) {
         for (int j = i + 1; j < sideCount; ++j) {
@@ -98,7 +80,7 @@ static int CM_BrushPoints(const CollisionBrush *brush, BrushPoint *points)
                 if (!IntersectPlanes(planes, xyz))
                     continue;
                 SnapPointToIntersectingPlanes(planes, xyz, 0.25f, 0.01f);
-                if (!CM_PointInsideBrush(brush, xyz, triple))
+                if (!CM_PointInsideBrush(xyz, brush, BRUSH_POINT_EPSILON, triple, 3))
                     continue;
                 if (count == MAX_BRUSH_POINTS) {
                     Com_Error(ERR_DROP, "More than %i points from plane intersections on %i-sided brush\n", count,
@@ -259,7 +241,7 @@ void CM_ShowSingleBrushCollision(const CollisionBrush *brush, const float *colou
     const int count = CM_BrushPoints(brush, points);
     if (count < 4)
         return;
-    const int sideCount = BRUSH_AXIAL_SIDES + static_cast<int>(brush->numsides);
+    const int sideCount = BRUSH_AXIAL_SIDE_COUNT + static_cast<int>(brush->numsides);
     for (int side = 0; side < sideCount; ++side)
         CM_ShowBrushFace(brush, points, count, side, colour, callback);
 }

@@ -20,14 +20,30 @@ bool CM_PointBehindBrushSides(const vec3_t p, const CollisionBrush *brush)
     return true;
 }
 
-// A point on a face counts as inside.
-static bool CM_PointInsideBrush(const vec3_t p, const CollisionBrush *brush)
+static bool CM_SideSkipped(int side, const int *skip, int skipCount)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (p[i] < brush->mins[i] || p[i] > brush->maxs[i])
+    for (int i = 0; i < skipCount; ++i) {
+        if (skip[i] == side)
+            return true;
+    }
+    return false;
+}
+
+bool CM_PointInsideBrush(const vec3_t p, const CollisionBrush *brush, float epsilon, const int *skip, int skipCount)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!CM_SideSkipped(2 * axis, skip, skipCount) && brush->mins[axis] - p[axis] > epsilon)
+            return false;
+        if (!CM_SideSkipped(2 * axis + 1, skip, skipCount) && p[axis] - brush->maxs[axis] > epsilon)
             return false;
     }
-    return CM_PointBehindBrushSides(p, brush);
+    for (uint32_t k = 0; k < brush->numsides; ++k) {
+        const CollisionPlane *plane = brush->sides[k].plane;
+        if (!CM_SideSkipped(BRUSH_AXIAL_SIDE_COUNT + static_cast<int>(k), skip, skipCount) &&
+            Vec3Dot(plane->normal, p) - plane->dist > epsilon)
+            return false;
+    }
+    return true;
 }
 
 int32_t CM_PointContentsLeafBrushNode_r(const vec3_t p, const LeafBrushNode *node)

@@ -8,6 +8,8 @@
 #include "qcommon/cm_trace.h"
 
 enum : int {
+    // The six axial sides of a brush come before its non-axial ones.
+    BRUSH_AXIAL_SIDE_COUNT = 6,
     // Leaves the world position test collects.
     POSITION_TEST_MAX_LEAFS = 1024,
 };
@@ -27,6 +29,11 @@ int32_t CM_PointContents(const vec3_t p, clipHandle_t model);
 int32_t CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t origin, const vec3_t angles);
 // No non-axial side of the brush has the point in front of it (on the plane counts as behind).
 bool CM_PointBehindBrushSides(const vec3_t p, const CollisionBrush *brush);
+// Whether no side of the brush has the point more than epsilon in front of it (a point on a face
+// is inside). Sides are numbered x min, x max, y min, y max, z min, z max, then the non-axial
+// ones; those in skip take no part.
+bool CM_PointInsideBrush(const vec3_t p, const CollisionBrush *brush, float epsilon = 0.0f,
+                         const int *skip = nullptr, int skipCount = 0);
 int32_t CM_PointContentsLeafBrushNode_r(const vec3_t p, const LeafBrushNode *node);
 // Collects the leaves below node num that the list's box touches, front children first.
 void CM_BoxLeafnums_r(LeafList *ll, int num);

@@ -91,11 +91,6 @@ ClipMap *CM_GetClipMap()
 
 // Segments against boxes
 
-static bool CM_HasNan(const vec3_t v)
-{
-    return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]);
-}
-
 void CM_CalcTraceExtents(TraceExtents *extents)
 {
     for (int axis = 0; axis < 3; ++axis) {

@@ -4,6 +4,7 @@
 // (a box, traced as the vertical capsule inscribed in it, and a physics collision map). Every
 // box is traced as a vertical capsule; the work record holds every value derived from the path
 // and the shape, so the tests below it only multiply and compare.
+#include <cmath>
 #include <cstdint>
 
 #include "qcommon/cm_local.h"
@@ -15,6 +16,12 @@ constexpr float SURFACE_CLIP_EPSILON = 0.125f;
 constexpr float TRACE_EPSILON = 0.125f / (128.0f * 1024.0f - (-128.0f * 1024.0f));
 // A surface whose normal's z is at least this counts as floor.
 constexpr float WALKABLE_NORMAL_Z = 0.7f;
+
+// The traces assert their points and directions are numbers.
+inline bool CM_HasNan(const vec3_t v)
+{
+    return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]);
+}
 
 // A segment with its per-axis inverse deltas (1 / (start - end), 0 where they are equal).
 struct TraceExtents {

@@ -231,11 +231,6 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
         CM_SetBrushStartSolid(brush, clip.allsolid, results);
 }
 
-static bool CM_HasNan(const vec3_t v)
-{
-    return std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]);
-}
-
 void CM_CastSphereThroughBrush(const vec3_t start, const vec3_t dir, float *fraction, float radius,
                                const CollisionBrush *brush, vec3_t normal, int32_t *surfaceFlags, uint8_t *startSolid)
 {

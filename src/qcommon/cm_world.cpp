@@ -6,6 +6,7 @@
 #include "qcommon/com_profilemapload.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/com_bounds.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 
@@ -333,21 +334,12 @@ struct AreaParms {
 
 } // namespace
 
-static bool CM_BoxesTouch(const float *mins1, const float *maxs1, const float *mins2, const float *maxs2)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (mins1[i] > maxs2[i] || mins2[i] > maxs1[i])
-            return false;
-    }
-    return true;
-}
-
 // False when the list is full.
 static bool CM_AreaSectorEntities(const WorldSector *sector, AreaParms *ap)
 {
     for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
         if (!(SV_EntityContents(num - 1) & ap->contentmask) ||
-            !CM_BoxesTouch(SV_EntityAbsMin(num - 1), SV_EntityAbsMax(num - 1), ap->mins, ap->maxs))
+            !BoundsOverlap(SV_EntityAbsMin(num - 1), SV_EntityAbsMax(num - 1), ap->mins, ap->maxs))
             continue;
         if (ap->count == ap->maxcount) {
             Com_DPrintf(CON_CHANNEL_SYSTEM, "CM_AreaEntities: MAXCOUNT\n");

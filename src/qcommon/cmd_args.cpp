@@ -4,6 +4,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_expressions.h"
 #include "win32/win_threads.h"
 
 CmdArgs g_cmd_args[2];
@@ -12,32 +13,8 @@ CmdArgs sv_cmd_args;
 enum : int32_t {
     // The last usable place of the text pool; writes beyond it stay there.
     CMD_TEXT_POOL_LAST = CMD_TEXT_POOL_SIZE - 2,
-    EXPRESSION_RESULT_SIZE = 3072,
     LOCALIZATION_REFERENCE_MAX = 47,
 };
-
-// Until the menu system's expression evaluator exists, an expression argument stands for
-// its own text: the balanced parentheses are taken as one argument and the position moves
-// past them (null at the end of the text).
-static const char *Cmd_EvaluateExpression(int localClientNum, itemDef *item, const char **textIn, char *result,
-                                          int resultSize)
-{
-    const char *p = *textIn;
-    int depth = 0;
-    int len = 0;
-    while (*p) {
-        const char c = *p++;
-        if (len < resultSize - 1)
-            result[len++] = c;
-        if (c == '(')
-            ++depth;
-        else if (c == ')' && --depth == 0)
-            break;
-    }
-    result[len] = 0;
-    *textIn = *p ? p : nullptr;
-    return result;
-}
 
 static bool Cmd_IsSeparator(unsigned char c)
 {
@@ -97,8 +74,8 @@ static int Cmd_TokenizeInto(CmdArgs *args, const char *text, int maxTokens, bool
         }
 
         if (evaluate && *p == '(') {
-            char result[EXPRESSION_RESULT_SIZE + 1];
-            const char *value = Cmd_EvaluateExpression(0, args->item[level], &p, result, EXPRESSION_RESULT_SIZE);
+            alignas(4) char scratch[EXPRESSION_SCRATCH_SIZE];
+            const char *value = Expression_EvaluateRuntimeText(0, args->item[level], &p, scratch, sizeof(scratch));
             Cmd_PoolPutString(args, value ? value : "");
             Cmd_PoolPut(args, 0);
             if (!p || !*p)

@@ -37,6 +37,7 @@ void Com_WriteConfigToFile(const char *filename)
         return;
     }
     FS_Printf(file, "%s", COM_CONFIG_HEADER);
+    Com_WriteConfigAxisBindings(file);
     Dvar_WriteVariables(file);
     Con_WriteFilterConfig(file);
     FS_FCloseFile(file);

@@ -1,4 +1,5 @@
 #pragma once
+#include "qcommon/files.h"
 // The commands that write the configuration into files "exec" can run later.
 
 // The first line of every written configuration file.
@@ -9,3 +10,5 @@ void Com_WriteKeyConfig_f();
 void Com_WriteDefaults_f();
 // Writes the archived dvars and the console filter below "players" of the home path.
 void Com_WriteConfigToFile(const char *filename);
+// The gamepad axis bindings of local client 0, in the executable that saves them.
+void Com_WriteConfigAxisBindings(fileHandle_t file);

@@ -167,6 +167,7 @@ void Com_InitDvars()
     Dvar_RegisterInt("ui_combatCurrScrollBarPos", 0, INT_MIN, INT_MAX, NO_FLAGS, "");
     Dvar_RegisterString("ui_deadquote", "", DVAR_EXTERNAL, "");
     Dvar_RegisterInt("ui_mapCount", 0, 0, INT_MAX, NO_FLAGS, "Number of maps the player has");
+    Dvar_RegisterInt("uiscript_debug", 0, 0, 2, NO_FLAGS, "spam debug info for the ui script");
     ui_errorTitle = Dvar_RegisterString("ui_errorTitle", "", DVAR_READ_ONLY, "Title of the most recent error message");
     ui_errorMessage = Dvar_RegisterString("ui_errorMessage", "", DVAR_READ_ONLY, "Most recent error message");
     ui_errorMessageDebug = Dvar_RegisterString("ui_errorMessageDebug", "", DVAR_READ_ONLY,

@@ -128,6 +128,15 @@ static bool Com_IsZombiesMovieMap(const char *mapName)
     return !I_stricmp(mapName, "zm_transit") || !I_stricmp(mapName, "zm_prison") || !I_stricmp(mapName, "zm_buried");
 }
 
+bool Com_GetZombiesModeGroupMapName(const char *mapName, char *out, int size)
+{
+    if (!Com_SessionMode_IsZombiesGame() || !Com_IsZombiesMovieMap(mapName))
+        return false;
+    const char *group = Com_DvarString("ui_zm_gamemodegroup");
+    I_snprintf(out, size, "so_%s_%s", group ? group : "", mapName);
+    return true;
+}
+
 void Com_LoadLevelZones(const char *mapName)
 {
     DB_BeginLoadProgress(false);
@@ -154,11 +163,8 @@ void Com_LoadLevelZones(const char *mapName)
     } else {
         zones[zoneCount++] = {mapName, ZONE_FLAG_LEVEL, 0};
         if (Com_SessionMode_IsZombiesGame()) {
-            if (Com_IsZombiesMovieMap(mapName)) {
-                const char *group = Com_DvarString("ui_zm_gamemodegroup");
-                I_snprintf(modeZone, sizeof(modeZone), "so_%s_%s", group ? group : "", mapName);
+            if (Com_GetZombiesModeGroupMapName(mapName, modeZone, sizeof(modeZone)))
                 zones[zoneCount++] = {modeZone, ZONE_FLAG_ZOMBIES_MODE, static_cast<int32_t>(0x80000000u)};
-            }
             if (Com_DvarBool("tu6_startMovieEarly", false) && Com_DvarBool("ui_zm_useloadingmovie", false))
                 R_Cinematic_StartPlayback(va("%s_load", mapName), 0, 1.0f);
         } else {

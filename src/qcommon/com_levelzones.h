@@ -27,6 +27,9 @@ const char *Com_GetLevelDependency(const char *mapName);
 void Com_LoadLevelDependencies();
 // The "loadcommonff" command: requests the common zone unless it is loaded or loading.
 void Com_LoadCommonFastFile();
+// In the zombies mode, for the three maps with a mode group: "so_<ui_zm_gamemodegroup>_<map>",
+// the name of the group's zone and extra entity set. False for every other map or mode.
+bool Com_GetZombiesModeGroupMapName(const char *mapName, char *out, int size);
 // Requests the zones of a map (the client game's and the server's map start).
 void Com_LoadLevelZones(const char *mapName);
 // Unloads the mode zones (the server's map spawn).

@@ -23,3 +23,8 @@ const char *Content_GetPackName(int)
 void Content_SetPackLoaded(int, bool)
 {
 }
+
+bool Content_IsMapPackAvailable(int packIndex)
+{
+    return packIndex == 0;
+}

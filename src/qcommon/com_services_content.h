@@ -8,3 +8,5 @@ bool Content_IsPackLoaded(int index);
 // Null for an index that names no pack.
 const char *Content_GetPackName(int index);
 void Content_SetPackLoaded(int index, bool loaded);
+// Packs 0 to 9: the base maps (pack 0) are always there; no map pack is installed here.
+bool Content_IsMapPackAvailable(int packIndex);

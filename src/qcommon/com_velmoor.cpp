@@ -11,7 +11,6 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
-#include "game/actor_services_liveupdate.h"
 #include "game/path_debug.h"
 #include "game/actor_spawn.h"
 #include "game/g_vehicle_path_nodes.h"

@@ -45,6 +45,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "xanim/dobj_skel.h"
+#include "xanim/dobj_utils.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
 
@@ -472,6 +473,51 @@ void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)
         XAnimDisplay(obj, header);
 }
 
+DObjAnimMat *SV_DObjGetMatrixArray(const game_entity_t *ent)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    return DObjGetSkelMat(obj);
+}
+
+bool SV_DObjMarkBone(const game_entity_t *ent, const uint32_t *partBits, int boneIndex)
+{
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    return DObjClaimLocalBone(obj, partBits, boneIndex);
+}
+
+void SV_DObjGetBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    DObjGetRadiusBox(obj, mins, maxs);
+}
+
+XAnimTree_s *SV_DObjGetTree(const game_entity_t *ent)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    return obj ? DObjGetTree(obj) : nullptr;
+}
+
+int SV_DObjGetParentBone(const game_entity_t *ent, int boneIndex)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    return obj ? DObjGetParentBone(obj, boneIndex) : -1;
+}
+
+void SV_DObjDumpInfo(const game_entity_t *ent)
+{
+    // Read by name: a rare development path, and the dvar may not exist yet.
+    const dvar_t *dvar = Dvar_FindByName("developer");
+    if (!dvar || !Dvar_GetInt(dvar))
+        return;
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        DObjDisplay(obj);
+    else
+        Com_Printf(CON_CHANNEL_SERVER, "no model.\n");
+}
+
 // Skeleton memory
 
 static void SV_AdvanceSkelGeneration()
@@ -515,13 +561,26 @@ int SV_GetSkelMemoryUsed()
     return g_sv_skel_used;
 }
 
+static void SV_DObjAttachFreshSkel(DObj *obj)
+{
+    // A full skeleton memory starts a new generation: take the block first.
+    DObjAnimMat *mat = static_cast<DObjAnimMat *>(SV_AllocSkelMemory(DObjGetAllocSkelSize(obj)));
+    DObjCreateSkel(obj, mat, g_sv_skel_generation);
+}
+
 bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits)
 {
     if (DObjSkelExists(obj, g_sv_skel_generation))
         return DObjSkelAreBonesUpToDate(obj, partBits);
-    // A full skeleton memory starts a new generation: take the block first.
-    DObjAnimMat *mat = static_cast<DObjAnimMat *>(SV_AllocSkelMemory(DObjGetAllocSkelSize(obj)));
-    DObjCreateSkel(obj, mat, g_sv_skel_generation);
+    SV_DObjAttachFreshSkel(obj);
+    return false;
+}
+
+bool SV_DObjCreateSkelForBone(DObj *obj, int boneIndex)
+{
+    if (DObjSkelExists(obj, g_sv_skel_generation))
+        return DObjSkelIsBoneUpToDate(obj, boneIndex);
+    SV_DObjAttachFreshSkel(obj);
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include "universal/q_shared.h"
 
 struct DObj;
+struct DObjAnimMat;
+struct XAnimTree_s;
 struct XModel;
 struct game_entity_t;
 struct game_client_t;
@@ -69,6 +71,19 @@ void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName);
 // Prints the anim tree of the entity's model instance under the header; nothing without one.
 void SV_DObjDisplayAnim(game_entity_t *ent, const char *header);
+// The bone matrices of the entity's model instance, which must exist.
+DObjAnimMat *SV_DObjGetMatrixArray(const game_entity_t *ent);
+// Marks the bone for computation: true when it is in the part bits and was not marked yet. The
+// entity must have a model instance with a skeleton.
+bool SV_DObjMarkBone(const game_entity_t *ent, const uint32_t *partBits, int boneIndex);
+// The cube of the instance's radius about its origin; the instance must exist.
+void SV_DObjGetBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs);
+// The animation tree of the entity's model instance; null without one.
+XAnimTree_s *SV_DObjGetTree(const game_entity_t *ent);
+// The parent of a bone of the entity's model instance; -1 at a root or without an instance.
+int SV_DObjGetParentBone(const game_entity_t *ent, int boneIndex);
+// Developer only: the instance's models and bones, or "no model." without one.
+void SV_DObjDumpInfo(const game_entity_t *ent);
 
 // The server's skeleton memory: one block per request, rewound at every new generation.
 void *SV_AllocSkelMemory(int size);
@@ -79,6 +94,8 @@ int SV_GetSkelMemoryUsed();
 // otherwise a stale skeleton is replaced by a fresh one from the skeleton memory and false tells
 // the caller to compute the bones.
 bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
+// The same for one bone.
+bool SV_DObjCreateSkelForBone(DObj *obj, int boneIndex);
 
 // The model through the model precache, its memory from the server's hunk allocators.
 XModel *SV_XModelGet(const char *name);

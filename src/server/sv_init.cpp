@@ -41,6 +41,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_levelzones.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
@@ -807,6 +808,12 @@ static void SV_LoadMapCollision(const char *mapName)
     CM_LoadMap(bspName, &checksum);
     Dvar_SetInt(sv_mapcrc, static_cast<int>(checksum));
     Com_LoadWorld(bspName);
+    // Kept while the map stays loaded: the clip map's shutdown forgets it.
+    char addonName[64];
+    if (Com_GetZombiesModeGroupMapName(mapName, addonName, sizeof(addonName)) && !g_addonMapEnts) {
+        DB_SyncXAssets();
+        CM_LoadAddonMapEnts(addonName);
+    }
     if (!connectingPaths && !IsFastFileLoad())
         Com_UnloadBsp();
     CM_LinkWorld();
@@ -852,6 +859,15 @@ static void SV_ReconnectClients()
 }
 
 // Steps up to the level's loading state: the previous game down, the records reset, the slots.
+// Each spawn profiles its own load. A spawn whose error unwound past the recovery point's clean-up
+// left the last profile running: it ends first.
+static void SV_StartMapLoadProfile()
+{
+    if (Com_ProfileMapLoad_IsLoading())
+        Com_ProfileMapLoad_End();
+    Com_ProfileMapLoad_Start();
+}
+
 static void SV_PrepareSpawn(const char *mapName, int keepFiles)
 {
     Com_SyncThreads();
@@ -866,6 +882,7 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     if (useFastFile && !keepFiles)
         DB_SyncXAssets();
     SV_MigrationReset();
+    SV_StartMapLoadProfile();
     if (sv_running && Dvar_GetBool(sv_running))
         SV_TellClientsOfNewMap(mapName);
     Dvar_SetString(sv_mapname, mapName);
@@ -895,6 +912,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles)
         SV_SetExpectedHunkUsage(bspName);
     }
     if (!keepFiles) {
+        Com_ProfileMapLoad_BeginScope("start loading client");
         if (useFastFile) {
             Com_UnloadModeZones();
             Com_LoadLevelZones(mapName);
@@ -902,6 +920,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles)
         }
         if (Dvar_GetBool(sv_loadMyChanges))
             Cmd_ExecuteLineNoItem(0, 0, "loadzone mychanges\n");
+        Com_ProfileMapLoad_EndScope();
     }
     SV_InitConfigstrings();
     G_ClearModelCache();
@@ -929,7 +948,9 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     SV_SetClientXuidConfigStrings();
     GamerProfile_MapStart();
     ScoreInfo_Reset();
+    Com_ProfileMapLoad_BeginScope("Init game");
     SV_InitGameProgs(persist);
+    Com_ProfileMapLoad_EndScope();
     SV_ReconnectClients();
     if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(2))
         SV_ValidateGameType();
@@ -939,6 +960,7 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     sv.restarting = 0;
     AimAssist_RegisterDvars();
     SV_ForceHeartbeat();
+    Com_ProfileMapLoad_End();
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
     if (G_IsConnectingPaths())
         G_ConnectPaths();

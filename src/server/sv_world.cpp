@@ -188,7 +188,7 @@ static void SV_LinkBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
         Vec3Add(ent->r.currentOrigin, SV_ENTITY_HITBOX_MINS, mins);
         Vec3Add(ent->r.currentOrigin, SV_ENTITY_HITBOX_MAXS, maxs);
     } else if (obj && (ent->r.svFlags & SVF_DOBJ_GEOMETRY)) {
-        DObjGetRadiusBox(obj, mins, maxs);
+        SV_DObjGetBounds(ent, mins, maxs);
         Vec3Add(ent->r.currentOrigin, mins, mins);
         Vec3Add(ent->r.currentOrigin, maxs, maxs);
     } else {
@@ -670,7 +670,7 @@ static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *e
     if (ent->r.svFlags & SVF_DOBJ_GEOMETRY) {
         if (!DObjHasContents(obj, clip->contentmask))
             return 0;
-        DObjGetRadiusBox(obj, mins, maxs);
+        SV_DObjGetBounds(ent, mins, maxs);
         Vec3Add(ent->r.currentOrigin, mins, mins);
         Vec3Add(ent->r.currentOrigin, maxs, maxs);
     } else {

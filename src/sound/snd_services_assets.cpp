@@ -1,5 +1,7 @@
 #include "sound/snd_services_assets.h"
 
+#include "sound/snd_asset_bank.h"
+
 void SND_AddBank(SndBankAsset *)
 {
 }
@@ -26,4 +28,5 @@ void SND_RemoveGlobals(SndDriverGlobals *)
 
 void SND_WaitForZoneBankLoads()
 {
+    g_sb.bankAdded = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the asset registry and the fast-file reader ask of the sound system, which does not run
-// in the dedicated server: banks, patches and globals are handed over and taken back unused.
+// What the asset registry and the fast-file reader ask of the sound system. The hand-over is
+// gated by the sound system's enabling switch, which is off while sound does not run (always,
+// in the dedicated server): banks, patches and globals are handed over and taken back unused.
 #include "database/db_assettypes.h"
 
 void SND_AddBank(SndBankAsset *bank);
@@ -9,5 +10,5 @@ void SND_AddGlobals(SndDriverGlobals *globals);
 void SND_RemoveBank(SndBankAsset *bank);
 void SND_RemovePatch(SndPatch *patch);
 void SND_RemoveGlobals(SndDriverGlobals *globals);
-// Returns at once: no bank loads are pending without a sound system.
+// Ends the wait that adding banks starts; no bank loads while sound does not run.
 void SND_WaitForZoneBankLoads();

@@ -1,7 +1,7 @@
 #pragma once
-// What the game's sound events and the weapon sounds ask of the sound system before it is built:
-// the alias id a sound alias record holds, and the id of an alias name. No sound alias is loaded
-// in a dedicated server.
+// What the game's sound events and the weapon sounds ask of the sound system: the alias id a
+// sound alias record holds, the id of an alias name, and what the registered banks hold. No
+// bank is registered while sound does not run, as in a dedicated server.
 #include <cstdint>
 
 struct SndAlias;
@@ -10,7 +10,7 @@ struct SndAlias;
 int SND_GetAliasId(const SndAlias *alias);
 // The alias id of a name: its sound-name hash, whether or not the alias is loaded.
 uint32_t SND_GetAliasId(const char *name);
-// Whether a loaded bank holds the alias with a variant: never, the sound system does not start.
+// Whether a registered bank holds the alias with a variant (never while sound does not run).
 bool SND_AliasExists(const char *name);
-// The alias's playback time in ms; -1 for an alias no loaded bank holds.
+// The alias's longest playback time in ms; -1 for an alias no bank holds.
 int SND_GetPlaybackTime(const char *name);

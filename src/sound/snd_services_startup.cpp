@@ -5,10 +5,8 @@
 static const dvar_t *snd_boat_using_lerp_rpm;
 static const dvar_t *snd_boat_lerp_rpm;
 
-void SND_InitGlobals()
+void SND_RegisterBoatDvars()
 {
-    // No audio device is opened on the dedicated server (sys_noSound); only the settings other
-    // systems read exist.
     Dvar_RegisterFloat("snd_boat_current_rpm", 2.5f, 0.0f, 10.0f, 0x80, "scalar value for boat engine");
     snd_boat_using_lerp_rpm = Dvar_RegisterBool("snd_boat_using_lerp_rpm", false, 0x80, "scalar value for boat rpm");
     snd_boat_lerp_rpm = Dvar_RegisterFloat("snd_boat_lerp_rpm", 0.8f, 0.0f, 4.0f, 0x80, "scalar value for boat rpm");

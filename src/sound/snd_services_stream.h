@@ -1,6 +1,7 @@
 #pragma once
-// The sound-alias name hash the config-string parser uses.
+// The sound-name hash behind every sound id (alias, bank, duck, context, file ...).
 #include <cstdint>
 
-// h = 5381, then h = h * 65599 + lower-case(c); 0 becomes 1; null or empty gives 0.
+// h = 5381, then h = h * 65599 + the lower-cased byte taken as signed; 0 becomes 1; null or
+// empty gives 0.
 uint32_t SND_HashName(const char *name);

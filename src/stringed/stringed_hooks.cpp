@@ -50,12 +50,12 @@ static bool SEH_DvarBool(const char *name, bool absent)
     return dvar ? Dvar_GetBool(dvar) : absent;
 }
 
-static bool SEH_Warnings()
+bool SEH_Warnings()
 {
     return loc_warnings && Dvar_GetBool(loc_warnings);
 }
 
-static bool SEH_WarningsAsErrors()
+bool SEH_WarningsAsErrors()
 {
     return loc_warningsAsErrors && Dvar_GetBool(loc_warningsAsErrors);
 }

@@ -31,6 +31,10 @@ int SEH_GetAvailableLanguage(int language);
 // Chooses an available language and loads its strings; whether a language was handled.
 bool SEH_UpdateLanguageInfo();
 
+// "loc_warnings" and "loc_warningsAsErrors" (false before they are registered).
+bool SEH_Warnings();
+bool SEH_WarningsAsErrors();
+
 // Lookups
 // The text of a full key (such as MENU_FOO) in the current language; null when unknown.
 const char *SEH_StringEd_GetString(const char *reference);

@@ -14,6 +14,7 @@
 #include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_target.h"
+#include "game/g_vehicle_defs.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_fx_visblocker.h"
@@ -21,6 +22,8 @@
 #include "turret/turret.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 
 namespace {
 
@@ -102,6 +105,16 @@ int TeamOf(const game_entity_t *ent)
 int OwnerOf(const game_entity_t *ent)
 {
     return ent->s.lerp.faction.teamAndOwnerIndex >> 4;
+}
+
+// A player inside a vehicle is out of a turret's reach, unless the vehicle is an open artillery
+// piece.
+bool RiderProtected(const game_entity_t *target)
+{
+    if (!target->client)
+        return false;
+    const player_state_t &ps = target->client->ps;
+    return (ps.eFlags & EF_IN_VEHICLE) && ps.vehicleType != VEH_TYPE_ARTILLERY;
 }
 
 // The team and owner tests every list target and vehicle passes.
@@ -210,6 +223,45 @@ game_entity_t *SearchTargetList(game_entity_t *turret, game_entity_t **candidate
         }
     }
     return nullptr;
+}
+
+// Ground vehicles a sentry engages besides its list targets.
+bool SentryEngagesVehicleType(int type)
+{
+    return type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_TANK;
+}
+
+game_entity_t *SearchVehicles(game_entity_t *turret)
+{
+    for (int i = 0; i < MAX_VEHICLES; ++i) {
+        game_entity_t *ent = &g_entities[VEHICLE_ENTITY_FIRST + i];
+        if (!ent->r.inuse || !ent->vehicle)
+            continue;
+        const VehicleDef *def = G_GetVehicleDef(ent);
+        if (!def || !SentryEngagesVehicleType(def->type) || !TeamAndOwnerAllow(turret, ent) ||
+            !Turret_CanTarget(turret, ent, nullptr))
+            continue;
+        Turret_SetTargetEntity(turret, ent);
+        return ent;
+    }
+    return nullptr;
+}
+
+// The kept target while its time runs, else the first list row (then, for a sentry, the first
+// ground vehicle) it may engage, else the kept target still valid.
+game_entity_t *FindListTarget(game_entity_t *turret, bool vehicles)
+{
+    bool returnNow;
+    game_entity_t *candidate = KeptListTarget(turret, &returnNow);
+    if (returnNow)
+        return candidate;
+    if (game_entity_t *taken = SearchTargetList(turret, &candidate))
+        return taken;
+    if (vehicles) {
+        if (game_entity_t *vehicle = SearchVehicles(turret))
+            return vehicle;
+    }
+    return candidate;
 }
 
 bool SentientIgnored(const sentient_t *sentient)
@@ -559,8 +611,7 @@ bool Turret_IsSightBlocked(const vec3_t start, const vec3_t end, int ignore1, in
 
 bool Turret_CanTarget(game_entity_t *turret, game_entity_t *target, float *distanceSquared)
 {
-    // A vehicle's occupant is shielded by it (no artillery seat exists here).
-    if (target->client && (target->client->ps.eFlags & EF_IN_VEHICLE))
+    if (RiderProtected(target))
         return false;
     const float d2 = Vec3DistanceSq(target->r.currentOrigin, turret->r.currentOrigin);
     const TurretInfo *info = Info(turret);
@@ -586,22 +637,14 @@ bool Turret_CanTarget(game_entity_t *turret, game_entity_t *target, float *dista
 
 game_entity_t *Turret_FindTowTarget(game_entity_t *turret)
 {
-    bool returnNow;
-    game_entity_t *candidate = KeptListTarget(turret, &returnNow);
-    if (returnNow)
-        return candidate;
-    if (game_entity_t *taken = SearchTargetList(turret, &candidate))
-        return taken;
-    return candidate;
+    return FindListTarget(turret, false);
 }
 
 game_entity_t *Turret_FindSentryEntityTarget(game_entity_t *turret)
 {
     if (Com_SessionMode_IsZombiesGame())
         return nullptr;
-    // Vehicles of the "4 wheel" and "tank" types join the search once vehicle definitions carry
-    // their type; none does in this server.
-    return Turret_FindTowTarget(turret);
+    return FindListTarget(turret, true);
 }
 
 sentient_t *Turret_FindSentryEnemy(game_entity_t *turret)

@@ -61,10 +61,26 @@ static_assert(sizeof(windowDef) == 164);
 static_assert(offsetof(windowDef, group) == 52 && offsetof(windowDef, dynamicFlags) == 84);
 static_assert(offsetof(windowDef, background) == 160);
 
+// Program entry kinds and value kinds of a compiled expression.
 enum : int32_t {
     EET_OPERAND = 0,
-    VAL_STRING = 2,
+    EET_OPERATOR = 1,
+    EET_RESOLVED = 2,
+    EET_END = 3,
 };
+enum : int32_t {
+    VAL_INT = 0,
+    VAL_FLOAT = 1,
+    VAL_STRING = 2,
+    VAL_PROGRAM_REF = 3,
+    VAL_DVAR = 4,
+};
+
+struct dvar_t;
+struct itemDef;
+struct Operand;
+struct OperandStack;
+typedef void (*ExpressionHandler)(int localClientNum, itemDef *item, OperandStack *stack);
 
 struct Operand {
     int32_t dataType;
@@ -72,13 +88,17 @@ struct Operand {
         int32_t intVal;
         float floatVal;
         const char *stringVal;
+        Operand *programRef;
+        const dvar_t *dvar;
     } internals;
 };
+static_assert(sizeof(Operand) == 8);
 
 struct ExpressionEntry {
     int32_t type;
     union {
         int32_t op;
+        ExpressionHandler handler;
         Operand operand;
     } data;
 };

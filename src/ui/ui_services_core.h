@@ -9,5 +9,5 @@ void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *
 // True once the menus have started.
 bool UI_IsStarted();
 
-// Clan tags reserved for the studio: "vqz3", or three characters that read as "Vrn".
+// The server's name for UI_IsReservedClanTag.
 bool UI_IsRestrictedClanTag(const char *tag);

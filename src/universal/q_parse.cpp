@@ -160,9 +160,10 @@ const char *Com_GetParseWarningPrefix()
 }
 
 // Blanks are every byte from 1 to 32 and every byte of 128 or above.
+// Bytes above 127 count as blanks, except 0xFF, which wraps a hashed name.
 static bool Com_IsBlank(char c)
 {
-    return c && (signed char)c <= ' ';
+    return c && (signed char)c <= ' ' && static_cast<unsigned char>(c) != 0xFF;
 }
 
 static bool Com_IsDigit(char c)
@@ -315,6 +316,18 @@ const char *Com_ParseToken(const char **data_p, int allowLineBreaks)
         while (*data && !Com_IsBlank(*data))
             Com_TokenAppend(pi, &len, *data++);
         pi->token[len] = 0;
+        *data_p = data;
+        return pi->token;
+    }
+
+    if (static_cast<unsigned char>(c) == 0xFF) {
+        ++data;
+        while (*data && static_cast<unsigned char>(*data) != 0xFF)
+            Com_TokenAppend(pi, &len, *data++);
+        if (*data)
+            ++data;
+        pi->token[len] = 0;
+        pi->tokenType = PARSE_TOKEN_HASHED;
         *data_p = data;
         return pi->token;
     }

@@ -7,6 +7,8 @@ enum parseTokenType_t : int32_t {
     PARSE_TOKEN_NUMBER = 1,
     PARSE_TOKEN_STRING = 2,
     PARSE_TOKEN_NAME = 3,
+    // Text wrapped in 0xFF bytes (the bytes are not part of the token).
+    PARSE_TOKEN_HASHED = 4,
     PARSE_TOKEN_PUNCTUATION = 5,
 };
 

@@ -4,10 +4,14 @@
 
 #include <cmath>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_test_support.h"
 #include "support/weapon_scenario.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -84,6 +88,38 @@ TEST_F(WeaponAimTest, HipSpreadDecaysAtRestAndGrowsWithShots)
     EXPECT_EQ(0.0f, Ps().aimSpreadScale);
     S().Run(10, {WEAP_BUTTON_ATTACK});
     EXPECT_NEAR(127.5f, Ps().aimSpreadScale, 0.01f) << "a hip shot adds hipSpreadFireAdd x 255";
+}
+
+// A rider who may fire spreads by his vehicle's speed against its top speed: 300 of 600 adds half
+// of hipSpreadMoveAdd a second, a vehicle at rest nothing.
+TEST_F(WeaponAimTest, ARidersHipSpreadGrowsWithTheVehiclesSpeed)
+{
+    static VehicleDef s_vehicle;
+    s_vehicle = {};
+    s_vehicle.maxSpeed = 600.0f;
+    pmoveHandler_t &row = pmoveHandlers[PMOVE_HANDLER_SERVER];
+    const pmoveHandler_t saved = row;
+    row.getEntityVelocity = [](int, int entityNum, vec3_t out) {
+        Vec3Set(out, entityNum == 500 ? 300.0f : 0.0f, 0.0f, 0.0f);
+        return true;
+    };
+    row.getVehicleInfo = [](int, int, VehicleDef **out) {
+        *out = &s_vehicle;
+        return true;
+    };
+    SetBool(player_disableWeaponsOnVehicle, false);
+    HoldRifle({{"hipSpreadMoveAdd", "1"}, {"hipSpreadDecayRate", "0.5"}});
+    for (int vehicle : {500, 501}) {
+        Ps().aimSpreadScale = 0.0f;
+        Ps().eFlags |= EF_VEHICLE;
+        Ps().viewlocked_entNum = static_cast<int16_t>(vehicle);
+        S().Pm().cmd.forwardmove = 127;
+        S().Run(50);
+        EXPECT_NEAR(vehicle == 500 ? 0.05f * 0.5f * 255.0f : 0.0f, Ps().aimSpreadScale, 0.01f) << vehicle;
+    }
+    Ps().eFlags &= ~EF_VEHICLE;
+    S().Pm().cmd.forwardmove = 0;
+    row = saved;
 }
 
 TEST_F(WeaponAimTest, SpreadOverrideWithEqualEndsStopsInsteadOfDividing)

@@ -348,7 +348,7 @@ TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRes
     // A shaking piece's slot goes back with the restore, so it is not held for ever.
     PhysConstraints shake = {};
     shake.count = 1;
-    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    shake.data[0].type = PHYS_INFO_CONSTRAINT_FAKE_SHAKE;
     m_pieces[1].physConstraint = &shake;
     CG_DestructibleShakePiece(kLocal, &first, 1, m_point, m_dir, MOD_RIFLE_BULLET);
     ASSERT_EQ(first.destructible->destructiblePoseID, 1);
@@ -649,7 +649,7 @@ TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots
 {
     PhysConstraints shake = {};
     shake.count = 1;
-    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    shake.data[0].type = PHYS_INFO_CONSTRAINT_FAKE_SHAKE;
     Vec3Set(shake.data[0].shakeScale, 3.0f, 2.0f, 5.0f);
     m_pieces[1].physConstraint = &shake;
     centity_t cents[3] = {ClientEntityOf(30), ClientEntityOf(31), ClientEntityOf(32)};

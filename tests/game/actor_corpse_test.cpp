@@ -13,8 +13,11 @@
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -132,6 +135,62 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
     EXPECT_FLOAT_EQ(ent->r.currentOrigin[0], body->r.currentOrigin[0]);
     EXPECT_EQ(0, G_GetActorCorpseIndex(body));
     G_FreeEntity(ent);
+}
+
+TEST_F(ActorCorpseTest, TheCorpseGoesOnFromTheAnimationTheActorDiedIn)
+{
+    // As the engine's start-up leaves it for model instances that animate.
+    const bool hadAnimStrings = XAnimGetEndNoteName() != 0;
+    XAnim_Init();
+    XAnim_InitStrings();
+    game_entity_t *ent = m_actor->ent;
+    m_type->SetModel(ent);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT_TRUE(obj && ent->pAnimTree);
+    ASSERT_GT(XAnimGetAnims(ent->pAnimTree)->size, 1u);
+    const unsigned int anim = 1;
+    // A note name the tree holds a reference to: the copy must hold its own.
+    const unsigned int note = SL_GetString("corpse_copy_note", 0);
+    XAnimSetGoalWeight(obj, anim, 1.0f, 0.0f, 1.0f, note, 1, false, 0);
+    SL_RemoveRefToString(note);
+    ASSERT_NE(0u, XAnimFindInfo(ent->pAnimTree, anim));
+
+    ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    ASSERT_EQ(0, Actor_BecomeCorpse(ent));
+    const game_entity_t *body = &g_entities[g_scr_data.actorCorpseInfo[0].entnum];
+    ASSERT_TRUE(body->pAnimTree);
+    EXPECT_EQ(nullptr, ent->pAnimTree) << "the actor's own tree went with the actor";
+    const unsigned int copied = XAnimFindInfo(body->pAnimTree, anim);
+    ASSERT_NE(0u, copied);
+    EXPECT_EQ(1.0f, XAnimGetInfo(copied)->state.goalWeight);
+    EXPECT_STREQ("corpse_copy_note", SL_ConvertToString(XAnimGetInfo(copied)->notifyName));
+    G_FreeEntity(ent);
+
+    // A second corpse in the same slot replaces the first copy; the name lives on only in it.
+    Dvar_SetInt(ai_corpseCount, 1);
+    ActorCorpse_Frame();
+    const vec3_t origin = {64.0f, 0.0f, 0.0f};
+    game_entity_t *second = SpawnActor(origin);
+    ASSERT_TRUE(second && second->actor);
+    ASSERT_TRUE(second->pAnimTree);
+    ASSERT_EQ(0u, XAnimFindInfo(second->pAnimTree, anim)) << "a new actor plays nothing yet";
+    second->health = 0;
+    second->actor->Physics.bIsAlive = 0;
+    ASSERT_EQ(0, Actor_BecomeCorpse(second));
+    const game_entity_t *secondBody = &g_entities[g_scr_data.actorCorpseInfo[0].entnum];
+    EXPECT_EQ(0u, XAnimFindInfo(secondBody->pAnimTree, anim)) << "nothing of the first pose is left";
+    G_FreeEntity(second);
+    // The slots' trees go before the animation system does.
+    for (actor_corpse_info_t &info : g_scr_data.actorCorpseInfo) {
+        if (info.entnum >= 0)
+            G_FreeEntity(&g_entities[info.entnum]);
+        if (info.tree)
+            Com_XAnimFreeTree(info.tree);
+        info.tree = nullptr;
+    }
+    if (!hadAnimStrings)
+        XAnim_Shutdown();
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <string>
 
+#include "bgame/bg_animstate_defs.h"
 #include "client/cl_services_debug.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/actor_badplace.h"
 #include "game/actor_debug.h"
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/g_dvars.h"
 #include "game/g_entinfo.h"
+#include "game/g_main.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
@@ -199,6 +202,31 @@ TEST_F(ActorDebugTest, TheTextShowsTheChosenSet)
     EXPECT_TRUE(has("physics " + std::to_string(m_ent->actor->Physics.ePhysicsType)));
     Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 0, &text);
     EXPECT_EQ(n + " : <noname>", text.lines[0]);
+}
+
+TEST_F(ActorDebugTest, TheStateTextNamesTheAnimStateTheEntityPlays)
+{
+    ActorEntInfoText text;
+    const auto prefixed = [&](const std::string &start) {
+        for (int i = 0; i < text.count; ++i) {
+            if (std::string(text.lines[i]).rfind(start, 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    // Scripts are off, so the game start left the precached definitions unread.
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 4 /* state */, &text);
+    const int without = text.count;
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
+    ASSERT_TRUE(BG_AnimStateDef_IsValidState(&m_ent->s));
+    unsigned int aiType = 0, state = 0, alias = 0;
+    BG_AnimStateDef_GetNames(&m_ent->s, &aiType, &state, &alias);
+    const std::string line = std::string(SL_ConvertToString(aiType)) + ": [" + SL_ConvertToString(state) + "]";
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 4, &text);
+    EXPECT_EQ(without + 1, text.count);
+    EXPECT_TRUE(prefixed(line)) << line;
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 3 /* movement */, &text);
+    EXPECT_FALSE(prefixed(line)) << "the movement set leaves it out";
 }
 
 TEST_F(ActorDebugTest, TheGoalColourRampsOverEachSecondAlternately)

@@ -169,8 +169,12 @@ TEST_F(ClientCommandTest, VotesAreCheckedCalledAndCast)
     Command(m_first, "callvote map_restart");
     EXPECT_EQ(Last(m_first), Reply("GAME_VOTINGNOTENABLED"));
     EngineEnv_SetDvar(g_allowVote, 1);
-    Command(m_first, "callvote map \"mp_room;quit\"");
-    EXPECT_EQ(Last(m_first), Reply("GAME_INVALIDVOTESTRING"));
+    // Nothing a client sends may change or be evaluated by the console line the vote runs.
+    for (const char *vote : {"callvote map \"mp_room;quit\"", "callvote g_gametype \"(DvarString(sv_hostname))\"",
+                             "callvote map @MENU_MAP"}) {
+        Command(m_first, vote);
+        EXPECT_EQ(Last(m_first), Reply("GAME_INVALIDVOTESTRING")) << vote;
+    }
     // The map a vote names must be on disk.
     LocTest_WithEmptyFileSystem([&] { Command(m_first, "callvote map mp_nosuchmap"); });
     EXPECT_EQ(Last(m_first), Reply("GAME_INVALIDVOTESTRING"));

@@ -14,6 +14,8 @@
 #include "game/g_services_scrvm.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "physics/phys_rope.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -79,6 +81,61 @@ TEST_F(GameStartTest, TheScriptMoverTreesScriptsRegisteredGoWithTheGame)
     ShutdownGame(1);
     EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
     G_InitGame(kStartTime, 1, 0, 1, 0);
+
+    // A fast restart keeps the scripts, whose mains register their trees anew.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    BG_RegisterScriptMoverAnimTree(SCRIPTMOVER_SIDE_SERVER, &tree);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    ShutdownGame(0);
+    ASSERT_EQ(1, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+    G_InitGame(kStartTime, 1, 1, 1, 0);
+    EXPECT_EQ(0, BG_GetScriptMoverAnimTreeCount(SCRIPTMOVER_SIDE_SERVER));
+}
+
+TEST_F(GameStartTest, RopeCountsComeWithTheGameAndItsEndResetsTheMapConstraints)
+{
+    // A live rope and a hinge among the map's constraints.
+    DynEntityConstraint live[2] = {};
+    live[0].type = CONSTRAINT_ROPE;
+    live[1].type = CONSTRAINT_HINGE;
+    live[0].handle = &live[1];
+    DynEntityConstraint *const mapConstraints = cm.constraints;
+    const uint32_t mapCount = cm.numConstraints;
+    cm.constraints = live;
+    cm.numConstraints = 2;
+    g_ropeCounters[2] = 5;
+    ShutdownGame(1);
+    EXPECT_EQ(nullptr, live[0].handle);
+    EXPECT_EQ(0, g_ropeCounters[0] | g_ropeCounters[1] | g_ropeCounters[2]);
+    G_InitGame(kStartTime, 1, 0, 1, 0);
+    EXPECT_EQ(1, g_ropeCounters[0]);
+    EXPECT_EQ(1, g_ropeCounters[1]);
+    EXPECT_EQ(0, g_ropeCounters[2]);
+    cm.constraints = mapConstraints;
+    cm.numConstraints = mapCount;
+}
+
+TEST_F(GameStartTest, TheGameRegistersTheTeamColoursTheClientGameReads)
+{
+    struct Row {
+        const char *name;
+        float red;
+        float blue;
+    };
+    const Row rows[] = {{"g_ScoresColor_MyTeam", 0.25f, 0.25f}, {"g_ScoresColor_Axis", 0.69f, 0.05f},
+                        {"g_TeamColor_Party", 0.270588f, 0.839216f}, {"g_TeamColor_Free", 0.75f, 0.25f}};
+    for (const Row &row : rows) {
+        const dvar_t *dvar = Dvar_FindByName(row.name);
+        ASSERT_NE(nullptr, dvar) << row.name;
+        float colour[4];
+        Dvar_GetColor(dvar, colour);
+        EXPECT_NEAR(row.red, colour[0], 1.0f / 255) << row.name;
+        EXPECT_NEAR(row.blue, colour[2], 1.0f / 255) << row.name;
+        EXPECT_EQ(1.0f, colour[3]) << row.name;
+    }
+    const dvar_t *aiming = Dvar_FindByName("g_debugServerAiming");
+    ASSERT_NE(nullptr, aiming);
+    EXPECT_FALSE(Dvar_GetBool(aiming));
 }
 
 using GameFrameTest = GameTest;

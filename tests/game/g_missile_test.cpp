@@ -363,6 +363,64 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
 }
 
 
+TEST_F(MissileTest, APlayersLockedAirburstDistanceSetsWhenAnUnguidedRocketBursts)
+{
+    const Weapon launcher = Rocket("m_airburst_mp", {{"airburstWeapon", "1"}});
+    const Weapon guided = Rocket("m_airburst_guided_mp", {{"airburstWeapon", "1"}, {"guidedMissileType", "Sidewinder"}});
+    game_entity_t *player = Player();
+    const vec3_t start = {0.0f, 0.0f, 64.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        Weapon weapon;
+        int locked;
+        float seconds; // 0: no airburst
+    };
+    // The adjustment (40 by default) adds to the locked distance; the rocket flies 1000 units/s.
+    const Case cases[] = {{launcher, 500, 0.54f}, {launcher, 0, 0.0f}, {guided, 500, 0.0f}};
+    for (const Case &c : cases) {
+        player->client->ps.weapon = c.weapon;
+        player->client->ps.airburstDistance = c.locked;
+        game_entity_t *rocket = G_FireRocket(player, c.weapon, start, dir, still, nullptr, nullptr);
+        ASSERT_TRUE(rocket);
+        EXPECT_FLOAT_EQ(c.seconds, rocket->s.lerp.u.missile.autoDetonateTime) << c.locked;
+        if (c.seconds > 0.0f) {
+            EXPECT_FLOAT_EQ(540.0f, rocket->missile.airburstDistance);
+            EXPECT_EQ(level.time + 540, rocket->thinkTime) << "it bursts when it has flown the distance";
+        } else {
+            EXPECT_EQ(level.time + 10000, rocket->thinkTime) << "its lifetime";
+        }
+        G_FreeEntity(rocket);
+    }
+}
+
+TEST_F(MissileTest, ALandingNapalmBlobLeavesItsFireBurningAndGoesAtOnce)
+{
+    const Weapon blob = Grenade("m_napalm_blob_mp", {{"projExplosionType", "napalmblob"}, {"projImpactExplode", "1"}});
+    const vec3_t start = {10.5f, 20.25f, 64.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    game_entity_t *grenade = G_FireGrenade(m_thrower, start, still, blob, 0, false, 3000);
+    ASSERT_TRUE(grenade);
+    const int number = grenade->s.number;
+    const vec3_t normal = {0.0f, 0.0f, 1.0f};
+    const vec3_t down = {0.0f, 0.0f, -1.0f};
+    const TraceResults trace = Hit(ENTITY_NUM_WORLD, normal);
+    MissileImpact(grenade, &trace, start, down);
+    EXPECT_FALSE(g_entities[number].r.inuse && g_entities[number].s.eType == ET_MISSILE) << "the blob is gone";
+    game_entity_t *fire = nullptr;
+    for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_GENERAL && HasEvent(g_entities[i].s, EV_FIRE_EXPLODE))
+            fire = &g_entities[i];
+    }
+    ASSERT_TRUE(fire);
+    EXPECT_EQ(0x4030, fire->s.lerp.eFlags & 0x4030) << "the effect lingers";
+    EXPECT_EQ(level.time + 2000, fire->s.time2) << "for the blob time";
+    EXPECT_EQ(10.0f, fire->r.currentOrigin[0]);
+    EXPECT_EQ(20.0f, fire->r.currentOrigin[1]);
+    G_FreeEntity(fire);
+}
+
+
 // The notifies one entity's script object receives.
 struct MoverNotifies {
     static inline unsigned int object;

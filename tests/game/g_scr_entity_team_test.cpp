@@ -10,11 +10,14 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_use.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
+#include "server/sv_game.h"
 #include "support/engine_test_env.h"
 #include "support/game_test_model.h"
 #include "turret/turret.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -295,6 +298,48 @@ TEST_F(EntityTagTest, TagOriginsComeFromTheCacheWithinAFrame)
     EXPECT_EQ("entity has no model defined (classname 'script_origin')",
               Method(N(bare), "gettagorigin", {S("tag_upper")}).error);
     EXPECT_EQ("Only valid on player corpses", Method(N(bare), "getcorpseanim", {}).error);
+    G_FreeEntity(bare);
+}
+
+TEST_F(EntityTagTest, AMissingTagDumpsTheModelForDevelopersOnly)
+{
+    const int m = N(m_mover);
+    for (int developer : {0, 1}) {
+        EngineEnv_SetInt("developer", developer);
+        EnginePrintCapture prints;
+        EXPECT_EQ("tag 'tag_missing' does not exist in model 'test_twotag' (or any attached submodels)",
+                  Method(m, "gettagorigin", {S("tag_missing")}).error);
+        EXPECT_EQ(developer == 1, prints.Saw("Bone 1: 'tag_upper'")) << developer;
+    }
+    EngineEnv_SetInt("developer", 0);
+}
+
+// The server's forwards to an entity's model instance, and what each gives without one.
+TEST_F(EntityTagTest, ServerForwardsToTheModelInstance)
+{
+    EXPECT_EQ(0, SV_DObjGetParentBone(m_mover, 1));
+    EXPECT_EQ(-1, SV_DObjGetParentBone(m_mover, 0));
+    EXPECT_EQ(DObjGetTree(Com_GetServerDObj(m_mover->s.number)), SV_DObjGetTree(m_mover));
+    vec3_t mins;
+    vec3_t maxs;
+    SV_DObjGetBounds(m_mover, mins, maxs);
+    const float radius = DObjGetRadius(Com_GetServerDObj(m_mover->s.number));
+    EXPECT_EQ(-radius, mins[0]);
+    EXPECT_EQ(radius, maxs[2]);
+
+    G_DObjCalcBone(m_mover, 1);
+    EXPECT_EQ(DObjGetSkelMat(Com_GetServerDObj(m_mover->s.number)), SV_DObjGetMatrixArray(m_mover));
+    uint32_t bits[DOBJ_PART_BITS_WORDS] = {};
+    DObjPartBitsSet(bits, 1);
+    SV_ResetSkelCache();
+    EXPECT_FALSE(SV_DObjCreateSkelForBone(Com_GetServerDObj(m_mover->s.number), 1)) << "a new generation";
+    EXPECT_TRUE(SV_DObjMarkBone(m_mover, bits, 1));
+    EXPECT_FALSE(SV_DObjMarkBone(m_mover, bits, 1)) << "marked once";
+    EXPECT_FALSE(SV_DObjMarkBone(m_mover, bits, 0)) << "not asked for";
+
+    game_entity_t *bare = SpawnedOfClass("script_origin");
+    EXPECT_EQ(nullptr, SV_DObjGetTree(bare));
+    EXPECT_EQ(-1, SV_DObjGetParentBone(bare, 0));
     G_FreeEntity(bare);
 }
 

@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_client_view.h"
 #include "game/g_utils.h"
+#include "server/sv_world.h"
 
 namespace {
 
@@ -28,6 +29,37 @@ TEST_F(PlayerMoveTest, SetOriginLiftsThePlayerAndFlipsTheTeleportBitEachCall)
     EXPECT_EQ(Ps(0).origin[1], 50.0f);
     EXPECT_EQ(Ps(0).origin[2], 11.0f);
     EXPECT_EQ(Ps(0).eFlags & 0x2, before);
+}
+
+TEST_F(PlayerMoveTest, TeleportsLiftThePlayerKeepItsLinkAndLevelAnUnlinkedOne)
+{
+    struct Row {
+        void (*move)(game_entity_t *, const vec3_t, const vec3_t);
+        float pitchAfter;
+    };
+    const Row rows[] = {{G_TeleportPlayer, 0.0f}, {G_MovePlayerTo, 30.0f}};
+    game_entity_t *player = &g_entities[0];
+    for (const Row &row : rows) {
+        for (bool linked : {true, false}) {
+            if (linked)
+                SV_LinkEntity(player);
+            else
+                SV_UnlinkEntity(player);
+            player->r.currentAngles[0] = 30.0f;
+            const int bit = Ps(0).eFlags & 0x2;
+            const vec3_t origin = {10.0f, 20.0f, 30.0f};
+            const vec3_t angles = {15.0f, 90.0f, 0.0f};
+            row.move(player, origin, angles);
+            EXPECT_EQ(31.0f, Ps(0).origin[2]);
+            EXPECT_EQ(31.0f, player->r.currentOrigin[2]);
+            EXPECT_EQ(31.0f, player->s.lerp.pos.trBase[2]);
+            EXPECT_EQ(90.0f, Ps(0).viewangles[1]);
+            EXPECT_EQ(bit ^ 0x2, Ps(0).eFlags & 0x2) << "flipped once";
+            EXPECT_EQ(row.pitchAfter, player->r.currentAngles[0]);
+            EXPECT_EQ(linked, player->r.linked != 0);
+        }
+    }
+    SV_LinkEntity(player);
 }
 
 TEST_F(PlayerMoveTest, AllowMethodsReturnWhetherTheActionWasAllowed)

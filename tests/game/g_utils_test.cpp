@@ -2,6 +2,7 @@
 // slots, events, temporary entities and their limits.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_weapons_def.h"
 #include "game/g_main.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -162,3 +163,16 @@ TEST_F(GameEntityTest, RingSlotTakenAgainTogglesItsNewObjectBit)
 }
 
 } // namespace
+
+TEST_F(GameEntityTest, OnlyAValuableWeaponInZombiesModeCarriesTheZombiesFlag)
+{
+    WeaponDef def = {};
+    for (bool zombies : {false, true}) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+        for (int valuable : {0, 1}) {
+            def.isValuable = valuable;
+            EXPECT_EQ(zombies && valuable, G_IsZombiesWeaponFlag(&def)) << zombies << valuable;
+        }
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+}

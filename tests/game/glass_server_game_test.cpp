@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
@@ -14,6 +15,10 @@
 #include "game/g_callback_game_test.h"
 #include "game/g_local.h"
 #include "game/g_means_of_death.h"
+#include "game/g_missile.h"
+#include "game/g_missile_impact.h"
+#include "bgame/bg_weapons.h"
+#include "support/game_test_weapons.h"
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "glass/glass_assets.h"
@@ -78,6 +83,13 @@ protected:
         GlassSv_Init();
         GlassSv_BindPanes(&m_set);
     }
+
+    void ReleaseTestData() override
+    {
+        m_weapons.reset();
+        CallbackGameTest::ReleaseTestData();
+    }
+    std::optional<GameTestWeapons> m_weapons;
 
     static void SetMultiplier(float value) { Dvar_SetFloat(Dvar_FindVar("glassDamageMultiplier"), value); }
     static GlassServer *Pane(int i) { return GlassSv_GetPane(static_cast<uint32_t>(i)); }
@@ -368,6 +380,36 @@ TEST_F(GlassGameTest, TheMigrationRestoreTakesOnlyDataOfTheRightSizeAndStates)
     }
     EXPECT_EQ(3.0f, Pane(1)->impactPos[2]);
     EXPECT_EQ(1.0f, Pane(1)->impactDir[2]);
+}
+
+TEST_F(GlassGameTest, AMissileThatHitsAPaneDamagesItFromWhereItIsAndFliesOn)
+{
+    Bind();
+    m_weapons.emplace(false);
+    const Weapon rocket = BG_MakeWeapon(m_weapons->Register(
+        "glass_rocket_mp", {{"weaponType", "projectile"}, {"inventoryType", "primary"}, {"projExplosionType", "rocket"},
+                            {"projImpactExplode", "1"}, {"projectileSpeed", "1000"}, {"projectileLifetime", "10"},
+                            {"damage", "500"}}));
+    game_entity_t *shooter = G_Spawn();
+    const vec3_t start = {60.0f, 0.0f, 16.0f};
+    const vec3_t dir = {0.0f, 1.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    game_entity_t *missile = G_FireRocket(shooter, rocket, start, dir, still, nullptr, nullptr);
+    ASSERT_TRUE(missile);
+    TraceResults trace{};
+    trace.fraction = 0.5f;
+    trace.hitType = TRACE_HITTYPE_GLASS;
+    trace.hitId = 0;
+    Vec3Set(trace.normal, 0.0f, -1.0f, 0.0f);
+    const vec3_t point = {60.0f, 44.0f, 16.0f};
+    MissileImpact(missile, &trace, point, dir);
+    EXPECT_NE(GLASS_PRISTINE, State(0));
+    EXPECT_EQ(GLASS_PRISTINE, State(1));
+    EXPECT_EQ(missile->r.currentOrigin[1], Pane(0)->impactPos[1]) << "from the missile's origin";
+    EXPECT_EQ(1.0f, Pane(0)->impactDir[1]) << "along its flight";
+    EXPECT_TRUE(missile->r.inuse && missile->s.eType == ET_MISSILE) << "the missile flies on";
+    G_FreeEntity(missile);
+    G_FreeEntity(shooter);
 }
 
 } // namespace

@@ -167,13 +167,13 @@ TEST_F(PhysInfoFilesTest, ConstraintTypesFillTheNextFreeSlot)
     ASSERT_NE(door, nullptr);
     EXPECT_STREQ(door->name, "door");
     ASSERT_EQ(door->count, 2u);
-    EXPECT_EQ(door->data[0].type, PHYS_CONSTRAINT_HINGE);
+    EXPECT_EQ(door->data[0].type, PHYS_INFO_CONSTRAINT_HINGE);
     EXPECT_STREQ(door->data[0].bone1Name, "tag_hinge");
     EXPECT_STREQ(door->data[0].bone2Name, "");
     EXPECT_EQ(door->data[0].offset[2], 2.0f);
     EXPECT_EQ(door->data[0].shakeScale[0], 5.0f); // the pitch key comes later and wins
     EXPECT_EQ(door->data[0].maxAngle, 90.0f);
-    EXPECT_EQ(door->data[1].type, PHYS_CONSTRAINT_LAUNCH);
+    EXPECT_EQ(door->data[1].type, PHYS_INFO_CONSTRAINT_LAUNCH);
     EXPECT_EQ(door->data[1].timeout, 300);
     EXPECT_EQ(door->data[15].targetKind1, 3);
     EXPECT_EQ(door->data[15].targetKind2, 3);
@@ -183,7 +183,7 @@ TEST_F(PhysInfoFilesTest, ConstraintTypesFillTheNextFreeSlot)
     const PhysConstraints *shifted = PhysConstraints_Load("shifted", PhysTestAlloc);
     ASSERT_NE(shifted, nullptr);
     ASSERT_EQ(shifted->count, 1u);
-    EXPECT_EQ(shifted->data[0].type, PHYS_CONSTRAINT_POINT);
+    EXPECT_EQ(shifted->data[0].type, PHYS_INFO_CONSTRAINT_POINT);
     EXPECT_EQ(shifted->data[0].damp, 0.0f);
     EXPECT_EQ(shifted->data[1].damp, 0.5f);
 }
@@ -194,8 +194,8 @@ TEST_F(PhysInfoFilesTest, ActuatorsGainAPointAfterTheLoadedConstraints)
     const PhysConstraints *arm = PhysConstraints_Load("arm", PhysTestAlloc);
     ASSERT_NE(arm, nullptr);
     ASSERT_EQ(arm->count, 3u);
-    EXPECT_EQ(arm->data[0].type, PHYS_CONSTRAINT_ACTUATOR);
-    EXPECT_EQ(arm->data[2].type, PHYS_CONSTRAINT_POINT);
+    EXPECT_EQ(arm->data[0].type, PHYS_INFO_CONSTRAINT_ACTUATOR);
+    EXPECT_EQ(arm->data[2].type, PHYS_INFO_CONSTRAINT_POINT);
     EXPECT_STREQ(arm->data[2].bone1Name, "j_arm");
     EXPECT_EQ(arm->data[2].power, 7.0f);
 }

@@ -19,11 +19,12 @@ constexpr int kEntityContents = 0x2000000;
 // side as loaded), with every entity record cleared before and after.
 class CmWorld : public testing::Test {
 protected:
-    void LoadWorld(float halfWidth)
+    void LoadWorld(float halfWidth) { LoadWorldInto(m_scope, halfWidth); }
+    static void LoadWorldInto(BspLoadScope &scope, float halfWidth)
     {
         BspMapBuilder map;
         map.AddOneLeafWorld({}, 0, 0, {-halfWidth, -halfWidth, -256}, {halfWidth, halfWidth, 256});
-        m_scope.LoadMap(map.Write());
+        scope.LoadMap(map.Write());
     }
     void SetUp() override { ClearEntities(); }
     void TearDown() override
@@ -137,6 +138,25 @@ TEST_F(CmWorld, AMapOf500UnitsNeverSplits)
     EXPECT_EQ(2, cm_world.freeHead);
     EXPECT_EQ(0, Sector(1).tree.child[0]);
     EXPECT_EQ(20u, Area(-300, -300, 300, 300).size());
+}
+
+// The region a child would take spans the whole width on x: 512 units is still too small to
+// split, a unit more is not.
+TEST_F(CmWorld, ARegionOfExactly512UnitsIsNotSplit)
+{
+    struct Row {
+        float halfWidth;
+        bool splits;
+    };
+    for (const Row row : {Row{255.0f, false}, Row{255.5f, true}}) {
+        BspLoadScope scope;
+        LoadWorldInto(scope, row.halfWidth);
+        ASSERT_EQ(2.0f * (row.halfWidth + 1.0f), cm_world.maxs[0] - cm_world.mins[0]);
+        const uint16_t sector = Link(3, 10, 10, 20, 20)->worldSector;
+        EXPECT_EQ(row.splits, sector != 1) << row.halfWidth;
+        CM_UnlinkEntity(&sv.svEntities[3]);
+        ClearEntities();
+    }
 }
 
 TEST_F(CmWorld, AreaQueriesListEachSectorThenItsChildren)

@@ -118,8 +118,8 @@ TEST(CmdArgs, EmptyLineHasNoArguments)
 TEST(CmdArgs, EvaluationOnlyForConsoleText)
 {
     CmdTest_Init();
-    // Console text: an expression stays one argument, an unknown reference keeps its at sign.
-    EXPECT_EQ(Tokens("echo (1 + 2) @MENU_X"), (Args{"echo", "(1 + 2)", "@MENU_X"}));
+    // Console text: an expression becomes its value, an unknown reference keeps its at sign.
+    EXPECT_EQ(Tokens("echo (1 + 2) @MENU_X"), (Args{"echo", "3", "@MENU_X"}));
     // Text from outside is never evaluated.
     EXPECT_EQ(Tokens("echo (1 + 2) @MENU_X", false), (Args{"echo", "(1", "+", "2)", "@MENU_X"}));
     // A reference longer than 47 characters continues as the next argument.

@@ -43,8 +43,14 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+    // The map spawn profiles its load: the game start is one scope of the report.
+    ASSERT_TRUE(server.WaitFor("Total Load Time: ", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
     const std::string &out = server.Output();
     EXPECT_NE(std::string::npos, out.find("Server: mp_room\n")) << out;
+    const size_t profiling = out.find("Activating map load profiler\n");
+    EXPECT_NE(std::string::npos, profiling) << out;
+    EXPECT_NE(std::string::npos, out.find("Init game - ", profiling)) << out;
+    EXPECT_NE(std::string::npos, out.find("Load bsp collision - ", profiling)) << out;
 
     // Two listings in a row: frames keep running.
     size_t at = ListEntitiesFrom(server, out.find("------- Game Initialization -------"));

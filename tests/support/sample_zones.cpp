@@ -48,7 +48,12 @@ std::vector<ZoneAsset> CodeAssets()
         ZoneAsset_RawFile("level_dependencies.csv", "// map,zone\n"),
         // A table no zone has reads as an empty one.
         ZoneAsset_StringTable("mp/defaultStringTable.csv", 0, 0, {}),
-        ZoneAsset_StringTable("mp/mapsTable.csv", 3, 1, {kSampleMapName, "", ""}),
+        // The maps table: the map count, the one pack and the sample map (no factions of its own).
+        ZoneAsset_StringTableRows("mp/mapsTable.csv",
+                                  {{"maxnum_map", "1", "", "", "", "", "", "", "", "", "", ""},
+                                   {"mappack_count", "1", "", "", "", "", "", "", "", "", "", ""},
+                                   {"base", "0", "", "", "", "", "", "", "", "", "", ""},
+                                   {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
         // The items of the weapon table (the null weapon, the default weapon, the rifle and the

@@ -343,3 +343,65 @@ TEST_F(TurretTest, AnAutomaticSentryTurnsOntoAnEnemyAndLocks)
 }
 
 } // namespace
+
+#include "bgame/bg_vehicle_defs.h"
+#include "vehicle/vehicle_record.h"
+
+namespace {
+
+TEST_F(TurretTest, ASentryTakesGroundVehiclesAndSparesRidersTheirVehicleProtects)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags |= TURRET_TYPE_SENTRY;
+    info->team = 1;
+    turret->s.otherEntityNum = 5;
+    // A vehicle entity of the vehicles' own range with a definition of the type under test.
+    static VehicleDef def = {};
+    const int defIndex = BG_AddVehicleDef(&def);
+    game_entity_t *vehicle = &g_entities[VEHICLE_ENTITY_FIRST];
+    ASSERT_FALSE(vehicle->r.inuse);
+    vehicle->r.inuse = 1;
+    vehicle->s.eType = ET_VEHICLE;
+    vehicle->vehicle = &g_vehicles[0];
+    vehicle->s.un2.vehicleState.vehicleDefIndex = static_cast<int16_t>(defIndex);
+    vehicle->s.lerp.faction.teamAndOwnerIndex = 2;
+    const vec3_t at = {60.0f, -80.0f, 30.0f};
+    Vec3Copy(at, vehicle->r.currentOrigin);
+    const struct {
+        int type;
+        bool taken;
+    } cases[] = {{VEH_TYPE_4_WHEEL, true}, {VEH_TYPE_TANK, true}, {VEH_TYPE_PLANE, false},
+                 {VEH_TYPE_HELICOPTER, false}};
+    for (const auto &c : cases) {
+        def.type = static_cast<int16_t>(c.type);
+        Turret_ClearTarget(turret);
+        EXPECT_EQ(c.taken ? vehicle : nullptr, Turret_FindSentryEntityTarget(turret)) << c.type;
+    }
+    def.type = VEH_TYPE_TANK;
+    vehicle->s.lerp.faction.teamAndOwnerIndex = 1;
+    Turret_ClearTarget(turret);
+    EXPECT_EQ(nullptr, Turret_FindSentryEntityTarget(turret)) << "a vehicle of the turret's own team";
+
+    // A rider is out of reach inside any vehicle but an open artillery piece.
+    const vec3_t spot = {0.0f, -80.0f, 0.0f};
+    game_entity_t *rider = Player(1, spot, 2);
+    EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr));
+    rider->client->ps.eFlags |= 0x4000;
+    rider->client->ps.vehicleType = VEH_TYPE_4_WHEEL;
+    EXPECT_FALSE(Turret_CanTarget(turret, rider, nullptr));
+    rider->client->ps.vehicleType = VEH_TYPE_ARTILLERY;
+    EXPECT_TRUE(Turret_CanTarget(turret, rider, nullptr));
+    rider->client->ps.eFlags &= ~0x4000;
+
+    Turret_ClearTarget(turret);
+    vehicle->vehicle = nullptr;
+    vehicle->s.eType = ET_GENERAL;
+    vehicle->s.lerp.faction.teamAndOwnerIndex = 0;
+    vehicle->r.inuse = 0;
+    bg_vehicleDefs[defIndex] = nullptr;
+    --bg_numVehicleDefs;
+    G_FreeEntity(turret);
+}
+
+} // namespace

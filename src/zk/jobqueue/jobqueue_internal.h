@@ -12,6 +12,8 @@
 #define JQ_NODE_BLOCK 32
 #define JQ_BATCH_WORDS static_cast<int>(sizeof(jqBatch) / 4)
 #define JQ_WORKER_STACK_SIZE (1024 * 1024)
+// A waiter's spin before it yields: about 25 us of pause instructions.
+#define JQ_SPIN_CHECKS 1024
 
 static_assert(sizeof(jqBatch) % 4 == 0);
 

@@ -1,5 +1,7 @@
 // The scheduling kernel: taking, running and requeueing batches, the worker loop, waiting and
 // assisting.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "win32/win_threads.h"
@@ -202,6 +204,17 @@ static void jqReleaseTempWorker(jqWorker *worker)
 
 // ---- Waiting and assisting ----------------------------------------------------------------------
 
+// Up to JQ_SPIN_CHECKS looks at the group with a pause between: true once it drained.
+static bool jqSpinUntilIdle(const jqBatchGroup *group)
+{
+    for (int i = 0; i < JQ_SPIN_CHECKS; ++i) {
+        if (jqGroupIdle(group))
+            return true;
+        _mm_pause();
+    }
+    return jqGroupIdle(group);
+}
+
 void jqWait(jqBatchGroup *group, int reserved0, int reserved1)
 {
     jqPulseEvent();
@@ -213,7 +226,9 @@ void jqWait(jqBatchGroup *group, int reserved0, int reserved1)
     for (bool first = true;; first = false) {
         if (jqGroupIdle(counts))
             break;
-        if (!first)
+        // What is left runs on other threads and most often ends within a brief spin; a yield
+        // would give the core away for a whole time slice on a busy machine.
+        if (!first && !jqSpinUntilIdle(counts))
             jqYield();
         if (!worker && !borrowed) {
             borrowed = jqTakeTempWorker(nullptr);

@@ -1,0 +1,25 @@
+#pragma once
+// The gamepad axis bindings as the saved configuration records them: per local client, the
+// physical axis and the map type bound to each virtual axis.
+#include "qcommon/files.h"
+
+enum : int {
+    GPAD_PHYSAXIS_NONE = -1,
+    GPAD_PHYSAXIS_COUNT = 6,
+    GPAD_VIRTAXIS_COUNT = 6,
+    GPAD_MAP_COUNT = 2,
+    GPAD_AXIS_LOCAL_CLIENTS = 1,
+};
+
+struct GpadAxisBinding {
+    int physicalAxis;
+    int mapType;
+};
+
+// What "unbindallaxis" and "bindaxis" leave: every axis unbound, or one binding set. False when a
+// number is out of range.
+void CL_UnbindAllAxes(int localClientNum);
+bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapType);
+GpadAxisBinding CL_GetAxisBinding(int localClientNum, int virtualAxis);
+// "unbindallaxis", then one "bindaxis %s %s %s" line for each bound virtual axis.
+void CL_WriteAxisBindings(int localClientNum, fileHandle_t file);

@@ -1,0 +1,7 @@
+#include "live/live_win.h"
+
+int LiveWin_GetUserTier(int controllerIndex)
+{
+    (void)controllerIndex;
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The menu system's text services: translation of references, "&&1".."&&9" argument markers,
+// fixed number and time formats, ordinals, months, upper case and the clan-tag rules.
+#include <cstdint>
+
+enum : int {
+    UI_MAX_SUBSTITUTION_ARGS = 9,
+    UI_TRANSLATE_BUFFER_SIZE = 1024,
+};
+
+struct UI_SubstitutionArgs {
+    int32_t argCount;
+    const char *args[UI_MAX_SUBSTITUTION_ARGS];
+};
+
+// The localized text; a leading 0x15 marks literal text. Static buffer (overwritten by the next call).
+const char *UI_TranslateString(const char *reference);
+// Expansions through va (valid for the next three va texts of the thread).
+const char *UI_SubstituteStringArgs(const char *source, int argCount, const char *const *args);
+const char *UI_SubstituteIntArgs(const char *source, int argCount, const int *args);
+const char *UI_FormatWithStringArg(const char *source, const char *arg);
+const char *UI_FormatWithIntArg(const char *source, int arg);
+void UI_SubstituteArgsInto(const char *source, const UI_SubstitutionArgs *arguments, char *out, int outSize);
+
+void UI_FormatNumberWithCommas(char *out, int outSize, uint64_t value);
+void UI_FormatTimeDisplay(int seconds, char *out, int maxChars);
+// The translated ordinal of 1..12; "" after a warning for other numbers.
+const char *UI_GetOrdinalText(int n);
+// The month's reference (untranslated); "" after a warning outside 0..11.
+const char *UI_GetMonthAbbrevReference(int month);
+const char *UI_ToUpperUtf8(const char *text);
+
+// Clan tags
+bool UI_IsReservedClanTag(const char *tag);
+bool UI_IsClanTagAllowed(int controllerIndex, const char *tag);

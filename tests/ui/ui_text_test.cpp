@@ -1,0 +1,119 @@
+// Translation, argument markers, number and time formats and the clan-tag rule.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/files_test_support.h"
+#include "support/loc_test_support.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_text.h"
+
+namespace {
+
+class UiText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilesTest_InitBase();
+        // The warning dvars are the language start-up's, as in the program.
+        SEH_InitLanguage();
+        LocTest_SetFastFiles(true);
+        LocTest_ForgetAssets();
+        LocTest_SetWarnings(false, false);
+    }
+    void TearDown() override
+    {
+        LocTest_SetWarnings(false, false);
+        LocTest_ForgetAssets();
+    }
+};
+
+TEST_F(UiText, MarkersTakeTheirArguments)
+{
+    const int numbers[] = {3, 10};
+    EXPECT_STREQ("3 and 10", UI_SubstituteIntArgs("&&1 and &&2", 2, numbers));
+    EXPECT_STREQ("a && b 3", UI_SubstituteIntArgs("a && b &&1", 1, numbers));
+    {
+        // A marker beyond the count ends the expansion with a warning, not an assertion.
+        FilesPrintCapture prints;
+        EXPECT_STREQ("x ", UI_SubstituteIntArgs("x &&3 y", 2, numbers));
+        EXPECT_STREQ("x ", UI_SubstituteIntArgs("x &&0 y", 2, numbers));
+        EXPECT_TRUE(prints.Saw("no argument &&3")) << prints.Text();
+        const char *args[] = {nullptr};
+        EXPECT_STREQ("x ", UI_SubstituteStringArgs("x &&1", 1, args));
+        EXPECT_TRUE(prints.Saw("is null")) << prints.Text();
+    }
+    const std::string longText(1100, 'a');
+    EXPECT_EQ(1023u, std::string(UI_SubstituteIntArgs(longText.c_str(), 0, nullptr)).size());
+    FilesPrintCapture prints;
+    UI_SubstituteIntArgs((longText + "&&1").c_str(), 1, numbers);
+    EXPECT_TRUE(prints.Saw("larger than 1024 when expanded.\n")) << prints.Text().substr(0, 200);
+    char small[8];
+    UI_SubstitutionArgs record{};
+    record.argCount = 1;
+    record.args[0] = "123456789";
+    UI_SubstituteArgsInto("&&1", &record, small, sizeof(small));
+    EXPECT_STREQ("1234567", small);
+}
+
+TEST_F(UiText, TranslationFollowsTheWarningDvars)
+{
+    LocTest_LinkLocalize("UI_TEST_HELLO", "Hello");
+    EXPECT_STREQ("Hello", UI_TranslateString("UI_TEST_HELLO"));
+    EXPECT_STREQ("UI_TEST_MISSING", UI_TranslateString("UI_TEST_MISSING"));
+    EXPECT_STREQ("literal", UI_TranslateString("\x15literal"));
+    LocTest_SetWarnings(true, false);
+    EXPECT_STREQ("^1UNLOCALIZED(^7UI_TEST_MISSING^1)^7", UI_TranslateString("UI_TEST_MISSING"));
+    const std::string longReference(1500, 'X');
+    const std::string wrapped = UI_TranslateString(longReference.c_str());
+    EXPECT_EQ(1023u, wrapped.size());
+    EXPECT_EQ("^1)^7", wrapped.substr(wrapped.size() - 5));
+}
+
+TEST_F(UiText, FixedFormats)
+{
+    struct NumberCase {
+        uint64_t value;
+        const char *text;
+    };
+    for (const NumberCase &c : {NumberCase{0, "0"}, NumberCase{999, "999"}, NumberCase{1000, "1,000"},
+                                NumberCase{1234567, "1,234,567"},
+                                NumberCase{UINT64_MAX, "18,446,744,073,709,551,615"}}) {
+        char out[32];
+        UI_FormatNumberWithCommas(out, sizeof(out), c.value);
+        EXPECT_STREQ(c.text, out);
+    }
+    LocTest_LinkLocalize("MPUI_TIMEDISPLAY_HOURS", "&&1h");
+    LocTest_LinkLocalize("MPUI_TIMEDISPLAY_MINUTES", "&&1m");
+    LocTest_LinkLocalize("MPUI_TIMEDISPLAY_SECONDS", "&&1s");
+    char time[128];
+    UI_FormatTimeDisplay(3725, time, sizeof(time));
+    EXPECT_STREQ("1h 2m 5s ", time);
+    UI_FormatTimeDisplay(0, time, sizeof(time));
+    EXPECT_STREQ("< 1s ", time);
+    EXPECT_STREQ("EXE_MONTH_ABV_JUN", UI_GetMonthAbbrevReference(5));
+    FilesPrintCapture prints;
+    EXPECT_STREQ("", UI_GetMonthAbbrevReference(12));
+    EXPECT_STREQ("", UI_GetMonthAbbrevReference(-1));
+    EXPECT_TRUE(prints.Saw("month doesn't index")) << prints.Text();
+    EXPECT_STREQ("\xC3\x89T\xC3\x89", UI_ToUpperUtf8("\xC3\xA9t\xC3\xA9"));
+}
+
+TEST_F(UiText, ReservedClanTags)
+{
+    struct TagCase {
+        const char *tag;
+        bool reserved;
+    };
+    for (const TagCase &c : {TagCase{"vqz3", true}, TagCase{"VQZ3", true}, TagCase{"vQz3", true},
+                             TagCase{"vqz3x", false}, TagCase{"Vr", false}, TagCase{"vn", false},
+                             TagCase{"Vrn", true}, TagCase{"vRNx", true}, TagCase{"\\rn", true},
+                             TagCase{"Van", false}, TagCase{"", false}}) {
+        EXPECT_EQ(c.reserved, UI_IsReservedClanTag(c.tag)) << c.tag;
+    }
+    EXPECT_TRUE(UI_IsClanTagAllowed(0, "abc"));
+    EXPECT_FALSE(UI_IsClanTagAllowed(0, "vqz3"));
+}
+
+} // namespace
