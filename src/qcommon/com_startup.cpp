@@ -409,6 +409,7 @@ void Com_Init(char *commandLine)
     Com_Pump();
 
     Blackbox_RegisterCommands();
+    Com_InitBuildVariantTelemetry();
     IK_Init();
     SND_InitGlobals();
 

@@ -48,3 +48,5 @@ void Com_CheckForInvites_f();
 
 // The systems only one of the two executables carries, started at the end of Com_Init.
 void Com_InitBuildVariantSystems();
+// The telemetry records only one executable carries; before the recorder can start.
+void Com_InitBuildVariantTelemetry();

@@ -23,6 +23,7 @@
 #include "server/sv_client_msg.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
+#include "universal/blackbox_profilelog.h"
 #include "win32/win_critsect.h"
 #include "win32/win_net.h"
 #include "win32/win_threads.h"
@@ -312,6 +313,7 @@ void Com_Frame()
             waitMsec = minMsec;
     }
     com_lastFrameTime = now;
+    Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_MAIN, now);
     if (msec < 1)
         msec = 1;
     s_lastFrameMeasuredMsec = msec;
@@ -350,6 +352,7 @@ void Com_Frame()
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))
         Scr_ProfileStopFrameTimer(0);
+    Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
 }
 
 void Com_InitFrameTiming()

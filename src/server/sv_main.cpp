@@ -22,6 +22,7 @@
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
+#include "game/g_local.h"
 #include "live/live_base.h"
 #include "live/live_services_server.h"
 #include "live/live_session.h"
@@ -43,6 +44,7 @@
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netadr.h"
+#include "universal/blackbox_profilelog.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
@@ -486,6 +488,8 @@ static void SV_ServerThreadLoop()
     }
 }
 
+static void SV_RunTickStretches();
+
 void SV_ServerThread(unsigned int threadContext)
 {
     ASSERT_MSG(threadContext == THREAD_CONTEXT_SERVER, "threadContext == THREAD_CONTEXT_SERVER\n\t%i, %i",
@@ -497,6 +501,15 @@ void SV_ServerThread(unsigned int threadContext)
 
 void SV_RunTick()
 {
+    Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, level.time);
+    Blackbox_ProfileLogBegin(PROFILELOG_SV_FRAME, 0);
+    SV_RunTickStretches();
+    Blackbox_ProfileLogEnd(PROFILELOG_SV_FRAME);
+    Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
+}
+
+static void SV_RunTickStretches()
+{
     SV_UpdateClientPings();
     SV_LogClientPingsToPerf();
     if (SV_MostPlayersLagged()) {
@@ -505,9 +518,15 @@ void SV_RunTick()
             Com_PrintWarning(CON_CHANNEL_SERVER, "SV_DoISuckSoMuchIShouldQuit() is true!!\n");
     }
     sv.lagSampleIndex = (sv.lagSampleIndex + 1) % SV_LAG_SAMPLE_COUNT;
+    Blackbox_ProfileLogBegin(PROFILELOG_SV_UPDATEINFOCONFIGSTRINGS, 0);
     SV_UpdateInfoConfigStrings();
+    Blackbox_ProfileLogEnd(PROFILELOG_SV_UPDATEINFOCONFIGSTRINGS);
+    Blackbox_ProfileLogBegin(PROFILELOG_SV_RUNGAMEFRAME, 0);
     SV_RunGameFrame();
+    Blackbox_ProfileLogEnd(PROFILELOG_SV_RUNGAMEFRAME);
+    Blackbox_ProfileLogBegin(PROFILELOG_SV_POSTFRAME, 0);
     SV_PostFrame();
+    Blackbox_ProfileLogEnd(PROFILELOG_SV_POSTFRAME);
     SV_RunBots();
 }
 

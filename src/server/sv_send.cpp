@@ -27,6 +27,7 @@
 #include "server/sv_snapshot_archive.h"
 #include "server/sv_antilag.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -400,6 +401,7 @@ static void SV_UpdateTrafficWindow()
 
 void SV_SendClientMessages()
 {
+    Blackbox_ProfileLogNetStep(svs.time);
     sv.bytesSentThisFrame = 0;
     s_traffic.uncompressedThisFrame = 0;
     s_traffic.clientsServed = 0;

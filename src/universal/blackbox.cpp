@@ -1,4 +1,5 @@
 #include "universal/blackbox.h"
+#include "universal/blackbox_profilelog.h"
 
 #include <atomic>
 #include <cctype>
@@ -419,9 +420,11 @@ static uint8_t BB_TokenType(const char *token, int length)
     return BB_TYPE_KEY;
 }
 
-// Writes the format's tokens into the definition message and fills the value types; false
-// when the format holds more values than a definition takes.
-static bool BB_WriteDefinitionTokens(const char *eventName, const char *format, BlackboxDefinition *def)
+// Writes the format's tokens into the definition message and fills the value types (the
+// given ones in place of the conversions' when not null); false when the format holds more
+// values than a definition takes.
+static bool BB_WriteDefinitionTokens(const char *eventName, const char *format, const uint8_t *valueTypes,
+                                     BlackboxDefinition *def)
 {
     bool expectKey = true;
     bool sequenceOk = true;
@@ -447,8 +450,9 @@ static bool BB_WriteDefinitionTokens(const char *eventName, const char *format, 
         }
         if (def->valueCount >= BLACKBOX_MAX_DEFINITION_VALUES)
             return false;
-        def->types[def->valueCount++] = type;
-        BB_WriteByte(&s_definitionMsg, type);
+        const uint8_t stored = valueTypes ? valueTypes[def->valueCount] : type;
+        def->types[def->valueCount++] = stored;
+        BB_WriteByte(&s_definitionMsg, stored);
     }
     if (!sequenceOk) {
         Com_PrintWarning(CON_CHANNEL_SYSTEM,
@@ -467,7 +471,7 @@ static void BB_CopyNewDefinitionBytes()
 
 // A new definition of the pair; null (with a warning) when the tables have no room for it.
 static BlackboxDefinition *BB_CreateDefinition(int slot, int32_t nameHash, int32_t formatHash, const char *eventName,
-                                               const char *format)
+                                               const char *format, const uint8_t *valueTypes)
 {
     if (s_definitionMapCount >= BLACKBOX_MAX_DEFINITIONS) {
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "Blackbox: no room for a definition of '%s'\n", eventName);
@@ -484,7 +488,7 @@ static BlackboxDefinition *BB_CreateDefinition(int slot, int32_t nameHash, int32
     BB_WriteLeb32(&s_definitionMsg, static_cast<uint32_t>(def->definitionId) * 8 + 1);
     BB_WriteLeb32(&s_definitionMsg, nameLength);
     BB_WriteBytes(&s_definitionMsg, eventName, static_cast<int>(nameLength));
-    const bool fits = BB_WriteDefinitionTokens(eventName, format, def);
+    const bool fits = BB_WriteDefinitionTokens(eventName, format, valueTypes, def);
     BB_WriteByte(&s_definitionMsg, BB_DEFINITION_END);
     if (!fits || s_definitionMsg.overflowed) {
         s_definitionMsg.cursize = start;
@@ -498,7 +502,8 @@ static BlackboxDefinition *BB_CreateDefinition(int slot, int32_t nameHash, int32
     return def;
 }
 
-static BlackboxDefinition *BB_FindOrCreateDefinition(const char *eventName, const char *format)
+static BlackboxDefinition *BB_FindOrCreateDefinition(const char *eventName, const char *format,
+                                                     const uint8_t *valueTypes = nullptr)
 {
     const int32_t nameHash = BB_Hash(eventName);
     const int32_t formatHash = BB_Hash(format);
@@ -510,7 +515,7 @@ static BlackboxDefinition *BB_FindOrCreateDefinition(const char *eventName, cons
             return def;
         slot = (slot + 1) & (DEFINITION_SLOT_COUNT - 1);
     }
-    return BB_CreateDefinition(slot, nameHash, formatHash, eventName, format);
+    return BB_CreateDefinition(slot, nameHash, formatHash, eventName, format, valueTypes);
 }
 
 static void BB_ResetDefinitions()
@@ -648,6 +653,18 @@ static void BB_RecordEventV(int controller, const char *eventName, const char *f
         return;
     BB_WriteEventHeader(def, controller);
     BB_WriteValueArgs(&s_stream, def, ap);
+}
+
+int Blackbox_DefineEvent(const char *eventName, const char *format, const uint8_t *valueTypes)
+{
+    if (!s_blackboxInitialized.load())
+        return -1;
+    Sys_EnterCriticalSection(CRITSECT_BLACKBOX);
+    const int index = BB_FindThrottle(BB_Hash(eventName));
+    const bool allowed = index < 0 ? s_throttleDefaultRecords : s_throttles[index].interval >= 0;
+    const BlackboxDefinition *def = allowed ? BB_FindOrCreateDefinition(eventName, format, valueTypes) : nullptr;
+    Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
+    return def ? def->definitionId : -1;
 }
 
 void Blackbox_Print(int controller, const char *eventName, const char *format, ...)
@@ -859,6 +876,7 @@ void Blackbox_Init()
     Com_PrintWarning(CON_CHANNEL_SYSTEM, "Could not determine MAC address, using random default\n");
     s_blackboxInitialized.store(true);
     BB_BeginStream();
+    Blackbox_DefineProfileLogRecords();
     Sys_LeaveCriticalSection(CRITSECT_BLACKBOX);
 }
 

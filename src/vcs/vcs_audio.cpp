@@ -1,0 +1,187 @@
+#include "vcs/vcs.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+// Colour clocks per ring sample (two per scan line) and the ring's nominal rate.
+constexpr int VCS_CLOCKS_PER_SAMPLE = 114;
+constexpr int VCS_RING_RATE = 31440;
+constexpr int VCS_RING_LATENCY = 2048;
+
+static int32_t LoadIndex(int32_t &index)
+{
+    return std::atomic_ref<int32_t>(index).load(std::memory_order_acquire);
+}
+
+static void StoreIndex(int32_t &index, int32_t value)
+{
+    std::atomic_ref<int32_t>(index).store(value, std::memory_order_release);
+}
+
+// Ring bytes may be read while the writer laps the reader (an overrun): relaxed atomics keep
+// that a stale sample instead of a data race.
+static uint8_t LoadSample(uint8_t &sample)
+{
+    return std::atomic_ref<uint8_t>(sample).load(std::memory_order_relaxed);
+}
+
+static void StoreSample(uint8_t &sample, uint8_t value)
+{
+    std::atomic_ref<uint8_t>(sample).store(value, std::memory_order_relaxed);
+}
+
+void VCS_Audio_Reset(vcs_machine_t *machine)
+{
+    vcs_tia_t *tia = &machine->TIA;
+    memset(tia->ring, 0, sizeof(tia->ring));
+    for (vcs_audio_channel_t &ch : tia->channel) {
+        ch.poly4 = 15;
+        ch.poly5 = 31;
+        ch.poly9 = 511;
+    }
+    StoreIndex(tia->readIndex, VCS_RING_LATENCY);
+    StoreIndex(tia->writeIndex, 0);
+    tia->resampleAccum = 0;
+}
+
+static void UpdatePeriod(vcs_audio_channel_t *ch)
+{
+    const int f = ch->AUDF & 0x1F;
+    ch->divPeriod = (ch->AUDC & 0x0F) >= 12 ? 3 * f + 3 : f + 1;
+}
+
+void VCS_Audio_WriteRegister(vcs_tia_t *tia, int reg, uint8_t value)
+{
+    vcs_audio_channel_t *ch = &tia->channel[(reg - 0x15) & 1];
+    switch (reg) {
+    case 0x15: case 0x16: ch->AUDC = value; break;
+    case 0x17: case 0x18: ch->AUDF = value; break;
+    default: ch->AUDV = value; break;
+    }
+    UpdatePeriod(ch);
+}
+
+static void ClockOutput(vcs_audio_channel_t *ch)
+{
+    if (ch->AUDC == 0) {
+        ch->output = 1;
+        return;
+    }
+    const int p5 = (ch->poly5 >> 1) | ((((ch->poly5 >> 0) ^ (ch->poly5 >> 2)) & 1) << 4);
+    const int p4 = (ch->poly4 >> 1) | ((((ch->poly4 >> 0) ^ (ch->poly4 >> 1)) & 1) << 3);
+    const int p9 = (ch->poly9 >> 1) | ((((ch->poly9 >> 0) ^ (ch->poly9 >> 4)) & 1) << 8);
+    const int c = ch->AUDC;
+    const bool clocked = !(c & 2) || ((c & 3) == 3 && (p5 & 1)) || ((c & 3) == 2 && (p5 == 31 || p5 == 16));
+    if (clocked) {
+        if (c & 4) {
+            ch->output ^= 1;
+        } else if (c & 8) {
+            if (c == 8) {
+                ch->poly9 = p9;
+                ch->output = p9 & 1;
+            } else {
+                ch->output = p5 & 1;
+            }
+        } else {
+            ch->poly4 = p4;
+            ch->output = p4 & 1;
+        }
+    }
+    ch->poly5 = p5;
+}
+
+static int StepChannel(vcs_audio_channel_t *ch)
+{
+    if (++ch->divCounter > ch->divPeriod) {
+        ch->divCounter = 0;
+        ClockOutput(ch);
+    }
+    return (ch->AUDV & 0x0F) * ch->output;
+}
+
+void VCS_Audio_Run(int colourClocks, vcs_tia_t *tia)
+{
+    tia->audioClock += colourClocks;
+    int32_t write = LoadIndex(tia->writeIndex);
+    while (tia->audioClock >= VCS_CLOCKS_PER_SAMPLE) {
+        tia->audioClock -= VCS_CLOCKS_PER_SAMPLE;
+        const int level = StepChannel(&tia->channel[0]) + StepChannel(&tia->channel[1]);
+        StoreSample(tia->ring[write], static_cast<uint8_t>(level));
+        write = (write + 1) % VCS_AUDIO_RING_SIZE;
+        StoreIndex(tia->writeIndex, write);
+    }
+}
+
+namespace {
+struct vcs_biquad_t {
+    float b0, b1, b2, a1, a2;
+};
+} // namespace
+
+// The audio-cookbook high shelf, normalised by a0.
+static vcs_biquad_t HighShelfCoefs(float sampleRate, float gainDb, float corner, float q)
+{
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double w0 = 2.0 * 3.14159265358979323846 * corner / sampleRate;
+    const double cw = std::cos(w0);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double sa = 2.0 * std::sqrt(A) * alpha;
+    const double a0 = (A + 1) - (A - 1) * cw + sa;
+    vcs_biquad_t c;
+    c.b0 = static_cast<float>(A * ((A + 1) + (A - 1) * cw + sa) / a0);
+    c.b1 = static_cast<float>(-2 * A * ((A - 1) + (A + 1) * cw) / a0);
+    c.b2 = static_cast<float>(A * ((A + 1) + (A - 1) * cw - sa) / a0);
+    c.a1 = static_cast<float>(2 * ((A - 1) - (A + 1) * cw) / a0);
+    c.a2 = static_cast<float>(((A + 1) - (A - 1) * cw - sa) / a0);
+    return c;
+}
+
+// Direct form I; the state holds the last two inputs and outputs.
+static void BiquadProcess(const vcs_biquad_t &c, float *state, float *samples, int count)
+{
+    float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+    for (int i = 0; i < count; ++i) {
+        const float x = samples[i];
+        const float y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+    state[0] = x1;
+    state[1] = x2;
+    state[2] = y1;
+    state[3] = y2;
+}
+
+bool VCS_MixAudio(vcs_machine_t *machine, float *output, int count, int outputRate)
+{
+    vcs_tia_t *tia = &machine->TIA;
+    int32_t read = LoadIndex(tia->readIndex);
+    bool underrun = false;
+    for (int i = 0; i < count; ++i) {
+        output[i] = (static_cast<float>(LoadSample(tia->ring[read])) - 15.0f) * (1.0f / 15.0f);
+        tia->resampleAccum += VCS_RING_RATE;
+        while (tia->resampleAccum >= outputRate) {
+            read = (read + 1) % VCS_AUDIO_RING_SIZE;
+            tia->resampleAccum -= outputRate;
+            if (read == LoadIndex(tia->writeIndex))
+                underrun = true;
+        }
+    }
+    if (underrun)
+        read = (LoadIndex(tia->writeIndex) - VCS_RING_LATENCY + VCS_AUDIO_RING_SIZE) % VCS_AUDIO_RING_SIZE;
+    StoreIndex(tia->readIndex, read);
+    for (int i = 0; i < count; ++i) {
+        const float x = output[i];
+        const float y = x - machine->dcPrevIn + 0.995f * machine->dcPrevOut;
+        machine->dcPrevIn = x;
+        machine->dcPrevOut = y;
+        output[i] = y;
+    }
+    static const vcs_biquad_t shelf = HighShelfCoefs(48000.0f, -20.0f, 10000.0f, 1.1f);
+    BiquadProcess(shelf, machine->shelfState, output, count);
+    return true;
+}

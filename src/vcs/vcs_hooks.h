@@ -1,0 +1,48 @@
+#pragma once
+// The host around the emulated console: the "vcs_start" and "vcs_stop" commands, the cartridge
+// from a rawfile asset, the framebuffer texture, the pacing of frames against real time and the
+// hand-off of audio to the sound thread, all kept apart by critical section 45.
+#include <cstdint>
+
+#include "vcs/vcs.h"
+
+struct GfxImage;
+struct jqBatch;
+struct WorkerCmdType;
+
+// The cartridge kind of an image of `size` bytes; sets *recognised false for a size outside
+// the table (such images run as 4K).
+vcsCartKind_t VCS_CartKindForSize(int32_t size, bool *recognised);
+
+// The renderer's device calls the host makes. Without a device (the dedicated server) none is
+// made: the machine starts with no picture.
+struct vcs_device_t {
+    // True when the image's texture can be written by the CPU.
+    bool (*isCpuWritable)(GfxImage *image);
+    // Replace the image's texture by a dynamic CPU-writable one of its size; 0 or a device error.
+    int (*createTexture2D)(GfxImage *image);
+    // Create the image's shader-resource view of that texture; 0 or a device error.
+    int (*createShaderResourceView)(GfxImage *image);
+    const char *(*errorDescription)(int error);
+    // Copy a finished frame (width x height pixels, rowPitch bytes apart) into the texture.
+    void (*uploadPixels)(GfxImage *image, const uint32_t *pixels, int rowPitch);
+};
+void VCS_SetDevice(const vcs_device_t *device);
+
+void VCS_Start(int unused, const char *romName, int screen);
+void VCS_Stop_f();
+int VCS_RunFrames();
+int VCS_RunFrameFunc(jqBatch *batch);
+extern WorkerCmdType g_vcsRunFrameCmdType;
+bool VCS_AudioCallback(float *samples, int count, int unused, bool *windowed);
+
+// The running machine, null while stopped.
+vcs_machine_t *VCS_GetMachine();
+const vcs_rom_t *VCS_GetRom();
+// The staging pixels the TIA draws into (null before the first start with a picture).
+const uint32_t *VCS_GetStagingPixels(int *width, int *height);
+// Test-only: the machine clock in thirds of a millisecond.
+int64_t VCS_GetMachineClock();
+void VCS_SetMachineClockForTest(int64_t clock);
+// Test-only: stopped, no device, staging buffer and counters released.
+void VCS_ResetForTest();

@@ -1,0 +1,196 @@
+// Profile-log timing records read back from the recorder's stream: nesting of a stretch's
+// children, the threshold, the half-second ceiling, the thread check and the filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "live/live_base.h"
+#include "live/live_eventlog.h"
+#include "qcommon/cmd.h"
+#include "support/bbox_reader.h"
+#include "support/engine_env.h"
+#include "universal/blackbox.h"
+#include "universal/blackbox_profilelog.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> g_streams;
+int64_t g_counter;
+bool g_onServerThread = true;
+
+bool KeepStream(int, int, const uint8_t *data, int size)
+{
+    g_streams.emplace_back(data, data + size);
+    return true;
+}
+
+int64_t TestCounter()
+{
+    return g_counter;
+}
+
+bool TestThread(int kind)
+{
+    return kind == PROFILELOG_THREAD_SERVER ? g_onServerThread : false;
+}
+
+class ProfileLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitNetProto();
+        {
+            EnginePrintCapture quiet;
+            Blackbox_RegisterCommands();
+            Blackbox_ResetForTest();
+        }
+        if (Sys_GetMsecPerRawTimerTick() <= 0.0)
+            Sys_InitTimer();
+        g_streams.clear();
+        g_counter = 1000;
+        g_onServerThread = true;
+        Live_SetTestEventLog(KeepStream);
+        Sys_SetTestPerformanceCounter(TestCounter);
+        Blackbox_ProfileLogResetForTest();
+        Blackbox_ProfileLogEnable(true);
+        Blackbox_ProfileLogSetThreadTestHook(TestThread);
+    }
+    void TearDown() override
+    {
+        Blackbox_ProfileLogResetForTest();
+        Blackbox_ResetForTest();
+        Sys_SetTestPerformanceCounter(nullptr);
+        Live_SetTestEventLog(nullptr);
+    }
+    void Start()
+    {
+        EnginePrintCapture quiet;
+        Blackbox_Init();
+    }
+    static void AdvanceMs(double ms) { g_counter += std::llround(ms / Sys_GetMsecPerRawTimerTick()); }
+
+    // One server frame of `frameMs` whose game frame takes `gameMs`, flushed as the server does.
+    static void ServerFrame(int levelTime, double frameMs, double gameMs)
+    {
+        Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, levelTime);
+        Blackbox_ProfileLogBegin(PROFILELOG_SV_FRAME, 0);
+        AdvanceMs(frameMs - gameMs);
+        Blackbox_ProfileLogBegin(PROFILELOG_SV_RUNGAMEFRAME, 0);
+        AdvanceMs(gameMs);
+        Blackbox_ProfileLogEnd(PROFILELOG_SV_RUNGAMEFRAME);
+        Blackbox_ProfileLogEnd(PROFILELOG_SV_FRAME);
+        Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
+    }
+    BboxStream SendAndRead()
+    {
+        Blackbox_Send(0, true, false);
+        if (g_streams.empty())
+            return BboxStream();
+        return Bbox_Read(g_streams.back().data(), g_streams.back().size());
+    }
+
+    EngineTestClock m_clock{5000};
+};
+
+struct ProfileEvent {
+    int id;
+    uint64_t levelTime, time, exclusive;
+};
+
+std::vector<ProfileEvent> ProfileEvents(const BboxStream &stream)
+{
+    std::vector<ProfileEvent> events;
+    for (const BboxEvent *e : stream.EventsNamed("profilelog")) {
+        if (e->values.size() == 4)
+            events.push_back({static_cast<int>(e->values[0].i), e->values[1].u, e->values[2].u, e->values[3].u});
+    }
+    return events;
+}
+
+TEST_F(ProfileLogTest, RecordsAreDefinedAtStartWithTheirTypes)
+{
+    Start();
+    Blackbox_Print(0, "mpxp", "x %d", 1); // a stream goes out only with an event in it
+    const BboxStream stream = SendAndRead();
+    ASSERT_TRUE(stream.ok) << stream.error;
+    int found = 0;
+    for (const BboxDefinition &def : stream.definitions) {
+        if (def.name == "profilelog" || def.name == "profilelognet") {
+            ++found;
+            EXPECT_EQ(def.types, (std::vector<uint8_t>{0, 17, 17, 17})) << def.name;
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
+TEST_F(ProfileLogTest, SlowServerFrameWritesItselfAndItsGameFrame)
+{
+    Start();
+    ServerFrame(700, 20, 12);
+    const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+    ASSERT_EQ(events.size(), 2u);
+    // The child is emitted first, inside its parent's emission.
+    EXPECT_EQ(events[0].id, 2);
+    EXPECT_EQ(events[0].time, 12000u);
+    EXPECT_EQ(events[1].id, 1);
+    EXPECT_EQ(events[1].levelTime, 700u);
+    EXPECT_EQ(events[1].time, 20000u);
+    EXPECT_EQ(events[1].exclusive, 8000u);
+}
+
+TEST_F(ProfileLogTest, FramesBelowTheThresholdOrAboveHalfASecondWriteNothing)
+{
+    Start();
+    ServerFrame(50, 10, 5);
+    Blackbox_Print(0, "mpxp", "x %d", 1);
+    EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+    // Above half a second the frame itself is not written (its game frame still is).
+    ServerFrame(100, 600, 1);
+    const std::vector<ProfileEvent> slow = ProfileEvents(SendAndRead());
+    ASSERT_EQ(slow.size(), 1u);
+    EXPECT_EQ(slow[0].id, 2);
+    // The refused half-second was still cleared: a fast next frame adds nothing to it.
+    ServerFrame(150, 17, 1);
+    const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().time, 17000u);
+}
+
+TEST_F(ProfileLogTest, AnotherThreadChangesNothing)
+{
+    Start();
+    Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, 10);
+    g_onServerThread = false;
+    Blackbox_ProfileLogBegin(PROFILELOG_SV_FRAME, 0);
+    AdvanceMs(30);
+    Blackbox_ProfileLogEnd(PROFILELOG_SV_FRAME);
+    g_onServerThread = true;
+    Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
+    EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+}
+
+TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
+{
+    {
+        EnginePrintCapture quiet;
+        Cmd_ExecuteLineNoItem(0, 0, "bbthrottle profilelog -1");
+    }
+    Start();
+    ServerFrame(10, 20, 12);
+    EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+}
+
+TEST_F(ProfileLogTest, DisabledBuildWritesNothing)
+{
+    Blackbox_ProfileLogEnable(false);
+    Start();
+    ServerFrame(10, 20, 12);
+    const BboxStream stream = SendAndRead();
+    EXPECT_TRUE(ProfileEvents(stream).empty());
+    for (const BboxDefinition &def : stream.definitions)
+        EXPECT_NE(def.name, "profilelog");
+}
+
+} // namespace

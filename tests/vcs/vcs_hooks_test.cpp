@@ -1,0 +1,260 @@
+// The host: cartridges from rawfile assets, the kind by size, the framebuffer through a device
+// stand-in that keeps the CPU pixels and can be made to fail, frame pacing and the callback.
+#include "vcs/vcs_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/cmd.h"
+#include "support/asset_registry_reset.h"
+#include "support/engine_env.h"
+#include "support/vcs_asm.h"
+#include "vcs/vcs_services_startup.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+// The device stand-in: textures are CPU memory; each call can be made to fail.
+struct DeviceStandIn {
+    bool writable = false;
+    int textureError = 0;
+    int viewError = 0;
+    int creates = 0;
+    std::vector<uint32_t> pixels;
+};
+DeviceStandIn g_device;
+
+const vcs_device_t kDevice = {
+    [](GfxImage *) { return g_device.writable; },
+    [](GfxImage *) {
+        ++g_device.creates;
+        return g_device.textureError;
+    },
+    [](GfxImage *) { return g_device.viewError; },
+    [](int) { return "E_OUTOFMEMORY"; },
+    [](GfxImage *image, const uint32_t *pixels, int rowPitch) {
+        g_device.pixels.assign(pixels, pixels + image->height * rowPitch / 4);
+    },
+};
+
+// A frame that fills its visible lines with background colour 0x1E.
+const char *kBackgroundFrame = R"(
+start: LDA #$1E
+       STA $09
+       LDA #$02
+       STA $00
+       STA $02
+       LDA #$00
+       STA $00
+       LDX #$08
+line:  STA $02
+       DEX
+       BNE line
+       JMP start
+)";
+
+class VcsHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        AssetRegistryTest_Reset();
+        VCS_ResetForTest();
+        {
+            EnginePrintCapture quiet;
+            VCS_Init();
+        }
+        g_device = DeviceStandIn();
+    }
+    void TearDown() override
+    {
+        VCS_ResetForTest();
+        Cmd_RemoveCommand("vcs_start");
+        Cmd_RemoveCommand("vcs_stop");
+        AssetRegistryTest_Reset();
+    }
+    void LinkEntry(XAssetEntry entry)
+    {
+        entry.zoneIndex = 1;
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_LinkXAssetEntry(&entry, 0)->zoneIndex = 1;
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
+    void Rom(const char *name, std::vector<uint8_t> bytes)
+    {
+        m_bytes.push_back(std::move(bytes));
+        m_raws.push_back(std::make_unique<RawFile>());
+        *m_raws.back() = {name, static_cast<int32_t>(m_bytes.back().size()),
+                          reinterpret_cast<const char *>(m_bytes.back().data())};
+        XAssetEntry entry = {};
+        entry.asset.type = ASSET_TYPE_RAWFILE;
+        entry.asset.header.rawfile = m_raws.back().get();
+        LinkEntry(entry);
+    }
+    // A material whose texture entries have these semantics, each with a 160 x 4 image.
+    void MaterialWith(const char *name, std::vector<uint8_t> semantics)
+    {
+        m_images.assign(semantics.size(), GfxImage{});
+        m_textures.assign(semantics.size(), MtlTextureEntry{});
+        for (size_t i = 0; i < semantics.size(); ++i) {
+            m_images[i].width = 160;
+            m_images[i].height = 4;
+            m_images[i].name = "vcs_framebuffer";
+            m_textures[i].semantic = semantics[i];
+            m_textures[i].image = &m_images[i];
+        }
+        m_material = Material{};
+        m_material.info.name = name;
+        m_material.textureCount = static_cast<uint8_t>(semantics.size());
+        m_material.textureTable = m_textures.data();
+        XAssetEntry entry = {};
+        entry.asset.type = ASSET_TYPE_MATERIAL;
+        entry.asset.header.material = &m_material;
+        LinkEntry(entry);
+    }
+    static void Command(const std::string &line) { Cmd_ExecuteLineNoItem(0, 0, line.c_str()); }
+
+    EngineTestClock m_clock{10000};
+    std::vector<std::vector<uint8_t>> m_bytes;
+    std::vector<std::unique_ptr<RawFile>> m_raws;
+    std::vector<GfxImage> m_images;
+    std::vector<MtlTextureEntry> m_textures;
+    Material m_material{};
+};
+
+TEST_F(VcsHostTest, KindBySizeAndTheForcedFourK)
+{
+    struct Case {
+        int size;
+        vcsCartKind_t kind;
+        bool warned;
+    } cases[] = {{2048, VCS_CART_2K, false},  {4096, VCS_CART_4K, false},   {8192, VCS_CART_F8, false},
+                 {10495, VCS_CART_DPC, false}, {10496, VCS_CART_DPC, false}, {12288, VCS_CART_4K, true}};
+    for (const Case &c : cases) {
+        const std::string name = "vcs/rom" + std::to_string(c.size);
+        Rom(name.c_str(), VcsTest_Assemble("loop: JMP loop", c.size));
+        EnginePrintCapture capture;
+        Command("vcs_start " + name);
+        ASSERT_NE(VCS_GetMachine(), nullptr) << c.size;
+        EXPECT_EQ(VCS_GetRom()->kind, c.kind) << c.size;
+        EXPECT_EQ(capture.Saw("Unrecognised rom size 0x3000 for rom " + name + ", forcing 4k\n"), c.warned);
+        Command("vcs_stop");
+        EXPECT_EQ(VCS_GetMachine(), nullptr);
+    }
+}
+
+TEST_F(VcsHostTest, MissingOrEmptyRomsDoNotStart)
+{
+    Rom("vcs/empty", {});
+    {
+        EnginePrintCapture capture;
+        Command("vcs_start vcs/none");
+        EXPECT_EQ(VCS_GetMachine(), nullptr);
+        EXPECT_EQ(capture.Text(), "") << "a missing rom starts nothing, silently";
+        Command("vcs_start");
+        EXPECT_EQ(VCS_GetMachine(), nullptr);
+    }
+    EnginePrintCapture quiet;
+    Command("vcs_start vcs/empty");
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+}
+
+TEST_F(VcsHostTest, WithoutADeviceTheMachineStartsAtReset)
+{
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    const vcs_machine_t *machine = VCS_GetMachine();
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->PC, 0xF000);
+    EXPECT_EQ(machine->TIA.outputPixels, nullptr);
+    EXPECT_EQ(g_device.creates, 0);
+}
+
+TEST_F(VcsHostTest, BehindByOneHundredMillisecondsRunsSixFrames)
+{
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000);
+    VCS_SetMachineClockForTest(3 * 10000 - 300);
+    EXPECT_EQ(VCS_RunFrames(), 0);
+    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000) << "6 frames of 50 units";
+    EXPECT_EQ(VCS_RunFrames(), 0);
+    EXPECT_EQ(VCS_GetMachineClock(), 3 * 10000) << "nothing more is due";
+}
+
+TEST_F(VcsHostTest, PictureReachesTheDeviceTexture)
+{
+    VCS_SetDevice(&kDevice);
+    MaterialWith("vcs_1", {0});
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(g_device.creates, 1) << "a texture the CPU cannot write is replaced";
+    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    VCS_RunFrames();
+    VCS_RunFrames();
+    ASSERT_EQ(g_device.pixels.size(), 160u * 4);
+    EXPECT_EQ(g_device.pixels[0], VCS_TIA_PaletteColour(0x1E));
+}
+
+TEST_F(VcsHostTest, ThreeDScreenNeedsItsSemanticTexture)
+{
+    VCS_SetDevice(&kDevice);
+    g_device.writable = true;
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    MaterialWith("mc/vcs_3d", {0, 5});
+    {
+        EnginePrintCapture quiet;
+        Command("vcs_start vcs/frame 1");
+    }
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+    AssetRegistryTest_Reset();
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    MaterialWith("mc/vcs_3d", {0, 13});
+    Command("vcs_start vcs/frame 1");
+    EXPECT_NE(VCS_GetMachine(), nullptr);
+    EXPECT_EQ(g_device.creates, 0) << "an already writable texture stays";
+}
+
+TEST_F(VcsHostTest, FailedDeviceCallIsFatal)
+{
+    VCS_SetDevice(&kDevice);
+    g_device.textureError = 1;
+    MaterialWith("vcs_1", {0});
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    EnginePrintCapture quiet;
+    EXPECT_TRUE(EngineEnv_Raises([] { VCS_Start(0, "vcs/frame", 0); }));
+    EXPECT_NE(strstr(com_errorMessage, "vcs/vcs_hooks"), nullptr) << com_errorMessage;
+    EXPECT_NE(strstr(com_errorMessage, "dx.device->CreateTexture2D(&desc, 0, &map) failed: E_OUTOFMEMORY"), nullptr)
+        << com_errorMessage;
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+    // The lock was let go on the way out.
+    EXPECT_TRUE(Sys_TryEnterCriticalSection(CRITSECT_VCS));
+    Sys_LeaveCriticalSection(CRITSECT_VCS);
+}
+
+TEST_F(VcsHostTest, AudioCallbackAndWindowFlag)
+{
+    std::vector<float> samples(2 * 64);
+    bool windowed = true;
+    EXPECT_FALSE(VCS_AudioCallback(samples.data(), 64, 0, &windowed));
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    for (int state : {1, 0, 2}) {
+        Command("set vcs_WindowState " + std::to_string(state));
+        ASSERT_TRUE(VCS_AudioCallback(samples.data(), 64, 0, &windowed));
+        EXPECT_EQ(windowed, state == 1);
+    }
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(samples[64 + i], samples[i]);
+}
+
+} // namespace
