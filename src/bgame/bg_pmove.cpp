@@ -24,6 +24,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
@@ -866,13 +867,17 @@ void BG_PlayerMove(pmove_t *pm)
 {
     ASSERT((pm));
     ASSERT((pm->ps));
+    ProfileLogScope move(PROFILELOG_PLAYERMOVE);
     PM_TrackMover(pm);
     PM_RideMover(pm);
     AdjustMovers(pm->handler, pm->localClientNum, pm->cmd.serverTime, 1);
     BG_InitPmoveTraceContext(pm, &pm->collisionClient);
     pm->playerCollision = &pm->collisionClient;
     GjkCollision_Begin(pm->playerCollision, pm->ps->origin);
-    Pmove(pm);
+    {
+        ProfileLogScope step(PROFILELOG_PLAYERMOVE_STEP);
+        Pmove(pm);
+    }
     GjkCollision_End(pm->playerCollision, pm->ps->origin);
     pm->playerCollision = nullptr;
     RestoreMovers(pm->handler, pm->localClientNum, 1);

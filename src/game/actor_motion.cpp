@@ -28,6 +28,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
 
@@ -334,6 +335,7 @@ float Actor_GetAnimTranslationSpeed(actor_t *self)
 
 void Actor_UpdateOriginAndAngles(actor_t *self)
 {
+    ProfileLogScope move(PROFILELOG_ACTOR_MOVETHINK);
     if (self->anim.eAnimMode == AI_ANIM_NOPHYSICS || Actor_StepArrivalMotion(self))
         return;
     game_entity_t *ent = self->ent;

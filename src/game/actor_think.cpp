@@ -31,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -157,6 +158,7 @@ void Actor_UpdateAttachment(game_entity_t *ent, actorInfo_t &info, actorState_t 
 
 void ActorThink(game_entity_t *ent)
 {
+    ProfileLogScope think(PROFILELOG_ACTOR_THINK);
     if (!Actor_AIMayRun()) {
         ent->thinkTime = level.time + ACTOR_THINK_INTERVAL;
         return;

@@ -50,6 +50,7 @@
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "universal/CurveManager.h"
+#include "universal/blackbox_profilelog.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -278,6 +279,7 @@ void VEH_FirstThink(game_entity_t *ent)
 
 void Scr_Vehicle_think(game_entity_t *ent)
 {
+    ProfileLogScope think(PROFILELOG_VEHICLE_THINK);
     if (Com_SessionMode_IsZombiesGame() && !g_zombiesEnabled) {
         ent->thinkTime = level.time + VEH_FRAME_MS;
         return;

@@ -8,6 +8,7 @@
 #include "qcommon/msg_netfields.h"
 #include "server/sv_services_netfields.h"
 #include "universal/assertive.h"
+#include "universal/blackbox_profilelog.h"
 
 namespace {
 
@@ -566,6 +567,7 @@ void WriteRowCodes(msg_t *msg, const uint32_t *changed, const NetFieldBitFields 
 
 int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
 {
+    ProfileLogScope lookup(PROFILELOG_NETFIELD_ROW);
     if (!IsEntityListRows(bitFields))
         return SearchBitFieldRows(changed, bitFields, exact);
     const RowSearchMemo *memo = RowSearchMemoFor(changed, bitFields);
@@ -577,11 +579,15 @@ void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBit
 {
     if (!IsEntityListRows(bitFields)) {
         bool exact;
-        const int row = SearchBitFieldRows(changed, bitFields, &exact);
+        const int row = MSG_GetBitFieldIndex(changed, bitFields, &exact, entNum);
         WriteRowCodes(msg, changed, bitFields, row, exact);
         return;
     }
-    const RowSearchMemo *memo = RowSearchMemoFor(changed, bitFields);
+    const RowSearchMemo *memo;
+    {
+        ProfileLogScope lookup(PROFILELOG_NETFIELD_ROW);
+        memo = RowSearchMemoFor(changed, bitFields);
+    }
     const unsigned int bits = memo->codeBits;
     if (bits != 0 && CanWriteFast64(msg)) {
         // The whole code in at most two writes.

@@ -355,6 +355,7 @@ static bool s_readGameSocket;
 void SV_ReceiveServerPackets()
 {
     ASSERT(Sys_IsServerThread());
+    ProfileLogScope receive(PROFILELOG_SV_RECEIVEPACKETS);
     const int64_t start = Sys_GetPerformanceCounter();
     Sys_WaitAllowServerNetworkLoop();
     Sys_BeginServerNetwork();
@@ -488,9 +489,10 @@ void SV_ServerThread(unsigned int threadContext)
 void SV_RunTick()
 {
     Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, level.time);
-    Blackbox_ProfileLogBegin(PROFILELOG_SV_FRAME, 0);
-    SV_RunTickStretches();
-    Blackbox_ProfileLogEnd(PROFILELOG_SV_FRAME);
+    {
+        ProfileLogScope frame(PROFILELOG_SV_FRAME);
+        SV_RunTickStretches();
+    }
     Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
 }
 
@@ -504,15 +506,18 @@ static void SV_RunTickStretches()
             Com_PrintWarning(CON_CHANNEL_SERVER, "SV_DoISuckSoMuchIShouldQuit() is true!!\n");
     }
     sv.lagSampleIndex = (sv.lagSampleIndex + 1) % SV_LAG_SAMPLE_COUNT;
-    Blackbox_ProfileLogBegin(PROFILELOG_SV_UPDATEINFOCONFIGSTRINGS, 0);
-    SV_UpdateInfoConfigStrings();
-    Blackbox_ProfileLogEnd(PROFILELOG_SV_UPDATEINFOCONFIGSTRINGS);
-    Blackbox_ProfileLogBegin(PROFILELOG_SV_RUNGAMEFRAME, 0);
-    SV_RunGameFrame();
-    Blackbox_ProfileLogEnd(PROFILELOG_SV_RUNGAMEFRAME);
-    Blackbox_ProfileLogBegin(PROFILELOG_SV_POSTFRAME, 0);
-    SV_PostFrame();
-    Blackbox_ProfileLogEnd(PROFILELOG_SV_POSTFRAME);
+    {
+        ProfileLogScope stretch(PROFILELOG_SV_UPDATEINFOCONFIGSTRINGS);
+        SV_UpdateInfoConfigStrings();
+    }
+    {
+        ProfileLogScope stretch(PROFILELOG_SV_RUNGAMEFRAME);
+        SV_RunGameFrame();
+    }
+    {
+        ProfileLogScope stretch(PROFILELOG_SV_POSTFRAME);
+        SV_PostFrame();
+    }
     SV_RunBots();
 }
 

@@ -38,6 +38,19 @@ void Blackbox_ProfileLogSetFrame(int threadKind, int value);
 void Blackbox_ProfileLogBegin(int id, int flags);
 void Blackbox_ProfileLogEnd(int id);
 void Blackbox_ProfileLogFlush(int selector);
+
+// Times one stretch: begins the id here and ends it when the scope is left, also by an early
+// return or an error unwinding through it, so no id stays open into the next stretch.
+class ProfileLogScope {
+public:
+    explicit ProfileLogScope(int id, int flags = 0) : m_id(id) { Blackbox_ProfileLogBegin(id, flags); }
+    ~ProfileLogScope() { Blackbox_ProfileLogEnd(m_id); }
+    ProfileLogScope(const ProfileLogScope &) = delete;
+    ProfileLogScope &operator=(const ProfileLogScope &) = delete;
+
+private:
+    int m_id;
+};
 // The snapshot sender's step: at least 100 ms after the previous step (or before it) flushes the
 // ids of any thread and moves their frame value to the server time.
 void Blackbox_ProfileLogNetStep(int serverTime);

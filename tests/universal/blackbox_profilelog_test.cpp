@@ -8,6 +8,7 @@
 #include "live/live_base.h"
 #include "live/live_eventlog.h"
 #include "qcommon/cmd.h"
+#include "qcommon/msg_netfields.h"
 #include "support/bbox_reader.h"
 #include "support/engine_env.h"
 #include "universal/blackbox.h"
@@ -18,6 +19,7 @@ namespace {
 
 std::vector<std::vector<uint8_t>> g_streams;
 int64_t g_counter;
+int64_t g_counterStep; // ticks the counter moves on each read
 bool g_onServerThread = true;
 
 bool KeepStream(int, int, const uint8_t *data, int size)
@@ -28,6 +30,7 @@ bool KeepStream(int, int, const uint8_t *data, int size)
 
 int64_t TestCounter()
 {
+    g_counter += g_counterStep;
     return g_counter;
 }
 
@@ -50,6 +53,7 @@ protected:
             Sys_InitTimer();
         g_streams.clear();
         g_counter = 1000;
+        g_counterStep = 0;
         g_onServerThread = true;
         Live_SetTestEventLog(KeepStream);
         Sys_SetTestPerformanceCounter(TestCounter);
@@ -169,6 +173,49 @@ TEST_F(ProfileLogTest, AnotherThreadChangesNothing)
     g_onServerThread = true;
     Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
     EXPECT_TRUE(ProfileEvents(SendAndRead()).empty());
+}
+
+TEST_F(ProfileLogTest, ScopeEndsItsIdWhenAnErrorUnwindsThroughIt)
+{
+    Start();
+    Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, 300);
+    {
+        ProfileLogScope frame(PROFILELOG_SV_FRAME);
+        try {
+            ProfileLogScope game(PROFILELOG_SV_RUNGAMEFRAME);
+            AdvanceMs(12);
+            throw 1;
+        } catch (int) {
+        }
+        AdvanceMs(8);
+    }
+    Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
+    const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].id, PROFILELOG_SV_RUNGAMEFRAME);
+    EXPECT_EQ(events[0].time, 12000u);
+    EXPECT_EQ(events[1].id, PROFILELOG_SV_FRAME);
+    EXPECT_EQ(events[1].time, 20000u);
+}
+
+TEST_F(ProfileLogTest, NetFieldRowLookupIsTimedOnTheServerThread)
+{
+    Start();
+    g_counterStep = std::llround(3.0 / Sys_GetMsecPerRawTimerTick());
+    const uint32_t rows[2] = {0x3u, 0x5u};
+    const NetFieldBitFields bitFields = {rows, 1, 2, 1};
+    const uint32_t changed = 0x5u;
+    bool exact = false;
+    Blackbox_ProfileLogSetFrame(PROFILELOG_THREAD_SERVER, 900);
+    EXPECT_EQ(MSG_GetBitFieldIndex(&changed, &bitFields, &exact, 0), 1);
+    EXPECT_TRUE(exact);
+    g_counterStep = 0;
+    Blackbox_ProfileLogFlush(PROFILELOG_FLUSH_CALLING_THREAD);
+    const std::vector<ProfileEvent> events = ProfileEvents(SendAndRead());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, PROFILELOG_NETFIELD_ROW);
+    EXPECT_EQ(events[0].levelTime, 900u);
+    EXPECT_NEAR(static_cast<double>(events[0].time), 3000.0, 1.0);
 }
 
 TEST_F(ProfileLogTest, FilteredRecordIsMeasuredButNotWritten)
