@@ -35,6 +35,7 @@ TEST_F(PrintTest, PrintChannelsByNameOrNumber)
     EXPECT_EQ(Error("setprintchannel", {S("nochannel")}), "Invalid Print Channel");
     EXPECT_EQ(Error("setprintchannel", {I(256)}), "Invalid Print Channel");
     EXPECT_EQ(Error("setprintchannel", {F(1)}), "Invalid Print Channel");
+    EXPECT_EQ(Error("setprintchannel", {S("client")}), "Script does not have permission to print to this channel");
     EXPECT_EQ(level.scriptPrintChannel, channel);
 }
 
