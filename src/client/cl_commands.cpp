@@ -1,5 +1,7 @@
 #include "client/cl_commands.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_cmds.h"
+#include "qcommon/net_oob.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -148,6 +151,27 @@ static void CL_NoEffect_f()
 {
 }
 
+// Asks every server of the local network for its info: the broadcast goes to the ten ports
+// after the default one twice, since a datagram may be lost.
+static void CL_LocalServers_f()
+{
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Scanning for servers on the local network...\n");
+    cls.numLocalServers = 0;
+    for (clientLocalServer_t &server : cls.localServers)
+        server = clientLocalServer_t{};
+    static const char message[] = "getinfo xxx";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int port = 0; port < 10; ++port) {
+            netadr_t to{};
+            to.type = NA_BROADCAST;
+            to.port = htons(static_cast<uint16_t>(NET_DEFAULT_PORT + port));
+            to.localNetID = NS_CLIENT1;
+            NET_OutOfBandData(NS_CLIENT1, to, reinterpret_cast<const uint8_t *>(message), sizeof(message) - 1);
+        }
+    }
+    cls.localServerScanTime = cls.realtime;
+}
+
 namespace {
 
 struct ClientCommand {
@@ -173,6 +197,7 @@ const ClientCommand s_clientCommands[] = {
     {"xpartyready", CL_PartyReady_f},
     {"migrate", CL_Migrate_f},
     {"showip", CL_ShowIP_f},
+    {"localservers", CL_LocalServers_f},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
 };
 

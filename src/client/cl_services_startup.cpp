@@ -31,7 +31,7 @@ void CL_Init()
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
     // never does. Its start-up registers its console commands and the demo dvars and commands
     // (the server's recording uses them), announces and starts the renderer's command list (its
-    // dedicated start-up ran before in CL_InitRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
+    // dedicated start-up ran before in CL_InitDedicatedRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
     // once a process).
     CL_InitCommands();
     Demo_RegisterDvars();
@@ -43,7 +43,7 @@ void CL_Init()
         Ragdoll_Init();
 }
 
-void CL_InitRenderer()
+void CL_InitDedicatedRenderer()
 {
     // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off);
     // its dedicated start-up still loads the zones the server needs.

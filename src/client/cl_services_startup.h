@@ -6,7 +6,7 @@
 void CL_RegisterDvars();
 void CL_Init();
 // Renderer start-up with the client-view, entity, model and thread counts, then the main window.
-void CL_InitRenderer();
+void CL_InitDedicatedRenderer();
 // "bindaxis" and "unbindallaxis".
 void CL_RegisterGamepadCommands();
 void CL_ResetInputTable();

@@ -214,6 +214,7 @@ struct ClientStatic {
     int32_t logoDuration;
     int32_t logoFadeOut;
     Material *logo[2];
+    int32_t localServerScanTime;
     int32_t numLocalServers;
     clientLocalServer_t localServers[CLIENT_LOCAL_SERVERS];
     bdSecurityID sessionId;

@@ -62,7 +62,7 @@ static bool DebugFilterPrints()
     return con_debug_console_filter && Dvar_GetBool(con_debug_console_filter);
 }
 
-bool Con_IsChannelOpen(int window, conChannel_t channel, int printType)
+bool Con_IsChannelShown(int window, conChannel_t channel, int printType)
 {
     ASSERT(static_cast<unsigned>(channel) < static_cast<unsigned>(CON_MAX_CHANNELS));
     ASSERT(static_cast<unsigned>(window) < static_cast<unsigned>(CON_FILTER_WINDOW_COUNT));
@@ -148,7 +148,7 @@ bool Con_OpenChannel(const char *name, bool allowScript)
     char stored[CON_CHANNEL_NAME_SIZE];
     I_strlcpy(stored, name, sizeof(stored));
     conChannel_t existing;
-    if (Con_GetChannel(stored, &existing))
+    if (Con_FindChannel(stored, &existing))
         return true;
     for (conChannel_t channel = 0; channel < CON_MAX_CHANNELS; ++channel) {
         if (!pcGlob[channel].name[0]) {
@@ -160,7 +160,7 @@ bool Con_OpenChannel(const char *name, bool allowScript)
     return false;
 }
 
-bool Con_GetChannel(const char *name, conChannel_t *channel)
+bool Con_FindChannel(const char *name, conChannel_t *channel)
 {
     for (conChannel_t index = 0; index < CON_MAX_CHANNELS; ++index) {
         if (pcGlob[index].name[0] && !I_stricmp(name, pcGlob[index].name)) {
@@ -171,12 +171,12 @@ bool Con_GetChannel(const char *name, conChannel_t *channel)
     return false;
 }
 
-bool Con_ScriptCanPrint(conChannel_t channel)
+bool Con_ScriptHasPermission(conChannel_t channel)
 {
-    return Con_IsChannelValid(channel) && pcGlob[channel].allowScript;
+    return Con_IsChannelOpen(channel) && pcGlob[channel].allowScript;
 }
 
-bool Con_IsChannelValid(conChannel_t channel)
+bool Con_IsChannelOpen(conChannel_t channel)
 {
     return static_cast<unsigned>(channel) < static_cast<unsigned>(CON_MAX_CHANNELS) && pcGlob[channel].name[0];
 }
@@ -220,7 +220,7 @@ static void Con_HideChannel_f()
 static void Con_VisibleChannelList_f()
 {
     for (conChannel_t channel = 1; channel < CON_MAX_CHANNELS; ++channel) {
-        if (pcGlob[channel].name[0] && Con_IsChannelOpen(0, channel, 0))
+        if (pcGlob[channel].name[0] && Con_IsChannelShown(0, channel, 0))
             Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", pcGlob[channel].name);
     }
 }

@@ -16,9 +16,9 @@ static_assert(sizeof(PrintChannel) == 33);
 
 // Opens a channel by name: finds it, or takes the first free record. False when the table is full.
 bool Con_OpenChannel(const char *name, bool allowScript);
-bool Con_GetChannel(const char *name, conChannel_t *channel);
-bool Con_ScriptCanPrint(conChannel_t channel);
-bool Con_IsChannelValid(conChannel_t channel);
+bool Con_FindChannel(const char *name, conChannel_t *channel);
+bool Con_ScriptHasPermission(conChannel_t channel);
+bool Con_IsChannelOpen(conChannel_t channel);
 const char *Con_GetChannelName(conChannel_t channel);
 // Writes the window-0 filter as one command line into a configuration file.
 void Con_WriteFilterConfig(int file);

@@ -104,12 +104,12 @@ conChannel_t ChannelArg()
 {
     conChannel_t channel = -1;
     if (Scr_GetType(INST, 0) == VAR_STRING) {
-        if (!Con_GetChannel(Scr_GetString(INST, 0), &channel))
+        if (!Con_FindChannel(Scr_GetString(INST, 0), &channel))
             channel = -1;
     } else if (Scr_GetType(INST, 0) == VAR_INTEGER) {
         channel = Scr_GetInt(INST, 0);
     }
-    if (channel < 0 || channel >= PRINT_CHANNEL_COUNT || !Con_IsChannelValid(channel))
+    if (channel < 0 || channel >= PRINT_CHANNEL_COUNT || !Con_IsChannelOpen(channel))
         Scr_ParamError(INST, 0, "Invalid Print Channel");
     return channel;
 }
@@ -149,7 +149,7 @@ void GScr_CreatePrintChannel()
 void GScr_SetPrintChannel()
 {
     const conChannel_t channel = ChannelArg();
-    if (!Con_ScriptCanPrint(channel))
+    if (!Con_ScriptHasPermission(channel))
         Scr_ParamError(INST, 0, "Script does not have permission to print to this channel");
     const int previous = level.scriptPrintChannel;
     level.scriptPrintChannel = channel;

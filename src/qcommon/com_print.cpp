@@ -108,7 +108,7 @@ static void PrintToSinks(conChannel_t channel, const char *text)
         text += 2;
 
     if (channel != CON_CHANNEL_LOGFILEONLY) {
-        if (!DvarBool("com_filter_output") || Con_IsChannelOpen(0, channel, 3))
+        if (!DvarBool("com_filter_output") || Con_IsChannelShown(0, channel, 3))
             Sys_Print(text);
     }
     if (channel != CON_CHANNEL_CONSOLEONLY) {
@@ -119,7 +119,7 @@ static void PrintToSinks(conChannel_t channel, const char *text)
 
 static bool HiddenChannel(conChannel_t channel)
 {
-    return channel >= 46 && !Con_IsChannelOpen(0, channel, 0);
+    return channel >= 46 && !Con_IsChannelShown(0, channel, 0);
 }
 
 void Com_Printf(conChannel_t channel, const char *format, ...)

@@ -74,7 +74,7 @@ void Com_LogPrint(const char *text);
 bool Com_IsLogOpen();
 void Info_Print(const char *infoString);
 void Con_InitChannels();
-bool Con_IsChannelOpen(int window, conChannel_t channel, int printType);
+bool Con_IsChannelShown(int window, conChannel_t channel, int printType);
 void Con_FilterChannels(int window, const char *pattern, bool show);
 void Con_SetFiltersFromList(const char *names, int window);
 void Con_InitGameMsgChannels();

@@ -458,7 +458,7 @@ void Com_Init(char *commandLine)
     if (!useFastFile)
         SEH_UpdateLanguageInfo();
 
-    CL_InitRenderer();
+    CL_InitDedicatedRenderer();
     Com_Pump();
 
     Com_InitHunkMemory();

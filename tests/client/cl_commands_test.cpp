@@ -13,6 +13,7 @@
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "win32/win_net.h"
 
 namespace {
 
@@ -126,6 +127,25 @@ TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
     EnginePrintCapture prints;
     Run("showip");
     EXPECT_FALSE(prints.Saw("Port is"));
+}
+
+TEST_F(ClientCommandsTest, LocalServersAsksTenPortsTwiceAndForgetsTheOldList)
+{
+    if (ip_socket)
+        GTEST_SKIP() << "an earlier test left the socket open";
+    const dvar_t *show = Dvar_FindByName("showpackets");
+    ASSERT_NE(nullptr, show);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    cls.numLocalServers = 3;
+    cls.localServers[5].adr.port = 7;
+    EnginePrintCapture prints;
+    Run("localservers");
+    Dvar_SetInt(show, oldShow);
+    EXPECT_TRUE(prints.Saw("Scanning for servers on the local network...\n"));
+    EXPECT_EQ(20, prints.Count("send packet"));
+    EXPECT_EQ(0, cls.numLocalServers);
+    EXPECT_EQ(0, cls.localServers[5].adr.port);
 }
 
 } // namespace

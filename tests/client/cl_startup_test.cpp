@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "server/sv_thread_test_support.h"
 #include "support/child_process.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 
 namespace {
@@ -14,9 +15,15 @@ TEST(ClientStartup, TheServersStartUpLeavesTheRendererItsConfigurationAndCommand
 {
     InChild([] {
         FilesTestFileSystem fs;
+        EnginePrintCapture prints;
         StartServerWithSampleMap(fs);
-        EXPECT_EQ(gfxCfg.maxClientViews, GFX_DEDICATED_CONFIG.maxClientViews);
-        EXPECT_EQ(gfxCfg.critSectCount, GFX_DEDICATED_CONFIG.critSectCount);
+        EXPECT_EQ(1, prints.Count("----- Initializing Renderer ----\n"));
+        EXPECT_EQ(gfxCfg.maxClientViews, 1);
+        EXPECT_EQ(gfxCfg.entCount, 1792);
+        EXPECT_EQ(gfxCfg.entnumNone, 1023);
+        EXPECT_EQ(gfxCfg.entnumWorld, 1022);
+        EXPECT_EQ(gfxCfg.threadContextCount, 17);
+        EXPECT_EQ(gfxCfg.critSectCount, 78);
         ASSERT_NE(s_frontEndCmds.cmds, nullptr);
         EXPECT_EQ(s_frontEndCmds.usedTotal, 0);
     });

@@ -37,24 +37,24 @@ TEST_F(ConChannelsTest, ScriptsTakeTheFreeNumbersUntilTheTableIsFull)
         const std::string name = "script_channel_" + std::to_string(channel);
         ASSERT_TRUE(Con_OpenChannel(name.c_str(), true)) << channel;
         conChannel_t found = -1;
-        ASSERT_TRUE(Con_GetChannel(name.c_str(), &found));
+        ASSERT_TRUE(Con_FindChannel(name.c_str(), &found));
         EXPECT_EQ(channel, found);
     }
     EXPECT_FALSE(Con_OpenChannel("one_too_many", true));
     // An open name is still found in a full table, and keeps what it had.
     EXPECT_TRUE(Con_OpenChannel("Script", false));
-    EXPECT_TRUE(Con_ScriptCanPrint(21));
+    EXPECT_TRUE(Con_ScriptHasPermission(21));
     EXPECT_TRUE(Con_OpenChannel("client", true));
-    EXPECT_FALSE(Con_ScriptCanPrint(CON_CHANNEL_CLIENT));
+    EXPECT_FALSE(Con_ScriptHasPermission(CON_CHANNEL_CLIENT));
 }
 
 TEST_F(ConChannelsTest, LookupsByNameAndNumber)
 {
     conChannel_t found = -1;
-    EXPECT_TRUE(Con_GetChannel("MIGRATE", &found));
+    EXPECT_TRUE(Con_FindChannel("MIGRATE", &found));
     EXPECT_EQ(51, found);
     found = -1;
-    EXPECT_FALSE(Con_GetChannel("migr", &found));
+    EXPECT_FALSE(Con_FindChannel("migr", &found));
     EXPECT_EQ(-1, found);
     const struct {
         conChannel_t channel;
@@ -65,8 +65,8 @@ TEST_F(ConChannelsTest, LookupsByNameAndNumber)
         {22, true, false},  {51, true, false}, {52, false, false}, {256, false, false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.open, Con_IsChannelValid(c.channel)) << c.channel;
-        EXPECT_EQ(c.scriptCanPrint, Con_ScriptCanPrint(c.channel)) << c.channel;
+        EXPECT_EQ(c.open, Con_IsChannelOpen(c.channel)) << c.channel;
+        EXPECT_EQ(c.scriptCanPrint, Con_ScriptHasPermission(c.channel)) << c.channel;
     }
 }
 
@@ -77,9 +77,9 @@ TEST_F(ConChannelsTest, ALongNameKeepsOneSlotUnderItsStoredPart)
     ASSERT_TRUE(Con_OpenChannel(longName.c_str(), true));
     ASSERT_TRUE(Con_OpenChannel(longName.c_str(), true));
     EXPECT_STREQ(longName.substr(0, CON_CHANNEL_NAME_SIZE - 1).c_str(), Con_GetChannelName(CON_BUILTIN_CHANNEL_COUNT));
-    EXPECT_FALSE(Con_IsChannelValid(CON_BUILTIN_CHANNEL_COUNT + 1));
+    EXPECT_FALSE(Con_IsChannelOpen(CON_BUILTIN_CHANNEL_COUNT + 1));
     conChannel_t found = -1;
-    EXPECT_TRUE(Con_GetChannel(longName.substr(0, CON_CHANNEL_NAME_SIZE - 1).c_str(), &found));
+    EXPECT_TRUE(Con_FindChannel(longName.substr(0, CON_CHANNEL_NAME_SIZE - 1).c_str(), &found));
     EXPECT_EQ(CON_BUILTIN_CHANNEL_COUNT, found);
 }
 

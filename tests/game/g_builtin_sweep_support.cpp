@@ -204,7 +204,7 @@ void BuiltinSweepWorld::BeginWorld()
     Com_LocalClients_SetPrimary(0, true);
     // Builtins run as game code, on the server's shared-game state.
     bgs = &level_bgs;
-    m_hadChannels = Con_IsChannelValid(0);
+    m_hadChannels = Con_IsChannelOpen(0);
     Vec3Copy(svs.mapCenter, m_mapCenter);
     Vec3Copy(svs.mapBoundsMin, m_mapBoundsMin);
     Vec3Copy(svs.mapBoundsMax, m_mapBoundsMax);

@@ -15,26 +15,27 @@ protected:
     void TearDown() override
     {
         // The channel table is the console's: put back what the process had.
-        const bool hadChannels = Con_IsChannelValid(0) && m_hadChannels;
+        const bool hadChannels = Con_IsChannelOpen(0) && m_hadChannels;
         Con_ShutdownChannels();
         if (hadChannels)
             Con_InitChannels();
         GameBuiltinTest::TearDown();
     }
-    bool m_hadChannels = Con_IsChannelValid(0);
+    bool m_hadChannels = Con_IsChannelOpen(0);
 };
 
 TEST_F(PrintTest, PrintChannelsByNameOrNumber)
 {
     EXPECT_EQ(Error("createprintchannel", {S("scrtest")}), "");
     conChannel_t channel = -1;
-    ASSERT_TRUE(Con_GetChannel("scrtest", &channel));
+    ASSERT_TRUE(Con_FindChannel("scrtest", &channel));
     EXPECT_EQ(Value("setprintchannel", {S("SCRTEST")}), std::to_string(SCRIPT_PRINT_CHANNEL_DEFAULT));
     EXPECT_EQ(level.scriptPrintChannel, channel);
     EXPECT_EQ(Value("setprintchannel", {I(channel)}), std::to_string(channel));
     EXPECT_EQ(Error("setprintchannel", {S("nochannel")}), "Invalid Print Channel");
     EXPECT_EQ(Error("setprintchannel", {I(256)}), "Invalid Print Channel");
     EXPECT_EQ(Error("setprintchannel", {F(1)}), "Invalid Print Channel");
+    EXPECT_EQ(Error("setprintchannel", {S("client")}), "Script does not have permission to print to this channel");
     EXPECT_EQ(level.scriptPrintChannel, channel);
 }
 

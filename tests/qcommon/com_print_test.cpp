@@ -70,31 +70,31 @@ TEST_F(ComPrintTest, FiftyTwoChannelsByNumberAndName)
     for (int channel = 0; channel < CON_BUILTIN_CHANNEL_COUNT; ++channel) {
         EXPECT_STREQ(kChannelNames[channel], Con_GetChannelName(channel)) << channel;
         conChannel_t found = -1;
-        EXPECT_TRUE(Con_GetChannel(kChannelNames[channel], &found));
+        EXPECT_TRUE(Con_FindChannel(kChannelNames[channel], &found));
         EXPECT_EQ(channel, found);
-        EXPECT_EQ(channel == CON_CHANNEL_SCRIPT, Con_ScriptCanPrint(channel)) << channel;
+        EXPECT_EQ(channel == CON_CHANNEL_SCRIPT, Con_ScriptHasPermission(channel)) << channel;
     }
-    EXPECT_FALSE(Con_IsChannelValid(CON_BUILTIN_CHANNEL_COUNT));
+    EXPECT_FALSE(Con_IsChannelOpen(CON_BUILTIN_CHANNEL_COUNT));
     EXPECT_EQ(47, CON_CHANNEL_DCACHE);
 }
 
 TEST_F(ComPrintTest, HiddenByDefaultFromChannel46)
 {
     for (int channel = 1; channel < CON_BUILTIN_CHANNEL_COUNT; ++channel)
-        EXPECT_EQ(channel < 46, Con_IsChannelOpen(0, channel, 0)) << kChannelNames[channel];
-    EXPECT_TRUE(Con_IsChannelOpen(0, CON_CHANNEL_DONT_FILTER, 0));
+        EXPECT_EQ(channel < 46, Con_IsChannelShown(0, channel, 0)) << kChannelNames[channel];
+    EXPECT_TRUE(Con_IsChannelShown(0, CON_CHANNEL_DONT_FILTER, 0));
     // Window 1 never shows channels 2 to 5; window 2 shows only errors at start.
-    EXPECT_FALSE(Con_IsChannelOpen(1, CON_CHANNEL_GAMENOTIFY, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(1, CON_CHANNEL_NETWORK, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(2, CON_CHANNEL_ERROR, 0));
-    EXPECT_FALSE(Con_IsChannelOpen(2, CON_CHANNEL_NETWORK, 0));
+    EXPECT_FALSE(Con_IsChannelShown(1, CON_CHANNEL_GAMENOTIFY, 0));
+    EXPECT_TRUE(Con_IsChannelShown(1, CON_CHANNEL_NETWORK, 0));
+    EXPECT_TRUE(Con_IsChannelShown(2, CON_CHANNEL_ERROR, 0));
+    EXPECT_FALSE(Con_IsChannelShown(2, CON_CHANNEL_NETWORK, 0));
     // An error-typed print on a hidden channel follows the "error" channel.
-    EXPECT_TRUE(Con_IsChannelOpen(2, CON_CHANNEL_NETWORK, 3 << 5));
+    EXPECT_TRUE(Con_IsChannelShown(2, CON_CHANNEL_NETWORK, 3 << 5));
     // The message windows take their default lists.
-    EXPECT_TRUE(Con_IsChannelOpen(3, CON_CHANNEL_GAMENOTIFY, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(3, CON_CHANNEL_OBITUARY, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(4, CON_CHANNEL_BOLDGAME, 0));
-    EXPECT_FALSE(Con_IsChannelOpen(4, CON_CHANNEL_GAMENOTIFY, 0));
+    EXPECT_TRUE(Con_IsChannelShown(3, CON_CHANNEL_GAMENOTIFY, 0));
+    EXPECT_TRUE(Con_IsChannelShown(3, CON_CHANNEL_OBITUARY, 0));
+    EXPECT_TRUE(Con_IsChannelShown(4, CON_CHANNEL_BOLDGAME, 0));
+    EXPECT_FALSE(Con_IsChannelShown(4, CON_CHANNEL_GAMENOTIFY, 0));
 }
 
 TEST_F(ComPrintTest, HiddenChannelPrintsOnlyWarnings)
@@ -241,10 +241,10 @@ TEST_F(ComPrintTest, RedirectTakesTheTextAndFlushesWhenFull)
 TEST_F(ComPrintTest, FilterListNamesTheVisibleChannels)
 {
     Con_SetFiltersFromList("network, script  fx", 5);
-    EXPECT_TRUE(Con_IsChannelOpen(5, CON_CHANNEL_NETWORK, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(5, CON_CHANNEL_SCRIPT, 0));
-    EXPECT_TRUE(Con_IsChannelOpen(5, CON_CHANNEL_FX, 0));
-    EXPECT_FALSE(Con_IsChannelOpen(5, CON_CHANNEL_SUBTITLE, 0));
+    EXPECT_TRUE(Con_IsChannelShown(5, CON_CHANNEL_NETWORK, 0));
+    EXPECT_TRUE(Con_IsChannelShown(5, CON_CHANNEL_SCRIPT, 0));
+    EXPECT_TRUE(Con_IsChannelShown(5, CON_CHANNEL_FX, 0));
+    EXPECT_FALSE(Con_IsChannelShown(5, CON_CHANNEL_SUBTITLE, 0));
 
     const std::string longName(256, 'n');
     try {
@@ -261,9 +261,9 @@ TEST_F(ComPrintTest, ScriptsOpenChannelsAtTheNextFreeNumber)
 {
     EXPECT_TRUE(Con_OpenChannel("myscript", true));
     conChannel_t channel = -1;
-    ASSERT_TRUE(Con_GetChannel("myscript", &channel));
+    ASSERT_TRUE(Con_FindChannel("myscript", &channel));
     EXPECT_EQ(CON_BUILTIN_CHANNEL_COUNT, channel);
-    EXPECT_TRUE(Con_ScriptCanPrint(channel));
+    EXPECT_TRUE(Con_ScriptHasPermission(channel));
 }
 
 TEST_F(ComPrintTest, InfoPrintPadsKeysAndReportsAMissingValue)

@@ -251,7 +251,7 @@ TEST_F(StreamTest, InProgressReadCancelsOnlyWhenForced)
     ASSERT_GE(fileId, 0);
     m_open.push_back(fileId);
 
-    if (!Con_IsChannelOpen(0, CON_CHANNEL_SCHEDULER, 0)) {
+    if (!Con_IsChannelShown(0, CON_CHANNEL_SCHEDULER, 0)) {
         Con_InitChannels();
         Con_FilterChannels(0, "scheduler", true);
     }
