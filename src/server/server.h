@@ -35,7 +35,6 @@ enum : int {
     PACKET_BACKUP = 16,
     PACKET_BACKUP_ZOMBIES = 8,
     SV_FRAME_MSEC = 50,
-    SV_IDLE_FRAME_STEPS = 2, // server steps per wake while no client is served
     SV_LAG_SAMPLE_COUNT = 200,
     MAX_RELIABLE_COMMANDS = 128,
     RELIABLE_COMMAND_BUFFER_SIZE = 16384,

@@ -154,10 +154,6 @@ bool SV_UpdatePausedState()
     return paused;
 }
 
-// The server steps the main thread starts at a time, as the server thread's wait between
-// frames expects them: set with each start, since the thread may not read the client table.
-static std::atomic<int> s_stepsPerWake{1};
-
 // Bots take no packets and get no snapshots over the network: only other clients need the
 // server's frames at their own pace.
 static bool SV_HasClientToServe()
@@ -170,17 +166,11 @@ static bool SV_HasClientToServe()
     return false;
 }
 
-int SV_IdleFrameSteps()
+int SV_IdleFrameMsec()
 {
     if (!Com_IsServerRunning() || sv.killServer || SV_HasClientToServe())
         return 0;
-    return SV_IDLE_FRAME_STEPS;
-}
-
-int SV_IdleFrameMsec()
-{
-    const int steps = SV_IdleFrameSteps();
-    return steps ? steps * SV_FRAME_MSEC - sv.timeResidual : 0;
+    return SV_FRAME_MSEC - sv.timeResidual;
 }
 
 void SV_AccumulateFrameTime(int msec)
@@ -204,7 +194,6 @@ void SV_AccumulateFrameTime(int msec)
         Scr_ClearStepMarker(SCRIPTINSTANCE_SERVER, 0);
     }
     com_inServerFrame = 1;
-    s_stepsPerWake.store(std::max(SV_IdleFrameSteps(), 1), std::memory_order_relaxed);
     Sys_WakeServer();
     SV_AllowPackets(true);
     ASSERT((sv.timeResidual < 50));
@@ -441,10 +430,7 @@ static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
         Sys_DrainServerWakeFd();
         if (Sys_WaitStartServer(0))
             return true;
-        // While nobody is served the main thread starts the steps of a wake together: the wait
-        // spans them.
-        const int steps = s_stepsPerWake.load(std::memory_order_relaxed);
-        NET_WaitForServerInput(std::max(lastWake + steps * SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval),
+        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval),
                                s_readGameSocket);
     }
     return SV_WaitForStart(lastWake + interval, assist);

@@ -14,12 +14,9 @@ extern std::atomic<int> sv_thread_owns_game;
 
 // Main thread.
 int SV_MainThreadFrame(int msec);
-// With no client to serve (bots aside), the main thread has nothing to do before the server
-// steps of its next wake are due: SV_IDLE_FRAME_STEPS of them, started together, so an idle
-// server wakes once per step and not once per thread and step. 0 steps while a client other
-// than a bot is connected or no server runs.
-int SV_IdleFrameSteps();
-// The frame time still missing for the next idle wake; 0 when not idle.
+// With no client to serve (bots aside), the main thread has nothing to do before the server's
+// next step is due: the frame time still missing for it. 0 while a client other than a bot is
+// connected or no server runs.
 int SV_IdleFrameMsec();
 void SV_AccumulateFrameTime(int msec);
 void SV_WaitServer();

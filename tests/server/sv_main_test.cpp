@@ -125,8 +125,8 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
     });
 }
 
-// With nobody to serve (bots aside), a main-loop frame waits until the server's next two 50 ms
-// steps are due, not only for the com_maxfps time; a connected client, a "wait" in the command
+// With nobody to serve (bots aside), a main-loop frame waits until the server's next 50 ms
+// step is due, not only for the com_maxfps time; a connected client, a "wait" in the command
 // buffer, a kill request or a wake of the main thread keep the com_maxfps pace.
 TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
 {
@@ -148,10 +148,9 @@ TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
         };
 
         sv.timeResidual = 20;
-        EXPECT_EQ(80, SV_IdleFrameMsec());
+        EXPECT_EQ(30, SV_IdleFrameMsec());
         EXPECT_TRUE(waitsOnAfter(30)) << "past the com_maxfps time, short of the step";
-        EXPECT_TRUE(waitsOnAfter(50)) << "one step due, the wake's second not yet";
-        EXPECT_FALSE(waitsOnAfter(100));
+        EXPECT_FALSE(waitsOnAfter(50));
 
         Sys_WakeMainThread();
         EXPECT_FALSE(waitsOnAfter(30)) << "a wake ends the idle part of the wait";
@@ -166,10 +165,10 @@ TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
         svs.clients[0].header.state = CS_CONNECTED;
         EXPECT_EQ(0, SV_IdleFrameMsec());
         svs.clients[0].bIsTestClient = true;
-        EXPECT_EQ(100 - sv.timeResidual, SV_IdleFrameMsec()) << "a bot is not served";
+        EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec()) << "a bot is not served";
         svs.clients[0].bIsTestClient = false;
         svs.clients[0].header.state = CS_FREE;
-        EXPECT_EQ(100 - sv.timeResidual, SV_IdleFrameMsec());
+        EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec());
     });
 }
 
