@@ -210,7 +210,7 @@ PosHistory *BG_FindServerPositionHistory(const game_entity_t *ent)
     return record ? &record->history : nullptr;
 }
 
-PosHistory *BG_RecordEntityPosition(const game_entity_t *ent, const vec3_t origin, const vec3_t angles, int time)
+PosHistory *BG_MoverHistoryRecord(const game_entity_t *ent, const vec3_t origin, const vec3_t angles, int time)
 {
     if (!BG_KeepsPositionHistory(ent))
         return nullptr;

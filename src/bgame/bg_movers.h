@@ -40,7 +40,7 @@ void PosHistory_TransformByLastStep(const PosHistory *history, vec3_t point);
 
 // The server's histories, keyed by the game entity. Recording needs the history bit or a vehicle;
 // none is returned otherwise (or when every record is taken).
-PosHistory *BG_RecordEntityPosition(const game_entity_t *ent, const vec3_t origin, const vec3_t angles, int time);
+PosHistory *BG_MoverHistoryRecord(const game_entity_t *ent, const vec3_t origin, const vec3_t angles, int time);
 PosHistory *BG_FindServerPositionHistory(const game_entity_t *ent);
 void BG_FreeEntityPositionHistory(const game_entity_t *ent);
 void BG_ClearServerPositionHistories();

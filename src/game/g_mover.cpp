@@ -84,7 +84,7 @@ const PosHistorySample &Previous(const PosHistory *history)
 void AdvanceBySetPosition(game_entity_t *ent)
 {
     const PosHistory *history =
-        BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
+        BG_MoverHistoryRecord(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
     trajectory_t &pos = ent->s.lerp.pos;
     trajectory_t &apos = ent->s.lerp.apos;
     const uint8_t savedTypes[2] = {pos.trType, apos.trType};
@@ -226,7 +226,7 @@ void G_MoverAdvance(game_entity_t *ent)
     BG_EvaluateTrajectoryFast(&ent->s.lerp.apos, level.time, angles);
     vec3_t oldOrigin;
     Vec3Copy(ent->r.currentOrigin, oldOrigin);
-    const PosHistory *history = BG_RecordEntityPosition(ent, origin, angles, level.time);
+    const PosHistory *history = BG_MoverHistoryRecord(ent, origin, angles, level.time);
     G_MoverStep(ent, history);
     if (history)
         return;
@@ -284,7 +284,7 @@ void G_MoverPush(const PosHistory *history, game_entity_t *mover)
         if (!IsCarried(ent, mover))
             continue;
         G_MoverPushEntity(ent, mover, move, amove, history);
-        BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
+        BG_MoverHistoryRecord(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
     }
 }
 

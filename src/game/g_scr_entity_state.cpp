@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
@@ -37,7 +38,6 @@ enum : int {
     EF2_TURRET_SPINNING = 0x400000,
     EF2_DRAW_INFRARED = 0x20000000,
     EF2_VIEWMODEL_RENDER = 0x40000000,
-    EF2_MOVING_PLATFORM = static_cast<int>(0x80000000u),
     EF2_EMP_JAMMED = 0x80000,
     OTHER_FLAG_EMP_JAMMED = 0x40,
     OTHER_FLAG_SERVER_VISION_SET = 0x800,
@@ -195,12 +195,12 @@ void ScrCmd_Launch(scr_entref_t entref)
 
 void ScrCmd_SetMovingPlatformEnabled(scr_entref_t entref)
 {
-    SetEFlags2FromArg(entref, EF2_MOVING_PLATFORM);
+    SetEFlags2FromArg(entref, EF2_POSITION_HISTORY);
 }
 
 void ScrCmd_IsMovingPlatform(scr_entref_t entref)
 {
-    Scr_AddBool(kInst, (GScr_GetEntityForMethod(entref)->s.lerp.eFlags2 & EF2_MOVING_PLATFORM) != 0);
+    Scr_AddBool(kInst, (GScr_GetEntityForMethod(entref)->s.lerp.eFlags2 & EF2_POSITION_HISTORY) != 0);
 }
 
 void ScrCmd_SetViewModelRenderFlag(scr_entref_t entref)

@@ -635,6 +635,9 @@ bool G_CanPlayerUse(const game_entity_t *ent)
     if ((state >= 44 && state <= 46) || (ps->eFlags & EF_TURRET_BITS_MASK) || (ps->pm_flags & PMF_MANTLE_BIT) ||
         ps->viewlocked)
         return false;
+    // A downed zombies player keeps only the use of the raising states.
+    if (Com_SessionMode_IsZombiesGame() && ent->client->lastStandFlag)
+        return state == 1 || state == 2;
     return !(state >= 1 && state <= 5);
 }
 

@@ -104,8 +104,8 @@ TEST_F(MoverTest, RiderOfAMoverTurning90DegreesIsCarriedToTheRotatedPoint)
     const vec3_t pivot = {100.0f, 0.0f, 0.0f};
     const vec3_t unturned = {0.0f, 0.0f, 0.0f};
     const vec3_t turned = {0.0f, 90.0f, 0.0f};
-    ASSERT_TRUE(BG_RecordEntityPosition(m_mover, pivot, unturned, 1000));
-    ASSERT_TRUE(BG_RecordEntityPosition(m_mover, pivot, turned, 1100));
+    ASSERT_TRUE(BG_MoverHistoryRecord(m_mover, pivot, unturned, 1000));
+    ASSERT_TRUE(BG_MoverHistoryRecord(m_mover, pivot, turned, 1100));
 
     vec3_t origin = {150.0f, 0.0f, 10.0f};
     vec3_t angles = {0.0f, 30.0f, 0.0f};
@@ -137,8 +137,8 @@ TEST_F(MoverTest, OnlyHistoryKeepingEntitiesRecordAndAFreedEntityForgets)
     game_entity_t *plain = &g_entities[kMoverNum + 1];
     memset(plain, 0, sizeof(*plain));
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    EXPECT_EQ(nullptr, BG_RecordEntityPosition(plain, zero, zero, 1000));
-    EXPECT_NE(nullptr, BG_RecordEntityPosition(m_mover, zero, zero, 1000));
+    EXPECT_EQ(nullptr, BG_MoverHistoryRecord(plain, zero, zero, 1000));
+    EXPECT_NE(nullptr, BG_MoverHistoryRecord(m_mover, zero, zero, 1000));
     EXPECT_EQ(1, BG_GetPositionHistoryCount(MOVER_SIDE_SERVER));
     BG_FreeEntityPositionHistory(m_mover);
     EXPECT_EQ(nullptr, BG_FindServerPositionHistory(m_mover));
@@ -150,7 +150,7 @@ TEST_F(MoverTest, AdjustPutsListedMoversAtTheirPastPlacementAndRestoreBringsThem
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     const vec3_t past = {0.0f, 0.0f, 0.0f};
     const vec3_t now = {64.0f, 0.0f, 0.0f};
-    BG_RecordEntityPosition(m_mover, past, zero, 1000);
+    BG_MoverHistoryRecord(m_mover, past, zero, 1000);
     Vec3Copy(now, m_mover->r.currentOrigin);
     G_MoverRunFrame(m_mover);
 
@@ -186,8 +186,8 @@ TEST_F(MoverTest, EntityAdjustmentMovesAPointWithItsMoverAndPutsItBack)
 {
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     const vec3_t later = {0.0f, 32.0f, 0.0f};
-    BG_RecordEntityPosition(m_mover, zero, zero, 1000);
-    BG_RecordEntityPosition(m_mover, later, zero, 1100);
+    BG_MoverHistoryRecord(m_mover, zero, zero, 1000);
+    BG_MoverHistoryRecord(m_mover, later, zero, 1100);
     vec3_t point = {5.0f, 0.0f, 0.0f};
     EntityMoverAdjustment adjustment;
     adjustment.Adjust(nullptr, kMoverNum, 1100, 1000, point, nullptr);

@@ -232,7 +232,7 @@ protected:
             const vec3_t place = {0.0f, static_cast<float>(i) * 2.0f, 0.0f};
             const vec3_t angles = {0.0f, static_cast<float>(i) * 5.0f, 0.0f};
             time += 50;
-            BG_RecordEntityPosition(mover, place, angles, time);
+            BG_MoverHistoryRecord(mover, place, angles, time);
             Command(&pm, time, 0, 0);
             BG_PlayerMove(&pm);
             out << Golden_PlayerStateLine("step", time, ps);

@@ -34,8 +34,8 @@ protected:
         m_mover->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
         const vec3_t zero = {0.0f, 0.0f, 0.0f};
         const vec3_t moved = {10.0f, 0.0f, 0.0f};
-        BG_RecordEntityPosition(m_mover, zero, zero, level.time - 50);
-        BG_RecordEntityPosition(m_mover, moved, zero, level.time);
+        BG_MoverHistoryRecord(m_mover, zero, zero, level.time - 50);
+        BG_MoverHistoryRecord(m_mover, moved, zero, level.time);
         for (int i = 0; i < 2; ++i)
             Ride(i);
         // Registered by the physics settings, which this game start leaves out.

@@ -10,9 +10,11 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_mover.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "qcommon/com_devhost.h"
+#include "server/sv_world.h"
 #include "support/devhost_client.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
@@ -59,6 +61,43 @@ TEST_F(EntityStateMethodsTest, FlagMethodsSetAndClearTheirBitOfTheSecondFlagWord
     EXPECT_EQ(Method(ent, "ismovingplatform", {}).value, "0");
     Method(ent, "setmovingplatformenabled", {I(1)});
     EXPECT_EQ(Method(ent, "ismovingplatform", {}).value, "1");
+}
+
+// The platform flag is what makes a moving script mover carry what stands on it.
+TEST_F(EntityStateMethodsTest, AMovingPlatformCarriesAnItemStandingOnIt)
+{
+    for (const bool enabled : {false, true}) {
+        const int platform = Entity(ET_SCRIPTMOVER);
+        game_entity_t &mover = Ent(platform);
+        const vec3_t mins = {-128, -128, -8}, maxs = {128, 128, 0};
+        Vec3Copy(mins, mover.r.mins);
+        Vec3Copy(maxs, mover.r.maxs);
+        mover.r.contents = 1;
+        mover.s.lerp.pos.trType = TR_LINEAR;
+        mover.s.lerp.pos.trTime = level.time;
+        mover.s.lerp.pos.trDelta[0] = 100.0f;
+        SV_LinkEntity(&mover);
+        Method(platform, "setmovingplatformenabled", {I(enabled ? 1 : 0)});
+
+        game_entity_t &item = Ent(Entity(ET_ITEM));
+        const vec3_t itemMins = {-4, -4, 0}, itemMaxs = {4, 4, 8};
+        Vec3Copy(itemMins, item.r.mins);
+        Vec3Copy(itemMaxs, item.r.maxs);
+        item.r.contents = 0x80;
+        item.s.groundEntityNum = static_cast<int16_t>(platform);
+        SV_LinkEntity(&item);
+
+        for (int frame = 0; frame < 2; ++frame) {
+            level.previousTime = level.time;
+            level.time += 50;
+            G_MoverRunFrame(&mover);
+        }
+        EXPECT_NEAR(mover.r.currentOrigin[0], 10.0f, 1e-3f);
+        // The history starts at the first frame, so only the second frame's move carries it.
+        EXPECT_NEAR(item.r.currentOrigin[0], enabled ? 5.0f : 0.0f, 1e-3f) << "enabled " << enabled;
+        G_FreeEntity(&item);
+        G_FreeEntity(&mover);
+    }
 }
 
 TEST_F(EntityStateMethodsTest, DontInterpolateTogglesTheTeleportBitOfThePlayerStateForPlayers)

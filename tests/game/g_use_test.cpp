@@ -420,6 +420,42 @@ TEST_F(UseTest, InTheZombiesModeARadiusTriggerIsATouchTriggerOnceItHasAHint)
     EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "looked past";
 }
 
+// A downed zombies player uses a held trigger only while its weapon is raising (states 1 and 2);
+// anyone else never in states 1 to 5.
+TEST_F(UseTest, ADownedZombiesPlayerUsesOnlyWhileItsWeaponIsRaising)
+{
+    struct Row {
+        bool zombies;
+        int weaponstate;
+        bool used;
+    };
+    const Row rows[] = {
+        {true, 0, false}, {true, 1, true}, {true, 2, true}, {true, 3, false},
+        {false, 0, true}, {false, 1, false},
+    };
+    game_client_t *client = m_player->client;
+    client->lastStandFlag = 1;
+    client->spawnTime = level.time - 1000;
+    for (const Row &row : rows) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, row.zombies);
+        game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+        client->ps.weaponstate = 0;
+        G_UpdateCursorHint(m_player);
+        ASSERT_EQ(trigger->s.number, client->ps.cursorHintEntIndex);
+        Command(0);
+        Command(kUse);
+        client->ps.weaponstate = row.weaponstate;
+        level.time += 300;
+        Command(kUse);
+        EXPECT_EQ(row.used, !client->useHoldEntity.isDefined())
+            << "zombies " << row.zombies << " state " << row.weaponstate;
+        client->useHoldEntity.setEnt(nullptr);
+        G_FreeEntity(trigger);
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    client->lastStandFlag = 0;
+}
+
 TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
 {
     static actor_t actor;
