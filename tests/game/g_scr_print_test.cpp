@@ -12,6 +12,14 @@ namespace {
 
 class PrintTest : public GameBuiltinTest {
 protected:
+    void SetUp() override
+    {
+        // The built-in channels are the console's start-up's; the teardown puts back what the
+        // process had.
+        if (!m_hadChannels)
+            Con_InitChannels();
+        GameBuiltinTest::SetUp();
+    }
     void TearDown() override
     {
         // The channel table is the console's: put back what the process had.
