@@ -147,10 +147,14 @@ static void R_MarkOutdoorFeatherModified()
 }
 
 // Engine dvars the renderer reads: already registered, so these only look them up.
+// The engine registers these first; the renderer registers them only where it starts alone,
+// and never again over the engine's (another default would be a second definition).
 static void R_LookUpEngineDvars()
 {
-    Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
-    Dvar_RegisterBool("sv_cheats", true, 0x48, "Allow cheat commands and dvars on this server");
+    if (!Dvar_FindByName("developer"))
+        Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
+    if (!Dvar_FindByName("sv_cheats"))
+        Dvar_RegisterBool("sv_cheats", true, 0x48, "Allow cheat commands and dvars on this server");
 }
 
 static void R_DisableSeethruDecals()
