@@ -10,6 +10,7 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
 
@@ -39,7 +40,7 @@ void Fuzz_Init()
     cm.dynEntDefList[DYNENT_DRAW_BRUSH] = s_defs;
     cm.dynEntClientList[DYNENT_DRAW_BRUSH] = s_clients;
     cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = s_poses;
-    CL_SetLocalClientActiveForTest(0, true);
+    CL_LocalClient_SetFlags(0, LCF_ACTIVE);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
