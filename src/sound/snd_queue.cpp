@@ -73,8 +73,14 @@ template <class T> static void SND_LinkPool(SndFreeList<T> *list, T *records, in
     list->head.store(SndTaggedHead<T>{records, 0});
 }
 
+std::atomic<uintptr_t> snd_update_fence{0};
+static std::atomic<int32_t> snd_update_entry_count{0};
+static std::atomic<int32_t> s_lastUpdateTime{0};
+
 void SND_InitQueues()
 {
+    // A start after a shutdown paces from scratch.
+    s_lastUpdateTime.store(0);
     SndQueues &q = g_snd.queues;
     SND_LinkPool(&q.commandFreeList, q.commands, SND_COMMAND_POOL);
     SND_LinkPool(&q.notifyFreeList, q.notifies, SND_NOTIFY_POOL);
@@ -1291,9 +1297,6 @@ void SND_Whizby(uint32_t entHandle, const float start[3], const float direction[
 // The worker job and its pacing
 // ---------------------------------------------------------------------------------------------
 
-std::atomic<uintptr_t> snd_update_fence{0};
-static std::atomic<int32_t> snd_update_entry_count{0};
-static std::atomic<int32_t> s_lastUpdateTime{0};
 
 static jqModule updatesound_workerModule = {"updatesound_worker", 0, updatesound_workerCallback, 0, {}};
 WorkerCmdType updatesound_workerCmd = {&updatesound_workerModule, sizeof(uint32_t), {0}, 0, nullptr, nullptr};
