@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"

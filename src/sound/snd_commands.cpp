@@ -290,26 +290,13 @@ struct SndWords {
 
 static void SNDL_ProcessSetListener(const SndCommand *command)
 {
-    struct {
-        int32_t localClientNum;
-        int32_t clientNum;
-        int32_t team;
-        float origin[3];
-        float axis[3][3];
-    } payload;
-    memcpy(&payload, command->payload, sizeof(payload));
+    const SndListenerCommand payload = SND_Payload<SndListenerCommand>(command);
     SNDL_SetListener(payload.localClientNum, payload.clientNum, payload.team, payload.origin, payload.axis);
 }
 
 static void SNDL_ProcessSetEntState(const SndCommand *command)
 {
-    struct {
-        uint32_t handle;
-        float origin[3];
-        float velocity[3];
-        float axis[3][3];
-    } payload;
-    memcpy(&payload, command->payload, sizeof(payload));
+    const SndEntStateCommand payload = SND_Payload<SndEntStateCommand>(command);
     if (!SND_EntIsStationary(payload.handle))
         SNDL_SetEntState(payload.handle, payload.origin, payload.velocity, payload.axis);
 }

@@ -68,6 +68,7 @@ void SND_Init()
 {
     ASSERT(!g_snd.init && g_snd.magic == SND_GLOBALS_MAGIC);
     SND_InitQueues();
+    SND_ResetEntState();
     SND_ResetVoices();
     g_snd.timescale = 1.0f;
     g_snd.timescaleAmount = 1.0f;

@@ -608,13 +608,7 @@ void SND_AnswerEntStateRequest(uint32_t handle)
     float axis[3][3];
     if (!SND_ReadClientEntity(handle, origin, velocity, axis))
         return;
-    struct {
-        uint32_t handle;
-        float origin[3];
-        float velocity[3];
-        float axis[3][3];
-    } payload{handle, {origin[0], origin[1], origin[2]}, {velocity[0], velocity[1], velocity[2]}, {}};
-    static_assert(sizeof(payload) == 64);
+    SndEntStateCommand payload{handle, {origin[0], origin[1], origin[2]}, {velocity[0], velocity[1], velocity[2]}, {}};
     memcpy(payload.axis, axis, sizeof(payload.axis));
     SndCommand *command = SND_AllocCommand();
     command->type = SND_COMMAND_SET_ENT_STATE;
@@ -787,14 +781,7 @@ void SND_SetListener(int localClientNum, int clientNum, int team, const float or
     const SndProfileScope profile("SND_SetListener");
     if (!SND_Active())
         return;
-    struct {
-        int32_t localClientNum;
-        int32_t clientNum;
-        int32_t team;
-        float origin[3];
-        float axis[3][3];
-    } payload{localClientNum, clientNum, team, {origin[0], origin[1], origin[2]}, {}};
-    static_assert(sizeof(payload) == 60);
+    SndListenerCommand payload{localClientNum, clientNum, team, {origin[0], origin[1], origin[2]}, {}};
     memcpy(payload.axis, axis, sizeof(payload.axis));
     SND_QueuePayload(SND_COMMAND_SET_LISTENER, payload);
 }

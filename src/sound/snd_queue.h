@@ -176,6 +176,25 @@ struct SndPlayCommand {
 };
 static_assert(sizeof(SndPlayCommand) == SND_COMMAND_PAYLOAD);
 
+// The listener payload.
+struct SndListenerCommand {
+    int32_t localClientNum;
+    int32_t clientNum;
+    int32_t team;
+    float origin[3];
+    float axis[3][3];
+};
+static_assert(sizeof(SndListenerCommand) == 60);
+
+// The entity-state payload.
+struct SndEntStateCommand {
+    uint32_t handle;
+    float origin[3];
+    float velocity[3];
+    float axis[3][3];
+};
+static_assert(sizeof(SndEntStateCommand) == 64);
+
 // A free-list head with a tag that every change advances, so that a pop never takes a record on
 // the strength of a head pointer that was popped and pushed back meanwhile.
 template <class T> struct alignas(8) SndTaggedHead {
