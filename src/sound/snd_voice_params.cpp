@@ -635,6 +635,22 @@ static bool SND_UpdateSpatialDistance(SndVoice *voice, float dt)
     return true;
 }
 
+// A 3-D panned voice with a futz setting: near it is heard plainly, far through the futz, so the
+// dry part stays whole and the wet part follows the plain share.
+static void SND_ApplyFutzDistance(SndVoice *voice)
+{
+    const SndAlias *alias = voice->alias;
+    if (!alias->futzPatch || alias->pan != g_snd.defaultPan || !SND_DvarBool(snd_dsp_futz, true))
+        return;
+    const float t = SND_FutzDistanceBlend(alias, voice->baseDistance);
+    float plain = 0.0f;
+    float futz = 0.0f;
+    SND_EqualPowerBlend(t, &plain, &futz);
+    if (t > 0.0f)
+        voice->dryDistanceFactor = 1.0f;
+    voice->wetDistanceFactor *= plain;
+}
+
 static void SND_UpdateSpatialVoice(SndVoice *voice, float dt)
 {
     const SndAlias *alias = voice->alias;
@@ -658,8 +674,10 @@ static void SND_UpdateSpatialVoice(SndVoice *voice, float dt)
     SND_FaderSetRate(&voice->losOcclusion, SND_DvarFloat(snd_occlusion_rate, 6.0f));
     SND_FaderUpdate(&voice->losOcclusion, dt);
     voice->priority = SND_AliasPriorityForVolume(alias, SND_DistanceFactor(alias, voice->position));
-    if (voice->driverState == 2 && located)
+    if (voice->driverState == 2 && located) {
         SND_PanVoice(voice);
+        SND_ApplyFutzDistance(voice);
+    }
     SND_SetVoiceLevels(voice, SND_GetVoiceVolume(voice));
     if (voice->futzLevel > SND_EPSILON)
         voice->wetLevel = 0.0f;
@@ -673,8 +691,11 @@ static void SND_UpdatePlainVoice(SndVoice *voice)
     voice->baseDistance = 0.0f;
     voice->losOcclusion = SndFader{0.0f, 0.0f, voice->losOcclusion.rate};
     voice->closestListenerIndex = 0;
-    if (voice->driverState == 2)
+    if (voice->driverState == 2) {
         SND_PanVoice(voice);
+        if (alias->futzPatch && voice->srcChannelCount == 1)
+            Com_PrintError(CON_CHANNEL_SOUND, "SOUND: alias %s has mono asset but is marked as futz\n", alias->name);
+    }
     SND_SetVoiceLevels(voice, SND_GetVoiceVolume(voice));
     voice->priority = SND_AliasPriorityForVolume(alias, SND_DistanceFactor(alias, voice->position));
     if (voice->dryLevel < SND_EPSILON && voice->wetLevel < SND_EPSILON && !alias->startDelay)

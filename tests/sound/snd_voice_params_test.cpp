@@ -142,6 +142,30 @@ TEST_F(SoundVoiceParamsTest, ASpatialVoiceWithoutAListenerKeepsItsLastDistance)
                                      false, false, false, 1.0f, 0.25f, 1.0f, 0.1f));
 }
 
+TEST_F(SoundVoiceParamsTest, AShotFluxWithoutADirectionIsReportedAndStaysAtItsOrigin)
+{
+    AddBank({{"bullet", {{"bullet.wav", SND_STORAGE_LOADED}}}});
+    SndAlias *alias = Variant("bullet");
+    alias->flags0 |= (1u << 1) | (6u << 22); // 3d, center_shot
+    alias->fluxTime = 500;
+    g_snd.listeners[0].active = 1;
+    g_snd.listenerCount = 1;
+    const float origin[3] = {100.0f, 0.0f, 0.0f};
+    const float direction[3] = {0.0f, 1.0f, 0.0f};
+    for (const float *given : {static_cast<const float *>(nullptr), direction}) {
+        EnginePrintCapture print;
+        const int voice = SND_FindVoiceByPlaybackId(SNDL_PlayAliasList(List("bullet"), 1.0f, SND_WORLD_ENT_HANDLE,
+                                                                       origin, 0, given, nullptr, nullptr, false,
+                                                                       false, false, 1.0f, 0.25f, 1.0f, 0.1f));
+        ASSERT_GE(voice, 0);
+        EXPECT_EQ(!given, print.Saw("SOUND: Alias bullet has move_type of shot but has no direction\n"));
+        SND_UpdateVoice(voice, 0.5f);
+        // 2 x distMaxWet over half a second: 20000 units a second along the shot.
+        EXPECT_FLOAT_EQ(given ? 10000.0f : 0.0f, g_snd.voice[voice].position[1]);
+        EXPECT_EQ(100.0f, g_snd.voice[voice].position[0]);
+    }
+}
+
 TEST_F(SoundVoiceParamsTest, TheMasterMixBlockTakesTheMasteringStateAndSwitchedBusVolumes)
 {
     SndTestBank *bank = AddBank({{"amb", {{"amb.wav", SND_STORAGE_LOADED}}}});
