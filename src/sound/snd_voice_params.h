@@ -36,7 +36,7 @@ float SND_FutzDistanceBlend(const SndAlias *alias, float baseDistance);
 struct SdMixParam;
 // The room effect the driver's reverb follows.
 uint32_t SND_GetRoomEffectId();
-// Fills the frame's master mix block and the bus volumes; false (with a message) when a piece of
+// Fills the frame's master mix block and the bus volumes; false (with a message) when any record of
 // the mastering state is missing.
 bool SND_BuildMixParam(SdMixParam *block, float busVolume[]);
 
