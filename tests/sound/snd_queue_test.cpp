@@ -202,6 +202,73 @@ TEST_F(SoundQueueTest, EntityStatesAreCreatedFoundAndRecycledAfterThreeUnusedFra
     SND_ResetEntState();
 }
 
+SndCommand *LastQueued()
+{
+    return g_snd.queues.command_q[(g_snd.queues.command_q_head - 1) & (SND_COMMAND_RING - 1)].load();
+}
+
+TEST_F(SoundQueueTest, DucksAndContextsFallBackOrRefuseWithTheirMessages)
+{
+    SNDL_RemoveGlobals(m_globals.Record());
+    m_globals.AddContext("weather", {"rain", "snow"});
+    SNDL_AddGlobals(m_globals.Record());
+    struct Case {
+        const char *duck;
+        const char *message; // null: none
+    };
+    const Case ducks[] = {{"", nullptr}, {nullptr, nullptr}, {"default", nullptr}, {"nope", "SOUND: Could not find duck nope\n"}};
+    for (const Case &c : ducks) {
+        EnginePrintCapture print;
+        SND_SetDuck(2, c.duck, 0.5f);
+        EXPECT_EQ(c.message ? 1 : 0, c.message ? print.Count(c.message) : print.Count("SOUND: Could not find duck"));
+        uint32_t words[3];
+        memcpy(words, LastQueued()->payload, sizeof(words));
+        EXPECT_EQ(2u, words[0]);
+        EXPECT_EQ(g_snd.defaultId, words[1]);
+    }
+
+    const struct {
+        const char *type;
+        const char *value;
+        bool queued;
+    } contexts[] = {{"weather", "", true}, {"weather", "snow", true}, {"weather", "fog", false}, {"season", "", false}};
+    for (const auto &c : contexts) {
+        const int before = QueuedCommands();
+        EnginePrintCapture print;
+        SND_SetContext(c.type, c.value);
+        EXPECT_EQ(before + (c.queued ? 1 : 0), QueuedCommands()) << c.type << " " << c.value;
+        EXPECT_EQ(!c.queued, print.Saw("SOUND: Unknown sound context ")) << c.type << " " << c.value;
+    }
+    SND_UpdateWait();
+    EXPECT_EQ(SND_HashName("snow"), g_snd.contextValues[0]);
+}
+
+TEST(SoundWhizby, TheShotCrossesTheListenersSphereOnlyInsideItsRadius)
+{
+    const float listener[3] = {0.0f, 0.0f, 0.0f};
+    const struct {
+        float start[3];
+        float end[3];
+        bool crosses;
+        float entryX;
+    } cases[] = {
+        {{-500, 100, 0}, {500, 100, 0}, true, -229.12881f},  // passes 100 from the listener
+        {{-500, 250, 0}, {500, 250, 0}, false, 0.0f},         // touches the sphere: d = 0
+        {{-500, 400, 0}, {500, 400, 0}, false, 0.0f},         // misses
+        {{-100, 0, 0}, {500, 0, 0}, true, -100.0f},           // starts inside: enters at the start
+        {{-500, 0, 0}, {-300, 0, 0}, false, 0.0f},            // ends before the sphere
+    };
+    for (const auto &c : cases) {
+        float entry[3];
+        float exit[3];
+        EXPECT_EQ(c.crosses, SND_WhizbyPath(c.end, c.start, listener, 250.0f, entry, exit)) << c.start[1];
+        if (c.crosses) {
+            EXPECT_NEAR(c.entryX, entry[0], 1e-2f);
+            EXPECT_NEAR(c.start[1], entry[1], 1e-3f);
+        }
+    }
+}
+
 // What the dedicated server's start-up, fast-file loads and quit ask of sound: only the globals
 // are set up, and every other call returns at once.
 class SoundOffTest : public SoundTest {};
