@@ -6,6 +6,9 @@
 #include "sound/snd_services_config.h"
 
 #include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "qcommon/com_error.h"
 #include "universal/com_workercmds.h"
@@ -200,6 +203,40 @@ TEST_F(SoundQueueTest, EntityStatesAreCreatedFoundAndRecycledAfterThreeUnusedFra
     }
     EXPECT_EQ(nullptr, g_snd.queues.entStateIndex[7]);
     SND_ResetEntState();
+}
+
+// Every record once in its free list, with no cycle.
+template <class T> int FreeRecords(const SndFreeList<T> &list, int limit)
+{
+    std::set<const T *> seen;
+    for (const T *record = list.head.load().record; record && static_cast<int>(seen.size()) <= limit;
+         record = record->next) {
+        if (!seen.insert(record).second)
+            return -1;
+    }
+    return static_cast<int>(seen.size());
+}
+
+TEST_F(SoundQueueTest, FreeListsStayWholeUnderThreadsTakingAndReturningRecords)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 20000; ++i) {
+                SndPlayback *playback = SND_AllocatePlayback(static_cast<uint32_t>(t + 1), SND_ENT_NONE);
+                SndCommand *command = SND_AllocCommand();
+                if (playback)
+                    SND_FreePlayback(playback);
+                SND_FreeCommands(command, command, 1);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(0, g_snd.queues.playbacksInUse.load());
+    EXPECT_EQ(0, g_snd.queues.commandsInUse.load());
+    EXPECT_EQ(SND_PLAYBACK_COUNT, FreeRecords(g_snd.queues.playbackFreeList, SND_PLAYBACK_COUNT));
+    EXPECT_EQ(SND_COMMAND_POOL, FreeRecords(g_snd.queues.commandFreeList, SND_COMMAND_POOL));
 }
 
 SndCommand *LastQueued()
