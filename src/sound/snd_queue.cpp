@@ -11,7 +11,7 @@
 #include "sound/snd_core.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_services_assets.h"
-#include "sound/snd_services_cgame.h"
+#include "cgame/cg_services_sound.h"
 #include "sound/snd_services_config.h"
 #include "sound/snd_services_server.h"
 #include "sound/snd_tables.h"

@@ -2,8 +2,8 @@
 // What the sound system asks of the client game: the state of the entity a sound follows, and
 // where a sound's length and subtitle go. Until the client game offers them these stand-ins
 // answer as a process without client entities does (the dedicated server's case): no entity is
-// valid, and lengths and subtitles go nowhere. They are weak, so the client game's own
-// definitions take their place.
+// valid, and lengths and subtitles go nowhere. The client game replaces them when it builds
+// its sound entities.
 #include <cstdint>
 
 // The client entity's current origin, orientation axis and velocity.
