@@ -45,13 +45,23 @@ bool BG_ValidateWeaponNumber(Weapon weapon)
     return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
 }
 
+// The built-in default weapon's own values; it holds entry 0, so it carries what the weapon and
+// AI code read of any weapon.
+static void BG_InitBuiltInDefaultWeapon()
+{
+    BG_InitWeaponFullDef(&bg_defaultWeaponFullDefs);
+    bg_defaultWeaponFullDefs.weapVariantDef.szInternalName = "none";
+    WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
+    def.aiVsAiAccuracyGraph = "noweapon.accu";
+    def.aiVsPlayerAccuracyGraph = "noweapon.accu";
+    def.sprintDurationScale = 1.75f;
+}
+
 // The built-in default weapon: entry 0 until the table is set up, and whenever no asset gives one.
 static WeaponVariantDef *BG_BuiltInDefaultWeapon()
 {
-    if (!bg_defaultWeaponFullDefs.weapVariantDef.weapDef) {
-        BG_InitWeaponFullDef(&bg_defaultWeaponFullDefs);
-        bg_defaultWeaponFullDefs.weapVariantDef.szInternalName = "none";
-    }
+    if (!bg_defaultWeaponFullDefs.weapVariantDef.weapDef)
+        BG_InitBuiltInDefaultWeapon();
     return &bg_defaultWeaponFullDefs.weapVariantDef;
 }
 
@@ -333,17 +343,12 @@ Weapon BG_GetWeaponForName(const char *name, WeaponIndexLookup lookup)
     return BG_NormalizeWeaponAttachmentOrder(weapon);
 }
 
-// The built-in default weapon as a map start sets it up: it holds entry 0, so it carries the
-// values the weapon and AI code read of any weapon. Runs once the anim type names are read.
+// The built-in default weapon as a map start sets it up, once the anim type names are read.
 static void BG_SetupBuiltInDefaultWeapon()
 {
-    BG_InitWeaponFullDef(&bg_defaultWeaponFullDefs);
-    bg_defaultWeaponFullDefs.weapVariantDef.szInternalName = "none";
+    BG_InitBuiltInDefaultWeapon();
     WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
     def.playerAnimType = std::max(BG_FindPlayerAnimType("hold"), 0);
-    def.aiVsAiAccuracyGraph = "noweapon.accu";
-    def.aiVsPlayerAccuracyGraph = "noweapon.accu";
-    def.sprintDurationScale = 1.75f;
     G_ParseWeaponAccurayGraphs(&def);
 }
 
