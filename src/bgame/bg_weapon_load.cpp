@@ -842,17 +842,31 @@ bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configStr
 
 namespace {
 
+// A number of a camouflage key, as an integer read at text (0 when none); any length of digits
+// stays within range. end, when given, receives where the number ends.
+long BG_CamoKeyNumber(const char *text, const char **end = nullptr)
+{
+    char *stop = nullptr;
+    const long number = std::strtol(text, &stop, 10);
+    if (end)
+        *end = stop;
+    return number;
+}
+
 // The material entry (m, n) a camouflage key names from its ninth character on, both from 1.
 WeaponCamoMaterial *BG_CamoMaterialForKey(const WeaponCamo *camo, const char *key)
 {
-    int set = 0;
-    int entry = 0;
-    if (std::strlen(key) <= 8 || std::sscanf(key + 8, "%d_%d", &set, &entry) != 2)
+    if (std::strlen(key) <= 8)
         return nullptr;
-    if (set < 1 || static_cast<uint32_t>(set) > camo->numMaterialSets || !camo->materialSets)
+    const char *rest = nullptr;
+    const long set = BG_CamoKeyNumber(key + 8, &rest);
+    if (*rest != '_' || rest == key + 8)
+        return nullptr;
+    const long entry = BG_CamoKeyNumber(rest + 1);
+    if (set < 1 || static_cast<unsigned long>(set) > camo->numMaterialSets || !camo->materialSets)
         return nullptr;
     const WeaponCamoMaterialSet &materials = camo->materialSets[set - 1];
-    if (entry < 1 || static_cast<uint32_t>(entry) > materials.count || !materials.materials)
+    if (entry < 1 || static_cast<unsigned long>(entry) > materials.count || !materials.materials)
         return nullptr;
     return &materials.materials[entry - 1];
 }
@@ -863,14 +877,16 @@ bool BG_ApplyCamoPair(WeaponCamo *camo, const char *key, const char *value)
         const char *suffix;
         float WeaponCamoSet::*member;
     };
-    static const Member kSetMembers[] = {
-        {"_offsetX", &WeaponCamoSet::offsetX}, {"_offsetY", &WeaponCamoSet::offsetY}, {"_scaleX", &WeaponCamoSet::scaleX}};
+    static const Member kSetMembers[] = {{"_offsetX", &WeaponCamoSet::offsetX},
+                                         {"_offsetY", &WeaponCamoSet::offsetY},
+                                         {"_scaleX", &WeaponCamoSet::scaleX}};
     for (const Member &m : kSetMembers) {
         if (!std::strstr(key, m.suffix))
             continue;
-        const int index = std::strlen(key) > 4 ? std::atoi(key + 4) : 0;
-        if (index < 1 || static_cast<uint32_t>(index) > camo->numCamoSets || !camo->camoSets) {
-            Com_Printf(CON_CHANNEL_SYSTEM, "Camo index (%d) out of range for %s\n", index, camo->name);
+        const long index = std::strlen(key) > 4 ? BG_CamoKeyNumber(key + 4) : 0;
+        if (index < 1 || static_cast<unsigned long>(index) > camo->numCamoSets || !camo->camoSets) {
+            Com_Printf(CON_CHANNEL_SYSTEM, "Camo index (%d) out of range for %s\n", static_cast<int>(index),
+                       camo->name);
             return true;
         }
         const float number = static_cast<float>(std::atof(value));
@@ -886,7 +902,7 @@ bool BG_ApplyCamoPair(WeaponCamo *camo, const char *key, const char *value)
             return true;
         }
         const char *digits = constant + 7;
-        const int k = std::atoi(digits);
+        const long k = BG_CamoKeyNumber(digits);
         if (!std::isdigit(static_cast<unsigned char>(*digits)) || k < 0 || k >= WEAPON_CAMO_MATERIAL_CONSTANTS) {
             Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: camo '%s' - key '%s' is out of range (index)\n", camo->name, key);
             return true;
@@ -910,7 +926,7 @@ bool BG_ApplyCamoPair(WeaponCamo *camo, const char *key, const char *value)
             Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: camo '%s' - key '%s' is out of range\n", camo->name, key);
             return true;
         }
-        if (std::atoi(value))
+        if (BG_CamoKeyNumber(value))
             material->flags |= flag.bit;
         else
             material->flags &= static_cast<uint16_t>(~flag.bit);
