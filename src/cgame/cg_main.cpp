@@ -68,7 +68,7 @@ CgameStatic *CG_GetLocalClientStatics(int localClientNum)
 centity_t *CG_GetEntity(int localClientNum, int entityIndex)
 {
     ASSERT((unsigned)(localClientNum) < (unsigned)(1));
-    ASSERT_MSG((unsigned)(entityIndex) < (unsigned)(CG_MAX_ENTITIES),
+    ASSERT_MSG((unsigned)(entityIndex) < (unsigned)(((1<<10) + 768)),
                "entityIndex doesn't index MAX_LOCAL_CENTITIES\n\t%i not in [0, %i)", entityIndex, CG_MAX_ENTITIES);
     if (!cg_entitiesArray)
         Com_Error(ERR_DROP, "You can't call this on the dedicated server, there is no local client!\n");
