@@ -448,6 +448,8 @@ void CG_RegisterDvars()
 {
     RegisterRows(s_mainRows);
     CG_RegisterMpDvars();
+    // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
+    CG_RegisterKillCamDvars();
     if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }
