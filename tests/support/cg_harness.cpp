@@ -65,37 +65,48 @@ GameScriptFile CallbacksScript()
 
 std::vector<GameScriptFile> ClientScripts()
 {
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    const std::string gametypeScript =
+        std::string("clientscripts/mp/gametypes/") + (gametype ? Dvar_GetString(gametype) : "dm") + ".csc";
     return {Script("codescripts/delete.csc", {"main"}),
             Script("codescripts/struct.csc", {"initstructs", "createstruct", "findstruct"}),
             CallbacksScript(),
             Script("clientscripts/mp/_dogs.csc", {"soundNotify"}),
             Script("clientscripts/mp/_fx.csc", {"playLightLoopExploder", "stopLightLoopExploder"}),
             Script("clientscripts/mp/_footsteps.csc", {"playAIFootstep"}),
-            Script("clientscripts/mp/gametypes/dm.csc", {"main"}),
+            Script(gametypeScript, {"main"}),
             Script("clientscripts/mp/mp_room.csc", {"main"}),
-            Script("common_scripts/default.csc", {}),
-            Script("common_scripts/default.gsc", {})};
+            Script("common_scripts/default.csc", {})};
 }
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> CgHarness_Files()
+{
+    return {{"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
+            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"}};
+}
+
 CgHarness::CgHarness(const Options &options) : m_options(options)
 {
-    m_fs.Prepare({.looseFiles = true});
-    const std::vector<uint8_t> bsp = SampleMap_Build();
-    m_fs.Write(std::string("main_shared/") + kMapPath, std::string(bsp.begin(), bsp.end()));
-    m_fs.Write("main_shared/shock/hold_breath_mp.shock", ShockFile_Text({}));
-    m_fs.Write("main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }");
-    m_fs.Start();
-
-    BG_RegisterDvars();
+    if (!options.attachToServer) {
+        m_fs.Prepare({.looseFiles = true});
+        const std::vector<uint8_t> bsp = SampleMap_Build();
+        m_fs.Write(std::string("main_shared/") + kMapPath, std::string(bsp.begin(), bsp.end()));
+        for (const auto &[path, text] : CgHarness_Files())
+            m_fs.Write(path, text);
+        m_fs.Start();
+        BG_RegisterDvars();
+        Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
+    }
     m_client.AllocateLocalClients();
     m_client.ActivateLocalClient(0, CA_PRIMED);
     Com_LocalClients_SetPrimary(0, true);
     CG_AllocLocalClientRecords();
     RegisterClientScripts();
+    if (options.attachToServer)
+        return;
     EngineEnv_SetBool("g_loadScripts", options.loadScripts);
-    Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
     EngineEnv_SetBool("sv_running", options.localServer);
     if (options.localServer) {
         // What the in-process server's map start leaves: the map's collision and its checksum.
@@ -111,12 +122,14 @@ CgHarness::~CgHarness()
 {
     Shutdown();
     CG_ShutdownClientGame();
+    CG_FreeLocalClientRecords();
+    if (m_options.attachToServer)
+        return;
     CM_Shutdown();
     if (Com_IsBspLoaded())
         Com_UnloadBsp();
     BG_LoadShellShockDvarsFromText("", "reset");
     BG_ClearShellshockParms();
-    CG_FreeLocalClientRecords();
     EngineEnv_SetBool("sv_running", false);
     EngineEnv_SetInt("mapcrc", 0);
     Dvar_SetFromStringByNameFromSource("g_gametype", "tdm", DVAR_SOURCE_INTERNAL, 0);
@@ -131,13 +144,16 @@ void CgHarness::RegisterClientScripts()
     // The asset records keep pointers to the images and names: they stay for the process.
     static std::vector<std::unique_ptr<AlignedImage>> s_images;
     static std::vector<std::unique_ptr<std::string>> s_names;
-    AssetRegistryTest_Reset();
-    std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
-    std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "clientscripts");
-    g_zoneNames[1].flags = 0x8000;
-    g_zoneNames[1].state = XZONE_LOADED;
-    g_zoneIndex = 1;
-    DB_SyncXAssets();
+    // Beside a running server its scripts stay registered; alone the registry starts empty.
+    if (!m_options.attachToServer) {
+        AssetRegistryTest_Reset();
+        std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
+        std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "clientscripts");
+        g_zoneNames[1].flags = 0x8000;
+        g_zoneNames[1].state = XZONE_LOADED;
+        g_zoneIndex = 1;
+        DB_SyncXAssets();
+    }
     for (const GameScriptFile &file : ClientScripts()) {
         s_images.push_back(std::make_unique<AlignedImage>(file.second));
         s_names.push_back(std::make_unique<std::string>(file.first));
@@ -159,6 +175,14 @@ void CgHarness::SetConfigString(int index, const std::string &text)
     gameState.stringOffsets[index] = gameState.dataCount;
     std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
     gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+}
+
+void CgHarness::SetConfigStrings(const std::vector<std::string> &strings)
+{
+    for (size_t index = 0; index < strings.size() && index < CLIENT_GAMESTATE_STRINGS; ++index) {
+        if (!strings[index].empty())
+            SetConfigString(static_cast<int>(index), strings[index]);
+    }
 }
 
 void CgHarness::SetSampleGameState()

@@ -7,10 +7,15 @@
 // server's state when the harness ends.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/client_harness.h"
 #include "support/files_test_support.h"
+
+// The files the client game's start-up reads beside the map: the hold-breath shell shock and the
+// fallback effect.
+std::vector<std::pair<std::string, std::string>> CgHarness_Files();
 
 class CgHarness {
 public:
@@ -19,6 +24,9 @@ public:
         // the client game itself from the file system.
         bool localServer = true;
         bool loadScripts = true;
+        // The server runs in this process and has set everything up (file system, map,
+        // "sv_running", "mapcrc"): the harness only adds the local client and the client scripts.
+        bool attachToServer = false;
     };
     CgHarness() : CgHarness(Options{}) {}
     explicit CgHarness(const Options &options);
@@ -28,6 +36,8 @@ public:
 
     // Writes a config string of the game state (index below 2806).
     void SetConfigString(int index, const std::string &text);
+    // Every config string of a game state, by index.
+    void SetConfigStrings(const std::vector<std::string> &strings);
     // Every config string the server sends for the sample map: the server information naming
     // the map, the game name "vrn".
     void SetSampleGameState();
