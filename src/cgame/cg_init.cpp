@@ -46,6 +46,8 @@ constexpr char kGameName[] = "vrn";
 
 bool s_mapChecksumTested;
 bool s_clientScriptsLoaded;
+// A load of the client scripts began and has not ended: a drop interrupted it.
+bool s_clientScriptLoadOpen;
 int32_t s_serverScriptChecksums[2];
 uint32_t s_mapChecksum;
 
@@ -113,8 +115,24 @@ int CG_CompareScriptChecksums(const int32_t checksums[2])
     return 2;
 }
 
+void ReleaseClientScripts()
+{
+    cg_scriptHandles = cg_script_handles_t{};
+    if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
+    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, classnum);
+    // Ends a load that a drop left open.
+    Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
+    Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
+    s_clientScriptsLoaded = false;
+    s_clientScriptLoadOpen = false;
+}
+
 void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const char *mapName)
 {
+    if (s_clientScriptLoadOpen)
+        ReleaseClientScripts();
     if (s_clientScriptsLoaded)
         return;
     int32_t checksums[2] = {};
@@ -133,8 +151,10 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
         if (!gScrClassMap[SCRIPTINSTANCE_CLIENT][classnum].entArrayId)
             Scr_SetClassMap(SCRIPTINSTANCE_CLIENT, classnum);
     }
+    s_clientScriptLoadOpen = true;
     CG_LoadClientScripts(mapName);
     Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
+    s_clientScriptLoadOpen = false;
     s_clientScriptsLoaded = true;
     if (compare == 2)
         Com_Error(ERR_DROP, "Script checksum mismatch %d %d", checksums[0], s_serverScriptChecksums[0]);
@@ -363,15 +383,7 @@ void CG_Shutdown(int localClientNum)
 
 void CG_ShutdownClientGame()
 {
-    if (s_clientScriptsLoaded) {
-        cg_scriptHandles = cg_script_handles_t{};
-        if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-            Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
-        for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
-            Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, classnum);
-        Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
-        Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
-        s_clientScriptsLoaded = false;
-    }
+    if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
+        ReleaseClientScripts();
     cg_mediaLoaded = false;
 }

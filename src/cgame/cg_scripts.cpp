@@ -125,7 +125,7 @@ int ConfigStringInt(int index)
 bool CG_IsSafeServerFileName(const char *name)
 {
     // Short enough for every path built from it.
-    if (!name || strnlen(name, CG_PATH_SIZE) >= CG_PATH_SIZE || name[0] == '/' || name[0] == '\\' ||
+    if (!name || !name[0] || strnlen(name, CG_PATH_SIZE) >= CG_PATH_SIZE || name[0] == '/' || name[0] == '\\' ||
         std::strstr(name, ".."))
         return false;
     return !(std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');

@@ -53,7 +53,7 @@ struct cg_script_handles_t {
 };
 extern cg_script_handles_t cg_scriptHandles;
 
-// A name the server gave for a file: shorter than 64 characters, no "..", no leading separator,
+// A name the server gave for a file: not empty, shorter than 64 characters, no "..", no leading separator,
 // no drive.
 bool CG_IsSafeServerFileName(const char *name);
 

@@ -141,27 +141,8 @@ CgHarness::~CgHarness()
 
 void CgHarness::RegisterClientScripts()
 {
-    // The asset records keep pointers to the images and names: they stay for the process.
-    static std::vector<std::unique_ptr<AlignedImage>> s_images;
-    static std::vector<std::unique_ptr<std::string>> s_names;
     // Beside a running server its scripts stay registered; alone the registry starts empty.
-    if (!m_options.attachToServer) {
-        AssetRegistryTest_Reset();
-        std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
-        std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "clientscripts");
-        g_zoneNames[1].flags = 0x8000;
-        g_zoneNames[1].state = XZONE_LOADED;
-        g_zoneIndex = 1;
-        DB_SyncXAssets();
-    }
-    for (const GameScriptFile &file : ClientScripts()) {
-        s_images.push_back(std::make_unique<AlignedImage>(file.second));
-        s_names.push_back(std::make_unique<std::string>(file.first));
-        ScriptParseTree tree = {s_names.back()->c_str(), s_images.back()->Size(), s_images.back()->Data()};
-        XAssetHeader header;
-        header.scriptParseTree = &tree;
-        DB_AddXAsset(ASSET_TYPE_SCRIPTPARSETREE, &header);
-    }
+    GameScriptTree_RegisterFiles(ClientScripts(), "clientscripts", !m_options.attachToServer);
 }
 
 void CgHarness::SetConfigString(int index, const std::string &text)
