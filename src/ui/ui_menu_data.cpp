@@ -1,11 +1,17 @@
 #include "ui/ui_menu_data.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
+#include "game/g_dvars.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
 #include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "universal/com_stringtable.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_parse.h"
@@ -339,4 +345,36 @@ const char *UI_LoadingDots()
 {
     static const char *const kDots[] = {"   ", ".  ", ".. ", "..."};
     return kDots[(static_cast<uint32_t>(Sys_Milliseconds()) / 500) % 4];
+}
+
+void UI_ListMenus_f()
+{
+    Menus_PrintLoaded(UI_GetContext(0));
+}
+
+int UI_PickStringTableRow(int random15, int rowCount)
+{
+    // rand / RAND_MAX would reach the row count itself for the largest draw.
+    return static_cast<int>(static_cast<int64_t>(random15) * rowCount / (I_RAND_MAX + 1));
+}
+
+void UI_SelectStringTableEntryInDvar_f()
+{
+    if (G_IsConnectingPaths())
+        return;
+    if (Cmd_Argc() < 4) {
+        Com_Printf(CON_CHANNEL_SYSTEM, "usage: selectStringTableEntryInDvar <tableFileName> <columnNum> <dvarName>");
+        return;
+    }
+    const StringTable *table = nullptr;
+    StringTable_GetAsset(Cmd_Argv(1), &table);
+    const int rows = table ? StringTable_GetRowCount(table) : 0;
+    I_srand(static_cast<uint32_t>(Sys_Milliseconds()));
+    const int row = UI_PickStringTableRow(I_rand(), rows);
+    const char *value = table && rows > 0 ? StringTable_GetColumnValueForRow(table, row, std::atoi(Cmd_Argv(2))) : "";
+    const char *name = Cmd_Argv(3);
+    if (Dvar_FindByName(name))
+        Dvar_SetFromStringByName(name, value ? value : "");
+    else
+        Dvar_RegisterString(name, value ? value : "", 0x4000, "External Dvar");
 }

@@ -95,3 +95,10 @@ void Item_RestoreState(ItemDef *item, const ItemAnimState *state);
 
 bool UI_IsValidText(const char *text);
 const char *UI_LoadingDots();
+
+// Console commands the client's command set registers: "listmenus" and
+// "selectStringTableEntryInDvar <tableFileName> <columnNum> <dvarName>".
+void UI_ListMenus_f();
+void UI_SelectStringTableEntryInDvar_f();
+// The row the command picks for a 15-bit random number: always below the row count.
+int UI_PickStringTableRow(int random15, int rowCount);

@@ -457,3 +457,18 @@ TEST_F(UiMenuFiles, OversizedListIsADropError)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UiStringTableEntry, RowStaysBelowTheRowCount)
+{
+    struct Case {
+        int random15;
+        int rows;
+        int row;
+    } const cases[] = {{0, 10, 0}, {32767, 10, 9}, {16384, 10, 5}, {32767, 1, 0}, {32767, 0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.row, UI_PickStringTableRow(c.random15, c.rows)) << c.random15 << " of " << c.rows;
+}
+
+} // namespace
