@@ -95,8 +95,14 @@ bool Check_KeyHandlers(const ItemKeyHandler *handler)
 
 bool Check_TypeData(ItemDef *item)
 {
-    // The loader laid the type data out by the item's type.
+    // The loader laid the type data out by the item's type; for a type whose data it does not
+    // read (the decimal field among them) the field still holds the stream's pointer code.
     item->dataType = item->type;
+    const int type = item->type;
+    const bool loaded = (Item_TypeHasTextData(type) && type != ITEM_TYPE_DECIMALFIELD) || type == ITEM_TYPE_IMAGE ||
+                        type == ITEM_TYPE_OWNERDRAW || type == ITEM_TYPE_FOCUS_AREA || type == ITEM_TYPE_FOCUS_AREA_2;
+    if (!loaded)
+        item->typeData.data = nullptr;
     if (!item->typeData.data)
         return true;
     if (item->type == ITEM_TYPE_IMAGE || item->type == ITEM_TYPE_OWNERDRAW)
