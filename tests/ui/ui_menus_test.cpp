@@ -341,6 +341,10 @@ TEST_F(UiItemScripts, CommandsOnDvarsAndBits)
     RunOnOpen("execNowOnDvarFloatValue float_test 0.5 \"menu_script_hit\"; "
               "execNowOnDvarFloatValue float_test 0.6 \"menu_script_hit\"");
     EXPECT_EQ(1, g_scriptHits);
+    RunOnOpen("execOnDvarFloatValue float_test 0.5 \"menu_script_hit\"");
+    EXPECT_EQ(1, g_scriptHits) << "exec only queues the command";
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(2, g_scriptHits);
     Cmd_RemoveCommand("menu_script_hit");
 
     uiInfoArray.visibilityBits = 4;
