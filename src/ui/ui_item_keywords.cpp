@@ -68,6 +68,8 @@ bool ItemParse_textfile(ItemDef *item, int handle)
     if (!text || !PC_String_Parse(handle, &name))
         return false;
     text->text = nullptr;
+    if (!Source_IsSafePath(name))
+        return true;
     fileHandle_t f = 0;
     const int length = FS_FOpenFileRead(name, &f);
     if (!f)

@@ -255,6 +255,8 @@ LexScript *Lex_LoadFile(const char *filename)
 {
     char path[MAX_SOURCE_PATH];
     std::snprintf(path, sizeof(path), "%s", filename);
+    if (!Source_IsSafePath(path))
+        return nullptr;
     fileHandle_t f = 0;
     const int length = FS_FOpenFileRead(path, &f);
     if (length < 0 || !f)
@@ -1892,6 +1894,13 @@ void Source_CopyOut(const LexToken *token, SourceToken *out)
 }
 
 } // namespace
+
+bool Source_IsSafePath(const char *path)
+{
+    if (!path || path[0] == '/' || path[0] == '\\')
+        return false;
+    return !std::strstr(path, "..") && !std::strchr(path, ':');
+}
 
 int Source_LoadFile(const char *filename, const char *const *defines)
 {

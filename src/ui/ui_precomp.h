@@ -107,3 +107,6 @@ void Source_UnreadToken(int handle);
 int Source_GetFileAndLine(int handle, char *name, int nameSize, int *line);
 // Frees every open source (UI shutdown and the tests).
 void Source_FreeAll();
+// Menu files name their includes and texts: a name stays inside the search paths (no "..",
+// no absolute path, no drive).
+bool Source_IsSafePath(const char *path);

@@ -191,6 +191,8 @@ TEST_F(UiPrecompFiles, IncludesFilesOnce)
     EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
     Source_Free(handle);
     EXPECT_EQ(0, Source_LoadFile("ui/missing.menu", kMenuDefines));
+    for (const char *path : {"../main_shared/ui/main.menu", "/etc/passwd", "c:/x.menu", "ui/../ui/main.menu"})
+        EXPECT_EQ(0, Source_LoadFile(path, kMenuDefines)) << path;
 }
 
 } // namespace
