@@ -78,6 +78,9 @@ const char *Expression_EvaluateRuntimeText(int localClientNum, itemDef *item, co
 // Op index of an operator or function name, 0 when the text is neither.
 int Expression_LookupOp(const char *text);
 void Expression_RelocateStrings(ExpressionStatement *statement);
+// Bytes of a program with its string constants, and a copy of it into such a block.
+int Expression_ProgramSize(const ExpressionEntry *entries, int count);
+ExpressionEntry *Expression_CopyProgram(const ExpressionEntry *entries, int count, void *block);
 
 // The value stack, for the handlers
 bool Expression_PopOperand(OperandStack *stack, Operand *operand, Operand **programRef);

@@ -340,25 +340,8 @@ bool Menu_ReadExpression(int handle, ExpressionStatement *out)
         Com_FreeExpressionRecord(&compiled);
         return false;
     }
-    int size = compiled.numEntries * static_cast<int>(sizeof(ExpressionEntry));
-    for (int i = 0; i < compiled.numEntries; ++i) {
-        const ExpressionEntry &entry = compiled.entries[i];
-        if (entry.type == EET_OPERAND && entry.data.operand.dataType == VAL_STRING)
-            size += static_cast<int>(std::strlen(entry.data.operand.internals.stringVal)) + 1;
-    }
-    char *block = static_cast<char *>(UI_Alloc(size, 4));
-    ExpressionEntry *entries = reinterpret_cast<ExpressionEntry *>(block);
-    std::memcpy(entries, compiled.entries, static_cast<size_t>(compiled.numEntries) * sizeof(ExpressionEntry));
-    char *strings = block + compiled.numEntries * sizeof(ExpressionEntry);
-    for (int i = 0; i < compiled.numEntries; ++i) {
-        Operand &operand = entries[i].data.operand;
-        if (entries[i].type != EET_OPERAND || operand.dataType != VAL_STRING)
-            continue;
-        const size_t length = std::strlen(operand.internals.stringVal) + 1;
-        std::memcpy(strings, operand.internals.stringVal, length);
-        operand.internals.stringVal = strings;
-        strings += length;
-    }
+    const int size = Expression_ProgramSize(compiled.entries, compiled.numEntries);
+    ExpressionEntry *entries = Expression_CopyProgram(compiled.entries, compiled.numEntries, UI_Alloc(size, 4));
     out->filename = const_cast<char *>(String_Alloc(compiled.filename));
     out->line = compiled.line;
     out->numEntries = compiled.numEntries;
