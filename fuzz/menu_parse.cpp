@@ -8,6 +8,7 @@
 
 void Fuzz_Init()
 {
+    Fuzz_StartFileSystem();
     EngineEnv_InitHunk();
     Dvar_RegisterString("fuzz_menu", "main", 0, "");
 }

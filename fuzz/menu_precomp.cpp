@@ -7,6 +7,8 @@
 
 void Fuzz_Init()
 {
+    // Includes open files.
+    Fuzz_StartFileSystem();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
