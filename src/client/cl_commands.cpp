@@ -10,11 +10,13 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
+#include "client_mp/party_services_server.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_oob.h"
 #include "universal/info_string.h"
@@ -147,6 +149,47 @@ static void CL_ShowIP_f()
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Port is %u\n", static_cast<unsigned>(local->getLocalAddrs()[0].getPort()));
 }
 
+enum : int {
+    CL_LOBBY_PRIVATE_SLOTS = 1,
+    CL_LOBBY_SESSION_HOSTED = 2,
+    CL_MATCHMAKING_PLAYER_MATCH = 0,
+    CL_MATCHMAKING_LEAGUE_MATCH = 6,
+};
+
+// A lobby dvar by name; the fallback while the lobby has not registered it.
+static int CL_LobbyDvarInt(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool CL_Live_StartPartyHost(int controllerIndex, int flags)
+{
+    Party_Sleep(&g_lobbyData);
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StartPartyHost() was called, calling Party_StopParty\n");
+    Party_StopParty(&g_lobbyData, false);
+    Party_Awake(&g_lobbyData, controllerIndex);
+    PartyProber_Clear();
+    const int sessionFlags = Party_GetLobbySessionFlags();
+    if (Playlist_IsLeaguePlaylist(Playlist_GetCurrentId())) {
+        g_lobbyData.matchmakingKind = CL_MATCHMAKING_LEAGUE_MATCH;
+        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_leaguematch", 1);
+    } else {
+        g_lobbyData.matchmakingKind = CL_MATCHMAKING_PLAYER_MATCH;
+        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+    }
+    // A player limit below the private slots leaves no public slot, not a negative count.
+    const int maxPlayers = CL_LobbyDvarInt("party_maxplayers", PARTY_MAX_MEMBERS);
+    const int publicSlots = maxPlayers > CL_LOBBY_PRIVATE_SLOTS ? maxPlayers - CL_LOBBY_PRIVATE_SLOTS : 0;
+    return PartyHost_Start(&g_lobbyData, controllerIndex, sessionFlags | CL_LOBBY_SESSION_HOSTED,
+                           CL_LOBBY_PRIVATE_SLOTS, publicSlots, flags);
+}
+
+static void CL_StartPartyHost_f()
+{
+    CL_Live_StartPartyHost(0, 0);
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -193,6 +236,7 @@ const ClientCommand s_clientCommands[] = {
     {"setclientprimary", CL_SetClientPrimary_f},
     {"signclientout", CL_NoEffect_f},
     {"signclientin", CL_NoEffect_f},
+    {"xstartpartyhost", CL_StartPartyHost_f},
     {"xpartyveto", CL_PartyVeto_f},
     {"xpartyready", CL_PartyReady_f},
     {"migrate", CL_Migrate_f},
@@ -211,8 +255,17 @@ void CL_InitCommands()
         Cmd_AddCommand(s_clientCommands[i].name, s_clientCommands[i].function, &s_clientCommandRecords[i]);
 }
 
+// The online front end's commands go at quit with the client's own.
+static const char *const s_onlineFrontEndCommands[] = {
+    "xsigninlive",   "xsignin",        "sendInvite",       "gameInvitesReceived",  "acceptInvite",
+    "joinplayersessionbyxuid", "nbAcceptInvite", "declineInvite", "acceptgameinvite", "acceptLastGameInvite",
+    "rcon",          "xupdatepartyplaylist",
+};
+
 void CL_RemoveCommands()
 {
+    for (const char *name : s_onlineFrontEndCommands)
+        Cmd_RemoveCommand(name);
     for (const ClientCommand &command : s_clientCommands)
         Cmd_RemoveCommand(command.name);
 }

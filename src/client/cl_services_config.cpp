@@ -20,10 +20,6 @@ void CL_ShutdownRenderer()
 {
 }
 
-void CL_FreePerLocalClientMemory()
-{
-}
-
 void CL_FlushGumps()
 {
 }

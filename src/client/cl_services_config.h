@@ -8,6 +8,7 @@ void CL_ShutdownRef();
 void CL_RemoveInputCommands();
 void CL_RemoveProfileCommands();
 void CL_ShutdownRenderer();
+// Frees the local-client memory when it is allocated (cl_local_memory).
 void CL_FreePerLocalClientMemory();
 void CL_FlushGumps();
 void Key_Shutdown();

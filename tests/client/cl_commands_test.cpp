@@ -120,6 +120,30 @@ TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLob
     EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
 }
 
+TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
+{
+    const netadr_t formerHost = ClientHarness_PeerAddress(1);
+    harness.HostLobby(&g_lobbyData, formerHost, false);
+    harness.AddLobbyMember(&g_lobbyData, 2, "Ann", 0x1100000000000002ull);
+    EnginePrintCapture prints;
+    Run("xstartpartyhost");
+    EXPECT_TRUE(prints.Saw("CL_Live_StartPartyHost() was called, calling Party_StopParty\n"));
+    EXPECT_TRUE(prints.Saw("Party start @ "));
+    EXPECT_TRUE(g_lobbyData.active);
+    EXPECT_TRUE(g_lobbyData.areWeHost);
+    EXPECT_FALSE(g_lobbyData.asleep);
+    EXPECT_EQ(0, g_lobbyData.controllerIndex);
+    EXPECT_EQ(2, g_lobbyData.sessionFlags);
+    EXPECT_EQ(1, g_lobbyData.privateSlots);
+    // No lobby dvar limits the players here: all 18 slots, one of them private.
+    EXPECT_EQ(PARTY_MAX_MEMBERS - 1, g_lobbyData.publicSlots);
+    EXPECT_EQ(0, g_lobbyData.hostFlags);
+    EXPECT_EQ(0, g_lobbyData.matchmakingKind);
+    // The former lobby was stopped without keeping its members together.
+    EXPECT_EQ(PARTY_MEMBER_FREE, g_lobbyData.members[2].status);
+    EXPECT_FALSE(NET_CompareAdr(formerHost, g_lobbyData.hostAddress));
+}
+
 TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
 {
     if (nbGetNetImpl() && nbGetNetImpl()->getSocketRouter())

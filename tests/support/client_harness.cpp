@@ -5,6 +5,7 @@
 
 #include "cgame/cg_services_cmd.h"
 #include "client/cl_dvars.h"
+#include "client/cl_local_memory.h"
 #include "live/live_base.h"
 #include "live/live_services_client.h"
 #include "qcommon/com_localclients.h"
@@ -42,6 +43,7 @@ void ClientHarness::Reset()
         *CL_GetLocalClientState(localClientNum) = {};
         cl_mapChangeHandled[localClientNum] = 0;
     }
+    CL_FreeLocalClientMemory();
     cls = s_freshStatic;
     cl_waitingForMapLoad = 0;
     cl_maxLocalClients = 0;
