@@ -71,6 +71,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Line(1 | CA_ACTIVE << 2, "requeststats"),
         Fuzz_Line(1 | CA_CONNECTING << 2, "steamAuthReq"),
         Fuzz_Line(1, "lobbyerror"),
+        Fuzz_Line(1 | CA_CONNECTING << 2, "challengeResponse 77"),
+        Fuzz_Line(1 | CA_CONNECTED << 2, "disconnect EXE_BAD_CLANTAG"),
     };
     FuzzBytes bundle = {1, 0xFF, 0xFF, 0xFF, 0xFF, 'R', '\n'};
     for (const char *line : {"newClientState 6 7", "keyAuthorize"}) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_connection.h"
 #include "client/cl_services_packets.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -325,12 +326,9 @@ bool CL_WordHostQuit(int, netadr_t from, msg_t *)
     return true;
 }
 
-bool CL_WordChallengeResponse(int localClientNum, netadr_t, msg_t *)
+bool CL_WordChallengeResponse(int localClientNum, netadr_t from, msg_t *)
 {
-    if (CL_GetLocalClientConnectionState(localClientNum) == CA_CONNECTING && CL_GetLocalClientConnection(localClientNum))
-        return true;
-    Com_Printf(CON_CHANNEL_CLIENT, "Unwanted challenge response received.  Ignored.\n");
-    return false;
+    return CL_HandleChallengeResponse(localClientNum, from, atoi(Cmd_Argv(1)));
 }
 
 // The remote console runs commands that touch the server: it waits for the server thread's
@@ -472,9 +470,9 @@ bool CL_WordLobbyError(int, netadr_t from, msg_t *msg)
     return true;
 }
 
-// A disconnect means nothing below CA_CONNECTING; the connection's own handling takes it above.
-bool CL_WordDisconnect(int, netadr_t, msg_t *)
+bool CL_WordDisconnect(int localClientNum, netadr_t from, msg_t *)
 {
+    CL_OnDisconnectPacket(localClientNum, from, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
     return true;
 }
 
