@@ -168,3 +168,13 @@ void CL_ResendConnectPacket(int localClientNum)
     else
         CL_SendConnectRequest(localClientNum, clc);
 }
+
+void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "Server changing map %s, gametype %s\n", mapName, gametype);
+    // The names come from the server: an empty one announces nothing to load.
+    if (!mapName[0] || !gametype[0])
+        return;
+    cl_waitingForMapLoad = 1;
+    CL_SetMapChangeHandled(0, 0);
+}

@@ -17,3 +17,5 @@ void CL_HandleDisconnectMessage(const char *message);
 // Sends what the connection state asks for once 3000 ms passed since the last attempt:
 // "getchallenge" while connecting, the connect request while challenging.
 void CL_ResendConnectPacket(int localClientNum);
+// The server announced a new map: the client waits for its game state.
+void CL_ServerLoadingNewMap(const char *mapName, const char *gametype);

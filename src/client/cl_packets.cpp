@@ -27,6 +27,7 @@
 enum : int {
     CL_CONNECTIONLESS_LINE_SIZE = 1024,
     NET_ADR_STRING_SIZE = 64,
+    CL_MAP_NAME_SIZE = 64,
     CL_LOBBY_MEMBERS = 18,
     CL_LOOPBACK_NETWORK_ID = 4,
 };
@@ -506,9 +507,22 @@ bool CL_WordError(int localClientNum, netadr_t from, msg_t *msg)
     return true;
 }
 
-bool CL_WordLoadingNewMap(int localClientNum, netadr_t, msg_t *)
+// The remote server changes its map: the connection waits for the new game state.
+bool CL_WordLoadingNewMap(int localClientNum, netadr_t from, msg_t *msg)
 {
-    return CL_ConnectingRecord(localClientNum) != nullptr;
+    const ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!clc)
+        return false;
+    if (!CL_IsFromServer(clc, from) || NET_IsLocalAddress(from))
+        return true;
+    Cbuf_AddText(localClientNum, "uploadStats\n");
+    char mapName[CL_MAP_NAME_SIZE];
+    MSG_ReadString(msg, mapName, sizeof(mapName));
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
+    char gametype[CL_MAP_NAME_SIZE];
+    MSG_ReadString(msg, gametype, sizeof(gametype));
+    CL_ServerLoadingNewMap(mapName, gametype);
+    return true;
 }
 
 bool CL_WordFastRestart(int localClientNum, netadr_t from, msg_t *)

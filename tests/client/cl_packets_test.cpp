@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
@@ -192,6 +193,24 @@ TEST_F(ClientConnectionWordsTest, TheConnectAndStatsAnswersCountOnlyFromTheServe
     CL_GetLocalClientState(0)->connectionState = CA_LOADING;
     EXPECT_FALSE(DeliverLine(server, "statresponse 0"));
     EXPECT_TRUE(prints.Saw("Dup statresponse received.  Ignored.\n"));
+}
+
+TEST_F(ClientConnectionWordsTest, TheServersNewMapTakesTheConnectionBackToConnected)
+{
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (const char *part : {"loadingnewmap", "mp_room", "tdm"})
+        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
+    EnginePrintCapture prints;
+    EXPECT_TRUE(Deliver(stranger, bytes));
+    EXPECT_EQ(CA_ACTIVE, State());
+    EXPECT_TRUE(Deliver(server, bytes));
+    EXPECT_EQ(CA_CONNECTED, State());
+    EXPECT_TRUE(prints.Saw("Server changing map mp_room, gametype tdm\n"));
+    EXPECT_TRUE(CL_IsWaitingForMapLoad());
+    // The queued statistics upload command has no handler here.
+    Cbuf_Init();
+    cl_waitingForMapLoad = 0;
 }
 
 TEST_F(ClientConnectionWordsTest, AMigrationAnswerWithoutAMigrationDropsOnlyWhileChallenging)
