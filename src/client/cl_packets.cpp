@@ -364,6 +364,17 @@ static void CL_SetupServerChannel(int localClientNum, ClientConnection *clc, net
                   sizeof(clc->netchanFragmentBuffer));
 }
 
+// An answer of the server counts in its one state; from duplicateFrom on it is a duplicate.
+static bool CL_IsAnswerExpected(int localClientNum, connstate_t expected, connstate_t duplicateFrom,
+                                const char *duplicate, const char *unexpected)
+{
+    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
+    if (state == expected)
+        return true;
+    Com_Printf(CON_CHANNEL_CLIENT, "%s", state >= duplicateFrom ? duplicate : unexpected);
+    return false;
+}
+
 // The state is tested before the migration state, so that no stranger ends anything in a
 // program that is not connecting.
 static bool CL_HandleConnectResponse(int localClientNum, netadr_t from, bool migration)
@@ -371,15 +382,9 @@ static bool CL_HandleConnectResponse(int localClientNum, netadr_t from, bool mig
     ClientConnection *clc = CL_ConnectingRecord(localClientNum);
     if (!clc)
         return false;
-    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
-    if (state >= CA_CONNECTED) {
-        Com_Printf(CON_CHANNEL_CLIENT, "Dup connect received.  Ignored.\n");
+    if (!CL_IsAnswerExpected(localClientNum, CA_CHALLENGING, CA_CONNECTED, "Dup connect received.  Ignored.\n",
+                             "connectResponse packet while not connecting.  Ignored.\n"))
         return false;
-    }
-    if (state != CA_CHALLENGING) {
-        Com_Printf(CON_CHANNEL_CLIENT, "connectResponse packet while not connecting.  Ignored.\n");
-        return false;
-    }
     if (!NET_CompareAdr(from, clc->serverAddress)) {
         Com_Printf(CON_CHANNEL_CLIENT, "connectResponse from a different address.  Ignored.\n");
         char sender[NET_ADR_STRING_SIZE];
@@ -417,15 +422,9 @@ bool CL_WordStatResponse(int localClientNum, netadr_t from, msg_t *)
     ClientConnection *clc = CL_ConnectingRecord(localClientNum);
     if (!CL_IsFromServer(clc, from))
         return false;
-    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
-    if (state >= CA_LOADING) {
-        Com_Printf(CON_CHANNEL_CLIENT, "Dup statresponse received.  Ignored.\n");
+    if (!CL_IsAnswerExpected(localClientNum, CA_SENDINGSTATS, CA_LOADING, "Dup statresponse received.  Ignored.\n",
+                             "statresponse packet while not syncing stats.  Ignored.\n"))
         return false;
-    }
-    if (state != CA_SENDINGSTATS) {
-        Com_Printf(CON_CHANNEL_CLIENT, "statresponse packet while not syncing stats.  Ignored.\n");
-        return false;
-    }
     CL_SetupServerChannel(localClientNum, clc, from);
     const uint64_t missing = static_cast<uint64_t>(I_atoi64(Cmd_Argv(1)));
     clc->statPacketsToSend[0] = static_cast<uint32_t>(missing);

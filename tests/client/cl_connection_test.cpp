@@ -51,21 +51,6 @@ TEST_F(ClientConnectionTest, OnlyTheFirstChallengeFromTheServerCounts)
     EXPECT_EQ(0, clc->connectPacketCount);
 }
 
-// The packets that reached the server's loopback end, as text after the -1.
-std::vector<std::string> ServerReceived()
-{
-    std::vector<std::string> texts;
-    static uint8_t data[0x10000];
-    for (;;) {
-        msg_t msg;
-        MSG_Init(&msg, data, sizeof(data));
-        netadr_t from;
-        if (!NET_GetLoopPacket(NS_SERVER, &from, &msg))
-            return texts;
-        texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
-    }
-}
-
 TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectRequest)
 {
     NetProtoTest_Init();
@@ -80,12 +65,12 @@ TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectReques
     cls.realtime = 10000;
     CL_ResendConnectPacket(0);
     CL_ResendConnectPacket(0);
-    EXPECT_EQ(std::vector<std::string>{"getchallenge"}, ServerReceived());
+    EXPECT_EQ(std::vector<std::string>{"getchallenge"}, ClientHarness_LoopPackets(NS_SERVER));
     EXPECT_EQ(1, clc->connectPacketCount);
 
     ASSERT_TRUE(CL_HandleChallengeResponse(0, loopServer, 4321));
     CL_ResendConnectPacket(0);
-    const std::vector<std::string> sent = ServerReceived();
+    const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
     ASSERT_EQ(1u, sent.size());
     const std::string &request = sent[0];
     ASSERT_EQ(0, request.rfind("connect \"", 0)) << request;

@@ -20,17 +20,18 @@ protected:
         if (!com_maxclients)
             com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
         m_maxClients = Dvar_GetInt(com_maxclients);
+        m_zombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
     }
     void TearDown() override
     {
         CL_FreeLocalClientMemory();
-        Com_SessionMode_ResetModes();
-        Com_GameMode_ResetModes();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, m_zombies);
         Dvar_SetInt(com_maxclients, m_maxClients);
     }
 
     ClientHarness harness;
     int m_maxClients = 18;
+    bool m_zombies = false;
 };
 
 TEST_F(LocalClientMemoryTest, EqualSettingsKeepTheMemory)

@@ -63,19 +63,7 @@ protected:
         return b;
     }
     // Every packet that reached the first local client's loopback end, as text after the -1.
-    static std::vector<std::string> Received()
-    {
-        std::vector<std::string> texts;
-        static uint8_t data[0x10000];
-        for (;;) {
-            msg_t msg;
-            MSG_Init(&msg, data, sizeof(data));
-            netadr_t from;
-            if (!NET_GetLoopPacket(NS_CLIENT1, &from, &msg))
-                return texts;
-            texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
-        }
-    }
+    static std::vector<std::string> Received() { return ClientHarness_LoopPackets(NS_CLIENT1); }
 
     ClientHarness harness;
 };

@@ -23,6 +23,20 @@ netadr_t ClientHarness_PeerAddress(uint8_t last)
     return adr;
 }
 
+std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+{
+    std::vector<std::string> texts;
+    static uint8_t data[0x10000];
+    for (;;) {
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        netadr_t from;
+        if (!NET_GetLoopPacket(sock, &from, &msg))
+            return texts;
+        texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
+    }
+}
+
 ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))
 {
     EngineEnv_InitCore();
