@@ -27,9 +27,3 @@ void CL_FlushGumps()
 void Key_Shutdown()
 {
 }
-
-void CL_GetConfigString(int index, char *buffer, int size)
-{
-    if (size > 0)
-        buffer[0] = 0;
-}

@@ -13,5 +13,5 @@ void CL_FreePerLocalClientMemory();
 void CL_FlushGumps();
 void Key_Shutdown();
 
-// The client's copy of a config string; "" while no client is connected.
+// The client's copy of a config string; "" while no client is connected (cl_gamestate).
 void CL_GetConfigString(int index, char *buffer, int size);

@@ -1,0 +1,14 @@
+#pragma once
+// The client's store of the config strings its server sent in the game state (one 65536-byte
+// string store; offset 0 is the empty string) and the config vector read from string 13.
+
+// Stores the text as a config string; raises "MAX_GAMESTATE_CHARS exceeded" when the store is
+// full and ignores an index outside the table.
+void CL_StoreConfigString(int index, const char *text);
+// Forgets every config string.
+void CL_ClearConfigStrings();
+// Reads config string 13 again as "%f %f %f" into the config vector (0 for what is missing or
+// not finite).
+void CL_ReadConfigVector();
+// The config vector.
+void CL_GetConfigVector(float out[3]);
