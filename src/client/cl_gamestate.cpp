@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
+#include "universal/com_constantconfigstrings.h"
 #include "universal/q_shared.h"
 
 enum : int {
@@ -40,6 +41,35 @@ void CL_StoreConfigString(int index, const char *text)
     std::memcpy(gameState.stringData + gameState.dataCount, text, length + 1);
     gameState.dataCount += length + 1;
     gameState.stringChanged[index] = com_frameCount;
+}
+
+// An empty string keeps offset 0 and takes no room.
+static void CL_StoreReadConfigString(int index, const char *text)
+{
+    if (text[0])
+        CL_StoreConfigString(index, text);
+    else if (index >= 0 && index < CLIENT_GAMESTATE_STRINGS)
+        cls.gameState.stringOffsets[index] = 0;
+}
+
+void CL_ReadConfigStrings(msg_t *msg)
+{
+    int row = 0;
+    int index = 0;
+    while (index < CLIENT_GAMESTATE_STRINGS && !msg->overflowed) {
+        if (MSG_ReadBit(msg)) {
+            row += MSG_ReadSignedGamma(msg);
+            CL_StoreReadConfigString(index++, CCS_GetConstConfigString(row));
+        } else if (MSG_ReadBit(msg)) {
+            for (uint32_t n = MSG_ReadGamma(msg) + 1; n && index < CLIENT_GAMESTATE_STRINGS; --n)
+                CL_StoreReadConfigString(index++, "");
+        } else if (!MSG_ReadBit(msg)) {
+            for (uint32_t n = MSG_ReadGamma(msg) + 1; n && index < CLIENT_GAMESTATE_STRINGS; --n)
+                CL_StoreReadConfigString(index++, CCS_GetConstConfigString(++row));
+        } else {
+            CL_StoreReadConfigString(index++, MSG_ReadBigString(msg));
+        }
+    }
 }
 
 void CL_GetConfigString(int index, char *buffer, int size)

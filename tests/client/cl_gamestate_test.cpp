@@ -8,6 +8,7 @@
 
 #include "client/cl_services_config.h"
 #include "qcommon/com_error.h"
+#include "qcommon/msg.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 
@@ -49,6 +50,47 @@ TEST_F(ClientGameStateTest, TheStoreTakesStringsToItsLastByteAndNoMore)
     EXPECT_TRUE(EngineEnv_Raises([] { CL_StoreConfigString(21, ""); }));
     EXPECT_STREQ("\x15MAX_GAMESTATE_CHARS exceeded", com_errorMessage);
     EngineEnv_ClearPendingError();
+}
+
+TEST_F(ClientGameStateTest, ConfigStringsReadAsLiteralsAndRunsOfEmptyStrings)
+{
+    static uint8_t buffer[4096];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    const auto literal = [&](const char *text) {
+        MSG_WriteBit0(&msg);
+        MSG_WriteBit0(&msg);
+        MSG_WriteBit1(&msg);
+        MSG_WriteBigString(&msg, text);
+    };
+    const auto empties = [&](uint32_t count) {
+        MSG_WriteBit0(&msg);
+        MSG_WriteBit1(&msg);
+        MSG_WriteGamma(&msg, count - 1);
+    };
+    literal("\\sv_hostname\\room");
+    literal("sys");
+    empties(11);
+    literal("1 2 3");
+    empties(CLIENT_GAMESTATE_STRINGS - 14);
+    MSG_WriteByte(&msg, 14);
+
+    MSG_BeginReading(&msg);
+    CL_ReadConfigStrings(&msg);
+    EXPECT_FALSE(msg.overflowed);
+    EXPECT_EQ(14, MSG_ReadByte(&msg));
+    EXPECT_EQ("\\sv_hostname\\room", Get(0));
+    EXPECT_EQ("sys", Get(1));
+    EXPECT_EQ("", Get(2));
+    EXPECT_EQ("1 2 3", Get(13));
+    EXPECT_EQ("", Get(CLIENT_GAMESTATE_STRINGS - 1));
+
+    // A message that ends early stops the reading.
+    MSG_Init(&msg, buffer, 1);
+    msg.cursize = 1;
+    buffer[0] = 0;
+    CL_ReadConfigStrings(&msg);
+    EXPECT_TRUE(msg.overflowed);
 }
 
 TEST_F(ClientGameStateTest, TheConfigVectorComesFromStringThirteen)
