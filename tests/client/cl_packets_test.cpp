@@ -183,6 +183,30 @@ TEST_F(ClientConnectionWordsTest, TheConnectAndStatsAnswersCountOnlyFromTheServe
     EXPECT_TRUE(prints.Saw("Dup statresponse received.  Ignored.\n"));
 }
 
+TEST_F(ClientConnectionWordsTest, ATicketRequestIsAnsweredToTheServerAddress)
+{
+    netadr_t loopServer{};
+    NET_SetLoopbackAddress(&loopServer);
+    loopServer.port = NS_SERVER;
+    loopServer.localNetID = NS_SERVER;
+    CL_GetLocalClientConnection(0)->serverAddress = loopServer;
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (const char *part : {"steamAuthReq"})
+        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<uint8_t>(i + 1));
+    // A stranger's request is answered to the server too: the ticket never goes to the sender.
+    EXPECT_FALSE(Deliver(stranger, bytes));
+    const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+    ASSERT_EQ(1u, sent.size());
+    // "steamAuth", the local Steam id (none here: 0) and a ticket of length 0.
+    EXPECT_EQ(std::string("steamAuth\0", 10) + std::string(8, '\0') + std::string(2, '\0'), sent[0]);
+
+    CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+    EXPECT_FALSE(Deliver(server, bytes));
+    EXPECT_TRUE(ClientHarness_LoopPackets(NS_SERVER).empty());
+}
+
 TEST_F(ClientConnectionWordsTest, TheServersNewMapTakesTheConnectionBackToConnected)
 {
     CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
