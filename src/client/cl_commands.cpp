@@ -7,6 +7,7 @@
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
+#include "client/cl_connection.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
@@ -150,6 +151,7 @@ static void CL_ShowIP_f()
 }
 
 enum : int {
+    CL_FORWARD_TEXT_SIZE = 1024,
     CL_LOBBY_PRIVATE_SLOTS = 1,
     CL_LOBBY_SESSION_HOSTED = 2,
     CL_MATCHMAKING_PLAYER_MATCH = 0,
@@ -190,6 +192,20 @@ static void CL_StartPartyHost_f()
     CL_Live_StartPartyHost(0, 0);
 }
 
+// "cmd text": the text goes to the server as a reliable command.
+static void CL_ForwardToServer_f()
+{
+    if (CL_GetLocalClientConnectionState(0) != CA_ACTIVE) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Not connected to a server.\n");
+        return;
+    }
+    if (Cmd_Argc() < 2)
+        return;
+    char text[CL_FORWARD_TEXT_SIZE];
+    Cmd_ArgsBuffer(1, text, sizeof(text));
+    CL_QueueReliableCommand(0, text);
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -225,6 +241,7 @@ struct ClientCommand {
 const ClientCommand s_clientCommands[] = {
     {"xmuteplayer", CL_NoEffect_f},
     {"setenv", CL_Setenv_f},
+    {"cmd", CL_ForwardToServer_f},
     {"clientinfo", CL_Clientinfo_f},
     {"disableallbutprimaryclients", CL_DisableAllButPrimaryClients_f},
     {"disableallclients", CL_ReleaseLocalClient},

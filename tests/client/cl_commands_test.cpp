@@ -120,6 +120,24 @@ TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLob
     EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
 }
 
+TEST_F(ClientCommandsTest, CmdQueuesItsTextForTheServerOnlyInGame)
+{
+    harness.AllocateLocalClients();
+    EnginePrintCapture prints;
+    Run("cmd say hello");
+    EXPECT_TRUE(prints.Saw("Not connected to a server.\n"));
+    EXPECT_EQ(0, CL_GetLocalClientConnection(0)->reliableSequence);
+
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    prints.Clear();
+    Run("cmd");
+    EXPECT_EQ("", prints.Text());
+    EXPECT_EQ(0, CL_GetLocalClientConnection(0)->reliableSequence);
+    Run("cmd say hello there");
+    ASSERT_EQ(1, CL_GetLocalClientConnection(0)->reliableSequence);
+    EXPECT_STREQ("say hello there", CL_GetLocalClientConnection(0)->reliableCommands[1]);
+}
+
 TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
 {
     const netadr_t formerHost = ClientHarness_PeerAddress(1);
