@@ -12,6 +12,7 @@
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
 #include "client_mp/party_services_server.h"
+#include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -187,6 +188,59 @@ bool CL_Live_StartPartyHost(int controllerIndex, int flags)
                            CL_LOBBY_PRIVATE_SLOTS, publicSlots, flags);
 }
 
+// Stops the game lobby and falls back to the party, which takes the lobby's player limit of the
+// game mode.
+void CL_Live_StopParty(bool keepTogether)
+{
+    Party_StopParty(&g_lobbyData, keepTogether);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    Party_Awake(&g_partyData, g_partyData.controllerIndex);
+    Party_Sleep(&g_lobbyData);
+    g_partyData.maxLocalPlayers = Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH)
+                                      ? CL_LobbyDvarInt("party_maxlocalplayers_wagermatch", 1)
+                                      : CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+}
+
+static void CL_StopParty_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopParty was called, calling Party_StopParty\n");
+    CL_Live_StopParty(false);
+}
+
+static void CL_StopPartyKeepTogether_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n");
+    CL_Live_StopParty(true);
+}
+
+// The party's own session ends with it.
+static void CL_DeletePartySession()
+{
+    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
+        *g_partyData.session = SessionData{};
+}
+
+static void CL_StopPrivateParty_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPrivateParty was called, calling Party_StopParty\n");
+    Party_StopParty(&g_partyData, false);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    Party_Sleep(&g_partyData);
+    CL_DeletePartySession();
+}
+
+static void CL_StopAllParties_f()
+{
+    Party_StopParty(&g_lobbyData, false);
+    if (CL_LobbyDvarInt("tu7_partyDoublePartyCloseFix", 0))
+        Party_Awake(&g_partyData, g_partyData.controllerIndex);
+    Party_StopParty(&g_partyData, false);
+    Party_Sleep(&g_lobbyData);
+    Party_Sleep(&g_partyData);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    CL_DeletePartySession();
+}
+
 static void CL_StartPartyHost_f()
 {
     CL_Live_StartPartyHost(0, 0);
@@ -254,6 +308,10 @@ const ClientCommand s_clientCommands[] = {
     {"signclientout", CL_NoEffect_f},
     {"signclientin", CL_NoEffect_f},
     {"xstartpartyhost", CL_StartPartyHost_f},
+    {"xstopparty", CL_StopParty_f},
+    {"xstoppartykeeptogether", CL_StopPartyKeepTogether_f},
+    {"xstopprivateparty", CL_StopPrivateParty_f},
+    {"xstopallparties", CL_StopAllParties_f},
     {"xpartyveto", CL_PartyVeto_f},
     {"xpartyready", CL_PartyReady_f},
     {"migrate", CL_Migrate_f},

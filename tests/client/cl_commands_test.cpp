@@ -162,6 +162,42 @@ TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
     EXPECT_FALSE(NET_CompareAdr(formerHost, g_lobbyData.hostAddress));
 }
 
+TEST_F(ClientCommandsTest, StopCommandsStopTheirLobbiesAndSleep)
+{
+    const struct {
+        const char *command;
+        const char *print;
+        bool lobbyStopped;
+        bool partyStopped;
+        bool lobbyMembersKept;
+    } cases[] = {
+        {"xstopparty", "CL_Live_StopParty was called, calling Party_StopParty\n", true, false, false},
+        {"xstoppartykeeptogether", "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n", true,
+         false, true},
+        {"xstopprivateparty", "CL_Live_StopPrivateParty was called, calling Party_StopParty\n", false, true, true},
+        {"xstopallparties", nullptr, true, true, false},
+    };
+    for (const auto &c : cases) {
+        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
+        harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(2), false);
+        harness.AddLobbyMember(&g_lobbyData, 4, "Ann", 0x1100000000000004ull);
+        g_lobbyData.joinPending = true;
+        g_partyData.session->dyn.sessionHandle = true;
+        EnginePrintCapture prints;
+        Run(c.command);
+        if (c.print) {
+            EXPECT_TRUE(prints.Saw(c.print)) << c.command;
+        }
+        EXPECT_EQ(!c.lobbyStopped, g_lobbyData.active) << c.command;
+        EXPECT_EQ(!c.partyStopped, g_partyData.active) << c.command;
+        EXPECT_EQ(c.lobbyMembersKept, g_lobbyData.members[4].status != PARTY_MEMBER_FREE) << c.command;
+        EXPECT_EQ(!c.partyStopped, g_partyData.session->dyn.sessionHandle) << c.command;
+        EXPECT_FALSE(g_lobbyData.joinPending) << c.command;
+        EXPECT_EQ(c.partyStopped, g_partyData.asleep) << c.command;
+        Party_ResetLobbies();
+    }
+}
+
 TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
 {
     if (nbGetNetImpl() && nbGetNetImpl()->getSocketRouter())
