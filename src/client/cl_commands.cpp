@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
@@ -12,6 +13,7 @@
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
 #include "client_mp/party_services_server.h"
+#include "database/db_gump.h"
 #include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
@@ -260,6 +262,35 @@ static void CL_ForwardToServer_f()
     CL_QueueReliableCommand(0, text);
 }
 
+// A gump is a zone of the game folder: its name names no other folder.
+static bool CL_IsPlainZoneName(const char *name)
+{
+    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+// "LoadGump name [slot [sync]]": a wrong count is only warned about.
+static void CL_LoadGump_f()
+{
+    const int argc = Cmd_Argc();
+    if (argc < 2 || argc > 4)
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "Incorrect number of arguments supplied to LoadGump\n");
+    const char *name = Cmd_Argv(1);
+    if (!name[0]) {
+        DB_GumpPrint("CL_LoadGump called with NULL as gump name\n");
+        return;
+    }
+    const int slot = argc > 2 ? atoi(Cmd_Argv(2)) : 0;
+    const int sync = argc > 3 ? atoi(Cmd_Argv(3)) : 0;
+    if (slot < 0 || slot >= DB_GUMP_PUBLIC_SLOTS || !CL_IsPlainZoneName(name))
+        return;
+    DB_LoadGump(name, slot, sync != 0);
+}
+
+static void CL_FlushGumps_f()
+{
+    DB_FlushAllGumps();
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -307,6 +338,9 @@ const ClientCommand s_clientCommands[] = {
     {"setclientprimary", CL_SetClientPrimary_f},
     {"signclientout", CL_NoEffect_f},
     {"signclientin", CL_NoEffect_f},
+    {"LoadGump", CL_LoadGump_f},
+    {"FlushGump", CL_FlushGumps_f},
+    {"FlushGumps", CL_FlushGumps_f},
     {"xstartpartyhost", CL_StartPartyHost_f},
     {"xstopparty", CL_StopParty_f},
     {"xstoppartykeeptogether", CL_StopPartyKeepTogether_f},

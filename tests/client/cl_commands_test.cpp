@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "database/db_gump.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -196,6 +197,20 @@ TEST_F(ClientCommandsTest, StopCommandsStopTheirLobbiesAndSleep)
         EXPECT_EQ(c.partyStopped, g_partyData.asleep) << c.command;
         Party_ResetLobbies();
     }
+}
+
+TEST_F(ClientCommandsTest, LoadGumpRefusesWhatNamesNoGumpSlotOrZone)
+{
+    EnginePrintCapture prints;
+    Run("LoadGump");
+    EXPECT_TRUE(prints.Saw("Incorrect number of arguments supplied to LoadGump\n"));
+    EXPECT_FALSE(DB_IsGumpLoading());
+    for (const char *line : {"LoadGump gump_a 4", "LoadGump gump_a -1", "LoadGump ../gump_a 0",
+                             "LoadGump dir/gump_a 1", "LoadGump c:gump_a 1"}) {
+        Run(line);
+        EXPECT_FALSE(DB_IsGumpLoading()) << line;
+    }
+    EXPECT_FALSE(prints.Saw("DB_LoadGump")) << prints.Text();
 }
 
 TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)
