@@ -4,6 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -193,21 +196,108 @@ static void jqReadGroup(const jqBatchGroup *group, int32_t *queued, int32_t *run
     *running = counts.Running;
 }
 
-// ---- Wake-up event -------------------------------------------------------------------------------
+// ---- Waking idle workers -----------------------------------------------------------------------
 
-void jqPulseEvent()
+static void jqPostTokens(int32_t count)
 {
-    // Waiters count themselves before they look at the pool, so a producer that sees none needs no wake.
-    if (!g_jq.WakeEvent || g_jq.WaitingThreads.load() == 0)
+    jqEvent *event = g_jq.WakeEvent;
+    {
+        std::lock_guard<std::mutex> lock(event->Mutex);
+        event->Tokens += static_cast<uint32_t>(count);
+    }
+    if (count == 1)
+        event->Cond.notify_one();
+    else
+        event->Cond.notify_all();
+}
+
+void jqWakeWorker()
+{
+    // A worker that looks for work sees the add; one that runs batches comes back to look.
+    if (!g_jq.WakeEvent || g_jq.Spinning.load() != 0)
         return;
-    // One wake per round of waiters: an add whose pulse is skipped here comes before the clear
-    // below, so a waiter that notes the new generation sees that add in the pool.
-    if (g_jq.PulsePending.exchange(true))
+    int32_t sleepers = g_jq.Sleepers.load();
+    while (sleepers > 0) {
+        if (g_jq.Sleepers.compare_exchange_weak(sleepers, sleepers - 1)) {
+            // The woken worker comes back looking for work: counted so at once, so that the adds
+            // before it runs wake nobody else.
+            g_jq.Spinning.fetch_add(1);
+            jqPostTokens(1);
+            return;
+        }
+    }
+}
+
+void jqWakeAllWorkers()
+{
+    if (!g_jq.WakeEvent)
         return;
-    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
-    ++g_jq.WakeEvent->Generation;
-    g_jq.PulsePending.store(false);
-    g_jq.WakeEvent->Cond.notify_all();
+    const int32_t sleepers = g_jq.Sleepers.exchange(0);
+    if (sleepers <= 0)
+        return;
+    g_jq.Spinning.fetch_add(sleepers);
+    jqPostTokens(sleepers);
+}
+
+void jqStopSpinning()
+{
+    if (g_jq.Spinning.fetch_sub(1) == 1 && jqGetQueuedBatchCount(&g_jq.Pool) > 0)
+        jqWakeWorker();
+}
+
+static bool jqWorkOrStop()
+{
+    return jqGetQueuedBatchCount(&g_jq.Pool) != 0 || g_jq.StopRequested.load();
+}
+
+static bool jqSpinForWork()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(JQ_IDLE_SPIN_NS);
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (jqWorkOrStop())
+                return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return jqWorkOrStop();
+    }
+}
+
+// Takes back this worker's sleeper count, unless a wake claimed it first.
+static bool jqCancelSleep()
+{
+    int32_t sleepers = g_jq.Sleepers.load();
+    while (sleepers > 0) {
+        if (g_jq.Sleepers.compare_exchange_weak(sleepers, sleepers - 1))
+            return true;
+    }
+    return false;
+}
+
+static void jqTakeToken()
+{
+    jqEvent *event = g_jq.WakeEvent;
+    std::unique_lock<std::mutex> lock(event->Mutex);
+    event->Cond.wait(lock, [event] { return event->Signalled || event->Tokens > 0; });
+    if (event->Tokens > 0)
+        --event->Tokens;
+}
+
+void jqIdleWorker()
+{
+    if (jqSpinForWork())
+        return;
+    // A sleeper first, then no longer looking, then a last look: a producer that saw neither
+    // count added its batch before that look.
+    g_jq.Sleepers.fetch_add(1);
+    g_jq.Spinning.fetch_sub(1);
+    if (jqWorkOrStop() && jqCancelSleep()) {
+        g_jq.Spinning.fetch_add(1);
+        return;
+    }
+    // The wake that ends this counted the worker as looking again.
+    jqTakeToken();
 }
 
 static void jqSetEvent(bool signalled)
@@ -216,21 +306,14 @@ static void jqSetEvent(bool signalled)
         return;
     std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
     g_jq.WakeEvent->Signalled = signalled;
-    if (signalled)
+    if (signalled) {
         g_jq.WakeEvent->Cond.notify_all();
-}
-
-uint32_t jqEventGeneration()
-{
-    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
-    return g_jq.WakeEvent->Generation;
-}
-
-void jqWaitEvent(uint32_t generation)
-{
-    jqEvent *event = g_jq.WakeEvent;
-    std::unique_lock<std::mutex> lock(event->Mutex);
-    event->Cond.wait(lock, [event, generation] { return event->Signalled || event->Generation != generation; });
+    } else {
+        // Stopped: no worker is left to count or to wake.
+        g_jq.WakeEvent->Tokens = 0;
+        g_jq.Spinning.store(0);
+        g_jq.Sleepers.store(0);
+    }
 }
 
 // ---- Identity ------------------------------------------------------------------------------------
@@ -506,7 +589,10 @@ void jqAddBatch(const jqBatch *batch, jqQueue *queue)
     jqGroupAdd(&g_jq.Pool, 1, 0);
     queue->QueuedBatchCount.fetch_add(1);
     jqQueuePush(queue, batch);
-    jqPulseEvent();
+    if (queue == &g_jq.DefaultQueue || queue == &g_jq.SecondQueue)
+        jqWakeWorker();
+    else
+        jqWakeAllWorkers();
 }
 
 void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize)
