@@ -29,15 +29,55 @@ static void jqSetNodeNext(jqNode *node, jqNode *next)
     node->Next.store(jqTaggedNode{next, old.Tag + 1}, std::memory_order_relaxed);
 }
 
-static void jqFreeNode(jqNode *node)
+// Pushes a chain of nodes, already linked from first to last, onto the shared free list.
+static void jqFreeNodeChain(jqNode *first, jqNode *last)
 {
     jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_relaxed);
     for (;;) {
-        jqSetNodeNext(node, top.Node);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{node, top.Tag + 1}, std::memory_order_release,
+        jqSetNodeNext(last, top.Node);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{first, top.Tag + 1}, std::memory_order_release,
                                                  std::memory_order_relaxed))
             return;
     }
+}
+
+// Each thread keeps a few free nodes of its own, so that adding and taking batches do not all
+// meet on the shared free list; they move to and from it a chain at a time.
+#define JQ_NODE_CACHE_MAX 64
+
+namespace {
+struct jqNodeCache {
+    jqNode *Head = nullptr;
+    int Count = 0;
+    ~jqNodeCache()
+    {
+        // A thread that ends gives its nodes back.
+        if (!Head)
+            return;
+        jqNode *last = Head;
+        while (jqNode *next = last->Next.load(std::memory_order_relaxed).Node)
+            last = next;
+        jqFreeNodeChain(Head, last);
+    }
+};
+thread_local jqNodeCache t_nodeCache;
+} // namespace
+
+static void jqFreeNode(jqNode *node)
+{
+    jqNodeCache &cache = t_nodeCache;
+    jqSetNodeNext(node, cache.Head);
+    cache.Head = node;
+    if (++cache.Count < JQ_NODE_CACHE_MAX)
+        return;
+    // Half of them go back as one chain.
+    jqNode *last = node;
+    for (int i = 1; i < JQ_NODE_CACHE_MAX / 2; ++i)
+        last = last->Next.load(std::memory_order_relaxed).Node;
+    jqNode *kept = last->Next.load(std::memory_order_relaxed).Node;
+    jqFreeNodeChain(node, last);
+    cache.Head = kept;
+    cache.Count -= JQ_NODE_CACHE_MAX / 2;
 }
 
 static void jqGrowNodePool()
@@ -46,26 +86,43 @@ static void jqGrowNodePool()
     for (int i = 0; i < JQ_NODE_BLOCK; ++i) {
         new (&block[i]) jqNode;
         block[i].Next.store({}, std::memory_order_relaxed);
-        jqFreeNode(&block[i]);
+        jqSetNodeNext(&block[i], i + 1 < JQ_NODE_BLOCK ? &block[i + 1] : nullptr);
     }
+    jqFreeNodeChain(&block[0], &block[JQ_NODE_BLOCK - 1]);
     g_jq.NodeBlocks.fetch_add(1);
 }
 
 static jqNode *jqAllocNode()
 {
-    for (;;) {
+    jqNodeCache &cache = t_nodeCache;
+    while (!cache.Head) {
+        // Up to half a cache of nodes off the shared list in one swap: the tag tells whether the
+        // chain walked here was changed meanwhile.
         jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_acquire);
-        jqNode *node = top.Node;
-        if (!node) {
+        if (!top.Node) {
             jqGrowNodePool();
             continue;
         }
-        // The node may be taken by another thread meanwhile: its link is atomic and the swap checks the tag.
-        const jqTaggedNode next = node->Next.load(std::memory_order_acquire);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{next.Node, top.Tag + 1},
-                                                 std::memory_order_acquire, std::memory_order_relaxed))
-            return node;
+        jqNode *last = top.Node;
+        int count = 1;
+        for (; count < JQ_NODE_CACHE_MAX / 2; ++count) {
+            jqNode *next = last->Next.load(std::memory_order_acquire).Node;
+            if (!next)
+                break;
+            last = next;
+        }
+        const jqTaggedNode rest = last->Next.load(std::memory_order_acquire);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{rest.Node, top.Tag + 1}, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+            jqSetNodeNext(last, nullptr);
+            cache.Head = top.Node;
+            cache.Count = count;
+        }
     }
+    jqNode *node = cache.Head;
+    cache.Head = node->Next.load(std::memory_order_relaxed).Node;
+    --cache.Count;
+    return node;
 }
 
 // A node's batch is copied word by word with relaxed atomic accesses: a reader may race with the
