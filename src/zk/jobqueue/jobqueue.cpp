@@ -311,10 +311,12 @@ static bool jqSpinForWork()
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(JQ_IDLE_SPIN_NS);
     for (;;) {
-        for (int i = 0; i < 32; ++i) {
+        for (int i = 0; i < 4; ++i) {
             if (jqWorkOrStop())
                 return true;
-            _mm_pause();
+            // A look now and then: the pool's counters are the producers' line.
+            for (int p = 0; p < 8; ++p)
+                _mm_pause();
         }
         if (std::chrono::steady_clock::now() >= until)
             return jqWorkOrStop();
