@@ -8,7 +8,12 @@
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_techset.h"
+#include "gfx_d3d/r_compile_shader.h"
+#include "gfx_d3d/r_material_args.h"
+#include "gfx_d3d/r_material_consts.h"
+#include "gfx_d3d/r_material_load_obj.h"
+#include "gfx_d3d/r_material_pass_load_obj.h"
+#include "gfx_d3d/r_statemap.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_services_state.h"
@@ -105,6 +110,10 @@ void Material_ResetRegistry()
     rg.forceDefaultMaterials = false;
     rg.warmShaderIndex = 0;
     rg.warmShaderBudget = 0;
+    Material_ResetTechniques();
+    Material_ResetShaders();
+    Material_ResetArgTables();
+    StateMap_ResetCache();
 }
 
 // ---- the run-time table -------------------------------------------------------------------------
@@ -411,12 +420,6 @@ static const MaterialTechnique *Material_Technique(const Material *material, int
     return material->techniqueSet ? material->techniqueSet->techniques[type] : nullptr;
 }
 
-// The prepass class the material file's summary gives; 2 (none) without a depth pre-pass.
-static int Material_PrepassClass(const Material *material)
-{
-    return static_cast<int>((material->info.drawSurf >> 56) & 3);
-}
-
 static const char *ShaderName(const MaterialTechnique *technique, bool pixel)
 {
     if (!technique || technique->passCount == 0)
@@ -430,37 +433,20 @@ static const char *ShaderName(const MaterialTechnique *technique, bool pixel)
 // Each step gives a negative value when the first sorts first; 0 passes to the next step.
 static int CompareMaterials(const Material *a, const Material *b)
 {
-    const uint32_t aFlags = a->info.gameFlags;
-    const uint32_t bFlags = b->info.gameFlags;
-    const MaterialTechnique *aLit = Material_Technique(a, TECHNIQUE_LIT);
-    const MaterialTechnique *bLit = Material_Technique(b, TECHNIQUE_LIT);
-    const MaterialTechnique *aEmissive = Material_Technique(a, TECHNIQUE_EMISSIVE);
-    const MaterialTechnique *bEmissive = Material_Technique(b, TECHNIQUE_EMISSIVE);
-    int diff = static_cast<int>(aFlags & 0x8) - static_cast<int>(bFlags & 0x8);
+    int diff = Material_CompareTechniquePresence(a, b);
     if (!diff)
-        diff = static_cast<int>(!aLit) - static_cast<int>(!bLit);
-    if (!diff)
-        diff = static_cast<int>(!aEmissive) - static_cast<int>(!bEmissive);
-    if (!diff)
-        diff = static_cast<int>(a->stateSummary & 0x4) - static_cast<int>(b->stateSummary & 0x4);
-    if (!diff)
-        diff = static_cast<int>(a->info.sortKey) - static_cast<int>(b->info.sortKey);
-    if (!diff && aLit) {
-        diff = static_cast<int>(!(aFlags & 0x2)) - static_cast<int>(!(bFlags & 0x2));
-        if (!diff)
-            diff = static_cast<int>(Material_Technique(a, TECHNIQUE_DEPTH_PREPASS) != nullptr) -
-                   static_cast<int>(Material_Technique(b, TECHNIQUE_DEPTH_PREPASS) != nullptr);
-    } else if (!diff) {
-        diff = static_cast<int>(aFlags & 0x100) - static_cast<int>(bFlags & 0x100);
-    }
-    if (!diff)
-        diff = Material_PrepassClass(a) - Material_PrepassClass(b);
+        diff = Material_GetPrepassClass(a) - Material_GetPrepassClass(b);
     if (!diff)
         diff = static_cast<int>(!(a->stateSummary & 0x8)) - static_cast<int>(!(b->stateSummary & 0x8));
+    const MaterialTechnique *aLit = Material_Technique(a, TECHNIQUE_LIT);
+    const MaterialTechnique *aEmissive = Material_Technique(a, TECHNIQUE_EMISSIVE);
     if (!diff && (aLit || aEmissive)) {
+        const int type = aLit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE;
+        const MaterialTechnique *bTech = Material_Technique(b, type);
         const MaterialTechnique *aTech = aLit ? aLit : aEmissive;
-        const MaterialTechnique *bTech = aLit ? bLit : bEmissive;
         diff = strcmp(ShaderName(aTech, true), ShaderName(bTech, true));
+        if (!diff && bTech && (!aLit || (a->stateSummary & 0x8)))
+            diff = Material_CompareTechniqueConstants(a, b, type);
         if (!diff)
             diff = strcmp(ShaderName(aTech, false), ShaderName(bTech, false));
     }
@@ -481,7 +467,7 @@ void R_ResortMaterials(Material **materials, int count)
     std::sort(materials, materials + count, Material_Less);
     for (int i = 0; i < count; ++i) {
         Material *material = materials[i];
-        const uint64_t prepass = static_cast<uint64_t>(Material_PrepassClass(material));
+        const uint64_t prepass = static_cast<uint64_t>(Material_GetPrepassClass(material));
         ASSERT(material->info.sortKey < 64);
         material->info.drawSurf = 0;
         material->info.drawSurf |= static_cast<uint64_t>(material->info.sortKey & 0x3F) << 58;
@@ -638,11 +624,7 @@ void Load_CreateStateObjects(MtlStateBits *stateBits)
     stateBits->rasterizerState = R_CreateRasterizerState(stateBits->bits[0], stateBits->bits[1]);
 }
 
-// The input layouts per vertex format come with the vertex-declaration mapping; until then no
-// layout is built and the declaration counts as done.
 void Load_CreateVertexDecls(MtlPass *pass)
 {
-    for (void *&layout : pass->vertexDecl->layouts)
-        layout = nullptr;
-    pass->vertexDecl->layoutsBuilt = 1;
+    Material_CreateVertexDeclLayouts(pass);
 }

@@ -15,7 +15,15 @@ enum : int {
 
 // Argument types whose value is a literal vector the argument points at.
 enum : uint16_t {
+    MTL_ARG_MATERIAL_VERTEX_CONST = 0,
     MTL_ARG_LITERAL_VERTEX_CONST = 1,
+    MTL_ARG_MATERIAL_PIXEL_SAMPLER = 2,
+    MTL_ARG_CODE_VERTEX_CONST = 3,
+    MTL_ARG_CODE_PRIM_BEGIN = 3,
+    MTL_ARG_CODE_PIXEL_SAMPLER = 4,
+    MTL_ARG_CODE_PIXEL_CONST = 5,
+    MTL_ARG_CODE_PRIM_END = 6,
+    MTL_ARG_MATERIAL_PIXEL_CONST = 6,
     MTL_ARG_LITERAL_PIXEL_CONST = 7,
 };
 
