@@ -188,18 +188,18 @@ bool ExpandInclude(ShaderTextBuilder *b, const char *fileName, const char **p, b
     const int length = static_cast<int>(q - nameStart);
     const bool addLib = nested && I_strnicmp(nameStart, "lib/", 4);
     if (length + (addLib ? 4 : 0) >= static_cast<int>(sizeof(name))) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: include name too long in %s\n", fileName);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: include name too long in %s\n", fileName);
         return false;
     }
     I_snprintf(name, sizeof(name), "%s%.*s", addLib ? "lib/" : "", length, nameStart);
     for (int i = 0; i < b->depth; ++i) {
         if (!I_stricmp(b->expanding[i], name)) {
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: shader include '%s' includes itself (from %s)\n", name, fileName);
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: shader include '%s' includes itself (from %s)\n", name, fileName);
             return false;
         }
     }
     if (b->depth >= R_SHADER_MAX_INCLUDE_DEPTH) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: shader includes nest deeper than %i at '%s'\n",
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: shader includes nest deeper than %i at '%s'\n",
                        R_SHADER_MAX_INCLUDE_DEPTH, name);
         return false;
     }
@@ -229,7 +229,7 @@ bool ExpandText(ShaderTextBuilder *b, const char *fileName, const char *text, bo
         if (p[0] == '/' && p[1] == '*') {
             const char *end = strstr(p + 2, "*/");
             if (!end) {
-                Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: unterminated comment in shader file %s\n", fileName);
+                Com_PrintError(CON_CHANNEL_GFX, "ERROR: unterminated comment in shader file %s\n", fileName);
                 return false;
             }
             AppendChar(b, ' ');

@@ -102,7 +102,7 @@ const char *FileString(const uint8_t *data, int size, uint32_t offset)
 
 bool RefuseFile(const char *name, const char *reason)
 {
-    Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' %s\n", name, reason);
+    Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' %s\n", name, reason);
     return false;
 }
 
@@ -166,7 +166,7 @@ bool ReadMaterialFile(const uint8_t *data, int size, const char *name, bool with
         const uint32_t nameOffset = ReadU32(data, at);
         constant.name = nameOffset ? FileString(data, size, nameOffset) : nullptr;
         if (!nameOffset) {
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' has a constant without a name\n", name);
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' has a constant without a name\n", name);
             return false;
         }
         if (!constant.name)
@@ -497,12 +497,12 @@ Material *LoadCompanion(const char *companion, int imageTrack)
     I_snprintf(name, sizeof(name), "mc/%s", companion);
     for (int i = 0; i < s_loadingDepth; ++i) {
         if (!strcmp(s_loading[i], name)) {
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' is its own companion\n", name);
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' is its own companion\n", name);
             return nullptr;
         }
     }
     if (s_loadingDepth >= 8) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: companion materials of '%s' nest too deep\n", name);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: companion materials of '%s' nest too deep\n", name);
         return nullptr;
     }
     return Material_RegisterHandle(name, imageTrack, true, -1);
@@ -584,12 +584,12 @@ Material *Material_Load(const char *name, int imageTrack)
     const int size = Material_OpenFile(fileName, &handle);
     if (size < 0) {
         if (fileName[0] != '$')
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: Couldn't find material '%s'\n", fileName);
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: Couldn't find material '%s'\n", fileName);
         return nullptr;
     }
     if (!size) {
         FS_FCloseFile(handle);
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' has zero length\n", fileName);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' has zero length\n", fileName);
         return nullptr;
     }
     FileRead read;
@@ -597,7 +597,7 @@ Material *Material_Load(const char *name, int imageTrack)
     const int got = FS_Read(read.data, size, handle);
     FS_FCloseFile(handle);
     if (got != size) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' could not be read\n", fileName);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' could not be read\n", fileName);
         return nullptr;
     }
     return Material_LoadFromFileData(imageTrack, type, static_cast<const uint8_t *>(read.data), size, fileName);
@@ -849,7 +849,7 @@ bool BuildLayeredStates(Material *material, Material *const *layers, int count)
         const uint32_t *base = TechniqueState(layers[0], type);
         const MaterialTechnique *baseTechnique = Technique(layers[0], type);
         if (!base || !baseTechnique || baseTechnique->passCount != 1) {
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: material '%s' needs one pass in each technique of its first layer\n",
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' needs one pass in each technique of its first layer\n",
                            layers[0]->info.name);
             return false;
         }
@@ -925,7 +925,7 @@ bool FindLayeredTechniqueSet(Material *const *layers, const bool *normalMaps, in
         return false;
     }
     if ((*set)->worldVertFormat && (*set)->worldVertFormat != worldVertFormat) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: techset '%s' is used with two world vertex formats\n", name);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: techset '%s' is used with two world vertex formats\n", name);
         return false;
     }
     (*set)->worldVertFormat = static_cast<uint8_t>(worldVertFormat);
@@ -975,14 +975,14 @@ Material *Material_LoadLayered(const char *name, int imageTrack)
     bool normalMaps[MATERIAL_MAX_LAYERS];
     const int count = ParseLayers(name, indices, normalMaps);
     if (!count) {
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: layered material '%s' has a bad layer list\n", name);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: layered material '%s' has a bad layer list\n", name);
         return nullptr;
     }
     Material *layers[MATERIAL_MAX_LAYERS];
     for (int l = 0; l < count; ++l) {
         layers[l] = LayerMaterial(indices[l], imageTrack);
         if (!layers[l]) {
-            Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: layered material '%s' names no world material %i\n", name,
+            Com_PrintError(CON_CHANNEL_GFX, "ERROR: layered material '%s' names no world material %i\n", name,
                            indices[l]);
             return nullptr;
         }

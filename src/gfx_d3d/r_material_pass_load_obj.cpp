@@ -443,7 +443,8 @@ MaterialTechniqueSet *Material_LoadTechniqueSetFromText(const char *name, const 
     char *storedName = reinterpret_cast<char *>(set + 1);
     memcpy(storedName, name, static_cast<size_t>(nameSize));
     set->name = storedName;
-    if (!Material_BeginTextSession(path, text, true))
+    MaterialTextSession session(path, text, true);
+    if (!session.Ok())
         return nullptr;
     const char *cursor = text;
     bool ok = true;
@@ -457,7 +458,6 @@ MaterialTechniqueSet *Material_LoadTechniqueSetFromText(const char *name, const 
             break;
         }
     }
-    Material_EndTextSession();
     return ok ? set : nullptr;
 }
 
@@ -469,7 +469,7 @@ MaterialTechniqueSet *Material_LoadTechniqueSet(const char *name)
     FileText file;
     if (FS_ReadFile(path, &file.data) < 0) {
         file.data = nullptr;
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: Couldn't open techniqueSet '%s' for material '%s'\n", path, name);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: Couldn't open techniqueSet '%s' for material '%s'\n", path, name);
         return nullptr;
     }
     return Material_LoadTechniqueSetFromText(name, path, static_cast<const char *>(file.data));
@@ -503,7 +503,8 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int materialType)
         return nullptr;
     }
     const char *text = static_cast<const char *>(file.data);
-    if (!Material_BeginTextSession(path, text, false))
+    MaterialTextSession session(path, text, false);
+    if (!session.Ok())
         return nullptr;
     const char *cursor = text;
     MtlPass firstPass = {};
@@ -540,7 +541,6 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int materialType)
         }
         ++passCount;
     }
-    Material_EndTextSession();
     if (!ok)
         return nullptr;
     if (!passCount) {

@@ -33,20 +33,20 @@ static bool Material_CheckTokens(const char *text)
     }
 }
 
-bool Material_BeginTextSession(const char *path, const char *text, bool keepQuotes)
+MaterialTextSession::MaterialTextSession(const char *path, const char *text, bool keepQuotes)
 {
     Com_BeginParseSession(path);
     Material_SetTextRules(keepQuotes);
-    const bool ok = Material_CheckTokens(text);
-    Com_EndParseSession();
-    if (!ok)
-        return false;
-    Com_BeginParseSession(path);
-    Material_SetTextRules(keepQuotes);
-    return true;
+    m_ok = Material_CheckTokens(text);
+    if (m_ok) {
+        // The check read the text: a fresh session counts lines from the start again.
+        Com_EndParseSession();
+        Com_BeginParseSession(path);
+        Material_SetTextRules(keepQuotes);
+    }
 }
 
-void Material_EndTextSession()
+MaterialTextSession::~MaterialTextSession()
 {
     Com_EndParseSession();
 }

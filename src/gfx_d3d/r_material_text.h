@@ -7,8 +7,18 @@ enum : int {
     MATERIAL_TEXT_MAX_TOKEN = 64,
 };
 
-// Begins the session on the path: error prefix "^1ERROR: ", not space-delimited, quotes kept
-// when asked. False (after printing through the session, which is then ended) when the text
-// holds an unterminated quoted token or a token of MATERIAL_TEXT_MAX_TOKEN characters or more.
-bool Material_BeginTextSession(const char *path, const char *text, bool keepQuotes);
-void Material_EndTextSession();
+// A parse session on the path while it lives: error prefix "^1ERROR: ", not space-delimited,
+// quotes kept when asked. Not Ok (after printing through the session) when the text holds an
+// unterminated quoted token or a token of MATERIAL_TEXT_MAX_TOKEN characters or more. Ending it
+// in the destructor keeps the session stack right when a drop error unwinds through a loader.
+class MaterialTextSession {
+public:
+    MaterialTextSession(const char *path, const char *text, bool keepQuotes);
+    ~MaterialTextSession();
+    MaterialTextSession(const MaterialTextSession &) = delete;
+    MaterialTextSession &operator=(const MaterialTextSession &) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};

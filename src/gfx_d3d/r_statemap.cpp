@@ -332,7 +332,8 @@ int StateMapSlot(const char *name)
 
 MaterialStateMap *StateMap_LoadFromText(const char *name, const char *path, const char *text)
 {
-    if (!Material_BeginTextSession(path, text, false))
+    MaterialTextSession session(path, text, false);
+    if (!session.Ok())
         return nullptr;
     const size_t nameSize = strlen(name) + 1;
     auto *stateMap = static_cast<MaterialStateMap *>(Material_Alloc(static_cast<int>(sizeof(MaterialStateMap) + nameSize)));
@@ -346,7 +347,6 @@ MaterialStateMap *StateMap_LoadFromText(const char *name, const char *path, cons
         stateMap->ruleSet[i] = ParseState(&cursor, s_stateGroups[i], &s_rules);
         ok = stateMap->ruleSet[i] != nullptr;
     }
-    Material_EndTextSession();
     return ok ? stateMap : nullptr;
 }
 
@@ -369,7 +369,7 @@ MaterialStateMap *StateMap_Find(const char *name)
     const int slot = StateMapSlot(name);
     if (slot < 0) {
         // The cache is sized for the content; a map beyond it fails its pass instead of asserting.
-        Com_PrintError(CON_CHANNEL_GFX, "^1ERROR: Increase the size of the state map hash table ('%s')\n", name);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: Increase the size of the state map hash table ('%s')\n", name);
         return nullptr;
     }
     if (!s_stateMapHash[slot])
