@@ -369,6 +369,9 @@ void Material_GetInfo(const Material *material, MaterialInfo *info)
 
 int Material_OpenFile(const char *materialName, int *handle)
 {
+    // Nothing can be opened before the file system starts.
+    if (!FS_Initialized())
+        return -1;
     char name[64];
     I_strlcpy(name, materialName, sizeof(name));
     const int length = FS_FOpenFileReadCurrentThread(va("materials/%s", name), handle);

@@ -611,13 +611,17 @@ Material *Material_LoadFromFileData(int imageTrack, int type, const uint8_t *dat
     const bool serverOnly = R_IsServerOnlyRenderer();
     if (!ReadMaterialFile(data, size, name, !serverOnly, file))
         return nullptr;
+    // The registry finds a material by the name it was asked for: a file naming itself otherwise
+    // would be loaded again on every request.
+    if (strcmp(file->name, name))
+        Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: material file '%s' names itself '%s'\n", name, file->name);
     char fullName[MAX_QPATH * 4];
-    I_snprintf(fullName, sizeof(fullName), "%s%s", s_materialTypes[type].namePrefix, file->name);
+    I_snprintf(fullName, sizeof(fullName), "%s%s", s_materialTypes[type].namePrefix, name);
     LoadingScope loading(fullName);
     MaterialTechniqueSet *set = nullptr;
     if (!serverOnly && !RegisterFileAssets(imageTrack, type, fullName, file, &set))
         return nullptr;
-    Material *material = AllocMaterial(s_materialTypes[type].namePrefix, file->name);
+    Material *material = AllocMaterial(s_materialTypes[type].namePrefix, name);
     material->info.gameFlags = file->gameFlags;
     const uint32_t surfaceType = (file->surfaceFlags >> 20) & 63;
     material->info.surfaceTypeMask = surfaceType ? 1u << (surfaceType - 1) : 0;

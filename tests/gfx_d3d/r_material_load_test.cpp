@@ -127,8 +127,10 @@ TEST_F(MaterialLoadTest, ALitWorldMaterialBuildsItsStatesArgumentsAndDeclaration
     WriteMaterial("floor", LitFloor());
     WriteMaterialTechInfo(m_gameDir.Path(), "wc/floor", {"", "", "wc_lit_simple"});
     EnginePrintCapture prints;
-    Material *material = Material_Load("wc/floor", 0);
+    Material *material = Material_Register("wc/floor", 0, true, -1);
     ASSERT_NE(material, nullptr) << prints.Text();
+    EXPECT_EQ(Material_Register("wc/floor", 0, true, -1), material) << "registered once";
+    EXPECT_EQ(rgp.materialCount, 1);
     ASSERT_NE(material->techniqueSet, nullptr);
     EXPECT_STREQ(material->techniqueSet->name, "wc_lit_simple");
     EXPECT_EQ(material->info.gameFlags & 0x2, 0x2u) << "world types keep 0x2";

@@ -50,16 +50,22 @@ TEST_F(TechniqueTest, LabelsAssignTheirTypesAndDisabledOnesAssignNothing)
     WriteTechnique("other", {pass});
     WriteTechniqueSet("groups", {{{"lit", "lit sun"}, "simple"},
                                  {{"light spot"}, "missing_technique"},
-                                 {{"none", "depth prepass"}, "simple"},
-                                 {{"custom tech 03"}, "other"}});
+                                 {{"none", "depth prepass"}, "simple"}});
+    WriteTechniqueSet("custom", {{{"custom tech 03"}, "other"}});
     MaterialTechniqueSet *set = Material_LoadTechniqueSet("mc_groups");
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(set->name, "mc_groups");
     MaterialTechnique *simple = Material_RegisterTechnique("simple", 2);
+    EXPECT_EQ(set->techniques[4], simple);
     EXPECT_EQ(set->techniques[5], simple);
     EXPECT_EQ(set->techniques[0], simple);
-    EXPECT_STREQ(set->techniques[4]->name, "other") << "custom tech 03 is type 4";
-    EXPECT_EQ(set->techniques[26], nullptr);
+    int assigned = 0;
+    for (const MaterialTechnique *technique : set->techniques)
+        assigned += technique != nullptr;
+    EXPECT_EQ(assigned, 3) << "the light spot group loads nothing";
+    MaterialTechniqueSet *custom = Material_LoadTechniqueSet("mc_custom");
+    ASSERT_NE(custom, nullptr);
+    EXPECT_STREQ(custom->techniques[4]->name, "other") << "custom tech 03 is type 4";
     EXPECT_EQ(simple->passArray[0].materialType, 2);
     EXPECT_EQ(Material_RegisterTechnique("simple", 4)->passArray[0].materialType, 2) << "shared by name";
 }
