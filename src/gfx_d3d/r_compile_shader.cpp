@@ -473,6 +473,7 @@ void Material_FileIncludeFileAndLineNumber(const char *message, int *line, const
 
 MtlVertexShader *Material_RegisterVertexShader(const char *name, int version)
 {
+    Material_DropReleasedRecords();
     return RegisterShader(s_vertexShaders, VERTEX_SHADER_HASH_SIZE, &s_vertexShaderCount, name, version, true,
                           [](MtlVertexShader *shader) -> HRESULT {
                               shader->prog.vs = nullptr;
@@ -488,6 +489,7 @@ MtlVertexShader *Material_RegisterVertexShader(const char *name, int version)
 
 MtlPixelShader *Material_RegisterPixelShader(const char *name, int version)
 {
+    Material_DropReleasedRecords();
     return RegisterShader(s_pixelShaders, PIXEL_SHADER_HASH_SIZE, &s_pixelShaderCount, name, version, false,
                           [](MtlPixelShader *shader) -> HRESULT {
                               shader->prog.ps = nullptr;

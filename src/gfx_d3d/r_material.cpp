@@ -114,6 +114,14 @@ void Material_ResetRegistry()
     Material_ResetShaders();
     Material_ResetArgTables();
     StateMap_ResetCache();
+    Material_ForgetHunkRecords();
+}
+
+void Material_DropReleasedRecords()
+{
+    // The tables would point into released hunk memory.
+    if (Material_HunkRecordsReleased())
+        Material_ResetRegistry();
 }
 
 // ---- the run-time table -------------------------------------------------------------------------
@@ -180,6 +188,7 @@ template <class T> static T *CopyTable(const T *source, int count)
 // Over an existing material the copy keeps that material's name, slot and sorted place.
 Material *Material_Duplicate(const Material *source, const char *name)
 {
+    Material_DropReleasedRecords();
     int slot;
     if (Material_FindHashIndex(name, &slot)) {
         Material *existing = rg.materialHashTable[slot];
@@ -239,6 +248,7 @@ static Material *Material_RegisterRunTime(const char *name, int imageTrack)
 
 Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
+    Material_DropReleasedRecords();
     if (IsFastFileLoad())
         return static_cast<Material *>(R_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs));
     return Material_RegisterRunTime(name, imageTrack);
@@ -246,6 +256,7 @@ Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIf
 
 Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
+    Material_DropReleasedRecords();
     ASSERT(name);
     if ((rg.forceDefaultMaterials && rgp.defaultMaterial) || !name[0])
         return rgp.defaultMaterial;
@@ -291,6 +302,7 @@ static MaterialTechniqueSet *Material_FindTechniqueSetInTable(const char *name)
 
 MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault)
 {
+    Material_DropReleasedRecords();
     MaterialTechniqueSet *set = Material_FindTechniqueSetInTable(name);
     if (set || !createDefault)
         return set;
@@ -302,6 +314,7 @@ MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDef
 MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
                                                     const char *techniqueSetName, bool defaultRequest)
 {
+    Material_DropReleasedRecords();
     char name[TECHINFO_NAME_SIZE];
     I_strlcpy(name, techniqueSetName, sizeof(name));
     if (!Com_RemapTechniqueSetName(typePrefix, materialName, name, "english", defaultRequest))

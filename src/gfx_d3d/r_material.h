@@ -248,6 +248,9 @@ void Material_EndRegistrationTail();
 void Material_RegisterStaticBuffers();
 // Empties the run-time tables and the sorted list (renderer shutdown).
 void Material_ResetRegistry();
+// Empties them when the hunk their records lay on has been cleared since; every entry point of
+// the run-time registries calls it first.
+void Material_DropReleasedRecords();
 
 // Fast-file hooks, each run right after its record is read: without loading for the renderer
 // they only clear their device handles.

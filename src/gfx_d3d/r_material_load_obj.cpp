@@ -575,6 +575,7 @@ const char *Material_GetTechniqueSetPrefix(int type)
 
 Material *Material_Load(const char *name, int imageTrack)
 {
+    Material_DropReleasedRecords();
     ASSERT(name && name[0]);
     if (name[0] == '*')
         return Material_LoadLayered(name, imageTrack);

@@ -477,6 +477,7 @@ MaterialTechniqueSet *Material_LoadTechniqueSet(const char *name)
 
 MaterialTechnique *Material_RegisterTechnique(const char *name, int materialType)
 {
+    Material_DropReleasedRecords();
     const int slot = TechniqueSlot(name);
     if (slot >= 0 && s_techniques.hashTable[slot])
         return s_techniques.hashTable[slot];
@@ -575,8 +576,10 @@ bool Material_LoadPass(const char **text, MtlPass *pass, MaterialStateMap **stat
     if (!Material_ParseVertexMapping(text, &s_vertexParams, pass))
         return false;
     if (!strcmp(Com_Parse(text), "declTypes")) {
-        if (!Com_SkipBracedSection(text, 0, 16))
+        if (Com_SkipBracedSection(text, 0, 16)) {
+            Com_ParsePrintError("declTypes nest too deep\n");
             return false;
+        }
     } else {
         UngetToken();
     }

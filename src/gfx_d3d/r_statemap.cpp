@@ -366,6 +366,7 @@ MaterialStateMap *StateMap_Load(const char *name)
 
 MaterialStateMap *StateMap_Find(const char *name)
 {
+    Material_DropReleasedRecords();
     const int slot = StateMapSlot(name);
     if (slot < 0) {
         // The cache is sized for the content; a map beyond it fails its pass instead of asserting.

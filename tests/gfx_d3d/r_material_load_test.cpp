@@ -197,6 +197,18 @@ TEST_F(MaterialLoadTest, ACharacterMaterialTakesItsSetFromItsTechniqueInformatio
         << prints.Text();
 }
 
+TEST_F(MaterialLoadTest, ClearingTheHunkEmptiesTheRunTimeTables)
+{
+    WriteMaterial("crate", MaterialFileWriter().Name("crate").Contents(0x21));
+    ASSERT_NE(Material_Register("mc/crate", 0, true, -1), nullptr);
+    EXPECT_EQ(rgp.materialCount, 1);
+    Hunk_Clear();
+    Material *again = Material_Register("mc/crate", 0, true, -1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->info.contents, 0x21u);
+    EXPECT_EQ(rgp.materialCount, 1) << "the records of the cleared hunk are gone from the tables";
+}
+
 TEST_F(MaterialLoadTest, ACompanionNamingItselfEndsTheChain)
 {
     WriteMaterial("self", MaterialFileWriter().Name("self").Companion("self").Contents(4));

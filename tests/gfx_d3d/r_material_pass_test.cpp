@@ -201,7 +201,9 @@ TEST_F(TechniqueTest, StreamMappingsShareDeclarationsAndLayoutsFollowTheVertexFo
                                "in float4 position : POSITION;\nin float2 uv : TEXCOORD1;\nout float4 hpos : SV_POSITION;\n"
                                "void vs_main() { hpos = mul(position, worldViewProjectionMatrix) + uv.x; }\n";
     MaterialTechnique *first =
-        Technique("streams", shader, "", "vertex.position = code.position;\nvertex.texcoord[1] = code.texcoord[2];\n");
+        Technique("streams", shader, "",
+                  "vertex.position = code.position;\nvertex.texcoord[1] = code.texcoord[2];\n"
+                  "declTypes\n{\n\tfloat4 { nested };\n}\n");
     MaterialTechnique *second = Technique("streams2", shader, "",
                                           "pc: vertex.texcoord[1] = code.texcoord[2];\nvertex.position = code.position;\n"
                                           "ps3: vertex.normal = code.normal;\n");
