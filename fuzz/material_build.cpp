@@ -4,6 +4,7 @@
 
 #include "fuzz_harness.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_load_obj.h"
@@ -49,8 +50,19 @@ static void SetDevice(bool on)
     }
 }
 
+static void ReleaseImage(GfxImage *image, void *)
+{
+    Image_Release(image);
+}
+
+// Before the hunk under them goes: the images' textures, then both registries.
 struct FuzzMaterialRegistry {
-    ~FuzzMaterialRegistry() { Material_ResetRegistry(); }
+    ~FuzzMaterialRegistry()
+    {
+        R_EnumImages(ReleaseImage, nullptr);
+        Image_ResetRegistry();
+        Material_ResetRegistry();
+    }
 };
 
 void MaterialFuzz_Build(bool device)

@@ -22,6 +22,9 @@ MtlVertexShader *s_vertexShaders[VERTEX_SHADER_HASH_SIZE];
 int s_vertexShaderCount;
 MtlPixelShader *s_pixelShaders[PIXEL_SHADER_HASH_SIZE];
 int s_pixelShaderCount;
+// The device shaders by slot, kept off the hunk so that they can be released after it is cleared.
+ID3D11DeviceChild *s_vertexDevice[VERTEX_SHADER_HASH_SIZE];
+ID3D11DeviceChild *s_pixelDevice[PIXEL_SHADER_HASH_SIZE];
 ShaderIncludeEntry s_includes[R_SHADER_INCLUDE_CACHE_SIZE];
 int s_includeCount;
 
@@ -314,6 +317,16 @@ void PrintCompilerMessages(const char *name, const char *entryPoint, const char 
     Com_SetParseWarningPrefix(warningPrefix);
 }
 
+ID3D11DeviceChild *DeviceObject(const MtlVertexShader *shader)
+{
+    return static_cast<ID3D11VertexShader *>(shader->prog.vs);
+}
+
+ID3D11DeviceChild *DeviceObject(const MtlPixelShader *shader)
+{
+    return static_cast<ID3D11PixelShader *>(shader->prog.ps);
+}
+
 // A shader record: the 16-byte header, the code and the name, from the hunk.
 template <class Shader> Shader *AllocShader(const char *name, const ID3DBlob *code)
 {
@@ -332,8 +345,8 @@ template <class Shader> Shader *AllocShader(const char *name, const ID3DBlob *co
 
 // Compiles and creates one shader; null on failure.
 template <class Shader, class Create>
-Shader *RegisterShader(Shader **table, int tableSize, int *count, const char *name, int version, bool vertex,
-                       Create create)
+Shader *RegisterShader(Shader **table, ID3D11DeviceChild **devices, int tableSize, int *count, const char *name,
+                       int version, bool vertex, Create create)
 {
     const int slot = ShaderSlot(table, tableSize, name);
     if (slot >= 0 && table[slot])
@@ -364,6 +377,7 @@ Shader *RegisterShader(Shader **table, int tableSize, int *count, const char *na
     Com_ProfileMapLoad_EndScope();
     if (shader) {
         table[slot] = shader;
+        devices[slot] = DeviceObject(shader);
         ++*count;
     }
     return shader;
@@ -474,7 +488,7 @@ void Material_FileIncludeFileAndLineNumber(const char *message, int *line, const
 MtlVertexShader *Material_RegisterVertexShader(const char *name, int version)
 {
     Material_DropReleasedRecords();
-    return RegisterShader(s_vertexShaders, VERTEX_SHADER_HASH_SIZE, &s_vertexShaderCount, name, version, true,
+    return RegisterShader(s_vertexShaders, s_vertexDevice, VERTEX_SHADER_HASH_SIZE, &s_vertexShaderCount, name, version, true,
                           [](MtlVertexShader *shader) -> HRESULT {
                               shader->prog.vs = nullptr;
                               if (!R_LoadForRendererActive())
@@ -490,7 +504,7 @@ MtlVertexShader *Material_RegisterVertexShader(const char *name, int version)
 MtlPixelShader *Material_RegisterPixelShader(const char *name, int version)
 {
     Material_DropReleasedRecords();
-    return RegisterShader(s_pixelShaders, PIXEL_SHADER_HASH_SIZE, &s_pixelShaderCount, name, version, false,
+    return RegisterShader(s_pixelShaders, s_pixelDevice, PIXEL_SHADER_HASH_SIZE, &s_pixelShaderCount, name, version, false,
                           [](MtlPixelShader *shader) -> HRESULT {
                               shader->prog.ps = nullptr;
                               if (!R_LoadForRendererActive())
@@ -503,8 +517,19 @@ MtlPixelShader *Material_RegisterPixelShader(const char *name, int version)
                           });
 }
 
+static void ReleaseDevices(ID3D11DeviceChild **devices, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (devices[i])
+            devices[i]->Release();
+        devices[i] = nullptr;
+    }
+}
+
 void Material_ResetShaders()
 {
+    ReleaseDevices(s_vertexDevice, VERTEX_SHADER_HASH_SIZE);
+    ReleaseDevices(s_pixelDevice, PIXEL_SHADER_HASH_SIZE);
     std::memset(s_vertexShaders, 0, sizeof(s_vertexShaders));
     std::memset(s_pixelShaders, 0, sizeof(s_pixelShaders));
     s_vertexShaderCount = 0;

@@ -7,6 +7,7 @@
 #include "database/db_registry.h"
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_compile_shader.h"
 #include "gfx_d3d/r_material_args.h"
@@ -119,9 +120,11 @@ void Material_ResetRegistry()
 
 void Material_DropReleasedRecords()
 {
-    // The tables would point into released hunk memory.
-    if (Material_HunkRecordsReleased())
+    // The tables would point into released hunk memory (their device objects went with it).
+    if (Material_HunkRecordsReleased()) {
         Material_ResetRegistry();
+        Image_ResetRegistry();
+    }
 }
 
 // ---- the run-time table -------------------------------------------------------------------------
@@ -215,14 +218,13 @@ Material *Material_Duplicate(const Material *source, const char *name)
     return material;
 }
 
-// The server-only renderer never registers a default material: names come from data (models,
-// config strings), so a missing one stays missing (null) instead of ending the process.
+// Without a default material only "$default" itself is fatal: other names come from data
+// (models, config strings, companion names), so a missing one stays missing (null) instead of
+// ending the process. The server-only renderer never registers a default material.
 Material *Material_RegisterDefaultCopy(const char *name)
 {
-    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer()) {
-        ASSERT(!strcmp(name, "$default"));
+    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer() && !strcmp(name, "$default"))
         Com_Error(ERR_FATAL, "couldn't load material '$default'");
-    }
     Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: Could not find material '%s'\n", name);
     return rgp.defaultMaterial ? Material_Duplicate(rgp.defaultMaterial, name) : nullptr;
 }

@@ -625,7 +625,8 @@ Material *Material_LoadFromFileData(int imageTrack, int type, const uint8_t *dat
     Material *material = AllocMaterial(s_materialTypes[type].namePrefix, name);
     material->info.gameFlags = file->gameFlags;
     const uint32_t surfaceType = (file->surfaceFlags >> 20) & 63;
-    material->info.surfaceTypeMask = surfaceType ? 1u << (surfaceType - 1) : 0;
+    // A 32-bit mask holds surface types 1..32; the 6-bit field can say more.
+    material->info.surfaceTypeMask = surfaceType && surfaceType <= 32 ? 1u << (surfaceType - 1) : 0;
     material->info.layerSurfaceTypes = surfaceType | (1u << 29);
     if (!IsWorldType(type))
         material->info.gameFlags &= ~0x2u;

@@ -749,6 +749,14 @@ void Material_CreateVertexDeclLayouts(MtlPass *pass)
 
 void Material_ResetTechniques()
 {
+    // The declarations are static records: their layouts can be released after a hunk clear.
+    for (MtlVertexDecl &decl : s_vertexDecls) {
+        for (void *&layout : decl.layouts) {
+            if (layout)
+                static_cast<ID3D11InputLayout *>(layout)->Release();
+            layout = nullptr;
+        }
+    }
     std::memset(&s_techniques, 0, sizeof(s_techniques));
     std::memset(s_vertexDecls, 0, sizeof(s_vertexDecls));
     s_vertexDeclCount = 0;

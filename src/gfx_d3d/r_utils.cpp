@@ -83,14 +83,19 @@ static void *Material_AllocMarker(int size)
     return Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
 }
 
-void *Material_Alloc(int size)
+void R_NoteHunkRecords()
 {
-    void *record = Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
     if (Sys_IsMainThread() && !Hunk_FindDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker)) {
         static int s_marker;
         Hunk_SetDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker, &s_marker, Material_AllocMarker);
         s_haveHunkRecords = true;
     }
+}
+
+void *Material_Alloc(int size)
+{
+    void *record = Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
+    R_NoteHunkRecords();
     return record;
 }
 

@@ -23,6 +23,8 @@ void R_VirtualFree(void *pointer);
 // A run-time material record from the hunk. The first one after a hunk clear also leaves a
 // marker in the hunk's file-data table, which the next clear drops with the records.
 void *Material_Alloc(int size);
+// Leaves that marker for other run-time renderer records on the hunk (images).
+void R_NoteHunkRecords();
 // True when run-time records were allocated and the hunk has since been cleared under them
 // (main thread; the marker is forgotten).
 bool Material_HunkRecordsReleased();
