@@ -34,6 +34,8 @@ void MaterialFuzz_Init()
     MaterialFuzz_WriteFile("vorm3/shaders/fuzz_vs.hlsl", MaterialFuzz_VertexShader());
     MaterialFuzz_WriteFile("vorm3/shaders/fuzz_ps.hlsl", MaterialFuzz_PixelShader());
     MaterialFuzz_WriteFile("shaders/fuzz.h", MaterialFuzz_Include());
+    // Found for a nested bare "fuzz.h"; it includes itself.
+    MaterialFuzz_WriteFile("shaders/lib/fuzz.h", "#include \"fuzz.h\"\n");
 }
 
 static void SetDevice(bool on)

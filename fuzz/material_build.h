@@ -8,7 +8,8 @@
 
 // Once per process: the renderer's dvars, the null device, the stand-in compiler and the files a
 // lit character material needs ("mc/fuzz" with the set "mc_fuzz", its technique "fuzz", the state
-// map "fuzz" and the shaders "fuzz_vs.hlsl" and "fuzz_ps.hlsl" with the include "fuzz.h").
+// map "fuzz" and the shaders "fuzz_vs.hlsl" and "fuzz_ps.hlsl" with the include "fuzz.h"; a nested
+// "fuzz.h" is "lib/fuzz.h", which includes itself).
 void MaterialFuzz_Init();
 void MaterialFuzz_WriteFile(const std::string &relative, const std::string &bytes);
 // Builds "mc/fuzz" with or without the device, then empties the registries.
