@@ -13,7 +13,7 @@ enum : int {
     MATERIAL_CONSTANT_NAME_SIZE = 12, // cut, not always terminated
 };
 
-// Argument types whose value is a literal vector the argument points at.
+// Shader argument types: material, literal and code sources of constants and samplers.
 enum : uint16_t {
     MTL_ARG_MATERIAL_VERTEX_CONST = 0,
     MTL_ARG_LITERAL_VERTEX_CONST = 1,

@@ -695,7 +695,8 @@ bool BindArgument(ShaderArgState *state, const char *name, int first, int count,
             break;
         }
         NoteTechniqueFlags(state, arg, automatic);
-        if (!AddArg(state, arg, name))
+        // The table's copy of the name outlives the statement being read.
+        if (!AddArg(state, arg, param->name))
             return false;
     }
     return true;

@@ -177,6 +177,15 @@ TEST_F(TechniqueTest, UnboundAndBadArgumentsFailThePass)
     EXPECT_EQ(Technique("unbound2", withExtra, ""), nullptr);
     EXPECT_TRUE(prints.Saw("  x\n")) << prints.Text();
     EXPECT_TRUE(prints.Saw("1 parameter(s) were undefined\n"));
+    // Two other buffers share buffer 2: their first rows land on one vertex register.
+    const std::string twoBuffers = "cbuffer PerObjectConsts\n{\n    float4x4 worldViewProjectionMatrix;\n}\n"
+                                   "cbuffer first\n{\n    float4 a;\n}\ncbuffer second\n{\n    float4 b;\n}\n"
+                                   "in float4 position : POSITION;\nout float4 hpos : SV_POSITION;\n"
+                                   "void vs_main() { hpos = mul(position, worldViewProjectionMatrix) + a + b; }\n";
+    prints.Clear();
+    EXPECT_EQ(Technique("collide", twoBuffers, "\t\ta = float1(1);\n\t\tb = float1(2);\n"), nullptr);
+    EXPECT_TRUE(prints.Saw("Vertex register collision at index 1224 in 'collide_vs.hlsl' between 'a' and 'b'\n"))
+        << prints.Text();
 }
 
 TEST_F(TechniqueTest, TheThirtyThirdLiteralDropsTheLoad)
