@@ -7,6 +7,7 @@
 #include "universal/com_filedata.h"
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -101,6 +102,7 @@ GfxImage *Image_FindExisting(const char *name)
 
 GfxImage *Image_Register(const char *name, uint8_t semantic, uint8_t track)
 {
+    Material_DropReleasedRecords();
     if (IsFastFileLoad())
         return Image_FindExisting(name);
     if (GfxImage *image = Image_FindLocal(name))
@@ -129,6 +131,7 @@ GfxImage *Image_Alloc(const char *name, uint8_t category, uint8_t semantic, uint
     GfxImage *image =
         static_cast<GfxImage *>(Hunk_Alloc(static_cast<int>(sizeof(GfxImage)) + nameSize, "Image_Alloc",
                                            TRACK_RENDERER_MISC));
+    R_NoteHunkRecords();
     char *storedName = reinterpret_cast<char *>(image + 1);
     memcpy(storedName, name, nameSize);
     image->name = storedName;

@@ -144,9 +144,10 @@ bool R_IsZombiesSession()
     return s_zombiesSession;
 }
 
+// No graphics without a device: the dedicated server never creates one.
 bool R_IsServerOnlyRenderer()
 {
-    return true;
+    return !dx.device;
 }
 
 bool R_LoadForRendererActive()

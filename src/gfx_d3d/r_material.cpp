@@ -7,8 +7,14 @@
 #include "database/db_registry.h"
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_services_techset.h"
+#include "gfx_d3d/r_compile_shader.h"
+#include "gfx_d3d/r_material_args.h"
+#include "gfx_d3d/r_material_consts.h"
+#include "gfx_d3d/r_material_load_obj.h"
+#include "gfx_d3d/r_material_pass_load_obj.h"
+#include "gfx_d3d/r_statemap.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_services_state.h"
@@ -105,6 +111,20 @@ void Material_ResetRegistry()
     rg.forceDefaultMaterials = false;
     rg.warmShaderIndex = 0;
     rg.warmShaderBudget = 0;
+    Material_ResetTechniques();
+    Material_ResetShaders();
+    Material_ResetArgTables();
+    StateMap_ResetCache();
+    Material_ForgetHunkRecords();
+}
+
+void Material_DropReleasedRecords()
+{
+    // The tables would point into released hunk memory (their device objects went with it).
+    if (Material_HunkRecordsReleased()) {
+        Material_ResetRegistry();
+        Image_ResetRegistry();
+    }
 }
 
 // ---- the run-time table -------------------------------------------------------------------------
@@ -171,6 +191,7 @@ template <class T> static T *CopyTable(const T *source, int count)
 // Over an existing material the copy keeps that material's name, slot and sorted place.
 Material *Material_Duplicate(const Material *source, const char *name)
 {
+    Material_DropReleasedRecords();
     int slot;
     if (Material_FindHashIndex(name, &slot)) {
         Material *existing = rg.materialHashTable[slot];
@@ -197,14 +218,13 @@ Material *Material_Duplicate(const Material *source, const char *name)
     return material;
 }
 
-// The server-only renderer never registers a default material: names come from data (models,
-// config strings), so a missing one stays missing (null) instead of ending the process.
+// Without a default material only "$default" itself is fatal: other names come from data
+// (models, config strings, companion names), so a missing one stays missing (null) instead of
+// ending the process. The server-only renderer never registers a default material.
 Material *Material_RegisterDefaultCopy(const char *name)
 {
-    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer()) {
-        ASSERT(!strcmp(name, "$default"));
+    if (!rgp.defaultMaterial && !R_IsServerOnlyRenderer() && !strcmp(name, "$default"))
         Com_Error(ERR_FATAL, "couldn't load material '$default'");
-    }
     Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: Could not find material '%s'\n", name);
     return rgp.defaultMaterial ? Material_Duplicate(rgp.defaultMaterial, name) : nullptr;
 }
@@ -230,6 +250,7 @@ static Material *Material_RegisterRunTime(const char *name, int imageTrack)
 
 Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
+    Material_DropReleasedRecords();
     if (IsFastFileLoad())
         return static_cast<Material *>(R_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, errorIfMissing, waitMs));
     return Material_RegisterRunTime(name, imageTrack);
@@ -237,6 +258,7 @@ Material *Material_RegisterHandle(const char *name, int imageTrack, bool errorIf
 
 Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
+    Material_DropReleasedRecords();
     ASSERT(name);
     if ((rg.forceDefaultMaterials && rgp.defaultMaterial) || !name[0])
         return rgp.defaultMaterial;
@@ -282,6 +304,7 @@ static MaterialTechniqueSet *Material_FindTechniqueSetInTable(const char *name)
 
 MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDefault)
 {
+    Material_DropReleasedRecords();
     MaterialTechniqueSet *set = Material_FindTechniqueSetInTable(name);
     if (set || !createDefault)
         return set;
@@ -293,6 +316,7 @@ MaterialTechniqueSet *Material_FindTechniqueSet(const char *name, bool createDef
 MaterialTechniqueSet *Material_RegisterTechniqueSet(const char *typePrefix, const char *materialName,
                                                     const char *techniqueSetName, bool defaultRequest)
 {
+    Material_DropReleasedRecords();
     char name[TECHINFO_NAME_SIZE];
     I_strlcpy(name, techniqueSetName, sizeof(name));
     if (!Com_RemapTechniqueSetName(typePrefix, materialName, name, "english", defaultRequest))
@@ -360,6 +384,9 @@ void Material_GetInfo(const Material *material, MaterialInfo *info)
 
 int Material_OpenFile(const char *materialName, int *handle)
 {
+    // Nothing can be opened before the file system starts.
+    if (!FS_Initialized())
+        return -1;
     char name[64];
     I_strlcpy(name, materialName, sizeof(name));
     const int length = FS_FOpenFileReadCurrentThread(va("materials/%s", name), handle);
@@ -411,12 +438,6 @@ static const MaterialTechnique *Material_Technique(const Material *material, int
     return material->techniqueSet ? material->techniqueSet->techniques[type] : nullptr;
 }
 
-// The prepass class the material file's summary gives; 2 (none) without a depth pre-pass.
-static int Material_PrepassClass(const Material *material)
-{
-    return static_cast<int>((material->info.drawSurf >> 56) & 3);
-}
-
 static const char *ShaderName(const MaterialTechnique *technique, bool pixel)
 {
     if (!technique || technique->passCount == 0)
@@ -430,37 +451,20 @@ static const char *ShaderName(const MaterialTechnique *technique, bool pixel)
 // Each step gives a negative value when the first sorts first; 0 passes to the next step.
 static int CompareMaterials(const Material *a, const Material *b)
 {
-    const uint32_t aFlags = a->info.gameFlags;
-    const uint32_t bFlags = b->info.gameFlags;
-    const MaterialTechnique *aLit = Material_Technique(a, TECHNIQUE_LIT);
-    const MaterialTechnique *bLit = Material_Technique(b, TECHNIQUE_LIT);
-    const MaterialTechnique *aEmissive = Material_Technique(a, TECHNIQUE_EMISSIVE);
-    const MaterialTechnique *bEmissive = Material_Technique(b, TECHNIQUE_EMISSIVE);
-    int diff = static_cast<int>(aFlags & 0x8) - static_cast<int>(bFlags & 0x8);
+    int diff = Material_CompareTechniquePresence(a, b);
     if (!diff)
-        diff = static_cast<int>(!aLit) - static_cast<int>(!bLit);
-    if (!diff)
-        diff = static_cast<int>(!aEmissive) - static_cast<int>(!bEmissive);
-    if (!diff)
-        diff = static_cast<int>(a->stateSummary & 0x4) - static_cast<int>(b->stateSummary & 0x4);
-    if (!diff)
-        diff = static_cast<int>(a->info.sortKey) - static_cast<int>(b->info.sortKey);
-    if (!diff && aLit) {
-        diff = static_cast<int>(!(aFlags & 0x2)) - static_cast<int>(!(bFlags & 0x2));
-        if (!diff)
-            diff = static_cast<int>(Material_Technique(a, TECHNIQUE_DEPTH_PREPASS) != nullptr) -
-                   static_cast<int>(Material_Technique(b, TECHNIQUE_DEPTH_PREPASS) != nullptr);
-    } else if (!diff) {
-        diff = static_cast<int>(aFlags & 0x100) - static_cast<int>(bFlags & 0x100);
-    }
-    if (!diff)
-        diff = Material_PrepassClass(a) - Material_PrepassClass(b);
+        diff = Material_GetPrepassClass(a) - Material_GetPrepassClass(b);
     if (!diff)
         diff = static_cast<int>(!(a->stateSummary & 0x8)) - static_cast<int>(!(b->stateSummary & 0x8));
+    const MaterialTechnique *aLit = Material_Technique(a, TECHNIQUE_LIT);
+    const MaterialTechnique *aEmissive = Material_Technique(a, TECHNIQUE_EMISSIVE);
     if (!diff && (aLit || aEmissive)) {
+        const int type = aLit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE;
+        const MaterialTechnique *bTech = Material_Technique(b, type);
         const MaterialTechnique *aTech = aLit ? aLit : aEmissive;
-        const MaterialTechnique *bTech = aLit ? bLit : bEmissive;
         diff = strcmp(ShaderName(aTech, true), ShaderName(bTech, true));
+        if (!diff && bTech && (!aLit || (a->stateSummary & 0x8)))
+            diff = Material_CompareTechniqueConstants(a, b, type);
         if (!diff)
             diff = strcmp(ShaderName(aTech, false), ShaderName(bTech, false));
     }
@@ -481,7 +485,7 @@ void R_ResortMaterials(Material **materials, int count)
     std::sort(materials, materials + count, Material_Less);
     for (int i = 0; i < count; ++i) {
         Material *material = materials[i];
-        const uint64_t prepass = static_cast<uint64_t>(Material_PrepassClass(material));
+        const uint64_t prepass = static_cast<uint64_t>(Material_GetPrepassClass(material));
         ASSERT(material->info.sortKey < 64);
         material->info.drawSurf = 0;
         material->info.drawSurf |= static_cast<uint64_t>(material->info.sortKey & 0x3F) << 58;
@@ -638,11 +642,7 @@ void Load_CreateStateObjects(MtlStateBits *stateBits)
     stateBits->rasterizerState = R_CreateRasterizerState(stateBits->bits[0], stateBits->bits[1]);
 }
 
-// The input layouts per vertex format come with the vertex-declaration mapping; until then no
-// layout is built and the declaration counts as done.
 void Load_CreateVertexDecls(MtlPass *pass)
 {
-    for (void *&layout : pass->vertexDecl->layouts)
-        layout = nullptr;
-    pass->vertexDecl->layoutsBuilt = 1;
+    Material_CreateVertexDeclLayouts(pass);
 }

@@ -13,9 +13,17 @@ enum : int {
     MATERIAL_CONSTANT_NAME_SIZE = 12, // cut, not always terminated
 };
 
-// Argument types whose value is a literal vector the argument points at.
+// Shader argument types: material, literal and code sources of constants and samplers.
 enum : uint16_t {
+    MTL_ARG_MATERIAL_VERTEX_CONST = 0,
     MTL_ARG_LITERAL_VERTEX_CONST = 1,
+    MTL_ARG_MATERIAL_PIXEL_SAMPLER = 2,
+    MTL_ARG_CODE_VERTEX_CONST = 3,
+    MTL_ARG_CODE_PRIM_BEGIN = 3,
+    MTL_ARG_CODE_PIXEL_SAMPLER = 4,
+    MTL_ARG_CODE_PIXEL_CONST = 5,
+    MTL_ARG_CODE_PRIM_END = 6,
+    MTL_ARG_MATERIAL_PIXEL_CONST = 6,
     MTL_ARG_LITERAL_PIXEL_CONST = 7,
 };
 
@@ -240,6 +248,9 @@ void Material_EndRegistrationTail();
 void Material_RegisterStaticBuffers();
 // Empties the run-time tables and the sorted list (renderer shutdown).
 void Material_ResetRegistry();
+// Empties them when the hunk their records lay on has been cleared since; every entry point of
+// the run-time registries calls it first.
+void Material_DropReleasedRecords();
 
 // Fast-file hooks, each run right after its record is read: without loading for the renderer
 // they only clear their device handles.

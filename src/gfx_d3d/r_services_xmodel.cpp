@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "database/db_assettypes.h"
-#include "database/db_registry.h"
 #include "universal/assertive.h"
-#include "win32/win_critsect.h"
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface)
 {
@@ -30,18 +27,6 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surface)
     ASSERT(surface);
     surface->vertexBuffer = nullptr;
     surface->indexBuffer = nullptr;
-}
-
-// Material files come with the material builder: until then the material the asset database
-// holds under the name stands for the built one.
-Material *Material_Load(const char *name, int imageTrack)
-{
-    (void)imageTrack;
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    const XAssetEntry *entry = DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, name);
-    Material *material = entry ? entry->asset.header.material : nullptr;
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    return material;
 }
 
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)

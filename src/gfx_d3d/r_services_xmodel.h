@@ -1,12 +1,12 @@
 #pragma once
 // What the model system asks of the renderer before its core exists: the render surface record
 // of models with its collision trees, surface vertex reads and release, materials, and debug
-// text. The dedicated server has no device and no material system: no material is found and
-// surfaces hold no device buffers.
+// text. The dedicated server has no device: surfaces hold no device buffers.
 #include <cstddef>
 #include <cstdint>
 
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_material_load_obj.h"
 
 struct Material;
 
@@ -91,9 +91,6 @@ uint16_t XSurfaceGetVertCount(const XSurface *surface);
 void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);
 // Releases the surface's vertex and index buffers and clears both.
 void R_ReleaseModelSurfaceBuffers(XSurface *surface);
-
-// The material built from its file; null when it does not exist.
-Material *Material_Load(const char *name, int imageTrack);
 
 // Queues a string in the renderer's debug list.
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);

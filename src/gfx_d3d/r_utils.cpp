@@ -7,10 +7,12 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
+#include "win32/win_threads.h"
 
 static bool s_gammaRampDirty;
 static bool s_brightnessSet;
@@ -70,9 +72,45 @@ void R_VirtualFree(void *pointer)
     Z_VirtualFree(pointer);
 }
 
-void *Material_Alloc(int size)
+enum : int {
+    FILE_DATA_KIND_RENDERER_RECORDS = 40,
+};
+static const char kRendererRecordsMarker[] = "renderer_run_time_records";
+static bool s_haveHunkRecords;
+
+static void *Material_AllocMarker(int size)
 {
     return Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
+}
+
+void R_NoteHunkRecords()
+{
+    if (Sys_IsMainThread() && !Hunk_FindDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker)) {
+        static int s_marker;
+        Hunk_SetDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker, &s_marker, Material_AllocMarker);
+        s_haveHunkRecords = true;
+    }
+}
+
+void *Material_Alloc(int size)
+{
+    void *record = Hunk_Alloc(size, "Material_Alloc", TRACK_RENDERER_MISC);
+    R_NoteHunkRecords();
+    return record;
+}
+
+bool Material_HunkRecordsReleased()
+{
+    if (!s_haveHunkRecords || !Sys_IsMainThread() ||
+        Hunk_FindDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker))
+        return false;
+    s_haveHunkRecords = false;
+    return true;
+}
+
+void Material_ForgetHunkRecords()
+{
+    s_haveHunkRecords = false;
 }
 
 bool R_CullSphereOutsidePlanes(const float *centre, float radius, const float (*planes)[5], int planeCount)

@@ -20,8 +20,15 @@ void *R_FindXAssetHeader(int type, const char *name, bool errorIfMissing, int wa
 
 void *R_VirtualAlloc(int size, const char *label);
 void R_VirtualFree(void *pointer);
-// A run-time material record from the hunk.
+// A run-time material record from the hunk. The first one after a hunk clear also leaves a
+// marker in the hunk's file-data table, which the next clear drops with the records.
 void *Material_Alloc(int size);
+// Leaves that marker for other run-time renderer records on the hunk (images).
+void R_NoteHunkRecords();
+// True when run-time records were allocated and the hunk has since been cleared under them
+// (main thread; the marker is forgotten).
+bool Material_HunkRecordsReleased();
+void Material_ForgetHunkRecords();
 
 // Planes of five floats: normal, distance and one more word.
 bool R_CullSphereOutsidePlanes(const float *centre, float radius, const float (*planes)[5], int planeCount);

@@ -27,6 +27,7 @@
 #include "support/files_test_support.h"
 #include "qcommon/com_print.h"
 #include "ragdoll/tracer.h"
+#include "support/material_writer.h"
 #include "support/sample_map.h"
 #include "support/xmodel_writer.h"
 #include "win32/win_critsect.h"
@@ -44,22 +45,13 @@ TEST(DynEntClientEndToEnd, TheMapsWeaponLoadsItsTracerAndRefusesOneOfTwentyThous
         text += std::string(20480 - text.size(), 'y');
         const std::string good = "TRACER\\type\\laser\\material\\tracer_fixture_material\\drawInterval\\2"
                                  "\\speed\\7500\\screwDist\\10";
-        // The renderer finds materials the asset database holds.
-        const auto linkMaterial = [] {
-            static Material material = {};
-            XAssetEntry entry = {};
-            entry.asset.type = ASSET_TYPE_MATERIAL;
-            entry.asset.header.material = &material;
-            DB_SetXAssetName(&entry.asset, "tracer_fixture_material");
-            Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-            DB_LinkXAssetEntry(&entry, 0);
-            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        };
         StartServerWithMapAndFiles(fs, SampleMap_Build(),
                                    {{kDefaultWeaponPath, weapon},
                                     {"main_shared/tracer/fixture_tracer", good},
-                                    {"main_shared/tracer/oversized_tracer", "TRACER" + text}},
-                                   linkMaterial);
+                                    {"main_shared/tracer/oversized_tracer", "TRACER" + text},
+                                    {"main_shared/materials/tracer_fixture_material",
+                                     MaterialFileWriter().Name("tracer_fixture_material").Bytes()}},
+                                   [] {});
         EXPECT_EQ(SS_GAME, sv.state);
         Com_CloseLogFile();
         const std::string prints = fs.Exists("main/console_mp.log") ? fs.Read("main/console_mp.log") : "";

@@ -20,6 +20,7 @@ protected:
         m_fs.Begin({.looseFiles = true});
         AssetRegistryTest_Reset();
         EfxFixtures_LinkAssets();
+        EfxFixtures_WriteMaterials(m_fs);
         FX_ClearLooseFileTable();
     }
     void TearDown() override

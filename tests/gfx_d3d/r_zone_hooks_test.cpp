@@ -112,8 +112,10 @@ TEST_F(RenderZoneHooks, WithLoadingForTheRendererEachHookMakesItsObject)
     const MtlPass &pass = material->techniqueSet->techniques[0]->passArray[0];
     EXPECT_NE(pass.vertexShader->prog.vs, nullptr);
     EXPECT_NE(pass.pixelShader->prog.ps, nullptr);
-    // Buffers 2, texture and view 2, three states, two shaders.
-    EXPECT_EQ(D3D11Null_LiveObjectCount() - live, 9);
+    EXPECT_EQ(pass.vertexDecl->layoutsBuilt, 1);
+    EXPECT_NE(pass.vertexDecl->layouts[0], nullptr) << "a declaration without pairs fits every format";
+    // Buffers 2, texture and view 2, three states, two shaders, 20 input layouts.
+    EXPECT_EQ(D3D11Null_LiveObjectCount() - live, 9 + 20);
 }
 
 } // namespace

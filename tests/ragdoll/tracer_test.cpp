@@ -21,6 +21,7 @@
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
+#include "support/material_writer.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -49,14 +50,8 @@ protected:
     {
         m_fs.Begin({.looseFiles = true});
         LocTest_ForgetAssets();
-        static Material material = {};
-        XAssetEntry entry = {};
-        entry.asset.type = ASSET_TYPE_MATERIAL;
-        entry.asset.header.material = &material;
-        DB_SetXAssetName(&entry.asset, kMaterial);
-        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_LinkXAssetEntry(&entry, 0);
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        // Without fast files the renderer builds the material from its file.
+        m_fs.Write(std::string("main_shared/materials/") + kMaterial, MaterialFileWriter().Name(kMaterial).Bytes());
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "support/files_test_support.h"
+#include "support/material_writer.h"
 #include "win32/win_critsect.h"
 
 const char kEfxDefaultEffect[] = "misc/missing_fx";
@@ -299,6 +300,20 @@ void EfxFixtures_Write(const FilesTempDir &folder, const std::string &name, cons
 
 void EfxFixtures_WriteAll(const FilesTempDir &folder)
 {
+    EfxFixtures_WriteMaterials(folder);
     for (const EfxFixture &fixture : EfxFixtures())
         EfxFixtures_Write(folder, fixture.name, fixture.text);
+}
+
+void EfxFixtures_WriteMaterials(const FilesTempDir &folder)
+{
+    for (const EfxMaterialSpec &spec : s_materials) {
+        const char *slash = strchr(spec.name, '/');
+        const std::string fileName = slash ? slash + 1 : spec.name;
+        folder.Write("main_shared/materials/" + fileName,
+                     MaterialFileWriter()
+                         .Name(fileName)
+                         .Atlas(static_cast<uint8_t>(spec.rows), static_cast<uint8_t>(spec.columns))
+                         .Bytes());
+    }
 }

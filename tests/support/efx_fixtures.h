@@ -41,4 +41,8 @@ std::string EfxOneSegment(const EfxSegment &segment, int version = 3);
 void EfxFixtures_LinkAssets();
 // Writes a fixture below "main_shared/fx/" of a game folder.
 void EfxFixtures_Write(const FilesTempDir &folder, const std::string &name, const std::string &text);
+// Writes every fixture, and the fixtures' material files.
 void EfxFixtures_WriteAll(const FilesTempDir &folder);
+// The fixtures' materials as files below "main_shared/materials/" (with their atlas sizes), as
+// the renderer builds them without fast files.
+void EfxFixtures_WriteMaterials(const FilesTempDir &folder);
