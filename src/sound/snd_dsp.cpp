@@ -14,26 +14,25 @@ static bool SND_DspAligned(const float *p)
     return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
 }
 
-void SND_DspSquare(int count, const float *a, float *c)
+// The one-input operations: c[i] = op(a[i], c[i]).
+template <typename Op> static void SND_DspInto(int count, const float *a, float *c, Op op)
 {
     ASSERT((count & 3) == 0);
     ASSERT(SND_DspAligned(a));
     ASSERT(SND_DspAligned(c));
     ASSERT(a != c);
-    for (int i = 0; i + 4 <= count; i += 4) {
-        const __m128 x = _mm_load_ps(a + i);
-        _mm_store_ps(c + i, _mm_mul_ps(x, x));
-    }
+    for (int i = 0; i + 4 <= count; i += 4)
+        _mm_store_ps(c + i, op(_mm_load_ps(a + i), _mm_load_ps(c + i)));
+}
+
+void SND_DspSquare(int count, const float *a, float *c)
+{
+    SND_DspInto(count, a, c, [](__m128 x, __m128) { return _mm_mul_ps(x, x); });
 }
 
 void SND_DspMul(int count, const float *a, float *b)
 {
-    ASSERT((count & 3) == 0);
-    ASSERT(SND_DspAligned(a));
-    ASSERT(SND_DspAligned(b));
-    ASSERT(a != b);
-    for (int i = 0; i + 4 <= count; i += 4)
-        _mm_store_ps(b + i, _mm_mul_ps(_mm_load_ps(a + i), _mm_load_ps(b + i)));
+    SND_DspInto(count, a, b, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
 }
 
 void SND_DspCube(int count, const float *a, float *c)
@@ -78,12 +77,7 @@ void SND_DspSub(int count, const float *a, const float *b, float *c)
 
 void SND_DspSubFrom(int count, const float *a, float *c)
 {
-    ASSERT((count & 3) == 0);
-    ASSERT(SND_DspAligned(a));
-    ASSERT(SND_DspAligned(c));
-    ASSERT(a != c);
-    for (int i = 0; i + 4 <= count; i += 4)
-        _mm_store_ps(c + i, _mm_sub_ps(_mm_load_ps(a + i), _mm_load_ps(c + i)));
+    SND_DspInto(count, a, c, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); });
 }
 
 void SND_DspScale(int count, float s, float *c)

@@ -101,7 +101,8 @@ TEST(SoundDsp, FillRepeatsTheBitPatternAndBadCountsAreReported)
     SND_DspScale(6, 2.0f, untouched.v);
     EXPECT_TRUE(asserts.Saw("((count & 3) == 0)"));
     asserts.Clear();
-    SND_DspSquare(4, a.v, const_cast<float *>(a.v));
+    Block same = a;
+    SND_DspSquare(4, same.v, same.v);
     EXPECT_TRUE(asserts.Saw("(a != c)"));
     asserts.Clear();
     SND_DspScale(4, 2.0f, untouched.v + 1);
@@ -172,8 +173,20 @@ TEST(SoundDsp, BiquadFiltersBlockByBlockLikeOneBlockAndCarriesItsState)
         EXPECT_NEAR(y, whole.v[i], 1e-5) << i;
     }
     EXPECT_FLOAT_EQ(static_cast<float>(y1), wholeState.s[2]);
-    // The history keeps the offset input: the last sample is the fourth of its group.
-    EXPECT_EQ(0.5f + 4.0f * 2.3283064e-10f, wholeState.s[0]);
+
+    // The anti-denormal offset: the k-th sample of each group enters as x + k*c and is kept
+    // in the history as x + (k+1)*c, so silence through a pass-through filter shows it.
+    const float c = 2.3283064e-10f;
+    const SndBiquadCoef pass = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+    Block silence = {};
+    SndBiquadState passState = {};
+    SND_DspBiquad(&pass, &passState, 8, silence.v);
+    const float expected[8] = {0.0f, c, 2.0f * c, 3.0f * c, 0.0f, c, 2.0f * c, 3.0f * c};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(expected[i], silence.v[i]) << i;
+    EXPECT_EQ(4.0f * c, passState.s[0]);
+    EXPECT_EQ(3.0f * c, passState.s[1]);
+    EXPECT_EQ(3.0f * c, passState.s[2]);
 }
 
 } // namespace
