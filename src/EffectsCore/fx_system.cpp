@@ -88,56 +88,62 @@ int FX_GetActiveEffectCount(const FxSystem *system)
 
 // ---- Handles ----
 
+// One conversion for every pool: a handle is the slot index times the pool's stride.
+template <typename T>
+static T *FX_PoolItemFromHandle(T *pool, uint16_t handle, int stride, int limit)
+{
+    ASSERT(handle < limit * stride && handle % stride == 0);
+    return &pool[handle / stride];
+}
+
+template <typename T>
+static uint16_t FX_PoolItemToHandle(const T *pool, const T *item, int stride, int limit)
+{
+    const ptrdiff_t index = item - pool;
+    ASSERT(index >= 0 && index < limit);
+    return static_cast<uint16_t>(index * stride);
+}
+
 FxEffect *FX_EffectFromHandle(FxSystem *system, uint16_t handle)
 {
-    ASSERT(handle < FX_EFFECT_LIMIT * FX_EFFECT_HANDLE_STRIDE && handle % FX_EFFECT_HANDLE_STRIDE == 0);
-    return &system->effects[handle / FX_EFFECT_HANDLE_STRIDE].effect;
+    return &FX_PoolItemFromHandle(system->effects, handle, FX_EFFECT_HANDLE_STRIDE, FX_EFFECT_LIMIT)->effect;
 }
 
 uint16_t FX_EffectToHandle(FxSystem *system, const FxEffect *effect)
 {
-    const ptrdiff_t index = reinterpret_cast<const FxEffectContainer *>(effect) - system->effects;
-    ASSERT(index >= 0 && index < FX_EFFECT_LIMIT);
-    return static_cast<uint16_t>(index * FX_EFFECT_HANDLE_STRIDE);
+    return FX_PoolItemToHandle<FxEffectContainer>(system->effects, reinterpret_cast<const FxEffectContainer *>(effect),
+                                                  FX_EFFECT_HANDLE_STRIDE, FX_EFFECT_LIMIT);
 }
 
 FxElem *FX_ElemFromHandle(FxSystem *system, uint16_t handle)
 {
-    ASSERT(handle < FX_ELEM_LIMIT * FX_ELEM_HANDLE_STRIDE && handle % FX_ELEM_HANDLE_STRIDE == 0);
-    return &system->elems[handle / FX_ELEM_HANDLE_STRIDE].elem;
+    return &FX_PoolItemFromHandle(system->elems, handle, FX_ELEM_HANDLE_STRIDE, FX_ELEM_LIMIT)->elem;
 }
 
 uint16_t FX_ElemToHandle(FxSystem *system, const FxElem *elem)
 {
-    const ptrdiff_t index = reinterpret_cast<const FxElemContainer *>(elem) - system->elems;
-    ASSERT(index >= 0 && index < FX_ELEM_LIMIT);
-    return static_cast<uint16_t>(index * FX_ELEM_HANDLE_STRIDE);
+    return FX_PoolItemToHandle<FxElemContainer>(system->elems, reinterpret_cast<const FxElemContainer *>(elem),
+                                                FX_ELEM_HANDLE_STRIDE, FX_ELEM_LIMIT);
 }
 
 FxTrailElem *FX_TrailElemFromHandle(FxSystem *system, uint16_t handle)
 {
-    ASSERT(handle < FX_TRAIL_ELEM_LIMIT * FX_TRAIL_ELEM_HANDLE_STRIDE && handle % FX_TRAIL_ELEM_HANDLE_STRIDE == 0);
-    return &system->trailElems[handle / FX_TRAIL_ELEM_HANDLE_STRIDE];
+    return FX_PoolItemFromHandle(system->trailElems, handle, FX_TRAIL_ELEM_HANDLE_STRIDE, FX_TRAIL_ELEM_LIMIT);
 }
 
 uint16_t FX_TrailElemToHandle(FxSystem *system, const FxTrailElem *elem)
 {
-    const ptrdiff_t index = elem - system->trailElems;
-    ASSERT(index >= 0 && index < FX_TRAIL_ELEM_LIMIT);
-    return static_cast<uint16_t>(index * FX_TRAIL_ELEM_HANDLE_STRIDE);
+    return FX_PoolItemToHandle<FxTrailElem>(system->trailElems, elem, FX_TRAIL_ELEM_HANDLE_STRIDE, FX_TRAIL_ELEM_LIMIT);
 }
 
 FxTrail *FX_TrailFromHandle(FxSystem *system, uint16_t handle)
 {
-    ASSERT(handle < FX_TRAIL_LIMIT * FX_TRAIL_HANDLE_STRIDE && handle % FX_TRAIL_HANDLE_STRIDE == 0);
-    return &system->trails[handle / FX_TRAIL_HANDLE_STRIDE];
+    return FX_PoolItemFromHandle(system->trails, handle, FX_TRAIL_HANDLE_STRIDE, FX_TRAIL_LIMIT);
 }
 
 uint16_t FX_TrailToHandle(FxSystem *system, const FxTrail *trail)
 {
-    const ptrdiff_t index = trail - system->trails;
-    ASSERT(index >= 0 && index < FX_TRAIL_LIMIT);
-    return static_cast<uint16_t>(index * FX_TRAIL_HANDLE_STRIDE);
+    return FX_PoolItemToHandle<FxTrail>(system->trails, trail, FX_TRAIL_HANDLE_STRIDE, FX_TRAIL_LIMIT);
 }
 
 int FX_ElemHandleToIndex(uint16_t handle)

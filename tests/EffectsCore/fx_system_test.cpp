@@ -32,19 +32,37 @@ TEST_F(FxPools, FullFreeListReturnsNullAndKeepsItsHeadAndAFreedItemComesBackWith
     shared->activeTrailCount = 0;
 }
 
-TEST_F(FxPools, TheLastEffectSlotSpawnsAndTheNextFailsSilentlyWithoutKeepingAHandle)
+// Every live effect holds a unique handle, so the pools run out together: the refusal is the
+// handle allocation's, and nothing of the failed spawn is kept.
+TEST_F(FxPools, TheLastEffectSlotSpawnsAndTheNextIsRefusedWithoutKeepingAHandle)
 {
     FxTestDef def;
     for (int i = 0; i < FX_EFFECT_LIMIT - 1; ++i)
         ASSERT_NE(Spawn(def.Def()), 0u);
     EXPECT_NE(Spawn(def.Def()), 0u);
     const int used = m_system->uniqueHandleDb->usedCount.load();
+    const int32_t firstFree = m_system->shared->firstFreeEffect.load();
     EnginePrintCapture prints;
     NextWarningFrame();
     EXPECT_EQ(Spawn(def.Def()), 0u);
-    EXPECT_EQ(prints.Text(), "");
+    EXPECT_EQ(prints.Text(), "^3Max fx unique handles (1024) exceeded\n");
     EXPECT_EQ(m_system->uniqueHandleDb->usedCount.load(), used);
+    EXPECT_EQ(m_system->shared->firstFreeEffect.load(), firstFree);
     EXPECT_EQ(FX_GetActiveEffectCount(m_system), FX_EFFECT_LIMIT);
+}
+
+TEST_F(FxPools, AFullEffectRingRefusesAReservationAndLeavesItsIndices)
+{
+    FxSystemShared *shared = m_system->shared;
+    shared->firstFreeEffect = FX_EFFECT_LIMIT;
+    int32_t index = -1;
+    EXPECT_FALSE(FX_ReserveRingSlot(&shared->firstFreeEffect, &shared->firstActiveEffect, FX_EFFECT_LIMIT, &index));
+    EXPECT_EQ(shared->firstFreeEffect.load(), FX_EFFECT_LIMIT);
+    EXPECT_EQ(index, -1);
+    shared->firstActiveEffect = 1;
+    EXPECT_TRUE(FX_ReserveRingSlot(&shared->firstFreeEffect, &shared->firstActiveEffect, FX_EFFECT_LIMIT, &index));
+    EXPECT_EQ(index, FX_EFFECT_LIMIT);
+    shared->firstActiveEffect = shared->firstNewEffect = shared->firstFreeEffect = 0;
 }
 
 TEST_F(FxPools, ElementAndSpotLightLimitsWarnAndSpawnNothing)
@@ -120,6 +138,8 @@ TEST_F(FxPools, GarbageCollectionWaitsForTheLastReaderAndKeepsTheLiveOrder)
 TEST_F(FxPools, PriorityRemovalTakesTheTwoLowestPlainEffectsAndOnlyWhenEnabled)
 {
     FxTestDef low("test/low"), lower("test/lower"), lowest("test/lowest"), looping("test/looping");
+    for (FxTestDef *def : {&low, &lower, &lowest})
+        def->AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false);
     low.Def()->priority = 3;
     lower.Def()->priority = 2;
     lowest.Def()->priority = 1;
@@ -146,7 +166,7 @@ TEST_F(FxPools, PriorityRemovalTakesTheTwoLowestPlainEffectsAndOnlyWhenEnabled)
     FX_FlipPriorityWarning(m_system);
     EXPECT_EQ(FX_GetPriorityWarning(m_system), -1);
     FX_RemoveLowPriorityEffects(m_system);
-    EXPECT_NE(Effect(lowestHandle), nullptr);
+    EXPECT_EQ(Effect(lowestHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 1);
 
     Dvar_SetBool(fx_priority_enable, true);
     FX_RaisePriorityWarning(m_system, 10);
@@ -154,10 +174,13 @@ TEST_F(FxPools, PriorityRemovalTakesTheTwoLowestPlainEffectsAndOnlyWhenEnabled)
     FX_FlipPriorityWarning(m_system);
     EXPECT_EQ(FX_GetPriorityWarning(m_system), 10);
     FX_RemoveLowPriorityEffects(m_system);
-    EXPECT_EQ(Effect(lowestHandle), nullptr);
-    EXPECT_EQ(Effect(lowerHandle), nullptr);
-    for (FxUniqueHandle kept : {lowHandle, loopingHandle, ownerHandle, ownedHandle, lockedHandle})
-        EXPECT_NE(Effect(kept), nullptr) << kept;
+    // Killed: their elements are gone; the creator's reference keeps the handle.
+    EXPECT_EQ(Effect(lowestHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    EXPECT_EQ(Effect(lowerHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    EXPECT_EQ(Effect(lowHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 1);
+    EXPECT_EQ(Effect(ownedHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 1);
+    EXPECT_TRUE(Effect(loopingHandle)->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+    EXPECT_EQ(OwnedCount(Effect(ownerHandle)), 1u);
     EXPECT_EQ(FX_GetPriorityWarning(m_system), -1);
     FX_UnlockEffect(Effect(lockedHandle));
 }

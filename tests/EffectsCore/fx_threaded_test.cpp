@@ -5,6 +5,7 @@
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_services_update.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "gfx_d3d/r_test_support.h"
 #include "support/asset_registry_reset.h"
 #include "support/efx_fixtures.h"
 #include "support/files_test_support.h"
@@ -18,6 +19,7 @@ protected:
     uint32_t ProcessorMask() const override { return 0x7; }
     void SetUp() override
     {
+        RendererTest_EnsureDvars();
         m_fs.Begin({.looseFiles = true});
         AssetRegistryTest_Reset();
         EfxFixtures_LinkAssets();
@@ -99,9 +101,11 @@ TEST_F(FxThreaded, TenThousandFramesOfSpawnsFromTheMainThreadAndWorkersLeaveEmpt
         FX_ProcessActionsPPU(m_system);
         FX_RunGarbageCollection(m_system);
     }
-    for (const Kept &old : kept)
-        seen.push_back(old.handle);
     FX_WaitForFxSpawnWorkers(0);
+    for (const Kept &old : kept) {
+        seen.push_back(old.handle);
+        FX_ThroughWithEffectHandle(0, old.handle, true);
+    }
     FX_KillAllEffects(0);
     FX_RunGarbageCollection(m_system);
     FX_ProcessActionsPPU(m_system);
