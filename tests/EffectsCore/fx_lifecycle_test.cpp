@@ -140,4 +140,29 @@ TEST_F(FxLifecycle, DefinitionsWithMoreTrailsThanFreeGetTheFirstOnes)
     shared->activeTrailCount -= static_cast<int>(taken.size());
 }
 
+TEST_F(FxLifecycle, KillingADefinitionKillsOnlyItsEffects)
+{
+    FxTestDef smoke("test/smoke"), spark("test/spark");
+    smoke.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false);
+    spark.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false);
+    const FxUniqueHandle smokes[2] = {Spawn(smoke.Def()), Spawn(smoke.Def())};
+    const FxUniqueHandle sparkHandle = Spawn(spark.Def());
+    FX_KillEffectDef(0, smoke.Def());
+    for (FxUniqueHandle handle : smokes)
+        EXPECT_EQ(Effect(handle)->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    EXPECT_EQ(Effect(sparkHandle)->elemCount[FX_ELEM_CLASS_SPRITE], 1);
+}
+
+// A dedicated server never starts the system: what callers reach by handle does nothing.
+TEST_F(FxLifecycle, CallsByHandleDoNothingWhileTheSystemIsDown)
+{
+    FxTestDef def;
+    FX_ShutdownSystem(0);
+    FX_ThroughWithEffectHandle(0, 65538, true);
+    FX_KillAllEffects(0);
+    FX_KillEffectDef(0, def.Def());
+    EXPECT_FALSE(m_system->isInitialized);
+    FX_InitSystem(0);
+}
+
 } // namespace
