@@ -664,15 +664,38 @@ void FX_RunSpawnRequest(const FxSpawnRequest *request)
 static int FX_SpawnWorkerCmd(jqBatch *batch)
 {
     const auto *request = static_cast<const FxSpawnRequest *>(Com_WorkerCmdBegin(batch, "fx_spawn"));
-    FX_RunSpawnRequest(request);
+    if (FX_GetSystem(0)->isInitialized)
+        FX_RunSpawnRequest(request);
     Com_WorkerCmdEnd(batch, const_cast<FxSpawnRequest *>(request), true);
     return JQ_BATCH_DONE;
 }
 
+namespace {
+// What the renderer's command table holds for "fx_spawn" while no effect system runs.
+struct FxIdleSpawnWorker {
+    bool bound;
+    jqBatchCallback callback;
+    int32_t dataSize;
+};
+FxIdleSpawnWorker s_idleSpawnWorker;
+} // namespace
+
 void FX_BindSpawnWorker()
 {
+    if (s_idleSpawnWorker.bound)
+        return;
+    s_idleSpawnWorker = {true, fx_spawnModule.Callback, fx_spawnWorkerCmd.DataSize};
     fx_spawnModule.Callback = FX_SpawnWorkerCmd;
     fx_spawnWorkerCmd.DataSize = sizeof(FxSpawnRequest);
+}
+
+void FX_UnbindSpawnWorker()
+{
+    if (!s_idleSpawnWorker.bound)
+        return;
+    fx_spawnModule.Callback = s_idleSpawnWorker.callback;
+    fx_spawnWorkerCmd.DataSize = s_idleSpawnWorker.dataSize;
+    s_idleSpawnWorker.bound = false;
 }
 
 void FX_WaitForFxSpawnWorkers(int localClientNum)

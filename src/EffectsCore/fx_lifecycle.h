@@ -68,5 +68,7 @@ int FX_PrintMatchingEffects(int localClientNum, int memberOffset, uint32_t value
 FxUniqueHandle FX_QueueSpawnRequest(FxSystem *system, const FxSpawnRequest *request);
 void FX_RunSpawnRequest(const FxSpawnRequest *request);
 void FX_WaitForFxSpawnWorkers(int localClientNum);
-// Gives the "fx_spawn" worker command its body and data size.
+// Gives the "fx_spawn" worker command its body and data size while the system runs (the
+// renderer's command table holds an idle body until the two are joined); unbinding puts that back.
 void FX_BindSpawnWorker();
+void FX_UnbindSpawnWorker();

@@ -575,6 +575,7 @@ void FX_ShutdownSystem(int localClientNum)
 {
     ASSERT(!jqPoll(&fx_spawnModule.Group));
     ASSERT(localClientNum == 0);
+    FX_UnbindSpawnWorker();
     FX_ClearBlocks();
     s_fxSystemPool.shared.priorityInfo.maxPriority[0] = -1;
     s_fxSystemPool.shared.priorityInfo.maxPriority[1] = -1;
