@@ -6,6 +6,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_vehicle_move.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -48,14 +49,15 @@ bool PointTrace(pmove_t *pm, const vehicle_move_t *move, const vec3_t start, flo
     return trace.fraction < 1.0f;
 }
 
-float HoverHeightInput(pmove_t *pm, const vehicle_move_t *move)
+float HoverHeightInput(const vehicle_move_t *move)
 {
     vec3_t p;
     Vec3Add(move->origin, move->velocity, p);
     p[2] += move->mins[2];
+    // The height mesh of the map's brush models; without one below there is nothing to hug.
     float ground;
-    if (!PointTrace(pm, move, p, -200.0f, &ground))
-        PointTrace(pm, move, p, -3000.0f, &ground);
+    if (!CM_FindHeightLockHeight(p, &ground))
+        return 0.0f;
     const float h = p[2] - ground;
     const float magnitude = std::fabs(h);
     const float strength = magnitude >= 50.0f ? 1.0f : (magnitude < 15.0f ? 0.0f : magnitude / 50.0f);
@@ -110,7 +112,7 @@ float MaintainHeightInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *mo
 int BG_HelicopterVerticalInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move)
 {
     if (pm->ps->vehicleState.flags & VEH_STATE_HOVER_GROUND)
-        return static_cast<int>(std::lround(HoverHeightInput(pm, move)));
+        return static_cast<int>(std::lround(HoverHeightInput(move)));
     float v = 0.0f;
     if (ButtonHeld(pm->cmd, kButtonUp))
         v += 1.0f;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_movers.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"

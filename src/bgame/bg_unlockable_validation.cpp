@@ -51,9 +51,6 @@ const WeaponGroupAllowance s_secondaryGroups[] = {
 const int s_optionSlotGroups[6] = {0, 3, 5, 4, 2, 1};
 
 enum : int {
-    OPTION_GROUP_RETICLE = 3,
-    OPTION_GROUP_LENS = 4,
-    OPTION_GROUP_RETICLE_COLOR = 5,
     ATTACHMENT_DUALOPTIC = 3,
     ATTACHMENT_HOLO = 13,
     ATTACHMENT_REFLEX = 20,
@@ -298,8 +295,10 @@ void ValidateOption(ClassValidator *v, int slot, int weaponSlot)
     const int weapon = Get(v, weaponSlot);
     const int group = s_optionSlotGroups[slot - weaponSlot - 4];
     const int option = BG_GetWeaponOptionForGroupIndex(group, value);
-    const bool sight = group == OPTION_GROUP_RETICLE || group == OPTION_GROUP_LENS || group == OPTION_GROUP_RETICLE_COLOR;
-    const bool unlocked = sight ? SightOptionUnlocked(v, weaponSlot, weapon, option, group == OPTION_GROUP_RETICLE)
+    const bool sight = group == WEAPONOPTION_GROUP_RETICLE || group == WEAPONOPTION_GROUP_LENS ||
+                       group == WEAPONOPTION_GROUP_RETICLE_COLOR;
+    const bool reticle = group == WEAPONOPTION_GROUP_RETICLE;
+    const bool unlocked = sight ? SightOptionUnlocked(v, weaponSlot, weapon, option, reticle)
                                 : !BG_UnlockablesItemOptionLocked(v->controller, weapon, option);
     if (unlocked && BG_UnlockablesIsItemPurchased(v->controller, weapon))
         Accept(v, slot, value);

@@ -128,6 +128,11 @@ static int BG_FindEnumName(const char *const *names, int count, const char *valu
     return -1;
 }
 
+int BG_FindPlayerAnimType(const char *name)
+{
+    return BG_FindEnumName(g_playerAnimTypeNames, g_playerAnimTypeNamesCount, name);
+}
+
 static const EnumField *BG_FindEnumField(const EnumField *fields, int count, int fieldType)
 {
     for (int i = 0; i < count; ++i) {

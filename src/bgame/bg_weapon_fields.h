@@ -82,6 +82,8 @@ extern const int attachmentUniqueFieldCount;
 // The player animation types the weapon loader reads; kind 27 matches against them.
 extern const char *g_playerAnimTypeNames[MAX_PLAYER_ANIM_TYPES];
 extern int g_playerAnimTypeNamesCount;
+// The index of a player anim type name (case-insensitive), -1 when the list has none.
+int BG_FindPlayerAnimType(const char *name);
 
 const char *BG_GetWeaponTypeName(int type);
 const char *BG_GetWeaponClassName(int weapClass);

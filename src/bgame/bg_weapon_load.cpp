@@ -1,6 +1,8 @@
 #include "bgame/bg_weapon_load.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/com_surfacetypes.h"
+#include "universal/info_string.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -835,4 +838,121 @@ bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configStr
         std::memcpy(multipliers, scratch.locationDamageMultipliers, sizeof(scratch.locationDamageMultipliers));
     CG_RefreshWeaponAfterUpdate();
     return true;
+}
+
+namespace {
+
+// A number of a camouflage key, as an integer read at text (0 when none); any length of digits
+// stays within range. end, when given, receives where the number ends.
+long BG_CamoKeyNumber(const char *text, const char **end = nullptr)
+{
+    char *stop = nullptr;
+    const long number = std::strtol(text, &stop, 10);
+    if (end)
+        *end = stop;
+    return number;
+}
+
+// The material entry (m, n) a camouflage key names from its ninth character on, both from 1.
+WeaponCamoMaterial *BG_CamoMaterialForKey(const WeaponCamo *camo, const char *key)
+{
+    if (std::strlen(key) <= 8)
+        return nullptr;
+    const char *rest = nullptr;
+    const long set = BG_CamoKeyNumber(key + 8, &rest);
+    if (*rest != '_' || rest == key + 8)
+        return nullptr;
+    const long entry = BG_CamoKeyNumber(rest + 1);
+    if (set < 1 || static_cast<unsigned long>(set) > camo->numMaterialSets || !camo->materialSets)
+        return nullptr;
+    const WeaponCamoMaterialSet &materials = camo->materialSets[set - 1];
+    if (entry < 1 || static_cast<unsigned long>(entry) > materials.count || !materials.materials)
+        return nullptr;
+    return &materials.materials[entry - 1];
+}
+
+bool BG_ApplyCamoPair(WeaponCamo *camo, const char *key, const char *value)
+{
+    struct Member {
+        const char *suffix;
+        float WeaponCamoSet::*member;
+    };
+    static const Member kSetMembers[] = {{"_offsetX", &WeaponCamoSet::offsetX},
+                                         {"_offsetY", &WeaponCamoSet::offsetY},
+                                         {"_scaleX", &WeaponCamoSet::scaleX}};
+    for (const Member &m : kSetMembers) {
+        if (!std::strstr(key, m.suffix))
+            continue;
+        const long index = std::strlen(key) > 4 ? BG_CamoKeyNumber(key + 4) : 0;
+        if (index < 1 || static_cast<unsigned long>(index) > camo->numCamoSets || !camo->camoSets) {
+            Com_Printf(CON_CHANNEL_SYSTEM, "Camo index (%d) out of range for %s\n", static_cast<int>(index),
+                       camo->name);
+            return true;
+        }
+        const float number = static_cast<float>(std::atof(value));
+        if (!std::isfinite(number))
+            return false;
+        camo->camoSets[index - 1].*m.member = number;
+        return true;
+    }
+    if (const char *constant = std::strstr(key, "_const_")) {
+        WeaponCamoMaterial *material = BG_CamoMaterialForKey(camo, key);
+        if (!material) {
+            Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: camo '%s' - key '%s' is out of range\n", camo->name, key);
+            return true;
+        }
+        const char *digits = constant + 7;
+        const long k = BG_CamoKeyNumber(digits);
+        if (!std::isdigit(static_cast<unsigned char>(*digits)) || k < 0 || k >= WEAPON_CAMO_MATERIAL_CONSTANTS) {
+            Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: camo '%s' - key '%s' is out of range (index)\n", camo->name, key);
+            return true;
+        }
+        const float number = static_cast<float>(std::atof(value));
+        if (!std::isfinite(number))
+            return false;
+        material->constants[k] = number;
+        return true;
+    }
+    struct Flag {
+        const char *suffix;
+        uint16_t bit;
+    };
+    static const Flag kFlags[] = {{"_useColorMap", 1}, {"_useNormalMap", 2}, {"_useSpecularMap", 4}};
+    for (const Flag &flag : kFlags) {
+        if (!std::strstr(key, flag.suffix))
+            continue;
+        WeaponCamoMaterial *material = BG_CamoMaterialForKey(camo, key);
+        if (!material) {
+            Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: camo '%s' - key '%s' is out of range\n", camo->name, key);
+            return true;
+        }
+        if (BG_CamoKeyNumber(value))
+            material->flags |= flag.bit;
+        else
+            material->flags &= static_cast<uint16_t>(~flag.bit);
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool BG_UpdateWeaponCamoFromString(const char *name, const char *configString)
+{
+    if (!name || !*name || !configString || !DB_XAssetExists(ASSET_TYPE_WEAPON_CAMO, name))
+        return false;
+    WeaponCamo *camo = DB_FindXAssetHeader(ASSET_TYPE_WEAPON_CAMO, name, false, -1).weaponCamo;
+    if (!camo)
+        return false;
+    // Each pair is read whole, however long: the text comes from the asset editor.
+    const size_t length = std::strlen(configString) + 1;
+    std::vector<char> key(length);
+    std::vector<char> value(length);
+    bool applied = true;
+    for (const char *head = configString; *head;) {
+        Info_NextKeyValue(&head, key.data(), value.data());
+        if (key[0] && !BG_ApplyCamoPair(camo, key.data(), value.data()))
+            applied = false;
+    }
+    return applied;
 }

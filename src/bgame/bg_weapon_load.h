@@ -38,6 +38,9 @@ const char *const *BG_RegisterSurfaceTypeSounds(const char *baseName);
 bool BG_UpdateWeaponDefFromString(const char *name, const char *configString);
 bool BG_UpdateAttachmentFromString(const char *name, const char *configString);
 bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configString);
+// A loaded camouflage's entry values, material constants and map flags from "\\key\\value" pairs;
+// false when no camouflage of that name is loaded or a value is no finite number.
+bool BG_UpdateWeaponCamoFromString(const char *name, const char *configString);
 
 // Forgets the surface-sound lists and the flame tables (the weapon table is set up anew).
 void BG_ResetWeaponLoadLists();

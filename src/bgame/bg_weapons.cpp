@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "client/cl_challenges.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_weapon_load_obj.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -44,13 +45,23 @@ bool BG_ValidateWeaponNumber(Weapon weapon)
     return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
 }
 
+// The built-in default weapon's own values; it holds entry 0, so it carries what the weapon and
+// AI code read of any weapon.
+static void BG_InitBuiltInDefaultWeapon()
+{
+    BG_InitWeaponFullDef(&bg_defaultWeaponFullDefs);
+    bg_defaultWeaponFullDefs.weapVariantDef.szInternalName = "none";
+    WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
+    def.aiVsAiAccuracyGraph = "noweapon.accu";
+    def.aiVsPlayerAccuracyGraph = "noweapon.accu";
+    def.sprintDurationScale = 1.75f;
+}
+
 // The built-in default weapon: entry 0 until the table is set up, and whenever no asset gives one.
 static WeaponVariantDef *BG_BuiltInDefaultWeapon()
 {
-    if (!bg_defaultWeaponFullDefs.weapVariantDef.weapDef) {
-        BG_InitWeaponFullDef(&bg_defaultWeaponFullDefs);
-        bg_defaultWeaponFullDefs.weapVariantDef.szInternalName = "none";
-    }
+    if (!bg_defaultWeaponFullDefs.weapVariantDef.weapDef)
+        BG_InitBuiltInDefaultWeapon();
     return &bg_defaultWeaponFullDefs.weapVariantDef;
 }
 
@@ -332,6 +343,15 @@ Weapon BG_GetWeaponForName(const char *name, WeaponIndexLookup lookup)
     return BG_NormalizeWeaponAttachmentOrder(weapon);
 }
 
+// The built-in default weapon as a map start sets it up, once the anim type names are read.
+static void BG_SetupBuiltInDefaultWeapon()
+{
+    BG_InitBuiltInDefaultWeapon();
+    WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
+    def.playerAnimType = std::max(BG_FindPlayerAnimType("hold"), 0);
+    G_ParseWeaponAccurayGraphs(&def);
+}
+
 static void BG_InitDefaultWeapon()
 {
     bg_weaponVariantDefs[0] = nullptr;
@@ -365,6 +385,8 @@ void BG_InitWeaponDefs()
     BG_InitWeaponAmmo();
     BG_ResetWeaponLoadLists();
     BG_LoadPlayerAnimTypes();
+    if (bg_weaponVariantDefs[0] == &bg_defaultWeaponFullDefs.weapVariantDef)
+        BG_SetupBuiltInDefaultWeapon();
     BG_LoadWeaponMergeSupport();
 }
 
@@ -397,6 +419,11 @@ void BG_ClearWeaponDefs()
     std::fill(bg_weaponVariantDefs + 1, bg_weaponVariantDefs + MAX_WEAPONS, nullptr);
     bg_lastParsedWeaponIndex = 0;
     bg_weaponTableRange = {0, 0};
+    // The built-in default weapon's accuracy graphs lie on the hunk as well.
+    WeaponDef &def = bg_defaultWeaponFullDefs.weapDef;
+    def.aiVsAiAccuracyGraphKnots = def.originalAiVsAiAccuracyGraphKnots = nullptr;
+    def.aiVsPlayerAccuracyGraphKnots = def.originalAiVsPlayerAccuracyGraphKnots = nullptr;
+    def.aiVsAiAccuracyGraphKnotCount = def.aiVsPlayerAccuracyGraphKnotCount = 0;
     BG_ResetWeaponLoadLists();
     BG_ClearPlayerAnimTypes();
     BG_ClearWeaponAmmo();

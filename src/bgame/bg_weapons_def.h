@@ -1232,16 +1232,23 @@ struct WeaponAttachmentUniqueFull {
 
 struct WeaponCamoSet {
     GfxImage *images[2];
-    uint8_t data[12];
+    float offsetX;
+    float offsetY;
+    float scaleX;
 };
 static_assert(sizeof(WeaponCamoSet) == 20);
 
-// Materials a camouflage swaps: two lists of count materials.
+enum : int {
+    WEAPON_CAMO_MATERIAL_CONSTANTS = 8,
+};
+
+// Materials a camouflage swaps: two lists of count materials, the maps the swap uses (flags) and
+// the shader constants it sets.
 struct WeaponCamoMaterial {
-    uint16_t flags;
+    uint16_t flags; // 1 colour map, 2 normal map, 4 specular map
     uint16_t count;
     Material **materials[2];
-    uint8_t data[32];
+    float constants[WEAPON_CAMO_MATERIAL_CONSTANTS];
 };
 static_assert(sizeof(WeaponCamoMaterial) == 44);
 static_assert(offsetof(WeaponCamoMaterial, count) == 2 && offsetof(WeaponCamoMaterial, materials) == 4);

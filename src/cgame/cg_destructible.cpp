@@ -346,8 +346,8 @@ void CG_SpawnClientDestructible(centity_t *cent, DestructibleDef *def, int local
     cent->destructible = record;
     cent->nextState.eType = ET_SCRIPTMOVER;
     cent->nextState.lerp.eFlags |= EFLAG_DESTRUCTIBLE;
-    Vec3Copy(cent->poseOrigin, cent->nextState.lerp.pos.trBase);
-    Vec3Copy(cent->poseAngles, cent->nextState.lerp.apos.trBase);
+    Vec3Copy(cent->pose.origin, cent->nextState.lerp.pos.trBase);
+    Vec3Copy(cent->pose.angles, cent->nextState.lerp.apos.trBase);
     DObjModel models[1] = {};
     CG_DestructibleUpdateEntity(cent, models, localClientNum);
 }

@@ -126,8 +126,8 @@ unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def
     const unsigned int bone = def->pieces[piece].stages[0].showBone;
     if (bone && CG_DObjGetWorldTagMatrix(0, cent->nextState.number, bone, axis, origin))
         return bone;
-    AnglesToAxis(cent->poseAngles, axis);
-    Vec3Copy(cent->poseOrigin, origin);
+    AnglesToAxis(cent->pose.angles, axis);
+    Vec3Copy(cent->pose.origin, origin);
     return bone;
 }
 
@@ -166,7 +166,7 @@ static bool CG_DestructibleLaunchMotion(const centity_t *cent, const Destructibl
     const PhysConstraint &launch = constraints->data[0];
     vec3_t angles;
     for (int i = 0; i < 3; ++i)
-        angles[i] = cent->poseAngles[i] + launch.shakeScale[i];
+        angles[i] = cent->pose.angles[i] + launch.shakeScale[i];
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
     Vec3Scale(axis[0], launch.power, velocity);
@@ -216,7 +216,7 @@ static int CG_DestructibleSpawnDebris(const centity_t *cent, XModel *model, cons
         if (mod == MOD_PISTOL_BULLET || mod == MOD_RIFLE_BULLET)
             Vec3Normalize(launch);
         mod = 2;
-        const vec3_t raised = {cent->poseOrigin[0], cent->poseOrigin[1], cent->poseOrigin[2] + 10.0f};
+        const vec3_t raised = {cent->pose.origin[0], cent->pose.origin[1], cent->pose.origin[2] + 10.0f};
         vec3_t out;
         Vec3Sub(origin, raised, out);
         Vec3Normalize(out);
@@ -505,7 +505,7 @@ void CG_DestructibleShakePiece(int localClientNum, centity_t *cent, int piece, c
         // The hit's torque about the entity, in the bone's base frame.
         vec3_t r;
         vec3_t c;
-        Vec3Sub(point, cent->poseOrigin, r);
+        Vec3Sub(point, cent->pose.origin, r);
         Vec3Cross(r, dir, c);
         vec3_t axis[3];
         AnglesToAxis(entry->baseAngles, axis);

@@ -75,6 +75,6 @@ void CG_GetEntityLocalBounds(const centity_t *cent, vec3_t mins, vec3_t maxs, ve
     if (!absMins || !absMaxs)
         return;
     vec3_t axis[3];
-    AnglesToAxis(cent->poseAngles, axis);
-    CG_TurnedBoxBounds(mins, maxs, axis, cent->poseOrigin, absMins, absMaxs);
+    AnglesToAxis(cent->pose.angles, axis);
+    CG_TurnedBoxBounds(mins, maxs, axis, cent->pose.origin, absMins, absMaxs);
 }

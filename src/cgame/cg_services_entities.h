@@ -42,10 +42,43 @@ enum : int {
     CG_HIDE_PART_WORDS = 5,
 };
 
+// The pose the frame computes for an entity: what drawing and collision read.
+struct ClientEntityPoseGeneral {
+    uint8_t linked;
+    vec3_t mins;
+    vec3_t maxs;
+};
+struct ClientEntityPoseFx {
+    int32_t triggerTime;
+    int32_t effect;
+};
+union ClientEntityPoseTypeUnion {
+    ClientEntityPoseGeneral general;
+    ClientEntityPoseFx fx;
+    uint8_t words[96];
+};
+struct ClientEntityPose {
+    uint8_t eType;
+    uint8_t eTypeUnion;
+    uint8_t localClientNum;
+    uint8_t isRagdoll;
+    int32_t ragdollHandle;
+    int32_t physObjId;
+    int32_t killcamRagdollHandle;
+    int32_t skinRequest;
+    vec3_t origin;
+    vec3_t angles;
+    vec3_t absMin;
+    vec3_t absMax;
+    ClientEntityPoseTypeUnion u;
+};
+
+struct ClientTagCache;
+
+// The client entity record: 1,024 snapshot entities by entity number, then 768 client-only ones.
 struct centity_t {
+    ClientEntityPose pose;
     entity_state_t nextState;
-    vec3_t poseOrigin;
-    vec3_t poseAngles;
     Destructible *destructible;
     uint32_t hidePartBits[CG_HIDE_PART_WORDS];
     // The entity's loop sound alias id and its fade, 0 for none.
@@ -56,6 +89,9 @@ struct centity_t {
     NitrousVehicle *nitrousVeh;
     // Shots left until the next one shows a tracer.
     uint8_t tracerDrawRateCounter;
+    // Players' cached tag offsets (null for none).
+    ClientTagCache *clientTagCache;
+    uint32_t flags;
 };
 
 // The client game's current time; 0 while no client game runs.

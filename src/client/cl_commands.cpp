@@ -7,6 +7,7 @@
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
+#include "cgame/cg_dvars.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
@@ -209,6 +210,8 @@ void CL_InitCommands()
 {
     for (size_t i = 0; i < sizeof(s_clientCommands) / sizeof(s_clientCommands[0]); ++i)
         Cmd_AddCommand(s_clientCommands[i].name, s_clientCommands[i].function, &s_clientCommandRecords[i]);
+    // The client game's dvars exist from process start-up, local client or not.
+    CG_RegisterDvars();
 }
 
 void CL_RemoveCommands()

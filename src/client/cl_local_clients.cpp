@@ -1,6 +1,6 @@
 #include "client/client.h"
 
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
 #include "client_mp/party_data.h"
 #include "game/g_dvars.h"

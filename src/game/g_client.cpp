@@ -88,7 +88,7 @@ static game_client_t *G_ClientRecord(int clientNum)
 
 static void G_ClearClientHandles(game_client_t *client)
 {
-    client->crosshairTarget.setEnt(nullptr);
+    client->lookAtEntity.setEnt(nullptr);
     client->useHoldEntity.setEnt(nullptr);
 }
 

@@ -247,8 +247,7 @@ float HeightMeshUpAxis(game_entity_t *ent, float upAxis)
         point[2] += phys->mins[2];
     point[2] -= veh->heliHeightLockOffset;
     float height = 0.0f;
-    if (!CM_TraceBrushModelsVertical(point, 200.0f, &height, 0) &&
-        !CM_TraceBrushModelsVertical(point, 3000.0f, &height, 0))
+    if (!CM_FindHeightLockHeight(point, &height))
         return upAxis;
     phys->groundHeight = height;
     const float d = point[2] - height;

@@ -23,9 +23,6 @@ enum : int {
     VEH_STATE_HEIGHT_LOCK = 0x2,
 };
 
-static constexpr float HEIGHT_LOCK_NEAR_TRACE = 200.0f;
-static constexpr float HEIGHT_LOCK_FAR_TRACE = 3000.0f;
-
 // The helicopter a method is called on, with its vehicle; null after the script error.
 static game_entity_t *HeliCmd_GetVehicleEntity(scr_entref_t entref)
 {
@@ -79,8 +76,7 @@ void HeliCmd_GetHeliHeightLockHeight(scr_entref_t)
     vec3_t point;
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 0, point);
     float height = point[2];
-    if (!CM_TraceBrushModelsVertical(point, HEIGHT_LOCK_NEAR_TRACE, &height, 0))
-        CM_TraceBrushModelsVertical(point, HEIGHT_LOCK_FAR_TRACE, &height, 0);
+    CM_FindHeightLockHeight(point, &height);
     Scr_AddFloat(SCRIPTINSTANCE_SERVER, height);
 }
 

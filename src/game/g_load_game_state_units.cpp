@@ -84,9 +84,8 @@ const saveField_t turretFields[] = {
 };
 
 const saveField_t gameClientFields[] = {
-    SAVE_FIELD(game_client_t, crosshairTarget, SF_ENTHANDLE),
-    SAVE_FIELD(game_client_t, useHoldEntity, SF_ENTHANDLE),
     SAVE_FIELD(game_client_t, lookAtEntity, SF_ENTHANDLE),
+    SAVE_FIELD(game_client_t, useHoldEntity, SF_ENTHANDLE),
     SAVE_FIELD(game_client_t, sess.viewmodelIndex, SF_MODEL),
     SAVE_FIELD(game_client_t, sess.cs.modelindex, SF_MODEL),
     SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[0], SF_MODEL),

@@ -326,7 +326,8 @@ struct game_client_t {
     bool diveToProne;
     bool sprinting;
     // What the connection, spawn and command run keep per player.
-    EntHandle crosshairTarget;
+    // The entity under the player's crosshair (the cursor-hint trace keeps it).
+    EntHandle lookAtEntity;
     EntHandle useHoldEntity;
     int32_t useHoldTime; // when the held use began
     uint64_t buttons;
@@ -373,8 +374,7 @@ struct game_client_t {
     // The zombies gravity override set by script; the movement uses it while set.
     int32_t gravityOverrideSet;
     int32_t gravityOverride;
-    // The entity the player looks at and the level time it last talked (0 for a new client).
-    EntHandle lookAtEntity;
+    // The level time the player last talked (0 for a new client).
     int32_t lastTalkTime;
     // The player's current kill streak as the game-type scripts count it.
     int32_t currentStreak;

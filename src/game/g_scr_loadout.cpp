@@ -91,6 +91,19 @@ uint32_t OptionMask(const char *name)
     return 0;
 }
 
+// The options value a class slot's option index gives through the weapon-options table: 1 for a
+// tag or an emblem, else the option's index in its group; 0 for an empty slot (0) and when the
+// table has no such option.
+int TableOptionValue(int group, int index)
+{
+    const int option = index ? BG_GetWeaponOptionForGroupIndex(group, index) : -1;
+    if (option < 0)
+        return 0;
+    const int type = BG_GetWeaponOptionGroup(option);
+    return type == WEAPONOPTION_GROUP_TAG || type == WEAPONOPTION_GROUP_EMBLEM ? 1
+                                                                                 : BG_GetWeaponOptionGroupIndex(option);
+}
+
 // The item a slot of a class holds, -1 for a restricted item of a custom class (the grenade
 // counts stay).
 int LoadoutItem(const game_entity_t *player, int classIndex, const char *slotName)
@@ -290,13 +303,15 @@ void PlayerCmd_CalcWeaponOptions(scr_entref_t entref)
         G_GetPlayerClassLoadout(player, classIndex, &root);
         const auto slot = [&](int s) { return BG_UnlockablesGetLoadoutItem(&root, classIndex, s); };
         if (weapon == WEAPON_MELEE) {
-            options |= static_cast<uint32_t>(slot(SLOT_KNIFE_CAMO)) & 0x7f;
+            options |= static_cast<uint32_t>(TableOptionValue(WEAPONOPTION_GROUP_CAMO, slot(SLOT_KNIFE_CAMO))) & 0x7f;
         } else {
             const bool secondary = weapon == WEAPON_SECONDARY;
             options |= static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_CAMO : SLOT_PRIMARY_CAMO)) & 0x7f;
             options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_RETICLE : SLOT_PRIMARY_RETICLE)) & 0x3f) << 7;
             options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_TAG : SLOT_PRIMARY_TAG)) & 1) << 13;
-            options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_EMBLEM : SLOT_PRIMARY_EMBLEM)) & 1) << 14;
+            const int emblemIndex = slot(secondary ? SLOT_SECONDARY_EMBLEM : SLOT_PRIMARY_EMBLEM);
+            const int emblem = TableOptionValue(WEAPONOPTION_GROUP_EMBLEM, emblemIndex);
+            options |= (static_cast<uint32_t>(emblem) & 1) << 14;
         }
     } else {
         options |= static_cast<uint32_t>(Scr_GetInt(kInst, 0)) & 0x7f;

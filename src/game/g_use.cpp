@@ -417,7 +417,7 @@ game_entity_t *CrosshairTrace(game_entity_t *ent, float *dist)
     if (trace.hitType == TRACE_HITTYPE_ENTITY) {
         game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
         if (G_IsClass(hit, "trigger_lookat")) {
-            client->crosshairTarget.setEnt(hit);
+            client->lookAtEntity.setEnt(hit);
             G_Trigger(hit, ent);
             G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMaskPastLookAt, nullptr, nullptr);
         }
@@ -431,8 +431,8 @@ game_entity_t *CrosshairTrace(game_entity_t *ent, float *dist)
 
 void SetCrosshairTarget(game_client_t *client, game_entity_t *target)
 {
-    if (!client->crosshairTarget.isDefined())
-        client->crosshairTarget.setEnt(target);
+    if (!client->lookAtEntity.isDefined())
+        client->lookAtEntity.setEnt(target);
 }
 
 bool G_StartUseHold(game_entity_t *ent)
@@ -731,7 +731,7 @@ void G_UpdateCrosshairTarget(game_entity_t *ent)
     ASSERT(g_friendlyNameDist && g_friendlyfireDist);
     game_client_t *client = ent->client;
     client->ps.weapFlags &= ~kCrosshairFlags;
-    client->crosshairTarget.setEnt(nullptr);
+    client->lookAtEntity.setEnt(nullptr);
     const WeaponDef *def = CrosshairWeaponDef(ent);
     float dist = 0.0f;
     game_entity_t *hit = CrosshairTrace(ent, &dist);

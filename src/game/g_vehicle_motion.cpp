@@ -507,8 +507,7 @@ void VEH_HeightLockGoal(game_entity_t *ent, vec3_t goal, float offset)
     Vec3Add(phys->origin, phys->vel, point);
     point[2] += phys->mins[2];
     float height = 0.0f;
-    if (!CM_TraceBrushModelsVertical(point, 200.0f, &height, 0) &&
-        !CM_TraceBrushModelsVertical(point, 3000.0f, &height, 0))
+    if (!CM_FindHeightLockHeight(point, &height))
         return;
     phys->groundHeight = height;
     goal[2] = phys->groundHeight - phys->mins[2] + offset;

@@ -3,7 +3,7 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent_client_damage.h"
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "physics/phys_collision_query.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"

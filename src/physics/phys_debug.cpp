@@ -8,7 +8,7 @@
 
 #include "bgame/bg_movers.h"
 #include "cgame/cg_entity_bounds.h"
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
 #include "cgame/cg_services_weapons.h"

@@ -227,6 +227,12 @@ bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, 
     return found;
 }
 
+bool CM_FindHeightLockHeight(const vec3_t point, float *height)
+{
+    return CM_TraceBrushModelsVertical(point, 200.0f, height, 0) ||
+           CM_TraceBrushModelsVertical(point, 3000.0f, height, 0);
+}
+
 // The brush of an undertow volume: its model's brush tree must be a single leaf of brushes, of
 // which the first is the volume. A model of no brushes, or whose brushes split into a tree,
 // holds no point.

@@ -38,6 +38,9 @@ float CM_GetWaterHeight(const vec3_t point, float up, float down);
 // The height of the height-lock patch surface nearest to the point, looking dist above and below
 // it; only enabled patches unless includeAll.
 bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, uint8_t includeAll);
+// The enabled patch surface nearest to the point within 200 units, else within 3000 (the
+// height-mesh search of flying vehicles); height is left alone when neither finds one.
+bool CM_FindHeightLockHeight(const vec3_t point, float *height);
 // The first undertow volume holding the point gives its direction and force.
 bool CM_UndertowAtPoint(const vec3_t point, vec3_t dir, float *force);
 // The point clamped into the brush's box, then moved back onto each non-axial side it lies in

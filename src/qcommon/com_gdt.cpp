@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bgame/bg_services_liveupdate.h"
 #include "bgame/bg_weapon_load.h"
 #include "database/db_assettypes.h"
 #include "game/g_vehicle_defs.h"
@@ -127,7 +126,7 @@ static const GdtHandlerEntry s_gdtHandlers[] = {
     {"zbarrier", GDT_AssetUpdateAlwaysOk<GDT_UpdateZBarrier>, true},
     {"attachment", GDT_AssetUpdate<BG_UpdateAttachmentFromString>, true},
     {"attachmentunique", GDT_AssetUpdate<BG_UpdateAttachmentUniqueFromString>, true},
-    {"weaponcamo", GDT_AssetUpdate<BG_LiveUpdateWeaponCamo>, true},
+    {"weaponcamo", GDT_AssetUpdate<BG_UpdateWeaponCamoFromString>, true},
 };
 static_assert(sizeof(s_gdtHandlers) / sizeof(s_gdtHandlers[0]) == 19);
 

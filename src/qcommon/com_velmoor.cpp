@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cscr_services_liveupdate.h"
 #include "clientscript/scr_variable.h"

@@ -667,6 +667,23 @@ static void SND_ResetBankFile(SndAssetBankFile *file)
     file->entriesRead = 0;
 }
 
+// Voices playing a variant of the bank's lists stop before the bank goes.
+static void SND_StopBankVoices(const SndBankAsset *bank)
+{
+    for (int v = 0; v < SND_MAX_VOICES; ++v) {
+        const SndAlias *alias = g_snd.voice[v].alias;
+        if (SND_IsVoiceFree(v) || !alias)
+            continue;
+        for (uint32_t i = 0; i < bank->aliasCount; ++i) {
+            const SndAliasList &list = bank->alias[i];
+            if (alias >= list.head && alias < list.head + list.count) {
+                SND_StopVoice(v);
+                break;
+            }
+        }
+    }
+}
+
 bool SNDL_AddBank(SndBankAsset *bank)
 {
     const SndProfileScope profile("SNDL_AddBank");
@@ -711,6 +728,7 @@ void SNDL_RemoveBank(SndBankAsset *bank)
         Sys_LeaveCriticalSection(CRITSECT_SOUND_BANK);
         return;
     }
+    SND_StopBankVoices(bank);
     for (uint32_t i = slot; i + 1 < g_sb.bankCount; ++i)
         g_sb.banks[i] = g_sb.banks[i + 1];
     --g_sb.bankCount;
@@ -798,6 +816,12 @@ static void SND_ReleaseReader(const SndBankAsset *bank)
         g_sb.sequentialReadInProgress = nullptr;
 }
 
+static void SND_NotifyBankLoaded()
+{
+    if (g_snd.queues.command_init)
+        SND_BankLoadedNotify();
+}
+
 static void SND_FailBank(SndBankAsset *bank)
 {
     bank->state = SND_BANK_FAILED;
@@ -805,6 +829,7 @@ static void SND_FailBank(SndBankAsset *bank)
     SND_AssetBankAbandonReads(bank);
     SND_AssetBankCloseFile(&bank->streamAssetBank);
     SND_AssetBankCloseFile(&bank->loadAssetBank);
+    SND_NotifyBankLoaded();
     Com_Error(ERR_DROP, "ERROR: sound bank failed to load %s. You have a build problem.\n", bank->name);
 }
 
@@ -816,6 +841,7 @@ static bool SND_BankReadPending(const SndBankAsset *bank)
 static void SND_BankLoaded(SndBankAsset *bank)
 {
     bank->state = SND_BANK_LOADED;
+    SND_NotifyBankLoaded();
 }
 
 static void SND_StepNew(SndBankAsset *bank)

@@ -79,6 +79,117 @@ inline bool SND_AliasIsLooping(const SndAlias *alias)
     return (alias->flags0 >> SND_ALIAS_LOOPING_SHIFT) & 1u;
 }
 
+inline uint32_t SND_AliasBits(uint32_t word, uint32_t shift, uint32_t width)
+{
+    return (word >> shift) & ((1u << width) - 1u);
+}
+
+// The fields of flags0 and flags1 the sound core reads.
+inline bool SND_AliasIsSpatial(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 1, 1) != 0;
+}
+inline bool SND_AliasHasDistanceLpf(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 2, 1) != 0;
+}
+inline bool SND_AliasHasDoppler(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 3, 1) != 0;
+}
+inline bool SND_AliasIsBig(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 4, 1) != 0;
+}
+inline bool SND_AliasIsPauseable(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 5, 1) != 0;
+}
+inline bool SND_AliasIsMusic(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 6, 1) != 0;
+}
+inline bool SND_AliasStopsOnEntDeath(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 7, 1) != 0;
+}
+inline bool SND_AliasHasTimescale(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 8, 1) != 0;
+}
+inline bool SND_AliasHasVoiceLimit(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 9, 1) != 0;
+}
+inline bool SND_AliasIgnoresMaxDist(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 10, 1) != 0;
+}
+inline uint32_t SND_AliasVolumeGroup(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, SND_ALIAS_VOLUME_GROUP_SHIFT, SND_ALIAS_VOLUME_GROUP_WIDTH);
+}
+inline uint32_t SND_AliasFluxType(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 22, 3);
+}
+inline uint32_t SND_AliasLimitType(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 25, 2);
+}
+inline uint32_t SND_AliasEntityLimitType(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 27, 2);
+}
+inline bool SND_AliasRandomizesVolume(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 29, 1) != 0;
+}
+inline bool SND_AliasRandomizesPitch(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 30, 1) != 0;
+}
+inline bool SND_AliasRandomizesVariant(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags0, 31, 1) != 0;
+}
+inline bool SND_AliasNeverPlaysTwice(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 0, 1) != 0;
+}
+inline bool SND_AliasWasPlayed(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, SND_ALIAS_PLAYED_SHIFT, 1) != 0;
+}
+inline uint32_t SND_AliasDryMaxCurve(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 2, 6);
+}
+inline uint32_t SND_AliasWetMaxCurve(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 8, 6);
+}
+inline uint32_t SND_AliasDryMinCurve(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 14, 6);
+}
+inline uint32_t SND_AliasWetMinCurve(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 20, 6);
+}
+inline bool SND_AliasIsCinematic(const SndAlias *alias)
+{
+    return SND_AliasBits(alias->flags1, 27, 1) != 0;
+}
+
+// Limit kinds of LimitType and EntityLimitType.
+enum SndLimitType : uint32_t {
+    SND_LIMIT_NONE = 0,
+    SND_LIMIT_OLDEST = 1,
+    SND_LIMIT_REJECT = 2,
+    SND_LIMIT_PRIORITY = 3,
+};
+
 struct SndAliasList {
     const char *name;
     uint32_t id;

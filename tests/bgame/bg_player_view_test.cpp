@@ -103,7 +103,7 @@ TEST_F(PlayerViewTest, SprintBudgetCapsAt16383)
 {
     player_state_t ps{};
     ps.sprintState.sprintDuration = 4000;
-    EXPECT_EQ(0, BG_GetMaxSprintTime(&ps)) << "the default weapon's duration scale is 0";
+    EXPECT_EQ(7000, BG_GetMaxSprintTime(&ps)) << "the default weapon's duration scale is 1.75";
     ps.eFlags = EF_VEHICLE;
     SetFloat(vehicle_perk_boost_duration_seconds, 100.0f);
     EXPECT_EQ(16383, BG_GetMaxSprintTime(&ps));

@@ -20,11 +20,13 @@
 #include "server/server.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/bsp_writer.h"
 #include "support/pmove_fake_world.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_spawn.h"
 #include "support/vehicle_file_writer.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 
@@ -273,9 +275,15 @@ TEST_F(VehicleMoveTest, AHelicopterLookingStraightDownDescendsOnFullForward)
     EXPECT_NEAR(m_ps.vehicleState.velocity[1], 0.0f, 0.01f);
 }
 
+// The ground a hugging helicopter follows is the map's height mesh, not the world below it.
 TEST_F(VehicleMoveTest, GroundHuggingStrength)
 {
-    m_world.AddFloor(0.0f);
+    m_world.AddFloor(-100.0f);
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    // The room's crate (model 1, top at 32) lowered so that its surface lies at 0.125.
+    heli_height_lock_patches[0] = {1, {0.0f, 0.0f, -32.0f}, 0, 1};
+    num_heli_height_lock_patches = 1;
     const VehicleDef *def = Load(VehicleFileHelicopter());
     m_ps.vehicleState.flags = VEH_STATE_PLAYER_MOVED | VEH_STATE_HOVER_GROUND;
     const struct {
@@ -289,6 +297,8 @@ TEST_F(VehicleMoveTest, GroundHuggingStrength)
         Vec3Set(move.origin, 0.0f, 0.0f, c.bottom - move.mins[2]);
         EXPECT_EQ(BG_HelicopterVerticalInput(&m_pm, def, &move), c.input) << c.bottom;
     }
+    num_heli_height_lock_patches = 0;
+    std::memset(heli_height_lock_patches, 0, sizeof(heli_height_lock_patches));
 }
 
 TEST_F(VehicleMoveTest, AnUnflyableHelicopterStays)

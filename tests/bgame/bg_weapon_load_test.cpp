@@ -16,8 +16,10 @@
 #include "database/db_assettypes.h"
 #include "game/g_weapon.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_gdt.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "support/player_anim_files.h"
 #include "support/unlockables_tables.h"
@@ -140,6 +142,51 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
     EXPECT_EQ(200, gun->weapDef.maxAmmo);
     EXPECT_FALSE(BG_UpdateWeaponDefFromString("not_loaded_mp", "\\clipSize\\1"));
     EXPECT_FALSE(BG_UpdateAttachmentFromString("not_an_attachment", "\\clipSize\\1"));
+}
+
+// The asset editor's edits of a loaded camouflage: entry values, material constants and map
+// flags by key, entries and materials counted from 1, keys out of range printed and skipped.
+TEST_F(BgWeaponLoadTest, ACamouflageEditChangesItsEntriesAndMaterialsInPlace)
+{
+    WeaponCamoSet sets[2] = {};
+    WeaponCamoMaterial materials[3] = {};
+    WeaponCamoMaterialSet materialSets[1] = {{3, materials}};
+    WeaponCamo camo = {"camo_test", {}, sets, 2, materialSets, 1};
+    WeaponAssetTest_LinkCamo(&camo);
+    materials[1].flags = 2;
+    struct Case {
+        const char *pairs;
+        const char *print;
+    };
+    const Case cases[] = {
+        {"\\camo2_offsetX\\0.5\\camo1_scaleX\\2", ""},
+        {"\\camo3_offsetY\\1", "Camo index (3) out of range for camo_test\n"},
+        {"\\material1_3_const_7\\4.5\\material1_2_useColorMap\\1\\material1_2_useNormalMap\\0", ""},
+        {"\\material2_1_const_0\\1", "WARNING: camo 'camo_test' - key 'material2_1_const_0' is out of range\n"},
+        {"\\material1_1_const_8\\1",
+         "WARNING: camo 'camo_test' - key 'material1_1_const_8' is out of range (index)\n"},
+        {"\\material1_4_useSpecularMap\\1",
+         "WARNING: camo 'camo_test' - key 'material1_4_useSpecularMap' is out of range\n"},
+    };
+    for (const Case &c : cases) {
+        FilesPrintCapture prints;
+        GDT_RunCommand((std::string("weaponcamo camo_test ") + c.pairs).c_str());
+        EXPECT_EQ(c.print + std::string("GDT CMD: camo_test ") + c.pairs + " OK!\n", prints.Text()) << c.pairs;
+    }
+    EXPECT_EQ(0.5f, sets[1].offsetX);
+    EXPECT_EQ(2.0f, sets[0].scaleX);
+    EXPECT_EQ(0.0f, sets[0].offsetY);
+    EXPECT_EQ(4.5f, materials[2].constants[7]);
+    EXPECT_EQ(1, materials[1].flags) << "the colour map set, the normal map cleared";
+    EXPECT_EQ(0, materials[0].constants[0]);
+
+    // A value that is no number is refused; a camouflage not loaded fails.
+    FilesPrintCapture prints;
+    GDT_RunCommand("weaponcamo camo_test \\camo1_offsetX\\inf");
+    GDT_RunCommand("weaponcamo camo_none \\camo1_offsetX\\1");
+    EXPECT_EQ("GDT CMD: camo_test \\camo1_offsetX\\inf Failed!\nGDT CMD: camo_none \\camo1_offsetX\\1 Failed!\n",
+              prints.Text());
+    EXPECT_EQ(0.0f, sets[0].offsetX);
 }
 
 TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)

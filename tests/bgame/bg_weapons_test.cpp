@@ -22,6 +22,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_services_stream.h"
+#include "support/combat_fixtures.h"
 #include "support/loc_test_support.h"
 #include "support/player_anim_files.h"
 #include "support/weapon_def_writer.h"
@@ -711,6 +712,34 @@ TEST_F(BgWeaponsTest, ClearingTheWeaponsForgetsEveryTextOnTheHunk)
     EXPECT_EQ(0, BG_FindWeaponIndexForName("w_cleared"));
     EXPECT_EQ(0, bg_numAmmoTypes);
     EXPECT_EQ(nullptr, bg_weapAmmoTypes[1]) << "the weapon's own ammo type";
+}
+
+// Without fast files the weapon start sets up its own default weapon in entry 0.
+TEST_F(BgWeaponsTest, TheBuiltInDefaultWeaponHoldsTheHoldAnimTypeAndTheNoWeaponGraphs)
+{
+    FilesTestFileSystem fs;
+    fs.Begin({.clearHunk = false, .looseFiles = true});
+    fs.Write(kPlayerAnimTypesPath, "default\nrifle\nhold\n");
+    fs.Write("main_shared/accuracy/aivsai/noweapon.accu", AccuracyGraph_Text(2, 2, 1.0f));
+    fs.Write("main_shared/accuracy/aivsplayer/noweapon.accu", AccuracyGraph_Text(3, 3, 1.0f));
+    BG_ClearWeaponDefs();
+    BG_InitWeaponDefs();
+    const WeaponVariantDef *none = bg_weaponVariantDefs[0];
+    EXPECT_STREQ("none", none->szInternalName);
+    EXPECT_EQ(2, none->weapDef->playerAnimType) << "hold";
+    EXPECT_STREQ("noweapon.accu", none->weapDef->aiVsAiAccuracyGraph);
+    EXPECT_STREQ("noweapon.accu", none->weapDef->aiVsPlayerAccuracyGraph);
+    EXPECT_EQ(1.75f, none->weapDef->sprintDurationScale);
+    EXPECT_EQ(2, none->weapDef->aiVsAiAccuracyGraphKnotCount);
+    EXPECT_EQ(3, none->weapDef->aiVsPlayerAccuracyGraphKnotCount);
+    // The graphs lie on the hunk the game clears.
+    BG_ClearWeaponDefs();
+    EXPECT_EQ(nullptr, none->weapDef->aiVsAiAccuracyGraphKnots);
+
+    // A list without "hold" gives the first type.
+    fs.Write(kPlayerAnimTypesPath, "default\nrifle\n");
+    BG_InitWeaponDefs();
+    EXPECT_EQ(0, bg_weaponVariantDefs[0]->weapDef->playerAnimType);
 }
 
 TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)

@@ -50,8 +50,8 @@ TEST(CgEntityBounds, TheWorldBoxEnclosesTheTurnedLocalBox)
     centity_t cent = {};
     cent.nextState.eType = ET_GENERAL;
     cent.nextState.solid = static_cast<int32_t>(16u | 1u << 8 | 104u << 16);
-    Vec3Set(cent.poseOrigin, 100.0f, -50.0f, 8.0f);
-    Vec3Set(cent.poseAngles, 0.0f, 45.0f, 0.0f);
+    Vec3Set(cent.pose.origin, 100.0f, -50.0f, 8.0f);
+    Vec3Set(cent.pose.angles, 0.0f, 45.0f, 0.0f);
     vec3_t mins, maxs, absMins, absMaxs;
     CG_GetEntityLocalBounds(&cent, mins, maxs, absMins, absMaxs);
     const float reach = 15.0f * 1.41421356f;

@@ -419,9 +419,8 @@ protected:
     void TearDown() override
     {
         game_client_t *gcl = &level.clients[0];
-        gcl->crosshairTarget.setEnt(nullptr);
-        gcl->useHoldEntity.setEnt(nullptr);
         gcl->lookAtEntity.setEnt(nullptr);
+        gcl->useHoldEntity.setEnt(nullptr);
         *gcl = {};
         G_FreeEntity(m_target);
         *m_ent = m_entSaved;
@@ -436,7 +435,7 @@ protected:
         client.sess.cs.clientIndex = 0;
         client.sess.cs.team = 1;
         const int32_t target = m_target->s.number + 1;
-        std::memcpy(&client.crosshairTarget, &target, sizeof(target));
+        std::memcpy(&client.lookAtEntity, &target, sizeof(target));
         client.ps.commandTime = 4321;
         return client;
     }
@@ -489,7 +488,7 @@ TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewCo
     EXPECT_TRUE(ReadEnd());
     game_client_t *gcl = &level.clients[0];
     EXPECT_EQ(4321, gcl->ps.commandTime);
-    EXPECT_EQ(m_target, gcl->crosshairTarget.ent());
+    EXPECT_EQ(m_target, gcl->lookAtEntity.ent());
     EXPECT_EQ(77, gcl->sess.scriptPersId);
     EXPECT_EQ(gcl, m_ent->client);
     EXPECT_EQ(m_ent, svs.clients[0].gentity);
@@ -606,7 +605,7 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
         SaveImageWriter::PutGameClient(history, c.number, client, Frame(c.animation), Frame(0));
         SaveImageWriter::PutInt(history, -1);
         EXPECT_EQ(c.error, Refusal(G_LoadHistoryGameClients)) << c.what;
-        level.clients[0].crosshairTarget.setEnt(nullptr);
+        level.clients[0].lookAtEntity.setEnt(nullptr);
         m_ent->r.inuse = 1;
         m_ent->avoidHandle = kLoadedAvoidHandle;
     }

@@ -136,7 +136,7 @@ TEST_F(ScrIdentityTest, TalkingPingsButtonsAndTheGamepad)
     EXPECT_EQ(1, Call({}, [] { PlayerCmd_GamepadUsedLast(kHuman); }).value.u.intValue);
     svs.clients[1].lastUsercmd.localClientIndex = 1;
     EXPECT_EQ(0, Call({}, [] { PlayerCmd_GamepadUsedLast(kHuman); }).value.u.intValue);
-    // Nothing in the server sets what a player looks at.
+    // Nobody under the player's crosshair.
     EXPECT_EQ(0, Call({EntityArg(0)}, [] { PlayerCmd_IsLookingAt(kHuman); })
                      .value.u.intValue);
 }

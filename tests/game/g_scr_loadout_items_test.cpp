@@ -51,6 +51,17 @@ const std::vector<StatsItemRow> kItems = {
 
 class LoadoutItemsTest : public BuiltinCalls<ServerClientTest> {
 protected:
+    // The attachments and two camos and three emblems of the weapon-options table.
+    static std::vector<AttachmentTableRow> Attachments()
+    {
+        std::vector<AttachmentTableRow> rows = kUnlockablesTestAttachments;
+        int option = 0;
+        for (const char *camo : {"camo_a", "camo_b"})
+            rows.push_back({option++, "camo", camo, "", "weaponoption"});
+        for (const char *emblem : {"emblem_a", "emblem_b", "emblem_c"})
+            rows.push_back({option++, "emblem", emblem, "", "weaponoption"});
+        return rows;
+    }
     static void SetUpTestSuite()
     {
         BuiltinCalls<ServerClientTest>::SetUpTestSuite();
@@ -77,7 +88,7 @@ protected:
         GametypeSettingsTest_Reset();
         // The unlockables find their tables in the asset registry as fast files give them.
         LocTest_SetFastFiles(true);
-        m_tables.Attachments(kUnlockablesTestAttachments);
+        m_tables.Attachments(Attachments());
         BG_LoadAttachmentTable();
         m_tables.Stats(kItems);
         BG_UnlockablesLoadTables();
@@ -215,6 +226,36 @@ TEST_F(LoadoutItemsTest, TheClassChoiceRecordNeedsItsSecondaryNameOnceThePrimary
     EXPECT_EQ("", Method(m_num, "bbclasschoice", {I(0)}).error);
     EXPECT_EQ("", Method(m_num, "bbclasschoice", {I(0), S("smg_mp"), S("pistol_mp")}).error);
     EXPECT_NE("", Method(m_num, "bbclasschoice", {I(0), S("smg_mp")}).error);
+}
+
+TEST_F(LoadoutItemsTest, AClassesWeaponOptionsPackItsSlotsAndTheTableDecidesKnifeCamoAndEmblem)
+{
+    ASSERT_EQ(5, BG_GetNumWeaponOptions());
+    const int owner = (m_num + 1) << 15;
+    struct Case {
+        const char *slot;
+        int value;
+        int weapon; // 0 primary, 1 secondary, 2 melee
+        int options;
+    } cases[] = {
+        {"primarycamo", 9, 0, 9},
+        {"primaryreticle", 5, 0, 5 << 7},
+        {"primarytag", 1, 0, 1 << 13},
+        {"primaryemblem", 2, 0, 1 << 14}, // the table's third emblem
+        {"primaryemblem", 7, 0, 0},       // no such emblem in the table
+        {"secondaryemblem", 1, 1, 1 << 14},
+        {"secondarycamo", 3, 1, 3},
+        {"knifecamo", 1, 2, 1}, // the table's second camo
+        {"knifecamo", 5, 2, 0}, // no such camo in the table
+    };
+    for (const Case &c : cases) {
+        for (const char *slot : {"primarycamo", "primaryreticle", "primarytag", "primaryemblem", "secondarycamo",
+                                 "secondaryemblem", "knifecamo"})
+            Slot(0, slot, 0);
+        Slot(0, c.slot, c.value);
+        EXPECT_EQ(std::to_string(owner | c.options), Call("calcweaponoptions", {I(0), I(c.weapon)}))
+            << c.slot << " " << c.value;
+    }
 }
 
 } // namespace

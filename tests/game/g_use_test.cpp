@@ -19,6 +19,7 @@
 #include "game/sentient.h"
 #include "game/actor.h"
 #include "game/g_client_endframe.h"
+#include "game/g_builtin_test_support.h"
 #include "game/g_client_think.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
@@ -41,12 +42,12 @@ namespace {
 
 constexpr uint64_t kUse = 1ull << 26;
 
-class UseTest : public GameTest {
+class UseTest : public BuiltinCalls<GameTest> {
 protected:
     std::vector<uint8_t> BuildMap() const override { return ItemTestMap_Build(); }
     void SetUp() override
     {
-        GameTest::SetUp();
+        BuiltinCalls<GameTest>::SetUp();
         m_weapons.emplace();
         m_player = &g_entities[0];
         m_player->r.inuse = 1;
@@ -348,7 +349,9 @@ TEST_F(UseTest, TheCrosshairTargetIsAFriendlyWithinNameRangeOrAnEnemyWithinTheWe
         SV_LinkEntity(other);
         ps->weapFlags = 1ull << 30;
         G_UpdateCrosshairTarget(m_player);
-        EXPECT_EQ(c.target, m_player->client->crosshairTarget.isDefined()) << c.x << " team " << c.team;
+        EXPECT_EQ(c.target, m_player->client->lookAtEntity.isDefined()) << c.x << " team " << c.team;
+        // The scripts ask for the same entity.
+        EXPECT_EQ(c.target ? "1" : "0", Method(0, "islookingat", {E(1)}).value) << c.x << " team " << c.team;
         EXPECT_EQ(c.flags, ps->weapFlags) << c.x << " team " << c.team;
     }
     SV_UnlinkEntity(other);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
@@ -452,11 +452,11 @@ protected:
         centity_t &character = g_clientEntities[5];
         character.nextState.eType = ET_PLAYER;
         character.nextState.solid = static_cast<int32_t>(16u | 1u << 8 | 104u << 16);
-        Vec3Set(character.poseOrigin, 100.0f, 0.0f, 0.0f);
+        Vec3Set(character.pose.origin, 100.0f, 0.0f, 0.0f);
         centity_t &vehicle = g_clientEntities[1030];
         vehicle.nextState.eType = ET_VEHICLE;
         vehicle.nextState.solid = static_cast<int32_t>(20u | 138u << 8 | 1u << 16);
-        Vec3Set(vehicle.poseOrigin, -300.0f, 0.0f, 0.0f);
+        Vec3Set(vehicle.pose.origin, -300.0f, 0.0f, 0.0f);
         CG_SetEntitiesForTest(g_clientEntities.data());
         CG_SetWorldServicesForTest(&world);
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
 #include "live/live_base.h"
 #include "live/live_services_client.h"

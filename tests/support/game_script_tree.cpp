@@ -477,20 +477,20 @@ std::string GameScriptTree_Description(const std::string &description, bool team
     return "\"" + description + "\"" + (team ? " team\n" : "\n");
 }
 
-void GameScriptTree_Register(bool zombies)
+void GameScriptTree_RegisterFiles(const std::vector<GameScriptFile> &files, const char *zoneName, bool freshRegistry)
 {
     // The asset records keep pointers to the images and names: they stay for the process.
     static std::vector<std::unique_ptr<AlignedImage>> s_images;
     static std::vector<std::unique_ptr<std::string>> s_names;
-    AssetRegistryTest_Reset();
-    std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
-    std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "gamescripts");
-    g_zoneNames[1].flags = 0x8000;
-    g_zoneNames[1].state = XZONE_LOADED;
-    g_zoneIndex = 1;
-    DB_SyncXAssets();
-    std::vector<GameScriptFile> files = GameScriptTree_Files(zombies);
-    files.push_back({"common_scripts/default.gsc", GscObjWriter("common_scripts/default.gsc").Build()});
+    if (freshRegistry) {
+        AssetRegistryTest_Reset();
+        std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
+        std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", zoneName);
+        g_zoneNames[1].flags = 0x8000;
+        g_zoneNames[1].state = XZONE_LOADED;
+        g_zoneIndex = 1;
+        DB_SyncXAssets();
+    }
     for (const GameScriptFile &file : files) {
         s_images.push_back(std::make_unique<AlignedImage>(file.second));
         s_names.push_back(std::make_unique<std::string>(file.first));
@@ -499,4 +499,11 @@ void GameScriptTree_Register(bool zombies)
         header.scriptParseTree = &tree;
         DB_AddXAsset(ASSET_TYPE_SCRIPTPARSETREE, &header);
     }
+}
+
+void GameScriptTree_Register(bool zombies)
+{
+    std::vector<GameScriptFile> files = GameScriptTree_Files(zombies);
+    files.push_back({"common_scripts/default.gsc", GscObjWriter("common_scripts/default.gsc").Build()});
+    GameScriptTree_RegisterFiles(files, "gamescripts", true);
 }

@@ -76,3 +76,6 @@ std::string GameScriptTree_Description(const std::string &description, bool team
 // Registers the files in the asset registry as a loaded zone (slot 1), with the registry's
 // default script for missing names: what a start-up that loaded the game's zones leaves.
 void GameScriptTree_Register(bool zombies = false);
+// Registers object files in the asset registry: in a fresh registry as the loaded zone named
+// zoneName (slot 1), or beside what it holds.
+void GameScriptTree_RegisterFiles(const std::vector<GameScriptFile> &files, const char *zoneName, bool freshRegistry);

@@ -44,3 +44,11 @@ void WeaponAssetTest_LinkPlaceholder(WeaponVariantDef *variant)
     entry.asset.header.weapon = variant;
     Link(entry, 0);
 }
+
+void WeaponAssetTest_LinkCamo(WeaponCamo *camo)
+{
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_WEAPON_CAMO;
+    entry.asset.header.weaponCamo = camo;
+    Link(entry);
+}

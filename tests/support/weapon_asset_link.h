@@ -3,6 +3,7 @@
 // registry keeps a copy of the record (pointers inside it are shared), as a zone's asset.
 struct RawFile;
 struct WeaponAttachment;
+struct WeaponCamo;
 struct WeaponVariantDef;
 
 // The variant's szInternalName is the asset name.
@@ -13,3 +14,5 @@ void WeaponAssetTest_LinkAttachment(WeaponAttachment *attachment);
 void WeaponAssetTest_LinkPlaceholder(WeaponVariantDef *variant);
 // Links a raw file the weapon start reads (the player anim type names); its name is the asset name.
 void WeaponAssetTest_LinkRawFile(RawFile *raw);
+// The camouflage's name is the asset name.
+void WeaponAssetTest_LinkCamo(WeaponCamo *camo);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_main.h"
 #include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "universal/com_filters.h"

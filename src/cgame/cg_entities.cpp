@@ -1,0 +1,102 @@
+#include "cgame/cg_entities.h"
+
+#include "cgame/cg_main.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+void SetStationary(trajectory_t *trajectory, const vec3_t value)
+{
+    trajectory->trType = 0;
+    trajectory->trTime = 0;
+    trajectory->trDuration = 0;
+    Vec3Copy(value, trajectory->trBase);
+    Vec3Clear(trajectory->trDelta);
+}
+
+} // namespace
+
+bool CG_FakeEntInUse(int localClientNum, int fakeEntNum)
+{
+    ASSERT((unsigned)localClientNum < (unsigned)MAX_LOCAL_CLIENTS);
+    ASSERT((unsigned)fakeEntNum < (unsigned)CG_MAX_FAKE_ENTITIES);
+    // The first number is the most significant bit of its word.
+    return (cg_fakeEntInUse[localClientNum][fakeEntNum / 32] >> (31 - fakeEntNum % 32)) & 1;
+}
+
+centity_t *CG_GetFakeEntity(int localClientNum, int fakeEntNum)
+{
+    ASSERT((CG_FakeEntInUse(localClientNum, fakeEntNum)));
+    return CG_GetEntity(localClientNum, CG_MAX_SNAPSHOT_ENTITIES + fakeEntNum);
+}
+
+float *CG_GetEntityOrigin(int localClientNum, int entnum)
+{
+    return CG_GetEntity(localClientNum, entnum)->pose.origin;
+}
+
+void CG_SetEntityOrigin(centity_t *cent, const vec3_t origin)
+{
+    SetStationary(&cent->nextState.lerp.pos, origin);
+    Vec3Copy(origin, cent->pose.origin);
+}
+
+void CG_SetEntityAngles(centity_t *cent, const vec3_t angles)
+{
+    SetStationary(&cent->nextState.lerp.apos, angles);
+    Vec3Copy(angles, cent->pose.angles);
+}
+
+void CG_ResetEntityTypeUnion(int localClientNum, centity_t *cent)
+{
+    ClientEntityPose &pose = cent->pose;
+    switch (pose.eTypeUnion) {
+    case ET_FX:
+    case ET_LOOP_FX:
+        if (pose.u.fx.effect)
+            FX_StopEffect(localClientNum, pose.u.fx.effect);
+        pose.u.fx = ClientEntityPoseFx{};
+        break;
+    case ET_GENERAL:
+        pose.u.general = ClientEntityPoseGeneral{};
+        break;
+    case ET_PLAYER:
+    case ET_TURRET:
+    case ET_HELICOPTER:
+    case ET_VEHICLE:
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE:
+        pose.u = ClientEntityPoseTypeUnion{};
+        break;
+    default:
+        break;
+    }
+    pose.eTypeUnion = 0;
+}
+
+void CG_SetEntityTypeUnion(int localClientNum, centity_t *cent)
+{
+    (void)localClientNum;
+    switch (cent->nextState.eType) {
+    case ET_PLAYER:
+    case ET_FX:
+    case ET_LOOP_FX:
+    case ET_TURRET:
+    case ET_HELICOPTER:
+    case ET_VEHICLE:
+    case ET_ACTOR:
+        cent->pose.eTypeUnion = static_cast<uint8_t>(cent->nextState.eType);
+        break;
+    default:
+        cent->pose.eTypeUnion = 0;
+        break;
+    }
+}
+
+void CG_ChangeEntityType(int localClientNum, centity_t *cent)
+{
+    CG_ResetEntityTypeUnion(localClientNum, cent);
+    CG_SetEntityTypeUnion(localClientNum, cent);
+}

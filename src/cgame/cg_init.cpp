@@ -1,0 +1,389 @@
+#include "cgame/cg_init.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_services_main.h"
+#include "client/cl_services_config.h"
+#include "client/client.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "database/db_registry.h"
+#include "demo/demo.h"
+#include "EffectsCore/fx_load.h"
+#include "qcommon/cm_load.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_ntp.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "ui/ui_text.h"
+#include "vcs/vcs_hooks.h"
+#include "universal/assertive.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+#include "win32/win_threads.h"
+
+bool cg_mediaLoaded;
+
+namespace {
+
+constexpr int CS_SERVERINFO = 0;
+constexpr int CS_GAME_NAME = 2;
+constexpr int CS_12 = 12;
+constexpr int CS_22 = 22;
+constexpr char kGameName[] = "vrn";
+
+bool s_mapChecksumTested;
+bool s_clientScriptsLoaded;
+// A load of the client scripts began and has not ended: a drop interrupted it.
+bool s_clientScriptLoadOpen;
+int32_t s_serverScriptChecksums[2];
+uint32_t s_mapChecksum;
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+int DvarIntValue(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+void ConfigString(int index, char *out, int size)
+{
+    CL_GetConfigString(index, out, size);
+}
+
+void ShowLoadingLabel(const char *label)
+{
+    CG_ShowLoadingLabel(0, label);
+}
+
+// What the server's information string says about the map and the player count. The map name
+// comes from the server: one that is no plain name leaves the path empty, and the map load then
+// refuses it.
+void CG_ParseServerinfo(CgameStatic *cgs)
+{
+    char info[1024];
+    ConfigString(CS_SERVERINFO, info, sizeof(info));
+    cgs->maxclients = std::clamp(DvarIntValue("com_maxclients", CG_MAX_CLIENTS), 1, static_cast<int>(CG_MAX_CLIENTS));
+    if (!Info_PairsFit(info))
+        return;
+    const char *mapName = Info_ValueForKey(info, "mapname");
+    if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {
+        I_snprintf(cgs->mappath, sizeof(cgs->mappath), "maps/mp/%s.d3dbsp", mapName);
+        I_strlcpy(cgs->secondPath, cgs->mappath, sizeof(cgs->secondPath));
+    }
+}
+
+// "maps/mp/mp_room.d3dbsp" -> "mp_room"
+void MapNameOfPath(const char *mappath, char *out, int size)
+{
+    const char *name = mappath;
+    if (!I_strnicmp(name, "maps/", 5))
+        name += 5;
+    if (!I_strnicmp(name, "mp/", 3))
+        name += 3;
+    I_strlcpy(out, name, size);
+    if (char *dot = std::strchr(out, '.'))
+        *dot = 0;
+}
+
+// 0 match, 1 tolerated, 2 mismatch.
+int CG_CompareScriptChecksums(const int32_t checksums[2])
+{
+    if (Demo_IsPlaying())
+        return 0;
+    if (checksums[0] == s_serverScriptChecksums[0] && checksums[1] == s_serverScriptChecksums[1])
+        return 0;
+    if (Com_GameMode_IsMode(2))
+        return 1;
+    return 2;
+}
+
+void ReleaseClientScripts()
+{
+    cg_scriptHandles = cg_script_handles_t{};
+    if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
+    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, classnum);
+    // Ends a load that a drop left open.
+    Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
+    Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
+    s_clientScriptsLoaded = false;
+    s_clientScriptLoadOpen = false;
+}
+
+void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const char *mapName)
+{
+    if (s_clientScriptLoadOpen)
+        ReleaseClientScripts();
+    if (s_clientScriptsLoaded)
+        return;
+    int32_t checksums[2] = {};
+    int compare = 0;
+    if (!cgs->localServer) {
+        const dvar_t *gametype = Dvar_FindByName("g_gametype");
+        CG_LoadServerScriptsForChecksum(mapName, gametype ? Dvar_GetString(gametype) : "", checksums);
+        compare = CG_CompareScriptChecksums(checksums);
+    }
+    if (!gScrVarPub[SCRIPTINSTANCE_CLIENT].bInited)
+        Scr_Init(SCRIPTINSTANCE_CLIENT);
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        Scr_InitSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME);
+    // The client scripts' objects: entities and the rest of the script classes.
+    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        if (!gScrClassMap[SCRIPTINSTANCE_CLIENT][classnum].entArrayId)
+            Scr_SetClassMap(SCRIPTINSTANCE_CLIENT, classnum);
+    }
+    s_clientScriptLoadOpen = true;
+    CG_LoadClientScripts(mapName);
+    Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
+    s_clientScriptLoadOpen = false;
+    s_clientScriptsLoaded = true;
+    if (compare == 2)
+        Com_Error(ERR_DROP, "Script checksum mismatch %d %d", checksums[0], s_serverScriptChecksums[0]);
+    (void)localClientNum;
+}
+
+// The map file's checksum: the collision map's, loading the BSP first without fast files.
+void LoadMapCollision(const CgameStatic *cgs)
+{
+    if (!cgs->mappath[0])
+        Com_Error(ERR_DROP, "\x15" "CM_LoadMap: NULL name");
+    if (!IsFastFileLoad() && !Com_IsBspLoaded())
+        Com_LoadBsp(cgs->mappath);
+    CM_LoadMap(cgs->mappath, &s_mapChecksum);
+}
+
+void CG_TestMapChecksum(const CgameStatic *cgs)
+{
+    const int mapcrc = DvarIntValue("mapcrc", 0);
+    const int checksum = static_cast<int>(s_mapChecksum);
+    if (cgs->localServer) {
+        ASSERT_MSG(checksum == mapcrc, "checksum is %d, mapcrc is %d", checksum, mapcrc);
+        return;
+    }
+    if (checksum != mapcrc && !Demo_IsPlaying())
+    {
+        const int args[2] = {mapcrc, checksum};
+        Com_Error(ERR_DROP, "%s", UI_SubstituteIntArgs(UI_TranslateString("MP_MAPDIFFERSFROMSERVERDEV"), 2, args));
+    }
+}
+
+int CountFakeEntsInUse(int localClientNum)
+{
+    int count = 0;
+    for (uint32_t word : cg_fakeEntInUse[localClientNum])
+        count += __builtin_popcount(word);
+    return count;
+}
+
+void CG_StartClientScripts(int localClientNum)
+{
+    ASSERT((Sys_IsMainThread()));
+    CG_RunGameTypeMain();
+    CG_RunStartGameType();
+    // The map places no client-only entities yet: every one in use is the scripts'.
+    const int map = 0;
+    const int total = CountFakeEntsInUse(localClientNum);
+    if (total > CG_FAKE_ENTITY_BUDGET)
+        Com_Error(ERR_DROP, "Too many local clientside entities (max %i) used for the map: %i and script: %i.\n",
+                  CG_FAKE_ENTITY_BUDGET, map, total - map);
+    Com_Printf(10, "Fake Ents:  Using %i fake ents from the map and %i from script at level load.\n", map,
+               total - map);
+    Com_Printf(10, "Fake Ents:  Budget Used: (%d/%d) %.1f%%\n", total, CG_FAKE_ENTITY_BUDGET,
+               total * (1.0 / static_cast<double>(CG_FAKE_ENTITY_BUDGET)) * 100.0);
+}
+
+void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
+{
+    for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
+        centity_t *cent = CG_GetEntity(localClientNum, i);
+        ASSERT((cent));
+        cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
+    }
+    for (int i = 0; i < CG_MAX_FAKE_ENTITIES; ++i) {
+        centity_t *cent = CG_GetEntity(localClientNum, CG_MAX_SNAPSHOT_ENTITIES + i);
+        *cent = centity_t{};
+        cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
+    }
+    cgameGlob->predictedPlayerEntity.pose = ClientEntityPose{};
+    cgameGlob->predictedPlayerEntity.pose.localClientNum = static_cast<uint8_t>(localClientNum);
+}
+
+void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
+{
+    *cgs = CgameStatic{};
+    *cgameGlob = CgameGlobals{};
+    for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
+        *CG_GetEntity(localClientNum, i) = centity_t{};
+    CG_ClearTriggerNotifies();
+}
+
+void SetHudGrenadeSizesForPlayerCount()
+{
+    CG_SetHudGrenadeSizes(DvarIntValue("splitscreen_playerCount", 1) > 1);
+}
+
+void TakeViewport(CgameStatic *cgs, int localClientNum)
+{
+    CG_ResetViewport(localClientNum);
+    ASSERT(cgs->viewWidth > 0 && cgs->viewHeight > 0 && cgs->viewAspect > 0.0f);
+}
+
+void CheckGameName()
+{
+    char gameName[64];
+    ConfigString(CS_GAME_NAME, gameName, sizeof(gameName));
+    if (strcmp(gameName, kGameName))
+        Com_Error(ERR_DROP, "\x15" "Client/Server game mismatch: %s/%s", kGameName, gameName);
+}
+
+void SyncClock()
+{
+    if (!DvarOn("net_logSnapshotTiming"))
+        return;
+    // Snapshot timing logs lose their shared clock, nothing else does: start-up goes on.
+    if (!NTP_Sync(NTP_GetDefaultServer()))
+        Com_PrintWarning(20, "NTP_Sync() failed: snapshot timing is logged without the time server's clock\n");
+}
+
+} // namespace
+
+void CG_SetServerScriptChecksums(int checksum0, int checksum1)
+{
+    s_serverScriptChecksums[0] = checksum0;
+    s_serverScriptChecksums[1] = checksum1;
+}
+
+void CG_UpdateSplitscreenFlags(int localClientNum)
+{
+    (void)localClientNum;
+}
+
+void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence, int clientNum)
+{
+    ASSERT((Sys_IsMainThread()));
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    ASSERT(cgameGlob && cgs);
+
+    ClearRecords(localClientNum, cgameGlob, cgs);
+    cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
+    SetHudGrenadeSizesForPlayerCount();
+    if (!Ragdoll_IsInitialised())
+        Ragdoll_Init();
+    if (!cg_mediaLoaded)
+        std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
+
+    cgameGlob->localClientNum = localClientNum;
+    cgameGlob->viewModelPose.eType = 21;
+    cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
+    ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
+    cgameGlob->cameraFlags[0] = 0;
+    cgameGlob->clientNum = clientNum;
+    cgameGlob->hudMemberA = 1;
+    if (const dvar_t *grass = Dvar_FindByName("r_grassEnable"))
+        Dvar_SetBool(grass, false);
+    cgameGlob->weaponEventMembers[0] = 0;
+    cgameGlob->weaponEventMembers[1] = -1;
+    cgameGlob->weaponEventMembers[2] = CG_ENTITYNUM_NONE;
+    cgameGlob->beforePredictedEntity = -1;
+    cgameGlob->hudMemberB = 1;
+
+    cgs->processedSnapshotNum = serverMessageNum;
+    cgs->serverCommandSequence = serverCommandSequence;
+    cgs->localServer = DvarOn("sv_running");
+
+    CG_ParseServerinfo(cgs);
+    CG_RegisterFixedMedia();
+    if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
+        Dvar_SetInt(fsDebug, 0);
+    CG_RegisterHudDvars();
+    TakeViewport(cgs, localClientNum);
+    CheckGameName();
+    char text[64];
+    ConfigString(CS_12, text, sizeof(text));
+    cgs->configString12 = atoi(text);
+    ConfigString(CS_22, text, sizeof(text));
+    cgs->configString22 = atoi(text);
+
+    char mapName[CG_PATH_SIZE];
+    MapNameOfPath(cgs->mappath, mapName, sizeof(mapName));
+    LoadClientScriptsOnce(localClientNum, cgs, mapName);
+    if (!s_mapChecksumTested && !IsFastFileLoad())
+        ShowLoadingLabel("sound aliases");
+    if (!cg_mediaLoaded)
+        CG_RegisterSounds();
+
+    ShowLoadingLabel("collision map");
+    LoadMapCollision(cgs);
+    ShowLoadingLabel("graphics");
+    if (!s_mapChecksumTested) {
+        ShowLoadingLabel(cgs->mappath);
+        CG_TestMapChecksum(cgs);
+        s_mapChecksumTested = true;
+    }
+    ShowLoadingLabel("game media");
+    FX_RegisterDefaultEffect();
+    CG_RegisterGraphics(localClientNum, mapName);
+    ShowLoadingLabel("clients");
+    CG_UpdateSplitscreenFlags(localClientNum);
+    CG_LoadHudMenus(localClientNum);
+    CG_InitEntities(localClientNum, cgameGlob);
+    cgameGlob->cameraFlags[1] = 0;
+    ShowLoadingLabel("");
+    CG_AllocTagCaches(localClientNum);
+    CG_ParseVoteState(localClientNum);
+    if (DvarOn("g_loadScripts")) {
+        if (CL_IsPrimaryLocalClient(localClientNum))
+            CG_StartClientScripts(localClientNum);
+        cgameGlob->clientScriptsStarted = 1;
+    }
+    for (float &param : cgameGlob->viewParams)
+        param = 0.0f;
+    cgameGlob->viewParams[0] = 1.0f;
+    cgameGlob->viewParams[4] = 100.0f;
+    cgameGlob->viewParams[5] = 100.0f;
+    cgameGlob->viewParams[6] = 200.0f;
+    SyncClock();
+}
+
+void CG_Shutdown(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    VCS_Stop_f();
+    s_mapChecksumTested = false;
+    // The client-spawned entities go with the session.
+    std::memset(cg_fakeEntInUse[localClientNum], 0, sizeof(cg_fakeEntInUse[localClientNum]));
+    CG_FreeTagCaches(localClientNum);
+    CG_ClearTriggerNotifies();
+    cgameGlob->nextSnap = nullptr;
+    *cgameGlob = CgameGlobals{};
+    ASSERT((!cgameGlob->nextSnap));
+}
+
+void CG_ShutdownClientGame()
+{
+    if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
+        ReleaseClientScripts();
+    cg_mediaLoaded = false;
+}

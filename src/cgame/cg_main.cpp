@@ -1,0 +1,190 @@
+#include "cgame/cg_main.h"
+
+#include <cstring>
+#include <memory>
+
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
+#include "universal/memtrack.h"
+
+CgameGlobals *cgArray;
+CgameStatic *cgsArray;
+centity_t *cg_entitiesArray;
+uint32_t cg_fakeEntInUse[MAX_LOCAL_CLIENTS][CG_FAKE_INUSE_WORDS];
+cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
+
+namespace {
+
+int s_testClientNum = -1;
+
+struct LocalClientRecords {
+    CgameGlobals globals[MAX_LOCAL_CLIENTS];
+    CgameStatic statics[MAX_LOCAL_CLIENTS];
+    centity_t entities[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
+};
+std::unique_ptr<LocalClientRecords> s_records;
+
+void CheckLocalClient(int localClientNum)
+{
+    ASSERT_MSG((localClientNum == 0), "(localClientNum) = %i", localClientNum);
+}
+
+} // namespace
+
+void CG_AllocLocalClientRecords()
+{
+    s_records = std::make_unique<LocalClientRecords>();
+    cgArray = s_records->globals;
+    cgsArray = s_records->statics;
+    cg_entitiesArray = s_records->entities[0];
+}
+
+void CG_FreeLocalClientRecords()
+{
+    cgArray = nullptr;
+    cgsArray = nullptr;
+    cg_entitiesArray = nullptr;
+    s_records.reset();
+    std::memset(cg_fakeEntInUse, 0, sizeof(cg_fakeEntInUse));
+}
+
+CgameGlobals *CG_GetLocalClientGlobals(int localClientNum)
+{
+    CheckLocalClient(localClientNum);
+    return cgArray ? &cgArray[localClientNum] : nullptr;
+}
+
+CgameStatic *CG_GetLocalClientStatics(int localClientNum)
+{
+    CheckLocalClient(localClientNum);
+    return cgsArray ? &cgsArray[localClientNum] : nullptr;
+}
+
+centity_t *CG_GetEntity(int localClientNum, int entityIndex)
+{
+    ASSERT((unsigned)(localClientNum) < (unsigned)(1));
+    ASSERT_MSG((unsigned)(entityIndex) < (unsigned)(((1<<10) + 768)),
+               "entityIndex doesn't index MAX_LOCAL_CENTITIES\n\t%i not in [0, %i)", entityIndex, CG_MAX_ENTITIES);
+    if (!cg_entitiesArray)
+        Com_Error(ERR_DROP, "You can't call this on the dedicated server, there is no local client!\n");
+    return &cg_entitiesArray[localClientNum * CG_MAX_ENTITIES + entityIndex];
+}
+
+void CG_SetEntitiesForTest(centity_t *entities)
+{
+    cg_entitiesArray = entities;
+}
+
+int CG_GetClientNum(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? cgameGlob->clientNum : s_testClientNum;
+}
+
+void CG_SetClientNumForTest(int clientNum)
+{
+    s_testClientNum = clientNum;
+}
+
+int CG_GetClientNumOfLocalPlayer(int localClientNum)
+{
+    return CG_GetClientNum(localClientNum);
+}
+
+player_state_t *CG_GetPredictedPlayerState(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? &cgameGlob->predictedPlayerState : nullptr;
+}
+
+int CG_GetLocalClientTime(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? cgameGlob->time : 0;
+}
+
+void CG_ResetViewport(int localClientNum)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgs)
+        return;
+    // The dedicated configuration has no screen: the view is the virtual 640 x 480 screen.
+    cgs->viewX = 0;
+    cgs->viewY = 0;
+    cgs->viewWidth = 640;
+    cgs->viewHeight = 480;
+    cgs->viewAspect = 640.0f / 480.0f;
+}
+
+void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin)
+{
+    ASSERT((dobjHandle >= 0 && dobjHandle < CG_POSE_HANDLES));
+    ASSERT((axis));
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (dobjHandle >= CG_MAX_ENTITIES) {
+        AxisCopy(cgameGlob->extraObjectAxis, axis);
+        Vec3Copy(cgameGlob->extraObjectOrigin, origin);
+        return;
+    }
+    const centity_t *cent = CG_GetEntity(localClientNum, dobjHandle);
+    AnglesToAxis(cent->pose.angles, axis);
+    Vec3Copy(cent->pose.origin, origin);
+}
+
+void CG_RegisterMemoryTracking()
+{
+    // Only the records that exist are registered; the dedicated server has none of them.
+    if (!s_records)
+        return;
+    track_static_alloc(s_records->globals, sizeof(s_records->globals), "cgArray", TRACK_MISC);
+    track_static_alloc(s_records->statics, sizeof(s_records->statics), "cgsArray", TRACK_MISC);
+    track_static_alloc(s_records->entities, sizeof(s_records->entities), "cg_entitiesArray",
+                       TRACK_NETWORK_ENTITY);
+}
+
+bool CG_IsRagdollTrajectory(const trajectory_t *trajectory)
+{
+    ASSERT((trajectory));
+    static DvarLookup s_ragdollEnable{"ragdoll_enable"};
+    const dvar_t *enable = Dvar_FindCached(&s_ragdollEnable);
+    if (!enable || !Dvar_GetBool(enable))
+        return false;
+    return trajectory->trType >= 12 && trajectory->trType <= 14;
+}
+
+bool CG_IsEqualNonZero(int a, int b)
+{
+    return a != 0 && a == b;
+}
+
+int CG_RandomInt(int min, int max)
+{
+    ASSERT((min <= max));
+    const int64_t span = static_cast<int64_t>(max) - min;
+    const int result = static_cast<int>(min + static_cast<int64_t>(I_rand()) * span / I_RAND_MAX);
+    ASSERT_MSG((result >= min && result <= max), "(result) = %i", result);
+    return result;
+}
+
+float CG_RandomFloatRange(float min, float max)
+{
+    const float result = min + 0.00003051851f * static_cast<float>(I_rand()) * (max - min);
+    return result;
+}
+
+void CG_ShowLoadingLabel(int localClientNum, const char *label)
+{
+    (void)localClientNum;
+    Com_Printf(20, "LOADING... %s\n", label);
+}
+
+int CG_Rand()
+{
+    return I_rand();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The client game's accessors of its records, their memory tracking, and the small services of
+// the main module that other parts call. Every accessor checks the local client number; where no
+// local client exists (the dedicated server) the records are absent and the accessors say so.
+#include "cgame/cg_local.h"
+
+enum : int {
+    CG_MAX_ENTITIES = CG_MAX_SNAPSHOT_ENTITIES + CG_MAX_FAKE_ENTITIES,
+};
+
+// Null while the client game's records do not exist.
+CgameGlobals *CG_GetLocalClientGlobals(int localClientNum);
+CgameStatic *CG_GetLocalClientStatics(int localClientNum);
+// Raises ERR_DROP where no local client exists.
+centity_t *CG_GetEntity(int localClientNum, int entityIndex);
+// The client number of the client game's own player; -1 while no records exist.
+int CG_GetClientNum(int localClientNum);
+int CG_GetClientNumOfLocalPlayer(int localClientNum);
+player_state_t *CG_GetPredictedPlayerState(int localClientNum);
+int CG_GetLocalClientTime(int localClientNum);
+void CG_ResetViewport(int localClientNum);
+void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin);
+void CG_RegisterMemoryTracking();
+
+// The records a local client's memory holds; a client build allocates them with its local
+// clients. Freeing leaves every pointer null again.
+void CG_AllocLocalClientRecords();
+void CG_FreeLocalClientRecords();
+
+// Test-only: the client number reported while no records exist (-1 restores none).
+void CG_SetClientNumForTest(int clientNum);
+// Test-only: the CG_MAX_ENTITIES client entities a test stands in with; null restores none.
+void CG_SetEntitiesForTest(centity_t *entities);
+
+bool CG_IsRagdollTrajectory(const trajectory_t *trajectory);
+bool CG_IsEqualNonZero(int a, int b);
+
+// Prints "LOADING... %s\n" with the start-up's progress label.
+void CG_ShowLoadingLabel(int localClientNum, const char *label);
+
+// Uniform draws from the program's 15-bit generator.
+int CG_RandomInt(int min, int max);
+float CG_RandomFloatRange(float min, float max);
+int CG_Rand();

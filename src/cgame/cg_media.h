@@ -1,0 +1,38 @@
+#pragma once
+// The client game's media: every sound, material, model, effect and shell shock it uses is
+// resolved by name once at start-up; the grenade-effect list and the HUD menu files.
+#include <cstdint>
+
+#include "cgame/cg_local.h"
+
+struct Material;
+struct TracerDef;
+
+struct cg_media_t {
+    Material *whiteMaterial;
+    Material *graphlineMaterial;
+    Material *keptHudMaterials[5];
+    Material *worldMaterials[16];
+    Material *screenMaterials[96];
+    TracerDef *defaultTracer;
+    uint32_t sounds[64];
+    FxEffectDef *effects[32];
+};
+extern cg_media_t cgMedia;
+
+void CG_RegisterSounds();
+// The media registered before the map is known.
+void CG_RegisterFixedMedia();
+void CG_RegisterGraphics(int localClientNum, const char *mapName);
+// The index of the effect in the grenade list, appended when new; -1 when the list is full or
+// the effect is null (refused with a warning).
+int CG_AddGrenadeFx(int localClientNum, FxEffectDef *effect);
+
+enum : int {
+    CG_HUD_MENU_FILES = 8,
+    CG_HUD_MENU_NAME_SIZE = 64,
+};
+// The HUD menu files of the session and game type in load order; a game type the server named
+// unsafely has no menu of its own.
+int CG_HudMenuFiles(int localClientNum, char (*names)[CG_HUD_MENU_NAME_SIZE], int maxNames);
+void CG_LoadHudMenus(int localClientNum);

@@ -1,0 +1,15 @@
+#pragma once
+// What the sound system asks of the client game: the state of the entity a sound follows, and
+// where a sound's length and subtitle go. Until the client game offers them these stand-ins
+// answer as a process without client entities does (the dedicated server's case): no entity is
+// valid, and lengths and subtitles go nowhere. The client game replaces them when it builds
+// its sound entities.
+#include <cstdint>
+
+// The client entity's current origin, orientation axis and velocity.
+void CG_GetSoundEntityOrientation(uint32_t handle, float origin[3], float axis[3][3], float velocity[3]);
+bool CG_IsSoundEntityValid(uint32_t handle);
+// The client entity's current sequence number (compared with handle bits 12-16).
+int CG_SoundEntSequence(uint32_t handle);
+void CG_SendSoundLength(int lengthMs, int entityNumber);
+void CG_ShowSoundSubtitle(int lengthMs, const char *subtitle);

@@ -1,5 +1,0 @@
-#include "sound/snd_services_config.h"
-
-void SND_Shutdown()
-{
-}

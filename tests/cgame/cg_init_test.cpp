@@ -1,0 +1,186 @@
+// The client game's start-up and shutdown on the local-client harness: the checks of the game
+// state, the client-only entity budget, the first-start-up steps, media, client scripts and the
+// vote state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cgame/cg_init.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_scripts.h"
+#include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_load.h"
+#include "qcommon/com_error.h"
+#include "support/cg_harness.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+bool AllZero(const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Marks the first count client-only entities in use, as client scripts do.
+void UseFakeEntities(int count)
+{
+    std::memset(cg_fakeEntInUse, 0, sizeof(cg_fakeEntInUse));
+    for (int n = 0; n < count; ++n)
+        cg_fakeEntInUse[0][n / 32] |= 0x80000000u >> (n % 32);
+}
+
+std::string InitError(CgHarness &harness)
+{
+    if (!EngineEnv_Raises([&] { harness.Init(); }))
+        return "";
+    return com_errorMessage;
+}
+
+} // namespace
+
+TEST(CgAccessorsTest, WithoutALocalClientTheEntityAccessorDrops)
+{
+    EngineEnv_InitCore();
+    EXPECT_EQ(CG_GetLocalClientGlobals(0), nullptr);
+    EXPECT_EQ(CG_GetLocalClientStatics(0), nullptr);
+    ASSERT_TRUE(EngineEnv_Raises([] { CG_GetEntity(0, 5); }));
+    EXPECT_STREQ(com_errorMessage, "You can't call this on the dedicated server, there is no local client!\n");
+}
+
+TEST(CgInitTest, StartsTheScriptsAndShutsDownToZero)
+{
+    CgHarness harness;
+    harness.Init(3);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_NE(cgameGlob, nullptr);
+    EXPECT_EQ(cgameGlob->clientNum, 3);
+    EXPECT_EQ(CG_GetClientNum(0), 3);
+    EXPECT_EQ(cgameGlob->clientScriptsStarted, 1);
+    EXPECT_EQ(harness.ClientLevelInt("startgametype"), 1);
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.dof.farStart, 5000.0f);
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.dof.nearBlur, 6.0f);
+    EXPECT_NE(cg_scriptHandles.startGameType, nullptr);
+    EXPECT_NE(cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_JUMP], nullptr);
+    EXPECT_NE(CG_GetEntity(0, 1791), nullptr);
+    harness.Shutdown();
+    EXPECT_TRUE(AllZero(CG_GetLocalClientGlobals(0), sizeof(CgameGlobals)));
+}
+
+TEST(CgInitTest, AnotherGameNameDrops)
+{
+    CgHarness harness;
+    harness.SetConfigString(2, "other");
+    EXPECT_EQ(InitError(harness), "\x15" "Client/Server game mismatch: vrn/other");
+}
+
+TEST(CgInitTest, TheClientOnlyEntityBudgetHolds668)
+{
+    CgHarness harness;
+    CmdPrintCapture prints;
+    UseFakeEntities(668);
+    EXPECT_EQ(InitError(harness), "");
+    EXPECT_TRUE(prints.Saw("Fake Ents:  Budget Used: (668/668) 100.0%\n")) << prints.Text();
+}
+
+TEST(CgInitTest, The669thClientOnlyEntityDrops)
+{
+    CgHarness harness;
+    UseFakeEntities(669);
+    EXPECT_EQ(InitError(harness),
+              "Too many local clientside entities (max 668) used for the map: 0 and script: 669.\n");
+}
+
+TEST(CgInitTest, ASecondStartUpSkipsTheFirstStartUpStepsButTestsTheMapAgain)
+{
+    CgHarness harness;
+    harness.Init();
+    cg_mediaLoaded = true; // as the client sets it after the first start-up
+    harness.Shutdown();
+    cg_attachmentsArray[0].data[0] = 7;
+    CmdPrintCapture prints;
+    harness.Init();
+    EXPECT_EQ(cg_attachmentsArray[0].data[0], 7);
+    EXPECT_TRUE(prints.Saw("LOADING... maps/mp/mp_room.d3dbsp\n")) << prints.Text();
+    harness.Shutdown();
+
+    CG_ShutdownClientGame();
+    EXPECT_FALSE(cg_mediaLoaded);
+    harness.Init();
+    EXPECT_EQ(cg_attachmentsArray[0].data[0], 0);
+}
+
+TEST(CgInitTest, EffectsOfNoFileGetTheFallbackAndShocksMustLoad)
+{
+    CgHarness harness;
+    harness.SetConfigString(1591, "fx_of_no_file");
+    harness.Init();
+    // The effect system hands out a copy of the fallback under the name asked for.
+    const FxEffectDef *effect = CG_GetLocalClientStatics(0)->fxs[1];
+    const FxEffectDef *fallback = FX_Register("misc/missing_fx");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->elemDefCountLooping, fallback->elemDefCountLooping);
+    EXPECT_EQ(effect->elemDefCountOneShot, fallback->elemDefCountOneShot);
+    EXPECT_EQ(effect->elemDefCountEmission, fallback->elemDefCountEmission);
+    EXPECT_EQ(effect->msecLoopingLife, fallback->msecLoopingLife);
+    EXPECT_EQ(CG_GetLocalClientStatics(0)->fxs[2], nullptr);
+}
+
+TEST(CgInitTest, AShellShockThatDoesNotLoadDrops)
+{
+    // A name the server gives that leaves the shock folder counts as missing.
+    for (const char *name : {"no_such_shock", "../hold_breath_mp", "/hold_breath_mp", "c:hold_breath_mp"}) {
+        CgHarness harness;
+        harness.SetConfigString(2043, name);
+        EXPECT_EQ(InitError(harness), std::string("\x15" "couldn't register shell shock '") + name +
+                                          "' -- see console\n");
+    }
+}
+
+TEST(CgInitTest, WithoutScriptsEveryHandleStaysNull)
+{
+    CgHarness harness({.localServer = true, .loadScripts = false});
+    harness.Init();
+    EXPECT_TRUE(AllZero(&cg_scriptHandles, sizeof(cg_scriptHandles)));
+    EXPECT_EQ(CG_GetLocalClientGlobals(0)->clientScriptsStarted, 0);
+}
+
+TEST(CgInitTest, TheVoteTimeNeedsTheClientsServerId)
+{
+    struct Case {
+        const char *vote;
+        int serverId;
+        int time;
+    };
+    for (const Case &c : {Case{"5000 77", 77, 5000}, Case{"5000 77", 78, 0}, Case{"5000", 77, 0}}) {
+        CgHarness harness;
+        CL_GetLocalClientGlobals(0)->serverId = c.serverId;
+        harness.SetConfigString(15, c.vote);
+        harness.SetConfigString(16, "kick them");
+        harness.SetConfigString(17, "3");
+        harness.SetConfigString(18, "1");
+        harness.Init();
+        const CgameStatic *cgs = CG_GetLocalClientStatics(0);
+        EXPECT_EQ(cgs->vote.time, c.time) << c.vote << " " << c.serverId;
+        EXPECT_EQ(cgs->vote.yes, 3);
+        EXPECT_EQ(cgs->vote.no, 1);
+        EXPECT_STREQ(cgs->vote.text, "kick them");
+    }
+}
+
+TEST(CgInitTest, AFailedClockSyncOnlyWarns)
+{
+    CgHarness harness;
+    EngineEnv_SetBool("net_logSnapshotTiming", true);
+    // No time server is named, so the query fails at once.
+    CmdPrintCapture prints;
+    EXPECT_EQ(InitError(harness), "");
+    EXPECT_TRUE(prints.Saw("NTP_Sync() failed")) << prints.Text();
+    EngineEnv_SetBool("net_logSnapshotTiming", false);
+}

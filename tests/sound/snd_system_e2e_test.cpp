@@ -1,0 +1,141 @@
+// End to end: sound started over the recording driver with banks loaded from their asset bank
+// files on the stream layer's thread, the worker job on the job queue's worker threads, and a
+// stream of plays and stops from the caller's thread.
+#include "sound/snd_running_fixture.h"
+
+#include "sound/snd_services_assets.h"
+#include "sound/snd_services_config.h"
+
+#include <thread>
+
+#include "support/files_test_support.h"
+#include "universal/com_stream.h"
+#include "win32/win_threads.h"
+#include "win32/win_workers.h"
+#include "zk/jobqueue/jobqueue.h"
+#include "zk/zk_test_support.h"
+
+namespace {
+
+class SoundSystemEndToEnd : public SoundRunningTest {
+protected:
+    void SetUp() override
+    {
+        SoundRunningTest::SetUp();
+        m_fs.Begin();
+        EngineEnv_SetBool("fs_usedevdir", true);
+        Stream_Init();
+        Sys_InitMainThread();
+        m_capture.Install();
+        Sys_SetTestLogicalCpuCount(4);
+        Sys_InitProcessors();
+        Sys_InitWorkerThreads();
+    }
+    void TearDown() override
+    {
+        Sys_ShutdownWorkerThreads();
+        Sys_SetTestLogicalCpuCount(0);
+        Sys_InitProcessors();
+        EXPECT_TRUE(m_capture.fatals.empty());
+        SoundRunningTest::TearDown();
+        EngineEnv_SetBool("fs_usedevdir", false);
+        m_fs.Stop();
+    }
+
+    SndTestBank *AddFileBank(const std::string &zone, const std::vector<SndTestAliasList> &lists,
+                             const std::vector<SndTestAsset> &streamed, const std::vector<SndTestAsset> &loaded)
+    {
+        m_banks.push_back(std::make_unique<SndTestBank>(zone, lists));
+        SndTestBank *bank = m_banks.back().get();
+        bank->SetFiles(zone, "all", true);
+        bank->AddDuck("default");
+        for (const SndTestAliasList &list : lists) {
+            SndAliasList *added = bank->List(list.name);
+            for (int i = 0; i < added->count; ++i)
+                Playable(&added->head[i]);
+        }
+        SndTestBankFile streamedFile;
+        streamedFile.assets = streamed;
+        SndTestBankFile loadedFile;
+        loadedFile.assets = loaded;
+        m_fs.Write("main/sound/bank/q7/" + zone + ".all.sabs", SndTestBankFile_Build(streamedFile));
+        m_fs.Write("main/sound/bank/q7/" + zone + ".all.sabl", SndTestBankFile_Build(loadedFile));
+        SND_AddBank(bank->Asset());
+        return bank;
+    }
+
+    FilesTestFileSystem m_fs;
+    ZkCapture m_capture;
+};
+
+TEST_F(SoundSystemEndToEnd, PlaysAndStopsRunInOrderOnTheWorkerAndEveryPoolComesBack)
+{
+    SndTestBank *bank = AddFileBank("e2e", {{"shot", {{"shot.wav", SND_STORAGE_LOADED}}}, {"music", {{"music.wav", SND_STORAGE_STREAMED}}}},
+                                    {{"music.wav", std::string(2000, 'm')}}, {{"shot.wav", "shot bytes"}});
+    EXPECT_EQ(1, g_snd.queues.pendingBankCount.load());
+    // The reads complete on the stream layer's thread; each sound frame steps the bank. The
+    // loader's wait does the same between its naps.
+    for (int i = 0; i < 20000 && !g_snd.bankUpdateDone; ++i) {
+        g_sb.bankAdded = 0;
+        SND_UpdateWait();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(g_snd.bankUpdateDone) << bank->Asset()->state;
+    EXPECT_EQ(SND_BANK_LOADED, bank->Asset()->state);
+    SND_NotifyPump();
+    EXPECT_EQ(0, g_snd.queues.pendingBankCount.load());
+
+    constexpr int kRounds = 40;
+    constexpr int kPlaysPerRound = 49;
+    std::vector<int32_t> ids;
+    int calls = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < kPlaysPerRound; ++k, ++calls) {
+            const char *name = k % 7 == 0 ? "music" : "shot";
+            if (k % 7 == 0)
+                SND_Play(name, 0, 1.0f, static_cast<uint32_t>(k + 1), nullptr, nullptr, false);
+            else
+                ids.push_back(SND_Playback(name, 0, 1.0f, static_cast<uint32_t>(k + 1), nullptr, nullptr, false, false));
+            if (k == kPlaysPerRound / 2) {
+                // The frame's paced update: a worker takes the job while this thread does not help.
+                EngineEnv_SetNow(EngineEnv_Now() + 16);
+                SND_UpdateIfDue();
+                while (snd_update_fence.load())
+                    std::this_thread::yield();
+            }
+        }
+        SND_StopSounds(0);
+        ++calls;
+        EXPECT_EQ(0, VoicesInUse()) << round;
+        SND_NotifyPump();
+    }
+    EXPECT_EQ(2000, calls);
+
+    const std::vector<SdStartRecord> &starts = SdDouble().starts;
+    ASSERT_EQ(static_cast<size_t>(kRounds * kPlaysPerRound), starts.size());
+    size_t playback = 0;
+    bool onWorker = false;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const int k = static_cast<int>(i % kPlaysPerRound);
+        ASSERT_EQ(static_cast<uint32_t>(k + 1), starts[i].sndEnt) << i;
+        ASSERT_EQ(SND_HashName(k % 7 == 0 ? "music" : "shot"), starts[i].aliasId) << i;
+        if (k % 7 != 0) {
+            ASSERT_EQ(ids[playback++], starts[i].playbackId) << i;
+        }
+        onWorker = onWorker || !starts[i].onMainThread;
+    }
+    EXPECT_TRUE(onWorker);
+    for (int32_t id : ids)
+        EXPECT_FALSE(SND_IsPlaying(id));
+    EXPECT_EQ(0, g_snd.queues.commandsInUse.load());
+    EXPECT_EQ(0, g_snd.queues.notifyInUse.load());
+    EXPECT_EQ(0, g_snd.queues.playbacksInUse.load());
+
+    // Shutting down stops everything and leaves every public call inert.
+    SND_Shutdown();
+    EXPECT_FALSE(SND_Active());
+    EXPECT_EQ(1, SdDouble().shutdowns);
+    EXPECT_EQ(-1, SND_Playback("shot", 0, 1.0f, SND_ENT_NONE, nullptr, nullptr, false, false));
+}
+
+} // namespace

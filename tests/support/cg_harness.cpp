@@ -1,0 +1,203 @@
+#include "support/cg_harness.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_shellshock.h"
+#include "EffectsCore/fx_load.h"
+#include "cgame/cg_init.h"
+#include "cgame/cg_main.h"
+#include "client/client.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_variable.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
+#include "qcommon/cm_load.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_localclients.h"
+#include "support/asset_registry_reset.h"
+#include "support/engine_env.h"
+#include "support/game_script_tree.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/weapon_data_writers.h"
+
+namespace {
+
+constexpr char kMapPath[] = "maps/mp/mp_room.d3dbsp";
+
+// The callbacks file's functions: every one the client game resolves, and the game-type
+// callbacks.
+const char *const s_callbackFunctions[] = {
+    "statechange", "maprestart", "localclientconnect", "localclientdisconnect", "entityspawned", "playerspawned",
+    "client_flag_callback", "client_flagasval_callback", "CodeCallback_CreatingCorpse", "CodeCallback_PlayerJump",
+    "CodeCallback_PlayerLand", "CodeCallback_PlayerFoliage", "callback_activate_exploder",
+    "callback_deactivate_exploder", "CodeCallback_SoundNotify", "airsupport", "demo_jump", "player_switch",
+    "killcam_begin", "killcam_end", "entityshutdown_callback", "localClientChanged_callback", "glass_smash",
+    "CodeCallback_FinalizeInitialization", "CodeCallback_GibEvent", "soundsetambientstate", "soundsetaiambientstate",
+    "soundplayuidecodeloop", "CodeCallback_HostMigration", "CodeCallback_PrecacheGameType"};
+
+GameScriptFile Script(const std::string &name, const std::vector<std::string> &functions)
+{
+    GscObjWriter w(name);
+    for (const std::string &function : functions)
+        gsc_fixture::Empty(w, function);
+    return {name, w.Build()};
+}
+
+GameScriptFile CallbacksScript()
+{
+    const std::string name = "clientscripts/mp/_callbacks.csc";
+    GscObjWriter w(name);
+    for (const char *function : s_callbackFunctions)
+        gsc_fixture::Empty(w, function);
+    // level.startgametype = 1
+    w.Export("CodeCallback_StartGameType", 0);
+    w.Code().Op(OP_CheckParams);
+    w.Code().PushInt(1);
+    gsc_fixture::AssignToLevel(w, "startgametype");
+    w.Code().Op(OP_End);
+    return {name, w.Build()};
+}
+
+std::vector<GameScriptFile> ClientScripts()
+{
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    const std::string gametypeScript =
+        std::string("clientscripts/mp/gametypes/") + (gametype ? Dvar_GetString(gametype) : "dm") + ".csc";
+    return {Script("codescripts/delete.csc", {"main"}),
+            Script("codescripts/struct.csc", {"initstructs", "createstruct", "findstruct"}),
+            CallbacksScript(),
+            Script("clientscripts/mp/_dogs.csc", {"soundNotify"}),
+            Script("clientscripts/mp/_fx.csc", {"playLightLoopExploder", "stopLightLoopExploder"}),
+            Script("clientscripts/mp/_footsteps.csc", {"playAIFootstep"}),
+            Script(gametypeScript, {"main"}),
+            Script("clientscripts/mp/mp_room.csc", {"main"}),
+            Script("common_scripts/default.csc", {})};
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> CgHarness_Files()
+{
+    return {{"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
+            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"}};
+}
+
+CgHarness::CgHarness(const Options &options) : m_options(options)
+{
+    if (!options.attachToServer) {
+        m_fs.Prepare({.looseFiles = true});
+        const std::vector<uint8_t> bsp = SampleMap_Build();
+        m_fs.Write(std::string("main_shared/") + kMapPath, std::string(bsp.begin(), bsp.end()));
+        for (const auto &[path, text] : CgHarness_Files())
+            m_fs.Write(path, text);
+        m_fs.Start();
+        BG_RegisterDvars();
+        Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
+    }
+    m_client.AllocateLocalClients();
+    m_client.ActivateLocalClient(0, CA_PRIMED);
+    Com_LocalClients_SetPrimary(0, true);
+    CG_AllocLocalClientRecords();
+    RegisterClientScripts();
+    if (options.attachToServer)
+        return;
+    EngineEnv_SetBool("g_loadScripts", options.loadScripts);
+    EngineEnv_SetBool("sv_running", options.localServer);
+    if (options.localServer) {
+        // What the in-process server's map start leaves: the map's collision and its checksum.
+        Com_LoadBsp(kMapPath);
+        uint32_t checksum = 0;
+        CM_LoadMap(kMapPath, &checksum);
+        EngineEnv_SetInt("mapcrc", static_cast<int>(checksum));
+    }
+    SetSampleGameState();
+}
+
+CgHarness::~CgHarness()
+{
+    Shutdown();
+    CG_ShutdownClientGame();
+    CG_FreeLocalClientRecords();
+    if (m_options.attachToServer)
+        return;
+    CM_Shutdown();
+    if (Com_IsBspLoaded())
+        Com_UnloadBsp();
+    BG_LoadShellShockDvarsFromText("", "reset");
+    BG_ClearShellshockParms();
+    EngineEnv_SetBool("sv_running", false);
+    EngineEnv_SetInt("mapcrc", 0);
+    Dvar_SetFromStringByNameFromSource("g_gametype", "tdm", DVAR_SOURCE_INTERNAL, 0);
+    Com_LocalClients_SetPrimary(0, false);
+    AssetRegistryTest_Reset();
+    FX_ClearLooseFileTable();
+    m_fs.Stop();
+}
+
+void CgHarness::RegisterClientScripts()
+{
+    // Beside a running server its scripts stay registered; alone the registry starts empty.
+    GameScriptTree_RegisterFiles(ClientScripts(), "clientscripts", !m_options.attachToServer);
+}
+
+void CgHarness::SetConfigString(int index, const std::string &text)
+{
+    clientGameStateStrings_t &gameState = cls.gameState;
+    // Offset 0 is the empty text every unset string reads.
+    if (gameState.dataCount == 0)
+        gameState.dataCount = 1;
+    if (static_cast<size_t>(gameState.dataCount) + text.size() + 1 > sizeof(gameState.stringData))
+        return;
+    gameState.stringOffsets[index] = gameState.dataCount;
+    std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
+    gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+}
+
+void CgHarness::SetConfigStrings(const std::vector<std::string> &strings)
+{
+    for (size_t index = 0; index < strings.size() && index < CLIENT_GAMESTATE_STRINGS; ++index) {
+        if (!strings[index].empty())
+            SetConfigString(static_cast<int>(index), strings[index]);
+    }
+}
+
+void CgHarness::SetSampleGameState()
+{
+    SetConfigString(0, std::string("\\mapname\\") + kSampleMapName + "\\g_gametype\\dm");
+    SetConfigString(2, "vrn");
+}
+
+int CgHarness::ClientLevelInt(const char *field) const
+{
+    const unsigned int id = FindVariable(SCRIPTINSTANCE_CLIENT, gScrVarPub[SCRIPTINSTANCE_CLIENT].levelId,
+                                         Scr_GetCanonicalStringIndex(field, true));
+    if (!id)
+        return 0;
+    VariableValue value = Scr_EvalVariable(SCRIPTINSTANCE_CLIENT, id);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &value);
+    return value.type == VAR_INTEGER ? value.u.intValue : 0;
+}
+
+void CgHarness::WriteFile(const std::string &path, const std::string &text)
+{
+    m_fs.Write(path, text);
+}
+
+void CgHarness::Init(int clientNum)
+{
+    m_running = true;
+    CG_Init(0, 0, 0, clientNum);
+}
+
+void CgHarness::Shutdown()
+{
+    if (!m_running)
+        return;
+    CG_Shutdown(0);
+    m_running = false;
+}

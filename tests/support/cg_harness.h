@@ -1,0 +1,60 @@
+#pragma once
+// The local-client harness of the client game: the client's records as a client build holds
+// them (one active local client, its game state of config strings written by the test), the
+// client game's records allocated, a file system with the sample map, its shell shocks and the
+// fixture client scripts registered, and the map's collision loaded as an in-process server
+// leaves it ("sv_running" on, "mapcrc" its checksum). Everything goes back to the dedicated
+// server's state when the harness ends.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/client_harness.h"
+#include "support/files_test_support.h"
+
+// The files the client game's start-up reads beside the map: the hold-breath shell shock and the
+// fallback effect.
+std::vector<std::pair<std::string, std::string>> CgHarness_Files();
+
+class CgHarness {
+public:
+    struct Options {
+        // Whether the in-process server runs ("sv_running"); without it the map is loaded by
+        // the client game itself from the file system.
+        bool localServer = true;
+        bool loadScripts = true;
+        // The server runs in this process and has set everything up (file system, map,
+        // "sv_running", "mapcrc"): the harness only adds the local client and the client scripts.
+        bool attachToServer = false;
+    };
+    CgHarness() : CgHarness(Options{}) {}
+    explicit CgHarness(const Options &options);
+    ~CgHarness();
+    CgHarness(const CgHarness &) = delete;
+    CgHarness &operator=(const CgHarness &) = delete;
+
+    // Writes a config string of the game state (index below 2806).
+    void SetConfigString(int index, const std::string &text);
+    // Every config string of a game state, by index.
+    void SetConfigStrings(const std::vector<std::string> &strings);
+    // Every config string the server sends for the sample map: the server information naming
+    // the map, the game name "vrn".
+    void SetSampleGameState();
+    // The fixture's "CodeCallback_StartGameType" sets level.startgametype to 1.
+    int ClientLevelInt(const char *field) const;
+    void WriteFile(const std::string &path, const std::string &text);
+
+    // The client game's start-up and shutdown as the client runs them.
+    void Init(int clientNum = 0);
+    void Shutdown();
+    ClientHarness &Client() { return m_client; }
+
+private:
+    void RegisterClientScripts();
+
+    ClientHarness m_client;
+    FilesTestFileSystem m_fs;
+    Options m_options;
+    bool m_running = false;
+};
