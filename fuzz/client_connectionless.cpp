@@ -1,7 +1,9 @@
 // A datagram for the client side as the main thread's event loop hands it over: a connectionless
 // line or a bundle of reliable lines, each dispatched through the client's word table (the
 // acknowledgement, the lobby host's member states, relays, the remote console, the connection's
-// words without a connection). The first byte picks the sender: the lobby host or a stranger.
+// words with and without a connection). The first byte picks the sender (the lobby host, which
+// is also the server and the lobby being joined, or a stranger), whether only connectionless
+// packets count, and the local client's connection state.
 #include "fuzz_harness.h"
 
 #include <algorithm>
@@ -26,6 +28,8 @@ void Fuzz_Init()
         s_client->AddLobbyMember(&g_lobbyData, member, "member", 0x1100000000000000ull + member,
                                  ClientHarness_PeerAddress(2));
     s_client->SetSessionUser(&g_serverSession, 2, 0x1100000000000002ull, true, ClientHarness_PeerAddress(2));
+    s_client->AllocateLocalClients();
+    s_client->UseLocalClient(0);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
@@ -35,6 +39,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
     static uint8_t s_packet[0x10000];
     const int length = static_cast<int>(std::min<size_t>(size - 1, sizeof(s_packet)));
     std::memcpy(s_packet, input + 1, length);
+    std::memset(CL_GetLocalClientConnection(0), 0, sizeof(ClientConnection));
+    CL_GetLocalClientConnection(0)->serverAddress = ClientHarness_PeerAddress(1);
+    CL_GetLocalClientState(0)->connectionState = (input[0] >> 2) % CA_COUNT;
+    CL_SetLocalClientMigrationState(0, (input[0] >> 6) & 1);
+    g_lobbyData.joinPending = true;
+    g_lobbyData.joinAddress = ClientHarness_PeerAddress(1);
     msg_t msg;
     MSG_InitReadOnly(&msg, s_packet, length);
     CL_PacketEvent(0, ClientHarness_PeerAddress(input[0] & 1 ? 1 : 2), &msg, 0, (input[0] & 2) != 0);
@@ -55,6 +65,14 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Line(1, "newClientState 3 10"), Fuzz_Line(0, "relay 5 hello"), Fuzz_Line(1, "hostquit"),
         Fuzz_Line(0, "RA 3"),                Fuzz_Line(0, "print hi"),      Fuzz_Line(0, "rcon x status"),
         Fuzz_Line(0, "echo ping"),           {0, 1, 0, 0, 0, 0, 0, 0, 0},
+        Fuzz_Line(1 | CA_CHALLENGING << 2, "connectResponse"),
+        Fuzz_Line(1 | CA_CHALLENGING << 2 | 1 << 6, "connectResponseMigration"),
+        Fuzz_Line(1 | CA_SENDINGSTATS << 2, "statresponse 1099511627781"),
+        Fuzz_Line(1 | CA_ACTIVE << 2, "requeststats"),
+        Fuzz_Line(1 | CA_CONNECTING << 2, "steamAuthReq"),
+        Fuzz_Line(1, "lobbyerror"),
+        Fuzz_Line(1 | CA_CONNECTING << 2, "challengeResponse 77"),
+        Fuzz_Line(1 | CA_CONNECTED << 2, "disconnect EXE_BAD_CLANTAG"),
     };
     FuzzBytes bundle = {1, 0xFF, 0xFF, 0xFF, 0xFF, 'R', '\n'};
     for (const char *line : {"newClientState 6 7", "keyAuthorize"}) {

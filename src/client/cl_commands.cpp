@@ -3,19 +3,25 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "cgame/cg_dvars.h"
+#include "client/cl_connection.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
+#include "client_mp/party_services_server.h"
+#include "database/db_gump.h"
+#include "live/live_session.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_oob.h"
 #include "universal/info_string.h"
@@ -148,6 +154,144 @@ static void CL_ShowIP_f()
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Port is %u\n", static_cast<unsigned>(local->getLocalAddrs()[0].getPort()));
 }
 
+enum : int {
+    CL_FORWARD_TEXT_SIZE = 1024,
+    CL_LOBBY_PRIVATE_SLOTS = 1,
+    CL_LOBBY_SESSION_HOSTED = 2,
+    CL_MATCHMAKING_PLAYER_MATCH = 0,
+    CL_MATCHMAKING_LEAGUE_MATCH = 6,
+};
+
+// A lobby dvar by name; the fallback while the lobby has not registered it.
+static int CL_LobbyDvarInt(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool CL_Live_StartPartyHost(int controllerIndex, int flags)
+{
+    Party_Sleep(&g_lobbyData);
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StartPartyHost() was called, calling Party_StopParty\n");
+    Party_StopParty(&g_lobbyData, false);
+    Party_Awake(&g_lobbyData, controllerIndex);
+    PartyProber_Clear();
+    const int sessionFlags = Party_GetLobbySessionFlags();
+    if (Playlist_IsLeaguePlaylist(Playlist_GetCurrentId())) {
+        g_lobbyData.matchmakingKind = CL_MATCHMAKING_LEAGUE_MATCH;
+        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_leaguematch", 1);
+    } else {
+        g_lobbyData.matchmakingKind = CL_MATCHMAKING_PLAYER_MATCH;
+        g_lobbyData.maxLocalPlayers = CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+    }
+    // A player limit below the private slots leaves no public slot, not a negative count.
+    const int maxPlayers = CL_LobbyDvarInt("party_maxplayers", PARTY_MAX_MEMBERS);
+    const int publicSlots = maxPlayers > CL_LOBBY_PRIVATE_SLOTS ? maxPlayers - CL_LOBBY_PRIVATE_SLOTS : 0;
+    return PartyHost_Start(&g_lobbyData, controllerIndex, sessionFlags | CL_LOBBY_SESSION_HOSTED,
+                           CL_LOBBY_PRIVATE_SLOTS, publicSlots, flags);
+}
+
+// Stops the game lobby and falls back to the party, which takes the lobby's player limit of the
+// game mode.
+void CL_Live_StopParty(bool keepTogether)
+{
+    Party_StopParty(&g_lobbyData, keepTogether);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    Party_Awake(&g_partyData, g_partyData.controllerIndex);
+    Party_Sleep(&g_lobbyData);
+    g_partyData.maxLocalPlayers = Com_GameMode_IsMode(GAMEMODE_WAGER_MATCH)
+                                      ? CL_LobbyDvarInt("party_maxlocalplayers_wagermatch", 1)
+                                      : CL_LobbyDvarInt("party_maxlocalplayers_playermatch", 1);
+}
+
+static void CL_StopParty_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopParty was called, calling Party_StopParty\n");
+    CL_Live_StopParty(false);
+}
+
+static void CL_StopPartyKeepTogether_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n");
+    CL_Live_StopParty(true);
+}
+
+// The party's own session ends with it.
+static void CL_DeletePartySession()
+{
+    if (g_partyData.session && g_partyData.session->dyn.sessionHandle)
+        *g_partyData.session = SessionData{};
+}
+
+static void CL_StopPrivateParty_f()
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_Live_StopPrivateParty was called, calling Party_StopParty\n");
+    Party_StopParty(&g_partyData, false);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    Party_Sleep(&g_partyData);
+    CL_DeletePartySession();
+}
+
+static void CL_StopAllParties_f()
+{
+    Party_StopParty(&g_lobbyData, false);
+    if (CL_LobbyDvarInt("tu7_partyDoublePartyCloseFix", 0))
+        Party_Awake(&g_partyData, g_partyData.controllerIndex);
+    Party_StopParty(&g_partyData, false);
+    Party_Sleep(&g_lobbyData);
+    Party_Sleep(&g_partyData);
+    Party_ForgetJoinTarget(&g_lobbyData);
+    CL_DeletePartySession();
+}
+
+static void CL_StartPartyHost_f()
+{
+    CL_Live_StartPartyHost(0, 0);
+}
+
+// "cmd text": the text goes to the server as a reliable command.
+static void CL_ForwardToServer_f()
+{
+    if (CL_GetLocalClientConnectionState(0) != CA_ACTIVE) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Not connected to a server.\n");
+        return;
+    }
+    if (Cmd_Argc() < 2)
+        return;
+    char text[CL_FORWARD_TEXT_SIZE];
+    Cmd_ArgsBuffer(1, text, sizeof(text));
+    CL_QueueReliableCommand(0, text);
+}
+
+// A gump is a zone of the game folder: its name names no other folder.
+static bool CL_IsPlainZoneName(const char *name)
+{
+    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+// "LoadGump name [slot [sync]]": a wrong count is only warned about.
+static void CL_LoadGump_f()
+{
+    const int argc = Cmd_Argc();
+    if (argc < 2 || argc > 4)
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "Incorrect number of arguments supplied to LoadGump\n");
+    const char *name = Cmd_Argv(1);
+    if (!name[0]) {
+        DB_GumpPrint("CL_LoadGump called with NULL as gump name\n");
+        return;
+    }
+    const int slot = argc > 2 ? atoi(Cmd_Argv(2)) : 0;
+    const int sync = argc > 3 ? atoi(Cmd_Argv(3)) : 0;
+    if (slot < 0 || slot >= DB_GUMP_PUBLIC_SLOTS || !CL_IsPlainZoneName(name))
+        return;
+    DB_LoadGump(name, slot, sync != 0);
+}
+
+static void CL_FlushGumps_f()
+{
+    DB_FlushAllGumps();
+}
+
 static void CL_NoEffect_f()
 {
 }
@@ -183,6 +327,7 @@ struct ClientCommand {
 const ClientCommand s_clientCommands[] = {
     {"xmuteplayer", CL_NoEffect_f},
     {"setenv", CL_Setenv_f},
+    {"cmd", CL_ForwardToServer_f},
     {"clientinfo", CL_Clientinfo_f},
     {"disableallbutprimaryclients", CL_DisableAllButPrimaryClients_f},
     {"disableallclients", CL_ReleaseLocalClient},
@@ -194,6 +339,14 @@ const ClientCommand s_clientCommands[] = {
     {"setclientprimary", CL_SetClientPrimary_f},
     {"signclientout", CL_NoEffect_f},
     {"signclientin", CL_NoEffect_f},
+    {"LoadGump", CL_LoadGump_f},
+    {"FlushGump", CL_FlushGumps_f},
+    {"FlushGumps", CL_FlushGumps_f},
+    {"xstartpartyhost", CL_StartPartyHost_f},
+    {"xstopparty", CL_StopParty_f},
+    {"xstoppartykeeptogether", CL_StopPartyKeepTogether_f},
+    {"xstopprivateparty", CL_StopPrivateParty_f},
+    {"xstopallparties", CL_StopAllParties_f},
     {"xpartyveto", CL_PartyVeto_f},
     {"xpartyready", CL_PartyReady_f},
     {"migrate", CL_Migrate_f},
@@ -214,8 +367,17 @@ void CL_InitCommands()
     CG_RegisterDvars();
 }
 
+// The online front end's commands go at quit with the client's own.
+static const char *const s_onlineFrontEndCommands[] = {
+    "xsigninlive",   "xsignin",        "sendInvite",       "gameInvitesReceived",  "acceptInvite",
+    "joinplayersessionbyxuid", "nbAcceptInvite", "declineInvite", "acceptgameinvite", "acceptLastGameInvite",
+    "rcon",          "xupdatepartyplaylist",
+};
+
 void CL_RemoveCommands()
 {
+    for (const char *name : s_onlineFrontEndCommands)
+        Cmd_RemoveCommand(name);
     for (const ClientCommand &command : s_clientCommands)
         Cmd_RemoveCommand(command.name);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_connection.h"
 #include "client/cl_services_packets.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -16,6 +17,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/net_oob.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
 #include "qcommon/net_profile.h"
 #include "server/sv_main.h"
@@ -24,6 +26,8 @@
 
 enum : int {
     CL_CONNECTIONLESS_LINE_SIZE = 1024,
+    NET_ADR_STRING_SIZE = 64,
+    CL_MAP_NAME_SIZE = 64,
     CL_LOBBY_MEMBERS = 18,
     CL_LOOPBACK_NETWORK_ID = 4,
 };
@@ -42,13 +46,13 @@ static bool CL_IsFromServer(const ClientConnection *clc, netadr_t from)
     return clc && NET_CompareAdr(from, clc->serverAddress);
 }
 
-// The datagram's first 32-bit word; 0 when it has fewer than 4 bytes.
+// The datagram's first 32-bit word, little-endian; 0 when it has fewer than 4 bytes.
 static int32_t CL_FirstWord(const msg_t *msg)
 {
-    int32_t word = 0;
-    if (msg->cursize >= 4)
-        std::memcpy(&word, msg->data, sizeof(word));
-    return word;
+    if (msg->cursize < 4)
+        return 0;
+    const uint8_t *b = msg->data;
+    return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
 bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, bool connectionlessOnly)
@@ -67,13 +71,32 @@ bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, boo
         Com_Printf(CON_CHANNEL_CLIENT, "%s: Runt packet\n", NET_AdrToString(from));
         return true;
     }
-    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc || !NET_CompareAdr(from, clc->netchan.remoteAddress)) {
         Com_DPrintf(CON_CHANNEL_CLIENT, "%s:sequenced packet without connection\n", NET_AdrToString(from));
         return false;
     }
-    // The server messages of a connection are parsed by the connection's own reader.
-    return false;
+    clc->lastPacketTime = cls.realtime;
+    if (!Netchan_Process(&clc->netchan, msg))
+        return false;
+    const int32_t reliableAcknowledge = clc->reliableAcknowledge;
+    const int32_t serverMessageSequence = clc->serverMessageSequence;
+    clc->serverMessageSequence = CL_FirstWord(msg);
+    clc->reliableAcknowledge = MSG_ReadLong(msg);
+    // An acknowledgement of commands never sent is as far out of range as a very old one.
+    if (clc->reliableAcknowledge < clc->reliableSequence - CLIENT_RELIABLE_COMMANDS ||
+        clc->reliableAcknowledge > clc->reliableSequence) {
+        clc->reliableAcknowledge = clc->reliableSequence;
+        return false;
+    }
+    CL_ParseServerMessage(localClientNum, msg);
+    if (msg->overflowed) {
+        Com_DPrintf(CON_CHANNEL_CLIENT, "ignoring illegible message\n");
+        clc->reliableAcknowledge = reliableAcknowledge;
+        clc->serverMessageSequence = serverMessageSequence;
+        return false;
+    }
+    return true;
 }
 
 // Tokenises one line, dispatches it and ends the tokenisation.
@@ -187,6 +210,29 @@ void CL_HandleRelayRequest(int localClientNum, netadr_t from, msg_t *msg)
     CL_ForwardRelayedText(localClientNum, networkId, sessionClientNum, text);
 }
 
+enum : int {
+    CL_STEAM_TICKET_SIZE = 2048,
+};
+
+void CL_SendSteamAuth(int localClientNum, uint64_t serverSteamId)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    uint8_t ticket[CL_STEAM_TICKET_SIZE];
+    int ticketLength = LiveSteam_SendAuthBlob(serverSteamId, clc->serverAddress, ticket, sizeof(ticket));
+    if (ticketLength < 0 || ticketLength > CL_STEAM_TICKET_SIZE)
+        ticketLength = 0;
+    uint8_t buffer[CL_STEAM_TICKET_SIZE + 64];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    MSG_WriteString(&msg, "steamAuth");
+    MSG_WriteInt64(&msg, static_cast<int64_t>(LiveSteam_GetLocalSteamId()));
+    MSG_WriteShort(&msg, ticketLength);
+    MSG_WriteData(&msg, ticket, ticketLength);
+    NET_OutOfBandData(NS_CLIENT1, clc->serverAddress, msg.data, msg.cursize);
+}
+
 namespace {
 
 using ConnectionlessHandler = bool (*)(int localClientNum, netadr_t from, msg_t *msg);
@@ -281,12 +327,9 @@ bool CL_WordHostQuit(int, netadr_t from, msg_t *)
     return true;
 }
 
-bool CL_WordChallengeResponse(int localClientNum, netadr_t, msg_t *)
+bool CL_WordChallengeResponse(int localClientNum, netadr_t from, msg_t *)
 {
-    if (CL_GetLocalClientConnectionState(localClientNum) == CA_CONNECTING && CL_GetLocalClientConnection(localClientNum))
-        return true;
-    Com_Printf(CON_CHANNEL_CLIENT, "Unwanted challenge response received.  Ignored.\n");
-    return false;
+    return CL_HandleChallengeResponse(localClientNum, from, atoi(Cmd_Argv(1)));
 }
 
 // The remote console runs commands that touch the server: it waits for the server thread's
@@ -298,9 +341,138 @@ bool CL_WordRcon(int, netadr_t from, msg_t *)
     return false;
 }
 
-// A disconnect means nothing below CA_CONNECTING; the connection's own handling takes it above.
-bool CL_WordDisconnect(int, netadr_t, msg_t *)
+// The statistics packets of the upload: all 41 still to send, none sent yet.
+static void CL_RequestAllStatPackets(ClientConnection *clc)
 {
+    clc->statPacketsToSend[0] = 0xFFFFFFFFu;
+    clc->statPacketsToSend[1] = (1u << (CLIENT_STATS_PACKETS - 32)) - 1;
+    for (int32_t &sendTime : clc->statPacketSendTime)
+        sendTime = 0;
+}
+
+// A new answer from the server: the next packet goes out at once.
+static void CL_MarkServerAnswered(ClientConnection *clc)
+{
+    clc->lastPacketTime = cls.realtime;
+    clc->lastPacketSentTime = -9999;
+}
+
+static void CL_SetupServerChannel(int localClientNum, ClientConnection *clc, netadr_t from)
+{
+    Netchan_Setup(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), &clc->netchan, from, net_qport + localClientNum,
+                  clc->netchanUnsentBuffer, sizeof(clc->netchanUnsentBuffer), clc->netchanFragmentBuffer,
+                  sizeof(clc->netchanFragmentBuffer));
+}
+
+// An answer of the server counts in its one state; from duplicateFrom on it is a duplicate.
+static bool CL_IsAnswerExpected(int localClientNum, connstate_t expected, connstate_t duplicateFrom,
+                                const char *duplicate, const char *unexpected)
+{
+    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
+    if (state == expected)
+        return true;
+    Com_Printf(CON_CHANNEL_CLIENT, "%s", state >= duplicateFrom ? duplicate : unexpected);
+    return false;
+}
+
+// The state is tested before the migration state, so that no stranger ends anything in a
+// program that is not connecting.
+static bool CL_HandleConnectResponse(int localClientNum, netadr_t from, bool migration)
+{
+    ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!clc)
+        return false;
+    if (!CL_IsAnswerExpected(localClientNum, CA_CHALLENGING, CA_CONNECTED, "Dup connect received.  Ignored.\n",
+                             "connectResponse packet while not connecting.  Ignored.\n"))
+        return false;
+    if (!NET_CompareAdr(from, clc->serverAddress)) {
+        Com_Printf(CON_CHANNEL_CLIENT, "connectResponse from a different address.  Ignored.\n");
+        char sender[NET_ADR_STRING_SIZE];
+        I_strlcpy(sender, NET_AdrToString(from), sizeof(sender));
+        Com_Printf(CON_CHANNEL_CLIENT, "%s should have been %s\n", sender, NET_AdrToString(clc->serverAddress));
+        return false;
+    }
+    if (migration && !CL_GetLocalClientMigrationState(localClientNum))
+        Com_Error(ERR_DROP, "EXE_MIGRATIONDROPPED");
+    CL_SetupServerChannel(localClientNum, clc, from);
+    if (migration) {
+        CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
+    } else {
+        CL_SetLocalClientConnectionState(localClientNum, CA_SENDINGSTATS);
+        CL_RequestAllStatPackets(clc);
+    }
+    CL_MarkServerAnswered(clc);
+    return true;
+}
+
+bool CL_WordConnectResponse(int localClientNum, netadr_t from, msg_t *)
+{
+    return CL_HandleConnectResponse(localClientNum, from, false);
+}
+
+bool CL_WordConnectResponseMigration(int localClientNum, netadr_t from, msg_t *)
+{
+    return CL_HandleConnectResponse(localClientNum, from, true);
+}
+
+// "statresponse mask": the packets the server still misses (0: none). Only the server's answer
+// counts; a stranger could otherwise end or restart the upload.
+bool CL_WordStatResponse(int localClientNum, netadr_t from, msg_t *)
+{
+    ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!CL_IsFromServer(clc, from))
+        return false;
+    if (!CL_IsAnswerExpected(localClientNum, CA_SENDINGSTATS, CA_LOADING, "Dup statresponse received.  Ignored.\n",
+                             "statresponse packet while not syncing stats.  Ignored.\n"))
+        return false;
+    CL_SetupServerChannel(localClientNum, clc, from);
+    const uint64_t missing = static_cast<uint64_t>(I_atoi64(Cmd_Argv(1)));
+    clc->statPacketsToSend[0] = static_cast<uint32_t>(missing);
+    clc->statPacketsToSend[1] = static_cast<uint32_t>(missing >> 32) & ((1u << (CLIENT_STATS_PACKETS - 32)) - 1);
+    if (!missing)
+        CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
+    CL_MarkServerAnswered(clc);
+    return true;
+}
+
+// The server asks for the whole upload again; only the server may.
+bool CL_WordRequestStats(int localClientNum, netadr_t from, msg_t *)
+{
+    ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!CL_IsFromServer(clc, from) || CL_GetLocalClientConnectionState(localClientNum) == CA_SENDINGSTATS)
+        return false;
+    CL_SetLocalClientConnectionState(localClientNum, CA_SENDINGSTATS);
+    CL_RequestAllStatPackets(clc);
+    CL_MarkServerAnswered(clc);
+    return false;
+}
+
+// The server asks for the platform's authentication ticket.
+bool CL_WordSteamAuthReq(int localClientNum, netadr_t, msg_t *msg)
+{
+    if (!CL_ConnectingRecord(localClientNum))
+        return false;
+    const uint64_t serverSteamId = static_cast<uint64_t>(MSG_ReadInt64(msg));
+    if (!msg->overflowed)
+        CL_SendSteamAuth(localClientNum, serverSteamId);
+    return false;
+}
+
+// The lobby being joined refuses us.
+bool CL_WordLobbyError(int, netadr_t from, msg_t *msg)
+{
+    if (!Party_IsFromJoinTarget(&g_lobbyData, from))
+        return false;
+    char text[CL_CONNECTIONLESS_LINE_SIZE];
+    I_strlcpy(text, MSG_ReadBigString(msg), sizeof(text));
+    Party_ForgetJoinTarget(&g_lobbyData);
+    Com_Error(ERR_DROP, "%s", text);
+    return true;
+}
+
+bool CL_WordDisconnect(int localClientNum, netadr_t from, msg_t *)
+{
+    CL_OnDisconnectPacket(localClientNum, from, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
     return true;
 }
 
@@ -334,9 +506,22 @@ bool CL_WordError(int localClientNum, netadr_t from, msg_t *msg)
     return true;
 }
 
-bool CL_WordLoadingNewMap(int localClientNum, netadr_t, msg_t *)
+// The remote server changes its map: the connection waits for the new game state.
+bool CL_WordLoadingNewMap(int localClientNum, netadr_t from, msg_t *msg)
 {
-    return CL_ConnectingRecord(localClientNum) != nullptr;
+    const ClientConnection *clc = CL_ConnectingRecord(localClientNum);
+    if (!clc)
+        return false;
+    if (!CL_IsFromServer(clc, from) || NET_IsLocalAddress(from))
+        return true;
+    Cbuf_AddText(localClientNum, "uploadStats\n");
+    char mapName[CL_MAP_NAME_SIZE];
+    MSG_ReadString(msg, mapName, sizeof(mapName));
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_CONNECTED;
+    char gametype[CL_MAP_NAME_SIZE];
+    MSG_ReadString(msg, gametype, sizeof(gametype));
+    CL_ServerLoadingNewMap(mapName, gametype);
+    return true;
 }
 
 bool CL_WordFastRestart(int localClientNum, netadr_t from, msg_t *)
@@ -363,12 +548,18 @@ const ConnectionlessRow s_connectionlessRows[] = {
     {"hostquit", false, CL_WordHostQuit},
     {"challengeResponse", false, CL_WordChallengeResponse},
     {"rcon", false, CL_WordRcon},
+    {"connectResponse", false, CL_WordConnectResponse},
+    {"connectResponseMigration", false, CL_WordConnectResponseMigration},
+    {"statresponse", false, CL_WordStatResponse},
+    {"steamAuthReq", false, CL_WordSteamAuthReq},
     {"disconnect", false, CL_WordDisconnect},
     {"echo", false, CL_WordEcho},
     {"keyAuthorize", false, CL_WordKeyAuthorize},
     {"print", false, CL_WordPrint},
+    {"lobbyerror", false, CL_WordLobbyError},
     {"error", false, CL_WordError},
     {"loadingnewmap", false, CL_WordLoadingNewMap},
+    {"requeststats", false, CL_WordRequestStats},
     {"fastrestart", false, CL_WordFastRestart},
 };
 

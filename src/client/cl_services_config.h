@@ -8,9 +8,10 @@ void CL_ShutdownRef();
 void CL_RemoveInputCommands();
 void CL_RemoveProfileCommands();
 void CL_ShutdownRenderer();
+// Frees the local-client memory when it is allocated (cl_local_memory).
 void CL_FreePerLocalClientMemory();
 void CL_FlushGumps();
 void Key_Shutdown();
 
-// The client's copy of a config string; "" while no client is connected.
+// The client's copy of a config string; "" while no client is connected (cl_gamestate).
 void CL_GetConfigString(int index, char *buffer, int size);

@@ -5,13 +5,19 @@
 #include "client/cl_dvars.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
+#include "game/g_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "win32/win_critsect.h"
 
 static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
 
@@ -33,11 +39,17 @@ void CL_Init()
     // (the server's recording uses them), announces and starts the renderer's command list (its
     // dedicated start-up ran before in CL_InitDedicatedRenderer), and starts the physics world and the ragdolls (the ragdoll start-up runs
     // once a process).
+    I_srand(static_cast<uint32_t>(Sys_Milliseconds()));
+    // The path-connection tool runs without the online session.
+    if (G_IsConnectingPaths())
+        Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
     CL_InitCommands();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     R_Init(&s_rendererConfig);
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();

@@ -5,8 +5,15 @@
 
 static SessionData s_partySession;
 
-PartyData g_lobbyData = {false, false, false, 0, {}, &g_serverSession, {}, {}, 0, false, false};
-PartyData g_partyData = {false, false, false, 0, {}, &s_partySession, {}, {}, 0, false, false};
+static PartyData Party_MakeEmpty(SessionData *session)
+{
+    PartyData party{};
+    party.session = session;
+    return party;
+}
+
+PartyData g_lobbyData = Party_MakeEmpty(&g_serverSession);
+PartyData g_partyData = Party_MakeEmpty(&s_partySession);
 
 bool Party_IsActive(const PartyData *party)
 {
@@ -28,6 +35,17 @@ bool Party_IsFromHost(const PartyData *party, netadr_t from)
     if (!Party_IsActive(party))
         return false;
     return NET_CompareAdr(from, party->hostAddress) || (from.type == NA_LOOPBACK && party->areWeHost);
+}
+
+bool Party_IsFromJoinTarget(const PartyData *party, netadr_t from)
+{
+    return party && party->joinPending && NET_CompareAdr(from, party->joinAddress);
+}
+
+void Party_ForgetJoinTarget(PartyData *party)
+{
+    party->joinPending = false;
+    party->joinAddress = {};
 }
 
 SessionData *Party_GetActiveSession()
@@ -77,9 +95,7 @@ void Party_UnmuteXuid(int localClientNum, uint64_t xuid)
 
 void Party_ResetLobbies()
 {
-    g_lobbyData = {};
-    g_lobbyData.session = &g_serverSession;
-    g_partyData = {};
-    g_partyData.session = &s_partySession;
+    g_lobbyData = Party_MakeEmpty(&g_serverSession);
+    g_partyData = Party_MakeEmpty(&s_partySession);
     s_partySession = {};
 }

@@ -56,6 +56,19 @@ struct PartyData {
     bool ready;
     // The lobby breaks up after the round.
     bool disbandAfterRound;
+    // Put to sleep: the lobby's frame leaves it alone until it is woken.
+    bool asleep;
+    // What the hosted lobby was started with.
+    int32_t sessionFlags;
+    int32_t privateSlots;
+    int32_t publicSlots;
+    int32_t hostFlags;
+    // The matchmaking kind (0 player match, 6 league match) and its local player limit.
+    int32_t matchmakingKind;
+    int32_t maxLocalPlayers;
+    // A join to another machine's lobby waits for its answer.
+    bool joinPending;
+    netadr_t joinAddress;
 };
 
 extern PartyData g_lobbyData;
@@ -68,6 +81,9 @@ bool Party_AreWeHost(const PartyData *party);
 // The address is the active party's host: its host address, or a loopback address while this
 // machine hosts it.
 bool Party_IsFromHost(const PartyData *party, netadr_t from);
+// The address is that of the lobby this machine waits to join; and forgetting the join.
+bool Party_IsFromJoinTarget(const PartyData *party, netadr_t from);
+void Party_ForgetJoinTarget(PartyData *party);
 // The party's session while in a party, else the lobby's.
 SessionData *Party_GetActiveSession();
 

@@ -1,5 +1,8 @@
 #include "client_mp/party_services_client.h"
 
+#include "qcommon/com_print.h"
+#include "win32/win_critsect.h"
+
 bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
 {
     return false;
@@ -16,4 +19,57 @@ void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)
 
 void PartyMigrate_RequestFindBestHost(PartyData *)
 {
+}
+
+void Party_Sleep(PartyData *party)
+{
+    party->asleep = true;
+}
+
+void Party_Awake(PartyData *party, int controllerIndex)
+{
+    party->asleep = false;
+    party->controllerIndex = controllerIndex;
+}
+
+void Party_StopParty(PartyData *party, bool keepTogether)
+{
+    party->active = false;
+    party->inParty = false;
+    party->areWeHost = false;
+    party->hostAddress = {};
+    if (!keepTogether) {
+        for (PartyMember &member : party->members)
+            member = {};
+    }
+}
+
+void PartyProber_Clear()
+{
+}
+
+int Party_GetLobbySessionFlags()
+{
+    // The flags per game mode come with the lobby's member side; no mode asks for one yet.
+    return 0;
+}
+
+bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, int privateSlots, int publicSlots,
+                     int flags)
+{
+    Com_Printf(CON_CHANNEL_NETWORK, "Party start @ %ims\n", Sys_Milliseconds());
+    party->active = true;
+    party->inParty = true;
+    party->areWeHost = true;
+    party->controllerIndex = controllerIndex;
+    party->sessionFlags = sessionFlags;
+    party->privateSlots = privateSlots;
+    party->publicSlots = publicSlots;
+    party->hostFlags = flags;
+    return true;
+}
+
+bool Playlist_IsLeaguePlaylist(int)
+{
+    return false;
 }

@@ -2,7 +2,8 @@
 // What the client's connectionless dispatch offers the lobby before its member side is built:
 // the prober's words, the lobby's and the party's out-of-band messages and the host-migration
 // bulletin. No member has joined the dedicated server's lobby and it probes nobody, so none of
-// them is claimed.
+// them is claimed. Also the lobby's start, stop, sleep and wake as the client's lobby commands
+// use them: they keep only the lobby record's own marks.
 #include "client_mp/party_data.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
@@ -15,3 +16,18 @@ bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIn
 void PartyMigrate_RequestFindBestHost(PartyData *party);
 // Reads a host-migration bulletin (the word "b").
 void PartyMigrate_HandleBulletin(int controllerIndex, netadr_t from, msg_t *msg);
+
+// Puts the lobby to sleep or wakes it for a controller.
+void Party_Sleep(PartyData *party);
+void Party_Awake(PartyData *party, int controllerIndex);
+// Stops the lobby: no longer active, hosted or in a party; its members stay when kept together.
+void Party_StopParty(PartyData *party, bool keepTogether);
+// Forgets every probe of the lobby prober.
+void PartyProber_Clear();
+// The lobby's session flags for the current game mode.
+int Party_GetLobbySessionFlags();
+// Starts hosting the lobby with the session flags and slot counts; true when it started.
+bool PartyHost_Start(PartyData *party, int controllerIndex, int sessionFlags, int privateSlots, int publicSlots,
+                     int flags);
+// Whether a playlist is a league playlist: no playlist table is loaded here, so none is.
+bool Playlist_IsLeaguePlaylist(int playlistId);

@@ -36,6 +36,16 @@ void Voice_UnmuteXuid(int localClientNum, uint64_t xuid)
     Party_UnmuteXuid(localClientNum, xuid);
 }
 
+int LiveSteam_SendAuthBlob(uint64_t, netadr_t, uint8_t *, int)
+{
+    return 0;
+}
+
+uint64_t LiveSteam_GetLocalSteamId()
+{
+    return 0;
+}
+
 void HostDelegate_HandleMessage(netadr_t, msg_t *)
 {
 }

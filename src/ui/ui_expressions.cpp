@@ -907,33 +907,42 @@ static void *Expression_Alloc(ExpressionAllocState *alloc, int size)
     return block;
 }
 
-// The program and its string texts in one block: freeing the entries frees everything.
-static bool Expression_StoreProgram(Compiler *c, int count, ExpressionAllocState *alloc)
+int Expression_ProgramSize(const ExpressionEntry *entries, int count)
 {
-    int textSize = 0;
+    int size = count * static_cast<int>(sizeof(ExpressionEntry));
     for (int i = 0; i < count; ++i) {
-        if (s_program[i].type == EET_OPERAND && s_program[i].data.operand.dataType == VAL_STRING)
-            textSize += static_cast<int>(std::strlen(s_program[i].data.operand.internals.stringVal)) + 1;
+        if (entries[i].type == EET_OPERAND && entries[i].data.operand.dataType == VAL_STRING)
+            size += static_cast<int>(std::strlen(entries[i].data.operand.internals.stringVal)) + 1;
     }
-    const int entriesSize = count * static_cast<int>(sizeof(ExpressionEntry));
-    char *block = static_cast<char *>(Expression_Alloc(alloc, entriesSize + textSize));
-    if (!block) {
-        Expression_CompileError(c, "%s:%d - Expression Error: %s\n", "expression does not fit its buffer");
-        return false;
-    }
-    ExpressionEntry *entries = reinterpret_cast<ExpressionEntry *>(block);
-    std::memcpy(entries, s_program, static_cast<size_t>(entriesSize));
-    char *text = block + entriesSize;
+    return size;
+}
+
+ExpressionEntry *Expression_CopyProgram(const ExpressionEntry *entries, int count, void *block)
+{
+    ExpressionEntry *copy = static_cast<ExpressionEntry *>(block);
+    std::memcpy(copy, entries, static_cast<size_t>(count) * sizeof(ExpressionEntry));
+    char *text = static_cast<char *>(block) + count * sizeof(ExpressionEntry);
     for (int i = 0; i < count; ++i) {
-        Operand &operand = entries[i].data.operand;
-        if (entries[i].type != EET_OPERAND || operand.dataType != VAL_STRING)
+        Operand &operand = copy[i].data.operand;
+        if (copy[i].type != EET_OPERAND || operand.dataType != VAL_STRING)
             continue;
         const size_t length = std::strlen(operand.internals.stringVal) + 1;
         std::memcpy(text, operand.internals.stringVal, length);
         operand.internals.stringVal = text;
         text += length;
     }
-    c->statement->entries = entries;
+    return copy;
+}
+
+// The program and its string texts in one block: freeing the entries frees everything.
+static bool Expression_StoreProgram(Compiler *c, int count, ExpressionAllocState *alloc)
+{
+    void *block = Expression_Alloc(alloc, Expression_ProgramSize(s_program, count));
+    if (!block) {
+        Expression_CompileError(c, "%s:%d - Expression Error: %s\n", "expression does not fit its buffer");
+        return false;
+    }
+    c->statement->entries = Expression_CopyProgram(s_program, count, block);
     c->statement->numEntries = count;
     return true;
 }

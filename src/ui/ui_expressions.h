@@ -68,6 +68,9 @@ const char *Expression_EvaluateToString(int localClientNum, itemDef *item, Expre
 bool Expression_EvaluateToBool(int localClientNum, itemDef *item, ExpressionStatement *statement);
 int64_t Expression_EvaluateToInt(int localClientNum, itemDef *item, ExpressionStatement *statement);
 float Expression_EvaluateToFloat(int localClientNum, itemDef *item, ExpressionStatement *statement);
+// Collects one expression from a menu source (up to a ";" or the ")" closing the first "(") and
+// compiles it onto the heap; the statement names the source's file and line.
+bool Expression_ParseFromSource(int handle, ExpressionStatement *statement);
 // Compiles the expression at the cursor (standing on its "(") into the scratch buffer and gives
 // its text; "" when it does not compile or when called off the main thread.
 const char *Expression_EvaluateRuntimeText(int localClientNum, itemDef *item, const char **text, void *scratch,
@@ -75,6 +78,9 @@ const char *Expression_EvaluateRuntimeText(int localClientNum, itemDef *item, co
 // Op index of an operator or function name, 0 when the text is neither.
 int Expression_LookupOp(const char *text);
 void Expression_RelocateStrings(ExpressionStatement *statement);
+// Bytes of a program with its string constants, and a copy of it into such a block.
+int Expression_ProgramSize(const ExpressionEntry *entries, int count);
+ExpressionEntry *Expression_CopyProgram(const ExpressionEntry *entries, int count, void *block);
 
 // The value stack, for the handlers
 bool Expression_PopOperand(OperandStack *stack, Operand *operand, Operand **programRef);

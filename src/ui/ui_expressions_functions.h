@@ -31,6 +31,9 @@ ExpressionHandler Expression_FunctionHandler(int position);
     void name([[maybe_unused]] int localClientNum, [[maybe_unused]] itemDef *item,                              \
               [[maybe_unused]] OperandStack *stack)
 
+// Menus
+EXPRESSION_HANDLER(Expr_MenuIsOpen);
+
 // Frame: constant answers
 EXPRESSION_HANDLER(Expr_Invalid);
 EXPRESSION_HANDLER(Expr_ConstIntZero);

@@ -36,7 +36,7 @@ const ExpressionFunctionDef g_expressionFunctions[EXPRESSION_FUNCTION_COUNT + 1]
     {"OtherTeam", nullptr},
     {"MarinesField", nullptr},
     {"OpForField", nullptr},
-    {"MenuIsOpen", nullptr},
+    {"MenuIsOpen", Expr_MenuIsOpen},
     {"WritingData", nullptr},
     {"InLobby", nullptr},
     {"InPrivateParty", nullptr},

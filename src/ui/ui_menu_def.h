@@ -114,18 +114,34 @@ struct ExpressionStatement {
 };
 static_assert(sizeof(ExpressionStatement) == 16);
 
+// One enclosing condition a script segment requires: the branch (block) of the chain must have
+// run (wanted 1) or not (wanted 0).
 struct MenuValueList {
-    uint8_t data[12];
+    uint8_t wanted;
+    uint8_t pad1[3];
+    int32_t chainId;
+    int32_t blockId;
     MenuValueList *next;
 };
 static_assert(sizeof(MenuValueList) == 16);
 
+enum : int32_t {
+    EVENT_SEGMENT_PLAIN = 0,
+    EVENT_SEGMENT_IF = 1,
+    EVENT_SEGMENT_ELSEIF = 2,
+    EVENT_SEGMENT_ELSE = 3,
+};
+
+// One segment of an event script: its requirements, own condition and command text.
 struct MenuEventHandler {
     MenuValueList *values;
     ExpressionStatement exp;
-    uint8_t data20[8];
+    int32_t kind;
+    uint8_t wanted;
+    uint8_t pad25[3];
     const char *text;
-    uint8_t data32[8];
+    int32_t blockId;
+    int32_t chainId;
     MenuEventHandler *next;
 };
 static_assert(sizeof(MenuEventHandler) == 44);
@@ -165,18 +181,50 @@ struct listBoxColumn {
 };
 static_assert(sizeof(listBoxColumn) == 24);
 
+enum : int {
+    MAX_LB_COLUMNS = 16,
+};
+
+struct columnInfo_s {
+    int32_t maxChars;
+    float pos;
+    int32_t alignment;
+    float width;
+    float height;
+    int32_t runtime;
+    int32_t elementType;
+};
+static_assert(sizeof(columnInfo_s) == 28);
+
 struct listBoxDef {
-    uint8_t data0[28];
-    int32_t rowCount;
-    uint8_t data32[608];
-    Material *materials[3];
-    uint8_t data652[4];
+    int32_t cursorPos[1];
+    int32_t startPos[1];
+    int32_t endPos[1];
+    float elementWidth;
+    float elementHeight;
+    float feeder;
+    int32_t elementType;
+    int32_t rowCount; // rows of the cells built by "menuarea" and "menuItemsDef"
+    columnInfo_s columnInfo[MAX_LB_COLUMNS];
+    int32_t notselectable;
+    int32_t noscrollbars;
+    int32_t usepaging;
+    int32_t noBlinkingHighlight;
+    float selectBorder[4];
+    float elementHighlightColor[4];
+    float elementBackgroundColor[4];
+    float disableColor[4];
+    float focusColor[4];
+    uint8_t runtime[64]; // selection state of the runtime
+    Material *materials[3]; // background, highlight, select icon
+    int32_t selectedRow;
     listBoxColumn *columns;
     int32_t numColumns;
-    uint8_t data664[4];
+    int32_t pad664;
 };
 static_assert(sizeof(listBoxDef) == 668);
 static_assert(offsetof(listBoxDef, rowCount) == 28 && offsetof(listBoxDef, materials) == 640);
+static_assert(offsetof(listBoxDef, runtime) == 576);
 static_assert(offsetof(listBoxDef, columns) == 656 && offsetof(listBoxDef, numColumns) == 660);
 
 enum : int {
@@ -185,10 +233,32 @@ enum : int {
     GAME_MSG_DEF_BYTES = 8,
 };
 
+struct editFieldDef {
+    int32_t cursorPos[1];
+    float minVal;
+    float maxVal;
+    float defVal;
+    float range;
+    int32_t maxChars;
+    int32_t maxCharsGotoNext;
+    int32_t maxPaintChars;
+    int32_t paintOffset;
+};
+static_assert(sizeof(editFieldDef) == EDIT_FIELD_DEF_BYTES);
+
+struct gameMsgWindowDef {
+    int32_t gameMsgWindowIndex;
+    int32_t gameMsgWindowMode;
+};
+static_assert(sizeof(gameMsgWindowDef) == GAME_MSG_DEF_BYTES);
+
 struct multiDef {
     const char *dvarList[MULTI_DEF_STRINGS];
     const char *dvarStr[MULTI_DEF_STRINGS];
-    uint8_t data[140];
+    float dvarValue[MULTI_DEF_STRINGS];
+    int32_t count;
+    int32_t actionOnEnterPressOnly;
+    int32_t strDef;
 };
 static_assert(sizeof(multiDef) == 396);
 static_assert(offsetof(multiDef, dvarStr) == 128);
@@ -223,7 +293,23 @@ union textDefData {
 };
 
 struct textDef {
-    uint8_t data0[128]; // rectangle, alignment, font, colours and scale
+    rectDef textRect[1];
+    int32_t alignment;
+    int32_t textFont;
+    int32_t textFlags;
+    int32_t textAlignMode;
+    float textAlignX;
+    float textAlignY;
+    float textScale;
+    float textPadding;
+    int32_t textStyle;
+    float fontColor[4];
+    float glowColor[4];
+    float shadowColor[4];
+    float fontBlur;
+    float glowRadius;
+    float shadowSize;
+    float shadowOffset[2];
     const char *text;
     ExpressionStatement *textExpData;
     textDefData textTypeData;
@@ -244,9 +330,17 @@ struct rectExpData {
 };
 static_assert(sizeof(rectExpData) == 64);
 
+// A snapshot of an item's look ("state" blocks).
 struct ItemAnimState {
     const char *name;
-    uint8_t data4[100];
+    rectDef rect;
+    float borderSize;
+    float foreColor[4];
+    float backColor[4];
+    float borderColor[4];
+    float outlineColor[4];
+    float textScale;
+    float rotation;
     MenuEventHandlerSet *onEvent;
 };
 static_assert(sizeof(ItemAnimState) == 108);
@@ -255,7 +349,8 @@ static_assert(offsetof(ItemAnimState, onEvent) == 104);
 struct animParamsDef {
     int32_t animStateCount;
     ItemAnimState **animStates;
-    uint8_t data8[228];
+    int32_t animating;
+    uint8_t runtime[224]; // the runtime's animation words
 };
 static_assert(sizeof(animParamsDef) == 236);
 
@@ -296,7 +391,23 @@ struct MenuDef {
     int32_t fullscreen;
     int32_t ui3dWindowId;
     int32_t itemCount;
-    uint8_t data180[88];
+    int32_t cursorItem[1];
+    int32_t fadeCycle;
+    int32_t priority;
+    float fadeClamp;
+    float fadeAmount;
+    float fadeInAmount;
+    float blurRadius;
+    int32_t openSlideSpeed;
+    int32_t closeSlideSpeed;
+    int32_t openSlideDirection;
+    int32_t closeSlideDirection;
+    rectDef restRect;
+    int32_t openFadingTime;
+    int32_t closeFadingTime;
+    int32_t fadeStartTime;
+    int32_t slideStartTime;
+    int32_t pad264;
     MenuEventHandlerSet *onEvent;
     ItemKeyHandler *onKey;
     ExpressionStatement visibleExp;

@@ -1,5 +1,6 @@
 #pragma once
-// What the asset registry asks of the menu system: no menu is ever open in the dedicated server.
+// What the asset registry asks of the menu system when a menu asset is freed.
 #include "database/db_assettypes.h"
 
+// Takes the menu off the open-menu stack (no events: its zone is going) and out of the registry.
 void UI_RemoveOpenMenu(MenuDef *menu);

@@ -1,4 +1,5 @@
 #pragma once
-// What the UI zone reset asks of the menu system before it exists; no menu is open here.
+// What the UI zone reset asks of the menu system.
 
+// Closes every registered menu at once.
 void UI_CloseAllMenus(int localClientNum);

@@ -36,7 +36,10 @@ static int s_stagingWidth;
 static int s_stagingHeight;
 // Counts in 64 bits: three units a millisecond outgrow 32 bits within weeks of uptime.
 static int64_t s_machineClock;
+// The device of the running machine's picture (null: no picture) and the one that stands in
+// for the renderer's.
 static const vcs_device_t *s_device;
+static const vcs_device_t *s_deviceOverride;
 static int s_deviceErrorCount;
 static const dvar_t *vcs_WindowState;
 static cmd_function_t VCS_Start_f_VAR;
@@ -72,7 +75,7 @@ vcsCartKind_t VCS_CartKindForSize(int32_t size, bool *recognised)
 
 void VCS_SetDevice(const vcs_device_t *device)
 {
-    s_device = device;
+    s_deviceOverride = device;
 }
 
 // The sound system's external source (the sound thread pulls VCS_AudioCallback). Until the
@@ -174,10 +177,12 @@ static void VCS_AttachOutput(vcs_machine_t *machine)
 static bool VCS_SetUpPicture(const char *romName, int screen)
 {
     s_framebuffer = nullptr;
+    s_device = s_deviceOverride ? s_deviceOverride : VCS_RendererDevice();
     if (!s_device)
         return true;
     GfxImage *image = VCS_FindFramebuffer(screen);
-    if (!image) {
+    // An image of no pixels (asset data) would fail the texture creation, which is fatal.
+    if (!image || image->width == 0 || image->height == 0) {
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "VCS: no framebuffer texture for rom %s\n", romName);
         return false;
     }
@@ -305,6 +310,7 @@ void VCS_ResetForTest()
     s_stagingWidth = s_stagingHeight = 0;
     s_machineClock = 0;
     s_device = nullptr;
+    s_deviceOverride = nullptr;
     s_deviceErrorCount = 0;
     g_vcsPaddleSwitch = false;
 }

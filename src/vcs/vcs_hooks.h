@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vcs/vcs.h"
+#include "vcs/vcs_services_cgame.h"
 
 struct GfxImage;
 struct jqBatch;
@@ -27,10 +28,12 @@ struct vcs_device_t {
     // Copy a finished frame (width x height pixels, rowPitch bytes apart) into the texture.
     void (*uploadPixels)(GfxImage *image, const uint32_t *pixels, int rowPitch);
 };
+// The calls over the renderer's device, or null while the renderer has none.
+const vcs_device_t *VCS_RendererDevice();
+// A device in place of the renderer's for the starts that follow (null: the renderer's again).
 void VCS_SetDevice(const vcs_device_t *device);
 
 void VCS_Start(int unused, const char *romName, int screen);
-void VCS_Stop_f();
 int VCS_RunFrames();
 int VCS_RunFrameFunc(jqBatch *batch);
 extern WorkerCmdType g_vcsRunFrameCmdType;

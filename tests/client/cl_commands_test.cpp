@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "database/db_gump.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -118,6 +119,98 @@ TEST_F(ClientCommandsTest, LobbyVotesAndMigrationNeedTheirArgumentsAndAHostedLob
     harness.HostLobby(&g_lobbyData, netadr_t{}, true);
     Run("migrate");
     EXPECT_FALSE(prints.Saw("Found no party or lobby to migrate\n"));
+}
+
+TEST_F(ClientCommandsTest, CmdQueuesItsTextForTheServerOnlyInGame)
+{
+    harness.AllocateLocalClients();
+    EnginePrintCapture prints;
+    Run("cmd say hello");
+    EXPECT_TRUE(prints.Saw("Not connected to a server.\n"));
+    EXPECT_EQ(0, CL_GetLocalClientConnection(0)->reliableSequence);
+
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    prints.Clear();
+    Run("cmd");
+    EXPECT_EQ("", prints.Text());
+    EXPECT_EQ(0, CL_GetLocalClientConnection(0)->reliableSequence);
+    Run("cmd say hello there");
+    ASSERT_EQ(1, CL_GetLocalClientConnection(0)->reliableSequence);
+    EXPECT_STREQ("say hello there", CL_GetLocalClientConnection(0)->reliableCommands[1]);
+}
+
+TEST_F(ClientCommandsTest, StartPartyHostRestartsTheLobbyAsItsHost)
+{
+    const netadr_t formerHost = ClientHarness_PeerAddress(1);
+    harness.HostLobby(&g_lobbyData, formerHost, false);
+    harness.AddLobbyMember(&g_lobbyData, 2, "Ann", 0x1100000000000002ull);
+    EnginePrintCapture prints;
+    Run("xstartpartyhost");
+    EXPECT_TRUE(prints.Saw("CL_Live_StartPartyHost() was called, calling Party_StopParty\n"));
+    EXPECT_TRUE(prints.Saw("Party start @ "));
+    EXPECT_TRUE(g_lobbyData.active);
+    EXPECT_TRUE(g_lobbyData.areWeHost);
+    EXPECT_FALSE(g_lobbyData.asleep);
+    EXPECT_EQ(0, g_lobbyData.controllerIndex);
+    EXPECT_EQ(2, g_lobbyData.sessionFlags);
+    EXPECT_EQ(1, g_lobbyData.privateSlots);
+    // No lobby dvar limits the players here: all 18 slots, one of them private.
+    EXPECT_EQ(PARTY_MAX_MEMBERS - 1, g_lobbyData.publicSlots);
+    EXPECT_EQ(0, g_lobbyData.hostFlags);
+    EXPECT_EQ(0, g_lobbyData.matchmakingKind);
+    // The former lobby was stopped without keeping its members together.
+    EXPECT_EQ(PARTY_MEMBER_FREE, g_lobbyData.members[2].status);
+    EXPECT_FALSE(NET_CompareAdr(formerHost, g_lobbyData.hostAddress));
+}
+
+TEST_F(ClientCommandsTest, StopCommandsStopTheirLobbiesAndSleep)
+{
+    const struct {
+        const char *command;
+        const char *print;
+        bool lobbyStopped;
+        bool partyStopped;
+        bool lobbyMembersKept;
+    } cases[] = {
+        {"xstopparty", "CL_Live_StopParty was called, calling Party_StopParty\n", true, false, false},
+        {"xstoppartykeeptogether", "CL_Live_StopPartyKeepPartyTogether was called, calling Party_StopParty\n", true,
+         false, true},
+        {"xstopprivateparty", "CL_Live_StopPrivateParty was called, calling Party_StopParty\n", false, true, true},
+        {"xstopallparties", nullptr, true, true, false},
+    };
+    for (const auto &c : cases) {
+        harness.HostLobby(&g_lobbyData, ClientHarness_PeerAddress(1), false);
+        harness.HostLobby(&g_partyData, ClientHarness_PeerAddress(2), false);
+        harness.AddLobbyMember(&g_lobbyData, 4, "Ann", 0x1100000000000004ull);
+        g_lobbyData.joinPending = true;
+        g_partyData.session->dyn.sessionHandle = true;
+        EnginePrintCapture prints;
+        Run(c.command);
+        if (c.print) {
+            EXPECT_TRUE(prints.Saw(c.print)) << c.command;
+        }
+        EXPECT_EQ(!c.lobbyStopped, g_lobbyData.active) << c.command;
+        EXPECT_EQ(!c.partyStopped, g_partyData.active) << c.command;
+        EXPECT_EQ(c.lobbyMembersKept, g_lobbyData.members[4].status != PARTY_MEMBER_FREE) << c.command;
+        EXPECT_EQ(!c.partyStopped, g_partyData.session->dyn.sessionHandle) << c.command;
+        EXPECT_FALSE(g_lobbyData.joinPending) << c.command;
+        EXPECT_EQ(c.partyStopped, g_partyData.asleep) << c.command;
+        Party_ResetLobbies();
+    }
+}
+
+TEST_F(ClientCommandsTest, LoadGumpRefusesWhatNamesNoGumpSlotOrZone)
+{
+    EnginePrintCapture prints;
+    Run("LoadGump");
+    EXPECT_TRUE(prints.Saw("Incorrect number of arguments supplied to LoadGump\n"));
+    EXPECT_FALSE(DB_IsGumpLoading());
+    for (const char *line : {"LoadGump gump_a 4", "LoadGump gump_a -1", "LoadGump ../gump_a 0",
+                             "LoadGump dir/gump_a 1", "LoadGump c:gump_a 1"}) {
+        Run(line);
+        EXPECT_FALSE(DB_IsGumpLoading()) << line;
+    }
+    EXPECT_FALSE(prints.Saw("DB_LoadGump")) << prints.Text();
 }
 
 TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)

@@ -62,9 +62,9 @@ TEST_F(DeferredPacketsEndToEnd, RemoteConsoleRunsAndStrangersWordsChangeNothing)
 
     // The deferred packets reach the main thread in order: the remote console's reply comes after
     // the stranger's words were dispatched.
-    for (const char *line : {"print hello", "fastrestart", "loadingnewmap", "steamAuthReq 1",
-                             "connectResponseMigration", "newClientState 40 3", "relay -1 x", "hostquit",
-                             "error boom"})
+    for (const char *line : {"print hello", "fastrestart", "loadingnewmap", "steamAuthReq 1", "connectResponse",
+                             "connectResponseMigration", "statresponse 0", "requeststats", "lobbyerror x",
+                             "newClientState 40 3", "relay -1 x", "hostquit", "error boom"})
         ASSERT_TRUE(client.SendText(line)) << line;
     ASSERT_TRUE(client.SendText("rcon opensesame status"));
     const std::optional<std::string> reply = client.ReceiveTextStartingWith("print\n", E2E_REPLY_TIMEOUT_MS);
@@ -78,6 +78,7 @@ TEST_F(DeferredPacketsEndToEnd, RemoteConsoleRunsAndStrangersWordsChangeNothing)
     EXPECT_NE(std::string::npos, status->find("\\mapname\\mp_room")) << *status;
     EXPECT_EQ(std::string::npos, server.Output().find("@@@")) << server.Output();
     EXPECT_EQ(std::string::npos, server.Output().find("ERROR: boom")) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("EXE_MIGRATIONDROPPED")) << server.Output();
 
     ASSERT_TRUE(server.Type("quit"));
     ASSERT_TRUE(server.WaitForExit(30000)) << server.Output();

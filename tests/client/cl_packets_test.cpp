@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/client_harness.h"
@@ -61,19 +63,7 @@ protected:
         return b;
     }
     // Every packet that reached the first local client's loopback end, as text after the -1.
-    static std::vector<std::string> Received()
-    {
-        std::vector<std::string> texts;
-        static uint8_t data[0x10000];
-        for (;;) {
-            msg_t msg;
-            MSG_Init(&msg, data, sizeof(data));
-            netadr_t from;
-            if (!NET_GetLoopPacket(NS_CLIENT1, &from, &msg))
-                return texts;
-            texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
-        }
-    }
+    static std::vector<std::string> Received() { return ClientHarness_LoopPackets(NS_CLIENT1); }
 
     ClientHarness harness;
 };
@@ -118,7 +108,8 @@ TEST_F(ClientPacketsTest, WordsOfAConnectionChangeNothingWithoutOne)
     EnginePrintCapture prints;
     for (const char *line : {"print hello", "fastrestart", "loadingnewmap", "error boom", "disconnect",
                              "newClientState 40 3", "newClientState 3 10", "relay -1 x", "relay 3 x",
-                             "steamAuthReq", "connectResponseMigration", "lobbyerror", "v", "vt"}) {
+                             "steamAuthReq", "connectResponse", "connectResponseMigration", "statresponse 0",
+                             "requeststats", "lobbyerror", "v", "vt"}) {
         const bool raised = EngineEnv_Raises([&] { DeliverLine(stranger, line); });
         EXPECT_FALSE(raised) << line;
         EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0)) << line;
@@ -132,6 +123,175 @@ TEST_F(ClientPacketsTest, WordsOfAConnectionChangeNothingWithoutOne)
     // Sequenced packets need a connection.
     EXPECT_FALSE(Deliver(stranger, {1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(Deliver(stranger, {1, 0, 0, 0}, true));
+}
+
+// A connecting local client: its records, the state and the server it went to.
+class ClientConnectionWordsTest : public ClientPacketsTest {
+protected:
+    void SetUp() override
+    {
+        ClientPacketsTest::SetUp();
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_CHALLENGING);
+        CL_GetLocalClientConnection(0)->serverAddress = server;
+    }
+    static connstate_t State() { return CL_GetLocalClientConnectionState(0); }
+    static const ClientConnection &Connection() { return *CL_GetLocalClientConnection(0); }
+
+    const netadr_t server = ClientHarness_PeerAddress(1);
+    const netadr_t stranger = ClientHarness_PeerAddress(9);
+};
+
+TEST_F(ClientConnectionWordsTest, TheConnectAndStatsAnswersCountOnlyFromTheServerInTheirState)
+{
+    EnginePrintCapture prints;
+    EXPECT_FALSE(DeliverLine(stranger, "connectResponse"));
+    EXPECT_TRUE(prints.Saw("connectResponse from a different address.  Ignored.\n"));
+    EXPECT_TRUE(prints.Saw("10.0.0.9:28960:0 (4) should have been 10.0.0.1:28960:0 (4)\n")) << prints.Text();
+    EXPECT_EQ(CA_CHALLENGING, State());
+
+    EXPECT_TRUE(DeliverLine(server, "connectResponse"));
+    EXPECT_EQ(CA_SENDINGSTATS, State());
+    EXPECT_EQ(0xFFFFFFFFu, Connection().statPacketsToSend[0]);
+    EXPECT_EQ(0x1FFu, Connection().statPacketsToSend[1]);
+    EXPECT_EQ(-9999, Connection().lastPacketSentTime);
+    EXPECT_TRUE(NET_CompareAdr(server, Connection().netchan.remoteAddress));
+    EXPECT_FALSE(DeliverLine(server, "connectResponse"));
+    EXPECT_TRUE(prints.Saw("Dup connect received.  Ignored.\n"));
+
+    // Bit 40 lives in the high word; the mask of a stranger counts for nothing.
+    EXPECT_FALSE(DeliverLine(stranger, "statresponse 0"));
+    EXPECT_EQ(CA_SENDINGSTATS, State());
+    EXPECT_TRUE(DeliverLine(server, "statresponse 1099511627781"));
+    EXPECT_EQ(CA_SENDINGSTATS, State());
+    EXPECT_EQ(5u, Connection().statPacketsToSend[0]);
+    EXPECT_EQ(0x100u, Connection().statPacketsToSend[1]);
+    EXPECT_TRUE(DeliverLine(server, "statresponse 0"));
+    EXPECT_EQ(CA_CONNECTED, State());
+    EXPECT_EQ(0u, Connection().statPacketsToSend[0] | Connection().statPacketsToSend[1]);
+    EXPECT_FALSE(DeliverLine(server, "statresponse 0"));
+    EXPECT_TRUE(prints.Saw("statresponse packet while not syncing stats.  Ignored.\n"));
+
+    EXPECT_FALSE(DeliverLine(stranger, "requeststats"));
+    EXPECT_EQ(CA_CONNECTED, State());
+    EXPECT_FALSE(DeliverLine(server, "requeststats"));
+    EXPECT_EQ(CA_SENDINGSTATS, State());
+    EXPECT_EQ(0x1FFu, Connection().statPacketsToSend[1]);
+
+    CL_GetLocalClientState(0)->connectionState = CA_LOADING;
+    EXPECT_FALSE(DeliverLine(server, "statresponse 0"));
+    EXPECT_TRUE(prints.Saw("Dup statresponse received.  Ignored.\n"));
+}
+
+TEST_F(ClientConnectionWordsTest, ATicketRequestIsAnsweredToTheServerAddress)
+{
+    netadr_t loopServer{};
+    NET_SetLoopbackAddress(&loopServer);
+    loopServer.port = NS_SERVER;
+    loopServer.localNetID = NS_SERVER;
+    CL_GetLocalClientConnection(0)->serverAddress = loopServer;
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (const char *part : {"steamAuthReq"})
+        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<uint8_t>(i + 1));
+    // A stranger's request is answered to the server too: the ticket never goes to the sender.
+    EXPECT_FALSE(Deliver(stranger, bytes));
+    const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+    ASSERT_EQ(1u, sent.size());
+    // "steamAuth", the local Steam id (none here: 0) and a ticket of length 0.
+    EXPECT_EQ(std::string("steamAuth\0", 10) + std::string(8, '\0') + std::string(2, '\0'), sent[0]);
+
+    CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+    EXPECT_FALSE(Deliver(server, bytes));
+    EXPECT_TRUE(ClientHarness_LoopPackets(NS_SERVER).empty());
+}
+
+TEST_F(ClientConnectionWordsTest, TheServersNewMapTakesTheConnectionBackToConnected)
+{
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (const char *part : {"loadingnewmap", "mp_room", "tdm"})
+        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
+    EnginePrintCapture prints;
+    EXPECT_TRUE(Deliver(stranger, bytes));
+    EXPECT_EQ(CA_ACTIVE, State());
+    EXPECT_TRUE(Deliver(server, bytes));
+    EXPECT_EQ(CA_CONNECTED, State());
+    EXPECT_TRUE(prints.Saw("Server changing map mp_room, gametype tdm\n"));
+    EXPECT_TRUE(CL_IsWaitingForMapLoad());
+    // The queued statistics upload command has no handler here.
+    Cbuf_Init();
+    cl_waitingForMapLoad = 0;
+}
+
+TEST_F(ClientConnectionWordsTest, AMigrationAnswerWithoutAMigrationDropsOnlyWhileChallenging)
+{
+    EnginePrintCapture prints;
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTING;
+    EXPECT_FALSE(EngineEnv_Raises([&] { DeliverLine(server, "connectResponseMigration"); }));
+    EXPECT_TRUE(prints.Saw("connectResponse packet while not connecting.  Ignored.\n"));
+
+    CL_GetLocalClientState(0)->connectionState = CA_CHALLENGING;
+    EXPECT_TRUE(EngineEnv_Raises([&] { DeliverLine(server, "connectResponseMigration"); }));
+    EXPECT_STREQ("EXE_MIGRATIONDROPPED", com_errorMessage);
+    EngineEnv_ClearPendingError();
+
+    CL_SetLocalClientMigrationState(0, 1);
+    EXPECT_TRUE(DeliverLine(server, "connectResponseMigration"));
+    EXPECT_EQ(CA_CONNECTED, State());
+}
+
+TEST_F(ClientConnectionWordsTest, ASequencedPacketAcknowledgingOutOfRangeIsNotParsed)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    Netchan_Setup(NS_CLIENT1, &clc->netchan, server, 1, clc->netchanUnsentBuffer, sizeof(clc->netchanUnsentBuffer),
+                  clc->netchanFragmentBuffer, sizeof(clc->netchanFragmentBuffer));
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    clc->reliableSequence = 300;
+    clc->reliableAcknowledge = 290;
+    const auto packet = [](uint8_t sequence, int32_t ack) {
+        std::vector<uint8_t> bytes = {sequence, 0, 0, 0};
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(ack) >> shift));
+        return bytes;
+    };
+    struct Case {
+        uint8_t sequence;
+        int32_t ack;
+        bool parsed;
+        int32_t acknowledged;
+    };
+    for (const Case &c : {Case{1, 100, false, 300}, Case{2, 301, false, 300}, Case{3, 172, true, 172},
+                          Case{4, 300, true, 300}}) {
+        clc->reliableAcknowledge = 290;
+        EXPECT_EQ(c.parsed, Deliver(server, packet(c.sequence, c.ack))) << c.ack;
+        EXPECT_EQ(c.acknowledged, clc->reliableAcknowledge) << c.ack;
+    }
+    EXPECT_EQ(4, clc->serverMessageSequence);
+    // The channel refuses what it has seen; a runt is reported.
+    EXPECT_FALSE(Deliver(server, packet(4, 300)));
+    EnginePrintCapture prints;
+    EXPECT_TRUE(Deliver(server, {1, 0}));
+    EXPECT_TRUE(prints.Saw("10.0.0.1:28960:0 (4): Runt packet\n")) << prints.Text();
+}
+
+TEST_F(ClientPacketsTest, ALobbyErrorCountsOnlyFromTheLobbyBeingJoined)
+{
+    const netadr_t lobby = ClientHarness_PeerAddress(4);
+    g_lobbyData.joinPending = true;
+    g_lobbyData.joinAddress = lobby;
+    EXPECT_FALSE(EngineEnv_Raises([&] { DeliverLine(ClientHarness_PeerAddress(9), "lobbyerror"); }));
+    EXPECT_TRUE(g_lobbyData.joinPending);
+
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    for (const char *part : {"lobbyerror", "EXE_LOBBYFULL"})
+        bytes.insert(bytes.end(), part, part + strlen(part) + 1);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Deliver(lobby, bytes); }));
+    EXPECT_EQ(ERR_DROP, com_errorCode);
+    EXPECT_STREQ("EXE_LOBBYFULL", com_errorMessage);
+    EngineEnv_ClearPendingError();
+    EXPECT_FALSE(g_lobbyData.joinPending);
 }
 
 TEST_F(ClientPacketsTest, TheLobbyHostReportsMembersStatesInRange)

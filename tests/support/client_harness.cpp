@@ -5,6 +5,7 @@
 
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_local_memory.h"
 #include "live/live_base.h"
 #include "live/live_services_client.h"
 #include "qcommon/com_localclients.h"
@@ -20,6 +21,20 @@ netadr_t ClientHarness_PeerAddress(uint8_t last)
     adr.port = 28960;
     adr.localNetID = NS_SERVER;
     return adr;
+}
+
+std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+{
+    std::vector<std::string> texts;
+    static uint8_t data[0x10000];
+    for (;;) {
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        netadr_t from;
+        if (!NET_GetLoopPacket(sock, &from, &msg))
+            return texts;
+        texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
+    }
 }
 
 ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))
@@ -42,6 +57,7 @@ void ClientHarness::Reset()
         *CL_GetLocalClientState(localClientNum) = {};
         cl_mapChangeHandled[localClientNum] = 0;
     }
+    CL_FreeLocalClientMemory();
     cls = s_freshStatic;
     cl_waitingForMapLoad = 0;
     cl_maxLocalClients = 0;

@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
+#include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
 // A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
 // server socket.
 netadr_t ClientHarness_PeerAddress(uint8_t last);
+// Every packet waiting at a socket's loopback end, as text after the leading -1.
+std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock);
 
 class ClientHarness {
 public:

@@ -11,6 +11,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/cmd.h"
 #include "support/asset_registry_reset.h"
@@ -255,6 +256,131 @@ TEST_F(VcsHostTest, AudioCallbackAndWindowFlag)
     }
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(samples[64 + i], samples[i]);
+}
+
+// The host over the renderer's own device (the null device): the framebuffer image's texture is
+// replaced by a dynamic CPU-writable one and frames are mapped into it; without a device no call
+// reaches it.
+class VcsRendererDeviceTest : public VcsHostTest {
+protected:
+    void TearDown() override
+    {
+        for (GfxImage &image : m_images) {
+            if (image.texture.basemap)
+                static_cast<ID3D11ShaderResourceView *>(image.texture.basemap)->Release();
+            image.texture.basemap = nullptr;
+        }
+        if (dx.device) {
+            dx.context->Release();
+            dx.device->Release();
+            dx.device = nullptr;
+            dx.context = nullptr;
+        }
+        EXPECT_EQ(D3D11Null_LiveObjectCount(), m_liveBefore) << "every device object was released";
+        VcsHostTest::TearDown();
+    }
+    void CreateDevice()
+    {
+        m_liveBefore = D3D11Null_LiveObjectCount();
+        ASSERT_EQ(D3D11CreateNullDevice(&dx.device, &dx.context), S_OK);
+    }
+    // A texture the CPU cannot write, as an image loaded from a fast file has.
+    void GiveImageStaticTexture(GfxImage *image)
+    {
+        D3D11_TEXTURE2D_DESC desc = {};
+        desc.Width = image->width;
+        desc.Height = image->height;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc = {1, 0};
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        ID3D11Texture2D *texture = nullptr;
+        ASSERT_EQ(dx.device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+        ID3D11ShaderResourceView *view = nullptr;
+        ASSERT_EQ(dx.device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+        texture->Release();
+        image->texture.basemap = view;
+    }
+    static ID3D11Texture2D *TextureOf(const GfxImage &image)
+    {
+        ID3D11Resource *resource = nullptr;
+        static_cast<ID3D11ShaderResourceView *>(image.texture.basemap)->GetResource(&resource);
+        resource->Release(); // the view keeps it
+        return static_cast<ID3D11Texture2D *>(resource);
+    }
+
+    int m_liveBefore = 0;
+};
+
+TEST_F(VcsRendererDeviceTest, StartMakesADynamicTextureAndFramesAreMappedIntoIt)
+{
+    CreateDevice();
+    MaterialWith("vcs_1", {0});
+    GiveImageStaticTexture(&m_images[0]);
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    Command("vcs_start vcs/frame");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    ASSERT_NE(m_images[0].texture.basemap, nullptr);
+    auto *view = static_cast<ID3D11ShaderResourceView *>(m_images[0].texture.basemap);
+    EXPECT_EQ(view->desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(view->desc.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE2D);
+    EXPECT_STREQ(view->DebugName(), "vcs_framebuffer");
+    ID3D11Texture2D *texture = TextureOf(m_images[0]);
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 160u);
+    EXPECT_EQ(desc.Height, 4u);
+    EXPECT_EQ(desc.MipLevels, 1u);
+    EXPECT_EQ(desc.Usage, D3D11_USAGE_DYNAMIC);
+    EXPECT_EQ(desc.CPUAccessFlags, static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE));
+    EXPECT_STREQ(texture->DebugName(), "vcs_framebuffer");
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), m_liveBefore + 4) << "device, context, the new view and texture";
+
+    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    VCS_RunFrames();
+    VCS_RunFrames();
+    const uint32_t background = VCS_TIA_PaletteColour(0x1E);
+    for (int y = 0; y < 4; ++y) {
+        uint32_t first, last;
+        memcpy(&first, texture->Bytes() + y * texture->RowPitch(), 4);
+        memcpy(&last, texture->Bytes() + y * texture->RowPitch() + 159 * 4, 4);
+        EXPECT_EQ(first, background) << y;
+        EXPECT_EQ(last, background) << y;
+    }
+
+    // A second start finds the texture writable and keeps it.
+    Command("vcs_start vcs/frame");
+    EXPECT_EQ(m_images[0].texture.basemap, view);
+}
+
+TEST_F(VcsRendererDeviceTest, WithoutADeviceNoCallIsMade)
+{
+    m_liveBefore = D3D11Null_LiveObjectCount();
+    ASSERT_EQ(VCS_RendererDevice(), nullptr);
+    MaterialWith("vcs_1", {0});
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    const int calls = D3D11Null_CallCount();
+    Command("vcs_start vcs/frame");
+    ASSERT_NE(VCS_GetMachine(), nullptr);
+    VCS_SetMachineClockForTest(3 * 10000 - 100);
+    VCS_RunFrames();
+    Command("vcs_stop");
+    EXPECT_EQ(D3D11Null_CallCount(), calls);
+    EXPECT_EQ(m_images[0].texture.basemap, nullptr);
+}
+
+TEST_F(VcsRendererDeviceTest, AnImageOfNoPixelsRefusesTheStart)
+{
+    CreateDevice();
+    MaterialWith("vcs_1", {0});
+    m_images[0].height = 0;
+    Rom("vcs/frame", VcsTest_Assemble(kBackgroundFrame));
+    EnginePrintCapture capture;
+    Command("vcs_start vcs/frame");
+    EXPECT_EQ(VCS_GetMachine(), nullptr);
+    EXPECT_TRUE(capture.Saw("VCS: no framebuffer texture for rom vcs/frame\n"));
+    EXPECT_EQ(m_images[0].texture.basemap, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -26,15 +29,55 @@ static void jqSetNodeNext(jqNode *node, jqNode *next)
     node->Next.store(jqTaggedNode{next, old.Tag + 1}, std::memory_order_relaxed);
 }
 
-static void jqFreeNode(jqNode *node)
+// Pushes a chain of nodes, already linked from first to last, onto the shared free list.
+static void jqFreeNodeChain(jqNode *first, jqNode *last)
 {
     jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_relaxed);
     for (;;) {
-        jqSetNodeNext(node, top.Node);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{node, top.Tag + 1}, std::memory_order_release,
+        jqSetNodeNext(last, top.Node);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{first, top.Tag + 1}, std::memory_order_release,
                                                  std::memory_order_relaxed))
             return;
     }
+}
+
+// Each thread keeps a few free nodes of its own, so that adding and taking batches do not all
+// meet on the shared free list; they move to and from it a chain at a time.
+#define JQ_NODE_CACHE_MAX 64
+
+namespace {
+struct jqNodeCache {
+    jqNode *Head = nullptr;
+    int Count = 0;
+    ~jqNodeCache()
+    {
+        // A thread that ends gives its nodes back.
+        if (!Head)
+            return;
+        jqNode *last = Head;
+        while (jqNode *next = last->Next.load(std::memory_order_relaxed).Node)
+            last = next;
+        jqFreeNodeChain(Head, last);
+    }
+};
+thread_local jqNodeCache t_nodeCache;
+} // namespace
+
+static void jqFreeNode(jqNode *node)
+{
+    jqNodeCache &cache = t_nodeCache;
+    jqSetNodeNext(node, cache.Head);
+    cache.Head = node;
+    if (++cache.Count < JQ_NODE_CACHE_MAX)
+        return;
+    // Half of them go back as one chain.
+    jqNode *last = node;
+    for (int i = 1; i < JQ_NODE_CACHE_MAX / 2; ++i)
+        last = last->Next.load(std::memory_order_relaxed).Node;
+    jqNode *kept = last->Next.load(std::memory_order_relaxed).Node;
+    jqFreeNodeChain(node, last);
+    cache.Head = kept;
+    cache.Count -= JQ_NODE_CACHE_MAX / 2;
 }
 
 static void jqGrowNodePool()
@@ -43,26 +86,43 @@ static void jqGrowNodePool()
     for (int i = 0; i < JQ_NODE_BLOCK; ++i) {
         new (&block[i]) jqNode;
         block[i].Next.store({}, std::memory_order_relaxed);
-        jqFreeNode(&block[i]);
+        jqSetNodeNext(&block[i], i + 1 < JQ_NODE_BLOCK ? &block[i + 1] : nullptr);
     }
+    jqFreeNodeChain(&block[0], &block[JQ_NODE_BLOCK - 1]);
     g_jq.NodeBlocks.fetch_add(1);
 }
 
 static jqNode *jqAllocNode()
 {
-    for (;;) {
+    jqNodeCache &cache = t_nodeCache;
+    while (!cache.Head) {
+        // Up to half a cache of nodes off the shared list in one swap: the tag tells whether the
+        // chain walked here was changed meanwhile.
         jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_acquire);
-        jqNode *node = top.Node;
-        if (!node) {
+        if (!top.Node) {
             jqGrowNodePool();
             continue;
         }
-        // The node may be taken by another thread meanwhile: its link is atomic and the swap checks the tag.
-        const jqTaggedNode next = node->Next.load(std::memory_order_acquire);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{next.Node, top.Tag + 1},
-                                                 std::memory_order_acquire, std::memory_order_relaxed))
-            return node;
+        jqNode *last = top.Node;
+        int count = 1;
+        for (; count < JQ_NODE_CACHE_MAX / 2; ++count) {
+            jqNode *next = last->Next.load(std::memory_order_acquire).Node;
+            if (!next)
+                break;
+            last = next;
+        }
+        const jqTaggedNode rest = last->Next.load(std::memory_order_acquire);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{rest.Node, top.Tag + 1}, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+            jqSetNodeNext(last, nullptr);
+            cache.Head = top.Node;
+            cache.Count = count;
+        }
     }
+    jqNode *node = cache.Head;
+    cache.Head = node->Next.load(std::memory_order_relaxed).Node;
+    --cache.Count;
+    return node;
 }
 
 // A node's batch is copied word by word with relaxed atomic accesses: a reader may race with the
@@ -193,21 +253,110 @@ static void jqReadGroup(const jqBatchGroup *group, int32_t *queued, int32_t *run
     *running = counts.Running;
 }
 
-// ---- Wake-up event -------------------------------------------------------------------------------
+// ---- Waking idle workers -----------------------------------------------------------------------
 
-void jqPulseEvent()
+static void jqPostTokens(int32_t count)
 {
-    // Waiters count themselves before they look at the pool, so a producer that sees none needs no wake.
-    if (!g_jq.WakeEvent || g_jq.WaitingThreads.load() == 0)
+    jqEvent *event = g_jq.WakeEvent;
+    {
+        std::lock_guard<std::mutex> lock(event->Mutex);
+        event->Tokens += static_cast<uint32_t>(count);
+    }
+    if (count == 1)
+        event->Cond.notify_one();
+    else
+        event->Cond.notify_all();
+}
+
+void jqWakeWorker()
+{
+    // A worker that looks for work sees the add; one that runs batches comes back to look.
+    if (!g_jq.WakeEvent || g_jq.Spinning.load() != 0)
         return;
-    // One wake per round of waiters: an add whose pulse is skipped here comes before the clear
-    // below, so a waiter that notes the new generation sees that add in the pool.
-    if (g_jq.PulsePending.exchange(true))
+    int32_t sleepers = g_jq.Sleepers.load();
+    while (sleepers > 0) {
+        if (g_jq.Sleepers.compare_exchange_weak(sleepers, sleepers - 1)) {
+            // The woken worker comes back looking for work: counted so at once, so that the adds
+            // before it runs wake nobody else.
+            g_jq.Spinning.fetch_add(1);
+            jqPostTokens(1);
+            return;
+        }
+    }
+}
+
+void jqWakeAllWorkers()
+{
+    if (!g_jq.WakeEvent)
         return;
-    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
-    ++g_jq.WakeEvent->Generation;
-    g_jq.PulsePending.store(false);
-    g_jq.WakeEvent->Cond.notify_all();
+    const int32_t sleepers = g_jq.Sleepers.exchange(0);
+    if (sleepers <= 0)
+        return;
+    g_jq.Spinning.fetch_add(sleepers);
+    jqPostTokens(sleepers);
+}
+
+void jqStopSpinning()
+{
+    if (g_jq.Spinning.fetch_sub(1) == 1 && jqGetQueuedBatchCount(&g_jq.Pool) > 0)
+        jqWakeWorker();
+}
+
+static bool jqWorkOrStop()
+{
+    return jqGetQueuedBatchCount(&g_jq.Pool) != 0 || g_jq.StopRequested.load();
+}
+
+static bool jqSpinForWork()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(JQ_IDLE_SPIN_NS);
+    for (;;) {
+        for (int i = 0; i < 4; ++i) {
+            if (jqWorkOrStop())
+                return true;
+            // A look now and then: the pool's counters are the producers' line.
+            for (int p = 0; p < 8; ++p)
+                _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return jqWorkOrStop();
+    }
+}
+
+// Takes back this worker's sleeper count, unless a wake claimed it first.
+static bool jqCancelSleep()
+{
+    int32_t sleepers = g_jq.Sleepers.load();
+    while (sleepers > 0) {
+        if (g_jq.Sleepers.compare_exchange_weak(sleepers, sleepers - 1))
+            return true;
+    }
+    return false;
+}
+
+static void jqTakeToken()
+{
+    jqEvent *event = g_jq.WakeEvent;
+    std::unique_lock<std::mutex> lock(event->Mutex);
+    event->Cond.wait(lock, [event] { return event->Signalled || event->Tokens > 0; });
+    if (event->Tokens > 0)
+        --event->Tokens;
+}
+
+void jqIdleWorker()
+{
+    if (jqSpinForWork())
+        return;
+    // A sleeper first, then no longer looking, then a last look: a producer that saw neither
+    // count added its batch before that look.
+    g_jq.Sleepers.fetch_add(1);
+    g_jq.Spinning.fetch_sub(1);
+    if (jqWorkOrStop() && jqCancelSleep()) {
+        g_jq.Spinning.fetch_add(1);
+        return;
+    }
+    // The wake that ends this counted the worker as looking again.
+    jqTakeToken();
 }
 
 static void jqSetEvent(bool signalled)
@@ -216,21 +365,14 @@ static void jqSetEvent(bool signalled)
         return;
     std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
     g_jq.WakeEvent->Signalled = signalled;
-    if (signalled)
+    if (signalled) {
         g_jq.WakeEvent->Cond.notify_all();
-}
-
-uint32_t jqEventGeneration()
-{
-    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
-    return g_jq.WakeEvent->Generation;
-}
-
-void jqWaitEvent(uint32_t generation)
-{
-    jqEvent *event = g_jq.WakeEvent;
-    std::unique_lock<std::mutex> lock(event->Mutex);
-    event->Cond.wait(lock, [event, generation] { return event->Signalled || event->Generation != generation; });
+    } else {
+        // Stopped: no worker is left to count or to wake.
+        g_jq.WakeEvent->Tokens = 0;
+        g_jq.Spinning.store(0);
+        g_jq.Sleepers.store(0);
+    }
 }
 
 // ---- Identity ------------------------------------------------------------------------------------
@@ -506,7 +648,10 @@ void jqAddBatch(const jqBatch *batch, jqQueue *queue)
     jqGroupAdd(&g_jq.Pool, 1, 0);
     queue->QueuedBatchCount.fetch_add(1);
     jqQueuePush(queue, batch);
-    jqPulseEvent();
+    if (queue == &g_jq.DefaultQueue || queue == &g_jq.SecondQueue)
+        jqWakeWorker();
+    else
+        jqWakeAllWorkers();
 }
 
 void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize)

@@ -14,6 +14,9 @@
 #define JQ_WORKER_STACK_SIZE (1024 * 1024)
 // A waiter's spin before it yields: about 25 us of pause instructions.
 #define JQ_SPIN_CHECKS 1024
+// An idle worker looks for work this long before it sleeps: a batch added meanwhile costs its
+// producer no wake.
+#define JQ_IDLE_SPIN_NS 20000
 
 static_assert(sizeof(jqBatch) % 4 == 0);
 
@@ -23,12 +26,13 @@ struct jqNode {
     uint32_t Words[JQ_BATCH_WORDS];
 };
 
-// The workers' manual-reset wake-up event; every add pulses it, the stop path sets it.
+// Where idle workers sleep: each wake posts one token that one sleeper takes; the stop path
+// sets the event for all.
 struct jqEvent {
     std::mutex Mutex;
     std::condition_variable Cond;
     bool Signalled = false;
-    uint32_t Generation = 0;
+    uint32_t Tokens = 0;
 };
 
 struct jqState {
@@ -41,8 +45,10 @@ struct jqState {
     // Counters every thread changes each get a cache line of their own.
     alignas(JQ_CACHE_LINE) jqBatchGroup Pool; // every batch: queued and running
     alignas(JQ_CACHE_LINE) std::atomic<jqTaggedNode> FreeNodes; // head of the node free list
-    alignas(JQ_CACHE_LINE) std::atomic<int32_t> WaitingThreads;
-    std::atomic<bool> PulsePending; // a wake is on its way to the waiting threads
+    // Idle workers: those awake and looking for work, and those asleep that no wake has claimed
+    // yet. A producer wakes one sleeper only while nobody looks.
+    alignas(JQ_CACHE_LINE) std::atomic<int32_t> Spinning;
+    std::atomic<int32_t> Sleepers;
     alignas(JQ_CACHE_LINE) std::atomic<bool> StopRequested;
     jqEvent *WakeEvent;
     jqWorker *TempWorkers;
@@ -72,11 +78,15 @@ jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);
 bool jqCheckGroupAlignment(const jqBatchGroup *group);
 bool jqGroupIdle(const jqBatchGroup *group);
 
-void jqPulseEvent();
-// A waiter notes the generation before it looks at the pool, then blocks until a pulse moves it
-// on or the stop path sets the event.
-uint32_t jqEventGeneration();
-void jqWaitEvent(uint32_t generation);
+// After an add: wakes one sleeping worker when no worker is looking for work.
+void jqWakeWorker();
+// After an add to one worker's own queue: every sleeper wakes, since only that worker takes it.
+void jqWakeAllWorkers();
+// An idle worker: spins briefly for work, then sleeps until a wake or the stop; it comes back
+// counted as looking for work.
+void jqIdleWorker();
+// A worker that found work stops looking; the last one to stop wakes another while more waits.
+void jqStopSpinning();
 void jqYield();
 void jqNameCurrentThread(const char *name);
 

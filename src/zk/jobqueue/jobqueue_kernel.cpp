@@ -43,6 +43,7 @@ static void jqRequeue(const jqBatch *batch, jqModule *module, jqBatchGroup *grou
     if (group)
         jqGroupAdd(group, 1, -1);
     jqQueuePush(queue, batch);
+    jqWakeWorker();
 }
 
 static bool jqTakeFromQueue(jqQueue *queue, jqBatchGroup *filter, jqBatch *batch)
@@ -148,19 +149,24 @@ static void jqRunBatches(jqWorker *worker, jqBatchGroup *filter)
 
 void jqWorkerThreadLoop(jqWorker *worker)
 {
+    // A worker looks for work (and is counted so) until it finds some or sleeps.
+    g_jq.Spinning.fetch_add(1);
     while (!g_jq.StopRequested.load()) {
-        jqRunBatches(worker, nullptr);
-        while (!g_jq.StopRequested.load()) {
-            g_jq.WaitingThreads.fetch_add(1);
-            const uint32_t generation = jqEventGeneration();
-            if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
-                g_jq.WaitingThreads.fetch_sub(1);
-                break;
-            }
-            jqWaitEvent(generation);
-            g_jq.WaitingThreads.fetch_sub(1);
+        bool defaultAllowed = true;
+        jqBatch batch;
+        if (jqTakeBatch(worker, nullptr, &defaultAllowed, &batch)) {
+            jqStopSpinning();
+            do {
+                jqRunBatch(worker, &batch, &defaultAllowed);
+            } while (jqTakeBatch(worker, nullptr, &defaultAllowed, &batch));
+            g_jq.Spinning.fetch_add(1);
+        } else if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
+            // Queued where this worker does not take it (another worker's own queue), or not
+            // linked in yet.
+            jqYield();
+        } else {
+            jqIdleWorker();
         }
-        jqYield();
     }
 }
 
@@ -217,7 +223,8 @@ static bool jqSpinUntilIdle(const jqBatchGroup *group)
 
 void jqWait(jqBatchGroup *group, int reserved0, int reserved1)
 {
-    jqPulseEvent();
+    if (jqGetQueuedBatchCount(&g_jq.Pool) != 0)
+        jqWakeWorker();
     jqBatchGroup *counts = group ? group : &g_jq.Pool;
     // The main thread and the workers use their own records; any other thread borrows a
     // temporary one so that no two threads share a record's state.

@@ -1,0 +1,46 @@
+// Menu-file text through the precompiler: every token read as the parser reads them (with
+// line reads and put-back tokens mixed in), then the file and line asked for.
+#include "fuzz_harness.h"
+
+#include "support/menu_fixtures.h"
+#include "ui/ui_precomp.h"
+
+void Fuzz_Init()
+{
+    // Includes open files.
+    Fuzz_StartFileSystem();
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    static const char *const defines[] = {"PC", nullptr};
+    struct Guard {
+        ~Guard() { Source_FreeAll(); }
+    } guard;
+    const int handle = Source_LoadMemory("fuzz.menu", reinterpret_cast<const char *>(input), static_cast<int>(size),
+                                         defines);
+    if (!handle)
+        return;
+    SourceToken token;
+    for (int i = 0; i < 100000; ++i) {
+        const int read = (i % 7 == 3) ? Source_ReadTokenOnLine(handle, &token) : Source_ReadToken(handle, &token);
+        if (!read && i % 7 != 3)
+            break;
+        if (i % 11 == 5)
+            Source_UnreadToken(handle);
+    }
+    char name[MAX_SOURCE_PATH];
+    int line;
+    Source_GetFileAndLine(handle, name, sizeof(name), &line);
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    return {
+        Fuzz_Bytes(kMenuFixtureMainFile),
+        Fuzz_Bytes(kMenuFixtureSecondFile),
+        Fuzz_Bytes("#define SQR(x) ((x)*(x))\nSQR(2+1)\n#define CAT(a,b) a##b\nCAT(ab,12) #define STR(x) #x\nSTR(a b)\n"),
+        Fuzz_Bytes("#if defined(PC) && 1 ? 2 : 3\nyes\n#elif 5/0\n#else\n#endif\n#eval 2-5\n$evalfloat(1.5 * 2)\n"),
+        Fuzz_Bytes("\"a\\x41\\65\" 'c' 0x1f 017 019 1.5 10u 0b101 >>= ... ## $ \\\n#include \"missing.menu\"\n"),
+    };
+}

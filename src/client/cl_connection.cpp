@@ -1,0 +1,180 @@
+#include "client/cl_connection.h"
+
+#include <cstring>
+
+#include "client/client.h"
+#include "client_mp/party_data.h"
+#include "client_mp/party_services_client.h"
+#include "demo/demo.h"
+#include "live/live_base.h"
+#include "live/live_services_client.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_quit.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_cmds.h"
+#include "qcommon/net_fields.h"
+#include "qcommon/net_oob.h"
+#include "ui/ui_text.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+
+enum : int {
+    CL_PROTOCOL = 2078,
+    CL_CONNECT_RESEND_MSEC = 3000,
+    CL_USERINFO_SIZE = 1024,
+    CL_FIRST_RESEND_TIME = -99999,
+    // A disconnect in game counts only once the server has been quiet this long.
+    CL_DISCONNECT_QUIET_MSEC = 3000,
+    CL_BAD_STATS_CODE = 57475,
+    CL_BAD_CLANTAG_CODE = 746,
+};
+
+bool CL_HandleChallengeResponse(int localClientNum, netadr_t from, int challenge)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    // The connect request carries the user info (and its password): it goes only to the server
+    // the challenge was asked of.
+    if (!clc || CL_GetLocalClientConnectionState(localClientNum) != CA_CONNECTING ||
+        !NET_CompareAdr(from, clc->serverAddress)) {
+        Com_Printf(CON_CHANNEL_CLIENT, "Unwanted challenge response received.  Ignored.\n");
+        return false;
+    }
+    clc->challenge = challenge;
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_CHALLENGING;
+    clc->connectPacketCount = 0;
+    clc->connectTime = CL_FIRST_RESEND_TIME;
+    clc->serverAddress = from;
+    Com_DPrintf(CON_CHANNEL_CLIENT, "challenge: %d\n", challenge);
+    return true;
+}
+
+void CL_QueueReliableCommand(int localClientNum, const char *text)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    if (clc->reliableSequence - clc->reliableAcknowledge >= CLIENT_RELIABLE_COMMANDS)
+        Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_OVERFLOW");
+    const int length = static_cast<int>(std::strlen(text)) + 1;
+    if (length > CLIENT_RELIABLE_TEXT_SIZE)
+        Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_BUFFER_OVERFLOW");
+    ++clc->reliableSequence;
+    if (clc->reliableCommandTextPos + length > CLIENT_RELIABLE_TEXT_SIZE)
+        clc->reliableCommandTextPos = 0;
+    char *stored = clc->reliableCommandText + clc->reliableCommandTextPos;
+    std::memcpy(stored, text, length);
+    const int slot = clc->reliableSequence & (CLIENT_RELIABLE_COMMANDS - 1);
+    clc->reliableCommands[slot] = stored;
+    clc->reliableCommandTextPos += length;
+    const int oldestSlot = (clc->reliableAcknowledge + 1) & (CLIENT_RELIABLE_COMMANDS - 1);
+    const char *oldest = clc->reliableCommands[oldestSlot];
+    if (oldestSlot != slot && oldest && oldest >= stored && oldest < clc->reliableCommandText + clc->reliableCommandTextPos)
+        Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_BUFFER_OVERFLOW");
+}
+
+void CL_OnDisconnectPacket(int localClientNum, netadr_t from, const char *message)
+{
+    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc || state < CA_CONNECTING)
+        return;
+    const bool fromServer =
+        NET_CompareAdr(from, clc->serverAddress) && (state == CA_CHALLENGING || state == CA_CONNECTED);
+    if (!fromServer && !NET_CompareAdr(from, clc->netchan.remoteAddress))
+        return;
+    if (state == CA_ACTIVE && cls.realtime - clc->lastPacketTime < CL_DISCONNECT_QUIET_MSEC)
+        return;
+    if (message)
+        CL_HandleDisconnectMessage(message);
+    else
+        Com_Error(ERR_DROP, "EXE_SERVER_DISCONNECTED");
+}
+
+// The reason line: the translated reason template filled with the argument.
+static void CL_DropWithReason(const char *argument)
+{
+    char reason[UI_TRANSLATE_BUFFER_SIZE];
+    I_strlcpy(reason, UI_TranslateString("EXE_SERVERDISCONNECTREASON"), sizeof(reason));
+    Com_Error(ERR_SERVERDISCONNECT, "%s", UI_FormatWithStringArg(reason, argument));
+}
+
+void CL_HandleDisconnectMessage(const char *message)
+{
+    if (!I_stricmp(message, "EXE_PLAYERKICKED_BAN"))
+        message = "EXE_PLAYERKICKED";
+    if (!I_stricmp(message, "EXE_MATCHENDED") || !I_stricmp(message, "EXE_SERVERQUIT")) {
+        Com_Error(ERR_DISCONNECT, "EXE_DISCONNECTED");
+        return;
+    }
+    if (!I_stricmp(message, "hostquit"))
+        return;
+    const bool badStats = !I_stricmp(message, "EXE_BAD_STATS");
+    if (badStats || !I_stricmp(message, "EXE_BAD_CLANTAG")) {
+        const int code = badStats ? CL_BAD_STATS_CODE : CL_BAD_CLANTAG_CODE;
+        Com_DPrintf(CON_CHANNEL_CLIENT, "Disconnected from server due to %s %d\n", message, code);
+        Party_StopParty(&g_lobbyData, false);
+        CL_DropWithReason(va(" %d", code));
+        return;
+    }
+    if (!I_stricmp(message, "EXE_PLAYERKICKED") || !I_stricmp(message, "EXE_PLAYERKICKED_COOP"))
+        Party_StopParty(&g_lobbyData, false);
+    char translated[UI_TRANSLATE_BUFFER_SIZE];
+    I_strlcpy(translated, UI_TranslateString(message), sizeof(translated));
+    CL_DropWithReason(translated);
+}
+
+// The connect request: the user info with the connection's keys, quoted after "connect ".
+static void CL_SendConnectRequest(int localClientNum, ClientConnection *clc)
+{
+    char info[CL_USERINFO_SIZE];
+    I_strlcpy(info, Dvar_InfoString(localClientNum, DVAR_USERINFO), sizeof(info));
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    Info_SetValueForKey(info, "protocol", va("%i", CL_PROTOCOL));
+    Info_SetValueForKey(info, "netfieldchk", va("%u", MSG_GetNetFieldChecksum()));
+    Info_SetValueForKey(info, "sessionmode", Com_SessionMode_IsZombiesGame() ? "1" : "0");
+    Info_SetValueForKey(info, "challenge", va("%i", clc->challenge));
+    Info_SetValueForKey(info, "invited", CL_LocalClient_IsInvited(localClientNum) ? "1" : "0");
+    Info_SetValueForKey(info, "xuid", Live_GetXuidString(controllerIndex));
+    Info_SetValueForKey(info, "steamid", va("%llu", static_cast<unsigned long long>(LiveSteam_GetLocalSteamId())));
+    Info_SetValueForKey(info, "qport", va("%i", clc->qport));
+    Info_SetValueForKey(info, "migrating", CL_GetLocalClientMigrationState(localClientNum) ? "1" : "0");
+    // The request ends at its closing quote: the info string's length plus 10.
+    char request[CL_USERINFO_SIZE + 16];
+    const int length = I_snprintf(request, sizeof(request), "connect \"%s\"", info);
+    if (!NET_OutOfBandData(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress,
+                           reinterpret_cast<const uint8_t *>(request), length) &&
+        !com_quitting)
+        Com_Error(ERR_DROP, "EXE_DISCONNECTED");
+    dvar_modifiedFlags &= ~DVAR_USERINFO;
+}
+
+void CL_ResendConnectPacket(int localClientNum)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
+    // The statistics upload needs the player's compressed statistics, which this program does
+    // not keep: a connection in CA_SENDINGSTATS waits for the server's answer.
+    if (!clc || (state != CA_CONNECTING && state != CA_CHALLENGING) || Demo_IsPlaying())
+        return;
+    if (cls.realtime - clc->connectTime < CL_CONNECT_RESEND_MSEC)
+        return;
+    ++clc->connectPacketCount;
+    clc->connectTime = cls.realtime;
+    if (state == CA_CONNECTING)
+        NET_OutOfBandPrint(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress, "getchallenge");
+    else
+        CL_SendConnectRequest(localClientNum, clc);
+}
+
+void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
+{
+    Com_Printf(CON_CHANNEL_CLIENT, "Server changing map %s, gametype %s\n", mapName, gametype);
+    // The names come from the server: an empty one announces nothing to load.
+    if (!mapName[0] || !gametype[0])
+        return;
+    cl_waitingForMapLoad = 1;
+    CL_SetMapChangeHandled(0, 0);
+}

@@ -1,0 +1,45 @@
+#include "client/cl_hunk_users.h"
+
+#include "client/client.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_cmds.h"
+#include "universal/assertive.h"
+
+enum : uint32_t {
+    CL_PRIMARY_LOCAL_CLIENT = 0,
+    CL_KEYCATCH_UI = 0x8,
+};
+
+static bool CL_AnyLocalClientRunning()
+{
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        if (CL_LocalClient_IsRunning(localClientNum))
+            return true;
+    }
+    return false;
+}
+
+void CL_BeginHunkUsers()
+{
+    ASSERT(!cls.hunkUsersStarted);
+    if (cls.hunkUsersStarted || !CL_AnyLocalClientRunning())
+        return;
+    ASSERT(cls.soundStarted);
+    ASSERT(cls.rendererStarted);
+    // The menus and the developer GUI start here once they exist in this program. The dump
+    // goes to the log only while `logfile` is set, and shows no password.
+    Dvar_DumpToChannel(CON_CHANNEL_LOGFILEONLY, nullptr);
+    cls.hunkUsersStarted = 1;
+}
+
+void CL_EndHunkUsers()
+{
+    // Nothing started means nothing another thread could be using: no wait then.
+    if (!cls.hunkUsersStarted)
+        return;
+    Com_SyncThreads();
+    CL_GetLocalClientState(CL_PRIMARY_LOCAL_CLIENT)->keyCatchers &= ~CL_KEYCATCH_UI;
+    cls.uiStarted = 0;
+    cls.hunkUsersStarted = 0;
+}

@@ -1,0 +1,763 @@
+#include "ui/ui_item_script.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_expressions.h"
+#include "ui/ui_localvars.h"
+#include "ui/ui_menu_parse.h"
+#include "ui/ui_menu_data.h"
+#include "ui/ui_menus.h"
+#include "universal/q_parse.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr int kArgSize = 1024;
+constexpr int kLocalVarSize = 256;
+constexpr int kMaxScriptDepth = 8;
+
+int s_scriptDepth;
+
+typedef void (*ScriptHandler)(int localClientNum, UiContext *dc, ItemDef *item, const char **args);
+
+struct CommandDef {
+    const char *name;
+    ScriptHandler handler;
+};
+
+// Items of the running item's menu whose name or group matches; "abc*" matches a prefix.
+bool Script_NameMatches(const char *name, const char *pattern)
+{
+    if (!name)
+        return false;
+    const char *star = std::strchr(pattern, '*');
+    if (!star)
+        return !I_stricmp(name, pattern);
+    return !I_strnicmp(name, pattern, static_cast<int>(star - pattern));
+}
+
+template <class Fn> void Script_ForMatchingItems(ItemDef *item, const char *pattern, Fn &&fn)
+{
+    MenuDef *menu = item->parent;
+    if (!menu)
+        return;
+    for (int i = 0; i < menu->itemCount; ++i) {
+        ItemDef *other = menu->items[i];
+        if (other && (Script_NameMatches(other->window.name, pattern) || Script_NameMatches(other->window.group, pattern)))
+            fn(other);
+    }
+}
+
+void Script_ItemFlags(ItemDef *item, const char **args, uint32_t add, uint32_t remove)
+{
+    char name[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)))
+        return;
+    Script_ForMatchingItems(item, name, [&](ItemDef *other) {
+        Window_RemoveDynamicFlags(0, &other->window, remove);
+        Window_AddDynamicFlags(0, &other->window, add);
+    });
+}
+
+void Script_FadeIn(int, UiContext *, ItemDef *item, const char **args)
+{
+    Script_ItemFlags(item, args, WF_FADINGIN | WF_VISIBLE, WF_FADINGOUT);
+}
+void Script_FadeOut(int, UiContext *, ItemDef *item, const char **args)
+{
+    Script_ItemFlags(item, args, WF_FADINGOUT | WF_VISIBLE, WF_FADINGIN);
+}
+void Script_Show(int, UiContext *, ItemDef *item, const char **args)
+{
+    Script_ItemFlags(item, args, WF_VISIBLE, 0);
+}
+void Script_Hide(int, UiContext *, ItemDef *item, const char **args)
+{
+    Script_ItemFlags(item, args, 0, WF_VISIBLE);
+}
+
+void Script_ShowMenu(int, UiContext *dc, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    if (String_Parse(args, name, sizeof(name)))
+        Menus_ShowByName(dc, name);
+}
+
+void Script_HideMenu(int, UiContext *dc, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    if (String_Parse(args, name, sizeof(name)))
+        Menus_HideByName(dc, name);
+}
+
+// Reads up to four numbers into colour; stops at the first missing one.
+void Script_ReadColor(const char **args, float *colour)
+{
+    char value[kArgSize];
+    for (int i = 0; i < 4; ++i) {
+        if (!String_Parse(args, value, sizeof(value)))
+            return;
+        const float f = static_cast<float>(std::atof(value));
+        colour[i] = std::isfinite(f) ? f : 0.0f;
+    }
+}
+
+void Script_ApplyColor(ItemDef *item, const char *word, const float *colour, int count)
+{
+    float *target = nullptr;
+    if (!I_stricmp(word, "backcolor")) {
+        target = item->window.backColor;
+        Window_AddDynamicFlags(0, &item->window, WF_BACKCOLORSET);
+    } else if (!I_stricmp(word, "forecolor")) {
+        target = item->window.foreColor;
+        Window_AddDynamicFlags(0, &item->window, WF_FORECOLORSET);
+    } else if (!I_stricmp(word, "bordercolor")) {
+        target = item->window.borderColor;
+    }
+    if (target)
+        std::memcpy(target, colour, static_cast<size_t>(count) * sizeof(float));
+}
+
+void Script_SetColor(int, UiContext *, ItemDef *item, const char **args)
+{
+    char word[kArgSize];
+    if (!String_Parse(args, word, sizeof(word)))
+        return;
+    float *target = !I_stricmp(word, "backcolor")   ? item->window.backColor
+                    : !I_stricmp(word, "forecolor") ? item->window.foreColor
+                    : !I_stricmp(word, "bordercolor") ? item->window.borderColor
+                                                      : nullptr;
+    if (!target)
+        return;
+    float colour[4];
+    std::memcpy(colour, target, sizeof(colour));
+    Script_ReadColor(args, colour);
+    Script_ApplyColor(item, word, colour, 4);
+}
+
+void Script_SetItemColor(int, UiContext *, ItemDef *item, const char **args)
+{
+    char name[kArgSize];
+    char word[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, word, sizeof(word)))
+        return;
+    float colour[4] = {0, 0, 0, 0};
+    Script_ReadColor(args, colour);
+    Script_ForMatchingItems(item, name, [&](ItemDef *other) { Script_ApplyColor(other, word, colour, 4); });
+}
+
+// The menu name of "open": a name, or "dvarstring" with "(" and quotes skipped before the dvar.
+bool Script_ReadMenuName(const char **args, char *name, int size)
+{
+    if (!String_Parse(args, name, size))
+        return false;
+    if (I_stricmp(name, "dvarstring") != 0)
+        return true;
+    do {
+        if (!String_Parse(args, name, size))
+            return false;
+    } while (!std::strcmp(name, "(") || !std::strcmp(name, "\""));
+    const dvar_t *dvar = Dvar_FindByName(name);
+    std::snprintf(name, static_cast<size_t>(size), "%s", dvar ? Dvar_GetString(dvar) : "");
+    return true;
+}
+
+void Script_Open(int localClientNum, UiContext *dc, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    if (Script_ReadMenuName(args, name, sizeof(name)))
+        Menus_OpenByName(localClientNum, dc, name);
+}
+
+void Script_OpenImmediate(int localClientNum, UiContext *dc, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    if (Script_ReadMenuName(args, name, sizeof(name)))
+        Menus_OpenByNameImmediate(localClientNum, dc, name);
+}
+
+void Script_CloseWith(int localClientNum, UiContext *dc, ItemDef *item, const char **args, bool transitions)
+{
+    char name[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)))
+        return;
+    dc->menuTransitions = transitions ? 1 : 0;
+    MenuDef *menu = !I_stricmp(name, "self") ? item->parent : Menus_FindByName(dc, name);
+    if (menu)
+        Menus_Close(localClientNum, dc, menu);
+}
+
+void Script_Close(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    Script_CloseWith(localClientNum, dc, item, args, true);
+}
+
+void Script_CloseImmediate(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    Script_CloseWith(localClientNum, dc, item, args, false);
+}
+
+// The dedicated server's local client is never in a game: the arguments are read and dropped.
+void Script_InGameOnly(int, UiContext *, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    String_Parse(args, name, sizeof(name));
+}
+
+void Script_SetBackground(int, UiContext *, ItemDef *item, const char **args)
+{
+    char name[kArgSize];
+    if (String_Parse(args, name, sizeof(name)))
+        item->window.background = Menu_RegisterMaterial(name, item->imageTrack);
+}
+
+void Script_SetDvarFromText(const char *name, const char *value)
+{
+    if (!Dvar_FindByName(name))
+        Dvar_RegisterString(name, value, 0x4000, "External Dvar");
+    else
+        Dvar_SetFromStringByName(name, value);
+}
+
+void Script_SetDvar(int, UiContext *, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    char value[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, value, sizeof(value)))
+        return;
+    if (!I_stricmp(value, "dvarString")) {
+        char other[kArgSize];
+        if (!String_Parse(args, other, sizeof(other)) || !String_Parse(args, other, sizeof(other)))
+            return;
+        const dvar_t *source = Dvar_FindByName(other);
+        char text[kArgSize];
+        std::snprintf(text, sizeof(text), "%s", source ? Dvar_GetString(source) : "");
+        const char *mark = *args;
+        char next[kArgSize];
+        if (String_Parse(args, next, sizeof(next)) && !std::strcmp(next, "+")) {
+            String_Parse(args, next, sizeof(next));
+            const size_t used = std::strlen(text);
+            std::snprintf(text + used, sizeof(text) - used, "%s", source ? Dvar_GetString(source) : "");
+            String_Parse(args, next, sizeof(next));
+        } else {
+            *args = mark;
+        }
+        Script_SetDvarFromText(name, text);
+        return;
+    }
+    if (!I_stricmp(value, "dvarInt")) {
+        char other[kArgSize];
+        do {
+            if (!String_Parse(args, other, sizeof(other)))
+                return;
+        } while (!std::strcmp(other, "("));
+        const dvar_t *source = Dvar_FindByName(other);
+        const int v = source ? Dvar_GetInt(source) : 0;
+        char skipped[kArgSize];
+        String_Parse(args, skipped, sizeof(skipped));
+        if (!Dvar_FindByName(name))
+            Dvar_RegisterInt(name, v, INT32_MIN, INT32_MAX, 0x4000, "External Dvar");
+        else
+            Dvar_SetFromStringByName(name, va("%i", v));
+        return;
+    }
+    Script_SetDvarFromText(name, value);
+}
+
+void Script_ResetDvar(int, UiContext *, ItemDef *, const char **args)
+{
+    char name[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)))
+        return;
+    if (const dvar_t *dvar = Dvar_FindByName(name))
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+}
+
+void Script_RunExec(int localClientNum, const char *text)
+{
+    Cbuf_AddText(localClientNum, va("%s\n", text));
+}
+
+void Script_RunExecNow(int localClientNum, ItemDef *item, const char *text)
+{
+    Cbuf_ExecuteBufferWithItem(localClientNum, 0, reinterpret_cast<itemDef *>(item), va("%s\n", text));
+}
+
+void Script_Exec(int localClientNum, UiContext *, ItemDef *, const char **args)
+{
+    char text[kArgSize];
+    if (Script_ReadCommandText(args, text, sizeof(text)))
+        Script_RunExec(localClientNum, text);
+}
+
+void Script_ExecNow(int localClientNum, UiContext *, ItemDef *item, const char **args)
+{
+    char text[kArgSize];
+    if (Script_ReadCommandText(args, text, sizeof(text)))
+        Script_RunExecNow(localClientNum, item, text);
+}
+
+void Script_ExecKeyHandler(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    char key[kArgSize];
+    if (String_Parse(args, key, sizeof(key)) && item->parent)
+        Menu_RunExecKey(dc, item->parent, localClientNum, std::atoi(key));
+}
+
+enum DvarTest { TEST_STRING, TEST_INT, TEST_FLOAT };
+
+// Reads the dvar and the value and tells whether the test holds.
+bool Script_DvarTest(const char **args, DvarTest test)
+{
+    char name[kArgSize];
+    char value[kArgSize];
+    if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, value, sizeof(value)))
+        return false;
+    const dvar_t *dvar = Dvar_FindByName(name);
+    const char *current = dvar ? Dvar_GetString(dvar) : "";
+    switch (test) {
+    case TEST_STRING: return !I_stricmp(current, value);
+    case TEST_INT: return std::atoi(current) == std::atoi(value);
+    default: return std::fabs(std::atof(current) - std::atof(value)) < 0.00001;
+    }
+}
+
+template <DvarTest test, bool now> void Script_ExecOnDvar(int localClientNum, UiContext *, ItemDef *item, const char **args)
+{
+    const bool holds = Script_DvarTest(args, test);
+    char text[kArgSize];
+    if (!Script_ReadCommandText(args, text, sizeof(text)) || !holds)
+        return;
+    if (now)
+        Script_RunExecNow(localClientNum, item, text);
+    else
+        Script_RunExec(localClientNum, text);
+}
+
+void Script_Play(int, UiContext *, ItemDef *, const char **)
+{
+}
+
+void Script_SendResponse(int localClientNum, const char *menuName, const char *response)
+{
+    (void)menuName;
+    Cbuf_AddText(localClientNum, va("cmd mr %i %i %s\n", 0, -1, response));
+}
+
+void Script_ScriptMenuResponse(int localClientNum, UiContext *dc, ItemDef *item, const char **args)
+{
+    char response[kArgSize];
+    if (!String_Parse(args, response, sizeof(response)) || !dc->scriptResponseAllowed)
+        return;
+    Script_SendResponse(localClientNum, item->parent ? item->parent->window.name : "", response);
+}
+
+template <DvarTest test> void Script_RespondOnDvar(int localClientNum, UiContext *, ItemDef *item, const char **args)
+{
+    const bool holds = Script_DvarTest(args, test);
+    char response[kArgSize];
+    if (String_Parse(args, response, sizeof(response)) && holds)
+        Script_SendResponse(localClientNum, item->parent ? item->parent->window.name : "", response);
+}
+
+UILocalVar *Script_LocalVar(const char **args, char *value)
+{
+    char name[kLocalVarSize];
+    if (!String_Parse(args, name, sizeof(name)) || !String_Parse(args, value, kLocalVarSize))
+        return nullptr;
+    UILocalVarContext *context = UILocalVars_GetContext(0);
+    return context ? UILocalVars_FindOrCreate(context, name) : nullptr;
+}
+
+void Script_SetLocalVarBool(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kLocalVarSize];
+    if (UILocalVar *var = Script_LocalVar(args, value))
+        UILocalVars_SetBool(var, std::atoi(value) != 0);
+}
+void Script_SetLocalVarInt(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kLocalVarSize];
+    if (UILocalVar *var = Script_LocalVar(args, value))
+        UILocalVars_SetInt(var, std::atoi(value));
+}
+void Script_SetLocalVarFloat(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kLocalVarSize];
+    if (UILocalVar *var = Script_LocalVar(args, value)) {
+        const float f = static_cast<float>(std::atof(value));
+        UILocalVars_SetFloat(var, std::isfinite(f) ? f : 0.0f);
+    }
+}
+void Script_SetLocalVarString(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kLocalVarSize];
+    if (UILocalVar *var = Script_LocalVar(args, value))
+        UILocalVars_SetString(var, value);
+}
+
+void Script_SetUIVisibilityBit(int, UiContext *dc, ItemDef *, const char **args)
+{
+    char position[4];
+    char value[kArgSize];
+    if (!String_Parse(args, position, sizeof(position)) || !String_Parse(args, value, sizeof(value)))
+        return;
+    const int bit = std::atoi(position);
+    if (bit < 0 || bit > 63) {
+        Com_PrintError(CON_CHANNEL_UI, "setUIVisibilityBit: bit %d is not between 0 and 63\n", bit);
+        return;
+    }
+    if (std::atoi(value))
+        dc->visibilityBits |= 1ull << bit;
+    else
+        dc->visibilityBits &= ~(1ull << bit);
+}
+
+template <int mode> void Script_SessionMode(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kArgSize];
+    if (String_Parse(args, value, sizeof(value)))
+        Com_SessionMode_SetMode(mode, std::atoi(value) != 0);
+}
+
+void Script_GameModeSetMode(int, UiContext *, ItemDef *, const char **args)
+{
+    char mode[kArgSize];
+    char value[kArgSize];
+    if (!String_Parse(args, mode, sizeof(mode)) || !String_Parse(args, value, sizeof(value)))
+        return;
+    const int m = std::atoi(mode);
+    if (m < 0 || m > 8) {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "GameMode_SetMode: Invalid mode %s.\n", mode);
+        return;
+    }
+    Com_GameMode_SetMode(m, std::atoi(value) != 0);
+}
+
+void Script_SessionModeReset(int, UiContext *, ItemDef *, const char **)
+{
+    Com_SessionMode_ResetModes();
+}
+
+void Script_GameModeReset(int, UiContext *, ItemDef *, const char **)
+{
+    Com_GameMode_ResetModes();
+}
+
+// Commands of the runtime parts not built here read their arguments and change nothing.
+void Script_ReadOneArgument(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kArgSize];
+    String_Parse(args, value, sizeof(value));
+}
+
+void Script_ReadTwoArguments(int, UiContext *, ItemDef *, const char **args)
+{
+    char value[kArgSize];
+    if (String_Parse(args, value, sizeof(value)))
+        String_Parse(args, value, sizeof(value));
+}
+
+void Script_NoArguments(int, UiContext *, ItemDef *, const char **)
+{
+}
+
+const CommandDef commandList[] = {
+    {"fadein", Script_FadeIn},
+    {"fadeout", Script_FadeOut},
+    {"show", Script_Show},
+    {"hide", Script_Hide},
+    {"showMenu", Script_ShowMenu},
+    {"hideMenu", Script_HideMenu},
+    {"setcolor", Script_SetColor},
+    {"open", Script_Open},
+    {"openImmediate", Script_OpenImmediate},
+    {"close", Script_Close},
+    {"closeImmediate", Script_CloseImmediate},
+    {"ingameopen", Script_InGameOnly},
+    {"ingameclose", Script_InGameOnly},
+    {"setbackground", Script_SetBackground},
+    {"setitemcolor", Script_SetItemColor},
+    {"focusfirst", Script_NoArguments},
+    {"setfocus", Script_ReadOneArgument},
+    {"setfocusbydvar", Script_ReadOneArgument},
+    {"changeState", Script_ReadTwoArguments},
+    {"setdvar", Script_SetDvar},
+    {"resetdvar", Script_ResetDvar},
+    {"exec", Script_Exec},
+    {"execnow", Script_ExecNow},
+    {"execkeyhandler", Script_ExecKeyHandler},
+    {"execkeypress", Script_ReadOneArgument},
+    {"execOnDvarStringValue", Script_ExecOnDvar<TEST_STRING, false>},
+    {"execOnDvarIntValue", Script_ExecOnDvar<TEST_INT, false>},
+    {"execOnDvarFloatValue", Script_ExecOnDvar<TEST_FLOAT, false>},
+    {"execNowOnDvarStringValue", Script_ExecOnDvar<TEST_STRING, true>},
+    {"execNowOnDvarIntValue", Script_ExecOnDvar<TEST_INT, true>},
+    {"execNowOnDvarFloatValue", Script_ExecOnDvar<TEST_FLOAT, true>},
+    {"play", Script_Play},
+    {"scriptmenuresponse", Script_ScriptMenuResponse},
+    {"scriptMenuRespondOnDvarStringValue", Script_RespondOnDvar<TEST_STRING>},
+    {"scriptMenuRespondOnDvarIntValue", Script_RespondOnDvar<TEST_INT>},
+    {"scriptMenuRespondOnDvarFloatValue", Script_RespondOnDvar<TEST_FLOAT>},
+    {"setLocalVarBool", Script_SetLocalVarBool},
+    {"setLocalVarInt", Script_SetLocalVarInt},
+    {"setLocalVarFloat", Script_SetLocalVarFloat},
+    {"setLocalVarString", Script_SetLocalVarString},
+    {"feederTop", Script_NoArguments},
+    {"feederBottom", Script_NoArguments},
+    {"setUIVisibilityBit", Script_SetUIVisibilityBit},
+    {"setDvarStringUsingTable", Script_ReadOneArgument},
+    {"activateblur", Script_NoArguments},
+    {"deactivateblur", Script_NoArguments},
+    {"SessionMode_SetOnlineGame", Script_SessionMode<2>},
+    {"SessionMode_SetPrivate", Script_SessionMode<3>},
+    {"SessionMode_SetSystemLink", Script_SessionMode<1>},
+    {"GameMode_SetMode", Script_GameModeSetMode},
+    {"SessionMode_ResetModes", Script_SessionModeReset},
+    {"GameMode_ResetModes", Script_GameModeReset},
+};
+static_assert(sizeof(commandList) / sizeof(commandList[0]) == 52);
+
+struct ConditionRecord {
+    int32_t blockId;
+    int32_t chainId;
+    bool taken;
+};
+
+const ConditionRecord *Script_FindRecord(const ConditionRecord *records, int count, int blockId, int chainId)
+{
+    for (int i = 0; i < count; ++i) {
+        if (records[i].blockId == blockId && records[i].chainId == chainId)
+            return &records[i];
+    }
+    return nullptr;
+}
+
+bool Script_SegmentRuns(int localClientNum, ItemDef *item, MenuEventHandler *segment, const ConditionRecord *records,
+                        int count)
+{
+    for (const MenuValueList *v = segment->values; v; v = v->next) {
+        const ConditionRecord *r = Script_FindRecord(records, count, v->blockId, v->chainId);
+        if (!r || r->taken != (v->wanted != 0))
+            return false;
+    }
+    if (segment->kind == EVENT_SEGMENT_ELSE)
+        return true;
+    if (const ConditionRecord *earlier = Script_FindRecord(records, count, segment->blockId, segment->chainId))
+        return earlier->taken;
+    if (segment->exp.numEntries <= 0)
+        return false;
+    return Expression_EvaluateToBool(localClientNum, reinterpret_cast<itemDef *>(item), &segment->exp) ==
+           (segment->wanted != 0);
+}
+
+} // namespace
+
+bool String_Parse(const char **cursor, char *out, int size)
+{
+    if (!*cursor)
+        return false;
+    const char *token = Com_ParseOnLine(cursor);
+    if (!token || !*token)
+        return false;
+    if (token[0] == '@') {
+        if (const char *text = SEH_StringEd_GetString(token + 1)) {
+            std::snprintf(out, static_cast<size_t>(size), "%s", text);
+            return true;
+        }
+        if (SEH_WarningsAsErrors())
+            Com_Error(ERR_LOCALIZATION, "Could not translate menu string reference %s", token);
+        else if (SEH_Warnings())
+            Com_PrintWarning(CON_CHANNEL_UI, "WARNING: Could not translate menu string reference %s\n", token);
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%s", token);
+    return true;
+}
+
+bool Script_ReadCommandText(const char **cursor, char *out, int size)
+{
+    const char *p = *cursor;
+    if (!p)
+        return false;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int len = 0;
+    int quotes = 0;
+    bool inQuote = false;
+    for (; *p; ++p) {
+        if (*p == '"' && (p == *cursor || p[-1] != '\\')) {
+            inQuote = !inQuote;
+            ++quotes;
+        }
+        if (len >= size - 1)
+            return false;
+        out[len++] = *p;
+        if (*p == ';' && !inQuote) {
+            ++p;
+            break;
+        }
+    }
+    out[len] = 0;
+    *cursor = p;
+    if (!len)
+        return false;
+    if (quotes == 2) {
+        int first = 0;
+        while (out[first] == ' ')
+            ++first;
+        int last = len - 1;
+        if (out[last] == ';')
+            --last;
+        while (last > first && out[last] == ' ')
+            --last;
+        if (out[first] == '"' && last > first && out[last] == '"') {
+            out[first] = ' ';
+            out[last] = ' ';
+        }
+    }
+    return true;
+}
+
+void Item_RunScript(int localClientNum, UiContext *dc, ItemDef *item, const char *script)
+{
+    if (!item || !script || !*script)
+        return;
+    // Menus whose events open each other would recurse without end (and overflow the parse
+    // sessions, a fatal error).
+    if (s_scriptDepth >= kMaxScriptDepth) {
+        Com_PrintError(CON_CHANNEL_UI, "Menu scripts nested too deeply, not running: %s\n", script);
+        return;
+    }
+    struct DepthGuard {
+        DepthGuard() { ++s_scriptDepth; }
+        ~DepthGuard() { --s_scriptDepth; }
+    } depthGuard;
+    const char *cursor = script;
+    Com_BeginParseSession("Item_RunScript");
+    struct SessionEnd {
+        ~SessionEnd() { Com_EndParseSession(); }
+    } sessionEnd;
+    char command[kArgSize];
+    while (String_Parse(&cursor, command, sizeof(command))) {
+        if (!std::strcmp(command, ";"))
+            continue;
+        bool found = false;
+        for (const CommandDef &def : commandList) {
+            if (!I_stricmp(command, def.name)) {
+                def.handler(localClientNum, dc, item, &cursor);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            UI_RunMenuScript(localClientNum, dc, item, &cursor, script, command);
+    }
+}
+
+void Item_RunEventList(int localClientNum, UiContext *dc, ItemDef *item, MenuEventHandler *eventList)
+{
+    ConditionRecord records[MAX_SCRIPT_CONDITIONS];
+    int count = 0;
+    for (MenuEventHandler *segment = eventList; segment; segment = segment->next) {
+        if (!segment->blockId && !segment->chainId) {
+            Item_RunScript(localClientNum, dc, item, segment->text);
+            continue;
+        }
+        const bool runs = Script_SegmentRuns(localClientNum, item, segment, records, count);
+        if (runs)
+            Item_RunScript(localClientNum, dc, item, segment->text);
+        if (count >= MAX_SCRIPT_CONDITIONS) {
+            Com_PrintError(CON_CHANNEL_SYSTEM, "If..Else construct stack overflow.\n");
+            continue;
+        }
+        records[count++] = {segment->blockId, segment->chainId, runs};
+    }
+}
+
+int Item_RunNamedEventInList(int localClientNum, UiContext *dc, ItemDef *item, MenuEventHandlerSet *list,
+                             const char *name)
+{
+    for (MenuEventHandlerSet *set = list; set; set = set->next) {
+        if (set->eventName && !I_stricmp(set->eventName, name)) {
+            Item_RunEventList(localClientNum, dc, item, set->eventHandlers);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Item_RunNamedEvent(int localClientNum, UiContext *dc, ItemDef *item, const char *name)
+{
+    if (!item)
+        return 0;
+    return Item_RunNamedEventInList(localClientNum, dc, item, item->onEvent, name);
+}
+
+static bool Handlers_HaveName(const MenuEventHandlerSet *set, const char *name)
+{
+    for (; set; set = set->next) {
+        if (set->eventName && !I_stricmp(set->eventName, name))
+            return true;
+    }
+    return false;
+}
+
+bool Item_HasNamedEvent(const ItemDef *item, const char *name)
+{
+    return item && Handlers_HaveName(item->onEvent, name);
+}
+
+bool Menu_HasNamedEvent(const MenuDef *menu, const char *name)
+{
+    return menu && Handlers_HaveName(menu->onEvent, name);
+}
+
+static MenuEventHandler *KeyHandler_Find(ItemKeyHandler *handler, int key)
+{
+    for (; handler; handler = handler->next) {
+        if (handler->key == key)
+            return handler->action;
+    }
+    return nullptr;
+}
+
+int Menu_RunExecKey(UiContext *dc, MenuDef *menu, int localClientNum, int key)
+{
+    if (!menu)
+        return 0;
+    if (MenuEventHandler *action = KeyHandler_Find(menu->onKey, key)) {
+        ItemDef temp{};
+        temp.parent = menu;
+        Item_RunEventList(localClientNum, dc, &temp, action);
+        return 1;
+    }
+    for (int i = 0; i < menu->itemCount; ++i) {
+        ItemDef *item = menu->items[i];
+        if (!item)
+            continue;
+        const uint32_t flags = Window_GetDynamicFlags(0, &item->window);
+        if (!(flags & (WF_VISIBLE | WF_FORCEVISIBLE)))
+            continue;
+        if (!(flags & WF_HASFOCUS) && !(item->window.staticFlags & WF_DECORATION))
+            continue;
+        if (!Item_IsEnabledByDvar(item, 4))
+            continue;
+        focusItemDef *focus = Item_GetFocusDef(item);
+        if (!focus)
+            continue;
+        if (MenuEventHandler *action = KeyHandler_Find(focus->onKey, key)) {
+            Item_RunEventList(localClientNum, dc, item, action);
+            return 1;
+        }
+    }
+    return 0;
+}

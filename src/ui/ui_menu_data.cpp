@@ -1,0 +1,380 @@
+#include "ui/ui_menu_data.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/g_dvars.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
+#include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "universal/com_stringtable.h"
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
+#include "universal/q_parse.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+#include "win32/win_threads.h"
+
+namespace {
+
+constexpr int kStringHashSize = 2048;
+
+struct StringDef {
+    StringDef *next;
+    const char *str;
+};
+
+StringDef *s_strHandle[kStringHashSize];
+
+int String_Hash(const char *text)
+{
+    int hash = 0;
+    for (int i = 0; text[i]; ++i)
+        hash += std::tolower(static_cast<unsigned char>(text[i])) * (i + 119);
+    return (hash & 0xFFFF) & (kStringHashSize - 1);
+}
+
+} // namespace
+
+void *UI_Alloc(int size, int alignment)
+{
+    return Hunk_AllocLowAlign(size, alignment, "UI_Alloc", TRACK_UI);
+}
+
+void String_Init()
+{
+    std::memset(s_strHandle, 0, sizeof(s_strHandle));
+}
+
+const char *String_Alloc(const char *text)
+{
+    ASSERT(Sys_IsMainThread());
+    if (!text)
+        return nullptr;
+    if (!*text)
+        return "";
+    StringDef **link = &s_strHandle[String_Hash(text)];
+    for (; *link; link = &(*link)->next) {
+        if (!std::strcmp((*link)->str, text))
+            return (*link)->str;
+    }
+    const size_t length = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(UI_Alloc(static_cast<int>(length), 1));
+    std::memcpy(copy, text, length);
+    StringDef *node = static_cast<StringDef *>(UI_Alloc(sizeof(StringDef), 4));
+    node->next = nullptr;
+    node->str = copy;
+    *link = node;
+    return copy;
+}
+
+void Window_SetDynamicFlags(int contextIndex, windowDef *window, uint32_t flags)
+{
+    ASSERT(contextIndex == 0);
+    ASSERT(!(flags & ~WF_DYNAMIC_MASK));
+    window->dynamicFlags[0] = flags & WF_DYNAMIC_MASK;
+}
+
+void Window_AddDynamicFlags(int contextIndex, windowDef *window, uint32_t flags)
+{
+    Window_SetDynamicFlags(contextIndex, window, window->dynamicFlags[0] | flags);
+}
+
+void Window_RemoveDynamicFlags(int contextIndex, windowDef *window, uint32_t flags)
+{
+    if (flags & WF_VISIBLE)
+        flags |= WF_HASFOCUS;
+    Window_SetDynamicFlags(contextIndex, window, window->dynamicFlags[0] & ~flags);
+}
+
+uint32_t Window_GetDynamicFlags(int contextIndex, const windowDef *window)
+{
+    ASSERT(contextIndex == 0);
+    return window->dynamicFlags[0];
+}
+
+void Window_SetStaticFlags(windowDef *window, uint32_t flags)
+{
+    ASSERT(!(flags & WF_DYNAMIC_MASK));
+    window->staticFlags = flags & ~WF_DYNAMIC_MASK;
+}
+
+void Menu_SetCursorItem(int contextIndex, MenuDef *menu, int index)
+{
+    ASSERT(contextIndex == 0);
+    menu->cursorItem[0] = index;
+}
+
+bool Item_TypeHasTextData(int type)
+{
+    return type == 1 || (type >= 3 && type <= 5) || (type >= 7 && type <= 16) || type == 18 || type == 20 ||
+           type == 22 || type == 30;
+}
+
+bool Item_TypeHasFocusData(int type)
+{
+    return (type >= 3 && type <= 5) || (type >= 7 && type <= 14) || type == 16 || (type >= 19 && type <= 22) ||
+           type == 30;
+}
+
+bool Item_TypeHasEditData(int type)
+{
+    return type == 5 || (type >= 7 && type <= 9) || (type >= 12 && type <= 14) || type == 16 || type == 30;
+}
+
+bool Item_IsOwnerDrawType(int type)
+{
+    return type == ITEM_TYPE_OWNERDRAW || type == 18 || type == ITEM_TYPE_FOCUS_AREA || type == ITEM_TYPE_OD_BUTTON;
+}
+
+bool Item_IsEditFieldType(int type)
+{
+    return type == ITEM_TYPE_EDITFIELD || type == ITEM_TYPE_NUMERICFIELD || type == ITEM_TYPE_VALIDFILEFIELD ||
+           type == ITEM_TYPE_UPREDITFIELD || type == ITEM_TYPE_DECIMALFIELD;
+}
+
+static void *Item_AllocZeroed(int size)
+{
+    void *block = UI_Alloc(size, 4);
+    std::memset(block, 0, static_cast<size_t>(size));
+    return block;
+}
+
+// The record behind the focus data of a type: edit, choice, enum or list box data.
+static void *Item_AllocFocusTypeData(int type)
+{
+    if (Item_TypeHasEditData(type)) {
+        editFieldDef *edit = static_cast<editFieldDef *>(Item_AllocZeroed(sizeof(editFieldDef)));
+        if (Item_IsEditFieldType(type))
+            edit->maxPaintChars = 256;
+        return edit;
+    }
+    if (type == ITEM_TYPE_MULTI || type == ITEM_TYPE_PROFILE_MULTI)
+        return Item_AllocZeroed(sizeof(multiDef));
+    if (type == ITEM_TYPE_DVARENUM)
+        return Item_AllocZeroed(sizeof(enumDvarDef));
+    if (type == ITEM_TYPE_LISTBOX)
+        return Item_AllocZeroed(sizeof(listBoxDef));
+    return nullptr;
+}
+
+void Item_SetupTypeData(ItemDef *item, int type)
+{
+    if (item->typeData.data) {
+        if (type != item->dataType)
+            Com_Printf(CON_CHANNEL_UI,
+                       "Attempting to change type from %d to %d.\nMove the type definition higher up in the itemDef.\n",
+                       item->dataType, type);
+        return;
+    }
+    item->dataType = type;
+    if (type == ITEM_TYPE_IMAGE || type == ITEM_TYPE_OWNERDRAW) {
+        item->typeData.data = Item_AllocZeroed(sizeof(ExpressionStatement));
+        return;
+    }
+    focusItemDef *focus = nullptr;
+    if (Item_TypeHasFocusData(type)) {
+        focus = static_cast<focusItemDef *>(Item_AllocZeroed(sizeof(focusItemDef)));
+        focus->focusTypeData.data = Item_AllocFocusTypeData(type);
+    }
+    if (Item_TypeHasTextData(type)) {
+        textDef *text = static_cast<textDef *>(Item_AllocZeroed(sizeof(textDef)));
+        text->textScale = 0.55f;
+        if (type == ITEM_TYPE_GAME_MESSAGE_WINDOW)
+            text->textTypeData.gameMsgDef = Item_AllocZeroed(sizeof(gameMsgWindowDef));
+        else
+            text->textTypeData.focusItem = focus;
+        item->typeData.text = text;
+    } else {
+        item->typeData.blankButtonDef = focus;
+    }
+}
+
+textDef *Item_GetTextDef(ItemDef *item)
+{
+    return item && item->typeData.data && Item_TypeHasTextData(item->dataType) ? item->typeData.text : nullptr;
+}
+
+focusItemDef *Item_GetFocusDef(ItemDef *item)
+{
+    if (!item || !item->typeData.data || !Item_TypeHasFocusData(item->dataType))
+        return nullptr;
+    if (Item_TypeHasTextData(item->dataType))
+        return item->typeData.text->textTypeData.focusItem;
+    return item->typeData.blankButtonDef;
+}
+
+editFieldDef *Item_GetEditFieldDef(ItemDef *item)
+{
+    focusItemDef *focus = Item_GetFocusDef(item);
+    if (!focus || !Item_TypeHasEditData(item->dataType)) {
+        Com_Printf(CON_CHANNEL_UI, "Menu Error: Expecting type: ITEM_TYPE_EDITFIELD, ITEM_TYPE_NUMERICFIELD, "
+                                   "ITEM_TYPE_DECIMALFIELD, ITEM_TYPE_VALIDFILEFIELD, ITEM_TYPE_UPREDITFIELD, "
+                                   "ITEM_TYPE_YESNO, ITEM_TYPE_BIND, ITEM_TYPE_SLIDER\n");
+        return nullptr;
+    }
+    return static_cast<editFieldDef *>(focus->focusTypeData.editField);
+}
+
+static multiDef *Item_GetMultiOfType(ItemDef *item, int type)
+{
+    focusItemDef *focus = Item_GetFocusDef(item);
+    return focus && item->dataType == type ? focus->focusTypeData.multi : nullptr;
+}
+
+multiDef *Item_GetMultiDef(ItemDef *item)
+{
+    return Item_GetMultiOfType(item, ITEM_TYPE_MULTI);
+}
+
+multiDef *Item_GetProfileMultiDef(ItemDef *item)
+{
+    return Item_GetMultiOfType(item, ITEM_TYPE_PROFILE_MULTI);
+}
+
+listBoxDef *Item_GetListBoxDef(ItemDef *item)
+{
+    focusItemDef *focus = Item_GetFocusDef(item);
+    if (!focus || item->dataType != ITEM_TYPE_LISTBOX) {
+        Com_Printf(CON_CHANNEL_UI, "Menu Error: Expecting type: ITEM_TYPE_LISTBOX\n");
+        return nullptr;
+    }
+    return focus->focusTypeData.listBox;
+}
+
+enumDvarDef *Item_GetEnumDvarDef(ItemDef *item)
+{
+    focusItemDef *focus = Item_GetFocusDef(item);
+    if (!focus || item->dataType != ITEM_TYPE_DVARENUM) {
+        Com_Printf(CON_CHANNEL_UI, "Menu Error: Expecting type: ITEM_TYPE_DVARENUM\n");
+        return nullptr;
+    }
+    return focus->focusTypeData.enumDvar;
+}
+
+gameMsgWindowDef *Item_GetGameMsgWindowDef(ItemDef *item)
+{
+    textDef *text = Item_GetTextDef(item);
+    if (!text || item->dataType != ITEM_TYPE_GAME_MESSAGE_WINDOW) {
+        Com_Printf(CON_CHANNEL_UI, "Menu Error: Expecting type: ITEM_TYPE_GAME_MESSAGE_WINDOW\n");
+        return nullptr;
+    }
+    return static_cast<gameMsgWindowDef *>(text->textTypeData.gameMsgDef);
+}
+
+ExpressionStatement *Item_GetOwnerDrawData(ItemDef *item)
+{
+    if (!item || !item->typeData.data || item->dataType != ITEM_TYPE_OWNERDRAW) {
+        Com_Printf(CON_CHANNEL_UI, "Menu Error: Expecting type: ITEM_TYPE_OWNERDRAW\n");
+        return nullptr;
+    }
+    return item->typeData.ownerDrawDef;
+}
+
+bool Item_IsEnabledByDvar(const ItemDef *item, int flagMask)
+{
+    if (!item->enableDvar || !item->dvarTest || !*item->dvarTest)
+        return true;
+    const dvar_t *dvar = Dvar_FindByName(item->dvarTest);
+    const char *value = dvar ? Dvar_GetString(dvar) : "";
+    const char *cursor = item->enableDvar;
+    bool match = false;
+    Com_BeginParseSession("Item_IsEnabledByDvar");
+    for (;;) {
+        const char *token = Com_ParseOnLine(&cursor);
+        if (!token || !*token)
+            break;
+        if (!std::strcmp(token, ";"))
+            continue;
+        if (!I_stricmp(token, value)) {
+            match = true;
+            break;
+        }
+    }
+    Com_EndParseSession();
+    return match ? (item->dvarFlags & flagMask) != 0 : (item->dvarFlags & flagMask) == 0;
+}
+
+void Item_SaveState(ItemDef *item, ItemAnimState *state)
+{
+    state->rect = item->window.rectClient;
+    state->borderSize = item->window.borderSize;
+    std::memcpy(state->foreColor, item->window.foreColor, sizeof(state->foreColor));
+    std::memcpy(state->backColor, item->window.backColor, sizeof(state->backColor));
+    std::memcpy(state->borderColor, item->window.borderColor, sizeof(state->borderColor));
+    std::memcpy(state->outlineColor, item->window.outlineColor, sizeof(state->outlineColor));
+    state->rotation = item->window.rotation;
+    if (textDef *text = Item_GetTextDef(item))
+        state->textScale = text->textScale;
+}
+
+void Item_RestoreState(ItemDef *item, const ItemAnimState *state)
+{
+    item->window.rectClient = state->rect;
+    item->window.borderSize = state->borderSize;
+    std::memcpy(item->window.foreColor, state->foreColor, sizeof(state->foreColor));
+    std::memcpy(item->window.backColor, state->backColor, sizeof(state->backColor));
+    std::memcpy(item->window.borderColor, state->borderColor, sizeof(state->borderColor));
+    std::memcpy(item->window.outlineColor, state->outlineColor, sizeof(state->outlineColor));
+    item->window.rotation = state->rotation;
+    if (textDef *text = Item_GetTextDef(item))
+        text->textScale = state->textScale;
+}
+
+bool UI_IsValidText(const char *text)
+{
+    if (!text || !*text)
+        return false;
+    bool content = false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        const unsigned char c = *p;
+        if (c < 32 || c > 127 || c == '"' || c == '%' || c == ';' || c == '@' || c == '\\' || c == '^' || c == '{' ||
+            c == '}')
+            return false;
+        if (c != ' ')
+            content = true;
+    }
+    return content;
+}
+
+const char *UI_LoadingDots()
+{
+    static const char *const kDots[] = {"   ", ".  ", ".. ", "..."};
+    return kDots[(static_cast<uint32_t>(Sys_Milliseconds()) / 500) % 4];
+}
+
+void UI_ListMenus_f()
+{
+    Menus_PrintLoaded(UI_GetContext(0));
+}
+
+int UI_PickStringTableRow(int random15, int rowCount)
+{
+    // rand / RAND_MAX would reach the row count itself for the largest draw.
+    return static_cast<int>(static_cast<int64_t>(random15) * rowCount / (I_RAND_MAX + 1));
+}
+
+void UI_SelectStringTableEntryInDvar_f()
+{
+    if (G_IsConnectingPaths())
+        return;
+    if (Cmd_Argc() < 4) {
+        Com_Printf(CON_CHANNEL_SYSTEM, "usage: selectStringTableEntryInDvar <tableFileName> <columnNum> <dvarName>");
+        return;
+    }
+    const StringTable *table = nullptr;
+    StringTable_GetAsset(Cmd_Argv(1), &table);
+    const int rows = table ? StringTable_GetRowCount(table) : 0;
+    I_srand(static_cast<uint32_t>(Sys_Milliseconds()));
+    const int row = UI_PickStringTableRow(I_rand(), rows);
+    const char *value = table && rows > 0 ? StringTable_GetColumnValueForRow(table, row, std::atoi(Cmd_Argv(2))) : "";
+    const char *name = Cmd_Argv(3);
+    if (Dvar_FindByName(name))
+        Dvar_SetFromStringByName(name, value ? value : "");
+    else
+        Dvar_RegisterString(name, value ? value : "", 0x4000, "External Dvar");
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Services the menu parser and runtime share: the UI allocator, the shared string pool, window
+// flags, the typed accessors of an item's type data and small text helpers. Main thread only;
+// one UI context (index 0).
+#include <cstdint>
+
+#include "ui/ui_menu_def.h"
+
+enum : int {
+    MAX_UI_CONTEXTS = 1,
+    MAX_MENUDEFS_PER_LIST = 512,
+    MAX_ITEMDEFS_PER_MENU = 512,
+    MAX_ITEM_STATES = 256,
+    MAX_MULTI_DVARS = 32,
+};
+
+// Window state flags: bits 0..19 per context, bits 20..31 set by the parser.
+enum : uint32_t {
+    WF_MOUSEOVER = 0x1,
+    WF_HASFOCUS = 0x2,
+    WF_VISIBLE = 0x4,
+    WF_FADINGOUT = 0x10,
+    WF_FADINGIN = 0x20,
+    WF_MOUSEOVERTEXT = 0x40,
+    WF_CLOSEFADE = 0x2000,
+    WF_FORCEVISIBLE = 0x4000,
+    WF_BACKCOLORSET = 0x8000,
+    WF_FORECOLORSET = 0x10000,
+    WF_OPENSLIDE = 0x20000,
+    WF_CLOSESLIDE = 0x40000,
+    WF_OPENFADE = 0x80000,
+    WF_DYNAMIC_MASK = 0xFFFFF,
+
+    WF_DECORATION = 0x100000,
+    WF_HORIZONTALSCROLL = 0x200000,
+    WF_AUTOWRAPPED = 0x800000,
+    WF_POPUP = 0x1000000,
+    WF_OUTOFBOUNDSCLICK = 0x2000000,
+    WF_LEGACYSPLITSCREENSCALE = 0x4000000,
+    WF_ALLOWSIGNIN = 0x8000000,
+    WF_HIDDENDURINGFLASH = 0x10000000,
+    WF_HIDDENDURINGSCOPE = 0x20000000,
+    WF_HIDDENDURINGUI = 0x40000000,
+};
+
+enum : int32_t {
+    ITEM_TYPE_TEXT = 1,
+    ITEM_TYPE_BUTTON = 3,
+    ITEM_TYPE_EDITFIELD = 5,
+    ITEM_TYPE_NUMERICFIELD = 7,
+    ITEM_TYPE_SLIDER = 8,
+    ITEM_TYPE_YESNO = 9,
+    ITEM_TYPE_BIND = 12,
+    ITEM_TYPE_VALIDFILEFIELD = 13,
+    ITEM_TYPE_UPREDITFIELD = 14,
+    ITEM_TYPE_OD_BUTTON = 20,
+    ITEM_TYPE_DECIMALFIELD = 30,
+};
+
+// Permanent memory from the low end of the hunk; never freed one by one.
+void *UI_Alloc(int size, int alignment);
+void String_Init();
+// One shared copy of each text (main thread); null for null.
+const char *String_Alloc(const char *text);
+
+void Window_SetDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
+void Window_AddDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
+void Window_RemoveDynamicFlags(int contextIndex, windowDef *window, uint32_t flags);
+uint32_t Window_GetDynamicFlags(int contextIndex, const windowDef *window);
+void Window_SetStaticFlags(windowDef *window, uint32_t flags);
+void Menu_SetCursorItem(int contextIndex, MenuDef *menu, int index);
+
+// Which type data an item type carries.
+bool Item_TypeHasTextData(int type);
+bool Item_TypeHasFocusData(int type);
+bool Item_TypeHasEditData(int type);
+bool Item_IsOwnerDrawType(int type);
+bool Item_IsEditFieldType(int type);
+
+// Allocates the type data of the item's type once; a later different type keeps the first data.
+void Item_SetupTypeData(ItemDef *item, int type);
+textDef *Item_GetTextDef(ItemDef *item);
+focusItemDef *Item_GetFocusDef(ItemDef *item);
+editFieldDef *Item_GetEditFieldDef(ItemDef *item);
+multiDef *Item_GetMultiDef(ItemDef *item);
+multiDef *Item_GetProfileMultiDef(ItemDef *item);
+listBoxDef *Item_GetListBoxDef(ItemDef *item);
+enumDvarDef *Item_GetEnumDvarDef(ItemDef *item);
+gameMsgWindowDef *Item_GetGameMsgWindowDef(ItemDef *item);
+ExpressionStatement *Item_GetOwnerDrawData(ItemDef *item);
+
+bool Item_IsEnabledByDvar(const ItemDef *item, int flagMask);
+void Item_SaveState(ItemDef *item, ItemAnimState *state);
+void Item_RestoreState(ItemDef *item, const ItemAnimState *state);
+
+bool UI_IsValidText(const char *text);
+const char *UI_LoadingDots();
+
+// Console commands the client's command set registers: "listmenus" and
+// "selectStringTableEntryInDvar <tableFileName> <columnNum> <dvarName>".
+void UI_ListMenus_f();
+void UI_SelectStringTableEntryInDvar_f();
+// The row the command picks for a 15-bit random number: always below the row count.
+int UI_PickStringTableRow(int random15, int rowCount);

@@ -1,0 +1,96 @@
+#pragma once
+// The menu registry (every loaded menu, sorted by name hash, with a small lookup cache) and the
+// open-menu stack of the one UI context, with focus hand-over and the open/close events.
+#include <cstdint>
+
+#include "ui/ui_menu_def.h"
+
+enum : int {
+    MAX_MENUS = 600,
+    MAX_OPEN_MENUS = 16,
+    MENU_CACHE_SIZE = 4,
+};
+
+struct MenuRegistryEntry {
+    uint32_t hash;
+    MenuDef *menu;
+};
+
+struct MenuStackEntry {
+    MenuDef *menu;
+    int32_t openerClient;
+};
+
+struct UiContext {
+    int32_t contextIndex;
+    int32_t realTime;
+    float cursorX;
+    float cursorY;
+    int32_t cursorActive;
+    MenuRegistryEntry Menus[MAX_MENUS];
+    int32_t menuCount;
+    MenuStackEntry menuStack[MAX_OPEN_MENUS];
+    int32_t openMenuCount;
+    uint8_t menuTransitions;
+    MenuRegistryEntry menuCache[MENU_CACHE_SIZE];
+    uint8_t menuCacheNewest;
+    uint8_t menuCacheCount;
+    MenuDef *blurMenu;
+    MenuDef *toastPopupMenu;
+    MenuDef *subtitlesMenu;
+    MenuDef *cinematicSubtitlesMenu;
+    // Scripts may send script-menu responses to the server while set.
+    uint8_t scriptResponseAllowed;
+    uint64_t visibilityBits;
+};
+
+extern UiContext uiInfoArray;
+UiContext *UI_GetContext(int localClientNum);
+
+uint32_t Menu_HashName(const char *name);
+
+void Menus_Init(UiContext *dc);
+// Empties the registry and the stack without events (shutdown and tests).
+void Menus_Shutdown(UiContext *dc);
+void Menus_AddList(int localClientNum, UiContext *dc, MenuList *menuList, int closeEach);
+void Menus_Remove(MenuDef *menu);
+MenuDef *Menus_FindByName(UiContext *dc, const char *name);
+MenuDef *Menus_FindByHash(UiContext *dc, uint32_t hash);
+int Menus_FindIndexByHash(const UiContext *dc, uint32_t hash);
+bool Menus_IsInStack(const UiContext *dc, const MenuDef *menu);
+int Menus_GetOpener(const UiContext *dc, const MenuDef *menu);
+
+int Menus_OpenByName(int localClientNum, UiContext *dc, const char *name);
+int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *name);
+void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
+void Menus_Close(int localClientNum, UiContext *dc, MenuDef *menu);
+int Menus_CloseByName(int localClientNum, UiContext *dc, const char *name);
+void Menus_CloseAll(int localClientNum, UiContext *dc);
+void Menus_CloseAllToMain(int localClientNum, UiContext *dc);
+void Menus_CloseDownTo(int localClientNum, UiContext *dc, const char *name);
+void Menus_ShowByName(UiContext *dc, const char *name);
+void Menus_HideByName(UiContext *dc, const char *name);
+
+MenuDef *Menus_GetFocusedMenu(UiContext *dc);
+bool Menus_AnyFullscreenVisible(UiContext *dc);
+bool Menus_TopVisibleAllowsSignIn(UiContext *dc);
+int Menus_CountVisible(UiContext *dc);
+bool Menus_StackHasControl(UiContext *dc, const MenuDef *menu, int value);
+int Menus_StackControl(UiContext *dc, const MenuDef *menu);
+void Menus_PrintLoaded(UiContext *dc);
+
+void Menu_GainFocus(int localClientNum, UiContext *dc, MenuDef *menu);
+void Menu_TakeFocus(UiContext *dc, MenuDef *menu, int localClientNum);
+void Menu_LoseFocus(MenuDef *menu, int localClientNum, UiContext *dc);
+ItemDef *Menu_ClearItemFocus(MenuDef *menu, int localClientNum, UiContext *dc);
+
+// Runs a menu's named event (onOpen, onClose, ...) with the menu as the script's parent.
+void Menu_RunNamedEvent(int localClientNum, UiContext *dc, MenuDef *menu, const char *name);
+// Checks a menu from a fast file before it is registered (programs end within their count, op
+// indices and counts in range, lists bounded); false refuses it.
+bool Menu_Validate(MenuDef *menu);
+// Places the items in the menu after parsing.
+void Menu_SetupItems(int contextIndex, MenuDef *menu);
+// Shown: the visible flags, the visibility bits and the "visible when" expression.
+bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu);
+bool UI_IsMenuOpenAndVisible(int localClientNum, const char *menuName);

@@ -1,0 +1,122 @@
+// The host's device calls made through the renderer's device (`dx.device`): the framebuffer
+// image gets a dynamic CPU-writable texture and a view of it, and finished frames are copied in
+// through a map of that texture.
+#include <cstring>
+
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_utils.h"
+#include "vcs/vcs_hooks.h"
+
+// The texture made by the last creation, until its view holds it.
+static ID3D11Texture2D *s_newTexture;
+
+static ID3D11ShaderResourceView *ViewOf(GfxImage *image)
+{
+    return static_cast<ID3D11ShaderResourceView *>(image->texture.basemap);
+}
+
+// The image's texture with one more reference (the caller releases it), or null without a view.
+static ID3D11Texture2D *TextureOf(GfxImage *image)
+{
+    ID3D11ShaderResourceView *view = ViewOf(image);
+    if (!view)
+        return nullptr;
+    ID3D11Resource *resource = nullptr;
+    view->GetResource(&resource);
+    return static_cast<ID3D11Texture2D *>(resource);
+}
+
+static bool VCS_DeviceIsCpuWritable(GfxImage *image)
+{
+    ID3D11Texture2D *texture = TextureOf(image);
+    if (!texture)
+        return false;
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    texture->Release();
+    return desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE;
+}
+
+static void VCS_DeviceName(ID3D11DeviceChild *object, const GfxImage *image)
+{
+    const char *name = image->name ? image->name : "";
+    object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(strlen(name)), name);
+}
+
+static int VCS_DeviceCreateTexture2D(GfxImage *image)
+{
+    if (ID3D11ShaderResourceView *view = ViewOf(image)) {
+        view->Release();
+        image->texture.basemap = nullptr;
+    }
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = image->width;
+    desc.Height = image->height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    desc.MiscFlags = 0;
+    s_newTexture = nullptr;
+    const HRESULT hr = dx.device->CreateTexture2D(&desc, nullptr, &s_newTexture);
+    if (FAILED(hr))
+        return hr;
+    VCS_DeviceName(s_newTexture, image);
+    return S_OK;
+}
+
+static int VCS_DeviceCreateShaderResourceView(GfxImage *image)
+{
+    ID3D11Texture2D *texture = s_newTexture;
+    s_newTexture = nullptr;
+    if (!texture)
+        return E_INVALIDARG;
+    const D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_SRV_DIMENSION_TEXTURE2D, 0,
+                                                      0xFFFFFFFFu};
+    ID3D11ShaderResourceView *view = nullptr;
+    const HRESULT hr = dx.device->CreateShaderResourceView(texture, &viewDesc, &view);
+    // The view holds the texture; this reference goes either way.
+    texture->Release();
+    if (FAILED(hr))
+        return hr;
+    VCS_DeviceName(view, image);
+    image->texture.basemap = view;
+    return S_OK;
+}
+
+static const char *VCS_DeviceErrorDescription(int error)
+{
+    return R_ErrorDescription(error);
+}
+
+static void VCS_DeviceUploadPixels(GfxImage *image, const uint32_t *pixels, int rowPitch)
+{
+    ID3D11Texture2D *texture = TextureOf(image);
+    if (!texture)
+        return;
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (!FAILED(dx.context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)) && mapped.pData) {
+        const uint8_t *from = reinterpret_cast<const uint8_t *>(pixels);
+        uint8_t *to = static_cast<uint8_t *>(mapped.pData);
+        const uint32_t pitch = static_cast<uint32_t>(rowPitch);
+        const uint32_t rowBytes = pitch < mapped.RowPitch ? pitch : mapped.RowPitch;
+        for (int y = 0; y < image->height; ++y)
+            memcpy(to + static_cast<size_t>(y) * mapped.RowPitch, from + static_cast<size_t>(y) * rowPitch, rowBytes);
+        dx.context->Unmap(texture, 0);
+    }
+    texture->Release();
+}
+
+static const vcs_device_t s_rendererDevice = {
+    VCS_DeviceIsCpuWritable,  VCS_DeviceCreateTexture2D, VCS_DeviceCreateShaderResourceView,
+    VCS_DeviceErrorDescription, VCS_DeviceUploadPixels,
+};
+
+const vcs_device_t *VCS_RendererDevice()
+{
+    return dx.device && dx.context ? &s_rendererDevice : nullptr;
+}

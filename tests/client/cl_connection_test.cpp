@@ -1,0 +1,164 @@
+// A local client's connection: the challenge answer counts once and only from the server asked,
+// the reliable command queue never overwrites an unacknowledged command, and the server's
+// disconnect words end the connection with their reasons.
+#include "client/cl_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qcommon/com_error.h"
+#include "qcommon/net_oob.h"
+#include "qcommon/netproto_test_support.h"
+#include "universal/info_string.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class ClientConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_CONNECTING);
+        clc = CL_GetLocalClientConnection(0);
+        clc->serverAddress = server;
+    }
+    static connstate_t State() { return CL_GetLocalClientConnectionState(0); }
+
+    ClientHarness harness;
+    ClientConnection *clc = nullptr;
+    const netadr_t server = ClientHarness_PeerAddress(1);
+    const netadr_t stranger = ClientHarness_PeerAddress(9);
+};
+
+TEST_F(ClientConnectionTest, OnlyTheFirstChallengeFromTheServerCounts)
+{
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CL_HandleChallengeResponse(0, stranger, 5));
+    EXPECT_EQ(CA_CONNECTING, State());
+    EXPECT_EQ(1, prints.Count("Unwanted challenge response received.  Ignored.\n"));
+
+    EXPECT_TRUE(CL_HandleChallengeResponse(0, server, 7));
+    EXPECT_FALSE(CL_HandleChallengeResponse(0, server, 8));
+    EXPECT_FALSE(CL_HandleChallengeResponse(0, server, 9));
+    EXPECT_EQ(3, prints.Count("Unwanted challenge response received.  Ignored.\n"));
+    EXPECT_EQ(CA_CHALLENGING, State());
+    EXPECT_EQ(7, clc->challenge);
+    EXPECT_EQ(-99999, clc->connectTime);
+    EXPECT_EQ(0, clc->connectPacketCount);
+}
+
+TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectRequest)
+{
+    NetProtoTest_Init();
+    NetProtoTest_DrainQueues();
+    netadr_t loopServer{};
+    NET_SetLoopbackAddress(&loopServer);
+    loopServer.port = NS_SERVER;
+    loopServer.localNetID = NS_SERVER;
+    clc->serverAddress = loopServer;
+    clc->qport = 1234;
+    clc->connectTime = -99999;
+    cls.realtime = 10000;
+    CL_ResendConnectPacket(0);
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(std::vector<std::string>{"getchallenge"}, ClientHarness_LoopPackets(NS_SERVER));
+    EXPECT_EQ(1, clc->connectPacketCount);
+
+    ASSERT_TRUE(CL_HandleChallengeResponse(0, loopServer, 4321));
+    CL_ResendConnectPacket(0);
+    const std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+    ASSERT_EQ(1u, sent.size());
+    const std::string &request = sent[0];
+    ASSERT_EQ(0, request.rfind("connect \"", 0)) << request;
+    const std::string info = request.substr(9, request.size() - 10);
+    EXPECT_EQ(info.size() + 10, request.size());
+    EXPECT_EQ('"', request.back());
+    const char *keys[] = {"protocol", "netfieldchk", "sessionmode", "challenge", "invited",
+                          "xuid",     "steamid",     "qport",       "migrating"};
+    size_t last = 0;
+    for (const char *key : keys) {
+        const size_t at = info.find(std::string("\\") + key + "\\");
+        ASSERT_NE(std::string::npos, at) << key;
+        EXPECT_LT(last, at + 1) << key;
+        last = at;
+    }
+    EXPECT_STREQ("2078", Info_ValueForKey(info.c_str(), "protocol"));
+    EXPECT_STREQ("4321", Info_ValueForKey(info.c_str(), "challenge"));
+    EXPECT_STREQ("1234", Info_ValueForKey(info.c_str(), "qport"));
+    EXPECT_STREQ("0", Info_ValueForKey(info.c_str(), "migrating"));
+    NetProtoTest_DrainQueues();
+}
+
+TEST_F(ClientConnectionTest, TheQueueHoldsAtMostAFullRingOfUnacknowledgedCommands)
+{
+    clc->reliableSequence = 500;
+    clc->reliableAcknowledge = 500;
+    for (int i = 1; i <= CLIENT_RELIABLE_COMMANDS; ++i)
+        CL_QueueReliableCommand(0, ("say " + std::to_string(i)).c_str());
+    EXPECT_EQ(500 + CLIENT_RELIABLE_COMMANDS, clc->reliableSequence);
+    EXPECT_STREQ("say 1", clc->reliableCommands[501 & (CLIENT_RELIABLE_COMMANDS - 1)]);
+    EXPECT_STREQ("say 128", clc->reliableCommands[628 & (CLIENT_RELIABLE_COMMANDS - 1)]);
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_QueueReliableCommand(0, "say 129"); }));
+    EXPECT_STREQ("EXE_ERR_CLIENT_CMD_OVERFLOW", com_errorMessage);
+    EngineEnv_ClearPendingError();
+    EXPECT_STREQ("say 1", clc->reliableCommands[501 & (CLIENT_RELIABLE_COMMANDS - 1)]);
+
+    // Long commands that wrap the text store over the oldest unacknowledged one are refused.
+    clc->reliableAcknowledge = clc->reliableSequence - 2;
+    const std::string longText(CLIENT_RELIABLE_TEXT_SIZE / 2, 'x');
+    EXPECT_TRUE(EngineEnv_Raises([&] {
+        for (int i = 0; i < 4; ++i)
+            CL_QueueReliableCommand(0, longText.c_str());
+    }));
+    EXPECT_STREQ("EXE_ERR_CLIENT_CMD_BUFFER_OVERFLOW", com_errorMessage);
+    EngineEnv_ClearPendingError();
+}
+
+TEST_F(ClientConnectionTest, AServerInGameMustHaveBeenQuietBeforeItsDisconnectCounts)
+{
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    clc->netchan.remoteAddress = server;
+    clc->lastPacketTime = 1000;
+    cls.realtime = 3999;
+    EXPECT_FALSE(EngineEnv_Raises([&] { CL_OnDisconnectPacket(0, server, nullptr); }));
+    cls.realtime = 4000;
+    EXPECT_FALSE(EngineEnv_Raises([&] { CL_OnDisconnectPacket(0, stranger, nullptr); }));
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_OnDisconnectPacket(0, server, nullptr); }));
+    EXPECT_STREQ("EXE_SERVER_DISCONNECTED", com_errorMessage);
+    EngineEnv_ClearPendingError();
+    EXPECT_FALSE(EngineEnv_Raises([&] { CL_OnDisconnectPacket(0, server, "hostquit"); }));
+}
+
+TEST_F(ClientConnectionTest, DisconnectReasons)
+{
+    const dvar_t *developer = EngineEnv_SetInt("developer", 1);
+    EnginePrintCapture prints;
+    const struct {
+        const char *message;
+        errorCode_t code;
+        const char *print;
+    } cases[] = {
+        {"EXE_MATCHENDED", ERR_DISCONNECT, nullptr},
+        {"EXE_SERVERQUIT", ERR_DISCONNECT, nullptr},
+        {"EXE_BAD_STATS", ERR_SERVERDISCONNECT, "Disconnected from server due to EXE_BAD_STATS 57475\n"},
+        {"EXE_BAD_CLANTAG", ERR_SERVERDISCONNECT, "Disconnected from server due to EXE_BAD_CLANTAG 746\n"},
+        {"EXE_PLAYERKICKED", ERR_SERVERDISCONNECT, nullptr},
+    };
+    for (const auto &c : cases) {
+        harness.HostLobby(&g_lobbyData, server, false);
+        EXPECT_TRUE(EngineEnv_Raises([&] { CL_HandleDisconnectMessage(c.message); })) << c.message;
+        EXPECT_EQ(c.code, com_errorCode) << c.message;
+        if (c.print) {
+            EXPECT_TRUE(prints.Saw(c.print)) << c.message;
+            EXPECT_FALSE(g_lobbyData.active) << c.message;
+        }
+        EngineEnv_ClearPendingError();
+    }
+    EngineEnv_SetDvar(developer, 0);
+}
+
+} // namespace

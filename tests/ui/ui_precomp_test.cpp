@@ -1,0 +1,198 @@
+// The menu-file lexer and precompiler through the source handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files_test_support.h"
+#include "ui/ui_precomp.h"
+
+namespace {
+
+const char *const kMenuDefines[] = {"PC", nullptr};
+
+class UiPrecomp : public ::testing::Test {
+protected:
+    void SetUp() override { FilesTest_InitBase(); }
+    void TearDown() override { Source_FreeAll(); }
+
+    static int Open(const std::string &text)
+    {
+        return Source_LoadMemory("test.menu", text.c_str(), static_cast<int>(text.size()), kMenuDefines);
+    }
+    // Every token's text, joined by blanks; "!" marks a failed read before the end.
+    static std::string ReadAll(const std::string &text, std::vector<SourceToken> *tokens = nullptr)
+    {
+        const int handle = Open(text);
+        EXPECT_NE(0, handle);
+        std::string out;
+        SourceToken token;
+        while (Source_ReadToken(handle, &token)) {
+            if (!out.empty())
+                out += ' ';
+            out += token.string;
+            if (tokens)
+                tokens->push_back(token);
+        }
+        Source_Free(handle);
+        return out;
+    }
+};
+
+TEST_F(UiPrecomp, NumbersGiveTheirValuesAndKinds)
+{
+    struct Case {
+        const char *text;
+        int intValue;
+        float floatValue;
+        int kindBits;
+    } const cases[] = {
+        {"0x1f", 31, 31.0f, NUMBER_HEX | NUMBER_INTEGER},
+        {"0b101", 5, 5.0f, NUMBER_BINARY | NUMBER_INTEGER},
+        {"017", 15, 15.0f, NUMBER_OCTAL | NUMBER_INTEGER},
+        {"019", 19, 19.0f, NUMBER_DECIMAL | NUMBER_INTEGER},
+        {"1.5", 1, 1.5f, NUMBER_DECIMAL | NUMBER_FLOAT},
+        {"10u", 10, 10.0f, NUMBER_DECIMAL | NUMBER_INTEGER | NUMBER_UNSIGNED},
+        {"1.", 1, 1.0f, NUMBER_DECIMAL | NUMBER_FLOAT},
+    };
+    for (const Case &c : cases) {
+        std::vector<SourceToken> tokens;
+        ReadAll(c.text, &tokens);
+        ASSERT_EQ(1u, tokens.size()) << c.text;
+        EXPECT_EQ(TOKEN_NUMBER, tokens[0].type) << c.text;
+        EXPECT_EQ(c.intValue, tokens[0].intvalue) << c.text;
+        EXPECT_EQ(c.floatValue, tokens[0].floatvalue) << c.text;
+        EXPECT_EQ(c.kindBits, tokens[0].subtype) << c.text;
+    }
+}
+
+TEST_F(UiPrecomp, StringsEscapesAndJoins)
+{
+    FilesPrintCapture prints;
+    EXPECT_EQ("A", ReadAll("\"\\x41\""));
+    EXPECT_EQ("A", ReadAll("\"\\65\""));
+    EXPECT_FALSE(prints.Saw("too large"));
+    EXPECT_EQ("\xff", ReadAll("\"\\x1ff\""));
+    EXPECT_TRUE(prints.Saw("too large value in escape character")) << prints.Text();
+    EXPECT_EQ("ab", ReadAll("\"a\"\n  \"b\""));
+    EXPECT_EQ("'c'", ReadAll("'c'"));
+    prints.Clear();
+    EXPECT_EQ("x", ReadAll("x \"open\n\""));
+    EXPECT_TRUE(prints.Saw("newline inside string")) << prints.Text();
+}
+
+TEST_F(UiPrecomp, MacrosExpand)
+{
+    EXPECT_EQ("( ( 2 + 1 ) * ( 2 + 1 ) )", ReadAll("#define SQR(x) ((x)*(x))\nSQR(2+1)"));
+    EXPECT_EQ("ab", ReadAll("#define STR(x) #x\nSTR(a b)"));
+    std::vector<SourceToken> tokens;
+    EXPECT_EQ("ab12", ReadAll("#define CAT(a,b) a##b\nCAT(ab,12)", &tokens));
+    ASSERT_EQ(1u, tokens.size());
+    EXPECT_EQ(TOKEN_NAME, tokens[0].type);
+    EXPECT_EQ("yes", ReadAll("#ifdef PC\nyes\n#else\nno\n#endif"));
+}
+
+TEST_F(UiPrecomp, MacrosThatExpandIntoEachOtherStop)
+{
+    FilesPrintCapture prints;
+    EXPECT_EQ("", ReadAll("#define A B\n#define B A\nA after"));
+    EXPECT_TRUE(prints.Saw("nested too deeply")) << prints.Text();
+}
+
+TEST_F(UiPrecomp, Conditionals)
+{
+    struct Case {
+        const char *text;
+        const char *tokens;
+        const char *message;
+    } const cases[] = {
+        {"#if 1 ? 2 : 3\nyes\n#endif", "yes", nullptr},
+        {"#if 0 ? 2 : 0\nyes\n#endif\nend", "end", nullptr},
+        {"#if defined(PC) && !defined(X)\nyes\n#endif", "yes", nullptr},
+        {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a", nullptr},
+        {"#if 0\na\n#elif 1\nb\n#else\nc\n#endif", "b", nullptr},
+        {"#if (1 + 2) * 3 == 9\nyes\n#endif", "yes", nullptr},
+        {"before\n#if 5/0\nyes\n#endif", "before", "divide by zero in #if/#elif\n"},
+        {"#if (-2147483647 - 1) / -1\nyes\n#endif", "yes", nullptr},
+        {"#ifdef NOPE\n#if NOPE2\n#endif\n#endif\nafter", "", "can't evaluate NOPE2, not defined"},
+        {"#else\nx", "", "misplaced #else"},
+        {"#if 1 +\n#endif", "", "trailing operator in #if/#elif"},
+        {"#bogus\nx", "", "unknown precompiler directive bogus"},
+    };
+    for (const Case &c : cases) {
+        FilesPrintCapture prints;
+        EXPECT_EQ(c.tokens, ReadAll(c.text)) << c.text;
+        if (c.message) {
+            EXPECT_TRUE(prints.Saw(c.message)) << c.text << "\n" << prints.Text();
+        }
+    }
+}
+
+TEST_F(UiPrecomp, EvalPushesSignAndMagnitude)
+{
+    std::vector<SourceToken> tokens;
+    EXPECT_EQ("- 3", ReadAll("#eval 2-5", &tokens));
+    ASSERT_EQ(2u, tokens.size());
+    EXPECT_EQ(TOKEN_PUNCTUATION, tokens[0].type);
+    EXPECT_EQ(3, tokens[1].intvalue);
+    EXPECT_EQ(3.0f, tokens[1].floatvalue);
+    EXPECT_EQ(NUMBER_DECIMAL | NUMBER_INTEGER | NUMBER_LONG, tokens[1].subtype);
+    EXPECT_EQ("1.50", ReadAll("#evalfloat 3.0 / 2"));
+    EXPECT_EQ("x 7 y", ReadAll("x $evalint(3 +\n 4) y"));
+}
+
+TEST_F(UiPrecomp, HandlesRunOutAtSixtyFour)
+{
+    std::vector<int> handles;
+    for (int i = 1; i < MAX_SOURCE_HANDLES; ++i) {
+        handles.push_back(Open("x"));
+        EXPECT_EQ(i, handles.back());
+    }
+    EXPECT_EQ(0, Open("x"));
+    char name[MAX_SOURCE_PATH];
+    int line = -1;
+    EXPECT_EQ(0, Source_GetFileAndLine(0, name, sizeof(name), &line));
+    EXPECT_EQ(1, Source_GetFileAndLine(handles[0], name, 5, &line));
+    EXPECT_STREQ("test", name) << "cut to the caller's buffer";
+    EXPECT_EQ(1, Source_Free(handles[3]));
+    EXPECT_EQ(0, Source_Free(handles[3]));
+    EXPECT_EQ(handles[3], Open("x"));
+}
+
+class UiPrecompFiles : public UiPrecomp {
+protected:
+    void SetUp() override
+    {
+        UiPrecomp::SetUp();
+        m_fs.Begin();
+    }
+    void TearDown() override
+    {
+        UiPrecomp::TearDown();
+        m_fs.Stop();
+    }
+    FilesTestFileSystem m_fs;
+};
+
+TEST_F(UiPrecompFiles, IncludesFilesOnce)
+{
+    m_fs.Write("main_shared/ui/inc.h", "#define FROM_INC 4\ninc\n#if 1\n");
+    m_fs.Write("main_shared/ui/self.menu", "#include \"ui/self.menu\"\nself\n");
+    m_fs.Write("main_shared/ui/main.menu", "#include \"ui/inc.h\"\nFROM_INC\n#include <ui/self.menu>\nend\n");
+    FilesPrintCapture prints;
+    const int handle = Source_LoadFile("ui/main.menu", kMenuDefines);
+    ASSERT_NE(0, handle);
+    std::string out;
+    SourceToken token;
+    while (Source_ReadToken(handle, &token))
+        out += std::string(token.string) + " ";
+    EXPECT_EQ("inc 4 self end ", out);
+    EXPECT_TRUE(prints.Saw("missing #endif")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("ui\\self.menu recursively included")) << prints.Text();
+    Source_Free(handle);
+    EXPECT_EQ(0, Source_LoadFile("ui/missing.menu", kMenuDefines));
+    for (const char *path : {"../main_shared/ui/main.menu", "/etc/passwd", "c:/x.menu", "ui/../ui/main.menu"})
+        EXPECT_EQ(0, Source_LoadFile(path, kMenuDefines)) << path;
+}
+
+} // namespace
