@@ -9,6 +9,8 @@
 
 #define IS_NAN(x) std::isnan(x)
 
+// Alignment is a caller's promise that is checked; the loads tolerate a broken one so that a
+// reported failure does not also fault.
 static bool SND_DspAligned(const float *p)
 {
     return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
@@ -22,7 +24,7 @@ template <typename Op> static void SND_DspInto(int count, const float *a, float 
     ASSERT(SND_DspAligned(c));
     ASSERT(a != c);
     for (int i = 0; i + 4 <= count; i += 4)
-        _mm_store_ps(c + i, op(_mm_load_ps(a + i), _mm_load_ps(c + i)));
+        _mm_storeu_ps(c + i, op(_mm_loadu_ps(a + i), _mm_loadu_ps(c + i)));
 }
 
 void SND_DspSquare(int count, const float *a, float *c)
@@ -50,7 +52,7 @@ template <typename Op> static void SND_DspBinary(int count, const float *a, cons
     ASSERT(a != b);
     ASSERT(b != c);
     for (int i = 0; i + 4 <= count; i += 4)
-        _mm_storeu_ps(c + i, op(_mm_load_ps(a + i), _mm_load_ps(b + i)));
+        _mm_storeu_ps(c + i, op(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
 }
 
 void SND_DspMin(int count, const float *a, const float *b, float *c)
@@ -86,7 +88,7 @@ void SND_DspScale(int count, float s, float *c)
     ASSERT(SND_DspAligned(c));
     const __m128 scale = _mm_set1_ps(s);
     for (int i = 0; i + 4 <= count; i += 4)
-        _mm_store_ps(c + i, _mm_mul_ps(_mm_load_ps(c + i), scale));
+        _mm_storeu_ps(c + i, _mm_mul_ps(_mm_loadu_ps(c + i), scale));
 }
 
 void SND_DspFill(int count, float v, float *c)
