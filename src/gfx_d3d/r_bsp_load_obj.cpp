@@ -1,12 +1,16 @@
 #include "gfx_d3d/r_bsp_load_obj.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_local.h"
@@ -154,6 +158,113 @@ void R_RecenterTexCoords(GfxSurface *surface, const uint16_t *indices, int uvSet
             std::memcpy(coord(v), uv, sizeof(uv));
         }
     }
+}
+
+// The material's 12-bit sorted index, from its draw-surface key.
+uint32_t SortedMaterialIndex(const Material *material)
+{
+    return material ? uint32_t(material->info.drawSurf >> 32) & 0xFFF : 0;
+}
+
+bool R_CompareSurfaces(const GfxSurface &a, int slotA, const GfxSurface &b, int slotB)
+{
+    if (const int c = Material_CompareTechniquePresence(a.material, b.material))
+        return c < 0;
+    if (a.primaryLightIndex != b.primaryLightIndex)
+        return a.primaryLightIndex < b.primaryLightIndex;
+    const uint32_t ia = SortedMaterialIndex(a.material);
+    const uint32_t ib = SortedMaterialIndex(b.material);
+    if (ia != ib)
+        return ia < ib;
+    if (a.reflectionProbeIndex != b.reflectionProbeIndex)
+        return a.reflectionProbeIndex < b.reflectionProbeIndex;
+    if (a.lightmapIndex != b.lightmapIndex)
+        return a.lightmapIndex < b.lightmapIndex;
+    if (a.firstVertex != b.firstVertex)
+        return a.firstVertex < b.firstVertex;
+    return slotA < slotB;
+}
+
+struct SortEntry {
+    GfxSurface surface;
+    int slot;
+};
+
+float Centre(const GfxSurface &s, int axis)
+{
+    return (s.mins[axis] + s.maxs[axis]) * 0.5f;
+}
+
+// Neighbours in space end up near each other: sort along one axis, then each half along the
+// other, the second half in the opposite direction.
+void R_SortSurfacesSpatially(SortEntry *entries, int count, int axis, bool descending)
+{
+    while (count > 1) {
+        std::stable_sort(entries, entries + count, [axis, descending](const SortEntry &a, const SortEntry &b) {
+            return descending ? Centre(a.surface, axis) > Centre(b.surface, axis)
+                              : Centre(a.surface, axis) < Centre(b.surface, axis);
+        });
+        const int half = count / 2;
+        R_SortSurfacesSpatially(entries, half, axis ^ 1, descending);
+        entries += half;
+        count -= half;
+        axis ^= 1;
+        descending = !descending;
+    }
+}
+
+bool SameDrawState(const GfxSurface &a, const GfxSurface &b)
+{
+    return a.material == b.material && a.lightmapIndex == b.lightmapIndex &&
+           a.reflectionProbeIndex == b.reflectionProbeIndex && a.primaryLightIndex == b.primaryLightIndex;
+}
+
+int SurfaceVertexFormat(const GfxSurface &s)
+{
+    const MaterialTechniqueSet *techSet = s.material ? s.material->techniqueSet : nullptr;
+    return techSet && ValidFormat(techSet->worldVertFormat) ? techSet->worldVertFormat : 0;
+}
+
+void R_ConvertWorldVertex(const GfxLoadVertex &in, GfxWorldVertex *out)
+{
+    std::memcpy(out->xyz, in.xyz, sizeof(out->xyz));
+    out->binormalSign = in.binormalSign;
+    std::memcpy(out->color, in.color, sizeof(out->color));
+    out->texCoord = Com_PackHalfFloat2(in.texCoord);
+    out->normal = in.normal;
+    out->tangent = in.tangent;
+    out->lmapCoord = Com_PackUnitVec2(in.lmapCoord);
+}
+
+// Extra pairs become half floats, colours turn their bytes (3, 0, 1, 2).
+void R_ConvertVertexLayers(const uint8_t *in, int format, uint8_t *out)
+{
+    for (int i = 0; i < kUvSets[format]; ++i, in += 8, out += 4) {
+        float uv[2];
+        std::memcpy(uv, in, sizeof(uv));
+        const uint32_t packed = Com_PackHalfFloat2(uv);
+        std::memcpy(out, &packed, 4);
+    }
+    for (int i = 0; i < kColorSets[format]; ++i, in += 4, out += 4) {
+        out[0] = in[3];
+        out[1] = in[0];
+        out[2] = in[1];
+        out[3] = in[2];
+    }
+}
+
+void R_CreateWorldVertexBuffer(void **slot, const void *data, uint32_t size)
+{
+    static const uint8_t zero[4] = {};
+    *slot = nullptr;
+    if (!R_LoadForRendererActive())
+        return;
+    ID3D11Buffer *buffer = nullptr;
+    if (size)
+        R_CreateStaticVertexBuffer(&buffer, int(size), data, "R_SortSurfaces");
+    else
+        R_CreateStaticVertexBuffer(&buffer, 4, zero, "R_SortSurfaces");
+    *slot = buffer;
 }
 
 struct MaterialUsage {
@@ -481,6 +592,112 @@ void R_CreateMaterialList()
     s_materialUsage.shrink_to_fit();
 }
 
+void R_SortSurfaces()
+{
+    if (s_world.modelCount <= 0 || s_world.models[0].startSurfIndex != 0)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: the world model does not start at surface 0 in %s", s_world.name);
+    const int surfCount = s_world.surfaceCount;
+    const int staticCount = int(s_world.models[0].surfaceCount);
+    if (staticCount > 0xFFFF || staticCount > surfCount)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %i world surfaces in %s", staticCount, s_world.name);
+    GfxSurface *surfaces = s_world.dpvs.surfaces;
+
+    std::vector<SortEntry> order(static_cast<size_t>(surfCount));
+    for (int i = 0; i < surfCount; ++i)
+        order[i] = {surfaces[i], i};
+    std::stable_sort(order.begin(), order.begin() + staticCount, [](const SortEntry &a, const SortEntry &b) {
+        return R_CompareSurfaces(a.surface, a.slot, b.surface, b.slot);
+    });
+    for (int begin = 0; begin < staticCount;) {
+        int end = begin + 1;
+        while (end < staticCount && SameDrawState(order[begin].surface, order[end].surface))
+            ++end;
+        if (end - begin >= 3) {
+            float mins[2] = {INFINITY, INFINITY}, maxs[2] = {-INFINITY, -INFINITY};
+            for (int i = begin; i < end; ++i)
+                for (int a = 0; a < 2; ++a) {
+                    mins[a] = std::fmin(mins[a], order[i].surface.mins[a]);
+                    maxs[a] = std::fmax(maxs[a], order[i].surface.maxs[a]);
+                }
+            const int axis = (maxs[0] - mins[0]) * 0.5f > (maxs[1] - mins[1]) * 0.5f ? 0 : 1;
+            R_SortSurfacesSpatially(order.data() + begin, end - begin, axis, true);
+        }
+        begin = end;
+    }
+
+    s_world.dpvs.sortedSurfIndex = static_cast<uint16_t *>(
+        Hunk_Alloc(int(std::max(staticCount, 1) * sizeof(uint16_t)), "R_InitDynamicData", TRACK_RENDERER_WORLD));
+    for (int i = 0; i < staticCount; ++i)
+        s_world.dpvs.sortedSurfIndex[order[i].slot] = uint16_t(i);
+
+    // Surfaces sharing a first vertex share one converted range, as long as the longest of them.
+    std::map<int32_t, int> rangeLength;
+    for (const SortEntry &e : order)
+        rangeLength[e.surface.firstVertex] = std::max<int>(rangeLength[e.surface.firstVertex], e.surface.vertexCount);
+    uint64_t size0 = 0, size1 = 0;
+    std::map<int32_t, std::pair<int32_t, int32_t>> rangeOffsets;
+    for (const SortEntry &e : order) {
+        const GfxSurface &s = e.surface;
+        if (rangeOffsets.count(s.firstVertex))
+            continue;
+        const int length = rangeLength[s.firstVertex];
+        const int format = SurfaceVertexFormat(s);
+        if (uint64_t(s.firstVertex) + length > s_world.draw.vertexCount || s.vertexDataOffset1 < 0 ||
+            uint64_t(s.vertexDataOffset1) + uint64_t(length) * kStrideDisk[format] > rgl.vertexLayerDataSize)
+            Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: vertices %i..%i of a surface are outside the map in %s",
+                      s.firstVertex, s.firstVertex + length, s_world.name);
+        rangeOffsets[s.firstVertex] = {int32_t(size0), int32_t(size1)};
+        size0 += (uint64_t(length) * sizeof(GfxWorldVertex) + 15) & ~uint64_t(15);
+        size1 += uint64_t(length) * kStride[format];
+    }
+    if (size0 > 0x7FFFFFF0u || size1 > 0x7FFFFFF0u)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: too much vertex data in %s", s_world.name);
+    s_world.draw.vertexDataSize0 = uint32_t(size0);
+    s_world.draw.vertexDataSize1 = uint32_t(std::max<uint64_t>(size1, 4));
+    s_world.draw.vertexData0 = static_cast<uint8_t *>(
+        Hunk_AllocAlign(int(std::max<uint64_t>(size0, 16)), 16, "R_SortSurfaces", TRACK_RENDERER_WORLD));
+    s_world.draw.vertexData1 = static_cast<uint8_t *>(
+        Hunk_Alloc(int(s_world.draw.vertexDataSize1), "R_SortSurfaces", TRACK_RENDERER_WORLD));
+    std::map<int32_t, bool> converted;
+    for (SortEntry &e : order) {
+        GfxSurface &s = e.surface;
+        const auto &[offset0, offset1] = rangeOffsets[s.firstVertex];
+        s.vertexDataOffset0 = offset0;
+        const int32_t diskLayerOffset = s.vertexDataOffset1;
+        s.vertexDataOffset1 = offset1;
+        if (converted[s.firstVertex])
+            continue;
+        converted[s.firstVertex] = true;
+        const int length = rangeLength[s.firstVertex];
+        const int format = SurfaceVertexFormat(s);
+        auto *out0 = reinterpret_cast<GfxWorldVertex *>(s_world.draw.vertexData0 + offset0);
+        for (int v = 0; v < length; ++v) {
+            GfxWorldVertex vertex;
+            R_ConvertWorldVertex(rgl.vertices[s.firstVertex + v], &vertex);
+            std::memcpy(&out0[v], &vertex, sizeof(vertex));
+            R_ConvertVertexLayers(rgl.vertexLayerData + diskLayerOffset + size_t(v) * kStrideDisk[format], format,
+                                  s_world.draw.vertexData1 + offset1 + size_t(v) * kStride[format]);
+        }
+    }
+    R_CreateWorldVertexBuffer(&s_world.draw.vertexBuffer0, s_world.draw.vertexData0, s_world.draw.vertexDataSize0);
+    R_CreateWorldVertexBuffer(&s_world.draw.vertexBuffer1, s_world.draw.vertexData1, s_world.draw.vertexDataSize1);
+
+    auto *indices = static_cast<uint16_t *>(Hunk_Alloc(int(std::max<uint32_t>(s_world.draw.indexCount, 1) * 2),
+                                                       "R_SortSurfaces", TRACK_RENDERER_WORLD));
+    uint32_t indexEnd = 0;
+    for (SortEntry &e : order) {
+        GfxSurface &s = e.surface;
+        const uint32_t count = uint32_t(s.triCount) * 3;
+        std::memcpy(indices + indexEnd, s_world.draw.indices + s.baseIndex, count * sizeof(uint16_t));
+        s.baseIndex = int32_t(indexEnd);
+        indexEnd += count;
+        s.vertexCount = uint16_t(rangeLength[s.firstVertex]);
+    }
+    s_world.draw.indices = indices;
+    for (int i = 0; i < surfCount; ++i)
+        surfaces[i] = order[i].surface;
+}
+
 void R_ClearLoadGlobals()
 {
     delete[] rgl.vertices;
@@ -521,6 +738,7 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     R_InitLmapMergeIdentity(&rgl.load);
     R_LoadSubmodels();
     R_LoadSurfaces(&rgl.load);
+    R_SortSurfaces();
     R_ClearLoadGlobals();
     return &s_world;
 }

@@ -105,6 +105,9 @@ void R_LoadSubmodels();
 Material *R_RegisterWorldMaterial(const GfxBspLoad *load, int materialIndex);
 void R_LoadSurfaces(GfxBspLoad *load);
 void R_CreateMaterialList();
+// Orders the world model's surfaces for drawing, then repacks the vertices and indices of every
+// surface in that order and creates the vertex buffers.
+void R_SortSurfaces();
 // Frees what the loaders keep between steps and clears rgl (also after a drop error).
 void R_ClearLoadGlobals();
 // The world of the loaded BSP in s_world: the names, and with graphics the materials, brush

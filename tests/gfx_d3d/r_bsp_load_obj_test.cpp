@@ -3,6 +3,7 @@
 // the refusal of every out-of-range count, index and offset.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -29,12 +30,19 @@ protected:
         s_world = GfxWorld{};
         MaterialFilesTest::TearDown();
     }
-    // Loads the map and the world; false with the error text in com_errorMessage on a drop.
-    bool Load(uint32_t version = BSP_VERSION)
+    // Loads the map and the world (with sorted surfaces, or only as read); false with the error
+    // text in com_errorMessage on a drop.
+    bool Load(uint32_t version = BSP_VERSION, bool sorted = true)
     {
         BspLoadScope scope;
         scope.LoadImage(GfxWorldImage(map, world, version));
-        const bool raised = EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); });
+        const bool raised = EngineEnv_Raises([sorted] {
+            if (sorted) {
+                R_LoadWorldInternal(BspLoadScope::kName);
+                return;
+            }
+            LoadUnsorted();
+        });
         loaded = !raised;
         // The world's arrays live on the scope's hunk: copy what the checks read.
         if (loaded) {
@@ -46,11 +54,30 @@ protected:
             indices.assign(s_world.draw.indices, s_world.draw.indices + s_world.draw.indexCount);
             for (int i = 0; i < s_world.materialMemoryCount; ++i)
                 memory.push_back(s_world.materialMemory[i].memory);
-            baseName = s_world.baseName;
+            if (s_world.baseName)
+                baseName = s_world.baseName;
+            if (s_world.dpvs.sortedSurfIndex)
+                sortedSurfIndex.assign(s_world.dpvs.sortedSurfIndex,
+                                       s_world.dpvs.sortedSurfIndex + s_world.models[0].surfaceCount);
+            if (s_world.draw.vertexData0) {
+                vertexData0.assign(s_world.draw.vertexData0, s_world.draw.vertexData0 + s_world.draw.vertexDataSize0);
+                vertexDataSize1 = s_world.draw.vertexDataSize1;
+            }
         }
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         return loaded;
+    }
+
+    // The world load's steps up to the surfaces as read, before sorting.
+    static void LoadUnsorted()
+    {
+        s_world.name = BspLoadScope::kName;
+        rgl.load.bspVersion = Com_GetBspVersion();
+        R_LoadWorldMaterials(&rgl.load);
+        R_InitLmapMergeIdentity(&rgl.load);
+        R_LoadSubmodels();
+        R_LoadSurfaces(&rgl.load);
     }
 
     BspMapBuilder map = BspMapBuilder::Room();
@@ -62,6 +89,9 @@ protected:
     std::vector<uint16_t> indices;
     std::vector<int> memory;
     std::string baseName;
+    std::vector<uint16_t> sortedSurfIndex;
+    std::vector<uint8_t> vertexData0;
+    uint32_t vertexDataSize1 = 0;
 };
 
 TEST_F(WorldSurfacesTest, DiskSurfacesOfEveryVersionConvert)
@@ -87,7 +117,7 @@ TEST_F(WorldSurfacesTest, DiskSurfacesOfEveryVersionConvert)
         world.surfaces[0].flagA = 1;
         world.surfaces[0].flagB = 1;
         world.layers.assign(64, 0);
-        ASSERT_TRUE(Load(c.version)) << com_errorMessage;
+        ASSERT_TRUE(Load(c.version, false)) << com_errorMessage;
         ASSERT_EQ(surfaces.size(), 1u);
         EXPECT_EQ(surfaces[0].primaryLightIndex, c.primaryLight);
         EXPECT_EQ(surfaces[0].vertexDataOffset1, c.layerOffset);
@@ -106,7 +136,7 @@ TEST_F(WorldSurfacesTest, NamesGroupingBoundsAndMemory)
     world.AddQuad(sky, 0, 0, 16, 16, 100);
     world.AddSharedQuad(floor, a);   // same material and first vertex as the first
     world.AddQuad(fallback, 200, 0, 201, 1, -5, 5.25f, -3.5f);
-    ASSERT_TRUE(Load()) << com_errorMessage;
+    ASSERT_TRUE(Load(BSP_VERSION, false)) << com_errorMessage;
 
     EXPECT_EQ(names, (std::vector<std::string>{"wpc/floor", "*sky", "wpc/floor", "wpc/$default3d"}));
     EXPECT_EQ(baseName, "test");
@@ -137,7 +167,16 @@ TEST_F(WorldSurfacesTest, WorldAndOutdoorBoundsAndTexCoordsRecentre)
     world.AddQuad(indoor, 100, 100, 110, 110, 50);
     BspLoadScope scope;
     scope.LoadImage(GfxWorldImage(map, world));
-    ASSERT_FALSE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); })) << com_errorMessage;
+    ASSERT_FALSE(EngineEnv_Raises([] { LoadUnsorted(); })) << com_errorMessage;
+    // Only the floor's material is outdoor (content bits 0x2001).
+    EXPECT_EQ(rgl.load.outdoorMins[0], -10.0f);
+    EXPECT_EQ(rgl.load.outdoorMaxs[1], 20.0f);
+    // 7.25..8.25 and -2.5..-1.5 move by the integer part of their centres, 7 and -2.
+    EXPECT_EQ(rgl.vertices[0].texCoord[0], 0.25f);
+    EXPECT_EQ(rgl.vertices[2].texCoord[0], 1.25f);
+    EXPECT_EQ(rgl.vertices[0].texCoord[1], -0.5f);
+    EXPECT_EQ(rgl.vertices[2].texCoord[1], 0.5f);
+    EXPECT_EQ(rgl.vertices[4].texCoord[0], 0.0f) << "already near zero";
     EXPECT_EQ(s_world.mins[0], -10.0f);
     EXPECT_EQ(s_world.mins[1], -20.0f);
     EXPECT_EQ(s_world.maxs[0], 110.0f);
@@ -174,15 +213,75 @@ TEST_F(WorldSurfacesTest, MaterialGameFlagsSetSurfaceFlags)
     sunlit->info.gameFlags = 0x08 | 0x40 | 0x01;
     world.AddQuad(sunlitIndex, 0, 0, 1, 1);
     world.surfaces[0].primaryLightIndex = 0;
-    ASSERT_TRUE(Load()) << com_errorMessage;
+    ASSERT_TRUE(Load(BSP_VERSION, false)) << com_errorMessage;
     EXPECT_EQ(surfaces[0].flags, 0x04 | 0x10 | 0x08);
     EXPECT_EQ(surfaces[0].primaryLightIndex, 0);
 
     // A sun-only surface naming another light is refused.
     world.surfaces[0].primaryLightIndex = 2;
     surfaces.clear();
-    EXPECT_FALSE(Load());
+    EXPECT_FALSE(Load(BSP_VERSION, false));
     EXPECT_NE(std::string(com_errorMessage).find("sun-lit surface 0 has primary light 2"), std::string::npos);
+}
+
+TEST_F(WorldSurfacesTest, TwoEqualSurfacesKeepTheirOrderThreeAreOrderedInSpace)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    world.AddQuad(floor, 100, 0, 110, 10);
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    EXPECT_EQ(sortedSurfIndex, (std::vector<uint16_t>{0, 1}));
+
+    // Along x (the longer side), largest centre first.
+    world.AddQuad(floor, 200, 0, 210, 10);
+    surfaces.clear();
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    EXPECT_EQ(sortedSurfIndex, (std::vector<uint16_t>{2, 1, 0}));
+    ASSERT_EQ(surfaces.size(), 3u);
+    EXPECT_EQ(surfaces[0].mins[0], 200.0f);
+    EXPECT_EQ(surfaces[2].mins[0], 0.0f);
+    // Indices follow the new order; each surface's vertices are a 16-byte aligned range.
+    EXPECT_EQ(surfaces[0].baseIndex, 0);
+    EXPECT_EQ(surfaces[1].baseIndex, 6);
+    EXPECT_EQ(surfaces[2].baseIndex, 12);
+    EXPECT_EQ(surfaces[0].vertexDataOffset0, 0);
+    EXPECT_EQ(surfaces[1].vertexDataOffset0, 144);
+    EXPECT_EQ(vertexData0.size(), 3u * 144);
+    EXPECT_EQ(vertexDataSize1, 4u) << "no layers: the least stream";
+}
+
+TEST_F(WorldSurfacesTest, SurfacesSharingVerticesShareOneConvertedRange)
+{
+    const int a = world.AddQuad(floor, 0, 0, 10, 20, 0, 0.0f, 0.0f);
+    const int b = world.AddSharedQuad(floor, a);
+    world.surfaces[b].vertexCount = 3;
+    for (size_t i = world.indices.size() - 6; i < world.indices.size(); ++i)
+        world.indices[i] = uint16_t(world.indices[i] % 3);
+    world.AddQuad(floor, 50, 0, 51, 1);
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    ASSERT_EQ(surfaces.size(), 3u);
+    int shared = 0;
+    for (const GfxSurface &s : surfaces)
+        if (s.firstVertex == 0) {
+            ++shared;
+            EXPECT_EQ(s.vertexDataOffset0, surfaces[0].firstVertex == 0 ? surfaces[0].vertexDataOffset0 : 144);
+            EXPECT_EQ(s.vertexCount, 4) << "the longer of the two";
+        }
+    EXPECT_EQ(shared, 2);
+    EXPECT_EQ(vertexData0.size(), 2u * 144) << "one range for the two";
+
+    // The converted vertex: position, packed normal (0, 0, 1), lightmap coordinate as a fraction.
+    int at = -1;
+    for (const GfxSurface &s : surfaces)
+        if (s.firstVertex == 0)
+            at = s.vertexDataOffset0;
+    ASSERT_GE(at, 0);
+    GfxWorldVertex v;
+    std::memcpy(&v, vertexData0.data() + at + 2 * sizeof(GfxWorldVertex), sizeof(v));
+    EXPECT_EQ(v.xyz[0], 10.0f);
+    EXPECT_EQ(v.xyz[1], 20.0f);
+    EXPECT_EQ(v.binormalSign, 1.0f);
+    EXPECT_EQ(v.normal & 0x3FFFFFFFu, 0x1FFu << 20);
+    EXPECT_EQ(v.lmapCoord, 0xFFFFFFFFu);
 }
 
 TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
