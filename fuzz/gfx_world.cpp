@@ -25,6 +25,7 @@ namespace {
 struct WorldGuard {
     ~WorldGuard()
     {
+        R_FreeWorldVertexBuffers();
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         Material_ResetRegistry();

@@ -698,6 +698,15 @@ void R_SortSurfaces()
         surfaces[i] = order[i].surface;
 }
 
+void R_FreeWorldVertexBuffers()
+{
+    for (void **slot : {&s_world.draw.vertexBuffer0, &s_world.draw.vertexBuffer1}) {
+        if (*slot)
+            R_FreeStaticVertexBuffer(static_cast<ID3D11Buffer *>(*slot));
+        *slot = nullptr;
+    }
+}
+
 void R_ClearLoadGlobals()
 {
     delete[] rgl.vertices;

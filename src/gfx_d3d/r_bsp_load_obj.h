@@ -108,6 +108,8 @@ void R_CreateMaterialList();
 // Orders the world model's surfaces for drawing, then repacks the vertices and indices of every
 // surface in that order and creates the vertex buffers.
 void R_SortSurfaces();
+// Gives the device back the world's two vertex buffers, when the world goes.
+void R_FreeWorldVertexBuffers();
 // Frees what the loaders keep between steps and clears rgl (also after a drop error).
 void R_ClearLoadGlobals();
 // The world of the loaded BSP in s_world: the names, and with graphics the materials, brush

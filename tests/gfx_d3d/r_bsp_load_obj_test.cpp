@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override
     {
+        R_FreeWorldVertexBuffers();
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         MaterialFilesTest::TearDown();
@@ -64,6 +65,7 @@ protected:
                 vertexDataSize1 = s_world.draw.vertexDataSize1;
             }
         }
+        R_FreeWorldVertexBuffers();
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         return loaded;
