@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "qcommon/cm_local.h"
 #include "support/engine_env.h"
 #include "support/gfx_world_writer.h"
 
@@ -188,6 +189,23 @@ TEST_F(WorldSurfacesTest, WorldAndOutdoorBoundsAndTexCoordsRecentre)
     EXPECT_EQ(s_world.models[0].surfaceCount, 2u);
     EXPECT_EQ(s_world.models[0].startSurfIndex, 0);
     EXPECT_EQ(s_world.models[1].startSurfIndex, -1) << "the crate has no surfaces";
+    s_world = GfxWorld{};
+}
+
+TEST_F(WorldSurfacesTest, MapStartThenWorldLoadSharesTheClipMapPlanes)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    world.AddQuad(floor, 20, 0, 30, 10);
+    BspLoadScope scope;
+    scope.LoadMap(GfxWorldImage(map, world));
+    ASSERT_FALSE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); })) << com_errorMessage;
+    EXPECT_EQ(s_world.dpvsPlanes.planes, cm.info.planes);
+    EXPECT_EQ(s_world.planeCount, int(map.planes.size()));
+    EXPECT_EQ(s_world.surfaceCount, 2);
+    ASSERT_NE(s_world.dpvs.sortedSurfIndex, nullptr);
+    EXPECT_EQ(s_world.draw.vertexDataSize0, 2u * 144);
+    EXPECT_NE(s_world.draw.vertexBuffer0, nullptr) << "loading for the renderer is on";
+    R_FreeWorldVertexBuffers();
     s_world = GfxWorld{};
 }
 
