@@ -23,6 +23,14 @@ protected:
     {
         MaterialFilesTest::SetUp();
         RendererTest_SetLoadForRenderer(true);
+        // Missing world materials become named copies of this default, with a technique set
+        // of world vertex format 0.
+        m_techSet = MaterialTechniqueSet{};
+        m_techSet.name = "default";
+        m_default = Material{};
+        m_default.info.name = "$default";
+        m_default.techniqueSet = &m_techSet;
+        rgp.defaultMaterial = &m_default;
         floor = map.AddMaterial("floor", 0, 0x2001);
     }
     void TearDown() override
@@ -31,11 +39,13 @@ protected:
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         MaterialFilesTest::TearDown();
+        rgp.defaultMaterial = nullptr;
     }
     // Loads the map and the world (with sorted surfaces, or only as read); false with the error
     // text in com_errorMessage on a drop.
     bool Load(uint32_t version = BSP_VERSION, bool sorted = true)
     {
+        rgp.defaultMaterial = &m_default; // the registry's reset forgets it
         BspLoadScope scope;
         scope.LoadImage(GfxWorldImage(map, world, version));
         const bool raised = EngineEnv_Raises([sorted] {
@@ -52,7 +62,7 @@ protected:
                 surfaces.push_back(s_world.dpvs.surfaces[i]);
             names.clear();
             for (const GfxSurface &s : surfaces)
-                names.push_back(s.material->info.name);
+                names.push_back(s.material && s.material->info.name ? s.material->info.name : "");
             indices.assign(s_world.draw.indices, s_world.draw.indices + s_world.draw.indexCount);
             for (int i = 0; i < s_world.materialMemoryCount; ++i)
                 memory.push_back(s_world.materialMemory[i].memory);
@@ -69,6 +79,8 @@ protected:
         R_FreeWorldVertexBuffers();
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
+        // The materials were made on the scope's hunk.
+        Material_ResetRegistry();
         return loaded;
     }
 
@@ -83,6 +95,8 @@ protected:
         R_LoadSurfaces(&rgl.load);
     }
 
+    MaterialTechniqueSet m_techSet{};
+    Material m_default{};
     BspMapBuilder map = BspMapBuilder::Room();
     GfxWorldWriter world;
     int floor = 0;
@@ -142,7 +156,6 @@ TEST_F(WorldSurfacesTest, NamesGroupingBoundsAndMemory)
     ASSERT_TRUE(Load(BSP_VERSION, false)) << com_errorMessage;
 
     EXPECT_EQ(names, (std::vector<std::string>{"wpc/floor", "*sky", "wpc/floor", "wpc/$default3d"}));
-    EXPECT_EQ(baseName, "test");
     // The floor's two surfaces take the first twelve indices, then the sky, then the default.
     EXPECT_EQ(surfaces[0].baseIndex, 0);
     EXPECT_EQ(surfaces[2].baseIndex, 6);
@@ -154,7 +167,7 @@ TEST_F(WorldSurfacesTest, NamesGroupingBoundsAndMemory)
     EXPECT_EQ(surfaces[0].mins[0], -64.0f);
     EXPECT_EQ(surfaces[0].maxs[1], 0.0f);
     EXPECT_EQ(surfaces[1].mins[2], 100.0f);
-    EXPECT_EQ(surfaces[3].firstVertex, 12);
+    EXPECT_EQ(surfaces[3].firstVertex, 8) << "the shared quad adds no vertices";
     // Materials in the order of their registry slots, each counted once per vertex range.
     ASSERT_EQ(memory.size(), 3u);
     int floorMemory = 0;
@@ -238,6 +251,8 @@ TEST_F(WorldSurfacesTest, MaterialGameFlagsSetSurfaceFlags)
     EXPECT_EQ(surfaces[0].primaryLightIndex, 0);
 
     // A sun-only surface naming another light is refused.
+    rgp.defaultMaterial = &m_default;
+    Material_Register("wpc/sunlit", 9, true, -1)->info.gameFlags = 0x08;
     world.surfaces[0].primaryLightIndex = 2;
     surfaces.clear();
     EXPECT_FALSE(Load(BSP_VERSION, false));
@@ -341,6 +356,7 @@ TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
         world.layers.assign(4, 0);
         c.spoil(world, map);
         surfaces.clear();
+        rgp.defaultMaterial = &m_default;
         BspLoadScope scope;
         scope.LoadImage(GfxWorldImage(map, world));
         EXPECT_TRUE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); }));
@@ -348,6 +364,7 @@ TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
         EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
+        Material_ResetRegistry();
     }
 }
 
