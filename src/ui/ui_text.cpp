@@ -372,7 +372,9 @@ static int UI_PlaylistController(int localClientNum, int playlistId)
         Com_PrintWarning(CON_CHANNEL_UI, "Playlist %i not in [0, %i)\n", playlistId, static_cast<int>(UI_PLAYLIST_COUNT));
         return -1;
     }
-    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    const int controllerIndex = localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS
+                                    ? Com_LocalClient_GetControllerIndex(localClientNum)
+                                    : -1;
     if (controllerIndex < 0)
         Com_PrintWarning(CON_CHANNEL_UI, "Local client %i has no controller\n", localClientNum);
     return controllerIndex;
