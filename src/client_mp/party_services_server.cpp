@@ -1,6 +1,7 @@
 #include "client_mp/party_services_server.h"
 
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include <tomcrypt.h>
@@ -114,6 +115,41 @@ bool Playlist_Exists(int playlistId)
 {
     (void)playlistId;
     return false;
+}
+
+const char *Playlist_GetDescription(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return "";
+}
+
+int Playlist_GetMaxPartySize(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return 0;
+}
+
+int Playlist_GetMinPartySize(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return 0;
+}
+
+int Playlist_GetXpRequirement(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return INT_MAX;
+}
+
+int Playlist_GetPrestigeRequirement(int controllerIndex, int playlistId)
+{
+    (void)controllerIndex;
+    (void)playlistId;
+    return INT_MAX;
 }
 
 void PartyHost_SetRoundScores(int memberIndex, int score, int second)

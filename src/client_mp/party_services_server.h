@@ -35,6 +35,13 @@ int Playlist_GetVersion();
 // playlist table is loaded here, so none is known.
 int Playlist_GetCurrentId();
 bool Playlist_Exists(int playlistId);
+// A playlist's description, party sizes and signed XP and prestige requirements (negative while
+// locked); with no playlists loaded: "", 0, 0 and INT_MAX.
+const char *Playlist_GetDescription(int controllerIndex, int playlistId);
+int Playlist_GetMaxPartySize(int controllerIndex, int playlistId);
+int Playlist_GetMinPartySize(int controllerIndex, int playlistId);
+int Playlist_GetXpRequirement(int controllerIndex, int playlistId);
+int Playlist_GetPrestigeRequirement(int controllerIndex, int playlistId);
 void PartyHost_SetRoundScores(int memberIndex, int score, int second);
 // The game lobby's inParty flag (g_lobbyData).
 bool Party_IsGameLobbyInParty();

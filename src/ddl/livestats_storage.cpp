@@ -13,6 +13,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -239,6 +240,31 @@ void LiveStats_AddCurrencySpent(int controller, int amount, int reason, int item
     if (!stats || !MoveToPlayerStat(&state, "CURRENCYSPENT"))
         return;
     DDL_SetUInt(&state, DDL_GetUInt(&state, stats) + static_cast<uint32_t>(amount), stats);
+}
+
+bool LiveStats_SetClanTagText(int controller, const char *text)
+{
+    if (Com_SessionMode_IsZombiesGame())
+        return true;
+    uint8_t *stats = LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
+    if (!stats || !text)
+        return false;
+    ddlState_t root;
+    ddlState_t state;
+    if (!LiveStats_GetStatsDDLState(&root) || !DDL_MoveToPath(&root, &state, 2, "clanTagStats", "clanName")) {
+        Com_PrintError(CON_CHANNEL_DDL, "DDL: Error could not find clanName member.\n");
+        return false;
+    }
+    // The member holds at most 4 characters.
+    char tag[LIVESTATS_CLAN_TAG_SIZE];
+    I_strlcpy(tag, text, sizeof(tag));
+    const char *current = DDL_GetString(&state, stats);
+    if (current && !std::strcmp(current, tag))
+        return true;
+    if (!DDL_SetString(&state, tag, stats))
+        return false;
+    ++g_statsVersion;
+    return true;
 }
 
 void LiveStats_GetCACRoot(cacRoot *root, int controller, int statsLocation)

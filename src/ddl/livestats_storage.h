@@ -10,6 +10,7 @@
 enum : int {
     LIVESTATS_MAX_CONTROLLERS = 1,
     STATS_LOCATION_NORMAL = 0,
+    LIVESTATS_CLAN_TAG_SIZE = 5,
 };
 
 enum statIndex_t : int {
@@ -60,6 +61,9 @@ void LiveStorage_UploadStats(int controller);
 extern int g_statsVersion;
 bool LiveStats_MoveToUnlocks(ddlState_t *state, int unlockIndex);
 void LiveStats_AddCurrencySpent(int controller, int amount, int reason, int item);
+// Writes "clanTagStats.clanName" (at most 4 characters) when it differs; nothing in the zombies
+// session mode. False without stats or without that member.
+bool LiveStats_SetClanTagText(int controller, const char *text);
 
 void LiveStats_GetCACRoot(cacRoot *root, int controller, int statsLocation);
 void LiveStats_GetCustomMatchCACRoot(cacRoot *root, int controller);

@@ -5,3 +5,9 @@ int LiveWin_GetUserTier(int controllerIndex)
     (void)controllerIndex;
     return 0;
 }
+
+const char *LiveZuvan_GetClanName(int controllerIndex)
+{
+    (void)controllerIndex;
+    return "";
+}

@@ -2,9 +2,5 @@
 
 int UI_TextWidth(const char *text, int maxChars, float fontScale, float scale)
 {
-    (void)text;
-    (void)maxChars;
-    (void)fontScale;
-    (void)scale;
-    return 0;
+    return UI_TextWidth(-1, text, maxChars, UI_GetFontForScale(fontScale), scale);
 }

@@ -7,11 +7,20 @@
 #include "live/live_base.h"
 #include "live/live_services_cmd.h"
 #include "live/live_win.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "client/cl_rank.h"
+#include "client_mp/party_services_server.h"
+#include "ddl/livestats_storage.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_services_loc.h"
 #include "universal/com_filters.h"
+#include "universal/com_stringtable.h"
 #include "universal/com_utf8.h"
 #include "universal/q_shared.h"
 
@@ -271,4 +280,172 @@ bool UI_IsClanTagAllowed(int controllerIndex, const char *tag)
     if (Live_IsSignedIn(controllerIndex))
         LiveTracker_Update(TRACKER_COLUMN_BAD_CLAN_TAG, Live_GetXuid(controllerIndex), 1);
     return false;
+}
+
+// The client's refresh of the stats tag from the online clan name: letters and digits stay, '^'
+// becomes a blank, everything else (control characters, the blink glyphs) is dropped.
+static void UI_RefreshStatsClanTag(int controllerIndex, const char *clanName)
+{
+    char cleaned[LIVESTATS_CLAN_TAG_SIZE] = {};
+    int length = 0;
+    for (const char *c = clanName ? clanName : ""; *c && length < LIVESTATS_CLAN_TAG_SIZE - 1; ++c) {
+        if (*c == '^')
+            cleaned[length++] = ' ';
+        else if (I_isalnum(static_cast<unsigned char>(*c)))
+            cleaned[length++] = *c;
+    }
+    LiveStats_SetClanTagText(controllerIndex, cleaned);
+}
+
+void UI_SetClanTag(int controllerIndex, const char *text)
+{
+    if (!text || !*text)
+        return;
+    LiveStats_SetClanTagText(controllerIndex, text);
+    const char *clanName = LiveZuvan_GetClanName(controllerIndex);
+    UI_RefreshStatsClanTag(controllerIndex, clanName);
+    if (!UI_IsClanTagAllowed(controllerIndex, clanName))
+        LiveStats_SetClanTagText(controllerIndex, "");
+}
+
+static void UI_SetClanName_f()
+{
+    if (Cmd_Argc() != 2) {
+        Com_Printf(CON_CHANNEL_UI, "Syntax - SetClanName <ClanTag>\n");
+        return;
+    }
+    UI_SetClanTag(0, Cmd_Argv(1));
+}
+
+static void UI_CheckClanName_f()
+{
+    UI_SetClanTag(0, LiveZuvan_GetClanName(0));
+}
+
+static cmd_function_t s_setClanNameCmd;
+static cmd_function_t s_checkClanNameCmd;
+static cmd_function_t s_loadMapsCmd;
+
+void UI_AddCommands()
+{
+    Cmd_AddCommand("setClanName", UI_SetClanName_f, &s_setClanNameCmd);
+    Cmd_AddCommand("checkClanName", UI_CheckClanName_f, &s_checkClanNameCmd);
+    Cmd_AddCommand("loadMaps", UI_LoadMapsTable, &s_loadMapsCmd);
+}
+
+void UI_RemoveCommands()
+{
+    Cmd_RemoveCommand("setClanName");
+    Cmd_RemoveCommand("checkClanName");
+    Cmd_RemoveCommand("loadMaps");
+}
+
+enum : int {
+    UI_PLAYLIST_COUNT = 200,
+    RANK_COLUMN_ID = 0,
+    RANK_COLUMN_DISPLAY_NAME = 5,
+    RANK_COLUMN_SHORT_NAME = 14,
+};
+
+// |value|, with INT_MIN (whose magnitude does not fit) as far out as INT_MAX.
+static int UI_Magnitude(int value)
+{
+    return value >= 0 ? value : (value == INT32_MIN ? INT32_MAX : -value);
+}
+
+// A cell of the session's rank table, in the row of the rank; "" when there is none.
+static const char *UI_GetRankCell(int rank, int column)
+{
+    const StringTable *table =
+        BG_UnlockablesFindTable(Com_SessionMode_IsZombiesGame() ? "mp/rankTable_zm.csv" : "mp/rankTable.csv");
+    if (!table)
+        return "";
+    char key[16];
+    std::snprintf(key, sizeof(key), "%i", rank);
+    return StringTable_Lookup(table, RANK_COLUMN_ID, key, column);
+}
+
+// The controller of the local client, or -1 after a warning.
+static int UI_PlaylistController(int localClientNum, int playlistId)
+{
+    if (playlistId < 0 || playlistId >= UI_PLAYLIST_COUNT) {
+        Com_PrintWarning(CON_CHANNEL_UI, "Playlist %i not in [0, %i)\n", playlistId, static_cast<int>(UI_PLAYLIST_COUNT));
+        return -1;
+    }
+    const int controllerIndex = localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS
+                                    ? Com_LocalClient_GetControllerIndex(localClientNum)
+                                    : -1;
+    if (controllerIndex < 0)
+        Com_PrintWarning(CON_CHANNEL_UI, "Local client %i has no controller\n", localClientNum);
+    return controllerIndex;
+}
+
+const char *UI_GetPlaylistRankLockText(int localClientNum, int playlistId)
+{
+    const int controllerIndex = UI_PlaylistController(localClientNum, playlistId);
+    if (controllerIndex < 0)
+        return "";
+    const int xp = Playlist_GetXpRequirement(controllerIndex, playlistId);
+    const int rank = CL_GetRankForXp(UI_Magnitude(xp));
+    char rankName[UI_TRANSLATE_BUFFER_SIZE];
+    I_strlcpy(rankName, UI_TranslateString(UI_GetRankCell(rank, RANK_COLUMN_DISPLAY_NAME)), sizeof(rankName));
+    char shortName[5];
+    I_strlcpy(shortName, UI_GetRankCell(rank, RANK_COLUMN_SHORT_NAME), sizeof(shortName));
+    if (!rankName[0])
+        Com_PrintWarning(CON_CHANNEL_UI, "Empty rank string for rank %i\n", rank);
+    UI_SubstitutionArgs arguments{};
+    arguments.argCount = 2;
+    arguments.args[0] = rankName;
+    arguments.args[1] = shortName;
+    char out[UI_TRANSLATE_BUFFER_SIZE];
+    UI_SubstituteArgsInto(UI_TranslateString(xp < 0 ? "MPUI_LOCKXP" : "MPUI_UNLOCKXP"), &arguments, out, sizeof(out));
+    return va("%s", out);
+}
+
+const char *UI_GetPlaylistPrestigeLockText(int localClientNum, int playlistId)
+{
+    const int controllerIndex = UI_PlaylistController(localClientNum, playlistId);
+    if (controllerIndex < 0)
+        return "";
+    const int prestige = Playlist_GetPrestigeRequirement(controllerIndex, playlistId);
+    return UI_FormatWithIntArg(UI_TranslateString(prestige < 0 ? "CLASS_PRESTIGE_LOCK_DESC" : "CLASS_PRESTIGE_UNLOCK_DESC"),
+                               UI_Magnitude(prestige));
+}
+
+const char *UI_GetPlaylistLockText(int localClientNum, int playlistId, int lockState)
+{
+    switch (lockState) {
+    case 0: {
+        const int controllerIndex = UI_PlaylistController(localClientNum, playlistId);
+        return controllerIndex < 0 ? "" : Playlist_GetDescription(controllerIndex, playlistId);
+    }
+    case 1:
+        return "";
+    case 2:
+        return UI_GetPlaylistRankLockText(localClientNum, playlistId);
+    case 3:
+        return UI_GetPlaylistPrestigeLockText(localClientNum, playlistId);
+    case 4:
+    case 5: {
+        const int controllerIndex = UI_PlaylistController(localClientNum, playlistId);
+        if (controllerIndex < 0)
+            return "";
+        const int size = lockState == 4 ? Playlist_GetMaxPartySize(controllerIndex, playlistId)
+                                        : Playlist_GetMinPartySize(controllerIndex, playlistId);
+        return UI_FormatWithIntArg(UI_TranslateString(lockState == 4 ? "MPUI_MAXPARTYSIZE" : "MPUI_MINPARTYSIZE"), size);
+    }
+    case 6:
+        return UI_TranslateString("MPUI_GAMETYPE_BAN");
+    case 8:
+        return UI_TranslateString("MPUI_PLAYLIST_MAPS_NOT_ENABLED");
+    case 11:
+        return UI_TranslateString("UIPLS_PLAYLIST_NOTVISIBLE_DESC");
+    case 12:
+        return UI_TranslateString("MPUI_PLAYLIST_LOCALPLAYERS");
+    case 13:
+        return UI_TranslateString("MPUI_PLAYLIST_NOGUESTS_DESC");
+    default:
+        Com_PrintWarning(CON_CHANNEL_UI, "Unknown playlist lock state: %i\n", lockState);
+        return "";
+    }
 }

@@ -30,6 +30,18 @@ const char *UI_GetOrdinalText(int n);
 const char *UI_GetMonthAbbrevReference(int month);
 const char *UI_ToUpperUtf8(const char *text);
 
+// Why a playlist (0..199) is locked, by lock state; "" after a warning for an unknown state.
+const char *UI_GetPlaylistLockText(int localClientNum, int playlistId, int lockState);
+const char *UI_GetPlaylistRankLockText(int localClientNum, int playlistId);
+const char *UI_GetPlaylistPrestigeLockText(int localClientNum, int playlistId);
+
 // Clan tags
 bool UI_IsReservedClanTag(const char *tag);
 bool UI_IsClanTagAllowed(int controllerIndex, const char *tag);
+// Writes the tag into the controller's stats; the client then takes the online clan name in its
+// place (refused names clear it). An empty text does nothing.
+void UI_SetClanTag(int controllerIndex, const char *text);
+
+// The UI start-up's console commands "setClanName", "checkClanName" and "loadMaps".
+void UI_AddCommands();
+void UI_RemoveCommands();

@@ -105,6 +105,7 @@ DdlBuilder *BuildStatsDdl(const char *assetName)
     const int clanTag = ddl->Struct("clanTagStats");
     ddl->Member(clanTag, "selectedFeature", DDL_UINT_TYPE, 8);
     ddl->StructMember(clanTag, "features", features);
+    ddl->Member(clanTag, "clanName", DDL_STRING_TYPE, 5 * 8);
     const int emblemEntry = ddl->Struct("emblemEntry");
     ddl->Member(emblemEntry, "purchased", DDL_UINT_TYPE, 1);
     ddl->Member(emblemEntry, "unlocked", DDL_UINT_TYPE, 1);

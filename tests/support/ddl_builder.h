@@ -41,7 +41,7 @@ enum : int { STATS_DDL_TEST_ITEMS = 65 };
 // The stats DDL the unlockables read: player stats, item stats (purchase, new flag, gun XP, weapon
 // prestige, the "kills", "shots", "hits", "challenges" and "challenge1" to "challenge6" challenge
 // stats) of items 0 to 64 and of the attachments "acog" and "grip", unlock pools, prestige tokens,
-// the clan tag stats of the features "tag_free", "tag_gold" and "tag_prestige", the emblem stats of 8 icons and 8
+// the clan tag stats (the features "tag_free", "tag_gold" and "tag_prestige", and "clanName"), the emblem stats of 8 icons and 8
 // backgrounds, and the three create-a-class lists with ten classes of the 40 per-class slots, names,
 // the four killstreak slots and the class version, the after-action nemesis and the skill rating
 // and variance. Registered once as "ddl_mp/stats.ddl".

@@ -3,10 +3,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "ddl/ddl_services_stream.h"
+#include "ddl/livestats_storage.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "support/csv_string_table.h"
+#include "support/ddl_builder.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_text.h"
 
 namespace {
@@ -114,6 +122,97 @@ TEST_F(UiText, ReservedClanTags)
     }
     EXPECT_TRUE(UI_IsClanTagAllowed(0, "abc"));
     EXPECT_FALSE(UI_IsClanTagAllowed(0, "vqz3"));
+}
+
+TEST_F(UiText, PlaylistLockTextsByState)
+{
+    // No playlists are loaded: no description, party sizes 0, requirements INT_MAX.
+    CsvStringTable ranks("mp/rankTable.csv", "0,x,x,x,x,RANK_PVT,x,x,x,x,x,x,x,x,PVTXX");
+    LocTest_LinkLocalize("MPUI_UNLOCKXP", "Unlock at &&1 (&&2)");
+    LocTest_LinkLocalize("CLASS_PRESTIGE_UNLOCK_DESC", "Prestige &&1");
+    LocTest_LinkLocalize("MPUI_MAXPARTYSIZE", "At most &&1");
+    LocTest_LinkLocalize("MPUI_MINPARTYSIZE", "At least &&1");
+    struct LockCase {
+        int state;
+        const char *text;
+    };
+    for (const LockCase &c : {LockCase{0, ""}, LockCase{1, ""}, LockCase{2, "Unlock at RANK_PVT (PVTX)"},
+                              LockCase{3, "Prestige 2147483647"}, LockCase{4, "At most 0"}, LockCase{5, "At least 0"},
+                              LockCase{6, "MPUI_GAMETYPE_BAN"}, LockCase{13, "MPUI_PLAYLIST_NOGUESTS_DESC"}}) {
+        EXPECT_STREQ(c.text, UI_GetPlaylistLockText(0, 7, c.state)) << c.state;
+    }
+    FilesPrintCapture prints;
+    EXPECT_STREQ("", UI_GetPlaylistLockText(0, 7, 7));
+    EXPECT_TRUE(prints.Saw("Unknown playlist lock state: 7\n")) << prints.Text();
+    EXPECT_STREQ("", UI_GetPlaylistLockText(0, 200, 4));
+    EXPECT_STREQ("", UI_GetPlaylistLockText(-1, 7, 3));
+}
+
+class UiTextCommands : public UiText {
+protected:
+    void SetUp() override
+    {
+        UiText::SetUp();
+        UI_AddCommands();
+        const ddlDef_t *ddl = StatsDdlTest_Install();
+        std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+        DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+        ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+        ddlState_t root;
+        ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
+        ASSERT_TRUE(DDL_MoveToPath(&root, &m_clanName, 2, "clanTagStats", "clanName"));
+    }
+    void TearDown() override
+    {
+        LiveStorage_ClearStats(0);
+        UI_RemoveCommands();
+        UI_ClearGameInfo();
+        UiText::TearDown();
+    }
+    static void Run(const char *line)
+    {
+        Cbuf_AddText(0, line);
+        Cbuf_AddText(0, "\n");
+        Cbuf_Execute(0, 0);
+    }
+    std::string StatsTag() const
+    {
+        return DDL_GetString(&m_clanName, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL));
+    }
+
+    ddlState_t m_clanName{};
+};
+
+TEST_F(UiTextCommands, ClanNameCommandsEndWithTheOnlineClanName)
+{
+    ASSERT_TRUE(LiveStats_SetClanTagText(0, "OLDTAG"));
+    EXPECT_EQ("OLDT", StatsTag()) << "the stats keep 4 characters";
+    {
+        FilesPrintCapture prints;
+        Run("setClanName");
+        Run("setClanName a b");
+        EXPECT_TRUE(prints.Saw("Syntax - SetClanName <ClanTag>\n")) << prints.Text();
+    }
+    // An empty tag and the empty online clan name change nothing.
+    Run("setClanName \"\"");
+    Run("checkClanName");
+    EXPECT_EQ("OLDT", StatsTag());
+    // A written tag is replaced by the online clan name, which this program never has.
+    const int version = g_statsVersion;
+    Run("setClanName ABC");
+    EXPECT_EQ("", StatsTag());
+    EXPECT_NE(version, g_statsVersion);
+}
+
+TEST_F(UiTextCommands, LoadMapsReloadsTheMapList)
+{
+    if (!Dvar_FindByName("ui_mapCount"))
+        Dvar_RegisterInt("ui_mapCount", 0, 0, 2147483647, 0, "Number of maps the player has");
+    CsvStringTable table("mp/mapsTable.csv", "maxnum_map,2\nmp_one,x,x,MPUI_ONE,x,0\nmp_two,x,x,MPUI_TWO,x,1");
+    Run("loadMaps");
+    EXPECT_EQ(2, g_uiGameInfo.mapCount);
+    EXPECT_EQ(2, Dvar_GetInt(Dvar_FindByName("ui_mapCount")));
+    EXPECT_STREQ("mp_two", g_uiGameInfo.maps[1].loadName);
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#include "ui/ui_fonts.h"
+
+#include <cmath>
+
+#include "client/cl_services_cmd.h"
+#include "gfx_d3d/r_services_font.h"
+#include "qcommon/dvar.h"
+
+enum : int {
+    UI_FONT_STYLE_NORMAL = 1,
+    UI_FONT_STYLE_BIG = 2,
+    UI_FONT_STYLE_SMALL = 3,
+    UI_FONT_STYLE_BOLD = 4,
+    UI_FONT_STYLE_CONSOLE = 5,
+    UI_FONT_STYLE_EXTRABIG = 6,
+    UI_FONT_STYLE_EXTRASMALL = 7,
+    UI_FONT_STYLE_DISTANCE = 8,
+};
+
+// The text scale of the whole UI.
+constexpr float UI_GLOBAL_TEXT_SCALE = 1.0f;
+
+UiFonts g_uiFonts;
+
+static int UI_RoundHalfUp(float value)
+{
+    const float rounded = std::floor(value + 0.5f);
+    // A scale from outside may be anything: keep the result an int.
+    if (!(rounded > -2147483648.0f && rounded < 2147483648.0f))
+        return 0;
+    return static_cast<int>(rounded);
+}
+
+int UI_TextWidth(int localClientNum, const char *text, int maxChars, const Font *font, float scale)
+{
+    return UI_RoundHalfUp(static_cast<float>(R_TextWidth(localClientNum, text, maxChars, font)) *
+                          R_NormalizedTextScale(font, scale));
+}
+
+int UI_TextHeight(const Font *font, float scale)
+{
+    return UI_RoundHalfUp(static_cast<float>(R_TextHeight(font)) * R_NormalizedTextScale(font, scale));
+}
+
+// The UI start-up registers both thresholds; their defaults stand in before that.
+static float UI_FontThreshold(DvarLookup *lookup, float fallback)
+{
+    const dvar_t *dvar = Dvar_FindCached(lookup);
+    return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+static float UI_SmallFontScale()
+{
+    static DvarLookup s_smallFont{"ui_smallFont"};
+    return UI_FontThreshold(&s_smallFont, 0.563f);
+}
+
+static float UI_BigFontScale()
+{
+    static DvarLookup s_bigFont{"ui_bigFont"};
+    return UI_FontThreshold(&s_bigFont, 0.688f);
+}
+
+Font *UI_GetFontForScale(float scale)
+{
+    if (UI_SmallFontScale() >= scale)
+        return g_uiFonts.small;
+    if (scale >= UI_BigFontScale())
+        return g_uiFonts.big;
+    return g_uiFonts.normal;
+}
+
+Font *UI_GetFontHandle(const ScreenPlacement *placement, int textStyle, float scale)
+{
+    switch (textStyle) {
+    case UI_FONT_STYLE_NORMAL:
+        return g_uiFonts.normal;
+    case UI_FONT_STYLE_BIG:
+        return g_uiFonts.big;
+    case UI_FONT_STYLE_SMALL:
+        return g_uiFonts.small;
+    case UI_FONT_STYLE_CONSOLE:
+        return g_uiFonts.console;
+    case UI_FONT_STYLE_EXTRABIG:
+        return g_uiFonts.extraBig;
+    case UI_FONT_STYLE_EXTRASMALL:
+        return g_uiFonts.extraSmall;
+    case UI_FONT_STYLE_DISTANCE:
+        return g_uiFonts.distance;
+    default:
+        break;
+    }
+    const float realScale = (placement ? placement->virtualToRealScale[0] : 1.0f) * UI_GLOBAL_TEXT_SCALE * scale;
+    if (textStyle == UI_FONT_STYLE_BOLD) {
+        if (UI_SmallFontScale() >= realScale)
+            return g_uiFonts.small;
+        if (realScale >= UI_BigFontScale())
+            return g_uiFonts.bold;
+        return g_uiFonts.normal;
+    }
+    return UI_GetFontForScale(realScale);
+}
