@@ -13,5 +13,4 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
-    outContext->shapeKind = gjk_collision_client_t::SHAPE_PLAYER;
 }

@@ -22,19 +22,11 @@ enum : int {
 // The convex-shape collision's description of one moving character (for players: its pmove
 // record), filled per command.
 struct gjk_collision_client_t {
-    // The shape its context is made with: the player's polygonal cylinder, or an upright cylinder
-    // that fills the bounds (vehicles).
-    enum shape_kind_t : int32_t {
-        SHAPE_PLAYER = 0,
-        SHAPE_CYLINDER_FROM_BOUNDS = 1,
-    };
-
     const void *key;
     int32_t isServer;
     int32_t contentMask;
     int32_t passEntityNum;
     int32_t queryKind;
-    shape_kind_t shapeKind;
 };
 
 // The convex-shape collision of players.

@@ -522,7 +522,8 @@ static const gjk_base_t *GjkCollision_Moving(const gjk_collision_client_info_t *
     return info->cylinderShape ? static_cast<const gjk_base_t *>(&info->cylinder) : &info->shape;
 }
 
-static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client)
+static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client,
+                                                               gjk_shape_kind_t shapeKind)
 {
     gjk_collision_client_info_t *info = s_gjkContextFree;
     if (info)
@@ -536,7 +537,7 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Clear(info->lastOrigin);
     info->query.set_reference_position(info->lastOrigin);
     info->nextFree = nullptr;
-    info->cylinderShape = client->shapeKind == gjk_collision_client_t::SHAPE_CYLINDER_FROM_BOUNDS;
+    info->cylinderShape = shapeKind == GJK_SHAPE_CYLINDER_FROM_BOUNDS;
     GjkCollision_BuildShape(info, s_playerBoxMins, s_playerBoxMaxs);
     info->shapeId = gjk_alloc_unique_id();
     phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
@@ -565,14 +566,14 @@ static int GjkCollision_PassOwner(const gjk_collision_client_t *client)
     return pass.parentEntity;
 }
 
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk_shape_kind_t shapeKind)
 {
     ASSERT((client));
     GjkContextMap *map = GjkCollision_Map(client->isServer);
     GjkCollision_EnterMap(map);
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
     if (!info)
-        info = GjkCollision_CreateContext(map, client);
+        info = GjkCollision_CreateContext(map, client, shapeKind);
     if (info) {
         int expected = GJK_LOCK_FREE;
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);

@@ -704,9 +704,6 @@ bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, floa
     client.contentMask = slide->contentMask;
     client.passEntityNum = slide->passEntityNum;
     client.queryKind = GJK_QUERY_KIND_PLAYER;
-    // A vehicle given its collision map takes the same cylinder: a model's several pieces make no
-    // one moving shape.
-    client.shapeKind = gjk_collision_client_t::SHAPE_CYLINDER_FROM_BOUNDS;
     veh_gjk_slide_move_input_t input;
     input.origin = slide->origin;
     input.velocity = slide->velocity;
@@ -719,7 +716,9 @@ bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, floa
     input.frameTime = time;
     input.onGround = false;
     gjk_slide_move_result_t result{};
-    GjkCollision_Begin(&client, slide->origin);
+    // A vehicle given its collision map takes the same cylinder: a model's several pieces make no
+    // one moving shape.
+    GjkCollision_Begin(&client, slide->origin, GJK_SHAPE_CYLINDER_FROM_BOUNDS);
     const int blocked = GjkCollision_SlideMove(&client, &input, &result);
     GjkCollision_End(&client, slide->origin);
     Vec3Copy(result.origin, slide->origin);

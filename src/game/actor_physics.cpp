@@ -566,7 +566,6 @@ void Actor_InitGjkContext(actor_physics_t *phys, gjk_collision_client_t *context
     context->contentMask = static_cast<int32_t>(ACTOR_GEOM_CONTENTS);
     context->passEntityNum = phys->iEntNum;
     context->queryKind = GJK_QUERY_KIND_PLAYER;
-    context->shapeKind = gjk_collision_client_t::SHAPE_PLAYER;
 }
 
 int Actor_Physics(actor_physics_t *phys)

@@ -32,6 +32,9 @@
 namespace {
 
 constexpr float kFrame = 0.05f;
+// vehicle_pathpos_t::flags beside VPP_DRIVE_PATH: the AI route's end lies within a tick of the
+// vehicle.
+constexpr int32_t VPP_NEAR_END = 0x20;
 
 const VehicleDef *DefOf(const scr_vehicle_t *veh)
 {
@@ -114,7 +117,10 @@ void UpdateAIPathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *
     if (!(path->flags & PATH_FLYING))
         d[2] = 0.0f;
     const float reach = veh->speed * kFrame + 15.0f;
-    pos->nearEnd = Vec3LengthSq(d) < reach * reach ? 1 : 0;
+    if (Vec3LengthSq(d) < reach * reach)
+        pos->flags |= VPP_NEAR_END;
+    else
+        pos->flags &= ~VPP_NEAR_END;
 }
 
 void UpdateSplinePosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *pos, vec3_t origin)
@@ -157,7 +163,7 @@ void UpdateNodePathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t
         VP_DebugDrawCustomPath(pos);
     else if (DrawPathDvarIsOne())
         VP_DebugDrawPath(pos);
-    if (pos->nearEnd && !toGoal)
+    if ((pos->flags & VPP_NEAR_END) && !toGoal)
         veh->speed = 0.0f;
     for (int i = 0; i < 3; ++i) {
         origin[i] = pos->origin[i] + (q.origin[i] - pos->origin[i]) * t;

@@ -121,7 +121,6 @@ struct vehicle_pathpos_t {
     float splineT;
     float splineLength;
     float splineTime;
-    int32_t nearEnd; // the AI route's end lies within a tick of the vehicle
 };
 
 extern vehicle_node_t s_nodes[VEHICLE_NODE_COUNT];

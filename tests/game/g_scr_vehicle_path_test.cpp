@@ -166,14 +166,14 @@ TEST_F(VehicleScriptPathTest, AnAIRouteNearsItsEndWithinATickOfSpeedPlus15AndANe
         path->flags = c.flying ? PATH_FLYING : 0u;
         vec3_t point, angles;
         VEH_UpdatePathPosition(angles, m_car, &veh->pathPos, point);
-        EXPECT_EQ(c.nearEnd, veh->pathPos.nearEnd) << c.x << " " << c.z << " " << c.flying;
+        EXPECT_EQ(c.nearEnd, (veh->pathPos.flags & 0x20) != 0 ? 1 : 0) << c.x << " " << c.z << " " << c.flying;
     }
     VP_FreeAIPath(slot);
     veh->pathPos.aiPath = -1;
     EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
     EXPECT_EQ("", Method(m_car, "startpath", {}));
     for (int nearEnd : {0, 1}) {
-        veh->pathPos.nearEnd = nearEnd;
+        veh->pathPos.flags = nearEnd ? veh->pathPos.flags | 0x20 : veh->pathPos.flags & ~0x20;
         vec3_t point, angles;
         VEH_UpdatePathPosition(angles, m_car, &veh->pathPos, point);
         if (nearEnd)

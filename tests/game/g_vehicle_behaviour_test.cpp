@@ -98,6 +98,19 @@ protected:
         s_notifies.clear();
     }
     game_entity_t *Vehicle() { return SpawnTestVehicle("test_car"); }
+    // A physics vehicle without a body, standing at its pose (40, 30, 0), on a route to a goal.
+    game_entity_t *BodilessPhysicsVehicle()
+    {
+        game_entity_t *car = Vehicle();
+        static NitrousVehicle nv;
+        nv = NitrousVehicle{};
+        Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            nv.m_pose.axis[i][i] = 1.0f;
+        car->vehicle->nitrousVehicle = &nv;
+        car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+        return car;
+    }
     static int Count(const char *name)
     {
         int count = 0;
@@ -646,14 +659,7 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleKnowsItsDriverFromTheSeats)
 
 TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsPathPointOnItself)
 {
-    game_entity_t *car = Vehicle();
-    static NitrousVehicle nv;
-    nv = NitrousVehicle{};
-    Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
-    for (int i = 0; i < 3; ++i)
-        nv.m_pose.axis[i][i] = 1.0f;
-    car->vehicle->nitrousVehicle = &nv;
-    car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+    game_entity_t *car = BodilessPhysicsVehicle();
     VEH_UpdateNitrousPosition(car);
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[0], 40.0f);
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
@@ -663,16 +669,9 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsP
 
 TEST_F(VehicleBehaviourTest, WithoutClientSideVehiclesClientsSeeOnlyTheSteeringOfWheeledTypes)
 {
-    game_entity_t *car = Vehicle();
-    static NitrousVehicle nv;
-    nv = NitrousVehicle{};
-    Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
-    for (int i = 0; i < 3; ++i)
-        nv.m_pose.axis[i][i] = 1.0f;
-    nv.m_steer = 0.5f;
-    nv.m_throttle = 0.25f;
-    car->vehicle->nitrousVehicle = &nv;
-    car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+    game_entity_t *car = BodilessPhysicsVehicle();
+    car->vehicle->nitrousVehicle->m_steer = 0.5f;
+    car->vehicle->nitrousVehicle->m_throttle = 0.25f;
     const struct {
         bool clientSide;
         int16_t type;
