@@ -19,6 +19,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -201,12 +202,27 @@ void UpdateMovementConditions(const pmove_t *pm, int client)
     BG_SetConditionValue(client, ANIM_COND_RIOTSHIELDNEXT, (ps->weapFlags & PWF_SWITCHING_TO_SHIELD) != 0);
 }
 
+// The vehicle's row in the script's vehicle table, from the type its side gives for the entity the
+// rider is locked to: none without a type; a type the table does not know leaves the value.
+void UpdateVehicleNameCondition(const pmove_t *pm, int client)
+{
+    const pmoveHandler_t &handler = pmoveHandlers[pm->handler];
+    VehicleDef *def = nullptr;
+    if (!handler.getVehicleInfo || !handler.getVehicleInfo(pm->localClientNum, pm->ps->viewlocked_entNum, &def) ||
+        !def || !def->name || !*def->name) {
+        BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, VEHICLE_NAME_NONE);
+        return;
+    }
+    const int row = BG_AnimVehicleIndexForName(def->name);
+    if (row >= 0)
+        BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, row);
+}
+
 void UpdateVehicleAndEventConditions(const pmove_t *pm, int client)
 {
     const player_state_t *ps = pm->ps;
     if (RidesVehicle(ps)) {
-        // The side names no vehicle types to the shared game: the name is unknown.
-        BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, VEHICLE_NAME_NONE);
+        UpdateVehicleNameCondition(pm, client);
         SetBitCondition(client, ANIM_COND_VEHICLE_SEAT_TO, ps->vehiclePos);
     } else {
         BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, VEHICLE_NAME_NONE);

@@ -428,6 +428,9 @@ struct gjk_collision_client_info_t {
     int passEntityNum;
     int passOwnerNum;
     gjk_polygon_cylinder_t shape;
+    // The moving shape of a context made with a cylinder from its bounds; else the shape moves.
+    gjk_cylinder_t cylinder;
+    bool cylinderShape;
     uint32_t shapeId; // the shape's key in the pair cache: a geometry id of its own
     vec3_t shapeMins;
     vec3_t shapeMaxs;
@@ -490,7 +493,37 @@ static void GjkCollision_LeaveMap(GjkContextMap *map)
     map->inUse.store(0);
 }
 
-static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client)
+// An upright cylinder that, with its margin and the skin, fills the box: centred on the box's
+// middle, as wide as its wider horizontal extent.
+static void GjkCollision_CylinderFromBounds(const vec3_t mins, const vec3_t maxs, gjk_cylinder_t *out)
+{
+    const float shrink = GJK_CHARACTER_MARGIN - GJK_SKIN;
+    out->m_axis = 2;
+    out->m_half_height = std::max(0.5f * (maxs[2] - mins[2]) - shrink, 1.0f);
+    out->m_radius = std::max(0.5f * std::max(maxs[0] - mins[0], maxs[1] - mins[1]) - shrink, 1.0f);
+    out->m_geom_radius = GJK_CHARACTER_MARGIN;
+    out->m_axes = phys_mat33_identity();
+    out->m_position = phys_vec3(0.5f * (mins[0] + maxs[0]), 0.5f * (mins[1] + maxs[1]), 0.5f * (mins[2] + maxs[2]));
+}
+
+// The context's shape, of the type it was made with, from a box.
+static void GjkCollision_BuildShape(gjk_collision_client_info_t *info, const vec3_t mins, const vec3_t maxs)
+{
+    Vec3Copy(mins, info->shapeMins);
+    Vec3Copy(maxs, info->shapeMaxs);
+    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
+    if (info->cylinderShape)
+        GjkCollision_CylinderFromBounds(mins, maxs, &info->cylinder);
+}
+
+// What the context's queries sweep.
+static const gjk_base_t *GjkCollision_Moving(const gjk_collision_client_info_t *info)
+{
+    return info->cylinderShape ? static_cast<const gjk_base_t *>(&info->cylinder) : &info->shape;
+}
+
+static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client,
+                                                               gjk_shape_kind_t shapeKind)
 {
     gjk_collision_client_info_t *info = s_gjkContextFree;
     if (info)
@@ -504,9 +537,8 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Clear(info->lastOrigin);
     info->query.set_reference_position(info->lastOrigin);
     info->nextFree = nullptr;
-    Vec3Copy(s_playerBoxMins, info->shapeMins);
-    Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
-    gjk_polygon_cylinder_setup(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    info->cylinderShape = shapeKind == GJK_SHAPE_CYLINDER_FROM_BOUNDS;
+    GjkCollision_BuildShape(info, s_playerBoxMins, s_playerBoxMaxs);
     info->shapeId = gjk_alloc_unique_id();
     phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
@@ -534,14 +566,14 @@ static int GjkCollision_PassOwner(const gjk_collision_client_t *client)
     return pass.parentEntity;
 }
 
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin, gjk_shape_kind_t shapeKind)
 {
     ASSERT((client));
     GjkContextMap *map = GjkCollision_Map(client->isServer);
     GjkCollision_EnterMap(map);
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
     if (!info)
-        info = GjkCollision_CreateContext(map, client);
+        info = GjkCollision_CreateContext(map, client, shapeKind);
     if (info) {
         int expected = GJK_LOCK_FREE;
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
@@ -712,9 +744,7 @@ static void GjkCollision_SetupShape(gjk_collision_client_info_t *info, const vec
 {
     if (VecNCompareEpsilon(mins, info->shapeMins, 0.0f, 3) && VecNCompareEpsilon(maxs, info->shapeMaxs, 0.0f, 3))
         return;
-    Vec3Copy(mins, info->shapeMins);
-    Vec3Copy(maxs, info->shapeMaxs);
-    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
+    GjkCollision_BuildShape(info, mins, maxs);
 }
 
 // Other players and actors meet the shape as polygonal cylinders.
@@ -774,7 +804,7 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
 {
     vec3_t local;
     Vec3Sub(hit->contact.pointA, shapeOrigin, local);
-    hit->footContact = info->shape.is_bottom_point(local);
+    hit->footContact = GjkCollision_Moving(info)->is_bottom_point(local);
     gjk_trace_output_t out;
     GjkCollision_TraceOutput(hit, shapeOrigin, &out);
     hit->walkable = gjk_hit_is_walkable(&out);
@@ -787,13 +817,13 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, const g
     gjk_candidate_geom_t placed;
     GjkCollision_PlaceCandidate(info, gi, &placed);
     if (query->reportSeparated) {
-        if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
+        if (!PhysGjk_Distance(GjkCollision_Moving(info), query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
                               &hit->contact, placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
+        if (!PhysGjk_Sweep(GjkCollision_Moving(info), query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
                            placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
@@ -1380,7 +1410,7 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.gi = slide->planeCandidate[i];
-        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
+        if (!PhysGjk_Distance(GjkCollision_Moving(info), at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
                               GjkCollision_FindPair(info, hit.gi)))
             continue;
         GjkCollision_JudgeHit(info, at, &hit);

@@ -20,9 +20,17 @@ int PM_ProneStepCheck(pmove_t *pm, const vec3_t startOrigin, const vec3_t startV
 // the smallest dot product. 1 to 8 planes.
 float PM_SortClipPlanes(const vec3_t velocity, int planeCount, const vec3_t *planes, int *permutation);
 
-// The convex-shape collision context of a moving character, found or made for its key and
-// locked from the beginning of its command to the end; its shape follows the character's box.
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
+// The shape a context is made with: the player's polygonal cylinder, or an upright cylinder that
+// fills the box (vehicles).
+enum gjk_shape_kind_t : int {
+    GJK_SHAPE_PLAYER = 0,
+    GJK_SHAPE_CYLINDER_FROM_BOUNDS = 1,
+};
+// The convex-shape collision context of a moving character, found or made (with a shape of that
+// kind) for its key and locked from the beginning of its command to the end; its shape follows the
+// character's box.
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin,
+                        gjk_shape_kind_t shapeKind = GJK_SHAPE_PLAYER);
 void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
 // Removes the local client's context (client map), or every context of the server map.
 void GjkCollision_ClearLocalClient(int localClientNum);

@@ -716,7 +716,9 @@ bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, floa
     input.frameTime = time;
     input.onGround = false;
     gjk_slide_move_result_t result{};
-    GjkCollision_Begin(&client, slide->origin);
+    // A vehicle given its collision map takes the same cylinder: a model's several pieces make no
+    // one moving shape.
+    GjkCollision_Begin(&client, slide->origin, GJK_SHAPE_CYLINDER_FROM_BOUNDS);
     const int blocked = GjkCollision_SlideMove(&client, &input, &result);
     GjkCollision_End(&client, slide->origin);
     Vec3Copy(result.origin, slide->origin);

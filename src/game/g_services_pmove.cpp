@@ -1,8 +1,10 @@
 #include "game/g_services_pmove.h"
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "vehicle/vehicle_record.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 
@@ -21,6 +23,17 @@ static bool G_PmoveGetEntityVelocity(int localClientNum, int entityNum, vec3_t o
     // No entity moves with a velocity of its own yet.
     Vec3Clear(outVelocity);
     return true;
+}
+
+// The definition of the vehicle an entity is; false for an entity that is none.
+static bool G_PmoveGetVehicleInfo(int localClientNum, int entityNum, VehicleDef **outDef)
+{
+    *outDef = nullptr;
+    if (entityNum < 0 || entityNum >= MAX_GENTITY_COUNT || !g_entities[entityNum].r.inuse ||
+        !g_entities[entityNum].vehicle)
+        return false;
+    *outDef = BG_GetVehicleDef(g_entities[entityNum].vehicle->defIndex);
+    return *outDef != nullptr;
 }
 
 static Weapon G_PmoveGetViewWeapon(const player_state_t *ps)
@@ -45,6 +58,7 @@ void G_InitPmoveHandlers()
     handler->trace = G_TraceCapsule;
     handler->getEntityOrigin = G_PmoveGetEntityOrigin;
     handler->getEntityVelocity = G_PmoveGetEntityVelocity;
+    handler->getVehicleInfo = G_PmoveGetVehicleInfo;
     handler->getViewWeapon = G_PmoveGetViewWeapon;
     handler->setVehDriverInputs = G_PmoveSetVehDriverInputs;
     handler->canStandOn = G_PmoveCanStandOn;

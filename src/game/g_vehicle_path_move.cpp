@@ -19,6 +19,7 @@
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_plant.h"
+#include "game/path_find.h"
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -31,6 +32,9 @@
 namespace {
 
 constexpr float kFrame = 0.05f;
+// vehicle_pathpos_t::flags beside VPP_DRIVE_PATH: the AI route's end lies within a tick of the
+// vehicle.
+constexpr int32_t VPP_NEAR_END = 0x20;
 
 const VehicleDef *DefOf(const scr_vehicle_t *veh)
 {
@@ -100,6 +104,23 @@ void UpdateAIPathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *
     pos->speed = veh->speedMode == 1 ? veh->manualSpeed : DefOf(veh)->maxSpeed;
     Vec3Copy(pos->origin, origin);
     Vec3Copy(pos->angles, angles);
+    // The route's end, offset as the path point is, counts as near once the vehicle lies within a
+    // tick of its speed plus 15 (flying routes measure the height too).
+    const path_t *path = VP_GetAIPath(pos->aiPath);
+    if (!path || path->wPathLen <= 0)
+        return;
+    vec3_t end;
+    Vec3Copy(path->pts[0].vOrigPoint, end);
+    VEH_OffsetPathPoint(veh, DefOf(veh), end, nullptr);
+    vec3_t d;
+    Vec3Sub(end, veh->phys.origin, d);
+    if (!(path->flags & PATH_FLYING))
+        d[2] = 0.0f;
+    const float reach = veh->speed * kFrame + 15.0f;
+    if (Vec3LengthSq(d) < reach * reach)
+        pos->flags |= VPP_NEAR_END;
+    else
+        pos->flags &= ~VPP_NEAR_END;
 }
 
 void UpdateSplinePosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *pos, vec3_t origin)
@@ -142,6 +163,8 @@ void UpdateNodePathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t
         VP_DebugDrawCustomPath(pos);
     else if (DrawPathDvarIsOne())
         VP_DebugDrawPath(pos);
+    if ((pos->flags & VPP_NEAR_END) && !toGoal)
+        veh->speed = 0.0f;
     for (int i = 0; i < 3; ++i) {
         origin[i] = pos->origin[i] + (q.origin[i] - pos->origin[i]) * t;
         angles[i] = pos->angles[i] + AngleNormalize180(q.angles[i] - pos->angles[i]) * t;
@@ -304,7 +327,7 @@ void VEH_CheckPathEnd(game_entity_t *ent)
         FinishRouteToGoal(ent);
 }
 
-void VEH_ApplyPathOffsets(scr_vehicle_t *veh, const VehicleDef *def, vec3_t point, vec3_t angles)
+void VEH_OffsetPathPoint(const scr_vehicle_t *veh, const VehicleDef *def, vec3_t point, vec3_t angles)
 {
     const vehicle_path_offset_t &off = veh->pathOffset;
     if (off.pathOffsetFlags & VEH_PATH_OFFSET_MOVE) {
@@ -341,7 +364,7 @@ void VEH_ApplyPathOffsets(scr_vehicle_t *veh, const VehicleDef *def, vec3_t poin
     }
     if (!(off.pathOffsetFlags & VEH_PATH_OFFSET_VARIABLE))
         return;
-    vehicle_path_offset_t &var = veh->pathOffset;
+    const vehicle_path_offset_t &var = veh->pathOffset;
     vec3_t s, u, o;
     Vec3Cross(d, up, s);
     Vec3Normalize(s);
@@ -356,6 +379,15 @@ void VEH_ApplyPathOffsets(scr_vehicle_t *veh, const VehicleDef *def, vec3_t poin
         o[i] = var.pathVariableOffset[i] + (var.pathVariableOffsetTarget[i] - var.pathVariableOffset[i]) * w;
     for (int i = 0; i < 3; ++i)
         point[i] += d[i] * o[0] + s[i] * o[1] + u[i] * o[2];
+}
+
+void VEH_ApplyPathOffsets(scr_vehicle_t *veh, const VehicleDef *def, vec3_t point, vec3_t angles)
+{
+    VEH_OffsetPathPoint(veh, def, point, angles);
+    vehicle_path_offset_t &var = veh->pathOffset;
+    if (!(var.pathOffsetFlags & VEH_PATH_OFFSET_VARIABLE))
+        return;
+    const float period = var.pathVariableOffsetTime;
     var.pathVariableOffsetElapsed += kFrame;
     // Forty steps of 0.05 make 2 s only up to rounding.
     if (var.pathVariableOffsetElapsed >= period - 0.001f) {

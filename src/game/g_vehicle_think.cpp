@@ -325,6 +325,25 @@ void Scr_Vehicle_think(game_entity_t *ent)
     VEH_RemoveDefaultPitch(veh, G_DefOf(ent), defaultPitch);
 }
 
+// What clients see of the physics vehicle's driving: with client-side vehicles its throttle and
+// steering (and a route point kept on the vehicle), else only the steering of wheeled types.
+static void VEH_PublishNitrousInputs(game_entity_t *ent)
+{
+    static DvarLookup s_clientSideVehicles = {"sv_clientSideVehicles"};
+    scr_vehicle_t *veh = ent->vehicle;
+    const NitrousVehicle *nv = veh->nitrousVehicle;
+    const dvar_t *clientSide = Dvar_FindCached(&s_clientSideVehicles);
+    if (!clientSide || Dvar_GetBool(clientSide)) {
+        ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(nv->m_throttle * 32767.0f));
+        ent->s.lerp.u.vehicle.steerYaw = nv->m_steer;
+        if ((veh->flags & VEH_FLAG_GOAL_ON_PATH) && !(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
+            Vec3Copy(veh->phys.origin, veh->pathPos.origin);
+        return;
+    }
+    const int type = G_DefOf(ent)->type;
+    ent->s.lerp.u.vehicle.steerYaw = type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_MOTORCYCLE ? nv->m_steer : 0.0f;
+}
+
 void VEH_UpdateNitrousPosition(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -354,10 +373,7 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
     VEH_SteerNitrousVehicle(ent);
     G_MoveObstacle(ent);
     G_TakeNitrousPose(ent, origin, axis);
-    ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(nv->m_throttle * 32767.0f));
-    ent->s.lerp.u.vehicle.steerYaw = nv->m_steer;
-    if ((veh->flags & VEH_FLAG_GOAL_ON_PATH) && !(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
-        Vec3Copy(phys->origin, veh->pathPos.origin);
+    VEH_PublishNitrousInputs(ent);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
     for (int i = 0; i < 3; ++i)
         ent->s.lerp.pos.trDelta[i] = std::trunc(phys->vel[i]);

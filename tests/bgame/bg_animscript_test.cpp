@@ -16,6 +16,7 @@
 #include "bgame/bg_test_support.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -157,6 +158,38 @@ TEST_F(AnimPlaybackTest, AnEntityStateGivesTheConditionsFromItsLegsAnimation)
         BG_UpdateConditionsFromEntityState(&es, ci);
         EXPECT_EQ(c.mounted, ci->conditions[ANIM_COND_MOUNTED]) << c.seat;
     }
+}
+
+TEST_F(AnimPlaybackTest, ARidersVehicleNameIsTheRowOfItsTypeInTheScriptsVehicleTable)
+{
+    BG_AnimParseAnimScriptText("defines\n#ADD_VEHICLE jeep default\n#ADD_VEHICLE tank1 tank\n", "mp/playeranim.script",
+                               "mp_test", m_data.get(), nullptr, nullptr);
+    static VehicleDef s_vehicle;
+    s_vehicle = {};
+    pmoveHandler_t &row = pmoveHandlers[m_pm.handler];
+    const pmoveHandler_t saved = row;
+    row.getVehicleInfo = [](int, int entityNum, VehicleDef **out) {
+        *out = entityNum == 300 ? &s_vehicle : nullptr;
+        return *out != nullptr;
+    };
+    m_ps.eFlags |= EF_VEHICLE;
+    const clientinfo_t *ci = &m_state.clientinfo[m_ps.clientNum];
+    // A type the table does not know leaves the row as it was; an entity with no type has none.
+    const struct {
+        int entity;
+        const char *type;
+        int row;
+    } cases[] = {{300, "TANK1", 1}, {300, "boat7", 1}, {300, "jeep", 0}, {301, "jeep", 255}, {300, "", 255}};
+    for (const auto &c : cases) {
+        s_vehicle.name = c.type;
+        m_ps.viewlocked_entNum = static_cast<int16_t>(c.entity);
+        BG_UpdatePlayerConditions(&m_pm);
+        EXPECT_EQ(c.row, BG_GetConditionRaw(ci, ANIM_COND_VEHICLE_NAME)) << c.entity << " " << c.type;
+    }
+    m_ps.eFlags &= ~EF_VEHICLE;
+    BG_UpdatePlayerConditions(&m_pm);
+    EXPECT_EQ(255, BG_GetConditionRaw(ci, ANIM_COND_VEHICLE_NAME)) << "on foot";
+    row = saved;
 }
 
 TEST_F(AnimPlaybackTest, ClientAnimRatesAtOrBelowZeroPlayAtNormalSpeed)

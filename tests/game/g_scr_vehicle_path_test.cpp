@@ -15,10 +15,12 @@
 #include "game/g_scr_native_support.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_air.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/path_find.h"
 #include "server/server.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
@@ -140,6 +142,45 @@ TEST_F(VehicleScriptPathTest, AVariableOffsetOfTwoSecondsRunsFortyFrames)
     }
     EXPECT_EQ(39, frames) << "the 40th frame starts the next period";
     EXPECT_EQ(target, veh->pathOffset.pathVariableOffset[1]) << "the old target is the new start";
+}
+
+TEST_F(VehicleScriptPathTest, AnAIRouteNearsItsEndWithinATickOfSpeedPlus15AndANearEndStopsANodePath)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    const int slot = VP_AllocAIPath(m_car->s.number);
+    ASSERT_GE(slot, 0);
+    path_t *path = VP_GetAIPath(slot);
+    path->wPathLen = path->wOrigPathLen = 1;
+    path->wNegotiationStartNode = 0;
+    Vec3Set(path->pts[0].vOrigPoint, 100.0f, 0.0f, 0.0f);
+    Vec3Copy(path->pts[0].vOrigPoint, path->vCurrPoint);
+    veh->pathPos.aiPath = slot;
+    veh->speed = 100.0f; // a tick of it is 5: the end is near within 20
+    const struct {
+        float x, z;
+        bool flying;
+        int nearEnd;
+    } cases[] = {{85.0f, 0.0f, false, 1}, {75.0f, 0.0f, false, 0}, {85.0f, 30.0f, false, 1}, {85.0f, 30.0f, true, 0}};
+    for (const auto &c : cases) {
+        Vec3Set(veh->phys.origin, c.x, 0.0f, c.z);
+        path->flags = c.flying ? PATH_FLYING : 0u;
+        vec3_t point, angles;
+        VEH_UpdatePathPosition(angles, m_car, &veh->pathPos, point);
+        EXPECT_EQ(c.nearEnd, (veh->pathPos.flags & 0x20) != 0 ? 1 : 0) << c.x << " " << c.z << " " << c.flying;
+    }
+    VP_FreeAIPath(slot);
+    veh->pathPos.aiPath = -1;
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ("", Method(m_car, "startpath", {}));
+    for (int nearEnd : {0, 1}) {
+        veh->pathPos.flags = nearEnd ? veh->pathPos.flags | 0x20 : veh->pathPos.flags & ~0x20;
+        vec3_t point, angles;
+        VEH_UpdatePathPosition(angles, m_car, &veh->pathPos, point);
+        if (nearEnd)
+            EXPECT_EQ(0.0f, veh->speed);
+        else
+            EXPECT_GT(veh->speed, 0.0f) << "the path's own speed";
+    }
 }
 
 TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_slidemove.h"
 #include "game/g_local.h"
 #include "game/g_slidemove.h"
 #include "game/g_test_support.h"
@@ -25,14 +26,13 @@ protected:
     Result Move(float laneY, float z = 0.25f, const vec3_t velocity = nullptr, float x = 0.0f,
                 const void *gjkKey = nullptr)
     {
-        static const vec3_t mins = {-15, -15, 0}, maxs = {15, 15, 40};
         Result result = {{x, laneY, z}, {100.0f, 0.0f, 0.0f}, false, 0};
         if (velocity)
             Vec3Copy(velocity, result.velocity);
         stepslide_params_t params{};
         params.frameTime = 1.0f;
-        params.mins = mins;
-        params.maxs = maxs;
+        params.mins = m_mins;
+        params.maxs = m_maxs;
         params.origin = result.origin;
         params.velocity = result.velocity;
         params.stuckOut = &result.stuck;
@@ -48,6 +48,9 @@ protected:
         result.hit = G_StepSlideMove(&params);
         return result;
     }
+
+    vec3_t m_mins = {-15, -15, 0};
+    vec3_t m_maxs = {15, 15, 40};
 };
 
 TEST_F(EntitySlideMoveTest, StepsUpEighteenUnitsButNotNineteen)
@@ -115,6 +118,27 @@ TEST_F(EntitySlideMoveTest, VehicleShapeSlidesThroughTheConvexCollision)
     const Result open = Move(kCourseThinWallLaneY - 300.0f, 10.0f, fast, 0.0f, &key);
     EXPECT_FALSE(open.hit);
     EXPECT_NEAR(open.origin[0], 200.0f, 0.01f);
+}
+
+TEST_F(EntitySlideMoveTest, AVehiclesShapeFillsItsBoundsAsAnUprightCylinder)
+{
+    // A long or a wide low vehicle: its cylinder is as wide as the wider side of its box, so it
+    // stops 40 units short of the wall either way (a player's shape from the same box would be no
+    // wider than the box is long along x or high).
+    const struct {
+        float halfX, halfY;
+    } boxes[] = {{40.0f, 10.0f}, {10.0f, 40.0f}};
+    static const int key = 0;
+    const vec3_t fast = {200.0f, 0.0f, 0.0f};
+    for (const auto &box : boxes) {
+        GjkCollision_ClearServer();
+        Vec3Set(m_mins, -box.halfX, -box.halfY, 0.0f);
+        Vec3Set(m_maxs, box.halfX, box.halfY, 40.0f);
+        const Result walled = Move(kCourseThinWallLaneY, 10.0f, fast, 0.0f, &key);
+        EXPECT_TRUE(walled.hit) << box.halfX;
+        EXPECT_NEAR(walled.origin[0], kCourseWoodWallX - 40.0f, 1.0f) << box.halfX;
+        EXPECT_NEAR(walled.origin[1], kCourseThinWallLaneY, 0.5f) << box.halfX;
+    }
 }
 
 } // namespace

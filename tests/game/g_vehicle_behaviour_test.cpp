@@ -45,6 +45,7 @@
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_test_support.h"
 #include "game/g_vehicle_think.h"
+#include "support/engine_env.h"
 #include "support/vehicle_test_model.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -97,6 +98,19 @@ protected:
         s_notifies.clear();
     }
     game_entity_t *Vehicle() { return SpawnTestVehicle("test_car"); }
+    // A physics vehicle without a body, standing at its pose (40, 30, 0), on a route to a goal.
+    game_entity_t *BodilessPhysicsVehicle()
+    {
+        game_entity_t *car = Vehicle();
+        static NitrousVehicle nv;
+        nv = NitrousVehicle{};
+        Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            nv.m_pose.axis[i][i] = 1.0f;
+        car->vehicle->nitrousVehicle = &nv;
+        car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+        return car;
+    }
     static int Count(const char *name)
     {
         int count = 0;
@@ -645,18 +659,43 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleKnowsItsDriverFromTheSeats)
 
 TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsPathPointOnItself)
 {
-    game_entity_t *car = Vehicle();
-    static NitrousVehicle nv;
-    nv = NitrousVehicle{};
-    Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
-    for (int i = 0; i < 3; ++i)
-        nv.m_pose.axis[i][i] = 1.0f;
-    car->vehicle->nitrousVehicle = &nv;
-    car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+    game_entity_t *car = BodilessPhysicsVehicle();
     VEH_UpdateNitrousPosition(car);
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[0], 40.0f);
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 40.0f) << "a vehicle without a body stands at its pose";
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, WithoutClientSideVehiclesClientsSeeOnlyTheSteeringOfWheeledTypes)
+{
+    game_entity_t *car = BodilessPhysicsVehicle();
+    car->vehicle->nitrousVehicle->m_steer = 0.5f;
+    car->vehicle->nitrousVehicle->m_throttle = 0.25f;
+    const struct {
+        bool clientSide;
+        int16_t type;
+        float steer;
+        int throttle;
+        float pathX;
+    } cases[] = {
+        {true, VEH_TYPE_TANK, 0.5f, 8192, 40.0f},
+        {false, VEH_TYPE_4_WHEEL, 0.5f, 0, 0.0f},
+        {false, VEH_TYPE_MOTORCYCLE, 0.5f, 0, 0.0f},
+        {false, VEH_TYPE_TANK, 0.0f, 0, 0.0f},
+    };
+    for (const auto &c : cases) {
+        EngineEnv_SetBool("sv_clientSideVehicles", c.clientSide);
+        m_def.type = c.type;
+        car->s.lerp.u.vehicle.throttle = 0;
+        car->s.lerp.u.vehicle.steerYaw = 9.0f;
+        Vec3Clear(car->vehicle->pathPos.origin);
+        VEH_UpdateNitrousPosition(car);
+        EXPECT_FLOAT_EQ(car->s.lerp.u.vehicle.steerYaw, c.steer) << c.clientSide << " " << c.type;
+        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, c.throttle) << c.clientSide << " " << c.type;
+        EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[0], c.pathX) << c.clientSide << " " << c.type;
+    }
+    EngineEnv_SetBool("sv_clientSideVehicles", true);
     car->vehicle->nitrousVehicle = nullptr;
 }
 
