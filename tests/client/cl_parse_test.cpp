@@ -49,12 +49,7 @@ protected:
         CL_ParseServerMessage(0, &msg);
         return !msg.overflowed;
     }
-    static std::string Get(int index)
-    {
-        char text[1024];
-        CL_GetConfigString(index, text, sizeof(text));
-        return text;
-    }
+    static std::string Get(int index) { return ClientHarness_ConfigString(index); }
 
     ClientHarness harness;
 };

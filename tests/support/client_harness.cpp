@@ -6,6 +6,7 @@
 #include "DynEntity/dynent.h"
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_services_config.h"
 #include "client/cl_local_memory.h"
 #include "game/g_destructible.h"
 #include "glass/glass_server.h"
@@ -197,4 +198,11 @@ void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
         MSG_WriteLong(msg, 0);
     }
     MSG_WriteByte(msg, 14);
+}
+
+std::string ClientHarness_ConfigString(int index)
+{
+    char text[1024];
+    CL_GetConfigString(index, text, sizeof(text));
+    return text;
 }

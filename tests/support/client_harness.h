@@ -32,6 +32,8 @@ struct ClientGameStateSpec {
     bool worldBlocks = true;
 };
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec);
+// A config string of the client's store ("" when unset).
+std::string ClientHarness_ConfigString(int index);
 
 class ClientHarness {
 public:
