@@ -171,7 +171,8 @@ bool CL_IsLoadableMapName(const char *mapName)
 
 void CL_CheckBSPCheckSum(uint32_t serverChecksum)
 {
-    const uint32_t ours = Com_GetBspChecksum();
+    // Before a map is loaded there is no checksum of ours to agree with.
+    const uint32_t ours = Com_IsBspLoaded() ? Com_GetBspChecksum() : 0;
     if (Demo_IsPlaying()) {
         Com_DPrintf(CON_CHANNEL_CLIENT,
                     "%s: Skipping BSP checksum in demo playback. Our checksum is %u Server checksum is %u\n",

@@ -16,6 +16,10 @@
 #include "qcommon/msg.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
+#include "universal/com_constantconfigstrings.h"
 
 namespace {
 
@@ -23,12 +27,20 @@ class ClientParseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The map has no constant config strings (a fast-file build without its table).
+        FilesTest_InitBase();
+        LocTest_SetFastFiles(true);
+        LocTest_ForgetAssets();
+        CCS_Clear();
+        fallback.Link();
         harness.AllocateLocalClients();
         harness.ActivateLocalClient(0, CA_CONNECTED);
         CL_ClearConfigStrings();
     }
     void TearDown() override
     {
+        CCS_Clear();
+        LocTest_ForgetAssets();
         CL_ClearConfigStrings();
         CL_ReadConfigVector();
         EngineEnv_ClearPendingError();
@@ -52,6 +64,8 @@ protected:
     static std::string Get(int index) { return ClientHarness_ConfigString(index); }
 
     ClientHarness harness;
+    // A map without a table gets the empty default table in its place.
+    StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
 };
 
 TEST_F(ClientParseTest, BodySizeLimitAndIllegibleCodes)
@@ -93,7 +107,7 @@ TEST_F(ClientParseTest, ServerCommandsNewerThanTheLastAreStored)
     msg_t msg;
     MSG_Init(&msg, buffer, sizeof(buffer));
     MSG_WriteByte(&msg, 0); // raw
-    for (int sequence : {5, 3, 133}) {
+    for (int sequence : {5, 3, 134}) {
         MSG_WriteByte(&msg, 10);
         MSG_WriteLong(&msg, sequence);
         MSG_WriteString(&msg, ("cmd " + std::to_string(sequence)).c_str());
@@ -102,10 +116,10 @@ TEST_F(ClientParseTest, ServerCommandsNewerThanTheLastAreStored)
     std::vector<uint8_t> body(buffer, buffer + msg.cursize);
     std::strcpy(clc->serverCommands[3], "kept");
     ASSERT_TRUE(Parse(body));
-    EXPECT_EQ(133, clc->serverCommandSequence);
+    EXPECT_EQ(134, clc->serverCommandSequence);
     EXPECT_STREQ("cmd 5", clc->serverCommands[5]);
     EXPECT_STREQ("kept", clc->serverCommands[3]);
-    EXPECT_STREQ("cmd 133", clc->serverCommands[133 & 127]);
+    EXPECT_STREQ("cmd 134", clc->serverCommands[134 & 127]);
 }
 
 static std::vector<uint8_t> GameState(const ClientGameStateSpec &spec)
@@ -120,7 +134,7 @@ static std::vector<uint8_t> GameState(const ClientGameStateSpec &spec)
 TEST_F(ClientParseTest, GameStateFillsTheStoreAndStartsLoading)
 {
     std::vector<uint8_t> body = GameState({});
-    ASSERT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); }));
+    ASSERT_FALSE(EngineEnv_Raises([&] { EXPECT_TRUE(Parse(body)); })) << com_errorMessage;
     ClientConnection *clc = CL_GetLocalClientConnection(0);
     EXPECT_EQ("\\sv_hostname\\room", Get(0));
     EXPECT_EQ("", Get(2));
@@ -160,9 +174,10 @@ TEST_F(ClientParseTest, MalformedGameStatesAreRefused)
             EXPECT_STREQ(c.error, com_errorMessage);
         else
             EXPECT_FALSE(legible);
+        if (c.spec.clientNum < 0 || c.spec.clientNum >= 18)
+            EXPECT_EQ(0, CL_GetLocalClientConnection(0)->clientNum);
         EngineEnv_ClearPendingError();
     }
-    EXPECT_EQ(0, CL_GetLocalClientConnection(0)->clientNum);
 }
 
 TEST_F(ClientParseTest, SystemInfoSetsOnlyItsOwnAndUnknownDvars)
