@@ -186,7 +186,8 @@ TEST_F(ClientParseTest, SystemInfoSetsOnlyItsOwnAndUnknownDvars)
     const dvar_t *readOnly = Dvar_RegisterString("cl_parse_readonly", "old", 0x8 | DVAR_READONLY, "");
     const dvar_t *protectedDvar = Dvar_RegisterString("cl_parse_protected", "old", 0x8 | DVAR_WRITEPROTECTED, "");
     const dvar_t *plain = Dvar_RegisterString("cl_parse_plain", "old", 0, "");
-    CL_StoreConfigString(1, "\\cl_parse_own\\new\\cl_parse_readonly\\new\\cl_parse_protected\\new"
+    // With cheats on, as the server runs them in tests, no cheat dvar is reset.
+    CL_StoreConfigString(1, "\\sv_cheats\\1\\cl_parse_own\\new\\cl_parse_readonly\\new\\cl_parse_protected\\new"
                             "\\cl_parse_plain\\new\\cl_parse_unknown\\new");
     CL_ApplySystemInfo(0);
     EXPECT_STREQ("new", Dvar_GetString(own));

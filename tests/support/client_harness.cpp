@@ -169,7 +169,7 @@ void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
         MSG_WriteBigString(msg, text);
     };
     literal("\\sv_hostname\\room");
-    literal("\\cl_parse_gs\\set");
+    literal("\\sv_cheats\\1\\cl_parse_gs\\set");
     MSG_WriteBit0(msg);
     MSG_WriteBit1(msg);
     MSG_WriteGamma(msg, 0);
