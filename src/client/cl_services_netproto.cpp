@@ -30,18 +30,3 @@ void CL_ShowNetProfile(int localClientNum, bool print)
                s->iBytesPerSecond, s->iCountedPackets, s->iFragmentPercentage, s->iLargestPacket,
                s->iSmallestPacket);
 }
-
-bool CL_GetPredictedPlayerInformationForServerTime(int localClientNum, int serverTime, player_state_t *ps)
-{
-    return false;
-}
-
-bool CL_GetPredictedVehicleForServerTime(int localClientNum, int serverTime, PlayerVehicleState *vehicle)
-{
-    return false;
-}
-
-bool CL_FindClientArchiveIndex(int localClientNum, int serverTime, int *index)
-{
-    return false;
-}

@@ -10,10 +10,10 @@ void CL_ShowNetProfile(int localClientNum, bool print);
 struct player_state_t;
 struct PlayerVehicleState;
 
-// The client's prediction archive: the predicted origin, velocity, bobCycle, movementDir and
-// weaponIdleTime (or the vehicle state) it made for a server time; false when that time is no
-// longer archived. A dedicated server predicts nothing.
+// The client's prediction archive (cl_archive.cpp): the predicted origin, velocity, bobCycle and
+// movementDir (or the vehicle state) it made for a server time, from the newest entry not after
+// it; false when no entry is that old.
 bool CL_GetPredictedPlayerInformationForServerTime(int localClientNum, int serverTime, player_state_t *ps);
 bool CL_GetPredictedVehicleForServerTime(int localClientNum, int serverTime, PlayerVehicleState *vehicle);
-// The archive entry of a server time.
+// The slot of that entry; 0 and false when none.
 bool CL_FindClientArchiveIndex(int localClientNum, int serverTime, int *index);

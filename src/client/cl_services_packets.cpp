@@ -17,6 +17,3 @@ bool CL_DispatchMigrationMessage(int, netadr_t, msg_t *)
     return false;
 }
 
-void CL_ParseServerMessage(int, msg_t *)
-{
-}

@@ -198,6 +198,10 @@ struct clientGameStateStrings_t {
     int32_t stringChanged[CLIENT_GAMESTATE_STRINGS];
     char stringData[CLIENT_GAMESTATE_DATA_SIZE];
     int32_t dataCount;
+    // What the game state carries for the client game: the game-information word and the six
+    // header words (script checks, map checksum, client-field count, version).
+    int32_t gameInformation;
+    int32_t headerWords[6];
 };
 
 struct ClientStatic {
@@ -223,6 +227,8 @@ struct ClientStatic {
     int32_t nextNoDeltaEntity;
     entity_state_t noDeltaEntities[CLIENT_MAX_ENTITIES];
     clSnapshot_t noDeltaSnapshot;
+    // The server's sv_pure of the last game state.
+    int32_t pureServer;
 };
 
 extern ClientStatic cls;

@@ -22,12 +22,7 @@ protected:
         CL_ClearConfigStrings();
         CL_ReadConfigVector();
     }
-    static std::string Get(int index)
-    {
-        char text[1024];
-        CL_GetConfigString(index, text, sizeof(text));
-        return text;
-    }
+    static std::string Get(int index) { return ClientHarness_ConfigString(index); }
 
     ClientHarness harness;
 };

@@ -254,6 +254,9 @@ TEST_F(ClientConnectionWordsTest, ASequencedPacketAcknowledgingOutOfRangeIsNotPa
         std::vector<uint8_t> bytes = {sequence, 0, 0, 0};
         for (int shift = 0; shift < 32; shift += 8)
             bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(ack) >> shift));
+        // An uncompressed body holding only the end of the commands.
+        bytes.push_back(0);
+        bytes.push_back(14);
         return bytes;
     };
     struct Case {

@@ -3,11 +3,17 @@
 #include <cstring>
 #include <vector>
 
+#include "DynEntity/dynent.h"
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_services_config.h"
 #include "client/cl_local_memory.h"
+#include "game/g_destructible.h"
+#include "glass/glass_server.h"
 #include "live/live_base.h"
 #include "live/live_services_client.h"
+#include "physics/phys_rope.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
 #include "support/engine_env.h"
 #include "universal/q_shared.h"
@@ -143,4 +149,60 @@ void ClientHarness::SetClientGameClientNum(int clientNum)
 void ClientHarness::SignIn(int controllerIndex, bool signedIn)
 {
     Live_SetSignedInForTest(controllerIndex, signedIn);
+}
+
+void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
+{
+    MSG_WriteByte(msg, 0);
+    MSG_WriteByte(msg, 1);
+    MSG_WriteLong(msg, 7);
+    MSG_WriteString(msg, spec.mapName);
+    MSG_WriteString(msg, "tdm");
+    for (int i = 0; i < 6; ++i)
+        MSG_WriteLong(msg, 0);
+    MSG_WriteLong(msg, 0); // no constant config strings
+    MSG_WriteByte(msg, 2);
+    const auto literal = [&](const char *text) {
+        MSG_WriteBit0(msg);
+        MSG_WriteBit0(msg);
+        MSG_WriteBit1(msg);
+        MSG_WriteBigString(msg, text);
+    };
+    literal("\\sv_hostname\\room");
+    literal("\\sv_cheats\\1\\cl_parse_gs\\set");
+    MSG_WriteBit0(msg);
+    MSG_WriteBit1(msg);
+    MSG_WriteGamma(msg, 0);
+    literal("42");
+    MSG_WriteBit0(msg);
+    MSG_WriteBit1(msg);
+    MSG_WriteGamma(msg, CLIENT_GAMESTATE_STRINGS - 5);
+    MSG_WriteByte(msg, 3);
+    MSG_WriteLong(msg, 0x55);
+    if (spec.afterConfigStrings >= 0)
+        MSG_WriteByte(msg, static_cast<uint8_t>(spec.afterConfigStrings));
+    MSG_WriteByte(msg, 14);
+    MSG_WriteLong(msg, spec.clientNum);
+    MSG_WriteLong(msg, 1234);
+    if (spec.worldBlocks) {
+        MSG_WriteByte(msg, 6);
+        DynEnt_WriteGameState(msg);
+        MSG_WriteByte(msg, 7);
+        Destructible_WriteGameState(msg);
+        MSG_WriteByte(msg, 8);
+        Rope_WriteGameState(msg);
+        MSG_WriteByte(msg, 9);
+        GlassSv_WriteGamestate(msg);
+        MSG_WriteInt64(msg, 0);
+        Com_GametypeSettings_WriteToMsg(msg);
+        MSG_WriteLong(msg, 0);
+    }
+    MSG_WriteByte(msg, 14);
+}
+
+std::string ClientHarness_ConfigString(int index)
+{
+    char text[1024];
+    CL_GetConfigString(index, text, sizeof(text));
+    return text;
 }

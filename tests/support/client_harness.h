@@ -12,6 +12,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "live/live_session.h"
+#include "qcommon/msg.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
@@ -20,6 +21,19 @@
 netadr_t ClientHarness_PeerAddress(uint8_t last);
 // Every packet waiting at a socket's loopback end, as text after the leading -1.
 std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock);
+
+// A game state as the server lays it out (raw method byte first, then the game-state command,
+// literal config strings: server info, system info, server id 42 at 3; the world blocks by the
+// server's own writers), with the faults a test asks for.
+struct ClientGameStateSpec {
+    const char *mapName = "mp_test";
+    int clientNum = 3;
+    int afterConfigStrings = -1; // a code written before the end, -1 none
+    bool worldBlocks = true;
+};
+void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec);
+// A config string of the client's store ("" when unset).
+std::string ClientHarness_ConfigString(int index);
 
 class ClientHarness {
 public:

@@ -1,0 +1,400 @@
+#include "client/cl_parse.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DynEntity/dynent_client.h"
+#include "cgame/cg_destructible.h"
+#include "client/cl_dvars.h"
+#include "client/cl_gamestate.h"
+#include "client/cl_services_config.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "glass/glass_client.h"
+#include "physics/phys_rope.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_gametype_settings.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/files.h"
+#include "qcommon/huffman.h"
+#include "qcommon/msg_netfields.h"
+#include "universal/com_constantconfigstrings.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+
+enum : int {
+    svc_nop = 0,
+    svc_gamestate = 1,
+    svc_configstring = 2,
+    svc_gameinformation = 3,
+    svc_baseline = 4,
+    svc_dynentstate = 6,
+    svc_destructiblestate = 7,
+    svc_ropestate = 8,
+    svc_glassstate = 9,
+    svc_serverCommand = 10,
+    svc_snapshot = 12,
+    svc_EOF = 14,
+    SVC_CODE_COUNT = 15,
+    CS_SERVERINFO = 0,
+    CS_SYSTEMINFO = 1,
+    CS_SERVERID = 3,
+    GAMESTATE_NAME_SIZE = 32,
+    GAMESTATE_MAX_CLIENTS = 18,
+    BASELINE_INDEX_BITS = 10,
+    SYSTEMINFO_BUFFER_SIZE = 8192,
+    DEMO_VERSION_WITH_BSP_CHECKSUM = 8,
+    // The dvars the server's system info is meant for.
+    DVAR_SYSTEMINFO = 0x8,
+};
+
+static const char *const s_svcNames[SVC_CODE_COUNT] = {
+    "svc_nop",          "svc_gamestate",         "svc_configstring", "svc_gameinformation",
+    "svc_baseline",     "svc_entitycache",       "svc_dynentstate",  "svc_destructiblestate",
+    "svc_ropestate",    "svc_glassstate",        "svc_serverCommand", "svc_download",
+    "svc_snapshot",     "svc_servercommands",    "svc_EOF",
+};
+
+static int CL_ShowNet()
+{
+    return cl_shownet ? Dvar_GetInt(cl_shownet) : 0;
+}
+
+// The raw message as it came, for looking at later.
+static void CL_SaveBadPacket(const msg_t *msg)
+{
+    if (FS_Initialized())
+        FS_WriteFile("badpacket.dat", msg->data, msg->cursize);
+}
+
+static void CL_IllegibleMessage(msg_t *msg, const char *where, int code)
+{
+    CL_SaveBadPacket(msg);
+    Com_PrintError(CON_CHANNEL_ERROR, "%s %d\n", where, code);
+    msg->overflowed = 1;
+}
+
+static void CL_ParseServerCommand(ClientConnection *clc, msg_t *msg)
+{
+    const int32_t sequence = MSG_ReadLong(msg);
+    char text[CLIENT_SERVER_COMMAND_SIZE];
+    MSG_ReadString(msg, text, sizeof(text));
+    if (msg->overflowed || sequence <= clc->serverCommandSequence)
+        return;
+    clc->serverCommandSequence = sequence;
+    std::memcpy(clc->serverCommands[sequence & (CLIENT_SERVER_COMMANDS - 1)], text, sizeof(text));
+}
+
+// The snapshot reader is not built yet: a snapshot ends the message unread.
+static void CL_SkipSnapshot(msg_t *msg)
+{
+    msg->readcount = msg->cursize;
+    msg->bit = msg->cursize * 8;
+}
+
+void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc) {
+        incoming->overflowed = 1;
+        return;
+    }
+    if (CL_ShowNet() > 0)
+        Com_Printf(CON_CHANNEL_CLIENT, "%i ", incoming->cursize);
+    if (CL_ShowNet() > 1)
+        Com_Printf(CON_CHANNEL_CLIENT, "------------------\n");
+    const int unread = incoming->cursize - incoming->readcount;
+    if (unread > CL_MESSAGE_BUFFER_SIZE) {
+        Com_Error(ERR_DROP, "Compressed msg overflow in CL_ParseServerMessage");
+        return;
+    }
+    // One byte more than a message holds tells a body that decompressed too large.
+    static uint8_t s_body[CL_MESSAGE_BUFFER_SIZE + 1];
+    const int size =
+        unread > 0 ? MSG_DecompressBody(incoming->data + incoming->readcount, unread, s_body, sizeof(s_body)) : 0;
+    if (size > CL_MESSAGE_BUFFER_SIZE) {
+        incoming->overflowed = 1;
+        return;
+    }
+    msg_t msg;
+    MSG_InitReadOnly(&msg, s_body, size);
+    MSG_BeginReading(&msg);
+    for (;;) {
+        const int code = MSG_ReadByte(&msg);
+        if (code == svc_EOF || msg.overflowed) {
+            if (CL_ShowNet() > 2)
+                Com_Printf(CON_CHANNEL_CLIENT, "%3i:END OF MESSAGE\n", msg.readcount - 1);
+            if (msg.overflowed)
+                incoming->overflowed = 1;
+            return;
+        }
+        if (CL_ShowNet() > 1) {
+            if (code < SVC_CODE_COUNT)
+                Com_Printf(CON_CHANNEL_CLIENT, "%3i:%s\n", msg.readcount - 1, s_svcNames[code]);
+            else
+                Com_Printf(CON_CHANNEL_CLIENT, "%3i:BAD CMD %i\n", msg.readcount - 1, code);
+        }
+        switch (code) {
+        case svc_nop:
+            break;
+        case svc_gamestate:
+            CL_ParseGamestate(localClientNum, &msg);
+            break;
+        case svc_serverCommand:
+            CL_ParseServerCommand(clc, &msg);
+            break;
+        case svc_snapshot:
+            CL_SkipSnapshot(&msg);
+            break;
+        default:
+            CL_SaveBadPacket(incoming);
+            Com_PrintError(CON_CHANNEL_ERROR, "CL_ParseServerMessage: Illegible server message %d\n", code);
+            incoming->overflowed = 1;
+            return;
+        }
+        if (msg.overflowed) {
+            incoming->overflowed = 1;
+            return;
+        }
+    }
+}
+
+bool CL_IsLoadableMapName(const char *mapName)
+{
+    return mapName[0] && !std::strpbrk(mapName, "/\\:") && !std::strstr(mapName, "..");
+}
+
+void CL_CheckBSPCheckSum(uint32_t serverChecksum)
+{
+    // Before a map is loaded there is no checksum of ours to agree with.
+    const uint32_t ours = Com_IsBspLoaded() ? Com_GetBspChecksum() : 0;
+    if (Demo_IsPlaying()) {
+        Com_DPrintf(CON_CHANNEL_CLIENT,
+                    "%s: Skipping BSP checksum in demo playback. Our checksum is %u Server checksum is %u\n",
+                    "CL_CheckBSPCheckSum", ours, serverChecksum);
+        return;
+    }
+    if (ours == serverChecksum) {
+        Com_DPrintf(CON_CHANNEL_CLIENT, "%s: BSP checksum ok - %u\n", "CL_CheckBSPCheckSum", ours);
+        return;
+    }
+    Com_PrintError(CON_CHANNEL_ERROR, "%s: Our BSP checksum is %u but the server's is %u!!\n", "CL_CheckBSPCheckSum",
+                   ours, serverChecksum);
+    if (cl_bspmismatchFatal && Dvar_GetBool(cl_bspmismatchFatal))
+        Com_Error(ERR_DROP, "BSP checksum mismatch");
+}
+
+void CL_ReadGameStateHeader(int, msg_t *msg)
+{
+    int32_t *words = cls.gameState.headerWords;
+    std::memset(cls.gameState.headerWords, 0, sizeof(cls.gameState.headerWords));
+    for (int i = 0; i < 3; ++i)
+        words[i] = MSG_ReadLong(msg);
+    const bool hasChecksum = !Demo_IsPlaying() || Demo_GetVersion() >= DEMO_VERSION_WITH_BSP_CHECKSUM;
+    if (hasChecksum)
+        words[3] = MSG_ReadLong(msg);
+    words[4] = MSG_ReadLong(msg);
+    words[5] = MSG_ReadLong(msg);
+    if (hasChecksum && !msg->overflowed)
+        CL_CheckBSPCheckSum(static_cast<uint32_t>(words[3]));
+}
+
+void CL_ReadServerId(int localClientNum)
+{
+    char text[CLIENT_SERVER_COMMAND_SIZE];
+    CL_GetConfigString(CS_SERVERID, text, sizeof(text));
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        cl->serverId = std::atoi(text);
+}
+
+// A dvar the server's system info may set: one meant for it that is neither read-only nor
+// write-protected, or one not known here.
+static void CL_SetSystemInfoDvar(const char *name, const char *value)
+{
+    if (!name[0] || !Dvar_IsValidName(name))
+        return;
+    if (const dvar_t *dvar = Dvar_FindVar(name)) {
+        const uint32_t flags = Dvar_GetFlags(dvar);
+        if ((flags & DVAR_SYSTEMINFO) && !(flags & (DVAR_READONLY | DVAR_WRITEPROTECTED)))
+            Dvar_SetFromStringFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        return;
+    }
+    Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_EXTERNAL, DVAR_EXTERNAL);
+}
+
+void CL_ApplySystemInfo(int localClientNum)
+{
+    if (Demo_IsPlaying())
+        return;
+    static char s_systemInfo[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(CS_SYSTEMINFO, s_systemInfo, sizeof(s_systemInfo));
+    const bool localServer = CL_IsServerRunning(localClientNum);
+    // Info_ValueForKey refuses texts whose pairs do not fit its buffers; such a system info
+    // sets nothing.
+    if (!Info_PairsFit(s_systemInfo))
+        return;
+    if (!localServer && CL_GetLocalClientConnectionState(localClientNum) < CA_ACTIVE &&
+        !std::atoi(Info_ValueForKey(s_systemInfo, "sv_cheats")))
+        Dvar_ResetCheatDvars();
+    const bool pure = std::atoi(Info_ValueForKey(s_systemInfo, "sv_pure")) != 0;
+    if (pure) {
+        static char s_sums[SYSTEMINFO_BUFFER_SIZE];
+        I_strlcpy(s_sums, Info_ValueForKey(s_systemInfo, "sv_xqds"), sizeof(s_sums));
+        FS_PureServerSetLoadedXqds(s_sums, Info_ValueForKey(s_systemInfo, "sv_xqdNames"));
+        I_strlcpy(s_sums, Info_ValueForKey(s_systemInfo, "sv_referencedXqds"), sizeof(s_sums));
+        FS_ServerSetReferencedXqds(s_sums, Info_ValueForKey(s_systemInfo, "sv_referencedXqdNames"));
+    }
+    {
+        static char s_sums[SYSTEMINFO_BUFFER_SIZE];
+        I_strlcpy(s_sums, Info_ValueForKey(s_systemInfo, "sv_referencedFFCheckSums"), sizeof(s_sums));
+        FS_ServerSetReferencedFFs(s_sums, Info_ValueForKey(s_systemInfo, "sv_referencedFFNames"));
+    }
+    if (!localServer) {
+        static char s_key[SYSTEMINFO_BUFFER_SIZE];
+        static char s_value[SYSTEMINFO_BUFFER_SIZE];
+        const char *head = s_systemInfo;
+        while (*head) {
+            // Info_NextKeyValue writes a pair as long as the text: both buffers hold the whole.
+            if (std::strlen(head) >= SYSTEMINFO_BUFFER_SIZE)
+                break;
+            Info_NextKeyValue(&head, s_key, s_value);
+            CL_SetSystemInfoDvar(s_key, s_value);
+        }
+    }
+    cls.pureServer = pure;
+}
+
+void CL_DownloadsComplete(int localClientNum)
+{
+    CL_SetLocalClientConnectionState(localClientNum, CA_LOADING);
+    Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
+}
+
+// The commands of the game state up to svc_EOF; false when the message was refused.
+static bool CL_ParseGamestateCommands(ClientActive *cl, msg_t *msg)
+{
+    for (;;) {
+        const int code = MSG_ReadByte(msg);
+        if (msg->overflowed)
+            return false;
+        if (code == svc_EOF)
+            return true;
+        if (code == svc_configstring) {
+            CL_ReadConfigStrings(msg);
+            CL_ReadConfigVector();
+        } else if (code == svc_baseline) {
+            const int number = MSG_ReadBits(msg, BASELINE_INDEX_BITS);
+            if (number < 0 || number >= CLIENT_MAX_ENTITIES) {
+                Com_Error(ERR_DROP, "\x15"
+                                    "Baseline number out of range: %i",
+                          number);
+                return false;
+            }
+            static const entity_state_t s_zero{};
+            MSG_ReadDeltaEntity(msg, 0, &s_zero, &cl->entityBaselines[number], number, MAX_ENTITY_DELTA_FIELDS);
+        } else if (code == svc_gameinformation) {
+            cls.gameState.gameInformation = MSG_ReadLong(msg);
+        } else {
+            CL_IllegibleMessage(msg, "CL_ParseGamestate: bad command byte", code);
+            return false;
+        }
+        if (msg->overflowed)
+            return false;
+    }
+}
+
+// Each world block follows its code; another code makes the message illegible.
+static bool CL_ExpectBlock(msg_t *msg, int code)
+{
+    const int read = MSG_ReadByte(msg);
+    if (read == code && !msg->overflowed)
+        return true;
+    CL_IllegibleMessage(msg, "CL_ParseGamestate: bad command byte", read);
+    return false;
+}
+
+static void CL_ParseGamestateWorld(int localClientNum, msg_t *msg)
+{
+    if (!CL_ExpectBlock(msg, svc_dynentstate))
+        return;
+    DynEntCl_ParseGameState(msg, localClientNum);
+    if (!CL_ExpectBlock(msg, svc_destructiblestate))
+        return;
+    CG_ParseDestructibleGameState(msg, localClientNum);
+    if (!CL_ExpectBlock(msg, svc_ropestate))
+        return;
+    Rope_ParseGameState(msg, localClientNum);
+    if (!CL_ExpectBlock(msg, svc_glassstate))
+        return;
+    // A map without panes has no glass block.
+    if (clGlasses)
+        GlassCl_ParseSnapshot(clGlasses, msg, true);
+    if (msg->overflowed)
+        return;
+    MSG_ReadInt64(msg);
+    if (!Com_GametypeSettings_ReadFromMsg(msg)) {
+        Com_Error(ERR_DROP, "EXE_GAMESETTINGS");
+        return;
+    }
+    MSG_ReadLong(msg);
+}
+
+void CL_ParseGamestate(int localClientNum, msg_t *msg)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!clc || !cl) {
+        msg->overflowed = 1;
+        return;
+    }
+    clc->connectPacketCount = 0;
+    // The baselines of an earlier map are no base for this one.
+    std::memset(cl->entityBaselines, 0, sizeof(cl->entityBaselines));
+    MSG_ClearLastReferencedEntity(msg);
+    CL_ClearConfigStrings();
+    CL_ReadConfigVector();
+    clc->serverCommandSequence = MSG_ReadLong(msg);
+    char mapName[GAMESTATE_NAME_SIZE + 1];
+    char gameType[GAMESTATE_NAME_SIZE + 1];
+    MSG_ReadString(msg, mapName, sizeof(mapName));
+    MSG_ReadString(msg, gameType, sizeof(gameType));
+    CL_ReadGameStateHeader(localClientNum, msg);
+    const int serverChecksum = MSG_ReadLong(msg);
+    if (msg->overflowed)
+        return;
+    // The map name becomes part of a file name: one that could leave the map folder is refused.
+    if (!CL_IsLoadableMapName(mapName) || !gameType[0]) {
+        Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
+        return;
+    }
+    CCS_LoadConstantConfigStrings(mapName, gameType);
+    CCS_ValidateChecksum(serverChecksum, CCS_GetChecksum());
+    CL_ClearConfigStrings();
+    cls.gameState.gameInformation = 0;
+    if (!CL_ParseGamestateCommands(cl, msg))
+        return;
+    const int clientNum = MSG_ReadLong(msg);
+    if (msg->overflowed)
+        return;
+    if (clientNum < 0 || clientNum >= GAMESTATE_MAX_CLIENTS) {
+        Com_PrintError(CON_CHANNEL_ERROR, "CL_ParseGamestate: bad clientNum %i\n", clientNum);
+        clc->clientNum = 0;
+        msg->overflowed = 1;
+        return;
+    }
+    clc->clientNum = clientNum;
+    clc->checksumFeed = MSG_ReadLong(msg);
+    if (msg->overflowed)
+        return;
+    CL_ReadServerId(localClientNum);
+    CL_ApplySystemInfo(localClientNum);
+    CL_DownloadsComplete(localClientNum);
+    CL_ParseGamestateWorld(localClientNum, msg);
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
+}
