@@ -25,13 +25,6 @@ bool InRange(int value, int first, int count)
     return value >= first && value < first + count;
 }
 
-int ConfigStringInt(int index)
-{
-    char text[64];
-    CL_GetConfigString(index, text, sizeof(text));
-    return atoi(text);
-}
-
 struct ConfigStringRange {
     int first;
     int count;
@@ -161,10 +154,10 @@ void CG_ConfigStringModified(int localClientNum)
         CG_ParseVoteState(localClientNum);
         return;
     case CS_12:
-        cgs->configString12 = ConfigStringInt(CS_12);
+        cgs->configString12 = CG_ConfigStringInt(CS_12);
         return;
     case CS_22:
-        cgs->configString22 = ConfigStringInt(CS_22);
+        cgs->configString22 = CG_ConfigStringInt(CS_22);
         return;
     default:
         break;

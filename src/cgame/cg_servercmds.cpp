@@ -7,7 +7,12 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -15,6 +20,7 @@
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 cg_waiting_script_menu_t cg_waitingScriptMenu[1];
@@ -35,14 +41,6 @@ void SendToServer(int localClientNum, const char *format, int index)
     Cbuf_AddText(localClientNum, text);
 }
 
-// A script menu the server names must be a plain file of the menu folders.
-bool IsSafeMenuName(const char *name)
-{
-    if (!name[0] || name[0] == '/' || name[0] == '\\' || std::strstr(name, ".."))
-        return false;
-    return !(((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');
-}
-
 void OpenScriptMenu(int localClientNum)
 {
     const int index = atoi(Cmd_Argv(1));
@@ -51,9 +49,10 @@ void OpenScriptMenu(int localClientNum)
         SendToServer(localClientNum, "cmd mr %i bad\n", index);
         return;
     }
-    char name[sizeof(cg_waitingScriptMenu[0].name)];
+    // Read whole so that a name too long for the menu record is refused, not cut.
+    char name[256];
     CL_GetConfigString(CS_SCRIPT_MENUS + index, name, sizeof(name));
-    if (!IsSafeMenuName(name)) {
+    if (!CG_IsSafeServerFileName(name)) {
         Com_Printf(20, "Server tried to open a non-loaded script menu index: %i\n", index);
         SendToServer(localClientNum, "cmd mr %i bad\n", index);
         return;
@@ -67,6 +66,38 @@ void OpenScriptMenu(int localClientNum)
     I_strlcpy(waiting.name, name, sizeof(waiting.name));
     waiting.index = index;
     waiting.noResponse = noResponse ? 1 : 0;
+}
+
+// The scripts hear of a state change: (local client, the state's name, the state).
+void StateChange(int localClientNum)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_STATECHANGE];
+    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const int n = atoi(Cmd_Argv(1));
+    if (n < 0 || n >= CG_CONFIG_STRINGS - CS_STATE_INFOS) {
+        Com_PrintWarning(20, "Bad state change index %i from the server\n", n);
+        return;
+    }
+    const char *stateInfo = Cmd_Argv(2);
+    char info[1024];
+    CL_GetConfigString(CS_STATE_INFOS + n, info, sizeof(info));
+    if (!Info_PairsFit(stateInfo) || !Info_PairsFit(info)) {
+        Com_PrintWarning(20, "Malformed state change %i from the server\n", n);
+        return;
+    }
+    char state[1024];
+    I_strlcpy(state, Info_ValueForKey(stateInfo, "s"), sizeof(state));
+    for (char *c = state; *c; ++c) {
+        if (*c == '!')
+            *c = ' ';
+    }
+    char name[1024];
+    I_strlcpy(name, Info_ValueForKey(info, "n"), sizeof(name));
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, state);
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, name);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 3));
 }
 
 void CloseScriptMenu(int localClientNum)
@@ -350,6 +381,9 @@ void CG_ServerCommand(int localClientNum)
         return;
     case 'j':
         ChatCommand(localClientNum, "team chat message");
+        return;
+    case '0':
+        StateChange(localClientNum);
         return;
     case '2':
         CG_ConfigStringModified(localClientNum);

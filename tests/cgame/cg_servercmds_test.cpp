@@ -152,6 +152,7 @@ TEST_F(CgServerCommands, BadScriptMenusAreAnsweredAndNothingWaits)
     harness.SetConfigString(CS_SCRIPT_MENUS + 1, "../secret");
     harness.SetConfigString(CS_SCRIPT_MENUS + 2, "/abs");
     harness.SetConfigString(CS_SCRIPT_MENUS + 3, "c:menu");
+    harness.SetConfigString(CS_SCRIPT_MENUS + 6, std::string(70, 'm'));
     struct Case {
         const char *command;
         const char *print;
@@ -164,6 +165,7 @@ TEST_F(CgServerCommands, BadScriptMenusAreAnsweredAndNothingWaits)
         {"N 1", "non-loaded script menu index: 1", "cmd mr 1 bad\n"},
         {"N 2", "non-loaded script menu index: 2", "cmd mr 2 bad\n"},
         {"N 3", "non-loaded script menu index: 3", "cmd mr 3 bad\n"},
+        {"N 6", "non-loaded script menu index: 6", "cmd mr 6 bad\n"},
     };
     for (const Case &c : cases) {
         cmd_textArray[0].cmdsize = 0;
@@ -246,6 +248,28 @@ TEST_F(CgServerCommands, HitCountAndLocalSoundArguments)
     Run("C");
     EXPECT_TRUE(capture.Saw("ERROR: LocalSound() called with 3 args (should be 2)\n"));
     EXPECT_TRUE(capture.Saw("ERROR: LocalSoundStop(), should be called with 2 arguments.\n"));
+}
+
+TEST(CgStateChange, IndicesAndInfoTextsFromTheServerAreChecked)
+{
+    CgHarness harness;
+    harness.SetConfigString(1003, "\\n\\ready");
+    harness.Init();
+    struct Case {
+        const char *command;
+        const char *print;
+    };
+    const Case cases[] = {
+        {"0 -1 \\s\\a", "Bad state change index -1"},
+        {"0 1806 \\s\\a", "Bad state change index 1806"},
+        {"0 3 \\s\\go!now", ""},
+    };
+    for (const Case &c : cases) {
+        EnginePrintCapture capture;
+        CgHarness::RunServerCommand(c.command);
+        EXPECT_TRUE(c.print[0] ? capture.Saw(c.print) : capture.Text().find("state change") == std::string::npos)
+            << c.command << ": " << capture.Text();
+    }
 }
 
 TEST_F(CgServerCommands, MenuNotifyShowsAGroupOncePerTime)
