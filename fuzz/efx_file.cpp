@@ -2,19 +2,29 @@
 // its second "fx/fuzz/b.efx", which the first may name; every fixture file lies beside them.
 // "fuzz/a" is registered (read, parsed, converted or replaced by the default effect's copy),
 // then its definition is walked as the effect system reads it: every element with its samples,
-// visuals, trail and spot light, the random draws of its ranges, and the effects it names.
+// visuals, trail and spot light, the random draws of its ranges, and the effects it names. Then
+// both definitions are spawned into a fresh effect system (their first elements, trails, sounds
+// and runner children through the spawn workers), ended, killed and collected, and every pool
+// must be empty again.
 #include "fuzz_harness.h"
 
 #include <cstring>
 #include <string>
 
 #include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "EffectsCore/fx_services_update.h"
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_random.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_warn.h"
+#include "qcommon/dvar.h"
 #include "support/efx_fixtures.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 
@@ -116,12 +126,59 @@ void Fuzz_UseEffect(const FxEffectDef *def)
     s_sink = sum;
 }
 
+// Spawns, ends and collects the definitions' effects; the system is started and shut down around.
+struct FuzzEffectSystem {
+    FuzzEffectSystem() { FX_InitSystem(0); }
+    ~FuzzEffectSystem()
+    {
+        FX_WaitForFxSpawnWorkers(0);
+        FX_ShutdownSystem(0);
+    }
+};
+
+void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
+{
+    static const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    const float origin[3] = {10.0f, 20.0f, 30.0f};
+    FxSystem *system = FX_GetSystem(0);
+    const FxUniqueHandle kept[2] = {
+        FX_SpawnEffectWithMarkEntity(0, a, 0, origin, axis, FX_MARK_ENTNUM_NONE, false, -1),
+        FX_SpawnEffectWithMarkEntity(0, b, 50, origin, axis, 5, true, -1),
+    };
+    FX_SpawnOrientedEffect(0, a, 100, origin, axis);
+    FxSpawnRequest request;
+    FX_InitSpawnParams(&request, 0, b, 200);
+    request.quat[3] = 1.0f;
+    request.owner = kept[0];
+    if (FX_GetClientEffectByUniqueHandle(0, kept[0]))
+        FX_QueueSpawnRequest(system, &request);
+    FX_WaitForFxSpawnWorkers(0);
+    FX_ProcessActionsPPU(system);
+    FX_ThroughWithEffectHandle(0, kept[0], false);
+    FX_ThroughWithEffectHandle(0, kept[1], true);
+    FX_KillAllEffects(0);
+    FX_RunGarbageCollection(system);
+    FX_ProcessActionsPPU(system);
+    const FxSystemShared *shared = system->shared;
+    ASSERT(shared->firstActiveEffect.load() == shared->firstFreeEffect.load());
+    ASSERT(shared->activeElemCount.load() == 0 && shared->activeTrailElemCount.load() == 0);
+    ASSERT(shared->activeTrailCount.load() == 0 && shared->activeSpotLightElemCount.load() == 0);
+    ASSERT(system->uniqueHandleDb->usedCount.load() == 0);
+}
+
 } // namespace
 
 void Fuzz_Init()
 {
     EfxFixtures_WriteAll(Fuzz_StartFileSystem(true));
     EfxFixtures_LinkAssets();
+    if (!r_warningRepeatDelay)
+        R_RegisterWarnDvars();
+    Sys_InitMainThread();
+    jqInit();
+    jqSetProcessorMask(1);
+    jqSetBatchPoolSize(16384, 16);
+    jqStart();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
@@ -136,8 +193,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
 
     FuzzHunk hunk;
     FuzzEffectTable table;
-    Fuzz_UseEffect(FX_Register("fuzz/a"));
-    Fuzz_UseEffect(FX_Register("fuzz/b"));
+    FxEffectDef *a = FX_Register("fuzz/a");
+    FxEffectDef *b = FX_Register("fuzz/b");
+    Fuzz_UseEffect(a);
+    Fuzz_UseEffect(b);
+    FuzzEffectSystem effects;
+    Fuzz_SpawnEffects(a, b);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -4,8 +4,8 @@
 
 struct FxEffectDef;
 
-// Spawns an effect for a local client at a time, origin and axis; the handle, 0 when nothing
-// spawned (always on a dedicated server).
+// Spawns an effect for a local client at a time, origin and axis, its creator's reference given
+// up at once (fx_lifecycle.cpp); the unique handle, 0 when nothing spawned.
 int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
                            const float axis[3][3]);
 void FX_RemoveBrushModelMarks(int localClientNum, int brushModel);

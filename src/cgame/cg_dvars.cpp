@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstring>
 
 #include "cgame/cg_main.h"
 #include "client/client.h"
@@ -384,8 +385,22 @@ const CgDvarRow s_hudRows[] = {
     Int("hud_healthOverlay_phaseEnd_pulseDuration", 700, 0, 1000, 0x80),
 };
 
+// Dvars the engine registers first at start-up; the client game names them in its tables but
+// leaves them as the engine made them (a second registration with other limits or a reset a
+// console command moved would be a mismatch).
+bool IsEngineDvar(const char *name)
+{
+    static const char *const engineDvars[] = {"developer", "fs_debug", "cl_paused"};
+    for (const char *engineName : engineDvars)
+        if (!strcmp(name, engineName))
+            return true;
+    return false;
+}
+
 void RegisterRow(const CgDvarRow &row)
 {
+    if (IsEngineDvar(row.name) && Dvar_FindByName(row.name))
+        return;
     uint32_t flags = row.flags;
     if (flags == CG_ZM_FADE_FLAGS)
         flags = Com_SessionMode_IsZombiesGame() ? 0x1000u : 0x80u;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "EffectsCore/fx_system.h"
 #include "client/client.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dobj.h"
@@ -64,6 +65,7 @@ void StaticRegistrations_Run()
     Com_BuildInfo_RegisterStaticBuffers();
     Assert_RegisterStaticBuffers();
     Com_ProfileMapLoad_RegisterStaticBuffers();
+    FX_RegisterSystemPools();
 
     StaticRegistrations_FillTables();
 }

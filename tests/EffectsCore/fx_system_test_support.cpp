@@ -1,0 +1,133 @@
+#include "EffectsCore/fx_system_test_support.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "EffectsCore/fx_services_sound.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/r_warn.h"
+#include "support/engine_env.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
+
+namespace {
+
+std::mutex s_soundMutex;
+std::vector<FxPlayedSound> s_sounds;
+
+void RecordSound(int, const char *alias, const float origin[3])
+{
+    std::lock_guard<std::mutex> lock(s_soundMutex);
+    s_sounds.push_back({alias, {origin[0], origin[1], origin[2]}});
+}
+
+} // namespace
+
+const std::vector<FxPlayedSound> &FxTest_PlayedSounds()
+{
+    return s_sounds;
+}
+
+FxTestDef::FxTestDef(const char *name)
+{
+    m_def.name = name;
+    m_elems.reserve(64);
+    m_visuals.reserve(64);
+}
+
+FxElemDef &FxTestDef::AddElem(uint8_t type, bool looping, int count, int lifeMsec)
+{
+    FxElemDef elem{};
+    elem.elemType = type;
+    elem.lifeSpanMsec = {lifeMsec, 0};
+    elem.spawn.countRange = {count, 0};
+    elem.velIntervalCount = 1;
+    elem.sortOrder = 5;
+    if (looping) {
+        elem.spawn.looping = {100, count};
+        m_elems.insert(m_elems.begin() + m_looping, elem);
+        return m_elems[m_looping++];
+    }
+    m_elems.push_back(elem);
+    return m_elems.back();
+}
+
+FxElemDef &FxTestDef::AddSound(const char *alias)
+{
+    FxElemDef &elem = AddElem(FX_ELEM_TYPE_SOUND, false);
+    if (alias) {
+        elem.visualCount = 1;
+        elem.visuals.instance.soundName = alias;
+    }
+    return elem;
+}
+
+FxEffectDef *FxTestDef::Def()
+{
+    m_def.elemDefs = m_elems.data();
+    m_def.elemDefCountLooping = static_cast<int16_t>(m_looping);
+    m_def.elemDefCountOneShot = static_cast<int16_t>(m_elems.size() - m_looping);
+    m_def.msecLoopingLife = m_looping ? 1000 : 0;
+    for (const FxElemDef &elem : m_elems) {
+        if (elem.elemType == FX_ELEM_TYPE_SPOT_LIGHT)
+            m_def.flags |= FX_DEF_HAS_SPOT_LIGHT;
+    }
+    return &m_def;
+}
+
+void FxSystemTest::SetUp()
+{
+    RendererTest_EnsureDvars();
+    R_ResetWarnings();
+    {
+        std::lock_guard<std::mutex> lock(s_soundMutex);
+        s_sounds.clear();
+    }
+    FX_SetActionSoundObserver(RecordSound);
+    Sys_InitMainThread();
+    jqInit();
+    jqSetProcessorMask(ProcessorMask());
+    jqSetBatchPoolSize(16384, 16);
+    jqStart();
+    FX_InitSystem(0);
+    m_system = FX_GetSystem(0);
+    Dvar_SetBool(fx_priority_enable, false);
+}
+
+void FxSystemTest::TearDown()
+{
+    FX_WaitForFxSpawnWorkers(0);
+    FX_KillAllEffects(0);
+    FX_RunGarbageCollection(m_system);
+    FX_ProcessActionsPPU(m_system);
+    FX_ShutdownSystem(0);
+    jqStop();
+    FX_SetActionSoundObserver(nullptr);
+    R_ResetWarnings();
+}
+
+void FxSystemTest::NextWarningFrame()
+{
+    rg.frontEndFrameCount += 1000000;
+}
+
+FxUniqueHandle FxSystemTest::Spawn(FxEffectDef *def, int time, float x)
+{
+    const float origin[3] = {x, 0.0f, 0.0f};
+    return FX_SpawnEffectWithMarkEntity(0, def, time, origin, kAxis, FX_MARK_ENTNUM_NONE, false, -1);
+}
+
+void FxSystemTest::ExpectEmpty()
+{
+    const FxSystemShared *shared = m_system->shared;
+    EXPECT_EQ(FX_GetActiveEffectCount(m_system), 0);
+    EXPECT_EQ(shared->firstFreeEffect.load(), shared->firstNewEffect.load());
+    EXPECT_EQ(shared->activeElemCount.load(), 0);
+    EXPECT_EQ(shared->activeTrailCount.load(), 0);
+    EXPECT_EQ(shared->activeTrailElemCount.load(), 0);
+    EXPECT_EQ(shared->activeSpotLightEffectCount.load(), 0);
+    EXPECT_EQ(shared->activeSpotLightElemCount.load(), 0);
+    EXPECT_EQ(m_system->uniqueHandleDb->usedCount.load(), 0);
+    EXPECT_EQ(shared->firstActiveActionPPU.load(), shared->firstFreeActionPPU.load());
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The effect system of local client 0 started for a test and shut down after it, with effect
+// definitions built in memory and the sounds effect actions play recorded in order.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EffectsCore/fx_effectdef.h"
+#include "EffectsCore/fx_random.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_system.h"
+
+// One effect definition with its element definitions; looping ones first, then one-shot ones.
+class FxTestDef {
+public:
+    explicit FxTestDef(const char *name = "test/def");
+    FxTestDef(const FxTestDef &) = delete;
+    FxTestDef &operator=(const FxTestDef &) = delete;
+
+    // A sprite that lives lifeMsec, spawning count at a time (one-shot) or once (looping).
+    FxElemDef &AddElem(uint8_t type, bool looping, int count = 1, int lifeMsec = 1000);
+    // A sound element playing alias; null leaves it without visuals.
+    FxElemDef &AddSound(const char *alias);
+    FxElemDef &Elem(int index) { return m_elems[index]; }
+    FxEffectDef *Def();
+
+private:
+    FxEffectDef m_def{};
+    std::vector<FxElemDef> m_elems;
+    std::vector<FxElemVisuals> m_visuals;
+    int m_looping = 0;
+};
+
+// Sounds played through the action ring, in order.
+struct FxPlayedSound {
+    std::string alias;
+    float origin[3];
+};
+const std::vector<FxPlayedSound> &FxTest_PlayedSounds();
+
+class FxSystemTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Processor bits of the job queue: the main thread only unless a test wants workers.
+    virtual uint32_t ProcessorMask() const { return 1; }
+
+    // The next renderer frame, so that a per-frame warning prints again.
+    static void NextWarningFrame();
+    uint32_t RefCount(const FxEffect *effect) const { return effect->status.load() & FX_STATUS_REF_COUNT_MASK; }
+    uint32_t OwnedCount(const FxEffect *effect) const
+    {
+        return (effect->status.load() & FX_STATUS_OWNED_EFFECTS_MASK) >> FX_STATUS_OWNED_EFFECTS_SHIFT;
+    }
+    // Spawns at time with the creator's reference kept.
+    FxUniqueHandle Spawn(FxEffectDef *def, int time = 0, float x = 0.0f);
+    FxEffect *Effect(FxUniqueHandle handle) { return FX_EffectFromUniqueHandle(m_system, handle); }
+    // Every pool count and ring index of an empty system.
+    void ExpectEmpty();
+
+    FxSystem *m_system = nullptr;
+    static constexpr float kAxis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+};
