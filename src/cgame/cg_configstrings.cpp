@@ -38,12 +38,13 @@ constexpr ConfigStringRange s_appliedElsewhere[] = {
     {13, 1},     // client connection's three floats
     {323, 18},   // player information
     {360, 32},   // vehicle HUD
-    {1058, 4},   // HUD draw tools, vision sets
-    {1078, 512}, // models
-    {1590, 196}, // effects
-    {2042, 16},  // shell shocks
+    {1058, 2},   // HUD draw tools
+    {CS_VISION_NAKED, 2},
+    {CS_MODELS, MAX_MODELS},
+    {CS_EFFECT_NAMES, MAX_EFFECT_NAMES},
+    {CS_SHELLSHOCKS, MAX_SHELLSHOCKS},
     {CS_SCRIPT_MENUS, CS_SCRIPT_MENU_COUNT},
-    {2090, 256}, // server materials
+    {CS_SERVER_MATERIALS, MAX_SERVER_MATERIALS},
     {2602, 23},  // materials
     {2689, 1},   // weapon-index check
     {2802, 1},   // vision set
@@ -147,10 +148,10 @@ void CG_ConfigStringModified(int localClientNum)
     case CS_TIMESCALE:
         CG_SetTimescale(localClientNum);
         return;
-    case 15:
-    case 16:
-    case 17:
-    case 18:
+    case CS_VOTE_TIME:
+    case CS_VOTE_STRING:
+    case CS_VOTE_YES:
+    case CS_VOTE_NO:
         CG_ParseVoteState(localClientNum);
         return;
     case CS_12:
