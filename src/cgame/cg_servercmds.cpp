@@ -75,7 +75,7 @@ void StateChange(int localClientNum)
     if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     const int n = atoi(Cmd_Argv(1));
-    if (n < 0 || n >= CG_CONFIG_STRINGS - CS_STATE_INFOS) {
+    if (n < 0 || n >= static_cast<int>(CG_CONFIG_STRINGS) - static_cast<int>(CS_STATE_INFOS)) {
         Com_PrintWarning(20, "Bad state change index %i from the server\n", n);
         return;
     }

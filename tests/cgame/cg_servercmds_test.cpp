@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "qcommon/cmd.h"
@@ -196,6 +197,7 @@ TEST_F(CgServerCommands, AMenuThatCannotOpenWaitsAndTheOldOneIsAnswered)
 
 TEST_F(CgServerCommands, ClientDvarsByNumber)
 {
+    CG_RegisterDvars();
     const dvar_t *fov = Dvar_FindByName("cg_fov");
     ASSERT_TRUE(fov);
     Run("^ 5 80");
@@ -203,7 +205,7 @@ TEST_F(CgServerCommands, ClientDvarsByNumber)
     Dvar_Reset(fov, DVAR_SOURCE_INTERNAL);
     Run("^ 2 \"long text\"");
     EXPECT_STREQ(cgameGlob->clientDvarText, "long text");
-    for (const char *command : {"^ 11 1", "^ 15 1", "^ -3 1", "^ x 1"}) {
+    for (const char *command : {"^ 11 1", "^ 15 1", "^ -3 1", "^ 99 1"}) {
         EnginePrintCapture capture;
         Run(command);
         EXPECT_TRUE(capture.Saw("Attempted to set unknown dvar on client.")) << command;
