@@ -270,6 +270,18 @@ struct GfxStaticModelInst {
 };
 static_assert(sizeof(GfxStaticModelInst) == 36);
 
+// The world vertex of vertexData0; normal and tangent are packed 10:10:10:2.
+struct GfxWorldVertex {
+    float xyz[3];
+    float binormalSign;
+    uint8_t color[4];
+    uint32_t texCoord; // two half floats
+    uint32_t normal;
+    uint32_t tangent;
+    uint32_t lmapCoord; // two 16-bit fractions of 65535
+};
+static_assert(sizeof(GfxWorldVertex) == 36);
+
 struct GfxSurface {
     uint32_t notSet[3];
     int32_t vertexDataOffset0;

@@ -1,7 +1,7 @@
 #pragma once
-// The sound driver as the sound core calls it on the sound worker. The driver proper is not
-// built yet: the stand-ins behave as a machine without a sound device (no voice starts), and are
-// weak so that the driver's own definitions take their place.
+// The sound driver as the sound core calls it on the sound worker. Voice start, update, release,
+// priming, shutdown and output restart are still stand-ins behaving as a machine without a sound
+// device (no voice starts); they are weak so that the driver's own definitions take their place.
 #include <cstdint>
 
 struct SndStartAliasInfo;
@@ -93,3 +93,10 @@ void SD_Sync();
 void SD_Shutdown();
 // Restarts the sound output.
 void SD_RestartOutput();
+
+// A sample source outside the sound system that the mixer mixes in: (samples, frame count, unused,
+// windowed flag) -> whether it rendered frame count mono samples at 48 000 Hz, twice over.
+using SdExternalSourceCallback = bool (*)(float *, int, int, bool *);
+// Both store their value for the mixer and return once it has seen it (SD_Sync).
+void SD_SetExternalSourceCallback(SdExternalSourceCallback callback);
+void SD_SetExternalSourceState(int state);

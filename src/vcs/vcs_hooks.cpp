@@ -14,6 +14,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "sound/sd_driver.h"
 #include "universal/com_filters.h"
 #include "universal/com_workercmds.h"
 #include "universal/q_shared.h"
@@ -78,16 +79,16 @@ void VCS_SetDevice(const vcs_device_t *device)
     s_deviceOverride = device;
 }
 
-// The sound system's external source (the sound thread pulls VCS_AudioCallback). Until the
-// sound system offers SD_SetExternalSourceCallback and SD_SetExternalSourceState there is no
-// sound thread to hand it to, and nothing to wait for when stopping.
+// The sound system's external source: the mixer pulls VCS_AudioCallback. Both calls return once
+// the mixer has seen the change, so a stopped machine is never rendered again.
 static void VCS_SoundSetCallback(bool (*callback)(float *, int, int, bool *))
 {
-    (void)callback;
+    SD_SetExternalSourceCallback(callback);
 }
 
 static void VCS_SoundStopExternalSource()
 {
+    SD_SetExternalSourceState(0);
 }
 
 // A failed device call is fatal, as every device call the renderer checks.

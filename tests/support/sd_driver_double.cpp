@@ -49,10 +49,6 @@ void SD_PrimeAliasList(uint32_t aliasListId, int)
     s_double.primes.push_back(aliasListId);
 }
 
-void SD_Sync()
-{
-}
-
 void SD_Shutdown()
 {
     ++s_double.shutdowns;

@@ -59,7 +59,7 @@ public:
         desc->Name = m_variable.name.c_str();
         desc->StartOffset = m_variable.offset;
         desc->Size = m_variable.size;
-        desc->uFlags = m_variable.used ? D3D_SVF_USED : 0;
+        desc->uFlags = m_variable.used ? static_cast<UINT>(D3D_SVF_USED) : 0u;
         return S_OK;
     }
     ID3D11ShaderReflectionType *GetType() override { return &m_type; }

@@ -1,0 +1,371 @@
+// World surfaces read from a BSP of each supported version: conversion of the disk records,
+// material names, index grouping, bounds, texture-coordinate recentring, material memory, and
+// the refusal of every out-of-range count, index and offset.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_material_files_support.h"
+#include "gfx_d3d/r_services_assets.h"
+#include "qcommon/cm_local.h"
+#include "support/engine_env.h"
+#include "support/gfx_world_writer.h"
+
+namespace {
+
+class WorldSurfacesTest : public MaterialFilesTest {
+protected:
+    void SetUp() override
+    {
+        MaterialFilesTest::SetUp();
+        RendererTest_SetLoadForRenderer(true);
+        // Missing world materials become named copies of this default, with a technique set
+        // of world vertex format 0.
+        m_techSet = MaterialTechniqueSet{};
+        m_techSet.name = "default";
+        m_default = Material{};
+        m_default.info.name = "$default";
+        m_default.techniqueSet = &m_techSet;
+        rgp.defaultMaterial = &m_default;
+        floor = map.AddMaterial("floor", 0, 0x2001);
+    }
+    void TearDown() override
+    {
+        R_FreeWorldVertexBuffers();
+        R_ClearLoadGlobals();
+        s_world = GfxWorld{};
+        MaterialFilesTest::TearDown();
+        rgp.defaultMaterial = nullptr;
+    }
+    // Loads the map and the world (with sorted surfaces, or only as read); false with the error
+    // text in com_errorMessage on a drop.
+    bool Load(uint32_t version = BSP_VERSION, bool sorted = true)
+    {
+        rgp.defaultMaterial = &m_default; // the registry's reset forgets it
+        BspLoadScope scope;
+        scope.LoadImage(GfxWorldImage(map, world, version));
+        const bool raised = EngineEnv_Raises([sorted] {
+            if (sorted) {
+                R_LoadWorldInternal(BspLoadScope::kName);
+                return;
+            }
+            LoadUnsorted();
+        });
+        loaded = !raised;
+        // The world's arrays live on the scope's hunk: copy what the checks read.
+        if (loaded) {
+            for (int i = 0; i < s_world.surfaceCount; ++i)
+                surfaces.push_back(s_world.dpvs.surfaces[i]);
+            names.clear();
+            for (const GfxSurface &s : surfaces)
+                names.push_back(s.material && s.material->info.name ? s.material->info.name : "");
+            indices.assign(s_world.draw.indices, s_world.draw.indices + s_world.draw.indexCount);
+            for (int i = 0; i < s_world.materialMemoryCount; ++i)
+                memory.push_back(s_world.materialMemory[i].memory);
+            if (s_world.baseName)
+                baseName = s_world.baseName;
+            if (s_world.dpvs.sortedSurfIndex)
+                sortedSurfIndex.assign(s_world.dpvs.sortedSurfIndex,
+                                       s_world.dpvs.sortedSurfIndex + s_world.models[0].surfaceCount);
+            if (s_world.draw.vertexData0) {
+                vertexData0.assign(s_world.draw.vertexData0, s_world.draw.vertexData0 + s_world.draw.vertexDataSize0);
+                vertexDataSize1 = s_world.draw.vertexDataSize1;
+            }
+        }
+        R_FreeWorldVertexBuffers();
+        R_ClearLoadGlobals();
+        s_world = GfxWorld{};
+        // The materials were made on the scope's hunk.
+        Material_ResetRegistry();
+        return loaded;
+    }
+
+    // The world load's steps up to the surfaces as read, before sorting.
+    static void LoadUnsorted()
+    {
+        s_world.name = BspLoadScope::kName;
+        rgl.load.bspVersion = Com_GetBspVersion();
+        R_LoadWorldMaterials(&rgl.load);
+        R_InitLmapMergeIdentity(&rgl.load);
+        R_LoadSubmodels();
+        R_LoadSurfaces(&rgl.load);
+    }
+
+    MaterialTechniqueSet m_techSet{};
+    Material m_default{};
+    BspMapBuilder map = BspMapBuilder::Room();
+    GfxWorldWriter world;
+    int floor = 0;
+    bool loaded = false;
+    std::vector<GfxSurface> surfaces;
+    std::vector<std::string> names;
+    std::vector<uint16_t> indices;
+    std::vector<int> memory;
+    std::string baseName;
+    std::vector<uint16_t> sortedSurfIndex;
+    std::vector<uint8_t> vertexData0;
+    uint32_t vertexDataSize1 = 0;
+};
+
+TEST_F(WorldSurfacesTest, DiskSurfacesOfEveryVersionConvert)
+{
+    struct Case {
+        uint32_t version;
+        uint8_t diskPrimaryLight;
+        uint8_t primaryLight;
+        int32_t layerOffset;
+        uint8_t flags; // flagA and flagB set on disk where the layout has them
+    };
+    const Case cases[] = {
+        {BSP_VERSION, 3, 3, 8, 0x03}, {15, 7, 7, 8, 0x03}, {14, 3, 4, 8, 0x03}, {13, 255, 0, 8, 0x03},
+        {12, 5, 1, 8, 0x01},          {8, 5, 1, 0, 0x01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        world = GfxWorldWriter{};
+        surfaces.clear();
+        world.AddQuad(floor, 0, 0, 64, 64);
+        world.surfaces[0].primaryLightIndex = c.diskPrimaryLight;
+        world.surfaces[0].vertexLayerOffset = 8;
+        world.surfaces[0].flagA = 1;
+        world.surfaces[0].flagB = 1;
+        world.layers.assign(64, 0);
+        ASSERT_TRUE(Load(c.version, false)) << com_errorMessage;
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(surfaces[0].primaryLightIndex, c.primaryLight);
+        EXPECT_EQ(surfaces[0].vertexDataOffset1, c.layerOffset);
+        EXPECT_EQ(surfaces[0].flags, c.flags);
+        EXPECT_EQ(surfaces[0].triCount, 2);
+        EXPECT_EQ(surfaces[0].vertexCount, 4);
+        EXPECT_EQ(surfaces[0].lightmapIndex, GFX_LIGHTMAP_NONE);
+    }
+}
+
+TEST_F(WorldSurfacesTest, NamesGroupingBoundsAndMemory)
+{
+    const int sky = map.AddMaterial("*sky", 0, 0);
+    const int fallback = map.AddMaterial("$default", 0, 0);
+    const int a = world.AddQuad(floor, -64, -32, 0, 0, 8);
+    world.AddQuad(sky, 0, 0, 16, 16, 100);
+    world.AddSharedQuad(floor, a);   // same material and first vertex as the first
+    world.AddQuad(fallback, 200, 0, 201, 1, -5, 5.25f, -3.5f);
+    ASSERT_TRUE(Load(BSP_VERSION, false)) << com_errorMessage;
+
+    EXPECT_EQ(names, (std::vector<std::string>{"wpc/floor", "*sky", "wpc/floor", "wpc/$default3d"}));
+    // The floor's two surfaces take the first twelve indices, then the sky, then the default.
+    EXPECT_EQ(surfaces[0].baseIndex, 0);
+    EXPECT_EQ(surfaces[2].baseIndex, 6);
+    EXPECT_EQ(surfaces[1].baseIndex, 12);
+    EXPECT_EQ(surfaces[3].baseIndex, 18);
+    EXPECT_EQ(indices.size(), 24u);
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 6, indices.begin() + 12),
+              (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(surfaces[0].mins[0], -64.0f);
+    EXPECT_EQ(surfaces[0].maxs[1], 0.0f);
+    EXPECT_EQ(surfaces[1].mins[2], 100.0f);
+    EXPECT_EQ(surfaces[3].firstVertex, 8) << "the shared quad adds no vertices";
+    // Materials in the order of their registry slots, each counted once per vertex range.
+    ASSERT_EQ(memory.size(), 3u);
+    int floorMemory = 0;
+    for (int m : memory)
+        floorMemory = std::max(floorMemory, m);
+    EXPECT_EQ(floorMemory, 2 * (2 * 6 + 128) + 4 * 44);
+}
+
+TEST_F(WorldSurfacesTest, WorldAndOutdoorBoundsAndTexCoordsRecentre)
+{
+    const int indoor = map.AddMaterial("indoor", 0, 0);
+    world.AddQuad(floor, -10, -20, 10, 20, 0, 7.25f, -2.5f);
+    world.AddQuad(indoor, 100, 100, 110, 110, 50);
+    BspLoadScope scope;
+    scope.LoadImage(GfxWorldImage(map, world));
+    ASSERT_FALSE(EngineEnv_Raises([] { LoadUnsorted(); })) << com_errorMessage;
+    // Only the floor's material is outdoor (content bits 0x2001).
+    EXPECT_EQ(rgl.load.outdoorMins[0], -10.0f);
+    EXPECT_EQ(rgl.load.outdoorMaxs[1], 20.0f);
+    // 7.25..8.25 and -2.5..-1.5 move by the integer part of their centres, 7 and -2.
+    EXPECT_EQ(rgl.vertices[0].texCoord[0], 0.25f);
+    EXPECT_EQ(rgl.vertices[2].texCoord[0], 1.25f);
+    EXPECT_EQ(rgl.vertices[0].texCoord[1], -0.5f);
+    EXPECT_EQ(rgl.vertices[2].texCoord[1], 0.5f);
+    EXPECT_EQ(rgl.vertices[4].texCoord[0], 0.0f) << "already near zero";
+    EXPECT_EQ(s_world.mins[0], -10.0f);
+    EXPECT_EQ(s_world.mins[1], -20.0f);
+    EXPECT_EQ(s_world.maxs[0], 110.0f);
+    EXPECT_EQ(s_world.maxs[2], 50.0f);
+    EXPECT_EQ(s_world.draw.vertexCount, 8u);
+    EXPECT_EQ(s_world.modelCount, int(map.models.size()));
+    EXPECT_EQ(s_world.models[0].surfaceCount, 2u);
+    EXPECT_EQ(s_world.models[0].startSurfIndex, 0);
+    EXPECT_EQ(s_world.models[1].startSurfIndex, -1) << "the crate has no surfaces";
+    s_world = GfxWorld{};
+}
+
+TEST_F(WorldSurfacesTest, MapStartThenWorldLoadSharesTheClipMapPlanes)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    world.AddQuad(floor, 20, 0, 30, 10);
+    BspLoadScope scope;
+    scope.LoadMap(GfxWorldImage(map, world));
+    ASSERT_FALSE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); })) << com_errorMessage;
+    EXPECT_EQ(s_world.dpvsPlanes.planes, cm.info.planes);
+    EXPECT_EQ(s_world.planeCount, int(map.planes.size()));
+    EXPECT_EQ(s_world.surfaceCount, 2);
+    ASSERT_NE(s_world.dpvs.sortedSurfIndex, nullptr);
+    EXPECT_EQ(s_world.draw.vertexDataSize0, 2u * 144);
+    EXPECT_NE(s_world.draw.vertexBuffer0, nullptr) << "loading for the renderer is on";
+    R_FreeWorldVertexBuffers();
+    s_world = GfxWorld{};
+}
+
+TEST_F(WorldSurfacesTest, ServerConfigurationStopsAfterTheNames)
+{
+    RendererTest_SetLoadForRenderer(false);
+    world.AddQuad(floor, 0, 0, 1, 1);
+    BspLoadScope scope;
+    scope.LoadImage(GfxWorldImage(map, world));
+    GfxWorld *loadedWorld = R_LoadWorldInternal("maps\\mp/some.map.d3dbsp");
+    EXPECT_EQ(loadedWorld, &s_world);
+    EXPECT_STREQ(s_world.name, "maps\\mp/some.map.d3dbsp");
+    EXPECT_STREQ(s_world.baseName, "some.map");
+    EXPECT_EQ(s_world.surfaceCount, 0);
+    EXPECT_EQ(s_world.dpvs.surfaces, nullptr);
+    EXPECT_EQ(s_world.models, nullptr);
+    s_world = GfxWorld{};
+}
+
+TEST_F(WorldSurfacesTest, MaterialGameFlagsSetSurfaceFlags)
+{
+    const int sunlitIndex = map.AddMaterial("sunlit", 0, 0);
+    Material *sunlit = Material_Register("wpc/sunlit", 9, true, -1);
+    ASSERT_NE(sunlit, nullptr);
+    sunlit->info.gameFlags = 0x08 | 0x40 | 0x01;
+    world.AddQuad(sunlitIndex, 0, 0, 1, 1);
+    world.surfaces[0].primaryLightIndex = 0;
+    ASSERT_TRUE(Load(BSP_VERSION, false)) << com_errorMessage;
+    EXPECT_EQ(surfaces[0].flags, 0x04 | 0x10 | 0x08);
+    EXPECT_EQ(surfaces[0].primaryLightIndex, 0);
+
+    // A sun-only surface naming another light is refused.
+    rgp.defaultMaterial = &m_default;
+    Material_Register("wpc/sunlit", 9, true, -1)->info.gameFlags = 0x08;
+    world.surfaces[0].primaryLightIndex = 2;
+    surfaces.clear();
+    EXPECT_FALSE(Load(BSP_VERSION, false));
+    EXPECT_NE(std::string(com_errorMessage).find("sun-lit surface 0 has primary light 2"), std::string::npos);
+}
+
+TEST_F(WorldSurfacesTest, TwoEqualSurfacesKeepTheirOrderThreeAreOrderedInSpace)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    world.AddQuad(floor, 100, 0, 110, 10);
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    EXPECT_EQ(sortedSurfIndex, (std::vector<uint16_t>{0, 1}));
+
+    // Along x (the longer side), largest centre first.
+    world.AddQuad(floor, 200, 0, 210, 10);
+    surfaces.clear();
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    EXPECT_EQ(sortedSurfIndex, (std::vector<uint16_t>{2, 1, 0}));
+    ASSERT_EQ(surfaces.size(), 3u);
+    EXPECT_EQ(surfaces[0].mins[0], 200.0f);
+    EXPECT_EQ(surfaces[2].mins[0], 0.0f);
+    // Indices follow the new order; each surface's vertices are a 16-byte aligned range.
+    EXPECT_EQ(surfaces[0].baseIndex, 0);
+    EXPECT_EQ(surfaces[1].baseIndex, 6);
+    EXPECT_EQ(surfaces[2].baseIndex, 12);
+    EXPECT_EQ(surfaces[0].vertexDataOffset0, 0);
+    EXPECT_EQ(surfaces[1].vertexDataOffset0, 144);
+    EXPECT_EQ(vertexData0.size(), 3u * 144);
+    EXPECT_EQ(vertexDataSize1, 4u) << "no layers: the least stream";
+}
+
+TEST_F(WorldSurfacesTest, SurfacesSharingVerticesShareOneConvertedRange)
+{
+    const int a = world.AddQuad(floor, 0, 0, 10, 20, 0, 0.0f, 0.0f);
+    const int b = world.AddSharedQuad(floor, a);
+    world.surfaces[b].vertexCount = 3;
+    for (size_t i = world.indices.size() - 6; i < world.indices.size(); ++i)
+        world.indices[i] = uint16_t(world.indices[i] % 3);
+    world.AddQuad(floor, 50, 0, 51, 1);
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    ASSERT_EQ(surfaces.size(), 3u);
+    int shared = 0;
+    for (const GfxSurface &s : surfaces)
+        if (s.firstVertex == 0) {
+            ++shared;
+            EXPECT_EQ(s.vertexDataOffset0, surfaces[0].firstVertex == 0 ? surfaces[0].vertexDataOffset0 : 144);
+            EXPECT_EQ(s.vertexCount, 4) << "the longer of the two";
+        }
+    EXPECT_EQ(shared, 2);
+    EXPECT_EQ(vertexData0.size(), 2u * 144) << "one range for the two";
+
+    // The converted vertex: position, packed normal (0, 0, 1), lightmap coordinate as a fraction.
+    int at = -1;
+    for (const GfxSurface &s : surfaces)
+        if (s.firstVertex == 0)
+            at = s.vertexDataOffset0;
+    ASSERT_GE(at, 0);
+    GfxWorldVertex v;
+    std::memcpy(&v, vertexData0.data() + at + 2 * sizeof(GfxWorldVertex), sizeof(v));
+    EXPECT_EQ(v.xyz[0], 10.0f);
+    EXPECT_EQ(v.xyz[1], 20.0f);
+    EXPECT_EQ(v.binormalSign, 1.0f);
+    EXPECT_EQ(v.normal & 0x3FFFFFFFu, 0x1FFu << 20);
+    EXPECT_EQ(v.lmapCoord, 0xFFFFFFFFu);
+}
+
+TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(GfxWorldWriter &, BspMapBuilder &)> spoil;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"material index", [](GfxWorldWriter &w, BspMapBuilder &m) { w.surfaces[1].materialIndex = uint16_t(m.materials.size()); },
+         "surface 1 material"},
+        {"vertex range", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[1].firstVertex = 5; }, "surface 1 vertices 5..9"},
+        {"negative first vertex", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[0].firstVertex = -1; }, "surface 0 vertices"},
+        {"index count", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[0].indexCount = 5; }, "surface 0 has 5 indices"},
+        {"no indices", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[0].indexCount = 0; }, "surface 0 has 0 indices"},
+        {"index range", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[1].firstIndex = 7; }, "surface 1 indices 7..13"},
+        {"index beyond the surface", [](GfxWorldWriter &w, BspMapBuilder &) { w.indices[2] = 4; }, "surface 0 index 4"},
+        {"lightmap", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[0].lightmapIndex = 30; }, "surface 0 lightmap 30"},
+        {"probe", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[0].reflectionProbeIndex = 0xFF; }, "reflection probe 255"},
+        {"vertex value", [](GfxWorldWriter &w, BspMapBuilder &) { w.vertices[3].normal[1] = NAN; }, "not a number"},
+        {"layer offset", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces[1].vertexLayerOffset = 5; }, "vertex layers at 5"},
+        {"no surfaces", [](GfxWorldWriter &w, BspMapBuilder &) { w.surfaces.clear(); }, "ERROR: LoadMap: no surfaces in"},
+        {"no vertices", [](GfxWorldWriter &w, BspMapBuilder &) { w.vertices.clear(); }, "ERROR: LoadMap: no vertices in"},
+        {"submodel surfaces", [](GfxWorldWriter &, BspMapBuilder &m) { m.models[1].rendererData[0] = 1; m.models[1].rendererData[1] = 2; },
+         "submodel 1 surfaces 1..3"},
+        {"empty material name", [](GfxWorldWriter &, BspMapBuilder &m) { m.materials.back().material[0] = 0; },
+         "without a material"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        map = BspMapBuilder::Room();
+        floor = map.AddMaterial("floor", 0, 0);
+        world = GfxWorldWriter{};
+        world.AddQuad(floor, 0, 0, 1, 1);
+        world.AddQuad(floor, 2, 2, 3, 3);
+        world.layers.assign(4, 0);
+        c.spoil(world, map);
+        surfaces.clear();
+        rgp.defaultMaterial = &m_default;
+        BspLoadScope scope;
+        scope.LoadImage(GfxWorldImage(map, world));
+        EXPECT_TRUE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); }));
+        EXPECT_EQ(com_errorMessage[0], '\x15');
+        EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
+        R_ClearLoadGlobals();
+        s_world = GfxWorld{};
+        Material_ResetRegistry();
+    }
+}
+
+} // namespace
