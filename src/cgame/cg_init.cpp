@@ -8,6 +8,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
@@ -376,6 +377,7 @@ void CG_Shutdown(int localClientNum)
     std::memset(cg_fakeEntInUse[localClientNum], 0, sizeof(cg_fakeEntInUse[localClientNum]));
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
+    CG_ClearWaitingScriptMenu(localClientNum);
     cgameGlob->nextSnap = nullptr;
     *cgameGlob = CgameGlobals{};
     ASSERT((!cgameGlob->nextSnap));

@@ -31,6 +31,35 @@ enum : int {
     CG_TRIGGER_NOTIFIES = 256,
     CG_ENTITYNUM_NONE = 1023,
     CG_PATH_SIZE = 64,
+    CG_TEAM_COUNT = 10,
+    CG_CHAT_LINES = 8,
+    CG_CHAT_LINE_SIZE = 90,
+    CG_MENU_NOTIFY_KINDS = 9,
+    CG_CONFIG_STRINGS = 2806,
+};
+
+// The scripted extra camera the server drives.
+enum : uint32_t {
+    CG_EXTRACAM_ACTIVE = 1u << 0,
+    CG_EXTRACAM_FIXED = 1u << 1,
+    CG_EXTRACAM_ENTITY = 1u << 2,
+    CG_EXTRACAM_LOOK_POINT = 1u << 3,
+    CG_EXTRACAM_LOOK_ENTITY = 1u << 4,
+    CG_EXTRACAM_FREE_LOOK = 1u << 5,
+};
+struct cg_script_extracam_t {
+    uint32_t flags;
+    float origin[3];
+    float angles[3];
+    float lookAt[3];
+    int32_t positionEntity;
+    int32_t lookAtEntity;
+};
+
+struct cg_hit_count_t {
+    int32_t count;
+    int32_t startTime;
+    int32_t endTime;
 };
 
 // The slots of the three cached tags of a player entity.
@@ -138,6 +167,14 @@ struct CgameGlobals {
     uint8_t forcedSonar;
     uint8_t clientScriptsStarted;
     uint32_t shoutcasterListenMask;
+    int32_t teamScores[CG_TEAM_COUNT];
+    cg_script_extracam_t scriptExtraCam;
+    cg_hit_count_t hitCount;
+    // The time each HUD window group was last shown.
+    int32_t menuNotifyTime[CG_MENU_NOTIFY_KINDS];
+    char clientDvarText[1024];
+    char clientDvarShortText[256];
+    uint8_t timescaleChanged;
 };
 
 struct cg_vote_state_t {
@@ -171,6 +208,12 @@ struct CgameStatic {
     float compassWindow[3];
     cg_client_info_t corpseinfo[CG_MAX_CLIENT_CORPSES];
     cg_actor_info_t actorCorpseInfo[CG_MAX_ACTOR_CORPSES];
+    // The chat ring: cg_chatHeight lines; teamChatPos lines written, the first shown at
+    // teamLastChatPos.
+    char teamChatMsgs[CG_CHAT_LINES][CG_CHAT_LINE_SIZE];
+    int32_t teamChatMsgTimes[CG_CHAT_LINES];
+    int32_t teamChatPos;
+    int32_t teamLastChatPos;
 };
 
 // The records; every pointer is null where no local client exists.

@@ -113,14 +113,14 @@ void RunAndFree(const char *handle)
     Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 0));
 }
 
-int ConfigStringInt(int index)
+} // namespace
+
+int CG_ConfigStringInt(int index)
 {
     char text[64];
     CL_GetConfigString(index, text, sizeof(text));
     return atoi(text);
 }
-
-} // namespace
 
 bool CG_IsSafeServerFileName(const char *name)
 {
@@ -219,8 +219,8 @@ void CG_ParseVoteState(int localClientNum)
     const ClientActive *client = CL_GetLocalClientGlobals(localClientNum);
     if (client && std::sscanf(text, "%d %d", &voteTime, &serverId) == 2 && serverId == client->serverId)
         cgs->vote.time = voteTime;
-    cgs->vote.yes = ConfigStringInt(17);
-    cgs->vote.no = ConfigStringInt(18);
+    cgs->vote.yes = CG_ConfigStringInt(17);
+    cgs->vote.no = CG_ConfigStringInt(18);
     CL_GetConfigString(16, text, sizeof(text));
     const char *translated = SEH_TranslateMessage(text, "vote string", 0);
     I_strlcpy(cgs->vote.text, translated ? translated : "", sizeof(cgs->vote.text));

@@ -65,3 +65,5 @@ void CG_LoadGameTypeScripts();
 void CG_RunGameTypeMain();
 void CG_RunStartGameType();
 void CG_ParseVoteState(int localClientNum);
+// atoi of a config string.
+int CG_ConfigStringInt(int index);

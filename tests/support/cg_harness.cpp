@@ -8,6 +8,7 @@
 #include "EffectsCore/fx_load.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
@@ -17,6 +18,7 @@
 #include "database/db_zones.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
@@ -24,6 +26,7 @@
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/weapon_data_writers.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -79,6 +82,16 @@ std::vector<GameScriptFile> ClientScripts()
             Script("common_scripts/default.csc", {})};
 }
 
+// The client's part of handing a stored command over: it becomes the current arguments.
+bool OfferServerCommand(int localClientNum, int number)
+{
+    const ClientConnection &clc = clientConnections[localClientNum];
+    if (number > clc.serverCommandSequence || number <= clc.serverCommandSequence - CLIENT_SERVER_COMMANDS)
+        return false;
+    Cmd_PushArgs(clc.serverCommands[number % CLIENT_SERVER_COMMANDS]);
+    return true;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> CgHarness_Files()
@@ -104,6 +117,7 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
     Com_LocalClients_SetPrimary(0, true);
     CG_AllocLocalClientRecords();
     RegisterClientScripts();
+    CG_SetServerCommandSource(OfferServerCommand);
     if (options.attachToServer)
         return;
     EngineEnv_SetBool("g_loadScripts", options.loadScripts);
@@ -121,6 +135,7 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
 CgHarness::~CgHarness()
 {
     Shutdown();
+    CG_SetServerCommandSource(nullptr);
     CG_ShutdownClientGame();
     CG_FreeLocalClientRecords();
     if (m_options.attachToServer)
@@ -186,6 +201,21 @@ int CgHarness::ClientLevelInt(const char *field) const
 void CgHarness::WriteFile(const std::string &path, const std::string &text)
 {
     m_fs.Write(path, text);
+}
+
+int CgHarness::AddServerCommand(const std::string &text)
+{
+    ClientConnection &clc = clientConnections[0];
+    const int number = ++clc.serverCommandSequence;
+    I_strlcpy(clc.serverCommands[number % CLIENT_SERVER_COMMANDS], text.c_str(), CLIENT_SERVER_COMMAND_SIZE);
+    return number;
+}
+
+void CgHarness::RunServerCommand(const std::string &text)
+{
+    Cmd_PushArgs(text.c_str());
+    CG_ServerCommand(0);
+    Cmd_PopArgs();
 }
 
 void CgHarness::Init(int clientNum)

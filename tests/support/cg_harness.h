@@ -44,6 +44,12 @@ public:
     // The fixture's "CodeCallback_StartGameType" sets level.startgametype to 1.
     int ClientLevelInt(const char *field) const;
     void WriteFile(const std::string &path, const std::string &text);
+    // Stores a reliable command from the server in the client connection's ring, as the
+    // client's message parser does; the harness offers the ring to the client game. Returns the
+    // command's number.
+    int AddServerCommand(const std::string &text);
+    // Runs one command as the server sent it, with its arguments current.
+    static void RunServerCommand(const std::string &text);
 
     // The client game's start-up and shutdown as the client runs them.
     void Init(int clientNum = 0);

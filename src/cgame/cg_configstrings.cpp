@@ -1,0 +1,171 @@
+#include "cgame/cg_configstrings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "client/cl_services_config.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+
+namespace {
+
+constexpr int CS_12 = 12;
+constexpr int CS_22 = 22;
+constexpr int kDvarNameSize = 64;
+constexpr int kDvarValueSize = 1024;
+
+bool InRange(int value, int first, int count)
+{
+    return value >= first && value < first + count;
+}
+
+struct ConfigStringRange {
+    int first;
+    int count;
+};
+// Known config strings whose readers take them where they are used, or whose subsystems apply
+// them on their own: not reported as unsupported.
+constexpr ConfigStringRange s_appliedElsewhere[] = {
+    {0, 1},      // server information
+    {7, 1},      // renderer value
+    {10, 1},     // fog
+    {13, 1},     // client connection's three floats
+    {323, 18},   // player information
+    {360, 32},   // vehicle HUD
+    {1058, 2},   // HUD draw tools
+    {CS_VISION_NAKED, 2},
+    {CS_MODELS, MAX_MODELS},
+    {CS_EFFECT_NAMES, MAX_EFFECT_NAMES},
+    {CS_SHELLSHOCKS, MAX_SHELLSHOCKS},
+    {CS_SCRIPT_MENUS, CS_SCRIPT_MENU_COUNT},
+    {CS_SERVER_MATERIALS, MAX_SERVER_MATERIALS},
+    {2602, 23},  // materials
+    {2689, 1},   // weapon-index check
+    {2802, 1},   // vision set
+    {2804, 1},   // record nothing here uses
+};
+
+} // namespace
+
+int CG_TimescaleRampElapsed(int start, int duration, float s0, float s1, int now)
+{
+    if (duration <= 0 || now <= start)
+        return 0;
+    const double d = duration;
+    const double a = (static_cast<double>(s1) - s0) / d;
+    const double end = start + s0 * d + a * d * d / 2.0;
+    if (!(end > now))
+        return duration;
+    double t;
+    if (a == 0.0) {
+        // No acceleration: the scale stays s0 and elapsed client time is (now - start) / s0.
+        t = s0 > 0.0f ? (now - static_cast<double>(start)) / s0 : d;
+    } else {
+        // A negative radicand would be a ramp that never reaches now: counted as 0.
+        const double radicand = std::max(0.0, static_cast<double>(s0) * s0 - 2.0 * a * (start - static_cast<double>(now)));
+        t = (std::sqrt(radicand) - s0) / a;
+    }
+    if (!std::isfinite(t) || t < 0.0)
+        return 0;
+    if (t > d)
+        return duration;
+    return static_cast<int>(t);
+}
+
+void CG_SetTimescale(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    char text[256];
+    CL_GetConfigString(CS_TIMESCALE, text, sizeof(text));
+    int start = 0;
+    int duration = 0;
+    float s0 = 1.0f;
+    float s1 = 1.0f;
+    std::sscanf(text, "%i %i %g %g", &start, &duration, &s0, &s1);
+    Com_Printf(10, "CS_TIMESCALE: %s\n", text);
+    cgameGlob->timescaleChanged = 1;
+    if (!std::isfinite(s0) || !std::isfinite(s1)) {
+        Com_PrintWarning(20, "CS_TIMESCALE: scales are not finite\n");
+        return;
+    }
+    if (duration <= 0) {
+        Com_SetTimeScaleRamp(s0, s1, 0);
+        return;
+    }
+    const int t = CG_TimescaleRampElapsed(start, duration, s0, s1, cgameGlob->time);
+    const float f = static_cast<float>(t) / static_cast<float>(duration);
+    Com_SetTimeScaleRamp((1.0f - f) * s0 + f * s1, s1, duration - t);
+}
+
+void CG_SetServerDvars(int localClientNum)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    // The in-process server's dvars are the very ones pushed.
+    if (!cgs || cgs->localServer)
+        return;
+    for (int i = 0; i < CS_SERVER_DVARS; ++i) {
+        char name[kDvarNameSize];
+        CL_GetConfigString(CS_SERVER_DVAR_NAMES + i, name, sizeof(name));
+        if (!name[0])
+            return;
+        char value[kDvarValueSize];
+        CL_GetConfigString(CS_SERVER_DVAR_VALUES + i, value, sizeof(value));
+        // External: protected dvars keep their values; a created one is not archived.
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_EXTERNAL, 0);
+    }
+}
+
+void CG_ConfigStringModified(int localClientNum)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgs)
+        return;
+    const char *arg = Cmd_Argv(1);
+    char *end = nullptr;
+    const long num = std::strtol(arg, &end, 10);
+    if (end == arg || num < 0 || num >= CG_CONFIG_STRINGS) {
+        Com_PrintWarning(20, "CG_ConfigStringModified: bad config string number '%s'\n", arg);
+        return;
+    }
+    const int n = static_cast<int>(num);
+    if (InRange(n, CS_WEAPON_FILES, CS_WEAPON_FILE_COUNT)) {
+        Com_PrintError(20, "CG_ConfigStringModified:  We do not support modified weapon files\n");
+        return;
+    }
+    if (InRange(n, CS_SERVER_DVAR_NAMES, 2 * CS_SERVER_DVARS)) {
+        CG_SetServerDvars(localClientNum);
+        return;
+    }
+    switch (n) {
+    case CS_TIMESCALE:
+        CG_SetTimescale(localClientNum);
+        return;
+    case CS_VOTE_TIME:
+    case CS_VOTE_STRING:
+    case CS_VOTE_YES:
+    case CS_VOTE_NO:
+        CG_ParseVoteState(localClientNum);
+        return;
+    case CS_12:
+        cgs->configString12 = CG_ConfigStringInt(CS_12);
+        return;
+    case CS_22:
+        cgs->configString22 = CG_ConfigStringInt(CS_22);
+        return;
+    default:
+        break;
+    }
+    for (const ConfigStringRange &range : s_appliedElsewhere) {
+        if (InRange(n, range.first, range.count))
+            return;
+    }
+    Com_Printf(0, "CG_ConfigStringModified: Unsupported config string type: %d\n", n);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The server's config strings as the client game applies them: at start-up and whenever the
+// server names one that changed. The numbers and texts come from the server and are checked
+// before use.
+#include "game/g_csindex.h"
+
+// The config strings the client game reads beside those the game names.
+enum : int {
+    CS_TIMESCALE = CS_SLOW_MOTION,
+    CS_SERVER_DVAR_NAMES = 23,
+    CS_SERVER_DVAR_VALUES = 173,
+    CS_SERVER_DVARS = 150,
+    CS_STATE_INFOS = 1000,
+    CS_SCRIPT_MENU_COUNT = 32,
+    CS_WEAPON_FILES = 2346,
+    CS_WEAPON_FILE_COUNT = 256,
+};
+
+// argv(1) names the config string that changed; the client already holds its new text.
+void CG_ConfigStringModified(int localClientNum);
+void CG_SetServerDvars(int localClientNum);
+void CG_SetTimescale(int localClientNum);
+
+// How far into a timescale ramp from s0 to s1 over duration milliseconds, started at start,
+// the client time now is: 0 .. duration.
+int CG_TimescaleRampElapsed(int start, int duration, float s0, float s1, int now);

@@ -1,0 +1,445 @@
+#include "cgame/cg_servercmds.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "cgame/cg_configstrings.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "client/cl_services_config.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_menus.h"
+#include "universal/assertive.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+
+cg_waiting_script_menu_t cg_waitingScriptMenu[1];
+
+namespace {
+
+constexpr int kServerCommandRing = 128;
+constexpr int kChatWidth = 88;
+constexpr int kChatTextSize = 128;
+constexpr uint32_t kExtraCamFlags = 0x3F;
+
+CG_ServerCommandSource s_serverCommandSource;
+
+void SendToServer(int localClientNum, const char *format, int index)
+{
+    char text[64];
+    I_snprintf(text, sizeof(text), format, index);
+    Cbuf_AddText(localClientNum, text);
+}
+
+void OpenScriptMenu(int localClientNum)
+{
+    const int index = atoi(Cmd_Argv(1));
+    if (index < 0 || index >= CS_SCRIPT_MENU_COUNT) {
+        Com_Printf(20, "Server tried to open a bad script menu index: %i\n", index);
+        SendToServer(localClientNum, "cmd mr %i bad\n", index);
+        return;
+    }
+    // Read whole so that a name too long for the menu record is refused, not cut.
+    char name[256];
+    CL_GetConfigString(CS_SCRIPT_MENUS + index, name, sizeof(name));
+    if (!CG_IsSafeServerFileName(name)) {
+        Com_Printf(20, "Server tried to open a non-loaded script menu index: %i\n", index);
+        SendToServer(localClientNum, "cmd mr %i bad\n", index);
+        return;
+    }
+    const bool noResponse = Cmd_Argc() < 3 || !Cmd_Argv(2)[0];
+    if (Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), name))
+        return;
+    cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
+    if (waiting.name[0] && std::strcmp(waiting.name, name))
+        SendToServer(localClientNum, "cmd mr %i noop\n", waiting.index);
+    I_strlcpy(waiting.name, name, sizeof(waiting.name));
+    waiting.index = index;
+    waiting.noResponse = noResponse ? 1 : 0;
+}
+
+// The scripts hear of a state change: (local client, the state's name, the state).
+void StateChange(int localClientNum)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_STATECHANGE];
+    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const int n = atoi(Cmd_Argv(1));
+    if (n < 0 || n >= static_cast<int>(CG_CONFIG_STRINGS) - static_cast<int>(CS_STATE_INFOS)) {
+        Com_PrintWarning(20, "Bad state change index %i from the server\n", n);
+        return;
+    }
+    const char *stateInfo = Cmd_Argv(2);
+    char info[1024];
+    CL_GetConfigString(CS_STATE_INFOS + n, info, sizeof(info));
+    if (!Info_PairsFit(stateInfo) || !Info_PairsFit(info)) {
+        Com_PrintWarning(20, "Malformed state change %i from the server\n", n);
+        return;
+    }
+    char state[1024];
+    I_strlcpy(state, Info_ValueForKey(stateInfo, "s"), sizeof(state));
+    for (char *c = state; *c; ++c) {
+        if (*c == '!')
+            *c = ' ';
+    }
+    char name[1024];
+    I_strlcpy(name, Info_ValueForKey(info, "n"), sizeof(name));
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, state);
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, name);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 3));
+}
+
+void CloseScriptMenu(int localClientNum)
+{
+    const cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
+    if (waiting.name[0])
+        Menus_CloseByName(localClientNum, UI_GetContext(localClientNum), waiting.name);
+    CG_ClearWaitingScriptMenu(localClientNum);
+}
+
+void ChatCommand(int localClientNum, const char *messageType)
+{
+    char text[kChatTextSize + 1];
+    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, sizeof(text));
+    char *out = text;
+    for (const char *in = text; *in; ++in) {
+        if (*in != 25)
+            *out++ = *in;
+    }
+    *out = 0;
+    CG_AddToTeamChat(localClientNum, text);
+    Com_Printf(0, "%s\n", text);
+}
+
+// Client dvars the server may set, by number; null marks a number with no dvar.
+const char *const s_clientDvarNames[] = {
+    "aim_lockon_pitch_strength", "ammoCounterHide", nullptr, "compass", "cg_drawTalk", "cg_fov", "ui_hud_hardcore",
+    "player_sprintTime", "miniscoreboardhide", "scr_numLives", "playerPushAmount", nullptr, nullptr, "cg_thirdPerson",
+    "cg_thirdPersonAngle"};
+
+void SetClientDvar(CgameGlobals *cgameGlob)
+{
+    char numberText[128];
+    I_strlcpy(numberText, Cmd_Argv(1), sizeof(numberText));
+    const int number = atoi(numberText);
+    const char *value = Cmd_Argv(2);
+    if (number == 2) {
+        I_strlcpy(cgameGlob->clientDvarText, value, sizeof(cgameGlob->clientDvarText));
+        return;
+    }
+    if (number == 12) {
+        I_strlcpy(cgameGlob->clientDvarShortText, value, sizeof(cgameGlob->clientDvarShortText));
+        return;
+    }
+    const int count = static_cast<int>(sizeof(s_clientDvarNames) / sizeof(s_clientDvarNames[0]));
+    if (number < 0 || number >= count || !s_clientDvarNames[number]) {
+        Com_PrintError(25, "Attempted to set unknown dvar on client.\n");
+        return;
+    }
+    Dvar_SetFromStringByNameFromSource(s_clientDvarNames[number], value, DVAR_SOURCE_EXTERNAL, 0);
+}
+
+bool ReadFloats(int firstArg, int count, float *out)
+{
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(atof(Cmd_Argv(firstArg + i)));
+        if (!std::isfinite(out[i]))
+            return false;
+    }
+    return true;
+}
+
+// An entity the extra camera follows must be in the next snapshot.
+bool ReadCameraEntity(int localClientNum, int *out)
+{
+    const int entity = atoi(Cmd_Argv(2));
+    if (entity < 0 || entity >= CG_MAX_ENTITIES)
+        return false;
+    if (!(CG_GetEntity(localClientNum, entity)->flags & CENT_FLAG_NEXT_VALID))
+        return false;
+    *out = entity;
+    return true;
+}
+
+void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
+{
+    cg_script_extracam_t &cam = cgameGlob->scriptExtraCam;
+    const int kind = atoi(Cmd_Argv(1));
+    bool ok = true;
+    cam.flags |= static_cast<uint32_t>(kind) & kExtraCamFlags;
+    switch (kind) {
+    case 0:
+        cam.flags &= ~CG_EXTRACAM_ACTIVE;
+        return;
+    case 2: {
+        float values[6];
+        ok = ReadFloats(2, 6, values);
+        if (ok) {
+            std::memcpy(cam.origin, values, sizeof(cam.origin));
+            std::memcpy(cam.angles, values + 3, sizeof(cam.angles));
+            cam.flags &= ~CG_EXTRACAM_ENTITY;
+        }
+        break;
+    }
+    case 4:
+        ok = ReadCameraEntity(localClientNum, &cam.positionEntity);
+        if (ok)
+            cam.flags &= ~CG_EXTRACAM_FIXED;
+        break;
+    case 8: {
+        float point[3];
+        ok = ReadFloats(2, 3, point);
+        if (ok) {
+            std::memcpy(cam.lookAt, point, sizeof(cam.lookAt));
+            cam.flags &= ~(CG_EXTRACAM_LOOK_ENTITY | CG_EXTRACAM_FREE_LOOK);
+        }
+        break;
+    }
+    case 16:
+        ok = ReadCameraEntity(localClientNum, &cam.lookAtEntity);
+        if (ok)
+            cam.flags &= ~(CG_EXTRACAM_LOOK_POINT | CG_EXTRACAM_FREE_LOOK);
+        break;
+    case 32:
+        cam.flags &= ~(CG_EXTRACAM_LOOK_POINT | CG_EXTRACAM_LOOK_ENTITY);
+        break;
+    default:
+        break;
+    }
+    if (!ok) {
+        Com_PrintWarning(25, "Bad extra camera command from the server: kind %i\n", kind);
+        cam.flags &= ~CG_EXTRACAM_ACTIVE;
+    }
+}
+
+void HitCount(CgameGlobals *cgameGlob)
+{
+    const int count = atoi(Cmd_Argv(1));
+    if (count <= 0) {
+        cgameGlob->hitCount.endTime = cgameGlob->time;
+        return;
+    }
+    cgameGlob->hitCount = {count, cgameGlob->time, INT_MAX};
+}
+
+void LocalSoundArgCount(bool stop)
+{
+    if (stop) {
+        Com_PrintError(25, "ERROR: LocalSoundStop(), should be called with 2 arguments.\n");
+        return;
+    }
+    Com_PrintError(25, "ERROR: LocalSound() called with %i args (should be 2)\n", Cmd_Argc());
+}
+
+void PrintUnknown()
+{
+    Com_Printf(25, "Unknown client game command: %s\n", Cmd_Argv(0));
+    const int argc = Cmd_Argc();
+    if (argc <= 1)
+        return;
+    Com_Printf(25, "Arguments(%i):", argc - 1);
+    for (int i = 1; i < argc; ++i)
+        Com_Printf(25, " %s", Cmd_Argv(i));
+    Com_Printf(25, "\n");
+}
+
+} // namespace
+
+void CG_SetServerCommandSource(CG_ServerCommandSource source)
+{
+    s_serverCommandSource = source;
+}
+
+void CG_ClearWaitingScriptMenu(int localClientNum)
+{
+    cg_waitingScriptMenu[localClientNum] = cg_waiting_script_menu_t{};
+}
+
+void CG_CheckWaitingScriptMenu(int localClientNum)
+{
+    cg_waiting_script_menu_t &waiting = cg_waitingScriptMenu[localClientNum];
+    if (waiting.name[0] && Menus_OpenByName(localClientNum, UI_GetContext(localClientNum), waiting.name))
+        CG_ClearWaitingScriptMenu(localClientNum);
+}
+
+void CG_SetTeamScore(int team, int score, int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    if (team < 0 || team >= CG_TEAM_COUNT) {
+        Com_PrintWarning(20, "CG_SetTeamScore: bad team %i from the server\n", team);
+        return;
+    }
+    cgameGlob->teamScores[team] = score;
+}
+
+void CG_MenuShowNotify(int localClientNum, int kind)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || kind < 0 || kind >= CG_MENU_NOTIFY_KINDS || kind == 2)
+        return;
+    // The weapon-info groups share one time.
+    const int slot = kind == 5 ? 1 : kind;
+    if (cgameGlob->time <= cgameGlob->menuNotifyTime[slot])
+        return;
+    cgameGlob->menuNotifyTime[slot] = cgameGlob->time;
+    static const char *const groups[CG_MENU_NOTIFY_KINDS][3] = {
+        {"Health"}, {"weaponinfo", "weaponinfo_lowdef", "offhandinfo"}, {}, {"Compass"}, {"stance"}, {},
+        {"objectiveinfo"}, {"sprintMeter"}, {"RCBombHints"}};
+    for (const char *group : groups[slot]) {
+        if (group)
+            Menus_ShowByName(UI_GetContext(localClientNum), group);
+    }
+}
+
+void CG_AddToTeamChat(int localClientNum, const char *text)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgs || !cgameGlob)
+        return;
+    const int height = cg_chatHeight ? Dvar_GetInt(cg_chatHeight) : 0;
+    const int chatTime = cg_chatTime ? Dvar_GetInt(cg_chatTime) : 0;
+    if (height <= 0 || chatTime <= 0 || height > CG_CHAT_LINES) {
+        cgs->teamChatPos = 0;
+        cgs->teamLastChatPos = 0;
+        return;
+    }
+    auto finishLine = [&](char *end) {
+        *end = 0;
+        cgs->teamChatMsgTimes[cgs->teamChatPos % height] = cgameGlob->time;
+        ++cgs->teamChatPos;
+    };
+    char colour = '7';
+    char *line = cgs->teamChatMsgs[cgs->teamChatPos % height];
+    char *p = line;
+    int len = 0;
+    char *lastSpace = nullptr;
+    const char *afterSpace = nullptr;
+    const char *str = text;
+    while (*str) {
+        if (len >= kChatWidth) {
+            if (lastSpace) {
+                p = lastSpace;
+                str = afterSpace;
+            }
+            finishLine(p);
+            line = cgs->teamChatMsgs[cgs->teamChatPos % height];
+            p = line;
+            *p++ = ' ';
+            *p++ = ' ';
+            *p++ = ' ';
+            *p++ = '^';
+            *p++ = colour;
+            len = 5;
+            lastSpace = nullptr;
+            continue;
+        }
+        if (str[0] == '^' && str[1] >= '0' && str[1] <= '9') {
+            colour = str[1];
+            *p++ = *str++;
+            *p++ = *str++;
+            len += 2;
+            continue;
+        }
+        if (*str == ' ') {
+            lastSpace = p;
+            afterSpace = str + 1;
+        }
+        *p++ = *str++;
+        ++len;
+    }
+    finishLine(p);
+    if (cgs->teamChatPos - cgs->teamLastChatPos > height)
+        cgs->teamLastChatPos = cgs->teamChatPos - height;
+}
+
+void CG_ServerCommand(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const char *cmd = Cmd_Argv(0);
+    switch (cmd[0]) {
+    case 0:
+        return;
+    case '+':
+        if (!cg_teamChatsOnly || !Dvar_GetBool(cg_teamChatsOnly))
+            ChatCommand(localClientNum, "chat message");
+        return;
+    case 'j':
+        ChatCommand(localClientNum, "team chat message");
+        return;
+    case '0':
+        StateChange(localClientNum);
+        return;
+    case '2':
+        CG_ConfigStringModified(localClientNum);
+        return;
+    case '?':
+        CG_MenuShowNotify(localClientNum, atoi(Cmd_Argv(1)));
+        return;
+    case 'B':
+    case 'C':
+        // The sound is played by the client sounds; the argument count is checked here.
+        if (Cmd_Argc() != 2)
+            LocalSoundArgCount(cmd[0] == 'C');
+        return;
+    case 'M':
+        CloseScriptMenu(localClientNum);
+        return;
+    case 'N':
+        OpenScriptMenu(localClientNum);
+        return;
+    case 'X':
+        ScriptExtraCam(localClientNum, cgameGlob);
+        return;
+    case '^':
+        SetClientDvar(cgameGlob);
+        return;
+    case 'c':
+        return;
+    case 'i':
+        CG_SetTeamScore(atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)), localClientNum);
+        return;
+    case 'p':
+        HitCount(cgameGlob);
+        return;
+    default:
+        PrintUnknown();
+        return;
+    }
+}
+
+void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgs || !cgameGlob)
+        return;
+    ASSERT((cgameGlob->nextSnap));
+    const int nesting = Cmd_GetThreadArgs()->nesting;
+    // Older commands are gone from the client's ring.
+    if (latestSequence - cgs->serverCommandSequence > kServerCommandRing)
+        cgs->serverCommandSequence = latestSequence - kServerCommandRing;
+    while (cgs->serverCommandSequence < latestSequence) {
+        ++cgs->serverCommandSequence;
+        if (s_serverCommandSource && s_serverCommandSource(localClientNum, cgs->serverCommandSequence)) {
+            CG_ServerCommand(localClientNum);
+            Cmd_PopArgs();
+        }
+        ASSERT_MSG((nesting == Cmd_GetThreadArgs()->nesting), "(nesting == Cmd_Args()->nesting)");
+    }
+}

@@ -1,0 +1,121 @@
+// Config-string changes in the client game on the local-client harness.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cgame/cg_configstrings.h"
+#include "cgame/cg_main.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+TEST(CgTimescale, ElapsedRampTimeIsClampedToTheDuration)
+{
+    struct Case {
+        int start, duration;
+        float s0, s1;
+        int now;
+        int expected;
+    };
+    const Case cases[] = {
+        {5000, 1000, 1.0f, 0.5f, 4000, 0},      // starts in the future
+        {1000, 1000, 1.0f, 0.5f, 1000, 0},      // starts now
+        {1000, 1000, 1.0f, 1.0f, 1500, 500},    // constant scale: linear
+        {1000, 1000, 2.0f, 2.0f, 1500, 250},    // constant scale 2: half as long
+        {1000, 1000, 0.0f, 0.0f, 1500, 1000},   // a stopped clock never ends: the end
+        {1000, 1000, 1.0f, 0.5f, 9000, 1000},   // already over
+        {1000, 1000, 1.0f, 0.0f, 1250, 292},    // decelerating
+        {1000, 0, 1.0f, 0.5f, 1500, 0},         // no duration
+        {1000, 1000, -4.0f, -1.0f, 1500, 1000}, // a ramp that ends before it starts
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CG_TimescaleRampElapsed(c.start, c.duration, c.s0, c.s1, c.now), c.expected)
+            << c.start << " " << c.duration << " " << c.s0 << " " << c.s1 << " " << c.now;
+    }
+}
+
+class CgConfigStrings : public ::testing::Test {
+protected:
+    void Modified(int number)
+    {
+        harness.RunServerCommand("2 " + std::to_string(number));
+    }
+    CgHarness harness{CgHarness::Options{.localServer = false}};
+};
+
+TEST_F(CgConfigStrings, PushedDvarsStopAtTheFirstEmptyNameAndAreNotArchived)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->localServer = 0;
+    harness.SetConfigString(CS_SERVER_DVAR_NAMES + 0, "cgtest_pushedA");
+    harness.SetConfigString(CS_SERVER_DVAR_VALUES + 0, "12");
+    harness.SetConfigString(CS_SERVER_DVAR_NAMES + 2, "cgtest_pushedC");
+    harness.SetConfigString(CS_SERVER_DVAR_VALUES + 2, "34");
+    Modified(CS_SERVER_DVAR_VALUES);
+    const dvar_t *a = Dvar_FindByName("cgtest_pushedA");
+    ASSERT_TRUE(a);
+    EXPECT_STREQ(Dvar_GetString(a), "12");
+    EXPECT_EQ(Dvar_GetFlags(a) & DVAR_ARCHIVE, 0u);
+    EXPECT_EQ(Dvar_FindByName("cgtest_pushedC"), nullptr);
+
+    harness.SetConfigString(CS_SERVER_DVAR_VALUES + 0, "56");
+    cgs->localServer = 1;
+    Modified(CS_SERVER_DVAR_NAMES);
+    EXPECT_STREQ(Dvar_GetString(a), "12");
+    cgs->localServer = 0;
+}
+
+TEST_F(CgConfigStrings, PushedDvarsLeaveReadOnlyDvarsAlone)
+{
+    const dvar_t *locked = Dvar_RegisterInt("cgtest_locked", 3, 0, 10, DVAR_READONLY, "");
+    harness.SetConfigString(CS_SERVER_DVAR_NAMES, "cgtest_locked");
+    harness.SetConfigString(CS_SERVER_DVAR_VALUES, "9");
+    CG_SetServerDvars(0);
+    EXPECT_EQ(Dvar_GetInt(locked), 3);
+}
+
+TEST_F(CgConfigStrings, NumbersFromTheServerAreChecked)
+{
+    struct Case {
+        const char *command;
+        const char *print;
+    };
+    const Case cases[] = {
+        {"2 abc", "bad config string number 'abc'"},
+        {"2 -1", "bad config string number '-1'"},
+        {"2 2806", "bad config string number '2806'"},
+        {"2", "bad config string number ''"},
+        {"2 2400", "We do not support modified weapon files"},
+        {"2 999", "Unsupported config string type: 999\n"},
+        {"2 2805", "Unsupported config string type: 2805\n"},
+    };
+    for (const Case &c : cases) {
+        EnginePrintCapture capture;
+        CgHarness::RunServerCommand(c.command);
+        EXPECT_TRUE(capture.Saw(c.print)) << c.command << ": " << capture.Text();
+    }
+    EnginePrintCapture quiet;
+    Modified(1100);
+    EXPECT_EQ(quiet.Text(), "");
+}
+
+TEST_F(CgConfigStrings, IntegersAndTheTimescaleFollowTheServer)
+{
+    harness.SetConfigString(12, "42");
+    harness.SetConfigString(22, "7");
+    Modified(12);
+    Modified(22);
+    EXPECT_EQ(CG_GetLocalClientStatics(0)->configString12, 42);
+    EXPECT_EQ(CG_GetLocalClientStatics(0)->configString22, 7);
+    harness.SetConfigString(CS_TIMESCALE, "0 0 1 1");
+    EnginePrintCapture capture;
+    Modified(CS_TIMESCALE);
+    EXPECT_TRUE(capture.Saw("CS_TIMESCALE: 0 0 1 1\n"));
+    EXPECT_EQ(CG_GetLocalClientGlobals(0)->timescaleChanged, 1);
+    Com_ResetTimeScale();
+}
+
+} // namespace

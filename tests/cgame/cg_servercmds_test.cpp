@@ -1,0 +1,288 @@
+// The server's reliable commands to the client game on the local-client harness.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cgame/cg_configstrings.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class CgServerCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgs = CG_GetLocalClientStatics(0);
+        ASSERT_TRUE(cgameGlob && cgs);
+        cgameGlob->nextSnap = &snapshotStandIn;
+        cgameGlob->time = 1000;
+        if (!cmd_textArray[0].data)
+            Cbuf_Init();
+        cmd_textArray[0].cmdsize = 0;
+    }
+    void TearDown() override
+    {
+        cmd_textArray[0].cmdsize = 0;
+        cgameGlob->nextSnap = nullptr;
+    }
+    // What the client game queued for the server.
+    static std::string Sent()
+    {
+        const CmdText &buffer = cmd_textArray[0];
+        return std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize);
+    }
+    static void Run(const std::string &text) { CgHarness::RunServerCommand(text); }
+
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+    CgameStatic *cgs = nullptr;
+    int snapshotStandIn = 0;
+};
+
+TEST_F(CgServerCommands, ExecutesEachNewCommandOnceInOrder)
+{
+    const int first = harness.AddServerCommand("z1");
+    harness.AddServerCommand("z2");
+    const int last = harness.AddServerCommand("z3 a b");
+    cgs->serverCommandSequence = first - 1;
+    EnginePrintCapture capture;
+    CG_ExecuteNewServerCommands(0, first - 1);
+    EXPECT_EQ(capture.Text(), "");
+    CG_ExecuteNewServerCommands(0, last);
+    EXPECT_EQ(capture.Text(), "Unknown client game command: z1\nUnknown client game command: z2\n"
+                              "Unknown client game command: z3\nArguments(2): a b\n");
+    EXPECT_EQ(cgs->serverCommandSequence, last);
+    capture.Clear();
+    CG_ExecuteNewServerCommands(0, last);
+    EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(CgServerCommands, SkipsToTheOldestCommandTheRingHolds)
+{
+    int last = 0;
+    for (int i = 0; i < 300; ++i)
+        last = harness.AddServerCommand("q");
+    cgs->serverCommandSequence = last - 300;
+    EnginePrintCapture capture;
+    CG_ExecuteNewServerCommands(0, last);
+    EXPECT_EQ(capture.Count("Unknown client game command: q\n"), 128);
+    EXPECT_EQ(cgs->serverCommandSequence, last);
+}
+
+TEST_F(CgServerCommands, OnlyTheFirstCharacterSelectsAndEmptyDoesNothing)
+{
+    EnginePrintCapture capture;
+    Run("");
+    Run("i 3 7");
+    Run("ixyz 4 9");
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_EQ(cgameGlob->teamScores[3], 7);
+    EXPECT_EQ(cgameGlob->teamScores[4], 9);
+}
+
+TEST_F(CgServerCommands, TeamScoresOutsideTheTeamsAreRefused)
+{
+    for (const char *command : {"i 10 5", "i -1 5", "i 99999 5"}) {
+        EnginePrintCapture capture;
+        Run(command);
+        EXPECT_TRUE(capture.Saw("bad team")) << command;
+    }
+    for (int score : cgameGlob->teamScores)
+        EXPECT_EQ(score, 0);
+}
+
+TEST_F(CgServerCommands, ChatTextSplitsAfter88CharactersWithColourCarriedOn)
+{
+    Dvar_SetInt(cg_chatHeight, 8);
+    Dvar_SetInt(cg_chatTime, 12000);
+    struct Case {
+        std::string text;
+        std::string line0;
+        std::string line1;
+    };
+    const std::string a88(88, 'a');
+    const std::string words = std::string(80, 'b') + " cccccccccc";
+    const Case cases[] = {
+        {a88 + "z", a88, "   ^7z"},
+        {"^3" + std::string(86, 'd') + "ee", "^3" + std::string(86, 'd'), "   ^3ee"},
+        {words, std::string(80, 'b'), "   ^7cccccccccc"},
+    };
+    for (const Case &c : cases) {
+        cgs->teamChatPos = cgs->teamLastChatPos = 0;
+        CG_AddToTeamChat(0, c.text.c_str());
+        EXPECT_EQ(cgs->teamChatPos, 2) << c.text;
+        EXPECT_EQ(std::string(cgs->teamChatMsgs[0]), c.line0);
+        EXPECT_EQ(std::string(cgs->teamChatMsgs[1]), c.line1);
+        EXPECT_EQ(cgs->teamChatMsgTimes[1], 1000);
+    }
+    // More lines than the chat holds move the first visible line on.
+    for (int i = 0; i < 9; ++i)
+        CG_AddToTeamChat(0, "x");
+    EXPECT_EQ(cgs->teamChatPos, 11);
+    EXPECT_EQ(cgs->teamLastChatPos, 3);
+    Dvar_SetInt(cg_chatHeight, 0);
+    CG_AddToTeamChat(0, "x");
+    EXPECT_EQ(cgs->teamChatPos, 0);
+    EXPECT_EQ(cgs->teamLastChatPos, 0);
+    Dvar_Reset(cg_chatHeight, DVAR_SOURCE_INTERNAL);
+}
+
+TEST_F(CgServerCommands, ChatCommandDropsByte25AndHonoursTeamChatsOnly)
+{
+    EnginePrintCapture capture;
+    Run("+ \"hi\x19there\"");
+    EXPECT_EQ(std::string(cgs->teamChatMsgs[0]), "hithere");
+    Dvar_SetBool(cg_teamChatsOnly, true);
+    Run("+ other");
+    Run("j team");
+    Dvar_Reset(cg_teamChatsOnly, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(cgs->teamChatPos, 2);
+    EXPECT_EQ(std::string(cgs->teamChatMsgs[1]), "team");
+}
+
+TEST_F(CgServerCommands, BadScriptMenusAreAnsweredAndNothingWaits)
+{
+    harness.SetConfigString(CS_SCRIPT_MENUS + 1, "../secret");
+    harness.SetConfigString(CS_SCRIPT_MENUS + 2, "/abs");
+    harness.SetConfigString(CS_SCRIPT_MENUS + 3, "c:menu");
+    harness.SetConfigString(CS_SCRIPT_MENUS + 6, std::string(70, 'm'));
+    struct Case {
+        const char *command;
+        const char *print;
+        const char *sent;
+    };
+    const Case cases[] = {
+        {"N 32", "bad script menu index: 32", "cmd mr 32 bad\n"},
+        {"N -1", "bad script menu index: -1", "cmd mr -1 bad\n"},
+        {"N 0", "non-loaded script menu index: 0", "cmd mr 0 bad\n"},
+        {"N 1", "non-loaded script menu index: 1", "cmd mr 1 bad\n"},
+        {"N 2", "non-loaded script menu index: 2", "cmd mr 2 bad\n"},
+        {"N 3", "non-loaded script menu index: 3", "cmd mr 3 bad\n"},
+        {"N 6", "non-loaded script menu index: 6", "cmd mr 6 bad\n"},
+    };
+    for (const Case &c : cases) {
+        cmd_textArray[0].cmdsize = 0;
+        EnginePrintCapture capture;
+        Run(c.command);
+        EXPECT_TRUE(capture.Saw(c.print)) << c.command;
+        EXPECT_EQ(Sent(), c.sent) << c.command;
+        EXPECT_EQ(cg_waitingScriptMenu[0].name[0], 0);
+    }
+}
+
+TEST_F(CgServerCommands, AMenuThatCannotOpenWaitsAndTheOldOneIsAnswered)
+{
+    harness.SetConfigString(CS_SCRIPT_MENUS + 4, "class");
+    harness.SetConfigString(CS_SCRIPT_MENUS + 5, "team");
+    Run("N 4");
+    EXPECT_STREQ(cg_waitingScriptMenu[0].name, "class");
+    EXPECT_EQ(cg_waitingScriptMenu[0].index, 4);
+    EXPECT_EQ(cg_waitingScriptMenu[0].noResponse, 1);
+    EXPECT_EQ(Sent(), "");
+    Run("N 5 1");
+    EXPECT_EQ(Sent(), "cmd mr 4 noop\n");
+    EXPECT_STREQ(cg_waitingScriptMenu[0].name, "team");
+    EXPECT_EQ(cg_waitingScriptMenu[0].noResponse, 0);
+    Run("M");
+    EXPECT_EQ(cg_waitingScriptMenu[0].name[0], 0);
+}
+
+TEST_F(CgServerCommands, ClientDvarsByNumber)
+{
+    CG_RegisterDvars();
+    const dvar_t *fov = Dvar_FindByName("cg_fov");
+    ASSERT_TRUE(fov);
+    Run("^ 5 80");
+    EXPECT_FLOAT_EQ(Dvar_GetFloat(fov), 80.0f);
+    Dvar_Reset(fov, DVAR_SOURCE_INTERNAL);
+    Run("^ 2 \"long text\"");
+    EXPECT_STREQ(cgameGlob->clientDvarText, "long text");
+    for (const char *command : {"^ 11 1", "^ 15 1", "^ -3 1", "^ 99 1"}) {
+        EnginePrintCapture capture;
+        Run(command);
+        EXPECT_TRUE(capture.Saw("Attempted to set unknown dvar on client.")) << command;
+    }
+}
+
+TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
+{
+    Run("X 2 1 2 3 4 5 6");
+    Run("X 1");
+    EXPECT_EQ(cgameGlob->scriptExtraCam.flags, CG_EXTRACAM_ACTIVE | CG_EXTRACAM_FIXED);
+    Run("X 0");
+    EXPECT_EQ(cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE, 0u);
+    EXPECT_FLOAT_EQ(cgameGlob->scriptExtraCam.angles[2], 6.0f);
+
+    centity_t *cent = CG_GetEntity(0, 7);
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    Run("X 1");
+    Run("X 4 7");
+    EXPECT_EQ(cgameGlob->scriptExtraCam.flags, CG_EXTRACAM_ACTIVE | CG_EXTRACAM_ENTITY);
+    EXPECT_EQ(cgameGlob->scriptExtraCam.positionEntity, 7);
+    cent->flags &= ~CENT_FLAG_NEXT_VALID;
+    for (const char *command : {"X 16 7", "X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
+        Run("X 1");
+        Run(command);
+        EXPECT_EQ(cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE, 0u) << command;
+    }
+    EXPECT_EQ(cgameGlob->scriptExtraCam.positionEntity, 7);
+    EXPECT_FLOAT_EQ(cgameGlob->scriptExtraCam.origin[0], 1.0f);
+}
+
+TEST_F(CgServerCommands, HitCountAndLocalSoundArguments)
+{
+    Run("p 3");
+    EXPECT_EQ(cgameGlob->hitCount.count, 3);
+    EXPECT_EQ(cgameGlob->hitCount.startTime, 1000);
+    cgameGlob->time = 1500;
+    Run("p 0");
+    EXPECT_EQ(cgameGlob->hitCount.endTime, 1500);
+    EnginePrintCapture capture;
+    Run("B 1 2");
+    Run("C");
+    EXPECT_TRUE(capture.Saw("ERROR: LocalSound() called with 3 args (should be 2)\n"));
+    EXPECT_TRUE(capture.Saw("ERROR: LocalSoundStop(), should be called with 2 arguments.\n"));
+}
+
+TEST(CgStateChange, IndicesAndInfoTextsFromTheServerAreChecked)
+{
+    CgHarness harness;
+    harness.SetConfigString(1003, "\\n\\ready");
+    harness.Init();
+    struct Case {
+        const char *command;
+        const char *print;
+    };
+    const Case cases[] = {
+        {"0 -1 \\s\\a", "Bad state change index -1"},
+        {"0 1806 \\s\\a", "Bad state change index 1806"},
+        {"0 3 \\s\\go!now", ""},
+    };
+    for (const Case &c : cases) {
+        EnginePrintCapture capture;
+        CgHarness::RunServerCommand(c.command);
+        EXPECT_TRUE(c.print[0] ? capture.Saw(c.print) : capture.Text().find("state change") == std::string::npos)
+            << c.command << ": " << capture.Text();
+    }
+}
+
+TEST_F(CgServerCommands, MenuNotifyShowsAGroupOncePerTime)
+{
+    CG_MenuShowNotify(0, 3);
+    EXPECT_EQ(cgameGlob->menuNotifyTime[3], 1000);
+    cgameGlob->menuNotifyTime[3] = 2000;
+    CG_MenuShowNotify(0, 3);
+    EXPECT_EQ(cgameGlob->menuNotifyTime[3], 2000);
+    for (int kind : {-1, 9, 1000})
+        CG_MenuShowNotify(0, kind);
+}
+
+} // namespace
