@@ -170,12 +170,14 @@ TEST_F(ClientParseTest, MalformedGameStatesAreRefused)
         bool legible = true;
         const bool raised = EngineEnv_Raises([&] { legible = Parse(body); });
         EXPECT_EQ(c.error != nullptr, raised);
-        if (c.error)
+        if (c.error) {
             EXPECT_STREQ(c.error, com_errorMessage);
-        else
+        } else {
             EXPECT_FALSE(legible);
-        if (c.spec.clientNum < 0 || c.spec.clientNum >= 18)
+        }
+        if (c.spec.clientNum < 0 || c.spec.clientNum >= 18) {
             EXPECT_EQ(0, CL_GetLocalClientConnection(0)->clientNum);
+        }
         EngineEnv_ClearPendingError();
     }
 }
