@@ -514,9 +514,10 @@ void FX_FreeElem(FxSystem *system, uint16_t elemHandle, FxEffect *effect, const 
     elem->prevElemHandleInEffect = links[1];
     FxSystemShared *shared = system->shared;
     FX_PoolFree(reinterpret_cast<FxElemContainer *>(elem), &shared->firstFreeElem, system->elems, FX_ELEM_LIMIT);
-    FX_DelRefToEffect(system, effect);
-    shared->activeElemCount.fetch_sub(1);
+    // The element's reference may be the effect's last: nothing of the effect is touched after it.
     --effect->elemCount[elemClass];
+    shared->activeElemCount.fetch_sub(1);
+    FX_DelRefToEffect(system, effect);
 }
 
 void FX_FreeTrailElem(FxSystem *system, uint16_t trailElemHandle, FxEffect *effect, FxTrail *trail)

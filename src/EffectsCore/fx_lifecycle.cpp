@@ -495,8 +495,10 @@ void FX_ThroughWithEffect(FxSystem *system, FxEffect *effect, bool killAll)
             effect->atomicFlags.fetch_or(FX_ATOMIC_STOPPED_WHILE_LOOPING);
         FX_StopEffect(system, effect);
     }
-    FX_ReleaseCreatorRef(effect, system);
+    // Unlocked first: once the creator's reference goes the effect may be collected at once by
+    // another thread's garbage collection, and nothing of it may be touched any more.
     FX_UnlockEffect(effect);
+    FX_ReleaseCreatorRef(effect, system);
 }
 
 void FX_ThroughWithEffectHandle(int localClientNum, FxUniqueHandle handle, bool killAll)
@@ -701,5 +703,7 @@ void FX_UnbindSpawnWorker()
 void FX_WaitForFxSpawnWorkers(int localClientNum)
 {
     ASSERT(localClientNum == 0);
-    Com_FinishWorkerCmdsOfType(&fx_spawnWorkerCmd);
+    // A running spawn can queue more (runners): done only once the whole group is idle.
+    while (jqPoll(&fx_spawnModule.Group))
+        Com_FinishWorkerCmdsOfType(&fx_spawnWorkerCmd);
 }
