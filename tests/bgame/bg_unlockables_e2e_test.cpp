@@ -17,28 +17,15 @@ TEST(UnlockablesEndToEnd, TheStatsDefinitionOfTheFastFilesStartsTheUnlockableCom
     TempFolder folder("vrn_unlockables_e2e");
     ASSERT_FALSE(folder.Path().empty());
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set query_port 0");
-    args.push_back("+set scr_bots 0");
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    ServerProcess server(VRN_SERVER_EXE, QuietRunScriptArguments(), folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("weapons from table", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
-    struct Case {
-        const char *line;
-        const char *answer;
-    };
-    const Case cases[] = {
-        {"purchaseItem", "purchaseitem usage: purchaseitem <itemindex>\n"},
-        {"setAllGunXPToMax 1", "usage: setAllGunXPToMax\n"},
-        {"validateClass", "usage: validateClass <customclassname>\n"},
-    };
-    for (const Case &c : cases) {
-        const size_t from = server.Output().size();
-        ASSERT_TRUE(server.Type(c.line));
-        EXPECT_TRUE(server.WaitFor(c.answer, E2E_STEP_TIMEOUT_MS, from)) << c.line << "\n" << server.Output();
-    }
+    EXPECT_EQ("", TypeAndAwaitAnswers(server, {
+                                                   {"purchaseItem", "purchaseitem usage: purchaseitem <itemindex>\n"},
+                                                   {"setAllGunXPToMax 1", "usage: setAllGunXPToMax\n"},
+                                                   {"validateClass", "usage: validateClass <customclassname>\n"},
+                                               }));
 
     ASSERT_TRUE(server.Type("quit"));
     ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();

@@ -223,6 +223,27 @@ std::vector<std::string> RunScriptArguments()
     return {"id:local", "+map", kSampleMapName};
 }
 
+std::vector<std::string> QuietRunScriptArguments()
+{
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    args.push_back("+set query_port 0");
+    args.push_back("+set scr_bots 0");
+    return args;
+}
+
+std::string TypeAndAwaitAnswers(ServerProcess &server, const std::vector<ConsoleExchange> &exchanges)
+{
+    for (const ConsoleExchange &exchange : exchanges) {
+        const size_t from = server.Output().size();
+        if (!server.Type(exchange.line))
+            return std::string("could not type ") + exchange.line;
+        if (exchange.answer && !server.WaitFor(exchange.answer, E2E_STEP_TIMEOUT_MS, from))
+            return std::string("no answer to ") + exchange.line + "\n" + server.Output();
+    }
+    return "";
+}
+
 std::vector<std::string> LooseRoadArguments()
 {
     return {"id:local", "+set", "useFastFile", "0", "+set", "g_loadScripts", "0", "+set", "query_port", "0",

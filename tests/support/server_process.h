@@ -69,6 +69,17 @@ bool CopyGameFiles(const std::string &from, const std::string &to);
 // The arguments scripts/run-server.sh gives the server before the caller's own: the local
 // identity and the sample map (from its fast file, with the game type's scripts and bots).
 std::vector<std::string> RunScriptArguments();
+// The run command's arguments for a server alone on loopback: a free game port, no query socket,
+// no bots.
+std::vector<std::string> QuietRunScriptArguments();
+// A console line and the text its answer holds (null: nothing is awaited).
+struct ConsoleExchange {
+    const char *line;
+    const char *answer;
+};
+// Types each line and waits for its answer among what the server prints after the line; gives
+// "" when every answer came, else what failed with the server's output.
+std::string TypeAndAwaitAnswers(ServerProcess &server, const std::vector<ConsoleExchange> &exchanges);
 // The loose-file road of tests and developers: the local identity, no fast files (the map's BSP
 // file of the game folder), no scripts, no query socket, and the sample map.
 std::vector<std::string> LooseRoadArguments();

@@ -33,33 +33,18 @@ TEST(MenusEndToEnd, MapCountExpressionsAndAxisBindingsAtTheConsole)
     TempFolder folder("vrn_menus_e2e");
     ASSERT_FALSE(folder.Path().empty());
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
-    std::vector<std::string> args = RunScriptArguments();
-    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
-    args.push_back("+set query_port 0");
-    args.push_back("+set scr_bots 0");
-    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    ServerProcess server(VRN_SERVER_EXE, QuietRunScriptArguments(), folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
-    struct Case {
-        const char *line;
-        const char *answer;
-    };
     // The sample maps table says "maxnum_map,1".
-    const Case cases[] = {
-        {"ui_mapCount", "\"ui_mapCount\" is: \"1^7\""},
-        {"set t (7/2)", nullptr},
-        {"t", "\"t\" is: \"3.500000^7\""},
-        {"set u (DvarInt(t) + 1)", nullptr},
-        {"u", "\"u\" is: \"4^7\""},
-    };
-    for (const Case &c : cases) {
-        const size_t from = server.Output().size();
-        ASSERT_TRUE(server.Type(c.line));
-        if (c.answer) {
-            EXPECT_TRUE(server.WaitFor(c.answer, E2E_STEP_TIMEOUT_MS, from)) << c.line << "\n" << server.Output();
-        }
-    }
+    EXPECT_EQ("", TypeAndAwaitAnswers(server, {
+                                                   {"ui_mapCount", "\"ui_mapCount\" is: \"1^7\""},
+                                                   {"set t (7/2)", nullptr},
+                                                   {"t", "\"t\" is: \"3.500000^7\""},
+                                                   {"set u (DvarInt(t) + 1)", nullptr},
+                                                   {"u", "\"u\" is: \"4^7\""},
+                                               }));
     const size_t from = server.Output().size();
     ASSERT_TRUE(server.Type("writeconfig menus_e2e"));
     ASSERT_TRUE(server.WaitFor("Writing menus_e2e.cfg.", E2E_STEP_TIMEOUT_MS, from)) << server.Output();
