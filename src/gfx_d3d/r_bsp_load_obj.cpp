@@ -168,8 +168,14 @@ uint32_t SortedMaterialIndex(const Material *material)
 
 bool R_CompareSurfaces(const GfxSurface &a, int slotA, const GfxSurface &b, int slotB)
 {
-    if (const int c = Material_CompareTechniquePresence(a.material, b.material))
+    // A surface whose material could not be registered (no default material to stand in) has
+    // no techniques to compare: such surfaces sort first.
+    if (!a.material || !b.material) {
+        if (!a.material != !b.material)
+            return !a.material;
+    } else if (const int c = Material_CompareTechniquePresence(a.material, b.material)) {
         return c < 0;
+    }
     if (a.primaryLightIndex != b.primaryLightIndex)
         return a.primaryLightIndex < b.primaryLightIndex;
     const uint32_t ia = SortedMaterialIndex(a.material);
@@ -233,7 +239,11 @@ void R_ConvertWorldVertex(const GfxLoadVertex &in, GfxWorldVertex *out)
     out->texCoord = Com_PackHalfFloat2(in.texCoord);
     out->normal = in.normal;
     out->tangent = in.tangent;
-    out->lmapCoord = Com_PackUnitVec2(in.lmapCoord);
+    // Lightmap coordinates come from the map: the packed form holds [0, 1] only.
+    vec2_t lmapCoord;
+    for (int i = 0; i < 2; ++i)
+        lmapCoord[i] = in.lmapCoord[i] >= 0.0f ? (in.lmapCoord[i] <= 1.0f ? in.lmapCoord[i] : 1.0f) : 0.0f;
+    out->lmapCoord = Com_PackUnitVec2(lmapCoord);
 }
 
 // Extra pairs become half floats, colours turn their bytes (3, 0, 1, 2).

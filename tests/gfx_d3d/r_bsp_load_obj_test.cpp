@@ -369,3 +369,19 @@ TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
 }
 
 } // namespace
+
+TEST_F(WorldSurfacesTest, LightmapCoordinatesOutsideTheUnitSquareArePackedAtItsEdges)
+{
+    world.AddQuad(floor, 0, 0, 10, 10);
+    const float coords[4][2] = {{2.5f, -1.0f}, {-3.0f, 0.5f}, {1.0f, 7.0f}, {-0.0f, 0.25f}};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(world.vertices[i].lmapCoord, coords[i], sizeof(coords[i]));
+    ASSERT_TRUE(Load()) << com_errorMessage;
+    ASSERT_EQ(vertexData0.size(), 4u * sizeof(GfxWorldVertex));
+    const uint32_t expected[4] = {0x0000FFFFu, 0x7FFF0000u, 0xFFFFFFFFu, 0x3FFF0000u};
+    for (int i = 0; i < 4; ++i) {
+        GfxWorldVertex v;
+        std::memcpy(&v, vertexData0.data() + i * sizeof(GfxWorldVertex), sizeof(v));
+        EXPECT_EQ(v.lmapCoord, expected[i]) << i;
+    }
+}
