@@ -16,12 +16,7 @@ struct SdDriverInit {
     SdDriverInit()
     {
         g_sd.mixerStopped.store(1);
-        SdVoiceParam *head = nullptr;
-        for (int i = SD_VOICE_PARAM_POOL_SIZE - 1; i >= 0; --i) {
-            g_sd.voiceParamPool[i].next = head;
-            head = &g_sd.voiceParamPool[i];
-        }
-        g_sd.voiceParamFreeList.store(head);
+        SND_LinkPool(&g_sd.voiceParamFreeList, g_sd.voiceParamPool, SD_VOICE_PARAM_POOL_SIZE);
         for (float &volume : g_sd.busVolume)
             volume = 1.0f;
     }
@@ -142,9 +137,7 @@ SdVoice *SD_VoiceAllocate()
 
 SdVoiceParam *SD_VoiceParamAllocate()
 {
-    SdVoiceParam *head = g_sd.voiceParamFreeList.load();
-    while (head && !g_sd.voiceParamFreeList.compare_exchange_weak(head, head->next)) {
-    }
+    SdVoiceParam *head = SND_FreeListPop(&g_sd.voiceParamFreeList);
     if (!head)
         return nullptr;
     head->state.store(SD_VOICE_PARAM_ALLOCATED);
@@ -154,12 +147,9 @@ SdVoiceParam *SD_VoiceParamAllocate()
 
 void SD_VoiceParamFree(SdVoiceParam *param)
 {
-    ASSERT(param != g_sd.voiceParamFreeList.load());
+    ASSERT(param != g_sd.voiceParamFreeList.head.load().record);
     param->state.store(SD_VOICE_PARAM_FREE);
-    SdVoiceParam *head = g_sd.voiceParamFreeList.load();
-    do {
-        param->next = head;
-    } while (!g_sd.voiceParamFreeList.compare_exchange_weak(head, param));
+    SND_FreeListPush(&g_sd.voiceParamFreeList, param, param);
     g_sd.voiceParamsInUse.fetch_sub(1);
 }
 

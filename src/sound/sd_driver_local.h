@@ -3,6 +3,7 @@
 // mixer. Nothing here is allocated: every object comes from a fixed pool, and ownership moves by
 // atomic exchanges.
 #include "sound/sd_driver.h"
+#include "sound/snd_freelist.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +68,7 @@ struct SdDriver {
     std::atomic<uint32_t> mixerStopped;
     std::atomic<uint32_t> mixPassCount;
 
-    std::atomic<SdVoiceParam *> voiceParamFreeList;
+    SndFreeList<SdVoiceParam> voiceParamFreeList;
     SdVoiceParam voiceParamPool[SD_VOICE_PARAM_POOL_SIZE];
     SdVoice voicePool[SD_VOICE_POOL_SIZE];
     std::atomic<uint32_t> voiceStop[SD_VOICE_POOL_SIZE];

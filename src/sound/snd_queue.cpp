@@ -42,37 +42,6 @@ int SND_CommandSize(uint32_t type)
 // Free lists
 // ---------------------------------------------------------------------------------------------
 
-template <class T> static void SND_FreeListPush(SndFreeList<T> *list, T *first, T *last)
-{
-    SndTaggedHead<T> head = list->head.load(std::memory_order_acquire);
-    for (;;) {
-        std::atomic_ref<T *>(last->next).store(head.record, std::memory_order_relaxed);
-        const SndTaggedHead<T> next{first, head.tag + 1};
-        if (list->head.compare_exchange_weak(head, next, std::memory_order_release, std::memory_order_acquire))
-            return;
-    }
-}
-
-template <class T> static T *SND_FreeListPop(SndFreeList<T> *list)
-{
-    SndTaggedHead<T> head = list->head.load(std::memory_order_acquire);
-    while (head.record) {
-        // The record may be taken meanwhile; its link is then stale, and the tag refuses it.
-        T *next = std::atomic_ref<T *>(head.record->next).load(std::memory_order_relaxed);
-        const SndTaggedHead<T> popped{next, head.tag + 1};
-        if (list->head.compare_exchange_weak(head, popped, std::memory_order_acq_rel, std::memory_order_acquire))
-            return head.record;
-    }
-    return nullptr;
-}
-
-template <class T> static void SND_LinkPool(SndFreeList<T> *list, T *records, int count)
-{
-    for (int i = 0; i < count; ++i)
-        records[i].next = i + 1 < count ? &records[i + 1] : nullptr;
-    list->head.store(SndTaggedHead<T>{records, 0});
-}
-
 std::atomic<uintptr_t> snd_update_fence{0};
 static std::atomic<int32_t> snd_update_entry_count{0};
 static std::atomic<int32_t> s_lastUpdateTime{0};

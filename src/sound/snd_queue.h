@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "sound/snd_freelist.h"
+
 struct SndBankAsset;
 struct SndPatch;
 struct SndDriverGlobals;
@@ -195,18 +197,8 @@ struct SndEntStateCommand {
 };
 static_assert(sizeof(SndEntStateCommand) == 64);
 
-// A free-list head with a tag that every change advances, so that a pop never takes a record on
-// the strength of a head pointer that was popped and pushed back meanwhile.
-template <class T> struct alignas(8) SndTaggedHead {
-    T *record;
-    uint32_t tag;
-};
 static_assert(sizeof(SndTaggedHead<SndCommand>) == 8);
 static_assert(std::atomic<SndTaggedHead<SndCommand>>::is_always_lock_free);
-
-template <class T> struct SndFreeList {
-    std::atomic<SndTaggedHead<T>> head;
-};
 
 struct SndQueues {
     SndCommand commands[SND_COMMAND_POOL];
