@@ -42,8 +42,44 @@ void Image_RegisterStaticBuffers()
     track_static_alloc(imageTypeName, sizeof(imageTypeName), "imageTypeName", TRACK_RENDERER_GLOBALS);
 }
 
+static int Image_HashBase(const char *name)
+{
+    return static_cast<int>(R_HashRegistryName(name) & (IMAGE_HASH_TABLE_SIZE - 1));
+}
+
+// The device views of the images in the name registry, by hash slot. The records themselves
+// may live on a hunk that is already cleared when the registry is reset, so the views are
+// kept here to be released then.
+static ID3D11ShaderResourceView *s_registryViews[IMAGE_HASH_TABLE_SIZE];
+
+static int Image_RegistrySlot(const GfxImage *image)
+{
+    int slot = Image_HashBase(image->name);
+    for (int steps = 0; steps < IMAGE_HASH_TABLE_SIZE; ++steps) {
+        const GfxImage *stored = imageGlobals.imageHashTable[slot];
+        if (!stored)
+            return -1;
+        if (stored == image)
+            return slot;
+        slot = (slot + 1) & (IMAGE_HASH_TABLE_SIZE - 1);
+    }
+    return -1;
+}
+
+static void Image_NoteRegistryView(const GfxImage *image)
+{
+    const int slot = Image_RegistrySlot(image);
+    if (slot >= 0)
+        s_registryViews[slot] = static_cast<ID3D11ShaderResourceView *>(image->texture.basemap);
+}
+
 void Image_ResetRegistry()
 {
+    for (ID3D11ShaderResourceView *&view : s_registryViews) {
+        if (view)
+            view->Release();
+        view = nullptr;
+    }
     std::memset(&imageGlobals, 0, sizeof(imageGlobals));
     std::memset(g_imageProgs, 0, sizeof(g_imageProgs));
 }
@@ -55,10 +91,6 @@ static bool Image_IsProgImage(const GfxImage *image)
 
 // ---- the name registry --------------------------------------------------------------------------
 
-static int Image_HashBase(const char *name)
-{
-    return static_cast<int>(R_HashRegistryName(name) & (IMAGE_HASH_TABLE_SIZE - 1));
-}
 
 static int Image_HashSlotForName(const char *name)
 {
@@ -300,6 +332,7 @@ static void Image_CreateView(GfxImage *image, ID3D11Resource *resource, DXGI_FOR
     view->SetPrivateData(WKPDID_D3DDebugObjectName, nameLength, image->name);
     resource->Release();
     image->texture.basemap = view;
+    Image_NoteRegistryView(image);
 }
 
 void Image_Create2DTexture(GfxImage *image, int width, int height, int mipLevels, uint32_t flags, uint32_t format,
@@ -493,6 +526,7 @@ void Image_Release(GfxImage *image)
     if (image->texture.basemap) {
         static_cast<ID3D11ShaderResourceView *>(image->texture.basemap)->Release();
         image->texture.basemap = nullptr;
+        Image_NoteRegistryView(image);
         image->cardMemory[0] = 0;
         image->cardMemory[1] = 0;
     } else {
@@ -516,6 +550,7 @@ bool Image_AssignDefaultTexture(GfxImage *image)
         return false;
     static_cast<ID3D11ShaderResourceView *>(source->texture.basemap)->AddRef();
     image->texture.basemap = source->texture.basemap;
+    Image_NoteRegistryView(image);
     return true;
 }
 

@@ -279,11 +279,11 @@ bool CMod_ConversionLibraryPath(const char *gameDir, char *path, int size)
     return I_snprintf(path, size, "%s/deffiles/vorm.dll", gameDir) >= 0;
 }
 
-// The development game folder, read once.
+// The development game folder, read at each use: a pointer kept from an earlier read dangles
+// once the environment changes.
 static const char *CMod_ProjectGameDir()
 {
-    static const char *const s_gameDir = std::getenv("XQ_PROJECT_GAMEDIR");
-    return s_gameDir;
+    return std::getenv("XQ_PROJECT_GAMEDIR");
 }
 
 typedef int (*VormConvertFn)(int, int, char *, bool);

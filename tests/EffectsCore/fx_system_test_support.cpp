@@ -36,6 +36,12 @@ FxTestDef::FxTestDef(const char *name)
     m_visuals.reserve(64);
 }
 
+FxTestDef::~FxTestDef()
+{
+    FX_WaitForFxSpawnWorkers(0);
+    FX_KillEffectDef(0, &m_def);
+}
+
 FxElemDef &FxTestDef::AddElem(uint8_t type, bool looping, int count, int lifeMsec)
 {
     FxElemDef elem{};

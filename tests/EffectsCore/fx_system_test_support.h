@@ -15,6 +15,8 @@
 class FxTestDef {
 public:
     explicit FxTestDef(const char *name = "test/def");
+    // Effects still using this definition are killed first: their elements read it.
+    ~FxTestDef();
     FxTestDef(const FxTestDef &) = delete;
     FxTestDef &operator=(const FxTestDef &) = delete;
 
