@@ -4,8 +4,8 @@
 // then its definition is walked as the effect system reads it: every element with its samples,
 // visuals, trail and spot light, the random draws of its ranges, and the effects it names. Then
 // both definitions are spawned into a fresh effect system (their first elements, trails, sounds
-// and runner children through the spawn workers), ended, killed and collected, and every pool
-// must be empty again.
+// and runner children through the spawn workers), updated over frames with a rewind, ended,
+// killed and collected, and every pool must be empty again.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"
 #include "support/efx_fixtures.h"
+#include "support/fx_update_doubles.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
@@ -135,6 +136,8 @@ struct FuzzEffectSystem {
         FX_WaitForFxSpawnWorkers(0);
         FX_ShutdownSystem(0);
     }
+    // No map is loaded: colliding elements meet a floor.
+    FxFloorTrace floor;
 };
 
 void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
@@ -154,6 +157,19 @@ void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
     if (FX_GetClientEffectByUniqueHandle(0, kept[0]))
         FX_QueueSpawnRequest(system, &request);
     FX_WaitForFxSpawnWorkers(0);
+    // The definitions drive motion, collision, emission and looping: a few frames, a rewind, more.
+    for (int frame = 1; frame <= 12; ++frame) {
+        const int msec = (frame == 7 ? 3 : frame) * 40 + (frame > 7 ? 2000 : 0);
+        if (frame == 7)
+            FX_RewindTo(0, msec);
+        FX_BeginFrame(0);
+        FX_SetNextUpdateTime(0, msec, msec);
+        const FxUpdateCmd whole = {0, 0, 0};
+        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
+            FX_RunUpdateCmd(&whole, batch);
+        FX_RunSpotLightUpdateCmd(0);
+        FX_EndUpdate(0);
+    }
     FX_ProcessActionsPPU(system);
     FX_ThroughWithEffectHandle(0, kept[0], false);
     FX_ThroughWithEffectHandle(0, kept[1], true);

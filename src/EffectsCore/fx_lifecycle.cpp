@@ -398,28 +398,22 @@ bool FX_NeedsBoltUpdates(const FxEffectDef *def)
     return false;
 }
 
-// The bone a spawn keeps: none unless the definition follows it (handles come from the client
-// game; ones that cannot name a bolt spawn nothing).
-static bool FX_BoltBone(const FxEffectDef *def, int dobjHandle, int *boneIndex)
-{
-    if (!FX_NeedsBoltUpdates(def)) {
-        *boneIndex = FX_BONE_INDEX_NONE;
-        return true;
-    }
-    return dobjHandle >= 0 && dobjHandle < FX_DOBJ_HANDLE_NONE && *boneIndex >= 0 && *boneIndex <= static_cast<int>(FX_BOLT_BONE_MASK);
-}
-
+// Only definitions that follow their bone keep it (handles come from the client game; ones that
+// cannot name a bolt spawn nothing).
 static FxUniqueHandle FX_SpawnBoltedAt(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
                                        int boneIndex, const FxOrientation *world, const FxOrientation *bolt,
                                        int groundEntNum)
 {
-    if (!FX_BoltBone(def, dobjHandle, &boneIndex))
+    const bool follows = FX_NeedsBoltUpdates(def);
+    if (follows && (dobjHandle < 0 || dobjHandle >= FX_DOBJ_HANDLE_NONE || boneIndex < 0 ||
+                    boneIndex > static_cast<int>(FX_BOLT_BONE_MASK)))
         return 0;
     FxOrientation offset;
     FX_OrientationInSpaceOf(world, bolt, &offset);
     FxSystem *system = FX_GetSystem(localClientNum);
-    return FX_SpawnEffect(system, def, time, world->origin, world->axis, boneIndex == FX_BONE_INDEX_NONE ? FX_DOBJ_HANDLE_NONE : dobjHandle,
-                          boneIndex, 255, 0, FX_MARK_ENTNUM_NONE, &offset, false, 0, groundEntNum, 1.0f, 64);
+    return FX_SpawnEffect(system, def, time, world->origin, world->axis, follows ? dobjHandle : FX_DOBJ_HANDLE_NONE,
+                          follows ? boneIndex : FX_BONE_INDEX_NONE, 255, 0, FX_MARK_ENTNUM_NONE, &offset, false, 0,
+                          groundEntNum, 1.0f, 64);
 }
 
 static bool FX_BoltPlacement(int localClientNum, const FxEffectDef *def, int dobjHandle, int boneIndex,

@@ -682,7 +682,8 @@ void FX_UpdateBatch(FxSystem *system, int first, int last, int batch)
     FxSystemShared *shared = system->shared;
     for (int index = first; index != last; ++index) {
         FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[index & (FX_EFFECT_LIMIT - 1)]);
-        if (effect == spotLight || !effect->def || FX_EffectUpdateBatch(effect) != batch)
+        // A dead slot's definition may be gone already.
+        if (effect == spotLight || !FX_RefCount(effect) || FX_EffectUpdateBatch(effect) != batch)
             continue;
         // At most one update per iteration, whichever command reaches the effect first.
         if (effect->lastUpdateIteration.exchange(iteration) == iteration)

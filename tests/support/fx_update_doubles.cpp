@@ -1,6 +1,6 @@
 #include "support/fx_update_doubles.h"
 
-#include <array>
+#include <algorithm>
 
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_services_entities.h"
@@ -29,14 +29,15 @@ void FxFloorTrace::Trace(TraceResults *results, const float start[3], const floa
     results->fraction = 1.0f;
     const float startBottom = start[2] + mins[2];
     const float endBottom = end[2] + mins[2];
-    if (startBottom < s_floorZ) {
+    // Like the world trace, a start on the floor (within rounding) is not inside it.
+    if (startBottom < s_floorZ - 0.01f) {
         results->startsolid = 1;
         results->allsolid = endBottom < s_floorZ;
         return;
     }
     if (endBottom >= s_floorZ)
         return;
-    results->fraction = (startBottom - s_floorZ) / (startBottom - endBottom);
+    results->fraction = std::max(0.0f, (startBottom - s_floorZ) / (startBottom - endBottom));
     results->normal[2] = 1.0f;
     results->walkable = 1;
 }
