@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kFrameMsec = 16;
+// The fixture effect spawned at 0 with seed 11 after 30 frames of 16 ms.
+constexpr uint32_t kGoldenHash = 1750698409u;
 
 // The fixture effect set: a looping sprite moving on a world velocity graph with gravity, a
 // one-shot burst moving with the effect, a bouncing one-shot, an emitter and a looping trail.
@@ -226,7 +228,7 @@ TEST_F(FxEffectUpdate, SameSeedAndWindowsGiveTheSameGoldenPositionsAndARewoundEf
         RunFrame(msec);
     const auto golden = Positions(m_system, Effect(first));
     EXPECT_GE(golden.size(), 10u);
-    EXPECT_EQ(HashPositions(golden), 1750698409u);
+    EXPECT_EQ(HashPositions(golden), kGoldenHash);
 
     // Back to 16: the first effect starts again; a fresh spawn with the same seed runs beside it.
     FX_RewindTo(0, kFrameMsec);
@@ -320,6 +322,17 @@ protected:
         FX_EndUpdate(0);
     }
 };
+
+TEST_F(FxEffectUpdateOnWorkers, TheFixtureGivesTheGoldenPositionsOnWorkersToo)
+{
+    FxFixtureSet set;
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = SpawnSeeded(set.def.Def(), 0, 11);
+    size_t sounds = 0;
+    for (int msec = kFrameMsec; msec <= 480; msec += kFrameMsec)
+        RunFrameOnWorkers(msec, &sounds);
+    EXPECT_EQ(HashPositions(Positions(m_system, Effect(handle))), kGoldenHash);
+}
 
 TEST_F(FxEffectUpdateOnWorkers, SixHundredFramesWithARewindEndWithEmptyPools)
 {
