@@ -162,13 +162,7 @@ void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
         const int msec = (frame == 7 ? 3 : frame) * 40 + (frame > 7 ? 2000 : 0);
         if (frame == 7)
             FX_RewindTo(0, msec);
-        FX_BeginFrame(0);
-        FX_SetNextUpdateTime(0, msec, msec);
-        const FxUpdateCmd whole = {0, 0, 0};
-        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
-            FX_RunUpdateCmd(&whole, batch);
-        FX_RunSpotLightUpdateCmd(0);
-        FX_EndUpdate(0);
+        FxTest_RunFrame(msec);
     }
     FX_ProcessActionsPPU(system);
     FX_ThroughWithEffectHandle(0, kept[0], false);

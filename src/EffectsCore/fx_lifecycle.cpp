@@ -416,6 +416,13 @@ static FxUniqueHandle FX_SpawnBoltedAt(int localClientNum, const FxEffectDef *de
                           groundEntNum, 1.0f, 64);
 }
 
+static void FX_MakeOrientation(const float origin[3], const float axis[3][3], FxOrientation *out)
+{
+    Vec3Copy(origin, out->origin);
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(axis[r], out->axis[r]);
+}
+
 static bool FX_BoltPlacement(int localClientNum, const FxEffectDef *def, int dobjHandle, int boneIndex,
                              FxOrientation *bolt)
 {
@@ -429,9 +436,7 @@ FxUniqueHandle FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef *def, 
     if (!FX_BoltPlacement(localClientNum, def, dobjHandle, boneIndex, &bolt))
         return 0;
     FxOrientation world;
-    Vec3Copy(origin, world.origin);
-    for (int r = 0; r < 3; ++r)
-        Vec3Copy(axis[r], world.axis[r]);
+    FX_MakeOrientation(origin, axis, &world);
     return FX_SpawnBoltedAt(localClientNum, def, time, dobjHandle, boneIndex, &world, &bolt, groundEntNum);
 }
 
@@ -442,9 +447,7 @@ FxUniqueHandle FX_SpawnBoltedEffectWithOffset(int localClientNum, const FxEffect
     if (!FX_BoltPlacement(localClientNum, def, dobjHandle, boneIndex, &bolt))
         return 0;
     FxOrientation offset;
-    Vec3Copy(offsetOrigin, offset.origin);
-    for (int r = 0; r < 3; ++r)
-        Vec3Copy(offsetAxis[r], offset.axis[r]);
+    FX_MakeOrientation(offsetOrigin, offsetAxis, &offset);
     FxOrientation world;
     FX_ComposeOrientations(&offset, &bolt, &world);
     return FX_SpawnBoltedAt(localClientNum, def, time, dobjHandle, boneIndex, &world, &bolt, -1);

@@ -141,17 +141,7 @@ protected:
         FX_UnlockEffect(effect);
         FX_EndUpdate(0);
     }
-    // One client frame with every batch run on this thread.
-    void RunFrame(int msec)
-    {
-        FX_BeginFrame(0);
-        FX_SetNextUpdateTime(0, msec, msec);
-        const FxUpdateCmd whole = {0, 0, 0};
-        for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
-            FX_RunUpdateCmd(&whole, batch);
-        FX_RunSpotLightUpdateCmd(0);
-        FX_EndUpdate(0);
-    }
+    void RunFrame(int msec) { FxTest_RunFrame(msec); }
     std::vector<std::pair<int, int>> NewElems(const FxEffect *effect, uint16_t oldHead)
     {
         std::vector<std::pair<int, int>> out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_services_entities.h"
 #include "qcommon/cm_traceresults.h"
@@ -102,4 +103,15 @@ void FxFakeEntities::Remove(int entnum)
 {
     std::lock_guard<std::mutex> lock(s_entityMutex);
     s_entities.erase(entnum);
+}
+
+void FxTest_RunFrame(int msec)
+{
+    FX_BeginFrame(0);
+    FX_SetNextUpdateTime(0, msec, msec);
+    const FxUpdateCmd whole = {0, 0, 0};
+    for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
+        FX_RunUpdateCmd(&whole, batch);
+    FX_RunSpotLightUpdateCmd(0);
+    FX_EndUpdate(0);
 }

@@ -34,3 +34,7 @@ public:
     // The entity leaves the snapshot.
     void Remove(int entnum);
 };
+
+// One client frame of the effects at msec with every update batch and the spot light run on the
+// calling thread.
+void FxTest_RunFrame(int msec);
