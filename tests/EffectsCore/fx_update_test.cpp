@@ -230,6 +230,33 @@ TEST_F(FxEffectUpdate, SameSeedAndWindowsGiveTheSameGoldenPositionsAndARewoundEf
     EXPECT_EQ(rewound, Positions(m_system, Effect(fresh)));
 }
 
+TEST_F(FxEffectUpdate, RetriggerRunsTheOldElementsToNowAndStartsTheEmissionAgain)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, true, INT_MAX, 300);
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 2, 5000);
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(def.Def(), 0);
+    for (int msec = kFrameMsec; msec <= 160; msec += kFrameMsec)
+        UpdateEffectTo(handle, msec);
+    m_system->msecNow = 400;
+    FX_RetriggerEffectHandle(0, handle, 400);
+    const FxEffect *effect = Effect(handle);
+    EXPECT_EQ(effect->msecBegin, 400);
+    // The old elements already ran to 400: the next update starts there.
+    EXPECT_EQ(effect->msecLastUpdate, 400);
+    EXPECT_TRUE(effect->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+    std::vector<int> births;
+    for (uint16_t h = effect->firstElemHandle[FX_ELEM_CLASS_SPRITE]; h != FX_HANDLE_NONE;) {
+        const FxElem *elem = FX_ElemFromHandle(m_system, h);
+        births.push_back(elem->msecBegin);
+        h = elem->nextElemHandleInEffect;
+    }
+    std::sort(births.begin(), births.end());
+    // The looping elements of 0 and 100 died by 400; both one-shots live on beside the new ones.
+    EXPECT_EQ(births, (std::vector<int>{0, 0, 400, 400, 400}));
+}
+
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
 {
     FxFakeEntities entities;
