@@ -1001,7 +1001,10 @@ void FX_EndArchive()
     for (int slot = 0; slot < FX_EFFECT_LIMIT; ++slot) {
         if (!(system->deferredUpdateBits[slot / 32] & (1u << (slot % 32))))
             continue;
-        FX_RestartEffect(system, FX_EffectFromHandle(system, shared->allEffectHandles[slot]), system->msecNow);
+        FxEffect *effect = FX_EffectFromHandle(system, shared->allEffectHandles[slot]);
+        // The set holds the reference each marked effect keeps until its restart.
+        if (FX_RefCount(effect))
+            FX_RestartEffect(system, effect, system->msecNow);
     }
     for (uint32_t &word : system->deferredUpdateBits)
         word = 0;
