@@ -814,6 +814,18 @@ WorkerCmdType *FX_UpdateWorkerCmd(int batch)
 
 // ---- Frame ----
 
+FxCameraParams FX_GetCameraParams(const cg_refdef_t *refdef, float zfar)
+{
+    FxCameraParams params;
+    Vec3Copy(refdef->vieworg, params.origin);
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(refdef->viewaxis[r], params.axis[r]);
+    params.tanHalfFovX = refdef->tanHalfFovX;
+    params.tanHalfFovY = refdef->tanHalfFovY;
+    params.zfar = zfar;
+    return params;
+}
+
 void FX_BuildCamera(FxCamera *camera, const FxCameraParams *params)
 {
     Vec3Copy(params->origin, camera->origin);

@@ -35,7 +35,10 @@ struct FxCameraParams {
     float zfar; // 0: no far plane
 };
 
+struct cg_refdef_t;
+
 // ---- Frame ----
+FxCameraParams FX_GetCameraParams(const cg_refdef_t *refdef, float zfar);
 void FX_BeginFrame(int localClientNum);
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw);
 void FX_SetCamera(int localClientNum, const FxCameraParams *params);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_elem_spawn.h"
+#include "cgame/cg_local.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "EffectsCore/fx_update.h"
@@ -248,6 +249,34 @@ TEST(FxPlacement, LifeSpanFollowsTheWindAndTheBoxTestUsesTheFarCorner)
     const float straddleMaxs[3] = {1.0f, 1.0f, 1.0f};
     EXPECT_TRUE(FX_CullBox(planes, 1, behindMins, behindMaxs));
     EXPECT_FALSE(FX_CullBox(planes, 1, behindMins, straddleMaxs));
+}
+
+TEST(FxPlacement, TheCameraFrustumCullsSpheresOutsideItsPlanes)
+{
+    cg_refdef_t refdef{};
+    refdef.vieworg[0] = 100.0f;
+    refdef.viewaxis[0][0] = refdef.viewaxis[1][1] = refdef.viewaxis[2][2] = 1.0f;
+    refdef.tanHalfFovX = refdef.tanHalfFovY = 1.0f; // 90 degrees each way
+    const FxCameraParams params = FX_GetCameraParams(&refdef, 1000.0f);
+    FxCamera camera{};
+    FX_BuildCamera(&camera, &params);
+    camera.isValid = 1;
+    ASSERT_EQ(camera.frustumPlaneCount, 6);
+    struct Case {
+        float centre[3];
+        bool culled;
+    };
+    const Case cases[] = {
+        {{300.0f, 0.0f, 0.0f}, false},  // ahead
+        {{50.0f, 0.0f, 0.0f}, true},    // behind
+        {{150.0f, 60.0f, 0.0f}, true},  // left of the 45 degree side plane
+        {{150.0f, 40.0f, 0.0f}, false},
+        {{1200.0f, 0.0f, 0.0f}, true},  // past the far plane
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FX_CullSphere(&camera, camera.frustumPlaneCount, c.centre, 1.0f), c.culled) << c.centre[0];
+    // Five planes leave the far one out.
+    EXPECT_FALSE(FX_CullSphere(&camera, 5, cases[4].centre, 1.0f));
 }
 
 } // namespace
