@@ -119,9 +119,11 @@ bool Check_TypeData(ItemDef *item)
                 return false;
         }
         if (item->type == ITEM_TYPE_LISTBOX && focus->focusTypeData.listBox) {
-            const listBoxDef *listBox = focus->focusTypeData.listBox;
+            listBoxDef *listBox = focus->focusTypeData.listBox;
             if (listBox->numColumns < 0 || listBox->numColumns > MAX_LB_COLUMNS)
                 return false;
+            // The run-time words (and the rows of a script-filled list) belong to this process.
+            std::memset(listBox->runtime, 0, sizeof(listBox->runtime));
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_parse.h"
@@ -74,6 +75,8 @@ uint32_t Menu_HashName(const char *name)
 void Menus_Init(UiContext *dc)
 {
     std::memset(dc, 0, sizeof(*dc));
+    dc->blurStackTop = -1;
+    Menu_ResetInputState();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
     s_blurHash = Menu_HashName("UIBlur");
     s_toastHash = Menu_HashName("menu_toast_popup");
@@ -86,6 +89,8 @@ void Menus_Init(UiContext *dc)
 void Menus_Shutdown(UiContext *dc)
 {
     std::memset(dc, 0, sizeof(*dc));
+    dc->blurStackTop = -1;
+    Menu_ResetInputState();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
 }
 
