@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kImageTrackUi = 7;
+constexpr int kMaxDynamicFeeders = 256;
+
+const DynamicFeederData *s_madeFeeders[kMaxDynamicFeeders];
+int s_madeFeederCount;
 constexpr char kDynamicFeederItemName[] = "dynamic_menu_feeder";
 
 listBoxDef *ListData(ItemDef *item)
@@ -401,6 +405,8 @@ DynamicFeederData *UI_DynamicFeederCreate(int maxRows, int numColumns, const int
     maxRows = maxRows < 0 ? 0 : (maxRows > FEEDER_MAX_ROWS ? FEEDER_MAX_ROWS : maxRows);
     numColumns = numColumns < 0 ? 0 : (numColumns > MAX_LB_COLUMNS ? MAX_LB_COLUMNS : numColumns);
     auto *data = static_cast<DynamicFeederData *>(UI_Alloc(sizeof(DynamicFeederData), 4));
+    if (s_madeFeederCount < kMaxDynamicFeeders)
+        s_madeFeeders[s_madeFeederCount++] = data;
     data->maxRows = maxRows;
     data->rowCount = 0;
     data->numColumns = numColumns;
@@ -419,6 +425,20 @@ DynamicFeederData *UI_DynamicFeederCreate(int maxRows, int numColumns, const int
         }
     }
     return data;
+}
+
+bool UI_IsDynamicFeederData(const DynamicFeederData *data)
+{
+    for (int i = 0; data && i < s_madeFeederCount; ++i) {
+        if (s_madeFeeders[i] == data)
+            return true;
+    }
+    return false;
+}
+
+void UI_DynamicFeederReset()
+{
+    s_madeFeederCount = 0;
 }
 
 DynamicFeederData *UI_GetDynamicFeeder(ItemDef *listItem)

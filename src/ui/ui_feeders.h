@@ -76,3 +76,7 @@ enum : int {
 // Allocates the rows on the UI pool; cell sizes are maxChars + 1, clamped.
 DynamicFeederData *UI_DynamicFeederCreate(int maxRows, int numColumns, const int *types, const int *maxChars);
 DynamicFeederData *UI_GetDynamicFeeder(ItemDef *listItem);
+// True for rows this process made (a list from a fast file brings none of its own).
+bool UI_IsDynamicFeederData(const DynamicFeederData *data);
+// Forgets the rows made so far (the menus and their memory are gone).
+void UI_DynamicFeederReset();

@@ -657,15 +657,16 @@ void Menu_RunCaptureCallback(int localClientNum, UiContext *dc)
         return;
     }
     const int now = Sys_Milliseconds();
+    // The repeat speeds up every period once the first repeat is due, down to the floor.
+    while (now >= s_input.capture.nextSpeedUpTime && s_input.capture.interval > SCROLL_INTERVAL_FLOOR) {
+        s_input.capture.interval -= SCROLL_SPEEDUP_STEP;
+        s_input.capture.nextSpeedUpTime += SCROLL_SPEEDUP_PERIOD;
+    }
+    if (s_input.capture.interval < SCROLL_INTERVAL_FLOOR)
+        s_input.capture.interval = SCROLL_INTERVAL_FLOOR;
     if (now < s_input.capture.nextRepeatTime)
         return;
     ListBox_HandleKey(dc, localClientNum, item, s_input.capture.key, 1);
-    if (now >= s_input.capture.nextSpeedUpTime && s_input.capture.interval > SCROLL_INTERVAL_FLOOR) {
-        s_input.capture.interval -= SCROLL_SPEEDUP_STEP;
-        if (s_input.capture.interval < SCROLL_INTERVAL_FLOOR)
-            s_input.capture.interval = SCROLL_INTERVAL_FLOOR;
-        s_input.capture.nextSpeedUpTime = now + SCROLL_SPEEDUP_PERIOD;
-    }
     s_input.capture.nextRepeatTime = now + s_input.capture.interval;
 }
 

@@ -361,6 +361,12 @@ void ListBox_SetCursor(int localClientNum, UiContext *dc, ItemDef *item, int lim
                 start -= 1;
         }
     }
+    // The selection stays in view (a move to the last row with the scroll limit at the
+    // largest first row would otherwise leave it below the painted rows).
+    if (visible > 0 && row >= start + visible)
+        start = row - visible + 1;
+    if (row >= 0 && row < start)
+        start = row;
     static DvarLookup s_listboxIndex{"ui_listboxIndex"};
     if (const dvar_t *dvar = Dvar_FindCached(&s_listboxIndex))
         Dvar_SetInt(dvar, row - start);

@@ -4,6 +4,8 @@
 
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
+#include "ui/ui_feeders.h"
+#include "ui/ui_listbox.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menus.h"
 
@@ -122,8 +124,12 @@ bool Check_TypeData(ItemDef *item)
             listBoxDef *listBox = focus->focusTypeData.listBox;
             if (listBox->numColumns < 0 || listBox->numColumns > MAX_LB_COLUMNS)
                 return false;
-            // The run-time words (and the rows of a script-filled list) belong to this process.
+            // The run-time words belong to this process: a fast file's are cleared, and only rows
+            // the parser made here are kept.
+            ListBoxRuntime *runtime = ListBox_Runtime(listBox);
+            DynamicFeederData *dynamic = UI_IsDynamicFeederData(runtime->dynamic) ? runtime->dynamic : nullptr;
             std::memset(listBox->runtime, 0, sizeof(listBox->runtime));
+            runtime->dynamic = dynamic;
         }
     }
     return true;

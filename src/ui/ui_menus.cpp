@@ -8,6 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_feeders.h"
 #include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
@@ -77,6 +78,7 @@ void Menus_Init(UiContext *dc)
     std::memset(dc, 0, sizeof(*dc));
     dc->blurStackTop = -1;
     Menu_ResetInputState();
+    UI_DynamicFeederReset();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
     s_blurHash = Menu_HashName("UIBlur");
     s_toastHash = Menu_HashName("menu_toast_popup");
@@ -91,6 +93,7 @@ void Menus_Shutdown(UiContext *dc)
     std::memset(dc, 0, sizeof(*dc));
     dc->blurStackTop = -1;
     Menu_ResetInputState();
+    UI_DynamicFeederReset();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
 }
 

@@ -232,7 +232,7 @@ bool Item_IsVisible(int localClientNum, UiContext *dc, ItemDef *item)
     const uint64_t bits = dc->visibilityBits;
     if ((bits & item->showBits) != item->showBits)
         return false;
-    if (item->hideBits && (bits & ~item->hideBits) != 0)
+    if ((bits & ~item->hideBits) != 0)
         return false;
     if (item->visibleExp.numEntries <= 0)
         return true;
