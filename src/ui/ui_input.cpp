@@ -1,5 +1,6 @@
 #include "ui/ui_input.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "client/cl_services_ui.h"
@@ -715,7 +716,7 @@ void UI_MouseEvent(int localClientNum, float x, float y)
 {
     UiContext *dc = UI_GetContext(localClientNum);
     // The cursor stays on the virtual screen; a non-finite position keeps the last one.
-    if (!(x == x) || !(y == y))
+    if (!std::isfinite(x) || !std::isfinite(y))
         return;
     dc->cursorX = x < 0.0f ? 0.0f : (x > 640.0f ? 640.0f : x);
     dc->cursorY = y < 0.0f ? 0.0f : (y > 480.0f ? 480.0f : y);

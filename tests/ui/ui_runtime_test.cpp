@@ -18,6 +18,7 @@
 #include "ui/ui_item_script.h"
 #include "ui/ui_listbox.h"
 #include "ui/ui_menu_data.h"
+#include "ui/ui_menu_parse.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_paint.h"
 #include "ui/ui_values.h"
@@ -553,6 +554,137 @@ TEST_F(UiRuntime, ItemAnimationsAndBlurStack)
     EXPECT_STREQ("blur_two", uiInfoArray.blurStack[0]);
     Blur_Deactivate(0, &uiInfoArray, &two);
     EXPECT_EQ(-1, uiInfoArray.blurStackTop);
+}
+
+} // namespace
+
+namespace {
+
+const char *const kFlowList = "{\n  loadMenu { \"ui/main.menu\" \"ui/second.menu\" \"ui/flow.menu\" \"ui/bad.menu\" }\n}\n";
+const char *const kFlowMenu = "menuDef\n"
+                              "{\n"
+                              "  name flow\n"
+                              "  rect 100 100 200 100\n"
+                              "  style 1\n"
+                              "  backcolor 1 1 1 1\n"
+                              "  priority 3\n"
+                              "  openSlideDirection 3\n"
+                              "  openSlideSpeed 100\n"
+                              "  closeFadingTime 100\n"
+                              "  itemDef { name ok type 3 visible 1 rect 10 10 50 20 style 1 backcolor 0 0 1 1 "
+                              "action { setdvar flow_clicked 1 } }\n"
+                              "  itemDef { name other type 3 visible 1 rect 10 40 50 20 action { setdvar flow_other 1 } }\n"
+                              "}\n";
+const char *const kBadMenu = "menuDef { name bad style 256 }\n";
+
+class UiRuntimeEndToEnd : public UiRuntime {
+protected:
+    void SetUp() override
+    {
+        UiRuntime::SetUp();
+        FilesTestFsOptions options;
+        options.clearHunk = false;
+        options.looseFiles = true;
+        m_fs.Prepare(options);
+        MenuFixture_WriteGameFolder(m_fs);
+        m_fs.Write("main_shared/ui/flow.txt", kFlowList);
+        m_fs.Write("main_shared/ui/flow.menu", kFlowMenu);
+        m_fs.Write("main_shared/ui/bad.menu", kBadMenu);
+        m_fs.Start();
+    }
+    void TearDown() override
+    {
+        m_fs.Stop();
+        UiRuntime::TearDown();
+    }
+    static void Console(const char *text)
+    {
+        Cbuf_AddText(0, text);
+        Cbuf_Execute(0, 0);
+    }
+    // The menu's own fill: the first white draw 200 wide.
+    const RecordedDraw *MenuFill() const
+    {
+        for (const RecordedDraw &draw : m_draws.Draws()) {
+            if (draw.material == UiDrawRecorder::White() && draw.w == 200.0f)
+                return &draw;
+        }
+        return nullptr;
+    }
+    FilesTestFileSystem m_fs;
+};
+
+TEST_F(UiRuntimeEndToEnd, OpenDriveAndCloseThroughTheConsoleAndKeys)
+{
+    FilesPrintCapture prints;
+    MenuList *list = UI_LoadMenuList("ui/flow.txt", 0);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(prints.Saw("expect int value between 0 and 255, but got '256'")) << prints.Text();
+    Menus_AddList(0, &uiInfoArray, list, 1);
+    MenuDef *flow = Menus_FindByName(&uiInfoArray, "flow");
+    ASSERT_TRUE(flow);
+    EXPECT_FALSE(Menus_FindByName(&uiInfoArray, "bad"));
+
+    Console("openmenu flow\n");
+    ASSERT_TRUE(Menus_IsInStack(&uiInfoArray, flow));
+    m_draws.Clear();
+    Frame(0);
+    ASSERT_TRUE(MenuFill());
+    EXPECT_EQ(480.0f, MenuFill()->y) << "slides up from the bottom";
+    float lastY = 480.0f;
+    for (int frame = 0; frame < 10; ++frame) {
+        m_draws.Clear();
+        Frame(10);
+        ASSERT_TRUE(MenuFill()) << frame;
+        EXPECT_LE(MenuFill()->y, lastY) << frame;
+        lastY = MenuFill()->y;
+    }
+    EXPECT_EQ(100.0f, lastY);
+    EXPECT_FALSE(Flags(flow->window) & WF_OPENSLIDE);
+
+    // Keys and the mouse: a click on "ok", TAB to "other" and ENTER.
+    Dvar_SetFromStringByName("flow_clicked", "0");
+    Dvar_SetFromStringByName("flow_other", "0");
+    UI_MouseEvent(0, 120.0f, 115.0f);
+    EXPECT_TRUE(Flags(flow->items[0]->window) & WF_HASFOCUS);
+    UI_KeyEvent(0, K_MOUSE1, true);
+    UI_KeyEvent(0, K_MOUSE1, false);
+    EXPECT_EQ("1", DvarText("flow_clicked"));
+    UI_MouseEvent(0, 600.0f, 20.0f);
+    UI_KeyEvent(0, K_TAB, true);
+    UI_KeyEvent(0, K_ENTER, true);
+    EXPECT_EQ("1", DvarText("flow_other"));
+
+    // Bad arguments print and change nothing; the frame goes on.
+    prints.Clear();
+    Console("changeMenuOpenSlideDirection flow 9\n");
+    Console("openmenu nosuchmenu\n");
+    Console("movefeeder\n");
+    EXPECT_TRUE(prints.Saw("Invalid open slide direction specified for menu: flow \n"));
+    EXPECT_TRUE(prints.Saw("Could not find menu 'nosuchmenu'"));
+    EXPECT_EQ(3, flow->openSlideDirection);
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_TRUE(MenuFill());
+
+    Console("closemenu flow\n");
+    ASSERT_TRUE(Menus_IsInStack(&uiInfoArray, flow)) << "the fade runs first";
+    float lastAlpha = 1.0f;
+    int frames = 0;
+    while (Menus_IsInStack(&uiInfoArray, flow) && frames < 50) {
+        m_draws.Clear();
+        Frame(10);
+        ++frames;
+        if (const RecordedDraw *fill = MenuFill()) {
+            EXPECT_LE(fill->colour[3], lastAlpha);
+            lastAlpha = fill->colour[3];
+        }
+    }
+    EXPECT_EQ(10, frames) << "a 100 ms fade";
+    EXPECT_LT(lastAlpha, 1.0f);
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_FALSE(MenuFill()) << "closed menus paint nothing";
 }
 
 } // namespace
