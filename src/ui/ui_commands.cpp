@@ -209,20 +209,7 @@ void OpenToastPopup_f()
     const int now = Sys_Milliseconds();
     toast.startTime = now;
     toast.active = 1;
-    const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
-    const bool fade = menu->openFadingTime > 0;
-    if (slide) {
-        Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
-        menu->slideStartTime = now;
-    }
-    if (fade) {
-        Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
-        menu->fadeStartTime = now;
-    }
-    if (slide && fade) {
-        const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
-        menu->openSlideSpeed = menu->openFadingTime = longest;
-    }
+    Menu_StartOpenTransition(menu, now);
     Window_RemoveDynamicFlags(0, &menu->window, WF_CLOSESLIDE | WF_CLOSEFADE);
 }
 

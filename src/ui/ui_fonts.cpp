@@ -5,6 +5,7 @@
 #include "client/cl_services_cmd.h"
 #include "gfx_d3d/r_services_font.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_runtime_dvars.h"
 
 enum : int {
     UI_FONT_STYLE_NORMAL = 1,
@@ -45,8 +46,7 @@ int UI_TextHeight(const Font *font, float scale)
 // The UI start-up registers both thresholds; their defaults stand in before that.
 static float UI_FontThreshold(DvarLookup *lookup, float fallback)
 {
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
+    return ui_dvars::Float(lookup, fallback);
 }
 
 static float UI_SmallFontScale()

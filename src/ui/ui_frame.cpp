@@ -302,17 +302,7 @@ void Item_ApplyAnimFrame(ItemDef *item, int localClientNum, float fraction)
     const float menuX = item->parent ? item->parent->window.rect.x : 0.0f;
     const float menuY = item->parent ? item->parent->window.rect.y : 0.0f;
     float target[4] = {to.rect.x + menuX, to.rect.y + menuY, to.rect.w, to.rect.h};
-    if (item->rectExp) {
-        const float offsets[4] = {menuX, menuY, 0.0f, 0.0f};
-        for (int i = 0; i < 4; ++i) {
-            ExpressionStatement *exp = &item->rectExp->exps[i];
-            if (exp->numEntries <= 0)
-                continue;
-            const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(item), exp);
-            if (std::isfinite(value))
-                target[i] = value + offsets[i];
-        }
-    }
+    Item_EvaluateRectExpressions(localClientNum, item, target);
     windowDef &w = item->window;
     w.rect.x = lerp(from.rect.x, target[0]);
     w.rect.y = lerp(from.rect.y, target[1]);
@@ -362,18 +352,9 @@ void Item_StartStateAnimation(const ItemAnimState *state, int localClientNum, Ui
     Item_SaveState(item, &anim->from);
     anim->from.rect = item->window.rect;
     if (item->rectExp && !wasRunning) {
-        const float menuX = item->parent ? item->parent->window.rect.x : 0.0f;
-        const float menuY = item->parent ? item->parent->window.rect.y : 0.0f;
-        float *fields[4] = {&anim->from.rect.x, &anim->from.rect.y, &anim->from.rect.w, &anim->from.rect.h};
-        const float offsets[4] = {menuX, menuY, 0.0f, 0.0f};
-        for (int i = 0; i < 4; ++i) {
-            ExpressionStatement *exp = &item->rectExp->exps[i];
-            if (exp->numEntries <= 0)
-                continue;
-            const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(item), exp);
-            if (std::isfinite(value))
-                *fields[i] = value + offsets[i];
-        }
+        float rect[4] = {anim->from.rect.x, anim->from.rect.y, anim->from.rect.w, anim->from.rect.h};
+        Item_EvaluateRectExpressions(localClientNum, item, rect);
+        anim->from.rect.x = rect[0], anim->from.rect.y = rect[1], anim->from.rect.w = rect[2], anim->from.rect.h = rect[3];
     }
     anim->to = *state;
     anim->duration = ScaledDuration(milliseconds > 0 ? milliseconds : 0);

@@ -410,7 +410,7 @@ void Script_SetLocalVarString(int, UiContext *, ItemDef *, const char **args)
 
 void Script_SetUIVisibilityBit(int localClientNum, UiContext *, ItemDef *, const char **args)
 {
-    char position[kArgSize];
+    char position[4];
     char value[kArgSize];
     if (!String_Parse(args, position, sizeof(position)) || !String_Parse(args, value, sizeof(value)))
         return;

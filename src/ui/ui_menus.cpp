@@ -342,6 +342,24 @@ static void Menus_RunOpenEvents(int localClientNum, UiContext *dc, MenuDef *menu
     Menu_RunNamedEvent(localClientNum, dc, menu, "onOpen");
 }
 
+void Menu_StartOpenTransition(MenuDef *menu, int now)
+{
+    const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
+    const bool fade = menu->openFadingTime > 0;
+    if (slide) {
+        Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
+        menu->slideStartTime = now;
+    }
+    if (fade) {
+        Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
+        menu->fadeStartTime = now;
+    }
+    if (slide && fade) {
+        const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
+        menu->openSlideSpeed = menu->openFadingTime = longest;
+    }
+}
+
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!menu)
@@ -351,23 +369,8 @@ void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
     for (int i = dc->openMenuCount - 1; i >= 0; --i)
         Menu_LoseFocus(dc->menuStack[i].menu, localClientNum, dc);
     Menus_PushStack(localClientNum, dc, menu);
-    if (dc->menuTransitions) {
-        const int now = Sys_Milliseconds();
-        const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
-        const bool fade = menu->openFadingTime > 0;
-        if (slide) {
-            Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
-            menu->slideStartTime = now;
-        }
-        if (fade) {
-            Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
-            menu->fadeStartTime = now;
-        }
-        if (slide && fade) {
-            const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
-            menu->openSlideSpeed = menu->openFadingTime = longest;
-        }
-    }
+    if (dc->menuTransitions)
+        Menu_StartOpenTransition(menu, Sys_Milliseconds());
     Menus_RunOpenEvents(localClientNum, dc, menu);
     MenuDef *top = dc->openMenuCount ? dc->menuStack[dc->openMenuCount - 1].menu : nullptr;
     if (top && top != menu) {

@@ -92,6 +92,8 @@ int Menus_GetOpener(const UiContext *dc, const MenuDef *menu);
 int Menus_OpenByName(int localClientNum, UiContext *dc, const char *name);
 int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *name);
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
+// Starts the open slide and fade a menu has (both then last the longer time).
+void Menu_StartOpenTransition(MenuDef *menu, int now);
 void Menus_Close(int localClientNum, UiContext *dc, MenuDef *menu);
 int Menus_CloseByName(int localClientNum, UiContext *dc, const char *name);
 void Menus_CloseAll(int localClientNum, UiContext *dc);

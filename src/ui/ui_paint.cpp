@@ -488,22 +488,30 @@ static bool Item_PassesShowTest(ItemDef *item)
     return !(item->enableDvar && item->dvarTest && (item->dvarFlags & 12)) || Item_IsEnabledByDvar(item, 4);
 }
 
-static void Item_ApplyRectExpressions(int localClientNum, UiContext *, ItemDef *item)
+void Item_EvaluateRectExpressions(int localClientNum, ItemDef *item, float *rect)
+{
+    if (!item->rectExp)
+        return;
+    const float offsets[4] = {item->parent ? item->parent->window.rect.x : 0.0f,
+                              item->parent ? item->parent->window.rect.y : 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        ExpressionStatement *exp = &item->rectExp->exps[i];
+        if (exp->numEntries <= 0)
+            continue;
+        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(item), exp);
+        if (std::isfinite(value))
+            rect[i] = value + offsets[i];
+    }
+}
+
+static void Item_ApplyRectExpressions(int localClientNum, ItemDef *item)
 {
     if (!item->rectExp || Item_IsAnimating(item))
         return;
-    ExpressionStatement *exps = item->rectExp->exps;
-    const float menuX = item->parent ? item->parent->window.rect.x : 0.0f;
-    const float menuY = item->parent ? item->parent->window.rect.y : 0.0f;
-    float *fields[4] = {&item->window.rect.x, &item->window.rect.y, &item->window.rect.w, &item->window.rect.h};
-    const float offsets[4] = {menuX, menuY, 0.0f, 0.0f};
-    for (int i = 0; i < 4; ++i) {
-        if (exps[i].numEntries <= 0)
-            continue;
-        const float value = Expression_EvaluateToFloat(localClientNum, reinterpret_cast<itemDef *>(item), &exps[i]);
-        if (std::isfinite(value))
-            *fields[i] = value + offsets[i];
-    }
+    rectDef &r = item->window.rect;
+    float rect[4] = {r.x, r.y, r.w, r.h};
+    Item_EvaluateRectExpressions(localClientNum, item, rect);
+    r.x = rect[0], r.y = rect[1], r.w = rect[2], r.h = rect[3];
 }
 
 void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum)
@@ -527,7 +535,7 @@ void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     }
     if (!Item_IsVisible(localClientNum, dc, item))
         return;
-    Item_ApplyRectExpressions(localClientNum, dc, item);
+    Item_ApplyRectExpressions(localClientNum, item);
     const MenuDef *parent = item->parent;
     Window_Paint(dc, &item->window, parent ? parent->fadeAmount : 0.0f, parent ? parent->fadeInAmount : 0.0f,
                  parent ? parent->fadeClamp : 1.0f, parent ? parent->fadeCycle : 0, item->type, item);

@@ -15,6 +15,10 @@ void UI_PulseColour(const float *colour, int realTime, float period, float *out)
 // Shown: the visible flag, the visibility bits and the "visible when" expression.
 bool Item_IsVisible(int localClientNum, UiContext *dc, ItemDef *item);
 
+// The values of the item's rectangle expressions (x and y moved by the menu's position) into
+// the fields that have one; the others are left as they are.
+void Item_EvaluateRectExpressions(int localClientNum, ItemDef *item, float *rect);
+
 void Window_Paint(UiContext *dc, windowDef *window, float fadeAmount, float fadeInAmount, float fadeClamp,
                   int fadeCycle, int itemType, ItemDef *item);
 void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum);
