@@ -28,7 +28,7 @@ constexpr char kDynamicFeederItemName[] = "dynamic_menu_feeder";
 
 listBoxDef *ListData(ItemDef *item)
 {
-    return item && item->type == ITEM_TYPE_LISTBOX ? Item_GetListBoxDef(item) : nullptr;
+    return item && item->type == ITEM_TYPE_LISTBOX && item->dataType == ITEM_TYPE_LISTBOX ? Item_GetListBoxDef(item) : nullptr;
 }
 
 int FeederId(float feeder)
@@ -237,6 +237,26 @@ void UI_FeederItemColor(int, int, ItemDef *item, float feederId, int row, int co
                 SetColour(colour, 0.4f, 0.4f, 0.4f, 1.0f);
         }
         return;
+    case 76:
+    case 77: {
+        // 76 needs the menu's focus for its current row, 77 the list's.
+        const bool isCurrent = row == list->cursorPos[0] && (FeederId(feederId) == 76 ? menuFocused : itemFocused);
+        SetColour(colour, 1.0f, 1.0f, 1.0f, 1.0f);
+        if (column == 0) {
+            if (itemFocused ? !isCurrent : isCurrent)
+                SetColour(colour, 0.0f, 0.0f, 0.0f, 0.2f);
+            else if (!itemFocused)
+                colour[3] = 0.0f;
+        } else if (column == 1) {
+            if (itemFocused && isCurrent)
+                SetColour(colour, 0.0f, 0.0f, 0.0f, 1.0f);
+            else if (!itemFocused && !isCurrent)
+                SetColour(colour, 0.0f, 0.0f, 0.0f, 0.45f);
+        } else if (column == 3 && FeederId(feederId) == 77) {
+            colour[0] = 0.0f, colour[1] = 1.0f, colour[2] = 0.0f;
+        }
+        return;
+    }
     case FEEDER_DYNAMIC: {
         const DynamicFeederData *data = UI_GetDynamicFeeder(item);
         if (column == 0) {
@@ -443,8 +463,11 @@ void UI_DynamicFeederReset()
 
 DynamicFeederData *UI_GetDynamicFeeder(ItemDef *listItem)
 {
+    // The runtime words of a list from a fast file hold whatever the file held: only rows this
+    // process made count.
     listBoxDef *list = ListData(listItem);
-    return list ? ListBox_Runtime(list)->dynamic : nullptr;
+    DynamicFeederData *data = list ? ListBox_Runtime(list)->dynamic : nullptr;
+    return UI_IsDynamicFeederData(data) ? data : nullptr;
 }
 
 ItemDef *UI_FindDynamicFeederItem(MenuDef *menu, const char *command)

@@ -6,6 +6,7 @@
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
+#include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_listbox.h"
@@ -538,9 +539,8 @@ int Item_SetFocus(int localClientNum, UiContext *dc, ItemDef *item, float x, flo
         if (list) {
             if (UI_IsMenuOpenAndVisible(localClientNum, menu->window.name))
                 Item_RunNamedEvent(localClientNum, dc, item, "onListboxSelectionChange");
-            ListBox_SetCursor(localClientNum, dc, item, ListBox_MaxStart(localClientNum, dc->contextIndex, item),
-                              ListBox_VisibleRows(localClientNum, dc->contextIndex, item),
-                              list->cursorPos[0] >= 0 ? list->cursorPos[0] : 0);
+            UI_FeederSetSelection(localClientNum, dc->contextIndex, list->feeder,
+                                  list->cursorPos[0] >= 0 ? list->cursorPos[0] : 0);
         }
     }
     return 1;

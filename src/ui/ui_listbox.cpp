@@ -28,7 +28,7 @@ constexpr int kCellTextSize = 1024;
 
 listBoxDef *ListData(ItemDef *item)
 {
-    return item && item->type == ITEM_TYPE_LISTBOX ? Item_GetListBoxDef(item) : nullptr;
+    return item && item->type == ITEM_TYPE_LISTBOX && item->dataType == ITEM_TYPE_LISTBOX ? Item_GetListBoxDef(item) : nullptr;
 }
 
 bool Horizontal(const ItemDef *item)

@@ -12,8 +12,8 @@ constexpr int LISTBOX_DOUBLE_CLICK_MS = 300;
 
 struct DynamicFeederData;
 
-// The list's run-time words kept in its record's runtime bytes (zero from the parser and
-// cleared for fast-file menus by the menu check).
+// The list's run-time words kept in its record's runtime bytes (zero from the parser; a fast
+// file's are read only through range checks).
 struct ListBoxRuntime {
     int32_t mousePos;
     int32_t drawPadding;

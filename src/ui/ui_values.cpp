@@ -53,8 +53,12 @@ float ItemDvarNumber(const ItemDef *item)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// An item whose type changed after its type data was made keeps the first data: ask only for
+// the data it has.
 multiDef *MultiData(ItemDef *item)
 {
+    if (item->dataType != item->type)
+        return nullptr;
     if (item->type == ITEM_TYPE_MULTI)
         return Item_GetMultiDef(item);
     if (item->type == ITEM_TYPE_PROFILE_MULTI)
@@ -64,12 +68,14 @@ multiDef *MultiData(ItemDef *item)
 
 editFieldDef *EditData(ItemDef *item)
 {
-    return Item_TypeHasEditData(item->type) ? Item_GetEditFieldDef(item) : nullptr;
+    return Item_TypeHasEditData(item->type) && Item_TypeHasEditData(item->dataType) ? Item_GetEditFieldDef(item)
+                                                                                     : nullptr;
 }
 
 const dvar_t *EnumDvar(ItemDef *item)
 {
-    const enumDvarDef *def = item->type == ITEM_TYPE_DVARENUM ? Item_GetEnumDvarDef(item) : nullptr;
+    const enumDvarDef *def =
+        item->type == ITEM_TYPE_DVARENUM && item->dataType == ITEM_TYPE_DVARENUM ? Item_GetEnumDvarDef(item) : nullptr;
     return def && def->enumDvarName ? Dvar_FindByName(def->enumDvarName) : nullptr;
 }
 
@@ -438,7 +444,7 @@ int Item_Enum_CurrentIndex(ItemDef *item)
 
 const char *Item_Enum_Text(ItemDef *item)
 {
-    const enumDvarDef *def = Item_GetEnumDvarDef(item);
+    const enumDvarDef *def = item->dataType == ITEM_TYPE_DVARENUM ? Item_GetEnumDvarDef(item) : nullptr;
     if (!def || !def->enumDvarName)
         return "<dvarEnumList not set>";
     const dvar_t *dvar = EnumDvar(item);
