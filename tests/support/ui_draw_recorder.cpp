@@ -14,11 +14,13 @@ UiDrawRecorder::UiDrawRecorder()
     g_uiAssets = UiAssets{};
     g_uiAssets.whiteMaterial = &s_white;
     CL_SetDrawSinkForTest(&UiDrawRecorder::Record, this);
+    Key_SetOverstrike(0, false);
 }
 
 UiDrawRecorder::~UiDrawRecorder()
 {
     CL_SetDrawSinkForTest(nullptr, nullptr);
+    Key_SetOverstrike(0, false);
     g_uiAssets = UiAssets{};
 }
 

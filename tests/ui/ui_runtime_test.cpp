@@ -141,6 +141,16 @@ TEST_F(UiRuntime, DrawHelpersMirrorEdgesAndBorderedFills)
     EXPECT_EQ(97.0f, m_draws.Draws()[0].w);
     EXPECT_EQ(47.0f, m_draws.Draws()[0].h);
 
+    // Key-binding tokens must close.
+    m_draws.Clear();
+    UI_DrawText(placement, "press [{+attack}] now", 64, nullptr, 1.4f, 2.6f, 0, 0, 0.5f, kWhite, 0, 0);
+    ASSERT_EQ(1, m_draws.CountText("press "));
+    EXPECT_EQ(1.0f, m_draws.Draws()[0].x) << "whole pixels";
+    EXPECT_EQ(3.0f, m_draws.Draws()[0].y);
+    FilesPrintCapture prints;
+    EXPECT_TRUE(FilesRaises([&] { UI_DrawText(placement, "press [{+attack", 64, nullptr, 0, 0, 0, 0, 0.5f, kWhite, 0, 0); }));
+    EXPECT_TRUE(prints.Saw("No end token to match begin token in string 'press [{+attack'")) << prints.Text();
+
     // Without the white material nothing is drawn.
     m_draws.Clear();
     g_uiAssets.whiteMaterial = nullptr;
