@@ -120,6 +120,16 @@ void SetColour(float *colour, float r, float g, float b, float a)
     colour[0] = r, colour[1] = g, colour[2] = b, colour[3] = a;
 }
 
+// The row background of the map, game-type and lobby lists: a shade on the other rows while the
+// list has the focus, on the current row while it has not; nothing else shows.
+void SelectionBackground(float *colour, bool itemFocused, bool current)
+{
+    if (itemFocused ? !current : current)
+        SetColour(colour, 0.0f, 0.0f, 0.0f, 0.2f);
+    else if (!itemFocused)
+        colour[3] = 0.0f;
+}
+
 void GenericFixup(listBoxDef *list, int rows)
 {
     if (list->cursorPos[0] < 0 || list->cursorPos[0] >= rows) {
@@ -226,10 +236,7 @@ void UI_FeederItemColor(int, int, ItemDef *item, float feederId, int row, int co
     case FEEDER_GAMETYPES:
         SetColour(colour, 1.0f, 1.0f, 1.0f, 1.0f);
         if (column == 0) {
-            if (itemFocused ? !current : current)
-                SetColour(colour, 0.0f, 0.0f, 0.0f, 0.2f);
-            else if (!itemFocused)
-                colour[3] = 0.0f;
+            SelectionBackground(colour, itemFocused, current);
         } else if (column == 1) {
             if (current && itemFocused)
                 SetColour(colour, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -243,10 +250,7 @@ void UI_FeederItemColor(int, int, ItemDef *item, float feederId, int row, int co
         const bool isCurrent = row == list->cursorPos[0] && (FeederId(feederId) == 76 ? menuFocused : itemFocused);
         SetColour(colour, 1.0f, 1.0f, 1.0f, 1.0f);
         if (column == 0) {
-            if (itemFocused ? !isCurrent : isCurrent)
-                SetColour(colour, 0.0f, 0.0f, 0.0f, 0.2f);
-            else if (!itemFocused)
-                colour[3] = 0.0f;
+            SelectionBackground(colour, itemFocused, isCurrent);
         } else if (column == 1) {
             if (itemFocused && isCurrent)
                 SetColour(colour, 0.0f, 0.0f, 0.0f, 1.0f);

@@ -44,21 +44,16 @@ int UI_TextHeight(const Font *font, float scale)
 }
 
 // The UI start-up registers both thresholds; their defaults stand in before that.
-static float UI_FontThreshold(DvarLookup *lookup, float fallback)
-{
-    return ui_dvars::Float(lookup, fallback);
-}
-
 static float UI_SmallFontScale()
 {
     static DvarLookup s_smallFont{"ui_smallFont"};
-    return UI_FontThreshold(&s_smallFont, 0.563f);
+    return ui_dvars::Float(&s_smallFont, 0.563f);
 }
 
 static float UI_BigFontScale()
 {
     static DvarLookup s_bigFont{"ui_bigFont"};
-    return UI_FontThreshold(&s_bigFont, 0.688f);
+    return ui_dvars::Float(&s_bigFont, 0.688f);
 }
 
 Font *UI_GetFontForScale(float scale)
