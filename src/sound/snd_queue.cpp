@@ -9,6 +9,7 @@
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
+#include "sound/snd_debug.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_services_assets.h"
 #include "cgame/cg_services_sound.h"
@@ -170,6 +171,7 @@ int SND_CommandPump()
             ++processed;
             if (q.commandProcessingEnabled)
                 SNDL_ProcessCommand(batch[i]);
+            SND_LogCommand(batch[i]);
             batch[i]->next = chainHead;
             if (!chainHead)
                 chainLast = batch[i];
@@ -1301,9 +1303,13 @@ void SND_UpdateWait()
 
 void SND_Frame()
 {
+    const int64_t start = Sys_GetPerformanceCounter();
     SND_CommandPump();
-    if (SND_Active())
-        SNDL_Update();
+    if (!SND_Active())
+        return;
+    SNDL_Update();
+    g_snd.timingUsec[SND_TIMING_FRAME] = SND_UsecSince(start);
+    SND_DevHostFrame();
 }
 
 int updatesound_workerCallback_Implementation()

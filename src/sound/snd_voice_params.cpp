@@ -470,8 +470,12 @@ static float SND_StartOcclusion(int index, SndVoice *voice, SndOcclusionCache *c
     if (voice->baseDistance > SND_DvarFloat(snd_occlusion_cull_distance, 2000.0f) && SND_AliasHasDistanceLpf(alias))
         return alias->occlusionLevel / 255.0f * 0.5f;
     float value = 0.0f;
-    // Without a cached neighbour the voice starts unoccluded; the occlusion traces are not built.
-    SND_LosOcclusionCache(index, voice->position, &value);
+    if (!SND_LosOcclusionCache(index, voice->position, &value)) {
+        float distanceSq = 0.0f;
+        const int listener = SND_ClosestListener(voice->position, &distanceSq);
+        if (listener >= 0)
+            value = SND_OcclusionTraceNow(g_snd.listeners[listener].origin, voice->position);
+    }
     if (cache) {
         memcpy(cache->position, voice->position, sizeof(cache->position));
         cache->value = value;
@@ -729,6 +733,7 @@ void SND_UpdateVoice(int index, float dt)
         voice.startDelay = voice.startTime - g_snd.time > 0 ? voice.startTime - g_snd.time : 0;
     SND_FaderUpdate(&voice.attenuation, dt);
     SND_FaderUpdate(&voice.pitch, dt);
+    SND_UpdateVoiceDuck(&voice);
     if (SND_AliasIsSpatial(alias))
         SND_UpdateSpatialVoice(&voice, dt);
     else
