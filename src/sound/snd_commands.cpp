@@ -320,40 +320,6 @@ static void *SND_PayloadPointer(const SndCommand *command)
     return reinterpret_cast<void *>(static_cast<uintptr_t>(SND_Payload<uint32_t>(command)));
 }
 
-struct SndEnvironmentCommand {
-    int32_t priority;
-    uint32_t roomId;
-    float dry;
-    float wet;
-    int32_t fadeMs;
-};
-
-struct SndDuckCommand {
-    int32_t category;
-    uint32_t id;
-    float amount;
-};
-
-struct SndPointCommand {
-    uint32_t aliasId;
-    float origin[3];
-};
-
-struct SndLineCommand {
-    uint32_t aliasId;
-    float origin0[3];
-    float origin1[3];
-};
-
-struct SndLoopStateCommand {
-    uint32_t entHandle;
-    uint32_t aliasId;
-    float attenuation;
-    float attenuationRate;
-    float pitch;
-    float pitchRate;
-};
-
 struct SndAliasNameCommand {
     char name[SND_LOG_NAME_SIZE];
     uint32_t id;
@@ -369,13 +335,8 @@ static void SNDL_ProcessAliasName(const SndCommand *command)
 
 static void SNDL_ProcessPlayLoops(const SndCommand *command)
 {
-    struct {
-        SndLoop loops[5];
-        int32_t count;
-    } payload;
-    static_assert(sizeof(payload) == 124);
-    memcpy(&payload, command->payload, sizeof(payload));
-    const int count = payload.count < 0 ? 0 : payload.count > 5 ? 5 : payload.count;
+    const SndPlayLoopsCommand payload = SND_Payload<SndPlayLoopsCommand>(command);
+    const int count = payload.count < 0 ? 0 : payload.count > SND_PLAY_LOOPS_MAX ? SND_PLAY_LOOPS_MAX : payload.count;
     SNDL_PlayLoops(count, payload.loops);
 }
 
@@ -563,25 +524,25 @@ void SNDL_ProcessCommand(const SndCommand *command)
     }
     case SND_COMMAND_PLAY_LOOP_AT: {
         const SndProfileScope profile("SNDL_PlayLoopAt");
-        const SndPointCommand payload = SND_Payload<SndPointCommand>(command);
+        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
         SNDL_PlayLoopAt(payload.aliasId, payload.origin);
         break;
     }
     case SND_COMMAND_STOP_LOOP_AT: {
         const SndProfileScope profile("SNDL_StopLoopAt");
-        const SndPointCommand payload = SND_Payload<SndPointCommand>(command);
+        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
         SNDL_StopLoopAt(payload.aliasId, payload.origin);
         break;
     }
     case SND_COMMAND_PLAY_LINE_AT: {
         const SndProfileScope profile("SNDL_PlayLineAt");
-        const SndLineCommand payload = SND_Payload<SndLineCommand>(command);
+        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
         SNDL_PlayLineAt(payload.aliasId, payload.origin0, payload.origin1);
         break;
     }
     case SND_COMMAND_STOP_LINE_AT: {
         const SndProfileScope profile("SNDL_StopLineAt");
-        const SndLineCommand payload = SND_Payload<SndLineCommand>(command);
+        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
         SNDL_StopLineAt(payload.aliasId, payload.origin0, payload.origin1);
         break;
     }

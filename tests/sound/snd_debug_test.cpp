@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        Dvar_SetInt(snd_draw3D, 0);
+        Dvar_SetFromString(snd_draw3D, "Off");
         Dvar_SetString(snd_start_alias, "");
         CL_ClearDebugStrings();
         SoundRunningTest::TearDown();
@@ -69,7 +69,7 @@ TEST_F(SoundDebugTest, TargetsShowTheDetailsOfASoundAlmostStraightAhead)
 TEST_F(SoundDebugTest, VerboseShowsWorldOwnersAndTheDeveloperToolsRunEachUpdate)
 {
     ASSERT_NE(-1, PlayAt(100.0f, 0.0f, 1500));
-    Dvar_SetInt(snd_draw3D, SND_DRAW3D_VERBOSE);
+    Dvar_SetFromString(snd_draw3D, "Verbose");
     SNDL_Update();
     EXPECT_TRUE(Shown("Owner: World"));
     EXPECT_TRUE(Shown("File: bird.wav"));

@@ -89,7 +89,8 @@ TEST_F(SoundDuckTest, TheDeepestDuckOfAGroupWinsAndTheSameDuckOnlyChangesItsAmou
     EXPECT_EQ(2, InUse());
     EXPECT_EQ(0.5f, Active(2)->amount);
     UpdateAt(10032);
-    EXPECT_NEAR(0.6f, g_snd.duckAttenuationTarget[0], 1e-6f); // 1 - 0.5 * 0.8
+    EXPECT_NEAR(0.5f, g_snd.duckAttenuationTarget[0], 1e-6f); // the half hard duck (0.6) is now the shallower
+    EXPECT_NEAR(0.7f, g_snd.duckFilterTarget[1], 1e-6f);       // 1 - 0.5 * 0.6
 }
 
 TEST_F(SoundDuckTest, GroupValuesMoveAtMostATenthPerUpdateAndTheLinearValueIsTheCube)

@@ -1,5 +1,5 @@
 // Line-of-sight occlusion against the test world, its batches, and the sound log.
-#include "sound/snd_running_fixture.h"
+#include "sound/snd_jobs_fixture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,36 +9,18 @@
 #include "sound/snd_log.h"
 #include "sound/snd_occlusion.h"
 #include "support/snd_world_double.h"
-#include "win32/win_threads.h"
-#include "zk/jobqueue/jobqueue.h"
-#include "zk/zk_test_support.h"
 
 namespace {
 
 constexpr uint32_t kSpatial = 1u << 1;
 
-// The job queue with only the caller's thread: batches run while the caller waits for them.
-class SoundOcclusionTest : public SoundRunningTest {
+class SoundOcclusionTest : public SoundJobsTest {
 protected:
-    void SetUp() override
-    {
-        SoundRunningTest::SetUp();
-        Sys_InitMainThread();
-        m_capture.Install();
-        jqInit();
-        jqSetProcessorMask(1);
-        jqSetBatchPoolSize(16384, 16);
-        jqStart();
-    }
     void TearDown() override
     {
-        SND_WaitOcclusion();
-        jqStop();
         SndWorld_Remove();
-        EXPECT_TRUE(m_capture.fatals.empty());
-        SoundRunningTest::TearDown();
+        SoundJobsTest::TearDown();
     }
-    ZkCapture m_capture;
     // A wall across x = 90..110, from y = wallLeft to y = wallRight, 200 high.
     static SndTestWorld Wall(float wallLeft, float wallRight)
     {
