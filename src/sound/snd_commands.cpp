@@ -125,7 +125,7 @@ static void SNDL_SetPlaybackFader(int32_t playbackId, bool pitch, bool rate, flo
         SND_FaderSetRate(fader, value < 0.0f ? 0.0f : value);
         return;
     }
-    SND_FaderSetGoal(fader, pitch ? std::fmin(std::fmax(value, 0.1f), 2.0f) : std::fmin(std::fmax(value, 0.0f), 1.0f));
+    SND_FaderSetGoal(fader, pitch ? SND_ClampFloat(value, 0.1f, 2.0f) : SND_ClampFloat(value, 0.0f, 1.0f));
 }
 
 static void SNDL_SetStartPaused(int32_t playbackId, bool paused)

@@ -31,15 +31,9 @@ uint32_t SND_LineEmitterHandle(int index)
     return (static_cast<uint32_t>(index - SND_LINE_HANDLE_BASE) & 0xFFFu) | SND_ENT_STATIONARY_BIT;
 }
 
-static float SND_DistSq(const float a[3], const float b[3])
-{
-    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-}
-
 static bool SND_SamePosition(const float a[3], const float b[3])
 {
-    return SND_DistSq(a, b) < SND_EPSILON;
+    return SND_DistanceSquared(a, b) < SND_EPSILON;
 }
 
 static bool SND_Finite3(const float v[3])
@@ -162,7 +156,7 @@ static void SND_UpdateLineEmitters()
                 continue;
             float point[3];
             SND_NearestPointOnSegment(listener.origin, line.origin0, line.origin1, point);
-            const float d = SND_DistSq(point, listener.origin);
+            const float d = SND_DistanceSquared(point, listener.origin);
             if (best < 0.0f || d < best) {
                 best = d;
                 memcpy(nearest, point, sizeof(nearest));
@@ -261,11 +255,6 @@ void SNDL_UpdateLoopingSounds()
     ++g_snd.loopFrame;
 }
 
-static float SND_ClampF(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 static void SND_SetLoopStateOnEnt(uint32_t entHandle, uint32_t aliasId, float attenuation, float attenuationRate,
                                   float pitch, float pitchRate, int depth)
 {
@@ -274,10 +263,10 @@ static void SND_SetLoopStateOnEnt(uint32_t entHandle, uint32_t aliasId, float at
         if (SND_IsVoiceFree(i) || voice.sndEnt != entHandle || g_snd.voiceAliasId[i] != aliasId ||
             !SND_AliasIsLooping(voice.alias))
             continue;
-        SND_FaderSetGoal(&voice.attenuation, SND_ClampF(attenuation, 0.0f, 1.0f));
+        SND_FaderSetGoal(&voice.attenuation, SND_ClampFloat(attenuation, 0.0f, 1.0f));
         if (attenuationRate >= 0.0f)
             SND_FaderSetRate(&voice.attenuation, attenuationRate);
-        SND_FaderSetGoal(&voice.pitch, SND_ClampF(pitch, 0.1f, 2.0f));
+        SND_FaderSetGoal(&voice.pitch, SND_ClampFloat(pitch, 0.1f, 2.0f));
         if (pitchRate >= 0.0f)
             SND_FaderSetRate(&voice.pitch, pitchRate);
         const int secondary = SND_FindVoiceByPlaybackId(voice.secondaryPlaybackId);
