@@ -124,6 +124,28 @@ TEST_F(SoundDuckTest, WithTwoListenersEveryDuckValueIsOne)
     }
 }
 
+TEST_F(SoundDuckTest, APauseHoldsDucksThatDoNotUpdateWhilePaused)
+{
+    Duck("soft")->length = 1.0f;
+    Duck("hard")->length = 1.0f;
+    Duck("hard")->updateWhilePaused = 1;
+    Set(1, "soft");
+    Set(2, "hard");
+    EXPECT_EQ(nullptr, Active(1)); // a duck with a length is not the category's
+    const SndDuckActive &soft = g_snd.duckActive[0];
+    const SndDuckActive &hard = g_snd.duckActive[1];
+    ASSERT_EQ(11000, soft.stopTime);
+    g_snd.paused = 1;
+    UpdateAt(10200);
+    EXPECT_EQ(0.0f, soft.effect);
+    EXPECT_EQ(1.0f, hard.effect);
+    SND_ShiftDuckTimes(500);
+    EXPECT_EQ(10500, soft.startTime);
+    EXPECT_EQ(11500, soft.stopTime);
+    EXPECT_EQ(11000, hard.stopTime);
+    g_snd.paused = 0;
+}
+
 TEST_F(SoundDuckTest, RefusedDucksStartNothing)
 {
     Duck("blast")->distance = 100.0f;
