@@ -382,6 +382,10 @@ static void SND_SendStatistics()
     };
     for (const auto &stat : stats)
         SND_DevHostSendNamedValue(stat.name, stat.value);
+    if (g_snd.occlusionCacheLookups) {
+        const uint64_t misses = uint64_t{g_snd.occlusionCacheMisses} * 100 / g_snd.occlusionCacheLookups;
+        SND_DevHostSendNamedValue("SND occlusion cache miss", static_cast<int32_t>(misses));
+    }
 }
 
 // Entity states and playbacks go as their records are laid out (both sizes are fixed).

@@ -459,7 +459,9 @@ static float SND_StartOcclusion(int index, SndVoice *voice, SndOcclusionCache *c
     if (voice->baseDistance > SND_DvarFloat(snd_occlusion_cull_distance, 2000.0f) && SND_AliasHasDistanceLpf(alias))
         return alias->occlusionLevel / 255.0f * 0.5f;
     float value = 0.0f;
+    ++g_snd.occlusionCacheLookups;
     if (!SND_LosOcclusionCache(index, voice->position, &value)) {
+        ++g_snd.occlusionCacheMisses;
         float distanceSq = 0.0f;
         const int listener = SND_ClosestListener(voice->position, &distanceSq);
         if (listener >= 0)
