@@ -259,6 +259,8 @@ struct SndGlobals {
     uint32_t timingUsec[SND_TIMING_COUNT];
     uint32_t occlusionCacheLookups; // voice starts that asked their neighbours
     uint32_t occlusionCacheMisses;
+    int32_t stressNext; // the developer stress tool's running alias index
+    int32_t stressPlayed;
     uint32_t entityContexts[SND_MAX_LOCAL_CENTITIES][SND_CONTEXT_TYPE_COUNT];
     SndPrimeEntry primeQueue[SND_PRIME_QUEUE_COUNT];
     SndSeedSlot seeds[SND_SEED_SLOTS];

@@ -474,8 +474,7 @@ static void SND_DebugContextTool()
 
 static void SND_StressTool()
 {
-    static int s_next;
-    static int s_played;
+    int32_t &next = g_snd.stressNext;
     if (!snd_stress || !Dvar_GetBool(snd_stress) || !g_snd.listenerCount)
         return;
     for (int i = 0; i < SND_MAX_VOICES; ++i) {
@@ -490,17 +489,17 @@ static void SND_StressTool()
     for (int k = 0; k < SND_STRESS_PLAYS; ++k) {
         const float a = 2.0f * 3.14159265f * static_cast<float>(k) / 3.0f;
         const float origin[3] = {o[0] + 100.0f * std::sin(a), o[1] + 100.0f * std::cos(a), o[2] + 50.0f};
-        if (s_next >= count)
-            s_next = 0;
-        SndAliasList *list = SND_GetAliasListByIndex(s_next++);
-        if (s_next >= count) {
-            Com_Printf(CON_CHANNEL_SOUND, "SOUND stress played %d sounds\n", s_played);
-            s_next = 0;
+        if (next >= count)
+            next = 0;
+        SndAliasList *list = SND_GetAliasListByIndex(next++);
+        if (next >= count) {
+            Com_Printf(CON_CHANNEL_SOUND, "SOUND stress played %d sounds\n", g_snd.stressPlayed);
+            next = 0;
         }
         if (SNDL_PlayAliasList(list, 1.0f, SND_WORLD_ENT_HANDLE, origin, 0, nullptr, nullptr, nullptr, false, false,
                                false, 1.0f, 0.25f, 1.0f, 0.1f) == -1)
             return;
-        ++s_played;
+        ++g_snd.stressPlayed;
     }
 }
 
