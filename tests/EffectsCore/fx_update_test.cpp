@@ -257,6 +257,53 @@ TEST_F(FxEffectUpdate, RetriggerRunsTheOldElementsToNowAndStartsTheEmissionAgain
     EXPECT_EQ(births, (std::vector<int>{0, 0, 400, 400, 400}));
 }
 
+TEST_F(FxEffectUpdate, ACulledEffectOnlyAgesAndCatchesUpItsSpawnsOnceSeen)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, true, INT_MAX, 10000);
+    FxElemDef &falling = def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 1, 10000);
+    falling.flags |= FX_ELEM_HAS_GRAVITY;
+    falling.gravity = {1.0f, 0.0f};
+    falling.spawnOrigin[2] = {100.0f, 0.0f};
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    auto lookFrom = [this](float x) {
+        FxCameraParams params{};
+        params.origin[0] = x;
+        params.axis[0][0] = params.axis[1][1] = params.axis[2][2] = 1.0f;
+        params.tanHalfFovX = params.tanHalfFovY = 1.0f;
+        FX_BuildCamera(&m_system->cameraPrev, &params);
+        m_system->cameraPrev.isValid = 1;
+    };
+    auto elemCount = [this, handle]() { return Effect(handle)->elemCount[FX_ELEM_CLASS_SPRITE]; };
+    auto fallingHeight = [this, handle]() {
+        for (uint16_t h = Effect(handle)->firstElemHandle[FX_ELEM_CLASS_SPRITE]; h != FX_HANDLE_NONE;) {
+            const FxElem *elem = FX_ElemFromHandle(m_system, h);
+            if (elem->defIndex == 1)
+                return elem->origin[2];
+            h = elem->nextElemHandleInEffect;
+        }
+        return -1.0f;
+    };
+    lookFrom(500.0f); // looking away
+    UpdateEffectTo(handle, 200);
+    const FxEffect *effect = Effect(handle);
+    EXPECT_EQ(effect->cullBits, 3);
+    EXPECT_EQ(effect->msecLastUpdate, 0);
+    EXPECT_EQ(elemCount(), 2);
+    EXPECT_EQ(fallingHeight(), 100.0f);
+
+    lookFrom(-500.0f);
+    UpdateEffectTo(handle, 216);
+    EXPECT_EQ(effect->cullBits, 2); // seen by the main view, no extra camera
+    EXPECT_EQ(effect->msecLastUpdate, 216);
+    EXPECT_EQ(elemCount(), 4); // the looping spawns of 100 and 200 were kept for this window
+    EXPECT_LT(fallingHeight(), 100.0f);
+}
+
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
 {
     FxFakeEntities entities;
