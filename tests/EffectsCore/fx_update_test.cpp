@@ -142,6 +142,16 @@ protected:
         FX_EndUpdate(0);
     }
     void RunFrame(int msec) { FxTest_RunFrame(msec); }
+    // The last frame's camera at (x, 0, 0) looking along +x with 90 degrees of view.
+    void LookAlongXFrom(float x)
+    {
+        FxCameraParams params{};
+        params.origin[0] = x;
+        params.axis[0][0] = params.axis[1][1] = params.axis[2][2] = 1.0f;
+        params.tanHalfFovX = params.tanHalfFovY = 1.0f;
+        FX_BuildCamera(&m_system->cameraPrev, &params);
+        m_system->cameraPrev.isValid = 1;
+    }
     std::vector<std::pair<int, int>> NewElems(const FxEffect *effect, uint16_t oldHead)
     {
         std::vector<std::pair<int, int>> out;
@@ -270,14 +280,7 @@ TEST_F(FxEffectUpdate, ACulledEffectOnlyAgesAndCatchesUpItsSpawnsOnceSeen)
     fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
     m_system->msecNow = 0;
     const FxUniqueHandle handle = Spawn(fx, 0);
-    auto lookFrom = [this](float x) {
-        FxCameraParams params{};
-        params.origin[0] = x;
-        params.axis[0][0] = params.axis[1][1] = params.axis[2][2] = 1.0f;
-        params.tanHalfFovX = params.tanHalfFovY = 1.0f;
-        FX_BuildCamera(&m_system->cameraPrev, &params);
-        m_system->cameraPrev.isValid = 1;
-    };
+    auto lookFrom = [this](float x) { LookAlongXFrom(x); };
     auto elemCount = [this, handle]() { return Effect(handle)->elemCount[FX_ELEM_CLASS_SPRITE]; };
     auto fallingHeight = [this, handle]() {
         for (uint16_t h = Effect(handle)->firstElemHandle[FX_ELEM_CLASS_SPRITE]; h != FX_HANDLE_NONE;) {
@@ -302,6 +305,32 @@ TEST_F(FxEffectUpdate, ACulledEffectOnlyAgesAndCatchesUpItsSpawnsOnceSeen)
     EXPECT_EQ(effect->msecLastUpdate, 216);
     EXPECT_EQ(elemCount(), 4); // the looping spawns of 100 and 200 were kept for this window
     EXPECT_LT(fallingHeight(), 100.0f);
+}
+
+TEST_F(FxEffectUpdate, APortalledEffectSpawnsItsFirstElementsOnceItsBoxIsSeen)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 10000);
+    FxEffectDef *fx = def.Def();
+    fx->flags |= FX_DEF_USE_BOUNDING_BOX | FX_DEF_PORTALLED_BOUNDING_BOX | FX_DEF_CULLABLE;
+    fx->boundingBoxDim[0] = fx->boundingBoxDim[1] = fx->boundingBoxDim[2] = 10.0f;
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(fx, 0);
+    const FxEffect *effect = Effect(handle);
+    ASSERT_TRUE(effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    const uint32_t refs = RefCount(effect);
+    LookAlongXFrom(500.0f);
+    UpdateEffectTo(handle, 100);
+    EXPECT_TRUE(effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 0);
+    LookAlongXFrom(-500.0f);
+    UpdateEffectTo(handle, 116);
+    EXPECT_FALSE(effect->effectFlags & FX_EFFECT_SPAWN_DEFERRED);
+    EXPECT_FALSE(effect->atomicFlags.load() & FX_ATOMIC_HOLDS_DEFERRED_REF);
+    EXPECT_EQ(effect->elemCount[FX_ELEM_CLASS_SPRITE], 3);
+    // The deferred spawn's reference went; each element holds one.
+    EXPECT_EQ(RefCount(effect), refs - 1 + 3);
 }
 
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
