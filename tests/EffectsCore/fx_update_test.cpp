@@ -333,6 +333,26 @@ TEST_F(FxEffectUpdate, APortalledEffectSpawnsItsFirstElementsOnceItsBoxIsSeen)
     EXPECT_EQ(RefCount(effect), refs - 1 + 3);
 }
 
+TEST_F(FxEffectUpdate, TheSpotLightEffectIsUpdatedByItsOwnCommandOnly)
+{
+    FxTestDef def;
+    def.AddElem(FX_ELEM_TYPE_SPOT_LIGHT, false, 1, 300);
+    m_system->msecNow = 0;
+    const FxUniqueHandle handle = Spawn(def.Def(), 0);
+    ASSERT_EQ(m_system->shared->activeSpotLightElemCount.load(), 1);
+    FX_SetNextUpdateTime(0, 100, 100);
+    const FxUpdateCmd whole = {0, 0, 0};
+    for (int batch = 0; batch < FX_UPDATE_BATCH_COUNT; ++batch)
+        FX_RunUpdateCmd(&whole, batch);
+    EXPECT_EQ(Effect(handle)->msecLastUpdate, 0);
+    FX_RunSpotLightUpdateCmd(0);
+    EXPECT_EQ(Effect(handle)->msecLastUpdate, 100);
+    EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 1);
+    FX_SetNextUpdateTime(0, 400, 400);
+    FX_RunSpotLightUpdateCmd(0);
+    EXPECT_EQ(m_system->shared->activeSpotLightElemCount.load(), 0);
+}
+
 TEST_F(FxEffectUpdate, AnEffectOnAnEntityThatLeavesTheSnapshotStopsAndItsTrailAgesOut)
 {
     FxFakeEntities entities;
