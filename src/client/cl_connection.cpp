@@ -80,6 +80,17 @@ void CL_QueueReliableCommand(int localClientNum, const char *text)
         Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_BUFFER_OVERFLOW");
 }
 
+bool CL_QueueDisconnectCommand(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    // A full queue keeps its commands: the server learns of the end from the time-out.
+    if (!clc || CL_GetLocalClientConnectionState(localClientNum) < CA_CONNECTED ||
+        clc->reliableSequence - clc->reliableAcknowledge >= CLIENT_RELIABLE_COMMANDS)
+        return false;
+    CL_QueueReliableCommand(localClientNum, "disconnect");
+    return true;
+}
+
 void CL_OnDisconnectPacket(int localClientNum, netadr_t from, const char *message)
 {
     const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);

@@ -11,6 +11,8 @@ bool CL_HandleChallengeResponse(int localClientNum, netadr_t from, int challenge
 // Queues a reliable command for the server; raises "EXE_ERR_CLIENT_CMD_OVERFLOW" when 128 are
 // still unacknowledged, so that none is overwritten.
 void CL_QueueReliableCommand(int localClientNum, const char *text);
+// Queues "disconnect" for a connected client while the queue has room; true when queued.
+bool CL_QueueDisconnectCommand(int localClientNum);
 // "disconnect [reason]" from the server.
 void CL_OnDisconnectPacket(int localClientNum, netadr_t from, const char *message);
 // Ends the connection with the reason the server gave.

@@ -232,3 +232,39 @@ TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses
     EXPECT_EQ(1u, ClientHarness_LoopPackets(NS_SERVER).size());
     NetProtoTest_DrainQueues();
 }
+
+TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
+{
+    struct Case {
+        connstate_t state;
+        int unacknowledged;
+        bool queued;
+    } cases[] = {{CA_CONNECTED, 127, true}, {CA_ACTIVE, 0, true}, {CA_ACTIVE, 128, false}, {CA_CHALLENGING, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unacknowledged);
+        CL_GetLocalClientState(0)->connectionState = c.state;
+        clc->reliableAcknowledge = 1000;
+        clc->reliableSequence = 1000 + c.unacknowledged;
+        bool queued = false;
+        EXPECT_FALSE(EngineEnv_Raises([&] { queued = CL_QueueDisconnectCommand(0); }));
+        EXPECT_EQ(c.queued, queued);
+        EXPECT_EQ(1000 + c.unacknowledged + (c.queued ? 1 : 0), clc->reliableSequence);
+        if (c.queued) {
+            EXPECT_STREQ("disconnect", clc->reliableCommands[clc->reliableSequence & (CLIENT_RELIABLE_COMMANDS - 1)]);
+        }
+    }
+
+    // The disconnect of a running client clears its records and the no-delta snapshot.
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_GetLocalClientGlobals(0)->snap.messageNum = 77;
+    cls.noDeltaSnapshot.valid = 1;
+    clc->serverMessageSequence = 77;
+    CL_Disconnect(0, false);
+    EXPECT_EQ(CA_DISCONNECTED, State());
+    EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
+    EXPECT_NE(nullptr, CL_GetLocalClientGlobals(0)->snapshots);
+    EXPECT_EQ(0, clc->serverMessageSequence);
+    EXPECT_EQ(0, cls.noDeltaSnapshot.valid);
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+}
