@@ -220,7 +220,9 @@ static void CL_SendStatsPacket(int localClientNum, ClientConnection *clc)
     msg_t msg;
     MSG_Init(&msg, buffer, sizeof(buffer));
     MSG_WriteString(&msg, "stats");
-    MSG_WriteShort(&msg, clc->qport);
+    // The console platform's server knows its clients by address alone and reads no qport.
+    if (!Com_IsXenonClientPlatform())
+        MSG_WriteShort(&msg, clc->qport);
     MSG_WriteByte(&msg, index);
     MSG_WriteByte(&msg, count);
     MSG_WriteData(&msg, s_block + index * LIVESTATS_CHUNK_SIZE, CL_StatPacketSize(index));

@@ -1,0 +1,71 @@
+#include "support/client_harness_road.h"
+
+#include <cstring>
+
+#include "client/cl_connection.h"
+#include "client/cl_packets.h"
+#include "qcommon/msg.h"
+#include "qcommon/net_oob.h"
+#include "support/e2e_wait.h"
+#include "win32/win_critsect.h"
+
+ClientHarnessRoad::ClientHarnessRoad(ClientHarness *harness, testclient::Road *road, int qport) : m_road(road)
+{
+    harness->AllocateLocalClients();
+    harness->ActivateLocalClient(0, CA_CONNECTING);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    // The client sends to its server's loopback end; the test carries it on.
+    NET_SetLoopbackAddress(&m_server);
+    m_server.port = NS_SERVER;
+    m_server.localNetID = NS_SERVER;
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    clc->serverAddress = m_server;
+    clc->qport = qport;
+    clc->connectTime = -99999;
+}
+
+void ClientHarnessRoad::Frame(int waitMs)
+{
+    cls.realtime = static_cast<int>(Sys_Milliseconds());
+    CL_ResendConnectPacket(0);
+    static uint8_t s_data[0x10000];
+    for (;;) {
+        msg_t msg;
+        MSG_Init(&msg, s_data, sizeof(s_data));
+        netadr_t from;
+        if (!NET_GetLoopPacket(NS_SERVER, &from, &msg))
+            break;
+        const testclient::Bytes payload(s_data, s_data + msg.cursize);
+        m_sent.emplace_back(reinterpret_cast<const char *>(s_data) + 4, msg.cursize > 4 ? msg.cursize - 4 : 0);
+        m_road->Send(payload);
+    }
+    testclient::Bytes payload;
+    if (!m_road->Receive(&payload, waitMs))
+        return;
+    static uint8_t s_in[0x10000];
+    const int size = payload.size() < sizeof(s_in) ? static_cast<int>(payload.size()) : static_cast<int>(sizeof(s_in));
+    std::memcpy(s_in, payload.data(), size);
+    msg_t msg;
+    MSG_Init(&msg, s_in, sizeof(s_in));
+    msg.cursize = size;
+    CL_PacketEvent(0, m_server, &msg, cls.realtime, false);
+}
+
+bool ClientHarnessRoad::RunUntil(connstate_t state, int timeoutMs)
+{
+    const E2eDeadline deadline(timeoutMs);
+    while (CL_GetLocalClientConnectionState(0) != state) {
+        if (deadline.Passed())
+            return false;
+        Frame(deadline.Left() < 20 ? deadline.Left() : 20);
+    }
+    return true;
+}
+
+int ClientHarnessRoad::SentStartingWith(const char *prefix) const
+{
+    int count = 0;
+    for (const std::string &text : m_sent)
+        count += text.compare(0, std::strlen(prefix), prefix) == 0;
+    return count;
+}
