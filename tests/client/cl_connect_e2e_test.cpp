@@ -1,21 +1,28 @@
 // End to end: the client's own connection code connects to the dedicated server on the sample
 // map: challenge, connect request, statistics upload until "statresponse 0"; the server's
-// "status" lists the player, and answers forged from a second address change nothing.
+// "status" lists the player, answers forged from a second address change nothing, and the
+// server's game state parses into the config strings.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
+#include "client/cl_gamestate.h"
 #include "client/cl_packets.h"
+#include "client/cl_services_config.h"
 #include "qcommon/net_fields.h"
 #include "support/client_harness.h"
 #include "support/client_harness_road.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "support/loc_test_support.h"
 #include "support/server_process.h"
+#include "support/string_table_builder.h"
 #include "support/test_client.h"
+#include "universal/com_constantconfigstrings.h"
 #include "universal/com_endian.h"
 #include "win32/win_identity.h"
 
@@ -35,9 +42,20 @@ protected:
         Endian_Init();
         MSG_InitNetFieldChecksum();
         ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path()));
+        // The sample map has no constant config strings: the client takes the empty default.
+        FilesTest_InitBase();
+        LocTest_SetFastFiles(true);
+        LocTest_ForgetAssets();
+        CCS_Clear();
+        m_fallback.Link();
     }
     void TearDown() override
     {
+        CCS_Clear();
+        LocTest_ForgetAssets();
+        CL_ClearConfigStrings();
+        CL_ReadConfigVector();
+        EngineEnv_ClearPendingError();
         sys_clientPlatform = m_platform;
         Endian_Init();
         MSG_InitNetFieldChecksum();
@@ -56,6 +74,7 @@ protected:
     }
 
     TempFolder m_folder{"vrn_client_connect_e2e"};
+    StringTableBuilder m_fallback{"mp/defaultStringTable.csv", {}};
     int m_platform = CLIENT_PLATFORM_PC;
 };
 
@@ -97,6 +116,14 @@ TEST_F(ClientConnectEndToEnd, ConnectsUploadsStatsAndIsListed)
     // The player's row: slot 0, from the address the server knows the client by.
     EXPECT_TRUE(server.WaitFor("127.0.0.2:28960", E2E_STEP_TIMEOUT_MS, table)) << server.Output().substr(table);
     EXPECT_EQ(std::string::npos, server.Output().find("EXE_BAD_STATS")) << server.Output();
+
+    // The first message on the channel brings the game state, written by the server's own
+    // writers: the client reads its config strings and moves on to loading.
+    ASSERT_TRUE(client.SendEmptyMessage());
+    ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+    EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
+    EXPECT_NE("", ClientHarness_ConfigString(1));
+    EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 netadr_t ClientHarness_PeerAddress(uint8_t last)
@@ -312,4 +313,11 @@ std::string ClientHarness_ConfigString(int index)
     char text[1024];
     CL_GetConfigString(index, text, sizeof(text));
     return text;
+}
+
+std::string ClientHarness_ConfigStringKey(int index, const char *key)
+{
+    static char s_text[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(index, s_text, sizeof(s_text));
+    return Info_PairsFit(s_text) ? Info_ValueForKey(s_text, key) : "";
 }

@@ -61,6 +61,8 @@ client_state_t ClientHarness_ClientState(int clientIndex, int team);
 actorState_t ClientHarness_Actor(int actorIndex, int entityNum);
 // A config string of the client's store ("" when unset).
 std::string ClientHarness_ConfigString(int index);
+// A key of an info config string ("" when absent).
+std::string ClientHarness_ConfigStringKey(int index, const char *key);
 
 class ClientHarness {
 public:

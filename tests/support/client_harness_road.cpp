@@ -5,6 +5,8 @@
 #include "client/cl_connection.h"
 #include "client/cl_packets.h"
 #include "qcommon/msg.h"
+#include "qcommon/net_chan.h"
+#include "server/sv_client_msg.h"
 #include "qcommon/net_oob.h"
 #include "support/e2e_wait.h"
 #include "win32/win_critsect.h"
@@ -68,4 +70,23 @@ int ClientHarnessRoad::SentStartingWith(const char *prefix) const
     for (const std::string &text : m_sent)
         count += text.compare(0, std::strlen(prefix), prefix) == 0;
     return count;
+}
+
+bool ClientHarnessRoad::SendEmptyMessage()
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    uint8_t bodyBits[16];
+    msg_t body;
+    MSG_Init(&body, bodyBits, sizeof(bodyBits));
+    MSG_WriteBits(&body, CLC_EOF, 3);
+    uint8_t data[64];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    MSG_WriteByte(&msg, cl->serverId & 0xFF);
+    MSG_WriteLong(&msg, clc->serverMessageSequence);
+    MSG_WriteLong(&msg, clc->serverCommandSequence);
+    MSG_WriteByte(&msg, 0); // stored, not compressed
+    MSG_WriteData(&msg, body.data, body.cursize);
+    return Netchan_Transmit(&clc->netchan, msg.cursize, msg.data, false);
 }

@@ -15,6 +15,9 @@ public:
     void Frame(int waitMs);
     // Frames until the connection reaches the state or the time is up.
     bool RunUntil(connstate_t state, int timeoutMs);
+    // A message on the connection's channel with no commands, as the packet writer would send
+    // it: the server id, the acknowledgements and an empty body.
+    bool SendEmptyMessage();
     netadr_t ServerAddress() const { return m_server; }
     // The datagrams forwarded to the server so far whose text starts with prefix.
     int SentStartingWith(const char *prefix) const;
