@@ -24,6 +24,8 @@ enum : int {
     // Every byte of a state about to be read, so a field the reader leaves alone shows.
     UNREAD_STATE_FILL = 0x55,
     PING_NONE = 999,
+    // Clients are numbered by the session's slots.
+    MAX_SNAPSHOT_CLIENT_NUMBER = 18,
 };
 
 void CL_InitSnapshotRings(ClientActive *cl)
@@ -241,6 +243,8 @@ template <class T> struct NumberedList {
     int oldStart;
     int oldCount;
     int (*read)(msg_t *msg, int time, const T *from, T *to, int number);
+    // Numbers from here on name no record (a client beyond the session's slots).
+    int numberLimit;
     const char *endError;
     const char *countLine;
 };
@@ -281,7 +285,7 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
             Com_Error(ERR_DROP, "\x15%s", list.endError);
             return -1;
         }
-        if (newNum <= lastNum) {
+        if (newNum <= lastNum || newNum >= list.numberLimit) {
             msg->overflowed = 1;
             return -1;
         }
@@ -499,6 +503,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                      old ? old->parseClientsNum : 0,
                                                      old ? old->numClients : 0,
                                                      MSG_ReadDeltaClient,
+                                                     MAX_SNAPSHOT_CLIENT_NUMBER,
                                                      "CL_ParsePacketClients: end of message",
                                                      "Clients in packet: %i\n"};
     frame.numClients = CL_ParsePacketList(msg, frame.serverTime, clientList);
@@ -516,6 +521,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                   old ? old->parseActorsNum : 0,
                                                   old ? old->numActors : 0,
                                                   MSG_ReadDeltaActorState,
+                                                  NUMBERED_LIST_MAX,
                                                   "CL_ParsePacketActors: end of message",
                                                   "Actors in packet: %i\n"};
     frame.numActors = CL_ParsePacketList(msg, frame.serverTime, actorList);
