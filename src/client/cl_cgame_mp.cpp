@@ -3,11 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
+#include "client/cl_services_config.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 
 enum : int {
     // Slots the snapshot does not fill, so a reader of them shows.
@@ -91,4 +97,26 @@ void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *s
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     *snapshotNumber = cl ? cl->snap.messageNum : 0;
     *serverTime = cl ? cl->snap.serverTime : 0;
+}
+
+void CL_InitCGame(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    const int start = Sys_Milliseconds();
+    static char s_serverInfo[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(0, s_serverInfo, sizeof(s_serverInfo));
+    char mapName[64];
+    I_strlcpy(mapName, Info_PairsFit(s_serverInfo) ? Info_ValueForKey(s_serverInfo, "mapname") : "", sizeof(mapName));
+    // A local server has set it to its own map already.
+    if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !CL_IsServerRunning(localClientNum))
+        Dvar_SetString(mapDvar, mapName);
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
+    Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
+    CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
+    CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
+    CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
+    CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
 }

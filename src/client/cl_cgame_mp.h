@@ -8,3 +8,8 @@ struct snapshot_t;
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot);
 // The messageNum and serverTime of the latest snapshot.
 void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *serverTime);
+
+// Starts the client game of the map the game state names: CA_LOADING, the client game's
+// start-up with the connection's message number, last executed command and client number,
+// then CA_PRIMED.
+void CL_InitCGame(int localClientNum);
