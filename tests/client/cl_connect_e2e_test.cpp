@@ -43,19 +43,11 @@ protected:
         MSG_InitNetFieldChecksum();
         ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path()));
         // The sample map has no constant config strings: the client takes the empty default.
-        FilesTest_InitBase();
-        LocTest_SetFastFiles(true);
-        LocTest_ForgetAssets();
-        CCS_Clear();
-        m_fallback.Link();
+        ClientHarness_BeginWithoutConstantConfigStrings(&m_fallback);
     }
     void TearDown() override
     {
-        CCS_Clear();
-        LocTest_ForgetAssets();
-        CL_ClearConfigStrings();
-        CL_ReadConfigVector();
-        EngineEnv_ClearPendingError();
+        ClientHarness_EndConfigStrings();
         sys_clientPlatform = m_platform;
         Endian_Init();
         MSG_InitNetFieldChecksum();

@@ -56,10 +56,7 @@ TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectReques
 {
     NetProtoTest_Init();
     NetProtoTest_DrainQueues();
-    netadr_t loopServer{};
-    NET_SetLoopbackAddress(&loopServer);
-    loopServer.port = NS_SERVER;
-    loopServer.localNetID = NS_SERVER;
+    const netadr_t loopServer = ClientHarness_LoopServerAddress();
     clc->serverAddress = loopServer;
     clc->qport = 1234;
     clc->connectTime = -99999;
@@ -195,10 +192,7 @@ TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses
     // The packet on the wire: the word, the qport, index and count, then the slice.
     NetProtoTest_Init();
     NetProtoTest_DrainQueues();
-    netadr_t loopServer{};
-    NET_SetLoopbackAddress(&loopServer);
-    loopServer.port = NS_SERVER;
-    loopServer.localNetID = NS_SERVER;
+    const netadr_t loopServer = ClientHarness_LoopServerAddress();
     clc->serverAddress = loopServer;
     clc->qport = 0x1234;
     clc->statPacketsToSend[0] = 1;

@@ -6,6 +6,7 @@
 #include "DynEntity/dynent.h"
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
 #include "client/cl_local_memory.h"
 #include "game/g_destructible.h"
@@ -17,6 +18,10 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
+#include "universal/com_constantconfigstrings.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -29,6 +34,33 @@ netadr_t ClientHarness_PeerAddress(uint8_t last)
     adr.port = 28960;
     adr.localNetID = NS_SERVER;
     return adr;
+}
+
+netadr_t ClientHarness_LoopServerAddress()
+{
+    netadr_t adr{};
+    NET_SetLoopbackAddress(&adr);
+    adr.port = NS_SERVER;
+    adr.localNetID = NS_SERVER;
+    return adr;
+}
+
+void ClientHarness_BeginWithoutConstantConfigStrings(StringTableBuilder *fallback)
+{
+    FilesTest_InitBase();
+    LocTest_SetFastFiles(true);
+    LocTest_ForgetAssets();
+    CCS_Clear();
+    fallback->Link();
+}
+
+void ClientHarness_EndConfigStrings()
+{
+    CCS_Clear();
+    LocTest_ForgetAssets();
+    CL_ClearConfigStrings();
+    CL_ReadConfigVector();
+    EngineEnv_ClearPendingError();
 }
 
 std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)

@@ -16,6 +16,16 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
+class StringTableBuilder;
+
+// The client's view of its server's loopback end (port and local network id NS_SERVER).
+netadr_t ClientHarness_LoopServerAddress();
+// The map has no constant config strings (a fast-file build without its table): the empty
+// default table, which the caller keeps, takes its place. The end forgets the tables and
+// clears the client's config strings.
+void ClientHarness_BeginWithoutConstantConfigStrings(StringTableBuilder *fallback);
+void ClientHarness_EndConfigStrings();
+
 // A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
 // server socket.
 netadr_t ClientHarness_PeerAddress(uint8_t last);

@@ -17,9 +17,7 @@ ClientHarnessRoad::ClientHarnessRoad(ClientHarness *harness, testclient::Road *r
     harness->ActivateLocalClient(0, CA_CONNECTING);
     CL_LocalClient_SetFlags(0, LCF_RUNNING);
     // The client sends to its server's loopback end; the test carries it on.
-    NET_SetLoopbackAddress(&m_server);
-    m_server.port = NS_SERVER;
-    m_server.localNetID = NS_SERVER;
+    m_server = ClientHarness_LoopServerAddress();
     ClientConnection *clc = CL_GetLocalClientConnection(0);
     clc->serverAddress = m_server;
     clc->qport = qport;
