@@ -63,18 +63,26 @@ void ClientHarness_EndConfigStrings()
     EngineEnv_ClearPendingError();
 }
 
-std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+std::vector<std::vector<uint8_t>> ClientHarness_LoopDatagrams(netsrc_t sock)
 {
-    std::vector<std::string> texts;
+    std::vector<std::vector<uint8_t>> datagrams;
     static uint8_t data[0x10000];
     for (;;) {
         msg_t msg;
         MSG_Init(&msg, data, sizeof(data));
         netadr_t from;
         if (!NET_GetLoopPacket(sock, &from, &msg))
-            return texts;
-        texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
+            return datagrams;
+        datagrams.emplace_back(data, data + msg.cursize);
     }
+}
+
+std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+{
+    std::vector<std::string> texts;
+    for (const std::vector<uint8_t> &datagram : ClientHarness_LoopDatagrams(sock))
+        texts.emplace_back(datagram.begin() + (datagram.size() > 4 ? 4 : datagram.size()), datagram.end());
+    return texts;
 }
 
 ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))

@@ -29,6 +29,8 @@ void ClientHarness_EndConfigStrings();
 // A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
 // server socket.
 netadr_t ClientHarness_PeerAddress(uint8_t last);
+// Every datagram waiting at a socket's loopback end, whole.
+std::vector<std::vector<uint8_t>> ClientHarness_LoopDatagrams(netsrc_t sock);
 // Every packet waiting at a socket's loopback end, as text after the leading -1.
 std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock);
 

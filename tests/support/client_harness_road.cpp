@@ -28,16 +28,9 @@ void ClientHarnessRoad::Frame(int waitMs)
 {
     cls.realtime = static_cast<int>(Sys_Milliseconds());
     CL_ResendConnectPacket(0);
-    static uint8_t s_data[0x10000];
-    for (;;) {
-        msg_t msg;
-        MSG_Init(&msg, s_data, sizeof(s_data));
-        netadr_t from;
-        if (!NET_GetLoopPacket(NS_SERVER, &from, &msg))
-            break;
-        const testclient::Bytes payload(s_data, s_data + msg.cursize);
-        m_sent.emplace_back(reinterpret_cast<const char *>(s_data) + 4, msg.cursize > 4 ? msg.cursize - 4 : 0);
-        m_road->Send(payload);
+    for (const testclient::Bytes &datagram : ClientHarness_LoopDatagrams(NS_SERVER)) {
+        m_sent.emplace_back(datagram.begin() + (datagram.size() > 4 ? 4 : datagram.size()), datagram.end());
+        m_road->Send(datagram);
     }
     testclient::Bytes payload;
     if (!m_road->Receive(&payload, waitMs))
