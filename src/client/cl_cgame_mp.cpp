@@ -9,7 +9,11 @@
 #include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/dvar.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -18,7 +22,17 @@
 enum : int {
     // Slots the snapshot does not fill, so a reader of them shows.
     UNFILLED_SLOT_FILL = 0xAA,
+    // snapFlags: the server does not count the client as in the game yet.
+    SNAPFLAG_NOT_ACTIVE_SNAP = 0x2,
+    ZOMBIES_SNAPSHOT_DELAY = 40,
 };
+
+// Time deltas beyond this many milliseconds (times the time scale) reset the clock, beyond the
+// second they are halved.
+constexpr float TIME_DELTA_RESET_MSEC = 1000.0f;
+constexpr float TIME_DELTA_FAST_MSEC = 100.0f;
+
+int snapshotRenderDelay = 5;
 
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 {
@@ -119,4 +133,150 @@ void CL_InitCGame(int localClientNum)
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
+}
+
+void CL_ResetTimeState(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    cl->serverTimeDelta = cl->firstSnapServerTime - cls.realtime;
+    for (user_cmd_t &cmd : cl->cmds)
+        cmd.serverTime = 0;
+}
+
+void CL_FirstSnapshot(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!cl || !clc || (cl->snap.snapFlags & SNAPFLAG_NOT_ACTIVE_SNAP))
+        return;
+    CL_SetLocalClientConnectionState(localClientNum, CA_ACTIVE);
+    clc->fastRestartPending = 0;
+    cl->serverTime = cl->snap.serverTime;
+    cl->firstSnapServerTime = cl->snap.serverTime;
+    CL_ResetTimeState(localClientNum);
+}
+
+void CL_RequestTimeReset()
+{
+    for (int i = 0; i < cl_maxLocalClients; ++i) {
+        if (ClientActive *cl = CL_GetLocalClientGlobals(i))
+            cl->timeResetRequested = 1;
+    }
+}
+
+static bool CL_ShowTimeDelta()
+{
+    return cl_showTimeDelta && Dvar_GetBool(cl_showTimeDelta);
+}
+
+void CL_AdjustTimeDelta(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    if (Com_SessionMode_IsZombiesGame()) {
+        cl->snapshotDelay = cl->snapshotDelay > 10 ? cl->snapshotDelay - 5 : 5;
+        snapshotRenderDelay = cl->snapshotDelay;
+    }
+    cl->newSnapshots = 0;
+    const int newest = cl->snap.serverTime;
+    const int previous = cl->prevSnapServerTime;
+    const int realtime = cls.realtime;
+    const float scale = Com_GetTotalTimeScale();
+    const int ideal = previous - realtime - snapshotRenderDelay;
+    int diff = ideal - cl->serverTimeDelta;
+    if (diff > 0) {
+        if (newest - previous <= scale * TIME_DELTA_RESET_MSEC) {
+            diff -= newest - previous;
+            if (diff < 0)
+                diff = 0;
+        }
+    } else {
+        diff = -diff;
+    }
+    const int before = cl->serverTimeDelta;
+    if (diff > scale * TIME_DELTA_RESET_MSEC) {
+        Com_PrintWarning(CON_CHANNEL_CLIENT,
+                         "Cl_AdjustTimeDelta RESET: snap is %i, last snap was %i, walltime is %i, current delta is %i, "
+                         "old server time was %i, server time is %i\n",
+                         newest, previous, realtime, cl->serverTimeDelta, cl->oldServerTime, cl->serverTime);
+        cl->serverTimeDelta = newest - realtime - snapshotRenderDelay;
+        cl->oldServerTime = newest;
+        cl->serverTime = newest;
+        if (CL_ShowTimeDelta())
+            Com_Printf(CON_CHANNEL_CLIENT, "<RESET> ");
+    } else if (diff > scale * TIME_DELTA_FAST_MSEC) {
+        if (CL_ShowTimeDelta())
+            Com_Printf(CON_CHANNEL_CLIENT, "<FAST> ");
+        cl->serverTimeDelta = (cl->serverTimeDelta + ideal) >> 1;
+    } else if (cl->extrapolatedSnapshot) {
+        cl->serverTimeDelta -= 2;
+        cl->extrapolatedSnapshot = 0;
+    } else if (cl->serverTimeDelta < ideal) {
+        ++cl->serverTimeDelta;
+    } else if (cl->serverTimeDelta > ideal) {
+        --cl->serverTimeDelta;
+    }
+    if (cl->serverTimeDelta != before && CL_ShowTimeDelta()) {
+        const int clientTime = cl->serverTimeDelta + realtime;
+        Com_Printf(CON_CHANNEL_CLIENT, "client time: %i, server time: %i, diff: %i\n", clientTime, newest,
+                   clientTime - newest);
+        Com_Printf(CON_CHANNEL_CLIENT, "ideal delta: %i, current delta: %i, diff: %i\n", ideal, cl->serverTimeDelta,
+                   ideal - cl->serverTimeDelta);
+    }
+}
+
+static bool CL_DvarSet(const dvar_t *dvar)
+{
+    return dvar && Dvar_GetBool(dvar);
+}
+
+void CL_SetCGameTime(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE) {
+        // Without a fast-file loader reporting progress the textures count as loaded.
+        if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
+            cl->newSnapshots = 0;
+            CL_FirstSnapshot(localClientNum);
+        }
+        if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
+            return;
+    }
+    if (!cl->snap.valid) {
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_SetCGameTime: !cl->snap.valid");
+        return;
+    }
+    // A paused local server stops the clock.
+    if (CL_DvarSet(sv_paused) && CL_DvarSet(cl_paused) && CL_IsServerRunning(localClientNum))
+        return;
+    if (Com_SessionMode_IsZombiesGame() && cl->timeResetRequested) {
+        CL_FirstSnapshot(localClientNum);
+        cl->timeResetRequested = 0;
+        cl->snapshotDelay = ZOMBIES_SNAPSHOT_DELAY;
+    }
+    if (cl->snap.serverTime < cl->oldFrameServerTime) {
+        // The own server restarted its map; a remote server's clock never runs back.
+        if (!I_stricmp(cls.servername, "localhost")) {
+            CL_FirstSnapshot(localClientNum);
+        } else {
+            Com_Error(ERR_DROP, "\x15"
+                                "cl->snap.serverTime < cl->oldFrameServerTime");
+            return;
+        }
+    }
+    cl->oldFrameServerTime = cl->snap.serverTime;
+    cl->serverTime = cls.realtime + cl->serverTimeDelta;
+    if (cl->serverTime < cl->oldServerTime)
+        cl->serverTime = cl->oldServerTime;
+    cl->oldServerTime = cl->serverTime;
+    if (cls.realtime + cl->serverTimeDelta >= cl->snap.serverTime - snapshotRenderDelay)
+        cl->extrapolatedSnapshot = 1;
+    if (cl->newSnapshots)
+        CL_AdjustTimeDelta(localClientNum);
 }

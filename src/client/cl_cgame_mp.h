@@ -13,3 +13,16 @@ void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *s
 // start-up with the connection's message number, last executed command and client number,
 // then CA_PRIMED.
 void CL_InitCGame(int localClientNum);
+
+// The server clock the client game shows, once per client frame: in CA_PRIMED the first
+// snapshot makes the connection active; then the shown time follows the real time plus a delta
+// that is slowly adjusted so that the client shows slightly behind the newest snapshot.
+void CL_SetCGameTime(int localClientNum);
+// The newest snapshot starts the game (unless the server marks it not active).
+void CL_FirstSnapshot(int localClientNum);
+void CL_ResetTimeState(int localClientNum);
+void CL_AdjustTimeDelta(int localClientNum);
+// Every allocated local client restarts its clock with its next frame.
+void CL_RequestTimeReset();
+// The delay the shown time keeps behind the newest snapshot (5 ms; the zombies mode adjusts it).
+extern int snapshotRenderDelay;

@@ -336,7 +336,7 @@ static void CL_ParsePerformance(ClientActive *cl, msg_t *msg)
         return;
     cl->serverFrameMsec = frameMsec;
     cl->serverKilobytes = kilobytes;
-    const int spacing = cl->snap.serverTime - cl->oldServerTime;
+    const int spacing = cl->snap.serverTime - cl->prevSnapServerTime;
     if (spacing == 50) {
         cl->kilobytesSum50 += kilobytes;
         ++cl->kilobytesCount50;
@@ -374,7 +374,7 @@ static void CL_AcceptSnapshot(ClientActive *cl, const ClientConnection *clc, con
     }
     if (frame->snapFlags & SNAPFLAG_BASELINE_SNAP)
         cls.noDeltaSnapshot = *frame;
-    cl->oldServerTime = cl->snap.serverTime;
+    cl->prevSnapServerTime = cl->snap.serverTime;
     cl->snap = *frame;
     cl->snap.ping = CL_SnapshotPing(cl, clc);
     cl->snapshots[cl->snap.messageNum & cl->snapshotMask] = cl->snap;

@@ -1,8 +1,11 @@
-// The client game's start from the game state: loading, the client game's start-up with the
-// connection's numbers, primed.
+// The client game's start from the game state (loading, the client game's start-up with the
+// connection's numbers, primed) and the server clock it shows: the first snapshot, the delta to
+// the real time and its adjustment.
 #include "client/cl_cgame_mp.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
@@ -11,7 +14,9 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/com_error.h"
 #include "support/cg_harness.h"
+#include "support/client_harness.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -43,6 +48,100 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
     CG_Shutdown(0);
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+}
+
+class ClientServerClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_PRIMED);
+        cl = CL_GetLocalClientGlobals(0);
+    }
+    void TearDown() override { EngineEnv_ClearPendingError(); }
+
+    ClientHarness harness;
+    ClientActive *cl = nullptr;
+};
+
+TEST_F(ClientServerClockTest, TheFirstSnapshotStartsTheClockThatFollowsTheRealTime)
+{
+    cls.realtime = 1000;
+    cl->snap.valid = 1;
+    cl->snap.serverTime = 50000;
+    cl->prevSnapServerTime = 50000;
+    cl->cmds[7].serverTime = 1234;
+    // Not active on the server yet: the connection waits.
+    cl->snap.snapFlags = 0x2;
+    cl->newSnapshots = 1;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+
+    cl->snap.snapFlags = 0;
+    cl->newSnapshots = 1;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(50000, cl->firstSnapServerTime);
+    EXPECT_EQ(0, cl->cmds[7].serverTime);
+    EXPECT_EQ(49000, cl->serverTimeDelta);
+    EXPECT_EQ(50000, cl->serverTime);
+
+    cls.realtime += 30;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(50030, cl->serverTime);
+
+    // A remote server's clock never runs back; the own server's restart starts it again.
+    cl->snap.serverTime = 40000;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_STREQ("\x15"
+                 "cl->snap.serverTime < cl->oldFrameServerTime",
+                 com_errorMessage);
+    EngineEnv_ClearPendingError();
+    std::strcpy(cls.servername, "localhost");
+    EXPECT_FALSE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_EQ(40000, cl->firstSnapServerTime);
+
+    cl->snap.valid = 0;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_STREQ("\x15"
+                 "CL_SetCGameTime: !cl->snap.valid",
+                 com_errorMessage);
+}
+
+TEST_F(ClientServerClockTest, TheDeltaMovesTowardTheIdealBySizeOfTheError)
+{
+    // Snapshots at 10000 and real time 1000: the ideal delta is 10000 - 1000 - 5 = 8995.
+    const int ideal = 10000 - 1000 - snapshotRenderDelay;
+    struct Case {
+        const char *name;
+        int delta;
+        bool extrapolated;
+        int expected;
+        bool reset;
+    } cases[] = {
+        {"150 ms behind: halved", ideal - 150, false, (ideal - 150 + ideal) >> 1, false},
+        {"20 ms behind: one step", ideal - 20, false, ideal - 19, false},
+        {"20 ms ahead: one step back", ideal + 20, false, ideal + 19, false},
+        {"extrapolated: two back", ideal - 20, true, ideal - 22, false},
+        {"2 s late: reset", ideal - 2000, false, ideal, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cls.realtime = 1000;
+        cl->snap.serverTime = 10000;
+        cl->prevSnapServerTime = 10000;
+        cl->serverTimeDelta = c.delta;
+        cl->extrapolatedSnapshot = c.extrapolated;
+        cl->newSnapshots = 1;
+        EnginePrintCapture prints;
+        CL_AdjustTimeDelta(0);
+        EXPECT_EQ(c.expected, cl->serverTimeDelta);
+        EXPECT_EQ(0, cl->newSnapshots);
+        EXPECT_EQ(c.reset, prints.Saw("Cl_AdjustTimeDelta RESET: snap is 10000")) << prints.Text();
+        if (c.reset) {
+            EXPECT_EQ(10000, cl->serverTime);
+        }
+    }
 }
 
 } // namespace
