@@ -66,8 +66,13 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 
     int count = clSnap->numEntities;
     if (count > MAX_SNAPSHOT_ENTITIES) {
-        Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
-                    MAX_SNAPSHOT_ENTITIES);
+        const dvar_t *statmon = Dvar_FindVar("com_statmon");
+        if (statmon && Dvar_GetBool(statmon))
+            Com_PrintError(CON_CHANNEL_ERROR, "Too many client entities in snapshot ignoring remaining %d > %d.\n",
+                           count, MAX_SNAPSHOT_ENTITIES);
+        else
+            Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
+                        MAX_SNAPSHOT_ENTITIES);
         count = MAX_SNAPSHOT_ENTITIES;
     }
     const bool baseline = (clSnap->snapFlags & SNAPFLAG_BASELINE_SNAP) != 0;
