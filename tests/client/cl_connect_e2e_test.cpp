@@ -11,9 +11,9 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_config.h"
-#include "qcommon/com_gametype_settings.h"
 #include "qcommon/net_fields.h"
 #include "support/client_harness.h"
+#include "support/child_process.h"
 #include "support/client_harness_road.h"
 #include "support/e2e_wait.h"
 #include "support/engine_env.h"
@@ -66,16 +66,6 @@ protected:
         return CL_PacketEvent(0, from, &msg, 0, false);
     }
 
-    static bool ProcessHasSettingsDefinition()
-    {
-        static uint8_t s_block[GAMETYPE_SETTINGS_BUFFER_SIZE + 16];
-        msg_t msg;
-        MSG_Init(&msg, s_block, sizeof(s_block));
-        Com_GametypeSettings_WriteToMsg(&msg);
-        MSG_BeginReading(&msg);
-        return MSG_ReadShort(&msg) != 0;
-    }
-
     TempFolder m_folder{"vrn_client_connect_e2e"};
     StringTableBuilder m_fallback{"mp/defaultStringTable.csv", {}};
     int m_platform = CLIENT_PLATFORM_PC;
@@ -124,29 +114,30 @@ TEST_F(ClientConnectEndToEnd, ConnectsUploadsStatsAndIsListed)
 TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
 {
     // The server has no game-type settings definition (it reads no fast files) and sends an
-    // empty settings block; a process in which another test installed a definition refuses
-    // that block, so the game state is read only in a process without one, like the server.
-    if (ProcessHasSettingsDefinition())
-        GTEST_SKIP() << "this test process holds a game-type settings definition the server lacks";
-    const int gamePort = FreeLoopbackUdpPort();
-    testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-    ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclgamestate", gamePort, road.ShimPort()),
-                         m_folder.Path(), true);
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-    ClientHarness harness;
-    ClientHarnessRoad client(&harness, &road, 4321);
-    EnginePrintCapture prints;
-    ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+    // empty settings block, which a process where another test installed a definition would
+    // refuse: the client runs in a fresh process, like a real one.
+    InChild([this] {
+        const int gamePort = FreeLoopbackUdpPort();
+        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclgamestate", gamePort, road.ShimPort()),
+                             m_folder.Path(), true);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
+            << server.Output();
+        ClientHarness harness;
+        ClientHarnessRoad client(&harness, &road, 4321);
+        EnginePrintCapture prints;
+        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
 
-    // The first message on the channel brings the game state, written by the server's own
-    // writers: the client reads its config strings and moves on to loading.
-    ASSERT_TRUE(client.SendEmptyMessage());
-    ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-    EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
-    EXPECT_NE("", ClientHarness_ConfigString(1));
-    EXPECT_EQ(CL_GetLocalClientConnection(0)->clientNum, 0);
-    EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+        // The first message on the channel brings the game state, written by the server's own
+        // writers: the client reads its config strings and moves on to loading.
+        ASSERT_TRUE(client.SendEmptyMessage());
+        ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
+        EXPECT_NE("", ClientHarness_ConfigString(1));
+        EXPECT_EQ(CL_GetLocalClientConnection(0)->clientNum, 0);
+        EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+    });
 }
 
 } // namespace
