@@ -1,7 +1,9 @@
 #include "client/cl_cgame_mp.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
@@ -14,6 +16,9 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/files.h"
+#include "universal/com_hunk.h"
+#include "universal/q_parse.h"
 #include "qcommon/dvar.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -33,6 +38,10 @@ constexpr float TIME_DELTA_RESET_MSEC = 1000.0f;
 constexpr float TIME_DELTA_FAST_MSEC = 100.0f;
 
 int snapshotRenderDelay = 5;
+
+static const char HUNK_USAGE_FILE[] = "hunkusage.dat";
+static char s_clientMapFileName[64];
+static int s_expectedHunkUsage;
 
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 {
@@ -118,6 +127,12 @@ void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *s
     *serverTime = cl ? cl->snap.serverTime : 0;
 }
 
+static bool CL_UsesFastFiles()
+{
+    const dvar_t *useFastFile = Dvar_FindVar("useFastFile");
+    return !useFastFile || Dvar_GetBool(useFastFile);
+}
+
 void CL_InitCGame(int localClientNum)
 {
     const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
@@ -131,6 +146,11 @@ void CL_InitCGame(int localClientNum)
     // A local server has set it to its own map already.
     if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !CL_IsServerRunning(localClientNum))
         Dvar_SetString(mapDvar, mapName);
+    s_clientMapFileName[0] = 0;
+    if (mapName[0])
+        Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
+    if (!CL_IsServerRunning(localClientNum) && !CL_UsesFastFiles())
+        CL_SetExpectedHunkUsage(s_clientMapFileName);
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
@@ -138,6 +158,8 @@ void CL_InitCGame(int localClientNum)
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
+    if (!CL_UsesFastFiles())
+        CL_UpdateLevelHunkUsage();
 }
 
 void CL_ResetTimeState(int localClientNum)
@@ -284,4 +306,115 @@ void CL_SetCGameTime(int localClientNum)
         cl->extrapolatedSnapshot = 1;
     if (cl->newSnapshots)
         CL_AdjustTimeDelta(localClientNum);
+}
+
+const char *CL_GetClientMapFileName()
+{
+    return s_clientMapFileName;
+}
+
+void CL_SetClientMapFileNameForTest(const char *name)
+{
+    I_strlcpy(s_clientMapFileName, name, sizeof(s_clientMapFileName));
+}
+
+int CL_GetExpectedHunkUsage()
+{
+    return s_expectedHunkUsage;
+}
+
+// The file's text (empty when there is none).
+static std::string CL_ReadHunkUsageFile()
+{
+    void *buffer = nullptr;
+    const int size = FS_ReadFile(HUNK_USAGE_FILE, &buffer);
+    if (size <= 0 || !buffer) {
+        if (buffer)
+            FS_FreeFile(buffer);
+        return std::string();
+    }
+    std::string text(static_cast<const char *>(buffer), static_cast<size_t>(size));
+    FS_FreeFile(buffer);
+    // A zero byte inside ends the text as it ends a token.
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void CL_SetExpectedHunkUsage(const char *mapName)
+{
+    s_expectedHunkUsage = 0;
+    const std::string text = CL_ReadHunkUsageFile();
+    const char *cursor = text.c_str();
+    Com_BeginParseSession(HUNK_USAGE_FILE);
+    for (;;) {
+        const char *token = Com_Parse(&cursor);
+        if (!cursor || !token[0])
+            break;
+        if (I_stricmp(token, mapName))
+            continue;
+        token = Com_Parse(&cursor);
+        if (token[0])
+            s_expectedHunkUsage = std::atoi(token);
+        break;
+    }
+    Com_EndParseSession();
+}
+
+void CL_UpdateLevelHunkUsage()
+{
+    if (!s_clientMapFileName[0])
+        return;
+    const int used = Hunk_Used();
+    const std::string text = CL_ReadHunkUsageFile();
+    std::string kept;
+    bool corrupt = false;
+    bool same = false;
+    const char *cursor = text.c_str();
+    Com_BeginParseSession(HUNK_USAGE_FILE);
+    for (;;) {
+        const char *token = Com_Parse(&cursor);
+        if (!cursor || !token[0])
+            break;
+        const std::string name = token;
+        token = Com_Parse(&cursor);
+        if (!token[0]) {
+            corrupt = true;
+            break;
+        }
+        if (!I_stricmp(name.c_str(), s_clientMapFileName)) {
+            same = std::atoi(token) == used;
+            if (same)
+                break;
+            continue;
+        }
+        kept += name + " " + token + "\n";
+    }
+    Com_EndParseSession();
+    if (corrupt) {
+        Com_Error(ERR_DROP, "EXE_ERR_HUNGUSAGE_CORRUPT");
+        return;
+    }
+    if (same)
+        return;
+    if (!text.empty()) {
+        const fileHandle_t out = FS_FOpenFileWrite(HUNK_USAGE_FILE);
+        if (!out) {
+            Com_Error(ERR_DROP, "EXE_ERR_CANT_CREATE\x15%s", HUNK_USAGE_FILE);
+            return;
+        }
+        const int written = FS_Write(kept.data(), static_cast<int>(kept.size()), out);
+        FS_FCloseFile(out);
+        if (written != static_cast<int>(kept.size())) {
+            Com_Error(ERR_DROP, "EXE_ERR_CANT_WRITE\x15%s", HUNK_USAGE_FILE);
+            return;
+        }
+    }
+    const fileHandle_t append = FS_FOpenFileAppend(HUNK_USAGE_FILE);
+    if (!append) {
+        Com_Error(ERR_DROP, "EXE_ERR_HUNKUSAGE_CANT_WRITE");
+        return;
+    }
+    const std::string line = std::string(s_clientMapFileName) + " " + std::to_string(used) + "\n";
+    FS_Write(line.data(), static_cast<int>(line.size()), append);
+    FS_FCloseFile(append);
 }

@@ -26,3 +26,14 @@ void CL_AdjustTimeDelta(int localClientNum);
 void CL_RequestTimeReset();
 // The delay the shown time keeps behind the newest snapshot (5 ms; the zombies mode adjusts it).
 extern int snapshotRenderDelay;
+
+// "hunkusage.dat": one line "<bsp name> <bytes>" per map, the level hunk each map used.
+// The expected usage of a map (0 when the file does not list it).
+void CL_SetExpectedHunkUsage(const char *mapName);
+int CL_GetExpectedHunkUsage();
+// "updatehunkusage": records the hunk the client's map uses now, rewriting the other maps'
+// lines; leaves the file alone when it already holds that number. Nothing without a client map.
+void CL_UpdateLevelHunkUsage();
+// The BSP name of the map the client game runs ("" when none).
+const char *CL_GetClientMapFileName();
+void CL_SetClientMapFileNameForTest(const char *name);

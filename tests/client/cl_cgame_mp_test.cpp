@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
@@ -15,9 +16,12 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/com_error.h"
+#include "qcommon/files.h"
 #include "support/cg_harness.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "universal/com_hunk.h"
 
 namespace {
 
@@ -142,6 +146,96 @@ TEST_F(ClientServerClockTest, TheDeltaMovesTowardTheIdealBySizeOfTheError)
             EXPECT_EQ(10000, cl->serverTime);
         }
     }
+}
+
+class ClientHunkUsageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilesTestFsOptions options;
+        options.looseFiles = true;
+        fs.Prepare(options);
+        // The game folder the file lives in; a development layout serves any loose file in it.
+        fs.Write("main/keep.txt", "");
+        fs.Start();
+        m_devDirDvar = Dvar_FindByName("fs_usedevdir");
+        ASSERT_NE(nullptr, m_devDirDvar);
+        m_devDir = Dvar_GetBool(m_devDirDvar);
+        EngineEnv_SetDvar(m_devDirDvar, 1);
+        FS_Restart(0);
+        CL_SetClientMapFileNameForTest("maps/mp/mp_a.d3dbsp");
+    }
+    void TearDown() override
+    {
+        CL_SetClientMapFileNameForTest("");
+        EngineEnv_ClearPendingError();
+        fs.Stop();
+        if (m_devDirDvar)
+            EngineEnv_SetDvar(m_devDirDvar, m_devDir ? 1 : 0);
+    }
+    static void WriteUsage(const std::string &text)
+    {
+        ASSERT_TRUE(FS_WriteFile("hunkusage.dat", text.data(), static_cast<int>(text.size())));
+    }
+    static std::string ReadUsage()
+    {
+        void *buffer = nullptr;
+        const int size = FS_ReadFile("hunkusage.dat", &buffer);
+        if (size < 0 || !buffer)
+            return "<none>";
+        std::string text(static_cast<const char *>(buffer), static_cast<size_t>(size));
+        FS_FreeFile(buffer);
+        return text;
+    }
+
+    FilesTestFileSystem fs;
+    const dvar_t *m_devDirDvar = nullptr;
+    bool m_devDir = false;
+};
+
+TEST_F(ClientHunkUsageTest, TheExpectationIsTheMapsNumber)
+{
+    struct Case {
+        const char *file;
+        const char *map;
+        int expected;
+    } cases[] = {
+        {nullptr, "maps/mp/mp_a.d3dbsp", 0},
+        {"maps/mp/mp_b.d3dbsp 500\nmaps/mp/MP_A.d3dbsp 1234\n", "maps/mp/mp_a.d3dbsp", 1234},
+        {"maps/mp/mp_b.d3dbsp 500\n", "maps/mp/mp_a.d3dbsp", 0},
+        {"maps/mp/mp_a.d3dbsp", "maps/mp/mp_a.d3dbsp", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        if (c.file)
+            WriteUsage(c.file);
+        else
+            FS_Delete("hunkusage.dat");
+        CL_SetExpectedHunkUsage(c.map);
+        EXPECT_EQ(c.expected, CL_GetExpectedHunkUsage());
+    }
+}
+
+TEST_F(ClientHunkUsageTest, TheUpdateRewritesOnlyWhenTheNumberChanged)
+{
+    const std::string used = std::to_string(Hunk_Used());
+    FS_Delete("hunkusage.dat");
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ("maps/mp/mp_a.d3dbsp " + used + "\n", ReadUsage());
+
+    WriteUsage("maps/mp/mp_a.d3dbsp 7\nmaps/mp/mp_b.d3dbsp 500\n");
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ("maps/mp/mp_b.d3dbsp 500\nmaps/mp/mp_a.d3dbsp " + used + "\n", ReadUsage());
+    // The same number again: the file stays as it is, even in another order.
+    const std::string same = "maps/mp/mp_a.d3dbsp " + used + "\nmaps/mp/mp_b.d3dbsp 500\n";
+    WriteUsage(same);
+    CL_UpdateLevelHunkUsage();
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ(same, ReadUsage());
+
+    WriteUsage("maps/mp/mp_b.d3dbsp");
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_UpdateLevelHunkUsage(); }));
+    EXPECT_STREQ("EXE_ERR_HUNGUSAGE_CORRUPT", com_errorMessage);
 }
 
 } // namespace
