@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
@@ -340,24 +341,34 @@ static std::string CL_ReadHunkUsageFile()
     return text;
 }
 
-void CL_SetExpectedHunkUsage(const char *mapName)
+// The file's tokens in order.
+static std::vector<std::string> CL_HunkUsageTokens()
 {
-    s_expectedHunkUsage = 0;
     const std::string text = CL_ReadHunkUsageFile();
+    std::vector<std::string> tokens;
     const char *cursor = text.c_str();
     Com_BeginParseSession(HUNK_USAGE_FILE);
     for (;;) {
         const char *token = Com_Parse(&cursor);
         if (!cursor || !token[0])
             break;
-        if (I_stricmp(token, mapName))
-            continue;
-        token = Com_Parse(&cursor);
-        if (token[0])
-            s_expectedHunkUsage = std::atoi(token);
-        break;
+        tokens.emplace_back(token);
     }
     Com_EndParseSession();
+    return tokens;
+}
+
+void CL_SetExpectedHunkUsage(const char *mapName)
+{
+    s_expectedHunkUsage = 0;
+    const std::vector<std::string> tokens = CL_HunkUsageTokens();
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (I_stricmp(tokens[i].c_str(), mapName))
+            continue;
+        if (i + 1 < tokens.size())
+            s_expectedHunkUsage = std::atoi(tokens[i + 1].c_str());
+        break;
+    }
 }
 
 void CL_UpdateLevelHunkUsage()
@@ -365,38 +376,27 @@ void CL_UpdateLevelHunkUsage()
     if (!s_clientMapFileName[0])
         return;
     const int used = Hunk_Used();
-    const std::string text = CL_ReadHunkUsageFile();
+    const std::vector<std::string> tokens = CL_HunkUsageTokens();
     std::string kept;
-    bool corrupt = false;
+    // A name without its number is a damaged file.
+    const bool corrupt = tokens.size() % 2 != 0;
     bool same = false;
-    const char *cursor = text.c_str();
-    Com_BeginParseSession(HUNK_USAGE_FILE);
-    for (;;) {
-        const char *token = Com_Parse(&cursor);
-        if (!cursor || !token[0])
-            break;
-        const std::string name = token;
-        token = Com_Parse(&cursor);
-        if (!token[0]) {
-            corrupt = true;
-            break;
-        }
-        if (!I_stricmp(name.c_str(), s_clientMapFileName)) {
-            same = std::atoi(token) == used;
+    for (size_t i = 0; !corrupt && i + 1 < tokens.size(); i += 2) {
+        if (!I_stricmp(tokens[i].c_str(), s_clientMapFileName)) {
+            same = std::atoi(tokens[i + 1].c_str()) == used;
             if (same)
                 break;
             continue;
         }
-        kept += name + " " + token + "\n";
+        kept += tokens[i] + " " + tokens[i + 1] + "\n";
     }
-    Com_EndParseSession();
     if (corrupt) {
         Com_Error(ERR_DROP, "EXE_ERR_HUNGUSAGE_CORRUPT");
         return;
     }
     if (same)
         return;
-    if (!text.empty()) {
+    if (!tokens.empty()) {
         const fileHandle_t out = FS_FOpenFileWrite(HUNK_USAGE_FILE);
         if (!out) {
             Com_Error(ERR_DROP, "EXE_ERR_CANT_CREATE\x15%s", HUNK_USAGE_FILE);
