@@ -24,6 +24,10 @@
 #include "support/string_table_builder.h"
 #include "support/test_client.h"
 #include "universal/com_constantconfigstrings.h"
+#include "ddl/ddl_services_stream.h"
+#include "ddl/livestats.h"
+#include "ddl/livestats_storage.h"
+#include "support/ddl_builder.h"
 #include "universal/com_endian.h"
 #include "win32/win_identity.h"
 
@@ -48,6 +52,7 @@ protected:
     }
     void TearDown() override
     {
+        LiveStorage_ClearStats(Com_LocalClient_GetControllerIndex(0));
         ClientHarness_EndConfigStrings();
         sys_clientPlatform = m_platform;
         Endian_Init();
@@ -81,6 +86,22 @@ TEST_F(ClientConnectEndToEnd, ConnectsUploadsStatsAndIsListed)
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
     ClientHarness harness;
+    // Statistics that deflate to about 49,300 bytes, so the upload takes all 41 packets: the
+    // stats layout's header, then 47,400 bytes of noise that does not compress, then zeros.
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    ASSERT_NE(ddl, nullptr);
+    std::vector<uint8_t> stats(LIVESTATS_BUFFER_SIZE, 0);
+    const uint32_t version = static_cast<uint32_t>(ddl->version);
+    const uint8_t header[8] = {uint8_t(version >> 24), uint8_t(version >> 16), uint8_t(version >> 8), uint8_t(version),
+                               uint8_t(DDL_CODE_VERSION >> 8), uint8_t(DDL_CODE_VERSION & 0xFF),
+                               uint8_t(DDL_MAGIC >> 8), uint8_t(DDL_MAGIC & 0xFF)};
+    std::copy(header, header + 8, stats.begin());
+    uint32_t seed = 12345;
+    for (int i = 8; i < 47400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        stats[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    ASSERT_TRUE(LiveStorage_SetStats(Com_LocalClient_GetControllerIndex(0), stats.data(), LIVESTATS_BUFFER_SIZE));
     ClientHarnessRoad client(&harness, &road, 4321);
     const netadr_t stranger = ClientHarness_PeerAddress(9);
     EnginePrintCapture prints;
@@ -99,8 +120,10 @@ TEST_F(ClientConnectEndToEnd, ConnectsUploadsStatsAndIsListed)
     DeliverLine(stranger, "statresponse 0");
     EXPECT_EQ(CA_SENDINGSTATS, CL_GetLocalClientConnectionState(0));
 
-    ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-    EXPECT_GE(client.SentStartingWith("stats"), 1);
+    ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
+        << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
+    // Every one of the 41 slices went at least once, each again only while the server missed it.
+    EXPECT_GE(client.SentStartingWith("stats"), 41);
 
     const size_t mark = server.Output().size();
     ASSERT_TRUE(server.Type("status"));
@@ -127,7 +150,8 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
         ClientHarness harness;
         ClientHarnessRoad client(&harness, &road, 4321);
         EnginePrintCapture prints;
-        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
+        << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
 
         // The first message on the channel brings the game state, written by the server's own
         // writers: the client reads its config strings and moves on to loading.
