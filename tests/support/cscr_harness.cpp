@@ -73,10 +73,11 @@ CgHarness::Options CScrHarness::GameOptions(const Options &options)
     return game;
 }
 
-CScrHarness::CScrHarness(Options options) : m_game(GameOptions(options)), m_keys(std::move(options.keys))
+CScrHarness::CScrHarness(Options options) : m_keys(std::move(options.keys))
 {
+    m_game.emplace(GameOptions(options));
     // The key list as loose files and as a fast file hold it.
-    m_game.WriteFile("main_shared/velmoor/clientkeys.txt", m_keys);
+    m_game->WriteFile("main_shared/velmoor/clientkeys.txt", m_keys);
     static RawFile s_keys;
     s_keys = {kKeysPath, static_cast<int32_t>(m_keys.size()), m_keys.c_str()};
     XAssetHeader header;
@@ -88,7 +89,10 @@ CScrHarness::CScrHarness(Options options) : m_game(GameOptions(options)), m_keys
 
 CScrHarness::~CScrHarness()
 {
-    m_game.Shutdown();
+    m_game.reset();
+    // The client scripts' own strings stay with the game strings when they are released; no
+    // server runs here, so they go with the harness.
+    SL_ShutdownUser(SCR_SYS_GAME);
     m_prints.reset();
     CL_ClearServerDebugLines();
     CL_ClearDebugStrings();
@@ -97,12 +101,12 @@ CScrHarness::~CScrHarness()
 void CScrHarness::Init(int clientNum)
 {
     m_prints = std::make_unique<EnginePrintCapture>();
-    m_game.Init(clientNum);
+    m_game->Init(clientNum);
 }
 
 void CScrHarness::GiveSnapshot()
 {
-    m_game.Client().ActivateLocalClient(0, CA_ACTIVE);
+    m_game->Client().ActivateLocalClient(0, CA_ACTIVE);
     CgameGlobals &cgameGlob = Globals();
     cgameGlob.nextSnap = s_snapshot;
     cgameGlob.snap = s_snapshot;
@@ -131,7 +135,7 @@ VariableValue CScrHarness::LevelValue(const char *field) const
 
 int CScrHarness::LevelInt(const char *field) const
 {
-    return m_game.ClientLevelInt(field);
+    return m_game->ClientLevelInt(field);
 }
 
 CgameGlobals &CScrHarness::Globals()

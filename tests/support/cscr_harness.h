@@ -7,6 +7,7 @@
 // builtins call them as the VM does, with their arguments on the client instance's stack.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,12 +57,12 @@ public:
     // A field of a script object, as LevelValue.
     static VariableValue ObjectField(unsigned int objectId, const char *field);
     CgameGlobals &Globals();
-    CgHarness &Game() { return m_game; }
+    CgHarness &Game() { return *m_game; }
 
 private:
     static CgHarness::Options GameOptions(const Options &options);
 
-    CgHarness m_game;
+    std::optional<CgHarness> m_game;
     std::string m_keys;
     std::unique_ptr<EnginePrintCapture> m_prints;
 };
