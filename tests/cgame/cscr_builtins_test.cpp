@@ -6,7 +6,6 @@
 #include "client/cl_services_debug.h"
 #include "clientscript/scr_variable.h"
 #include "qcommon/com_sessionmode.h"
-#include "qcommon/dvar.h"
 
 namespace {
 
@@ -160,37 +159,6 @@ TEST_F(CScrBuiltins, ArraysStringsAndCasts)
     ASSERT_EQ(localized.returned.size(), 1u);
     EXPECT_EQ(localized.returned[0].u.intValue, 0);
     EXPECT_EQ(Call("arraycopy", {Int(1)}).error, "Parameter (int) must be an array");
-}
-
-TEST_F(CScrBuiltins, ScriptDvarsAndTheEngineOnes)
-{
-    const dvar_t *engine = Dvar_RegisterInt("cscr_engine_dvar", 3, 0, 10, 0, "test");
-    EXPECT_EQ(Call("setdvar", {Str("cscr_engine_dvar"), Str("4")}).error,
-              "Invalid Dvar set: cscr_engine_dvar - Internal Dvars cannot be changed by script. Use 'setsaveddvar' "
-              "to alter SAVED internal dvars\n");
-    EXPECT_EQ(Call("setdvarint", {Str("cscr_engine_dvar"), Int(4)}).error.substr(0, 18), "Invalid Dvar set: ");
-    EXPECT_EQ(Call("setsaveddvar", {Str("cscr_engine_dvar"), Str("4")}).error,
-              "SetSavedDvar can only be called on dvars with the SAVED flag set");
-    EXPECT_EQ(Dvar_GetInt(engine), 3);
-    EXPECT_EQ(Call("setdvar", {Str("bad name"), Str("1")}).error, "Dvar bad name has an invalid dvar name");
-    EXPECT_EQ(Call("setsaveddvar", {Str("cscr_missing_dvar"), IStr("X")}).error,
-              "Cannot set saved dvar on client side with a string value");
-
-    // The dvar system keeps names and texts as script strings of its own.
-    const int refsBeforeSetting = LiveStringRefs();
-    EXPECT_EQ(Call("setdvar", {Str("cscr_script_text"), Str("say \"hi\"")}).error, "");
-    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "say 'hi'");
-    EXPECT_EQ(Call("setdvarfloat", {Str("cscr_script_float"), Float(2.5f)}).error, "");
-    const dvar_t *created = Dvar_FindVar("cscr_script_float");
-    ASSERT_TRUE(created);
-    EXPECT_TRUE(Dvar_GetFlags(created) & DVAR_EXTERNAL);
-    EXPECT_FLOAT_EQ(Dvar_GetFloat(created), 2.5f);
-    // Its range starts at the smallest positive float: a negative value is outside it.
-    EXPECT_EQ(Call("setdvarfloat", {Str("cscr_script_float"), Float(-1.0f)}).error, "");
-    EXPECT_GT(Dvar_GetFloat(created), 0.0f);
-    EXPECT_EQ(Call("setdvarbool", {Str("cscr_script_text"), Int(1)}).error, ""); // a text dvar takes "1"
-    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "1");
-    m_baseStringRefs += LiveStringRefs() - refsBeforeSetting;
 }
 
 TEST_F(CScrBuiltins, SessionAndLocalClientArguments)

@@ -146,3 +146,52 @@ TEST(CScrLevel, AStructScriptWithoutCreateStructMakesNoStructs)
     EXPECT_NE(harness.Prints().find("createstruct returned no struct"), std::string::npos);
     EXPECT_EQ(harness.LevelInt("structcount"), 0);
 }
+
+// Dvars on the harness: the dvar system keeps its texts in the process's string list.
+TEST(CScrLevel, ScriptDvarsAndTheEngineOnes)
+{
+    CScrHarness harness;
+    ASSERT_EQ(InitError(harness), "");
+    const auto str = CScrHarness::Str;
+    auto error = [&](const char *name, const std::vector<VariableValue> &args) {
+        CScrHarness::CallResult result = harness.Call(name, args);
+        for (VariableValue &value : result.returned)
+            Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &value);
+        return result.error;
+    };
+    VariableValue istring = str("X");
+    istring.type = VAR_LOCALIZED_STRING;
+    VariableValue one = {};
+    one.type = VAR_INTEGER;
+    one.u.intValue = 1;
+    VariableValue half = {};
+    half.type = VAR_FLOAT;
+    half.u.floatValue = 2.5f;
+    VariableValue negative = half;
+    negative.u.floatValue = -1.0f;
+
+    const dvar_t *engine = EngineEnv_SetInt("cscr_engine_dvar", 3);
+    EXPECT_EQ(error("setdvar", {str("cscr_engine_dvar"), str("4")}),
+              "Invalid Dvar set: cscr_engine_dvar - Internal Dvars cannot be changed by script. Use 'setsaveddvar' "
+              "to alter SAVED internal dvars\n");
+    EXPECT_EQ(error("setdvarint", {str("cscr_engine_dvar"), one}).substr(0, 18), "Invalid Dvar set: ");
+    EXPECT_EQ(error("setsaveddvar", {str("cscr_engine_dvar"), str("4")}),
+              "SetSavedDvar can only be called on dvars with the SAVED flag set");
+    EXPECT_EQ(Dvar_GetInt(engine), 3);
+    EXPECT_EQ(error("setdvar", {str("bad name"), str("1")}), "Dvar bad name has an invalid dvar name");
+    EXPECT_EQ(error("setsaveddvar", {str("cscr_missing_dvar"), istring}),
+              "Cannot set saved dvar on client side with a string value");
+
+    EXPECT_EQ(error("setdvar", {str("cscr_script_text"), str("say \"hi\"")}), "");
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "say 'hi'");
+    EXPECT_EQ(error("setdvarfloat", {str("cscr_script_float"), half}), "");
+    const dvar_t *created = Dvar_FindVar("cscr_script_float");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(Dvar_GetFlags(created) & DVAR_EXTERNAL);
+    EXPECT_FLOAT_EQ(Dvar_GetFloat(created), 2.5f);
+    // Its range starts at the smallest positive float: a negative value is outside it.
+    EXPECT_EQ(error("setdvarfloat", {str("cscr_script_float"), negative}), "");
+    EXPECT_GT(Dvar_GetFloat(created), 0.0f);
+    EXPECT_EQ(error("setdvarbool", {str("cscr_script_text"), one}), ""); // a text dvar takes "1"
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "1");
+}

@@ -1,11 +1,15 @@
 #include "support/cscr_harness.h"
 
 #include "cgame/cg_main.h"
+#include "cgame/cscr_builtins.h"
 #include "client/cl_services_debug.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_var_test_stack.h"
+#include "clientscript/scr_vm_errors.h"
+#include "qcommon/com_error.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 
@@ -141,4 +145,46 @@ int CScrHarness::LevelInt(const char *field) const
 CgameGlobals &CScrHarness::Globals()
 {
     return *CG_GetLocalClientGlobals(0);
+}
+
+VariableValue CScrHarness::Str(const char *text)
+{
+    VariableValue value = {};
+    value.type = VAR_STRING;
+    value.u.stringValue = SL_GetString(text, 0);
+    return value;
+}
+
+CScrHarness::CallResult CScrHarness::Call(const char *name, const std::vector<VariableValue> &args)
+{
+    CallResult result;
+    int developer = 0, minArgs = 0, maxArgs = 0;
+    const BuiltinFunction handler = CScr_GetFunction(&name, &developer, &minArgs, &maxArgs);
+    if (!handler) {
+        result.error = "no such builtin";
+        return result;
+    }
+    VariableValue *base = ScrVarTest_StackTop(kInst);
+    ScrVarTest_BeginBuiltinCall(kInst, static_cast<unsigned int>(args.size()));
+    VariableValue *top = gScrVmPub[kInst].top;
+    for (size_t i = 0; i < args.size(); ++i)
+        top[-static_cast<int>(i)] = args[i];
+    const bool completed = Com_RunWithRecovery([&] {
+        gScrVmPub[kInst].function_count = 1;
+        ++g_script_error_level[kInst];
+        try {
+            handler();
+        } catch (const ScrErrorUnwind &) {
+        }
+        --g_script_error_level[kInst];
+        gScrVmPub[kInst].function_count = 0;
+    });
+    result.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : "";
+    gScrVarPub[kInst].error_message = nullptr;
+    if (!completed)
+        EngineEnv_ClearPendingError();
+    VariableValue out[8];
+    const int count = ScrVarTest_EndBuiltinCall(kInst, base, out, 8);
+    result.returned.assign(out, out + (count < 8 ? count : 8));
+    return result;
 }

@@ -54,6 +54,16 @@ public:
     int LevelInt(const char *field) const;
     // A level field's value with its reference (the caller releases it); undefined when absent.
     VariableValue LevelValue(const char *field) const;
+    // A builtin function called as the VM calls it, inside a running thread, with its arguments
+    // (the first given first; their references move in): the script error ("" when none) and the
+    // returned values with their references (the caller releases them).
+    struct CallResult {
+        std::string error;
+        std::vector<VariableValue> returned;
+    };
+    CallResult Call(const char *name, const std::vector<VariableValue> &args);
+    // A string value with one reference.
+    static VariableValue Str(const char *text);
     // A field of a script object, as LevelValue.
     static VariableValue ObjectField(unsigned int objectId, const char *field);
     CgameGlobals &Globals();
