@@ -29,7 +29,7 @@ public:
         // "sv_running", "mapcrc"): the harness only adds the local client and the client scripts.
         bool attachToServer = false;
         // Compiled client scripts in place of the fixture's of the same name, or beside them.
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> scripts;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> scripts = {};
     };
     CgHarness() : CgHarness(Options{}) {}
     explicit CgHarness(const Options &options);

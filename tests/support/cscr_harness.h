@@ -33,7 +33,7 @@ CScrScriptFile CScrHarness_StructScript();
 class CScrHarness {
 public:
     struct Options {
-        std::vector<CScrScriptFile> scripts;
+        std::vector<CScrScriptFile> scripts = {};
         // The key list: "<type> <name>" lines.
         std::string keys = "vector origin\nint spawnflags\nfloat radius\nstring targetname\nstring script_label\n"
                            "string script_noteworthy\nstring pl\nstring classname\n";
