@@ -10,6 +10,8 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cscr_fields.h"
+#include "cgame/cscr_structs.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -121,8 +123,7 @@ void ReleaseClientScripts()
     cg_scriptHandles = cg_script_handles_t{};
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
-    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
-        Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, classnum);
+    CScr_FreeClassMaps();
     // Ends a load that a drop left open.
     Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
     Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
@@ -198,7 +199,9 @@ int CountFakeEntsInUse(int localClientNum)
 void CG_StartClientScripts(int localClientNum)
 {
     ASSERT((Sys_IsMainThread()));
+    CScr_InitStructs();
     CG_RunGameTypeMain();
+    CScr_RunLevelMain(true);
     CG_RunStartGameType();
     // The map places no client-only entities yet: every one in use is the scripts'.
     const int map = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cscr_fields.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_main.h"
@@ -194,6 +195,7 @@ void CG_LoadClientScripts(const char *mapName)
     cg_scriptHandles.levelMain = CG_IsSafeServerFileName(mapName)
                                      ? CG_FindClientScriptHandle(va("%s%s", "clientscripts/mp/", mapName), "main", true)
                                      : nullptr;
+    CScr_InitClassesAndFields();
 }
 
 void CG_RunGameTypeMain()
