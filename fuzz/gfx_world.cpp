@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "platform/d3d11/d3d11.h"
@@ -29,6 +30,7 @@ struct WorldGuard {
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         Material_ResetRegistry();
+        Image_ResetRegistry();
     }
 };
 

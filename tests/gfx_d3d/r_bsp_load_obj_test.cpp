@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -81,6 +82,7 @@ protected:
         s_world = GfxWorld{};
         // The materials were made on the scope's hunk.
         Material_ResetRegistry();
+        Image_ResetRegistry();
         return loaded;
     }
 
@@ -365,6 +367,7 @@ TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
         R_ClearLoadGlobals();
         s_world = GfxWorld{};
         Material_ResetRegistry();
+        Image_ResetRegistry();
     }
 }
 
