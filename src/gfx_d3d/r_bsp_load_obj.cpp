@@ -10,6 +10,7 @@
 
 #include "DynEntity/dynent.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_reflection_probe.h"
@@ -748,6 +749,7 @@ void R_ClearLoadGlobals()
 {
     delete[] rgl.vertices;
     delete[] rgl.vertexLayerData;
+    delete[] rgl.cellFirstPortals;
     s_materialUsage.clear();
     s_materialUsage.shrink_to_fit();
     rgl = GfxLoadGlobals{};
@@ -827,12 +829,23 @@ GfxWorld *R_LoadWorldInternal(const char *name)
         LoadScope scope("Load portals");
         R_LoadingItem("portal vertices");
         R_LoadPortalVerts();
+        R_LoadingItem("AABB trees");
+        R_LoadAabbTrees();
+        R_LoadingItem("cells");
+        R_LoadCells(version);
+        R_LoadingItem("portals");
+        R_LoadPortals();
+        R_LoadingItem("nodes and leafs");
+        R_LoadNodesAndLeafs(version);
     }
     {
         LoadScope scope("Sort materials & surfaces");
         R_ResortMaterials(rgp.sortedMaterials, rgp.materialCount);
         R_SortSurfaces();
     }
+    // Static models would join the cells' trees here; each tree goes into one block.
+    for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c)
+        R_FixupGfxAabbTrees(&s_world.cells[c]);
     {
         LoadScope scope("Load sky grid volumes");
         R_LoadingItem("sky grid volumes");

@@ -89,6 +89,9 @@ struct GfxLoadGlobals {
     uint32_t vertexLayerDataSize;
     float (*portalVerts)[3]; // on the hunk
     uint32_t portalVertCount;
+    GfxAabbTree *aabbTrees; // on the hunk
+    uint32_t aabbTreeCount;
+    int32_t *cellFirstPortals; // per cell until the portals exist
     bool reflectionProbesLoaded;
     bool staticModelReflectionProbesLoaded;
 };

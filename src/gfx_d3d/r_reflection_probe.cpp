@@ -102,6 +102,13 @@ void R_LoadReflectionProbes()
         if (s_world.dpvs.surfaces[i].reflectionProbeIndex >= count)
             Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: surface %i uses reflection probe %u of %u in %s", i,
                       s_world.dpvs.surfaces[i].reflectionProbeIndex, count, s_world.name);
+    for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c) {
+        const GfxCell &cell = s_world.cells[c];
+        for (int k = 0; k < cell.reflectionProbeCount; ++k)
+            if (cell.reflectionProbes[k] >= count)
+                Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: cell %i uses reflection probe %u of %u in %s", c,
+                          cell.reflectionProbes[k], count, s_world.name);
+    }
     draw.reflectionProbeCount = count;
     draw.reflectionProbes = static_cast<GfxReflectionProbe *>(
         Hunk_Alloc(int(count * sizeof(GfxReflectionProbe)), "R_LoadReflectionProbes", TRACK_RENDERER_WORLD));

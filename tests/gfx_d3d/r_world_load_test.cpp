@@ -11,6 +11,7 @@
 #include "database/db_registry.h"
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_light_grid.h"
 #include "gfx_d3d/r_lightmap.h"
@@ -54,6 +55,8 @@ protected:
         m_default = Material{};
         m_default.info.name = "$default";
         m_default.techniqueSet = &m_techSet;
+        map = BspMapBuilder::Room();
+        world = GfxWorldWriter{};
         floor = map.AddMaterial("floor", 0, 0x2001);
         world.AddQuad(floor, 0, 0, 64, 64);
         world.AddQuad(floor, 64, 0, 128, 64);
@@ -454,6 +457,155 @@ TEST_F(WorldLoadTest, DynamicDataIsSizedForTheWorld)
     s_world.sunPrimaryLightIndex = 2;
     EXPECT_TRUE(EngineEnv_Raises([] { R_AllocPrimaryLightBuffers(); }));
     s_world = GfxWorld{};
+}
+
+// Two cells split by the room's node at x = 0, each leaf naming its cell; cell 0 owns a tree of
+// a root and two leaves over both surfaces, cell 1 a single node; one portal into cell 1.
+class WorldCellsTest : public WorldLoadTest {
+public:
+    void SetUp() override
+    {
+        WorldLoadTest::SetUp();
+        for (size_t i = 0; i < map.leafs.size(); ++i) {
+            const int32_t cell = int32_t(i);
+            std::memcpy(map.leafs[i].rendererData, &cell, 4);
+        }
+        aabb = {0, 2, 2, 0, 1, 0, 1, 1, 0, 1, 1, 0};
+        cells.assign(2, std::vector<uint8_t>(R_DiskCellSize(BSP_VERSION)));
+        SetCell(0, 0, 0, 1);
+        SetCell(1, 3, 1, 0);
+        portal = {uint32_t(map.nodes[0].planeNum), 1, 0, 3};
+        verts = {0, -8, 0, 0, 8, 0, 0, 0, 8};
+    }
+    void SetCell(size_t cell, uint16_t tree, int32_t firstPortal, int32_t portalCount)
+    {
+        std::memcpy(cells[cell].data() + 24, &tree, 2);
+        std::memcpy(cells[cell].data() + 28, &firstPortal, 4);
+        std::memcpy(cells[cell].data() + 32, &portalCount, 4);
+    }
+    void Apply()
+    {
+        world.extraLumps[LUMP_RENDER_AABB_TREES] = Words(aabb);
+        std::vector<uint8_t> cellBytes;
+        for (const auto &c : cells)
+            cellBytes.insert(cellBytes.end(), c.begin(), c.end());
+        world.extraLumps[LUMP_CELLS] = cellBytes;
+        world.extraLumps[LUMP_PORTALS] = Words(portal);
+        std::vector<uint32_t> vertWords;
+        for (float f : verts)
+            vertWords.push_back(FloatBits(f));
+        world.extraLumps[LUMP_PORTAL_VERTS] = Words(vertWords);
+    }
+    bool LoadCells(const std::function<void()> &check = {})
+    {
+        Apply();
+        return Load(check, BSP_VERSION, true);
+    }
+    std::vector<uint32_t> aabb;
+    std::vector<std::vector<uint8_t>> cells;
+    std::vector<uint32_t> portal;
+    std::vector<float> verts;
+};
+
+TEST_F(WorldCellsTest, CellsPortalsTreesAndTheCellTree)
+{
+    const dnode_t node = map.nodes[0];
+    ASSERT_TRUE(LoadCells([&] {
+        ASSERT_EQ(s_world.dpvsPlanes.cellCount, 2);
+        EXPECT_EQ(s_world.cellBitsCount, 16);
+        const GfxCell &c0 = s_world.cells[0];
+        ASSERT_EQ(c0.aabbTreeCount, 3);
+        EXPECT_EQ(c0.aabbTree->childCount, 2);
+        EXPECT_EQ(c0.aabbTree->childrenOffset, int32_t(sizeof(GfxAabbTree)));
+        EXPECT_EQ(c0.aabbTree->maxs[0], 128.0f) << "the root holds both quads";
+        EXPECT_EQ(c0.aabbTree[2].mins[0], 64.0f);
+        EXPECT_EQ(s_world.cells[1].aabbTreeCount, 1);
+        // A cell listing no probe has probe 0.
+        ASSERT_EQ(c0.reflectionProbeCount, 1);
+        EXPECT_EQ(c0.reflectionProbes[0], 0);
+        ASSERT_NE(c0.portals, nullptr);
+        EXPECT_EQ(s_world.cells[1].portals, nullptr);
+        const GfxPortal &p = c0.portals[0];
+        EXPECT_EQ(p.cell, &s_world.cells[1]);
+        EXPECT_EQ(p.vertexCount, 3);
+        const CollisionPlane &plane = s_world.dpvsPlanes.planes[node.planeNum];
+        EXPECT_EQ(p.plane.coeffs[3], -plane.dist);
+        EXPECT_EQ(p.plane.side[0], plane.normal[0] > 0 ? 12 : 0);
+        const float dot = p.hullAxis[0][0] * plane.normal[0] + p.hullAxis[0][1] * plane.normal[1] +
+                          p.hullAxis[0][2] * plane.normal[2];
+        EXPECT_NEAR(dot, 0.0f, 1e-6f);
+        EXPECT_EQ(p.maxs[2], 8.0f);
+        // The plane tree: one node over the two leafs.
+        EXPECT_EQ(s_world.nodeCount, 4);
+        const float front[3] = {plane.normal[0] * 50, plane.normal[1] * 50, plane.normal[2] * 50 + 1};
+        const float back[3] = {-front[0], -front[1], front[2]};
+        const int frontCell = node.children[0] < 0 ? -(node.children[0] + 1) : -9;
+        const int backCell = node.children[1] < 0 ? -(node.children[1] + 1) : -9;
+        EXPECT_EQ(R_CellForPoint(&s_world, front), frontCell);
+        EXPECT_EQ(R_CellForPoint(&s_world, back), backCell);
+        EXPECT_NE(s_world.cellCasterBits, nullptr);
+    })) << com_errorMessage;
+
+    // Both leafs in cell 1: the tree collapses to one word.
+    for (dleaf_t &leaf : map.leafs) {
+        const int32_t cell = 1;
+        std::memcpy(leaf.rendererData, &cell, 4);
+    }
+    ASSERT_TRUE(LoadCells([] {
+        EXPECT_EQ(s_world.nodeCount, 1);
+        EXPECT_EQ(s_world.dpvsPlanes.nodes[0], 2);
+    })) << com_errorMessage;
+}
+
+TEST_F(WorldCellsTest, CellBitsAndThePlaneLimit)
+{
+    for (size_t count : {128u, 129u}) {
+        cells.resize(count, cells[1]);
+        ASSERT_TRUE(LoadCells([count] {
+            EXPECT_EQ(s_world.cellBitsCount, count <= 128 ? 16 : 32);
+        })) << com_errorMessage;
+    }
+    // With 200 cells a node word holds plane indices up to 65334.
+    cells.resize(200, cells[1]);
+    const dplane_t plane = map.planes[size_t(map.nodes[0].planeNum)];
+    map.planes.resize(65336, plane);
+    map.nodes[0].planeNum = 65334;
+    ASSERT_TRUE(LoadCells()) << com_errorMessage;
+    map.nodes[0].planeNum = 65335;
+    Apply();
+    EXPECT_FALSE(Load({}, BSP_VERSION, true));
+    EXPECT_STREQ(com_errorMessage, "\x15" "ERROR: Max planes exceeded");
+}
+
+TEST_F(WorldCellsTest, BadIndicesAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(WorldCellsTest &)> spoil;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"tree index", [](WorldCellsTest &t) { t.SetCell(1, 4, 1, 0); }, "cell 1 names AABB tree 4 of 4"},
+        {"tree children", [](WorldCellsTest &t) { t.aabb[2] = 4; }, "AABB tree 0 has children past"},
+        {"tree surfaces", [](WorldCellsTest &t) { t.aabb[1] = 3; }, "AABB tree 0 names surfaces 0..3 of 2"},
+        {"portal range", [](WorldCellsTest &t) { t.SetCell(0, 0, 0, 2); }, "cell 0 portals 0..2 not in [0, 1)"},
+        {"portal cell", [](WorldCellsTest &t) { t.portal[1] = 2; }, "portal 0 names cell 2 of 2"},
+        {"portal plane", [](WorldCellsTest &t) { t.portal[0] = 100000u; }, "portal 0 names plane 100000"},
+        {"portal vertices", [](WorldCellsTest &t) { t.portal[2] = 1; }, "portal 0 vertices 1..4 not in [0, 3)"},
+        {"probe count", [](WorldCellsTest &t) { t.cells[0][44] = 68; }, "cell 0 lists 68 reflection probes"},
+        {"probe index", [](WorldCellsTest &t) { t.cells[0][44] = 1; t.cells[0][45] = 1; },
+         "cell 0 uses reflection probe 1 of 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh fixture for each case.
+        TearDown();
+        SetUp();
+        c.spoil(*this);
+        Apply();
+        EXPECT_FALSE(Load({}, BSP_VERSION, true));
+        EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
+    }
 }
 
 } // namespace
