@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_outdoor.h"
+#include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_light_grid.h"
@@ -20,6 +21,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_sun.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -796,6 +798,12 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     }
     {
         LoadScope scope("Load lighting");
+        R_LoadingItem("sun settings");
+        R_LoadSunSettings();
+        R_LoadingItem("primary lights");
+        R_LoadPrimaryLights(version);
+        R_LoadingItem("light regions");
+        R_LoadLightRegions();
         R_LoadingItem("lightmaps");
         R_InitLmapMergeIdentity(&rgl.load);
         R_LoadLightmaps(&rgl.load);
@@ -863,6 +871,7 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     R_LoadWorldFogModifierVolumes();
     R_LoadLutVolumes();
     R_LoadOccluders();
+    R_LoadHeroOnlyLights(version);
     R_LoadExtraLumpWords(version);
     {
         LoadScope scope("Register outdoor image");

@@ -18,8 +18,10 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_outdoor.h"
+#include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_world.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
@@ -457,6 +459,90 @@ TEST_F(WorldLoadTest, DynamicDataIsSizedForTheWorld)
     s_world.sunPrimaryLightIndex = 2;
     EXPECT_TRUE(EngineEnv_Raises([] { R_AllocPrimaryLightBuffers(); }));
     s_world = GfxWorld{};
+}
+
+TEST_F(WorldLoadTest, SunSettingsFromTheWorldspawnAndItsFiles)
+{
+    struct Case {
+        const char *text;
+        float ev;
+        float fogDistScale;
+    };
+    const Case cases[] = {
+        {"{ \"ev\" \"-10\" }", -6.0f, 0.001f},    {"{ \"ev\" \"20\" }", 16.0f, 0.001f},
+        {"{ \"exposure\" \"1\" }", 3.0f, 0.001f}, {"{ \"exposure\" \"0\" }", 16.0f, 0.001f},
+        {"{ \"fogtime\" \"2\" }", 0.0f, 0.0005f}, {"{ \"fogtime\" \"0\" }", 0.0f, 0.001f},
+    };
+    GfxSunSettings settings;
+    for (const Case &c : cases) {
+        R_ParseSunLight(&settings, c.text);
+        EXPECT_FLOAT_EQ(settings.ev, c.ev) << c.text;
+        EXPECT_FLOAT_EQ(settings.fogDistScale, c.fogDistScale) << c.text;
+        EXPECT_EQ(settings.fogHalfHeight, 1.0f);
+    }
+    // Without a wsi file the colours are linearised; the rest of the text follows the entity.
+    const char *rest = R_ParseSunLight(&settings, "{ \"suncolor\" \"0.5 0 1\" \"NAME\" \"dusk\" } { \"ev\" \"4\" }");
+    EXPECT_NEAR(settings.sunColor[0], 0.2140f, 1e-4f);
+    EXPECT_EQ(settings.sunColor[2], 1.0f);
+    EXPECT_STREQ(settings.name, "dusk");
+    EXPECT_EQ(settings.ev, 0.0f);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_NE(std::string(rest).find("\"ev\""), std::string::npos);
+
+    Write("worldspawn/dusk.wsi", "ev [5] sunintensity [2.5] sunpitch [30] sunyaw [90] _suncolor [1 1 1]");
+    Write("fog/dusk.fsi", "basedist [100] halfdist [bad] _fogcolor [1 0 0] fogintensity [2] fogopacity [0.5]");
+    R_ParseSunLight(&settings, "{ \"wsi\" \"dusk\" \"fsi\" \"dusk\" \"ev\" \"1\" \"sunlight\" \"9\" }");
+    EXPECT_EQ(settings.ev, 5.0f);
+    EXPECT_EQ(settings.sunLight, 2.5f);
+    EXPECT_EQ(settings.angles[0], 30.0f);
+    EXPECT_EQ(settings.angles[1], 90.0f);
+    EXPECT_FLOAT_EQ(settings.sunColor[1], 1.0f);
+    EXPECT_EQ(settings.fogBaseDist, 100.0f);
+    EXPECT_EQ(settings.fogHalfDist, 0.0f) << "a value that does not parse keeps the default";
+    EXPECT_FLOAT_EQ(settings.fogColor[0], 2.0f);
+    EXPECT_EQ(settings.fogOpacity, 0.5f);
+    R_ParseSunLight(&settings, "{ \"wsi\" \"missing\" \"ev\" \"2\" }");
+    EXPECT_EQ(settings.ev, 2.0f) << "a missing file keeps the entity's values";
+}
+
+TEST_F(WorldLoadTest, HeroOnlyLightsAndTheirTree)
+{
+    auto heroLights = [](int count) {
+        std::vector<uint8_t> bytes(size_t(count) * GFX_HERO_LIGHT_SIZE);
+        for (int i = 0; i < count; ++i) {
+            uint8_t *rec = bytes.data() + size_t(i) * GFX_HERO_LIGHT_SIZE;
+            rec[0] = 5;
+            rec[1] = 0xAA; // cleared when loaded
+            const float origin[3] = {float((count - i) * 100), float(i % 2), 0.0f};
+            const float radius = 10.0f;
+            std::memcpy(rec + 28, origin, sizeof(origin));
+            std::memcpy(rec + 40, &radius, 4);
+        }
+        return bytes;
+    };
+    world.extraLumps[LUMP_HERO_ONLY_LIGHTS] = heroLights(1);
+    ASSERT_TRUE(Load([] {
+        EXPECT_EQ(s_world.heroLightCount, 1u);
+        EXPECT_EQ(s_world.heroLightTreeCount, 0u);
+        EXPECT_EQ(s_world.heroLightTree, nullptr);
+        EXPECT_EQ(s_world.heroLights[1], 0);
+    })) << com_errorMessage;
+    world.extraLumps[LUMP_HERO_ONLY_LIGHTS] = heroLights(5);
+    ASSERT_TRUE(Load([] {
+        ASSERT_EQ(s_world.heroLightTreeCount, 7u);
+        const auto *nodes = reinterpret_cast<const GfxHeroLightNode *>(s_world.heroLightTree);
+        // Split along x: three lights left (node 1), two right (node 2, lights 3 and 4).
+        EXPECT_EQ(nodes[0].left, 1);
+        EXPECT_EQ(nodes[0].right, 2);
+        EXPECT_EQ(nodes[2].left, ~3);
+        EXPECT_EQ(nodes[2].right, ~4);
+        EXPECT_EQ(nodes[0].mins[0], 90.0f);
+        EXPECT_EQ(nodes[0].maxs[0], 510.0f);
+        float x;
+        std::memcpy(&x, s_world.heroLights + 28, 4);
+        EXPECT_EQ(x, 100.0f) << "the lights are stored in the tree's order";
+    })) << com_errorMessage;
+    ASSERT_TRUE(Load([] { EXPECT_EQ(s_world.heroLightCount, 0u); }, 44)) << "none below version 45";
 }
 
 // Two cells split by the room's node at x = 0, each leaf naming its cell; cell 0 owns a tree of
