@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,17 +15,13 @@
 #include "qcommon/com_print.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
+#include "universal/q_parse.h"
 
 namespace {
 
-// A zeroed hunk block, or null for an empty one.
 void *WorldAlloc(uint64_t size, const char *label)
 {
-    if (!size)
-        return nullptr;
-    if (size > 0x7FFFFFF0u)
-        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %s needs too much memory in %s", label, s_world.name);
-    return Hunk_Alloc(int(size), label, TRACK_RENDERER_WORLD);
+    return R_WorldHunkAlloc(size, label);
 }
 
 // The lump's records copied whole; their count in *count.
@@ -274,6 +271,40 @@ void R_LoadOutdoorBounds()
     if (!FiniteFloats(bounds, 6))
         Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: outdoor bounds that are not numbers in %s", s_world.name);
     std::memcpy(s_world.outdoorBounds[0], bounds, 24);
+}
+
+void *R_WorldHunkAlloc(uint64_t bytes, const char *label, int alignment)
+{
+    if (!bytes)
+        return nullptr;
+    if (bytes > 0x7FFFFFF0u)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %s needs too much memory in %s", label, s_world.name);
+    return Hunk_AllocAlign(int(bytes), alignment, label, TRACK_RENDERER_WORLD);
+}
+
+const char *R_ParseFirstEntity(const char *text, const char *session,
+                               const std::function<void(const char *key, const char *value)> &pair)
+{
+    if (!text)
+        return nullptr;
+    Com_BeginParseSession(session);
+    char key[2048], value[2048];
+    for (;;) {
+        const char *token = Com_Parse(&text);
+        if (!text && !token[0])
+            break;
+        if (!std::strcmp(token, "{"))
+            continue;
+        if (!std::strcmp(token, "}"))
+            break;
+        std::snprintf(key, sizeof(key), "%s", token);
+        std::snprintf(value, sizeof(value), "%s", Com_Parse(&text));
+        pair(key, value);
+        if (!text)
+            break;
+    }
+    Com_EndParseSession();
+    return text;
 }
 
 GfxImage *R_AllocWorldImage(const char *name)

@@ -3,6 +3,7 @@
 // with their planes, occluders, sky grid volumes, outdoor bounds, the light grid's row bytes,
 // portal vertices and the two extra words), and the per-world arrays of the front end.
 #include <cstdint>
+#include <functional>
 
 #include "gfx_d3d/r_gfxworld.h"
 
@@ -36,6 +37,12 @@ void R_LoadPortalVerts();
 void R_LoadLightGridRowData();
 void R_LoadExtraLumpWords(uint32_t bspVersion);
 void R_LoadOutdoorBounds();
+// Zeroed hunk memory of the world, null for no bytes; a drop when the map asks too much.
+void *R_WorldHunkAlloc(uint64_t bytes, const char *label, int alignment = 32);
+// The key/value pairs of the text's first entity, tokens cut to 2048 characters ('{' is
+// skipped, '}' or the end stops); the text after that entity, null at the end.
+const char *R_ParseFirstEntity(const char *text, const char *session,
+                               const std::function<void(const char *key, const char *value)> &pair);
 // The image a world loader fills from the map: the one of that name, else a new one.
 GfxImage *R_AllocWorldImage(const char *name);
 // The visibility, shadow and dynamic-entity arrays sized for the loaded world.

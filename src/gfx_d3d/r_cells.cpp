@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
@@ -39,12 +40,7 @@ template <class T> T Read(const uint8_t *p)
 
 void *HunkArray(uint64_t count, size_t size, const char *label, int alignment = 32)
 {
-    const uint64_t bytes = count * size;
-    if (!bytes)
-        return nullptr;
-    if (bytes > 0x7FFFFFF0u)
-        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %s needs too much memory in %s", label, s_world.name);
-    return Hunk_AllocAlign(int(bytes), alignment, label, TRACK_RENDERER_WORLD);
+    return R_WorldHunkAlloc(count * size, label, alignment);
 }
 
 void AddBounds(const float *mins, const float *maxs, float *outMins, float *outMaxs)

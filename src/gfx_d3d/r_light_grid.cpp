@@ -6,23 +6,20 @@
 #include <cstring>
 #include <strings.h>
 
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
-#include "universal/q_parse.h"
 
 namespace {
 
 void *CopyToHunk(const void *data, uint64_t size, const char *label)
 {
-    if (!size)
-        return nullptr;
-    if (size > 0x7FFFFFF0u)
-        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %s needs too much memory in %s", label, s_world.name);
-    void *out = Hunk_Alloc(int(size), label, TRACK_RENDERER_WORLD);
-    std::memcpy(out, data, size_t(size));
+    void *out = R_WorldHunkAlloc(size, label);
+    if (out)
+        std::memcpy(out, data, size_t(size));
     return out;
 }
 
@@ -189,29 +186,12 @@ void R_ValidateLightGrid(const GfxLightGrid *grid)
 float R_ParseLightGridOffset(const char *entityString)
 {
     float offset = 0.0f;
-    if (!entityString)
-        return offset;
-    Com_BeginParseSession("R_LoadLightGridHeader");
-    const char *text = entityString;
-    char key[2048];
-    for (;;) {
-        const char *token = Com_Parse(&text);
-        if (!text && !token[0])
-            break;
-        if (!std::strcmp(token, "{"))
-            continue;
-        if (!std::strcmp(token, "}"))
-            break;
-        std::snprintf(key, sizeof(key), "%s", token);
-        const char *value = Com_Parse(&text);
-        if (!strcasecmp(key, "lightgridoffset")) {
-            const float v = float(std::atof(value));
-            if (std::isfinite(v))
-                offset = std::clamp(v, -GFX_LIGHTGRID_OFFSET_LIMIT, GFX_LIGHTGRID_OFFSET_LIMIT);
-        }
-        if (!text)
-            break;
-    }
-    Com_EndParseSession();
+    R_ParseFirstEntity(entityString, "R_LoadLightGridHeader", [&offset](const char *key, const char *value) {
+        if (strcasecmp(key, "lightgridoffset"))
+            return;
+        const float v = float(std::atof(value));
+        if (std::isfinite(v))
+            offset = std::clamp(v, -GFX_LIGHTGRID_OFFSET_LIMIT, GFX_LIGHTGRID_OFFSET_LIMIT);
+    });
     return offset;
 }

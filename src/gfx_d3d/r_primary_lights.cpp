@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -16,11 +17,7 @@ namespace {
 
 void *HunkBlock(uint64_t bytes, const char *label)
 {
-    if (!bytes)
-        return nullptr;
-    if (bytes > 0x7FFFFFF0u)
-        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %s needs too much memory in %s", label, s_world.name);
-    return Hunk_Alloc(int(bytes), label, TRACK_RENDERER_WORLD);
+    return R_WorldHunkAlloc(bytes, label);
 }
 
 bool Finite(const float *v, size_t n)

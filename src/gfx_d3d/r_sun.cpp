@@ -8,13 +8,11 @@
 #include <string>
 #include <strings.h>
 
+#include "gfx_d3d/r_bsp_load_small.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
-#include "universal/com_hunk.h"
-#include "universal/memtrack.h"
-#include "universal/q_parse.h"
 
 namespace {
 
@@ -78,6 +76,18 @@ public:
         return true;
     }
 
+    // A linearised colour times its intensity (1 without one).
+    void ScaledColor(const char *colorKey, const char *intensityKey, float *out) const
+    {
+        float color[3];
+        if (!Vector(colorKey, color))
+            return;
+        float intensity = 1.0f;
+        Number(intensityKey, &intensity);
+        for (int i = 0; i < 3; ++i)
+            out[i] = R_LinearFromSrgb(color[i]) * intensity;
+    }
+
 private:
     const char *Value(const char *key) const
     {
@@ -114,62 +124,45 @@ const char *R_ParseSunLight(GfxSunSettings *settings, const char *entityString)
     float angles[3] = {}, ambientColor[3] = {}, sunColor[3] = {}, localColor[3] = {};
     float sunLight = 0.0f, ambientIntensity = 0.0f, dropped[3] = {};
     char wsi[64] = {}, fsi[64] = {};
-    const char *text = entityString;
-    if (text) {
-        Com_BeginParseSession("R_ParseSunLight");
-        char key[2048], value[2048];
-        for (;;) {
-            const char *token = Com_Parse(&text);
-            if (!text && !token[0])
-                break;
-            if (!std::strcmp(token, "{"))
-                continue;
-            if (!std::strcmp(token, "}"))
-                break;
-            std::snprintf(key, sizeof(key), "%s", token);
-            std::snprintf(value, sizeof(value), "%s", Com_Parse(&text));
-            if (!strcasecmp(key, "wsi"))
-                std::snprintf(wsi, sizeof(wsi), "%s", value);
-            else if (!strcasecmp(key, "fsi"))
-                std::snprintf(fsi, sizeof(fsi), "%s", value);
-            else if (!strcasecmp(key, "fogtime"))
-                ReadFloat(value, &fogTime);
-            else if (!strcasecmp(key, "ev")) {
-                ReadFloat(value, &ev);
-                ev = std::clamp(ev, -6.0f, 16.0f);
-            } else if (!strcasecmp(key, "exposure")) {
-                float e = 0.0f;
-                ReadFloat(value, &e);
-                if (e <= 0.0f)
-                    e = kMinExposure;
-                ev = std::log2(8.0f / e);
-            } else if (!strcasecmp(key, "ambient") || !strcasecmp(key, "sundiffusecolor"))
-                ReadVec3(value, dropped);
-            else if (!strcasecmp(key, "_color"))
-                ReadVec3(value, localColor);
-            else if (!strcasecmp(key, "suncolor"))
-                ReadVec3(value, sunColor);
-            else if (!strcasecmp(key, "_ambientcolor"))
-                ReadVec3(value, ambientColor);
-            else if (!strcasecmp(key, "sundirection"))
-                ReadVec3(value, angles);
-            else if (!strcasecmp(key, "sunlight"))
-                ReadFloat(value, &sunLight);
-            else if (!strcasecmp(key, "ambientintensity"))
-                ReadFloat(value, &ambientIntensity);
-            else if (!strcasecmp(key, "name"))
-                std::snprintf(settings->name, sizeof(settings->name), "%s", value);
-            else if (!strcasecmp(key, "skyBoxModel")) {
-                const size_t size = std::strlen(value) + 1;
-                char *copy = static_cast<char *>(Hunk_Alloc(int(size), "R_ParseSunLight", TRACK_RENDERER_WORLD));
-                std::memcpy(copy, value, size);
-                s_world.skyBoxModel = copy;
-            }
-            if (!text)
-                break;
+    const char *text = R_ParseFirstEntity(entityString, "R_ParseSunLight", [&](const char *key, const char *value) {
+        if (!strcasecmp(key, "wsi"))
+            std::snprintf(wsi, sizeof(wsi), "%s", value);
+        else if (!strcasecmp(key, "fsi"))
+            std::snprintf(fsi, sizeof(fsi), "%s", value);
+        else if (!strcasecmp(key, "fogtime"))
+            ReadFloat(value, &fogTime);
+        else if (!strcasecmp(key, "ev")) {
+            ReadFloat(value, &ev);
+            ev = std::clamp(ev, -6.0f, 16.0f);
+        } else if (!strcasecmp(key, "exposure")) {
+            float e = 0.0f;
+            ReadFloat(value, &e);
+            if (e <= 0.0f)
+                e = kMinExposure;
+            ev = std::log2(8.0f / e);
+        } else if (!strcasecmp(key, "ambient") || !strcasecmp(key, "sundiffusecolor"))
+            ReadVec3(value, dropped);
+        else if (!strcasecmp(key, "_color"))
+            ReadVec3(value, localColor);
+        else if (!strcasecmp(key, "suncolor"))
+            ReadVec3(value, sunColor);
+        else if (!strcasecmp(key, "_ambientcolor"))
+            ReadVec3(value, ambientColor);
+        else if (!strcasecmp(key, "sundirection"))
+            ReadVec3(value, angles);
+        else if (!strcasecmp(key, "sunlight"))
+            ReadFloat(value, &sunLight);
+        else if (!strcasecmp(key, "ambientintensity"))
+            ReadFloat(value, &ambientIntensity);
+        else if (!strcasecmp(key, "name"))
+            std::snprintf(settings->name, sizeof(settings->name), "%s", value);
+        else if (!strcasecmp(key, "skyBoxModel")) {
+            const size_t size = std::strlen(value) + 1;
+            auto *copy = static_cast<char *>(R_WorldHunkAlloc(size, "R_ParseSunLight"));
+            std::memcpy(copy, value, size);
+            s_world.skyBoxModel = copy;
         }
-        Com_EndParseSession();
-    }
+    });
 
     if (wsi[0]) {
         char path[64];
@@ -210,22 +203,9 @@ const char *R_ParseSunLight(GfxSunSettings *settings, const char *entityString)
             file.Number("sunfogyaw", &settings->sunFogYaw);
             file.Number("sunfoginner", &settings->sunFogInner);
             file.Number("sunfogouter", &settings->sunFogOuter);
-            float color[3];
-            if (file.Vector("_fogcolor", color)) {
-                Linearise(color);
-                float intensity = 1.0f;
-                file.Number("fogintensity", &intensity);
-                for (int i = 0; i < 3; ++i)
-                    settings->fogColor[i] = color[i] * intensity;
-            }
+            file.ScaledColor("_fogcolor", "fogintensity", settings->fogColor);
             file.Number("fogopacity", &settings->fogOpacity);
-            if (file.Vector("_sunfogcolor", color)) {
-                Linearise(color);
-                float intensity = 1.0f;
-                file.Number("sunfogintensity", &intensity);
-                for (int i = 0; i < 3; ++i)
-                    settings->sunFogColor[i] = color[i] * intensity;
-            }
+            file.ScaledColor("_sunfogcolor", "sunfogintensity", settings->sunFogColor);
             file.Number("sunfogopacity", &settings->sunFogOpacity);
         }
     }
@@ -236,5 +216,5 @@ void R_LoadSunSettings()
 {
     int size = 0;
     R_ParseSunLight(&s_world.sunSettings, Com_GetBspEntityString(&size));
-    s_world.sunLight = static_cast<GfxLight *>(Hunk_Alloc(sizeof(GfxLight), "R_LoadSunSettings", TRACK_RENDERER_WORLD));
+    s_world.sunLight = static_cast<GfxLight *>(R_WorldHunkAlloc(sizeof(GfxLight), "R_LoadSunSettings"));
 }

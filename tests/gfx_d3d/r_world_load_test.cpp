@@ -17,6 +17,7 @@
 #include "gfx_d3d/r_lightmap.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
+#include "gfx_d3d/r_world_test_support.h"
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
@@ -52,11 +53,7 @@ protected:
     {
         MaterialFilesTest::SetUp();
         RendererTest_SetLoadForRenderer(true);
-        m_techSet = MaterialTechniqueSet{};
-        m_techSet.name = "default";
-        m_default = Material{};
-        m_default.info.name = "$default";
-        m_default.techniqueSet = &m_techSet;
+        m_default.Reset();
         map = BspMapBuilder::Room();
         world = GfxWorldWriter{};
         floor = map.AddMaterial("floor", 0, 0x2001);
@@ -69,20 +66,12 @@ protected:
         MaterialFilesTest::TearDown();
         rgp.defaultMaterial = nullptr;
     }
-    void Release()
-    {
-        R_FreeWorldVertexBuffers();
-        R_ClearLoadGlobals();
-        s_world = GfxWorld{};
-        rgp.world = nullptr;
-        Material_ResetRegistry();
-        Image_ResetRegistry();
-    }
+    static void Release() { WorldTest_Release(); }
     // Runs the load inside a map scope (clip map loaded when `withClipMap`); false with the
     // error in com_errorMessage on a drop. `check` reads the world before the scope ends.
     bool Load(const std::function<void()> &check = {}, uint32_t version = BSP_VERSION, bool withClipMap = false)
     {
-        rgp.defaultMaterial = &m_default;
+        rgp.defaultMaterial = &m_default.material;
         bool ok = false;
         {
             BspLoadScope scope;
@@ -104,8 +93,7 @@ protected:
         EXPECT_NE(std::string(com_errorMessage).find(message), std::string::npos) << com_errorMessage;
     }
 
-    MaterialTechniqueSet m_techSet{};
-    Material m_default{};
+    WorldDefaultMaterial m_default;
     BspMapBuilder map = BspMapBuilder::Room();
     GfxWorldWriter world;
     int floor = 0;
@@ -281,7 +269,7 @@ TEST_F(WorldLoadTest, OutdoorBoundsFromSurfacesOrSentinels)
 
 TEST_F(WorldLoadTest, OutdoorTexelsAreTheHeightUnderTheSky)
 {
-    rgp.defaultMaterial = &m_default;
+    rgp.defaultMaterial = &m_default.material;
     BspLoadScope scope;
     scope.LoadMap(GfxWorldImage(map, world));
     constexpr float reach = BSP_ROOM_HALF_SIZE + BSP_ROOM_WALL + 64.0f;
