@@ -533,6 +533,42 @@ TEST_F(WorldLoadTest, HeroOnlyLightsAndTheirTree)
     ASSERT_TRUE(Load([] { EXPECT_EQ(s_world.heroLightCount, 0u); }, 44)) << "none below version 45";
 }
 
+TEST_F(WorldLoadTest, LightRegionHullsCullBoxes)
+{
+    GfxLightRegionAxis axis = {{1.0f, 0.0f, 0.0f}, 0.0f, 4.0f};
+    GfxLightRegionHull hull{};
+    for (int k = 0; k < 9; ++k)
+        hull.kdopHalfSize[k] = 10.0f;
+    const float half[3] = {1, 1, 1};
+    struct Case {
+        float centre[3];
+        uint32_t axisCount;
+        bool outside;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0, false}, {{12, 0, 0}, 0, true},  {{6, 6, 0}, 0, true}, // x + y reaches 12
+        {{4, 0, 0}, 0, false}, {{4, 0, 0}, 1, false}, {{6, 0, 0}, 1, true},  // the extra axis
+    };
+    for (const Case &c : cases) {
+        hull.axisCount = c.axisCount;
+        hull.axes = &axis;
+        EXPECT_EQ(R_BoxOutsideLightRegionHull(&hull, c.centre, half), c.outside)
+            << c.centre[0] << " " << c.centre[1] << " axes " << c.axisCount;
+    }
+    hull.axisCount = 0;
+    const float origin[3] = {100, 0, 0};
+    const float box[3] = {100, 0, 0}, far[3] = {200, 0, 0};
+    GfxLightRegion region = {0, nullptr};
+    EXPECT_FALSE(R_CullBoxByLightRegion(&region, origin, far, half)) << "a region without hulls culls nothing";
+    region = {1, &hull};
+    EXPECT_FALSE(R_CullBoxByLightRegion(&region, origin, box, half));
+    EXPECT_TRUE(R_CullBoxByLightRegion(&region, origin, far, half));
+
+    // The map's regions must be one per primary light (none are known without the collision world).
+    world.extraLumps[LUMP_LIGHT_REGIONS] = {0};
+    ExpectDrop("1 light regions for 0 primary lights");
+}
+
 // Two cells split by the room's node at x = 0, each leaf naming its cell; cell 0 owns a tree of
 // a root and two leaves over both surfaces, cell 1 a single node; one portal into cell 1.
 class WorldCellsTest : public WorldLoadTest {
