@@ -204,13 +204,14 @@ void SD_OutputForgetDevices()
     memset(s_deviceIndexes, 0, sizeof(s_deviceIndexes));
     memset(s_deviceNameList, 0, sizeof(s_deviceNameList));
     memset(s_deviceGuidList, 0, sizeof(s_deviceGuidList));
-    if (sd_xa2_num_devices)
-        Dvar_SetInt(sd_xa2_num_devices, 0);
+    if (const dvar_t *count = Dvar_FindByName("sd_xa2_num_devices"))
+        Dvar_SetInt(count, 0);
 }
 
 int SD_OutputDeviceCount()
 {
-    return sd_xa2_num_devices ? Dvar_GetInt(sd_xa2_num_devices) : 0;
+    const dvar_t *count = Dvar_FindByName("sd_xa2_num_devices");
+    return count ? Dvar_GetInt(count) : 0;
 }
 
 const char *SD_OutputDeviceName(int slot)
@@ -255,7 +256,7 @@ static void SD_SelectDevice()
         return;
     SdOutput &output = g_sd.output;
     ASSERT(output.xa2 != nullptr);
-    const int slot = Dvar_GetInt(sd_xa2_device_guid);
+    const int slot = sd_xa2_device_guid ? Dvar_GetInt(sd_xa2_device_guid) : 0;
     const int deviceIndex = s_deviceIndexes[slot >= 0 && slot < SD_XA2_MAX_DEVICES ? slot : 0];
     ASSERT_MSG(output.deviceIndex != deviceIndex, "(g_sd.deviceIndex != deviceIndex)");
     output.deviceIndex = deviceIndex;
@@ -270,6 +271,8 @@ static bool SD_XA2Init()
     output.deviceIndex = -1;
     sd_xa2_num_devices = Dvar_RegisterInt("sd_xa2_num_devices", 0, 0, SD_XA2_MAX_DEVICES, 0, "Number of xaudio2 devices");
     SD_EnumerateDevices();
+    // Listed by an earlier start: the preference is read as it stands now.
+    sd_xa2_device_guid = Dvar_FindByName("sd_xa2_device_guid");
     const int accepted = Dvar_GetInt(sd_xa2_num_devices);
     if (accepted > 0) {
         const HRESULT hr = XAudio2Create(&output.xa2, 0, XAUDIO2_DEFAULT_PROCESSOR);
