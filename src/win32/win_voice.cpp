@@ -10,7 +10,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "sound/snd_services_voice.h"
+#include "sound/snd_voice_codec.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
@@ -183,7 +183,7 @@ void Voice_Shutdown()
         VoiceCaptureShutdown();
     if (s_codecStarted) {
         VoiceEncoderShutdown();
-        Voice_ShutdownDecoder();
+        VoiceDecoderShutdown();
     }
     if (s_playbackStarted)
         VoicePlaybackShutdown();

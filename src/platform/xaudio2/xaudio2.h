@@ -4,7 +4,7 @@
 // give the engine a list of devices.
 #include <cstdint>
 
-typedef int32_t HRESULT;
+#include "platform/xaudio2/wave_format.h"
 
 enum : HRESULT {
     S_OK = 0,
@@ -24,13 +24,6 @@ enum : uint32_t {
     WAVE_FORMAT_IEEE_FLOAT = 3,
 };
 
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-
 extern const GUID CLSID_XAudio2;
 extern const GUID CLSID_XAudio2_Debug;
 extern const GUID IID_IXAudio2;
@@ -42,16 +35,6 @@ enum XAUDIO2_DEVICE_ROLE : int32_t {
     DefaultCommunicationsDevice = 4,
     DefaultGameDevice = 8,
     GlobalDefaultDevice = 15,
-};
-
-struct WAVEFORMATEX {
-    uint16_t wFormatTag;
-    uint16_t nChannels;
-    uint32_t nSamplesPerSec;
-    uint32_t nAvgBytesPerSec;
-    uint16_t nBlockAlign;
-    uint16_t wBitsPerSample;
-    uint16_t cbSize;
 };
 
 struct WAVEFORMATEXTENSIBLE {
