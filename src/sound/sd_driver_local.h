@@ -24,6 +24,7 @@ enum : int {
     SD_PRIME_MAX_BYTES = 131072,
     SD_SAMPLE_RATE = 48000,
     SD_OUTPUT_CHANNELS = 6,
+    SD_MIX_MAX_FRAMES = 256, // frames of one mixer pass
     SD_STAT_COUNT = 38,
 };
 
@@ -292,9 +293,6 @@ void SD_MixerFreeVoice(int poolIndex);
 // One mix pass of frameCount frames (at most SD_MIX_MAX_FRAMES) into out (6 channels
 // interleaved): blocks taken, voices stopped or finished returned to the pools, voices and the
 // external source mixed, then mixPassCount advanced.
-enum : int {
-    SD_MIX_MAX_FRAMES = 256,
-};
 void SD_MixPass(float *out, int frameCount);
 // The mixer thread: started by the driver's start-up, ended by its shutdown.
 void SD_MixerStart();

@@ -11,7 +11,7 @@
 
 enum : int {
     SD_MIXER_PASS_MS = 5, // a pass of 256 frames lasts 5.33 ms
-    SD_OUTPUT_PASS_BYTES = static_cast<int>(SD_MIX_MAX_FRAMES) * static_cast<int>(SD_OUTPUT_CHANNELS) * static_cast<int>(sizeof(float)),
+    SD_OUTPUT_PASS_BYTES = SD_MIX_MAX_FRAMES * SD_OUTPUT_CHANNELS * static_cast<int>(sizeof(float)),
     SD_OUTPUT_BUFFERS = SD_OUTPUT_BUFFER_BYTES / SD_OUTPUT_PASS_BYTES,
 };
 
