@@ -30,6 +30,13 @@ static void SD_DecoderCreate(SdDecoder *decoder, const SndAssetBankEntry *)
     decoder->readFrame = 0;
 }
 
+// What is left of a source of `frames` frames, at most frameCount.
+static int SD_FramesToDecode(const SdDecoder *decoder, uint32_t frames, int frameCount)
+{
+    const uint32_t left = decoder->readFrame < frames ? frames - decoder->readFrame : 0;
+    return static_cast<int>(left < static_cast<uint32_t>(frameCount) ? left : static_cast<uint32_t>(frameCount));
+}
+
 // 16-bit little-endian PCM, interleaved.
 static int SD_DecodePcm16(SdDecoder *decoder, float *out, int frameCount)
 {
@@ -40,8 +47,7 @@ static int SD_DecodePcm16(SdDecoder *decoder, float *out, int frameCount)
     const uint32_t bytesPerFrame = channels * 2;
     uint32_t frames = source->size / bytesPerFrame;
     frames = frames < source->frameCount ? frames : source->frameCount;
-    const uint32_t left = decoder->readFrame < frames ? frames - decoder->readFrame : 0;
-    const int count = static_cast<int>(left < static_cast<uint32_t>(frameCount) ? left : frameCount);
+    const int count = SD_FramesToDecode(decoder, frames, frameCount);
     const uint8_t *bytes = source->data + decoder->readFrame * bytesPerFrame;
     for (int i = 0; i < count * static_cast<int>(channels); ++i) {
         const int16_t sample = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -58,8 +64,7 @@ static int SD_DecodeCompressedStandIn(SdDecoder *decoder, float *out, int frameC
     const SdSource *source = decoder->source;
     if (!source)
         return 0;
-    const uint32_t left = decoder->readFrame < source->frameCount ? source->frameCount - decoder->readFrame : 0;
-    const int count = static_cast<int>(left < static_cast<uint32_t>(frameCount) ? left : frameCount);
+    const int count = SD_FramesToDecode(decoder, source->frameCount, frameCount);
     memset(out, 0, sizeof(float) * static_cast<size_t>(count * source->channelCount));
     decoder->readFrame += static_cast<uint32_t>(count);
     decoder->framesDecoded += static_cast<uint32_t>(count);
