@@ -138,21 +138,46 @@ struct SdVoice {
     int32_t channelCount;
 };
 
+enum : int32_t {
+    SD_STREAM_BUFFER_FREE = 0,
+    SD_STREAM_BUFFER_READING = 1,
+    SD_STREAM_BUFFER_FILLED = 2,
+    SD_STREAM_BUFFER_BYTES = 16384,
+};
+
+struct SdStream;
+struct SdStreamBufferRef {
+    SdStream *stream;
+    int index;
+};
+
+// The reader (sound worker) fills the two buffers in turn with the asset's bytes; the stream
+// layer's callback marks one filled; the mixer empties them in the same turn.
 struct SdStream {
     int32_t state; // 0 free, 1 in use
     const char *fileName;
-    uint32_t readOffset;
+    uint32_t readOffset; // bytes of the asset requested so far
     uint32_t readWord;
     uint8_t *ioBuffer;
     uint32_t cleared0;
     uint8_t *buffers[2];
-    uint32_t buffersSubmitted[2];
+    uint32_t buffersSubmitted[2]; // bytes filled
     uint32_t cleared1;
     int32_t value0;
     int32_t value1;
     const SndAssetBankEntry *entry;
     int32_t streamHandle;
     SndAssetBankEntry entryCopy; // the entry as the start found it
+    std::atomic<int32_t> bufferState[2];
+    std::atomic<int32_t> pendingReads;
+    std::atomic<int32_t> readFailed;
+    int32_t requestIds[2];
+    SdStreamBufferRef refs[2];
+    uint32_t nextFill;      // reader
+    uint32_t nextConsume;   // mixer
+    uint32_t consumeOffset; // mixer: bytes taken of the buffer being emptied
+    uint32_t consumed;      // mixer: bytes of the asset taken
+    std::atomic<int32_t> *hasData; // the voice's
 };
 
 struct SdPrimeRequest {
@@ -270,6 +295,15 @@ SdStream *SD_StreamAllocate(const char *fileName, const SndAssetBankEntry *entry
                             int value1);
 // The mixer returns a stream with its voice (the worker alone takes streams).
 void SD_StreamFree(SdStream *stream);
+// The reader's step, each update: free buffers of every open stream are asked for.
+void SD_StreamUpdate();
+// Cancels the reads in flight and waits for their end (shutdown: no mixer runs).
+void SD_StreamCancelReads();
+// A stream just taken gets its two buffers, both free.
+void SD_StreamAttachBuffers(SdStream *stream);
+int SD_StreamDecodePcm16(SdStream *stream, int channels, float *out, int frameCount);
+// The asset has been read and taken to its end (or its reading failed).
+bool SD_StreamFinished(const SdStream *stream);
 SdVoice *SD_VoiceCreateLoaded(uint32_t assetId, bool looping, int channelCount, int sampleRate, uint32_t frameCount,
                               uint32_t size, const uint8_t *data, const SndAssetBankEntry *entry);
 SdVoice *SD_VoiceCreateStreamed(const char *fileName, const SndAssetBankEntry *entry, int streamHandle, int value0,

@@ -41,6 +41,8 @@ static int SD_FramesToDecode(const SdDecoder *decoder, uint32_t frames, int fram
 static int SD_DecodePcm16(SdDecoder *decoder, float *out, int frameCount)
 {
     const SdSource *source = decoder->source;
+    if (source && source->stream)
+        return SD_StreamDecodePcm16(source->stream, source->channelCount, out, frameCount);
     if (!source || !source->data)
         return 0;
     const uint32_t channels = static_cast<uint32_t>(source->channelCount);
@@ -86,6 +88,10 @@ static bool SD_VoiceMustBeFreed(int i)
 {
     const int32_t state = g_sd.voicePool[i].state.load();
     if (state == SD_VOICE_FREE || state == SD_VOICE_ALLOCATED)
+        return false;
+    // A read still in flight writes into the stream's buffer: the voice waits for its end.
+    const SdStream *stream = g_sd.voicePool[i].source.stream;
+    if (stream && stream->pendingReads.load() != 0)
         return false;
     return state == SD_VOICE_FAILED || g_sd.voiceStop[i].load() != 0;
 }
@@ -145,7 +151,7 @@ static void SD_MixVoice(int i, float *out, int frameCount)
     voice.mix.first = 0;
     voice.framesPlayed.fetch_add(static_cast<uint64_t>(frames));
     voice.playbackTime += static_cast<float>(frames) / static_cast<float>(SD_SAMPLE_RATE);
-    if (frames < frameCount && voice.source.complete)
+    if (frames < frameCount && (voice.source.complete || (voice.source.stream && SD_StreamFinished(voice.source.stream))))
         voice.done.store(1);
 }
 
@@ -249,6 +255,7 @@ void SD_MixerStop()
         s_mixerThread.join();
     }
     // No pass runs any more: this thread returns what the last one left.
+    SD_StreamCancelReads();
     SD_ReclaimVoices();
     if (s_mixCurrent)
         SD_MixParamFree(s_mixCurrent);

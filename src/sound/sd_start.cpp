@@ -72,6 +72,8 @@ SdStream *SD_StreamAllocate(const char *fileName, const SndAssetBankEntry *entry
         stream.value1 = value1;
         stream.cleared0 = 0;
         stream.cleared1 = 0;
+        stream.hasData = nullptr;
+        SD_StreamAttachBuffers(&stream);
         stream.state = 1;
         g_sd.streamsInUse.fetch_add(1);
         return &stream;
@@ -89,6 +91,7 @@ void SD_StreamFree(SdStream *stream)
     stream->buffersSubmitted[0] = stream->buffersSubmitted[1] = 0;
     stream->entry = nullptr;
     stream->streamHandle = 0;
+    stream->hasData = nullptr;
     g_sd.streamsInUse.fetch_sub(1);
     std::atomic_ref<int32_t>(stream->state).store(0, std::memory_order_release);
 }
@@ -136,6 +139,10 @@ SdVoice *SD_VoiceCreateStreamed(const char *fileName, const SndAssetBankEntry *e
     memset(&source, 0, sizeof(source));
     source.stream = SD_StreamAllocate(fileName, entry, streamHandle, value0, value1);
     if (source.stream) {
+        source.stream->hasData = &voice->hasData;
+        source.channelCount = entry->channelCount;
+        source.sampleRate = static_cast<int32_t>(SND_AssetBankEntryRate(entry));
+        source.frameCount = entry->frameCount;
         source.loop = entry->looping;
     } else {
         source.complete = source.error = source.ended = 1;

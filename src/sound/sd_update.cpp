@@ -130,6 +130,7 @@ static void SD_StartWaitingVoice(int voiceIndex, SdVoice *voice)
 static void SD_PreUpdateDriver()
 {
     const SndProfileScope profile("SD_PreUpdate");
+    SD_StreamUpdate();
     for (int i = 0; i < SD_CORE_VOICE_COUNT; ++i) {
         SdVoice *voice = g_sd.voices[i];
         if (SND_IsVoiceFree(i)) {

@@ -44,10 +44,10 @@ protected:
         m_fs.Stop();
     }
 
-    // A bank whose loaded file holds a 1 kHz tone of 16-bit samples at 48 000 Hz.
-    SndTestBank *AddToneBank(uint32_t frames)
+    // A bank whose loaded (or streamed) file holds a 1 kHz tone of 16-bit samples at 48 000 Hz.
+    SndTestBank *AddToneBank(uint32_t frames, uint32_t storage = SND_STORAGE_LOADED)
     {
-        m_banks.push_back(std::make_unique<SndTestBank>("e2e", std::vector<SndTestAliasList>{{"tone", {{"tone.wav", SND_STORAGE_LOADED}}}}));
+        m_banks.push_back(std::make_unique<SndTestBank>("e2e", std::vector<SndTestAliasList>{{"tone", {{"tone.wav", storage}}}}));
         SndTestBank *bank = m_banks.back().get();
         bank->SetFiles("e2e", "all", true);
         bank->AddDuck("default");
@@ -59,11 +59,19 @@ protected:
         asset.fileName = "tone.wav";
         asset.data.assign(pcm.begin(), pcm.end());
         asset.frameCount = frames;
-        SndTestBankFile loaded;
-        loaded.assets = {asset};
-        m_fs.Write("main/sound/bank/q7/e2e.all.sabs", SndTestBankFile_Build(SndTestBankFile{}));
-        m_fs.Write("main/sound/bank/q7/e2e.all.sabl", SndTestBankFile_Build(loaded));
+        SndTestBankFile withTone;
+        withTone.assets = {asset};
+        const bool streamed = storage == SND_STORAGE_STREAMED;
+        m_fs.Write("main/sound/bank/q7/e2e.all.sabs", SndTestBankFile_Build(streamed ? withTone : SndTestBankFile{}));
+        m_fs.Write("main/sound/bank/q7/e2e.all.sabl", SndTestBankFile_Build(streamed ? SndTestBankFile{} : withTone));
         SND_AddBank(bank->Asset());
+        for (int i = 0; i < 20000 && !g_snd.bankUpdateDone; ++i) {
+            g_sb.bankAdded = 0;
+            SND_UpdateWait();
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(SND_BANK_LOADED, bank->Asset()->state);
+        SND_NotifyPump();
         return bank;
     }
     // Waits (yielding) for the other threads to make the condition true; false if they never do.
@@ -89,14 +97,7 @@ TEST_F(SdSystemEndToEnd, AToneReachesTheNullSinkAndItsVoiceEndsAndIsReclaimed)
 {
     EXPECT_TRUE(SD_MixerRunning());
     EXPECT_EQ(-1, g_sd.output.outputStatus); // no device: the null sink takes the passes
-    SndTestBank *bank = AddToneBank(2400);
-    for (int i = 0; i < 20000 && !g_snd.bankUpdateDone; ++i) {
-        g_sb.bankAdded = 0;
-        SND_UpdateWait();
-        std::this_thread::yield();
-    }
-    ASSERT_EQ(SND_BANK_LOADED, bank->Asset()->state);
-    SND_NotifyPump();
+    ASSERT_EQ(SND_BANK_LOADED, AddToneBank(2400)->Asset()->state);
     const uint32_t loudBefore = g_sdNullSink.loudFrames.load();
 
     const int32_t id = SND_Playback("tone", 0, 1.0f, 5, nullptr, nullptr, false, false);
@@ -118,6 +119,32 @@ TEST_F(SdSystemEndToEnd, AToneReachesTheNullSinkAndItsVoiceEndsAndIsReclaimed)
     EXPECT_GT(g_sd.mixPassCount.load(), 0u);
     SND_NotifyPump();
     EXPECT_FALSE(SND_IsPlaying(id));
+}
+
+TEST_F(SdSystemEndToEnd, AStreamedToneIsReadInTurnsPlayedToItsEndAndReclaimed)
+{
+    // 40 000 frames: 80 000 bytes, five buffers' worth.
+    ASSERT_EQ(SND_BANK_LOADED, AddToneBank(12000, SND_STORAGE_STREAMED)->Asset()->state);
+    const uint32_t loudBefore = g_sdNullSink.loudFrames.load();
+    const int32_t id = SND_Playback("tone", 0, 1.0f, 5, nullptr, nullptr, false, false);
+    ASSERT_NE(-1, id);
+    WorkerFrame();
+    const int index = SND_FindVoiceByPlaybackId(id);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, SND_MAX_STREAM_VOICES);
+    SdVoice *voice = g_sd.voices[index];
+    ASSERT_NE(nullptr, voice);
+    ASSERT_NE(nullptr, voice->source.stream);
+    // The updates ask for the buffers as the mixer empties them; the voice starts once data came.
+    ASSERT_TRUE(Reaches([&] {
+        WorkerFrame();
+        return SD_VoiceIsDone(voice);
+    }));
+    EXPECT_EQ(12000u, voice->framesPlayed.load());
+    EXPECT_GT(g_sdNullSink.loudFrames.load(), loudBefore);
+    WorkerFrame();
+    EXPECT_EQ(0, VoicesInUse());
+    EXPECT_TRUE(Reaches([] { return g_sd.voicesInUse.load() == 0 && g_sd.streamsInUse.load() == 0; }));
 }
 
 } // namespace
