@@ -56,6 +56,11 @@ static void SD_StreamReadDone(int, int kind, unsigned int bytes, void *userData)
 
 static void SD_StreamFill(SdStream *stream)
 {
+    // A bank whose streamed file is not open gives no handle: nothing will come.
+    if (stream->streamHandle < 0) {
+        stream->readFailed.store(1);
+        return;
+    }
     const uint32_t size = stream->entry->size;
     for (int turn = 0; turn < 2; ++turn) {
         const uint32_t b = stream->nextFill;

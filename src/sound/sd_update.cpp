@@ -139,7 +139,9 @@ static void SD_PreUpdateDriver()
         }
         if (!voice)
             continue;
-        if (SD_VoiceIsDone(voice)) {
+        // A stream that can bring no data ends its voice as a finished one does.
+        const bool starved = voice->source.stream && !SD_VoiceHasData(voice) && SD_StreamFinished(voice->source.stream);
+        if (SD_VoiceIsDone(voice) || starved) {
             SND_StopVoice(i);
             continue;
         }

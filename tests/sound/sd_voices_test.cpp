@@ -107,6 +107,22 @@ TEST_F(SdVoicesTest, StreamedStartsWaitForDataAndRefuseMissingOrMismatchedAssets
     EXPECT_EQ(0, asserts.Count());
 }
 
+TEST_F(SdVoicesTest, AStreamWhoseFileIsNotOpenEndsItsVoice)
+{
+    SndTestBank *bank = AddBank({{"music", {{"music.wav", SND_STORAGE_STREAMED}}}});
+    SdTestAsset music{"music.wav"};
+    music.size = 9600;
+    SetStreamed(bank, {music}, -1);
+    const int32_t id = PlayNow("music");
+    ASSERT_NE(-1, id);
+    EXPECT_EQ(1, VoicesInUse());
+    Frame(); // the reader finds no file: the voice can never have data
+    Frame();
+    EXPECT_EQ(0, VoicesInUse());
+    Pass();
+    EXPECT_EQ(0u, g_sd.streamsInUse.load());
+}
+
 TEST_F(SdVoicesTest, ALoadedToneIsMixedUntilItEndsAndIsReclaimed)
 {
     SdTestAsset tone{"tone.wav"};
