@@ -1,6 +1,6 @@
 // Talker playback: one looping buffer per talker, written as voice arrives, started once enough
 // is buffered, its rate nudged to keep the buffered amount near the target.
-#include "sound/snd_voice_codec.h"
+#include "sound/snd_services_voice.h"
 
 #include <cstring>
 
@@ -275,6 +275,14 @@ bool VoicePlayStop(VoiceSample *sample)
     sample->playing = 0;
     Voice_SetPosition(sample, 0);
     return true;
+}
+
+void VoicePlayStopAllTalkers()
+{
+    for (int i = 0; i < VOICE_SAMPLE_RECORD_COUNT; ++i) {
+        if (s_sampleInUse[i])
+            VoicePlayStop(&s_samples[i]);
+    }
 }
 
 bool VoicePlaySetVolume(VoiceSample *sample, int level)
