@@ -313,7 +313,8 @@ void SD_SetVoiceFileInfo(int voiceIndex, const SndAssetBankEntry *entry);
 int32_t SD_StartAliasDriver(const SndStartAliasInfo *info, int voiceIndex);
 // The core voice's block for this update; null when the free list is empty.
 SdVoiceParam *SD_BuildVoiceParam(int voiceIndex);
-// Publishes the driver's counters and the mixer's figures by name, in their fixed order.
+// Publishes the driver's counters and the mixer's figures by name, in their fixed order, to the
+// developer host (and keeps them in g_sd.stats).
 void SD_PublishStats();
 
 // The mixer's side of the hand-off, once per pass: takes the newest block of a pool voice as its

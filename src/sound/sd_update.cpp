@@ -7,6 +7,7 @@
 #include "sound/snd_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
+#include "sound/snd_debug.h"
 #include "sound/snd_util.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
@@ -212,6 +213,8 @@ void SD_PublishStats()
         {"SD decoder process usec", SD_Usec(m.decoderProcessUsec)},
     };
     memcpy(g_sd.stats, stats, sizeof(stats));
+    for (const SdStat &stat : stats)
+        SND_DevHostSendNamedValue(stat.name, stat.value);
 }
 
 // ---------------------------------------------------------------------------------------------
