@@ -137,6 +137,12 @@ TEST_F(SdVoicesTest, ALoadedToneIsMixedUntilItEndsAndIsReclaimed)
     EXPECT_TRUE(SD_VoiceIsPlaying(voice)); // no start delay: started at once
     EXPECT_EQ(2, g_snd.voice[index].driverState);
     Frame(); // levels and pans computed, a new block published
+    // The update's statistics, in their fixed order.
+    EXPECT_STREQ("SD Starvation Stream", g_sd.stats[0].name);
+    EXPECT_STREQ("SD Voice", g_sd.stats[7].name);
+    EXPECT_EQ(1, g_sd.stats[7].value);
+    EXPECT_STREQ("SD Voice Param %", g_sd.stats[10].name);
+    EXPECT_STREQ("SD decoder process usec", g_sd.stats[SD_STAT_COUNT - 1].name);
 
     bool loud = false;
     for (int pass = 0; pass < 3; ++pass)
