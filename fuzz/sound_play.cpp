@@ -72,6 +72,7 @@ void Fuzz_Init()
 {
     EngineEnv_InstallClock(1000);
     SND_InitGlobals();
+    SdDouble_Reset(); // the recording driver from the start: no mixer thread
     SND_Init();
 }
 

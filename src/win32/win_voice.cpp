@@ -183,7 +183,7 @@ void Voice_Shutdown()
         VoiceCaptureShutdown();
     if (s_codecStarted) {
         VoiceEncoderShutdown();
-        Voice_ShutdownDecoder();
+        VoiceDecoderShutdown();
     }
     if (s_playbackStarted)
         VoicePlaybackShutdown();
