@@ -98,7 +98,5 @@ void VoicePlayRelease(VoiceSample *sample);
 int VoicePlayWrite(VoiceSample *sample, const void *bytes, int count);
 void VoicePlayUpdate(VoiceSample *sample);
 bool VoicePlayStop(VoiceSample *sample);
-// Stops the playback of every talker record that holds a play buffer.
-void VoicePlayStopAllTalkers();
 // Level 0 to 255 (winvoice_voice_level); false when the buffer refused it.
 bool VoicePlaySetVolume(VoiceSample *sample, int level);

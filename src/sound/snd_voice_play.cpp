@@ -277,14 +277,6 @@ bool VoicePlayStop(VoiceSample *sample)
     return true;
 }
 
-void VoicePlayStopAllTalkers()
-{
-    for (int i = 0; i < VOICE_SAMPLE_RECORD_COUNT; ++i) {
-        if (s_sampleInUse[i])
-            VoicePlayStop(&s_samples[i]);
-    }
-}
-
 bool VoicePlaySetVolume(VoiceSample *sample, int level)
 {
     if (!sample || !sample->playBuffer)

@@ -237,6 +237,14 @@ void Voice_UpdatePlayers()
     }
 }
 
+void Sys_StopVoicePlayback()
+{
+    for (VoiceSample *player : s_players) {
+        if (player)
+            VoicePlayStop(player);
+    }
+}
+
 bool Voice_IsTalking(int clientNum)
 {
     ASSERT(((clientNum >= 0 && clientNum < 18)));
