@@ -32,3 +32,24 @@ struct snapshot_t {
     int16_t entityNums[MAX_SNAPSHOT_ENTITIES]; // filled by the client game, not the connection
     int32_t serverCommandSequence;
 };
+
+// The snapshot pipeline: pulls the client's snapshots into the client game and keeps two,
+// the current one (snap) and the one the frame interpolates towards (nextSnap).
+void CG_ProcessSnapshots(int localClientNum);
+// The next snapshot the client still holds, read into the buffer snap does not use; null when
+// none is left.
+snapshot_t *CG_ReadNextSnapshot(int localClientNum);
+void CG_SetInitialSnapshot(int localClientNum, snapshot_t *snapshot);
+// Null drops nextSnap and releases the entities of snap.
+void CG_SetNextSnap(int localClientNum, snapshot_t *snapshot);
+void CG_TransitionSnapshot(int localClientNum);
+// Whether the pipeline took a new nextSnap in this frame's CG_ProcessSnapshots.
+bool CG_NextSnapChanged(int localClientNum);
+bool CG_IsEntityInNextSnap(int localClientNum, int entnum);
+
+// Test-only: the snapshots a test stands in for the client's with; null restores the client.
+struct CgSnapshotSource {
+    int (*getSnapshot)(int localClientNum, int snapshotNumber, snapshot_t *snapshot);
+    void (*getCurrentSnapshotNumber)(int localClientNum, int *snapshotNumber, int *serverTime);
+};
+void CG_SetSnapshotSourceForTest(const CgSnapshotSource *source);

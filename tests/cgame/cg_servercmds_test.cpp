@@ -1,6 +1,7 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "cgame/cg_configstrings.h"
@@ -22,7 +23,7 @@ protected:
         cgameGlob = CG_GetLocalClientGlobals(0);
         cgs = CG_GetLocalClientStatics(0);
         ASSERT_TRUE(cgameGlob && cgs);
-        cgameGlob->nextSnap = &snapshotStandIn;
+        cgameGlob->nextSnap = snapshotStandIn.get();
         cgameGlob->time = 1000;
         if (!cmd_textArray[0].data)
             Cbuf_Init();
@@ -44,7 +45,7 @@ protected:
     CgHarness harness;
     CgameGlobals *cgameGlob = nullptr;
     CgameStatic *cgs = nullptr;
-    int snapshotStandIn = 0;
+    std::unique_ptr<snapshot_t> snapshotStandIn = std::make_unique<snapshot_t>();
 };
 
 TEST_F(CgServerCommands, ExecutesEachNewCommandOnceInOrder)
