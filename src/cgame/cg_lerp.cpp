@@ -96,7 +96,7 @@ int CG_SetFrameInterpolation(int localClientNum)
 void CG_UpdateFakeEntityAngles(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum)
 {
     ASSERT(cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES);
-    BG_EvaluateTrajectory(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
     CheckRotateDone(localClientNum, cgameGlob, cent);
 }
 
@@ -104,7 +104,7 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
 {
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES) {
-        BG_EvaluateTrajectory(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
         CheckMoveDone(localClientNum, cgameGlob, cent);
         CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
         return;
@@ -114,12 +114,12 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
     const int nextTime = cgameGlob->nextSnap->serverTime;
     vec3_t current;
     vec3_t next;
-    BG_EvaluateTrajectory(&cent->prevState.pos, snapTime, current);
-    BG_EvaluateTrajectory(&cent->nextState.lerp.pos, nextTime, next);
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, snapTime, current);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, nextTime, next);
     for (int i = 0; i < 3; ++i)
         cent->pose.origin[i] = current[i] + f * (next[i] - current[i]);
-    BG_EvaluateTrajectory(&cent->prevState.apos, snapTime, current);
-    BG_EvaluateTrajectory(&cent->nextState.lerp.apos, nextTime, next);
+    BG_EvaluateTrajectoryFast(&cent->prevState.apos, snapTime, current);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, nextTime, next);
     for (int i = 0; i < 3; ++i)
         cent->pose.angles[i] = LerpAngle(current[i], next[i], f);
     if (cent->nextState.eType == ET_PLAYER) {
@@ -158,8 +158,8 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
         CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
         return;
     }
-    BG_EvaluateTrajectory(&cent->prevState.pos, cgameGlob->time, cent->pose.origin);
-    BG_EvaluateTrajectory(&cent->prevState.apos, cgameGlob->time, cent->pose.angles);
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->time, cent->pose.origin);
+    BG_EvaluateTrajectoryFast(&cent->prevState.apos, cgameGlob->time, cent->pose.angles);
     if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES)
         CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
     if (cent->nextState.eType == ET_PLAYER) {
