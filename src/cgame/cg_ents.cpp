@@ -4,6 +4,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_sound.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -170,6 +171,8 @@ void CG_ProcessEntity(int localClientNum, int entnum)
 
 void CG_AddEntityByType(int localClientNum, centity_t *cent)
 {
+    if (cent->nextState.loopSoundId)
+        CG_AddEntityLoopSound(localClientNum, cent);
     if (CG_IsRagdollTrajectory(&cent->prevState.pos))
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
@@ -200,6 +203,17 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
 
 void CG_AddFakeEntity(int localClientNum, centity_t *cent)
 {
+    if (cent->nextState.loopSoundId) {
+        CG_AddEntityLoopSound(localClientNum, cent);
+        // A negative fade fades the loop out over that many milliseconds.
+        if (cent->nextState.loopSoundFade < 0) {
+            const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+            const int fade = cent->nextState.loopSoundFade + cgameGlob->frametime;
+            cent->nextState.loopSoundFade = static_cast<int16_t>(fade < 0 ? fade : 0);
+            if (fade >= 0)
+                cent->nextState.loopSoundId = 0;
+        }
+    }
     switch (cent->nextState.eType) {
     case ET_GENERAL:
     case ET_SCRIPTMOVER:
@@ -241,5 +255,6 @@ int CG_AddPacketEntities(int localClientNum)
         if (CG_FakeEntInUse(localClientNum, fake))
             CG_AddFakeEntity(localClientNum, CG_GetFakeEntity(localClientNum, fake));
     }
+    CG_FlushEntityLoopSounds();
     return postPSEntNum;
 }

@@ -10,6 +10,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -378,6 +379,7 @@ void CG_Shutdown(int localClientNum)
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
+    CG_ResetSounds();
     cgameGlob->nextSnap = nullptr;
     *cgameGlob = CgameGlobals{};
     ASSERT((!cgameGlob->nextSnap));

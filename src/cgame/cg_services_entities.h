@@ -104,6 +104,8 @@ struct centity_t {
     ClientEntityLinkInfo *linkInfo;
     // The entity pass's list of entities waiting for their parent.
     centity_t *next;
+    // Bit 0: a client-only entity hidden from sounds.
+    uint32_t renderFlags;
 };
 
 // The client game's current time; 0 while no client game runs.

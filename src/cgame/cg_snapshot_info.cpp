@@ -5,6 +5,7 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
@@ -102,6 +103,8 @@ void CG_UpdateClientInfo(int localClientNum, const client_state_t *cs)
     ci->team = cs->team;
     ci->ffaTeam = cs->ffaTeam;
     ci->lastStandStartTime = cs->lastStandStartTime;
+    if (ci->turnedHumanTime != cs->turnedHumanTime)
+        CG_StopZombieSprintVocals(localClientNum, index);
     ci->turnedHumanTime = cs->turnedHumanTime;
     ci->beingRevived = cs->beingRevived;
     ci->needsRevive = cs->needsRevive;

@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_sound.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -141,6 +142,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (postPSEntNum != CG_ENTITYNUM_NONE)
         CG_ProcessEntity(localClientNum, postPSEntNum);
     CalcViewValues(cgameGlob);
+    CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
 }
