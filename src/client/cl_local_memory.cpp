@@ -46,6 +46,8 @@ static void CL_PlaceLocalClientRecords(HunkUser *hunk, int localClientCount)
     std::memset(active, 0, localClientCount * sizeof(ClientActive));
     std::memset(connections, 0, localClientCount * sizeof(ClientConnection));
     clients = static_cast<ClientActive *>(active);
+    for (int i = 0; i < localClientCount; ++i)
+        CL_InitSnapshotRings(&clients[i]);
     clientConnections = static_cast<ClientConnection *>(connections);
 }
 

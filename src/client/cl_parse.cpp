@@ -8,6 +8,7 @@
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
+#include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "glass/glass_client.h"
@@ -90,13 +91,6 @@ static void CL_ParseServerCommand(ClientConnection *clc, msg_t *msg)
     std::memcpy(clc->serverCommands[sequence & (CLIENT_SERVER_COMMANDS - 1)], text, sizeof(text));
 }
 
-// The snapshot reader is not built yet: a snapshot ends the message unread.
-static void CL_SkipSnapshot(msg_t *msg)
-{
-    msg->readcount = msg->cursize;
-    msg->bit = msg->cursize * 8;
-}
-
 void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
 {
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
@@ -149,7 +143,7 @@ void CL_ParseServerMessage(int localClientNum, msg_t *incoming)
             CL_ParseServerCommand(clc, &msg);
             break;
         case svc_snapshot:
-            CL_SkipSnapshot(&msg);
+            CL_ParseSnapshot(localClientNum, &msg);
             break;
         default:
             CL_SaveBadPacket(incoming);

@@ -10,15 +10,15 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_user_cmd.h"
+#include "game/actor_state.h"
+#include "game/g_client_state.h"
+#include "game/g_match_state.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/net_profile.h"
 #include "qcommon/netadr.h"
 
-struct client_state_t;
-struct actorState_t;
-struct match_state_t;
 struct Material;
 struct SessionData;
 
@@ -70,6 +70,13 @@ enum : int {
     CLIENT_GAMESTATE_DATA_SIZE = 65536,
     CLIENT_SERVER_NAME_SIZE = 256,
     CLIENT_MIGRATION_SAVE_SIZE = 1088,
+    // The snapshot ring and the rings its items live in. The server codes a snapshot against one
+    // at most 15 packets old, so 32 snapshots and the items of most of them stay readable.
+    CLIENT_PACKET_BACKUP = 32,
+    CLIENT_PARSE_MATCH_STATES = 2 * CLIENT_PACKET_BACKUP,
+    CLIENT_PARSE_ENTITIES = 8192,
+    CLIENT_PARSE_CLIENTS = 18 * CLIENT_PACKET_BACKUP,
+    CLIENT_PARSE_ACTORS = 32 * CLIENT_PACKET_BACKUP,
 };
 
 struct LocalClientState {
@@ -153,6 +160,16 @@ struct clientArchiveData_t {
     uint32_t vehicle[17];
 };
 
+// The storage the rings of ClientActive point at.
+struct ClientSnapshotRings {
+    match_state_t matchStates[CLIENT_PARSE_MATCH_STATES];
+    entity_state_t entities[CLIENT_PARSE_ENTITIES];
+    client_state_t clients[CLIENT_PARSE_CLIENTS];
+    actorState_t actors[CLIENT_PARSE_ACTORS];
+    clSnapshot_t snapshots[CLIENT_PACKET_BACKUP];
+    outPacket_t outPackets[CLIENT_PACKET_BACKUP];
+};
+
 struct ClientActive {
     match_state_t *matchStates;
     int32_t matchStateCount;
@@ -162,6 +179,9 @@ struct ClientActive {
     int32_t parseClientCount;
     actorState_t *parseActors;
     int32_t parseActorCount;
+    // An old frame serves as a delta base while its items are this close to the counter.
+    int32_t parseEntityDeltaLimit;
+    int32_t parseClientDeltaLimit;
     int32_t parseMatchStatesNum;
     int32_t parseEntitiesNum;
     int32_t parseClientsNum;
@@ -175,6 +195,14 @@ struct ClientActive {
     int32_t oldServerTime;
     int32_t newSnapshots;
     int32_t serverId;
+    // The performance block of the last snapshot: server frame time and kilobytes per second,
+    // and the kilobyte sums of snapshots 50 and 100 ms apart.
+    int32_t serverFrameMsec;
+    int32_t serverKilobytes;
+    int32_t kilobytesSum50;
+    int32_t kilobytesCount50;
+    int32_t kilobytesSum100;
+    int32_t kilobytesCount100;
     user_cmd_t cmds[CLIENT_CMD_BACKUP];
     int32_t cmdNumber;
     clientArchiveData_t clientArchive[CLIENT_ARCHIVE_SIZE];
@@ -184,7 +212,11 @@ struct ClientActive {
     uint8_t *skelMemoryStart;
     int32_t skelMemPos;
     int32_t skelTimeStamp;
+    ClientSnapshotRings rings;
 };
+
+// Points the rings of a cleared record at its own storage.
+void CL_InitSnapshotRings(ClientActive *cl);
 
 // An entry of the local server list.
 struct clientLocalServer_t {

@@ -15,6 +15,7 @@
 #include "physics/phys_rope.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
 #include "universal/q_shared.h"
 
@@ -101,6 +102,8 @@ void ClientHarness::AllocateLocalClients()
     m_clients.reset(new ClientActive[MAX_LOCAL_CLIENTS]());
     m_connections.reset(new ClientConnection[MAX_LOCAL_CLIENTS]());
     clients = m_clients.get();
+    for (int i = 0; i < MAX_LOCAL_CLIENTS; ++i)
+        CL_InitSnapshotRings(&clients[i]);
     clientConnections = m_connections.get();
     cl_maxLocalClients = MAX_LOCAL_CLIENTS;
 }
@@ -198,6 +201,110 @@ void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec)
         MSG_WriteLong(msg, 0);
     }
     MSG_WriteByte(msg, 14);
+}
+
+entity_state_t ClientHarness_Entity(int number, int eType, float x)
+{
+    entity_state_t state = {};
+    state.number = number;
+    state.eType = static_cast<int16_t>(eType);
+    state.lerp.pos.trBase[0] = x;
+    return state;
+}
+
+client_state_t ClientHarness_ClientState(int clientIndex, int team)
+{
+    client_state_t state = {};
+    state.clientIndex = clientIndex;
+    state.team = team;
+    return state;
+}
+
+actorState_t ClientHarness_Actor(int actorIndex, int entityNum)
+{
+    actorState_t state = {};
+    state.actorIndex = actorIndex;
+    state.entityNum = entityNum;
+    return state;
+}
+
+// Merges two numbered lists sorted by number the way the server does: a delta for a record in
+// both, from nothing for a new one, a removal for one gone.
+template <class T, class Write>
+static void WriteMergedList(const std::vector<T> &from, const std::vector<T> &to, int (*number)(const T &),
+                            Write write)
+{
+    size_t oldIndex = 0;
+    size_t newIndex = 0;
+    while (oldIndex < from.size() || newIndex < to.size()) {
+        const int oldNum = oldIndex < from.size() ? number(from[oldIndex]) : 99999;
+        const int newNum = newIndex < to.size() ? number(to[newIndex]) : 99999;
+        if (oldNum == newNum)
+            write(&from[oldIndex++], &to[newIndex++]);
+        else if (newNum < oldNum)
+            write(nullptr, &to[newIndex++]);
+        else
+            write(&from[oldIndex++], nullptr);
+    }
+}
+
+void ClientHarness_WriteSnapshot(msg_t *msg, const ClientSnapshotSpec &spec)
+{
+    SnapshotWriteInfo info = {};
+    info.hasDeltaBase = spec.deltaByte != 0;
+    const int time = spec.serverTime;
+    MSG_WriteByte(msg, 12);
+    MSG_WriteLong(msg, spec.serverTime);
+    MSG_WriteLong(msg, spec.physicsTime);
+    MSG_WriteByte(msg, spec.deltaByte);
+    MSG_WriteByte(msg, spec.flags);
+    MSG_ClearLastReferencedEntity(msg);
+    MSG_WriteBits(msg, spec.matchDelta ? 1 : 0, 1);
+    MSG_WriteDeltaMatchState(&info, msg, time, spec.matchDelta ? &spec.oldMatch : nullptr, &spec.match);
+    MSG_ClearLastReferencedEntity(msg);
+    MSG_WriteBits(msg, spec.psDelta ? 1 : 0, 1);
+    MSG_WriteDeltaPlayerstate(&info, msg, time, spec.psDelta ? &spec.oldPs : nullptr, &spec.ps);
+    MSG_ClearLastReferencedEntity(msg);
+    WriteMergedList<entity_state_t>(
+        spec.oldEntities, spec.entities, [](const entity_state_t &e) { return e.number; },
+        [&](const entity_state_t *from, const entity_state_t *to) {
+            if (from && to) {
+                MSG_WriteDeltaEntity(&info, msg, 0, 0, time, from, to, true);
+            } else if (to) {
+                entity_state_t empty = {};
+                empty.number = to->number;
+                info.fromBaseline = true;
+                MSG_WriteDeltaEntity(&info, msg, 0, 0, time, &empty, to, false);
+                info.fromBaseline = false;
+            } else {
+                MSG_WriteDeltaEntity(&info, msg, 0, 0, time, from, nullptr, false);
+            }
+        });
+    MSG_WriteEntityIndex(msg, ENTITYNUM_NONE, GENTITYNUM_INDEX_BITS);
+    MSG_ClearLastReferencedEntity(msg);
+    WriteMergedList<client_state_t>(
+        spec.oldClients, spec.clients, [](const client_state_t &c) { return static_cast<int>(c.clientIndex); },
+        [&](const client_state_t *from, const client_state_t *to) {
+            MSG_WriteDeltaClient(&info, msg, time, from, to, !(from && to));
+        });
+    MSG_WriteBit0(msg);
+    MSG_ClearLastReferencedEntity(msg);
+    WriteMergedList<actorState_t>(
+        spec.oldActors, spec.actors, [](const actorState_t &a) { return static_cast<int>(a.actorIndex); },
+        [&](const actorState_t *from, const actorState_t *to) {
+            MSG_WriteDeltaActorState(&info, msg, time, from, to, !(from && to));
+        });
+    MSG_WriteBit0(msg);
+    GlassSv_WriteSnapshot(msg, spec.deltaByte ? 1 : 0);
+    MSG_WriteBit1(msg);
+    MSG_WriteBits(msg, 0, 6);
+    MSG_WriteByte(msg, spec.kilobytes);
+    MSG_WriteBits(msg, static_cast<int>(spec.entities.size()), GENTITYNUM_INDEX_BITS);
+    MSG_WriteBits(msg, 0, GENTITYNUM_INDEX_BITS);
+    MSG_WriteLong(msg, 0);
+    MSG_WriteBit1(msg);
+    MSG_WriteByte(msg, spec.frameMsec);
+    MSG_WriteByte(msg, spec.kilobytes);
 }
 
 std::string ClientHarness_ConfigString(int index)

@@ -32,6 +32,33 @@ struct ClientGameStateSpec {
     bool worldBlocks = true;
 };
 void ClientHarness_WriteGameState(msg_t *msg, const ClientGameStateSpec &spec);
+// A snapshot command (code 12 onwards) as the server lays it out, delta-coded from the old lists
+// to the new ones with the message layer's writers: unchanged entities are left out, records
+// missing from the new lists are removed.
+struct ClientSnapshotSpec {
+    int serverTime = 1000;
+    int physicsTime = 1000;
+    int deltaByte = 0;
+    int flags = 0;
+    bool matchDelta = false;
+    bool psDelta = false;
+    match_state_t oldMatch{};
+    match_state_t match{};
+    player_state_t oldPs{};
+    player_state_t ps{};
+    std::vector<entity_state_t> oldEntities;
+    std::vector<entity_state_t> entities;
+    std::vector<client_state_t> oldClients;
+    std::vector<client_state_t> clients;
+    std::vector<actorState_t> oldActors;
+    std::vector<actorState_t> actors;
+    int frameMsec = 50;
+    int kilobytes = 3;
+};
+void ClientHarness_WriteSnapshot(msg_t *msg, const ClientSnapshotSpec &spec);
+entity_state_t ClientHarness_Entity(int number, int eType, float x);
+client_state_t ClientHarness_ClientState(int clientIndex, int team);
+actorState_t ClientHarness_Actor(int actorIndex, int entityNum);
 // A config string of the client's store ("" when unset).
 std::string ClientHarness_ConfigString(int index);
 
