@@ -541,13 +541,3 @@ void CG_TransitionSnapshot(int localClientNum)
     }
 }
 
-// Until the client's snapshot store is linked in, the client holds no snapshots.
-__attribute__((weak)) int CL_GetSnapshot(int, int, snapshot_t *)
-{
-    return 0;
-}
-__attribute__((weak)) void CL_GetCurrentSnapshotNumber(int, int *snapshotNumber, int *serverTime)
-{
-    *snapshotNumber = 0;
-    *serverTime = 0;
-}
