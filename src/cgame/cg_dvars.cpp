@@ -519,6 +519,11 @@ float CG_GetDefaultFov(int localClientNum)
     return fov ? Dvar_GetFloat(fov) : 65.0f;
 }
 
+void CG_ResetFovToDefault(int localClientNum)
+{
+    SetFovIfChanged(CG_GetDefaultFov(localClientNum));
+}
+
 void CG_SetThirdPerson(int localClientNum, bool thirdPerson)
 {
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))

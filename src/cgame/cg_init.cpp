@@ -358,12 +358,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
             CG_StartClientScripts(localClientNum);
         cgameGlob->clientScriptsStarted = 1;
     }
-    for (float &param : cgameGlob->viewParams)
-        param = 0.0f;
-    cgameGlob->viewParams[0] = 1.0f;
-    cgameGlob->viewParams[4] = 100.0f;
-    cgameGlob->viewParams[5] = 100.0f;
-    cgameGlob->viewParams[6] = 200.0f;
+    CG_ResetViewParams(cgameGlob);
     SyncClock();
 }
 

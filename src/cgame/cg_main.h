@@ -35,6 +35,9 @@ void CG_SetEntitiesForTest(centity_t *entities);
 bool CG_IsRagdollTrajectory(const trajectory_t *trajectory);
 bool CG_IsEqualNonZero(int a, int b);
 
+// The view parameter block as a start-up and a map restart leave it.
+void CG_ResetViewParams(CgameGlobals *cgameGlob);
+
 // Prints "LOADING... %s\n" with the start-up's progress label.
 void CG_ShowLoadingLabel(int localClientNum, const char *label);
 

@@ -287,3 +287,27 @@ TEST_F(CgServerCommands, MenuNotifyShowsAGroupOncePerTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
+{
+    struct Case {
+        const char *command;
+        int score;
+        int firstPlace;
+    } cases[] = {{"U", 5, 3}, {"J", 0, 18}};
+    for (const Case &c : cases) {
+        cgameGlob->teamScores[1] = 5;
+        cgameGlob->sortedClients[0] = 3;
+        cgameGlob->mapRestart = 0;
+        cgameGlob->viewParams[0] = 7.0f;
+        Run(c.command);
+        EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;
+        EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
+        EXPECT_EQ(cgameGlob->mapRestart, 1) << c.command;
+        EXPECT_FLOAT_EQ(cgameGlob->viewParams[0], 1.0f) << c.command;
+    }
+}
+
+} // namespace
