@@ -3,10 +3,12 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -199,6 +201,13 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     default:
         Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
     }
+    // The scripts hear of each entity once.
+    static DvarLookup s_loadScripts{"g_loadScripts"};
+    const dvar_t *loadScripts = Dvar_FindCached(&s_loadScripts);
+    if (loadScripts && Dvar_GetBool(loadScripts) && !(cent->flags & CENT_FLAG_SPAWN_NOTIFIED)) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+    }
 }
 
 void CG_AddFakeEntity(int localClientNum, centity_t *cent)
@@ -248,6 +257,11 @@ int CG_AddPacketEntities(int localClientNum)
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
+    // The first frame after start-up tells the scripts the local client connected.
+    if (cgameGlob->clientScriptsStarted) {
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
+        cgameGlob->clientScriptsStarted = 0;
+    }
     // Entities left stuck are taken off the list so no pointer outlives the pass.
     while (delayList.head)
         CG_RemoveFromDelayList(&delayList, delayList.head, nullptr);

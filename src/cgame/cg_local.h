@@ -333,6 +333,7 @@ extern cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
 // Bits of centity_t::flags.
 enum : uint32_t {
     CENT_FLAG_NEXT_VALID = 1u << 1,
+    CENT_FLAG_SPAWN_NOTIFIED = 1u << 11,
     CENT_FLAG_RAGDOLL_SETTLED = 1u << 25,
     CENT_FLAG_PROCESSED = 1u << 27,
     CENT_FLAG_PARITY = 1u << 28,

@@ -275,16 +275,6 @@ void Exploder(int localClientNum)
     Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, number > 0 ? activate : deactivate, 1));
 }
 
-void RunCallback(int localClientNum, cgScriptCallback_t callback, bool withLocalClient)
-{
-    const char *handle = cg_scriptHandles.callbacks[callback];
-    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-        return;
-    if (withLocalClient)
-        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, withLocalClient ? 1 : 0));
-}
-
 void PrintUnknown()
 {
     Com_Printf(25, "Unknown client game command: %s\n", Cmd_Argv(0));
@@ -499,8 +489,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     }
     cgameGlob->clientDvarText[0] = 0;
     if (Com_LocalClient_IsPrimary(localClientNum))
-        RunCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
-    RunCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
+    CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
     CG_ResetViewParams(cgameGlob);
 }
 

@@ -303,8 +303,13 @@ TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
     ClientEntityLinkInfo toPlayer{0};
     Entity(10)->linkInfo = &toEleven;
     Entity(12)->linkInfo = &toPlayer;
+    cgameGlob->clientScriptsStarted = 1;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
+    // The scripts heard of the connection and of each entity once.
+    EXPECT_EQ(cgameGlob->clientScriptsStarted, 0);
+    EXPECT_TRUE(Entity(10)->flags & CENT_FLAG_SPAWN_NOTIFIED);
+    EXPECT_FALSE(Entity(14)->flags & CENT_FLAG_SPAWN_NOTIFIED);
     s_handled.clear();
     ASSERT_EQ(Frame(110), 1);
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
