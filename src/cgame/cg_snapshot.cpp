@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_events.h"
+#include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -75,7 +76,15 @@ bool ValidEntityNumber(int number)
     return number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES;
 }
 
-void ClampSnapshotCounts(snapshot_t *snapshot)
+// The trajectories of a server's entity must be ones the client can evaluate.
+bool ValidTrajectories(const entity_state_t *es)
+{
+    return es->lerp.pos.trType < NUM_TRTYPES && es->lerp.apos.trType < NUM_TRTYPES;
+}
+
+// The counts and entities of a snapshot from the server, made safe for every later step:
+// entities the client game cannot take are dropped from the list.
+void SanitizeSnapshot(snapshot_t *snapshot)
 {
     auto clamp = [](int32_t &count, int most) {
         if (count < 0 || count > most) {
@@ -86,6 +95,22 @@ void ClampSnapshotCounts(snapshot_t *snapshot)
     clamp(snapshot->numEntities, MAX_SNAPSHOT_ENTITIES);
     clamp(snapshot->numClients, MAX_SNAPSHOT_CLIENTS);
     clamp(snapshot->numActors, MAX_SNAPSHOT_ACTORS);
+    int kept = 0;
+    for (int i = 0; i < snapshot->numEntities; ++i) {
+        const entity_state_t &es = snapshot->entities[i];
+        if (!ValidEntityNumber(es.number)) {
+            Com_PrintWarning(14, "Snapshot entity number %i out of range\n", es.number);
+            continue;
+        }
+        if (!ValidTrajectories(&es)) {
+            Com_PrintWarning(14, "Snapshot entity %i has a bad trajectory\n", es.number);
+            continue;
+        }
+        if (kept != i)
+            snapshot->entities[kept] = es;
+        ++kept;
+    }
+    snapshot->numEntities = kept;
 }
 
 snapshot_t *FreeSnapshotBuffer(CgameGlobals *cgameGlob)
@@ -308,10 +333,6 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     UpdateClientsAndActors(localClientNum, s);
     TakeLocalPlayerEntity(localClientNum, s, wasInOldNext, demoJump);
     for (int i = 0; i < s->numEntities; ++i) {
-        if (!ValidEntityNumber(s->entities[i].number)) {
-            Com_PrintWarning(14, "Snapshot entity number %i out of range\n", s->entities[i].number);
-            continue;
-        }
         TakeSnapshotEntity(localClientNum, &s->entities[i], wasInOldNext, demoJump);
     }
     ReleaseLeftEntities(localClientNum, wasInOldNext);
@@ -414,7 +435,7 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
         if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest)) {
-            ClampSnapshotCounts(dest);
+            SanitizeSnapshot(dest);
             return dest;
         }
     }

@@ -165,8 +165,11 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
 {
     snapshot_t &s = feed.Add(100);
-    s.numEntities = 1;
+    s.numEntities = 3;
     s.entities[0].number = 5000;
+    s.entities[1].number = 60;
+    s.entities[1].lerp.apos.trType = 141;
+    s.entities[2].number = 61;
     s.numClients = 3;
     s.clients[0].clientIndex = 18;
     s.clients[1].clientIndex = -1;
@@ -182,6 +185,10 @@ TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
     CG_ProcessSnapshots(0);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_TRUE(capture.Saw("Snapshot entity number 5000 out of range"));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 60 has a bad trajectory"));
+    EXPECT_EQ(cgameGlob->snap->numEntities, 1);
+    EXPECT_TRUE(CG_IsEntityInNextSnap(0, 61));
+    EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
     EXPECT_TRUE(capture.Saw("Snapshot client index 18 out of range"));
     EXPECT_TRUE(capture.Saw("bad team 12"));
     EXPECT_TRUE(capture.Saw("bad place 40"));
