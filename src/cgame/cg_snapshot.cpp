@@ -1,5 +1,6 @@
 #include "cgame/cg_snapshot.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_events.h"
@@ -76,16 +77,32 @@ bool ValidEntityNumber(int number)
     return number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES;
 }
 
+bool Finite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool ValidTrajectory(const trajectory_t &tr)
+{
+    return tr.trType < NUM_TRTYPES && Finite3(tr.trBase) && Finite3(tr.trDelta);
+}
+
 // The trajectories of a server's entity must be ones the client can evaluate.
 bool ValidTrajectories(const entity_state_t *es)
 {
-    return es->lerp.pos.trType < NUM_TRTYPES && es->lerp.apos.trType < NUM_TRTYPES;
+    return ValidTrajectory(es->lerp.pos) && ValidTrajectory(es->lerp.apos);
 }
 
 // The counts and entities of a snapshot from the server, made safe for every later step:
-// entities the client game cannot take are dropped from the list.
-void SanitizeSnapshot(snapshot_t *snapshot)
+// entities the client game cannot take are dropped from the list; false refuses the whole
+// snapshot (a player state the player's entity cannot be built from).
+bool SanitizeSnapshot(snapshot_t *snapshot)
 {
+    const player_state_t &ps = snapshot->ps;
+    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles)) {
+        Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
+        return false;
+    }
     auto clamp = [](int32_t &count, int most) {
         if (count < 0 || count > most) {
             Com_PrintWarning(14, "Snapshot count %i out of range\n", count);
@@ -111,6 +128,7 @@ void SanitizeSnapshot(snapshot_t *snapshot)
         ++kept;
     }
     snapshot->numEntities = kept;
+    return true;
 }
 
 snapshot_t *FreeSnapshotBuffer(CgameGlobals *cgameGlob)
@@ -236,7 +254,7 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     const bool changedClient = clientNum != old->clientNum;
     if (ps->otherFlags & kOtherFlagsFromPlayerState) {
         cent->nextState.number = clientNum;
-        BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, 1);
+        BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
         cent->flags |= CENT_FLAG_NEXT_VALID;
         const bool wasInOld = TestBit(wasInOldNext, clientNum);
         UpdateRagdollSettled(cent, wasInOld, demoJump);
@@ -434,10 +452,8 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
     while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
-        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest)) {
-            SanitizeSnapshot(dest);
+        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && SanitizeSnapshot(dest))
             return dest;
-        }
     }
     return nullptr;
 }

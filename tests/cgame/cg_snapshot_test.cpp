@@ -123,6 +123,17 @@ TEST_F(CgSnapshotTest, FirstActiveSnapshotStartsTheClockAndLaterOnesTransition)
     EXPECT_EQ(cgs->processedSnapshotNum, 4);
 }
 
+TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
+{
+    feed.Add(100).ps.origin[2] = __builtin_inff();
+    feed.Add(150);
+    EnginePrintCapture capture;
+    CG_ProcessSnapshots(0);
+    EXPECT_TRUE(capture.Saw("Snapshot with a bad player state dropped"));
+    ASSERT_TRUE(cgameGlob->snap);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+}
+
 TEST_F(CgSnapshotTest, TwoSnapshotsInOneFrameTakeTheFirstAsCurrent)
 {
     feed.Add(100);
@@ -165,11 +176,13 @@ TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
 TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
 {
     snapshot_t &s = feed.Add(100);
-    s.numEntities = 3;
+    s.numEntities = 4;
     s.entities[0].number = 5000;
     s.entities[1].number = 60;
     s.entities[1].lerp.apos.trType = 141;
     s.entities[2].number = 61;
+    s.entities[3].number = 62;
+    s.entities[3].lerp.pos.trDelta[1] = __builtin_nanf("");
     s.numClients = 3;
     s.clients[0].clientIndex = 18;
     s.clients[1].clientIndex = -1;
@@ -189,6 +202,7 @@ TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
     EXPECT_EQ(cgameGlob->snap->numEntities, 1);
     EXPECT_TRUE(CG_IsEntityInNextSnap(0, 61));
     EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 62 has a bad trajectory"));
     EXPECT_TRUE(capture.Saw("Snapshot client index 18 out of range"));
     EXPECT_TRUE(capture.Saw("bad team 12"));
     EXPECT_TRUE(capture.Saw("bad place 40"));
