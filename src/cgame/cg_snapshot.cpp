@@ -99,7 +99,8 @@ bool ValidTrajectories(const entity_state_t *es)
 bool SanitizeSnapshot(snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
-    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles)) {
+    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
+        ps.clientNum >= CG_MAX_CLIENTS) {
         Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
         return false;
     }
@@ -246,10 +247,6 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     const player_state_t *old = &cgameGlob->snap->ps;
     cgameGlob->playerStateReset = 0;
     const int clientNum = ps->clientNum;
-    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS) {
-        Com_PrintWarning(14, "Snapshot player state has a bad client number %i\n", clientNum);
-        return;
-    }
     centity_t *cent = CG_GetEntity(localClientNum, clientNum);
     const bool changedClient = clientNum != old->clientNum;
     if (ps->otherFlags & kOtherFlagsFromPlayerState) {

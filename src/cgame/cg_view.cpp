@@ -1,5 +1,6 @@
 #include "cgame/cg_view.h"
 
+#include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
@@ -37,10 +38,15 @@ private:
     CgameGlobals *m_cgameGlob;
 };
 
-// Prediction is not built yet: the predicted state is the next snapshot's.
+// Prediction is not built yet: the predicted state is the next snapshot's, and the local
+// player's own entity is made from it.
 void UpdatePredictedPlayer(CgameGlobals *cgameGlob)
 {
     cgameGlob->predictedPlayerState = cgameGlob->nextSnap->ps;
+    centity_t *cent = &cgameGlob->predictedPlayerEntity;
+    cent->nextState.number = cgameGlob->predictedPlayerState.clientNum;
+    BG_PlayerStateToEntityStateEx(&cgameGlob->predictedPlayerState, &cent->nextState, 0, BG_SIDE_CLIENT);
+    cent->prevState = cent->nextState.lerp;
 }
 
 // The view from the predicted player state's eyes.

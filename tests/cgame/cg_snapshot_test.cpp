@@ -126,10 +126,11 @@ TEST_F(CgSnapshotTest, FirstActiveSnapshotStartsTheClockAndLaterOnesTransition)
 TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
 {
     feed.Add(100).ps.origin[2] = __builtin_inff();
+    feed.Add(120).ps.clientNum = 18;
     feed.Add(150);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_TRUE(capture.Saw("Snapshot with a bad player state dropped"));
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 2);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }
@@ -193,7 +194,6 @@ TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
     s.clients[2].modelindex = 100000;
     s.numActors = 1;
     s.actors[0].actorIndex = 32;
-    s.ps.clientNum = 77;
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
     ASSERT_TRUE(cgameGlob->snap);
