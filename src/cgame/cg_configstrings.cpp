@@ -4,17 +4,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
 
 namespace {
 
+constexpr int CS_SERVERINFO = 0;
 constexpr int CS_12 = 12;
 constexpr int CS_22 = 22;
 constexpr int kDvarNameSize = 64;
@@ -32,7 +37,6 @@ struct ConfigStringRange {
 // Known config strings whose readers take them where they are used, or whose subsystems apply
 // them on their own: not reported as unsupported.
 constexpr ConfigStringRange s_appliedElsewhere[] = {
-    {0, 1},      // server information
     {7, 1},      // renderer value
     {10, 1},     // fog
     {13, 1},     // client connection's three floats
@@ -76,6 +80,41 @@ int CG_TimescaleRampElapsed(int start, int duration, float s0, float s1, int now
     if (t > d)
         return duration;
     return static_cast<int>(t);
+}
+
+void CG_ParseServerinfo(int localClientNum)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgs)
+        return;
+    const dvar_t *localMax = Dvar_FindByName("com_maxclients");
+    cgs->maxclients = std::clamp(localMax ? Dvar_GetInt(localMax) : static_cast<int>(CG_MAX_CLIENTS), 1,
+                                 static_cast<int>(CG_MAX_CLIENTS));
+    char info[1024];
+    CL_GetConfigString(CS_SERVERINFO, info, sizeof(info));
+    if (!Info_PairsFit(info)) {
+        Com_PrintWarning(20, "CG_ParseServerinfo: malformed server information\n");
+        return;
+    }
+    I_strlcpy(cgs->hostName, Info_ValueForKey(info, "sv_hostname"), sizeof(cgs->hostName));
+    I_strlcpy(cgs->gametype, Info_ValueForKey(info, "g_gametype"), sizeof(cgs->gametype));
+    if (!cgs->localServer && cgs->gametype[0] && CG_IsSafeServerFileName(cgs->gametype))
+        Dvar_SetFromStringByNameFromSource("g_gametype", cgs->gametype, DVAR_SOURCE_EXTERNAL, 0);
+    const char *maxClients = Info_ValueForKey(info, "com_maxclients");
+    if (maxClients[0]) {
+        const int count = std::atoi(maxClients);
+        if (count < 1 || count > CG_MAX_CLIENTS)
+            Com_Error(ERR_DROP, "\x15" "CG_ParseServerinfo: the server has %i clients", count);
+        cgs->maxclients = count;
+    }
+    const int privateClients = std::atoi(Info_ValueForKey(info, "sv_privateClientsForClients"));
+    cgs->privateClients = std::clamp(privateClients, 0, cgs->maxclients);
+    const char *mapName = Info_ValueForKey(info, "mapname");
+    I_strlcpy(cgs->mapname, mapName, sizeof(cgs->mapname));
+    if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {
+        I_snprintf(cgs->mappath, sizeof(cgs->mappath), "maps/mp/%s.d3dbsp", mapName);
+        I_strlcpy(cgs->secondPath, cgs->mappath, sizeof(cgs->secondPath));
+    }
 }
 
 void CG_SetTimescale(int localClientNum)
@@ -145,6 +184,9 @@ void CG_ConfigStringModified(int localClientNum)
         return;
     }
     switch (n) {
+    case CS_SERVERINFO:
+        CG_ParseServerinfo(localClientNum);
+        return;
     case CS_TIMESCALE:
         CG_SetTimescale(localClientNum);
         return;

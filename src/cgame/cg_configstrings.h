@@ -19,6 +19,9 @@ enum : int {
 // argv(1) names the config string that changed; the client already holds its new text.
 void CG_ConfigStringModified(int localClientNum);
 void CG_SetServerDvars(int localClientNum);
+// The server information: host name, game type, player count and map. A player count outside
+// 1 .. 18 drops the connection; a map name that is no plain name leaves the map path empty.
+void CG_ParseServerinfo(int localClientNum);
 void CG_SetTimescale(int localClientNum);
 
 // How far into a timescale ramp from s0 to s1 over duration milliseconds, started at start,

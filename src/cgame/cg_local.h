@@ -296,6 +296,9 @@ struct CgameStatic {
     int32_t localServer;
     int32_t maxclients;
     int32_t privateClients;
+    char hostName[256];
+    char gametype[32];
+    char mapname[32];
     int32_t configString12;
     cg_vote_state_t vote;
     char mappath[CG_PATH_SIZE];

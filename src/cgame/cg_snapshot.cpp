@@ -27,11 +27,8 @@
 
 namespace {
 
-constexpr int kSnapNotActive = 2;
-constexpr int kSnapServerCount = 4;
 constexpr int kWayOutOfRange = 1000;
 constexpr int kPmSpectatorState = 5;
-constexpr uint32_t kOtherFlagsFromPlayerState = 6;
 constexpr uint32_t kLerpEFlagsTeleport = 2;
 
 bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
@@ -249,7 +246,7 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
     const int clientNum = ps->clientNum;
     centity_t *cent = CG_GetEntity(localClientNum, clientNum);
     const bool changedClient = clientNum != old->clientNum;
-    if (ps->otherFlags & kOtherFlagsFromPlayerState) {
+    if (ps->otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE) {
         cent->nextState.number = clientNum;
         BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
         cent->flags |= CENT_FLAG_NEXT_VALID;
@@ -397,7 +394,7 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
                 return;
             }
             if (!Demo_IsPlaying() &&
-                ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & kSnapServerCount)) {
+                ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & CG_SNAPFLAG_SERVERCOUNT)) {
                 ClearEffectEntities(localClientNum, cgameGlob->snap);
                 Restart(localClientNum, snapshot);
                 continue;
@@ -471,7 +468,7 @@ void CG_ProcessSnapshots(int localClientNum)
         snapshot_t *snapshot = CG_ReadNextSnapshot(localClientNum);
         if (!snapshot)
             return;
-        if (snapshot->snapFlags & kSnapNotActive)
+        if (snapshot->snapFlags & CG_SNAPFLAG_NOT_ACTIVE)
             continue;
         Restart(localClientNum, snapshot);
     }
@@ -561,7 +558,7 @@ void CG_TransitionSnapshot(int localClientNum)
     snapshot_t *snap = cgameGlob->nextSnap;
     cgameGlob->snap = snap;
     const int clientNum = snap->ps.clientNum;
-    if ((snap->ps.otherFlags & kOtherFlagsFromPlayerState) && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+    if ((snap->ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE) && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
         centity_t *cent = CG_GetEntity(localClientNum, clientNum);
         cent->prevState = cent->nextState.lerp;
     }

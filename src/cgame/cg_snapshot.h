@@ -14,6 +14,13 @@ constexpr int MAX_SNAPSHOT_ENTITIES = 512;
 constexpr int MAX_SNAPSHOT_CLIENTS = 18;
 constexpr int MAX_SNAPSHOT_ACTORS = 32;
 
+enum : int {
+    CG_SNAPFLAG_NOT_ACTIVE = 2,
+    CG_SNAPFLAG_SERVERCOUNT = 4,
+};
+// ps.otherFlags bits 1 and 2: the snapshot represents the player from the player state.
+constexpr int CG_OTHERFLAGS_FROM_PLAYER_STATE = 6;
+
 // snapFlags carries the server's bits (server/sv_snapshot.h): 2 not yet active, 4 the
 // server-count bit toggled at each map restart, 16 sent without delta compression.
 struct snapshot_t {

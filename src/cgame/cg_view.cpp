@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kSnapNotActive = 2;
-constexpr uint32_t kOtherFlagsFromPlayerState = 6;
 constexpr uint32_t kLinkFlagsNoEarlyView = 1u << 2;
 constexpr uint32_t kEFlags2Linked = 0x10000000u;
 
@@ -60,7 +58,7 @@ void CalcViewValues(CgameGlobals *cgameGlob)
 
 bool NextSnapActive(const CgameGlobals *cgameGlob)
 {
-    return cgameGlob->nextSnap && !(cgameGlob->nextSnap->snapFlags & kSnapNotActive);
+    return cgameGlob->nextSnap && !(cgameGlob->nextSnap->snapFlags & CG_SNAPFLAG_NOT_ACTIVE);
 }
 
 void AdvanceClock(CgameGlobals *cgameGlob, int serverTime)
@@ -75,7 +73,7 @@ void AdvanceClock(CgameGlobals *cgameGlob, int serverTime)
 // The local player's own entity, placed from the predicted state after prediction.
 void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
 {
-    if (!(cgameGlob->nextSnap->ps.otherFlags & kOtherFlagsFromPlayerState))
+    if (!(cgameGlob->nextSnap->ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
         return;
     centity_t *cent = &cgameGlob->predictedPlayerEntity;
     CG_CalcEntityLerpPositions(localClientNum, cent);
