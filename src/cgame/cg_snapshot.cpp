@@ -8,11 +8,13 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
 #include "client/cl_cgame_mp.h"
+#include "client/client.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -20,6 +22,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
@@ -499,8 +502,15 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         ASSERT(!(CG_GetEntity(localClientNum, i)->flags & CENT_FLAG_NEXT_VALID));
     SND_FadeIn();
-    // No host migration reaches this program's client, so every first snapshot respawns.
-    CG_Respawn(localClientNum, false);
+    // The first snapshot after a host migration finishes it instead of respawning the player.
+    if (!CL_GetLocalClientMigrationState(localClientNum)) {
+        CG_Respawn(localClientNum, false);
+    } else {
+        cgameGlob->migrationRestored = 1;
+        if (Com_LocalClient_IsPrimary(localClientNum))
+            CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
+    }
+    CL_SetLocalClientMigrationState(localClientNum, 0);
     CG_CalcInitialView(localClientNum);
     cgameGlob->nextSnap = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
+#include "client/client.h"
 #include "game/g_csindex.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
@@ -133,6 +134,30 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
     EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 2);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+}
+
+TEST_F(CgSnapshotTest, FirstSnapshotAfterAHostMigrationFinishesIt)
+{
+    // What the old host's game left.
+    cgameGlob->clientinfo[2].infoValid = 1;
+    cgameGlob->clientinfo[5].infoValid = 1;
+    CL_SetLocalClientMigrationState(0, 3);
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(CL_GetLocalClientMigrationState(0), 0);
+    EXPECT_EQ(cgameGlob->migrationRestored, 1);
+    // The first snapshot with clients drops those missing from it.
+    snapshot_t &second = feed.Add(150);
+    feed.AddClient(second, 2, 1, 1);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_TRUE(cgameGlob->clientinfo[2].infoValid);
+    EXPECT_FALSE(cgameGlob->clientinfo[5].infoValid);
+    // It ends once the current snapshot holds clients.
+    feed.AddClient(feed.Add(200), 2, 1, 1);
+    cgameGlob->time = 170;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->migrationRestored, 0);
 }
 
 TEST_F(CgSnapshotTest, TwoSnapshotsInOneFrameTakeTheFirstAsCurrent)
