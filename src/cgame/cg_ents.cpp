@@ -4,9 +4,14 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -69,6 +74,22 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
         return;
     }
     CG_ProcessEntity(localClientNum, cent->nextState.number);
+}
+
+// The trigger touches of the frame become script notifies, and the client scripts' clock runs.
+void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap ||
+        !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    // A notify held back waits for the threads it woke; each pass hands out at least one.
+    for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
+        const bool heldBack = CG_ProcessTriggerNotifies();
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
+        if (!heldBack)
+            break;
+    }
+    Scr_IncTime(SCRIPTINSTANCE_CLIENT);
 }
 
 } // namespace
@@ -257,6 +278,7 @@ int CG_AddPacketEntities(int localClientNum)
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
+    RunClientTriggers(localClientNum, cgameGlob);
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);

@@ -8,6 +8,10 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -16,6 +20,7 @@ namespace {
 
 constexpr uint32_t kLinkFlagsNoEarlyView = 1u << 2;
 constexpr uint32_t kEFlags2Linked = 0x10000000u;
+constexpr int kSwimmingWaterLevel = 4;
 
 // Clears the shared-game pointer the frame set.
 struct SharedGameScope {
@@ -80,6 +85,19 @@ void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
     CG_AddEntityByType(localClientNum, cent);
 }
 
+// The local player's entity hears once when it starts and stops swimming.
+void UpdateSwimming(int localClientNum, CgameGlobals *cgameGlob)
+{
+    const bool swimming = cgameGlob->predictedPlayerState.waterLevel >= kSwimmingWaterLevel;
+    if (swimming == (cgameGlob->swimming != 0))
+        return;
+    cgameGlob->swimming = swimming;
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_NotifyNumClient(localClientNum, cgameGlob->clientNum, 0,
+                        SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0), 0);
+}
+
 } // namespace
 
 void CG_SetEarlyViewOrigin(int localClientNum)
@@ -142,6 +160,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SetEarlyViewOrigin(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     UpdatePredictedPlayer(cgameGlob);
+    UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
     if (postPSEntNum != CG_ENTITYNUM_NONE)
         CG_ProcessEntity(localClientNum, postPSEntNum);

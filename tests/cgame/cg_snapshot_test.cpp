@@ -10,6 +10,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
@@ -361,6 +362,20 @@ TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
     EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
     Entity(10)->linkInfo = nullptr;
     Entity(12)->linkInfo = nullptr;
+}
+
+TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
+{
+    harness.Init(0);
+    snapshot_t &s = feed.Add(100);
+    feed.AddEntity(s, 70, ET_GENERAL);
+    feed.AddEntity(s, 71, ET_GENERAL);
+    ASSERT_EQ(Frame(100), 1);
+    CG_TouchTrigger(Entity(70), Entity(71));
+    ASSERT_EQ(CG_GetQueuedTriggerNotifyCount(), 1);
+    ASSERT_EQ(Frame(110), 1);
+    EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), 0);
+    harness.Shutdown();
 }
 
 TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
