@@ -215,7 +215,7 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
 void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
 {
     *cgs = CgameStatic{};
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
@@ -359,7 +359,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();
     cgameGlob->nextSnap = nullptr;
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));
 }
 

@@ -178,6 +178,12 @@ float CG_RandomFloatRange(float min, float max)
     return result;
 }
 
+void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob)
+{
+    std::destroy_at(cgameGlob);
+    std::construct_at(cgameGlob);
+}
+
 void CG_ResetViewParams(CgameGlobals *cgameGlob)
 {
     for (float &param : cgameGlob->viewParams)
