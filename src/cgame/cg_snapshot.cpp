@@ -482,6 +482,9 @@ void CG_ProcessSnapshots(int localClientNum)
         cgameGlob->oldTime = cgameGlob->snap->serverTime;
         cgameGlob->snapServerTime = cgameGlob->snap->serverTime;
         cgameGlob->physicsTime = cgameGlob->snap->physicsTime;
+        // A next snapshot of the same server time is no longer ahead of the clock.
+        if (cgameGlob->nextSnap != cgameGlob->snap && cgameGlob->nextSnap->serverTime <= cgameGlob->time)
+            CG_TransitionSnapshot(localClientNum);
     }
     ASSERT(cgameGlob->nextSnap == cgameGlob->snap || cgameGlob->nextSnap->serverTime > cgameGlob->time ||
            Demo_IsPlaying());

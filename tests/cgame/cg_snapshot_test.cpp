@@ -174,6 +174,18 @@ TEST_F(CgSnapshotTest, TwoSnapshotsInOneFrameTakeTheFirstAsCurrent)
     EXPECT_FLOAT_EQ(cgameGlob->frameInterpolation, 0.2f);
 }
 
+TEST_F(CgSnapshotTest, ClockBehindTwoSnapshotsOfOneServerTimeTakesTheNewer)
+{
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    feed.Add(100).ping = 7;
+    cgameGlob->time = 50;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->time, 100);
+    EXPECT_EQ(cgameGlob->snap, cgameGlob->nextSnap);
+    EXPECT_EQ(cgameGlob->snap->ping, 7);
+}
+
 TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
 {
     snapshot_t &first = feed.Add(100);
