@@ -9,9 +9,11 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
+#include "demo/demo.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "universal/info_string.h"
@@ -40,7 +42,6 @@ constexpr ConfigStringRange s_appliedElsewhere[] = {
     {7, 1},      // renderer value
     {10, 1},     // fog
     {13, 1},     // client connection's three floats
-    {323, 18},   // player information
     {360, 32},   // vehicle HUD
     {1058, 2},   // HUD draw tools
     {CS_VISION_NAKED, 2},
@@ -117,6 +118,82 @@ void CG_ParseServerinfo(int localClientNum)
     }
 }
 
+namespace {
+
+// The next space-separated token into out; false when none is left or it does not fit.
+bool NextToken(const char **text, char *out, size_t size)
+{
+    const char *p = *text;
+    while (*p == ' ')
+        ++p;
+    size_t length = 0;
+    while (p[length] && p[length] != ' ')
+        ++length;
+    *text = p + length;
+    if (!length || length >= size)
+        return false;
+    std::memcpy(out, p, length);
+    out[length] = 0;
+    return true;
+}
+
+bool AllZero(const char *text)
+{
+    for (; *text; ++text) {
+        if (*text != '0')
+            return false;
+    }
+    return true;
+}
+
+// One entry of the player list; false for a malformed one, printed.
+bool ParsePlayerInfo(int clientNum, const char *text, cg_player_info_t *info)
+{
+    const char *p = text;
+    char xuid[32];
+    char nat[16];
+    if (!NextToken(&p, xuid, sizeof(xuid)) || !NextToken(&p, info->address, sizeof(info->address)) ||
+        !NextToken(&p, nat, sizeof(nat)) || !NextToken(&p, info->networkId, sizeof(info->networkId)) ||
+        !NextToken(&p, info->platformId, sizeof(info->platformId))) {
+        Com_PrintWarning(25, "Malformed player information for client %i: %s\n", clientNum, text);
+        return false;
+    }
+    char *end = nullptr;
+    info->xuid = std::strtoull(xuid, &end, 16);
+    info->natType = std::atoi(nat);
+    if (*end) {
+        Com_PrintWarning(25, "Malformed player information for client %i: %s\n", clientNum, text);
+        return false;
+    }
+    if (!info->natType) {
+        Com_PrintWarning(25, "0 natType, but the config string is %s\n", text);
+        return false;
+    }
+    if (Com_SessionMode_IsOnlineGame() && AllZero(info->address)) {
+        Com_PrintWarning(25, "clientNum %i has a 0 xnaddr\n", clientNum);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CG_ParsePlayerInfos(int localClientNum)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    // The session and the lobby of this process are the server's own with a local server.
+    if (!cgs || Demo_IsPlaying() || cgs->localServer)
+        return;
+    for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
+        char text[256];
+        CL_GetConfigString(CS_PLAYER_INFOS + i, text, sizeof(text));
+        cg_player_info_t info = {};
+        if (text[0] && ParsePlayerInfo(i, text, &info))
+            info.valid = 1;
+        cgs->playerInfos[i] = info;
+    }
+}
+
 void CG_SetTimescale(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -181,6 +258,10 @@ void CG_ConfigStringModified(int localClientNum)
     }
     if (InRange(n, CS_SERVER_DVAR_NAMES, 2 * CS_SERVER_DVARS)) {
         CG_SetServerDvars(localClientNum);
+        return;
+    }
+    if (InRange(n, CS_PLAYER_INFOS, CG_MAX_CLIENTS)) {
+        CG_ParsePlayerInfos(localClientNum);
         return;
     }
     switch (n) {

@@ -285,6 +285,17 @@ struct cg_vote_state_t {
     char text[CG_VOTE_STRING_SIZE];
 };
 
+// One player of the server's list (config strings 323 .. 340): player id, platform address,
+// NAT type, local network id and platform id.
+struct cg_player_info_t {
+    uint8_t valid;
+    uint64_t xuid;
+    char address[64];
+    int32_t natType;
+    char networkId[32];
+    char platformId[64];
+};
+
 struct CgameStatic {
     int32_t viewX;
     int32_t viewY;
@@ -320,6 +331,7 @@ struct CgameStatic {
     int32_t teamLastChatPos;
     // Inverted by every entity pass: an entity handled in this pass carries it.
     uint8_t frameParity;
+    cg_player_info_t playerInfos[CG_MAX_CLIENTS];
 };
 
 // The records; every pointer is null where no local client exists.

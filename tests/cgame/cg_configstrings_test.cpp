@@ -158,3 +158,37 @@ TEST_F(CgConfigStrings, ServerInformationNamesTheMapAndAPlayerCountInRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+        const char *print;
+    } cases[] = {
+        {"11000010000abcd 0a0b0c0d 2 1 np_one", true, ""},
+        {"11000010000abcd 0a0b0c0d 2 1", false, "Malformed player information for client 3"},
+        {"11000010000abcd 0a0b0c0d 0 1 np_one", false, "0 natType, but the config string is"},
+        {"xyz 0a0b0c0d 2 1 np_one", false, "Malformed player information for client 3"},
+        {"", false, ""},
+    };
+    for (const Case &c : cases) {
+        harness.SetConfigString(CS_PLAYER_INFOS + 3, c.text);
+        EnginePrintCapture capture;
+        Modified(CS_PLAYER_INFOS + 3);
+        const cg_player_info_t &info = CG_GetLocalClientStatics(0)->playerInfos[3];
+        EXPECT_EQ(info.valid != 0, c.valid) << c.text;
+        if (*c.print) {
+            EXPECT_TRUE(capture.Saw(c.print)) << c.text;
+        }
+        if (c.valid) {
+            EXPECT_EQ(info.xuid, 0x11000010000abcdull);
+            EXPECT_EQ(info.natType, 2);
+            EXPECT_STREQ(info.platformId, "np_one");
+        }
+    }
+}
+
+} // namespace
