@@ -274,6 +274,7 @@ void CG_UpdateListener(int localClientNum)
 void CG_ResetSounds()
 {
     s_loopCount = 0;
+    s_lastSubtitle = CgSubtitle{};
 }
 
 void CG_RegisterSoundDvars()
