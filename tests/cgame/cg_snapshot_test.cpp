@@ -11,6 +11,7 @@
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cg_services_movers.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
@@ -453,6 +454,21 @@ TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
     // A player stands upright whatever the network angles say.
     EXPECT_FLOAT_EQ(Entity(5)->pose.angles[0], 0.0f);
     EXPECT_FLOAT_EQ(Entity(5)->pose.angles[2], 0.0f);
+}
+
+TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
+{
+    snapshot_t &s = feed.Add(100);
+    for (int i = 0; i < 66; ++i)
+        feed.AddEntity(s, 100 + i, ET_SCRIPTMOVER).lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
+    feed.AddEntity(s, 300, ET_SCRIPTMOVER);
+    ASSERT_EQ(Frame(100), 1);
+    const int *movers = nullptr;
+    ASSERT_EQ(CG_GetMovers(0, &movers), 64);
+    EXPECT_EQ(movers[0], 100);
+    EXPECT_EQ(movers[63], 163);
+    // Every one was still placed.
+    EXPECT_EQ(s_handled.size(), 67u);
 }
 
 TEST(CgLerpTest, AnglesTakeTheShortWay)
