@@ -33,5 +33,17 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    "itemDef { name it2 type 10 dvarStrList { Low 0 High 1 } action { setdvar y 2 } "
                    "state { name s forecolor 1 0 0 1 onEnter { hide it1 } } exp text ( \"a\" + 1 ) } }\n"
                    "menuDef { name b priority 5 exp visible when ( 1 ) blurWorld 2 frame 1 2 3 4 }\n"),
+        Fuzz_Bytes("menuDef { name lists rect 0 0 640 480 style 1 border 5 borderSize 2 openSlideSpeed 100 "
+                   "openSlideDirection 2 closeFadingTime 50\n"
+                   "itemDef { name dynamic_menu_feeder type 4 feeder 54 visible 1 rect 10 10 200 100\n"
+                   "elementheight 20 elementwidth 200 doubleclick { setdvar d 1 }\n"
+                   "menuItemsDef { maxRows 4 menuColDef { type 0 rect 0 0 1 1 maxChars 4 }\n"
+                   "menuColDef { type 2 rect 0 0 1 1 maxChars 4 } menuColDef { type 1 rect 0 0 1 1 maxChars 4 }\n"
+                   "menuColDef { type 3 rect 0 0 90 20 maxChars 8 } } }\n"
+                   "itemDef { type 10 visible 1 rect 0 120 100 20 dvar m dvarStrList { A a B b } }\n"
+                   "itemDef { type 8 visible 1 rect 0 150 200 20 dvarFloat s 5 0 10 }\n"
+                   "itemDef { type 7 visible 1 rect 0 180 200 20 dvar n maxChars 3 maxCharsGotoNext 1 }\n"
+                   "itemDef { type 1 visible 1 autowrapped textalign 1 rect 0 210 50 20 text \"wrapped words\" }\n"
+                   "itemDef { name box type 3 visible 1 rect 0 240 20 20 state { name big rect 0 0 40 40 } } }\n"),
     };
 }

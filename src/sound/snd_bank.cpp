@@ -729,6 +729,8 @@ void SNDL_RemoveBank(SndBankAsset *bank)
         return;
     }
     SND_StopBankVoices(bank);
+    SND_StopBankDucks(bank);
+    SND_ForgetEmitterAliasLists(bank);
     for (uint32_t i = slot; i + 1 < g_sb.bankCount; ++i)
         g_sb.banks[i] = g_sb.banks[i + 1];
     --g_sb.bankCount;

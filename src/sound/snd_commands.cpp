@@ -22,6 +22,8 @@ int32_t SNDL_Play(uint32_t aliasId, int fadeMs, float attenuation, uint32_t entH
         position = origin;
     SndAliasList *list = SND_BankAliasLookupCached(aliasId);
     int32_t playbackId = -1;
+    if (!list)
+        SND_LogMissingAlias(aliasId);
     if (list) {
         SndOcclusionCache cache{};
         playbackId = SNDL_PlayAliasList(list, attenuation, entHandle, position, fadeMs, direction, playback, &cache,
@@ -123,7 +125,7 @@ static void SNDL_SetPlaybackFader(int32_t playbackId, bool pitch, bool rate, flo
         SND_FaderSetRate(fader, value < 0.0f ? 0.0f : value);
         return;
     }
-    SND_FaderSetGoal(fader, pitch ? std::fmin(std::fmax(value, 0.1f), 2.0f) : std::fmin(std::fmax(value, 0.0f), 1.0f));
+    SND_FaderSetGoal(fader, pitch ? SND_ClampFloat(value, 0.1f, 2.0f) : SND_ClampFloat(value, 0.0f, 1.0f));
 }
 
 static void SNDL_SetStartPaused(int32_t playbackId, bool paused)
@@ -211,7 +213,7 @@ void SNDL_SetGameState(const SndGameStateCommand *state)
         g_snd.contextValues[matureIndex] = SND_HashName(state->mature ? "explicit" : "safe");
 }
 
-static void SNDL_SetContext(uint32_t typeId, uint32_t valueId)
+void SNDL_SetContext(uint32_t typeId, uint32_t valueId)
 {
     const int index = SND_FindContextTypeIndex(typeId);
     if (index >= 0 && index < SND_CONTEXT_TYPE_COUNT)
@@ -228,12 +230,27 @@ static void SNDL_SetEntContext(uint32_t entHandle, uint32_t typeId, uint32_t val
         g_snd.entityContexts[entIndex][index] = valueId;
 }
 
+// Every duck category the game sets goes back to the default duck.
+static void SND_ResetCategoryDucks()
+{
+    static const int categories[] = {1, 2, 3, 5, 4};
+    const SndDuck *fallback = SND_FindDuck(g_snd.defaultId);
+    SND_StopAliasDucks();
+    for (int category : categories) {
+        if (fallback)
+            SND_SetDuckByCategory(category, g_snd.defaultId, fallback, 1.0f);
+    }
+    if (SND_FindVoiceDuck(g_snd.defaultId))
+        g_snd.sideChainDuck = g_snd.defaultId;
+}
+
 void SNDL_GameReset()
 {
     if (!SND_Active())
         return;
     SND_ResetEntState();
     SNDL_ResetAliases();
+    SND_ClearEmitters();
     memset(g_snd.contextValues, 0, sizeof(g_snd.contextValues));
     memset(g_snd.primeQueue, 0, sizeof(g_snd.primeQueue));
     for (int32_t &slot : g_snd.futzLoopPlayback)
@@ -244,6 +261,9 @@ void SNDL_GameReset()
             SND_StopVoice(i);
     }
     SNDL_Update();
+    SND_WaitOcclusion();
+    SND_ShutdownOcclusion();
+    SND_ResetCategoryDucks();
     g_snd.timescaleAmount = 1.0f;
     SND_ResetRoomEffects();
     g_snd.globalFutz[0] = g_snd.globalFutz[1] = SND_HashName("no_gfutz");
@@ -251,12 +271,6 @@ void SNDL_GameReset()
         SNDL_StopPlayback(g_snd.globalFutzLoopPlayback);
         g_snd.globalFutzLoopPlayback = -1;
     }
-}
-
-void SNDL_UpdateLoopingSounds()
-{
-    ++g_snd.loopFrame;
-    SND_EntStateFrame();
 }
 
 template <class T> static T SND_Payload(const SndCommand *command)
@@ -306,8 +320,26 @@ static void *SND_PayloadPointer(const SndCommand *command)
     return reinterpret_cast<void *>(static_cast<uintptr_t>(SND_Payload<uint32_t>(command)));
 }
 
-// Commands of the environment, ducks, emitters and the sound log have no worker side in this
-// build; they are taken from the ring and dropped.
+struct SndAliasNameCommand {
+    char name[SND_LOG_NAME_SIZE];
+    uint32_t id;
+};
+static_assert(sizeof(SndAliasNameCommand) == 52);
+
+static void SNDL_ProcessAliasName(const SndCommand *command)
+{
+    SndAliasNameCommand payload = SND_Payload<SndAliasNameCommand>(command);
+    payload.name[SND_LOG_NAME_SIZE - 1] = '\0';
+    SNDL_AliasName(payload.name, payload.id);
+}
+
+static void SNDL_ProcessPlayLoops(const SndCommand *command)
+{
+    const SndPlayLoopsCommand payload = SND_Payload<SndPlayLoopsCommand>(command);
+    const int count = payload.count < 0 ? 0 : payload.count > SND_PLAY_LOOPS_MAX ? SND_PLAY_LOOPS_MAX : payload.count;
+    SNDL_PlayLoops(count, payload.loops);
+}
+
 void SNDL_ProcessCommand(const SndCommand *command)
 {
     ASSERT(g_snd.queues.command_init);
@@ -347,14 +379,12 @@ void SNDL_ProcessCommand(const SndCommand *command)
     }
     case SND_COMMAND_FADE_IN: {
         const SndProfileScope profile("SNDL_FadeIn");
-        SND_FaderSetRate(&g_snd.masterFade, 4.0f);
-        SND_FaderSetGoal(&g_snd.masterFade, 1.0f);
+        SNDL_FadeIn();
         break;
     }
     case SND_COMMAND_FADE_OUT: {
         const SndProfileScope profile("SNDL_FadeOut");
-        SND_FaderSetRate(&g_snd.masterFade, 0.5f);
-        SND_FaderSetGoal(&g_snd.masterFade, 0.0f);
+        SNDL_FadeOut();
         break;
     }
     case SND_COMMAND_SET_PLAYBACK_ATTENUATION:
@@ -449,8 +479,7 @@ void SNDL_ProcessCommand(const SndCommand *command)
     }
     case SND_COMMAND_SET_SIDE_CHAIN_DUCK: {
         const SndProfileScope profile("SNDL_SetSideChainDuck");
-        if (SND_FindVoiceDuck(words.b))
-            g_snd.sideChainDuck = words.b;
+        SNDL_SetSideChainDuck(words.b);
         break;
     }
     case SND_COMMAND_SET_MUSIC_STATE: {
@@ -471,20 +500,70 @@ void SNDL_ProcessCommand(const SndCommand *command)
     case SND_COMMAND_SHUTDOWN:
         SNDL_Shutdown();
         break;
-    case SND_COMMAND_ALIAS_NAME:
+    case SND_COMMAND_ALIAS_NAME: {
+        const SndProfileScope profile("SNDL_AliasName");
+        SNDL_ProcessAliasName(command);
+        break;
+    }
+    case SND_COMMAND_SET_ENVIRONMENT_EFFECTS: {
+        const SndProfileScope profile("SNDL_SetEnvironmentEffects");
+        const SndEnvironmentCommand payload = SND_Payload<SndEnvironmentCommand>(command);
+        SNDL_SetEnvironmentEffects(payload.priority, payload.roomId, payload.dry, payload.wet, payload.fadeMs);
+        break;
+    }
+    case SND_COMMAND_DEACTIVATE_ENVIRONMENT_EFFECTS: {
+        const SndProfileScope profile("SNDL_DeactivateEnvironmentEffects");
+        SNDL_DeactivateEnvironmentEffects(static_cast<int>(words.a), static_cast<int>(words.b));
+        break;
+    }
+    case SND_COMMAND_SET_DUCK: {
+        const SndProfileScope profile("SNDL_SetDuck");
+        const SndDuckCommand payload = SND_Payload<SndDuckCommand>(command);
+        SNDL_SetDuck(payload.category, payload.id, payload.amount);
+        break;
+    }
+    case SND_COMMAND_PLAY_LOOP_AT: {
+        const SndProfileScope profile("SNDL_PlayLoopAt");
+        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
+        SNDL_PlayLoopAt(payload.aliasId, payload.origin);
+        break;
+    }
+    case SND_COMMAND_STOP_LOOP_AT: {
+        const SndProfileScope profile("SNDL_StopLoopAt");
+        const SndAliasPoint payload = SND_Payload<SndAliasPoint>(command);
+        SNDL_StopLoopAt(payload.aliasId, payload.origin);
+        break;
+    }
+    case SND_COMMAND_PLAY_LINE_AT: {
+        const SndProfileScope profile("SNDL_PlayLineAt");
+        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
+        SNDL_PlayLineAt(payload.aliasId, payload.origin0, payload.origin1);
+        break;
+    }
+    case SND_COMMAND_STOP_LINE_AT: {
+        const SndProfileScope profile("SNDL_StopLineAt");
+        const SndAliasLine payload = SND_Payload<SndAliasLine>(command);
+        SNDL_StopLineAt(payload.aliasId, payload.origin0, payload.origin1);
+        break;
+    }
+    case SND_COMMAND_SET_FRONTEND_MUSIC: {
+        const SndProfileScope profile("SNDL_SetFrontendMusic");
+        SNDL_SetFrontendMusic(words.a);
+        break;
+    }
+    case SND_COMMAND_SET_LOOP_STATE: {
+        const SndProfileScope profile("SNDL_SetLoopState");
+        const SndLoopStateCommand payload = SND_Payload<SndLoopStateCommand>(command);
+        SNDL_SetLoopState(payload.entHandle, payload.aliasId, payload.attenuation, payload.attenuationRate,
+                          payload.pitch, payload.pitchRate);
+        break;
+    }
+    case SND_COMMAND_PLAY_LOOPS:
+        SNDL_ProcessPlayLoops(command);
+        break;
     case SND_COMMAND_NOTIFY_CINEMATIC_START:
     case SND_COMMAND_NOTIFY_CINEMATIC_END:
-    case SND_COMMAND_SET_ENVIRONMENT_EFFECTS:
-    case SND_COMMAND_DEACTIVATE_ENVIRONMENT_EFFECTS:
-    case SND_COMMAND_SET_DUCK:
-    case SND_COMMAND_PLAY_LOOP_AT:
-    case SND_COMMAND_STOP_LOOP_AT:
-    case SND_COMMAND_PLAY_LINE_AT:
-    case SND_COMMAND_STOP_LINE_AT:
     case SND_COMMAND_PRIME_ALIAS:
-    case SND_COMMAND_SET_FRONTEND_MUSIC:
-    case SND_COMMAND_SET_LOOP_STATE:
-    case SND_COMMAND_PLAY_LOOPS:
         break;
     default:
         ASSERT(0);

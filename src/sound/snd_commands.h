@@ -33,4 +33,10 @@ void SNDL_SetListener(int localClientNum, int clientNum, int team, const float o
 void SNDL_DisconnectListener(int localClientNum);
 void SNDL_SetGameState(const SndGameStateCommand *state);
 void SNDL_GameReset();
-void SNDL_UpdateLoopingSounds();
+void SNDL_SetContext(uint32_t typeId, uint32_t valueId);
+void SNDL_SetEnvironmentEffects(int priority, uint32_t roomId, float dry, float wet, int fadeMs);
+void SNDL_DeactivateEnvironmentEffects(int priority, int fadeMs);
+void SNDL_FadeIn();
+void SNDL_FadeOut();
+void SNDL_SetDuck(int category, uint32_t duckId, float amount);
+void SNDL_SetSideChainDuck(uint32_t duckId);

@@ -81,8 +81,7 @@ void SND_Init()
     g_snd.currentFutz = g_snd.defaultId;
     for (int32_t &slot : g_snd.futzLoopPlayback)
         slot = -1;
-    for (float &value : g_snd.duckAttenuationValueLinear)
-        value = 1.0f;
+    SND_ResetDucks();
     for (SndListener &listener : g_snd.listeners) {
         memset(&listener, 0, sizeof(listener));
         listener.axis[0][0] = listener.axis[1][1] = listener.axis[2][2] = 1.0f;
@@ -99,6 +98,7 @@ void SNDL_Shutdown()
         return;
     SND_StopAllVoices();
     SD_Shutdown();
+    SND_ShutdownOcclusion();
     g_snd.init = 0;
 }
 
@@ -130,6 +130,7 @@ static void SND_UpdatePause()
         voice.endTime += pausedFor;
         voice.paused = 0;
     }
+    SND_ShiftDuckTimes(pausedFor);
     g_snd.pauseTime = 0;
 }
 
@@ -175,11 +176,34 @@ static float SND_DvarFloat(const dvar_t *dvar, float fallback)
     return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
+static void SND_UpdateVoices(float dt)
+{
+    int64_t start = Sys_GetPerformanceCounter();
+    const int64_t first = start;
+    SND_UpdateVoicePositions();
+    g_snd.timingUsec[SND_TIMING_VOICE_POSITION] = SND_UsecSince(start);
+    start = Sys_GetPerformanceCounter();
+    for (int i = 0; i < SND_MAX_VOICES; ++i) {
+        if (!SND_IsVoiceFree(i))
+            SND_UpdateVoice(i, dt);
+    }
+    g_snd.timingUsec[SND_TIMING_VOICE_VOICE] = SND_UsecSince(start);
+    start = Sys_GetPerformanceCounter();
+    for (int i = 0; i < SND_MAX_VOICES; ++i) {
+        if (!SND_IsVoiceFree(i))
+            SD_VoiceUpdate(i);
+    }
+    g_snd.timingUsec[SND_TIMING_VOICE_DRIVER] = SND_UsecSince(start);
+    g_snd.timingUsec[SND_TIMING_VOICE] = SND_UsecSince(first);
+}
+
 void SNDL_Update()
 {
     const SndProfileScope profile("SNDL_Update");
     if (!g_snd.init)
         return;
+    const int64_t updateStart = Sys_GetPerformanceCounter();
+    SNDL_DevTools();
     if (!SND_FindDuck(g_snd.defaultId))
         Com_Error(ERR_DROP, "Default sound assets not found. Check for sound related linker error\n");
     const int now = Sys_Milliseconds();
@@ -201,15 +225,14 @@ void SNDL_Update()
     SD_PreUpdate();
     SND_UpdateRoomEffects(dt);
     SND_UpdatePrimeQueue();
-    SND_UpdateVoicePositions();
-    for (int i = 0; i < SND_MAX_VOICES; ++i) {
-        if (!SND_IsVoiceFree(i))
-            SND_UpdateVoice(i, static_cast<float>(dt) / 1000.0f);
-    }
-    for (int i = 0; i < SND_MAX_VOICES; ++i) {
-        if (!SND_IsVoiceFree(i))
-            SD_VoiceUpdate(i);
-    }
+    int64_t start = Sys_GetPerformanceCounter();
+    SND_UpdateOcclusion();
+    g_snd.timingUsec[SND_TIMING_OCCLUSION] = SND_UsecSince(start);
+    start = Sys_GetPerformanceCounter();
+    SND_DuckUpdate(static_cast<float>(dt) / 1000.0f);
+    g_snd.timingUsec[SND_TIMING_DUCK] = SND_UsecSince(start);
+    SND_UpdateVoices(static_cast<float>(dt) / 1000.0f);
+    g_snd.timingUsec[SND_TIMING_UPDATE] = SND_UsecSince(updateStart);
 }
 
 // ---------------------------------------------------------------------------------------------

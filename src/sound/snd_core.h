@@ -5,6 +5,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "sound/snd_debug.h"
+#include "sound/snd_duck.h"
+#include "sound/snd_log.h"
+#include "sound/snd_loops.h"
+#include "sound/snd_occlusion.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_util.h"
 
@@ -132,7 +137,8 @@ struct SndVoice {
     SndSpeakerMap pan;
     uint64_t framesPlayed;
     const SndDuck *duck;
-    void *activeDuck;
+    SndDuckActive *activeDuck;
+    uint32_t occlusionHints[SND_OCCLUSION_HINTS];
     uint8_t paused;
     uint8_t startPaused;
     uint8_t pitchChanged;
@@ -229,9 +235,32 @@ struct SndGlobals {
     uint32_t contextValues[SND_CONTEXT_TYPE_COUNT];
     uint32_t sideChainDuck; // voice duck id in effect
     int32_t futzLoopPlayback[SND_FUTZ_LOOP_COUNT];
-    // Attenuation of each snapshot group by the ducks in effect; 1 while no duck lowers it.
-    float duckAttenuationValueLinear[SND_DUCK_GROUP_SLOTS];
-    float duckFilterValue[SND_DUCK_GROUP_SLOTS];
+    SndDuckActive duckActive[SND_DUCK_ACTIVE_COUNT];
+    uint32_t duckCategoryIndex[SND_DUCK_CATEGORY_COUNT]; // SND_DUCK_NO_INDEX: none
+    // Attenuation and lowpass of each snapshot group by the ducks in effect; 1 while no duck
+    // lowers it. The block routines take them four at a time.
+    alignas(16) float duckAttenuationValue[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckAttenuationValueLinear[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckFilterValue[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckAttenuationTarget[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckFilterTarget[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckRate[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckNegRate[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckDelta[SND_DUCK_GROUP_SLOTS];
+    alignas(16) float duckTemp[SND_DUCK_GROUP_SLOTS];
+    SndOcclusionState occlusion;
+    SndLoopEmitter loopEmitters[SND_LOOP_EMITTER_COUNT];
+    SndLineEmitter lineEmitters[SND_LINE_EMITTER_COUNT];
+    uint32_t loopersStarted; // in the last looping pass
+    uint32_t linesStarted;
+    uint32_t frontendMusic;
+    uint32_t frontendMusicPrevious;
+    SndLogTables log;
+    uint32_t timingUsec[SND_TIMING_COUNT];
+    uint32_t occlusionCacheLookups; // voice starts that asked their neighbours
+    uint32_t occlusionCacheMisses;
+    int32_t stressNext; // the developer stress tool's running alias index
+    int32_t stressPlayed;
     uint32_t entityContexts[SND_MAX_LOCAL_CENTITIES][SND_CONTEXT_TYPE_COUNT];
     SndPrimeEntry primeQueue[SND_PRIME_QUEUE_COUNT];
     SndSeedSlot seeds[SND_SEED_SLOTS];

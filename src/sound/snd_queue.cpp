@@ -9,6 +9,7 @@
 #include "sound/snd_asset_bank.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_core.h"
+#include "sound/snd_debug.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_services_assets.h"
 #include "cgame/cg_services_sound.h"
@@ -170,6 +171,7 @@ int SND_CommandPump()
             ++processed;
             if (q.commandProcessingEnabled)
                 SNDL_ProcessCommand(batch[i]);
+            SND_LogCommand(batch[i]);
             batch[i]->next = chainHead;
             if (!chainHead)
                 chainLast = batch[i];
@@ -787,13 +789,7 @@ void SND_SetEnvironmentEffects(int priority, const char *roomName, float dryLeve
     const SndRadverb *radverb = SND_FindRadverbOrDefault(roomId);
     if (!radverb || (radverb->id == g_snd.defaultId && roomId != g_snd.defaultId))
         Com_PrintError(CON_CHANNEL_SOUND, "SOUND: Missing radverb %s\n", roomName ? roomName : "");
-    struct {
-        int32_t priority;
-        uint32_t roomId;
-        float dry;
-        float wet;
-        int32_t fadeMs;
-    } payload{priority, roomId, dryLevel, wetLevel, fadeMs};
+    const SndEnvironmentCommand payload{priority, roomId, dryLevel, wetLevel, fadeMs};
     SND_QueuePayload(SND_COMMAND_SET_ENVIRONMENT_EFFECTS, payload);
 }
 
@@ -860,6 +856,7 @@ static uint32_t SND_DuckIdOrDefault(const char *name, bool known(uint32_t), cons
     if (known(id))
         return id;
     Com_PrintError(CON_CHANNEL_SOUND, message, name);
+    SND_LogAliasName(name, id);
     return g_snd.defaultId;
 }
 
@@ -870,11 +867,7 @@ void SND_SetDuck(int category, const char *duckName, float amount)
         return;
     const uint32_t id = SND_DuckIdOrDefault(
         duckName, [](uint32_t duckId) { return SND_FindDuck(duckId) != nullptr; }, "SOUND: Could not find duck %s\n");
-    struct {
-        int32_t category;
-        uint32_t id;
-        float amount;
-    } payload{category, id, amount};
+    const SndDuckCommand payload{category, id, amount};
     SND_QueuePayload(SND_COMMAND_SET_DUCK, payload);
 }
 
@@ -889,16 +882,6 @@ void SND_SetSideChainDuck(const char *duckName)
     SND_QueuePayload(SND_COMMAND_SET_SIDE_CHAIN_DUCK, SndTwoWords{0, id});
 }
 
-struct SndAliasPoint {
-    uint32_t aliasId;
-    float origin[3];
-};
-
-struct SndAliasLine {
-    uint32_t aliasId;
-    float origin0[3];
-    float origin1[3];
-};
 
 static void SND_QueueLoopAt(uint32_t type, uint32_t aliasId, const float origin[3])
 {
@@ -1046,20 +1029,9 @@ void SND_SetLoopState(uint32_t entHandle, uint32_t aliasId, float attenuation, f
     const SndProfileScope profile("SND_SetLoopState");
     if (!SND_Active())
         return;
-    struct {
-        uint32_t entHandle;
-        uint32_t aliasId;
-        float attenuation;
-        float attenuationRate;
-        float pitch;
-        float pitchRate;
-    } payload{entHandle, aliasId, attenuation, attenuationRate, pitch, pitchRate};
+    const SndLoopStateCommand payload{entHandle, aliasId, attenuation, attenuationRate, pitch, pitchRate};
     SND_QueuePayload(SND_COMMAND_SET_LOOP_STATE, payload);
 }
-
-enum : int {
-    SND_PLAY_LOOPS_MAX = 5,
-};
 
 void SND_PlayLoops(int count, const SndLoop *loops)
 {
@@ -1069,11 +1041,7 @@ void SND_PlayLoops(int count, const SndLoop *loops)
     ASSERT(count <= SND_PLAY_LOOPS_MAX);
     if (count > SND_PLAY_LOOPS_MAX)
         count = SND_PLAY_LOOPS_MAX;
-    struct {
-        SndLoop loops[SND_PLAY_LOOPS_MAX];
-        int32_t count;
-    } payload{};
-    static_assert(sizeof(payload) == 124);
+    SndPlayLoopsCommand payload{};
     memcpy(payload.loops, loops, sizeof(SndLoop) * static_cast<size_t>(count));
     payload.count = count;
     SND_QueuePayload(SND_COMMAND_PLAY_LOOPS, payload);
@@ -1301,9 +1269,13 @@ void SND_UpdateWait()
 
 void SND_Frame()
 {
+    const int64_t start = Sys_GetPerformanceCounter();
     SND_CommandPump();
-    if (SND_Active())
-        SNDL_Update();
+    if (!SND_Active())
+        return;
+    SNDL_Update();
+    g_snd.timingUsec[SND_TIMING_FRAME] = SND_UsecSince(start);
+    SND_DevHostFrame();
 }
 
 int updatesound_workerCallback_Implementation()

@@ -326,6 +326,45 @@ struct SndLoop {
 };
 static_assert(sizeof(SndLoop) == 24);
 void SND_PlayLoops(int count, const SndLoop *loops);
+
+// Payloads the caller's side writes and the worker's side reads.
+enum : int {
+    SND_PLAY_LOOPS_MAX = 5,
+};
+struct SndPlayLoopsCommand {
+    SndLoop loops[SND_PLAY_LOOPS_MAX];
+    int32_t count;
+};
+static_assert(sizeof(SndPlayLoopsCommand) == 124);
+struct SndEnvironmentCommand {
+    int32_t priority;
+    uint32_t roomId;
+    float dry;
+    float wet;
+    int32_t fadeMs;
+};
+struct SndDuckCommand {
+    int32_t category;
+    uint32_t id;
+    float amount;
+};
+struct SndAliasPoint {
+    uint32_t aliasId;
+    float origin[3];
+};
+struct SndAliasLine {
+    uint32_t aliasId;
+    float origin0[3];
+    float origin1[3];
+};
+struct SndLoopStateCommand {
+    uint32_t entHandle;
+    uint32_t aliasId;
+    float attenuation;
+    float attenuationRate;
+    float pitch;
+    float pitchRate;
+};
 void SND_BeginFrame(bool mature, bool paused, float timescale, int gameTime, uint32_t variantSeed, float voiceVolume,
                     float musicVolume, float sfxVolume, float masterVolume, float cinematicVolume, int presetIndex,
                     bool hearingImpaired);

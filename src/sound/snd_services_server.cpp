@@ -2,6 +2,8 @@
 
 #include "sound/snd_bank.h"
 #include "sound/snd_banks.h"
+#include "sound/snd_core.h"
+#include "sound/snd_log.h"
 #include "sound/snd_services_stream.h"
 
 int SND_GetAliasId(const SndAlias *alias)
@@ -11,7 +13,11 @@ int SND_GetAliasId(const SndAlias *alias)
 
 uint32_t SND_GetAliasId(const char *name)
 {
-    return SND_HashName(name);
+    const uint32_t id = SND_HashName(name);
+    // Remembered so that a play of the missing alias can name it.
+    if (id && SND_Active() && !SND_FindAliasListById(id))
+        SND_LogAliasName(name, id);
+    return id;
 }
 
 bool SND_AliasExists(const char *name)

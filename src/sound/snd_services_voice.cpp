@@ -209,3 +209,7 @@ void VoicePlaySetVolume(VoiceSample *sample, int level)
 {
     sample->volume = level;
 }
+
+void VoicePlayStopAllTalkers()
+{
+}

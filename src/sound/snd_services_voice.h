@@ -46,3 +46,6 @@ void VoicePlayRelease(VoiceSample *sample);
 int VoicePlayWrite(VoiceSample *sample, const void *bytes, int count);
 void VoicePlayUpdate(VoiceSample *sample);
 void VoicePlaySetVolume(VoiceSample *sample, int level);
+// Stops the playback of every talker slot that holds a play buffer. Without a playback device
+// no slot ever holds one.
+void VoicePlayStopAllTalkers();

@@ -148,6 +148,11 @@ const SndDuckGroup *SND_GetDuckGroup(int index)
     return SND_ConstantAt<SndDuckGroup>(SND_GLOBALS_DUCK_GROUPS, index);
 }
 
+const SndContext *SND_GetContext(int index)
+{
+    return SND_ConstantAt<SndContext>(SND_GLOBALS_CONTEXTS, index);
+}
+
 int SND_FindDuckGroupIndex(uint32_t id)
 {
     return SND_FindConstantIndex<SndDuckGroup>(SND_GLOBALS_DUCK_GROUPS, id, &SndDuckGroup::id);

@@ -38,6 +38,7 @@ float SND_GetGroupAttenuation(int index);
 const SndCurve *SND_GetCurve(int index);
 const SndPan *SND_GetPan(int index);
 const SndDuckGroup *SND_GetDuckGroup(int index);
+const SndContext *SND_GetContext(int index);
 
 int SND_FindDuckGroupIndex(uint32_t id);
 int SND_FindContextTypeIndex(uint32_t typeId);

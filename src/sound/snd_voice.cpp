@@ -443,6 +443,7 @@ static void SND_ReleaseVoice(int index)
     SndVoice &voice = g_snd.voice[index];
     if (voice.playback)
         SND_FreePlaybackNotify(voice.playback);
+    SND_ReleaseVoiceDuck(&voice);
     memset(static_cast<void *>(&voice), 0xFF, sizeof(voice));
     voice.driverState = 0;
     voice.playback = nullptr;
@@ -477,6 +478,7 @@ void SND_ResetVoices()
     for (int i = 0; i < SND_MAX_VOICES; ++i) {
         g_snd.voiceAliasId[i] = 1; // taken, so that the release clears it
         g_snd.voice[i].playback = nullptr;
+        g_snd.voice[i].activeDuck = nullptr;
         SND_ReleaseVoice(i);
     }
 }
@@ -494,6 +496,12 @@ int32_t SND_ContinueLoopingSound(uint32_t aliasId, float volume, uint32_t sndEnt
             voice.stopping = 1;
             SND_FaderSetTime(&voice.fade, static_cast<float>(-fadeTime) / 1000.0f);
             SND_FaderSetGoal(&voice.fade, 0.0f);
+            SndDuckActive *active = voice.activeDuck;
+            // The duck has faded out when the voice has.
+            if (active && !active->stopTime && active->duck && !(active->duck->length > 0.0f)) {
+                const int32_t stop = g_snd.time - static_cast<int32_t>(active->duck->fadeOut * 1000.0f) - fadeTime;
+                active->stopTime = stop ? stop : 1;
+            }
         } else if (fadeTime > 0 && SND_FaderGetGoal(&voice.fade) != 1.0f) {
             voice.stopping = 0;
             SND_FaderSetTime(&voice.fade, static_cast<float>(fadeTime) / 1000.0f);

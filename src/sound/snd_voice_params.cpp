@@ -21,11 +21,6 @@ enum : int {
     SND_SUBSTRING_BUFFER = 128,
 };
 
-static float SND_Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 static float SND_DvarFloat(const dvar_t *dvar, float fallback)
 {
     return dvar ? Dvar_GetFloat(dvar) : fallback;
@@ -146,23 +141,17 @@ static float SND_VoiceSeed(const SndAlias *alias, uint32_t entIndex, bool random
         return RandomFloat();
     const int32_t key = static_cast<int32_t>((alias->id << 16) | (entIndex & 0xFFFFu) | (volume ? 0x80000000u : 0u)) &
                         (volume ? -1 : 0x7FFFFFFF);
-    return SND_Clamp(SND_Seed(key, static_cast<uint32_t>(Sys_Milliseconds())), 0.0f, 1.0f);
+    return SND_ClampFloat(SND_Seed(key, static_cast<uint32_t>(Sys_Milliseconds())), 0.0f, 1.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Listeners and distances
 // ---------------------------------------------------------------------------------------------
 
-static float SND_DistanceSq(const float a[3], const float b[3])
-{
-    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-}
-
 int SND_ClosestListener(const float position[3], float *distanceSq)
 {
     if (g_snd.listenerCount == 1) {
-        *distanceSq = SND_DistanceSq(position, g_snd.listeners[0].origin);
+        *distanceSq = SND_DistanceSquared(position, g_snd.listeners[0].origin);
         return 0;
     }
     int closest = -1;
@@ -170,7 +159,7 @@ int SND_ClosestListener(const float position[3], float *distanceSq)
     for (int i = 0; i < SND_MAX_LISTENERS; ++i) {
         if (!g_snd.listeners[i].active)
             continue;
-        const float d = SND_DistanceSq(position, g_snd.listeners[i].origin);
+        const float d = SND_DistanceSquared(position, g_snd.listeners[i].origin);
         if (d < best) {
             best = d;
             closest = i;
@@ -190,7 +179,7 @@ float SND_DistanceFactor(const SndAlias *alias, const float position[3])
     const float maxDistance = 2.0f * static_cast<float>(alias->distMaxWet);
     if (!(maxDistance > 0.0f))
         return 0.0f;
-    return 1.0f - SND_Clamp(std::sqrt(distanceSq) / maxDistance, 0.0f, 1.0f);
+    return 1.0f - SND_ClampFloat(std::sqrt(distanceSq) / maxDistance, 0.0f, 1.0f);
 }
 
 float SND_GetVoiceOmni(const SndVoice *voice)
@@ -279,7 +268,7 @@ float SND_GetVoiceVolume(const SndVoice *voice)
     v *= g_snd.game.masterVolume * g_snd.game.masterVolume;
     if (v < SND_EPSILON)
         return 0.0f;
-    return SND_Clamp(v, 0.0f, 1.0f);
+    return SND_ClampFloat(v, 0.0f, 1.0f);
 }
 
 float SND_GetVoicePitch(SndVoice *voice)
@@ -300,22 +289,22 @@ float SND_GetVoicePitch(SndVoice *voice)
         voice->pitchChanged = 1;
     else
         p = 1.0f;
-    return SND_Clamp(p, 0.01f, 1.9f);
+    return SND_ClampFloat(p, 0.01f, 1.9f);
 }
 
 void SND_SetVoiceLevels(SndVoice *voice, float v)
 {
     const SndAlias *alias = voice->alias;
     const float occlusion = alias->occlusionLevel / 255.0f;
-    const float wetOcc = SND_Clamp(occlusion * 0.5f + 0.75f, 0.0f, 1.0f);
-    const float dryOcc = SND_Clamp(1.0f - occlusion * 0.5f + 0.25f, 0.0f, 1.0f);
+    const float wetOcc = SND_ClampFloat(occlusion * 0.5f + 0.75f, 0.0f, 1.0f);
+    const float dryOcc = SND_ClampFloat(1.0f - occlusion * 0.5f + 0.25f, 0.0f, 1.0f);
     const float o = voice->losOcclusion.value;
     const float roomDry = g_snd.effect ? g_snd.effect->dryValue : 1.0f;
     const float roomWet = g_snd.effect ? g_snd.effect->wetValue : 1.0f;
-    float dry = SND_Clamp((1.0f - (1.0f - o) + (1.0f - o) * dryOcc) * voice->dryDistanceFactor * v * roomDry *
+    float dry = SND_ClampFloat((1.0f - (1.0f - o) + (1.0f - o) * dryOcc) * voice->dryDistanceFactor * v * roomDry *
                               SND_DvarFloat(snd_dry_scale, 1.0f),
                           0.0f, 1.0f);
-    float wet = SND_Clamp((1.0f - o + o * wetOcc) * voice->wetDistanceFactor * v * roomWet *
+    float wet = SND_ClampFloat((1.0f - o + o * wetOcc) * voice->wetDistanceFactor * v * roomWet *
                               SND_DvarFloat(snd_wet_scale, 1.0f),
                           0.0f, 1.0f);
     if (dry < SND_EPSILON)
@@ -331,7 +320,7 @@ static float SND_LinearMap(float x, float x0, float x1, float y0, float y1)
     // The ends come from console settings: equal ones give the far value.
     if (x0 == x1)
         return y1;
-    return SND_Lerp(y0, y1, SND_Clamp((x - x0) / (x1 - x0), 0.0f, 1.0f));
+    return SND_Lerp(y0, y1, SND_ClampFloat((x - x0) / (x1 - x0), 0.0f, 1.0f));
 }
 
 float SND_GetVoiceLowpass(const SndVoice *voice)
@@ -406,7 +395,7 @@ float SND_FutzDistanceBlend(const SndAlias *alias, float baseDistance)
                        alias->name ? alias->name : "", static_cast<double>(far), static_cast<double>(near));
     if (far <= near)
         far = near + 1.0f;
-    float t = SND_Clamp((baseDistance - near) / (far - near), 0.0f, 1.0f);
+    float t = SND_ClampFloat((baseDistance - near) / (far - near), 0.0f, 1.0f);
     const float force = SND_DvarBool(snd_futz_force, false) ? 1.0f : 0.0f;
     if (force > t)
         t = force;
@@ -470,8 +459,14 @@ static float SND_StartOcclusion(int index, SndVoice *voice, SndOcclusionCache *c
     if (voice->baseDistance > SND_DvarFloat(snd_occlusion_cull_distance, 2000.0f) && SND_AliasHasDistanceLpf(alias))
         return alias->occlusionLevel / 255.0f * 0.5f;
     float value = 0.0f;
-    // Without a cached neighbour the voice starts unoccluded; the occlusion traces are not built.
-    SND_LosOcclusionCache(index, voice->position, &value);
+    ++g_snd.occlusionCacheLookups;
+    if (!SND_LosOcclusionCache(index, voice->position, &value)) {
+        ++g_snd.occlusionCacheMisses;
+        float distanceSq = 0.0f;
+        const int listener = SND_ClosestListener(voice->position, &distanceSq);
+        if (listener >= 0)
+            value = SND_OcclusionTraceNow(g_snd.listeners[listener].origin, voice->position);
+    }
     if (cache) {
         memcpy(cache->position, voice->position, sizeof(cache->position));
         cache->value = value;
@@ -583,7 +578,7 @@ static void SND_PanVoice(SndVoice *voice)
         voice->pan.outputChannelCount = config->speakerCount;
         const SndListener &listener = g_snd.listeners[voice->closestListenerIndex];
         SND_Pan3d(config, voice->position, listener.axis[0], listener.origin, centerSend, 0.0f,
-                  SND_Clamp(SND_GetVoiceOmni(voice), 0.0f, 1.0f), &voice->pan);
+                  SND_ClampFloat(SND_GetVoiceOmni(voice), 0.0f, 1.0f), &voice->pan);
         voice->pan.inputChannelCount = channels;
         if (channels == 2 && !alias->futzPatch)
             SND_SplitStereoMap(&voice->pan);
@@ -729,6 +724,7 @@ void SND_UpdateVoice(int index, float dt)
         voice.startDelay = voice.startTime - g_snd.time > 0 ? voice.startTime - g_snd.time : 0;
     SND_FaderUpdate(&voice.attenuation, dt);
     SND_FaderUpdate(&voice.pitch, dt);
+    SND_UpdateVoiceDuck(&voice);
     if (SND_AliasIsSpatial(alias))
         SND_UpdateSpatialVoice(&voice, dt);
     else
@@ -776,7 +772,7 @@ bool SND_LosOcclusionCache(int index, const float position[3], float *value)
             continue;
         if (copy[0] == 0.0f && copy[1] == 0.0f && copy[2] == 0.0f)
             continue;
-        if (SND_DistanceSq(copy, position) < 100.0f) {
+        if (SND_DistanceSquared(copy, position) < 100.0f) {
             *value = g_snd.voice[i].losOcclusion.value;
             return true;
         }

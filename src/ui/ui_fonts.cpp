@@ -5,6 +5,7 @@
 #include "client/cl_services_cmd.h"
 #include "gfx_d3d/r_services_font.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_runtime_dvars.h"
 
 enum : int {
     UI_FONT_STYLE_NORMAL = 1,
@@ -43,22 +44,16 @@ int UI_TextHeight(const Font *font, float scale)
 }
 
 // The UI start-up registers both thresholds; their defaults stand in before that.
-static float UI_FontThreshold(DvarLookup *lookup, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindCached(lookup);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
 static float UI_SmallFontScale()
 {
     static DvarLookup s_smallFont{"ui_smallFont"};
-    return UI_FontThreshold(&s_smallFont, 0.563f);
+    return ui_dvars::Float(&s_smallFont, 0.563f);
 }
 
 static float UI_BigFontScale()
 {
     static DvarLookup s_bigFont{"ui_bigFont"};
-    return UI_FontThreshold(&s_bigFont, 0.688f);
+    return ui_dvars::Float(&s_bigFont, 0.688f);
 }
 
 Font *UI_GetFontForScale(float scale)

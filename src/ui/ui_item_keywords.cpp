@@ -5,6 +5,8 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
+#include "ui/ui_feeders.h"
+#include "ui/ui_listbox.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_precomp.h"
@@ -278,7 +280,7 @@ bool ItemParse_ExpectWord(int handle, const char *word, const char *message)
     return true;
 }
 
-bool ItemParse_menuColDef(int handle)
+bool ItemParse_menuColDef(int handle, int *typeOut, int *maxCharsOut, rectDef *rectOut)
 {
     SourceToken token;
     if (!Source_ReadToken(handle, &token) || !Token_IsPunct(token, P_BRACEOPEN)) {
@@ -298,6 +300,9 @@ bool ItemParse_menuColDef(int handle)
         Com_PrintError(CON_CHANNEL_UI, "menuColDef Error: Expected '}'");
         return false;
     }
+    *typeOut = type;
+    *maxCharsOut = maxChars;
+    *rectOut = rect;
     return true;
 }
 
@@ -319,21 +324,35 @@ bool ItemParse_menuItemsDef(ItemDef *item, int handle)
     if (!ItemParse_ExpectWord(handle, "maxRows", "menuItemDef Error: Expected 'maxRows' <maxRows>\n") ||
         !PC_Int_Parse(handle, &rows))
         return false;
+    int types[MAX_LB_COLUMNS];
+    int maxChars[MAX_LB_COLUMNS];
     for (int columns = 0;; ++columns) {
         if (!Source_ReadToken(handle, &token)) {
             Com_PrintError(CON_CHANNEL_UI, "menuItemDef Error: Could not parse key.\n");
             return false;
         }
-        if (Token_IsPunct(token, P_BRACECLOSE))
+        if (Token_IsPunct(token, P_BRACECLOSE)) {
+            listBoxDef *listBox = Item_GetListBoxDef(item);
+            listBox->numColumns = columns;
+            ListBox_Runtime(listBox)->dynamic = UI_DynamicFeederCreate(rows, columns, types, maxChars);
+            listBox->rowCount = ListBox_Runtime(listBox)->dynamic->maxRows;
             return true;
+        }
         if (columns >= MAX_LB_COLUMNS || I_stricmp(token.string, "menuColDef") != 0) {
             Com_PrintError(CON_CHANNEL_UI, "menuItemDef Error: Expected '}'\n");
             return false;
         }
-        if (!ItemParse_menuColDef(handle)) {
+        rectDef rect;
+        if (!ItemParse_menuColDef(handle, &types[columns], &maxChars[columns], &rect)) {
             Com_PrintError(CON_CHANNEL_UI, "menuItemDef Error: Failed parsing menuColDef\n");
             return false;
         }
+        columnInfo_s &column = Item_GetListBoxDef(item)->columnInfo[columns];
+        column.pos = rect.x;
+        column.width = rect.w;
+        column.height = rect.h;
+        column.maxChars = maxChars[columns];
+        column.elementType = types[columns];
     }
 }
 

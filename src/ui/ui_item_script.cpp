@@ -12,6 +12,9 @@
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_input.h"
+#include "ui/ui_listbox.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_menu_data.h"
@@ -405,21 +408,44 @@ void Script_SetLocalVarString(int, UiContext *, ItemDef *, const char **args)
         UILocalVars_SetString(var, value);
 }
 
-void Script_SetUIVisibilityBit(int, UiContext *dc, ItemDef *, const char **args)
+void Script_SetUIVisibilityBit(int localClientNum, UiContext *, ItemDef *, const char **args)
 {
     char position[4];
     char value[kArgSize];
     if (!String_Parse(args, position, sizeof(position)) || !String_Parse(args, value, sizeof(value)))
         return;
-    const int bit = std::atoi(position);
-    if (bit < 0 || bit > 63) {
-        Com_PrintError(CON_CHANNEL_UI, "setUIVisibilityBit: bit %d is not between 0 and 63\n", bit);
-        return;
-    }
-    if (std::atoi(value))
-        dc->visibilityBits |= 1ull << bit;
-    else
-        dc->visibilityBits &= ~(1ull << bit);
+    UI_SetVisibilityBit(localClientNum, std::atoi(position), std::atoi(value) != 0);
+}
+
+void Script_ActivateBlur(int localClientNum, UiContext *dc, ItemDef *item, const char **)
+{
+    Blur_Activate(localClientNum, dc, item);
+}
+
+void Script_DeactivateBlur(int localClientNum, UiContext *dc, ItemDef *item, const char **)
+{
+    Blur_Deactivate(localClientNum, dc, item);
+}
+
+// The list the feeder commands move: the script's own item, else the focused list of its menu.
+ItemDef *Script_FeederList(int localClientNum, UiContext *dc, ItemDef *item)
+{
+    if (item && item->type == ITEM_TYPE_LISTBOX)
+        return item;
+    ItemDef *focused = item ? Menu_GetFocusedItem(localClientNum, dc, item->parent) : nullptr;
+    return focused && focused->type == ITEM_TYPE_LISTBOX ? focused : nullptr;
+}
+
+void Script_FeederTop(int localClientNum, UiContext *dc, ItemDef *item, const char **)
+{
+    if (ItemDef *list = Script_FeederList(localClientNum, dc, item))
+        ListBox_Top(localClientNum, dc, list);
+}
+
+void Script_FeederBottom(int localClientNum, UiContext *dc, ItemDef *item, const char **)
+{
+    if (ItemDef *list = Script_FeederList(localClientNum, dc, item))
+        ListBox_Bottom(localClientNum, dc, list);
 }
 
 template <int mode> void Script_SessionMode(int, UiContext *, ItemDef *, const char **args)
@@ -512,12 +538,12 @@ const CommandDef commandList[] = {
     {"setLocalVarInt", Script_SetLocalVarInt},
     {"setLocalVarFloat", Script_SetLocalVarFloat},
     {"setLocalVarString", Script_SetLocalVarString},
-    {"feederTop", Script_NoArguments},
-    {"feederBottom", Script_NoArguments},
+    {"feederTop", Script_FeederTop},
+    {"feederBottom", Script_FeederBottom},
     {"setUIVisibilityBit", Script_SetUIVisibilityBit},
     {"setDvarStringUsingTable", Script_ReadOneArgument},
-    {"activateblur", Script_NoArguments},
-    {"deactivateblur", Script_NoArguments},
+    {"activateblur", Script_ActivateBlur},
+    {"deactivateblur", Script_DeactivateBlur},
     {"SessionMode_SetOnlineGame", Script_SessionMode<2>},
     {"SessionMode_SetPrivate", Script_SessionMode<3>},
     {"SessionMode_SetSystemLink", Script_SessionMode<1>},

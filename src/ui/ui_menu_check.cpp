@@ -1,7 +1,5 @@
 // Menus from fast files are outside input: before a menu is registered its programs, counts and
 // lists are checked, so the runtime never runs a handler address or walks past an array.
-#include <cstring>
-
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_menu_data.h"
@@ -118,10 +116,11 @@ bool Check_TypeData(ItemDef *item)
             if (multi->count < 0 || multi->count > MAX_MULTI_DVARS)
                 return false;
         }
-        if (item->type == ITEM_TYPE_LISTBOX && focus->focusTypeData.listBox) {
+        if (item->dataType == ITEM_TYPE_LISTBOX && focus->focusTypeData.listBox) {
             const listBoxDef *listBox = focus->focusTypeData.listBox;
             if (listBox->numColumns < 0 || listBox->numColumns > MAX_LB_COLUMNS)
                 return false;
+
         }
     }
     return true;

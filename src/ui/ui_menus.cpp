@@ -8,6 +8,8 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_feeders.h"
+#include "ui/ui_input.h"
 #include "ui/ui_item_script.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_parse.h"
@@ -74,6 +76,9 @@ uint32_t Menu_HashName(const char *name)
 void Menus_Init(UiContext *dc)
 {
     std::memset(dc, 0, sizeof(*dc));
+    dc->blurStackTop = -1;
+    Menu_ResetInputState();
+    UI_DynamicFeederReset();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
     s_blurHash = Menu_HashName("UIBlur");
     s_toastHash = Menu_HashName("menu_toast_popup");
@@ -86,6 +91,9 @@ void Menus_Init(UiContext *dc)
 void Menus_Shutdown(UiContext *dc)
 {
     std::memset(dc, 0, sizeof(*dc));
+    dc->blurStackTop = -1;
+    Menu_ResetInputState();
+    UI_DynamicFeederReset();
     std::memset(s_missingMenuName, 0, sizeof(s_missingMenuName));
 }
 
@@ -334,6 +342,24 @@ static void Menus_RunOpenEvents(int localClientNum, UiContext *dc, MenuDef *menu
     Menu_RunNamedEvent(localClientNum, dc, menu, "onOpen");
 }
 
+void Menu_StartOpenTransition(MenuDef *menu, int now)
+{
+    const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
+    const bool fade = menu->openFadingTime > 0;
+    if (slide) {
+        Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
+        menu->slideStartTime = now;
+    }
+    if (fade) {
+        Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
+        menu->fadeStartTime = now;
+    }
+    if (slide && fade) {
+        const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
+        menu->openSlideSpeed = menu->openFadingTime = longest;
+    }
+}
+
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!menu)
@@ -343,23 +369,8 @@ void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
     for (int i = dc->openMenuCount - 1; i >= 0; --i)
         Menu_LoseFocus(dc->menuStack[i].menu, localClientNum, dc);
     Menus_PushStack(localClientNum, dc, menu);
-    if (dc->menuTransitions) {
-        const int now = Sys_Milliseconds();
-        const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
-        const bool fade = menu->openFadingTime > 0;
-        if (slide) {
-            Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
-            menu->slideStartTime = now;
-        }
-        if (fade) {
-            Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
-            menu->fadeStartTime = now;
-        }
-        if (slide && fade) {
-            const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
-            menu->openSlideSpeed = menu->openFadingTime = longest;
-        }
-    }
+    if (dc->menuTransitions)
+        Menu_StartOpenTransition(menu, Sys_Milliseconds());
     Menus_RunOpenEvents(localClientNum, dc, menu);
     MenuDef *top = dc->openMenuCount ? dc->menuStack[dc->openMenuCount - 1].menu : nullptr;
     if (top && top != menu) {

@@ -16,6 +16,24 @@ struct MenuRegistryEntry {
     MenuDef *menu;
 };
 
+enum : int {
+    MAX_BLUR_MENUS = 8,
+    BLUR_MENU_NAME_SIZE = 64,
+    TOAST_TEXT_SIZE = 256,
+};
+
+struct ScreenPlacement;
+
+// The toast popup "opentoastpopup" shows.
+struct UiToastPopup {
+    char icon[TOAST_TEXT_SIZE];
+    char title[TOAST_TEXT_SIZE];
+    char description[TOAST_TEXT_SIZE];
+    int32_t displayTime;
+    int32_t startTime;
+    uint8_t active;
+};
+
 struct MenuStackEntry {
     MenuDef *menu;
     int32_t openerClient;
@@ -42,6 +60,17 @@ struct UiContext {
     // Scripts may send script-menu responses to the server while set.
     uint8_t scriptResponseAllowed;
     uint64_t visibilityBits;
+    // Frame state: the placement painting goes through, the debug display (F11), frames per
+    // second, the world blur of this frame and the blur stack of menu names.
+    const ScreenPlacement *placement;
+    int32_t debugMode;
+    float fps;
+    float blurRadiusOut;
+    char blurStack[MAX_BLUR_MENUS][BLUR_MENU_NAME_SIZE];
+    int32_t blurStackTop;
+    // When a list box was last clicked (one double-click window for all lists).
+    int32_t lastListClickTime;
+    UiToastPopup toast;
 };
 
 extern UiContext uiInfoArray;
@@ -63,6 +92,8 @@ int Menus_GetOpener(const UiContext *dc, const MenuDef *menu);
 int Menus_OpenByName(int localClientNum, UiContext *dc, const char *name);
 int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *name);
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
+// Starts the open slide and fade a menu has (both then last the longer time).
+void Menu_StartOpenTransition(MenuDef *menu, int now);
 void Menus_Close(int localClientNum, UiContext *dc, MenuDef *menu);
 int Menus_CloseByName(int localClientNum, UiContext *dc, const char *name);
 void Menus_CloseAll(int localClientNum, UiContext *dc);

@@ -17,6 +17,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_commands.h"
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_services_loc.h"
 #include "universal/com_filters.h"
@@ -331,6 +332,7 @@ void UI_AddCommands()
     Cmd_AddCommand("setClanName", UI_SetClanName_f, &s_setClanNameCmd);
     Cmd_AddCommand("checkClanName", UI_CheckClanName_f, &s_checkClanNameCmd);
     Cmd_AddCommand("loadMaps", UI_LoadMapsTable, &s_loadMapsCmd);
+    UI_AddMenuCommands();
 }
 
 void UI_RemoveCommands()
@@ -338,6 +340,7 @@ void UI_RemoveCommands()
     Cmd_RemoveCommand("setClanName");
     Cmd_RemoveCommand("checkClanName");
     Cmd_RemoveCommand("loadMaps");
+    UI_RemoveMenuCommands();
 }
 
 enum : int {

@@ -1,6 +1,6 @@
 // The public calls queue commands that the sound worker runs in order; notifies come back to the
 // caller's side; playback records and the worker job's pacing.
-#include "sound/snd_running_fixture.h"
+#include "sound/snd_jobs_fixture.h"
 
 #include "sound/snd_services_assets.h"
 #include "sound/snd_services_config.h"
@@ -24,28 +24,13 @@ int QueuedCommands()
     return static_cast<int>((q.command_q_head - q.command_q_tail) & (SND_COMMAND_RING - 1));
 }
 
-// The job queue with only the caller's thread: jobs run while the caller waits for them.
-class SoundQueueTest : public SoundRunningTest {
+class SoundQueueTest : public SoundJobsTest {
 protected:
     void SetUp() override
     {
-        SoundRunningTest::SetUp();
-        Sys_InitMainThread();
-        m_capture.Install();
-        jqInit();
-        jqSetProcessorMask(1);
-        jqSetBatchPoolSize(16384, 16);
-        jqStart();
+        SoundJobsTest::SetUp();
         AddBank({{"shot", {{"shot.wav", SND_STORAGE_LOADED}}}});
     }
-    void TearDown() override
-    {
-        Com_FinishWorkerCmdsOfType(&updatesound_workerCmd);
-        jqStop();
-        EXPECT_TRUE(m_capture.fatals.empty());
-        SoundRunningTest::TearDown();
-    }
-    ZkCapture m_capture;
 };
 
 TEST_F(SoundQueueTest, NothingIsQueuedForAliasZeroOrWhileOffButABadEntityIndexAlwaysRaises)

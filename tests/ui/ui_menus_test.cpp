@@ -351,7 +351,7 @@ TEST_F(UiItemScripts, CommandsOnDvarsAndBits)
     FilesPrintCapture prints;
     RunOnOpen("setUIVisibilityBit 70 1; setUIVisibilityBit 3 1");
     EXPECT_EQ(4u | 8u, uiInfoArray.visibilityBits);
-    EXPECT_TRUE(prints.Saw("setUIVisibilityBit: bit 70 is not between 0 and 63"));
+    EXPECT_TRUE(prints.Saw("Trying to set a UI visibility bit at position 70 , but max allowed bits are 64"));
 
     SetDvar("menu_target", "second");
     Register(Parse("menuDef { name second }"));

@@ -1,0 +1,218 @@
+#include "ui/ui_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "client/cl_services_ui.h"
+#include "gfx_d3d/r_services_font.h"
+#include "qcommon/com_error.h"
+#include "ui/ui_services_loc.h"
+#include "universal/q_shared.h"
+
+UiAssets g_uiAssets;
+
+namespace {
+
+bool s_loadingComplete;
+
+constexpr int kBindingTextSize = 1024;
+constexpr int kKeyNameSize = 256;
+
+// A negative size mirrors the picture on that axis.
+void MirrorAxis(float *size, float *from, float *to)
+{
+    if (*size < 0.0f) {
+        *size = -*size;
+        *from = 1.0f;
+        *to = 0.0f;
+    }
+}
+
+float RoundToPixel(float value)
+{
+    return std::floor(value + 0.5f);
+}
+
+// The text with every "[{command}]" replaced by the command's key; false when a token is open.
+bool ExpandBindings(int localClientNum, const char *text, char *out, int outSize)
+{
+    int used = 0;
+    out[0] = 0;
+    for (const char *cursor = text; *cursor && used < outSize - 1;) {
+        if (cursor[0] != '[' || cursor[1] != '{') {
+            out[used++] = *cursor++;
+            continue;
+        }
+        const char *end = std::strstr(cursor + 2, "}]");
+        if (!end)
+            return false;
+        char command[kKeyNameSize];
+        const int length = static_cast<int>(end - (cursor + 2));
+        I_strlcpy(command, cursor + 2, length + 1 < kKeyNameSize ? length + 1 : kKeyNameSize);
+        char keys[kKeyNameSize];
+        UI_GetKeyBindingLocalizedString(localClientNum, command, keys, sizeof(keys));
+        for (const char *k = keys; *k && used < outSize - 1; ++k)
+            out[used++] = *k;
+        cursor = end + 2;
+    }
+    out[used] = 0;
+    return true;
+}
+
+} // namespace
+
+void UI_DrawHandlePic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                      int vertAlign, const float *colour, const Material *material)
+{
+    float s0 = 0.0f, s1 = 1.0f, t0 = 0.0f, t1 = 1.0f;
+    MirrorAxis(&w, &s0, &s1);
+    MirrorAxis(&h, &t0, &t1);
+    CL_DrawStretchPic(placement, x, y, w, h, horzAlign, vertAlign, s0, t0, s1, t1, colour, material);
+}
+
+void UI_DrawHandlePicExtra(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                           int vertAlign, const float *colour, float extra, const Material *material)
+{
+    float s0 = 0.0f, s1 = 1.0f, t0 = 0.0f, t1 = 1.0f;
+    MirrorAxis(&w, &s0, &s1);
+    MirrorAxis(&h, &t0, &t1);
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawStretchPicPhysicalExtra(x, y, w, h, s0, t0, s1, t1, extra, colour, material);
+}
+
+void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, float angle, const float *colour, const Material *material)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, angle, colour, material);
+}
+
+void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, const float *colour, const Material *material)
+{
+    const float progress = UI_GetLoadingProgress();
+    CL_DrawStretchPic(placement, x, y, w * progress, h, horzAlign, vertAlign, 0.0f, 0.0f, progress, 1.0f, colour,
+                      material);
+}
+
+void UI_DrawWhitePhysical(float x, float y, float w, float h, const float *colour)
+{
+    if (g_uiAssets.whiteMaterial)
+        CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 0.0f, 0.0f, colour, g_uiAssets.whiteMaterial);
+}
+
+void UI_FillRect(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                 const float *colour)
+{
+    if (g_uiAssets.whiteMaterial)
+        CL_DrawStretchPic(placement, x, y, w, h, horzAlign, vertAlign, 0.0f, 0.0f, 0.0f, 0.0f, colour,
+                          g_uiAssets.whiteMaterial);
+}
+
+void UI_DrawRectWithProgress(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                             int vertAlign, const float *colour)
+{
+    if (!g_uiAssets.whiteMaterial)
+        return;
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawStretchPicPhysicalExtra(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, UI_GetLoadingProgress(), colour,
+                                   g_uiAssets.whiteMaterial);
+}
+
+void UI_DrawVerticalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                          int vertAlign, float thickness, const float *colour)
+{
+    UI_FillRect(placement, x, y, thickness, h, horzAlign, vertAlign, colour);
+    UI_FillRect(placement, x + w - thickness, y, thickness, h, horzAlign, vertAlign, colour);
+}
+
+void UI_DrawHorizontalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                            int vertAlign, float thickness, const float *colour)
+{
+    UI_FillRect(placement, x, y, w, thickness, horzAlign, vertAlign, colour);
+    UI_FillRect(placement, x, y + h - thickness, w, thickness, horzAlign, vertAlign, colour);
+}
+
+void UI_DrawRect(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                 float thickness, const float *colour)
+{
+    UI_DrawHorizontalEdges(placement, x, y, w, h, horzAlign, vertAlign, thickness, colour);
+    UI_DrawVerticalEdges(placement, x, y + thickness, w, h - 2.0f * thickness, horzAlign, vertAlign, thickness,
+                         colour);
+}
+
+void UI_DrawBevel(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                  float inset, const float *firstColour, const float *secondColour)
+{
+    if (!g_uiAssets.whiteMaterial)
+        return;
+    float ix = x + inset, iy = y + inset, iw = w - 2.0f * inset, ih = h - 2.0f * inset;
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    ScrPlace_ApplyRect(placement, &ix, &iy, &iw, &ih, horzAlign, vertAlign);
+    const float outer[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    const float inner[4][2] = {{ix, iy}, {ix + iw, iy}, {ix + iw, iy + ih}, {ix, iy + ih}};
+    // Edges in order top, right, bottom, left: corner i to corner i + 1.
+    const float *colours[4] = {firstColour, secondColour, secondColour, firstColour};
+    for (int edge = 0; edge < 4; ++edge) {
+        const int next = (edge + 1) % 4;
+        const float quad[4][2] = {{outer[edge][0], outer[edge][1]},
+                                  {outer[next][0], outer[next][1]},
+                                  {inner[next][0], inner[next][1]},
+                                  {inner[edge][0], inner[edge][1]}};
+        CL_DrawQuadPicPhysical(quad, colours[edge], g_uiAssets.whiteMaterial);
+    }
+}
+
+void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, int style,
+                       float x, float y, int horzAlign, int vertAlign, float scale, const float *colour)
+{
+    const float realScale = R_NormalizedTextScale(font, scale);
+    CL_DrawTextPhysical(text, maxChars, font, ScrPlace_ApplyX(placement, x, horzAlign),
+                        ScrPlace_ApplyY(placement, y, vertAlign), realScale, realScale, colour, style);
+}
+
+void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style)
+{
+    const float realScale = R_NormalizedTextScale(font, scale);
+    CL_DrawTextPhysical(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
+                        RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, colour, style);
+}
+
+void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                           float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
+                           int cursorPos, char cursorChar, int style)
+{
+    const float realScale = R_NormalizedTextScale(font, scale);
+    CL_DrawTextWithCursor(text, maxChars, font, RoundToPixel(ScrPlace_ApplyX(placement, x, horzAlign)),
+                          RoundToPixel(ScrPlace_ApplyY(placement, y, vertAlign)), realScale, realScale, colour, style,
+                          cursorPos, cursorChar);
+}
+
+void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,
+                             const Font *font, float x, float y, int horzAlign, int vertAlign, float scale,
+                             const float *colour, int style)
+{
+    char expanded[kBindingTextSize];
+    if (!ExpandBindings(localClientNum, text ? text : "", expanded, sizeof(expanded)))
+        Com_Error(ERR_DROP, "No end token to match begin token in string '%s'", text);
+    UI_ApplyBlinkGlyphs(expanded, sizeof(expanded));
+    UI_DrawTextRounded(placement, expanded, maxChars, font, x, y, horzAlign, vertAlign, scale, colour, style);
+}
+
+void UI_DrawText(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x, float y,
+                 int horzAlign, int vertAlign, float scale, const float *colour, int style, int localClientNum)
+{
+    UI_DrawTextWithBindings(localClientNum, placement, text, maxChars, font, x, y, horzAlign, vertAlign, scale, colour,
+                            style);
+}
+
+void UI_SetLoadingComplete(bool complete)
+{
+    s_loadingComplete = complete;
+}
+
+float UI_GetLoadingProgress()
+{
+    return s_loadingComplete ? 1.0f : 0.0f;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The UI's 2-D draw helpers: rectangles in the 640 x 480 virtual space of a screen placement
+// with their alignment codes, turned into the client's draws in real pixels. Everything draws
+// with the UI's white material unless a material is given; without it (the UI start-up
+// registers it) nothing is drawn.
+struct Font;
+struct Material;
+struct ScreenPlacement;
+
+// Materials the UI start-up registers; null until then (always on the dedicated server).
+struct UiAssets {
+    Material *whiteMaterial;
+    Material *scrollBarArrowLeft;  // "ui_scrollbar_arrow_left"
+    Material *scrollBarArrowRight; // "ui_scrollbar_arrow_right"
+    Material *scrollBar;           // "menu_mp_lobby_scrollbar_main"
+    Material *scrollBarThumb;      // "menu_mp_lobby_scrollbar_block"
+    Material *arrowMaterial;       // list and multi-value arrows
+    Material *sliderThumb;
+};
+extern UiAssets g_uiAssets;
+
+void UI_DrawHandlePic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                      int vertAlign, const float *colour, const Material *material);
+void UI_DrawHandlePicExtra(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                           int vertAlign, const float *colour, float extra, const Material *material);
+void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, float angle, const float *colour, const Material *material);
+void UI_DrawLoadingBar(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, const float *colour, const Material *material);
+void UI_DrawWhitePhysical(float x, float y, float w, float h, const float *colour);
+void UI_FillRect(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                 const float *colour);
+void UI_DrawRectWithProgress(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                             int vertAlign, const float *colour);
+void UI_DrawVerticalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                          int vertAlign, float thickness, const float *colour);
+void UI_DrawHorizontalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                            int vertAlign, float thickness, const float *colour);
+void UI_DrawRect(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                 float thickness, const float *colour);
+void UI_DrawBevel(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign, int vertAlign,
+                  float inset, const float *firstColour, const float *secondColour);
+
+void UI_DrawTextScaled(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, int style,
+                       float x, float y, int horzAlign, int vertAlign, float scale, const float *colour);
+void UI_DrawTextRounded(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                        float y, int horzAlign, int vertAlign, float scale, const float *colour, int style);
+void UI_DrawTextWithCursor(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font,
+                           float x, float y, int horzAlign, int vertAlign, float scale, const float *colour,
+                           int cursorPos, char cursorChar, int style);
+// Replaces each "[{command}]" by the key bound to the command (drop error without the "}]"),
+// then blinks the glyphs and draws at whole pixels.
+void UI_DrawTextWithBindings(int localClientNum, const ScreenPlacement *placement, const char *text, int maxChars,
+                             const Font *font, float x, float y, int horzAlign, int vertAlign, float scale,
+                             const float *colour, int style);
+void UI_DrawText(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x, float y,
+                 int horzAlign, int vertAlign, float scale, const float *colour, int style, int localClientNum);
+
+// The loading progress the bars show: 1 while forced complete, else 0 (no load is measured yet).
+void UI_SetLoadingComplete(bool complete);
+float UI_GetLoadingProgress();

@@ -1,0 +1,28 @@
+#pragma once
+// The menu frame: visibility of menus, slide and fade transitions, item state animations, the
+// end of closing transitions, the blur stack and painting the menus in stack order.
+#include <cstdint>
+
+#include "ui/ui_menu_def.h"
+
+struct UiContext;
+
+void Menu_PaintAll(int localClientNum, UiContext *dc);
+bool Menu_Paint(int localClientNum, UiContext *dc, MenuDef *menu, int ui3dWindow);
+void Menu_UpdateTransitions(int localClientNum, UiContext *dc, MenuDef *menu);
+
+void Item_StartStateAnimation(const ItemAnimState *state, int localClientNum, UiContext *dc, ItemDef *item,
+                              int milliseconds, bool useSystemTime);
+void Item_AnimateStep(int localClientNum, UiContext *dc, ItemDef *item);
+void Item_ApplyAnimFrame(ItemDef *item, int localClientNum, float fraction);
+bool Item_IsAnimating(const ItemDef *item);
+void UI_AnimateMenuItems(int localClientNum, UiContext *dc, const char *menuName, const char *itemName,
+                         const char *stateName, int milliseconds, bool useSystemTime);
+
+void UI_SetVisibilityBit(int localClientNum, int position, bool on);
+void UI_ClearVisibilityBits(int localClientNum);
+
+void Blur_Activate(int localClientNum, UiContext *dc, ItemDef *item);
+void Blur_Deactivate(int localClientNum, UiContext *dc, ItemDef *item);
+int Menu_GetBlurIndex(UiContext *dc);
+void UI_ClearErrorDvars();

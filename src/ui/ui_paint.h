@@ -1,0 +1,37 @@
+#pragma once
+// Painting one window (background and border) and one item (text, value, list, owner draw) in
+// the 640 x 480 virtual screen through the context's screen placement.
+#include "ui/ui_menu_def.h"
+
+struct Font;
+struct ScreenPlacement;
+struct UiContext;
+
+// The placement painting goes through: the frame's, else the context's view.
+const ScreenPlacement *UI_GetPlacement(const UiContext *dc);
+// The colour pulsing between itself and 0.8 of itself by (sin(realTime / period) + 1) / 2.
+void UI_PulseColour(const float *colour, int realTime, float period, float *out);
+
+// Shown: the visible flag, the visibility bits and the "visible when" expression.
+bool Item_IsVisible(int localClientNum, UiContext *dc, ItemDef *item);
+
+// The values of the item's rectangle expressions (x and y moved by the menu's position) into
+// the fields that have one; the others are left as they are.
+void Item_EvaluateRectExpressions(int localClientNum, ItemDef *item, float *rect);
+
+void Window_Paint(UiContext *dc, windowDef *window, float fadeAmount, float fadeInAmount, float fadeClamp,
+                  int fadeCycle, int itemType, ItemDef *item);
+void Item_Paint(UiContext *dc, ItemDef *item, int localClientNum);
+
+Font *Item_GetFont(ItemDef *item, int contextIndex);
+void Item_SetTextRect(ItemDef *item, int localClientNum, int contextIndex, const char *text);
+// The cached text rectangle; null for items without text data.
+rectDef *Item_GetTextRect(ItemDef *item, int contextIndex);
+void Item_TextColor(UiContext *dc, ItemDef *item, float *colour);
+// The text an item shows (its text, its text expression or its dvar), translated; "" for none.
+const char *Item_GetDisplayText(int localClientNum, ItemDef *item, char *buffer, int size);
+void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum);
+// Plain text of the item at its text rectangle's origin moved by dx, in a colour.
+void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const char *text, float dx, const float *colour);
+void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum);
+void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum);

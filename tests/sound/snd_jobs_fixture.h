@@ -1,0 +1,33 @@
+#pragma once
+// Sound running with the job queue on the caller's thread only: jobs run while the caller waits
+// for them, so the worker job and the occlusion batches run where a test says.
+#include "sound/snd_running_fixture.h"
+
+#include "sound/snd_occlusion.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
+#include "zk/zk_test_support.h"
+
+class SoundJobsTest : public SoundRunningTest {
+protected:
+    void SetUp() override
+    {
+        SoundRunningTest::SetUp();
+        Sys_InitMainThread();
+        m_capture.Install();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+    }
+    void TearDown() override
+    {
+        Com_FinishWorkerCmdsOfType(&updatesound_workerCmd);
+        Com_FinishWorkerCmdsOfType(&snd_occlusionCmd);
+        jqStop();
+        EXPECT_TRUE(m_capture.fatals.empty());
+        SoundRunningTest::TearDown();
+    }
+    ZkCapture m_capture;
+};

@@ -1,0 +1,700 @@
+// The menu runtime: draw helpers, painting, input and focus, list boxes and their feeders, value
+// items, the frame's transitions and the menu console commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/menu_fixtures.h"
+#include "support/ui_draw_recorder.h"
+#include "ui/ui_commands.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_feeders.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_input.h"
+#include "ui/ui_item_script.h"
+#include "ui/ui_listbox.h"
+#include "ui/ui_menu_data.h"
+#include "ui/ui_menu_parse.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_paint.h"
+#include "ui/ui_values.h"
+
+namespace {
+
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+class UiRuntime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_env.SetUp();
+        UI_AddMenuCommands();
+        Dvar_RegisterBool("ui_drawOldUI", true, 0, "Draw the old UI");
+        Dvar_RegisterFloat("ui_animSpeedScale", 1.0f, 0.001f, 1000.0f, 0, "Scales the UI animation speed.");
+        SetDvar("ui_drawOldUI", "1");
+        SetDvar("ui_animSpeedScale", "1");
+        uiInfoArray.cursorActive = 1;
+    }
+    void TearDown() override
+    {
+        SetDvar("ui_drawOldUI", "1");
+        SetDvar("ui_animSpeedScale", "1");
+        UI_RemoveMenuCommands();
+        m_env.TearDown();
+    }
+
+    static void SetDvar(const char *name, const char *value) { Dvar_SetFromStringByName(name, value); }
+    static std::string DvarText(const char *name)
+    {
+        const dvar_t *dvar = Dvar_FindByName(name);
+        return dvar ? Dvar_GetString(dvar) : "";
+    }
+    // Parses and registers the menus; the first one.
+    MenuDef *Load(const std::string &text)
+    {
+        MenuList *list = m_env.Parse(text);
+        if (!list || list->menuCount < 1)
+            return nullptr;
+        Menus_AddList(0, &uiInfoArray, list, 0);
+        return list->menus[0];
+    }
+    static ItemDef *Item(MenuDef *menu, int index) { return menu->items[index]; }
+    static uint32_t Flags(const windowDef &window) { return Window_GetDynamicFlags(0, &window); }
+    static void Key(MenuDef *menu, int key)
+    {
+        Menu_HandleKey(0, &uiInfoArray, menu, key, 1);
+        Menu_HandleKey(0, &uiInfoArray, menu, key, 0);
+    }
+    static void MoveMouse(float x, float y) { UI_MouseEvent(0, x, y); }
+    static void RunWithItem(ItemDef *item, const char *text)
+    {
+        Cbuf_ExecuteBufferWithItem(0, 0, reinterpret_cast<itemDef *>(item), text);
+    }
+    void Frame(int advance)
+    {
+        m_clock.Advance(advance);
+        Menu_PaintAll(0, &uiInfoArray);
+    }
+    // A menu with a script-filled list of the given capacity and visible rows of 20 units.
+    MenuDef *LoadDynamicList(int maxRows, int height, const char *extra = "")
+    {
+        const std::string text = std::string("menuDef { name lists rect 0 0 640 480 itemDef { name dynamic_menu_feeder "
+                                             "type 4 feeder 54 visible 1 rect 100 100 200 ") +
+                                 std::to_string(height) +
+                                 " elementheight 20 elementwidth 200 " + extra +
+                                 " menuItemsDef { maxRows " + std::to_string(maxRows) +
+                                 " menuColDef { type 0 rect 0 0 10 20 maxChars 8 }"
+                                 " menuColDef { type 0 rect 0 0 10 20 maxChars 8 }"
+                                 " menuColDef { type 0 rect 0 0 10 20 maxChars 8 }"
+                                 " menuColDef { type 0 rect 0 0 100 20 maxChars 16 } } } }";
+        return Load(text);
+    }
+    static void FillRows(ItemDef *list, int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            RunWithItem(list, ("addToFeeder ev" + std::to_string(i) + " row" + std::to_string(i) + "\n").c_str());
+    }
+
+    EngineTestClock m_clock{10000};
+    UiDrawRecorder m_draws;
+    MenuTestEnv m_env;
+};
+
+TEST_F(UiRuntime, DrawHelpersMirrorEdgesAndBorderedFills)
+{
+    const ScreenPlacement *placement = ScrPlace_GetContextView(0);
+    UI_DrawHandlePic(placement, 30.0f, 40.0f, -64.0f, 32.0f, 0, 0, kWhite, UiDrawRecorder::White());
+    ASSERT_EQ(1u, m_draws.Draws().size());
+    const RecordedDraw &pic = m_draws.Draws()[0];
+    EXPECT_EQ(30.0f, pic.x);
+    EXPECT_EQ(64.0f, pic.w);
+    EXPECT_EQ(1.0f, pic.s0);
+    EXPECT_EQ(0.0f, pic.s1);
+    EXPECT_EQ(0.0f, pic.t0);
+
+    m_draws.Clear();
+    UI_DrawRect(placement, 10.0f, 20.0f, 100.0f, 50.0f, 0, 0, 3.0f, kWhite);
+    ASSERT_EQ(4u, m_draws.Draws().size());
+    EXPECT_EQ(20.0f, m_draws.Draws()[0].y);
+    EXPECT_EQ(67.0f, m_draws.Draws()[1].y);
+    for (int side = 2; side < 4; ++side) {
+        EXPECT_EQ(23.0f, m_draws.Draws()[side].y) << side;
+        EXPECT_EQ(44.0f, m_draws.Draws()[side].h) << "side edges are h - 2t high";
+        EXPECT_EQ(3.0f, m_draws.Draws()[side].w);
+    }
+    EXPECT_EQ(107.0f, m_draws.Draws()[3].x);
+
+    m_draws.Clear();
+    windowDef window{};
+    window.rect = {10.0f, 20.0f, 100.0f, 50.0f, 0, 0};
+    window.style = 1;
+    window.border = 1;
+    window.borderSize = 2.0f;
+    window.backColor[3] = window.borderColor[3] = 1.0f;
+    Window_Paint(&uiInfoArray, &window, 0.0f, 0.0f, 1.0f, 0, 0, nullptr);
+    ASSERT_EQ(5u, m_draws.Draws().size()) << "the fill and four border edges";
+    EXPECT_EQ(12.0f, m_draws.Draws()[0].x);
+    EXPECT_EQ(97.0f, m_draws.Draws()[0].w);
+    EXPECT_EQ(47.0f, m_draws.Draws()[0].h);
+
+    // Key-binding tokens must close.
+    m_draws.Clear();
+    UI_DrawText(placement, "press [{+attack}] now", 64, nullptr, 1.4f, 2.6f, 0, 0, 0.5f, kWhite, 0, 0);
+    ASSERT_EQ(1, m_draws.CountText("press "));
+    EXPECT_EQ(1.0f, m_draws.Draws()[0].x) << "whole pixels";
+    EXPECT_EQ(3.0f, m_draws.Draws()[0].y);
+    FilesPrintCapture prints;
+    EXPECT_TRUE(FilesRaises([&] { UI_DrawText(placement, "press [{+attack", 64, nullptr, 0, 0, 0, 0, 0.5f, kWhite, 0, 0); }));
+    EXPECT_TRUE(prints.Saw("No end token to match begin token in string 'press [{+attack'")) << prints.Text();
+
+    // Without the white material nothing is drawn.
+    m_draws.Clear();
+    g_uiAssets.whiteMaterial = nullptr;
+    UI_FillRect(placement, 0.0f, 0.0f, 10.0f, 10.0f, 0, 0, kWhite);
+    EXPECT_TRUE(m_draws.Draws().empty());
+}
+
+TEST_F(UiRuntime, ItemFadeInStopsAtTheClamp)
+{
+    MenuDef *menu = Load("menuDef { name m rect 0 0 640 480 fadeClamp 0.8 fadeCycle 50 fadeInAmount 0.1 "
+                         "itemDef { type 1 visible 1 style 1 background white rect 0 0 10 10 text \"x\" } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    item->window.background = const_cast<Material *>(UiDrawRecorder::White());
+    item->window.backColor[3] = 0.5f;
+    Window_AddDynamicFlags(0, &item->window, WF_FADINGIN);
+    for (int frame = 0; frame < 6; ++frame) {
+        uiInfoArray.realTime += 51;
+        Window_Paint(&uiInfoArray, &item->window, menu->fadeAmount, menu->fadeInAmount, menu->fadeClamp,
+                     menu->fadeCycle, item->type, item);
+    }
+    EXPECT_FLOAT_EQ(0.8f, item->window.backColor[3]);
+    EXPECT_FALSE(Flags(item->window) & WF_FADINGIN);
+}
+
+TEST_F(UiRuntime, FrameDrawsNothingWithoutTheOldUIAndSlidesOpenFromAbove)
+{
+    MenuDef *menu = Load("menuDef { name slider rect 100 50 200 100 style 1 backcolor 1 1 1 1 "
+                         "openSlideDirection 2 openSlideSpeed 400 }");
+    ASSERT_TRUE(menu);
+    SetDvar("ui_animSpeedScale", "2");
+    SetDvar("ui_drawOldUI", "0");
+    Menus_OpenByName(0, &uiInfoArray, "slider");
+    Frame(300);
+    EXPECT_TRUE(m_draws.Draws().empty());
+    EXPECT_TRUE(Flags(menu->window) & WF_OPENSLIDE) << "no transition advances";
+
+    SetDvar("ui_drawOldUI", "1");
+    menu->slideStartTime = EngineEnv_Now();
+    Frame(0);
+    ASSERT_EQ(1u, m_draws.Fills().size());
+    EXPECT_EQ(50.0f - 480.0f, m_draws.Fills()[0].y) << "starts 480 above its rest position";
+    m_draws.Clear();
+    Frame(199);
+    EXPECT_TRUE(Flags(menu->window) & WF_OPENSLIDE);
+    m_draws.Clear();
+    Frame(1);
+    ASSERT_EQ(1u, m_draws.Fills().size());
+    EXPECT_EQ(50.0f, m_draws.Fills()[0].y);
+    EXPECT_FALSE(Flags(menu->window) & WF_OPENSLIDE) << "lasts 400 / 2 ms";
+    EXPECT_EQ(-1, menu->slideStartTime);
+    EXPECT_EQ(50.0f, menu->window.rect.y) << "the menu rests where it was";
+}
+
+TEST_F(UiRuntime, CloseFadeAndSlideTakeTheLongerTimeAndLeaveTheStackThen)
+{
+    MenuDef *menu = Load("menuDef { name closing rect 0 0 100 100 closeFadingTime 300 closeSlideSpeed 500 "
+                         "closeSlideDirection 0 }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "closing");
+    Menus_CloseByName(0, &uiInfoArray, "closing");
+    ASSERT_TRUE(Menus_IsInStack(&uiInfoArray, menu));
+    Frame(499);
+    EXPECT_TRUE(Menus_IsInStack(&uiInfoArray, menu));
+    Frame(1);
+    EXPECT_FALSE(Menus_IsInStack(&uiInfoArray, menu)) << "removed in the frame the transition ended";
+    EXPECT_EQ(-1, menu->fadeStartTime);
+}
+
+TEST_F(UiRuntime, VisibilityBitShowsAMenu)
+{
+    MenuDef *menu = Load("menuDef { name bits rect 0 0 10 10 style 1 backcolor 1 1 1 1 visibilityBits bits ( 3 ) }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "bits");
+    Frame(10);
+    EXPECT_TRUE(m_draws.Draws().empty());
+    ItemDef context{};
+    context.parent = menu;
+    Item_RunScript(0, &uiInfoArray, &context, "setUIVisibilityBit 3 1");
+    Frame(10);
+    EXPECT_EQ(1u, m_draws.Fills().size());
+
+    FilesPrintCapture prints;
+    UI_SetVisibilityBit(0, 64, true);
+    UI_SetVisibilityBit(0, -1, true);
+    EXPECT_TRUE(prints.Saw("Trying to set a UI visibility bit at position 64 , but max allowed bits are 64"));
+    EXPECT_TRUE(prints.Saw("Negative bitShift position given for setting UI visibility bit."));
+    UI_ClearVisibilityBits(0);
+}
+
+const char *const kButtons = "menuDef { name buttons rect 0 0 300 300 onESC { setdvar rt_esc 1 } "
+                             "itemDef { name a type 3 visible 1 rect 0 0 50 20 action { setdvar rt_action a } } "
+                             "itemDef { name deco type 3 visible 1 decoration rect 0 30 50 20 } "
+                             "itemDef { name b type 3 visible 1 rect 0 60 50 20 action { setdvar rt_action b } } "
+                             "itemDef { name c type 3 visible 1 rect 0 90 50 20 action { setdvar rt_action c } } }";
+
+TEST_F(UiRuntime, KeysMoveTheFocusAndRunHandlers)
+{
+    MenuDef *menu = Load(kButtons);
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "buttons");
+    MoveMouse(600.0f, 400.0f);
+    ASSERT_TRUE(Item_SetFocus(0, &uiInfoArray, Item(menu, 3), 0.0f, 0.0f));
+    Key(menu, K_TAB);
+    EXPECT_TRUE(Flags(Item(menu, 0)->window) & WF_HASFOCUS) << "TAB on the last item wraps to the first";
+    EXPECT_FALSE(Flags(Item(menu, 3)->window) & WF_HASFOCUS);
+    Key(menu, K_DOWNARROW);
+    EXPECT_TRUE(Flags(Item(menu, 2)->window) & WF_HASFOCUS) << "decorations are skipped";
+    Key(menu, K_UPARROW);
+    EXPECT_TRUE(Flags(Item(menu, 0)->window) & WF_HASFOCUS);
+    Key(menu, K_ENTER);
+    EXPECT_EQ("a", DvarText("rt_action"));
+    SetDvar("rt_esc", "0");
+    Key(menu, K_ESCAPE);
+    EXPECT_EQ("1", DvarText("rt_esc"));
+
+    SetDvar("rt_esc", "0");
+    ItemDef bindWaiter{};
+    UI_SetBindingItem(&bindWaiter);
+    Menu_HandleKey(0, &uiInfoArray, menu, K_ESCAPE, 1);
+    EXPECT_EQ("0", DvarText("rt_esc")) << "a waiting binding takes the key";
+    EXPECT_EQ(nullptr, UI_GetBindingItem());
+
+    // The mouse focuses what it is over and a click runs its action.
+    MoveMouse(10.0f, 95.0f);
+    EXPECT_TRUE(Flags(Item(menu, 3)->window) & WF_HASFOCUS);
+    Key(menu, K_MOUSE1);
+    EXPECT_EQ("c", DvarText("rt_action"));
+}
+
+TEST_F(UiRuntime, ClickOutsideClosesTheMenuAndReachesTheMenuBelow)
+{
+    ASSERT_TRUE(Load(kButtons));
+    MenuDef *popup = Load("menuDef { name popup rect 400 400 100 50 outOfBoundsClick priority 1 "
+                          "itemDef { type 3 visible 1 rect 0 0 50 20 } }");
+    ASSERT_TRUE(popup);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "buttons");
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "popup");
+    SetDvar("rt_action", "");
+    uiInfoArray.cursorX = 10.0f;
+    uiInfoArray.cursorY = 65.0f;
+    Menu_HandleKey(0, &uiInfoArray, popup, K_MOUSE1, 1);
+    EXPECT_FALSE(Menus_IsInStack(&uiInfoArray, popup));
+    EXPECT_EQ("b", DvarText("rt_action"));
+}
+
+TEST_F(UiRuntime, HeldScrollArrowRepeatsThenSpeedsUp)
+{
+    MenuDef *menu = LoadDynamicList(300, 110);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 300);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "lists");
+    listBoxDef *data = Item_GetListBoxDef(list);
+    // The second arrow: the last 16 units of the scroll bar on the right edge.
+    MoveMouse(292.0f, 200.0f);
+    ASSERT_TRUE(Flags(list->window) & WF_LB_RIGHTARROW);
+    ASSERT_TRUE(Flags(list->window) & WF_HASFOCUS);
+    Menu_HandleKey(0, &uiInfoArray, menu, K_MOUSE1, 1);
+    EXPECT_EQ(1, data->startPos[0]) << "scrolls at once";
+    std::vector<int> times;
+    int last = data->startPos[0];
+    for (int t = 0; t < 3000; t += 10) {
+        m_clock.Advance(10);
+        Menu_RunCaptureCallback(0, &uiInfoArray);
+        if (data->startPos[0] != last) {
+            times.push_back(t + 10);
+            last = data->startPos[0];
+        }
+    }
+    ASSERT_GE(times.size(), 4u);
+    EXPECT_EQ(500, times[0]);
+    EXPECT_EQ(1000, times[1]);
+    EXPECT_LT(times[2] - times[1], 500) << "faster after the first repeats";
+    EXPECT_EQ(20, times[times.size() - 1] - times[times.size() - 2]) << "down to 20 ms";
+    Menu_HandleKey(0, &uiInfoArray, menu, K_MOUSE1, 0);
+    const int stopped = data->startPos[0];
+    m_clock.Advance(1000);
+    Menu_RunCaptureCallback(0, &uiInfoArray);
+    EXPECT_EQ(stopped, data->startPos[0]) << "the release ends the capture";
+}
+
+TEST_F(UiRuntime, ListScrollAndThumbLimits)
+{
+    MenuDef *menu = LoadDynamicList(30, 210);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 3);
+    EXPECT_EQ(10, ListBox_VisibleRows(0, 0, list));
+    EXPECT_EQ(0, ListBox_MaxStart(0, 0, list));
+    EXPECT_EQ(117.0f, ListBox_ThumbPosition(0, &uiInfoArray, list)) << "thumb at the track start";
+    Window_AddDynamicFlags(0, &list->window, WF_HASFOCUS);
+    list->window.modal = 1;
+    for (int i = 0; i < 5; ++i)
+        ListBox_HandleKey(&uiInfoArray, 0, list, K_DOWNARROW, 0);
+    EXPECT_EQ(0, Item_GetListBoxDef(list)->startPos[0]) << "three rows never scroll";
+
+    // A list 50 units long or less has no track for its thumb.
+    MenuDef *shortMenu = Load("menuDef { name short itemDef { name dynamic_menu_feeder type 4 feeder 54 visible 1 "
+                              "rect 0 0 100 40 elementheight 10 menuItemsDef { maxRows 10 "
+                              "menuColDef { type 0 rect 0 0 1 1 maxChars 4 } } } }");
+    ASSERT_TRUE(shortMenu);
+    ItemDef *shortList = Item(shortMenu, 0);
+    FillRows(shortList, 10);
+    Item_GetListBoxDef(shortList)->startPos[0] = 3;
+    EXPECT_GT(ListBox_MaxStart(0, 0, shortList), 0);
+    EXPECT_EQ(17.0f, ListBox_ThumbPosition(0, &uiInfoArray, shortList));
+}
+
+TEST_F(UiRuntime, DoubleClickRunsOnceWithinTheWindow)
+{
+    MenuDef *menu = LoadDynamicList(30, 210, "doubleclick { setdvar rt_double 1 }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 5);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "lists");
+    MoveMouse(150.0f, 145.0f); // row 2
+    ASSERT_TRUE(Flags(list->window) & WF_HASFOCUS);
+    SetDvar("rt_double", "0");
+    Key(menu, K_MOUSE1);
+    EXPECT_EQ(2, Item_GetListBoxDef(list)->cursorPos[0]);
+    EXPECT_EQ("2", DvarText("selectedMenuItemIndex"));
+    EXPECT_EQ("0", DvarText("rt_double"));
+    m_clock.Advance(200);
+    Key(menu, K_MOUSE1);
+    EXPECT_EQ("1", DvarText("rt_double"));
+    SetDvar("rt_double", "0");
+    m_clock.Advance(400);
+    Key(menu, K_MOUSE1);
+    EXPECT_EQ("0", DvarText("rt_double")) << "after 300 ms a click only selects";
+}
+
+TEST_F(UiRuntime, MoveFeederPlacesTheSelection)
+{
+    MenuDef *menu = LoadDynamicList(30, 130);
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FillRows(list, 20);
+    ASSERT_EQ(6, ListBox_VisibleRows(0, 0, list));
+    listBoxDef *data = Item_GetListBoxDef(list);
+    struct Case {
+        const char *command;
+        int start;
+        int cursor;
+    } const cases[] = {
+        {"movefeeder 5\n", 2, 5},
+        {"movefeeder 2\n", 0, 2},
+        {"movefeeder 18\n", 14, 18},
+        {"movefeeder 25\n", 0, 0},
+        {"movefeeder bottom\n", 14, 19},
+        {"movefeeder top\n", 0, 0},
+    };
+    for (const Case &c : cases) {
+        RunWithItem(list, c.command);
+        EXPECT_EQ(c.start, data->startPos[0]) << c.command;
+        EXPECT_EQ(c.cursor, data->cursorPos[0]) << c.command;
+    }
+    FilesPrintCapture prints;
+    RunWithItem(list, "movefeeder 1 nothere\n");
+    EXPECT_TRUE(prints.Saw("selectFeeder: could not find widget named 'nothere'"));
+}
+
+TEST_F(UiRuntime, ScriptFilledFeederRowsAndStatus)
+{
+    MenuDef *menu = LoadDynamicList(2, 210,
+                                    "onEvent picked { setdvar rt_picked 1 } onEvent ev0 { setdvar rt_ev0 1 }");
+    ASSERT_TRUE(menu);
+    ItemDef *list = Item(menu, 0);
+    FilesPrintCapture prints;
+    RunWithItem(list, "addToFeeder ev0 first extra ignored\n");
+    RunWithItem(list, "addToFeederExtended picked focus 2 second\n");
+    RunWithItem(list, "addToFeeder ev2 third\n");
+    EXPECT_TRUE(prints.Saw("UI: Feeder only has 2 rows - not enough for item third\n"));
+    DynamicFeederData *data = UI_GetDynamicFeeder(list);
+    ASSERT_EQ(2, data->rowCount);
+    EXPECT_EQ(FEEDER_ROW_DISABLED, data->rows[1].status) << "any nonzero flag disables, it never hides";
+    Material *image = nullptr;
+    EXPECT_STREQ("first", UI_FeederItemText(0, 0, list, 54.0f, 0, 3, &image));
+
+    RunWithItem(list, "changeRowStatus any 0 2\n");
+    EXPECT_STREQ("", UI_FeederItemText(0, 0, list, 54.0f, 0, 3, &image)) << "hidden cells show nothing";
+    EXPECT_EQ(2, UI_FeederCount(0, 0, 54.0f, list)) << "the row still counts";
+
+    SetDvar("rt_ev0", "0");
+    SetDvar("rt_picked", "0");
+    RunWithItem(list, "raiseFeederEvent\n");
+    EXPECT_EQ("1", DvarText("rt_ev0")) << "the cursor row's event";
+    RunWithItem(list, "raiseFeederEvent picked\n");
+    EXPECT_EQ("1", DvarText("rt_picked"));
+    RunWithItem(list, "raiseFeederEvent nobody\n");
+
+    RunWithItem(list, "clearFeeder\n");
+    EXPECT_EQ(0, data->rowCount);
+    EXPECT_STREQ("", data->rows[0].columns[3].text);
+
+    struct Usage {
+        const char *command;
+        const char *message;
+    } const usages[] = {
+        {"addToFeeder ev\n", "Usage: addToFeeder <event index> <args>..\n"},
+        {"addToFeederExtended a b\n", "Usage: addToFeederExtended <onAction event> <onFocus event>  <disable condition> <args>..\n"},
+        {"clearFeeder x\n", "Usage: clearFeeder\n"},
+        {"clearFeederWithoutResetCursor x\n", "Usage: clearFeederWithoutResetCursor\n"},
+        {"raiseFeederEvent a b\n", "Usage: raiseFeederEvent <optional event name>\n"},
+        {"refreshFeeder\n", "Usage: refreshFeeder <populate event name>\n"},
+        {"changeRowStatus a 1\n", "Usage: changeRowStatus <menu name> <row index> <new status>\n"},
+        {"changeMenuOpenSlideDirection lists\n", "Usage: changeMenuOpenSlideDirection <menu name> <new direction>\n"},
+        {"changeMenuCloseSlideDirection lists 7\n", "Invalid open slide direction specified for menu: lists \n"},
+        {"changeMenuOpenSlideDirection nomenu 1\n", "Couldnt find menu: nomenu \n"},
+        {"setactivemenu\n", "Usage: setActiveMenu <menuType>\n"},
+        {"setactivemenu lobby\n", "Unhandled type lobby in setActiveMenu command\n"},
+        {"kickplayer\n", "Usage: kickplayer xuid\n"},
+        {"opentoastpopup icon title text 100\n", "no toast popup menu is loaded"},
+    };
+    for (const Usage &u : usages) {
+        prints.Clear();
+        RunWithItem(list, u.command);
+        EXPECT_TRUE(prints.Saw(u.message)) << u.command << prints.Text();
+    }
+    prints.Clear();
+    RunWithItem(list, "refreshFeeder populate\n");
+    RunWithItem(list, "kickplayer 0\n");
+    EXPECT_EQ("", prints.Text());
+}
+
+TEST_F(UiRuntime, FeederCommandsNeedTheScriptFilledList)
+{
+    MenuDef *menu = Load(kButtons);
+    ASSERT_TRUE(menu);
+    FilesPrintCapture prints;
+    RunWithItem(Item(menu, 0), "addToFeeder ev x\n");
+    EXPECT_TRUE(prints.Saw("addToFeeder: no list item named \"dynamic_menu_feeder\""));
+    prints.Clear();
+    RunWithItem(nullptr, "addToFeeder ev x\n");
+    RunWithItem(nullptr, "fadeitem out\n");
+    EXPECT_EQ("", prints.Text()) << "commands that need an item do nothing without one";
+    UI_FeederSetSelection(0, 0, 54.0f, -1);
+}
+
+TEST_F(UiRuntime, ValueItemsStepTheirValues)
+{
+    MenuDef *menu = Load("menuDef { name values rect 0 0 640 480 "
+                         "itemDef { type 10 visible 1 rect 0 0 100 20 dvar rt_multi "
+                         "dvarStrList { A a B b C c } } "
+                         "itemDef { type 8 visible 1 rect 0 30 200 20 dvarFloat rt_slider 5 0 10 } "
+                         "itemDef { type 8 visible 1 rect 0 60 200 20 dvarFloat rt_flat 5 3 3 } "
+                         "itemDef { type 7 visible 1 rect 0 90 200 20 dvar rt_number } }");
+    ASSERT_TRUE(menu);
+    Menus_OpenByNameImmediate(0, &uiInfoArray, "values");
+    uiInfoArray.cursorActive = 0;
+    ItemDef *multi = Item(menu, 0);
+    SetDvar("rt_multi", "b");
+    Item_SetFocus(0, &uiInfoArray, multi, 0.0f, 0.0f);
+    EXPECT_EQ(1, Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ("c", DvarText("rt_multi"));
+    Item_Multi_HandleKey(multi, &uiInfoArray, K_RIGHTARROW);
+    EXPECT_EQ("a", DvarText("rt_multi"));
+    Item_Multi_HandleKey(multi, &uiInfoArray, K_LEFTARROW);
+    EXPECT_EQ("c", DvarText("rt_multi"));
+    EXPECT_STREQ("C", Item_Multi_Text(multi));
+
+    ItemDef *slider = Item(menu, 1);
+    SetDvar("rt_slider", "9.8");
+    Item_SetFocus(0, &uiInfoArray, slider, 0.0f, 0.0f);
+    EXPECT_EQ(1, Item_Slider_HandleKey(slider, &uiInfoArray, K_RIGHTARROW));
+    EXPECT_EQ("10", DvarText("rt_slider"));
+
+    ItemDef *flat = Item(menu, 2);
+    SetDvar("rt_flat", "3");
+    EXPECT_EQ(flat->window.rect.x, Item_Slider_ThumbPosition(&uiInfoArray, flat)) << "no range: thumb at the start";
+
+    ItemDef *number = Item(menu, 3);
+    SetDvar("rt_number", "");
+    Item_SetFocus(0, &uiInfoArray, number, 0.0f, 0.0f);
+    Key(menu, K_ENTER);
+    ASSERT_EQ(number, UI_GetEditingItem());
+    Menu_HandleKey(0, &uiInfoArray, menu, '4' | UI_KEY_CHAR_BIT, 1);
+    EXPECT_EQ("4", DvarText("rt_number"));
+    EXPECT_EQ(number, UI_GetEditingItem());
+    Menu_HandleKey(0, &uiInfoArray, menu, 'x' | UI_KEY_CHAR_BIT, 1);
+    EXPECT_EQ(nullptr, UI_GetEditingItem()) << "a letter ends the editing";
+    EXPECT_EQ("4", DvarText("rt_number"));
+}
+
+TEST_F(UiRuntime, ItemAnimationsAndBlurStack)
+{
+    MenuDef *menu = Load("menuDef { name anim rect 0 0 640 480 itemDef { name box type 1 visible 1 rect 0 0 10 10 "
+                         "text \"x\" state { name big rect 0 0 40 40 onEnter { setdvar rt_entered 1 } } } }");
+    ASSERT_TRUE(menu);
+    ItemDef *item = Item(menu, 0);
+    ASSERT_TRUE(item->animInfo);
+    SetDvar("rt_entered", "0");
+    UI_AnimateMenuItems(0, &uiInfoArray, "anim", "box", "big", 0, true);
+    EXPECT_EQ(40.0f, item->window.rect.w) << "0 ms applies at once";
+    EXPECT_EQ("1", DvarText("rt_entered"));
+    FilesPrintCapture prints;
+    UI_AnimateMenuItems(0, &uiInfoArray, "anim", "box", "small", 10, true);
+    UI_AnimateMenuItems(0, &uiInfoArray, "anim", "nobox", "big", 10, true);
+    EXPECT_TRUE(prints.Saw("does not contain a state named \"small\""));
+    EXPECT_TRUE(prints.Saw("does not contain an item named \"nobox\""));
+
+    MenuDef *first = Load("menuDef { name blur_one }");
+    MenuDef *second = Load("menuDef { name blur_two }");
+    ItemDef one{}, two{};
+    one.parent = first;
+    two.parent = second;
+    Blur_Activate(0, &uiInfoArray, &one);
+    Blur_Activate(0, &uiInfoArray, &two);
+    Blur_Deactivate(0, &uiInfoArray, &one);
+    ASSERT_EQ(0, uiInfoArray.blurStackTop);
+    EXPECT_STREQ("blur_two", uiInfoArray.blurStack[0]);
+    Blur_Deactivate(0, &uiInfoArray, &two);
+    EXPECT_EQ(-1, uiInfoArray.blurStackTop);
+}
+
+} // namespace
+
+namespace {
+
+const char *const kFlowList = "{\n  loadMenu { \"ui/main.menu\" \"ui/second.menu\" \"ui/flow.menu\" \"ui/bad.menu\" }\n}\n";
+const char *const kFlowMenu = "menuDef\n"
+                              "{\n"
+                              "  name flow\n"
+                              "  rect 100 100 200 100\n"
+                              "  style 1\n"
+                              "  backcolor 1 1 1 1\n"
+                              "  priority 3\n"
+                              "  openSlideDirection 3\n"
+                              "  openSlideSpeed 100\n"
+                              "  closeFadingTime 100\n"
+                              "  itemDef { name ok type 3 visible 1 rect 10 10 50 20 style 1 backcolor 0 0 1 1 "
+                              "action { setdvar flow_clicked 1 } }\n"
+                              "  itemDef { name other type 3 visible 1 rect 10 40 50 20 action { setdvar flow_other 1 } }\n"
+                              "}\n";
+const char *const kBadMenu = "menuDef { name bad style 256 }\n";
+
+class UiRuntimeEndToEnd : public UiRuntime {
+protected:
+    void SetUp() override
+    {
+        UiRuntime::SetUp();
+        FilesTestFsOptions options;
+        options.clearHunk = false;
+        options.looseFiles = true;
+        m_fs.Prepare(options);
+        MenuFixture_WriteGameFolder(m_fs);
+        m_fs.Write("main_shared/ui/flow.txt", kFlowList);
+        m_fs.Write("main_shared/ui/flow.menu", kFlowMenu);
+        m_fs.Write("main_shared/ui/bad.menu", kBadMenu);
+        m_fs.Start();
+    }
+    void TearDown() override
+    {
+        m_fs.Stop();
+        UiRuntime::TearDown();
+    }
+    static void Console(const char *text)
+    {
+        Cbuf_AddText(0, text);
+        Cbuf_Execute(0, 0);
+    }
+    // The menu's own fill: the first white draw 200 wide.
+    const RecordedDraw *MenuFill() const
+    {
+        for (const RecordedDraw &draw : m_draws.Draws()) {
+            if (draw.material == UiDrawRecorder::White() && draw.w == 200.0f)
+                return &draw;
+        }
+        return nullptr;
+    }
+    FilesTestFileSystem m_fs;
+};
+
+TEST_F(UiRuntimeEndToEnd, OpenDriveAndCloseThroughTheConsoleAndKeys)
+{
+    FilesPrintCapture prints;
+    MenuList *list = UI_LoadMenuList("ui/flow.txt", 0);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(prints.Saw("expect int value between 0 and 255, but got '256'")) << prints.Text();
+    Menus_AddList(0, &uiInfoArray, list, 1);
+    MenuDef *flow = Menus_FindByName(&uiInfoArray, "flow");
+    ASSERT_TRUE(flow);
+    EXPECT_FALSE(Menus_FindByName(&uiInfoArray, "bad"));
+
+    Console("openmenu flow\n");
+    ASSERT_TRUE(Menus_IsInStack(&uiInfoArray, flow));
+    m_draws.Clear();
+    Frame(0);
+    ASSERT_TRUE(MenuFill());
+    EXPECT_EQ(480.0f, MenuFill()->y) << "slides up from the bottom";
+    float lastY = 480.0f;
+    for (int frame = 0; frame < 10; ++frame) {
+        m_draws.Clear();
+        Frame(10);
+        ASSERT_TRUE(MenuFill()) << frame;
+        EXPECT_LE(MenuFill()->y, lastY) << frame;
+        lastY = MenuFill()->y;
+    }
+    EXPECT_EQ(100.0f, lastY);
+    EXPECT_FALSE(Flags(flow->window) & WF_OPENSLIDE);
+
+    // Keys and the mouse: a click on "ok", TAB to "other" and ENTER.
+    Dvar_SetFromStringByName("flow_clicked", "0");
+    Dvar_SetFromStringByName("flow_other", "0");
+    UI_MouseEvent(0, 120.0f, 115.0f);
+    EXPECT_TRUE(Flags(flow->items[0]->window) & WF_HASFOCUS);
+    UI_KeyEvent(0, K_MOUSE1, true);
+    UI_KeyEvent(0, K_MOUSE1, false);
+    EXPECT_EQ("1", DvarText("flow_clicked"));
+    UI_MouseEvent(0, 600.0f, 20.0f);
+    UI_KeyEvent(0, K_TAB, true);
+    UI_KeyEvent(0, K_ENTER, true);
+    EXPECT_EQ("1", DvarText("flow_other"));
+
+    // Bad arguments print and change nothing; the frame goes on.
+    prints.Clear();
+    Console("changeMenuOpenSlideDirection flow 9\n");
+    Console("openmenu nosuchmenu\n");
+    Console("movefeeder\n");
+    EXPECT_TRUE(prints.Saw("Invalid open slide direction specified for menu: flow \n"));
+    EXPECT_TRUE(prints.Saw("Could not find menu 'nosuchmenu'"));
+    EXPECT_EQ(3, flow->openSlideDirection);
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_TRUE(MenuFill());
+
+    Console("closemenu flow\n");
+    ASSERT_TRUE(Menus_IsInStack(&uiInfoArray, flow)) << "the fade runs first";
+    float lastAlpha = 1.0f;
+    int frames = 0;
+    while (Menus_IsInStack(&uiInfoArray, flow) && frames < 50) {
+        m_draws.Clear();
+        Frame(10);
+        ++frames;
+        if (const RecordedDraw *fill = MenuFill()) {
+            EXPECT_LE(fill->colour[3], lastAlpha);
+            lastAlpha = fill->colour[3];
+        }
+    }
+    EXPECT_EQ(10, frames) << "a 100 ms fade";
+    EXPECT_LT(lastAlpha, 1.0f);
+    m_draws.Clear();
+    Frame(10);
+    EXPECT_FALSE(MenuFill()) << "closed menus paint nothing";
+}
+
+} // namespace
