@@ -23,9 +23,13 @@
 #include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -583,5 +587,8 @@ void CG_TransitionSnapshot(int localClientNum)
         centity_t *cent = CG_GetEntity(localClientNum, number);
         cent->prevState = cent->nextState.lerp;
     }
+    if (net_logSnapshotTiming && Dvar_GetBool(net_logSnapshotTiming))
+        Blackbox_Print(0, "mpsnaptiming_witnessed", "client %d sequence %d serverTime %d ntp_ms %d", clientNum,
+                       snap->serverCommandSequence, snap->serverTime, static_cast<int>(NTP_GetTimeMs()));
 }
 
