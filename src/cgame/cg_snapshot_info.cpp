@@ -71,6 +71,22 @@ void CopyName(cg_client_info_t *ci, const client_state_t *cs)
     I_strlcpy(ci->name, name, sizeof(ci->name));
 }
 
+// The record a snapshot's client or actor state names; null, printed, for an index out of range
+// or one the snapshot already named.
+template <typename Info, size_t N> Info *SnapshotRecord(Info (&records)[N], int index, const char *kind)
+{
+    if (index < 0 || index >= static_cast<int>(N)) {
+        Com_PrintWarning(14, "Snapshot %s index %i out of range\n", kind, index);
+        return nullptr;
+    }
+    Info *info = &records[index];
+    if (info->infoValid && info->presentInNextSnap) {
+        Com_PrintWarning(14, "Snapshot names %s %i twice\n", kind, index);
+        return nullptr;
+    }
+    return info;
+}
+
 } // namespace
 
 void CG_ResetSnapshotClientLists(int localClientNum)
@@ -87,15 +103,9 @@ void CG_UpdateClientInfo(int localClientNum, const client_state_t *cs)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const int index = cs->clientIndex;
-    if (index < 0 || index >= CG_MAX_CLIENTS) {
-        Com_PrintWarning(14, "Snapshot client index %i out of range\n", index);
+    cg_client_info_t *ci = SnapshotRecord(cgameGlob->clientinfo, index, "client");
+    if (!ci)
         return;
-    }
-    cg_client_info_t *ci = &cgameGlob->clientinfo[index];
-    if (ci->infoValid && ci->presentInNextSnap) {
-        Com_PrintWarning(14, "Snapshot names client %i twice\n", index);
-        return;
-    }
     ci->prevTeam = ci->infoValid ? ci->team : cs->team;
     ci->infoValid = 1;
     ci->presentInNextSnap = 1;
@@ -140,15 +150,9 @@ void CG_UpdateActorInfo(int localClientNum, const actorState_t *as)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const int index = as->actorIndex;
-    if (index < 0 || index >= CG_MAX_ACTORS) {
-        Com_PrintWarning(14, "Snapshot actor index %i out of range\n", index);
+    cg_actor_info_t *ai = SnapshotRecord(cgameGlob->actorinfo, index, "actor");
+    if (!ai)
         return;
-    }
-    cg_actor_info_t *ai = &cgameGlob->actorinfo[index];
-    if (ai->infoValid && ai->presentInNextSnap) {
-        Com_PrintWarning(14, "Snapshot names actor %i twice\n", index);
-        return;
-    }
     ai->infoValid = 1;
     ai->presentInNextSnap = 1;
     ai->actorIndex = index;
