@@ -328,10 +328,29 @@ void UpdateClientsAndActors(int localClientNum, const snapshot_t *s)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     CG_ResetSnapshotClientLists(localClientNum);
-    for (int i = 0; i < s->numClients; ++i)
+    // A server naming one client or actor twice: the first state stands.
+    uint32_t seenClients = 0;
+    uint32_t seenActors = 0;
+    for (int i = 0; i < s->numClients; ++i) {
+        const int index = s->clients[i].clientIndex;
+        const uint32_t bit = index >= 0 && index < CG_MAX_CLIENTS ? 1u << index : 0;
+        if (seenClients & bit) {
+            Com_PrintWarning(14, "Snapshot names client %i twice\n", s->clients[i].clientIndex);
+            continue;
+        }
+        seenClients |= bit;
         CG_UpdateClientInfo(localClientNum, &s->clients[i]);
-    for (int i = 0; i < s->numActors; ++i)
+    }
+    for (int i = 0; i < s->numActors; ++i) {
+        const int index = s->actors[i].actorIndex;
+        const uint32_t bit = index >= 0 && index < CG_MAX_ACTORS ? 1u << index : 0;
+        if (seenActors & bit) {
+            Com_PrintWarning(14, "Snapshot names actor %i twice\n", s->actors[i].actorIndex);
+            continue;
+        }
+        seenActors |= bit;
         CG_UpdateActorInfo(localClientNum, &s->actors[i]);
+    }
     if (cgameGlob->migrationRestored != 1 || s->numClients <= 0)
         return;
     for (cg_client_info_t &ci : cgameGlob->clientinfo) {

@@ -71,20 +71,14 @@ void CopyName(cg_client_info_t *ci, const client_state_t *cs)
     I_strlcpy(ci->name, name, sizeof(ci->name));
 }
 
-// The record a snapshot's client or actor state names; null, printed, for an index out of range
-// or one the snapshot already named.
+// The record a snapshot's client or actor state names; null, printed, for an index out of range.
 template <typename Info, size_t N> Info *SnapshotRecord(Info (&records)[N], int index, const char *kind)
 {
     if (index < 0 || index >= static_cast<int>(N)) {
         Com_PrintWarning(14, "Snapshot %s index %i out of range\n", kind, index);
         return nullptr;
     }
-    Info *info = &records[index];
-    if (info->infoValid && info->presentInNextSnap) {
-        Com_PrintWarning(14, "Snapshot names %s %i twice\n", kind, index);
-        return nullptr;
-    }
-    return info;
+    return &records[index];
 }
 
 } // namespace

@@ -301,6 +301,24 @@ TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
     EXPECT_TRUE(ci.newModels);
 }
 
+TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
+{
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const char *names[] = {"first", "second", "third"};
+    int time = 100;
+    for (const char *name : names) {
+        snapshot_t &s = feed.Add(time + 50);
+        I_strlcpy(feed.AddClient(s, 4, 1, 1).name, name, 32);
+        I_strlcpy(feed.AddClient(s, 4, 2, 2).name, "repeated", 32);
+        cgameGlob->time = time + 20;
+        CG_ProcessSnapshots(0);
+        EXPECT_STREQ(cgameGlob->clientinfo[4].name, name);
+        EXPECT_EQ(cgameGlob->clientinfo[4].team, 1);
+        time += 50;
+    }
+}
+
 TEST_F(CgSnapshotTest, RenameIsAnnouncedOnlyWithAnOldName)
 {
     snapshot_t &s = feed.Add(100);
