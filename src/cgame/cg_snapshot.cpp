@@ -577,6 +577,9 @@ void CG_TransitionSnapshot(int localClientNum)
         ci = cg_client_info_t{};
         ci.pAnimTree = tree;
     }
+    // The marks name the next snapshot's clients: the one after this sets them again.
+    for (cg_client_info_t &ci : cgameGlob->clientinfo)
+        ci.presentInNextSnap = 0;
     for (cg_actor_info_t &ai : cgameGlob->actorinfo)
         ai.presentInNextSnap = 0;
     for (int word = 0; word < CG_FAKE_INUSE_WORDS; ++word) {

@@ -317,6 +317,13 @@ TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
         EXPECT_EQ(cgameGlob->clientinfo[4].team, 1);
         time += 50;
     }
+    // Gone from the snapshot that becomes current: forgotten.
+    feed.Add(time + 50);
+    cgameGlob->time = time + 20;
+    CG_ProcessSnapshots(0);
+    cgameGlob->time = time + 60;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(cgameGlob->clientinfo[4].infoValid);
 }
 
 TEST_F(CgSnapshotTest, RenameIsAnnouncedOnlyWithAnOldName)
