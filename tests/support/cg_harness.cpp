@@ -9,7 +9,6 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
-#include "cgame/cg_snapshot.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
