@@ -202,6 +202,11 @@ TEST_F(ClientSnapshotTest, RefusedSnapshotsLeaveTheCurrentOne)
         EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->newSnapshots);
         EXPECT_EQ(0, CL_GetSnapshot(0, 0, got.get()));
     }
+    // A client numbered beyond the session's 18 slots makes the message illegible.
+    ClientSnapshotSpec strangeClient = Baseline();
+    strangeClient.clients.push_back(ClientHarness_ClientState(18, 1));
+    EXPECT_FALSE(Parse(strangeClient, 5));
+    EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
     // With a baseline stored, a snapshot without delta is coded against it.
     ASSERT_TRUE(Parse(Baseline(), 5));
     ClientSnapshotSpec noDelta = DeltaFrom(Baseline(), 0, 1200);
