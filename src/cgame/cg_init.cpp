@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -12,6 +13,7 @@
 #include "cgame/cg_services_main.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -41,7 +43,6 @@ bool cg_mediaLoaded;
 
 namespace {
 
-constexpr int CS_SERVERINFO = 0;
 constexpr int CS_GAME_NAME = 2;
 constexpr int CS_12 = 12;
 constexpr int CS_22 = 22;
@@ -74,23 +75,6 @@ void ConfigString(int index, char *out, int size)
 void ShowLoadingLabel(const char *label)
 {
     CG_ShowLoadingLabel(0, label);
-}
-
-// What the server's information string says about the map and the player count. The map name
-// comes from the server: one that is no plain name leaves the path empty, and the map load then
-// refuses it.
-void CG_ParseServerinfo(CgameStatic *cgs)
-{
-    char info[1024];
-    ConfigString(CS_SERVERINFO, info, sizeof(info));
-    cgs->maxclients = std::clamp(DvarIntValue("com_maxclients", CG_MAX_CLIENTS), 1, static_cast<int>(CG_MAX_CLIENTS));
-    if (!Info_PairsFit(info))
-        return;
-    const char *mapName = Info_ValueForKey(info, "mapname");
-    if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {
-        I_snprintf(cgs->mappath, sizeof(cgs->mappath), "maps/mp/%s.d3dbsp", mapName);
-        I_strlcpy(cgs->secondPath, cgs->mappath, sizeof(cgs->secondPath));
-    }
 }
 
 // "maps/mp/mp_room.d3dbsp" -> "mp_room"
@@ -234,7 +218,7 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
 void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
 {
     *cgs = CgameStatic{};
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
@@ -315,7 +299,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->serverCommandSequence = serverCommandSequence;
     cgs->localServer = DvarOn("sv_running");
 
-    CG_ParseServerinfo(cgs);
+    CG_ParseServerinfo(localClientNum);
     CG_RegisterFixedMedia();
     if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
@@ -360,12 +344,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
             CG_StartClientScripts(localClientNum);
         cgameGlob->clientScriptsStarted = 1;
     }
-    for (float &param : cgameGlob->viewParams)
-        param = 0.0f;
-    cgameGlob->viewParams[0] = 1.0f;
-    cgameGlob->viewParams[4] = 100.0f;
-    cgameGlob->viewParams[5] = 100.0f;
-    cgameGlob->viewParams[6] = 200.0f;
+    CG_ResetViewParams(cgameGlob);
     SyncClock();
 }
 
@@ -381,8 +360,9 @@ void CG_Shutdown(int localClientNum)
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
+    CG_ResetSounds();
     cgameGlob->nextSnap = nullptr;
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));
 }
 
