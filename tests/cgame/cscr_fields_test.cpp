@@ -71,7 +71,7 @@ protected:
     }
 
     ClientHarness m_client;
-    int m_snapshot = 0;
+    snapshot_t m_snapshot{};
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/cscr_harness.h"
 
+#include "cgame/cg_snapshot.h"
+
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
 #include "client/cl_services_debug.h"
@@ -19,7 +21,7 @@ constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr char kKeysPath[] = "velmoor/keys.txt";
 
 // The snapshot the harness's local client has; its contents are not read.
-uint8_t s_snapshot[64];
+snapshot_t s_snapshot;
 
 } // namespace
 
@@ -112,8 +114,8 @@ void CScrHarness::GiveSnapshot()
 {
     m_game->Client().ActivateLocalClient(0, CA_ACTIVE);
     CgameGlobals &cgameGlob = Globals();
-    cgameGlob.nextSnap = s_snapshot;
-    cgameGlob.snap = s_snapshot;
+    cgameGlob.nextSnap = &s_snapshot;
+    cgameGlob.snap = &s_snapshot;
     cgameGlob.predictedPlayerState.clientNum = cgameGlob.clientNum;
     cgameGlob.predictedPlayerEntity.nextState.number = cgameGlob.clientNum;
     cgameGlob.predictedPlayerEntity.nextState.eType = ET_PLAYER;
