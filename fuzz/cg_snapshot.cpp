@@ -54,15 +54,15 @@ void Fuzz_One(const uint8_t *input, size_t size)
                 Overlay(&current->ps, part);
             break;
         case 'E':
-            if (current && current->numEntities < MAX_SNAPSHOT_ENTITIES)
+            if (current && current->numEntities < SNAPSHOT_MAX_ENTITIES)
                 Overlay(&current->entities[current->numEntities++], part);
             break;
         case 'C':
-            if (current && current->numClients < MAX_SNAPSHOT_CLIENTS)
+            if (current && current->numClients < SNAPSHOT_MAX_CLIENTS)
                 Overlay(&current->clients[current->numClients++], part);
             break;
         case 'A':
-            if (current && current->numActors < MAX_SNAPSHOT_ACTORS)
+            if (current && current->numActors < SNAPSHOT_MAX_ACTORS)
                 Overlay(&current->actors[current->numActors++], part);
             break;
         case 'M':

@@ -114,9 +114,9 @@ bool SanitizeSnapshot(snapshot_t *snapshot)
             count = count < 0 ? 0 : most;
         }
     };
-    clamp(snapshot->numEntities, MAX_SNAPSHOT_ENTITIES);
-    clamp(snapshot->numClients, MAX_SNAPSHOT_CLIENTS);
-    clamp(snapshot->numActors, MAX_SNAPSHOT_ACTORS);
+    clamp(snapshot->numEntities, SNAPSHOT_MAX_ENTITIES);
+    clamp(snapshot->numClients, SNAPSHOT_MAX_CLIENTS);
+    clamp(snapshot->numActors, SNAPSHOT_MAX_ACTORS);
     int kept = 0;
     for (int i = 0; i < snapshot->numEntities; ++i) {
         const entity_state_t &es = snapshot->entities[i];

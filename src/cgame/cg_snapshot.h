@@ -10,9 +10,9 @@
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
 
-constexpr int MAX_SNAPSHOT_ENTITIES = 512;
-constexpr int MAX_SNAPSHOT_CLIENTS = 18;
-constexpr int MAX_SNAPSHOT_ACTORS = 32;
+constexpr int SNAPSHOT_MAX_ENTITIES = 512;
+constexpr int SNAPSHOT_MAX_CLIENTS = 18;
+constexpr int SNAPSHOT_MAX_ACTORS = 32;
 
 enum : int {
     CG_SNAPFLAG_NOT_ACTIVE = 2,
@@ -32,11 +32,11 @@ struct snapshot_t {
     int32_t numEntities;
     int32_t numClients;
     int32_t numActors;
-    entity_state_t entities[MAX_SNAPSHOT_ENTITIES];
-    client_state_t clients[MAX_SNAPSHOT_CLIENTS];
-    actorState_t actors[MAX_SNAPSHOT_ACTORS];
+    entity_state_t entities[SNAPSHOT_MAX_ENTITIES];
+    client_state_t clients[SNAPSHOT_MAX_CLIENTS];
+    actorState_t actors[SNAPSHOT_MAX_ACTORS];
     match_state_t matchState;
-    int16_t entityNums[MAX_SNAPSHOT_ENTITIES]; // filled by the client game, not the connection
+    int16_t entityNums[SNAPSHOT_MAX_ENTITIES]; // filled by the client game, not the connection
     int32_t serverCommandSequence;
 };
 

@@ -75,15 +75,15 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
                 sizeof(snapshot->matchState));
 
     int count = clSnap->numEntities;
-    if (count > MAX_SNAPSHOT_ENTITIES) {
+    if (count > SNAPSHOT_MAX_ENTITIES) {
         const dvar_t *statmon = Dvar_FindVar("com_statmon");
         if (statmon && Dvar_GetBool(statmon))
             Com_PrintError(CON_CHANNEL_ERROR, "Too many client entities in snapshot ignoring remaining %d > %d.\n",
-                           count, MAX_SNAPSHOT_ENTITIES);
+                           count, SNAPSHOT_MAX_ENTITIES);
         else
             Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
-                        MAX_SNAPSHOT_ENTITIES);
-        count = MAX_SNAPSHOT_ENTITIES;
+                        SNAPSHOT_MAX_ENTITIES);
+        count = SNAPSHOT_MAX_ENTITIES;
     }
     const bool baseline = (clSnap->snapFlags & SNAPFLAG_BASELINE_SNAP) != 0;
     // A baseline snapshot's entities are the no-delta store, which holds no more than it read.
@@ -100,7 +100,7 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
     snapshot->numEntities = count;
 
     std::memset(snapshot->clients, UNFILLED_SLOT_FILL, sizeof(snapshot->clients));
-    int clientCount = clSnap->numClients < MAX_SNAPSHOT_CLIENTS ? clSnap->numClients : MAX_SNAPSHOT_CLIENTS;
+    int clientCount = clSnap->numClients < SNAPSHOT_MAX_CLIENTS ? clSnap->numClients : SNAPSHOT_MAX_CLIENTS;
     if (clientCount < 0)
         clientCount = 0;
     for (int i = 0; i < clientCount; ++i)
@@ -110,7 +110,7 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
     snapshot->numClients = clientCount;
 
     std::memset(snapshot->actors, UNFILLED_SLOT_FILL, sizeof(snapshot->actors));
-    int actorCount = clSnap->numActors < MAX_SNAPSHOT_ACTORS ? clSnap->numActors : MAX_SNAPSHOT_ACTORS;
+    int actorCount = clSnap->numActors < SNAPSHOT_MAX_ACTORS ? clSnap->numActors : SNAPSHOT_MAX_ACTORS;
     if (actorCount < 0)
         actorCount = 0;
     for (int i = 0; i < actorCount; ++i)

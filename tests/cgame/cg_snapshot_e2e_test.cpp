@@ -35,12 +35,12 @@ void Convert(const testclient::Snapshot &from, snapshot_t &to)
     to.ps = from.playerState;
     for (int number : from.entities) {
         const auto state = from.entityStates.find(number);
-        if (state != from.entityStates.end() && to.numEntities < MAX_SNAPSHOT_ENTITIES)
+        if (state != from.entityStates.end() && to.numEntities < SNAPSHOT_MAX_ENTITIES)
             to.entities[to.numEntities++] = state->second;
     }
     for (int actor : from.actors) {
         const auto state = from.actorStates.find(actor);
-        if (state != from.actorStates.end() && to.numActors < MAX_SNAPSHOT_ACTORS)
+        if (state != from.actorStates.end() && to.numActors < SNAPSHOT_MAX_ACTORS)
             to.actors[to.numActors++] = state->second;
     }
 }

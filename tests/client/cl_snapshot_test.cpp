@@ -244,7 +244,7 @@ TEST_F(ClientSnapshotTest, HeldSnapshotsAndTruncation)
     int ok = 0;
     const snapshot_t *snap = Get(1, &ok);
     ASSERT_EQ(1, ok);
-    EXPECT_EQ(MAX_SNAPSHOT_ENTITIES, snap->numEntities);
+    EXPECT_EQ(SNAPSHOT_MAX_ENTITIES, snap->numEntities);
     EXPECT_EQ(511, snap->entities[511].number);
 
     // A later baseline rewrites the store: the first one is no longer held nor a base.
