@@ -42,7 +42,7 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     EXPECT_TRUE(prints.Saw("CL_InitCGame: ")) << prints.Text();
     EXPECT_EQ(3, CG_GetClientNum(0));
     if (cl_paused) {
-        EXPECT_TRUE(Dvar_GetBool(cl_paused));
+        EXPECT_EQ(1, Dvar_GetInt(cl_paused));
     }
 
     // A second game state while it runs does not start it again (the restart after a host
