@@ -259,6 +259,7 @@ void UI_Shutdown(int localClientNum)
     UILocalVars_Clear(UILocalVars_GetContext(dc->contextIndex));
     // The menus live in the menu allocator or the fast file; the registry forgets them.
     Menus_Shutdown(dc);
+    UI_RemoveCommands();
 }
 
 void UI_SetFrameTime(int localClientNum, int realTime)

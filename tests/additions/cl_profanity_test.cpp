@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "additions/cl_profanity.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
+        m_goodWords = std::make_unique<CsvStringTable>("goodwords.csv", "class\n\nass\n");
         Live_Base_Init();
     }
     void TearDown() override
@@ -30,6 +32,7 @@ protected:
         CL_SetProfanityCheckForTest(-1);
         Live_Base_Shutdown();
         nbNetStop();
+        m_goodWords.reset();
     }
 
     bool LogIn()
@@ -39,13 +42,7 @@ protected:
     }
     bool PumpUntil(const std::function<bool()> &done, int rounds = 3000)
     {
-        for (int round = 0; round < rounds; ++round) {
-            Live_Base_PumpForController(0);
-            m_services.pump();
-            if (done())
-                return true;
-        }
-        return false;
+        return LiveTest_PumpUntil(m_services, done, rounds);
     }
     // The texts the service was asked about once the servers caught up.
     std::vector<std::string> Asked(size_t count)
@@ -57,7 +54,7 @@ protected:
     LiveTestDeploymentGuard m_deployment;
     EngineTestClock m_clock{50000};
     bdTestOnlineServices m_services{LiveTest_ServicesConfig(SERVER_KEY)};
-    CsvStringTable m_goodWords{"goodwords.csv", "class\n\nass\n"};
+    std::unique_ptr<CsvStringTable> m_goodWords;
 };
 
 } // namespace

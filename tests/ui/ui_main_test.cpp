@@ -16,10 +16,14 @@ class UiMain : public testing::Test {
 protected:
     void SetUp() override
     {
+        m_fs.Prepare(Options());
+        m_fs.Start();
+    }
+    static FilesTestFsOptions Options()
+    {
         FilesTestFsOptions options;
         options.looseFiles = true;
-        m_fs.Prepare(options);
-        m_fs.Start();
+        return options;
     }
     void TearDown() override
     {
@@ -105,8 +109,10 @@ TEST_F(UiMain, ACursorOffTheScreenShowsTheSystemCursor)
 TEST_F(UiMain, MenuFilesOfTheBufferSizeAreRefused)
 {
     FilesPrintCapture prints;
-    m_fs.Write("main/ui_mp/fits.menu", std::string(UI_MENU_FILE_MAX - 1, 'a'));
-    m_fs.Write("main/ui_mp/big.menu", std::string(UI_MENU_FILE_MAX, 'a'));
+    m_fs.Write("main_shared/ui_mp/fits.menu", std::string(UI_MENU_FILE_MAX - 1, 'a'));
+    m_fs.Write("main_shared/ui_mp/big.menu", std::string(UI_MENU_FILE_MAX, 'a'));
+    m_fs.Stop();
+    m_fs.Begin(Options());
     const char *fits = UI_LoadMenuFileText("ui_mp/fits.menu");
     ASSERT_TRUE(fits);
     EXPECT_EQ(static_cast<size_t>(UI_MENU_FILE_MAX - 1), std::string(fits).size());
