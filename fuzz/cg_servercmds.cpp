@@ -20,7 +20,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     CgHarness harness;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
-    int snapshotStandIn = 0;
+    static snapshot_t snapshotStandIn;
     cgameGlob->nextSnap = &snapshotStandIn;
     // Pushed dvars would pile up in the registry across runs: each run is a new session.
     cgs->localServer = 1;

@@ -4,8 +4,8 @@
 // then its definition is walked as the effect system reads it: every element with its samples,
 // visuals, trail and spot light, the random draws of its ranges, and the effects it names. Then
 // both definitions are spawned into a fresh effect system (their first elements, trails, sounds
-// and runner children through the spawn workers), ended, killed and collected, and every pool
-// must be empty again.
+// and runner children through the spawn workers), updated over frames with a rewind, ended,
+// killed and collected, and every pool must be empty again.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -14,13 +14,15 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_services_spawn.h"
-#include "EffectsCore/fx_services_update.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_random.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"
 #include "support/efx_fixtures.h"
+#include "support/fx_update_doubles.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
@@ -134,6 +136,8 @@ struct FuzzEffectSystem {
         FX_WaitForFxSpawnWorkers(0);
         FX_ShutdownSystem(0);
     }
+    // No map is loaded: colliding elements meet a floor.
+    FxFloorTrace floor;
 };
 
 void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
@@ -153,6 +157,13 @@ void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
     if (FX_GetClientEffectByUniqueHandle(0, kept[0]))
         FX_QueueSpawnRequest(system, &request);
     FX_WaitForFxSpawnWorkers(0);
+    // The definitions drive motion, collision, emission and looping: a few frames, a rewind, more.
+    for (int frame = 1; frame <= 12; ++frame) {
+        const int msec = (frame == 7 ? 3 : frame) * 40 + (frame > 7 ? 2000 : 0);
+        if (frame == 7)
+            FX_RewindTo(0, msec);
+        FxTest_RunFrame(msec);
+    }
     FX_ProcessActionsPPU(system);
     FX_ThroughWithEffectHandle(0, kept[0], false);
     FX_ThroughWithEffectHandle(0, kept[1], true);

@@ -9,11 +9,15 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"
+#include "sound/snd_occlusion.h"
 #include "sound/snd_queue.h"
 #include "sound/snd_services_startup.h"
 #include "support/engine_env.h"
 #include "support/sd_driver_double.h"
 #include "support/sound_bank_writer.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
 
 namespace {
 const std::vector<SndTestAliasList> kLists = {
@@ -72,7 +76,15 @@ void Fuzz_Init()
 {
     EngineEnv_InstallClock(1000);
     SND_InitGlobals();
+    SdDouble_Reset(); // the recording driver from the start: no mixer thread
     SND_Init();
+    // The sound frame queues its occlusion traces as worker commands: a job queue on this
+    // thread alone runs them when they are waited for.
+    Sys_InitMainThread();
+    jqInit();
+    jqSetProcessorMask(1);
+    jqSetBatchPoolSize(16384, 16);
+    jqStart();
 }
 
 void Fuzz_One(const uint8_t *data, size_t size)
@@ -115,6 +127,7 @@ void Fuzz_One(const uint8_t *data, size_t size)
             SNDL_StopSoundsOnEnt(static_cast<uint32_t>(in.Word()) & 0xFFFu);
         }
     }
+    Com_FinishWorkerCmdsOfType(&snd_occlusionCmd);
     SNDL_DisconnectListener(0);
     SNDL_RemovePatch(patch.Asset());
 }

@@ -6,7 +6,8 @@
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_random.h"
-#include "EffectsCore/fx_services_update.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_update.h"
 #include "demo/demo.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_warn.h"
@@ -262,6 +263,7 @@ static void FX_SetElemOrigin(const FxEffect *effect, const FxElemDef *elemDef, c
     const FxSpatialFrame *base = runMode == FX_ELEM_RUN_RELATIVE_TO_SPAWN ? &effect->frameAtSpawn : frame;
     float world[3];
     FX_GetSpawnOrigin(base, elemDef, seed, world);
+    FX_OffsetSpawnOrigin(base, elemDef, seed, world);
     if (runMode == FX_ELEM_RUN_RELATIVE_TO_WORLD) {
         Vec3Copy(world, elem->origin);
         return;
@@ -333,8 +335,7 @@ static void FX_SpawnListElem(FxSystem *system, FxEffect *effect, const FxEffectD
     elem->emitResidual = 0;
     elem->attachedEffect = 0;
     elem->cullResult = cull;
-    // The wind is the update's; until it runs there is none.
-    elem->windFraction = 0;
+    elem->windFraction = static_cast<uint8_t>(FX_WindFraction(elemDef) * 255.0f + 0.5f);
     const int elemClass = FX_ElemClass(type);
     if (elemClass == FX_ELEM_CLASS_SPRITE && (elemDef->flags & FX_ELEM_USE_OCCLUSION_QUERY))
         FX_AttachOcclusionQuery(system, effect, def);

@@ -5,7 +5,10 @@
 
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_services_spawn.h"
-#include "EffectsCore/fx_services_update.h"
+#include "DynEntity/dynent.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_update.h"
+#include "EffectsCore/fx_update_elem.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/com_error.h"
@@ -14,6 +17,8 @@
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_random.h"
+#include "universal/com_vector.h"
+#include "qcommon/cm_traceresults.h"
 
 // ---- References ----
 
@@ -303,10 +308,10 @@ FxUniqueHandle FX_SpawnEffect(FxSystem *system, const FxEffectDef *def, int msec
     if (markFlag)
         effect->effectFlags |= FX_EFFECT_MARK_FLAG;
     FX_SetSpawnFrames(effect, origin, axis);
-    // The ground entity's placement is the client game's: until it is joined effects keep their
-    // world placement.
-    (void)groundEntNum;
     effect->groundEntNum = -1;
+    if (Dvar_GetBool(fx_use_ground_entity) && groundEntNum >= 0 && groundEntNum < ENTITYNUM_WORLD &&
+        FX_FrameInEntitySpace(system->localClientNum, groundEntNum, &effect->frameAtSpawn, &effect->groundEntFrame))
+        effect->groundEntNum = static_cast<int16_t>(groundEntNum);
     if (portalled) {
         FX_AddRefToEffect(effect);
         effect->effectFlags |= FX_EFFECT_SPAWN_DEFERRED;
@@ -377,6 +382,206 @@ FxUniqueHandle FX_PlayEffectWithLightingSample(int localClientNum, const FxEffec
     return FX_ReleaseAtOnce(localClientNum,
                             FX_SpawnUnbolted(localClientNum, def, time, origin, axis, FX_MARK_ENTNUM_NONE, false, -1,
                                              lightingSampleScale, lightingSampleHeight));
+}
+
+// ---- Bolted spawns ----
+
+bool FX_NeedsBoltUpdates(const FxEffectDef *def)
+{
+    if (!FX_IsSpawnableDef(def))
+        return false;
+    for (int i = 0; i < def->elemDefCountLooping + def->elemDefCountOneShot; ++i) {
+        const FxElemDef &elem = def->elemDefs[i];
+        if (elem.elemType == FX_ELEM_TYPE_TRAIL || (elem.flags & FX_ELEM_RUN_MASK) == FX_ELEM_RUN_RELATIVE_TO_EFFECT)
+            return true;
+    }
+    return false;
+}
+
+// Only definitions that follow their bone keep it (handles come from the client game; ones that
+// cannot name a bolt spawn nothing).
+static FxUniqueHandle FX_SpawnBoltedAt(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
+                                       int boneIndex, const FxOrientation *world, const FxOrientation *bolt,
+                                       int groundEntNum)
+{
+    const bool follows = FX_NeedsBoltUpdates(def);
+    if (follows && (dobjHandle < 0 || dobjHandle >= FX_DOBJ_HANDLE_NONE || boneIndex < 0 ||
+                    boneIndex > static_cast<int>(FX_BOLT_BONE_MASK)))
+        return 0;
+    FxOrientation offset;
+    FX_OrientationInSpaceOf(world, bolt, &offset);
+    FxSystem *system = FX_GetSystem(localClientNum);
+    return FX_SpawnEffect(system, def, time, world->origin, world->axis, follows ? dobjHandle : FX_DOBJ_HANDLE_NONE,
+                          follows ? boneIndex : FX_BONE_INDEX_NONE, 255, 0, FX_MARK_ENTNUM_NONE, &offset, false, 0,
+                          groundEntNum, 1.0f, 64);
+}
+
+static void FX_MakeOrientation(const float origin[3], const float axis[3][3], FxOrientation *out)
+{
+    Vec3Copy(origin, out->origin);
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(axis[r], out->axis[r]);
+}
+
+static bool FX_BoltPlacement(int localClientNum, const FxEffectDef *def, int dobjHandle, int boneIndex,
+                             FxOrientation *bolt)
+{
+    return def && Dvar_GetBool(fx_enable) && FX_GetBoltOrientation(localClientNum, dobjHandle, boneIndex, bolt);
+}
+
+FxUniqueHandle FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex,
+                                    const float origin[3], const float axis[3][3], int groundEntNum)
+{
+    FxOrientation bolt;
+    if (!FX_BoltPlacement(localClientNum, def, dobjHandle, boneIndex, &bolt))
+        return 0;
+    FxOrientation world;
+    FX_MakeOrientation(origin, axis, &world);
+    return FX_SpawnBoltedAt(localClientNum, def, time, dobjHandle, boneIndex, &world, &bolt, groundEntNum);
+}
+
+FxUniqueHandle FX_SpawnBoltedEffectWithOffset(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
+                                              int boneIndex, const float offsetOrigin[3], const float offsetAxis[3][3])
+{
+    FxOrientation bolt;
+    if (!FX_BoltPlacement(localClientNum, def, dobjHandle, boneIndex, &bolt))
+        return 0;
+    FxOrientation offset;
+    FX_MakeOrientation(offsetOrigin, offsetAxis, &offset);
+    FxOrientation world;
+    FX_ComposeOrientations(&offset, &bolt, &world);
+    return FX_SpawnBoltedAt(localClientNum, def, time, dobjHandle, boneIndex, &world, &bolt, -1);
+}
+
+FxUniqueHandle FX_SpawnEffectOnTag(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex)
+{
+    FxOrientation bolt;
+    if (!FX_BoltPlacement(localClientNum, def, dobjHandle, boneIndex, &bolt))
+        return 0;
+    return FX_SpawnBoltedAt(localClientNum, def, time, dobjHandle, boneIndex, &bolt, &bolt, -1);
+}
+
+FxUniqueHandle FX_PlayBoltedEffect(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex,
+                                   const float origin[3], const float axis[3][3], int groundEntNum)
+{
+    return FX_ReleaseAtOnce(localClientNum, FX_SpawnBoltedEffect(localClientNum, def, time, dobjHandle, boneIndex,
+                                                                 origin, axis, groundEntNum));
+}
+
+FxUniqueHandle FX_PlayBoltedEffectWithOffset(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
+                                             int boneIndex, const float offsetOrigin[3], const float offsetAxis[3][3])
+{
+    return FX_ReleaseAtOnce(localClientNum, FX_SpawnBoltedEffectWithOffset(localClientNum, def, time, dobjHandle,
+                                                                           boneIndex, offsetOrigin, offsetAxis));
+}
+
+FxUniqueHandle FX_PlayEffectOnTag(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex)
+{
+    return FX_ReleaseAtOnce(localClientNum, FX_SpawnEffectOnTag(localClientNum, def, time, dobjHandle, boneIndex));
+}
+
+FxUniqueHandle FX_PlayDynEntEffect(int localClientNum, const FxEffectDef *def, int time, int dynEntId)
+{
+    if (!def || !Dvar_GetBool(fx_enable))
+        return 0;
+    const DynEntityPose *pose = FX_DynEntPose(dynEntId);
+    if (!pose)
+        return 0;
+    int boneIndex = FX_BONE_INDEX_NONE;
+    if (FX_NeedsBoltUpdates(def)) {
+        if (dynEntId >= (1 << 21))
+            return 0;
+        boneIndex = dynEntId;
+    }
+    float axis[3][3];
+    QuatToAxis(pose->quat, axis);
+    FxSystem *system = FX_GetSystem(localClientNum);
+    return FX_ReleaseAtOnce(localClientNum,
+                            FX_SpawnEffect(system, def, time, pose->origin, axis, FX_DOBJ_HANDLE_NONE, boneIndex, 255, 0,
+                                           FX_MARK_ENTNUM_NONE, &kIdentityBolt, false, 0, -1, 1.0f, 64));
+}
+
+// ---- Retrigger ----
+
+void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow)
+{
+    if (!FX_RefCount(effect))
+        return;
+    FxSystem *system = FX_GetSystem(localClientNum);
+    FX_LockEffect(effect);
+    FX_AddRefToEffect(effect);
+    auto restart = [effect, msecNow]() {
+        effect->msecBegin = msecNow;
+        effect->distanceTraveled = 0.0f;
+        effect->occlusionQueryFade = 0.0f;
+    };
+    if (effect->atomicFlags.load() & FX_ATOMIC_HOLDS_DEFERRED_REF) {
+        restart();
+        FX_DelRefToEffect(system, effect);
+        FX_UnlockEffect(effect);
+        return;
+    }
+    if (effect->status.load() & FX_STATUS_HAS_PENDING_LOOP_ELEMS) {
+        FX_SpawnRemainingLoopingElems(system, effect, effect->msecBegin, effect->msecLastUpdate);
+        FX_StopEffect(system, effect);
+    }
+    uint16_t oldHeads[FX_ELEM_CLASS_COUNT];
+    for (int c = 0; c < FX_ELEM_CLASS_COUNT; ++c)
+        oldHeads[c] = effect->firstElemHandle[c];
+    uint16_t oldTrailEnds[2] = {FX_HANDLE_NONE, FX_HANDLE_NONE};
+    int trailCount = 0;
+    FX_GetTrailLastElemHandles(effect, system, oldTrailEnds, &trailCount);
+    const FxEffectDef *def = effect->def;
+    if (effect->msecLastUpdate < msecNow) {
+        for (int c = 0; c < FX_ELEM_CLASS_COUNT; ++c)
+            FX_UpdateEffectElems(system, effect, def, effect->msecLastUpdate, msecNow, oldHeads[c], FX_HANDLE_NONE, c,
+                                 false);
+        for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE;) {
+            FxTrail *trail = FX_TrailFromHandle(system, handle);
+            handle = trail->nextTrailHandle;
+            FX_UpdateTrail(FX_HANDLE_NONE, effect, system, def, trail, effect->msecLastUpdate, msecNow,
+                           FX_HANDLE_NONE, &effect->frameNow);
+        }
+        // The old elements are now at msecNow: the next update must not run them over this time again.
+        effect->msecLastUpdate = msecNow;
+        for (int c = 0; c < FX_ELEM_CLASS_COUNT; ++c)
+            oldHeads[c] = effect->firstElemHandle[c];
+        FX_GetTrailLastElemHandles(effect, system, oldTrailEnds, &trailCount);
+    }
+    restart();
+    FX_SpawnOneShotElems(system, effect, &effect->frameNow, msecNow);
+    FX_SpawnEffectStartElems(system, effect, &effect->frameNow, &effect->frameNow, msecNow, msecNow);
+    const bool looping = def->elemDefCountLooping > 0;
+    if (looping)
+        effect->status.fetch_or(FX_STATUS_HAS_PENDING_LOOP_ELEMS);
+    if (msecNow < effect->msecLastUpdate) {
+        for (int c = 0; c < FX_ELEM_CLASS_COUNT; ++c)
+            FX_UpdateEffectElems(system, effect, def, msecNow, effect->msecLastUpdate, effect->firstElemHandle[c],
+                                 oldHeads[c], c, false);
+        int t = 0;
+        for (uint16_t handle = effect->firstTrailHandle; handle != FX_HANDLE_NONE && t < 2; ++t) {
+            FxTrail *trail = FX_TrailFromHandle(system, handle);
+            handle = trail->nextTrailHandle;
+            const uint16_t oldEnd = oldTrailEnds[t];
+            const uint16_t start =
+                oldEnd == FX_HANDLE_NONE ? FX_HANDLE_NONE : FX_TrailElemFromHandle(system, oldEnd)->nextTrailElemHandle;
+            if (oldEnd == FX_HANDLE_NONE || start != FX_HANDLE_NONE)
+                FX_UpdateTrail(start, effect, system, def, trail, msecNow, effect->msecLastUpdate, FX_HANDLE_NONE,
+                               &effect->frameNow);
+        }
+    }
+    if (!looping)
+        FX_DelRefToEffect(system, effect);
+    FX_UnlockEffect(effect);
+}
+
+void FX_RetriggerEffectHandle(int localClientNum, FxUniqueHandle handle, int msecNow)
+{
+    FxSystem *system = FX_GetSystem(localClientNum);
+    if (!system->isInitialized)
+        return;
+    if (FxEffect *effect = FX_EffectFromUniqueHandle(system, handle))
+        FX_RetriggerEffect(localClientNum, effect, msecNow);
 }
 
 // ---- Ending ----

@@ -40,6 +40,25 @@ FxUniqueHandle FX_PlayEffectWithLightingSample(int localClientNum, const FxEffec
                                                const float origin[3], const float axis[3][3],
                                                float lightingSampleScale, int lightingSampleHeight);
 
+// Effects that follow a bone of a model instance (dobjHandle) or a dynamic entity; 0 when the bone
+// cannot be placed. Only definitions that move with their effect keep the bone.
+bool FX_NeedsBoltUpdates(const FxEffectDef *def);
+FxUniqueHandle FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex,
+                                    const float origin[3], const float axis[3][3], int groundEntNum);
+FxUniqueHandle FX_SpawnBoltedEffectWithOffset(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
+                                              int boneIndex, const float offsetOrigin[3], const float offsetAxis[3][3]);
+FxUniqueHandle FX_SpawnEffectOnTag(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex);
+FxUniqueHandle FX_PlayBoltedEffect(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex,
+                                   const float origin[3], const float axis[3][3], int groundEntNum);
+FxUniqueHandle FX_PlayBoltedEffectWithOffset(int localClientNum, const FxEffectDef *def, int time, int dobjHandle,
+                                             int boneIndex, const float offsetOrigin[3], const float offsetAxis[3][3]);
+FxUniqueHandle FX_PlayEffectOnTag(int localClientNum, const FxEffectDef *def, int time, int dobjHandle, int boneIndex);
+FxUniqueHandle FX_PlayDynEntEffect(int localClientNum, const FxEffectDef *def, int time, int dynEntId);
+
+// Restarts a running effect's emission at msecNow.
+void FX_RetriggerEffect(int localClientNum, FxEffect *effect, int msecNow);
+void FX_RetriggerEffectHandle(int localClientNum, FxUniqueHandle handle, int msecNow);
+
 // References.
 void FX_AddRefToEffect(FxEffect *effect);
 void FX_DelRefToEffect(FxSystem *system, FxEffect *effect);

@@ -5,7 +5,9 @@
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_services_sound.h"
+#include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_services_fx.h"
@@ -417,6 +419,12 @@ void FX_RemoveLowPriorityEffects(FxSystem *system)
 
 // ---- Visibility through sight blockers ----
 
+bool FX_IsBoxVisibleThroughPortals(const float *, const float *)
+{
+    // The render world's portals are the renderer front end's; without them every box may be seen.
+    return true;
+}
+
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3])
 {
     FxSystem *system = FX_GetSystem(localClientNum);
@@ -557,6 +565,7 @@ void FX_InitSystem(int localClientNum)
     FX_SetSystemBuffers(system, &s_fxSystemBufferPool);
     FX_RegisterDvars();
     FX_BindSpawnWorker();
+    FX_BindUpdateWorkers();
     for (int i = 0; i < 256; ++i)
         fx_byteToFloat[i] = static_cast<float>(i) * 0.003921569f;
     FX_InitPools(system);
@@ -576,7 +585,10 @@ void FX_ShutdownSystem(int localClientNum)
     ASSERT(!jqPoll(&fx_spawnModule.Group));
     ASSERT(localClientNum == 0);
     FX_UnbindSpawnWorker();
+    FX_UnbindUpdateWorkers();
     FX_ClearBlocks();
+    const FxWind calm{};
+    FX_SetWind(&calm);
     s_fxSystemPool.shared.priorityInfo.maxPriority[0] = -1;
     s_fxSystemPool.shared.priorityInfo.maxPriority[1] = -1;
     s_fxSystemPool.shared.priorityInfo.readIndex = 0;

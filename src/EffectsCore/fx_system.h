@@ -288,6 +288,9 @@ struct FxSystem {
     uint8_t *actionTypes;
     FxAction *actions;
     bool occlusionDisabled;
+    // Sight blockers past the limit warn once per frame; the client the read buffer was made for.
+    std::atomic<bool> visBlockerWarned;
+    uint8_t visBlockerClient;
     FxSystemShared *shared;
 };
 
@@ -376,6 +379,9 @@ int FX_GetPriorityWarning(FxSystem *system);
 void FX_ClearPriorityWarning(FxSystem *system);
 void FX_FlipPriorityWarning(FxSystem *system);
 void FX_RemoveLowPriorityEffects(FxSystem *system);
+
+// Whether a world box can be seen through the render world's portals.
+bool FX_IsBoxVisibleThroughPortals(const float mins[3], const float maxs[3]);
 
 float FX_GetClientVisibility(int localClientNum, const float start[3], const float end[3]);
 bool FX_IsVisibleToClient(int localClientNum, const float start[3], const float end[3]);

@@ -11,6 +11,7 @@ enum : int {
     CS_SERVER_DVAR_VALUES = 173,
     CS_SERVER_DVARS = 150,
     CS_STATE_INFOS = 1000,
+    CS_PLAYER_INFOS = 323,
     CS_SCRIPT_MENU_COUNT = 32,
     CS_WEAPON_FILES = 2346,
     CS_WEAPON_FILE_COUNT = 256,
@@ -19,6 +20,11 @@ enum : int {
 // argv(1) names the config string that changed; the client already holds its new text.
 void CG_ConfigStringModified(int localClientNum);
 void CG_SetServerDvars(int localClientNum);
+// The server information: host name, game type, player count and map. A player count outside
+// 1 .. 18 drops the connection; a map name that is no plain name leaves the map path empty.
+void CG_ParseServerinfo(int localClientNum);
+// The server's player list; a malformed entry is skipped with a print.
+void CG_ParsePlayerInfos(int localClientNum);
 void CG_SetTimescale(int localClientNum);
 
 // How far into a timescale ramp from s0 to s1 over duration milliseconds, started at start,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "client/client.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -462,6 +463,7 @@ void CG_UpdateFovFromDefault(const dvar_t *)
 void CG_RegisterDvars()
 {
     RegisterRows(s_mainRows);
+    CG_RegisterSoundDvars();
     CG_RegisterMpDvars();
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
@@ -515,6 +517,11 @@ float CG_GetDefaultFov(int localClientNum)
 {
     const dvar_t *fov = CG_IsThirdPerson(localClientNum) ? cg_fov_default_thirdperson : cg_fov_default;
     return fov ? Dvar_GetFloat(fov) : 65.0f;
+}
+
+void CG_ResetFovToDefault(int localClientNum)
+{
+    SetFovIfChanged(CG_GetDefaultFov(localClientNum));
 }
 
 void CG_SetThirdPerson(int localClientNum, bool thirdPerson)

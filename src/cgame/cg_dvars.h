@@ -17,3 +17,5 @@ float CG_GetDefaultFov(int localClientNum);
 void CG_SetThirdPerson(int localClientNum, bool thirdPerson);
 void CG_SetThirdPersonNoClient(bool thirdPerson);
 void CG_SetFov(float fov);
+// "cg_fov" back to the default of the current view, written only when it differs.
+void CG_ResetFovToDefault(int localClientNum);

@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cscr_fields.h"
+#include "cgame/cscr_structs.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -39,7 +43,6 @@ bool cg_mediaLoaded;
 
 namespace {
 
-constexpr int CS_SERVERINFO = 0;
 constexpr int CS_GAME_NAME = 2;
 constexpr int CS_12 = 12;
 constexpr int CS_22 = 22;
@@ -74,23 +77,6 @@ void ShowLoadingLabel(const char *label)
     CG_ShowLoadingLabel(0, label);
 }
 
-// What the server's information string says about the map and the player count. The map name
-// comes from the server: one that is no plain name leaves the path empty, and the map load then
-// refuses it.
-void CG_ParseServerinfo(CgameStatic *cgs)
-{
-    char info[1024];
-    ConfigString(CS_SERVERINFO, info, sizeof(info));
-    cgs->maxclients = std::clamp(DvarIntValue("com_maxclients", CG_MAX_CLIENTS), 1, static_cast<int>(CG_MAX_CLIENTS));
-    if (!Info_PairsFit(info))
-        return;
-    const char *mapName = Info_ValueForKey(info, "mapname");
-    if (mapName[0] && CG_IsSafeServerFileName(mapName) && !std::strpbrk(mapName, "/\\")) {
-        I_snprintf(cgs->mappath, sizeof(cgs->mappath), "maps/mp/%s.d3dbsp", mapName);
-        I_strlcpy(cgs->secondPath, cgs->mappath, sizeof(cgs->secondPath));
-    }
-}
-
 // "maps/mp/mp_room.d3dbsp" -> "mp_room"
 void MapNameOfPath(const char *mappath, char *out, int size)
 {
@@ -121,8 +107,7 @@ void ReleaseClientScripts()
     cg_scriptHandles = cg_script_handles_t{};
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
-    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
-        Scr_RemoveClassMap(SCRIPTINSTANCE_CLIENT, classnum);
+    CScr_FreeClassMaps();
     // Ends a load that a drop left open.
     Scr_FreeScripts(SCRIPTINSTANCE_CLIENT, SCR_SYS_GAME, false);
     Scr_Shutdown(SCRIPTINSTANCE_CLIENT);
@@ -198,7 +183,9 @@ int CountFakeEntsInUse(int localClientNum)
 void CG_StartClientScripts(int localClientNum)
 {
     ASSERT((Sys_IsMainThread()));
+    CScr_InitStructs();
     CG_RunGameTypeMain();
+    CScr_RunLevelMain(true);
     CG_RunStartGameType();
     // The map places no client-only entities yet: every one in use is the scripts'.
     const int map = 0;
@@ -231,7 +218,7 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
 void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
 {
     *cgs = CgameStatic{};
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
@@ -312,7 +299,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgs->serverCommandSequence = serverCommandSequence;
     cgs->localServer = DvarOn("sv_running");
 
-    CG_ParseServerinfo(cgs);
+    CG_ParseServerinfo(localClientNum);
     CG_RegisterFixedMedia();
     if (const dvar_t *fsDebug = Dvar_FindByName("fs_debug"); fsDebug && Dvar_GetInt(fsDebug) == 2)
         Dvar_SetInt(fsDebug, 0);
@@ -357,12 +344,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
             CG_StartClientScripts(localClientNum);
         cgameGlob->clientScriptsStarted = 1;
     }
-    for (float &param : cgameGlob->viewParams)
-        param = 0.0f;
-    cgameGlob->viewParams[0] = 1.0f;
-    cgameGlob->viewParams[4] = 100.0f;
-    cgameGlob->viewParams[5] = 100.0f;
-    cgameGlob->viewParams[6] = 200.0f;
+    CG_ResetViewParams(cgameGlob);
     SyncClock();
 }
 
@@ -378,8 +360,9 @@ void CG_Shutdown(int localClientNum)
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
+    CG_ResetSounds();
     cgameGlob->nextSnap = nullptr;
-    *cgameGlob = CgameGlobals{};
+    CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));
 }
 

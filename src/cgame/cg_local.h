@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_services_game.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_snapshot.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
 
@@ -36,6 +38,11 @@ enum : int {
     CG_CHAT_LINE_SIZE = 90,
     CG_MENU_NOTIFY_KINDS = 9,
     CG_CONFIG_STRINGS = 2806,
+    CG_ENTITY_BIT_WORDS = CG_MAX_SNAPSHOT_ENTITIES / 32,
+    CG_MAX_MOVERS = 64,
+    CG_CLIENT_ATTACHMENTS = 6,
+    CG_MODEL_NAME_SIZE = 64,
+    CG_SCORE_WORDS = 10,
 };
 
 // The scripted extra camera the server drives.
@@ -112,15 +119,70 @@ struct cg_refdef_t {
     cg_dof_t dof;
 };
 
+// What the client game knows of one client from the snapshots: its looks, league and score.
 struct cg_client_info_t {
     int32_t infoValid;
+    int32_t presentInNextSnap;
+    int32_t clientNum;
     char name[32];
     int32_t team;
+    int32_t prevTeam;
+    int32_t ffaTeam;
+    int32_t clanAbbrevZV;
+    uint64_t leagueTeamID;
+    int32_t leagueDivisionID;
+    uint64_t leagueSubdivisionID;
+    int32_t leagueCacheValid;
+    int32_t leagueSubdivisionRank;
+    int32_t rank;
+    int32_t prestige;
+    int32_t needsRevive;
+    uint32_t perks[2];
+    uint64_t xuid;
+    char clanAbbrev[8];
+    int32_t ping;
+    int32_t statusIcon;
+    int32_t place;
+    int32_t score;
+    int32_t kills;
+    int32_t deaths;
+    int32_t wagerWinnings;
+    // scoreboardColumns[5], downs, revives, headshots, assists, currentStreak.
+    int32_t scoreWords[CG_SCORE_WORDS];
+    const void *statusIconMaterial;
+    const void *rankIcon;
+    char model[CG_MODEL_NAME_SIZE];
+    char attachModelNames[CG_CLIENT_ATTACHMENTS][CG_MODEL_NAME_SIZE];
+    char attachTagNames[CG_CLIENT_ATTACHMENTS][CG_MODEL_NAME_SIZE];
+    int32_t newModels;
+    int32_t lastStandStartTime;
+    int32_t turnedHumanTime;
+    int32_t beingRevived;
     XAnimTree_s *pAnimTree;
+    int32_t attachedVehEntNum;
+    int32_t attachedVehSeat;
+    int32_t UIVisibilityFlags;
+    int32_t offhandWeaponVisible;
+    // What the entity pass last placed the player's model with.
+    float lerpMoveDir;
+    float lerpLean;
+    vec3_t playerAngles;
 };
 
 struct cg_actor_info_t {
     int32_t first;
+    int32_t infoValid;
+    int32_t presentInNextSnap;
+    int32_t actorIndex;
+    int32_t entityNum;
+    char name[32];
+    char model[CG_MODEL_NAME_SIZE];
+    char attachModelNames[CG_CLIENT_ATTACHMENTS][CG_MODEL_NAME_SIZE];
+    char attachTagNames[CG_CLIENT_ATTACHMENTS][CG_MODEL_NAME_SIZE];
+    uint32_t attachIgnoreCollision;
+    int32_t animScriptedAnim;
+    int32_t newModels;
+    float pronePitch;
     XAnimTree_s *pAnimTree;
 };
 
@@ -129,12 +191,29 @@ struct CgameGlobals {
     int32_t localClientNum;
     int32_t latestSnapshotNum;
     int32_t latestSnapshotTime;
-    void *snap;
-    void *nextSnap;
+    snapshot_t *snap;
+    snapshot_t *nextSnap;
+    // snap and nextSnap point into these; a new snapshot goes where snap is not.
+    snapshot_t activeSnapshots[2];
+    float frameInterpolation;
     int32_t frametime;
     int32_t time;
     int32_t oldTime;
     int32_t physicsTime;
+    int32_t snapServerTime;
+    int32_t nextSnapServerTime;
+    // Bit n (word n / 32, mask 0x80000000 >> n % 32): entity n is in nextSnap.
+    uint32_t nextSnapEntityBits[CG_ENTITY_BIT_WORDS];
+    int32_t viewModelRefreshPending;
+    int32_t migrationRestored;
+    int32_t playerStateReset;
+    // The frame's arguments.
+    int32_t frameServerTime;
+    int32_t demoType;
+    int32_t cubemapShot;
+    int32_t cubemapSize;
+    int32_t renderScreen;
+    int32_t isLoading;
     int32_t mapRestart;
     uint8_t thirdPersonByScript;
     int32_t renderingThirdPerson;
@@ -168,6 +247,28 @@ struct CgameGlobals {
     uint8_t clientScriptsStarted;
     uint32_t shoutcasterListenMask;
     int32_t teamScores[CG_TEAM_COUNT];
+    // The scoreboard: client numbers by place (18 for none) and the counts per team.
+    int32_t teamClientBits[CG_TEAM_COUNT];
+    int32_t sortedClients[CG_MAX_CLIENTS];
+    int32_t numScores;
+    int32_t teamCount[CG_TEAM_COUNT];
+    int32_t teamPingSum[CG_TEAM_COUNT];
+    int32_t selectedScoreRow;
+    uint8_t sideHasMeat1;
+    uint8_t sideHasMeat2;
+    uint8_t sideHasMeat3;
+    uint8_t initialPlayersConnected;
+    int32_t talkFlags;
+    int32_t scoreboardColumnTypes[MAX_SCOREBOARD_COLUMNS];
+    int32_t bombTimer[2];
+    int32_t matchUIVisibilityFlags;
+    // The entities mover trajectories move this frame.
+    int32_t moversCount;
+    int32_t movers[CG_MAX_MOVERS];
+    // Whether the local player's entity is linked into the client world for a vehicle view.
+    int32_t localPlayerEntityLinked;
+    int32_t swimming;
+    bgs_t bgs;
     cg_script_extracam_t scriptExtraCam;
     cg_hit_count_t hitCount;
     // The time each HUD window group was last shown.
@@ -184,6 +285,17 @@ struct cg_vote_state_t {
     char text[CG_VOTE_STRING_SIZE];
 };
 
+// One player of the server's list (config strings 323 .. 340): player id, platform address,
+// NAT type, local network id and platform id.
+struct cg_player_info_t {
+    uint8_t valid;
+    uint64_t xuid;
+    char address[64];
+    int32_t natType;
+    char networkId[32];
+    char platformId[64];
+};
+
 struct CgameStatic {
     int32_t viewX;
     int32_t viewY;
@@ -195,6 +307,9 @@ struct CgameStatic {
     int32_t localServer;
     int32_t maxclients;
     int32_t privateClients;
+    char hostName[256];
+    char gametype[32];
+    char mapname[32];
     int32_t configString12;
     cg_vote_state_t vote;
     char mappath[CG_PATH_SIZE];
@@ -214,6 +329,9 @@ struct CgameStatic {
     int32_t teamChatMsgTimes[CG_CHAT_LINES];
     int32_t teamChatPos;
     int32_t teamLastChatPos;
+    // Inverted by every entity pass: an entity handled in this pass carries it.
+    uint8_t frameParity;
+    cg_player_info_t playerInfos[CG_MAX_CLIENTS];
 };
 
 // The records; every pointer is null where no local client exists.
@@ -230,6 +348,10 @@ extern cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
 // Bits of centity_t::flags.
 enum : uint32_t {
     CENT_FLAG_NEXT_VALID = 1u << 1,
+    CENT_FLAG_SPAWN_NOTIFIED = 1u << 11,
+    CENT_FLAG_RAGDOLL_SETTLED = 1u << 25,
+    CENT_FLAG_PROCESSED = 1u << 27,
+    CENT_FLAG_PARITY = 1u << 28,
     CENT_FLAG_CLIENT_TRIGGER = 1u << 18,
     CENT_FLAG_TRIGGER_TOUCH_SCRIPT = 0x200000u,
 };

@@ -178,6 +178,22 @@ float CG_RandomFloatRange(float min, float max)
     return result;
 }
 
+void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob)
+{
+    std::destroy_at(cgameGlob);
+    std::construct_at(cgameGlob);
+}
+
+void CG_ResetViewParams(CgameGlobals *cgameGlob)
+{
+    for (float &param : cgameGlob->viewParams)
+        param = 0.0f;
+    cgameGlob->viewParams[0] = 1.0f;
+    cgameGlob->viewParams[4] = 100.0f;
+    cgameGlob->viewParams[5] = 100.0f;
+    cgameGlob->viewParams[6] = 200.0f;
+}
+
 void CG_ShowLoadingLabel(int localClientNum, const char *label)
 {
     (void)localClientNum;

@@ -35,6 +35,13 @@ void CG_SetEntitiesForTest(centity_t *entities);
 bool CG_IsRagdollTrajectory(const trajectory_t *trajectory);
 bool CG_IsEqualNonZero(int a, int b);
 
+// Back to a new record in place: the two snapshot buffers make it too large for a copy on the
+// stack.
+void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob);
+
+// The view parameter block as a start-up and a map restart leave it.
+void CG_ResetViewParams(CgameGlobals *cgameGlob);
+
 // Prints "LOADING... %s\n" with the start-up's progress label.
 void CG_ShowLoadingLabel(int localClientNum, const char *label);
 

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cscr_fields.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "client/client.h"
 #include "qcommon/com_print.h"
@@ -194,6 +197,7 @@ void CG_LoadClientScripts(const char *mapName)
     cg_scriptHandles.levelMain = CG_IsSafeServerFileName(mapName)
                                      ? CG_FindClientScriptHandle(va("%s%s", "clientscripts/mp/", mapName), "main", true)
                                      : nullptr;
+    CScr_InitClassesAndFields();
 }
 
 void CG_RunGameTypeMain()
@@ -224,4 +228,18 @@ void CG_ParseVoteState(int localClientNum)
     CL_GetConfigString(16, text, sizeof(text));
     const char *translated = SEH_TranslateMessage(text, "vote string", 0);
     I_strlcpy(cgs->vote.text, translated ? translated : "", sizeof(cgs->vote.text));
+}
+
+void CG_RunClientCallback(int localClientNum, cgScriptCallback_t callback, bool withLocalClient, int entnum)
+{
+    const char *handle = cg_scriptHandles.callbacks[callback];
+    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    if (withLocalClient)
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    const unsigned int count = withLocalClient ? 1 : 0;
+    const unsigned short thread = entnum < 0 ? Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, count)
+                                             : Scr_ExecEntThread(SCRIPTINSTANCE_CLIENT, entnum, 0, localClientNum,
+                                                                 handle, count);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, thread);
 }

@@ -67,3 +67,6 @@ void CG_RunStartGameType();
 void CG_ParseVoteState(int localClientNum);
 // atoi of a config string.
 int CG_ConfigStringInt(int index);
+// Runs a callback of the client scripts when they define it, with the local client number as
+// its one argument or none; on an entity when entnum is not -1.
+void CG_RunClientCallback(int localClientNum, cgScriptCallback_t callback, bool withLocalClient, int entnum = -1);

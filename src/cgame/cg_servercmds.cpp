@@ -6,14 +6,18 @@
 #include <cstring>
 
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -242,6 +246,35 @@ void LocalSoundArgCount(bool stop)
     Com_PrintError(25, "ERROR: LocalSound() called with %i args (should be 2)\n", Cmd_Argc());
 }
 
+void LocalSound(int localClientNum, const CgameGlobals *cgameGlob, bool stop)
+{
+    if (Cmd_Argc() != 2) {
+        LocalSoundArgCount(stop);
+        return;
+    }
+    const int player = cgameGlob->nextSnap->ps.clientNum;
+    if (player < 0 || player >= CG_MAX_CLIENTS)
+        return;
+    const uint32_t alias = static_cast<uint32_t>(atoi(Cmd_Argv(1)));
+    if (stop)
+        CG_StopSoundAlias(localClientNum, player, alias);
+    else
+        CG_PlaySoundAlias(localClientNum, player, nullptr, false, 0, 1.0f, alias);
+}
+
+// The scripts turn an exploder on (a positive number) or off.
+void Exploder(int localClientNum)
+{
+    const char *activate = cg_scriptHandles.callbacks[CG_SCRIPT_ACTIVATE_EXPLODER];
+    const char *deactivate = cg_scriptHandles.callbacks[CG_SCRIPT_DEACTIVATE_EXPLODER];
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !activate || !deactivate ||
+        !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const int number = atoi(Cmd_Argv(1));
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, number > 0 ? number : (number == INT_MIN ? INT_MAX : -number));
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, number > 0 ? activate : deactivate, 1));
+}
+
 void PrintUnknown()
 {
     Com_Printf(25, "Unknown client game command: %s\n", Cmd_Argv(0));
@@ -393,9 +426,19 @@ void CG_ServerCommand(int localClientNum)
         return;
     case 'B':
     case 'C':
-        // The sound is played by the client sounds; the argument count is checked here.
-        if (Cmd_Argc() != 2)
-            LocalSoundArgCount(cmd[0] == 'C');
+        LocalSound(localClientNum, cgameGlob, cmd[0] == 'C');
+        return;
+    case 'J':
+        CG_MapRestart(localClientNum, false);
+        return;
+    case 'U':
+        CG_MapRestart(localClientNum, true);
+        return;
+    case ':':
+        Exploder(localClientNum);
+        return;
+    case 's':
+        CG_ResetFovToDefault(localClientNum);
         return;
     case 'M':
         CloseScriptMenu(localClientNum);
@@ -421,6 +464,34 @@ void CG_ServerCommand(int localClientNum)
         PrintUnknown();
         return;
     }
+}
+
+void CG_MapRestart(int localClientNum, bool keepMenus)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    if (!cgameGlob || !cgs)
+        return;
+    if (cg_showmiss && Dvar_GetInt(cg_showmiss))
+        Com_Printf(25, "CG_MapRestart\n");
+    cgameGlob->scriptExtraCam = cg_script_extracam_t{};
+    CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
+    cgs->configString12 = 0;
+    cgameGlob->mapRestart = 1;
+    CG_ResetSounds();
+    CG_SetThirdPerson(localClientNum, false);
+    if (!keepMenus) {
+        CloseScriptMenu(localClientNum);
+        Menus_CloseAll(localClientNum, UI_GetContext(localClientNum));
+        for (int32_t &client : cgameGlob->sortedClients)
+            client = CG_MAX_CLIENTS;
+        std::memset(cgameGlob->teamScores, 0, sizeof(cgameGlob->teamScores));
+    }
+    cgameGlob->clientDvarText[0] = 0;
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
+    CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
+    CG_ResetViewParams(cgameGlob);
 }
 
 void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence)

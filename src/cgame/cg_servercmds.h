@@ -12,6 +12,8 @@ void CG_SetServerCommandSource(CG_ServerCommandSource source);
 void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence);
 // Runs the command whose arguments are current.
 void CG_ServerCommand(int localClientNum);
+// The server restarted the map: the client game starts the map over, keeping the menus or not.
+void CG_MapRestart(int localClientNum, bool keepMenus);
 void CG_SetTeamScore(int team, int score, int localClientNum);
 void CG_MenuShowNotify(int localClientNum, int kind);
 void CG_CheckWaitingScriptMenu(int localClientNum);

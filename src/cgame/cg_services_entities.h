@@ -75,6 +75,11 @@ struct ClientEntityPose {
 
 struct ClientTagCache;
 
+// The entity another one is linked to (CG_ENTITYNUM_NONE for none).
+struct ClientEntityLinkInfo {
+    int16_t linkEnt;
+};
+
 // The client entity record: 1,024 snapshot entities by entity number, then 768 client-only ones.
 struct centity_t {
     ClientEntityPose pose;
@@ -92,6 +97,15 @@ struct centity_t {
     // Players' cached tag offsets (null for none).
     ClientTagCache *clientTagCache;
     uint32_t flags;
+    // The motion of the current snapshot; nextState.lerp is the next one's.
+    LerpEntityState prevState;
+    vec3_t lastLinkedOrigin;
+    // Null while the entity is linked to nothing.
+    ClientEntityLinkInfo *linkInfo;
+    // The entity pass's list of entities waiting for their parent.
+    centity_t *next;
+    // Bit 0: a client-only entity hidden from sounds.
+    uint32_t renderFlags;
 };
 
 // The client game's current time; 0 while no client game runs.

@@ -1,6 +1,7 @@
 #pragma once
-// What the movers ask of the client game: its mover list, the pose of a client entity and its
-// relink. The dedicated server has no client game: the list is empty and no entity is reached.
+// What the movers ask of the client game: the entities the entity pass found on mover
+// trajectories this frame, the pose of a client entity and its relink. The dedicated server has
+// no client game: the list is empty and no entity is reached.
 #include "universal/q_shared.h"
 
 struct centity_t;

@@ -1,9 +1,7 @@
 #pragma once
 // What the sound system asks of the client game: the state of the entity a sound follows, and
-// where a sound's length and subtitle go. Until the client game offers them these stand-ins
-// answer as a process without client entities does (the dedicated server's case): no entity is
-// valid, and lengths and subtitles go nowhere. The client game replaces them when it builds
-// its sound entities.
+// where a sound's length and subtitle go (cg_sound). Without client entities (the dedicated
+// server's case) no entity is valid and an entity stands at the origin; lengths go nowhere yet.
 #include <cstdint>
 
 // The client entity's current origin, orientation axis and velocity.

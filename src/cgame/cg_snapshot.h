@@ -10,9 +10,16 @@
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
 
-constexpr int MAX_SNAPSHOT_ENTITIES = 512;
-constexpr int MAX_SNAPSHOT_CLIENTS = 18;
-constexpr int MAX_SNAPSHOT_ACTORS = 32;
+constexpr int SNAPSHOT_MAX_ENTITIES = 512;
+constexpr int SNAPSHOT_MAX_CLIENTS = 18;
+constexpr int SNAPSHOT_MAX_ACTORS = 32;
+
+enum : int {
+    CG_SNAPFLAG_NOT_ACTIVE = 2,
+    CG_SNAPFLAG_SERVERCOUNT = 4,
+};
+// ps.otherFlags bits 1 and 2: the snapshot represents the player from the player state.
+constexpr int CG_OTHERFLAGS_FROM_PLAYER_STATE = 6;
 
 // snapFlags carries the server's bits (server/sv_snapshot.h): 2 not yet active, 4 the
 // server-count bit toggled at each map restart, 16 sent without delta compression.
@@ -25,10 +32,31 @@ struct snapshot_t {
     int32_t numEntities;
     int32_t numClients;
     int32_t numActors;
-    entity_state_t entities[MAX_SNAPSHOT_ENTITIES];
-    client_state_t clients[MAX_SNAPSHOT_CLIENTS];
-    actorState_t actors[MAX_SNAPSHOT_ACTORS];
+    entity_state_t entities[SNAPSHOT_MAX_ENTITIES];
+    client_state_t clients[SNAPSHOT_MAX_CLIENTS];
+    actorState_t actors[SNAPSHOT_MAX_ACTORS];
     match_state_t matchState;
-    int16_t entityNums[MAX_SNAPSHOT_ENTITIES]; // filled by the client game, not the connection
+    int16_t entityNums[SNAPSHOT_MAX_ENTITIES]; // filled by the client game, not the connection
     int32_t serverCommandSequence;
 };
+
+// The snapshot pipeline: pulls the client's snapshots into the client game and keeps two,
+// the current one (snap) and the one the frame interpolates towards (nextSnap).
+void CG_ProcessSnapshots(int localClientNum);
+// The next snapshot the client still holds, read into the buffer snap does not use; null when
+// none is left.
+snapshot_t *CG_ReadNextSnapshot(int localClientNum);
+void CG_SetInitialSnapshot(int localClientNum, snapshot_t *snapshot);
+// Null drops nextSnap and releases the entities of snap.
+void CG_SetNextSnap(int localClientNum, snapshot_t *snapshot);
+void CG_TransitionSnapshot(int localClientNum);
+// Whether the pipeline took a new nextSnap in this frame's CG_ProcessSnapshots.
+bool CG_NextSnapChanged(int localClientNum);
+bool CG_IsEntityInNextSnap(int localClientNum, int entnum);
+
+// Test-only: the snapshots a test stands in for the client's with; null restores the client.
+struct CgSnapshotSource {
+    int (*getSnapshot)(int localClientNum, int snapshotNumber, snapshot_t *snapshot);
+    void (*getCurrentSnapshotNumber)(int localClientNum, int *snapshotNumber, int *serverTime);
+};
+void CG_SetSnapshotSourceForTest(const CgSnapshotSource *source);

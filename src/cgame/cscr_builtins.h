@@ -2,6 +2,8 @@
 // The client game's builtin function tables and their lookup, through which the script linker
 // resolves the builtin functions of client scripts. No client script runs in the dedicated
 // server; the tables hold the rows built so far, in the order of the full tables.
+#include <span>
+
 #include "clientscript/scr_builtin_table.h"
 
 // A client table's row: the script linker's builtin row, its type the developer flag.
@@ -12,3 +14,5 @@ using CScrBuiltinDef = BuiltinDef;
 // developer flag and argument bounds are filled; without a match they are left as they were.
 BuiltinFunction CScr_GetFunction(const char **pName, int *developer, int *minArgs, int *maxArgs);
 BuiltinFunction CScr_GetMPFunction(const char **pName, int *developer, int *minArgs, int *maxArgs);
+// The rows of the common or the multiplayer function table, in table order, for checks.
+std::span<const CScrBuiltinDef> CScr_GetFunctionTable(bool multiplayer);

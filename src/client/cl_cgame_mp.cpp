@@ -1,18 +1,48 @@
 #include "client/cl_cgame_mp.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
+#include "client/cl_services_config.h"
 #include "client/cl_snapshot.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/files.h"
+#include "universal/com_hunk.h"
+#include "universal/q_parse.h"
+#include "qcommon/dvar.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 
 enum : int {
     // Slots the snapshot does not fill, so a reader of them shows.
     UNFILLED_SLOT_FILL = 0xAA,
+    // snapFlags: the server does not count the client as in the game yet.
+    SNAPFLAG_NOT_ACTIVE_SNAP = 0x2,
+    ZOMBIES_SNAPSHOT_DELAY = 40,
 };
+
+// Time deltas beyond this many milliseconds (times the time scale) reset the clock, beyond the
+// second they are halved.
+constexpr float TIME_DELTA_RESET_MSEC = 1000.0f;
+constexpr float TIME_DELTA_FAST_MSEC = 100.0f;
+
+int snapshotRenderDelay = 5;
+
+static const char HUNK_USAGE_FILE[] = "hunkusage.dat";
+static char s_clientMapFileName[64];
+static int s_expectedHunkUsage;
 
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
 {
@@ -45,10 +75,15 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
                 sizeof(snapshot->matchState));
 
     int count = clSnap->numEntities;
-    if (count > MAX_SNAPSHOT_ENTITIES) {
-        Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
-                    MAX_SNAPSHOT_ENTITIES);
-        count = MAX_SNAPSHOT_ENTITIES;
+    if (count > SNAPSHOT_MAX_ENTITIES) {
+        const dvar_t *statmon = Dvar_FindVar("com_statmon");
+        if (statmon && Dvar_GetBool(statmon))
+            Com_PrintError(CON_CHANNEL_ERROR, "Too many client entities in snapshot ignoring remaining %d > %d.\n",
+                           count, SNAPSHOT_MAX_ENTITIES);
+        else
+            Com_DPrintf(CON_CHANNEL_CLIENT, "CL_GetSnapshot: truncated %i entities to %i\n", count,
+                        SNAPSHOT_MAX_ENTITIES);
+        count = SNAPSHOT_MAX_ENTITIES;
     }
     const bool baseline = (clSnap->snapFlags & SNAPFLAG_BASELINE_SNAP) != 0;
     // A baseline snapshot's entities are the no-delta store, which holds no more than it read.
@@ -65,7 +100,7 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
     snapshot->numEntities = count;
 
     std::memset(snapshot->clients, UNFILLED_SLOT_FILL, sizeof(snapshot->clients));
-    int clientCount = clSnap->numClients < MAX_SNAPSHOT_CLIENTS ? clSnap->numClients : MAX_SNAPSHOT_CLIENTS;
+    int clientCount = clSnap->numClients < SNAPSHOT_MAX_CLIENTS ? clSnap->numClients : SNAPSHOT_MAX_CLIENTS;
     if (clientCount < 0)
         clientCount = 0;
     for (int i = 0; i < clientCount; ++i)
@@ -75,7 +110,7 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
     snapshot->numClients = clientCount;
 
     std::memset(snapshot->actors, UNFILLED_SLOT_FILL, sizeof(snapshot->actors));
-    int actorCount = clSnap->numActors < MAX_SNAPSHOT_ACTORS ? clSnap->numActors : MAX_SNAPSHOT_ACTORS;
+    int actorCount = clSnap->numActors < SNAPSHOT_MAX_ACTORS ? clSnap->numActors : SNAPSHOT_MAX_ACTORS;
     if (actorCount < 0)
         actorCount = 0;
     for (int i = 0; i < actorCount; ++i)
@@ -91,4 +126,295 @@ void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *s
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     *snapshotNumber = cl ? cl->snap.messageNum : 0;
     *serverTime = cl ? cl->snap.serverTime : 0;
+}
+
+static bool CL_UsesFastFiles()
+{
+    const dvar_t *useFastFile = Dvar_FindVar("useFastFile");
+    return !useFastFile || Dvar_GetBool(useFastFile);
+}
+
+void CL_InitCGame(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    const int start = Sys_Milliseconds();
+    static char s_serverInfo[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(0, s_serverInfo, sizeof(s_serverInfo));
+    char mapName[64];
+    I_strlcpy(mapName, Info_PairsFit(s_serverInfo) ? Info_ValueForKey(s_serverInfo, "mapname") : "", sizeof(mapName));
+    // A local server has set it to its own map already.
+    if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !CL_IsServerRunning(localClientNum))
+        Dvar_SetString(mapDvar, mapName);
+    s_clientMapFileName[0] = 0;
+    if (mapName[0])
+        Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
+    if (!CL_IsServerRunning(localClientNum) && !CL_UsesFastFiles())
+        CL_SetExpectedHunkUsage(s_clientMapFileName);
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
+    Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
+    CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
+    CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
+    CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
+    CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
+    if (!CL_UsesFastFiles())
+        CL_UpdateLevelHunkUsage();
+}
+
+void CL_ResetTimeState(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    cl->serverTimeDelta = cl->firstSnapServerTime - cls.realtime;
+    for (user_cmd_t &cmd : cl->cmds)
+        cmd.serverTime = 0;
+}
+
+void CL_FirstSnapshot(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!cl || !clc || (cl->snap.snapFlags & SNAPFLAG_NOT_ACTIVE_SNAP))
+        return;
+    CL_SetLocalClientConnectionState(localClientNum, CA_ACTIVE);
+    clc->fastRestartPending = 0;
+    cl->serverTime = cl->snap.serverTime;
+    cl->firstSnapServerTime = cl->snap.serverTime;
+    CL_ResetTimeState(localClientNum);
+}
+
+void CL_RequestTimeReset()
+{
+    for (int i = 0; i < cl_maxLocalClients; ++i) {
+        if (ClientActive *cl = CL_GetLocalClientGlobals(i))
+            cl->timeResetRequested = 1;
+    }
+}
+
+static bool CL_ShowTimeDelta()
+{
+    return cl_showTimeDelta && Dvar_GetBool(cl_showTimeDelta);
+}
+
+void CL_AdjustTimeDelta(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    if (Com_SessionMode_IsZombiesGame()) {
+        cl->snapshotDelay = cl->snapshotDelay > 10 ? cl->snapshotDelay - 5 : 5;
+        snapshotRenderDelay = cl->snapshotDelay;
+    }
+    cl->newSnapshots = 0;
+    const int newest = cl->snap.serverTime;
+    const int previous = cl->prevSnapServerTime;
+    const int realtime = cls.realtime;
+    const float scale = Com_GetTotalTimeScale();
+    const int ideal = previous - realtime - snapshotRenderDelay;
+    int diff = ideal - cl->serverTimeDelta;
+    if (diff > 0) {
+        if (newest - previous <= scale * TIME_DELTA_RESET_MSEC) {
+            diff -= newest - previous;
+            if (diff < 0)
+                diff = 0;
+        }
+    } else {
+        diff = -diff;
+    }
+    const int before = cl->serverTimeDelta;
+    if (diff > scale * TIME_DELTA_RESET_MSEC) {
+        Com_PrintWarning(CON_CHANNEL_CLIENT,
+                         "Cl_AdjustTimeDelta RESET: snap is %i, last snap was %i, walltime is %i, current delta is %i, "
+                         "old server time was %i, server time is %i\n",
+                         newest, previous, realtime, cl->serverTimeDelta, cl->oldServerTime, cl->serverTime);
+        cl->serverTimeDelta = newest - realtime - snapshotRenderDelay;
+        cl->oldServerTime = newest;
+        cl->serverTime = newest;
+        if (CL_ShowTimeDelta())
+            Com_Printf(CON_CHANNEL_CLIENT, "<RESET> ");
+    } else if (diff > scale * TIME_DELTA_FAST_MSEC) {
+        if (CL_ShowTimeDelta())
+            Com_Printf(CON_CHANNEL_CLIENT, "<FAST> ");
+        cl->serverTimeDelta = (cl->serverTimeDelta + ideal) >> 1;
+    } else if (cl->extrapolatedSnapshot) {
+        cl->serverTimeDelta -= 2;
+        cl->extrapolatedSnapshot = 0;
+    } else if (cl->serverTimeDelta < ideal) {
+        ++cl->serverTimeDelta;
+    } else if (cl->serverTimeDelta > ideal) {
+        --cl->serverTimeDelta;
+    }
+    if (cl->serverTimeDelta != before && CL_ShowTimeDelta()) {
+        const int clientTime = cl->serverTimeDelta + realtime;
+        Com_Printf(CON_CHANNEL_CLIENT, "client time: %i, server time: %i, diff: %i\n", clientTime, newest,
+                   clientTime - newest);
+        Com_Printf(CON_CHANNEL_CLIENT, "ideal delta: %i, current delta: %i, diff: %i\n", ideal, cl->serverTimeDelta,
+                   ideal - cl->serverTimeDelta);
+    }
+}
+
+static bool CL_DvarSet(const dvar_t *dvar)
+{
+    return dvar && Dvar_GetBool(dvar);
+}
+
+void CL_SetCGameTime(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE) {
+        // Without a fast-file loader reporting progress the textures count as loaded.
+        if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
+            cl->newSnapshots = 0;
+            CL_FirstSnapshot(localClientNum);
+        }
+        if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
+            return;
+    }
+    if (!cl->snap.valid) {
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_SetCGameTime: !cl->snap.valid");
+        return;
+    }
+    // A paused local server stops the clock.
+    if (CL_DvarSet(sv_paused) && CL_DvarSet(cl_paused) && CL_IsServerRunning(localClientNum))
+        return;
+    if (Com_SessionMode_IsZombiesGame() && cl->timeResetRequested) {
+        CL_FirstSnapshot(localClientNum);
+        cl->timeResetRequested = 0;
+        cl->snapshotDelay = ZOMBIES_SNAPSHOT_DELAY;
+    }
+    if (cl->snap.serverTime < cl->oldFrameServerTime) {
+        // The own server restarted its map; a remote server's clock never runs back.
+        if (!I_stricmp(cls.servername, "localhost")) {
+            CL_FirstSnapshot(localClientNum);
+        } else {
+            Com_Error(ERR_DROP, "\x15"
+                                "cl->snap.serverTime < cl->oldFrameServerTime");
+            return;
+        }
+    }
+    cl->oldFrameServerTime = cl->snap.serverTime;
+    cl->serverTime = cls.realtime + cl->serverTimeDelta;
+    if (cl->serverTime < cl->oldServerTime)
+        cl->serverTime = cl->oldServerTime;
+    cl->oldServerTime = cl->serverTime;
+    if (cls.realtime + cl->serverTimeDelta >= cl->snap.serverTime - snapshotRenderDelay)
+        cl->extrapolatedSnapshot = 1;
+    if (cl->newSnapshots)
+        CL_AdjustTimeDelta(localClientNum);
+}
+
+const char *CL_GetClientMapFileName()
+{
+    return s_clientMapFileName;
+}
+
+void CL_SetClientMapFileNameForTest(const char *name)
+{
+    I_strlcpy(s_clientMapFileName, name, sizeof(s_clientMapFileName));
+}
+
+int CL_GetExpectedHunkUsage()
+{
+    return s_expectedHunkUsage;
+}
+
+// The file's text (empty when there is none).
+static std::string CL_ReadHunkUsageFile()
+{
+    void *buffer = nullptr;
+    const int size = FS_ReadFile(HUNK_USAGE_FILE, &buffer);
+    if (size <= 0 || !buffer) {
+        if (buffer)
+            FS_FreeFile(buffer);
+        return std::string();
+    }
+    std::string text(static_cast<const char *>(buffer), static_cast<size_t>(size));
+    FS_FreeFile(buffer);
+    // A zero byte inside ends the text as it ends a token.
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+// The file's tokens in order.
+static std::vector<std::string> CL_HunkUsageTokens()
+{
+    const std::string text = CL_ReadHunkUsageFile();
+    std::vector<std::string> tokens;
+    const char *cursor = text.c_str();
+    Com_BeginParseSession(HUNK_USAGE_FILE);
+    for (;;) {
+        const char *token = Com_Parse(&cursor);
+        if (!cursor || !token[0])
+            break;
+        tokens.emplace_back(token);
+    }
+    Com_EndParseSession();
+    return tokens;
+}
+
+void CL_SetExpectedHunkUsage(const char *mapName)
+{
+    s_expectedHunkUsage = 0;
+    const std::vector<std::string> tokens = CL_HunkUsageTokens();
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (I_stricmp(tokens[i].c_str(), mapName))
+            continue;
+        if (i + 1 < tokens.size())
+            s_expectedHunkUsage = std::atoi(tokens[i + 1].c_str());
+        break;
+    }
+}
+
+void CL_UpdateLevelHunkUsage()
+{
+    if (!s_clientMapFileName[0])
+        return;
+    const int used = Hunk_Used();
+    const std::vector<std::string> tokens = CL_HunkUsageTokens();
+    std::string kept;
+    // A name without its number is a damaged file.
+    const bool corrupt = tokens.size() % 2 != 0;
+    bool same = false;
+    for (size_t i = 0; !corrupt && i + 1 < tokens.size(); i += 2) {
+        if (!I_stricmp(tokens[i].c_str(), s_clientMapFileName)) {
+            same = std::atoi(tokens[i + 1].c_str()) == used;
+            if (same)
+                break;
+            continue;
+        }
+        kept += tokens[i] + " " + tokens[i + 1] + "\n";
+    }
+    if (corrupt) {
+        Com_Error(ERR_DROP, "EXE_ERR_HUNGUSAGE_CORRUPT");
+        return;
+    }
+    if (same)
+        return;
+    if (!tokens.empty()) {
+        const fileHandle_t out = FS_FOpenFileWrite(HUNK_USAGE_FILE);
+        if (!out) {
+            Com_Error(ERR_DROP, "EXE_ERR_CANT_CREATE\x15%s", HUNK_USAGE_FILE);
+            return;
+        }
+        const int written = FS_Write(kept.data(), static_cast<int>(kept.size()), out);
+        FS_FCloseFile(out);
+        if (written != static_cast<int>(kept.size())) {
+            Com_Error(ERR_DROP, "EXE_ERR_CANT_WRITE\x15%s", HUNK_USAGE_FILE);
+            return;
+        }
+    }
+    const fileHandle_t append = FS_FOpenFileAppend(HUNK_USAGE_FILE);
+    if (!append) {
+        Com_Error(ERR_DROP, "EXE_ERR_HUNKUSAGE_CANT_WRITE");
+        return;
+    }
+    const std::string line = std::string(s_clientMapFileName) + " " + std::to_string(used) + "\n";
+    FS_Write(line.data(), static_cast<int>(line.size()), append);
+    FS_FCloseFile(append);
 }

@@ -8,3 +8,32 @@ struct snapshot_t;
 int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot);
 // The messageNum and serverTime of the latest snapshot.
 void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *serverTime);
+
+// Starts the client game of the map the game state names: CA_LOADING, the client game's
+// start-up with the connection's message number, last executed command and client number,
+// then CA_PRIMED.
+void CL_InitCGame(int localClientNum);
+
+// The server clock the client game shows, once per client frame: in CA_PRIMED the first
+// snapshot makes the connection active; then the shown time follows the real time plus a delta
+// that is slowly adjusted so that the client shows slightly behind the newest snapshot.
+void CL_SetCGameTime(int localClientNum);
+// The newest snapshot starts the game (unless the server marks it not active).
+void CL_FirstSnapshot(int localClientNum);
+void CL_ResetTimeState(int localClientNum);
+void CL_AdjustTimeDelta(int localClientNum);
+// Every allocated local client restarts its clock with its next frame.
+void CL_RequestTimeReset();
+// The delay the shown time keeps behind the newest snapshot (5 ms; the zombies mode adjusts it).
+extern int snapshotRenderDelay;
+
+// "hunkusage.dat": one line "<bsp name> <bytes>" per map, the level hunk each map used.
+// The expected usage of a map (0 when the file does not list it).
+void CL_SetExpectedHunkUsage(const char *mapName);
+int CL_GetExpectedHunkUsage();
+// "updatehunkusage": records the hunk the client's map uses now, rewriting the other maps'
+// lines; leaves the file alone when it already holds that number. Nothing without a client map.
+void CL_UpdateLevelHunkUsage();
+// The BSP name of the map the client game runs ("" when none).
+const char *CL_GetClientMapFileName();
+void CL_SetClientMapFileNameForTest(const char *name);

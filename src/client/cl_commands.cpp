@@ -9,6 +9,7 @@
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "cgame/cg_dvars.h"
+#include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -352,6 +353,7 @@ const ClientCommand s_clientCommands[] = {
     {"migrate", CL_Migrate_f},
     {"showip", CL_ShowIP_f},
     {"localservers", CL_LocalServers_f},
+    {"updatehunkusage", CL_UpdateLevelHunkUsage},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
 };
 

@@ -5,6 +5,8 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
+#include "ddl/livestats.h"
+#include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "live/live_services_client.h"
@@ -13,6 +15,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/net_fields.h"
@@ -30,6 +33,8 @@ enum : int {
     CL_DISCONNECT_QUIET_MSEC = 3000,
     CL_BAD_STATS_CODE = 57475,
     CL_BAD_CLANTAG_CODE = 746,
+    CL_STATS_RESEND_MSEC = 100,
+    CL_STATS_PACKET_MESSAGE_SIZE = 2048,
 };
 
 bool CL_HandleChallengeResponse(int localClientNum, netadr_t from, int challenge)
@@ -73,6 +78,17 @@ void CL_QueueReliableCommand(int localClientNum, const char *text)
     const char *oldest = clc->reliableCommands[oldestSlot];
     if (oldestSlot != slot && oldest && oldest >= stored && oldest < clc->reliableCommandText + clc->reliableCommandTextPos)
         Com_Error(ERR_DROP, "EXE_ERR_CLIENT_CMD_BUFFER_OVERFLOW");
+}
+
+bool CL_QueueDisconnectCommand(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    // A full queue keeps its commands: the server learns of the end from the time-out.
+    if (!clc || CL_GetLocalClientConnectionState(localClientNum) < CA_CONNECTED ||
+        clc->reliableSequence - clc->reliableAcknowledge >= CLIENT_RELIABLE_COMMANDS)
+        return false;
+    CL_QueueReliableCommand(localClientNum, "disconnect");
+    return true;
 }
 
 void CL_OnDisconnectPacket(int localClientNum, netadr_t from, const char *message)
@@ -151,22 +167,90 @@ static void CL_SendConnectRequest(int localClientNum, ClientConnection *clc)
     dvar_modifiedFlags &= ~DVAR_USERINFO;
 }
 
+int CL_StatPacketSize(int index)
+{
+    const int left = LIVESTATS_BUFFER_SIZE - index * LIVESTATS_CHUNK_SIZE;
+    return left < LIVESTATS_CHUNK_SIZE ? left : LIVESTATS_CHUNK_SIZE;
+}
+
+static bool CL_IsStatPacketPending(const ClientConnection *clc, int index)
+{
+    return (clc->statPacketsToSend[index >> 5] >> (index & 31)) & 1u;
+}
+
+int CL_PickStatPacket(const ClientConnection *clc, int count)
+{
+    if (count > CLIENT_STATS_PACKETS)
+        count = CLIENT_STATS_PACKETS;
+    int oldest = -1;
+    for (int index = 0; index < count; ++index) {
+        if (!CL_IsStatPacketPending(clc, index))
+            continue;
+        if (!clc->statPacketSendTime[index])
+            return index;
+        if (oldest < 0 || clc->statPacketSendTime[index] < clc->statPacketSendTime[oldest])
+            oldest = index;
+    }
+    return oldest;
+}
+
+// The controller's statistics in their upload form (a raw deflate stream in a block of the
+// statistics' size); the packet count, 0 when they do not fit the block.
+static int CL_CompressStats(int localClientNum, uint8_t *block)
+{
+    static uint8_t s_none[LIVESTATS_BUFFER_SIZE];
+    const uint8_t *stats =
+        LiveStorage_GetStatsBuffer(Com_LocalClient_GetControllerIndex(localClientNum), STATS_LOCATION_NORMAL);
+    std::memset(block, 0, LIVESTATS_BUFFER_SIZE);
+    const int size = Com_ZlibCompress(stats ? stats : s_none, LIVESTATS_BUFFER_SIZE, block, LIVESTATS_BUFFER_SIZE);
+    return size > 0 ? (size + LIVESTATS_CHUNK_SIZE) / LIVESTATS_CHUNK_SIZE : 0;
+}
+
+// One packet of the statistics upload: "stats", the qport, the packet's index and the count,
+// then the packet's slice of the block.
+static void CL_SendStatsPacket(int localClientNum, ClientConnection *clc)
+{
+    static uint8_t s_block[LIVESTATS_BUFFER_SIZE];
+    const int count = CL_CompressStats(localClientNum, s_block);
+    const int index = count ? CL_PickStatPacket(clc, count) : -1;
+    // Nothing the server still misses (or statistics that do not compress into the block).
+    if (index < 0)
+        return;
+    uint8_t buffer[CL_STATS_PACKET_MESSAGE_SIZE];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    MSG_WriteString(&msg, "stats");
+    // The console platform's server knows its clients by address alone and reads no qport.
+    if (!Com_IsXenonClientPlatform())
+        MSG_WriteShort(&msg, clc->qport);
+    MSG_WriteByte(&msg, index);
+    MSG_WriteByte(&msg, count);
+    MSG_WriteData(&msg, s_block + index * LIVESTATS_CHUNK_SIZE, CL_StatPacketSize(index));
+    if (!NET_OutOfBandData(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress, msg.data,
+                           msg.cursize) &&
+        !com_quitting)
+        Com_Error(ERR_DROP, "EXE_DISCONNECTED");
+    clc->statPacketSendTime[index] = cls.realtime;
+    clc->lastPacketSentTime = cls.realtime;
+}
+
 void CL_ResendConnectPacket(int localClientNum)
 {
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
-    // The statistics upload needs the player's compressed statistics, which this program does
-    // not keep: a connection in CA_SENDINGSTATS waits for the server's answer.
-    if (!clc || (state != CA_CONNECTING && state != CA_CHALLENGING) || Demo_IsPlaying())
+    if (!clc || (state != CA_CONNECTING && state != CA_CHALLENGING && state != CA_SENDINGSTATS) || Demo_IsPlaying())
         return;
-    if (cls.realtime - clc->connectTime < CL_CONNECT_RESEND_MSEC)
+    if (state == CA_SENDINGSTATS ? cls.realtime - clc->lastPacketSentTime < CL_STATS_RESEND_MSEC
+                                 : cls.realtime - clc->connectTime < CL_CONNECT_RESEND_MSEC)
         return;
     ++clc->connectPacketCount;
     clc->connectTime = cls.realtime;
     if (state == CA_CONNECTING)
         NET_OutOfBandPrint(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), clc->serverAddress, "getchallenge");
-    else
+    else if (state == CA_CHALLENGING)
         CL_SendConnectRequest(localClientNum, clc);
+    else
+        CL_SendStatsPacket(localClientNum, clc);
 }
 
 void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)

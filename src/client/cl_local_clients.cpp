@@ -1,6 +1,9 @@
 #include "client/client.h"
 
+#include <cstring>
+
 #include "cgame/cg_main.h"
+#include "client/cl_connection.h"
 #include "client/cl_dvars.h"
 #include "client_mp/party_data.h"
 #include "game/g_dvars.h"
@@ -357,9 +360,30 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     ASSERT(Sys_IsMainThread());
     if (!CL_IsValidLocalClientNum(localClientNum) || !CL_LocalClient_IsRunning(localClientNum))
         return;
-    s_localClientStates[localClientNum].connectionState = CA_DISCONNECTED;
+    LocalClientState *state = &s_localClientStates[localClientNum];
+    const int previous = state->connectionState;
+    // The packet writer takes the command to the server with the next packets.
+    CL_QueueDisconnectCommand(localClientNum);
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        std::memset(static_cast<void *>(cl), 0, sizeof(*cl));
+        CL_InitSnapshotRings(cl);
+    }
+    if (previous >= CA_CONNECTED) {
+        if (ClientConnection *clc = CL_GetLocalClientConnection(localClientNum))
+            std::memset(static_cast<void *>(clc), 0, sizeof(*clc));
+    }
+    // The no-delta store belongs to the connection that sent it.
+    cls.noDeltaSnapshot = {};
+    cls.nextNoDeltaEntity = 0;
+    state->connectionState = CA_DISCONNECTED;
     CL_SetLocalClientMigrationState(localClientNum, 0);
     // The primary local client's disconnect ends the map's broken glass.
     if (localClientNum == 0)
         GlassCl_Reset();
+    if (previous > CA_LOGO)
+        state->keyCatchers &= 1u;
+    else if (deactivate)
+        CL_SetLocalClientActive(localClientNum, false);
+    if (CL_AllLocalClientsDisconnected())
+        cls.pureServer = 0;
 }

@@ -5,6 +5,8 @@
 
 #include "DynEntity/dynent_client.h"
 #include "cgame/cg_destructible.h"
+#include "cgame/cg_main.h"
+#include "client/cl_cgame_mp.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
@@ -265,8 +267,15 @@ void CL_ApplySystemInfo(int localClientNum)
 
 void CL_DownloadsComplete(int localClientNum)
 {
-    CL_SetLocalClientConnectionState(localClientNum, CA_LOADING);
+    CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
+    // The client game starts once per map; a build without its records (the dedicated server's
+    // own client side) has none to start.
+    if (CL_LocalClient_IsCGameInitialized(localClientNum) || !CG_GetLocalClientGlobals(localClientNum))
+        return;
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 1);
+    CL_InitCGame(localClientNum);
 }
 
 // The commands of the game state up to svc_EOF; false when the message was refused.

@@ -24,6 +24,8 @@ enum : int {
     // Every byte of a state about to be read, so a field the reader leaves alone shows.
     UNREAD_STATE_FILL = 0x55,
     PING_NONE = 999,
+    // Clients are numbered by the session's slots.
+    MAX_SNAPSHOT_CLIENT_NUMBER = 18,
 };
 
 void CL_InitSnapshotRings(ClientActive *cl)
@@ -241,6 +243,8 @@ template <class T> struct NumberedList {
     int oldStart;
     int oldCount;
     int (*read)(msg_t *msg, int time, const T *from, T *to, int number);
+    // Numbers from here on name no record (a client beyond the session's slots).
+    int numberLimit;
     const char *endError;
     const char *countLine;
 };
@@ -281,7 +285,7 @@ template <class T> static int CL_ParsePacketList(msg_t *msg, int time, const Num
             Com_Error(ERR_DROP, "\x15%s", list.endError);
             return -1;
         }
-        if (newNum <= lastNum) {
+        if (newNum <= lastNum || newNum >= list.numberLimit) {
             msg->overflowed = 1;
             return -1;
         }
@@ -332,7 +336,7 @@ static void CL_ParsePerformance(ClientActive *cl, msg_t *msg)
         return;
     cl->serverFrameMsec = frameMsec;
     cl->serverKilobytes = kilobytes;
-    const int spacing = cl->snap.serverTime - cl->oldServerTime;
+    const int spacing = cl->snap.serverTime - cl->prevSnapServerTime;
     if (spacing == 50) {
         cl->kilobytesSum50 += kilobytes;
         ++cl->kilobytesCount50;
@@ -370,7 +374,7 @@ static void CL_AcceptSnapshot(ClientActive *cl, const ClientConnection *clc, con
     }
     if (frame->snapFlags & SNAPFLAG_BASELINE_SNAP)
         cls.noDeltaSnapshot = *frame;
-    cl->oldServerTime = cl->snap.serverTime;
+    cl->prevSnapServerTime = cl->snap.serverTime;
     cl->snap = *frame;
     cl->snap.ping = CL_SnapshotPing(cl, clc);
     cl->snapshots[cl->snap.messageNum & cl->snapshotMask] = cl->snap;
@@ -499,6 +503,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                      old ? old->parseClientsNum : 0,
                                                      old ? old->numClients : 0,
                                                      MSG_ReadDeltaClient,
+                                                     MAX_SNAPSHOT_CLIENT_NUMBER,
                                                      "CL_ParsePacketClients: end of message",
                                                      "Clients in packet: %i\n"};
     frame.numClients = CL_ParsePacketList(msg, frame.serverTime, clientList);
@@ -516,6 +521,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t *msg)
                                                   old ? old->parseActorsNum : 0,
                                                   old ? old->numActors : 0,
                                                   MSG_ReadDeltaActorState,
+                                                  NUMBERED_LIST_MAX,
                                                   "CL_ParsePacketActors: end of message",
                                                   "Actors in packet: %i\n"};
     frame.numActors = CL_ParsePacketList(msg, frame.serverTime, actorList);

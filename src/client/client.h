@@ -191,9 +191,20 @@ struct ClientActive {
     int32_t snapshotCount;
     int32_t snapshotMask;
     clSnapshot_t snap;
+    // The server time the client game shows this frame and the one shown last frame.
     int32_t serverTime;
     int32_t oldServerTime;
+    // The newest snapshot's time seen last frame; serverTime - cls.realtime.
+    int32_t oldFrameServerTime;
+    int32_t serverTimeDelta;
+    int32_t extrapolatedSnapshot;
     int32_t newSnapshots;
+    int32_t firstSnapServerTime;
+    // The server time of the snapshot before the newest.
+    int32_t prevSnapServerTime;
+    int32_t timeResetRequested;
+    // The zombies mode's render delay.
+    int32_t snapshotDelay;
     int32_t serverId;
     // The performance block of the last snapshot: server frame time and kilobytes per second,
     // and the kilobyte sums of snapshots 50 and 100 ms apart.

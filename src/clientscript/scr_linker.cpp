@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cgame/cg_services_scrvm.h"
+#include "cgame/cscr_methods.h"
 #include "cgame/cscr_builtins.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_main.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cgame/cg_services_scrvm.h"
+#include "cgame/cscr_fields.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_operators.h"
 #include "clientscript/scr_animtree.h"
@@ -526,7 +526,7 @@ bool Scr_SetEntityField(scriptInstance_t inst, unsigned int entnum, unsigned int
     vm.outparamcount = 1;
     vm.top = value;
     const bool handled = inst == SCRIPTINSTANCE_CLIENT
-                             ? CScr_SetEntityFieldValue(classnum, static_cast<int>(entnum), clientNum, offset)
+                             ? CScr_SetObjectField(classnum, static_cast<int>(entnum), clientNum, offset)
                              : GScr_SetEntityFieldValue(classnum, static_cast<int>(entnum), offset);
     if (handled) {
         if (vm.outparamcount)
@@ -550,7 +550,7 @@ VariableValue Scr_GetEntityField(scriptInstance_t inst, unsigned int entnum, uns
     vm.top = glob.eval_stack;
     glob.eval_stack[1] = Scr_UndefinedValue();
     if (inst == SCRIPTINSTANCE_CLIENT)
-        CScr_GetEntityFieldValue(classnum, static_cast<int>(entnum), clientNum, offset);
+        CScr_GetObjectField(classnum, static_cast<int>(entnum), clientNum, offset);
     else
         GScr_GetEntityFieldValue(classnum, static_cast<int>(entnum), offset);
     ASSERT(vm.inparamcount <= 1);

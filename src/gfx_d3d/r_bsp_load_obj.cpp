@@ -8,14 +8,24 @@
 #include <utility>
 #include <vector>
 
+#include "DynEntity/dynent.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_cells.h"
+#include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_outdoor.h"
+#include "gfx_d3d/r_primary_lights.h"
+#include "gfx_d3d/r_reflection_probe.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light_grid.h"
+#include "gfx_d3d/r_lightmap.h"
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_sun.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_profilemapload.h"
 #include "universal/com_hunk.h"
 #include "universal/com_pack.h"
 #include "universal/memtrack.h"
@@ -277,6 +287,20 @@ void R_CreateWorldVertexBuffer(void **slot, const void *data, uint32_t size)
     *slot = buffer;
 }
 
+// A profile scope of the world load, also closed when a step drops.
+class LoadScope {
+public:
+    explicit LoadScope(const char *label) { Com_ProfileMapLoad_BeginScope(label); }
+    ~LoadScope() { Com_ProfileMapLoad_EndScope(); }
+    LoadScope(const LoadScope &) = delete;
+    LoadScope &operator=(const LoadScope &) = delete;
+};
+
+void R_LoadingItem(const char *item)
+{
+    Com_Printf(CON_CHANNEL_GFX, "Loading %s...\n", item);
+}
+
 struct MaterialUsage {
     Material *material = nullptr;
     int memory = 0;
@@ -319,6 +343,17 @@ int R_GetWorldVertexLayerStrideDisk(const GfxSurface *surface)
 {
     const MaterialTechniqueSet *techSet = surface->material ? surface->material->techniqueSet : nullptr;
     return techSet ? R_WorldVertexLayerStrideDisk(techSet->worldVertFormat) : 0;
+}
+
+std::vector<GfxDiskSurface> R_ReadDiskSurfaces(uint32_t bspVersion)
+{
+    uint32_t count = 0;
+    const auto *data =
+        static_cast<const uint8_t *>(Com_GetBspLump(GFX_LUMP_SURFACES, R_DiskSurfaceSize(bspVersion), &count));
+    if (count > GFX_MAX_SURFACES)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %u surfaces in %s, at most %i", count, s_world.name,
+                  GFX_MAX_SURFACES);
+    return R_UpdateDiskSurfaces(bspVersion, data, count);
 }
 
 void R_InitLmapMergeIdentity(GfxBspLoad *load)
@@ -381,15 +416,10 @@ void R_LoadSurfaces(GfxBspLoad *load)
     if (version < BSP_VERSION)
         Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: Bsp compiled with old version of vrn2map.\n");
 
-    uint32_t surfCount = 0;
-    const auto *surfData =
-        static_cast<const uint8_t *>(Com_GetBspLump(GFX_LUMP_SURFACES, R_DiskSurfaceSize(version), &surfCount));
+    const std::vector<GfxDiskSurface> disk = R_ReadDiskSurfaces(version);
+    const uint32_t surfCount = uint32_t(disk.size());
     if (!surfCount)
         Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: no surfaces in %s", s_world.name);
-    if (surfCount > GFX_MAX_SURFACES)
-        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %u surfaces in %s, at most %i", surfCount, s_world.name,
-                  GFX_MAX_SURFACES);
-    const std::vector<GfxDiskSurface> disk = R_UpdateDiskSurfaces(version, surfData, surfCount);
 
     uint32_t vertCount = 0;
     const auto *diskVerts =
@@ -563,8 +593,8 @@ void R_LoadSurfaces(GfxBspLoad *load)
     for (int a = 0; a < 3; ++a) {
         s_world.mins[a] = surfaces[0].mins[a];
         s_world.maxs[a] = surfaces[0].maxs[a];
-        load->outdoorMins[a] = INFINITY;
-        load->outdoorMaxs[a] = -INFINITY;
+        load->outdoorMins[a] = OUTDOOR_EMPTY_BOUND;
+        load->outdoorMaxs[a] = -OUTDOOR_EMPTY_BOUND;
     }
     for (uint32_t i = 1; i < surfCount; ++i)
         for (int a = 0; a < 3; ++a) {
@@ -721,6 +751,7 @@ void R_ClearLoadGlobals()
 {
     delete[] rgl.vertices;
     delete[] rgl.vertexLayerData;
+    delete[] rgl.cellFirstPortals;
     s_materialUsage.clear();
     s_materialUsage.shrink_to_fit();
     rgl = GfxLoadGlobals{};
@@ -753,11 +784,105 @@ GfxWorld *R_LoadWorldInternal(const char *name)
 
     s_world.dpvsPlanes.planes = cm.info.planes;
     s_world.planeCount = int32_t(cm.info.planeCount);
-    R_LoadWorldMaterials(&rgl.load);
-    R_InitLmapMergeIdentity(&rgl.load);
-    R_LoadSubmodels();
-    R_LoadSurfaces(&rgl.load);
-    R_SortSurfaces();
+    for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind) {
+        const uint32_t slots = uint32_t(DynEnt_GetEntityCount(DynEntGetClientCollType(kind))) & 0xFFFF;
+        s_world.dynEntClientCount[kind] = slots;
+        s_world.dynEntClientWordCount[kind] = (slots + 31) >> 5;
+    }
+
+    const uint32_t version = rgl.load.bspVersion;
+    {
+        LoadScope scope("Load world materials");
+        R_LoadingItem("materials");
+        R_LoadWorldMaterials(&rgl.load);
+    }
+    {
+        LoadScope scope("Load lighting");
+        R_LoadingItem("sun settings");
+        R_LoadSunSettings();
+        R_LoadingItem("primary lights");
+        R_LoadPrimaryLights(version);
+        R_LoadingItem("light regions");
+        R_LoadLightRegions();
+        R_LoadingItem("lightmaps");
+        R_InitLmapMergeIdentity(&rgl.load);
+        R_LoadLightmaps(&rgl.load);
+    }
+    {
+        LoadScope scope("Load light grid");
+        R_LoadingItem("lightgrid colors");
+        R_LoadLightGridColors(version);
+        R_LoadingItem("lightgrid row data");
+        R_LoadLightGridRowData();
+        R_LoadingItem("lightgrid entries");
+        R_LoadLightGridPoints();
+        R_LoadingItem("lightgrid header");
+        R_LoadLightGridHeader();
+    }
+    if (s_world.primaryLightCount)
+        s_world.shadowGeom = static_cast<GfxShadowGeometry *>(
+            Hunk_Alloc(int(s_world.primaryLightCount * sizeof(GfxShadowGeometry)), "R_AllocShadowGeometryHeaderMemory",
+                       TRACK_RENDERER_WORLD));
+    {
+        LoadScope scope("Load world submodels");
+        R_LoadingItem("submodels");
+        R_LoadSubmodels();
+    }
+    {
+        LoadScope scope("Load world surfaces");
+        R_LoadingItem("surfaces");
+        R_LoadSurfaces(&rgl.load);
+    }
+    {
+        LoadScope scope("Load portals");
+        R_LoadingItem("portal vertices");
+        R_LoadPortalVerts();
+        R_LoadingItem("AABB trees");
+        R_LoadAabbTrees();
+        R_LoadingItem("cells");
+        R_LoadCells(version);
+        R_LoadingItem("portals");
+        R_LoadPortals();
+        R_LoadingItem("nodes and leafs");
+        R_LoadNodesAndLeafs(version);
+    }
+    {
+        LoadScope scope("Sort materials & surfaces");
+        R_ResortMaterials(rgp.sortedMaterials, rgp.materialCount);
+        R_SortSurfaces();
+    }
+    // Static models would join the cells' trees here; each tree goes into one block.
+    for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c)
+        R_FixupGfxAabbTrees(&s_world.cells[c]);
+    {
+        LoadScope scope("Load sky grid volumes");
+        R_LoadingItem("sky grid volumes");
+        R_LoadSkyGridVolumes(version);
+    }
+    {
+        LoadScope scope("Load reflection probes");
+        R_LoadingItem("reflection probes");
+        R_LoadReflectionProbes();
+    }
+    R_LoadCoronas();
+    R_LoadShadowMapVolumes();
+    R_LoadExposureVolumes();
+    R_LoadWorldFogVolumes();
+    R_LoadWorldFogModifierVolumes();
+    R_LoadLutVolumes();
+    R_LoadOccluders();
+    R_LoadHeroOnlyLights(version);
+    R_LoadExtraLumpWords(version);
+    {
+        LoadScope scope("Register outdoor image");
+        R_LoadOutdoorBounds();
+        R_SetupOutdoor(&s_world, rgl.load.outdoorMins, rgl.load.outdoorMaxs);
+    }
+    R_InitDynamicData();
+    s_world.extraFactors[0] = 0.0f;
+    s_world.extraFactors[1] = 0.0f;
+    s_world.extraFactors[2] = 1.0f;
+    s_world.extraFactors[3] = 1.0f;
     R_ClearLoadGlobals();
     return &s_world;
 }

@@ -3,6 +3,7 @@
 // brush models and the world surfaces with their vertices and indices. Every count, index and
 // offset of the map is checked before it is used; a bad one drops the load.
 #include <cstdint>
+#include <vector>
 
 #include "gfx_d3d/r_gfxworld.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -86,6 +87,13 @@ struct GfxLoadGlobals {
     GfxLoadVertex *vertices;
     uint8_t *vertexLayerData;
     uint32_t vertexLayerDataSize;
+    float (*portalVerts)[3]; // on the hunk
+    uint32_t portalVertCount;
+    GfxAabbTree *aabbTrees; // on the hunk
+    uint32_t aabbTreeCount;
+    int32_t *cellFirstPortals; // per cell until the portals exist
+    bool reflectionProbesLoaded;
+    bool staticModelReflectionProbesLoaded;
 };
 extern GfxLoadGlobals rgl;
 
@@ -98,6 +106,8 @@ int R_WorldVertexLayerStrideDisk(int format);
 int R_WorldVertexLayerStride(int format);
 int R_GetWorldVertexLayerStrideDisk(const GfxSurface *surface);
 
+// The map's disk surfaces in the current form (at most 65,536).
+std::vector<GfxDiskSurface> R_ReadDiskSurfaces(uint32_t bspVersion);
 // Every merge entry maps a lightmap to itself, the state before the lightmaps merge.
 void R_InitLmapMergeIdentity(GfxBspLoad *load);
 void R_LoadWorldMaterials(GfxBspLoad *load);
@@ -112,6 +122,6 @@ void R_SortSurfaces();
 void R_FreeWorldVertexBuffers();
 // Frees what the loaders keep between steps and clears rgl (also after a drop error).
 void R_ClearLoadGlobals();
-// The world of the loaded BSP in s_world: the names, and with graphics the materials, brush
-// models and surfaces. Later steps of the load read lighting, cells and static models.
+// The world of the loaded BSP in s_world, its steps in a fixed order since later ones read what
+// earlier ones stored; the server-only renderer stops after the names.
 GfxWorld *R_LoadWorldInternal(const char *name);

@@ -22,9 +22,33 @@ struct GfxWorldUnused {
 };
 static_assert(sizeof(GfxWorldUnused) == 16);
 
+// The worldspawn's lighting and fog settings.
 struct GfxSunSettings {
-    uint8_t data[216];
+    char name[64];
+    uint32_t notSet;
+    float angles[3]; // pitch, yaw, roll
+    float ambientColor[3];
+    float ambientIntensity;
+    float sunColor[3];
+    float sunLight;
+    uint32_t notSet2[8];
+    float ev;
+    float fogDistScale;
+    float fogBaseDist;
+    float fogHalfDist;
+    float fogBaseHeight;
+    float fogHalfHeight;
+    float sunFogPitch;
+    float sunFogYaw;
+    float sunFogInner;
+    float sunFogOuter;
+    float fogColor[3];
+    float fogOpacity;
+    float sunFogColor[3];
+    float sunFogOpacity;
 };
+static_assert(sizeof(GfxSunSettings) == 216);
+static_assert(offsetof(GfxSunSettings, ev) == 144 && offsetof(GfxSunSettings, fogColor) == 184);
 
 // A light record of the front end; the world's sun is one.
 struct GfxLight {

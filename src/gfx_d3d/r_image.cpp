@@ -8,6 +8,7 @@
 #include "database/db_services_render.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_utils.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -238,7 +239,12 @@ static bool Image_IsBuiltinName(const char *name)
 
 GfxImage *Image_LoadBuiltin(const char *name, uint8_t semantic, uint8_t track)
 {
-    // "$outdoor" is generated from the world it belongs to.
+    // "$outdoor" is generated from the world being loaded.
+    if (!strcmp(name, "$outdoor")) {
+        GfxImage *image = Image_Alloc(name, IMG_CATEGORY_BUILTIN, semantic, track);
+        R_GenerateOutdoorImage(image);
+        return image;
+    }
     if (!Image_IsBuiltinName(name)) {
         Com_Printf(CON_CHANNEL_GFX, "ERROR: Unknown built-in image '%s'", name);
         return nullptr;

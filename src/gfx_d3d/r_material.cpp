@@ -115,16 +115,16 @@ void Material_ResetRegistry()
     Material_ResetShaders();
     Material_ResetArgTables();
     StateMap_ResetCache();
+    // The images live on the same hunk and are found through the same marker.
+    Image_ResetRegistry();
     Material_ForgetHunkRecords();
 }
 
 void Material_DropReleasedRecords()
 {
     // The tables would point into released hunk memory (their device objects went with it).
-    if (Material_HunkRecordsReleased()) {
+    if (Material_HunkRecordsReleased())
         Material_ResetRegistry();
-        Image_ResetRegistry();
-    }
 }
 
 // ---- the run-time table -------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_liveupdate.h"
-#include "cgame/cscr_services_liveupdate.h"
+#include "cgame/cscr_structs.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"

@@ -3,9 +3,14 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "sound/sd_driver_local.h"
+#include "sound/snd_asset_bank.h"
+#include "sound/snd_banks.h"
+#include "sound/snd_core.h"
+#include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -16,6 +21,9 @@ struct SdDriverInit {
     SdDriverInit()
     {
         g_sd.mixerStopped.store(1);
+        g_sd.output.deviceIndex = -1;
+        g_sd.output.outputStatus = -1;
+        SD_RegisterDecoders();
         SND_LinkPool(&g_sd.voiceParamFreeList, g_sd.voiceParamPool, SD_VOICE_PARAM_POOL_SIZE);
         for (float &volume : g_sd.busVolume)
             volume = 1.0f;
@@ -26,35 +34,6 @@ struct SdDriverInit {
 
 SdDriver g_sd;
 static SdDriverInit s_sdInit;
-
-__attribute__((weak)) int32_t SD_StartAlias(const SndStartAliasInfo *, int)
-{
-    return -1;
-}
-
-__attribute__((weak)) void SD_PreUpdate()
-{
-}
-
-__attribute__((weak)) void SD_VoiceUpdate(int)
-{
-}
-
-__attribute__((weak)) void SD_VoiceRelease(int)
-{
-}
-
-__attribute__((weak)) void SD_PrimeAliasList(uint32_t, int)
-{
-}
-
-__attribute__((weak)) void SD_Shutdown()
-{
-}
-
-__attribute__((weak)) void SD_RestartOutput()
-{
-}
 
 void SD_Sync()
 {
@@ -119,16 +98,19 @@ SdVoice *SD_VoiceAllocate()
                 continue;
             ASSERT(g_sd.voiceNewParam[i].load() == nullptr);
             ASSERT(g_sd.voiceParam[i].load() == nullptr);
+            ASSERT(voice.decoder == nullptr);
             voice.done.store(0);
             voice.hasData.store(0);
+            memset(&voice.mix, 0, sizeof(voice.mix));
+            voice.mix.first = 1;
             voice.playbackTime = 0.0f;
-            voice.framesPlayed = 0;
+            voice.framesPlayed.store(0);
             voice.channelCount = 0;
             g_sd.voiceStop[i].store(0);
             g_sd.voicesInUse.fetch_add(1);
             return &voice;
         }
-        // The mixer frees released voices; with no output there is nothing to wake.
+        SD_SignalBufferReady(); // the mixer frees released voices
     }
     if (!com_errorEntered)
         Com_PrintError(CON_CHANNEL_SOUND, "ran out of voices for playing sounds\n");
@@ -224,6 +206,16 @@ SdMixParam *SD_MixerTakeMixParam()
 
 void SD_MixerFreeVoice(int poolIndex)
 {
+    SdVoice &voice = g_sd.voicePool[poolIndex];
+    if (SdDecoder *decoder = voice.decoder) {
+        voice.decoder = nullptr;
+        decoder->source = nullptr;
+        decoder->state.store(SD_DECODER_FREE);
+    }
+    if (SdStream *stream = voice.source.stream) {
+        voice.source.stream = nullptr;
+        SD_StreamFree(stream);
+    }
     for (std::atomic<SdVoiceParam *> *slot : {&g_sd.voiceNewParam[poolIndex], &g_sd.voiceParam[poolIndex]}) {
         if (SdVoiceParam *param = slot->exchange(nullptr))
             SD_VoiceParamFree(param);

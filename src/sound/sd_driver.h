@@ -1,7 +1,7 @@
 #pragma once
-// The sound driver as the sound core calls it on the sound worker. Voice start, update, release,
-// priming, shutdown and output restart are still stand-ins behaving as a machine without a sound
-// device (no voice starts); they are weak so that the driver's own definitions take their place.
+// The sound driver as the sound core calls it on the sound worker: voices started for the core's
+// voices, their parameter blocks each update, priming, the mixer's start and shutdown, and the
+// output restart.
 #include <cstdint>
 
 struct SndStartAliasInfo;
@@ -90,9 +90,24 @@ void SD_VoiceRelease(int voiceIndex);
 void SD_PrimeAliasList(uint32_t aliasListId, int delayMs);
 // Returns once the mixer has seen every change made before the call.
 void SD_Sync();
+// The driver's start-up (from the sound start-up): the output, then the mixer.
+void SD_Init();
 void SD_Shutdown();
 // Restarts the sound output.
 void SD_RestartOutput();
+
+// Test-only: a driver that takes the core's calls instead of this one (null: this one).
+struct SdDriverOverride {
+    int32_t (*startAlias)(const SndStartAliasInfo *info, int voiceIndex);
+    void (*preUpdate)();
+    void (*voiceUpdate)(int voiceIndex);
+    void (*voiceRelease)(int voiceIndex);
+    void (*primeAliasList)(uint32_t aliasListId, int delayMs);
+    void (*init)();
+    void (*shutdown)();
+    void (*restartOutput)();
+};
+void SD_SetDriverOverrideForTest(const SdDriverOverride *driver);
 
 // A sample source outside the sound system that the mixer mixes in: (samples, frame count, unused,
 // windowed flag) -> whether it rendered frame count mono samples at 48 000 Hz, twice over.

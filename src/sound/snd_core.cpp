@@ -89,6 +89,7 @@ void SND_Init()
     SND_ResetSeeds();
     SND_ResetRoomEffects();
     g_snd.time = Sys_Milliseconds();
+    SD_Init();
     g_snd.init = 1;
 }
 

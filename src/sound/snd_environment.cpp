@@ -5,10 +5,10 @@
 #include "sound/snd_banks.h"
 #include "sound/snd_commands.h"
 #include "sound/snd_core.h"
-#include "sound/snd_services_voice.h"
 #include "sound/snd_tables.h"
 #include "sound/snd_voice_params.h"
 #include "universal/assertive.h"
+#include "win32/win_voice.h"
 
 enum : int {
     SND_ENVEFFECTPRIO_NONE = 0,
@@ -87,7 +87,7 @@ void SNDL_FadeOut()
 {
     SND_FaderSetRate(&g_snd.masterFade, 0.5f);
     SND_FaderSetGoal(&g_snd.masterFade, 0.0f);
-    VoicePlayStopAllTalkers();
+    Sys_StopVoicePlayback();
 }
 
 void SNDL_SetDuck(int category, uint32_t duckId, float amount)

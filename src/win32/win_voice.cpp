@@ -183,7 +183,7 @@ void Voice_Shutdown()
         VoiceCaptureShutdown();
     if (s_codecStarted) {
         VoiceEncoderShutdown();
-        Voice_ShutdownDecoder();
+        VoiceDecoderShutdown();
     }
     if (s_playbackStarted)
         VoicePlaybackShutdown();
@@ -234,6 +234,14 @@ void Voice_UpdatePlayers()
     for (VoiceSample *player : s_players) {
         if (player)
             VoicePlayUpdate(player);
+    }
+}
+
+void Sys_StopVoicePlayback()
+{
+    for (VoiceSample *player : s_players) {
+        if (player)
+            VoicePlayStop(player);
     }
 }
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_elem_spawn.h"
-#include "EffectsCore/fx_services_update.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "support/engine_env.h"
 

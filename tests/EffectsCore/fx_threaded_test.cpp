@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EffectsCore/fx_load.h"
-#include "EffectsCore/fx_services_update.h"
+#include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "gfx_d3d/r_test_support.h"
 #include "support/asset_registry_reset.h"

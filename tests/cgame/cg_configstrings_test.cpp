@@ -5,6 +5,7 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
+#include "qcommon/com_error.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -116,6 +117,78 @@ TEST_F(CgConfigStrings, IntegersAndTheTimescaleFollowTheServer)
     EXPECT_TRUE(capture.Saw("CS_TIMESCALE: 0 0 1 1\n"));
     EXPECT_EQ(CG_GetLocalClientGlobals(0)->timescaleChanged, 1);
     Com_ResetTimeScale();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgConfigStrings, ServerInformationNamesTheMapAndAPlayerCountInRange)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->localServer = 1;
+    struct Case {
+        const char *info;
+        bool drops;
+        int maxclients;
+        const char *mappath;
+    } cases[] = {
+        {"\\sv_hostname\\box\\com_maxclients\\12\\mapname\\mp_room", false, 12, "maps/mp/mp_room.d3dbsp"},
+        {"\\com_maxclients\\18\\mapname\\..\\x", false, 18, ""},
+        {"\\com_maxclients\\0", true, 0, ""},
+        {"\\com_maxclients\\19", true, 0, ""},
+    };
+    for (const Case &c : cases) {
+        cgs->mappath[0] = 0;
+        harness.SetConfigString(0, c.info);
+        bool dropped = false;
+        try {
+            Modified(0);
+        } catch (const ComErrorUnwind &) {
+            dropped = true;
+            com_errorEntered = 0;
+        }
+        EXPECT_EQ(dropped, c.drops) << c.info;
+        if (c.drops)
+            continue;
+        EXPECT_EQ(cgs->maxclients, c.maxclients) << c.info;
+        EXPECT_STREQ(cgs->mappath, c.mappath) << c.info;
+    }
+    cgs->localServer = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+        const char *print;
+    } cases[] = {
+        {"11000010000abcd 0a0b0c0d 2 1 np_one", true, ""},
+        {"11000010000abcd 0a0b0c0d 2 1", false, "Malformed player information for client 3"},
+        {"11000010000abcd 0a0b0c0d 0 1 np_one", false, "0 natType, but the config string is"},
+        {"xyz 0a0b0c0d 2 1 np_one", false, "Malformed player information for client 3"},
+        {"", false, ""},
+    };
+    for (const Case &c : cases) {
+        harness.SetConfigString(CS_PLAYER_INFOS + 3, c.text);
+        EnginePrintCapture capture;
+        Modified(CS_PLAYER_INFOS + 3);
+        const cg_player_info_t &info = CG_GetLocalClientStatics(0)->playerInfos[3];
+        EXPECT_EQ(info.valid != 0, c.valid) << c.text;
+        if (*c.print) {
+            EXPECT_TRUE(capture.Saw(c.print)) << c.text;
+        }
+        if (c.valid) {
+            EXPECT_EQ(info.xuid, 0x11000010000abcdull);
+            EXPECT_EQ(info.natType, 2);
+            EXPECT_STREQ(info.platformId, "np_one");
+        }
+    }
 }
 
 } // namespace

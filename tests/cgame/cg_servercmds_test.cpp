@@ -1,6 +1,7 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "cgame/cg_configstrings.h"
@@ -22,7 +23,7 @@ protected:
         cgameGlob = CG_GetLocalClientGlobals(0);
         cgs = CG_GetLocalClientStatics(0);
         ASSERT_TRUE(cgameGlob && cgs);
-        cgameGlob->nextSnap = &snapshotStandIn;
+        cgameGlob->nextSnap = snapshotStandIn.get();
         cgameGlob->time = 1000;
         if (!cmd_textArray[0].data)
             Cbuf_Init();
@@ -44,7 +45,7 @@ protected:
     CgHarness harness;
     CgameGlobals *cgameGlob = nullptr;
     CgameStatic *cgs = nullptr;
-    int snapshotStandIn = 0;
+    std::unique_ptr<snapshot_t> snapshotStandIn = std::make_unique<snapshot_t>();
 };
 
 TEST_F(CgServerCommands, ExecutesEachNewCommandOnceInOrder)
@@ -283,6 +284,30 @@ TEST_F(CgServerCommands, MenuNotifyShowsAGroupOncePerTime)
     EXPECT_EQ(cgameGlob->menuNotifyTime[3], 2000);
     for (int kind : {-1, 9, 1000})
         CG_MenuShowNotify(0, kind);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
+{
+    struct Case {
+        const char *command;
+        int score;
+        int firstPlace;
+    } cases[] = {{"U", 5, 3}, {"J", 0, 18}};
+    for (const Case &c : cases) {
+        cgameGlob->teamScores[1] = 5;
+        cgameGlob->sortedClients[0] = 3;
+        cgameGlob->mapRestart = 0;
+        cgameGlob->viewParams[0] = 7.0f;
+        Run(c.command);
+        EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;
+        EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
+        EXPECT_EQ(cgameGlob->mapRestart, 1) << c.command;
+        EXPECT_FLOAT_EQ(cgameGlob->viewParams[0], 1.0f) << c.command;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cgame/cscr_builtins.h"
+#include "cgame/cscr_call_support.h"
 #include "cgame/cscr_rope.h"
 #include "DynEntity/dynent.h"
 #include "clientscript/scr_entity.h"
@@ -19,17 +20,17 @@
 
 namespace {
 
-class CScrFunctions : public ScriptVarTest {
+class CScrFunctions : public CScrCallTest {
 protected:
     void SetUp() override
     {
-        ScriptVarTest::SetUp();
+        CScrCallTest::SetUp();
         m_ropes.emplace(4);
     }
     void TearDown() override
     {
         m_ropes.reset();
-        ScriptVarTest::TearDown();
+        CScrCallTest::TearDown();
     }
 
     // The handler the client linker finds for the name, with its bounds checked.
@@ -47,27 +48,13 @@ protected:
         EXPECT_EQ(max, maxArgs);
         return handler;
     }
-    // Calls the handler with the arguments (the first on top) as from a running thread, where a
-    // script error unwinds the call; gives the values it returned and its script error ("" when
-    // none).
+    // Calls the handler with the arguments (the first on top); gives the values it returned and
+    // its script error ("" when none).
     std::string Call(BuiltinFunction handler, std::vector<VariableValue> args, std::vector<VariableValue> *returned)
     {
-        BeginBuiltinCall(kClient, static_cast<unsigned int>(args.size()));
-        VariableValue *top = gScrVmPub[kClient].top;
-        for (size_t i = 0; i < args.size(); ++i)
-            top[-static_cast<int>(i)] = args[i];
-        const std::string error = ScriptError(kClient, [&] {
-            gScrVmPub[kClient].function_count = 1;
-            ++g_script_error_level[kClient];
-            try {
-                handler();
-            } catch (const ScrErrorUnwind &) {
-            }
-            --g_script_error_level[kClient];
-            gScrVmPub[kClient].function_count = 0;
-        });
-        *returned = TakeReturned(kClient);
-        return error;
+        Result result = Run(handler, std::move(args));
+        *returned = result.returned;
+        return result.error;
     }
 
     std::optional<RopeArrayScope> m_ropes;

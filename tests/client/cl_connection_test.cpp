@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qcommon/com_error.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netproto_test_support.h"
 #include "universal/info_string.h"
@@ -55,10 +56,7 @@ TEST_F(ClientConnectionTest, TheResendAsksForAChallengeThenSendsTheConnectReques
 {
     NetProtoTest_Init();
     NetProtoTest_DrainQueues();
-    netadr_t loopServer{};
-    NET_SetLoopbackAddress(&loopServer);
-    loopServer.port = NS_SERVER;
-    loopServer.localNetID = NS_SERVER;
+    const netadr_t loopServer = ClientHarness_LoopServerAddress();
     clc->serverAddress = loopServer;
     clc->qport = 1234;
     clc->connectTime = -99999;
@@ -162,3 +160,105 @@ TEST_F(ClientConnectionTest, DisconnectReasons)
 }
 
 } // namespace
+
+TEST_F(ClientConnectionTest, StatsPacketsAreSlicedAndPickedByWhatTheServerMisses)
+{
+    struct Size {
+        int index;
+        int bytes;
+    } sizes[] = {{0, 1224}, {39, 1224}, {40, 1216}};
+    for (const Size &s : sizes)
+        EXPECT_EQ(s.bytes, CL_StatPacketSize(s.index)) << s.index;
+
+    // All pending: the one never sent goes before the older sent ones.
+    clc->statPacketsToSend[0] = 0xFFFFFFFFu;
+    clc->statPacketsToSend[1] = 0x1FFu;
+    for (int i = 0; i < CLIENT_STATS_PACKETS; ++i)
+        clc->statPacketSendTime[i] = 5000 + i;
+    clc->statPacketSendTime[17] = 0;
+    EXPECT_EQ(17, CL_PickStatPacket(clc, CLIENT_STATS_PACKETS));
+    clc->statPacketSendTime[17] = 9000;
+    clc->statPacketSendTime[30] = 100;
+    clc->statPacketSendTime[31] = 100;
+    EXPECT_EQ(30, CL_PickStatPacket(clc, CLIENT_STATS_PACKETS));
+    // Only packet 40 is missing (the high word's bit 8).
+    clc->statPacketsToSend[0] = 0;
+    clc->statPacketsToSend[1] = 0x100u;
+    EXPECT_EQ(40, CL_PickStatPacket(clc, CLIENT_STATS_PACKETS));
+    EXPECT_EQ(-1, CL_PickStatPacket(clc, 40));
+    clc->statPacketsToSend[1] = 0;
+    EXPECT_EQ(-1, CL_PickStatPacket(clc, CLIENT_STATS_PACKETS));
+
+    // The packet on the wire: the word, the qport, index and count, then the slice.
+    NetProtoTest_Init();
+    NetProtoTest_DrainQueues();
+    const netadr_t loopServer = ClientHarness_LoopServerAddress();
+    clc->serverAddress = loopServer;
+    clc->qport = 0x1234;
+    clc->statPacketsToSend[0] = 1;
+    for (int32_t &sendTime : clc->statPacketSendTime)
+        sendTime = 0;
+    clc->lastPacketSentTime = -9999;
+    CL_GetLocalClientState(0)->connectionState = CA_SENDINGSTATS;
+    cls.realtime = 20000;
+    CL_ResendConnectPacket(0);
+    CL_ResendConnectPacket(0);
+    std::vector<std::string> sent = ClientHarness_LoopPackets(NS_SERVER);
+    ASSERT_EQ(1u, sent.size());
+    const std::string &packet = sent[0];
+    ASSERT_EQ(6u + 2u + 2u + 1224u, packet.size());
+    EXPECT_EQ(std::string("stats", 6), packet.substr(0, 6));
+    EXPECT_EQ(0x34, static_cast<uint8_t>(packet[6]));
+    EXPECT_EQ(0x12, static_cast<uint8_t>(packet[7]));
+    EXPECT_EQ(0, packet[8]);
+    EXPECT_EQ(1, packet[9]); // zero statistics deflate into one packet
+    EXPECT_EQ(20000, clc->statPacketSendTime[0]);
+    std::vector<uint8_t> stats(50176, 0xEE);
+    EXPECT_EQ(50176, Com_ZlibDecompress(reinterpret_cast<const uint8_t *>(packet.data()) + 10, 1224, stats.data(),
+                                        static_cast<int>(stats.size())));
+    EXPECT_EQ(std::vector<uint8_t>(50176, 0), stats);
+    // The next goes 100 ms after the last.
+    cls.realtime += 99;
+    CL_ResendConnectPacket(0);
+    EXPECT_TRUE(ClientHarness_LoopPackets(NS_SERVER).empty());
+    cls.realtime += 1;
+    CL_ResendConnectPacket(0);
+    EXPECT_EQ(1u, ClientHarness_LoopPackets(NS_SERVER).size());
+    NetProtoTest_DrainQueues();
+}
+
+TEST_F(ClientConnectionTest, DisconnectQueuesItsCommandOnlyWhileTheQueueHasRoom)
+{
+    struct Case {
+        connstate_t state;
+        int unacknowledged;
+        bool queued;
+    } cases[] = {{CA_CONNECTED, 127, true}, {CA_ACTIVE, 0, true}, {CA_ACTIVE, 128, false}, {CA_CHALLENGING, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unacknowledged);
+        CL_GetLocalClientState(0)->connectionState = c.state;
+        clc->reliableAcknowledge = 1000;
+        clc->reliableSequence = 1000 + c.unacknowledged;
+        bool queued = false;
+        EXPECT_FALSE(EngineEnv_Raises([&] { queued = CL_QueueDisconnectCommand(0); }));
+        EXPECT_EQ(c.queued, queued);
+        EXPECT_EQ(1000 + c.unacknowledged + (c.queued ? 1 : 0), clc->reliableSequence);
+        if (c.queued) {
+            EXPECT_STREQ("disconnect", clc->reliableCommands[clc->reliableSequence & (CLIENT_RELIABLE_COMMANDS - 1)]);
+        }
+    }
+
+    // The disconnect of a running client clears its records and the no-delta snapshot.
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    CL_GetLocalClientGlobals(0)->snap.messageNum = 77;
+    cls.noDeltaSnapshot.valid = 1;
+    clc->serverMessageSequence = 77;
+    CL_Disconnect(0, false);
+    EXPECT_EQ(CA_DISCONNECTED, State());
+    EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
+    EXPECT_NE(nullptr, CL_GetLocalClientGlobals(0)->snapshots);
+    EXPECT_EQ(0, clc->serverMessageSequence);
+    EXPECT_EQ(0, cls.noDeltaSnapshot.valid);
+    CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+}

@@ -27,24 +27,12 @@ class ClientParseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The map has no constant config strings (a fast-file build without its table).
-        FilesTest_InitBase();
-        LocTest_SetFastFiles(true);
-        LocTest_ForgetAssets();
-        CCS_Clear();
-        fallback.Link();
+        ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
         harness.AllocateLocalClients();
         harness.ActivateLocalClient(0, CA_CONNECTED);
         CL_ClearConfigStrings();
     }
-    void TearDown() override
-    {
-        CCS_Clear();
-        LocTest_ForgetAssets();
-        CL_ClearConfigStrings();
-        CL_ReadConfigVector();
-        EngineEnv_ClearPendingError();
-    }
+    void TearDown() override { ClientHarness_EndConfigStrings(); }
 
     // A raw (method byte 0) body around the commands.
     static std::vector<uint8_t> RawBody(const std::vector<uint8_t> &commands)

@@ -202,6 +202,11 @@ TEST_F(ClientSnapshotTest, RefusedSnapshotsLeaveTheCurrentOne)
         EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->newSnapshots);
         EXPECT_EQ(0, CL_GetSnapshot(0, 0, got.get()));
     }
+    // A client numbered beyond the session's 18 slots makes the message illegible.
+    ClientSnapshotSpec strangeClient = Baseline();
+    strangeClient.clients.push_back(ClientHarness_ClientState(18, 1));
+    EXPECT_FALSE(Parse(strangeClient, 5));
+    EXPECT_EQ(0, CL_GetLocalClientGlobals(0)->snap.messageNum);
     // With a baseline stored, a snapshot without delta is coded against it.
     ASSERT_TRUE(Parse(Baseline(), 5));
     ClientSnapshotSpec noDelta = DeltaFrom(Baseline(), 0, 1200);
@@ -239,7 +244,7 @@ TEST_F(ClientSnapshotTest, HeldSnapshotsAndTruncation)
     int ok = 0;
     const snapshot_t *snap = Get(1, &ok);
     ASSERT_EQ(1, ok);
-    EXPECT_EQ(MAX_SNAPSHOT_ENTITIES, snap->numEntities);
+    EXPECT_EQ(SNAPSHOT_MAX_ENTITIES, snap->numEntities);
     EXPECT_EQ(511, snap->entities[511].number);
 
     // A later baseline rewrites the store: the first one is no longer held nor a base.

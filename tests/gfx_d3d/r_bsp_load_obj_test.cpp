@@ -8,8 +8,10 @@
 #include <string>
 
 #include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_files_support.h"
+#include "gfx_d3d/r_world_test_support.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
@@ -23,14 +25,8 @@ protected:
     {
         MaterialFilesTest::SetUp();
         RendererTest_SetLoadForRenderer(true);
-        // Missing world materials become named copies of this default, with a technique set
-        // of world vertex format 0.
-        m_techSet = MaterialTechniqueSet{};
-        m_techSet.name = "default";
-        m_default = Material{};
-        m_default.info.name = "$default";
-        m_default.techniqueSet = &m_techSet;
-        rgp.defaultMaterial = &m_default;
+        m_default.Reset();
+        rgp.defaultMaterial = &m_default.material;
         floor = map.AddMaterial("floor", 0, 0x2001);
     }
     void TearDown() override
@@ -45,7 +41,7 @@ protected:
     // text in com_errorMessage on a drop.
     bool Load(uint32_t version = BSP_VERSION, bool sorted = true)
     {
-        rgp.defaultMaterial = &m_default; // the registry's reset forgets it
+        rgp.defaultMaterial = &m_default.material; // the registry's reset forgets it
         BspLoadScope scope;
         scope.LoadImage(GfxWorldImage(map, world, version));
         const bool raised = EngineEnv_Raises([sorted] {
@@ -76,11 +72,8 @@ protected:
                 vertexDataSize1 = s_world.draw.vertexDataSize1;
             }
         }
-        R_FreeWorldVertexBuffers();
-        R_ClearLoadGlobals();
-        s_world = GfxWorld{};
         // The materials were made on the scope's hunk.
-        Material_ResetRegistry();
+        WorldTest_Release();
         return loaded;
     }
 
@@ -95,8 +88,7 @@ protected:
         R_LoadSurfaces(&rgl.load);
     }
 
-    MaterialTechniqueSet m_techSet{};
-    Material m_default{};
+    WorldDefaultMaterial m_default;
     BspMapBuilder map = BspMapBuilder::Room();
     GfxWorldWriter world;
     int floor = 0;
@@ -251,7 +243,7 @@ TEST_F(WorldSurfacesTest, MaterialGameFlagsSetSurfaceFlags)
     EXPECT_EQ(surfaces[0].primaryLightIndex, 0);
 
     // A sun-only surface naming another light is refused.
-    rgp.defaultMaterial = &m_default;
+    rgp.defaultMaterial = &m_default.material;
     Material_Register("wpc/sunlit", 9, true, -1)->info.gameFlags = 0x08;
     world.surfaces[0].primaryLightIndex = 2;
     surfaces.clear();
@@ -356,15 +348,13 @@ TEST_F(WorldSurfacesTest, OutOfRangeMapDataIsRefused)
         world.layers.assign(4, 0);
         c.spoil(world, map);
         surfaces.clear();
-        rgp.defaultMaterial = &m_default;
+        rgp.defaultMaterial = &m_default.material;
         BspLoadScope scope;
         scope.LoadImage(GfxWorldImage(map, world));
         EXPECT_TRUE(EngineEnv_Raises([] { R_LoadWorldInternal(BspLoadScope::kName); }));
         EXPECT_EQ(com_errorMessage[0], '\x15');
         EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
-        R_ClearLoadGlobals();
-        s_world = GfxWorld{};
-        Material_ResetRegistry();
+        WorldTest_Release();
     }
 }
 

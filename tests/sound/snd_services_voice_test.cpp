@@ -9,13 +9,13 @@ TEST(VoiceDecoder, ShuttingDownTwiceReleasesOnceAndLeavesNoDecoder)
 {
     ASSERT_TRUE(VoiceDecoderInit(VOICE_BANDWIDTH_NARROW));
     EXPECT_GT(VoiceDecoderFrameSize(), 0);
-    Voice_ShutdownDecoder();
+    VoiceDecoderShutdown();
     EXPECT_EQ(0, VoiceDecoderFrameSize());
-    Voice_ShutdownDecoder();
+    VoiceDecoderShutdown();
     EXPECT_EQ(0, VoiceDecoderFrameSize());
     // Made again after the shut-downs.
     ASSERT_TRUE(VoiceDecoderInit(VOICE_BANDWIDTH_NARROW));
-    Voice_ShutdownDecoder();
+    VoiceDecoderShutdown();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/cg_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -157,7 +158,16 @@ CgHarness::~CgHarness()
 void CgHarness::RegisterClientScripts()
 {
     // Beside a running server its scripts stay registered; alone the registry starts empty.
-    GameScriptTree_RegisterFiles(ClientScripts(), "clientscripts", !m_options.attachToServer);
+    std::vector<GameScriptFile> files = ClientScripts();
+    for (const GameScriptFile &script : m_options.scripts) {
+        const auto same = std::find_if(files.begin(), files.end(),
+                                       [&](const GameScriptFile &file) { return file.first == script.first; });
+        if (same != files.end())
+            same->second = script.second;
+        else
+            files.push_back(script);
+    }
+    GameScriptTree_RegisterFiles(files, "clientscripts", !m_options.attachToServer);
 }
 
 void CgHarness::SetConfigString(int index, const std::string &text)

@@ -5,6 +5,7 @@
 // fixture client scripts registered, and the map's collision loaded as an in-process server
 // leaves it ("sv_running" on, "mapcrc" its checksum). Everything goes back to the dedicated
 // server's state when the harness ends.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ public:
         // The server runs in this process and has set everything up (file system, map,
         // "sv_running", "mapcrc"): the harness only adds the local client and the client scripts.
         bool attachToServer = false;
+        // Compiled client scripts in place of the fixture's of the same name, or beside them.
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> scripts = {};
     };
     CgHarness() : CgHarness(Options{}) {}
     explicit CgHarness(const Options &options);

@@ -6,6 +6,7 @@
 #include "DynEntity/dynent.h"
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
 #include "client/cl_local_memory.h"
 #include "game/g_destructible.h"
@@ -17,6 +18,11 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
+#include "universal/com_constantconfigstrings.h"
+#include "universal/info_string.h"
 #include "universal/q_shared.h"
 
 netadr_t ClientHarness_PeerAddress(uint8_t last)
@@ -30,18 +36,53 @@ netadr_t ClientHarness_PeerAddress(uint8_t last)
     return adr;
 }
 
-std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+netadr_t ClientHarness_LoopServerAddress()
 {
-    std::vector<std::string> texts;
+    netadr_t adr{};
+    NET_SetLoopbackAddress(&adr);
+    adr.port = NS_SERVER;
+    adr.localNetID = NS_SERVER;
+    return adr;
+}
+
+void ClientHarness_BeginWithoutConstantConfigStrings(StringTableBuilder *fallback)
+{
+    FilesTest_InitBase();
+    LocTest_SetFastFiles(true);
+    LocTest_ForgetAssets();
+    CCS_Clear();
+    fallback->Link();
+}
+
+void ClientHarness_EndConfigStrings()
+{
+    CCS_Clear();
+    LocTest_ForgetAssets();
+    CL_ClearConfigStrings();
+    CL_ReadConfigVector();
+    EngineEnv_ClearPendingError();
+}
+
+std::vector<std::vector<uint8_t>> ClientHarness_LoopDatagrams(netsrc_t sock)
+{
+    std::vector<std::vector<uint8_t>> datagrams;
     static uint8_t data[0x10000];
     for (;;) {
         msg_t msg;
         MSG_Init(&msg, data, sizeof(data));
         netadr_t from;
         if (!NET_GetLoopPacket(sock, &from, &msg))
-            return texts;
-        texts.emplace_back(reinterpret_cast<const char *>(data) + 4, msg.cursize - 4);
+            return datagrams;
+        datagrams.emplace_back(data, data + msg.cursize);
     }
+}
+
+std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock)
+{
+    std::vector<std::string> texts;
+    for (const std::vector<uint8_t> &datagram : ClientHarness_LoopDatagrams(sock))
+        texts.emplace_back(datagram.begin() + (datagram.size() > 4 ? 4 : datagram.size()), datagram.end());
+    return texts;
 }
 
 ClientHarness::ClientHarness() : m_savedServerSession(std::make_unique<SessionData>(g_serverSession))
@@ -312,4 +353,11 @@ std::string ClientHarness_ConfigString(int index)
     char text[1024];
     CL_GetConfigString(index, text, sizeof(text));
     return text;
+}
+
+std::string ClientHarness_ConfigStringKey(int index, const char *key)
+{
+    static char s_text[CLIENT_GAMESTATE_DATA_SIZE];
+    CL_GetConfigString(index, s_text, sizeof(s_text));
+    return Info_PairsFit(s_text) ? Info_ValueForKey(s_text, key) : "";
 }

@@ -16,9 +16,21 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
+class StringTableBuilder;
+
+// The client's view of its server's loopback end (port and local network id NS_SERVER).
+netadr_t ClientHarness_LoopServerAddress();
+// The map has no constant config strings (a fast-file build without its table): the empty
+// default table, which the caller keeps, takes its place. The end forgets the tables and
+// clears the client's config strings.
+void ClientHarness_BeginWithoutConstantConfigStrings(StringTableBuilder *fallback);
+void ClientHarness_EndConfigStrings();
+
 // A peer's address for the client side's packets: 10.0.0.last, port 28960, received on the
 // server socket.
 netadr_t ClientHarness_PeerAddress(uint8_t last);
+// Every datagram waiting at a socket's loopback end, whole.
+std::vector<std::vector<uint8_t>> ClientHarness_LoopDatagrams(netsrc_t sock);
 // Every packet waiting at a socket's loopback end, as text after the leading -1.
 std::vector<std::string> ClientHarness_LoopPackets(netsrc_t sock);
 
@@ -61,6 +73,8 @@ client_state_t ClientHarness_ClientState(int clientIndex, int team);
 actorState_t ClientHarness_Actor(int actorIndex, int entityNum);
 // A config string of the client's store ("" when unset).
 std::string ClientHarness_ConfigString(int index);
+// A key of an info config string ("" when absent).
+std::string ClientHarness_ConfigStringKey(int index, const char *key);
 
 class ClientHarness {
 public:

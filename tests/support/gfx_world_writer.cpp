@@ -1,6 +1,11 @@
 #include "support/gfx_world_writer.h"
 
 #include <cstring>
+#include <utility>
+
+#include "gfx_d3d/r_light_grid.h"
+#include "gfx_d3d/r_lightmap.h"
+#include "gfx_d3d/r_reflection_probe.h"
 
 int GfxWorldWriter::AddQuad(int material, float x0, float y0, float x1, float y1, float z, float u0, float v0)
 {
@@ -76,6 +81,51 @@ void GfxWorldWriter::Apply(BspWriter *writer) const
     writer->SetLumpArray(GFX_LUMP_INDICES, indices);
     if (!layers.empty())
         writer->SetLump(GFX_LUMP_VERTEX_LAYERS, layers);
+    if (!lightGridHeader.empty())
+        writer->SetLump(LUMP_LIGHTGRID_HEADER, lightGridHeader);
+    if (!lightGridEntries.empty())
+        writer->SetLumpArray(LUMP_LIGHTGRID_POINTS, lightGridEntries);
+    if (!lightGridRows.empty())
+        writer->SetLump(LUMP_LIGHTGRID_ROWS, lightGridRows);
+    if (lightGridColorCount)
+        writer->SetLump(version < 60 ? LUMP_LIGHTGRID_COLORS_OLD : LUMP_LIGHTGRID_COLORS,
+                        std::vector<uint8_t>(size_t(lightGridColorCount) *
+                                             (version < 60 ? GFX_LIGHTGRID_COLOR_SIZE : GFX_LIGHTGRID_COEFF_COLOR_SIZE)));
+    if (lightmapCount) {
+        std::vector<uint8_t> pixels(size_t(lightmapCount) * GFX_LIGHTMAP_SOURCE_SIZE);
+        for (int i = 0; i < lightmapCount; ++i)
+            std::memset(pixels.data() + size_t(i) * GFX_LIGHTMAP_SOURCE_SIZE, i + 1, GFX_LIGHTMAP_SOURCE_SIZE);
+        writer->SetLump(LUMP_LIGHTMAPS, std::move(pixels));
+    }
+    if (reflectionProbeCount) {
+        std::vector<uint8_t> probes(size_t(reflectionProbeCount) * sizeof(GfxDiskReflectionProbe));
+        for (int i = 0; i < reflectionProbeCount; ++i) {
+            const float origin[3] = {64.0f * float(i + 1), 0.0f, 0.0f};
+            std::memcpy(probes.data() + size_t(i) * sizeof(GfxDiskReflectionProbe), origin, sizeof(origin));
+        }
+        writer->SetLump(LUMP_REFLECTION_PROBES, std::move(probes));
+    }
+    for (const auto &[lump, bytes] : extraLumps)
+        writer->SetLump(lump, bytes);
+}
+
+std::vector<uint8_t> GfxWorldWriter::EmptyLightGridHeader()
+{
+    const uint16_t zero[3] = {};
+    return LightGridHeader(zero, zero, 0, {GFX_LIGHTGRID_EMPTY_ROW});
+}
+
+std::vector<uint8_t> GfxWorldWriter::LightGridHeader(const uint16_t mins[3], const uint16_t maxs[3], uint32_t rowAxis,
+                                                     const std::vector<uint16_t> &rowDataStart)
+{
+    std::vector<uint8_t> out(GFX_LIGHTGRID_HEADER_SIZE + rowDataStart.size() * 2);
+    const uint32_t colAxis = 1 - rowAxis;
+    std::memcpy(out.data(), mins, 6);
+    std::memcpy(out.data() + 6, maxs, 6);
+    std::memcpy(out.data() + 12, &rowAxis, 4);
+    std::memcpy(out.data() + 16, &colAxis, 4);
+    std::memcpy(out.data() + 20, rowDataStart.data(), rowDataStart.size() * 2);
+    return out;
 }
 
 std::vector<uint8_t> GfxWorldImage(BspMapBuilder map, const GfxWorldWriter &world, uint32_t version)

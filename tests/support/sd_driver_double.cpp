@@ -13,12 +13,7 @@ SdDriverDouble &SdDouble()
     return s_double;
 }
 
-void SdDouble_Reset()
-{
-    s_double = SdDriverDouble{};
-}
-
-int32_t SD_StartAlias(const SndStartAliasInfo *info, int voiceIndex)
+static int32_t SdDouble_StartAlias(const SndStartAliasInfo *info, int voiceIndex)
 {
     s_double.starts.push_back({voiceIndex, info->alias->id, info->sndEnt, info->playbackId, Sys_IsMainThread()});
     if (s_double.failStart)
@@ -29,32 +24,51 @@ int32_t SD_StartAlias(const SndStartAliasInfo *info, int voiceIndex)
     return info->playbackId;
 }
 
-void SD_PreUpdate()
+static void SdDouble_PreUpdate()
 {
     ++s_double.preUpdates;
 }
 
-void SD_VoiceUpdate(int)
+static void SdDouble_VoiceUpdate(int)
 {
     ++s_double.voiceUpdates;
 }
 
-void SD_VoiceRelease(int voiceIndex)
+static void SdDouble_VoiceRelease(int voiceIndex)
 {
     s_double.releases.push_back(voiceIndex);
 }
 
-void SD_PrimeAliasList(uint32_t aliasListId, int)
+static void SdDouble_PrimeAliasList(uint32_t aliasListId, int)
 {
     s_double.primes.push_back(aliasListId);
 }
 
-void SD_Shutdown()
+static void SdDouble_Shutdown()
 {
     ++s_double.shutdowns;
 }
 
-void SD_RestartOutput()
+static void SdDouble_RestartOutput()
 {
     ++s_double.restarts;
+}
+
+static void SdDouble_Init()
+{
+}
+
+static const SdDriverOverride s_driver = {SdDouble_StartAlias,    SdDouble_PreUpdate, SdDouble_VoiceUpdate,
+                                          SdDouble_VoiceRelease,  SdDouble_PrimeAliasList, SdDouble_Init,
+                                          SdDouble_Shutdown,      SdDouble_RestartOutput};
+
+void SdDouble_Reset()
+{
+    s_double = SdDriverDouble{};
+    SD_SetDriverOverrideForTest(&s_driver);
+}
+
+void SdDouble_Remove()
+{
+    SD_SetDriverOverrideForTest(nullptr);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A recording sound driver for the tests: it takes the place of the driver's stand-ins, starts
-// core voices as the driver would (the voice is filled through SND_SetVoiceStartInfo and told its
-// file information) and records every call. Calls arrive on the sound worker; read the record
+// A recording sound driver for the tests: installed by SdDouble_Reset, it takes the core's calls
+// in place of the driver, starts core voices as the driver would (the voice is filled through
+// SND_SetVoiceStartInfo and told its file information) and records every call. Calls arrive on the sound worker; read the record
 // after SND_UpdateWait or with the worker idle.
 #include <cstdint>
 #include <vector>
@@ -29,6 +29,8 @@ struct SdDriverDouble {
     std::vector<uint32_t> primes;
 };
 
-// The one double, cleared to its defaults.
+// The one double; Reset clears it to its defaults and installs it.
 SdDriverDouble &SdDouble();
 void SdDouble_Reset();
+// The driver takes the core's calls again.
+void SdDouble_Remove();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "client/cl_services_sockets.h"
+#include "client/client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -652,17 +654,19 @@ TEST_F(UiRuntimeEndToEnd, OpenDriveAndCloseThroughTheConsoleAndKeys)
     EXPECT_EQ(100.0f, lastY);
     EXPECT_FALSE(Flags(flow->window) & WF_OPENSLIDE);
 
-    // Keys and the mouse: a click on "ok", TAB to "other" and ENTER.
+    // Keys through the client's key layer (the open menu holds the keys) and the mouse: a click
+    // on "ok", TAB to "other" and ENTER.
+    EXPECT_TRUE(CL_GetLocalClientState(0)->keyCatchers & 8u);
     Dvar_SetFromStringByName("flow_clicked", "0");
     Dvar_SetFromStringByName("flow_other", "0");
     UI_MouseEvent(0, 120.0f, 115.0f);
     EXPECT_TRUE(Flags(flow->items[0]->window) & WF_HASFOCUS);
-    UI_KeyEvent(0, K_MOUSE1, true);
-    UI_KeyEvent(0, K_MOUSE1, false);
+    CL_KeyEvent(0, K_MOUSE1, 1, 0);
+    CL_KeyEvent(0, K_MOUSE1, 0, 0);
     EXPECT_EQ("1", DvarText("flow_clicked"));
     UI_MouseEvent(0, 600.0f, 20.0f);
-    UI_KeyEvent(0, K_TAB, true);
-    UI_KeyEvent(0, K_ENTER, true);
+    CL_KeyEvent(0, K_TAB, 1, 0);
+    CL_KeyEvent(0, K_ENTER, 1, 0);
     EXPECT_EQ("1", DvarText("flow_other"));
 
     // Bad arguments print and change nothing; the frame goes on.

@@ -1,11 +1,24 @@
 #include "platform/dsound/dsound.h"
 
+#include <cstring>
+
+enum : int {
+    TEST_BUFFER_COUNT = 24,
+    TEST_BUFFER_BYTES = 65536,
+};
+
 struct IDirectSound8 {
     int references;
 };
 
+struct IDirectSoundBuffer {
+    DirectSoundTestBuffer state;
+    uint8_t bytes[TEST_BUFFER_BYTES];
+};
+
 static bool s_playbackDeviceForTest;
 static IDirectSound8 s_testDevice;
+static IDirectSoundBuffer s_buffers[TEST_BUFFER_COUNT];
 
 HRESULT DirectSoundCreate8(const void *, IDirectSound8 **device, void *)
 {
@@ -23,17 +36,127 @@ HRESULT DirectSoundCaptureCreate8(const void *, IDirectSoundCapture8 **device, v
     return DSERR_NODRIVER;
 }
 
+HRESULT IDirectSound8_SetCooperativeLevel(IDirectSound8 *device, void *, uint32_t)
+{
+    return device ? DS_OK : DSERR_INVALIDPARAM;
+}
+
+HRESULT IDirectSound8_CreateSoundBuffer(IDirectSound8 *device, const DSBUFFERDESC *desc, IDirectSoundBuffer **buffer,
+                                        void *)
+{
+    *buffer = nullptr;
+    if (!device || !desc || !desc->lpwfxFormat || desc->dwBufferBytes > TEST_BUFFER_BYTES)
+        return DSERR_INVALIDPARAM;
+    for (IDirectSoundBuffer &slot : s_buffers) {
+        if (slot.state.alive)
+            continue;
+        memset(&slot, 0, sizeof(slot));
+        slot.state.alive = true;
+        slot.state.size = desc->dwBufferBytes;
+        slot.state.frequency = desc->lpwfxFormat->nSamplesPerSec;
+        *buffer = &slot;
+        return DS_OK;
+    }
+    return DSERR_OUTOFMEMORY;
+}
+
 void IDirectSound8_Release(IDirectSound8 *device)
 {
     if (device)
         --device->references;
 }
 
-void IDirectSoundCapture8_Release(IDirectSoundCapture8 *)
+HRESULT IDirectSoundCapture8_Release(IDirectSoundCapture8 *)
 {
+    return DS_OK;
+}
+
+HRESULT IDirectSoundCaptureBuffer8_Stop(IDirectSoundCaptureBuffer8 *)
+{
+    return DS_OK;
+}
+
+HRESULT IDirectSoundCaptureBuffer8_Release(IDirectSoundCaptureBuffer8 *)
+{
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_Lock(IDirectSoundBuffer *buffer, uint32_t offset, uint32_t bytes, void **first,
+                                uint32_t *firstBytes, void **second, uint32_t *secondBytes, uint32_t)
+{
+    const uint32_t size = buffer->state.size;
+    if (offset >= size || bytes > size || bytes == 0)
+        return DSERR_INVALIDPARAM;
+    const uint32_t head = bytes < size - offset ? bytes : size - offset;
+    *first = buffer->bytes + offset;
+    *firstBytes = head;
+    *second = head < bytes ? buffer->bytes : nullptr;
+    *secondBytes = bytes - head;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_Unlock(IDirectSoundBuffer *buffer, void *, uint32_t firstBytes, void *, uint32_t secondBytes)
+{
+    buffer->state.bytesWritten += firstBytes + secondBytes;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_Play(IDirectSoundBuffer *buffer, uint32_t, uint32_t, uint32_t flags)
+{
+    buffer->state.playing = true;
+    buffer->state.looping = (flags & DSBPLAY_LOOPING) != 0;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_Stop(IDirectSoundBuffer *buffer)
+{
+    buffer->state.playing = false;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_SetCurrentPosition(IDirectSoundBuffer *buffer, uint32_t position)
+{
+    if (position >= buffer->state.size)
+        return DSERR_INVALIDPARAM;
+    buffer->state.playCursor = position;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_GetCurrentPosition(IDirectSoundBuffer *buffer, uint32_t *play, uint32_t *write)
+{
+    if (play)
+        *play = buffer->state.playCursor;
+    if (write)
+        *write = buffer->state.playCursor;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_SetFrequency(IDirectSoundBuffer *buffer, uint32_t frequency)
+{
+    buffer->state.frequency = frequency;
+    return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer_SetVolume(IDirectSoundBuffer *buffer, int32_t volume)
+{
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
+        return DSERR_INVALIDPARAM;
+    buffer->state.volume = volume;
+    return DS_OK;
+}
+
+void IDirectSoundBuffer_Release(IDirectSoundBuffer *buffer)
+{
+    if (buffer)
+        buffer->state.alive = false;
 }
 
 void DirectSound_SetPlaybackDeviceForTest(bool present)
 {
     s_playbackDeviceForTest = present;
+}
+
+DirectSoundTestBuffer *DirectSound_TestBuffer(const IDirectSoundBuffer *buffer)
+{
+    return buffer ? &const_cast<IDirectSoundBuffer *>(buffer)->state : nullptr;
 }

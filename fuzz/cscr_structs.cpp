@@ -1,0 +1,35 @@
+// Map entity text through the client scripts' struct pass on the client-script harness: every
+// block that is a struct is made through the struct script's createstruct with its keys
+// converted by the key list's types.
+#include "fuzz_harness.h"
+
+#include <string>
+
+#include "cgame/cscr_structs.h"
+#include "game/g_spawnvars.h"
+#include "support/cscr_harness.h"
+
+void Fuzz_Init()
+{
+}
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    CScrHarness harness;
+    harness.Init();
+    const std::string text(reinterpret_cast<const char *>(input), size);
+    G_SetEntityParsePoint(text.c_str());
+    CScr_CreateStructsFromEntityText();
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    return {
+        Fuzz_Bytes("{\n\"classname\" \"script_struct\"\n\"origin\" \"1 2\"\n\"radius\" \"3.5\"\n"
+                   "\"spawnflags\" \"7\"\n\"targetname\" \"a\"\n}\n"),
+        Fuzz_Bytes("{\n\"classname\" \"light\"\n\"spawnflags\" \"16\"\n}\n{\n\"classname\" \"light\"\n"
+                   "\"PL#\" \"1\"\n}\n"),
+        Fuzz_Bytes("{\n\"classname\" \"script_origin\"\n\"script_label\" \"looper\"\n}\n{\n\"classname\" "
+                   "\"node_pathnode\"\n\"script_noteworthy\" \"n\"\n\"origin\" \"1e39 nan -inf\"\n}\n"),
+    };
+}

@@ -1,5 +1,0 @@
-#include "EffectsCore/fx_services_wind.h"
-
-void FX_SetWindParams(const vec3_t, float, float, float)
-{
-}

@@ -1,0 +1,296 @@
+#include "cgame/cg_ents.h"
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_services_main.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_sound.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kStuckWaits = 100;
+constexpr float kRelinkDistanceSq = 256.0f;
+constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
+constexpr int kTurretPlacingFlag = 1 << 3;
+
+bool HandledInPass(const centity_t *cent, uint8_t parity)
+{
+    return (cent->flags & CENT_FLAG_PROCESSED) && ((cent->flags & CENT_FLAG_PARITY) != 0) == (parity != 0);
+}
+
+void MarkHandled(centity_t *cent, uint8_t parity)
+{
+    cent->flags |= CENT_FLAG_PROCESSED;
+    if (parity)
+        cent->flags |= CENT_FLAG_PARITY;
+    else
+        cent->flags &= ~CENT_FLAG_PARITY;
+}
+
+// The entity's parent when it is linked to one in the snapshot; -1 for none.
+int LinkParent(const centity_t *cent, int localClientNum)
+{
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+        return -1;
+    const int parent = cent->linkInfo->linkEnt;
+    if (parent < 0 || parent >= CG_MAX_ENTITIES) {
+        Com_Printf(25, "Entity #%i of type %i: parent ent #%i not in snapshot.\n", cent->nextState.number,
+                   cent->nextState.eType, parent);
+        return -1;
+    }
+    if (!(CG_GetEntity(localClientNum, parent)->flags & CENT_FLAG_NEXT_VALID)) {
+        Com_Printf(25, "Entity #%i of type %i: parent ent #%i not in snapshot.\n", cent->nextState.number,
+                   cent->nextState.eType, parent);
+        return -1;
+    }
+    return parent;
+}
+
+// One entity handled as the pass handles it, once its parent is placed.
+void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_t parity)
+{
+    if (cent->nextState.eType >= ET_EVENTS)
+        return;
+    MarkHandled(cent, parity);
+    if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
+        Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
+        Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
+        CG_EffectEntity(localClientNum, cent);
+        return;
+    }
+    if (CG_IsPostPlayerStateEntity(cent, localClientNum)) {
+        *postPSEntNum = cent->nextState.number;
+        return;
+    }
+    CG_ProcessEntity(localClientNum, cent->nextState.number);
+}
+
+// The trigger touches of the frame become script notifies, and the client scripts' clock runs.
+void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap ||
+        !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    // A notify held back waits for the threads it woke; each pass hands out at least one.
+    for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
+        const bool heldBack = CG_ProcessTriggerNotifies();
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_CLIENT);
+        if (!heldBack)
+            break;
+    }
+    Scr_IncTime(SCRIPTINSTANCE_CLIENT);
+}
+
+} // namespace
+
+bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (cent->nextState.eType == ET_TURRET) {
+        const int locked = (static_cast<uint32_t>(ps.eFlags) & kEFlagsViewLocked) ? static_cast<int>(ps.viewlocked_entNum)
+                                                                                    : static_cast<int>(CG_ENTITYNUM_NONE);
+        if (cent->nextState.number == locked)
+            return true;
+        return cent->nextState.otherEntityNum == ps.clientNum &&
+               (cent->nextState.lerp.u.turret.flags & kTurretPlacingFlag) != 0;
+    }
+    return ps.vehicleState.entity != CG_ENTITYNUM_NONE && cent->nextState.number == ps.vehicleState.entity;
+}
+
+bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity)
+{
+    const int parent = LinkParent(cent, localClientNum);
+    if (parent < 0)
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (parent == cgameGlob->predictedPlayerState.clientNum)
+        return false;
+    return !HandledInPass(CG_GetEntity(localClientNum, parent), parity);
+}
+
+void CG_AddToDelayList(DelayListInfo *listInfo, centity_t *cent)
+{
+    ASSERT(listInfo->size >= 0);
+    cent->next = nullptr;
+    if (listInfo->latest)
+        listInfo->latest->next = cent;
+    else
+        listInfo->head = cent;
+    listInfo->latest = cent;
+    ++listInfo->size;
+}
+
+void CG_RemoveFromDelayList(DelayListInfo *listInfo, centity_t *cent, centity_t *previous)
+{
+    ASSERT(listInfo->size > 0);
+    if (previous)
+        previous->next = cent->next;
+    else
+        listInfo->head = cent->next;
+    if (listInfo->latest == cent)
+        listInfo->latest = previous;
+    cent->next = nullptr;
+    --listInfo->size;
+    ASSERT((listInfo->head == nullptr) == (listInfo->latest == nullptr));
+}
+
+void CG_AddPacketEntity(int localClientNum, int entnum, int *postPSEntNum, uint8_t parity)
+{
+    HandleEntity(localClientNum, CG_GetEntity(localClientNum, entnum), postPSEntNum, parity);
+}
+
+void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *postPSEntNum, uint8_t parity)
+{
+    while (delayList->head) {
+        const int before = delayList->size;
+        int waits = 0;
+        centity_t *previous = nullptr;
+        for (centity_t *cent = delayList->head; cent;) {
+            centity_t *following = cent->next;
+            if (CG_ShouldDelayEntity(cent, localClientNum, parity)) {
+                if (++waits >= kStuckWaits) {
+                    Com_Printf(25, "UpdateDelayedPacketEnts() appears stuck on ent #%i.\n", cent->nextState.number);
+                    return;
+                }
+                previous = cent;
+            } else {
+                CG_RemoveFromDelayList(delayList, cent, previous);
+                HandleEntity(localClientNum, cent, postPSEntNum, parity);
+            }
+            cent = following;
+        }
+        if (delayList->size >= before) {
+            Com_Printf(25, "UpdateDelayedPacketEnts(): delayList stuck with %i entries left.\n", delayList->size);
+            return;
+        }
+    }
+}
+
+void CG_ProcessEntity(int localClientNum, int entnum)
+{
+    centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    // Far enough from where the renderer last linked it: link it there again.
+    if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq)
+        Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+    // An entity whose physics object could not be made is not drawn.
+    if (cent->pose.physObjId == -1)
+        return;
+    CG_AddEntityByType(localClientNum, cent);
+}
+
+void CG_AddEntityByType(int localClientNum, centity_t *cent)
+{
+    if (cent->nextState.loopSoundId)
+        CG_AddEntityLoopSound(localClientNum, cent);
+    if (CG_IsRagdollTrajectory(&cent->prevState.pos))
+        CG_CalcEntityLerpPositions(localClientNum, cent);
+    if (cent->pose.eTypeUnion != cent->nextState.eType)
+        CG_ChangeEntityType(localClientNum, cent);
+    switch (cent->nextState.eType) {
+    case ET_GENERAL: CG_General(localClientNum, cent); break;
+    case ET_PLAYER: CG_Player(localClientNum, cent); break;
+    case ET_PLAYER_CORPSE: CG_Corpse(localClientNum, cent); break;
+    case ET_ITEM: CG_Item(localClientNum, cent); break;
+    case ET_MISSILE: CG_Missile(localClientNum, cent); break;
+    case ET_INVISIBLE:
+    case ET_SOUND_BLEND:
+    case ET_STREAMER_HINT: break;
+    case ET_SCRIPTMOVER:
+    case ET_PLANE: CG_ScriptMover(localClientNum, cent); break;
+    case ET_PRIMARY_LIGHT: CG_PrimaryLight(localClientNum, cent); break;
+    case ET_TURRET: CG_Turret(localClientNum, cent); break;
+    case ET_HELICOPTER:
+    case ET_VEHICLE:
+    case ET_VEHICLE_CORPSE: CG_Vehicle(localClientNum, cent); break;
+    case ET_ACTOR: CG_Actor(localClientNum, cent); break;
+    case ET_ACTOR_CORPSE: CG_ActorCorpse(localClientNum, cent); break;
+    case ET_ZBARRIER: CG_ZBarrier(localClientNum, cent); break;
+    default:
+        Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
+    }
+    // The scripts hear of each entity once.
+    static DvarLookup s_loadScripts{"g_loadScripts"};
+    const dvar_t *loadScripts = Dvar_FindCached(&s_loadScripts);
+    if (loadScripts && Dvar_GetBool(loadScripts) && !(cent->flags & CENT_FLAG_SPAWN_NOTIFIED)) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+    }
+}
+
+void CG_AddFakeEntity(int localClientNum, centity_t *cent)
+{
+    if (cent->nextState.loopSoundId) {
+        CG_AddEntityLoopSound(localClientNum, cent);
+        // A negative fade fades the loop out over that many milliseconds.
+        if (cent->nextState.loopSoundFade < 0) {
+            const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+            const int fade = cent->nextState.loopSoundFade + cgameGlob->frametime;
+            cent->nextState.loopSoundFade = static_cast<int16_t>(fade < 0 ? fade : 0);
+            if (fade >= 0)
+                cent->nextState.loopSoundId = 0;
+        }
+    }
+    switch (cent->nextState.eType) {
+    case ET_GENERAL:
+    case ET_SCRIPTMOVER:
+    case ET_PRIMARY_LIGHT:
+        CG_CalcEntityLerpPositions(localClientNum, cent);
+        CG_AddEntityByType(localClientNum, cent);
+        break;
+    default:
+        break;
+    }
+}
+
+int CG_AddPacketEntities(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    ASSERT(cgameGlob && cgs && cgameGlob->nextSnap);
+    cgameGlob->moversCount = 0;
+    const uint8_t parity = cgs->frameParity;
+    cgs->frameParity = parity ? 0 : 1;
+    int postPSEntNum = CG_ENTITYNUM_NONE;
+    DelayListInfo delayList = {};
+    const snapshot_t *next = cgameGlob->nextSnap;
+    for (int i = 0; i < next->numEntities; ++i) {
+        const int number = next->entities[i].number;
+        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        if (CG_ShouldDelayEntity(cent, localClientNum, parity))
+            CG_AddToDelayList(&delayList, cent);
+        else
+            CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
+    }
+    UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
+    RunClientTriggers(localClientNum, cgameGlob);
+    // The first frame after start-up tells the scripts the local client connected.
+    if (cgameGlob->clientScriptsStarted) {
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
+        cgameGlob->clientScriptsStarted = 0;
+    }
+    // Entities left stuck are taken off the list so no pointer outlives the pass.
+    while (delayList.head)
+        CG_RemoveFromDelayList(&delayList, delayList.head, nullptr);
+    for (int fake = 0; fake < CG_MAX_FAKE_ENTITIES; ++fake) {
+        if (CG_FakeEntInUse(localClientNum, fake))
+            CG_AddFakeEntity(localClientNum, CG_GetFakeEntity(localClientNum, fake));
+    }
+    CG_FlushEntityLoopSounds();
+    return postPSEntNum;
+}

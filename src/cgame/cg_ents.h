@@ -1,0 +1,25 @@
+#pragma once
+// The per-frame entity pass: every entity of the next snapshot is placed and handed once to its
+// type handler, children after their parents; the entity that must follow the local player's
+// prediction is handed back to the frame.
+#include "cgame/cg_local.h"
+
+// The entities held back until their parent is handled, threaded through centity_t::next.
+struct DelayListInfo {
+    centity_t *head;
+    centity_t *latest;
+    int32_t size;
+};
+
+// Returns the entity to handle after prediction (CG_ENTITYNUM_NONE for none).
+int CG_AddPacketEntities(int localClientNum);
+void CG_AddPacketEntity(int localClientNum, int entnum, int *postPSEntNum, uint8_t parity);
+void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *postPSEntNum, uint8_t parity);
+void CG_ProcessEntity(int localClientNum, int entnum);
+void CG_AddEntityByType(int localClientNum, centity_t *cent);
+void CG_AddFakeEntity(int localClientNum, centity_t *cent);
+bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum);
+bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity);
+void CG_AddToDelayList(DelayListInfo *listInfo, centity_t *cent);
+// previous is the entity before cent in the list, null at the head.
+void CG_RemoveFromDelayList(DelayListInfo *listInfo, centity_t *cent, centity_t *previous);

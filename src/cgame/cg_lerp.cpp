@@ -1,0 +1,218 @@
+#include "cgame/cg_lerp.h"
+
+#include <cmath>
+
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_main.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr uint32_t kFlagMoveNotify = 1u << 30;
+constexpr uint32_t kFlagRotateNotify = 1u << 31;
+constexpr uint32_t kEFlags2Mover = 0x80000000u;
+constexpr float kProneUnitDegrees = 0.0054933317f;
+
+void NotifyEntity(int localClientNum, const centity_t *cent, const char *name)
+{
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_NotifyNumClient(localClientNum, cent->nextState.number, 0, SL_GetString(name, 0), 0);
+}
+
+// The move of a client-only entity ended: its one notify.
+void CheckMoveDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
+{
+    const trajectory_t &pos = cent->nextState.lerp.pos;
+    if ((cent->flags & kFlagMoveNotify) && pos.trTime + pos.trDuration < cgameGlob->time) {
+        cent->flags &= ~kFlagMoveNotify;
+        NotifyEntity(localClientNum, cent, "movedone");
+    }
+}
+
+void CheckRotateDone(int localClientNum, const CgameGlobals *cgameGlob, centity_t *cent)
+{
+    const trajectory_t &apos = cent->nextState.lerp.apos;
+    if ((cent->flags & kFlagRotateNotify) && apos.trTime + apos.trDuration < cgameGlob->time) {
+        cent->flags &= ~kFlagRotateNotify;
+        NotifyEntity(localClientNum, cent, "rotatedone");
+    }
+}
+
+void ZeroPitchAndRoll(vec3_t angles)
+{
+    angles[0] = 0.0f;
+    angles[2] = 0.0f;
+}
+
+void RecordMover(CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    if (cgameGlob->moversCount < CG_MAX_MOVERS)
+        cgameGlob->movers[cgameGlob->moversCount++] = cent->nextState.number;
+}
+
+// What a player's model turns by: its movement direction, lean and the pose's angles.
+void StorePlayerView(cg_client_info_t *ci, float moveDir, float lean, const vec3_t angles)
+{
+    ci->lerpMoveDir = moveDir;
+    ci->lerpLean = lean;
+    Vec3Copy(angles, ci->playerAngles);
+}
+
+cg_client_info_t *PlayerInfo(CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    const int clientNum = cent->nextState.clientNum;
+    return clientNum < CG_MAX_CLIENTS ? &cgameGlob->clientinfo[clientNum] : nullptr;
+}
+
+} // namespace
+
+float LerpAngle(float from, float to, float fraction)
+{
+    float d = to - from;
+    d = 360.0f * (d / 360.0f - std::floor(d / 360.0f + 0.5f));
+    return from + d * fraction;
+}
+
+int CG_SetFrameInterpolation(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
+    const int delta = cgameGlob->nextSnap->serverTime - cgameGlob->snap->serverTime;
+    cgameGlob->frameInterpolation = 0.0f;
+    if (delta != 0) {
+        const float fraction = static_cast<float>(cgameGlob->time - cgameGlob->snap->serverTime) / delta;
+        if (fraction > 0.0f)
+            cgameGlob->frameInterpolation = fraction;
+    }
+    return delta;
+}
+
+void CG_UpdateFakeEntityAngles(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum)
+{
+    ASSERT(cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
+    CheckRotateDone(localClientNum, cgameGlob, cent);
+}
+
+void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum)
+{
+    ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
+    if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES) {
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
+        CheckMoveDone(localClientNum, cgameGlob, cent);
+        CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
+        return;
+    }
+    const float f = cgameGlob->frameInterpolation;
+    const int snapTime = cgameGlob->snap->serverTime;
+    const int nextTime = cgameGlob->nextSnap->serverTime;
+    vec3_t current;
+    vec3_t next;
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, snapTime, current);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, nextTime, next);
+    for (int i = 0; i < 3; ++i)
+        cent->pose.origin[i] = current[i] + f * (next[i] - current[i]);
+    BG_EvaluateTrajectoryFast(&cent->prevState.apos, snapTime, current);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, nextTime, next);
+    for (int i = 0; i < 3; ++i)
+        cent->pose.angles[i] = LerpAngle(current[i], next[i], f);
+    if (cent->nextState.eType == ET_PLAYER) {
+        if (cg_client_info_t *ci = PlayerInfo(cgameGlob, cent)) {
+            const LerpEntityStatePlayer &from = cent->prevState.u.player;
+            const LerpEntityStatePlayer &to = cent->nextState.lerp.u.player;
+            StorePlayerView(ci, LerpAngle(static_cast<float>(from.movementDir), static_cast<float>(to.movementDir), f),
+                            LerpAngle(from.leanf, to.leanf, f), cent->pose.angles);
+        }
+        ZeroPitchAndRoll(cent->pose.angles);
+    } else if (cent->nextState.eType == ET_ACTOR) {
+        const int actor = cent->nextState.lerp.u.actor.index.actorNum;
+        if (actor >= 0 && actor < CG_MAX_ACTORS)
+            cgameGlob->actorinfo[actor].pronePitch =
+                LerpAngle(cent->prevState.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees,
+                          cent->nextState.lerp.u.actor.proneInfo.fBodyPitch * kProneUnitDegrees, f);
+    }
+}
+
+void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Mover)
+        RecordMover(cgameGlob, cent);
+    const int type = cent->prevState.pos.trType;
+    if (type == TR_PHYSICS) {
+        // Physics objects and missiles keep the pose their simulation gave them.
+        if (cent->nextState.eType != ET_MISSILE)
+            CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+        return;
+    }
+    const bool interpolated = (type == TR_INTERPOLATE && cent->nextState.lerp.pos.trType != TR_PHYSICS) ||
+                              (type == TR_LINEAR_STOP && cent->nextState.number < CG_MAX_CLIENTS);
+    if (interpolated) {
+        CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+        return;
+    }
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->time, cent->pose.origin);
+    BG_EvaluateTrajectoryFast(&cent->prevState.apos, cgameGlob->time, cent->pose.angles);
+    if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES)
+        CG_UpdateFakeEntityAngles(cgameGlob, cent, localClientNum);
+    if (cent->nextState.eType == ET_PLAYER) {
+        if (cg_client_info_t *ci = PlayerInfo(cgameGlob, cent))
+            StorePlayerView(ci, static_cast<float>(cent->nextState.lerp.u.player.movementDir),
+                            cent->nextState.lerp.u.player.leanf, cent->pose.angles);
+        ZeroPitchAndRoll(cent->pose.angles);
+    }
+    CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
+}
+
+void CG_SmoothOrigin(int localClientNum, vec3_t delta, vec3_t origin, float rate)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const float lengthSq = Vec3LengthSq(delta);
+    if (lengthSq == 0.0f)
+        return;
+    const float length = std::sqrt(lengthSq);
+    const float s = rate * cgameGlob->frametime * 0.001f / length;
+    if (s < 1.0f && lengthSq < 100.0f) {
+        Vec3Scale(delta, 1.0f - s, delta);
+        Vec3Add(origin, delta, origin);
+        return;
+    }
+    Vec3Add(origin, delta, origin);
+    Vec3Clear(delta);
+}
+
+void CG_SmoothAngles(vec3_t angles, vec3_t delta, int localClientNum, float rate)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const float step = rate * cgameGlob->frametime * 0.001f;
+    for (int i = 0; i < 3; ++i) {
+        float &d = delta[i];
+        if (d == 0.0f)
+            continue;
+        if (d > step) {
+            d -= step;
+            angles[i] = AngleNormalize360(angles[i] + d);
+        } else if (d < -step) {
+            d += step;
+            angles[i] = AngleNormalize360(angles[i] + d);
+        } else {
+            angles[i] += d;
+            d = 0.0f;
+        }
+    }
+}
+
+void CG_NotifyTeamChanged(int localClientNum, centity_t *cent)
+{
+    if (cent->prevState.faction.teamAndOwnerIndex != cent->nextState.lerp.faction.teamAndOwnerIndex)
+        NotifyEntity(localClientNum, cent, "team_changed");
+}

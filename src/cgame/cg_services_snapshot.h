@@ -1,0 +1,35 @@
+#pragma once
+// What the snapshot pipeline asks of the entity reset and release, the respawn of the local
+// player and the per-type entity handlers before those are built: an entity is brought to its
+// next state, the handlers place nothing of their own yet.
+#include "cgame/cg_local.h"
+
+// Brings the entity to its nextState: prevState, pose from the trajectories at the client time.
+void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel);
+// Gives back what the entity holds; the entity keeps nothing yet.
+void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force);
+void CG_CopyNextTrajectories(centity_t *cent);
+void CG_Respawn(int localClientNum, bool keepEventHistory);
+
+// The per-type handlers of the entity pass.
+void CG_General(int localClientNum, centity_t *cent);
+void CG_Player(int localClientNum, centity_t *cent);
+void CG_Corpse(int localClientNum, centity_t *cent);
+void CG_Item(int localClientNum, centity_t *cent);
+void CG_Missile(int localClientNum, centity_t *cent);
+void CG_ScriptMover(int localClientNum, centity_t *cent);
+void CG_PrimaryLight(int localClientNum, centity_t *cent);
+void CG_Turret(int localClientNum, centity_t *cent);
+void CG_Vehicle(int localClientNum, centity_t *cent);
+void CG_Actor(int localClientNum, centity_t *cent);
+void CG_ActorCorpse(int localClientNum, centity_t *cent);
+void CG_ZBarrier(int localClientNum, centity_t *cent);
+void CG_EffectEntity(int localClientNum, centity_t *cent);
+
+// Test-only: called once for every entity a handler above receives; null for none.
+using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);
+void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer);
+
+// Hands the frame's view and scene to the client and the renderer; counts the frames handed over.
+void CG_SubmitFrame(int localClientNum);
+int CG_GetSubmittedFrameCount(int localClientNum);

@@ -1,0 +1,616 @@
+#include "cgame/cg_snapshot.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_events.h"
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_servercmds.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_snapshot_info.h"
+#include "cgame/cg_view.h"
+#include "client/cl_cgame_mp.h"
+#include "client/client.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "demo/demo.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_ntp.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "sound/snd_queue.h"
+#include "universal/assertive.h"
+#include "universal/blackbox.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kWayOutOfRange = 1000;
+constexpr int kPmSpectatorState = 5;
+constexpr uint32_t kLerpEFlagsTeleport = 2;
+
+bool g_nextSnapChanged[MAX_LOCAL_CLIENTS];
+const CgSnapshotSource *s_testSource;
+
+int GetSnapshot(int localClientNum, int number, snapshot_t *snapshot)
+{
+    if (s_testSource)
+        return s_testSource->getSnapshot(localClientNum, number, snapshot);
+    return CL_GetSnapshot(localClientNum, number, snapshot);
+}
+
+void GetCurrentSnapshotNumber(int localClientNum, int *number, int *serverTime)
+{
+    if (s_testSource)
+        s_testSource->getCurrentSnapshotNumber(localClientNum, number, serverTime);
+    else
+        CL_GetCurrentSnapshotNumber(localClientNum, number, serverTime);
+}
+
+using EntityBits = uint32_t[CG_ENTITY_BIT_WORDS];
+
+uint32_t BitMask(int n)
+{
+    return 0x80000000u >> (n & 31);
+}
+void SetBit(uint32_t *bits, int n)
+{
+    bits[n >> 5] |= BitMask(n);
+}
+void ClearBit(uint32_t *bits, int n)
+{
+    bits[n >> 5] &= ~BitMask(n);
+}
+bool TestBit(const uint32_t *bits, int n)
+{
+    return (bits[n >> 5] & BitMask(n)) != 0;
+}
+
+// Snapshot entity numbers come from the server.
+bool ValidEntityNumber(int number)
+{
+    return number >= 0 && number < CG_MAX_SNAPSHOT_ENTITIES;
+}
+
+bool Finite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool ValidTrajectory(const trajectory_t &tr)
+{
+    return tr.trType < NUM_TRTYPES && Finite3(tr.trBase) && Finite3(tr.trDelta);
+}
+
+// The trajectories of a server's entity must be ones the client can evaluate.
+bool ValidTrajectories(const entity_state_t *es)
+{
+    return ValidTrajectory(es->lerp.pos) && ValidTrajectory(es->lerp.apos);
+}
+
+// The counts and entities of a snapshot from the server, made safe for every later step:
+// entities the client game cannot take are dropped from the list; false refuses the whole
+// snapshot (a player state the player's entity cannot be built from).
+bool SanitizeSnapshot(snapshot_t *snapshot)
+{
+    const player_state_t &ps = snapshot->ps;
+    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
+        ps.clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
+        return false;
+    }
+    auto clamp = [](int32_t &count, int most) {
+        if (count < 0 || count > most) {
+            Com_PrintWarning(14, "Snapshot count %i out of range\n", count);
+            count = count < 0 ? 0 : most;
+        }
+    };
+    clamp(snapshot->numEntities, SNAPSHOT_MAX_ENTITIES);
+    clamp(snapshot->numClients, SNAPSHOT_MAX_CLIENTS);
+    clamp(snapshot->numActors, SNAPSHOT_MAX_ACTORS);
+    int kept = 0;
+    for (int i = 0; i < snapshot->numEntities; ++i) {
+        const entity_state_t &es = snapshot->entities[i];
+        if (!ValidEntityNumber(es.number)) {
+            Com_PrintWarning(14, "Snapshot entity number %i out of range\n", es.number);
+            continue;
+        }
+        if (!ValidTrajectories(&es)) {
+            Com_PrintWarning(14, "Snapshot entity %i has a bad trajectory\n", es.number);
+            continue;
+        }
+        if (kept != i)
+            snapshot->entities[kept] = es;
+        ++kept;
+    }
+    snapshot->numEntities = kept;
+    return true;
+}
+
+snapshot_t *FreeSnapshotBuffer(CgameGlobals *cgameGlob)
+{
+    return cgameGlob->snap == &cgameGlob->activeSnapshots[0] ? &cgameGlob->activeSnapshots[1]
+                                                              : &cgameGlob->activeSnapshots[0];
+}
+
+void NotifyLevel(int localClientNum, const char *name)
+{
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_NotifyLevelClient(localClientNum, SL_GetString(name, 0));
+}
+
+void SetListener(int localClientNum, const CgameGlobals *cgameGlob, const player_state_t *ps)
+{
+    vec3_t origin;
+    Vec3Copy(ps->origin, origin);
+    origin[2] += ps->viewHeightCurrent;
+    vec3_t axis[3];
+    AnglesToAxis(ps->viewangles, axis);
+    const int clientNum = ps->clientNum;
+    const int team = clientNum >= 0 && clientNum < CG_MAX_CLIENTS ? cgameGlob->clientinfo[clientNum].team : 0;
+    SND_SetListener(localClientNum, clientNum, team, origin, axis);
+}
+
+void ReleaseSnapshotEntities(int localClientNum, const snapshot_t *snapshot)
+{
+    for (int i = 0; i < snapshot->numEntities; ++i) {
+        const int number = snapshot->entities[i].number;
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        CG_ReleaseEntity(localClientNum, cent, true);
+        CG_ResetEntityTypeUnion(localClientNum, cent);
+    }
+}
+
+// What the old nextSnap held: its entities lose nextValid and are remembered.
+void ForgetOldNextSnap(int localClientNum, const snapshot_t *old, uint32_t *wasInOldNext)
+{
+    for (int i = 0; i < old->numEntities; ++i) {
+        const int number = old->entities[i].number;
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        SetBit(wasInOldNext, number);
+    }
+    const int clientNum = old->ps.clientNum;
+    if (clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+        centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+        if (cent->flags & CENT_FLAG_NEXT_VALID) {
+            cent->flags &= ~CENT_FLAG_NEXT_VALID;
+            SetBit(wasInOldNext, clientNum);
+        }
+    }
+}
+
+bool IsRagdollType(int trType)
+{
+    return trType >= 12 && trType <= 14;
+}
+
+// Flag bit 25 follows a ragdoll trajectory that started while the demo jumped.
+void UpdateRagdollSettled(centity_t *cent, bool wasInOld, bool demoJump)
+{
+    if (!IsRagdollType(cent->nextState.lerp.pos.trType)) {
+        cent->flags &= ~CENT_FLAG_RAGDOLL_SETTLED;
+        return;
+    }
+    if (!demoJump)
+        return;
+    const float far = 128.0f;
+    if (!wasInOld || !IsRagdollType(cent->prevState.pos.trType) ||
+        Vec3DistanceSq(cent->prevState.pos.trBase, cent->nextState.lerp.pos.trBase) > far * far)
+        cent->flags |= CENT_FLAG_RAGDOLL_SETTLED;
+}
+
+void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *wasInOldNext, bool demoJump)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int number = es->number;
+    centity_t *cent = CG_GetEntity(localClientNum, number);
+    if (cent->flags & CENT_FLAG_NEXT_VALID) {
+        // A server listing one entity twice: the first copy stands.
+        Com_PrintWarning(14, "Snapshot lists entity %i twice\n", number);
+        return;
+    }
+    cent->nextState = *es;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    const bool wasInOld = TestBit(wasInOldNext, number);
+    const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
+    if (demoJump) {
+        CG_ResetEntity(localClientNum, cent, true);
+        CG_CopyNextTrajectories(cent);
+    } else if (continuous) {
+        if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)
+            CG_CopyNextTrajectories(cent);
+    } else {
+        CG_ResetEntity(localClientNum, cent, true);
+    }
+    UpdateRagdollSettled(cent, wasInOld, demoJump);
+    ClearBit(wasInOldNext, number);
+    SetBit(cgameGlob->nextSnapEntityBits, number);
+}
+
+// The local player's entity when the snapshot represents it from the player state.
+void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    player_state_t *ps = &s->ps;
+    const player_state_t *old = &cgameGlob->snap->ps;
+    cgameGlob->playerStateReset = 0;
+    const int clientNum = ps->clientNum;
+    centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+    const bool changedClient = clientNum != old->clientNum;
+    if (ps->otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE) {
+        cent->nextState.number = clientNum;
+        BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        const bool wasInOld = TestBit(wasInOldNext, clientNum);
+        UpdateRagdollSettled(cent, wasInOld, demoJump);
+        if (cgameGlob->mapRestart || CG_ShouldResetPlayerState(s, localClientNum) || changedClient || demoJump) {
+            cgameGlob->playerStateReset = 1;
+            ClearBit(wasInOldNext, old->clientNum);
+            cgameGlob->snap->ps = *ps;
+            CG_ResetEntity(localClientNum, cent, true);
+            CG_Respawn(localClientNum, (!cgameGlob->mapRestart && (ps->otherFlags & 2)) || demoJump);
+        } else if (!wasInOld || ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)) {
+            cgameGlob->playerStateReset = 1;
+            cgameGlob->snap->ps = *ps;
+            CG_ResetEntity(localClientNum, cent, !wasInOld);
+        }
+        return;
+    }
+    if (ps->pm_type == kPmSpectatorState) {
+        if (old->pm_type != kPmSpectatorState)
+            cgameGlob->playerStateReset = 1;
+        ClearBit(wasInOldNext, old->clientNum);
+        CG_ResetEntity(localClientNum, cent, true);
+        cent->flags &= ~CENT_FLAG_RAGDOLL_SETTLED;
+        return;
+    }
+    const int newKey = CG_PlayerStateSpawnKey(ps);
+    const bool keyChanged = newKey != CG_PlayerStateSpawnKey(old) && (!Demo_IsPlaying() || newKey == 14);
+    if (cgameGlob->mapRestart || keyChanged || changedClient || demoJump) {
+        cgameGlob->snap->ps = *ps;
+        CG_Respawn(localClientNum, !cgameGlob->mapRestart);
+    }
+}
+
+// Entities of snap that are gone from the new nextSnap, or whose slot the server reused.
+void ReleaseLeftEntities(int localClientNum, const uint32_t *wasInOldNext)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const snapshot_t *snap = cgameGlob->snap;
+    for (int i = 0; i < snap->numEntities; ++i) {
+        const int number = snap->entities[i].number;
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        const bool left = TestBit(wasInOldNext, number);
+        const bool reused = snap->entities[i].lerp.useCount != cent->nextState.lerp.useCount;
+        if (!left && !reused)
+            continue;
+        if (left)
+            ClearBit(cgameGlob->nextSnapEntityBits, number);
+        CG_ReleaseEntity(localClientNum, cent, true);
+        if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
+            cent->pose.u.fx.effect = 0;
+            cent->pose.u.fx.triggerTime = 0;
+        }
+    }
+}
+
+void UpdateScores(int localClientNum, const snapshot_t *s)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    for (int i = 0; i < s->numClients; ++i) {
+        const int index = s->clients[i].clientIndex;
+        if (index < 0 || index >= CG_MAX_CLIENTS)
+            continue;
+        CG_UpdateClientScore(localClientNum, &s->clients[i], &cgameGlob->clientinfo[index]);
+    }
+    CG_UpdateTeamCounts(localClientNum);
+}
+
+void UpdateClientsAndActors(int localClientNum, const snapshot_t *s)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CG_ResetSnapshotClientLists(localClientNum);
+    // A server naming one client or actor twice: the first state stands.
+    uint32_t seenClients = 0;
+    uint32_t seenActors = 0;
+    for (int i = 0; i < s->numClients; ++i) {
+        const int index = s->clients[i].clientIndex;
+        const uint32_t bit = index >= 0 && index < CG_MAX_CLIENTS ? 1u << index : 0;
+        if (seenClients & bit) {
+            Com_PrintWarning(14, "Snapshot names client %i twice\n", s->clients[i].clientIndex);
+            continue;
+        }
+        seenClients |= bit;
+        CG_UpdateClientInfo(localClientNum, &s->clients[i]);
+    }
+    for (int i = 0; i < s->numActors; ++i) {
+        const int index = s->actors[i].actorIndex;
+        const uint32_t bit = index >= 0 && index < CG_MAX_ACTORS ? 1u << index : 0;
+        if (seenActors & bit) {
+            Com_PrintWarning(14, "Snapshot names actor %i twice\n", s->actors[i].actorIndex);
+            continue;
+        }
+        seenActors |= bit;
+        CG_UpdateActorInfo(localClientNum, &s->actors[i]);
+    }
+    if (cgameGlob->migrationRestored != 1 || s->numClients <= 0)
+        return;
+    for (cg_client_info_t &ci : cgameGlob->clientinfo) {
+        if (!ci.presentInNextSnap)
+            ci.infoValid = 0;
+    }
+}
+
+void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob->snap);
+    CG_SetEarlyViewOrigin(localClientNum);
+    CG_SetFrameInterpolation(localClientNum);
+    CG_SetMatchState(&s->matchState, localClientNum);
+    CG_ExecuteNewServerCommands(localClientNum, s->serverCommandSequence);
+    CG_CheckWaitingScriptMenu(localClientNum);
+    UpdateClientsAndActors(localClientNum, s);
+    TakeLocalPlayerEntity(localClientNum, s, wasInOldNext, demoJump);
+    for (int i = 0; i < s->numEntities; ++i) {
+        TakeSnapshotEntity(localClientNum, &s->entities[i], wasInOldNext, demoJump);
+    }
+    ReleaseLeftEntities(localClientNum, wasInOldNext);
+    UpdateScores(localClientNum, s);
+    for (int i = 0; i < s->numEntities; ++i) {
+        const int number = s->entities[i].number;
+        if (ValidEntityNumber(number) && s->entities[i].eType == ET_MISSILE)
+            CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
+    }
+    NotifyLevel(localClientNum, "snap_processed");
+    cgameGlob->mapRestart = 0;
+    if (cgameGlob->migrationRestored == 1 && cgameGlob->snap->numClients > 0)
+        cgameGlob->migrationRestored = 0;
+}
+
+// A map restart: the effect entities of snap forget their effects.
+void ClearEffectEntities(int localClientNum, const snapshot_t *snap)
+{
+    for (int i = 0; i < snap->numEntities; ++i) {
+        const int number = snap->entities[i].number;
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
+            cent->pose.u.fx.triggerTime = 0;
+            cent->pose.u.fx.effect = 0;
+        }
+    }
+}
+
+void Restart(int localClientNum, snapshot_t *snapshot)
+{
+    CG_SetInitialSnapshot(localClientNum, snapshot);
+    CG_SetNextSnap(localClientNum, snapshot);
+    CG_TransitionSnapshot(localClientNum);
+}
+
+// Reads snapshots until the interpolation target lies past the client time; false when the
+// pipeline ran out of snapshots.
+void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
+{
+    for (;;) {
+        while (cgameGlob->nextSnap == cgameGlob->snap || cgameGlob->cubemapShot) {
+            snapshot_t *snapshot = CG_ReadNextSnapshot(localClientNum);
+            if (!snapshot) {
+                cgameGlob->viewModelRefreshPending = 0;
+                return;
+            }
+            if (!Demo_IsPlaying() &&
+                ((snapshot->snapFlags ^ cgameGlob->nextSnap->snapFlags) & CG_SNAPFLAG_SERVERCOUNT)) {
+                ClearEffectEntities(localClientNum, cgameGlob->snap);
+                Restart(localClientNum, snapshot);
+                continue;
+            }
+            if (!Demo_IsPlaying() && snapshot->serverTime < cgameGlob->nextSnap->serverTime)
+                Com_Error(ERR_DROP, "\x15" "CG_ProcessSnapshots: Server time went backwards");
+            CG_SetNextSnap(localClientNum, snapshot);
+            cgameGlob->viewModelRefreshPending = 0;
+            g_nextSnapChanged[localClientNum] = true;
+            cgameGlob->nextSnapServerTime = snapshot->serverTime;
+            break;
+        }
+        if (cgameGlob->time - cgameGlob->snap->serverTime >= -1000 && cgameGlob->time < cgameGlob->nextSnap->serverTime)
+            return;
+        CG_TransitionSnapshot(localClientNum);
+    }
+}
+
+} // namespace
+
+void CG_SetSnapshotSourceForTest(const CgSnapshotSource *source)
+{
+    s_testSource = source;
+}
+
+bool CG_NextSnapChanged(int localClientNum)
+{
+    ASSERT(localClientNum == 0);
+    return g_nextSnapChanged[localClientNum];
+}
+
+bool CG_IsEntityInNextSnap(int localClientNum, int entnum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && ValidEntityNumber(entnum) && TestBit(cgameGlob->nextSnapEntityBits, entnum);
+}
+
+snapshot_t *CG_ReadNextSnapshot(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    ASSERT(cgameGlob && cgs);
+    if (cgameGlob->latestSnapshotNum > cgs->processedSnapshotNum + kWayOutOfRange) {
+        Com_Printf(14, "WARNING: CG_ReadNextSnapshot: way out of range, %i > %i\n", cgameGlob->latestSnapshotNum,
+                   cgs->processedSnapshotNum);
+        // Older snapshots are gone from the client's ring: start from the oldest it may hold.
+        cgs->processedSnapshotNum = cgameGlob->latestSnapshotNum - kWayOutOfRange;
+    }
+    while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
+        snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
+        ++cgs->processedSnapshotNum;
+        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && SanitizeSnapshot(dest))
+            return dest;
+    }
+    return nullptr;
+}
+
+void CG_ProcessSnapshots(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    g_nextSnapChanged[localClientNum] = false;
+    int n = 0;
+    GetCurrentSnapshotNumber(localClientNum, &n, &cgameGlob->latestSnapshotTime);
+    if (n != cgameGlob->latestSnapshotNum) {
+        if (!Demo_IsPlaying() && n < cgameGlob->latestSnapshotNum)
+            Com_Error(ERR_DROP, "\x15" "CG_ProcessSnapshots: n < cgameGlob->latestSnapshotNum");
+        cgameGlob->latestSnapshotNum = n;
+    }
+    while (!cgameGlob->snap) {
+        snapshot_t *snapshot = CG_ReadNextSnapshot(localClientNum);
+        if (!snapshot)
+            return;
+        if (snapshot->snapFlags & CG_SNAPFLAG_NOT_ACTIVE)
+            continue;
+        Restart(localClientNum, snapshot);
+    }
+    CG_SetFrameInterpolation(localClientNum);
+    AdvanceSnapshots(localClientNum, cgameGlob);
+    if (cgameGlob->time < cgameGlob->snap->serverTime) {
+        cgameGlob->time = cgameGlob->snap->serverTime;
+        cgameGlob->oldTime = cgameGlob->snap->serverTime;
+        cgameGlob->snapServerTime = cgameGlob->snap->serverTime;
+        cgameGlob->physicsTime = cgameGlob->snap->physicsTime;
+        // A next snapshot of the same server time is no longer ahead of the clock.
+        if (cgameGlob->nextSnap != cgameGlob->snap && cgameGlob->nextSnap->serverTime <= cgameGlob->time)
+            CG_TransitionSnapshot(localClientNum);
+    }
+    ASSERT(cgameGlob->nextSnap == cgameGlob->snap || cgameGlob->nextSnap->serverTime > cgameGlob->time ||
+           Demo_IsPlaying());
+}
+
+void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    std::memset(cgameGlob->nextSnapEntityBits, 0, sizeof(cgameGlob->nextSnapEntityBits));
+    CG_SetNextSnap(localClientNum, nullptr);
+    cgameGlob->snap = s;
+    cgameGlob->nextSnap = s;
+    cgameGlob->time = s->serverTime;
+    cgameGlob->oldTime = s->serverTime;
+    cgameGlob->snapServerTime = s->serverTime;
+    SetListener(localClientNum, cgameGlob, &s->ps);
+    for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
+        ASSERT(!(CG_GetEntity(localClientNum, i)->flags & CENT_FLAG_NEXT_VALID));
+    SND_FadeIn();
+    // The first snapshot after a host migration finishes it instead of respawning the player.
+    if (!CL_GetLocalClientMigrationState(localClientNum)) {
+        CG_Respawn(localClientNum, false);
+    } else {
+        cgameGlob->migrationRestored = 1;
+        if (Com_LocalClient_IsPrimary(localClientNum))
+            CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
+    }
+    CL_SetLocalClientMigrationState(localClientNum, 0);
+    CG_CalcInitialView(localClientNum);
+    cgameGlob->nextSnap = nullptr;
+}
+
+void CG_SetNextSnap(int localClientNum, snapshot_t *s)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    EntityBits wasInOldNext = {};
+    bool demoJump = false;
+    if (cgameGlob->nextSnap)
+        ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
+    cgameGlob->nextSnap = s;
+    if (!s) {
+        if (cgameGlob->snap)
+            ReleaseSnapshotEntities(localClientNum, cgameGlob->snap);
+        cgameGlob->snap = nullptr;
+        return;
+    }
+    TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+}
+
+void CG_TransitionSnapshot(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
+    const snapshot_t *old = cgameGlob->snap;
+    for (int i = 0; i < old->numClients; ++i) {
+        const int index = old->clients[i].clientIndex;
+        if (index < 0 || index >= CG_MAX_CLIENTS)
+            continue;
+        cg_client_info_t &ci = cgameGlob->clientinfo[index];
+        if (ci.presentInNextSnap) {
+            ci.presentInNextSnap = 0;
+            continue;
+        }
+        XAnimTree_s *tree = ci.pAnimTree;
+        ci = cg_client_info_t{};
+        ci.pAnimTree = tree;
+    }
+    // The marks name the next snapshot's clients: the one after this sets them again.
+    for (cg_client_info_t &ci : cgameGlob->clientinfo)
+        ci.presentInNextSnap = 0;
+    for (cg_actor_info_t &ai : cgameGlob->actorinfo)
+        ai.presentInNextSnap = 0;
+    for (int word = 0; word < CG_FAKE_INUSE_WORDS; ++word) {
+        if (!cg_fakeEntInUse[localClientNum][word])
+            continue;
+        for (int bit = 0; bit < 32; ++bit) {
+            const int fake = word * 32 + bit;
+            if (!CG_FakeEntInUse(localClientNum, fake))
+                continue;
+            centity_t *cent = CG_GetFakeEntity(localClientNum, fake);
+            if (cent->nextState.eType == ET_PRIMARY_LIGHT)
+                cent->prevState = cent->nextState.lerp;
+        }
+    }
+    snapshot_t *snap = cgameGlob->nextSnap;
+    cgameGlob->snap = snap;
+    const int clientNum = snap->ps.clientNum;
+    if ((snap->ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE) && clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+        centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+        cent->prevState = cent->nextState.lerp;
+    }
+    for (int i = 0; i < snap->numEntities; ++i) {
+        const int number = snap->entities[i].number;
+        snap->entityNums[i] = static_cast<int16_t>(number);
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        cent->prevState = cent->nextState.lerp;
+    }
+    if (net_logSnapshotTiming && Dvar_GetBool(net_logSnapshotTiming))
+        Blackbox_Print(0, "mpsnaptiming_witnessed", "client %d sequence %d serverTime %d ntp_ms %d", clientNum,
+                       snap->serverCommandSequence, snap->serverTime, static_cast<int>(NTP_GetTimeMs()));
+}
+

@@ -1,0 +1,252 @@
+#include "cgame/cg_snapshot_info.h"
+
+#include <cstring>
+
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
+#include "cgame/cg_sound.h"
+#include "client/cl_services_config.h"
+#include "demo/demo.h"
+#include "game/g_csindex.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/assertive.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr int kNoClient = CG_MAX_CLIENTS;
+constexpr int kDemoSpawnKey = 14;
+constexpr int kPmDead = 10;
+constexpr int kScoresPingDefault = 100;
+
+// Copies config string base + index into the name when its text changed; an index outside the
+// table reads as the empty string. True when the name changed.
+bool CopyConfigName(int base, int index, char *name, int size)
+{
+    char text[CG_MODEL_NAME_SIZE];
+    text[0] = 0;
+    if (index >= 0 && index < CG_CONFIG_STRINGS - base)
+        CL_GetConfigString(base + index, text, sizeof(text));
+    if (!std::strncmp(text, name, size))
+        return false;
+    I_strlcpy(name, text, size);
+    return true;
+}
+
+// The model and the attachments of a client or an actor; true when any name changed.
+template <typename State>
+bool CopyModelNames(const State *state, char *model, char (*attachModels)[CG_MODEL_NAME_SIZE],
+                    char (*attachTags)[CG_MODEL_NAME_SIZE])
+{
+    bool changed = CopyConfigName(CS_MODELS, state->modelindex, model, CG_MODEL_NAME_SIZE);
+    for (int i = 0; i < CG_CLIENT_ATTACHMENTS; ++i) {
+        changed |= CopyConfigName(CS_MODELS, state->attachModelIndex[i], attachModels[i], CG_MODEL_NAME_SIZE);
+        changed |= CopyConfigName(CS_TAGS, state->attachTagIndex[i], attachTags[i], CG_MODEL_NAME_SIZE);
+    }
+    return changed;
+}
+
+uint64_t Net64(const netUInt64_t &value)
+{
+    return (static_cast<uint64_t>(value.high) << 32) | value.low;
+}
+
+bool ValidTeam(int team)
+{
+    return team >= 0 && team < CG_TEAM_COUNT;
+}
+
+void CopyName(cg_client_info_t *ci, const client_state_t *cs)
+{
+    char name[sizeof(ci->name)];
+    I_strlcpy(name, cs->name, sizeof(name));
+    if (!std::strcmp(name, ci->name))
+        return;
+    if (ci->name[0])
+        Com_Printf(14, "%s^7 %s %s\n", ci->name, SEH_TranslateMessage("CGAME_PLAYERRENAMES", "game message", 0), name);
+    I_strlcpy(ci->name, name, sizeof(ci->name));
+}
+
+// The record a snapshot's client or actor state names; null, printed, for an index out of range.
+template <typename Info, size_t N> Info *SnapshotRecord(Info (&records)[N], int index, const char *kind)
+{
+    if (index < 0 || index >= static_cast<int>(N)) {
+        Com_PrintWarning(14, "Snapshot %s index %i out of range\n", kind, index);
+        return nullptr;
+    }
+    return &records[index];
+}
+
+} // namespace
+
+void CG_ResetSnapshotClientLists(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    for (int32_t &client : cgameGlob->sortedClients)
+        client = kNoClient;
+    std::memset(cgameGlob->teamClientBits, 0, sizeof(cgameGlob->teamClientBits));
+}
+
+void CG_UpdateClientInfo(int localClientNum, const client_state_t *cs)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const int index = cs->clientIndex;
+    cg_client_info_t *ci = SnapshotRecord(cgameGlob->clientinfo, index, "client");
+    if (!ci)
+        return;
+    ci->prevTeam = ci->infoValid ? ci->team : cs->team;
+    ci->infoValid = 1;
+    ci->presentInNextSnap = 1;
+    ci->clientNum = index;
+    ci->team = cs->team;
+    ci->ffaTeam = cs->ffaTeam;
+    ci->lastStandStartTime = cs->lastStandStartTime;
+    if (ci->turnedHumanTime != cs->turnedHumanTime)
+        CG_StopZombieSprintVocals(localClientNum, index);
+    ci->turnedHumanTime = cs->turnedHumanTime;
+    ci->beingRevived = cs->beingRevived;
+    ci->needsRevive = cs->needsRevive;
+    if (ci->rank != cs->rank || ci->prestige != cs->prestige)
+        ci->rankIcon = nullptr;
+    ci->rank = cs->rank;
+    ci->prestige = cs->prestige;
+    ci->offhandWeaponVisible = cs->offhandWeaponVisible;
+    if (ValidTeam(cs->team))
+        cgameGlob->teamClientBits[cs->team] |= 1u << index;
+    else
+        Com_PrintWarning(14, "Snapshot client %i has a bad team %i\n", index, cs->team);
+    if (ci->leagueDivisionID != cs->leagueDivisionID)
+        ci->leagueCacheValid = 0;
+    ci->leagueDivisionID = cs->leagueDivisionID;
+    ci->leagueSubdivisionID = Net64(cs->leagueSubdivisionID64);
+    ci->leagueTeamID = Net64(cs->leagueTeamID64);
+    ci->leagueSubdivisionRank = cs->leagueSubdivisionRank;
+    ci->perks[0] = cs->perks[0];
+    ci->perks[1] = cs->perks[1];
+    ci->xuid = Net64(cs->xuid64);
+    I_strlcpy(ci->clanAbbrev, cs->clanAbbrev, sizeof(ci->clanAbbrev));
+    ci->clanAbbrevZV = cs->clanAbbrevZV;
+    ci->attachedVehEntNum = cs->attachedVehEntNum;
+    ci->attachedVehSeat = cs->attachedVehSeat;
+    CopyName(ci, cs);
+    if (CopyModelNames(cs, ci->model, ci->attachModelNames, ci->attachTagNames))
+        ci->newModels = 1;
+}
+
+void CG_UpdateActorInfo(int localClientNum, const actorState_t *as)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const int index = as->actorIndex;
+    cg_actor_info_t *ai = SnapshotRecord(cgameGlob->actorinfo, index, "actor");
+    if (!ai)
+        return;
+    ai->infoValid = 1;
+    ai->presentInNextSnap = 1;
+    ai->actorIndex = index;
+    ai->entityNum = as->entityNum;
+    ai->attachIgnoreCollision = as->attachIgnoreCollision;
+    ai->animScriptedAnim = as->animScriptedAnim;
+    char name[sizeof(ai->name)];
+    I_strlcpy(name, as->name, sizeof(name));
+    I_strlcpy(ai->name, name, sizeof(ai->name));
+    if (CopyModelNames(as, ai->model, ai->attachModelNames, ai->attachTagNames))
+        ai->newModels = 1;
+}
+
+void CG_SetMatchState(const match_state_t *matchState, int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const match_state_unarchived_t &live = matchState->unarchivedState;
+    const match_state_archived_t &kept = matchState->archivedState;
+    cgameGlob->initialPlayersConnected = live.initialPlayersConnected;
+    static_assert(sizeof(cgameGlob->teamScores) == sizeof(live.teamScores));
+    std::memcpy(cgameGlob->teamScores, live.teamScores, sizeof(cgameGlob->teamScores));
+    cgameGlob->sideHasMeat1 = live.sideHasMeat == 1;
+    cgameGlob->sideHasMeat2 = live.sideHasMeat == 2;
+    cgameGlob->sideHasMeat3 = live.sideHasMeat == 3;
+    cgameGlob->talkFlags = live.talkFlags;
+    std::memcpy(cgameGlob->scoreboardColumnTypes, live.scoreboardColumnTypes,
+                sizeof(cgameGlob->scoreboardColumnTypes));
+    cgameGlob->bombTimer[0] = kept.bombTimer[0];
+    cgameGlob->bombTimer[1] = kept.bombTimer[1];
+    // No split screen in this program, so the HUD's grenade sizes never change with the flags.
+    cgameGlob->matchUIVisibilityFlags = kept.matchUIVisibilityFlags | live.matchUIVisibilityFlags;
+}
+
+void CG_UpdateClientScore(int localClientNum, const client_state_t *cs, cg_client_info_t *ci)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (cgameGlob->inKillCam)
+        return;
+    const clientScore_t &score = cs->score;
+    ci->kills = score.kills;
+    ci->ping = (cg_ScoresPing_Interval ? Dvar_GetInt(cg_ScoresPing_Interval) : kScoresPingDefault) * score.ping;
+    ci->place = score.place;
+    ci->score = score.score;
+    ci->wagerWinnings = score.wagerWinnings;
+    ci->deaths = score.deaths;
+    const int32_t words[CG_SCORE_WORDS] = {score.scoreboardColumns[0], score.scoreboardColumns[1],
+                                           score.scoreboardColumns[2], score.scoreboardColumns[3],
+                                           score.scoreboardColumns[4], score.downs,
+                                           score.revives,              score.headshots,
+                                           score.assists,              score.currentStreak};
+    std::memcpy(ci->scoreWords, words, sizeof(words));
+    // Icons 1..8 name a material, 0 none; anything else keeps the last one.
+    if (score.status_icon != ci->statusIcon && score.status_icon >= 0 && score.status_icon <= 8)
+        ci->statusIcon = score.status_icon;
+    if (score.place < 1 || score.place > CG_MAX_CLIENTS) {
+        Com_PrintWarning(14, "Snapshot client %i has a bad place %i\n", cs->clientIndex, score.place);
+        return;
+    }
+    cgameGlob->sortedClients[score.place - 1] = cs->clientIndex;
+    ci->UIVisibilityFlags = cs->clientUIVisibilityFlags;
+}
+
+void CG_UpdateTeamCounts(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (cgameGlob->numScores <= 0)
+        cgameGlob->selectedScoreRow = -1;
+    cgameGlob->numScores = 0;
+    std::memset(cgameGlob->teamCount, 0, sizeof(cgameGlob->teamCount));
+    std::memset(cgameGlob->teamPingSum, 0, sizeof(cgameGlob->teamPingSum));
+    for (int place = 0; place < CG_MAX_CLIENTS; ++place) {
+        const int client = cgameGlob->sortedClients[place];
+        if (client < 0 || client >= CG_MAX_CLIENTS)
+            break;
+        ++cgameGlob->numScores;
+        const cg_client_info_t &ci = cgameGlob->clientinfo[client];
+        if (ci.infoValid && ValidTeam(ci.team)) {
+            ++cgameGlob->teamCount[ci.team];
+            cgameGlob->teamPingSum[ci.team] += ci.ping;
+        }
+    }
+}
+
+int CG_PlayerStateSpawnKey(const player_state_t *ps)
+{
+    return ps->stats[PS_STAT_SPAWN_COUNT];
+}
+
+bool CG_ShouldResetPlayerState(const snapshot_t *nextSnap, int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->snap || !nextSnap)
+        return false;
+    const int oldKey = CG_PlayerStateSpawnKey(&cgameGlob->snap->ps);
+    const int newKey = CG_PlayerStateSpawnKey(&nextSnap->ps);
+    if (oldKey != newKey && (!Demo_IsPlaying() || newKey == kDemoSpawnKey))
+        return true;
+    return CG_IsShoutcaster(localClientNum) && cgameGlob->snap->ps.pm_type >= kPmDead &&
+           nextSnap->ps.pm_type < kPmDead;
+}

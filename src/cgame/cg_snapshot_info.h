@@ -1,0 +1,16 @@
+#pragma once
+// The client, actor and match records the client game keeps from each snapshot: clientinfo,
+// actorinfo, the match values, the scoreboard order and the per-team counts. Every index and
+// team comes from the server and is checked before use.
+#include "cgame/cg_local.h"
+
+// Before the client states of a new snapshot: no places, no team bits.
+void CG_ResetSnapshotClientLists(int localClientNum);
+void CG_UpdateClientInfo(int localClientNum, const client_state_t *clientState);
+void CG_UpdateActorInfo(int localClientNum, const actorState_t *actorState);
+void CG_SetMatchState(const match_state_t *matchState, int localClientNum);
+void CG_UpdateClientScore(int localClientNum, const client_state_t *clientState, cg_client_info_t *clientInfo);
+void CG_UpdateTeamCounts(int localClientNum);
+bool CG_ShouldResetPlayerState(const snapshot_t *nextSnap, int localClientNum);
+// The player-state member whose change tells the client game the player respawned.
+int CG_PlayerStateSpawnKey(const player_state_t *ps);

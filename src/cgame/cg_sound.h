@@ -1,0 +1,56 @@
+#pragma once
+// The client game's sounds: the handle that names a sound's emitter, alias playback on
+// entities and positions, the entity loop batch, the per-frame listener, ducks and stance
+// context, and the subtitles the sound system reports.
+#include <cstdint>
+
+#include "cgame/cg_local.h"
+
+enum : uint32_t {
+    CG_SOUND_ENT_WORLD = 1022,
+    CG_SOUNDENT_STATIONARY = 1u << 19,
+    CG_SOUNDENT_KILLCAM = 1u << 20,
+    CG_LOOP_BATCH = 5,
+};
+
+// Bits 0-11 the entity, 12-16 its use count, 17-18 the local client, 19 stationary, 20 the kill
+// camera, 21-24 a player's team.
+uint32_t CG_MakeSoundEntHandle(int localClientNum, int entnum);
+int CG_SoundEntIndex(uint32_t handle);
+
+void CG_PlaySoundAlias(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                       float attenuation, uint32_t aliasId);
+void CG_PlaySoundAliasByName(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                             float attenuation, const char *aliasName);
+void CG_PlaySoundAliasAtPosition(int localClientNum, const float *origin, bool notify, int timeShift,
+                                 float attenuation, const char *aliasName);
+// The playback handle; -1 when nothing was started.
+int32_t CG_StartSoundAliasPlayback(int localClientNum, int entnum, const float *origin, bool notify, int timeShift,
+                                   float attenuation, uint32_t aliasId);
+int32_t CG_StartSoundAliasPlaybackByName(int localClientNum, int entnum, const float *origin, bool notify,
+                                         int timeShift, float attenuation, const char *aliasName);
+int CG_StopSoundAlias(int localClientNum, int entnum, uint32_t aliasId);
+void CG_StopZombieSprintVocals(int localClientNum, int entnum);
+
+void CG_AddEntityLoopSound(int localClientNum, const centity_t *cent);
+void CG_FlushEntityLoopSounds();
+void CG_ClearSoundTracking();
+void CG_UpdateListener(int localClientNum);
+void CG_ResetSounds();
+void CG_RegisterSoundDvars();
+
+// The sound system's questions about a handle's entity.
+bool CG_IsSoundEntValid(uint32_t handle);
+int CG_GetSoundEntUseCount(uint32_t handle);
+void CG_SubtitleCallback(int durationMs, const char *subtitle);
+// How long a subtitle of that duration shows with "cg_subtitleMinTime" at minSeconds.
+int CG_SubtitleDisplayTime(int durationMs, float minSeconds);
+void CG_SoundServerCommandCallback(int first, int second);
+
+// The last subtitle handed to the client: its text, line width and display time.
+struct CgSubtitle {
+    char text[256];
+    int width;
+    int displayMs;
+};
+const CgSubtitle *CG_GetLastSubtitle();

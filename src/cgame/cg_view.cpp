@@ -1,0 +1,192 @@
+#include "cgame/cg_view.h"
+
+#include "bgame/bg_events.h"
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame/cg_sound.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr uint32_t kLinkFlagsNoEarlyView = 1u << 2;
+constexpr uint32_t kEFlags2Linked = 0x10000000u;
+constexpr int kSwimmingWaterLevel = 4;
+
+// Clears the shared-game pointer the frame set.
+struct SharedGameScope {
+    explicit SharedGameScope(CgameGlobals *cgameGlob) : m_cgameGlob(cgameGlob)
+    {
+        ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
+        bgs = &cgameGlob->bgs;
+    }
+    ~SharedGameScope()
+    {
+        ASSERT_MSG((bgs == &m_cgameGlob->bgs), "((bgs == &cgameGlob->bgs))");
+        bgs = nullptr;
+    }
+    SharedGameScope(const SharedGameScope &) = delete;
+    SharedGameScope &operator=(const SharedGameScope &) = delete;
+
+private:
+    CgameGlobals *m_cgameGlob;
+};
+
+// Prediction is not built yet: the predicted state is the next snapshot's, and the local
+// player's own entity is made from it.
+void UpdatePredictedPlayer(CgameGlobals *cgameGlob)
+{
+    cgameGlob->predictedPlayerState = cgameGlob->nextSnap->ps;
+    centity_t *cent = &cgameGlob->predictedPlayerEntity;
+    cent->nextState.number = cgameGlob->predictedPlayerState.clientNum;
+    BG_PlayerStateToEntityStateEx(&cgameGlob->predictedPlayerState, &cent->nextState, 0, BG_SIDE_CLIENT);
+    cent->prevState = cent->nextState.lerp;
+}
+
+// The view from the predicted player state's eyes.
+void CalcViewValues(CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    Vec3Copy(ps.origin, cgameGlob->refdef.vieworg);
+    cgameGlob->refdef.vieworg[2] += ps.viewHeightCurrent;
+    AnglesToAxis(ps.viewangles, cgameGlob->refdef.viewaxis);
+}
+
+bool NextSnapActive(const CgameGlobals *cgameGlob)
+{
+    return cgameGlob->nextSnap && !(cgameGlob->nextSnap->snapFlags & CG_SNAPFLAG_NOT_ACTIVE);
+}
+
+void AdvanceClock(CgameGlobals *cgameGlob, int serverTime)
+{
+    cgameGlob->oldTime = cgameGlob->time;
+    cgameGlob->bgs.time = cgameGlob->oldTime;
+    cgameGlob->time = serverTime;
+    cgameGlob->frameServerTime = serverTime;
+    cgameGlob->frametime = cgameGlob->time - cgameGlob->oldTime;
+}
+
+// The local player's own entity, placed from the predicted state after prediction.
+void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
+{
+    if (!(cgameGlob->nextSnap->ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
+        return;
+    centity_t *cent = &cgameGlob->predictedPlayerEntity;
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    CG_AddEntityByType(localClientNum, cent);
+}
+
+// The local player's entity hears once when it starts and stops swimming.
+void UpdateSwimming(int localClientNum, CgameGlobals *cgameGlob)
+{
+    const bool swimming = cgameGlob->predictedPlayerState.waterLevel >= kSwimmingWaterLevel;
+    if (swimming == (cgameGlob->swimming != 0))
+        return;
+    cgameGlob->swimming = swimming;
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_NotifyNumClient(localClientNum, cgameGlob->clientNum, 0,
+                        SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0), 0);
+}
+
+} // namespace
+
+void CG_SetEarlyViewOrigin(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
+    const player_state_t &next = cgameGlob->nextSnap->ps;
+    if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
+        if (cgameGlob->renderingThirdPerson == 1) {
+            const PlayerVehicleState &vehicle = cgameGlob->predictedPlayerState.vehicleState;
+            const float seconds = cgameGlob->frametime * 0.001f;
+            for (int i = 0; i < 3; ++i)
+                cgameGlob->refdef.vieworg[i] = vehicle.origin[i] + vehicle.velocity[i] * seconds;
+        }
+        return;
+    }
+    if ((static_cast<uint32_t>(next.linkFlags) & kLinkFlagsNoEarlyView) ||
+        (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2Linked))
+        return;
+    const float f = cgameGlob->frameInterpolation;
+    const float *from = cgameGlob->snap->ps.origin;
+    for (int i = 0; i < 3; ++i)
+        cgameGlob->refdef.vieworg[i] = from[i] + f * (next.origin[i] - from[i]);
+    cgameGlob->refdef.vieworg[2] += next.viewHeightCurrent;
+}
+
+void CG_CalcInitialView(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->nextSnap);
+    CG_SetEarlyViewOrigin(localClientNum);
+    UpdatePredictedPlayer(cgameGlob);
+    CalcViewValues(cgameGlob);
+}
+
+int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
+                       int renderScreen)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    AdvanceClock(cgameGlob, serverTime);
+    cgameGlob->demoType = demoType;
+    cgameGlob->cubemapShot = cubemapShot;
+    cgameGlob->cubemapSize = cubemapSize;
+    cgameGlob->renderScreen = renderScreen;
+    if (cgameGlob->frametime < 0) {
+        Com_Printf(25, "CG_DrawActiveFrame: ( cgameGlob->frametime < 0 ) (%d)\n", cgameGlob->frametime);
+        cgameGlob->frametime = 0;
+        cgameGlob->oldTime = cgameGlob->time;
+    }
+    cgameGlob->bgs.frametime = cgameGlob->frametime;
+    ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
+    if (cgameGlob->isLoading)
+        return 0;
+    SharedGameScope shared(cgameGlob);
+    CG_ProcessSnapshots(localClientNum);
+    if (!renderScreen || !NextSnapActive(cgameGlob))
+        return 0;
+    ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
+    CG_SetEarlyViewOrigin(localClientNum);
+    const int postPSEntNum = CG_AddPacketEntities(localClientNum);
+    UpdatePredictedPlayer(cgameGlob);
+    UpdateSwimming(localClientNum, cgameGlob);
+    AddPredictedPlayerEntity(localClientNum, cgameGlob);
+    if (postPSEntNum != CG_ENTITYNUM_NONE)
+        CG_ProcessEntity(localClientNum, postPSEntNum);
+    CalcViewValues(cgameGlob);
+    CG_UpdateListener(localClientNum);
+    CG_SubmitFrame(localClientNum);
+    return 1;
+}
+
+int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int renderScreen)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    AdvanceClock(cgameGlob, serverTime);
+    cgameGlob->demoType = demoType;
+    cgameGlob->renderScreen = renderScreen;
+    if (cgameGlob->frametime < 0) {
+        cgameGlob->frametime = 0;
+        cgameGlob->oldTime = cgameGlob->time;
+    }
+    if (cgameGlob->isLoading)
+        return 0;
+    SharedGameScope shared(cgameGlob);
+    CG_ProcessSnapshots(localClientNum);
+    if (!NextSnapActive(cgameGlob))
+        return 0;
+    UpdatePredictedPlayer(cgameGlob);
+    return 1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The client game's frame: the clock, the snapshot pipeline, the entity pass, the view and the
+// scene handed to the renderer, in that order.
+
+// 1 when a frame was built and submitted; 0 when it stopped early (loading, nothing to render,
+// no active snapshot).
+int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
+                       int renderScreen);
+// Keeps the clock, the snapshots and the player state current in a frame that draws nothing;
+// 1 when an active next snapshot exists.
+int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int renderScreen);
+// The first view right after the first snapshot.
+void CG_CalcInitialView(int localClientNum);
+// A first view origin before the entities are placed, for sounds and effects.
+void CG_SetEarlyViewOrigin(int localClientNum);

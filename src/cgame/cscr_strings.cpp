@@ -1,0 +1,300 @@
+#include "cgame/cscr_strings.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "clientscript/scr_arrays.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "qcommon/com_localclients.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/com_stringtable.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+// Texts the handlers build hold at most this many characters (a 1,024-byte buffer).
+constexpr int kMaxStringChars = 1023;
+constexpr unsigned int kMaxArrayArgs = 256;
+
+void StringTooLong()
+{
+    Scr_Error(kInst, "string too long", false);
+}
+
+void AddIsType(int type)
+{
+    Scr_AddInt(kInst, Scr_GetType(kInst, 0) == type);
+}
+
+} // namespace
+
+void CScr_IsString()
+{
+    AddIsType(VAR_STRING);
+}
+
+void CScr_IsArray()
+{
+    Scr_AddInt(kInst, Scr_GetType(kInst, 0) == VAR_POINTER && Scr_GetPointerType(kInst, 0) == VAR_ARRAY);
+}
+
+void CScr_CastInt()
+{
+    switch (Scr_GetType(kInst, 0)) {
+    case VAR_STRING:
+        Scr_AddInt(kInst, std::atoi(Scr_GetString(kInst, 0)));
+        return;
+    case VAR_FLOAT:
+        Scr_AddInt(kInst, Scr_GetFloatAsInt(kInst, 0));
+        return;
+    case VAR_INTEGER:
+        Scr_AddInt(kInst, Scr_GetInt(kInst, 0));
+        return;
+    default:
+        Scr_ParamErrorf(kInst, 0, "cannot cast %s to int", Scr_GetTypeName(kInst, 0));
+    }
+}
+
+void CScr_CastFloat()
+{
+    switch (Scr_GetType(kInst, 0)) {
+    case VAR_STRING: {
+        const float value = static_cast<float>(std::atof(Scr_GetString(kInst, 0)));
+        // A text of a number beyond the float range reads as 0: a script float is finite.
+        Scr_AddFloat(kInst, std::isfinite(value) ? value : 0.0f);
+        return;
+    }
+    case VAR_FLOAT:
+    case VAR_INTEGER:
+        Scr_AddFloat(kInst, Scr_GetFloat(kInst, 0));
+        return;
+    default:
+        Scr_ParamErrorf(kInst, 0, "cannot cast %s to float", Scr_GetTypeName(kInst, 0));
+    }
+}
+
+void CScr_CastIString()
+{
+    if (Scr_GetType(kInst, 0) != VAR_STRING) {
+        Scr_ParamErrorf(kInst, 0, "cannot cast %s to istring", Scr_GetTypeName(kInst, 0));
+        return;
+    }
+    const std::string text = Scr_GetString(kInst, 0);
+    Scr_AddIString(kInst, text.c_str());
+}
+
+// The arguments up to the first undefined one, in a new array.
+void CScr_Array()
+{
+    const unsigned int params = Scr_GetNumParam(kInst);
+    if (params > kMaxArrayArgs) {
+        Scr_Errorf(kInst, "array: too many arguments (%u, at most %u)", params, kMaxArrayArgs);
+        return;
+    }
+    VariableValue values[kMaxArrayArgs];
+    unsigned int count = 0;
+    for (; count < params; ++count) {
+        if (Scr_GetType(kInst, count) == VAR_UNDEFINED)
+            break;
+        values[count] = *Scr_GetValue(kInst, count);
+        Scr_AddRefToValue(kInst, &values[count]);
+    }
+    Scr_MakeArray(kInst);
+    for (unsigned int i = 0; i < count; ++i) {
+        Scr_AddValue(kInst, &values[i]);
+        Scr_AddArray(kInst);
+        Scr_RemoveRefToValue(kInst, &values[i]);
+    }
+}
+
+void CScr_ArrayRemoveValue()
+{
+    Scr_BuiltinArrayRemoveValue(kInst);
+}
+
+void CScr_ArrayRemoveIndex()
+{
+    Scr_BuiltinArrayRemoveIndex(kInst);
+}
+
+void CScr_ArrayInsert()
+{
+    Scr_BuiltinArrayInsert(kInst);
+}
+
+void CScr_ArrayCombine()
+{
+    Scr_BuiltinArrayCombine(kInst);
+}
+
+void CScr_ArrayCopy()
+{
+    Scr_BuiltinArrayCopy(kInst);
+}
+
+void CScr_IsInArray()
+{
+    Scr_BuiltinIsInArray(kInst);
+}
+
+void CScr_SpawnStruct()
+{
+    Scr_AddStruct(kInst);
+}
+
+void CScr_GetArrayKeys()
+{
+    Scr_BuiltinGetArrayKeys(kInst);
+}
+
+void CScr_GetFirstArrayKey()
+{
+    Scr_BuiltinGetFirstArrayKey(kInst);
+}
+
+void CScr_GetNextArrayKey()
+{
+    Scr_BuiltinGetNextArrayKey(kInst);
+}
+
+void CScr_GetLastArrayKey()
+{
+    Scr_BuiltinGetLastArrayKey(kInst);
+}
+
+void CScr_GetPrevArrayKey()
+{
+    Scr_BuiltinGetPrevArrayKey(kInst);
+}
+
+// The pieces between single spaces: two spaces in a row give an empty piece.
+void CScr_SplitArgs()
+{
+    char text[kMaxStringChars + 1];
+    std::snprintf(text, sizeof(text), "%s", Scr_GetString(kInst, 0));
+    Scr_MakeArray(kInst);
+    char *piece = text;
+    for (;;) {
+        char *space = std::strchr(piece, ' ');
+        if (space)
+            *space = 0;
+        Scr_AddString(kInst, piece);
+        Scr_AddArray(kInst);
+        if (!space)
+            return;
+        piece = space + 1;
+    }
+}
+
+// A start outside the text gives the empty string: nothing outside it is read.
+void CScr_GetSubStr()
+{
+    const char *text = Scr_GetString(kInst, 0);
+    const int start = Scr_GetInt(kInst, 1);
+    const int end = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : 0x7FFFFFFF;
+    const int textLength = static_cast<int>(std::strlen(text));
+    char buffer[kMaxStringChars + 1];
+    int length = 0;
+    if (start >= 0 && start < textLength) {
+        for (int i = start; i < end && text[i]; ++i) {
+            if (length >= kMaxStringChars) {
+                StringTooLong();
+                return;
+            }
+            buffer[length++] = text[i];
+        }
+    }
+    buffer[length] = 0;
+    Scr_AddString(kInst, buffer);
+}
+
+void CScr_ToLower()
+{
+    const char *text = Scr_GetString(kInst, 0);
+    char buffer[kMaxStringChars + 1];
+    int length = 0;
+    for (; text[length]; ++length) {
+        if (length >= kMaxStringChars) {
+            StringTooLong();
+            return;
+        }
+        buffer[length] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[length])));
+    }
+    buffer[length] = 0;
+    Scr_AddString(kInst, buffer);
+}
+
+// The non-empty pieces between delimiter characters. Every piece is checked before the array is
+// built, so an over-long piece leaves nothing behind.
+void CScr_StrTok()
+{
+    // Copies: pushing the result releases the arguments.
+    const std::string text = Scr_GetString(kInst, 0);
+    const std::string delimiters = Scr_GetString(kInst, 1);
+    const auto pieceLength = [&delimiters](const char *piece) {
+        return static_cast<int>(std::strcspn(piece, delimiters.c_str()));
+    };
+    for (const char *c = text.c_str(); *c; ++c) {
+        if (pieceLength(c) > kMaxStringChars) {
+            StringTooLong();
+            return;
+        }
+    }
+    Scr_MakeArray(kInst);
+    for (const char *c = text.c_str(); *c;) {
+        const int length = pieceLength(c);
+        if (!length) {
+            ++c;
+            continue;
+        }
+        Scr_AddString(kInst, std::string(c, static_cast<size_t>(length)).c_str());
+        Scr_AddArray(kInst);
+        c += length;
+    }
+}
+
+void CScr_IsSubStr()
+{
+    const char *text = Scr_GetString(kInst, 0);
+    const char *part = Scr_GetString(kInst, 1);
+    Scr_AddBool(kInst, std::strstr(text, part) != nullptr);
+}
+
+void CScr_MakeLocalizedString()
+{
+    const std::string reference = Scr_GetString(kInst, 0);
+    char text[kMaxStringChars + 1];
+    SEH_LocalizeTextMessage(Com_LocalClients_GetPrimary(), reference.c_str(), "CScript localized string", text,
+                            sizeof(text));
+    Scr_AddString(kInst, text);
+}
+
+void CScr_TableLookup()
+{
+    StringTable_ScrLookup(kInst);
+}
+
+void CScr_TableLookupIString()
+{
+    StringTable_ScrLookupIString(kInst);
+}
+
+void CScr_TableLookupRowNum()
+{
+    StringTable_ScrLookupRowNum(kInst);
+}
+
+void CScr_TableLookupColumnForRow()
+{
+    StringTable_ScrLookupColumnForRow(kInst);
+}
+
+void CScr_TableLookupFindCoreAsset()
+{
+    StringTable_ScrFindCoreAsset(kInst);
+}

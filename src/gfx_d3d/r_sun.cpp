@@ -1,0 +1,220 @@
+#include "gfx_d3d/r_sun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_services_assets.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/com_print.h"
+#include "qcommon/files.h"
+
+namespace {
+
+constexpr float kMinExposure = 0.00012207031f; // 2^-13
+
+bool FiniteAll(const float *v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+// A number from a key's text, kept only when it parses to a finite value.
+void ReadFloat(const char *text, float *out)
+{
+    float v;
+    if (std::sscanf(text, "%f", &v) == 1 && std::isfinite(v))
+        *out = v;
+}
+
+void ReadVec3(const char *text, float *out)
+{
+    float v[3];
+    if (std::sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]) == 3 && FiniteAll(v, 3))
+        std::memcpy(out, v, sizeof(v));
+}
+
+// A settings file: a key's value is read from the first '[' after the key's first occurrence.
+class SettingsFile {
+public:
+    SettingsFile(const char *path, const char *kind)
+    {
+        void *buffer = nullptr;
+        const int size = FS_ReadFile(path, &buffer);
+        if (size < 0 || !buffer) {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "\nERROR: failed to load %s file '%s'\n", kind, path);
+            return;
+        }
+        m_text.assign(static_cast<const char *>(buffer), size_t(size));
+        FS_FreeFile(buffer);
+        m_loaded = true;
+    }
+    bool Loaded() const { return m_loaded; }
+    bool Number(const char *key, float *out) const
+    {
+        const char *at = Value(key);
+        float v;
+        if (!at || std::sscanf(at, "[%g]", &v) != 1 || !std::isfinite(v))
+            return false;
+        *out = v;
+        return true;
+    }
+    bool Vector(const char *key, float *out) const
+    {
+        const char *at = Value(key);
+        float v[3];
+        if (!at || std::sscanf(at, "[%g %g %g]", &v[0], &v[1], &v[2]) != 3 || !FiniteAll(v, 3))
+            return false;
+        std::memcpy(out, v, sizeof(v));
+        return true;
+    }
+
+    // A linearised colour times its intensity (1 without one).
+    void ScaledColor(const char *colorKey, const char *intensityKey, float *out) const
+    {
+        float color[3];
+        if (!Vector(colorKey, color))
+            return;
+        float intensity = 1.0f;
+        Number(intensityKey, &intensity);
+        for (int i = 0; i < 3; ++i)
+            out[i] = R_LinearFromSrgb(color[i]) * intensity;
+    }
+
+private:
+    const char *Value(const char *key) const
+    {
+        const size_t at = m_text.find(key);
+        if (at == std::string::npos)
+            return nullptr;
+        const size_t open = m_text.find('[', at);
+        return open == std::string::npos ? nullptr : m_text.c_str() + open;
+    }
+    std::string m_text;
+    bool m_loaded = false;
+};
+
+void Linearise(float *color)
+{
+    for (int i = 0; i < 3; ++i)
+        color[i] = R_LinearFromSrgb(color[i]);
+}
+
+} // namespace
+
+float R_LinearFromSrgb(float c)
+{
+    if (c <= 0.04045f)
+        return c * 0.07739938f;
+    return std::pow((c + 0.055f) * 0.94786733f, 2.4f);
+}
+
+const char *R_ParseSunLight(GfxSunSettings *settings, const char *entityString)
+{
+    *settings = GfxSunSettings{};
+    float fogTime = 1.0f;
+    float ev = 0.0f;
+    float angles[3] = {}, ambientColor[3] = {}, sunColor[3] = {}, localColor[3] = {};
+    float sunLight = 0.0f, ambientIntensity = 0.0f, dropped[3] = {};
+    char wsi[64] = {}, fsi[64] = {};
+    const char *text = R_ParseFirstEntity(entityString, "R_ParseSunLight", [&](const char *key, const char *value) {
+        if (!strcasecmp(key, "wsi"))
+            std::snprintf(wsi, sizeof(wsi), "%s", value);
+        else if (!strcasecmp(key, "fsi"))
+            std::snprintf(fsi, sizeof(fsi), "%s", value);
+        else if (!strcasecmp(key, "fogtime"))
+            ReadFloat(value, &fogTime);
+        else if (!strcasecmp(key, "ev")) {
+            ReadFloat(value, &ev);
+            ev = std::clamp(ev, -6.0f, 16.0f);
+        } else if (!strcasecmp(key, "exposure")) {
+            float e = 0.0f;
+            ReadFloat(value, &e);
+            if (e <= 0.0f)
+                e = kMinExposure;
+            ev = std::log2(8.0f / e);
+        } else if (!strcasecmp(key, "ambient") || !strcasecmp(key, "sundiffusecolor"))
+            ReadVec3(value, dropped);
+        else if (!strcasecmp(key, "_color"))
+            ReadVec3(value, localColor);
+        else if (!strcasecmp(key, "suncolor"))
+            ReadVec3(value, sunColor);
+        else if (!strcasecmp(key, "_ambientcolor"))
+            ReadVec3(value, ambientColor);
+        else if (!strcasecmp(key, "sundirection"))
+            ReadVec3(value, angles);
+        else if (!strcasecmp(key, "sunlight"))
+            ReadFloat(value, &sunLight);
+        else if (!strcasecmp(key, "ambientintensity"))
+            ReadFloat(value, &ambientIntensity);
+        else if (!strcasecmp(key, "name"))
+            std::snprintf(settings->name, sizeof(settings->name), "%s", value);
+        else if (!strcasecmp(key, "skyBoxModel")) {
+            const size_t size = std::strlen(value) + 1;
+            auto *copy = static_cast<char *>(R_WorldHunkAlloc(size, "R_ParseSunLight"));
+            std::memcpy(copy, value, size);
+            s_world.skyBoxModel = copy;
+        }
+    });
+
+    if (wsi[0]) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "worldspawn/%s.wsi", wsi);
+        const SettingsFile file(path, "wsi");
+        if (file.Loaded()) {
+            file.Number("ev", &ev);
+            if (file.Vector("_suncolor", sunColor))
+                Linearise(sunColor);
+            file.Number("sunintensity", &sunLight);
+            file.Number("sunpitch", &angles[0]);
+            file.Number("sunyaw", &angles[1]);
+        }
+    } else {
+        Linearise(ambientColor);
+        Linearise(sunColor);
+    }
+    std::memcpy(settings->angles, angles, sizeof(angles));
+    std::memcpy(settings->ambientColor, ambientColor, sizeof(ambientColor));
+    settings->ambientIntensity = ambientIntensity;
+    std::memcpy(settings->sunColor, sunColor, sizeof(sunColor));
+    settings->sunLight = sunLight;
+    settings->ev = ev;
+    // A fog time of zero would divide by zero: such a map keeps the default time.
+    settings->fogDistScale = 0.001f / (fogTime != 0.0f ? fogTime : 1.0f);
+    settings->fogHalfHeight = 1.0f;
+
+    if (fsi[0]) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "fog/%s.fsi", fsi);
+        const SettingsFile file(path, "fsi");
+        if (file.Loaded()) {
+            file.Number("basedist", &settings->fogBaseDist);
+            file.Number("halfdist", &settings->fogHalfDist);
+            file.Number("baseheight", &settings->fogBaseHeight);
+            file.Number("halfheight", &settings->fogHalfHeight);
+            file.Number("sunfogpitch", &settings->sunFogPitch);
+            file.Number("sunfogyaw", &settings->sunFogYaw);
+            file.Number("sunfoginner", &settings->sunFogInner);
+            file.Number("sunfogouter", &settings->sunFogOuter);
+            file.ScaledColor("_fogcolor", "fogintensity", settings->fogColor);
+            file.Number("fogopacity", &settings->fogOpacity);
+            file.ScaledColor("_sunfogcolor", "sunfogintensity", settings->sunFogColor);
+            file.Number("sunfogopacity", &settings->sunFogOpacity);
+        }
+    }
+    return text;
+}
+
+void R_LoadSunSettings()
+{
+    int size = 0;
+    R_ParseSunLight(&s_world.sunSettings, Com_GetBspEntityString(&size));
+    s_world.sunLight = static_cast<GfxLight *>(R_WorldHunkAlloc(sizeof(GfxLight), "R_LoadSunSettings"));
+}

@@ -1,0 +1,75 @@
+#include "gfx_d3d/r_world.h"
+
+#include <cstring>
+
+#include "database/db_registry.h"
+#include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_stream.h"
+#include "qcommon/cm_load.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_error.h"
+#include "universal/assertive.h"
+
+namespace {
+
+// A fast-file world of a map with add-on entities draws the add-on's brush models: the world's
+// own models are copied to the front of the add-on's model array.
+void R_UseAddonBrushModels(GfxWorld *world)
+{
+    const AddonMapEnts *addon = g_addonMapEnts;
+    if (!addon || !addon->numSubModels || !addon->modelData)
+        return;
+    if (world->modelCount < 0 || uint32_t(world->modelCount) > addon->numSubModels)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: %i brush models in %s, the add-on entities have %u",
+                  world->modelCount, world->name ? world->name : "", addon->numSubModels);
+    auto *models = static_cast<GfxBrushModel *>(addon->modelData);
+    if (models != world->models)
+        std::memmove(models, world->models, size_t(world->modelCount) * sizeof(GfxBrushModel));
+    world->models = models;
+    world->modelCount = int32_t(addon->numSubModels);
+}
+
+void *ImageTexture(const GfxImage *image)
+{
+    return image ? image->texture.basemap : nullptr;
+}
+
+} // namespace
+
+void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirection)
+{
+    ASSERT_MSG(!rgp.world, "(!rgp.world)");
+    if (IsFastFileLoad()) {
+        rgp.world = DB_FindXAssetHeader(ASSET_TYPE_GFXWORLD, name, true, -1).gfxWorld;
+        if (rgp.world)
+            R_UseAddonBrushModels(rgp.world);
+        // The fast file's surfaces carry material keys of the materials' old order.
+        Material_MarkSortNeeded();
+    } else {
+        rgp.world = R_LoadWorldInternal(name);
+    }
+    if (!rgp.world)
+        Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: no render world for %s", name);
+    GfxWorld *world = rgp.world;
+    if (checksumOut)
+        *checksumOut = world->checksum;
+    // The light tweaks, sky, model lighting and visibility of the front end are not kept by this
+    // program; the sun direction is restored with them.
+    (void)restoreTweakDirection;
+    if (world->skyBoxModel && world->skyBoxModel[0])
+        R_RegisterModel(world->skyBoxModel);
+
+    GfxWorldDraw &draw = world->draw;
+    if (draw.reflectionProbeTextures)
+        for (uint32_t i = 0; i < draw.reflectionProbeCount; ++i)
+            draw.reflectionProbeTextures[i] =
+                draw.reflectionProbes ? ImageTexture(draw.reflectionProbes[i].reflectionImage) : nullptr;
+    if (draw.lightmapPrimaryTextures && draw.lightmapSecondaryTextures)
+        for (int i = 0; i < draw.lightmapCount; ++i) {
+            draw.lightmapPrimaryTextures[i] = ImageTexture(rgp.defaultImage);
+            draw.lightmapSecondaryTextures[i] = draw.lightmaps ? ImageTexture(draw.lightmaps[i].secondary) : nullptr;
+        }
+}

@@ -1,0 +1,102 @@
+// End to end: two loopback peer clients play on the sample map of the in-process server while
+// one of them records its snapshots; fed to the client game with the server's game state, every
+// frame places each entity of the next snapshot once and the other player is seen moving.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_view.h"
+#include "server/sv_thread_test_support.h"
+#include "support/cg_harness.h"
+#include "support/cg_peer_recording.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/child_process.h"
+#include "support/files_test_support.h"
+#include "support/sample_map.h"
+
+namespace {
+
+std::map<int, int> s_handledThisFrame;
+
+void CountHandled(int, const centity_t *cent)
+{
+    ++s_handledThisFrame[cent->nextState.number];
+}
+
+void Convert(const testclient::Snapshot &from, snapshot_t &to)
+{
+    to.snapFlags = from.flags;
+    to.serverTime = from.serverTime;
+    to.physicsTime = from.physicsTime;
+    to.ps = from.playerState;
+    for (int number : from.entities) {
+        const auto state = from.entityStates.find(number);
+        if (state != from.entityStates.end() && to.numEntities < SNAPSHOT_MAX_ENTITIES)
+            to.entities[to.numEntities++] = state->second;
+    }
+    for (int actor : from.actors) {
+        const auto state = from.actorStates.find(actor);
+        if (state != from.actorStates.end() && to.numActors < SNAPSHOT_MAX_ACTORS)
+            to.actors[to.numActors++] = state->second;
+    }
+}
+
+} // namespace
+
+TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithMapAndFiles(fs, SampleMap_Build(), CgHarness_Files(), nullptr, true);
+        CgPeerRecording recording;
+        CgPeer_RecordTwoPlayers(12, &recording);
+        const testclient::GameState &state = recording.state;
+        const std::vector<testclient::Snapshot> &recorded = recording.snapshots;
+        ASSERT_NE(state.clientNum, recording.otherClientNum);
+        ASSERT_GE(recorded.size(), 4u);
+
+        CgHarness harness({.attachToServer = true});
+        harness.SetConfigStrings(state.configStrings);
+        harness.Init(state.clientNum);
+        CgSnapshotFeed feed;
+        for (const testclient::Snapshot &snapshot : recorded)
+            Convert(snapshot, feed.Add(snapshot.serverTime));
+        CG_SetEntityHandlerObserverForTest(CountHandled);
+        const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        float firstSeen = 0.0f;
+        float lastSeen = 0.0f;
+        int drawn = 0;
+        for (const testclient::Snapshot &snapshot : recorded) {
+            s_handledThisFrame.clear();
+            if (!CG_DrawActiveFrame(0, snapshot.serverTime, 0, 0, 0, 1))
+                continue;
+            ++drawn;
+            const snapshot_t *next = cgameGlob->nextSnap;
+            int placed = 0;
+            for (int i = 0; i < next->numEntities; ++i) {
+                if (next->entities[i].eType >= ET_EVENTS)
+                    continue;
+                ++placed;
+                EXPECT_EQ(s_handledThisFrame[next->entities[i].number], 1) << next->entities[i].number;
+            }
+            // Besides them only the local player's own entity, placed from its predicted state.
+            s_handledThisFrame.erase(cgameGlob->predictedPlayerEntity.nextState.number);
+            EXPECT_EQ(static_cast<int>(s_handledThisFrame.size()), placed);
+            const centity_t *seen = CG_GetEntity(0, recording.otherClientNum);
+            if (seen->flags & CENT_FLAG_NEXT_VALID) {
+                if (!firstSeen)
+                    firstSeen = seen->pose.origin[0];
+                lastSeen = seen->pose.origin[0];
+            }
+        }
+        CG_SetEntityHandlerObserverForTest(nullptr);
+        EXPECT_GE(drawn, 3);
+        EXPECT_NE(firstSeen, 0.0f);
+        EXPECT_NE(firstSeen, lastSeen);
+        harness.Shutdown();
+    });
+}

@@ -1,0 +1,539 @@
+// The snapshot pipeline, the client records it fills and the frame that drives it, on the
+// local-client harness with snapshots the test hands in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
+#include "cgame/cg_services_movers.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame/cg_snapshot_info.h"
+#include "cgame/cg_view.h"
+#include "client/client.h"
+#include "game/g_csindex.h"
+#include "qcommon/com_error.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/engine_env.h"
+
+namespace {
+
+std::vector<int> s_handled;
+
+void RecordHandled(int, const centity_t *cent)
+{
+    s_handled.push_back(cent->nextState.number);
+}
+
+// The drop error a step raised, "" for none.
+template <class Fn> std::string DropOf(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const ComErrorUnwind &) {
+        const std::string message = Com_GetErrorMessage();
+        com_errorEntered = 0;
+        return message;
+    }
+    return "";
+}
+
+class CgSnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgs = CG_GetLocalClientStatics(0);
+        ASSERT_TRUE(cgameGlob && cgs);
+        s_handled.clear();
+        CG_SetEntityHandlerObserverForTest(RecordHandled);
+    }
+    void TearDown() override
+    {
+        CG_SetEntityHandlerObserverForTest(nullptr);
+        s_handled.clear();
+    }
+    int Frame(int serverTime, int renderScreen = 1)
+    {
+        return CG_DrawActiveFrame(0, serverTime, 0, 0, 0, renderScreen);
+    }
+    centity_t *Entity(int number) { return CG_GetEntity(0, number); }
+
+    CgHarness harness;
+    CgSnapshotFeed feed;
+    CgameGlobals *cgameGlob = nullptr;
+    CgameStatic *cgs = nullptr;
+};
+
+TEST(CgSnapshotOrderTest, NewSnapshotsMustNotGoBackInTimeOrNumber)
+{
+    struct Case {
+        const char *name;
+        int secondTime;
+        bool lowerNumber;
+        const char *error;
+    } cases[] = {
+        {"same server time", 100, false, ""},
+        {"later server time", 150, false, ""},
+        {"earlier server time", 99, false, "\x15" "CG_ProcessSnapshots: Server time went backwards"},
+        {"lower number", 150, true, "\x15" "CG_ProcessSnapshots: n < cgameGlob->latestSnapshotNum"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CgHarness local;
+        CgSnapshotFeed localFeed;
+        localFeed.Add(100);
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_EQ(DropOf([&] { CG_ProcessSnapshots(0); }), "");
+        ASSERT_TRUE(cgameGlob->snap);
+        EXPECT_EQ(cgameGlob->snap, cgameGlob->nextSnap);
+        localFeed.Add(c.secondTime);
+        if (c.lowerNumber)
+            localFeed.SetLatest(0);
+        EXPECT_EQ(DropOf([&] { CG_ProcessSnapshots(0); }), c.error);
+        if (!*c.error) {
+            EXPECT_EQ(cgameGlob->nextSnap->serverTime, c.secondTime);
+        }
+    }
+}
+
+TEST_F(CgSnapshotTest, FirstActiveSnapshotStartsTheClockAndLaterOnesTransition)
+{
+    feed.Add(50).snapFlags = 2; // not yet active: skipped
+    feed.Add(100);
+    feed.Add(150);
+    feed.Add(200);
+    feed.Drop(3);
+    CG_ProcessSnapshots(0);
+    ASSERT_TRUE(cgameGlob->snap);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 100);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 200);
+    EXPECT_TRUE(CG_NextSnapChanged(0));
+    EXPECT_EQ(cgameGlob->time, 100);
+    // Past the next snapshot with nothing newer: it becomes current and the frame extrapolates.
+    cgameGlob->time = 250;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 200);
+    EXPECT_EQ(cgameGlob->snap, cgameGlob->nextSnap);
+    EXPECT_FALSE(CG_NextSnapChanged(0));
+    EXPECT_EQ(cgs->processedSnapshotNum, 4);
+}
+
+TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
+{
+    feed.Add(100).ps.origin[2] = __builtin_inff();
+    feed.Add(120).ps.clientNum = 18;
+    feed.Add(150);
+    EnginePrintCapture capture;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 2);
+    ASSERT_TRUE(cgameGlob->snap);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+}
+
+TEST_F(CgSnapshotTest, FirstSnapshotAfterAHostMigrationFinishesIt)
+{
+    // What the old host's game left.
+    cgameGlob->clientinfo[2].infoValid = 1;
+    cgameGlob->clientinfo[5].infoValid = 1;
+    CL_SetLocalClientMigrationState(0, 3);
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(CL_GetLocalClientMigrationState(0), 0);
+    EXPECT_EQ(cgameGlob->migrationRestored, 1);
+    // The first snapshot with clients drops those missing from it.
+    snapshot_t &second = feed.Add(150);
+    feed.AddClient(second, 2, 1, 1);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_TRUE(cgameGlob->clientinfo[2].infoValid);
+    EXPECT_FALSE(cgameGlob->clientinfo[5].infoValid);
+    // It ends once the current snapshot holds clients.
+    feed.AddClient(feed.Add(200), 2, 1, 1);
+    cgameGlob->time = 170;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->migrationRestored, 0);
+}
+
+TEST_F(CgSnapshotTest, TwoSnapshotsInOneFrameTakeTheFirstAsCurrent)
+{
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    feed.Add(150);
+    feed.Add(200);
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 150);
+    EXPECT_EQ(cgameGlob->nextSnap->serverTime, 200);
+    EXPECT_FLOAT_EQ(cgameGlob->frameInterpolation, 0.2f);
+}
+
+TEST_F(CgSnapshotTest, ClockBehindTwoSnapshotsOfOneServerTimeTakesTheNewer)
+{
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    feed.Add(100).ping = 7;
+    cgameGlob->time = 50;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(cgameGlob->time, 100);
+    EXPECT_EQ(cgameGlob->snap, cgameGlob->nextSnap);
+    EXPECT_EQ(cgameGlob->snap->ping, 7);
+}
+
+TEST_F(CgSnapshotTest, EntitySlotReusedByTheServerIsReset)
+{
+    snapshot_t &first = feed.Add(100);
+    feed.AddEntity(first, 100, ET_GENERAL, 1.0f).lerp.useCount = 1;
+    feed.AddEntity(first, 101, ET_GENERAL, 1.0f).lerp.useCount = 1;
+    CG_ProcessSnapshots(0);
+    EXPECT_TRUE(CG_IsEntityInNextSnap(0, 100));
+    snapshot_t &second = feed.Add(150);
+    feed.AddEntity(second, 100, ET_GENERAL, 50.0f).lerp.useCount = 2;
+    feed.AddEntity(second, 101, ET_GENERAL, 50.0f).lerp.useCount = 1;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    // Reset: the new incarnation's motion at once. Continuous: the old motion until transition.
+    EXPECT_EQ(Entity(100)->prevState.useCount, 2);
+    EXPECT_FLOAT_EQ(Entity(100)->pose.origin[0], 50.0f);
+    EXPECT_FLOAT_EQ(Entity(101)->prevState.pos.trBase[0], 1.0f);
+    EXPECT_TRUE(CG_IsEntityInNextSnap(0, 100));
+    // An entity missing from the next snapshot leaves it.
+    snapshot_t &third = feed.Add(200);
+    feed.AddEntity(third, 100, ET_GENERAL, 50.0f).lerp.useCount = 2;
+    cgameGlob->time = 160;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(CG_IsEntityInNextSnap(0, 101));
+    EXPECT_FALSE(Entity(101)->flags & CENT_FLAG_NEXT_VALID);
+}
+
+TEST_F(CgSnapshotTest, ServerIndicesOutOfRangeAreSkipped)
+{
+    snapshot_t &s = feed.Add(100);
+    s.numEntities = 4;
+    s.entities[0].number = 5000;
+    s.entities[1].number = 60;
+    s.entities[1].lerp.apos.trType = 141;
+    s.entities[2].number = 61;
+    s.entities[3].number = 62;
+    s.entities[3].lerp.pos.trDelta[1] = __builtin_nanf("");
+    s.numClients = 3;
+    s.clients[0].clientIndex = 18;
+    s.clients[1].clientIndex = -1;
+    s.clients[2] = client_state_t{};
+    s.clients[2].clientIndex = 3;
+    s.clients[2].team = 12;
+    s.clients[2].score.place = 40;
+    s.clients[2].modelindex = 100000;
+    s.numActors = 1;
+    s.actors[0].actorIndex = 32;
+    EnginePrintCapture capture;
+    CG_ProcessSnapshots(0);
+    ASSERT_TRUE(cgameGlob->snap);
+    EXPECT_TRUE(capture.Saw("Snapshot entity number 5000 out of range"));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 60 has a bad trajectory"));
+    EXPECT_EQ(cgameGlob->snap->numEntities, 1);
+    EXPECT_TRUE(CG_IsEntityInNextSnap(0, 61));
+    EXPECT_FALSE(CG_IsEntityInNextSnap(0, 60));
+    EXPECT_TRUE(capture.Saw("Snapshot entity 62 has a bad trajectory"));
+    EXPECT_TRUE(capture.Saw("Snapshot client index 18 out of range"));
+    EXPECT_TRUE(capture.Saw("bad team 12"));
+    EXPECT_TRUE(capture.Saw("bad place 40"));
+    EXPECT_TRUE(capture.Saw("Snapshot actor index 32 out of range"));
+    EXPECT_TRUE(cgameGlob->clientinfo[3].infoValid);
+    EXPECT_EQ(cgameGlob->clientinfo[3].model[0], 0);
+    EXPECT_EQ(cgameGlob->numScores, 0);
+}
+
+TEST(CgSnapshotScoresTest, ScoresSortClientsAndCountTeams)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::array<int, 3>> clients; // index, team, place
+        std::vector<int> sorted;
+        int teamCount1;
+        int teamCount2;
+    } cases[] = {
+        {"two teams", {{4, 1, 2}, {7, 2, 1}, {2, 1, 3}}, {7, 4, 2}, 2, 1},
+        {"a gap ends the count", {{4, 1, 1}, {7, 2, 3}}, {4}, 1, 0},
+        {"bad places are not sorted", {{4, 1, 0}, {5, 1, 19}, {6, 2, 1}}, {6}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CgHarness local;
+        CgSnapshotFeed localFeed;
+        const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        snapshot_t &s = localFeed.Add(100);
+        for (const auto &[index, team, place] : c.clients)
+            localFeed.AddClient(s, index, team, place);
+        CG_ProcessSnapshots(0);
+        ASSERT_EQ(cgameGlob->numScores, static_cast<int>(c.sorted.size()));
+        for (size_t i = 0; i < c.sorted.size(); ++i)
+            EXPECT_EQ(cgameGlob->sortedClients[i], c.sorted[i]);
+        EXPECT_EQ(cgameGlob->teamCount[1], c.teamCount1);
+        EXPECT_EQ(cgameGlob->teamCount[2], c.teamCount2);
+    }
+}
+
+TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
+{
+    harness.SetConfigString(CS_MODELS + 3, "body_a");
+    snapshot_t &s = feed.Add(100);
+    feed.AddClient(s, 1, 1, 1).modelindex = 3;
+    CG_ProcessSnapshots(0);
+    cg_client_info_t &ci = cgameGlob->clientinfo[1];
+    EXPECT_STREQ(ci.model, "body_a");
+    EXPECT_TRUE(ci.newModels);
+    ci.newModels = 0;
+    // The same index, its string replaced.
+    harness.SetConfigString(CS_MODELS + 3, "body_b");
+    snapshot_t &next = feed.Add(150);
+    feed.AddClient(next, 1, 1, 1).modelindex = 3;
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_STREQ(ci.model, "body_b");
+    EXPECT_TRUE(ci.newModels);
+}
+
+TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
+{
+    feed.Add(100);
+    CG_ProcessSnapshots(0);
+    const char *names[] = {"first", "second", "third"};
+    int time = 100;
+    for (const char *name : names) {
+        snapshot_t &s = feed.Add(time + 50);
+        I_strlcpy(feed.AddClient(s, 4, 1, 1).name, name, 32);
+        I_strlcpy(feed.AddClient(s, 4, 2, 2).name, "repeated", 32);
+        cgameGlob->time = time + 20;
+        CG_ProcessSnapshots(0);
+        EXPECT_STREQ(cgameGlob->clientinfo[4].name, name);
+        EXPECT_EQ(cgameGlob->clientinfo[4].team, 1);
+        time += 50;
+    }
+    // Gone from the snapshot that becomes current: forgotten.
+    feed.Add(time + 50);
+    cgameGlob->time = time + 20;
+    CG_ProcessSnapshots(0);
+    cgameGlob->time = time + 60;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(cgameGlob->clientinfo[4].infoValid);
+}
+
+TEST_F(CgSnapshotTest, RenameIsAnnouncedOnlyWithAnOldName)
+{
+    snapshot_t &s = feed.Add(100);
+    I_strlcpy(feed.AddClient(s, 2, 1, 1).name, "first", 32);
+    EnginePrintCapture capture;
+    CG_ProcessSnapshots(0);
+    EXPECT_STREQ(cgameGlob->clientinfo[2].name, "first");
+    EXPECT_FALSE(capture.Saw("first^7"));
+    snapshot_t &next = feed.Add(150);
+    I_strlcpy(feed.AddClient(next, 2, 1, 1).name, "second", 32);
+    cgameGlob->time = 120;
+    CG_ProcessSnapshots(0);
+    EXPECT_STREQ(cgameGlob->clientinfo[2].name, "second");
+    EXPECT_TRUE(capture.Saw("first^7 "));
+    EXPECT_TRUE(capture.Saw(" second"));
+}
+
+TEST_F(CgSnapshotTest, FrameClockNeverRunsBackwards)
+{
+    feed.Add(100);
+    EXPECT_EQ(Frame(100), 1);
+    EXPECT_EQ(Frame(130), 1);
+    EXPECT_EQ(cgameGlob->frametime, 30);
+    EnginePrintCapture capture;
+    EXPECT_EQ(Frame(120), 1);
+    EXPECT_EQ(capture.Count("CG_DrawActiveFrame: ( cgameGlob->frametime < 0 ) (-10)\n"), 1);
+    EXPECT_EQ(cgameGlob->frametime, 0);
+    EXPECT_EQ(cgameGlob->oldTime, cgameGlob->time);
+}
+
+TEST_F(CgSnapshotTest, FrameStopsEarlyWithoutAScreenOrAnActiveSnapshot)
+{
+    EXPECT_EQ(Frame(100), 0); // no snapshot yet
+    feed.Add(100).snapFlags = 2;
+    EXPECT_EQ(Frame(110), 0);
+    EXPECT_FALSE(cgameGlob->snap);
+    feed.Add(120);
+    const int submitted = CG_GetSubmittedFrameCount(0);
+    EXPECT_EQ(Frame(120, 0), 0);
+    // The pipeline still ran.
+    ASSERT_TRUE(cgameGlob->snap);
+    EXPECT_EQ(cgameGlob->snap->serverTime, 120);
+    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted);
+    EXPECT_EQ(Frame(130), 1);
+    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
+    cgameGlob->isLoading = 1;
+    EXPECT_EQ(Frame(140), 0);
+}
+
+TEST_F(CgSnapshotTest, EntityPassHandlesChildrenAfterParentsAndEachOnce)
+{
+    snapshot_t &s = feed.Add(100);
+    feed.AddEntity(s, 10, ET_GENERAL);
+    feed.AddEntity(s, 11, ET_SCRIPTMOVER);
+    feed.AddEntity(s, 12, ET_MISSILE);
+    feed.AddEntity(s, 13, ET_FX);
+    feed.AddEntity(s, 14, ET_EVENTS + 3);
+    // 10 rides 11; 12 rides the local player, who is never waited for.
+    ClientEntityLinkInfo toEleven{11};
+    ClientEntityLinkInfo toPlayer{0};
+    Entity(10)->linkInfo = &toEleven;
+    Entity(12)->linkInfo = &toPlayer;
+    cgameGlob->clientScriptsStarted = 1;
+    ASSERT_EQ(Frame(100), 1);
+    EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
+    // The scripts heard of the connection and of each entity once.
+    EXPECT_EQ(cgameGlob->clientScriptsStarted, 0);
+    EXPECT_TRUE(Entity(10)->flags & CENT_FLAG_SPAWN_NOTIFIED);
+    EXPECT_FALSE(Entity(14)->flags & CENT_FLAG_SPAWN_NOTIFIED);
+    s_handled.clear();
+    ASSERT_EQ(Frame(110), 1);
+    EXPECT_EQ(s_handled, (std::vector<int>{11, 12, 13, 10}));
+    Entity(10)->linkInfo = nullptr;
+    Entity(12)->linkInfo = nullptr;
+}
+
+TEST_F(CgSnapshotTest, TriggerTouchesOfTheFrameBecomeNotifies)
+{
+    harness.Init(0);
+    snapshot_t &s = feed.Add(100);
+    feed.AddEntity(s, 70, ET_GENERAL);
+    feed.AddEntity(s, 71, ET_GENERAL);
+    ASSERT_EQ(Frame(100), 1);
+    CG_TouchTrigger(Entity(70), Entity(71));
+    ASSERT_EQ(CG_GetQueuedTriggerNotifyCount(), 1);
+    ASSERT_EQ(Frame(110), 1);
+    EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), 0);
+    harness.Shutdown();
+}
+
+TEST_F(CgSnapshotTest, EntitiesLinkedToEachOtherAreNeverHandled)
+{
+    snapshot_t &s = feed.Add(100);
+    feed.AddEntity(s, 20, ET_GENERAL);
+    feed.AddEntity(s, 21, ET_GENERAL);
+    feed.AddEntity(s, 22, ET_GENERAL);
+    feed.AddEntity(s, 23, ET_GENERAL);
+    ClientEntityLinkInfo to20{20};
+    ClientEntityLinkInfo to21{21};
+    ClientEntityLinkInfo toMissing{500};
+    Entity(20)->linkInfo = &to21;
+    Entity(21)->linkInfo = &to20;
+    Entity(23)->linkInfo = &toMissing;
+    EnginePrintCapture capture;
+    ASSERT_EQ(Frame(100), 1);
+    EXPECT_EQ(capture.Count("UpdateDelayedPacketEnts(): delayList stuck with 2 entries left.\n"), 1);
+    EXPECT_TRUE(capture.Saw("Entity #23 of type 0: parent ent #500 not in snapshot.\n"));
+    EXPECT_EQ(s_handled, (std::vector<int>{22, 23}));
+    EXPECT_FALSE(Entity(20)->next);
+    EXPECT_FALSE(Entity(21)->next);
+    Entity(20)->linkInfo = nullptr;
+    Entity(21)->linkInfo = nullptr;
+    Entity(23)->linkInfo = nullptr;
+}
+
+TEST_F(CgSnapshotTest, LocalPlayersVehicleWaitsForPrediction)
+{
+    snapshot_t &s = feed.Add(100);
+    s.ps.vehicleState.entity = 30;
+    feed.AddEntity(s, 30, ET_VEHICLE);
+    feed.AddEntity(s, 31, ET_GENERAL);
+    cgameGlob->predictedPlayerState.vehicleState.entity = 30;
+    ASSERT_EQ(Frame(100), 1);
+    // Handed after the pass, once the predicted state is known.
+    EXPECT_EQ(s_handled, (std::vector<int>{31, 30}));
+}
+
+TEST_F(CgSnapshotTest, PositionsBlendBetweenSnapshots)
+{
+    snapshot_t &first = feed.Add(100);
+    entity_state_t &a = feed.AddEntity(first, 40, ET_GENERAL, 0.0f);
+    a.lerp.pos.trType = TR_INTERPOLATE;
+    a.lerp.apos.trType = TR_INTERPOLATE;
+    a.lerp.apos.trBase[1] = 350.0f;
+    entity_state_t &p = feed.AddEntity(first, 5, ET_PLAYER, 0.0f);
+    p.lerp.pos.trType = TR_INTERPOLATE;
+    p.lerp.apos.trType = TR_INTERPOLATE;
+    p.lerp.apos.trBase[0] = 30.0f;
+    p.lerp.apos.trBase[2] = 20.0f;
+    ASSERT_EQ(Frame(100), 1);
+    snapshot_t &second = feed.Add(200);
+    entity_state_t &b = feed.AddEntity(second, 40, ET_GENERAL, 100.0f);
+    b.lerp.pos.trType = TR_INTERPOLATE;
+    b.lerp.apos.trType = TR_INTERPOLATE;
+    b.lerp.apos.trBase[1] = 10.0f;
+    feed.AddEntity(second, 5, ET_PLAYER) = p;
+    ASSERT_EQ(Frame(150), 1);
+    EXPECT_FLOAT_EQ(cgameGlob->frameInterpolation, 0.5f);
+    EXPECT_FLOAT_EQ(Entity(40)->pose.origin[0], 50.0f);
+    EXPECT_FLOAT_EQ(Entity(40)->pose.angles[1], 360.0f);
+    // A player stands upright whatever the network angles say.
+    EXPECT_FLOAT_EQ(Entity(5)->pose.angles[0], 0.0f);
+    EXPECT_FLOAT_EQ(Entity(5)->pose.angles[2], 0.0f);
+}
+
+TEST_F(CgSnapshotTest, AtMostSixtyFourMoversAreListedAFrame)
+{
+    snapshot_t &s = feed.Add(100);
+    for (int i = 0; i < 66; ++i)
+        feed.AddEntity(s, 100 + i, ET_SCRIPTMOVER).lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
+    feed.AddEntity(s, 300, ET_SCRIPTMOVER);
+    ASSERT_EQ(Frame(100), 1);
+    const int *movers = nullptr;
+    ASSERT_EQ(CG_GetMovers(0, &movers), 64);
+    EXPECT_EQ(movers[0], 100);
+    EXPECT_EQ(movers[63], 163);
+    // Every one was still placed.
+    EXPECT_EQ(s_handled.size(), 67u);
+}
+
+TEST(CgLerpTest, AnglesTakeTheShortWay)
+{
+    struct Case {
+        float from, to, fraction, expected;
+    } cases[] = {
+        {350.0f, 10.0f, 0.5f, 360.0f}, {10.0f, 350.0f, 0.5f, 0.0f}, {0.0f, 90.0f, 0.5f, 45.0f},
+        {170.0f, -170.0f, 0.5f, 180.0f}, {0.0f, 180.0f, 1.0f, -180.0f}, {20.0f, 20.0f, 0.7f, 20.0f},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(LerpAngle(c.from, c.to, c.fraction), c.expected, 1e-4f) << c.from << " -> " << c.to;
+}
+
+TEST_F(CgSnapshotTest, SmoothingEasesShortDeltasAndJumpsLongOnes)
+{
+    cgameGlob->frametime = 100;
+    struct Case {
+        float delta;
+        float origin;
+        float deltaLeft;
+    } cases[] = {
+        {4.0f, 3.5f, 3.5f},   // 5 units a second for 0.1 s: 0.5 of 4 eased away
+        {10.0f, 10.0f, 0.0f}, // 10 units or more: at once
+        {0.0f, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        vec3_t delta = {c.delta, 0.0f, 0.0f};
+        vec3_t origin = {0.0f, 0.0f, 0.0f};
+        CG_SmoothOrigin(0, delta, origin, 5.0f);
+        EXPECT_FLOAT_EQ(origin[0], c.origin) << c.delta;
+        EXPECT_FLOAT_EQ(delta[0], c.deltaLeft) << c.delta;
+    }
+    vec3_t angles = {350.0f, 10.0f, 0.0f};
+    vec3_t delta = {40.0f, -20.0f, 0.0f};
+    CG_SmoothAngles(angles, delta, 0, 360.0f); // 36 degrees this frame
+    EXPECT_FLOAT_EQ(delta[0], 4.0f);
+    EXPECT_FLOAT_EQ(angles[0], 354.0f);
+    EXPECT_FLOAT_EQ(delta[1], 0.0f);
+    EXPECT_FLOAT_EQ(angles[1], -10.0f);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Client entity fields read and written as the client VM does, and client methods turning their
+// self into the entity they act on.
+#include "cgame/cg_main.h"
+#include "cgame/cscr_call_support.h"
+#include "cgame/cscr_fields.h"
+#include "clientscript/scr_vm_native.h"
+#include "support/client_harness.h"
+
+namespace {
+
+// The field ids: the row in its table and the table's bits.
+enum : unsigned int {
+    FIELD_ORIGIN = 0,
+    FIELD_WEAPON = 2,
+    FIELD_TARGETNAME = 3,
+    FIELD_TYPE = 4,
+    FIELD_MODEL = 5,
+    FIELD_SPECIES = CENTFIELD_ACTOR | 0,
+    FIELD_ISDOG = CENTFIELD_ACTOR | 1,
+};
+
+class CScrFields : public CScrCallTest {
+protected:
+    void SetUp() override
+    {
+        CScrCallTest::SetUp();
+        m_client.AllocateLocalClients();
+        m_client.ActivateLocalClient(0, CA_ACTIVE);
+        CG_AllocLocalClientRecords();
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->clientNum = 2;
+        cgameGlob->predictedPlayerState.clientNum = 2;
+        cgameGlob->nextSnap = &m_snapshot;
+    }
+    void TearDown() override
+    {
+        CG_FreeLocalClientRecords();
+        CScrCallTest::TearDown();
+    }
+    static centity_t *Entity(int number, int eType)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        return cent;
+    }
+    // The field's value (its reference the caller's) and the read's script error.
+    Result Read(int entnum, unsigned int field)
+    {
+        VariableValue value = {};
+        Result result = Run([&] { value = Scr_GetEntityField(kClient, entnum, CLASS_NUM_ENTITY, 0, field); }, {});
+        result.returned = {value};
+        return result;
+    }
+    // Writes the value through the VM's native field write; the error and whether an engine
+    // field took it. After an error the test puts the stack back as the VM's recovery does.
+    std::string Write(int entnum, unsigned int field, VariableValue value, bool *taken)
+    {
+        VariableValue *slot = PushSlot(kClient, value);
+        *taken = false;
+        const std::string error =
+            InThread([&] { *taken = Scr_SetEntityField(kClient, entnum, CLASS_NUM_ENTITY, 0, field, slot); });
+        if (!error.empty()) {
+            gScrVmPub[kClient].outparamcount = 0;
+            gScrVmPub[kClient].top = slot;
+        }
+        if (!*taken)
+            Scr_RemoveRefToValue(kClient, slot);
+        PopSlot(kClient);
+        return error;
+    }
+
+    ClientHarness m_client;
+    snapshot_t m_snapshot{};
+};
+
+} // namespace
+
+TEST_F(CScrFields, ReadsByRowAndEntityType)
+{
+    Entity(20, ET_PLAYER);            // past the 18 client infos
+    Entity(5, ET_FX);
+    Entity(6, ET_PLANE);
+    Entity(7, ET_ACTOR)->nextState.lerp.u.actor.species = 3;
+    Entity(8, ET_SCRIPTMOVER);
+    struct Case {
+        int entnum;
+        unsigned int field;
+        const char *text; // the string read; null: undefined
+    };
+    const Case cases[] = {
+        {20, FIELD_MODEL, "NA"},      {6, FIELD_MODEL, "NA"},    {8, FIELD_MODEL, "NA"}, // a mover without model
+        {5, FIELD_TYPE, "NA"},        {8, FIELD_TYPE, "scriptmover"}, {7, FIELD_SPECIES, "zombie_dog"},
+    };
+    for (const Case &c : cases) {
+        Result result = Read(c.entnum, c.field);
+        EXPECT_EQ(result.error, "") << c.entnum;
+        ASSERT_EQ(result.returned.size(), 1u);
+        if (c.text) {
+            EXPECT_EQ(Text(result.returned[0]), c.text) << c.entnum << " " << c.field;
+        } else {
+            EXPECT_EQ(result.returned[0].type, VAR_UNDEFINED) << c.entnum;
+        }
+        Release(result);
+    }
+    Result dog = Read(7, FIELD_ISDOG);
+    ASSERT_EQ(dog.returned.size(), 1u);
+    EXPECT_EQ(dog.returned[0].u.intValue, 1);
+
+    // The player's own number reads the predicted entity, not the snapshot entity.
+    Entity(2, ET_GENERAL)->pose.origin[0] = 1.0f;
+    CG_GetLocalClientGlobals(0)->predictedPlayerEntity.pose.origin[0] = 9.0f;
+    Result origin = Read(2, FIELD_ORIGIN);
+    ASSERT_EQ(origin.returned.size(), 1u);
+    ASSERT_EQ(origin.returned[0].type, VAR_VECTOR);
+    EXPECT_EQ(origin.returned[0].u.vectorValue[0], 9.0f);
+    Release(origin);
+}
+
+TEST_F(CScrFields, ReadOnlyRowsAndWrongEntitiesRaiseTheirErrors)
+{
+    Entity(8, ET_SCRIPTMOVER);
+    bool taken = false;
+    EXPECT_EQ(Write(8, FIELD_WEAPON, Int(1), &taken), "centity field weapon is read-only");
+    EXPECT_EQ(Write(8, FIELD_TARGETNAME, Str("mover"), &taken), "");
+    EXPECT_TRUE(taken);
+    EXPECT_STREQ(SL_ConvertToString(CG_GetEntity(0, 8)->nextState.targetname), "mover");
+    Scr_SetString(&CG_GetEntity(0, 8)->nextState.targetname, 0);
+    // An actor field of a mover is the script's own field: the mover is unchanged.
+    EXPECT_EQ(Write(8, FIELD_SPECIES, Int(1), &taken), "");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(Write(8, FIELD_ORIGIN, Vec(kClient, 1, 2, 3), &taken), "");
+    EXPECT_EQ(CG_GetEntity(0, 8)->pose.origin[2], 3.0f);
+    EXPECT_EQ(CG_GetEntity(0, 8)->nextState.lerp.pos.trBase[2], 3.0f);
+
+    // Before the first snapshot no entity field reads.
+    Entity(10, ET_ACTOR);
+    CG_GetLocalClientGlobals(0)->nextSnap = nullptr;
+    const Result before = Read(10, FIELD_TYPE);
+    CG_GetLocalClientGlobals(0)->nextSnap = &m_snapshot;
+    EXPECT_NE(before.error.find("EXE_ENTITY_BEFORE_SNAPSHOT"), std::string::npos) << before.error;
+}
+
+TEST_F(CScrFields, ActorRowsCheckTheEntityType)
+{
+    Entity(1, ET_PLAYER);
+    Entity(7, ET_ACTOR);
+    Entity(8, ET_SCRIPTMOVER);
+    Entity(11, ET_ACTOR_CORPSE)->nextState.lerp.u.actor.species = 9;
+    struct Case {
+        int entnum;
+        unsigned int field;
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {7, FIELD_SPECIES, "dog", ""},
+        {11, FIELD_SPECIES, "unknown", ""},
+        {1, FIELD_SPECIES, "human", ""},
+        {8, FIELD_SPECIES, nullptr, ".species call on invalid ent type."},
+        {8, FIELD_ISDOG, nullptr, ".isdog called on ent that is not actor or corpse."},
+    };
+    for (const Case &c : cases) {
+        Result result = Read(c.entnum, c.field);
+        EXPECT_EQ(result.error, c.error) << c.entnum;
+        ASSERT_EQ(result.returned.size(), 1u);
+        if (c.text) {
+            EXPECT_EQ(Text(result.returned[0]), c.text) << c.entnum;
+        }
+        Release(result);
+    }
+}
+
+TEST_F(CScrFields, MethodsResolveTheirSelf)
+{
+    Entity(2, ET_GENERAL);
+    CG_GetLocalClientGlobals(0)->predictedPlayerEntity.nextState.eType = ET_PLAYER;
+    Entity(4, ET_PLAYER);
+    struct Case {
+        uint16_t entnum;
+        uint16_t classnum;
+        const char *error;
+        int isPlayer;
+    };
+    const Case cases[] = {{2, 0, "", 1}, {4, 0, "", 1}, {3, 0, "", 0}, {2, 1, "not an entity", -1}};
+    for (const Case &c : cases) {
+        Result result = CallMethod("isplayer", {c.entnum, c.classnum, 0}, {});
+        EXPECT_EQ(result.error, c.error) << c.entnum;
+        if (c.isPlayer >= 0) {
+            ASSERT_EQ(result.returned.size(), 1u);
+            EXPECT_EQ(result.returned[0].u.intValue, c.isPlayer) << c.entnum;
+        }
+    }
+    Result number = CallMethod("getentitynumber", {2, 0, 0}, {});
+    ASSERT_EQ(number.returned.size(), 1u);
+    EXPECT_EQ(number.returned[0].u.intValue, 2);
+    Result stance = CallMethod("getstance", {2, 0, 0}, {Int(1)});
+    EXPECT_EQ(stance.error, "Trying to get a local client index for a client '1' that is not a local client.");
+    CG_GetLocalClientGlobals(0)->predictedPlayerState.pm_flags = 2;
+    Result crouch = CallMethod("getstance", {2, 0, 0}, {Int(0)});
+    ASSERT_EQ(crouch.returned.size(), 1u);
+    EXPECT_EQ(Text(crouch.returned[0]), "crouch");
+    Release(crouch);
+}

@@ -1,0 +1,197 @@
+// Client scripts through the client game's start-up: linking against the client tables, the
+// map's structs and the level's client script main.
+#include <gtest/gtest.h>
+
+#include "cgame/cscr_structs.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_spawnvars.h"
+#include "qcommon/dvar.h"
+#include "support/cscr_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+const char kLevelScript[] = "clientscripts/mp/mp_room.csc";
+
+// A level main of the body's code.
+CScrHarness::Options LevelMain(const std::function<void(GscObjWriter &, GscFunction &)> &body)
+{
+    CScrHarness::Options options;
+    options.scripts.push_back(CScrHarness_Script(kLevelScript, "main", body));
+    return options;
+}
+
+std::string InitError(CScrHarness &harness)
+{
+    if (!EngineEnv_Raises([&] { harness.Init(); }))
+        return "";
+    return com_errorMessage;
+}
+
+} // namespace
+
+TEST(CScrLevel, DeveloperCallsOutsideDeveloperBlocksFailToLink)
+{
+    CScrHarness harness(LevelMain([](GscObjWriter &, GscFunction &f) {
+        f.Do(f.Call("line", {f.Vec(0, 0, 0), f.Vec(1, 1, 1)}));
+    }));
+    EXPECT_NE(InitError(harness).find("**** Dev only calls must be wrapped in a devblock /#...#/ : "),
+              std::string::npos);
+}
+
+TEST(CScrLevel, TooManyArgumentsAreReportedAndTheCallRuns)
+{
+    CScrHarness harness(LevelMain([](GscObjWriter &, GscFunction &f) {
+        f.SetLevel("d", f.Call("int", {f.Call("distance", {f.Vec(0, 0, 0), f.Vec(3, 4, 0), f.Vec(1, 1, 1)})}));
+    }));
+    ASSERT_EQ(InitError(harness), "");
+    EXPECT_NE(harness.Prints().find("**** Too many parameters: \"distance\" with 3 parameters in"),
+              std::string::npos);
+    EXPECT_EQ(harness.LevelInt("d"), 5);
+}
+
+// The level main prints inside a developer block, sets a dvar from the number of structs the map
+// made, and starts a thread whose bad argument ends only that call.
+TEST(CScrLevel, LevelMainRunsAfterTheStructs)
+{
+    CScrScriptFile level = [] {
+        GscObjWriter w(kLevelScript);
+        {
+            GscFunction f(w, "main");
+            CScrHarness_DevCall(w, "println", {f.Str("level "), f.Str("main")});
+            f.Do(f.Call("setdvar", {f.Str("cscr_level_structs"), f.LevelField("structcount")}));
+            f.Thread("failing");
+            f.SetLevel("after", f.Int(1));
+            f.End();
+        }
+        {
+            GscFunction f(w, "failing");
+            f.SetLevel("failed_value", f.Call("randomintrange", {f.Int(1), f.Int(1)}));
+            f.End();
+        }
+        return CScrScriptFile{kLevelScript, w.Build()};
+    }();
+    CScrHarness::Options options;
+    options.scripts.push_back(level);
+    CScrHarness harness(options);
+    ASSERT_EQ(InitError(harness), "");
+    const std::string prints = harness.Prints();
+    EXPECT_NE(prints.find("level main\n"), std::string::npos);
+    EXPECT_NE(prints.find("RandomIntRange parms: 1 1 "), std::string::npos);
+    // The sample map: its script brush model is a struct, its light (spawnflags 20) is not.
+    const dvar_t *structs = Dvar_FindVar("cscr_level_structs");
+    ASSERT_TRUE(structs);
+    EXPECT_STREQ(Dvar_GetString(structs), "1");
+    EXPECT_EQ(harness.LevelInt("after"), 1);
+    // The failing call gave nothing; the level went on.
+    VariableValue failed = harness.LevelValue("failed_value");
+    EXPECT_EQ(failed.type, VAR_UNDEFINED);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &failed);
+}
+
+TEST(CScrLevel, StructsComeFromTheirSpawnVariables)
+{
+    CScrHarness harness;
+    ASSERT_EQ(InitError(harness), "");
+    const int before = harness.LevelInt("structcount");
+    struct Case {
+        const char *block;
+        int made;
+        const char *print;
+    };
+    const Case cases[] = {
+        {"{\n\"classname\" \"light\"\n\"spawnflags\" \"16\"\n}\n", 0, nullptr},
+        {"{\n\"classname\" \"light\"\n\"spawnflags\" \"0\"\n\"PL#\" \"7\"\n}\n", 1, nullptr},
+        {"{\n\"classname\" \"script_origin\"\n\"script_label\" \"looper\"\n}\n", 0,
+         "*** Sound looper warning : script_origin needs to be replaced with a script_struct\n"},
+        {"{\n\"classname\" \"node_pathnode\"\n}\n", 0, nullptr},
+        {"{\n\"classname\" \"node_pathnode\"\n\"SCRIPT_NOTEWORTHY\" \"a\"\n}\n", 1, nullptr},
+        {"{\n\"classname\" \"script_struct\"\n\"origin\" \"1 2\"\n\"radius\" \"x\"\n}\n", 1, nullptr},
+    };
+    int made = before;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.block);
+        G_SetEntityParsePoint(c.block);
+        EnginePrintCapture prints;
+        CScr_CreateStructsFromEntityText();
+        made += c.made;
+        EXPECT_EQ(harness.LevelInt("structcount"), made);
+        if (c.print) {
+            EXPECT_TRUE(prints.Saw(c.print));
+        }
+    }
+    // The last struct: its vector with the missing component 0, its float from no digits 0.
+    VariableValue last = harness.LevelValue("laststruct");
+    ASSERT_EQ(last.type, VAR_POINTER);
+    VariableValue origin = CScrHarness::ObjectField(last.u.pointerValue, "origin");
+    ASSERT_EQ(origin.type, VAR_VECTOR);
+    EXPECT_EQ(origin.u.vectorValue[0], 1.0f);
+    EXPECT_EQ(origin.u.vectorValue[1], 2.0f);
+    EXPECT_EQ(origin.u.vectorValue[2], 0.0f);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &origin);
+    VariableValue radius = CScrHarness::ObjectField(last.u.pointerValue, "radius");
+    EXPECT_EQ(radius.type, VAR_FLOAT);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &last);
+}
+
+// The linker's stub stands in for a missing createstruct: it returns no struct.
+TEST(CScrLevel, AStructScriptWithoutCreateStructMakesNoStructs)
+{
+    CScrHarness::Options options;
+    options.scripts.push_back(CScrHarness_Script("codescripts/struct.csc", "findstruct",
+                                                 [](GscObjWriter &, GscFunction &) {}));
+    CScrHarness harness(options);
+    ASSERT_EQ(InitError(harness), "");
+    EXPECT_NE(harness.Prints().find("createstruct returned no struct"), std::string::npos);
+    EXPECT_EQ(harness.LevelInt("structcount"), 0);
+}
+
+// Dvars on the harness: the dvar system keeps its texts in the process's string list.
+TEST(CScrLevel, ScriptDvarsAndTheEngineOnes)
+{
+    CScrHarness harness;
+    ASSERT_EQ(InitError(harness), "");
+    const auto str = CScrHarness::Str;
+    auto error = [&](const char *name, const std::vector<VariableValue> &args) {
+        CScrHarness::CallResult result = harness.Call(name, args);
+        for (VariableValue &value : result.returned)
+            Scr_RemoveRefToValue(SCRIPTINSTANCE_CLIENT, &value);
+        return result.error;
+    };
+    VariableValue istring = str("X");
+    istring.type = VAR_LOCALIZED_STRING;
+    VariableValue one = {};
+    one.type = VAR_INTEGER;
+    one.u.intValue = 1;
+    VariableValue half = {};
+    half.type = VAR_FLOAT;
+    half.u.floatValue = 2.5f;
+    VariableValue negative = half;
+    negative.u.floatValue = -1.0f;
+
+    const dvar_t *engine = EngineEnv_SetInt("cscr_engine_dvar", 3);
+    EXPECT_EQ(error("setdvar", {str("cscr_engine_dvar"), str("4")}),
+              "Invalid Dvar set: cscr_engine_dvar - Internal Dvars cannot be changed by script. Use 'setsaveddvar' "
+              "to alter SAVED internal dvars\n");
+    EXPECT_EQ(error("setdvarint", {str("cscr_engine_dvar"), one}).substr(0, 18), "Invalid Dvar set: ");
+    EXPECT_EQ(error("setsaveddvar", {str("cscr_engine_dvar"), str("4")}),
+              "SetSavedDvar can only be called on dvars with the SAVED flag set");
+    EXPECT_EQ(Dvar_GetInt(engine), 3);
+    EXPECT_EQ(error("setdvar", {str("bad name"), str("1")}), "Dvar bad name has an invalid dvar name");
+    EXPECT_EQ(error("setsaveddvar", {str("cscr_missing_dvar"), istring}),
+              "Cannot set saved dvar on client side with a string value");
+
+    EXPECT_EQ(error("setdvar", {str("cscr_script_text"), str("say \"hi\"")}), "");
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "say 'hi'");
+    EXPECT_EQ(error("setdvarfloat", {str("cscr_script_float"), half}), "");
+    const dvar_t *created = Dvar_FindVar("cscr_script_float");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(Dvar_GetFlags(created) & DVAR_EXTERNAL);
+    EXPECT_FLOAT_EQ(Dvar_GetFloat(created), 2.5f);
+    // Its range starts at the smallest positive float: a negative value is outside it.
+    EXPECT_EQ(error("setdvarfloat", {str("cscr_script_float"), negative}), "");
+    EXPECT_GT(Dvar_GetFloat(created), 0.0f);
+    EXPECT_EQ(error("setdvarbool", {str("cscr_script_text"), one}), ""); // a text dvar takes "1"
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "1");
+}

@@ -1,0 +1,241 @@
+// The client game's start from the game state (loading, the client game's start-up with the
+// connection's numbers, primed) and the server clock it shows: the first snapshot, the delta to
+// the real time and its adjustment.
+#include "client/cl_cgame_mp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cgame/cg_init.h"
+#include "cgame/cg_main.h"
+#include "client/cl_parse.h"
+#include "client/client.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/com_error.h"
+#include "qcommon/files.h"
+#include "support/cg_harness.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "universal/com_hunk.h"
+
+namespace {
+
+TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
+{
+    CgHarness harness;
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    ASSERT_NE(nullptr, clc);
+    clc->serverMessageSequence = 9;
+    clc->lastExecutedServerCommand = 4;
+    clc->clientNum = 3;
+    CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+    EnginePrintCapture prints;
+    CL_DownloadsComplete(0);
+    EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(CL_LocalClient_IsCGameInitialized(0));
+    EXPECT_TRUE(prints.Saw("Setting state to CA_LOADING in CL_InitCGame\n")) << prints.Text();
+    EXPECT_TRUE(prints.Saw("CL_InitCGame: ")) << prints.Text();
+    EXPECT_EQ(3, CG_GetClientNum(0));
+    if (cl_paused) {
+        EXPECT_TRUE(Dvar_GetBool(cl_paused));
+    }
+
+    // A second game state while it runs does not start it again (the restart after a host
+    // migration is not built).
+    CL_DownloadsComplete(0);
+    EXPECT_EQ(1, prints.Count("CL_InitCGame: "));
+    EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
+    CG_Shutdown(0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+}
+
+class ClientServerClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_PRIMED);
+        cl = CL_GetLocalClientGlobals(0);
+    }
+    void TearDown() override { EngineEnv_ClearPendingError(); }
+
+    ClientHarness harness;
+    ClientActive *cl = nullptr;
+};
+
+TEST_F(ClientServerClockTest, TheFirstSnapshotStartsTheClockThatFollowsTheRealTime)
+{
+    cls.realtime = 1000;
+    cl->snap.valid = 1;
+    cl->snap.serverTime = 50000;
+    cl->prevSnapServerTime = 50000;
+    cl->cmds[7].serverTime = 1234;
+    // Not active on the server yet: the connection waits.
+    cl->snap.snapFlags = 0x2;
+    cl->newSnapshots = 1;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+
+    cl->snap.snapFlags = 0;
+    cl->newSnapshots = 1;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+    EXPECT_EQ(50000, cl->firstSnapServerTime);
+    EXPECT_EQ(0, cl->cmds[7].serverTime);
+    EXPECT_EQ(49000, cl->serverTimeDelta);
+    EXPECT_EQ(50000, cl->serverTime);
+
+    cls.realtime += 30;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(50030, cl->serverTime);
+
+    // A remote server's clock never runs back; the own server's restart starts it again.
+    cl->snap.serverTime = 40000;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_STREQ("\x15"
+                 "cl->snap.serverTime < cl->oldFrameServerTime",
+                 com_errorMessage);
+    EngineEnv_ClearPendingError();
+    std::strcpy(cls.servername, "localhost");
+    EXPECT_FALSE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_EQ(40000, cl->firstSnapServerTime);
+
+    cl->snap.valid = 0;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_SetCGameTime(0); }));
+    EXPECT_STREQ("\x15"
+                 "CL_SetCGameTime: !cl->snap.valid",
+                 com_errorMessage);
+}
+
+TEST_F(ClientServerClockTest, TheDeltaMovesTowardTheIdealBySizeOfTheError)
+{
+    // Snapshots at 10000 and real time 1000: the ideal delta is 10000 - 1000 - 5 = 8995.
+    const int ideal = 10000 - 1000 - snapshotRenderDelay;
+    struct Case {
+        const char *name;
+        int delta;
+        bool extrapolated;
+        int expected;
+        bool reset;
+    } cases[] = {
+        {"150 ms behind: halved", ideal - 150, false, (ideal - 150 + ideal) >> 1, false},
+        {"20 ms behind: one step", ideal - 20, false, ideal - 19, false},
+        {"20 ms ahead: one step back", ideal + 20, false, ideal + 19, false},
+        {"extrapolated: two back", ideal - 20, true, ideal - 22, false},
+        {"2 s late: reset", ideal - 2000, false, ideal, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cls.realtime = 1000;
+        cl->snap.serverTime = 10000;
+        cl->prevSnapServerTime = 10000;
+        cl->serverTimeDelta = c.delta;
+        cl->extrapolatedSnapshot = c.extrapolated;
+        cl->newSnapshots = 1;
+        EnginePrintCapture prints;
+        CL_AdjustTimeDelta(0);
+        EXPECT_EQ(c.expected, cl->serverTimeDelta);
+        EXPECT_EQ(0, cl->newSnapshots);
+        EXPECT_EQ(c.reset, prints.Saw("Cl_AdjustTimeDelta RESET: snap is 10000")) << prints.Text();
+        if (c.reset) {
+            EXPECT_EQ(10000, cl->serverTime);
+        }
+    }
+}
+
+class ClientHunkUsageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilesTestFsOptions options;
+        options.looseFiles = true;
+        fs.Prepare(options);
+        // The game folder the file lives in; a development layout serves any loose file in it.
+        fs.Write("main/keep.txt", "");
+        fs.Start();
+        m_devDirDvar = Dvar_FindByName("fs_usedevdir");
+        ASSERT_NE(nullptr, m_devDirDvar);
+        m_devDir = Dvar_GetBool(m_devDirDvar);
+        EngineEnv_SetDvar(m_devDirDvar, 1);
+        FS_Restart(0);
+        CL_SetClientMapFileNameForTest("maps/mp/mp_a.d3dbsp");
+    }
+    void TearDown() override
+    {
+        CL_SetClientMapFileNameForTest("");
+        EngineEnv_ClearPendingError();
+        fs.Stop();
+        if (m_devDirDvar)
+            EngineEnv_SetDvar(m_devDirDvar, m_devDir ? 1 : 0);
+    }
+    static void WriteUsage(const std::string &text)
+    {
+        ASSERT_TRUE(FS_WriteFile("hunkusage.dat", text.data(), static_cast<int>(text.size())));
+    }
+    static std::string ReadUsage()
+    {
+        void *buffer = nullptr;
+        const int size = FS_ReadFile("hunkusage.dat", &buffer);
+        if (size < 0 || !buffer)
+            return "<none>";
+        std::string text(static_cast<const char *>(buffer), static_cast<size_t>(size));
+        FS_FreeFile(buffer);
+        return text;
+    }
+
+    FilesTestFileSystem fs;
+    const dvar_t *m_devDirDvar = nullptr;
+    bool m_devDir = false;
+};
+
+TEST_F(ClientHunkUsageTest, TheExpectationIsTheMapsNumber)
+{
+    struct Case {
+        const char *file;
+        const char *map;
+        int expected;
+    } cases[] = {
+        {nullptr, "maps/mp/mp_a.d3dbsp", 0},
+        {"maps/mp/mp_b.d3dbsp 500\nmaps/mp/MP_A.d3dbsp 1234\n", "maps/mp/mp_a.d3dbsp", 1234},
+        {"maps/mp/mp_b.d3dbsp 500\n", "maps/mp/mp_a.d3dbsp", 0},
+        {"maps/mp/mp_a.d3dbsp", "maps/mp/mp_a.d3dbsp", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        if (c.file)
+            WriteUsage(c.file);
+        else
+            FS_Delete("hunkusage.dat");
+        CL_SetExpectedHunkUsage(c.map);
+        EXPECT_EQ(c.expected, CL_GetExpectedHunkUsage());
+    }
+}
+
+TEST_F(ClientHunkUsageTest, TheUpdateRewritesOnlyWhenTheNumberChanged)
+{
+    const std::string used = std::to_string(Hunk_Used());
+    FS_Delete("hunkusage.dat");
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ("maps/mp/mp_a.d3dbsp " + used + "\n", ReadUsage());
+
+    WriteUsage("maps/mp/mp_a.d3dbsp 7\nmaps/mp/mp_b.d3dbsp 500\n");
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ("maps/mp/mp_b.d3dbsp 500\nmaps/mp/mp_a.d3dbsp " + used + "\n", ReadUsage());
+    // The same number again: the file stays as it is, even in another order.
+    const std::string same = "maps/mp/mp_a.d3dbsp " + used + "\nmaps/mp/mp_b.d3dbsp 500\n";
+    WriteUsage(same);
+    CL_UpdateLevelHunkUsage();
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ(same, ReadUsage());
+
+    WriteUsage("maps/mp/mp_b.d3dbsp");
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_UpdateLevelHunkUsage(); }));
+    EXPECT_STREQ("EXE_ERR_HUNGUSAGE_CORRUPT", com_errorMessage);
+}
+
+} // namespace
