@@ -30,7 +30,8 @@ bool IsLowerCase(const char *name)
 
 TEST(CScrTables, EveryRowIsWellFormed)
 {
-    int emptyRows = 0;
+    std::set<std::string> emptyRows;
+    std::set<std::string> developerRows;
     std::set<std::string> functionNames;
     for (bool multiplayer : {false, true}) {
         for (const CScrBuiltinDef &row : CScr_GetFunctionTable(multiplayer)) {
@@ -40,20 +41,82 @@ TEST(CScrTables, EveryRowIsWellFormed)
             EXPECT_TRUE(row.handler.function);
             EXPECT_GE(row.minArgs, 0);
             EXPECT_LE(row.minArgs, row.maxArgs);
-            EXPECT_EQ(row.type == BUILTIN_DEVELOPER_ONLY, s_developerFunctions.count(row.name) == 1);
-            EXPECT_EQ(row.type == BUILTIN_DEVELOPER_ONLY || row.type == BUILTIN_ANY, true);
-            emptyRows += row.handler.function == CScr_EmptyFunction;
+            EXPECT_TRUE(row.type == BUILTIN_DEVELOPER_ONLY || row.type == BUILTIN_ANY);
+            if (row.type == BUILTIN_DEVELOPER_ONLY)
+                developerRows.insert(multiplayer ? std::string("mp ") + row.name : row.name);
+            if (row.handler.function == CScr_EmptyFunction)
+                emptyRows.insert(row.name);
         }
         for (const CScrBuiltinDef &row : CScr_GetMethodTable(multiplayer)) {
             SCOPED_TRACE(row.name);
             EXPECT_TRUE(IsLowerCase(row.name));
             EXPECT_TRUE(row.handler.method);
+            EXPECT_GE(row.minArgs, 0);
             EXPECT_LE(row.minArgs, row.maxArgs);
-            EXPECT_EQ(row.type == BUILTIN_DEVELOPER_ONLY, !multiplayer && s_developerMethods.count(row.name) == 1);
-            emptyRows += row.handler.method == CScr_EmptyMethod;
+            EXPECT_TRUE(row.type == BUILTIN_DEVELOPER_ONLY || row.type == BUILTIN_ANY);
+            if (row.type == BUILTIN_DEVELOPER_ONLY)
+                developerRows.insert((multiplayer ? "mp method " : "method ") + std::string(row.name));
+            if (row.handler.method == CScr_EmptyMethod)
+                emptyRows.insert("method " + std::string(row.name));
         }
     }
-    EXPECT_EQ(emptyRows, 35);
+    EXPECT_EQ(CScr_GetFunctionTable(false).size(), 250u);
+    EXPECT_EQ(CScr_GetFunctionTable(true).size(), 81u);
+    EXPECT_EQ(CScr_GetMethodTable(false).size(), 166u);
+    EXPECT_EQ(CScr_GetMethodTable(true).size(), 44u);
+    EXPECT_STREQ(CScr_GetFunctionTable(false).back().name, "getscreenheight");
+    EXPECT_STREQ(CScr_GetFunctionTable(true).front().name, "getgridfrompos");
+    EXPECT_STREQ(CScr_GetFunctionTable(true).back().name, "setflagasaway");
+    EXPECT_STREQ(CScr_GetMethodTable(false).back().name, "setforcenotsimple");
+    EXPECT_STREQ(CScr_GetMethodTable(true).front().name, "gettagorigin");
+    EXPECT_STREQ(CScr_GetMethodTable(true).back().name, "removeflashlight");
+
+    std::set<std::string> expectedDeveloper = s_developerFunctions;
+    for (const std::string &name : s_developerMethods)
+        expectedDeveloper.insert("method " + name);
+    EXPECT_EQ(developerRows, expectedDeveloper);
+
+    const std::set<std::string> expectedEmpty = {
+        "newmaterialelem", "newtextelem", "newradialmaterialelem", "deleteelem", "setcolorelem", "moveelem",
+        "rotateelem", "elemvirtualtophysical", "elemphysicaltovirtual", "argusgetui", "argusgetorigin",
+        "argussetvisible", "argussetstacked", "argussetdistance", "argussetbracket", "argussetattach",
+        "argussetoffset", "argussetfaderate", "argusforcedrawbracket", "luiload", "luishow", "luihide", "luievent",
+        "luienable", "luidisable", "isluienabled", "suienable", "suidisable", "allowroundanimation",
+        "method settargethighlight", "method setwatchstyle", "method getcontrollertype",
+        "method getwiiuremotepointerposition", "method cincaptureenablealpha", "method cincapturedisablealpha"};
+    EXPECT_EQ(expectedEmpty.size(), 35u);
+    EXPECT_EQ(emptyRows, expectedEmpty);
+}
+
+// Bounds of rows from each table and of each kind of argument list.
+TEST(CScrTables, RowBounds)
+{
+    constexpr int kAny = 0x7FFFFFFF;
+    struct Case {
+        bool method;
+        const char *name;
+        int minArgs;
+        int maxArgs;
+    };
+    const Case cases[] = {
+        {false, "print", 1, kAny},        {false, "box", 1, 8},          {false, "distance", 2, 2},
+        {false, "array", 0, kAny},        {false, "getentarray", 1, 3},  {false, "playbink", 2, 2},
+        {false, "stopbink", 1, 1},        {false, "bullettrace", 4, 5},  {false, "luiload", 0, kAny},
+        {false, "getgridfrompos", 2, 2},  {false, "setflagasaway", 3, 3}, {false, "allowroundanimation", 1, 1},
+        {true, "playsound", 2, 4},        {true, "istouching", 1, 1},    {true, "setanim", 1, 4},
+        {true, "mapshaderconstant", 3, 7}, {true, "getstance", 1, 1},    {true, "gettagorigin", 1, 1},
+        {true, "removeflashlight", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const char *name = c.name;
+        int developer = -1, minArgs = -1, maxArgs = -1;
+        const bool found = c.method ? CScr_GetMethod(&name, &developer, &minArgs, &maxArgs) != nullptr
+                                    : CScr_GetFunction(&name, &developer, &minArgs, &maxArgs) != nullptr;
+        ASSERT_TRUE(found);
+        EXPECT_EQ(minArgs, c.minArgs);
+        EXPECT_EQ(maxArgs, c.maxArgs);
+    }
 }
 
 TEST(CScrTables, LookupsMatchExactNamesCommonRowsFirst)
@@ -88,4 +151,14 @@ TEST(CScrTables, LookupsMatchExactNamesCommonRowsFirst)
     int mpMin = -1, mpMax = -1;
     ASSERT_TRUE(CScr_GetMethodMP(&name, &developer, &mpMin, &mpMax));
     EXPECT_EQ(mpMax, 0);
+
+    // earthquake is in both method tables; the common row is the one found.
+    name = "earthquake";
+    ASSERT_TRUE(CScr_GetMethod(&name, &developer, &minArgs, &maxArgs));
+    const char *commonName = nullptr;
+    for (const CScrBuiltinDef &row : CScr_GetMethodTable(false)) {
+        if (std::strcmp(row.name, "earthquake") == 0)
+            commonName = row.name;
+    }
+    EXPECT_EQ(name, commonName);
 }
