@@ -19,7 +19,7 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 // Texts the handlers build hold at most this many characters (a 1,024-byte buffer).
 constexpr int kMaxStringChars = 1023;
-constexpr unsigned int kMaxArrayArgs = 256;
+constexpr unsigned int kMaxArrayArgs = SCR_ARRAY_ARGS_MAX;
 
 void StringTooLong()
 {
@@ -96,20 +96,7 @@ void CScr_Array()
         Scr_Errorf(kInst, "array: too many arguments (%u, at most %u)", params, kMaxArrayArgs);
         return;
     }
-    VariableValue values[kMaxArrayArgs];
-    unsigned int count = 0;
-    for (; count < params; ++count) {
-        if (Scr_GetType(kInst, count) == VAR_UNDEFINED)
-            break;
-        values[count] = *Scr_GetValue(kInst, count);
-        Scr_AddRefToValue(kInst, &values[count]);
-    }
-    Scr_MakeArray(kInst);
-    for (unsigned int i = 0; i < count; ++i) {
-        Scr_AddValue(kInst, &values[i]);
-        Scr_AddArray(kInst);
-        Scr_RemoveRefToValue(kInst, &values[i]);
-    }
+    Scr_MakeArrayOfArgs(kInst, params);
 }
 
 void CScr_ArrayRemoveValue()

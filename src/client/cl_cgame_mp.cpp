@@ -256,9 +256,10 @@ void CL_AdjustTimeDelta(int localClientNum)
     }
 }
 
+// The pause dvars are integers (0 to 2).
 static bool CL_DvarSet(const dvar_t *dvar)
 {
-    return dvar && Dvar_GetBool(dvar);
+    return dvar && Dvar_GetInt(dvar) != 0;
 }
 
 void CL_SetCGameTime(int localClientNum)

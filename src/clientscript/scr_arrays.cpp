@@ -667,3 +667,23 @@ void Scr_BuiltinIsInArray(scriptInstance_t inst)
     const unsigned int id = Scr_ArrayParam(inst, 0);
     Scr_AddBool(inst, Scr_IsInArray(inst, id, Scr_GetValue(inst, 1)));
 }
+
+void Scr_MakeArrayOfArgs(scriptInstance_t inst, unsigned int count)
+{
+    VariableValue values[SCR_ARRAY_ARGS_MAX];
+    if (count > SCR_ARRAY_ARGS_MAX)
+        count = SCR_ARRAY_ARGS_MAX;
+    unsigned int taken = 0;
+    for (; taken < count; ++taken) {
+        if (Scr_GetType(inst, taken) == VAR_UNDEFINED)
+            break;
+        values[taken] = *Scr_GetValue(inst, taken);
+        Scr_AddRefToValue(inst, &values[taken]);
+    }
+    Scr_MakeArray(inst);
+    for (unsigned int i = 0; i < taken; ++i) {
+        Scr_AddValue(inst, &values[i]);
+        Scr_AddArray(inst);
+        Scr_RemoveRefToValue(inst, &values[i]);
+    }
+}

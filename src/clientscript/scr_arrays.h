@@ -28,6 +28,10 @@ void Scr_RenumberArray(scriptInstance_t inst, unsigned int id);
 void Scr_ArrayCombine(scriptInstance_t inst, unsigned int id1, unsigned int id2, bool allowDuplicates,
                       bool stringKeys);
 bool Scr_RemoveCodeValuesFromArray(scriptInstance_t inst, unsigned int id);
+// Pushes a new array of the first count arguments, stopping at the first undefined one;
+// count is at most SCR_ARRAY_ARGS_MAX.
+constexpr unsigned int SCR_ARRAY_ARGS_MAX = 256;
+void Scr_MakeArrayOfArgs(scriptInstance_t inst, unsigned int count);
 
 // Argument index of the running builtin, which must be an array: its object id.
 unsigned int Scr_ArrayParam(scriptInstance_t inst, unsigned int index);

@@ -9,6 +9,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
+#include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
@@ -283,8 +284,11 @@ void Demo_Stop(int unused)
         Demo_FileClose(demo.file);
     demo.file = 0;
     demo.state = DEMO_STATE_IDLE;
-    if (wasState == DEMO_STATE_PLAYING)
+    if (wasState == DEMO_STATE_PLAYING) {
+        Demo_RestorePreDemoSettings();
         Demo_StopPlaying();
+    }
+    Demo_ShutdownPlayback();
     demo.playbackInited = 0;
     demo.isStopping = 0;
 }

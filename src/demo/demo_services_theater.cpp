@@ -1,14 +1,15 @@
 #include "demo/demo_services_theater.h"
 
+#include "demo/demo_play.h"
+
 bool Demo_StartPlayback()
 {
-    return false;
+    return Demo_StartPlaybackForController(0);
 }
 
 void Demo_JumpForward(int) {}
 void Demo_JumpBack(int) {}
 void Demo_JumpToStart() {}
-void Demo_SwitchPlayer(int, int) {}
 void Demo_StartClipRecord() {}
 void Demo_PreviewClip() {}
 void Demo_DeleteClip() {}
@@ -34,4 +35,9 @@ void Demo_SetDollyCamMarkerSpeed(int) {}
 bool Demo_IsTheaterLobby()
 {
     return false;
+}
+
+bool Demo_AreHostControlsEnabled()
+{
+    return !Demo_IsTheaterLobby();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the theater commands call of playback, clips, segments, cameras, the highlight reel and
-// the lobby, which this program does not build yet: no film plays here (Demo_StartPlayback
-// refuses), so the commands refuse before they reach any of these.
+// the lobby. Playback starts through demo_play (only where the client's records exist); the
+// rest is not built yet and does nothing.
 #include <cstdint>
 
 // Starts playback of the opened film; false when it cannot start.
@@ -34,3 +34,5 @@ void Demo_StartRepositioningDollyCamMarker(int marker);
 void Demo_SetDollyCamMarkerSpeed(int marker);
 // The theater lobby host's "playdemo" and "stopdemo"; false outside a theater lobby.
 bool Demo_IsTheaterLobby();
+// Whether this machine may pause and seek: always outside a theater lobby.
+bool Demo_AreHostControlsEnabled();

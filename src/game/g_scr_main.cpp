@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "clientscript/scr_math_builtins.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_dobj.h"
@@ -41,22 +42,6 @@ void ReturnFloat(float value)
 void ReturnVector(const vec3_t value)
 {
     Scr_AddVector(kInst, value);
-}
-
-float Clamp01(float t)
-{
-    if (t <= 0.0f)
-        return 0.0f;
-    if (t >= 1.0f)
-        return 1.0f;
-    return t;
-}
-
-// The two vector arguments 0 and 1.
-void TwoVectors(vec3_t a, vec3_t b)
-{
-    VecArg(0, a);
-    VecArg(1, b);
 }
 
 // An arc function's argument in [-1, 1]; outside it the script error names the value.
@@ -122,23 +107,19 @@ void GScr_Log()
 
 void GScr_Sin()
 {
-    ReturnFloat(std::sin(Arg(0) * kDegToRad));
+    scr_math::Sin<kInst>();
 }
 
 void GScr_Cos()
 {
-    ReturnFloat(std::cos(Arg(0) * kDegToRad));
+    scr_math::Cos<kInst>();
 }
 
 // The angle in radians is rounded to single precision first, so 90 degrees does not give an
 // exact zero cosine.
 void GScr_Tan()
 {
-    const float radians = Arg(0) * kDegToRad;
-    const float cosine = std::cos(radians);
-    if (cosine == 0.0f)
-        Scr_Error(kInst, "divide by 0", false);
-    ReturnFloat(std::sin(radians) / cosine);
+    scr_math::Tan<kInst>();
 }
 
 void GScr_ASin()
@@ -153,36 +134,32 @@ void GScr_ACos()
 
 void GScr_ATan()
 {
-    ReturnFloat(std::atan(Arg(0)) * kRadToDeg);
+    scr_math::ATan<kInst>();
 }
 
 void GScr_Min()
 {
-    const float a = Arg(0);
-    const float b = Arg(1);
-    ReturnFloat(b < a ? b : a);
+    scr_math::Min<kInst>();
 }
 
 void GScr_Max()
 {
-    const float a = Arg(0);
-    const float b = Arg(1);
-    ReturnFloat(b > a ? b : a);
+    scr_math::Max<kInst>();
 }
 
 void GScr_Floor()
 {
-    ReturnFloat(std::floor(Arg(0)));
+    scr_math::Floor<kInst>();
 }
 
 void GScr_Ceil()
 {
-    ReturnFloat(std::ceil(Arg(0)));
+    scr_math::Ceil<kInst>();
 }
 
 void GScr_Sqrt()
 {
-    ReturnFloat(std::sqrt(Arg(0)));
+    scr_math::Sqrt<kInst>();
 }
 
 void GScr_Pow()
@@ -192,19 +169,12 @@ void GScr_Pow()
 
 void GScr_LerpFloat()
 {
-    const float a = Arg(0);
-    const float b = Arg(1);
-    ReturnFloat(a + (b - a) * Clamp01(Arg(2)));
+    scr_math::LerpFloat<kInst>();
 }
 
 void GScr_LerpVector()
 {
-    vec3_t a, b, out;
-    TwoVectors(a, b);
-    const float t = Clamp01(Arg(2));
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] + (b[i] - a[i]) * t;
-    ReturnVector(out);
+    scr_math::LerpVector<kInst>();
 }
 
 void GScr_DiffTrack()
@@ -221,175 +191,87 @@ void GScr_DiffTrackAngle()
 
 void GScr_GetMinBitCountForNum()
 {
-    const int n = Scr_GetInt(kInst, 0);
-    if (n <= 0)
-        Scr_Error(kInst, "GScr_GetMinBitCountForNum: parm must be positive integer.\n", false);
-    Scr_AddInt(kInst, static_cast<int>(std::bit_width(static_cast<uint32_t>(n))));
+    scr_math::GetMinBitCountForNum<kInst>();
 }
-
-namespace {
-
-// The line or segment a to b and the point p of arguments 0 to 2: the direction b - a, p - a,
-// and the position of p's projection along the direction (0 at a, 1 at b).
-struct LinePoint {
-    vec3_t a, b, dir, ap;
-    float t;
-};
-
-LinePoint ReadLinePoint(const char *zeroLengthError)
-{
-    LinePoint line;
-    vec3_t p;
-    TwoVectors(line.a, line.b);
-    VecArg(2, p);
-    Vec3Sub(line.b, line.a, line.dir);
-    const float lengthSq = Vec3LengthSq(line.dir);
-    if (lengthSq == 0.0f)
-        Scr_ParamError(kInst, 0, zeroLengthError);
-    Vec3Sub(p, line.a, line.ap);
-    line.t = Vec3Dot(line.ap, line.dir) / lengthSq;
-    return line;
-}
-
-} // namespace
 
 void GScr_VectorFromLineToPoint()
 {
-    const LinePoint line = ReadLinePoint("The two points on the line must be different from each other");
-    vec3_t out;
-    Vec3Mad(line.ap, -line.t, line.dir, out);
-    ReturnVector(out);
+    scr_math::VectorFromLineToPoint<kInst>();
 }
 
 void GScr_PointOnSegmentNearestToPoint()
 {
-    const LinePoint line = ReadLinePoint("Line segment must not have zero length");
-    vec3_t out;
-    if (line.t < 0.0f)
-        Vec3Copy(line.a, out);
-    else if (line.t > 1.0f)
-        Vec3Copy(line.b, out);
-    else
-        Vec3Mad(line.a, line.t, line.dir, out);
-    ReturnVector(out);
+    scr_math::PointOnSegmentNearestToPoint<kInst>();
 }
 
 void GScr_Distance()
 {
     const NamedEvent event("Distance");
-    vec3_t a, b;
-    TwoVectors(a, b);
-    ReturnFloat(Vec3Distance(a, b));
+    scr_math::Distance<kInst>();
 }
-
-namespace {
-
-float Distance2DSquared()
-{
-    vec3_t a, b;
-    TwoVectors(a, b);
-    const float dx = b[0] - a[0];
-    const float dy = b[1] - a[1];
-    return dx * dx + dy * dy;
-}
-
-} // namespace
 
 void GScr_Distance2D()
 {
     const NamedEvent event("Distance2D");
-    ReturnFloat(std::sqrt(Distance2DSquared()));
+    scr_math::Distance2D<kInst>();
 }
 
 void GScr_Distance2DSquared()
 {
-    ReturnFloat(Distance2DSquared());
+    ReturnFloat(scr_math::Distance2DSquared<kInst>());
 }
 
 void GScr_DistanceSquared()
 {
-    vec3_t a, b;
-    TwoVectors(a, b);
-    ReturnFloat(Vec3DistanceSq(a, b));
+    scr_math::DistanceSquared<kInst>();
 }
 
 void GScr_Length()
 {
-    vec3_t v;
-    VecArg(0, v);
-    ReturnFloat(Vec3Length(v));
+    scr_math::Length<kInst>();
 }
 
 void GScr_LengthSquared()
 {
-    vec3_t v;
-    VecArg(0, v);
-    ReturnFloat(Vec3LengthSq(v));
+    scr_math::LengthSquared<kInst>();
 }
 
 void GScr_Closer()
 {
-    vec3_t reference, a, b;
-    VecArg(0, reference);
-    VecArg(1, a);
-    VecArg(2, b);
-    Scr_AddInt(kInst, Vec3DistanceSq(reference, a) < Vec3DistanceSq(reference, b) ? 1 : 0);
+    scr_math::Closer<kInst>();
 }
 
 void GScr_VectorDot()
 {
     const NamedEvent event("VectorDot");
-    vec3_t a, b;
-    TwoVectors(a, b);
-    ReturnFloat(Vec3Dot(a, b));
+    scr_math::VectorDot<kInst>();
 }
 
 void GScr_VectorCross()
 {
     const NamedEvent event("VectorCross");
-    vec3_t a, b, out;
-    TwoVectors(a, b);
-    Vec3Cross(a, b, out);
-    ReturnVector(out);
+    scr_math::VectorCross<kInst>();
 }
 
 void GScr_VectorNormalize()
 {
     const NamedEvent event("VectorNormalize");
-    vec3_t v, out;
-    VecArg(0, v);
-    float length = Vec3Length(v);
-    if (length == 0.0f)
-        length = 1.0f;
-    Vec3Scale(v, 1.0f / length, out);
-    ReturnVector(out);
+    scr_math::VectorNormalize<kInst>();
 }
 
 void GScr_VectorLerp()
 {
-    vec3_t a, b, out;
-    TwoVectors(a, b);
-    const float t = Arg(2);
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] + t * (b[i] - a[i]);
-    ReturnVector(out);
+    scr_math::VectorLerp<kInst>();
 }
 
 void GScr_CombineAngles()
 {
-    vec3_t a, b, axisA[3], axisB[3], product[3], out;
-    TwoVectors(a, b);
-    AnglesToAxis(a, axisA);
-    AnglesToAxis(b, axisB);
-    AxisMultiply(axisB, axisA, product);
-    AxisToAngles(product, out);
-    ReturnVector(out);
+    scr_math::CombineAngles<kInst>();
 }
 
 void GScr_AbsAngleClamp180()
 {
-    const float angle = AngleNormalize360(Arg(0));
-    ReturnFloat(angle > 180.0f ? 360.0f - angle : angle);
+    scr_math::AbsAngleClamp180<kInst>();
 }
 
 void GScr_AbsAngleClamp360()

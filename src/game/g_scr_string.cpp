@@ -127,20 +127,7 @@ void GScr_StrTok()
 // The values are held before the result is pushed: pushing releases the arguments.
 void GScr_Array()
 {
-    VariableValue values[256];
-    unsigned int count = 0;
-    for (const unsigned int params = Scr_GetNumParam(kInst); count < params && count < std::size(values); ++count) {
-        if (Scr_GetType(kInst, count) == VAR_UNDEFINED)
-            break;
-        values[count] = *Scr_GetValue(kInst, count);
-        Scr_AddRefToValue(kInst, &values[count]);
-    }
-    Scr_MakeArray(kInst);
-    for (unsigned int i = 0; i < count; ++i) {
-        Scr_AddValue(kInst, &values[i]);
-        Scr_AddArray(kInst);
-        Scr_RemoveRefToValue(kInst, &values[i]);
-    }
+    Scr_MakeArrayOfArgs(kInst, Scr_GetNumParam(kInst));
 }
 
 namespace {

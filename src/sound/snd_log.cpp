@@ -1,5 +1,7 @@
 #include "sound/snd_log.h"
 
+#include "universal/q_shared.h"
+
 #include <cstring>
 
 #include "qcommon/com_devhost.h"
@@ -30,8 +32,7 @@ static uint32_t SND_LogStamp()
 static void SND_LogCopyName(char *field, const char *name)
 {
     // A long name is kept cut to the field, always terminated.
-    strncpy(field, name ? name : "", SND_LOG_NAME_SIZE - 1);
-    field[SND_LOG_NAME_SIZE - 1] = '\0';
+    I_strlcpy(field, name ? name : "", SND_LOG_NAME_SIZE);
 }
 
 void SND_LogAliasName(const char *name, uint32_t id)

@@ -16,6 +16,12 @@ struct UiAssets {
     Material *scrollBarThumb;      // "menu_mp_lobby_scrollbar_block"
     Material *arrowMaterial;       // list and multi-value arrows
     Material *sliderThumb;
+    Material *cursor;         // "ui_cursor"
+    Material *blur;           // "ui_blur"
+    Material *lineGraph;      // "ui_line_graph"
+    Material *notTalkingIcon; // "nottalkingicon"
+    Material *talkingIcon;    // "talkingicon"
+    Material *voiceOff;       // "voice_off"
 };
 extern UiAssets g_uiAssets;
 

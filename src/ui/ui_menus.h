@@ -71,6 +71,18 @@ struct UiContext {
     // When a list box was last clicked (one double-click window for all lists).
     int32_t lastListClickTime;
     UiToastPopup toast;
+    // Start-up and frame state: virtual pixels added on wide screens, the screen, the frame
+    // time with the last UI_FRAME_SAMPLES frames, whether the cursor lies on the 640 x 480
+    // screen, and the float the client reads after the frame rate (nothing here writes it).
+    float bias;
+    int32_t screenWidth;
+    int32_t screenHeight;
+    float screenAspect;
+    int32_t frameTime;
+    int32_t frameCount;
+    int32_t frameTimes[4];
+    uint8_t cursorInBounds;
+    float extraValue;
 };
 
 extern UiContext uiInfoArray;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "additions/cl_profanity.h"
 #include "live/live_base.h"
 #include "live/live_services_cmd.h"
 #include "live/live_win.h"
@@ -270,13 +271,22 @@ bool UI_IsReservedClanTag(const char *tag)
            UI_CharInSet(tag[2], s_clanTagClassN);
 }
 
+// An empty tag is never sent to the text check.
+static bool UI_IsClanTagProfane(int controllerIndex, const char *tag)
+{
+    return CL_ProfanityCheckEnabled() && tag && tag[0] && CL_CheckProfanity(controllerIndex, tag);
+}
+
 bool UI_IsClanTagAllowed(int controllerIndex, const char *tag)
 {
-    if (!UI_IsReservedClanTag(tag))
-        return true;
-    const int tier = LiveWin_GetUserTier(controllerIndex);
-    if (tier == 1 || tier == 2)
-        return true;
+    const bool profane = UI_IsClanTagProfane(controllerIndex, tag);
+    if (!profane) {
+        if (!UI_IsReservedClanTag(tag))
+            return true;
+        const int tier = LiveWin_GetUserTier(controllerIndex);
+        if (tier == 1 || tier == 2)
+            return true;
+    }
     // Only a signed-in controller has a user id to report.
     if (Live_IsSignedIn(controllerIndex))
         LiveTracker_Update(TRACKER_COLUMN_BAD_CLAN_TAG, Live_GetXuid(controllerIndex), 1);

@@ -42,7 +42,7 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     EXPECT_TRUE(prints.Saw("CL_InitCGame: ")) << prints.Text();
     EXPECT_EQ(3, CG_GetClientNum(0));
     if (cl_paused) {
-        EXPECT_TRUE(Dvar_GetBool(cl_paused));
+        EXPECT_EQ(1, Dvar_GetInt(cl_paused));
     }
 
     // A second game state while it runs does not start it again (the restart after a host
@@ -61,6 +61,11 @@ protected:
         harness.AllocateLocalClients();
         harness.ActivateLocalClient(0, CA_PRIMED);
         cl = CL_GetLocalClientGlobals(0);
+        // The pause settings as the engine registers them: integers, read by the clock.
+        if (!sv_paused)
+            sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
+        if (!cl_paused)
+            cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
     }
     void TearDown() override { EngineEnv_ClearPendingError(); }
 

@@ -48,13 +48,7 @@ protected:
 
     bool PumpUntil(const std::function<bool()> &done, int rounds = 3000)
     {
-        for (int round = 0; round < rounds; ++round) {
-            Live_Base_PumpForController(0);
-            m_services.pump();
-            if (done())
-                return true;
-        }
-        return false;
+        return LiveTest_PumpUntil(m_services, done, rounds);
     }
     bool PumpUntilState(liveLoginState_t state)
     {

@@ -13,6 +13,7 @@ constexpr uint8_t SERVICE_MATCHMAKING = 21;
 constexpr uint8_t SERVICE_EVENT_LOG = 67;
 constexpr uint8_t SERVICE_STATS = 4;
 constexpr uint8_t SERVICE_BANDWIDTH = 18;
+constexpr uint8_t SERVICE_TITLE_UTILITIES = 12;
 constexpr uint8_t TASK_CREATE_SESSION = 1;
 constexpr uint8_t TASK_DELETE_SESSION = 3;
 constexpr uint8_t TASK_UPDATE_SESSION_PLAYERS = 12;
@@ -168,10 +169,25 @@ void bdTestOnlineServices::answer(const bdTestLobbyServer::Request &request)
     case SERVICE_BANDWIDTH:
         answerBandwidth(task, request);
         break;
+    case SERVICE_TITLE_UTILITIES:
+        m_verifiedTexts.push_back(request.values.size() > 1 ? request.values[1].text : "");
+        if (m_answersAhead > 0)
+            --m_answersAhead;
+        else
+            sendReply(ERROR_UNKNOWN_TASK);
+        break;
     default:
         sendReply(ERROR_UNKNOWN_TASK);
         break;
     }
+}
+
+void bdTestOnlineServices::answerNextVerifyString(uint32_t value)
+{
+    bdTestTypedWriter answer;
+    answer.u32(value);
+    sendReply(0, bdTest_ResultSection(1, 1, answer.bytes()));
+    ++m_answersAhead;
 }
 
 bdTestHostedSession *bdTestOnlineServices::findSession(uint64_t id)

@@ -80,6 +80,11 @@ public:
     const std::vector<Event> &events() const { return m_events; }
     // Test packets the bandwidth test sent.
     int bandwidthPacketsReceived() const { return m_bandwidthPackets; }
+    // The verify-string check waits without pumping the servers, so its answer goes out ahead of
+    // the request: the value the service gives (0 acceptable). The request is still read and its
+    // text kept when the servers are next pumped.
+    void answerNextVerifyString(uint32_t value);
+    const std::vector<std::string> &verifiedTexts() const { return m_verifiedTexts; }
     // Refuse the next logins (with error 716) whatever the key.
     void refuseLogins(bool refuse) { m_refuseAll = refuse; }
 
@@ -111,4 +116,6 @@ private:
     std::vector<bdTestHostedSession> m_sessions;
     std::vector<std::string> m_tasks;
     std::vector<Event> m_events;
+    std::vector<std::string> m_verifiedTexts;
+    int m_answersAhead = 0;
 };

@@ -37,3 +37,14 @@ LiveTestDeploymentGuard::~LiveTestDeploymentGuard()
     bdAuthService::setTicketMagic(m_ticketMagic);
     bdLobbyConnection::setServerFrameMarker(m_frameMarker);
 }
+
+bool LiveTest_PumpUntil(bdTestOnlineServices &services, const std::function<bool()> &done, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        Live_Base_PumpForController(0);
+        services.pump();
+        if (done())
+            return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 // deployment's values, the identity naming them, and the library's deployment values kept as an
 // earlier test left them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "support/bd_online_services.h"
@@ -12,6 +13,9 @@ bdTestOnlineConfig LiveTest_ServicesConfig(const std::string &key);
 // Reads the identity words naming the stand-ins (quietly) and arms the login.
 void LiveTest_StartLogin(const std::string &key, const std::string &serverID, const std::string &authAddress,
                          const std::string &lobbyAddress);
+
+// Steps controller 0's login and the stand-ins until done() holds; false after rounds rounds.
+bool LiveTest_PumpUntil(bdTestOnlineServices &services, const std::function<bool()> &done, int rounds = 3000);
 
 // Puts the ticket magic and the frame marker back as they were when it was made.
 class LiveTestDeploymentGuard {

@@ -53,7 +53,7 @@ protected:
     static std::string DvarText(const char *name)
     {
         const dvar_t *dvar = Dvar_FindByName(name);
-        return dvar ? Dvar_GetString(dvar) : "";
+        return dvar ? Dvar_DisplayableValue(dvar) : "";
     }
     // Parses and registers the menus; the first one.
     MenuDef *Load(const std::string &text)

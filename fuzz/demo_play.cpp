@@ -1,0 +1,91 @@
+// A film played as the theater plays it into local client 0: the header, footer and first
+// message, then every message until the end of the demo or a refusal, each snapshot then used
+// as the client game reads it, and the entity masks asked for the viewed client.
+#include "fuzz_harness.h"
+
+#include <cstring>
+#include <memory>
+
+#include "cgame/cg_snapshot.h"
+#include "client/cl_cgame_mp.h"
+#include "demo/demo.h"
+#include "demo/demo_play.h"
+#include "demo/demo_services_theater.h"
+#include "qcommon/com_error.h"
+#include "support/client_harness.h"
+#include "support/demo_film_builder.h"
+#include "support/demo_test_env.h"
+#include "support/engine_env.h"
+
+static std::unique_ptr<ClientHarness> s_client;
+static std::unique_ptr<snapshot_t> s_snapshot;
+static volatile int s_sink;
+
+void Fuzz_Init()
+{
+    DemoTestEnv_Init();
+    s_client = std::make_unique<ClientHarness>();
+    s_client->AllocateLocalClients();
+    s_snapshot = std::make_unique<snapshot_t>();
+}
+
+static void Fuzz_UseSnapshot()
+{
+    int latest = 0;
+    int serverTime = 0;
+    CL_GetCurrentSnapshotNumber(0, &latest, &serverTime);
+    if (!CL_GetSnapshot(0, latest, s_snapshot.get()))
+        return;
+    int sum = s_snapshot->ps.clientNum;
+    for (int i = 0; i < s_snapshot->numEntities; ++i)
+        sum += s_snapshot->entities[i].number + (Demo_IsEntityHiddenFromViewer(s_snapshot->entities[i].number) ? 1 : 0);
+    for (int i = 0; i < s_snapshot->numClients; ++i)
+        sum += s_snapshot->clients[i].clientIndex;
+    s_sink = sum;
+}
+
+void Fuzz_One(const uint8_t *data, size_t size)
+{
+    DemoTestEnv_Reset();
+    DemoTestEnv_LoadMemoryFile(FuzzBytes(data, data + size));
+    std::strcpy(demo.name, "fuzz");
+    Demo_SetState(DEMO_STATE_PLAYING);
+    EngineEnv_Raises([] {
+        if (!Demo_StartPlayback())
+            return;
+        Demo_InitPlayback(0);
+        for (int i = 0; i < 4096 && Demo_ReadNextMessage(0); ++i)
+            Fuzz_UseSnapshot();
+    });
+    EngineEnv_ClearPendingError();
+    Demo_Stop(0);
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    DemoTestEnv_Reset();
+    std::vector<FuzzBytes> seeds;
+    DemoFilmBuilder film;
+    film.BeginMessage(1);
+    film.EndMessage();
+    film.EndBlock();
+    player_state_t ps = {};
+    for (int i = 0; i < 3; ++i) {
+        film.BeginMessage(2 + i);
+        film.ServerCommand(1u << i, "e \"text\"");
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        ps.origin[0] = static_cast<float>(i);
+        s.playerStates[0] = ps;
+        s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(21 + i, 2, 2.0f), 3u}};
+        s.clients = {ClientHarness_ClientState(0, 1)};
+        s.spawnDebug = i == 1;
+        film.Snapshot(s);
+        film.EndMessage();
+    }
+    DemoTestFooter footer;
+    footer.players = {{0, 0, 0x11, 0, 0}};
+    seeds.push_back(film.Finish(footer));
+    return seeds;
+}

@@ -1,0 +1,833 @@
+#include "demo/demo_play.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/cl_gamestate.h"
+#include "client/cl_parse.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_format.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_reader.h"
+#include "demo/demo_services_theater.h"
+#include "glass/glass_client.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
+#include "universal/q_shared.h"
+
+namespace {
+enum : int {
+    DEMO_LARGE_INVALID_STATE_NUMBER = 9999,
+    DEMO_ENTITY_INDEX_BITS = 10,
+    DEMO_ENTITY_END = (1 << DEMO_ENTITY_INDEX_BITS) - 1,
+    DEMO_ENTITY_COUNT_BITS = 11,
+    DEMO_ENTITY_MASK_BITS = 18,
+    DEMO_CLIENT_INDEX_BITS = 5,
+    DEMO_MAX_ENTITY_NUMBERS = 1 << DEMO_ENTITY_INDEX_BITS,
+    DEMO_MAX_ACTOR_SLOTS = 32,
+    DEMO_RELIABLE_WINDOW = 128,
+    DEMO_COMMAND_SIZE = 1024,
+    DEMO_MAPNAME_CONFIGSTRING = 1060,
+    DEMO_PLAYER_ENTITY_TYPE = 1,
+    SVC_NOP = 0,
+    SVC_GAMESTATE_CMD = 1,
+    SVC_CONFIGSTRING_CMD = 2,
+    SVC_SERVERCOMMAND_CMD = 10,
+    SVC_SNAPSHOT_CMD = 12,
+    SVC_EOF_CMD = 14,
+};
+
+// The last decoded state of every list, which the film's next deltas are taken against.
+struct DemoDeltaTables {
+    player_state_t playerStates[DEMO_MAX_CLIENTS];
+    match_state_t matchState;
+    entity_state_t entities[DEMO_MAX_ENTITY_NUMBERS];
+    uint32_t entityMasks[DEMO_MAX_ENTITY_NUMBERS][2];
+    client_state_t clients[DEMO_MAX_CLIENTS];
+    actorState_t actors[DEMO_MAX_ACTOR_SLOTS];
+    int entityStart;
+    int clientStart;
+    int actorStart;
+};
+
+DemoDeltaTables s_delta;
+DemoPlayback s_playback;
+// Messages carry no length: once one is left unread, the stream goes on at the next block.
+bool s_skipToNextBlock;
+
+[[noreturn]] void RefuseFilm()
+{
+    Com_Error(ERR_DROP, "%s", DEMO_INVALID_FILE_ERROR);
+    __builtin_unreachable();
+}
+
+bool IsInited()
+{
+    return Demo_IsPlaybackInited() && demo.playback && !Demo_IsStopping();
+}
+
+int MaxClients()
+{
+    const int n = demo.header.maxClients;
+    return n < 1 ? 1 : (n > DEMO_MAX_CLIENTS ? DEMO_MAX_CLIENTS : n);
+}
+
+int ClampClient(int clientNum)
+{
+    const int top = MaxClients() - 1;
+    return clientNum < 0 ? 0 : (clientNum > top ? top : clientNum);
+}
+
+void SetViewedClient(int clientNum)
+{
+    if (demo_client)
+        Dvar_SetInt(demo_client, ClampClient(clientNum));
+}
+
+int SlotOf(int counter, int count)
+{
+    const int slot = counter % count;
+    return slot < 0 ? slot + count : slot;
+}
+
+bool StateExists(const void *state, size_t size)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(state);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0xff)
+            return true;
+    }
+    return false;
+}
+
+// The previous snapshot of the ring when the delta names it, else none (an empty old list).
+const clSnapshot_t *DeltaFrame(const ClientActive *cl, int deltaNum)
+{
+    if (deltaNum < 0)
+        return nullptr;
+    const clSnapshot_t *old = &cl->snapshots[deltaNum & cl->snapshotMask];
+    return old->valid && old->messageNum == deltaNum ? old : nullptr;
+}
+
+void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnapshot_t *frame)
+{
+    const int count = MSG_ReadBits(msg, DEMO_ENTITY_COUNT_BITS);
+    if (msg->overflowed || count > DEMO_MAX_ENTITY_NUMBERS || count > cl->parseEntityCount)
+        RefuseFilm();
+    MSG_ClearLastReferencedEntity(msg);
+    frame->parseEntitiesNum = cl->parseEntitiesNum;
+    frame->numEntities = 0;
+    const int oldCount = old ? old->numEntities : 0;
+    int oldIndex = 0;
+    auto oldEntity = [&]() -> const entity_state_t * {
+        return oldIndex < oldCount ? &cl->parseEntities[SlotOf(old->parseEntitiesNum + oldIndex, cl->parseEntityCount)]
+                                   : nullptr;
+    };
+    auto oldNumber = [&]() {
+        const entity_state_t *e = oldEntity();
+        return e ? e->number : static_cast<int>(DEMO_LARGE_INVALID_STATE_NUMBER);
+    };
+    // A list never holds more than one snapshot's worth of the ring.
+    auto room = [&]() {
+        if (frame->numEntities >= DEMO_MAX_ENTITY_NUMBERS || frame->numEntities >= cl->parseEntityCount)
+            RefuseFilm();
+    };
+    auto copyOld = [&]() {
+        room();
+        cl->parseEntities[SlotOf(cl->parseEntitiesNum++, cl->parseEntityCount)] = *oldEntity();
+        ++frame->numEntities;
+        ++oldIndex;
+    };
+    const int time = frame->serverTime;
+    int lastNum = -1;
+    for (;;) {
+        const int newNum = MSG_ReadEntityIndex(msg, DEMO_ENTITY_INDEX_BITS);
+        if (msg->overflowed || newNum < 0 || newNum > DEMO_ENTITY_END)
+            RefuseFilm();
+        if (newNum == DEMO_ENTITY_END)
+            break;
+        if (newNum <= lastNum)
+            RefuseFilm();
+        lastNum = newNum;
+        while (oldNumber() < newNum) {
+            Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "NewNum (%d) > OldNum (%d) - Copying old data\n", newNum,
+                             oldNumber());
+            copyOld();
+        }
+        const entity_state_t *from;
+        if (oldNumber() == newNum) {
+            Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "Reading delta\n");
+            from = oldEntity();
+            ++oldIndex;
+        } else {
+            Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "Reading from baselines\n");
+            from = &cl->entityBaselines[newNum];
+        }
+        room();
+        entity_state_t *to = &cl->parseEntities[SlotOf(cl->parseEntitiesNum, cl->parseEntityCount)];
+        entity_state_t read;
+        const bool removed = MSG_ReadDeltaEntity(msg, time, from, &read, newNum, MAX_ENTITY_DELTA_FIELDS) == 1;
+        if (msg->overflowed)
+            RefuseFilm();
+        uint32_t *mask = s_delta.entityMasks[newNum];
+        if (removed) {
+            std::memset(&s_delta.entities[newNum], 0xff, sizeof(entity_state_t));
+        } else {
+            read.number = newNum;
+            *to = read;
+            s_delta.entities[newNum] = read;
+            ++cl->parseEntitiesNum;
+            ++frame->numEntities;
+        }
+        if (MSG_ReadBit(msg)) {
+            mask[0] = static_cast<uint32_t>(MSG_ReadBits(msg, DEMO_ENTITY_MASK_BITS));
+            mask[1] = 0;
+            Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "ClientMask for EntNum: %d is %d.\n", newNum,
+                             static_cast<int>(mask[0]));
+        } else if (removed) {
+            mask[0] = 0;
+            mask[1] = 0;
+            Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "ClientMask for EntNum: %d is set back to 0.\n", newNum);
+        }
+        if (msg->overflowed)
+            RefuseFilm();
+    }
+    while (oldNumber() != DEMO_LARGE_INVALID_STATE_NUMBER) {
+        Demo_DebugPrintf(DEMO_DEBUG_ENTITIES, "OldNum (%d) != DEMO_LARGE_INVALID_STATE_NUMBER - Copying old data\n",
+                         oldNumber());
+        copyOld();
+    }
+}
+
+// Client and actor lists: a 1 bit and a 5-bit number per record, a 0 bit at the end.
+template <class T>
+int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter, int oldStart, int oldCount,
+                     int limit, T *table, int (*read)(msg_t *, int, const T *, T *, int))
+{
+    MSG_ClearLastReferencedEntity(msg);
+    int oldIndex = 0;
+    int kept = 0;
+    int lastNum = -1;
+    auto number = [](const T &record) {
+        int32_t n;
+        std::memcpy(&n, &record, sizeof(n));
+        return static_cast<int>(n);
+    };
+    auto oldRecord = [&]() -> const T * {
+        return oldIndex < oldCount ? &ring[SlotOf(oldStart + oldIndex, ringCount)] : nullptr;
+    };
+    auto store = [&](const T &record) {
+        if (kept >= limit)
+            RefuseFilm();
+        ring[SlotOf((*counter)++, ringCount)] = record;
+        ++kept;
+    };
+    for (;;) {
+        const int more = MSG_ReadBit(msg);
+        if (msg->overflowed)
+            RefuseFilm();
+        if (!more)
+            break;
+        const int newNum = MSG_ReadEntityIndex(msg, DEMO_CLIENT_INDEX_BITS);
+        if (msg->overflowed || newNum < 0 || newNum >= limit || newNum <= lastNum)
+            RefuseFilm();
+        lastNum = newNum;
+        for (const T *from = oldRecord(); from && number(*from) < newNum; from = oldRecord()) {
+            store(*from);
+            ++oldIndex;
+        }
+        const T *from = oldRecord();
+        const bool same = from && number(*from) == newNum;
+        if (same)
+            ++oldIndex;
+        T record;
+        const int removed = read(msg, time, same ? from : nullptr, &record, newNum);
+        if (msg->overflowed)
+            RefuseFilm();
+        if (removed == 1) {
+            std::memset(&table[newNum], 0xff, sizeof(T));
+        } else {
+            table[newNum] = record;
+            store(record);
+        }
+    }
+    for (const T *from = oldRecord(); from; from = oldRecord()) {
+        store(*from);
+        ++oldIndex;
+    }
+    return kept;
+}
+
+void ReadPlayerStates(msg_t *msg, int serverTime)
+{
+    for (int i = 0; i < MaxClients(); ++i) {
+        if (!MSG_ReadBit(msg))
+            continue;
+        Demo_DebugPrintf(DEMO_DEBUG_PLAYERSTATE_READ, "Begin Reading PlayerState\n");
+        const int before = msg->readcount;
+        static player_state_t read;
+        MSG_ReadDeltaPlayerstate(0, msg, serverTime, &s_delta.playerStates[i], &read, false);
+        if (msg->overflowed)
+            RefuseFilm();
+        read.commandTime = serverTime;
+        s_delta.playerStates[i] = read;
+        Demo_DebugPrintf(DEMO_DEBUG_PLAYER_STATES, "DEMO: r Type: PlayerState Client: %d Size: %d bytes\n", i,
+                         msg->readcount - before);
+    }
+}
+
+// The profile block the recording server adds for its own statistics; playback has no use for it.
+void SkipProfileBlock(msg_t *msg)
+{
+    if (MSG_ReadBit(msg)) {
+        MSG_ReadLong(msg);
+        MSG_ReadLong(msg);
+    }
+    if (MSG_ReadBit(msg))
+        MSG_ReadLong(msg);
+    auto list = [msg](int valueBits) {
+        while (MSG_ReadBit(msg) && !msg->overflowed) {
+            MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
+            if (valueBits == 32)
+                MSG_ReadLong(msg);
+            else
+                MSG_ReadBits(msg, static_cast<unsigned>(valueBits));
+        }
+    };
+    list(32);
+    list(16);
+    while (MSG_ReadBit(msg) && !msg->overflowed) {
+        MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
+        while (MSG_ReadBit(msg) && !msg->overflowed) {
+            MSG_ReadLong(msg);
+            MSG_ReadBit(msg);
+        }
+    }
+    list(32);
+    if (msg->overflowed)
+        RefuseFilm();
+}
+
+void ReadSpawnDebug(msg_t *msg)
+{
+    if (MSG_ReadBit(msg)) {
+        const int length = MSG_ReadShort(msg) & 0xffff;
+        if (msg->overflowed || length > DEMO_SPAWN_DEBUG_BUFFER_SIZE)
+            RefuseFilm();
+        MSG_ReadData(msg, demo.spawnDebugBuffer, length);
+        demo.spawnDebugSize = length;
+        if (MSG_ReadBit(msg) != 0 || msg->overflowed)
+            Com_Error(ERR_DROP, "End of spawn debug buffer not found. This is terminal.");
+    }
+}
+
+// Stores the snapshot as the newest of the ring, the way the client's own parser does.
+void StoreSnapshot(ClientActive *cl, const clSnapshot_t &frame)
+{
+    int64_t oldMessageNum = static_cast<int64_t>(cl->snap.messageNum) + 1;
+    if (frame.messageNum - oldMessageNum >= cl->snapshotCount)
+        oldMessageNum = frame.messageNum - (cl->snapshotCount - 1);
+    for (; oldMessageNum < frame.messageNum; ++oldMessageNum)
+        cl->snapshots[oldMessageNum & cl->snapshotMask].valid = 0;
+    cl->oldServerTime = cl->snap.serverTime;
+    cl->snap = frame;
+    cl->snapshots[frame.messageNum & cl->snapshotMask] = frame;
+    cl->newSnapshots = 1;
+    cl->serverTime = frame.serverTime;
+}
+
+void ReadSnapshot(int localClientNum, msg_t *msg)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!cl || !clc || !cl->snapshots)
+        RefuseFilm();
+    Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "Begin Demo Snapshot Read\n");
+    clSnapshot_t frame = {};
+    frame.messageNum = clc->serverMessageSequence;
+    frame.serverCommandNum = clc->serverCommandSequence;
+    frame.serverTime = MSG_ReadLong(msg);
+    frame.serverTimeWord = MSG_ReadLong(msg);
+    const int deltaByte = MSG_ReadByte(msg);
+    frame.deltaNum = deltaByte ? frame.messageNum - deltaByte : -1;
+    frame.snapFlags = MSG_ReadByte(msg);
+    if (msg->overflowed)
+        RefuseFilm();
+    const clSnapshot_t *old = DeltaFrame(cl, frame.deltaNum);
+
+    static match_state_t match;
+    MSG_ReadDeltaMatchState(msg, frame.serverTime, &s_delta.matchState, &match);
+    if (msg->overflowed)
+        RefuseFilm();
+    s_delta.matchState = match;
+    frame.parseMatchStateNum = cl->parseMatchStatesNum;
+    cl->matchStates[SlotOf(cl->parseMatchStatesNum++, cl->matchStateCount)] = match;
+
+    ReadPlayerStates(msg, frame.serverTime);
+    ReadEntities(cl, msg, old, &frame);
+    const int clientCount = MSG_ReadBits(msg, DEMO_CLIENT_INDEX_BITS);
+    (void)clientCount;
+    frame.parseClientsNum = cl->parseClientsNum;
+    frame.numClients =
+        ReadNumberedList<client_state_t>(msg, frame.serverTime, cl->parseClients, cl->parseClientCount,
+                                         &cl->parseClientsNum, old ? old->parseClientsNum : 0,
+                                         old ? old->numClients : 0, MaxClients(), s_delta.clients,
+                                         MSG_ReadDeltaClient);
+    MSG_ReadLong(msg);
+    frame.parseActorsNum = cl->parseActorsNum;
+    frame.numActors = ReadNumberedList<actorState_t>(msg, frame.serverTime, cl->parseActors, cl->parseActorCount,
+                                                     &cl->parseActorsNum, old ? old->parseActorsNum : 0,
+                                                     old ? old->numActors : 0, DEMO_MAX_ACTOR_SLOTS,
+                                                     s_delta.actors, MSG_ReadDeltaActorState);
+    s_delta.entityStart = frame.parseEntitiesNum;
+    s_delta.clientStart = frame.parseClientsNum;
+    s_delta.actorStart = frame.parseActorsNum;
+    // Glass is written only for maps with panes; the client reads it when it has them.
+    if (clGlasses)
+        GlassCl_ParseSnapshot(clGlasses, msg, false);
+    if (demo.header.hasExtraProfileData)
+        SkipProfileBlock(msg);
+    ReadSpawnDebug(msg);
+    // No recording of this program writes the animation times.
+    if (MSG_ReadBit(msg) || msg->overflowed)
+        RefuseFilm();
+
+    frame.ps = s_delta.playerStates[Demo_GetViewedClient()];
+    frame.valid = 1;
+    StoreSnapshot(cl, frame);
+    Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
+}
+
+bool IsSingleBit(uint32_t mask)
+{
+    return mask && !(mask & (mask - 1));
+}
+
+void ReadServerCommand(int localClientNum, msg_t *msg)
+{
+    const uint32_t mask = static_cast<uint32_t>(MSG_ReadLong(msg));
+    char text[DEMO_COMMAND_SIZE];
+    MSG_ReadString(msg, text, sizeof(text));
+    if (msg->overflowed)
+        return;
+    Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "DEMO: r ServerCommands MaskCmdNum: %i %i CmdString: %s\n",
+                     static_cast<int>(mask), 0, text);
+    const uint32_t viewed = 1u << Demo_GetViewedClient();
+    if (!(mask & viewed))
+        return;
+    if (Demo_GetCameraMode() == DEMO_CAMERA_MODE_FREECAM && mask == viewed && IsSingleBit(mask) && text[0] == 'B')
+        return;
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    ++clc->serverCommandSequence;
+    I_strlcpy(clc->serverCommands[clc->serverCommandSequence & (CLIENT_SERVER_COMMANDS - 1)], text,
+               CLIENT_SERVER_COMMAND_SIZE);
+    if (!std::strncmp(text, "2 13 ", 5) && demo.playback) {
+        float v[3];
+        if (std::sscanf(text + 5, "%f %f %f", &v[0], &v[1], &v[2]) == 3 && std::isfinite(v[0]) &&
+            std::isfinite(v[1]) && std::isfinite(v[2]))
+            std::memcpy(demo.playback->mapCenter, v, sizeof(v));
+    }
+}
+
+void ReadConfigStrings(msg_t *msg)
+{
+    const int before = msg->readcount;
+    CL_ClearConfigStrings();
+    CL_ReadConfigStrings(msg);
+    CL_ReadConfigVector();
+    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_ReadConfigStrings() - Size: %d bytes\n", msg->readcount - before);
+}
+
+void ReadMessage(int localClientNum, bool first)
+{
+    MSG_ClearLastReferencedEntity(&demo.msg);
+    const int sequence = MSG_ReadLong(&demo.msg);
+    if (first)
+        MSG_ReadAlign(&demo.msg);
+    if (demo.msg.overflowed)
+        RefuseFilm();
+    Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
+    demo.messageSequence = sequence;
+}
+} // namespace
+
+void Demo_ResetDeltaTables()
+{
+    std::memset(s_delta.playerStates, 0, sizeof(s_delta.playerStates));
+    std::memset(&s_delta.matchState, 0, sizeof(s_delta.matchState));
+    std::memset(s_delta.entityMasks, 0, sizeof(s_delta.entityMasks));
+    std::memset(s_delta.entities, 0xff, sizeof(s_delta.entities));
+    std::memset(s_delta.clients, 0xff, sizeof(s_delta.clients));
+    std::memset(s_delta.actors, 0xff, sizeof(s_delta.actors));
+    s_delta.entityStart = 0;
+    s_delta.clientStart = 0;
+    s_delta.actorStart = 0;
+}
+
+void Demo_AllocPlaybackMemory()
+{
+    if (!Demo_IsPlaying())
+        return;
+    std::memset(&s_playback, 0, sizeof(s_playback));
+    demo.playback = &s_playback;
+}
+
+void Demo_InitPlayback(int localClientNum)
+{
+    (void)localClientNum;
+    if (!demo.playback)
+        return;
+    DemoPlayback &p = *demo.playback;
+    p.timeScale = 1.0f;
+    for (float &t : p.actorAnimTime)
+        t = -1.0f;
+    for (float &t : p.corpseAnimTime)
+        t = -1.0f;
+    for (int32_t &i : p.corpseAnimIndex)
+        i = -1;
+    demo.playbackInited = 1;
+}
+
+bool Demo_StartPlaybackForController(int controllerIndex)
+{
+    (void)controllerIndex;
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    if (!clc || !cl || !cl->snapshots)
+        return false;
+    Demo_AllocPlaybackMemory();
+    Demo_ResetDeltaTables();
+    s_skipToNextBlock = false;
+    clc->serverMessageSequence = 0;
+    clc->serverCommandSequence = 0;
+    clc->reliableSequence = 0;
+    clc->reliableAcknowledge = 0;
+    std::memset(&cl->snap, 0, sizeof(cl->snap));
+    for (int i = 0; i < cl->snapshotCount; ++i)
+        cl->snapshots[i].valid = 0;
+    if (!Demo_ReadHeaderAndFooter())
+        return false;
+    I_strlcpy(cls.servername, demo.name, sizeof(cls.servername));
+    demo.messageSequence = -1;
+    if (MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS) != DEMO_MSG_SERVER_MESSAGE)
+        RefuseFilm();
+    const int before = demo.msg.readcount;
+    ReadMessage(0, true);
+    Demo_AddProfile(DEMO_PROFILE_GAMESTATE, demo.msg.readcount - before);
+    Demo_ChooseViewedClient(0, demo.header.defaultClient);
+    ++clc->serverCommandSequence;
+    const dvar_t *mapname = Dvar_FindVar("mapname");
+    std::snprintf(clc->serverCommands[clc->serverCommandSequence & (CLIENT_SERVER_COMMANDS - 1)],
+                  CLIENT_SERVER_COMMAND_SIZE, "%c %i \"%s\" 0", '2', static_cast<int>(DEMO_MAPNAME_CONFIGSTRING),
+                  mapname ? Dvar_GetString(mapname) : "");
+    demo.playbackInited = 0;
+    return true;
+}
+
+void Demo_RestorePreDemoSettings()
+{
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "DEMO: Restoring the pre-demo settings\n");
+    if (demo_client)
+        Dvar_SetInt(demo_client, 0);
+    if (demo_pause)
+        Dvar_SetBool(demo_pause, false);
+    if (demo_freeCameraLockOnOrbitRadius)
+        Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, -100.0f);
+    const struct {
+        const dvar_t *dvar;
+        int value;
+    } filters[] = {{demo_highlightReelPlayerFilter, 0},     {demo_highlightReelTransitionFilter, 0},
+                   {demo_highlightReelStylesFilter, 0},     {demo_highlightReelNumberOfSegments, 20},
+                   {demo_highlightReelMinimumStarsFilter, 1}, {demo_highlightReelGameResultFilter, 0}};
+    for (const auto &f : filters) {
+        if (f.dvar)
+            Dvar_SetInt(f.dvar, f.value);
+    }
+    if (demo.playback)
+        demo.playback->cameraMode = DEMO_CAMERA_MODE_NONE;
+    Com_SetTimeScale(1.0f);
+}
+
+bool Demo_ReadNextMessage(int localClientNum)
+{
+    if (!Demo_IsPlaying() || !demo.playback || demo.playback->completed)
+        return false;
+    if (s_skipToNextBlock) {
+        s_skipToNextBlock = false;
+        Demo_ReadNextBlock();
+    }
+    for (;;) {
+        const int type = MSG_ReadBits(&demo.msg, DEMO_MSG_TYPE_BITS);
+        if (demo.msg.overflowed)
+            RefuseFilm();
+        switch (type) {
+        case DEMO_MSG_END_OF_BLOCK:
+            Demo_ReadNextBlock();
+            continue;
+        case DEMO_MSG_END_OF_DEMO:
+            if (Demo_IsRenderMovieMode() && demo.renderMovieLoop)
+                Cbuf_AddText(0, "demo_jumptostart\n");
+            demo.playback->completed = 1;
+            Com_SetTimeScale(1.0f);
+            return false;
+        case DEMO_MSG_SERVER_MESSAGE:
+            ReadMessage(localClientNum, false);
+            return true;
+        default:
+            // Clip commands come only in clips, which this program neither makes nor plays.
+            RefuseFilm();
+        }
+    }
+}
+
+void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int msgSeq)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        RefuseFilm();
+    clc->serverMessageSequence = msgSeq;
+    clc->lastPacketTime = cls.realtime;
+    Demo_DebugPrintf(DEMO_DEBUG_SERVER_COMMANDS, "Demo_ParseServerMessage() - msgType: %d msgSeq: %d ClientCmd: %d\n",
+                     msgType, msgSeq, clc->serverCommandSequence);
+    clc->reliableAcknowledge = MSG_ReadLong(msg);
+    if (clc->reliableSequence - clc->reliableAcknowledge > DEMO_RELIABLE_WINDOW) {
+        clc->reliableAcknowledge = clc->reliableSequence;
+        s_skipToNextBlock = msg == &demo.msg;
+        return;
+    }
+    while (!msg->overflowed) {
+        const int cmd = MSG_ReadByte(msg);
+        if (msg->overflowed || cmd == SVC_EOF_CMD)
+            break;
+        switch (cmd) {
+        case SVC_NOP:
+            break;
+        case SVC_GAMESTATE_CMD:
+            CL_ParseGamestate(localClientNum, msg);
+            // The gamestate is the last command of its message.
+            return;
+        case SVC_CONFIGSTRING_CMD:
+            ReadConfigStrings(msg);
+            break;
+        case SVC_SERVERCOMMAND_CMD:
+            ReadServerCommand(localClientNum, msg);
+            break;
+        case SVC_SNAPSHOT_CMD:
+            ReadSnapshot(localClientNum, msg);
+            break;
+        default:
+            Com_PrintError(CON_CHANNEL_CLIENT, "CL_ParseDemoServerMessage: Illegible server message %d\n", cmd);
+            s_skipToNextBlock = msg == &demo.msg;
+            return;
+        }
+    }
+}
+
+int Demo_GetViewedClient()
+{
+    return ClampClient(demo_client ? Dvar_GetInt(demo_client) : 0);
+}
+
+const player_state_t *Demo_GetLastPlayerState(int clientNum)
+{
+    if (clientNum < 0 || clientNum >= MaxClients())
+        return nullptr;
+    return &s_delta.playerStates[clientNum];
+}
+
+bool Demo_IsEntityHiddenFromViewer(int entityNum)
+{
+    if (!Demo_IsPlaying() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
+        return false;
+    return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
+}
+
+void Demo_ChooseViewedClient(int localClientNum, int preferredClient)
+{
+    (void)localClientNum;
+    if (demo.header.isClip)
+        return;
+    int clientNum = -1;
+    const uint64_t xuid = Demo_GetPlaybackXuid(0);
+    for (int i = 0; i < demo.footer.connectedPlayerCount && xuid; ++i) {
+        if (demo.footer.connectedPlayers[i].xuid == xuid) {
+            clientNum = demo.footer.connectedPlayers[i].clientNum;
+            break;
+        }
+    }
+    if (clientNum < 0)
+        clientNum = demo.header.defaultClient;
+    if (preferredClient >= 0)
+        clientNum = preferredClient;
+    const int now = CL_GetLocalClientGlobals(0) ? CL_GetLocalClientGlobals(0)->snap.serverTime : 0;
+    if (clientNum >= 0) {
+        for (int i = 0; i < demo.footer.connectedPlayerCount; ++i) {
+            if (demo.footer.connectedPlayers[i].clientNum == clientNum) {
+                if (demo.footer.connectedPlayers[i].connectTime > now)
+                    clientNum = demo.header.defaultClient;
+                break;
+            }
+        }
+    }
+    if (clientNum >= 0 && clientNum < MaxClients()) {
+        SetViewedClient(clientNum);
+        return;
+    }
+    // Who is connected now, else whoever connects soonest after it.
+    int soonest = -1;
+    int soonestTime = 0;
+    for (int i = 0; i < demo.footer.connectedPlayerCount; ++i) {
+        const DemoConnectedPlayer &p = demo.footer.connectedPlayers[i];
+        if (p.connectTime <= now && (p.disconnectTime == 0 || p.disconnectTime > now)) {
+            SetViewedClient(p.clientNum);
+            return;
+        }
+        if (p.xuid && p.connectTime >= now && (soonest < 0 || p.connectTime < soonestTime)) {
+            soonest = p.clientNum;
+            soonestTime = p.connectTime;
+        }
+    }
+    // Nobody qualifies: the header's default client, else the first.
+    SetViewedClient(soonest >= 0 ? soonest : (demo.header.defaultClient >= 0 ? demo.header.defaultClient : 0));
+}
+
+namespace {
+void ResetViewForPlayerSwitch()
+{
+    if (demo.playback)
+        demo.playback->playerSwitched = 1;
+}
+
+bool QualifiesAsViewed(int clientNum)
+{
+    const client_state_t &client = s_delta.clients[clientNum];
+    const player_state_t &ps = s_delta.playerStates[clientNum];
+    return StateExists(&client, sizeof(client)) && ps.commandTime != 0 && ps.clientNum == clientNum;
+}
+
+bool QualifiesInGame(int clientNum)
+{
+    const entity_state_t &e = s_delta.entities[clientNum];
+    return StateExists(&e, sizeof(e)) && e.eType == DEMO_PLAYER_ENTITY_TYPE;
+}
+} // namespace
+
+bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool requireIngame)
+{
+    (void)localClientNum;
+    const int current = Demo_GetViewedClient();
+    if (target >= 0) {
+        if (target >= MaxClients() || target == current)
+            return false;
+        ResetViewForPlayerSwitch();
+        SetViewedClient(target);
+        return true;
+    }
+    const int n = MaxClients();
+    int candidate = current;
+    for (int step = 0; step < n; ++step) {
+        candidate = direction == 0 ? (candidate + 1) % n : (candidate + n - 1) % n;
+        if (candidate == current)
+            continue;
+        if (requireIngame ? QualifiesInGame(candidate) : QualifiesAsViewed(candidate)) {
+            ResetViewForPlayerSwitch();
+            SetViewedClient(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Demo_SwitchPlayer(int direction, int clientNum)
+{
+    if (Demo_GetCameraMode() == DEMO_CAMERA_MODE_FREECAM) {
+        const dvar_t *profile = Dvar_FindVar("net_profile");
+        if (!profile || Dvar_GetInt(profile) == 0) {
+            Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot switch players when in free camera.\n");
+            return;
+        }
+    }
+    if (Demo_IsCompleted()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot switch players when the demo is completed.\n");
+        return;
+    }
+    if (demo.header.isClip)
+        return;
+    const bool changed = Demo_SwitchViewedClient(clientNum, 0, direction, false);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    if (changed && Demo_IsPaused() && cl)
+        cl->snap.ps = s_delta.playerStates[Demo_GetViewedClient()];
+}
+
+void Demo_SetTimeScale(float scale)
+{
+    // Console input: a scale that is not a positive finite number changes nothing.
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return;
+    if (Demo_IsCompleted()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot timescale in a demo that is completed.\n");
+        return;
+    }
+    if (!IsInited())
+        return;
+    demo.playback->timeScale = scale;
+    Com_SetTimeScale(scale);
+}
+
+void Demo_TogglePause()
+{
+    if (!Demo_AreHostControlsEnabled()) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Host controls are not enabled. So, cant execute pause.\n");
+        return;
+    }
+    if (demo_pause)
+        Dvar_SetBool(demo_pause, !Dvar_GetBool(demo_pause));
+}
+
+bool Demo_IsTimePaused()
+{
+    if (!Demo_IsPlaying())
+        return false;
+    if (Demo_IsPaused() || Demo_IsCompleted())
+        return true;
+    return Demo_IsWaitingForDownloadData();
+}
+
+bool Demo_IsCompleted()
+{
+    return Demo_IsPlaying() && IsInited() && demo.playback->completed;
+}
+
+bool Demo_IsWaitingForDownloadData()
+{
+    return Demo_IsPlaying() && IsInited() && demo.playback->waitingForDownloadData;
+}
+
+void Demo_SetCameraMode(int mode)
+{
+    if (demo.playback && mode >= DEMO_CAMERA_MODE_NONE && mode <= DEMO_CAMERA_MODE_THIRDPERSON)
+        demo.playback->cameraMode = mode;
+}
+
+int Demo_GetCameraMode()
+{
+    return Demo_IsPlaying() && demo.playback ? demo.playback->cameraMode : DEMO_CAMERA_MODE_NONE;
+}
+
+void Demo_ShutdownPlayback()
+{
+    s_skipToNextBlock = false;
+    Demo_ResetDeltaTables();
+    std::memset(&s_playback, 0, sizeof(s_playback));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Theater playback: the film read back into what the viewed player's client received. Each
+// server message of the film goes to the client's records (local client 0): the gamestate to the
+// client's own parser, config strings into its store, reliable commands meant for the viewed
+// client into its command ring, and snapshots, merged from the film's delta-coded lists, into
+// its snapshot ring. The viewed client is demo_client; time scale and pause act on the client's
+// clock. Nothing plays without the client's records (the dedicated server has none).
+#include <cstdint>
+
+struct msg_t;
+struct player_state_t;
+
+// The record zeroed and bound to demo.playback (only while playing).
+void Demo_AllocPlaybackMemory();
+// Binds the record's start values and sets the inited flag.
+void Demo_InitPlayback(int localClientNum);
+// Header, footer and the first message; false (and nothing kept) when the film cannot start.
+bool Demo_StartPlaybackForController(int controllerIndex);
+void Demo_RestorePreDemoSettings();
+
+// Reads and dispatches the next message; false when nothing more is read this frame.
+bool Demo_ReadNextMessage(int localClientNum);
+void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int msgSeq);
+// Every delta base back to "no state".
+void Demo_ResetDeltaTables();
+
+// The viewed client.
+void Demo_ChooseViewedClient(int localClientNum, int preferredClient);
+bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool requireIngame);
+// demo_client within the film's clients.
+int Demo_GetViewedClient();
+// Whether the entity's client mask lacks the viewed client.
+bool Demo_IsEntityHiddenFromViewer(int entityNum);
+// The last player state the film gave the client (null outside 0..maxClients-1).
+const player_state_t *Demo_GetLastPlayerState(int clientNum);
+
+// Time.
+void Demo_SetTimeScale(float scale);
+void Demo_TogglePause();
+bool Demo_IsTimePaused();
+bool Demo_IsCompleted();
+bool Demo_IsWaitingForDownloadData();
+void Demo_SetCameraMode(int mode);
+int Demo_GetCameraMode();
+
+// Frees the playback's module state (tests, shutdown).
+void Demo_ShutdownPlayback();

@@ -1,0 +1,311 @@
+// Playback of films written the recorder's way into local client 0's records: blocks read on
+// across their ends, snapshots merged into the ring with their entity masks, reliable commands
+// filtered by the viewed client, refusals of what a recording cannot hold, time and the viewed
+// client.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_format.h"
+#include "demo/demo_play.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_services_theater.h"
+#include "qcommon/dvar.h"
+#include "support/client_harness.h"
+#include "support/demo_film_builder.h"
+#include "support/demo_test_env.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+class DemoPlayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
+    }
+    void TearDown() override
+    {
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+    }
+
+    // Opens the bytes as the film and starts playback; false when it raised or refused.
+    bool Start(const std::vector<uint8_t> &bytes)
+    {
+        DemoTestEnv_LoadMemoryFile(bytes);
+        std::strcpy(demo.name, "film");
+        Demo_SetState(DEMO_STATE_PLAYING);
+        bool started = false;
+        EnginePrintCapture quiet;
+        const bool raised = EngineEnv_Raises([&] { started = Demo_StartPlayback(); });
+        m_prints = quiet.Text();
+        if (started)
+            Demo_InitPlayback(0);
+        return started && !raised;
+    }
+    // Reads one message; *raised tells whether it raised a drop error.
+    bool Read(bool *raised = nullptr)
+    {
+        bool read = false;
+        EnginePrintCapture quiet;
+        const bool r = EngineEnv_Raises([&] { read = Demo_ReadNextMessage(0); });
+        m_prints += quiet.Text();
+        if (raised)
+            *raised = r;
+        return read && !r;
+    }
+    // A film: the first message, then each given message body in its own block.
+    template <class Body> std::vector<uint8_t> Film(DemoFilmBuilder &film, int messages, Body body)
+    {
+        film.BeginMessage(1);
+        film.EndMessage();
+        film.EndBlock();
+        for (int i = 0; i < messages; ++i) {
+            film.BeginMessage(2 + i);
+            body(i);
+            film.EndMessage();
+            if (i + 1 < messages)
+                film.EndBlock();
+        }
+        return film.Finish(m_footer);
+    }
+
+    ClientActive &Cl() { return clients[0]; }
+    ClientConnection &Clc() { return clientConnections[0]; }
+    std::vector<int> SnapshotEntities()
+    {
+        std::vector<int> numbers;
+        for (int i = 0; i < Cl().snap.numEntities; ++i)
+            numbers.push_back(Cl().parseEntities[(Cl().snap.parseEntitiesNum + i) % Cl().parseEntityCount].number);
+        return numbers;
+    }
+    std::string LastCommand() { return Clc().serverCommands[Clc().serverCommandSequence & 127]; }
+
+    ClientHarness m_client;
+    DemoTestFooter m_footer;
+    std::string m_prints;
+};
+
+TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
+{
+    DemoFilmBuilder film;
+    player_state_t ps = {};
+    ps.origin[0] = 64.0f;
+    const std::vector<uint8_t> bytes = Film(film, 3, [&](int i) {
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        ps.origin[1] = static_cast<float>(i);
+        s.playerStates[0] = ps;
+        s.entities = {{DemoFilm_Entity(20, 2, 1.0f + i), 1u}, {DemoFilm_Entity(40, 2, 5.0f), 1u}};
+        if (i == 2)
+            s.entities.pop_back();
+        film.Snapshot(s);
+    });
+    ASSERT_TRUE(Start(bytes)) << m_prints << com_errorMessage;
+    EXPECT_EQ(0, Demo_GetViewedClient());
+    // The queued map-name config string.
+    EXPECT_EQ(0, LastCommand().rfind("2 1060 \"", 0)) << LastCommand();
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Read()) << i << m_prints << com_errorMessage;
+        EXPECT_EQ(1000 + 100 * i, Cl().snap.serverTime);
+        EXPECT_EQ(2 + i, Cl().snap.messageNum);
+        EXPECT_EQ(64.0f, Cl().snap.ps.origin[0]);
+        EXPECT_EQ(static_cast<float>(i), Cl().snap.ps.origin[1]);
+    }
+    EXPECT_EQ((std::vector<int>{20}), SnapshotEntities());
+    EXPECT_EQ(3.0f, Cl().parseEntities[Cl().snap.parseEntitiesNum % Cl().parseEntityCount].lerp.pos.trBase[0]);
+    EXPECT_FALSE(Read());
+    EXPECT_TRUE(Demo_IsCompleted());
+    EXPECT_FALSE(Read());
+}
+
+TEST_F(DemoPlayTest, EntityMasksFollowTheFilmAndDeltaByteZeroTakesBaselines)
+{
+    DemoFilmBuilder film;
+    const std::vector<uint8_t> bytes = Film(film, 3, [&](int i) {
+        DemoFilmSnapshot s;
+        s.serverTime = 1000 + 100 * i;
+        s.deltaByte = i == 0 ? 0 : 1;
+        if (i == 0) {
+            s.entities = {{DemoFilm_Entity(20, 2, 1.0f), 1u}, {DemoFilm_Entity(21, 2, 2.0f), 2u},
+                          {DemoFilm_Entity(22, 2, 3.0f), 1u}};
+        } else if (i == 1) {
+            // 20 removed without a mask, 21 removed with one, 22 kept with its mask.
+            s.entities = {{DemoFilm_Entity(22, 2, 4.0f), 1u}};
+            s.removalMasks[21] = 1u;
+        } else {
+            s.deltaByte = 0;
+            s.entities = {{DemoFilm_Entity(22, 2, 4.0f), 1u}, {DemoFilm_Entity(30, 2, 9.0f), 3u}};
+        }
+        film.Snapshot(s);
+    });
+    ASSERT_TRUE(Start(bytes)) << m_prints << com_errorMessage;
+    ASSERT_TRUE(Read());
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(20));
+    EXPECT_TRUE(Demo_IsEntityHiddenFromViewer(21));
+    ASSERT_TRUE(Read());
+    EXPECT_EQ((std::vector<int>{22}), SnapshotEntities());
+    EXPECT_TRUE(Demo_IsEntityHiddenFromViewer(20)) << "a removal without a mask clears it";
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(21)) << "the mask that follows the removal";
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(22)) << "a kept entity keeps its mask";
+    ASSERT_TRUE(Read()) << com_errorMessage;
+    EXPECT_EQ((std::vector<int>{22, 30}), SnapshotEntities());
+    EXPECT_EQ(4.0f, Cl().parseEntities[Cl().snap.parseEntitiesNum % Cl().parseEntityCount].lerp.pos.trBase[0]);
+    Dvar_SetInt(demo_client, 1);
+    EXPECT_TRUE(Demo_IsEntityHiddenFromViewer(22));
+    EXPECT_FALSE(Demo_IsEntityHiddenFromViewer(30));
+}
+
+TEST_F(DemoPlayTest, CommandsReachTheClientOnlyForTheViewedClient)
+{
+    struct Case {
+        uint32_t mask;
+        const char *text;
+        int camera;
+        bool delivered;
+    } cases[] = {
+        {1u, "e \"hello\"", DEMO_CAMERA_MODE_NONE, true},
+        {2u, "e \"other\"", DEMO_CAMERA_MODE_NONE, false},
+        {1u, "B 12", DEMO_CAMERA_MODE_NONE, true},
+        {1u, "B 12", DEMO_CAMERA_MODE_FREECAM, false},
+        {3u, "B 12", DEMO_CAMERA_MODE_FREECAM, true},
+    };
+    for (const Case &c : cases) {
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
+        DemoFilmBuilder film;
+        const std::vector<uint8_t> bytes = Film(film, 1, [&](int) { film.ServerCommand(c.mask, c.text); });
+        ASSERT_TRUE(Start(bytes)) << m_prints;
+        Demo_SetCameraMode(c.camera);
+        const int before = Clc().serverCommandSequence;
+        ASSERT_TRUE(Read()) << c.text;
+        EXPECT_EQ(c.delivered ? before + 1 : before, Clc().serverCommandSequence) << c.text << " " << c.camera;
+        if (c.delivered) {
+            EXPECT_EQ(c.text, LastCommand());
+        }
+        Demo_Stop(0);
+    }
+}
+
+TEST_F(DemoPlayTest, AnAcknowledgeFarBehindOrAnUnknownByteLeavesTheRestOfTheBlockUnread)
+{
+    DemoFilmBuilder film;
+    film.BeginMessage(1);
+    film.EndMessage();
+    film.EndBlock();
+    film.BeginMessage(2, 10);
+    film.ServerCommand(1u, "e \"skipped\"");
+    film.EndMessage();
+    film.BeginMessage(3, 300);
+    film.ServerCommand(1u, "e \"next message\"");
+    film.EndMessage();
+    film.EndBlock();
+    film.BeginMessage(4, 300);
+    film.Byte(99);
+    film.ServerCommand(1u, "e \"after\"");
+    film.EndMessage();
+    film.EndBlock();
+    film.BeginMessage(5, 300);
+    film.ServerCommand(1u, "e \"read\"");
+    film.EndMessage();
+    ASSERT_TRUE(Start(film.Finish(m_footer)));
+    Clc().reliableSequence = 300;
+    const int before = Clc().serverCommandSequence;
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(300, Clc().reliableAcknowledge);
+    EXPECT_EQ(before, Clc().serverCommandSequence);
+    ASSERT_TRUE(Read()) << com_errorMessage;
+    EXPECT_EQ(4, Clc().serverMessageSequence);
+    EXPECT_EQ(before, Clc().serverCommandSequence);
+    EXPECT_NE(std::string::npos, m_prints.find("CL_ParseDemoServerMessage: Illegible server message 99\n"))
+        << m_prints;
+    ASSERT_TRUE(Read()) << com_errorMessage;
+    EXPECT_EQ(before + 1, Clc().serverCommandSequence);
+    EXPECT_EQ("e \"read\"", LastCommand());
+}
+
+TEST_F(DemoPlayTest, FilmsARecordingCannotHoldAreRefused)
+{
+    struct Case {
+        const char *name;
+        DemoFilmSnapshot snapshot;
+        const char *error;
+    };
+    DemoFilmSnapshot unterminated;
+    unterminated.spawnDebug = true;
+    unterminated.spawnDebugTerminated = false;
+    DemoFilmSnapshot longSpawnDebug;
+    longSpawnDebug.spawnDebug = true;
+    longSpawnDebug.spawnDebugLength = DEMO_SPAWN_DEBUG_BUFFER_SIZE + 1;
+    DemoFilmSnapshot clientBeyond;
+    clientBeyond.clients = {ClientHarness_ClientState(6, 1)};
+    const Case cases[] = {
+        {"spawn debug without its end", unterminated, "End of spawn debug buffer not found. This is terminal."},
+        {"spawn debug too long", longSpawnDebug, "EXE_ERR_INVALID_DEMO_FILE"},
+        {"client index beyond the film's clients", clientBeyond, "EXE_ERR_INVALID_DEMO_FILE"},
+    };
+    for (const Case &c : cases) {
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
+        DemoFilmBuilder film(4);
+        const std::vector<uint8_t> bytes = Film(film, 1, [&](int) { film.Snapshot(c.snapshot); });
+        ASSERT_TRUE(Start(bytes)) << c.name;
+        bool raised = false;
+        EXPECT_FALSE(Read(&raised)) << c.name;
+        EXPECT_TRUE(raised) << c.name;
+        EXPECT_STREQ(c.error, com_errorMessage) << c.name;
+        Demo_Stop(0);
+    }
+}
+
+TEST_F(DemoPlayTest, TimeScaleAndPause)
+{
+    DemoFilmBuilder film;
+    ASSERT_TRUE(Start(Film(film, 1, [](int) {})));
+    Demo_SetTimeScale(2.0f);
+    EXPECT_EQ(2.0f, Demo_GetPlaybackTimeScale());
+    Demo_SetTimeScale(-1.0f);
+    EXPECT_EQ(2.0f, Demo_GetPlaybackTimeScale());
+    EXPECT_FALSE(Demo_IsTimePaused());
+    Demo_TogglePause();
+    EXPECT_TRUE(Demo_IsTimePaused());
+    Demo_TogglePause();
+    EXPECT_FALSE(Demo_IsTimePaused());
+
+    ASSERT_TRUE(Read());
+    EXPECT_FALSE(Read());
+    ASSERT_TRUE(Demo_IsCompleted());
+    EXPECT_TRUE(Demo_IsTimePaused());
+    EnginePrintCapture prints;
+    Demo_SetTimeScale(0.5f);
+    EXPECT_EQ(2.0f, Demo_GetPlaybackTimeScale());
+    EXPECT_NE(std::string::npos, prints.Text().find("We cannot timescale in a demo that is completed.\n"));
+}
+
+TEST_F(DemoPlayTest, TheViewedClientIsChosenFromTheFooterAndSwitchesByDirection)
+{
+    // No default client and nobody connected yet: whoever connects soonest.
+    m_footer.players = {{0, 2, 0x11, 5000, 0}, {1, 3, 0x22, 2000, 0}};
+    DemoFilmBuilder film(4, -1);
+    ASSERT_TRUE(Start(Film(film, 1, [](int) {}))) << m_prints;
+    EXPECT_EQ(3, Demo_GetViewedClient());
+
+    EXPECT_TRUE(Demo_SwitchViewedClient(1, 0, 0, false));
+    EXPECT_EQ(1, Demo_GetViewedClient());
+    EXPECT_TRUE(Demo_IsPlayerSwitched());
+    EXPECT_FALSE(Demo_SwitchViewedClient(1, 0, 0, false));
+    // demo_client is kept within the film's clients wherever it indexes.
+    Dvar_SetInt(demo_client, 17);
+    EXPECT_EQ(3, Demo_GetViewedClient());
+}
+
+} // namespace

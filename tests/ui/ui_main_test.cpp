@@ -1,0 +1,134 @@
+// The UI's start-up: the screen bias, the frame rate, the cursor, the menu file text and the
+// menu language.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/cl_services_ui4.h"
+#include "qcommon/dvar.h"
+#include "support/files_test_support.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+class UiMain : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fs.Prepare(Options());
+        m_fs.Start();
+    }
+    static FilesTestFsOptions Options()
+    {
+        FilesTestFsOptions options;
+        options.looseFiles = true;
+        return options;
+    }
+    void TearDown() override
+    {
+        UI_Shutdown(0);
+        CL_SetScreenDimensionsForTest(640, 480, 4.0f / 3.0f);
+        CL_ShowSystemCursor(false);
+        m_fs.Stop();
+    }
+
+    FilesTestFileSystem m_fs;
+};
+
+} // namespace
+
+TEST_F(UiMain, WideScreensGetAHorizontalBias)
+{
+    struct Case {
+        int width, height;
+        float bias;
+    };
+    const Case cases[] = {{1920, 1080, 240.0f}, {640, 480, 0.0f}, {1280, 1024, 0.0f}, {1280, 720, 160.0f}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.bias, UI_ComputeBias(c.width, c.height)) << c.width << "x" << c.height;
+    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    UI_Init();
+    EXPECT_EQ(240.0f, uiInfoArray.bias);
+    EXPECT_EQ(0, uiInfoArray.contextIndex);
+    EXPECT_EQ(1920, uiInfoArray.screenWidth);
+}
+
+TEST_F(UiMain, StartUpRegistersTheDvarsAndShutdownForgetsTheMaterials)
+{
+    UI_Init();
+    const dvar_t *netSource = Dvar_FindVar("ui_netSource");
+    ASSERT_TRUE(netSource);
+    EXPECT_EQ(0, Dvar_GetInt(netSource));
+    EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_multiplayer")));
+    EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_drawOldUI")));
+    EXPECT_STREQ("none", Dvar_GetString(Dvar_FindVar("ui_lobbypopup")));
+    EXPECT_TRUE(Dvar_FindVar("ui_heatMapColorForPlayer"));
+    EXPECT_TRUE(Dvar_FindVar("ui_playercardOpen"));
+    EXPECT_TRUE(Dvar_FindVar("ui_languagechanged"));
+    UI_Shutdown(0);
+    EXPECT_EQ(nullptr, g_uiAssets.whiteMaterial);
+    EXPECT_EQ(0, uiInfoArray.menuCount);
+}
+
+TEST_F(UiMain, TheFrameRateWaitsForFourFrames)
+{
+    UI_Init();
+    const int frames[] = {16, 17, 16, 17, 16};
+    int now = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(0.0f, uiInfoArray.fps) << "frame " << i;
+        now += frames[i];
+        UI_SetFrameTime(0, now);
+    }
+    EXPECT_EQ(16, uiInfoArray.frameTime);
+    EXPECT_EQ(60.0f, uiInfoArray.fps);
+    UI_SetFrameTime(0, now);
+    UI_SetFrameTime(0, now);
+    UI_SetFrameTime(0, now);
+    UI_SetFrameTime(0, now);
+    EXPECT_EQ(4000.0f, uiInfoArray.fps) << "four frames of 0 ms";
+}
+
+TEST_F(UiMain, ACursorOffTheScreenShowsTheSystemCursor)
+{
+    UI_Init();
+    struct Case {
+        int x, y;
+        bool inBounds;
+    };
+    const Case cases[] = {{-1, 100, false}, {320, 240, true}, {640, 480, true}, {641, 0, false}, {0, -5, false}};
+    for (const Case &c : cases) {
+        UI_MouseEvent(0, c.x, c.y);
+        EXPECT_EQ(c.inBounds, uiInfoArray.cursorInBounds != 0) << c.x << "," << c.y;
+        EXPECT_EQ(!c.inBounds, CL_IsSystemCursorShown()) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(0.0f, UI_GetContextExtraValue(0));
+}
+
+TEST_F(UiMain, MenuFilesOfTheBufferSizeAreRefused)
+{
+    FilesPrintCapture prints;
+    m_fs.Write("main_shared/ui_mp/fits.menu", std::string(UI_MENU_FILE_MAX - 1, 'a'));
+    m_fs.Write("main_shared/ui_mp/big.menu", std::string(UI_MENU_FILE_MAX, 'a'));
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    const char *fits = UI_LoadMenuFileText("ui_mp/fits.menu");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(static_cast<size_t>(UI_MENU_FILE_MAX - 1), std::string(fits).size());
+    EXPECT_EQ(nullptr, UI_LoadMenuFileText("ui_mp/big.menu"));
+    EXPECT_TRUE(prints.Saw("menu file too large: ui_mp/big.menu is 32768, max allowed is 32768"));
+    EXPECT_EQ(nullptr, UI_LoadMenuFileText("ui_mp/none.menu"));
+    EXPECT_TRUE(prints.Saw("menu file not found: ui_mp/none.menu, using default\n"));
+}
+
+TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
+{
+    UI_Init();
+    const dvar_t *language = Dvar_FindVar("ui_language");
+    ASSERT_TRUE(language);
+    Dvar_SetInt(language, 15);
+    UI_VerifyLanguage();
+    EXPECT_EQ(0, Dvar_GetInt(language)) << "wraps past 15 to the first available language";
+    EXPECT_FALSE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
+}
