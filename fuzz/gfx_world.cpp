@@ -1,7 +1,9 @@
 // A BSP map's render world as the client's world load reads it: the image, then every step of
-// the world load (materials, lighting, surfaces, cells, probes, volumes, the per-world arrays);
-// all of it is released after each input.
+// the world load (materials, lighting, surfaces, cells, static models, probes, volumes, the
+// per-world arrays); all of it is released after each input.
 #include "fuzz_harness.h"
+
+#include <string>
 
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_light_grid.h"
@@ -13,12 +15,14 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "platform/d3d11/d3d11.h"
 #include "support/gfx_world_writer.h"
+#include "support/xmodel_writer.h"
 
 // The client configuration: the renderer's variables and the null device, so that the load goes
 // past the names.
 void Fuzz_Init()
 {
-    Fuzz_StartFileSystem(true);
+    // The static models' model, so that placed models load.
+    XModelFixture::WriteTwoBoneModel(Fuzz_StartFileSystem(true), "main_shared/");
     R_RegisterDvars();
     D3D11CreateNullDevice(&dx.device, &dx.context);
 }
@@ -87,6 +91,15 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     map.entities = "{\n\"classname\" \"worldspawn\"\n\"ev\" \"3\"\n\"lightgridoffset\" \"20\"\n}\n";
     for (size_t i = 0; i < map.leafs.size(); ++i)
         map.leafs[i].rendererData[0] = uint8_t(i);
+    seeds.push_back(GfxWorldImage(map, world));
+    // Static models: nine in one leaf, one lit by a record of lump 82.
+    for (int i = 0; i < 9; ++i)
+        map.entities += "{\n\"classname\" \"misc_model\"\n\"model\" \"xmodel/twobone\"\n\"origin\" \"10 " +
+                        std::to_string(i) + " 1\"\n\"smid\" \"" + std::to_string(i + 1) + "\"\n}\n";
+    std::vector<uint8_t> lighting(24);
+    lighting[0] = 1;
+    lighting[19] = 7;
+    world.extraLumps[LUMP_STATIC_MODEL_LIGHTING] = lighting;
     seeds.push_back(GfxWorldImage(map, world));
     return seeds;
 }

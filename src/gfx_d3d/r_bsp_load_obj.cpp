@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -209,24 +210,6 @@ struct SortEntry {
 float Centre(const GfxSurface &s, int axis)
 {
     return (s.mins[axis] + s.maxs[axis]) * 0.5f;
-}
-
-// Neighbours in space end up near each other: sort along one axis, then each half along the
-// other, the second half in the opposite direction.
-void R_SortSurfacesSpatially(SortEntry *entries, int count, int axis, bool descending)
-{
-    while (count > 1) {
-        std::stable_sort(entries, entries + count, [axis, descending](const SortEntry &a, const SortEntry &b) {
-            return descending ? Centre(a.surface, axis) > Centre(b.surface, axis)
-                              : Centre(a.surface, axis) < Centre(b.surface, axis);
-        });
-        const int half = count / 2;
-        R_SortSurfacesSpatially(entries, half, axis ^ 1, descending);
-        entries += half;
-        count -= half;
-        axis ^= 1;
-        descending = !descending;
-    }
 }
 
 bool SameDrawState(const GfxSurface &a, const GfxSurface &b)
@@ -660,7 +643,8 @@ void R_SortSurfaces()
                     maxs[a] = std::fmax(maxs[a], order[i].surface.maxs[a]);
                 }
             const int axis = (maxs[0] - mins[0]) * 0.5f > (maxs[1] - mins[1]) * 0.5f ? 0 : 1;
-            R_SortSurfacesSpatially(order.data() + begin, end - begin, axis, true);
+            R_SortSpatially(order.data() + begin, end - begin, axis, true,
+                            [](const SortEntry &e, int a) { return Centre(e.surface, a); });
         }
         begin = end;
     }
@@ -851,9 +835,15 @@ GfxWorld *R_LoadWorldInternal(const char *name)
         R_ResortMaterials(rgp.sortedMaterials, rgp.materialCount);
         R_SortSurfaces();
     }
-    // Static models would join the cells' trees here; each tree goes into one block.
-    for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c)
-        R_FixupGfxAabbTrees(&s_world.cells[c]);
+    {
+        LoadScope scope("Load renderer entities");
+        R_LoadingItem("entities");
+        R_LoadEntities();
+        R_LoadingItem("static model data");
+        R_LoadStaticModelLighting(version);
+        R_LoadingItem("static model lightmap data");
+        R_SetStaticModelsLightmapData();
+    }
     {
         LoadScope scope("Load sky grid volumes");
         R_LoadingItem("sky grid volumes");
@@ -871,8 +861,13 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     R_LoadWorldFogModifierVolumes();
     R_LoadLutVolumes();
     R_LoadOccluders();
+    R_AssignStaticModelReflectionProbes();
     R_LoadHeroOnlyLights(version);
     R_LoadExtraLumpWords(version);
+    R_PostLoadEntities();
+    // Each cell's tree, static models included, goes into one block.
+    for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c)
+        R_FixupGfxAabbTrees(&s_world.cells[c]);
     {
         LoadScope scope("Register outdoor image");
         R_LoadOutdoorBounds();

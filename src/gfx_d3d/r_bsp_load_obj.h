@@ -2,6 +2,7 @@
 // Reading the render world out of the loaded BSP: the load record shared by the world loaders,
 // brush models and the world surfaces with their vertices and indices. Every count, index and
 // offset of the map is checked before it is used; a bad one drops the load.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,24 @@ struct GfxLoadGlobals {
     bool staticModelReflectionProbesLoaded;
 };
 extern GfxLoadGlobals rgl;
+
+// Neighbours in space end up near each other: sort along one axis, then each half along the
+// other, the second half in the opposite direction. centre(entry, axis) gives the position.
+template <class T, class Centre>
+void R_SortSpatially(T *entries, int count, int axis, bool descending, const Centre &centre)
+{
+    while (count > 1) {
+        std::stable_sort(entries, entries + count, [axis, descending, &centre](const T &a, const T &b) {
+            return descending ? centre(a, axis) > centre(b, axis) : centre(a, axis) < centre(b, axis);
+        });
+        const int half = count / 2;
+        R_SortSpatially(entries, half, axis ^ 1, descending, centre);
+        entries += half;
+        count -= half;
+        axis ^= 1;
+        descending = !descending;
+    }
+}
 
 // The disk surface size of a BSP version.
 uint32_t R_DiskSurfaceSize(uint32_t bspVersion);

@@ -1,6 +1,7 @@
 // The render world's load sequence past the surfaces: lightmaps, light grid, reflection probes,
 // the copied volumes and records, the outdoor image, the per-world arrays, and R_LoadWorld on
 // both its roads (BSP and fast file).
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_world.h"
 #include "qcommon/cm_local.h"
@@ -29,7 +31,9 @@
 #include "support/gfx_world_writer.h"
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
+#include "support/xmodel_writer.h"
 #include "win32/win_critsect.h"
+#include "xanim/xmodel_utils.h"
 
 namespace {
 
@@ -719,3 +723,147 @@ TEST_F(WorldCellsTest, BadIndicesAreRefused)
 }
 
 } // namespace
+
+// Both leafs in cell 1, whose tree is one leaf over surface 1; the two-bone model on disk.
+class WorldStaticModelsTest : public WorldCellsTest {
+public:
+    void SetUp() override
+    {
+        WorldCellsTest::SetUp();
+        for (dleaf_t &leaf : map.leafs) {
+            const int32_t cell = 1;
+            std::memcpy(leaf.rendererData, &cell, 4);
+        }
+        XModelFixture::WriteTwoBoneModel(m_fs, "main_shared/");
+    }
+    // Worldspawn, then one entity per entry of key/value text.
+    void Entities(const std::vector<std::string> &bodies)
+    {
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        for (const std::string &body : bodies)
+            map.entities += "{\n" + body + "}\n";
+    }
+    static std::string Model(float x, float y, int smid = 1)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), "\"classname\" \"misc_model\"\n\"model\" \"xmodel/%s\"\n\"origin\" \"%g %g 1\"\n\"smid\" \"%d\"\n",
+                      XModelFixture::kModel, double(x), double(y), smid);
+        return text;
+    }
+    void Lighting(const std::vector<std::pair<int32_t, std::array<float, 3>>> &records, uint16_t gridEntry = 0)
+    {
+        std::vector<uint8_t> bytes;
+        for (const auto &[smid, origin] : records) {
+            uint8_t record[GFX_STATIC_MODEL_LIGHTING_SIZE] = {};
+            std::memcpy(record, &smid, 4);
+            std::memcpy(record + 4, origin.data(), 12);
+            std::memcpy(record + 16, &gridEntry, 2);
+            record[19] = 7;
+            bytes.insert(bytes.end(), record, record + sizeof(record));
+        }
+        world.extraLumps[LUMP_STATIC_MODEL_LIGHTING] = bytes;
+    }
+};
+
+TEST_F(WorldStaticModelsTest, MiscModelsAreCreatedLitAndGivenProbes)
+{
+    // Probes 1 and 2 at x 64 and 128, listed by cell 1; the model lit from x 120 takes probe 2.
+    world.reflectionProbeCount = 2;
+    cells[1][44] = 2;
+    cells[1][45] = 1;
+    cells[1][46] = 2;
+    Entities({Model(10, 10), Model(20, 20, 2) + "\"bake\" \"1\"\n", Model(30, 30, 3) + "\"angle\" \"90\"\n\"angles\" \"0 45 0\"\n"});
+    Lighting({{3, {20, 0, 0}}, {1, {120, 0, 0}}});
+    ASSERT_TRUE(LoadCells([] {
+        const GfxWorldDpvs &dpvs = s_world.dpvs;
+        ASSERT_EQ(dpvs.smodelCount, 2u) << "a baked entity creates nothing";
+        // Ordered by probe: the model of smid 3 (probe 1) comes first.
+        const GfxStaticModelDrawInst &first = dpvs.smodelDrawInsts[1];
+        const GfxStaticModelDrawInst &second = dpvs.smodelDrawInsts[0];
+        EXPECT_STREQ(XModelGetName(first.model), XModelFixture::kModel) << "the xmodel folder is dropped";
+        EXPECT_EQ(first.smid, 1);
+        EXPECT_EQ(dpvs.smodelInsts[1].lightingOrigin[0], 120.0f);
+        EXPECT_EQ(first.lightingByte, 7);
+        EXPECT_EQ(first.reflectionProbeIndex, 2);
+        EXPECT_EQ(second.reflectionProbeIndex, 1);
+        EXPECT_EQ(first.flags & GFX_STATIC_MODEL_NO_SHADOW, uint32_t(GFX_STATIC_MODEL_NO_SHADOW))
+            << "no material of the model casts shadows";
+        // "angle" wins over "angles": a quarter turn about z.
+        EXPECT_NEAR(second.axis[0][1], 1.0f, 1e-6f);
+        EXPECT_EQ(dpvs.smodelInsts[0].mins[0], 30.0f);
+        EXPECT_EQ(s_world.cells[1].aabbTree->smodelIndexCount, 2);
+        ASSERT_NE(s_world.dpvs.smodelCastsShadow, nullptr);
+    })) << com_errorMessage;
+
+    // Without lighting records a model stays unlit at the world origin, nearest probe 1.
+    world.extraLumps.erase(LUMP_STATIC_MODEL_LIGHTING);
+    ASSERT_TRUE(LoadCells([] {
+        ASSERT_EQ(s_world.dpvs.smodelCount, 2u);
+        EXPECT_EQ(s_world.dpvs.smodelDrawInsts[0].lightingByte, 0xFF);
+        EXPECT_EQ(s_world.dpvs.smodelInsts[0].lightingOrigin[0], 0.0f);
+        EXPECT_EQ(s_world.dpvs.smodelDrawInsts[0].reflectionProbeIndex, 1);
+    })) << com_errorMessage;
+}
+
+TEST_F(WorldStaticModelsTest, CrowdedLeavesSplitIntoGroups)
+{
+    for (int models : {7, 8}) {
+        SCOPED_TRACE(models);
+        std::vector<std::string> bodies;
+        for (int i = 0; i < models; ++i)
+            bodies.push_back(Model(10, float(i), i + 1));
+        Entities(bodies);
+        ASSERT_TRUE(LoadCells([models] {
+            const GfxCell &cell = s_world.cells[1];
+            const GfxAabbTree &root = *cell.aabbTree;
+            EXPECT_EQ(root.smodelIndexCount, models);
+            if (models == 7) {
+                EXPECT_EQ(root.childCount, 0);
+                return;
+            }
+            // All in the lower-x half: the surfaces keep a child and the eight form one.
+            ASSERT_EQ(root.childCount, 2);
+            ASSERT_EQ(cell.aabbTreeCount, 3);
+            const GfxAabbTree &surfaces = cell.aabbTree[1];
+            const GfxAabbTree &group = cell.aabbTree[2];
+            EXPECT_EQ(surfaces.surfaceCount, root.surfaceCount);
+            EXPECT_EQ(surfaces.smodelIndexCount, 0);
+            EXPECT_EQ(group.surfaceCount, 0);
+            ASSERT_EQ(group.smodelIndexCount, 8);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(group.smodelIndexes[i], i);
+            EXPECT_EQ(group.maxs[1], 7.0f);
+        })) << com_errorMessage;
+    }
+}
+
+TEST_F(WorldStaticModelsTest, BadEntitiesAndLightingAreRefused)
+{
+    // The image alone, without cells: the clip map refuses some of these entities first.
+    std::string many = Model(0, 0);
+    for (int i = 0; i < GFX_MAX_SPAWN_VARS; ++i)
+        many += "\"k" + std::to_string(i) + "\" \"v\"\n";
+    struct Case {
+        const char *what;
+        std::string body;
+        uint16_t gridEntry;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no classname", "\"origin\" \"0 0 0\"\n", 0, "entity without a classname"},
+        {"too many pairs", many, 0, "MAX_SPAWN_VARS (64) reached"},
+        {"no origin", "\"classname\" \"misc_model\"\n\"model\" \"x\"\n", 0, "no origin specified"},
+        {"no model", "\"classname\" \"misc_model\"\n\"origin\" \"1 2 3\"\n", 0, "no model specified in misc_model at (1 2 3)"},
+        {"bad origin", "\"classname\" \"misc_model\"\n\"model\" \"x\"\n\"origin\" \"nan 0 0\"\n", 0, "bad origin"},
+        {"missing model", "\"classname\" \"misc_model\"\n\"model\" \"missing\"\n\"origin\" \"1 2 3\"\n", 0,
+         "could not find xmodel 'default_static_model'"},
+        {"grid entry", Model(10, 10), 5, "names light grid entry 5 of 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Entities({c.body});
+        Lighting({{1, {0, 0, 0}}}, c.gridEntry);
+        EXPECT_FALSE(Load());
+        EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
+    }
+}
