@@ -21,8 +21,7 @@
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.295776f;
+using scr_math::kRadToDeg;
 
 float Arg(unsigned int index)
 {
