@@ -3,6 +3,8 @@
 // lookup of a reference in the current language, and the translation of whole messages
 // (control bytes, numbered arguments, key-binding directives).
 
+#include <cstdint>
+
 enum : int {
     MAX_LANGUAGES = 16,
     TRANSLATED_MESSAGE_SIZE = 1024,
@@ -30,6 +32,9 @@ const char *SEH_GetLanguagePrefix(int language);
 int SEH_GetAvailableLanguage(int language);
 // Chooses an available language and loads its strings; whether a language was handled.
 bool SEH_UpdateLanguageInfo();
+// Tests: which languages count as available (bit n for language n), as a file system with
+// those languages' assets would give.
+void SEH_SetAvailableLanguagesForTest(uint32_t mask);
 
 // "loc_warnings" and "loc_warningsAsErrors" (false before they are registered).
 bool SEH_Warnings();

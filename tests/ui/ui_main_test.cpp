@@ -7,6 +7,7 @@
 #include "client/cl_services_ui4.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_main.h"
 
@@ -127,8 +128,19 @@ TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
     UI_Init();
     const dvar_t *language = Dvar_FindVar("ui_language");
     ASSERT_TRUE(language);
+    // Only English has assets, and it is the current language.
+    SEH_SetAvailableLanguagesForTest(1u);
+    if (const dvar_t *current = Dvar_FindVar("loc_language"))
+        Dvar_SetInt(current, 0);
     Dvar_SetInt(language, 15);
     UI_VerifyLanguage();
     EXPECT_EQ(0, Dvar_GetInt(language)) << "wraps past 15 to the first available language";
     EXPECT_FALSE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
+    // With language 3 available too, 2 moves on to 3, which is not the current language.
+    SEH_SetAvailableLanguagesForTest(1u | (1u << 3));
+    Dvar_SetInt(language, 2);
+    UI_VerifyLanguage();
+    EXPECT_EQ(3, Dvar_GetInt(language));
+    EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
+    SEH_SetAvailableLanguagesForTest(1u);
 }
