@@ -11,6 +11,13 @@ namespace {
 
 class CScrBuiltins : public CScrCallTest {
 protected:
+    // The debug queues are the process's: what another test queued does not count here.
+    void SetUp() override
+    {
+        CScrCallTest::SetUp();
+        CL_ClearServerDebugLines();
+        CL_ClearDebugStrings();
+    }
     void TearDown() override
     {
         CL_ClearServerDebugLines();
