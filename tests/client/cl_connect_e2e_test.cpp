@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "client/cl_connection.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_input_mp.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_config.h"
 #include "qcommon/net_fields.h"
@@ -160,6 +162,49 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
         EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
         EXPECT_NE("", ClientHarness_ConfigString(1));
         EXPECT_EQ(CL_GetLocalClientConnection(0)->clientNum, 0);
+        EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+    });
+}
+
+TEST_F(ClientConnectEndToEnd, CommandPacketsBringTheGameStateAndReachTheServersReader)
+{
+    InChild([this] {
+        const int gamePort = FreeLoopbackUdpPort();
+        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+        ServerProcess server(VRN_SERVER_EXE,
+                             ShimServerArguments("e2eclpackets", gamePort, road.ShimPort(),
+                                                 {"showdrop 1", "sv_showCommands 1"}),
+                             m_folder.Path(), true);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
+            << server.Output();
+        ClientHarness harness;
+        ClientHarnessRoad client(&harness, &road, 4321);
+        EnginePrintCapture prints;
+        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+
+        // The packet writer's first packet on the channel asks for the game state; parsing it
+        // sends three packets at once.
+        CL_WritePacket(0);
+        ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        EXPECT_TRUE(prints.Saw("Setting state to CA_LOADING in CL_DownloadsComplete\n"));
+        EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
+        client.Frame(0);
+        // Then a reliable command, which the server's reader shows as it takes it.
+        CL_QueueReliableCommand(0, "e2ewords");
+        CL_WritePacket(0);
+        client.Frame(0);
+        ASSERT_TRUE(server.WaitFor(" : e2ewords", E2E_STEP_TIMEOUT_MS)) << server.Output();
+
+        const std::vector<int> &sequences = client.SequencedSent();
+        ASSERT_EQ(5u, sequences.size());
+        for (size_t i = 1; i < sequences.size(); ++i)
+            EXPECT_EQ(sequences[i - 1] + 1, sequences[i]);
+        EXPECT_EQ(std::string::npos, server.Output().find("Out of order packet")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("Out of range reliableAcknowledge")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("bad command byte")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("Corrupted network messaging")) << server.Output();
+        EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
         EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
     });
 }

@@ -29,6 +29,11 @@ void ClientHarnessRoad::Frame(int waitMs)
     cls.realtime = static_cast<int>(Sys_Milliseconds());
     CL_ResendConnectPacket(0);
     for (const testclient::Bytes &datagram : ClientHarness_LoopDatagrams(NS_SERVER)) {
+        int32_t sequence = -1;
+        if (datagram.size() >= 4)
+            std::memcpy(&sequence, datagram.data(), sizeof(sequence));
+        if (sequence != -1)
+            m_sequenced.push_back(sequence);
         m_sent.emplace_back(datagram.begin() + (datagram.size() > 4 ? 4 : datagram.size()), datagram.end());
         m_road->Send(datagram);
     }
