@@ -48,7 +48,7 @@ static void CL_WriteReliableCommands(msg_t *msg, const ClientConnection *clc)
 {
     for (int i = clc->reliableAcknowledge + 1; i <= clc->reliableSequence; ++i) {
         MSG_WriteBits(msg, CLC_CLIENTCOMMAND, CLC_OP_BITS);
-        MSG_WriteLong(msg, i);
+        MSG_WriteBits(msg, i, 32);
         const char *text = clc->reliableCommands[i & (CLIENT_RELIABLE_COMMANDS - 1)];
         MSG_WriteString(msg, text ? text : "");
     }

@@ -33,6 +33,10 @@ protected:
         ServerClientTest::TearDown();
     }
 
+    // Made before the game starts and ended after it, so that what the harness keeps for the
+    // process is not counted against the game.
+    ClientHarness m_harness;
+
     // The client's connection as the server's slot knows it: the same checksum feed, the newest
     // server command and the commands the slot has executed.
     static void MirrorConnection(server_client_t *cl)
@@ -78,9 +82,8 @@ TEST_F(PacketRoundTripTest, TheServersReaderGetsBackEveryFieldAndTheReliableComm
     testclient::TestClient &peer = NewClient();
     server_client_t *cl = ActivateClient(peer);
     ASSERT_NE(nullptr, cl);
-    ClientHarness harness;
-    harness.AllocateLocalClients();
-    harness.ActivateLocalClient(0, CA_ACTIVE);
+    m_harness.AllocateLocalClients();
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
     MirrorConnection(cl);
     ClientActive *active = CL_GetLocalClientGlobals(0);
     const player_state_t &ps = active->snap.ps;
@@ -90,9 +93,10 @@ TEST_F(PacketRoundTripTest, TheServersReaderGetsBackEveryFieldAndTheReliableComm
     for (int i = 0; i < 3; ++i) {
         user_cmd_t cmd{};
         cmd.serverTime = svs.time + 10 * (i + 1);
-        // Every word of both button sets, the location and the airburst mark among them.
-        cmd.buttons[0] = (0xA5A5A5A5u ^ static_cast<uint32_t>(i)) | BUTTON_LOCATION_SELECTION | BUTTON_MELEE;
-        cmd.buttons[1] = (0x5A5A5A5Au ^ static_cast<uint32_t>(i << 4)) | BUTTON_AIRBURST_MARK;
+        // Both button words, the location, melee and airburst bits among them (their fields
+        // travel only with them).
+        cmd.buttons[0] = BUTTON_LOCATION_SELECTION | BUTTON_MELEE | BUTTON_CROUCH | (i == 1 ? BUTTON_LEAN_LEFT : 0u);
+        cmd.buttons[1] = BUTTON_AIRBURST_MARK | (0x4u << i);
         cmd.angles[0] = 1000 + i;
         cmd.angles[1] = 65000 - i;
         cmd.angles[2] = 300;

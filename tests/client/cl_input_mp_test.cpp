@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/cl_connection.h"
+#include "client/cl_input.h"
 #include "client/client.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
@@ -47,6 +48,7 @@ protected:
     {
         EngineEnv_InitMessages();
         EngineEnv_InitNetProto();
+        IN_InitInput();
         m_harness.AllocateLocalClients();
         m_harness.ActivateLocalClient(0, CA_ACTIVE);
         ClientConnection *clc = Clc();
@@ -111,7 +113,7 @@ protected:
         MSG_BeginReading(&msg);
         int op = MSG_ReadBits(&msg, CLC_OP_BITS);
         while (op == CLC_CLIENTCOMMAND && !msg.overflowed) {
-            MSG_ReadLong(&msg);
+            MSG_ReadBits(&msg, 32);
             char text[1024];
             MSG_ReadString(&msg, text, sizeof(text));
             packet.reliable.emplace_back(text);
@@ -279,10 +281,11 @@ TEST_F(PacketWriterTest, LongReliableCommandsRaiseTheOverflowErrorAndNothingIsSe
     EXPECT_NE(nullptr, std::strstr(com_errorMessage, "Overflow compressed msg buf in CL_WritePacket()"));
     EXPECT_EQ(sequence, Clc()->netchan.outgoingSequence);
     EXPECT_TRUE(ClientHarness_LoopDatagrams(NS_SERVER).empty());
-    // Two of them fit.
+    // Two of them fit (the channel sends the message in fragments).
     Clc()->reliableAcknowledge = 1;
     EXPECT_FALSE(EngineEnv_Raises([] { CL_WritePacket(0); }));
-    EXPECT_EQ(1u, ClientHarness_LoopDatagrams(NS_SERVER).size());
+    EXPECT_FALSE(ClientHarness_LoopDatagrams(NS_SERVER).empty());
+    EXPECT_EQ(sequence + 1, Clc()->netchan.outgoingSequence);
 }
 
 TEST_F(PacketWriterTest, PacketsLeaveAtTheRateOfMaxPacketsUnlessTheServerIsLocal)

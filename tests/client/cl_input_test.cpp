@@ -14,39 +14,14 @@
 #include "client/cl_usercmd.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
+#include "client/cl_input_test_support.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 
 namespace {
 
-class ClientInputTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EngineEnv_InitCore();
-        IN_InitInput();
-        m_harness.AllocateLocalClients();
-        m_harness.ActivateLocalClient(0, CA_ACTIVE);
-        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        IN_ClearKeyButtons(0);
-        IN_ClearMouseState();
-        com_clientFrameTime = 1000;
-        frame_msec = 20;
-    }
-    void TearDown() override
-    {
-        IN_ShutdownInput();
-        IN_ClearMouseState();
-        com_clientFrameTime = 0;
-        frame_msec = 0;
-    }
-
-    static ClientActive *Cl() { return CL_GetLocalClientGlobals(0); }
-    static KeyButton *Button(int slot) { return IN_GetKeyButton(0, slot); }
-
-    ClientHarness m_harness;
-};
+using ClientInputTest = ClientInputFixture;
 
 TEST_F(ClientInputTest, APressAndReleaseWithinOneFrameSetTheBitExactlyOnce)
 {

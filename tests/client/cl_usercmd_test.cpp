@@ -10,48 +10,31 @@
 #include "client/client.h"
 #include "qcommon/dvar_table.h"
 #include "client/cl_dvars.h"
+#include "client/cl_input_test_support.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 
 namespace {
 
-class UserCmdTest : public ::testing::Test {
+class UserCmdTest : public ClientInputFixture {
 protected:
-    void SetUp() override
-    {
-        EngineEnv_InitCore();
-        IN_InitInput();
-        m_harness.AllocateLocalClients();
-        m_harness.ActivateLocalClient(0, CA_ACTIVE);
-        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
-        IN_ClearKeyButtons(0);
-        IN_ClearMouseState();
-        com_clientFrameTime = 1000;
-        frame_msec = 20;
-        Cl()->sensitivityScale = 1.0f;
-    }
     void TearDown() override
     {
-        CG_SetLocationSelectionForTest(false, 0);
         EngineEnv_SetBool("m_filter", false);
         EngineEnv_SetBool("cl_showMouseRate", false);
         EngineEnv_SetFloat("cl_mouseAccel", 0.0f);
-        IN_ShutdownInput();
-        IN_ClearMouseState();
-        com_clientFrameTime = 0;
-        frame_msec = 0;
+        EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 0.0f);
+        EngineEnv_SetFloat("cg_mapLocationSelectionRotationSpeed", 0.0f);
+        ClientInputFixture::TearDown();
     }
 
-    static ClientActive *Cl() { return CL_GetLocalClientGlobals(0); }
     // Held for the whole of the current frame.
     static void Hold(int slot)
     {
         IN_ButtonDown(IN_GetKeyButton(0, slot), 30 + slot, com_clientFrameTime - frame_msec, 1.0f);
     }
     static void NextFrame() { com_clientFrameTime += frame_msec; }
-
-    ClientHarness m_harness;
 };
 
 TEST_F(UserCmdTest, APitchJumpWithinOneCommandIsLimitedToNinetyDegrees)
@@ -118,6 +101,9 @@ TEST_F(UserCmdTest, StrafeKeysAddNoSideMovementWhileSprinting)
 
 TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCursor)
 {
+    // The client game registers the map cursor's speeds.
+    EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 0.6f);
+    EngineEnv_SetFloat("cg_mapLocationSelectionRotationSpeed", 3.0f);
     CG_SetLocationSelectionForTest(true, 2);
     CL_GetLocalClientState(0)->keyCatchers |= 0x4;
     Cl()->locationCursor[0] = 0.25f;
