@@ -196,8 +196,16 @@ TEST_F(ClientConnectEndToEnd, CommandPacketsBringTheGameStateAndReachTheServersR
         client.Frame(0);
         ASSERT_TRUE(server.WaitFor(" : e2ewords", E2E_STEP_TIMEOUT_MS)) << server.Output();
 
+        // The first packet, three for each game state parsed (the server sends it again when a
+        // packet from before it arrives), and the command's.
+        size_t gameStates = 0;
+        const std::string text = prints.Text();
+        for (size_t at = text.find("in CL_DownloadsComplete"); at != std::string::npos;
+             at = text.find("in CL_DownloadsComplete", at + 1))
+            ++gameStates;
         const std::vector<int> &sequences = client.SequencedSent();
-        ASSERT_EQ(5u, sequences.size());
+        ASSERT_GE(gameStates, 1u);
+        ASSERT_EQ(2 + 3 * gameStates, sequences.size()) << text;
         for (size_t i = 1; i < sequences.size(); ++i)
             EXPECT_EQ(sequences[i - 1] + 1, sequences[i]);
         EXPECT_EQ(std::string::npos, server.Output().find("Out of order packet")) << server.Output();

@@ -24,7 +24,7 @@ public:
     netadr_t ServerAddress() const { return m_server; }
     // The datagrams forwarded to the server so far whose text starts with prefix.
     int SentStartingWith(const char *prefix) const;
-    // The sequence numbers of the channel's datagrams forwarded so far, in order.
+    // The sequence numbers of the channel's messages forwarded so far, in order.
     const std::vector<int> &SequencedSent() const { return m_sequenced; }
 
 private:
