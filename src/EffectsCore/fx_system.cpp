@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EffectsCore/fx_draw.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_placement.h"
@@ -20,6 +21,10 @@
 float fx_byteToFloat[256];
 
 const dvar_t *fx_enable;
+const dvar_t *fx_draw;
+const dvar_t *fx_drawClouds;
+const dvar_t *fx_hide_superflare;
+const dvar_t *fx_alphacull_enable;
 const dvar_t *fx_visMinTraceDist;
 const dvar_t *fx_priority_enable;
 const dvar_t *fx_occlusion_max_player_count;
@@ -50,8 +55,11 @@ constexpr int kLocalClientCount = 1;
 void FX_RegisterDvars()
 {
     fx_enable = Dvar_RegisterBool("fx_enable", true, DVAR_CHEAT, "Toggles all effects processing");
+    fx_draw = Dvar_RegisterBool("fx_draw", true, DVAR_CHEAT, "Toggles drawing of effects after processing");
     fx_visMinTraceDist =
         Dvar_RegisterFloat("fx_visMinTraceDist", 80.0f, 0.0f, 1000.0f, DVAR_CHEAT, "Minimum visibility trace size");
+    fx_drawClouds =
+        Dvar_RegisterBool("fx_drawClouds", true, DVAR_CHEAT, "Toggles the drawing of particle clouds");
     fx_priority_enable = Dvar_RegisterBool("fx_priority_enable", false, DVAR_CHEAT, "Turn on priority");
     fx_occlusion_max_player_count =
         Dvar_RegisterInt("fx_occlusion_max_player_count", 1, 1, 1, DVAR_NOFLAG,
@@ -60,6 +68,7 @@ void FX_RegisterDvars()
                                              "entity ground entity is used to modify frameAtSpawn");
     fx_marks_range = Dvar_RegisterFloat("fx_marks_range", 1500.0f, 0.0f, 100000.0f, 0x1000,
                                         "marks will be made only within this range to camera");
+    fx_hide_superflare = Dvar_RegisterBool("fx_hide_superflare", false, DVAR_CHEAT, "Hide all superflare particles");
     fx_enable_bounding_boxes =
         Dvar_RegisterBool("fx_enable_bounding_boxes", true, DVAR_CHEAT, "Enable effect bounding boxes");
     fx_force_bounding_boxes =
@@ -68,6 +77,8 @@ void FX_RegisterDvars()
         Dvar_RegisterBool("fx_enable_portal_culling", true, DVAR_CHEAT, "Enable effect portal culling");
     fx_force_portal_culling = Dvar_RegisterBool("fx_force_portal_culling", false, DVAR_CHEAT,
                                                 "Force all effects (with bounding boxes) to be portal culled");
+    fx_alphacull_enable =
+        Dvar_RegisterBool("fx_alphacull_enable", true, DVAR_CHEAT, "toggles particle alpha-culling");
     fx_logging = Dvar_RegisterBool("fx_logging", false, DVAR_CHEAT, "toggles fx logging printf's");
 }
 
@@ -566,6 +577,7 @@ void FX_InitSystem(int localClientNum)
     FX_RegisterDvars();
     FX_BindSpawnWorker();
     FX_BindUpdateWorkers();
+    FX_BindDrawWorker();
     for (int i = 0; i < 256; ++i)
         fx_byteToFloat[i] = static_cast<float>(i) * 0.003921569f;
     FX_InitPools(system);
@@ -585,7 +597,9 @@ void FX_ShutdownSystem(int localClientNum)
     ASSERT(!jqPoll(&fx_spawnModule.Group));
     ASSERT(localClientNum == 0);
     FX_UnbindSpawnWorker();
+    FX_WaitForFXDrawWorkers();
     FX_UnbindUpdateWorkers();
+    FX_UnbindDrawWorker();
     FX_ClearBlocks();
     const FxWind calm{};
     FX_SetWind(&calm);

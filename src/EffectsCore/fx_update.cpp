@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_services_entities.h"
@@ -136,6 +137,7 @@ void FX_StartEffect(FxSystem *system, FxEffect *effect)
     FX_SpawnEffectStartElems(system, effect, &effect->frameNow, &effect->frameNow, effect->msecBegin,
                              std::max(system->msecNow, effect->msecBegin));
     FX_SpawnOneShotElems(system, effect, &effect->frameNow, effect->msecBegin);
+    FX_SortNewElemsInEffect(system, effect);
 }
 
 // The spawn interval with the wind; intervals come from effect files and are at least 1 ms here.
@@ -579,6 +581,7 @@ static float FX_DistanceNew(const FxEffect *effect)
 static void FX_FinishEffectUpdate(FxSystem *system, FxEffect *effect, float distanceNew)
 {
     FX_UpdateEffectFull(system, effect, effect->msecLastUpdate, system->msecNow, effect->distanceTraveled, distanceNew);
+    FX_SortNewElemsInEffect(system, effect);
     effect->framePrev = effect->frameNow;
     effect->distanceTraveled = distanceNew;
 }
@@ -870,6 +873,8 @@ void FX_BeginFrame(int localClientNum)
     system->extraCamera = system->extraCameraNext;
     FX_SetCameraValid(&system->extraCameraNext, 0);
     system->gfxCloudCount = 0;
+    FX_SpriteBegin();
+    FX_BeginPostLights();
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
