@@ -475,6 +475,7 @@ void FX_ResetDrawBuffers(FxDrawBuffers *buffers)
 void FX_FillGenerateVertsCmd(int localClientNum, int viewIndex, const FxGenerateView *view, FxGenerateVertsCmd *cmd)
 {
     cmd->system = FX_GetSystem(localClientNum);
+    cmd->beamInfo = FX_Beam_GetInfo();
     cmd->postLightInfo = FX_GetPostLights();
     cmd->spriteInfo = FX_SpriteGetInfo();
     cmd->localClientNum = localClientNum;
@@ -534,6 +535,7 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
     const int drawTime = system->msecUpdateStamp.load();
     if (drawTime >= 0) {
         FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
+        FX_Beam_GenerateVerts(cmd->beamInfo, &cmd->view, cmd->viewIndex);
         FX_PostLight_GenerateVerts(cmd->postLightInfo, system);
         if (DrawingOn())
             DrawSpriteElems(cmd, drawTime);

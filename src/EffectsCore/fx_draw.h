@@ -7,6 +7,7 @@
 
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_draw_trail.h"
+#include "EffectsCore/fx_services_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "universal/com_workercmds.h"
 
@@ -55,6 +56,7 @@ struct FxDrawBuffers {
 
 struct FxGenerateVertsCmd {
     FxSystem *system;
+    const FxBeamInfo *beamInfo;
     const FxPostLightInfo *postLightInfo;
     const FxSpriteInfo *spriteInfo;
     int32_t localClientNum;

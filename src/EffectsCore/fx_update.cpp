@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
+#include "EffectsCore/fx_services_beam.h"
 #include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_local.h"
@@ -875,6 +876,7 @@ void FX_BeginFrame(int localClientNum)
     system->gfxCloudCount = 0;
     FX_SpriteBegin();
     FX_BeginPostLights();
+    FX_Beam_Begin();
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)
