@@ -399,22 +399,17 @@ void AddTrailDrawSurfs(FxSystem *system, FxDrawBuffers *buffers)
     for (int i = 0; i < buffers->trailEffectCount; ++i) {
         FxEffect *effect = FX_EffectFromHandle(system, buffers->trailEffectHandles[i]);
         uint16_t *indices = buffers->trailAlloc.effects[i].indices;
-        for (uint16_t h = effect->firstTrailHandle; h != FX_HANDLE_NONE;) {
-            const int index = FX_TrailIndex(h);
-            if (index < 0)
-                break;
-            const FxTrail *trail = FX_TrailFromHandle(system, h);
-            h = trail->nextTrailHandle;
+        FX_ForEachEffectTrail(system, effect, [&](const FxTrail *trail, int index) {
             const FxTrailDrawRecord &record = buffers->trailAlloc.trails[index];
             const FxElemDef *elemDef = FX_DrawableTrailDef(effect, trail);
             if (record.ringCount < 2 || !elemDef)
-                continue;
+                return;
             const int count = elemDef->extended.trailDef->indCount * (record.ringCount - 1) * 3;
             if (count)
                 BatchQuads(system, ElemMaterial(elemDef, record.lastSeed), elemDef->flags & FX_ELEM_DRAW_WITH_VIEWMODEL,
                            elemDef->flags & FX_ELEM_IS_SUPERFLARE, indices, count, effect->def->name);
             indices += count;
-        }
+        });
     }
 }
 

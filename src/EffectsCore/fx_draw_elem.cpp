@@ -761,6 +761,8 @@ void FX_DrawNonSpriteEffect(FxSystem *system, FxEffect *effect, int viewIndex, b
 
 void FX_AddNonSpriteDrawSurfs(FxSystem *system, int viewIndex, bool thermal)
 {
+    if (!Dvar_GetBool(fx_enable) || !Dvar_GetBool(fx_draw))
+        return;
     FX_BeginIteratingOverEffects(system);
     FxSystemShared *shared = system->shared;
     const int last = shared->firstNewEffect.load();

@@ -289,26 +289,15 @@ FxTrailNeeds FX_TrailGeometryNeeds(FxSystem *system, const FxEffect *effect, con
 FxTrailNeeds FX_EffectTrailNeeds(FxSystem *system, const FxEffect *effect, int msecNow, FxTrailDrawRecord *records)
 {
     FxTrailNeeds total{0, 0};
-    for (uint16_t h = effect->firstTrailHandle; h != FX_HANDLE_NONE;) {
-        const int index = FX_TrailIndex(h);
-        if (index < 0)
-            break;
-        const FxTrail *trail = FX_TrailFromHandle(system, h);
-        h = trail->nextTrailHandle;
+    FX_ForEachEffectTrail(system, effect, [&](const FxTrail *trail, int index) {
         const FxTrailNeeds needs = FX_TrailGeometryNeeds(system, effect, trail, msecNow, &records[index]);
         total.vertexCount += needs.vertexCount;
         total.indexCount += needs.indexCount;
-    }
+    });
     return total;
 }
 
 void FX_DrawEffectTrails(FxSystem *system, FxDrawState *draw)
 {
-    for (uint16_t h = draw->effect->firstTrailHandle; h != FX_HANDLE_NONE;) {
-        if (FX_TrailIndex(h) < 0)
-            break;
-        FxTrail *trail = FX_TrailFromHandle(system, h);
-        h = trail->nextTrailHandle;
-        DrawTrail(system, draw, trail);
-    }
+    FX_ForEachEffectTrail(system, draw->effect, [&](FxTrail *trail, int) { DrawTrail(system, draw, trail); });
 }

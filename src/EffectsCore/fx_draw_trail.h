@@ -28,5 +28,19 @@ FxTrailNeeds FX_EffectTrailNeeds(FxSystem *system, const FxEffect *effect, int m
 // and elemResource_u.trail set up by the caller).
 void FX_DrawEffectTrails(FxSystem *system, FxDrawState *draw);
 
-// Trail slot of a handle; -1 when the handle lies past the pool (the rest of that list is skipped).
+// Trail slot of a handle; -1 when the handle lies past the pool.
 int FX_TrailIndex(uint16_t handle);
+
+// Calls fn(trail, slot) for each trail of the effect; a handle past the pool ends the walk.
+template <typename Fn>
+void FX_ForEachEffectTrail(FxSystem *system, const FxEffect *effect, Fn &&fn)
+{
+    for (uint16_t h = effect->firstTrailHandle; h != FX_HANDLE_NONE;) {
+        const int index = FX_TrailIndex(h);
+        if (index < 0)
+            return;
+        FxTrail *trail = FX_TrailFromHandle(system, h);
+        h = trail->nextTrailHandle;
+        fn(trail, index);
+    }
+}

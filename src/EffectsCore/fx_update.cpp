@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
@@ -738,6 +739,8 @@ void FX_RunSpotLightUpdateCmd(int localClientNum)
         FX_UnlockEffect(effect);
     }
     FX_EndIteratingOverEffects(system);
+    if (Dvar_GetBool(fx_draw))
+        FX_DrawSpotLight(system);
 }
 
 namespace {

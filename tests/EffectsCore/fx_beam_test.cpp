@@ -11,13 +11,6 @@
 
 namespace {
 
-FxPackedVertexFields Fields(const GfxPackedVertex &vertex)
-{
-    FxPackedVertexFields fields;
-    std::memcpy(&fields, &vertex, sizeof(fields));
-    return fields;
-}
-
 // Beams seen from the origin looking down +x.
 class FxBeams : public testing::Test {
 protected:
@@ -71,13 +64,13 @@ TEST_F(FxBeams, ABeamOfOneSegmentIsSixVerticesAndTwelveIndices)
     EXPECT_EQ(6, m_mesh->usedVerts);
     const uint16_t want[12] = {0, 2, 1, 2, 4, 1, 1, 4, 3, 3, 4, 5};
     EXPECT_EQ(0, std::memcmp(want, m_mesh->indices, sizeof(want)));
-    const FxPackedVertexFields tip = Fields(m_mesh->verts[0]);
+    const FxPackedVertexFields tip = FxTest_VertexFields(m_mesh->verts[0]);
     EXPECT_EQ(1.0f, tip.binormalSign);
     EXPECT_EQ(0x3FFE7F7Fu, tip.normal);
     EXPECT_EQ(0x3F7F7FFEu, tip.tangent);
     EXPECT_FLOAT_EQ(-10.0f, tip.xyz[1]);
     // The ribbon is widened across the screen direction (along y here), that is along z.
-    EXPECT_FLOAT_EQ(2.0f, std::fabs(Fields(m_mesh->verts[1]).xyz[2]));
+    EXPECT_FLOAT_EQ(2.0f, std::fabs(FxTest_VertexFields(m_mesh->verts[1]).xyz[2]));
 }
 
 TEST_F(FxBeams, BeamsBehindTheViewAreSkippedUnlessTheyAreCameraPaths)
@@ -96,8 +89,8 @@ TEST_F(FxBeams, BeamsBehindTheViewAreSkippedUnlessTheyAreCameraPaths)
     Generate();
     ASSERT_EQ(1u, m_mesh->surfs.size());
     // P = (1, 0, 0) along the view: the width axis vanishes and the pair sits on the centre.
-    EXPECT_FLOAT_EQ(-50.0f, Fields(m_mesh->verts[1]).xyz[0]);
-    EXPECT_FLOAT_EQ(-50.0f, Fields(m_mesh->verts[2]).xyz[0]);
+    EXPECT_FLOAT_EQ(-50.0f, FxTest_VertexFields(m_mesh->verts[1]).xyz[0]);
+    EXPECT_FLOAT_EQ(-50.0f, FxTest_VertexFields(m_mesh->verts[2]).xyz[0]);
     // Not in the extra camera.
     m_mesh->BeginFrame();
     Generate(1);
@@ -119,18 +112,18 @@ TEST_F(FxBeams, FiveStopsPutStopTwoAtTheMiddleAndTaperedBeamsEndInAPoint)
     FX_Beam_Add(&taper);
     Generate();
     ASSERT_EQ(2u, m_mesh->surfs.size());
-    const FxPackedVertexFields middle = Fields(m_mesh->verts[3]); // pair 1 of 2: a = 0.5
+    const FxPackedVertexFields middle = FxTest_VertexFields(m_mesh->verts[3]); // pair 1 of 2: a = 0.5
     EXPECT_EQ(200, middle.color[0]);
     EXPECT_EQ(100, middle.color[1]);
     EXPECT_EQ(40, middle.color[2]);
     EXPECT_EQ(77, middle.color[3]);
     const int t = 8; // the taper's first vertex
-    const FxPackedVertexFields end0 = Fields(m_mesh->verts[t + 3]);
-    const FxPackedVertexFields end1 = Fields(m_mesh->verts[t + 4]);
+    const FxPackedVertexFields end0 = FxTest_VertexFields(m_mesh->verts[t + 3]);
+    const FxPackedVertexFields end1 = FxTest_VertexFields(m_mesh->verts[t + 4]);
     for (int k = 0; k < 3; ++k)
         EXPECT_FLOAT_EQ(end0.xyz[k], end1.xyz[k]);
     EXPECT_EQ(40 >> 2, end0.color[0]);                  // pairs take the last of two stops, quartered
-    EXPECT_EQ(40, Fields(m_mesh->verts[t + 5]).color[0]); // the end tip takes it as it is
+    EXPECT_EQ(40, FxTest_VertexFields(m_mesh->verts[t + 5]).color[0]); // the end tip takes it as it is
 }
 
 TEST_F(FxBeams, TheNinetySeventhBeamIsDroppedAndARefusedReservationEndsThePass)

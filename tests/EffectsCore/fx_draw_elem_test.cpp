@@ -12,13 +12,6 @@
 
 namespace {
 
-FxPackedVertexFields Fields(const GfxPackedVertex &vertex)
-{
-    FxPackedVertexFields fields;
-    std::memcpy(&fields, &vertex, sizeof(fields));
-    return fields;
-}
-
 TEST(FxPacking, TexCoordsAreTruncatedHalvesAndUnitVectorsTenBitFields)
 {
     struct HalfCase {
@@ -54,13 +47,7 @@ protected:
     {
         FxSystemTest::SetUp();
         m_mesh = std::make_unique<FxFakeCodeMesh>();
-        for (FxElemVisStateSample &sample : m_samples) {
-            sample = {};
-            for (int c = 0; c < 4; ++c)
-                sample.base.color[c] = sample.amplitude.color[c] = 200;
-            sample.base.size[0] = sample.base.size[1] = 2.0f;
-            sample.base.scale = 1.0f;
-        }
+        FxTest_SteadySamples(m_samples, 200, 2.0f, 1.0f);
         m_elemDef = FxElemDef{};
         m_elemDef.elemType = FX_ELEM_TYPE_SPRITE_BILLBOARD;
         m_elemDef.visualCount = 1;
@@ -204,7 +191,7 @@ TEST_F(FxDrawElemTest, AFullWidthBillboardIsTheRectangleAroundItsOriginWithTheWh
     const float back[3] = {-1, 0, 0};
     const float right[3] = {0, -1, 0};
     for (int i = 0; i < 4; ++i) {
-        const FxPackedVertexFields v = Fields(m_mesh->verts[m_draw.baseVertex + i]);
+        const FxPackedVertexFields v = FxTest_VertexFields(m_mesh->verts[m_draw.baseVertex + i]);
         for (int k = 0; k < 3; ++k)
             EXPECT_FLOAT_EQ(expected[i][k], v.xyz[k]) << i << " " << k;
         EXPECT_EQ(tex[i], v.texCoord) << i;

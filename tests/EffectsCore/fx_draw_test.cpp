@@ -26,16 +26,7 @@ Material *FakeMaterial(int n)
 
 // Steady visual states: half size 2, colour and alpha 200.
 struct FxDrawableSamples {
-    FxDrawableSamples()
-    {
-        for (FxElemVisStateSample &sample : samples) {
-            sample = {};
-            for (int c = 0; c < 4; ++c)
-                sample.base.color[c] = sample.amplitude.color[c] = 200;
-            sample.base.size[0] = sample.base.size[1] = 2.0f;
-            sample.base.scale = 1.0f;
-        }
-    }
+    FxDrawableSamples() { FxTest_SteadySamples(samples, 200, 2.0f, 1.0f); }
     FxElemVisStateSample samples[2];
 };
 

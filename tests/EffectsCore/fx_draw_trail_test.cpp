@@ -11,13 +11,6 @@
 
 namespace {
 
-FxPackedVertexFields Fields(const GfxPackedVertex &vertex)
-{
-    FxPackedVertexFields fields;
-    std::memcpy(&fields, &vertex, sizeof(fields));
-    return fields;
-}
-
 // One trail of a hand-made effect: a two-vertex ribbon, elements born at given times along x.
 class FxTrailDraw : public FxSystemTest {
 protected:
@@ -25,12 +18,7 @@ protected:
     {
         FxSystemTest::SetUp();
         m_mesh = std::make_unique<FxFakeCodeMesh>();
-        for (FxElemVisStateSample &sample : m_samples) {
-            sample = {};
-            for (int c = 0; c < 4; ++c)
-                sample.base.color[c] = sample.amplitude.color[c] = 200;
-            sample.base.size[0] = sample.base.size[1] = 1.0f;
-        }
+        FxTest_SteadySamples(m_samples, 200, 1.0f, 0.0f);
         m_trailDef.vertCount = 2;
         m_trailDef.verts = m_verts;
         m_trailDef.indCount = 2;
@@ -139,14 +127,14 @@ TEST_F(FxTrailDraw, OneRingMakesNoTrianglesAndARibbonJoinsRingPairsWithSixIndice
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(want[i], idx[i]) << i;
     // The oldest ring (sequence 0) and the newest are transparent; the middle one is not.
-    EXPECT_EQ(0, Fields(m_mesh->verts[a]).color[3]);
-    EXPECT_EQ(200, Fields(m_mesh->verts[a + 2]).color[3]);
-    EXPECT_EQ(0, Fields(m_mesh->verts[a + 4]).color[3]);
+    EXPECT_EQ(0, FxTest_VertexFields(m_mesh->verts[a]).color[3]);
+    EXPECT_EQ(200, FxTest_VertexFields(m_mesh->verts[a + 2]).color[3]);
+    EXPECT_EQ(0, FxTest_VertexFields(m_mesh->verts[a + 4]).color[3]);
     // The ribbon spans the left axis by the cross-section, the texture runs along the trail.
-    EXPECT_FLOAT_EQ(-1.0f, Fields(m_mesh->verts[a + 2]).xyz[1]);
-    EXPECT_FLOAT_EQ(5.0f, Fields(m_mesh->verts[a + 2]).xyz[0]);
-    EXPECT_EQ(FX_PackTexCoords(0.5f, 1.0f), Fields(m_mesh->verts[a + 3]).texCoord);
-    EXPECT_EQ(0x3F7F7FFEu, Fields(m_mesh->verts[a + 3]).tangent);
+    EXPECT_FLOAT_EQ(-1.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[1]);
+    EXPECT_FLOAT_EQ(5.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[0]);
+    EXPECT_EQ(FX_PackTexCoords(0.5f, 1.0f), FxTest_VertexFields(m_mesh->verts[a + 3]).texCoord);
+    EXPECT_EQ(0x3F7F7FFEu, FxTest_VertexFields(m_mesh->verts[a + 3]).tangent);
 }
 
 TEST_F(FxTrailDraw, ATrailWhoseOldestElementDiedStartsWhereItReachedTheEndOfItsLife)
@@ -159,9 +147,9 @@ TEST_F(FxTrailDraw, ATrailWhoseOldestElementDiedStartsWhereItReachedTheEndOfItsL
     EXPECT_EQ(6, needs.vertexCount);
     const int a = m_mesh->vertexRanges.back().first;
     // The blend of the dead ring at t 2 and the next at t 0.5 where t reaches 1: 2/3 of the way.
-    EXPECT_NEAR(10.0f * 2.0f / 3.0f, Fields(m_mesh->verts[a]).xyz[0], 1e-4f);
-    EXPECT_EQ(200, Fields(m_mesh->verts[a]).color[3]); // the dead element's colour, not sequence 0's rule
-    EXPECT_FLOAT_EQ(10.0f, Fields(m_mesh->verts[a + 2]).xyz[0]);
+    EXPECT_NEAR(10.0f * 2.0f / 3.0f, FxTest_VertexFields(m_mesh->verts[a]).xyz[0], 1e-4f);
+    EXPECT_EQ(200, FxTest_VertexFields(m_mesh->verts[a]).color[3]); // the dead element's colour, not sequence 0's rule
+    EXPECT_FLOAT_EQ(10.0f, FxTest_VertexFields(m_mesh->verts[a + 2]).xyz[0]);
 }
 
 TEST_F(FxTrailDraw, GeometryThatWouldPassItsReservationIsNotWrittenAndOddHandlesAreSkipped)
@@ -172,7 +160,7 @@ TEST_F(FxTrailDraw, GeometryThatWouldPassItsReservationIsNotWrittenAndOddHandles
     Draw(100, 1);
     EXPECT_EQ(0, m_used.numUsedVertex);
     EXPECT_EQ(0, m_used.numUsedIndices);
-    EXPECT_EQ(0xCDCDCDCDu, Fields(m_mesh->verts[0]).normal);
+    EXPECT_EQ(0xCDCDCDCDu, FxTest_VertexFields(m_mesh->verts[0]).normal);
 
     // A trail handle past the pool, and a cross-section indexing past its vertices, need nothing.
     const uint16_t real = m_effect.firstTrailHandle;

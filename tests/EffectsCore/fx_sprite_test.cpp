@@ -18,13 +18,6 @@ Material *FakeMaterial(int n)
     return reinterpret_cast<Material *>(&storage[n]);
 }
 
-FxPackedVertexFields Fields(const GfxPackedVertex &vertex)
-{
-    FxPackedVertexFields fields;
-    std::memcpy(&fields, &vertex, sizeof(fields));
-    return fields;
-}
-
 class FxSpriteQueue : public testing::Test {
 protected:
     void SetUp() override
@@ -70,13 +63,13 @@ TEST_F(FxSpriteQueue, ScreenSizedSpritesScaleWithDepthAndThoseInTheViewPlaneAreS
     ASSERT_EQ(2u, m_mesh->surfs.size());
     EXPECT_EQ(8, m_mesh->usedVerts);
     // Vertex 0 is c + L + U with a world radius of 100 * 0.05 * 2 * 0.5 = 5.
-    const FxPackedVertexFields v0 = Fields(m_mesh->verts[0]);
+    const FxPackedVertexFields v0 = FxTest_VertexFields(m_mesh->verts[0]);
     EXPECT_FLOAT_EQ(100.0f, v0.xyz[0]);
     EXPECT_FLOAT_EQ(5.0f, v0.xyz[1]);
     EXPECT_FLOAT_EQ(5.0f, v0.xyz[2]);
     EXPECT_EQ(1.0f, v0.binormalSign);
     EXPECT_EQ(9, v0.color[0]);
-    const FxPackedVertexFields v6 = Fields(m_mesh->verts[6]);
+    const FxPackedVertexFields v6 = FxTest_VertexFields(m_mesh->verts[6]);
     EXPECT_FLOAT_EQ(-3.0f, v6.xyz[1]);
     EXPECT_FLOAT_EQ(-3.0f, v6.xyz[2]);
     const uint16_t want[6] = {0, 1, 3, 3, 1, 2};
@@ -121,8 +114,8 @@ TEST_F(FxSpriteQueue, PostLightsOfNoLengthDrawNothingAndOthersACappedVolume)
     EXPECT_FLOAT_EQ(10.0f, args[4]);
     EXPECT_FLOAT_EQ(0.01f, args[7]);
     // The caps lie a radius beyond the ends.
-    EXPECT_FLOAT_EQ(-2.0f, Fields(m_mesh->verts[0]).xyz[0]);
-    EXPECT_FLOAT_EQ(12.0f, Fields(m_mesh->verts[8]).xyz[0]);
+    EXPECT_FLOAT_EQ(-2.0f, FxTest_VertexFields(m_mesh->verts[0]).xyz[0]);
+    EXPECT_FLOAT_EQ(12.0f, FxTest_VertexFields(m_mesh->verts[8]).xyz[0]);
     for (int i = 0; i < 84; ++i)
         EXPECT_LT(m_mesh->indices[i], 16);
 }
@@ -163,6 +156,11 @@ TEST_F(FxDrawSort, EffectsSortFarthestFirstAndTiesKeepOrderUnlessOneOwnerHasALow
     // Two at one distance with one owner: the lower average sort order goes first.
     FxEffect *sameHigh = SpawnAt(high.Def(), 20.0f, 5);
     FxEffect *sameLow = SpawnAt(low.Def(), -20.0f, 5);
+    // Neither average known yet: a tie between them moves nothing.
+    FX_SortEffects(m_system);
+    EXPECT_EQ(sameHigh, ListOrder()[4]);
+    // Once one is known both are taken.
+    EXPECT_EQ(9, FX_GetEffectAverageSortOrder(sameHigh));
     FX_SortEffects(m_system);
     const std::vector<FxEffect *> want = {farther, ownerA, ownerB, sameLow, sameHigh, nearer};
     EXPECT_EQ(want, ListOrder());

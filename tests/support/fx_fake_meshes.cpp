@@ -140,3 +140,22 @@ void FxFakeCodeMesh::BeginFrame()
     models.clear();
     cloudSurfs.clear();
 }
+
+FxPackedVertexFields FxTest_VertexFields(const GfxPackedVertex &vertex)
+{
+    FxPackedVertexFields fields;
+    std::memcpy(&fields, &vertex, sizeof(fields));
+    return fields;
+}
+
+void FxTest_SteadySamples(FxElemVisStateSample samples[2], uint8_t color, float size, float scale)
+{
+    for (int i = 0; i < 2; ++i) {
+        FxElemVisStateSample &sample = samples[i];
+        sample = {};
+        for (int c = 0; c < 4; ++c)
+            sample.base.color[c] = sample.amplitude.color[c] = color;
+        sample.base.size[0] = sample.base.size[1] = size;
+        sample.base.scale = scale;
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_services_codemesh.h"
 
 struct FxFakeDrawSurf {
@@ -78,3 +79,8 @@ public:
 
     static FxFakeCodeMesh *s_current;
 };
+
+// The fields of a vertex as effects wrote it.
+FxPackedVertexFields FxTest_VertexFields(const GfxPackedVertex &vertex);
+// Two visual-state samples of one steady look: every colour byte, both half sizes and the scale.
+void FxTest_SteadySamples(FxElemVisStateSample samples[2], uint8_t color, float size, float scale);
