@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -88,7 +89,7 @@ FxBeamAtlas AtlasOf(const Material *material, float atlasFrac)
         return {0.0f, 1.0f, 0.0f, 1.0f};
     const int cols = std::max(columns, 1);
     const int rws = std::max(rows, 1);
-    const int frame = std::clamp(static_cast<int>(static_cast<float>(cols * rws) * atlasFrac), 0, cols * rws - 1);
+    const int frame = FX_TruncToInt(static_cast<float>(cols * rws) * atlasFrac, 0, cols * rws - 1);
     return {static_cast<float>(frame % cols) / static_cast<float>(cols), 1.0f / static_cast<float>(cols),
             static_cast<float>(frame / cols) / static_cast<float>(rws), 1.0f / static_cast<float>(rws)};
 }
@@ -112,7 +113,7 @@ void BeamColor(const FxBeam &beam, float a, uint8_t out[4])
     for (int c = 0; c < 4; ++c) {
         const float c0 = beam.colors[j][c];
         const float c1 = beam.colors[j + 1][c];
-        out[c] = static_cast<uint8_t>(std::clamp(c0 + (c1 - c0) * f, 0.0f, 255.0f));
+        out[c] = static_cast<uint8_t>(FX_TruncToInt(c0 + (c1 - c0) * f, 0, 255));
     }
     if (beam.type != 1) {
         for (int c = 0; c < 3; ++c)
@@ -159,13 +160,13 @@ void PairTexCoords(const FxBeam &beam, const FxBeamAtlas &atlas, int i, float a,
         if (beam.type == 1) {
             const float s = beam.param1.value;
             const float r = beam.param2.value;
-            const int repeat = static_cast<int>(r);
+            const int repeat = FX_TruncToInt(r, 0, INT32_MAX / 2);
             u = atlas.uMin + a * atlas.uSize * s;
             // A repeat length below one unit has no remainder to take.
             if (i == n && repeat > 0) {
                 float d[3];
                 Vec3Sub(beam.end, beam.begin, d);
-                const int length = static_cast<int>(Vec3Length(d));
+                const int length = FX_TruncToInt(Vec3Length(d), 0, INT32_MAX / 2);
                 u = atlas.uMin + (static_cast<float>(length % repeat) / r) * s * atlas.uSize;
             }
         }

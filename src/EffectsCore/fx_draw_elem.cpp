@@ -387,6 +387,15 @@ bool DrawableNow(const FxDrawState *draw, const FxElem *elem, const FxElemDef *e
 
 // ---- Packing ----
 
+int FX_TruncToInt(float value, int lo, int hi)
+{
+    if (!(value >= static_cast<float>(lo)))
+        return lo;
+    if (!(value <= static_cast<float>(hi)))
+        return hi;
+    return static_cast<int>(value);
+}
+
 void FX_WritePackedVertex(GfxPackedVertex *vertex, const FxPackedVertexFields &fields)
 {
     std::memcpy(vertex, &fields, sizeof(*vertex));
@@ -462,8 +471,7 @@ void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDr
     const int intervals = elemDef->visStateIntervalCount;
     ASSERT_MSG(intervals >= 1, "trying to sample from index %d, visStateIntervalCount = %d", 0, intervals);
     const float x = static_cast<float>(intervals) * out->normTimeUpdateEnd;
-    int k = static_cast<int>(std::floor(x));
-    k = std::clamp(k, 0, intervals - 1);
+    const int k = FX_TruncToInt(std::floor(x), 0, intervals - 1);
     out->sampleFrac = x - static_cast<float>(k);
     out->sampleInvFrac = 1.0f - out->sampleFrac;
     out->sample = &elemDef->visSamples[k];
@@ -492,7 +500,7 @@ void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDr
         float value = LerpChannel(out, r, c);
         if (c == 3)
             value *= out->distanceFade * out->occlusionScale;
-        out->color[c] = static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+        out->color[c] = static_cast<uint8_t>(FX_TruncToInt(value, 0, 255));
     }
 }
 
@@ -534,7 +542,7 @@ void FX_ElemLitColor(const FxEffect *effect, const FxElemDef *elemDef, const uin
         float lit = value != 0.0f ? std::sqrt(value * value * effect->spawnLighting[c] * exposure) : 0.0f;
         if (lightingFrac < 255)
             lit = value + (lit - value) * static_cast<float>(lightingFrac) / 255.0f;
-        out[c] = static_cast<uint8_t>(std::clamp(0.5f * lit, 0.0f, 1.0f) * 255.0f + 0.5f);
+        out[c] = static_cast<uint8_t>(FX_TruncToInt(std::clamp(0.5f * lit, 0.0f, 1.0f) * 255.0f + 0.5f, 0, 255));
     }
     out[3] = color[3];
 }
@@ -543,9 +551,10 @@ FxAtlasFrame FX_ElemAtlasFrame(const FxElemDef *elemDef, const FxElem *elem, con
 {
     const FxElemAtlas &atlas = elemDef->atlas;
     const int n = atlas.entryCount & 0x1FF;
-    if (n <= 1)
+    // Definitions come from files and fast files: an atlas that is not a power of two up to the
+    // limit draws its whole texture.
+    if (n <= 1 || !std::has_single_bit(static_cast<unsigned>(n)) || n > FxElemAtlas::ENTRY_COUNT_MAX)
         return {0.0f, 1.0f, 0.0f, 1.0f};
-    ASSERT(std::has_single_bit(static_cast<unsigned>(n)) && n <= FxElemAtlas::ENTRY_COUNT_MAX);
     const int start = atlas.behavior & FX_ATLAS_START_MASK;
     const int range = atlas.entryCount >> 9;
     int index = 0;
@@ -556,10 +565,12 @@ FxAtlasFrame FX_ElemAtlasFrame(const FxElemDef *elemDef, const FxElem *elem, con
     else if (start == FX_ATLAS_START_INDEXED)
         index = elem->sequence & (n - 1);
     const int count = start == FX_ATLAS_START_FIXED_RANGE ? range : n;
-    if (atlas.behavior & FX_ATLAS_PLAY_OVER_LIFE)
-        index += static_cast<int>(state->msecElapsed / state->msecLifeSpan * static_cast<float>(count));
+    if (atlas.behavior & FX_ATLAS_PLAY_OVER_LIFE) {
+        if (state->msecLifeSpan > 0.0f)
+            index += FX_TruncToInt(state->msecElapsed / state->msecLifeSpan * static_cast<float>(count), 0, 1 << 20);
+    }
     else if (atlas.fps)
-        index += (atlas.fps * static_cast<int>(state->msecElapsed)) / 1000;
+        index += (atlas.fps * FX_TruncToInt(state->msecElapsed, 0, 1 << 22)) / 1000;
     const bool loopLimited = atlas.behavior & FX_ATLAS_LOOP_ONLY_N_TIMES;
     if (start == FX_ATLAS_START_FIXED_RANGE) {
         // A range of no frames shows the range's first frame.

@@ -73,6 +73,9 @@ void FX_WritePackedVertex(GfxPackedVertex *vertex, const FxPackedVertexFields &f
 void FX_WritePackedVertexPosColorTex(GfxPackedVertex *vertex, const float xyz[3], const uint8_t color[4],
                                      uint32_t texCoord);
 
+// Truncated toward zero and held to [lo, hi]; NaN gives lo (values from definitions may be anything).
+int FX_TruncToInt(float value, int lo, int hi);
+
 // Two truncated 16-bit floats, u low.
 uint32_t FX_PackTexCoords(float u, float v);
 // 10:10:10 two's complement fields of round(c * 511 * 2^(10k)), bits outside each field dropped.
