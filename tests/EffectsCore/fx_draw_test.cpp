@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_services_jobs.h"
 #include "support/fx_fake_meshes.h"
 #include "support/fx_fixture_set.h"
+#include "support/fx_update_doubles.h"
 #include "EffectsCore/fx_elem_spawn.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -208,6 +209,9 @@ struct FxDrawnFixture {
 
 class FxDrawFramesOnWorkers : public FxDrawFrames {
 protected:
+    // No map is loaded: the fixture's bouncing elements meet a floor.
+    FxFloorTrace m_floor;
+
     void RunOne(int msec)
     {
         Update(msec);

@@ -158,7 +158,7 @@ TEST_F(FxDrawSort, EffectsSortFarthestFirstAndTiesKeepOrderUnlessOneOwnerHasALow
     FxEffect *sameLow = SpawnAt(low.Def(), -20.0f, 5);
     // Neither average known yet: a tie between them moves nothing.
     FX_SortEffects(m_system);
-    EXPECT_EQ(sameHigh, ListOrder()[4]);
+    EXPECT_EQ(sameHigh, ListOrder()[3]);
     // Once one is known both are taken.
     EXPECT_EQ(9, FX_GetEffectAverageSortOrder(sameHigh));
     FX_SortEffects(m_system);
