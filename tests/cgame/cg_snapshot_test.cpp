@@ -130,10 +130,11 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
 {
     feed.Add(100).ps.origin[2] = __builtin_inff();
     feed.Add(120).ps.clientNum = 18;
+    feed.Add(130).ps.movementDir = 128; // the player's entity keeps it in a byte
     feed.Add(150);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 2);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 3);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }
