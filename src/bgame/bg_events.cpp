@@ -374,12 +374,24 @@ static bool BG_IsPrivatePlayerEvent(int event)
 
 // The events of one player ring not copied yet go to the entity ring, the private ones only to
 // the side's player-event callback.
+// The first event of a ring not copied yet, below `sequence` once the counter wrapped.
+static int BG_UncopiedEventStart(int sequenceOld, int sequence)
+{
+    return sequence + EVENT_SEQUENCE_WRAP_SLACK < sequenceOld ? sequenceOld - 256 : sequenceOld;
+}
+
+bool BG_PlayerEventSequencesValid(const player_state_t *ps)
+{
+    return ps->predictableEventSequence >=
+               BG_UncopiedEventStart(ps->predictableEventSequenceOld, ps->predictableEventSequence) &&
+           ps->unpredictableEventSequence >=
+               BG_UncopiedEventStart(ps->unpredictableEventSequenceOld, ps->unpredictableEventSequence);
+}
+
 static void BG_CopyPlayerEventRing(int16_t *sequenceOld, int16_t sequence, const int32_t *events,
                                    const uint32_t *eventParms, entity_state_t *es, int side, int time)
 {
-    int oldSequence = *sequenceOld;
-    if (sequence + EVENT_SEQUENCE_WRAP_SLACK < oldSequence)
-        oldSequence -= 256;
+    const int oldSequence = BG_UncopiedEventStart(*sequenceOld, sequence);
     ASSERT((sequence >= oldSequence));
     for (int i = oldSequence; i < sequence; ++i) {
         const int event = events[i & EVENT_RING_MASK];

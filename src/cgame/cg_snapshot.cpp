@@ -106,11 +106,12 @@ bool SanitizeSnapshot(snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
     // The player's entity is built from this state (movement direction in a byte, the primary
-    // weapon of an alternate mode), so those must be ones the server can have sent.
+    // weapon of an alternate mode, events counted forward), so those must be ones the server can have sent.
     const bool altModeWithoutPrimary = BG_GetWeaponInventoryType(ps.weapon) == WEAPINVENTORY_ALTMODE &&
                                        isWeaponNone(ps.lastWeaponAltModeSwitch);
     if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
-        ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary) {
+        ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary ||
+        !BG_PlayerEventSequencesValid(&ps)) {
         Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
         return false;
     }
