@@ -111,7 +111,7 @@ bool SanitizeSnapshot(snapshot_t *snapshot)
                                        isWeaponNone(ps.lastWeaponAltModeSwitch);
     if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
         ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary ||
-        !BG_PlayerEventSequencesValid(&ps)) {
+        !BG_PlayerEventsValid(&ps)) {
         Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
         return false;
     }

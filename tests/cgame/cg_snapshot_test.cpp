@@ -134,10 +134,11 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
     player_state_t &eventsBackwards = feed.Add(140).ps;
     eventsBackwards.predictableEventSequenceOld = 10;
     eventsBackwards.predictableEventSequence = 5;
+    feed.Add(145).ps.unpredictableEvents[1] = 256;
     feed.Add(150);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 4);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 5);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }
