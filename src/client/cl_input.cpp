@@ -33,9 +33,10 @@ static int s_leanUseCount[MAX_LOCAL_CLIENTS];
 enum : int {
     PMF_SPRINTING = 0x8000,
     EF_FORCED_CROUCH = 0x4000,
-    // The analog aim toggle takes a press from this trigger value on.
-    ADS_THROW_PRESS_VALUE = 10, // tenths
 };
+
+// The analog aim toggle takes a press from this trigger value on.
+static constexpr float ADS_THROW_PRESS_VALUE = 0.1f;
 
 static bool IN_IsValidLocalClient(int localClientNum)
 {
@@ -370,7 +371,7 @@ static void IN_AnalogAdsToggle(int localClientNum, ClientActive *cl)
         return;
     ClientKeyButtons *kb = IN_GetKeyButtons(localClientNum);
     const float value = kb->buttons[KB_SPEED_THROW].analogValue;
-    if (value < ADS_THROW_PRESS_VALUE / 100.0f) {
+    if (value < ADS_THROW_PRESS_VALUE) {
         kb->adsThrowLatched = 0;
     } else if (!kb->adsThrowLatched) {
         cl->adsToggled = !cl->adsToggled;

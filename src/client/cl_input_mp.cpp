@@ -146,16 +146,16 @@ static int CL_CompressPacket(const msg_t *msg, uint8_t *out)
                                                           out + CL_PACKET_HEADER_BYTES, room);
 }
 
-void CL_WritePacket(int localClientNum)
+bool CL_WritePacketIfFits(int localClientNum)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!cl || !clc || Demo_IsPlaying())
-        return;
+        return true;
     const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
     // Without a net channel there is nobody to send to.
     if (state == CA_CINEMATIC || state == CA_LOGO || state < CA_CONNECTED)
-        return;
+        return true;
 
     uint8_t data[CL_PACKET_MESSAGE_SIZE];
     msg_t msg;
@@ -174,10 +174,8 @@ void CL_WritePacket(int localClientNum)
     const LargeLocal scratch(CL_PACKET_MESSAGE_SIZE);
     uint8_t *out = static_cast<uint8_t *>(scratch.GetBuf());
     const int length = msg.overflowed ? 0 : CL_CompressPacket(&msg, out);
-    if (length == 0) {
-        Com_Error(ERR_DROP, "Overflow compressed msg buf in CL_WritePacket()");
-        return;
-    }
+    if (length == 0)
+        return false;
 
     outPacket_t &record = cl->outPackets[clc->netchan.outgoingSequence & cl->snapshotMask];
     record.p_realtime = cls.realtime;
@@ -189,6 +187,13 @@ void CL_WritePacket(int localClientNum)
     Netchan_Transmit(&clc->netchan, length, out, false);
     while (clc->netchan.unsentFragments)
         Netchan_TransmitNextFragment(&clc->netchan);
+    return true;
+}
+
+void CL_WritePacket(int localClientNum)
+{
+    if (!CL_WritePacketIfFits(localClientNum))
+        Com_Error(ERR_DROP, "Overflow compressed msg buf in CL_WritePacket()");
 }
 
 bool CL_ReadyToSendPacket(int localClientNum)

@@ -14,6 +14,9 @@ enum : int {
 // or without a net channel. A message that does not fit its buffer raises the drop error
 // "Overflow compressed msg buf in CL_WritePacket()" and nothing is sent.
 void CL_WritePacket(int localClientNum);
+// The same without the drop: false, and nothing sent, when the message does not fit. For the
+// disconnect, which also runs while an error or the quit tears the client down.
+bool CL_WritePacketIfFits(int localClientNum);
 // Whether the packet rate (cl_maxpackets) lets the next packet go.
 bool CL_ReadyToSendPacket(int localClientNum);
 void CL_SendCmd(int localClientNum);

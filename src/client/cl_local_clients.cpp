@@ -364,10 +364,13 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         return;
     LocalClientState *state = &s_localClientStates[localClientNum];
     const int previous = state->connectionState;
-    // Three packets at once, so that one of them reaches the server.
+    // Three packets at once, so that one of them reaches the server; commands too long for a
+    // packet leave the server to notice the time-out.
     if (CL_QueueDisconnectCommand(localClientNum)) {
-        for (int i = 0; i < 3; ++i)
-            CL_WritePacket(localClientNum);
+        for (int i = 0; i < 3; ++i) {
+            if (!CL_WritePacketIfFits(localClientNum))
+                break;
+        }
     }
     if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
         std::memset(static_cast<void *>(cl), 0, sizeof(*cl));

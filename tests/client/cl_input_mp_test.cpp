@@ -50,12 +50,8 @@ protected:
         EngineEnv_InitNetProto();
         IN_InitInput();
         m_harness.AllocateLocalClients();
-        m_harness.ActivateLocalClient(0, CA_ACTIVE);
+        Connect();
         ClientConnection *clc = Clc();
-        Netchan_Setup(NS_CLIENT1, &clc->netchan, ClientHarness_LoopServerAddress(), 77, clc->netchanUnsentBuffer,
-                      sizeof(clc->netchanUnsentBuffer), clc->netchanFragmentBuffer,
-                      sizeof(clc->netchanFragmentBuffer));
-        clc->serverAddress = ClientHarness_LoopServerAddress();
         clc->checksumFeed = 0x1234;
         clc->serverMessageSequence = 40;
         clc->serverCommandSequence = 3;
@@ -74,6 +70,17 @@ protected:
 
     static ClientActive *Cl() { return CL_GetLocalClientGlobals(0); }
     static ClientConnection *Clc() { return CL_GetLocalClientConnection(0); }
+
+    // In the game with a channel to the server's loopback end.
+    void Connect()
+    {
+        m_harness.ActivateLocalClient(0, CA_ACTIVE);
+        ClientConnection *clc = Clc();
+        Netchan_Setup(NS_CLIENT1, &clc->netchan, ClientHarness_LoopServerAddress(), 77, clc->netchanUnsentBuffer,
+                      sizeof(clc->netchanUnsentBuffer), clc->netchanFragmentBuffer,
+                      sizeof(clc->netchanFragmentBuffer));
+        clc->serverAddress = ClientHarness_LoopServerAddress();
+    }
 
     // A new command at the time.
     static void AddCommand(int serverTime, uint32_t buttons0 = 0)
@@ -286,6 +293,26 @@ TEST_F(PacketWriterTest, LongReliableCommandsRaiseTheOverflowErrorAndNothingIsSe
     EXPECT_FALSE(EngineEnv_Raises([] { CL_WritePacket(0); }));
     EXPECT_FALSE(ClientHarness_LoopDatagrams(NS_SERVER).empty());
     EXPECT_EQ(sequence + 1, Clc()->netchan.outgoingSequence);
+}
+
+TEST_F(PacketWriterTest, ADisconnectSendsThreePacketsWithTheCommandAndNeverRaises)
+{
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    AddCommand(100);
+    CL_Disconnect(0, false);
+    const std::vector<std::vector<uint8_t>> sent = ClientHarness_LoopDatagrams(NS_SERVER);
+    EXPECT_EQ(3u, sent.size());
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
+
+    // Commands too long for a packet: the server learns of it from the time-out.
+    Connect();
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    const std::string text(900, 'b');
+    for (int i = 0; i < 3; ++i)
+        CL_QueueReliableCommand(0, text.c_str());
+    EXPECT_FALSE(EngineEnv_Raises([] { CL_Disconnect(0, false); }));
+    EXPECT_TRUE(ClientHarness_LoopDatagrams(NS_SERVER).empty());
+    EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalClientConnectionState(0));
 }
 
 TEST_F(PacketWriterTest, PacketsLeaveAtTheRateOfMaxPacketsUnlessTheServerIsLocal)
