@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,28 @@ protected:
         MSG_Init(&msg, bytes.data(), static_cast<int>(bytes.size()));
         msg.cursize = static_cast<int>(bytes.size());
         return CL_PacketEvent(0, from, &msg, 0, false);
+    }
+
+    // In a fresh process: the server on the sample map behind the console road, the client's own
+    // connection code connected through it (CA_CONNECTED), then the body.
+    using ConnectedBody = std::function<void(ServerProcess &, ClientHarnessRoad &, EnginePrintCapture &)>;
+    void RunConnected(const char *serverId, const std::vector<std::string> &sets, const ConnectedBody &body)
+    {
+        InChild([&] {
+            const int gamePort = FreeLoopbackUdpPort();
+            testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+            ServerProcess server(VRN_SERVER_EXE, ShimServerArguments(serverId, gamePort, road.ShimPort(), sets),
+                                 m_folder.Path(), true);
+            ASSERT_TRUE(server.Started());
+            ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
+                << server.Output();
+            ClientHarness harness;
+            ClientHarnessRoad client(&harness, &road, 4321);
+            EnginePrintCapture prints;
+            ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
+                << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
+            body(server, client, prints);
+        });
     }
 
     TempFolder m_folder{"vrn_client_connect_e2e"};
@@ -141,20 +164,7 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
     // The server has no game-type settings definition (it reads no fast files) and sends an
     // empty settings block, which a process where another test installed a definition would
     // refuse: the client runs in a fresh process, like a real one.
-    InChild([this] {
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclgamestate", gamePort, road.ShimPort()),
-                             m_folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
-            << server.Output();
-        ClientHarness harness;
-        ClientHarnessRoad client(&harness, &road, 4321);
-        EnginePrintCapture prints;
-        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
-        << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
-
+    RunConnected("e2eclgamestate", {}, [](ServerProcess &server, ClientHarnessRoad &client, EnginePrintCapture &prints) {
         // The first message on the channel brings the game state, written by the server's own
         // writers: the client reads its config strings and moves on to loading.
         ASSERT_TRUE(client.SendEmptyMessage());
@@ -168,21 +178,8 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
 
 TEST_F(ClientConnectEndToEnd, CommandPacketsBringTheGameStateAndReachTheServersReader)
 {
-    InChild([this] {
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE,
-                             ShimServerArguments("e2eclpackets", gamePort, road.ShimPort(),
-                                                 {"showdrop 1", "sv_showCommands 1"}),
-                             m_folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
-            << server.Output();
-        ClientHarness harness;
-        ClientHarnessRoad client(&harness, &road, 4321);
-        EnginePrintCapture prints;
-        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
-
+    RunConnected("e2eclpackets", {"showdrop 1", "sv_showCommands 1"},
+                 [](ServerProcess &server, ClientHarnessRoad &client, EnginePrintCapture &prints) {
         // The packet writer's first packet on the channel asks for the game state; parsing it
         // sends three packets at once.
         CL_WritePacket(0);
