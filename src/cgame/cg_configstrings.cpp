@@ -46,7 +46,6 @@ struct ConfigStringRange {
 constexpr ConfigStringRange s_appliedElsewhere[] = {
     {13, 1},     // client connection's three floats
     {CS_SCRIPT_MENUS, CS_SCRIPT_MENU_COUNT},
-    {2689, 1},   // weapon-index check
     {2804, 1},   // record nothing here uses
 };
 
@@ -425,6 +424,9 @@ void CG_ConfigStringModified(int localClientNum)
         return;
     case CS_FOG:
         CG_ParseFog(localClientNum);
+        return;
+    case CS_WEAPON_INDEX_CHECK:
+        CG_CheckWeaponIndexConfigString(localClientNum);
         return;
     default:
         break;

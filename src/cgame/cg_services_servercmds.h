@@ -40,6 +40,8 @@ void CG_ResetHudForMap();
 // Weapons.
 void CG_OffhandSelect(int localClientNum, Weapon offhand);
 void CG_WeaponPickupNotice(int localClientNum, const player_state_t *ps, Weapon weapon);
+// The server's weapon-index check string against the loaded weapons.
+void CG_CheckWeaponIndexConfigString(int localClientNum);
 
 // Menus: the active in-game menu closes and no menu is active; a script menu file is loaded
 // (false when it does not load).

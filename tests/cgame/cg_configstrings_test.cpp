@@ -220,6 +220,7 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         {1061, "night 200", {"CG_VisionSetConfigStringModified 0 1061"}},
         {2802, "laststand 0", {"CG_VisionSetConfigStringModified 0 2802"}},
         {370, "hud", {"CG_ParseVehicleHud 0 370"}},
+        {2689, "check", {"CG_CheckWeaponIndexConfigString 0"}},
     };
     for (const Case &c : cases) {
         harness.SetConfigString(c.number, c.text.c_str());
