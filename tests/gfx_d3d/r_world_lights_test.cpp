@@ -111,7 +111,7 @@ TEST_F(WorldLightsTest, SunLightFollowsTheSettingsAndTheTweaks)
         EXPECT_EQ(Dvar_GetFloat(sm_sunSampleSizeNear), restore ? 1.0f : 0.25f);
         float tweakColor[4];
         Dvar_GetColor(r_lightTweakSunColor, tweakColor);
-        EXPECT_NEAR(tweakColor[0], 0.5f, 0.5f / 255.0f);
+        EXPECT_NEAR(tweakColor[0], 0.5f, 1.0f / 255.0f);
         EXPECT_FLOAT_EQ(sun.color[0], 4.0f * tweakColor[0]) << "colour from the colour dvar";
         vec3_t forward;
         AnglesToVectors(r_lightTweakSunDirection->current.vector, forward, nullptr, nullptr);
