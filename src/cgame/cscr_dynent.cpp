@@ -79,6 +79,21 @@ const dynent_field_t *FieldOf(unsigned int row)
     return row < table.size() ? &table[row] : nullptr;
 }
 
+// The row's own getter or setter, else the typed access of its record.
+void AccessField(int dynEntId, unsigned int row, bool write)
+{
+    const dynent_field_t *field = FieldOf(row);
+    uint8_t *record = field ? RecordOf(dynEntId, *field) : nullptr;
+    if (!record)
+        return;
+    if (const DynEntFieldAccess own = write ? field->setter : field->getter)
+        own(record, field);
+    else if (write)
+        Scr_SetGenericField(kInst, record, field->type, field->ofs, 0);
+    else
+        Scr_GetGenericField(kInst, record, field->type, field->ofs, 0);
+}
+
 } // namespace
 
 void CScr_GetDynEntArray()
@@ -95,24 +110,10 @@ void CScr_AddDynEntFields()
 
 void CScr_GetDynEntField(int dynEntId, unsigned int row)
 {
-    const dynent_field_t *field = FieldOf(row);
-    uint8_t *record = field ? RecordOf(dynEntId, *field) : nullptr;
-    if (!record)
-        return;
-    if (field->getter)
-        field->getter(record, field);
-    else
-        Scr_GetGenericField(kInst, record, field->type, field->ofs, 0);
+    AccessField(dynEntId, row, false);
 }
 
 void CScr_SetDynEntField(int dynEntId, unsigned int row)
 {
-    const dynent_field_t *field = FieldOf(row);
-    uint8_t *record = field ? RecordOf(dynEntId, *field) : nullptr;
-    if (!record)
-        return;
-    if (field->setter)
-        field->setter(record, field);
-    else
-        Scr_SetGenericField(kInst, record, field->type, field->ofs, 0);
+    AccessField(dynEntId, row, true);
 }
