@@ -11,6 +11,7 @@
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_structs.h"
 #include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
 #include "clientscript/scr_opcodes.h"
@@ -74,26 +75,32 @@ CScrScriptFile CountingLevelMain()
     });
 }
 
-// The footstep tables a level loads, in the asset registry for good (their records are static).
-void RegisterFootstepTables(FootstepTable **tables, FootstepFXTable **effects)
+// The footstep tables a level loads, added to the asset registry once for the process (it keeps
+// its own copies): the tables in their order with the dog's last, and the effects table.
+void RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1], const FootstepFXTable **effects)
 {
-    static FootstepTable s_tables[CSCR_FOOTSTEP_TABLES + 1];
+    static FootstepTable s_table;
     static FootstepFXTable s_effects;
     const char *const names[] = {"default_1st_person",       "default_3rd_person",      "default_1st_person_quiet",
                                  "default_3rd_person_quiet", "default_3rd_person_loud", "default_ai",
                                  "fly_step_dog"};
     for (int i = 0; i <= CSCR_FOOTSTEP_TABLES; ++i) {
-        s_tables[i].name = names[i];
-        XAssetHeader header;
-        header.footstepTable = &s_tables[i];
-        DB_AddXAsset(ASSET_TYPE_FOOTSTEP_TABLE, &header);
+        if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEP_TABLE, names[i])) {
+            s_table.name = names[i];
+            XAssetHeader header;
+            header.footstepTable = &s_table;
+            DB_AddXAsset(ASSET_TYPE_FOOTSTEP_TABLE, &header);
+        }
+        tables[i] = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEP_TABLE, names[i], false, 0).footstepTable;
     }
-    s_effects.name = "mp_default_footstepfxtable";
-    XAssetHeader header;
-    header.footstepFXTable = &s_effects;
-    DB_AddXAsset(ASSET_TYPE_FOOTSTEPFX_TABLE, &header);
-    *tables = s_tables;
-    *effects = &s_effects;
+    const char *const effectsName = "mp_default_footstepfxtable";
+    if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName)) {
+        s_effects.name = effectsName;
+        XAssetHeader header;
+        header.footstepFXTable = &s_effects;
+        DB_AddXAsset(ASSET_TYPE_FOOTSTEPFX_TABLE, &header);
+    }
+    *effects = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName, false, 0).footstepFXTable;
 }
 
 int DvarNumber(const char *name)
@@ -302,15 +309,15 @@ TEST(CScrLevel, ActorTypesAreNumberedInOrderAndPrecacheOncePerStart)
 
 TEST(CScrLevel, FootstepTablesLoadByNameAndZombiesLevelsWarnWithoutTheirEffects)
 {
-    FootstepTable *tables = nullptr;
-    FootstepFXTable *effects = nullptr;
-    RegisterFootstepTables(&tables, &effects);
+    const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
+    const FootstepFXTable *effects = nullptr;
+    RegisterFootstepTables(tables, &effects);
     CScr_LoadFootstepTables();
     const CScrFootstepTables &loaded = CScr_GetFootstepTables();
     for (int i = 0; i < CSCR_FOOTSTEP_TABLES; ++i)
-        EXPECT_EQ(loaded.tables[i], &tables[i]) << tables[i].name;
+        EXPECT_EQ(loaded.tables[i], tables[i]) << i;
     EXPECT_EQ(loaded.effects, effects);
-    EXPECT_EQ(loaded.dog, &tables[CSCR_FOOTSTEP_TABLES]);
+    EXPECT_EQ(loaded.dog, tables[CSCR_FOOTSTEP_TABLES]);
 
     const dvar_t *mapname = Dvar_FindVar("mapname");
     const std::string savedMap = mapname ? Dvar_GetString(mapname) : "";
@@ -331,12 +338,12 @@ TEST(CScrLevel, FootstepTablesLoadByNameAndZombiesLevelsWarnWithoutTheirEffects)
 // the structs and before the actor types, and every type precaches again.
 TEST(CScrLevel, AMapRestartRunsTheLevelAgainInItsOrder)
 {
-    FootstepTable *tables = nullptr;
-    FootstepFXTable *effects = nullptr;
-    RegisterFootstepTables(&tables, &effects);
     CScrHarness::Options options;
     options.scripts = {DogTypeScript(), CountingLevelMain()};
     CScrHarness harness(options);
+    const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
+    const FootstepFXTable *effects = nullptr;
+    RegisterFootstepTables(tables, &effects);
     MapEntityText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"script_struct\"\n}\n");
     Dvar_SetFromStringByName("cscr_dog_precaches", "0");
     Dvar_SetFromStringByName("cscr_level_mains", "0");
