@@ -274,33 +274,28 @@ void GetTreadEffects(centity_t *cent, const cent_field_t *field)
     }
 }
 
-// The set light slots, dense: empty slots are left out.
-void GetLightEffects(centity_t *cent, const cent_field_t *field)
+// A new array of the set slots, dense: empty slots are left out.
+template <class Slot, size_t N, class Push> void PushSetSlots(const Slot (&slots)[N], Push push)
 {
-    const VehicleDef *def = VehicleDefFor(cent, field);
-    if (!def)
-        return;
     Scr_MakeArray(kInst);
-    for (const FxEffectDef *effect : def->lightFx) {
-        if (!effect)
+    for (const Slot &slot : slots) {
+        if (!slot)
             continue;
-        Scr_AddString(kInst, effect->name);
+        push(slot);
         Scr_AddArray(kInst);
     }
 }
 
+void GetLightEffects(centity_t *cent, const cent_field_t *field)
+{
+    if (const VehicleDef *def = VehicleDefFor(cent, field))
+        PushSetSlots(def->lightFx, [](const FxEffectDef *effect) { Scr_AddString(kInst, effect->name); });
+}
+
 void GetLightTags(centity_t *cent, const cent_field_t *field)
 {
-    const VehicleDef *def = VehicleDefFor(cent, field);
-    if (!def)
-        return;
-    Scr_MakeArray(kInst);
-    for (const uint16_t tag : def->lightFxTag) {
-        if (!tag)
-            continue;
-        Scr_AddConstString(kInst, tag);
-        Scr_AddArray(kInst);
-    }
+    if (const VehicleDef *def = VehicleDefFor(cent, field))
+        PushSetSlots(def->lightFxTag, [](uint16_t tag) { Scr_AddConstString(kInst, tag); });
 }
 
 #define CENT_OFS(member) static_cast<int32_t>(offsetof(centity_t, member))
