@@ -360,6 +360,24 @@ void Menu_StartOpenTransition(MenuDef *menu, int now)
     }
 }
 
+void Menu_StartCloseTransition(MenuDef *menu, int now)
+{
+    const bool slide = menu->closeSlideSpeed > 0 && menu->closeSlideDirection >= 0 && menu->closeSlideDirection <= 3;
+    const bool fade = menu->closeFadingTime > 0;
+    if (slide) {
+        Window_AddDynamicFlags(0, &menu->window, WF_CLOSESLIDE);
+        menu->slideStartTime = now;
+    }
+    if (fade) {
+        Window_AddDynamicFlags(0, &menu->window, WF_CLOSEFADE);
+        menu->fadeStartTime = now;
+    }
+    if (slide && fade) {
+        const int longest = menu->closeSlideSpeed > menu->closeFadingTime ? menu->closeSlideSpeed : menu->closeFadingTime;
+        menu->closeSlideSpeed = menu->closeFadingTime = longest;
+    }
+}
+
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!menu)
@@ -633,9 +651,4 @@ void UI_RemoveOpenMenu(MenuDef *menu)
         return;
     Menus_RemoveFromStack(&uiInfoArray, menu);
     Menus_Remove(menu);
-}
-
-void UI_CloseAllMenus(int localClientNum)
-{
-    Menus_CloseAll(localClientNum, UI_GetContext(localClientNum));
 }
