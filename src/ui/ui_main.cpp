@@ -23,6 +23,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
+#include "ui/ui_gameinfo.h"
 #include "ui/ui_input.h"
 #include "ui/ui_keyboard.h"
 #include "ui/ui_localvars.h"
@@ -270,6 +271,8 @@ void UI_Init()
     UI_Keyboard_AddCommands();
     UI_RegisterDvars();
     UI_RegisterAssets();
+    // "loadMaps" once, after the game types it names.
+    UI_LoadGameInfoTables();
     UI_RegisterTalkIcons();
     Dvar_RegisterBool("ui_multiplayer", true, DVAR_READONLY, "True if the game is multiplayer");
 }
