@@ -385,7 +385,7 @@ bool UI_LoadScriptMenu(int localClientNum, const char *menuName, int imageTrack)
     if (std::snprintf(path, sizeof(path), "ui_mp/scriptmenus/%s.menu", menuName ? menuName : "") >=
         static_cast<int>(sizeof(path)))
         return false;
-    MenuList *list = UI_LoadMenuList(path, imageTrack);
+    MenuList *list = UI_LoadMenu(path, imageTrack);
     if (!list || list->menuCount <= 0)
         return false;
     Menus_AddList(localClientNum, UI_GetContext(localClientNum), list, 0);
