@@ -75,34 +75,6 @@ CScrScriptFile CountingLevelMain()
     });
 }
 
-// The footstep tables a level loads, added to the asset registry once for the process (it keeps
-// its own copies): the tables in their order with the dog's last, and the effects table.
-void RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1], const FootstepFXTable **effects)
-{
-    static FootstepTable s_table;
-    static FootstepFXTable s_effects;
-    const char *const names[] = {"default_1st_person",       "default_3rd_person",      "default_1st_person_quiet",
-                                 "default_3rd_person_quiet", "default_3rd_person_loud", "default_ai",
-                                 "fly_step_dog"};
-    for (int i = 0; i <= CSCR_FOOTSTEP_TABLES; ++i) {
-        if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEP_TABLE, names[i])) {
-            s_table.name = names[i];
-            XAssetHeader header;
-            header.footstepTable = &s_table;
-            DB_AddXAsset(ASSET_TYPE_FOOTSTEP_TABLE, &header);
-        }
-        tables[i] = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEP_TABLE, names[i], false, 0).footstepTable;
-    }
-    const char *const effectsName = "mp_default_footstepfxtable";
-    if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName)) {
-        s_effects.name = effectsName;
-        XAssetHeader header;
-        header.footstepFXTable = &s_effects;
-        DB_AddXAsset(ASSET_TYPE_FOOTSTEPFX_TABLE, &header);
-    }
-    *effects = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName, false, 0).footstepFXTable;
-}
-
 int DvarNumber(const char *name)
 {
     const dvar_t *dvar = Dvar_FindVar(name);
@@ -311,7 +283,7 @@ TEST(CScrLevel, FootstepTablesLoadByNameAndZombiesLevelsWarnWithoutTheirEffects)
 {
     const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
     const FootstepFXTable *effects = nullptr;
-    RegisterFootstepTables(tables, &effects);
+    CgHarness_RegisterFootstepTables(tables, &effects);
     CScr_LoadFootstepTables();
     const CScrFootstepTables &loaded = CScr_GetFootstepTables();
     for (int i = 0; i < CSCR_FOOTSTEP_TABLES; ++i)
@@ -343,7 +315,7 @@ TEST(CScrLevel, AMapRestartRunsTheLevelAgainInItsOrder)
     CScrHarness harness(options);
     const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
     const FootstepFXTable *effects = nullptr;
-    RegisterFootstepTables(tables, &effects);
+    CgHarness_RegisterFootstepTables(tables, &effects);
     MapEntityText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"script_struct\"\n}\n");
     Dvar_SetFromStringByName("cscr_dog_precaches", "0");
     Dvar_SetFromStringByName("cscr_level_mains", "0");
