@@ -119,6 +119,7 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
     Com_LocalClients_SetPrimary(0, true);
     CG_AllocLocalClientRecords();
     RegisterClientScripts();
+    CgHarness_RegisterFootstepTables(nullptr, nullptr);
     CG_SetServerCommandSource(OfferServerCommand);
     if (options.attachToServer)
         return;
@@ -263,7 +264,6 @@ void CgHarness_RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_
 void CgHarness::Init(int clientNum)
 {
     m_running = true;
-    CgHarness_RegisterFootstepTables(nullptr, nullptr);
     CG_Init(0, 0, 0, clientNum);
 }
 

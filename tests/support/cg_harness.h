@@ -71,6 +71,6 @@ private:
 
 // The footstep tables a level loads (the client scripts' start needs them), added to the asset
 // registry unless present; the tables in their order with the dog's last, and the effects
-// table. Either out may be null. `CgHarness::Init` registers them.
+// table. Either out may be null. A harness registers them when made.
 void CgHarness_RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1],
                                       const FootstepFXTable **effects);
