@@ -1,10 +1,13 @@
 #include "demo/demo_camera.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_user_cmd.h"
+#include "cgame/cg_services_trace.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -33,6 +36,21 @@ constexpr float DEMO_ORBIT_MIN = -800.0f;
 constexpr float DEMO_ORBIT_MAX = 200.0f;
 constexpr float DEMO_STICK_MAX = 127.0f;
 constexpr int DEMO_ORBIT_DEAD_ZONE = 9;
+constexpr float DEMO_FRAME_SECONDS = 0.016667f;
+constexpr float DEMO_SLIDE_SECONDS = 0.01667f;
+constexpr float DEMO_FRICTION_SCALE = 1.5f;
+constexpr float DEMO_ACCELERATE = 0.15000299f;
+constexpr float DEMO_MOVE_SPEED = 190.0f;
+constexpr float DEMO_MOVE_SCALE = 3.0f;
+constexpr float DEMO_CAMERA_HALF_SIZE = 8.0f;
+constexpr float DEMO_SAME_PLANE = 0.999f;
+constexpr float DEMO_SLIDE_OVERLAP = 0.1f;
+constexpr uint32_t DEMO_BUTTON_UP = 0x1000000u;
+constexpr uint32_t DEMO_BUTTON_DOWN = 0x2000000u;
+constexpr int DEMO_SLIDE_PASSES = 4;
+constexpr int DEMO_SLIDE_PLANES = 8;
+constexpr int DEMO_CAMERA_MASK = 0x800CB1;
+constexpr int DEMO_ZOMBIES_CAMERA_MASK = 0x810811;
 
 DemoPlayback *Playback()
 {
@@ -141,6 +159,159 @@ void CutMarkerKeyframe(DemoPlayback *p, const DemoDollyCamMarker &gone)
 void PrintRefusal(const char *text)
 {
     Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", text);
+}
+
+// The command's 16-bit angles in degrees within [-180, 180).
+void AnglesFromCommand(const user_cmd_t *cmd, float angles[3])
+{
+    for (int k = 0; k < 3; ++k)
+        angles[k] = AngleNormalize180(static_cast<float>(cmd->angles[k] & 0xffff) * (360.0f / 65536.0f));
+}
+
+float MovementDvar(const char *name, float fallback)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+float Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void ApplyFriction(float velocity[3])
+{
+    const float speed = std::sqrt(Dot(velocity, velocity));
+    if (speed < 1.0f) {
+        std::memset(velocity, 0, sizeof(float) * 3);
+        return;
+    }
+    const float drop = std::max(speed, MovementDvar("stopspeed", 100.0f)) * MovementDvar("friction", 5.5f) *
+                       DEMO_FRICTION_SCALE * DEMO_FRAME_SECONDS;
+    const float scale = std::max(speed - drop, 0.0f) / speed;
+    for (int k = 0; k < 3; ++k)
+        velocity[k] *= scale;
+}
+
+void Accelerate(DemoPlayback *p, const user_cmd_t *cmd)
+{
+    const float f = cmd->forwardmove;
+    const float r = cmd->rightmove;
+    const uint32_t buttons = cmd->buttons[0];
+    const float u = ((buttons & DEMO_BUTTON_UP) ? DEMO_STICK_MAX : 0.0f) - ((buttons & DEMO_BUTTON_DOWN) ? DEMO_STICK_MAX : 0.0f);
+    const float most = std::max({std::abs(f), std::abs(r), std::abs(u)});
+    if (most == 0.0f)
+        return;
+    const float scale = most * DEMO_MOVE_SPEED / (std::sqrt(f * f + r * r + u * u) * DEMO_STICK_MAX) * DEMO_MOVE_SCALE;
+    vec3_t axis[3];
+    AnglesToAxis(p->freeCamAngles, axis);
+    float wish[3];
+    for (int k = 0; k < 3; ++k)
+        wish[k] = axis[0][k] * f - axis[1][k] * r + axis[2][k] * u;
+    const float length = std::sqrt(Dot(wish, wish));
+    if (length == 0.0f)
+        return;
+    for (float &w : wish)
+        w /= length;
+    const float target = length * scale;
+    const float k = target - Dot(p->freeCamVelocity, wish);
+    if (k <= 0.0f)
+        return;
+    const float add = std::min(k, std::max(target, MovementDvar("stopspeed", 100.0f)) * DEMO_ACCELERATE);
+    for (int i = 0; i < 3; ++i)
+        p->freeCamVelocity[i] += wish[i] * add;
+}
+
+// The velocity clipped by every listed plane it runs into; false when it must stop.
+using Plane = std::array<float, 3>;
+
+bool ClipAgainstPlanes(float velocity[3], Plane *planes, int count, const float passVelocity[3])
+{
+    std::sort(planes, planes + count, [velocity](const Plane &a, const Plane &b) {
+        return Dot(velocity, a.data()) < Dot(velocity, b.data());
+    });
+    if (Dot(velocity, planes[0].data()) >= DEMO_SLIDE_OVERLAP)
+        return true;
+    float clipped[3];
+    PM_ClipVelocity(velocity, planes[0].data(), clipped);
+    for (int j = 1; j < count; ++j) {
+        if (Dot(clipped, planes[j].data()) >= DEMO_SLIDE_OVERLAP)
+            continue;
+        PM_ClipVelocity(clipped, planes[j].data(), clipped);
+        if (Dot(clipped, planes[0].data()) >= 0.0f)
+            continue;
+        vec3_t crease;
+        Vec3Cross(planes[0].data(), planes[j].data(), crease);
+        Vec3Normalize(crease);
+        const float d = Dot(crease, passVelocity);
+        for (int k = 0; k < 3; ++k)
+            clipped[k] = crease[k] * d;
+        for (int m = 1; m < count; ++m) {
+            if (m != j && Dot(clipped, planes[m].data()) < DEMO_SLIDE_OVERLAP)
+                return false;
+        }
+    }
+    std::memcpy(velocity, clipped, sizeof(clipped));
+    return true;
+}
+
+// The camera box slid along what it meets over one frame.
+void SlideMove(DemoPlayback *p)
+{
+    const int mask = demo.header.isZombies ? DEMO_ZOMBIES_CAMERA_MASK : DEMO_CAMERA_MASK;
+    const vec3_t mins = {-DEMO_CAMERA_HALF_SIZE, -DEMO_CAMERA_HALF_SIZE, -DEMO_CAMERA_HALF_SIZE};
+    const vec3_t maxs = {DEMO_CAMERA_HALF_SIZE, DEMO_CAMERA_HALF_SIZE, DEMO_CAMERA_HALF_SIZE};
+    float *velocity = p->freeCamVelocity;
+    float *origin = p->freeCamOrigin;
+    Plane planes[DEMO_SLIDE_PLANES];
+    int count = 0;
+    const float speed = std::sqrt(Dot(velocity, velocity));
+    if (speed == 0.0f)
+        return;
+    planes[0] = {velocity[0] / speed, velocity[1] / speed, velocity[2] / speed};
+    count = 1;
+    float timeLeft = DEMO_SLIDE_SECONDS;
+    for (int pass = 0; pass < DEMO_SLIDE_PASSES; ++pass) {
+        const float passVelocity[3] = {velocity[0], velocity[1], velocity[2]};
+        vec3_t end;
+        for (int k = 0; k < 3; ++k)
+            end[k] = origin[k] + velocity[k] * timeLeft;
+        TraceResults trace = {};
+        CG_TraceCapsule(&trace, origin, mins, maxs, end, ENTITYNUM_NONE, mask);
+        if (trace.allsolid) {
+            velocity[2] = 0.0f;
+            return;
+        }
+        if (trace.startsolid) {
+            for (int k = 0; k < 3; ++k)
+                origin[k] += trace.normal[k];
+        }
+        if (trace.fraction > 0.0f) {
+            for (int k = 0; k < 3; ++k)
+                origin[k] += (end[k] - origin[k]) * trace.fraction;
+        }
+        if (trace.fraction >= 1.0f)
+            return;
+        timeLeft *= 1.0f - trace.fraction;
+        if (count >= DEMO_SLIDE_PLANES) {
+            std::memset(velocity, 0, sizeof(float) * 3);
+            return;
+        }
+        bool same = false;
+        for (int i = 0; i < count && !same; ++i)
+            same = Dot(trace.normal, planes[i].data()) > DEMO_SAME_PLANE;
+        if (same) {
+            PM_ClipVelocity(velocity, trace.normal, velocity);
+            for (int k = 0; k < 3; ++k)
+                velocity[k] += trace.normal[k];
+            continue;
+        }
+        planes[count++] = {trace.normal[0], trace.normal[1], trace.normal[2]};
+        if (!ClipAgainstPlanes(velocity, planes, count, passVelocity)) {
+            std::memset(velocity, 0, sizeof(float) * 3);
+            return;
+        }
+    }
 }
 } // namespace
 
@@ -637,14 +808,19 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
         radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
         if (demo_freeCameraLockOnOrbitRadius)
             Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
-        for (int k = 0; k < 3; ++k)
-            p->freeCamAngles[k] = AngleNormalize180(static_cast<float>(cmd->angles[k] & 0xffff) * (360.0f / 65536.0f));
+        AnglesFromCommand(cmd, p->freeCamAngles);
         vec3_t axis[3];
         AnglesToAxis(p->freeCamAngles, axis);
         for (int k = 0; k < 3; ++k)
             p->freeCamOrigin[k] = e->lerp.pos.trBase[k] + axis[0][k] * radius;
         return;
     }
-    if (Demo_IsDollyCameraMode())
+    if (Demo_IsDollyCameraMode()) {
         Demo_EvaluateDollyCamPath(ClientGameTime(), p->freeCamOrigin, p->freeCamAngles);
+        return;
+    }
+    ApplyFriction(p->freeCamVelocity);
+    AnglesFromCommand(cmd, p->freeCamAngles);
+    Accelerate(p, cmd);
+    SlideMove(p);
 }

@@ -103,7 +103,7 @@ void ViewDefaultClient(int localClientNum, Presence *presence)
 }
 
 // The valid keyframe with the smallest time in (after, before); -1 for none.
-int EarliestKeyframe(const DemoPlayback *p, int after, int before)
+int EarliestKeyframe(const DemoPlayback *p, int64_t after, int before)
 {
     int best = -1;
     for (int i = 0; i < DEMO_MAX_KEYFRAMES; ++i) {
@@ -149,7 +149,8 @@ bool Demo_ShouldGenerateKeyframe(int time, int localClientNum)
         return s_lastKeyframeTime == -1;
     if (s_lastKeyframeTime == -1 || p->forceKeyframe)
         return true;
-    return (time - s_lastKeyframeTime) / 1000 >= Dvar_GetInt(demo_keyframerate);
+    // Film times are outside data: the difference is taken wide.
+    return (static_cast<int64_t>(time) - s_lastKeyframeTime) / 1000 >= Dvar_GetInt(demo_keyframerate);
 }
 
 bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry)
@@ -264,7 +265,7 @@ int Demo_FindForwardKeyframe(int localClientNum, int targetTime)
     if (!p || !IsValidIndex(p->currentKeyframe))
         return -1;
     Presence presence = ViewedPresence(localClientNum);
-    int target = targetTime < 0 ? presence.now : targetTime;
+    int64_t target = targetTime < 0 ? presence.now : targetTime;
     if (target >= presence.disconnect)
         ViewDefaultClient(localClientNum, &presence);
     if (p->keyFrame[p->currentKeyframe].keyframeSnapshotTime < target)
@@ -280,10 +281,10 @@ int Demo_FindBackKeyframe(int localClientNum, int targetTime)
     if (!p || !IsValidIndex(p->currentKeyframe))
         return -1;
     Presence presence = ViewedPresence(localClientNum);
-    int target = targetTime;
+    int64_t target = targetTime;
     if (target < 0) {
         const int steps = Com_GetTimeScale() > DEMO_FAST_TIME_SCALE && !Demo_IsPaused() ? DEMO_FAST_BACK_STEPS : 1;
-        target = presence.now - DEMO_BACK_STEP_MS * steps;
+        target = static_cast<int64_t>(presence.now) - DEMO_BACK_STEP_MS * steps;
     }
     if (target <= presence.connect)
         ViewDefaultClient(localClientNum, &presence);

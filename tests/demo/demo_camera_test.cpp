@@ -139,6 +139,26 @@ TEST_F(DemoCameraTest, SelectingAMarkerJumpsBackToItsSnapshotAndPlacesTheCamera)
     EXPECT_EQ(2000, Cl().snap.serverTime);
 }
 
+TEST_F(DemoCameraTest, TheFreeCameraAcceleratesAlongTheStickAndFrictionStopsIt)
+{
+    StartFilm();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, origin);
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    Demo_MoveFreeCamera(0, &cmd);
+    // From rest: a step of max(570, stopspeed) * 0.150003 along the view, then one frame of it.
+    const float step = 570.0f * 0.15000299f;
+    EXPECT_FLOAT_EQ(step, demo.playback->freeCamVelocity[0]);
+    EXPECT_FLOAT_EQ(step * 0.01667f, demo.playback->freeCamOrigin[0]);
+    EXPECT_EQ(0.0f, demo.playback->freeCamOrigin[1]);
+    cmd.forwardmove = 0;
+    for (int i = 0; i < 60; ++i)
+        Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_EQ(0.0f, demo.playback->freeCamVelocity[0]) << "friction stops the camera";
+}
+
 TEST_F(DemoCameraTest, ALockedEntityThatLeavesTheSnapshotReleasesTheLockNextFrame)
 {
     StartFilm();
