@@ -18,6 +18,8 @@
 #include "demo/demo_services_theater.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
+#include "support/string_table_builder.h"
+#include "universal/com_constantconfigstrings.h"
 
 namespace {
 
@@ -195,6 +197,34 @@ TEST_F(DemoPlayTest, FilmsARecordingCannotHoldAreRefused)
         EXPECT_STREQ(c.error, com_errorMessage) << c.name;
         Demo_Stop(0);
     }
+}
+
+TEST_F(DemoPlayTest, ConfigStringsPastTheClientsStoreAreRefused)
+{
+    // Three config strings naming one long constant row fill more than the 64 KiB store.
+    const std::string longRow(30000, 'x');
+    StringTableBuilder table("mp/defaultStringTable.csv", {{""}, {longRow}});
+    ClientHarness_BeginWithoutConstantConfigStrings(&table);
+    CCS_LoadConstantConfigStrings("mp_film", "tdm");
+    ASSERT_EQ(longRow, CCS_GetConstConfigString(1));
+    DemoFilmBuilder film;
+    const std::vector<uint8_t> bytes = Film(film, 1, [&](int) {
+        msg_t *msg = film.Msg();
+        film.Byte(2);
+        for (int i = 0; i < 3; ++i) {
+            MSG_WriteBit1(msg);
+            MSG_WriteSignedGamma(msg, i == 0 ? 1 : 0);
+        }
+        MSG_WriteBit0(msg);
+        MSG_WriteBit1(msg);
+        MSG_WriteGamma(msg, 2806 - 3 - 1);
+    });
+    ASSERT_TRUE(Start(bytes)) << m_prints;
+    bool raised = false;
+    EXPECT_FALSE(Read(&raised));
+    EXPECT_TRUE(raised);
+    EXPECT_NE(nullptr, std::strstr(com_errorMessage, "MAX_GAMESTATE_CHARS exceeded")) << com_errorMessage;
+    ClientHarness_EndConfigStrings();
 }
 
 TEST_F(DemoPlayTest, TimeScaleAndPause)
