@@ -150,7 +150,8 @@ bool CL_WritePacketIfFits(int localClientNum)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
-    if (!cl || !clc || Demo_IsPlaying())
+    // Nothing leaves while a film plays or its playback shuts down.
+    if (!cl || !clc || Demo_IsPlaying() || Demo_IsStopping())
         return true;
     const connstate_t state = CL_GetLocalClientConnectionState(localClientNum);
     // Without a net channel there is nobody to send to.

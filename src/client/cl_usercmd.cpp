@@ -1,5 +1,6 @@
 #include "client/cl_usercmd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,9 @@
 #include "client/cl_input.h"
 #include "client/cl_services_input.h"
 #include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_playback.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -496,6 +500,23 @@ static void CL_LimitPitchChange(ClientActive *cl, float oldPitch)
         cl->viewangles[0] = AngleNormalize360(oldPitch - 90.0f);
 }
 
+// The theater's cameras keep their own pitch ranges; a free camera locked on an entity is
+// turned by the camera code instead.
+static void CL_ClampDemoCameraPitch(ClientActive *cl)
+{
+    if (!Demo_IsPlaying())
+        return;
+    float &pitch = cl->viewangles[0];
+    const int mode = Demo_GetCameraMode();
+    if (mode == DEMO_CAMERA_MODE_THIRDPERSON) {
+        pitch = std::clamp(pitch, -90.0f, 90.0f);
+    } else if (mode == DEMO_CAMERA_MODE_FREECAM && !Demo_IsFreeCameraLockedOnEntity()) {
+        if (pitch > 180.0f)
+            pitch -= 360.0f;
+        pitch = std::clamp(pitch, -88.0f, 88.0f);
+    }
+}
+
 user_cmd_t CL_CreateCmd(int localClientNum)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -516,6 +537,7 @@ user_cmd_t CL_CreateCmd(int localClientNum)
         if (!(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
             CL_AirburstCheck(localClientNum, &cmd);
         CL_LimitPitchChange(cl, oldPitch);
+        CL_ClampDemoCameraPitch(cl);
         if (Dvar_GetBool(bg_useClientDamageKick)) {
             cmd.damageKickAngles[0] = cl->damageKickAngles[0];
             cmd.damageKickAngles[1] = cl->damageKickAngles[1];

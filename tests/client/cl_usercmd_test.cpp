@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "client/cl_input.h"
 #include "client/cl_services_input.h"
 #include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_playback.h"
 #include "qcommon/dvar_table.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input_test_support.h"
@@ -59,6 +63,39 @@ TEST_F(UserCmdTest, APitchJumpWithinOneCommandIsLimitedToNinetyDegrees)
     Hold(KB_LOOKDOWN);
     CL_CreateCmd(0);
     EXPECT_FLOAT_EQ(50.0f, Cl()->viewangles[0]);
+}
+
+TEST_F(UserCmdTest, TheTheatersCamerasKeepTheirPitchRanges)
+{
+    auto playback = std::make_unique<DemoPlayback>();
+    demo.playback = playback.get();
+    demo.playbackInited = 1;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    const struct {
+        int mode;
+        bool locked;
+        float pitch;
+        float kept;
+    } cases[] = {
+        {DEMO_CAMERA_MODE_THIRDPERSON, false, 120.0f, 90.0f},
+        {DEMO_CAMERA_MODE_THIRDPERSON, false, -100.0f, -90.0f},
+        {DEMO_CAMERA_MODE_FREECAM, false, 300.0f, -60.0f}, // past 180 counts from below
+        {DEMO_CAMERA_MODE_FREECAM, false, 100.0f, 88.0f},
+        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 100.0f}, // the lock's orbit turns it
+        {DEMO_CAMERA_MODE_FIRSTPERSON, false, 100.0f, 100.0f},
+    };
+    for (const auto &c : cases) {
+        IN_ClearKeyButtons(0);
+        playback->cameraMode = c.mode;
+        playback->freeCameraLocked = c.locked;
+        playback->freeCameraLockedEntity = c.locked ? 5 : -1;
+        Cl()->viewangles[0] = c.pitch;
+        CL_CreateCmd(0);
+        EXPECT_FLOAT_EQ(c.kept, Cl()->viewangles[0]) << c.mode << " " << c.pitch;
+    }
+    Demo_SetState(DEMO_STATE_IDLE);
+    demo.playbackInited = 0;
+    demo.playback = nullptr;
 }
 
 TEST_F(UserCmdTest, TheMouseFilterMovesHalfTheFirstFrameAfterOneSample)
