@@ -281,6 +281,7 @@ TEST(CScrLevel, ActorTypesAreNumberedInOrderAndPrecacheOncePerStart)
 
 TEST(CScrLevel, FootstepTablesLoadByNameAndZombiesLevelsWarnWithoutTheirEffects)
 {
+    CScrHarness harness(CScrHarness::Options{});
     const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
     const FootstepFXTable *effects = nullptr;
     CgHarness_RegisterFootstepTables(tables, &effects);
