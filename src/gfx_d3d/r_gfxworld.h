@@ -52,10 +52,30 @@ static_assert(offsetof(GfxSunSettings, ev) == 144 && offsetof(GfxSunSettings, fo
 
 // A light record of the front end; the world's sun is one.
 struct GfxLight {
-    uint8_t data[336];
+    uint8_t type;
+    uint8_t canUseShadowMap;
+    uint8_t lightVolumeIndex;
+    uint8_t pad3;
+    int16_t cullDist;
+    uint16_t lightIndex; // 0x7FFF: none
+    float color[3];
+    float dir[3];
+    float origin[3];
+    float radius;
+    float cosHalfFovOuter;
+    float cosHalfFovInner;
+    float cosHalfFovExpanded;
+    int32_t spotShadowIndex;
+    int32_t primaryLightIndex;
+    float spotTerms[3];
+    float rotation;
+    uint32_t word1;
+    float shadingColor[4];
+    float spotData[58]; // spot matrices and cone controls
     GfxLightDef *def;
     uint8_t tail[12];
 };
+static_assert(offsetof(GfxLight, color) == 8 && offsetof(GfxLight, shadingColor) == 88);
 static_assert(sizeof(GfxLight) == 352);
 
 // A counted array of fixed-size records (volumes and their planes, coronas).

@@ -5,6 +5,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
