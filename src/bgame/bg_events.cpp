@@ -19,6 +19,7 @@ enum : int {
     EVENT_SEQUENCE_MASK = 0xFF,
     // A counter this far below the last copied one has wrapped.
     EVENT_SEQUENCE_WRAP_SLACK = 64,
+    EVENT_PARM_MAX = (1 << (8 + 6 * 3)) - 1,
     RENDER_OPTIONS_CAMO_MASK = 0x7F,
     RENDER_OPTIONS_STOWED_SHIFT_FROM = 13,
     RENDER_OPTIONS_STOWED_SHIFT_TO = 20,
@@ -328,7 +329,7 @@ static void BG_AddEventToRing(int newEvent, unsigned int eventParm, int16_t *seq
         return;
     ASSERT_MSG((unsigned)(newEvent) < (unsigned)(256), "newEvent doesn't index 256\n\t%i not in [0, %i)", newEvent,
                256);
-    ASSERT((eventParm <= (1 << (8 + 6 * 3)) - 1));
+    ASSERT((eventParm <= EVENT_PARM_MAX));
     if (Dvar_GetBool(showevents)) {
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "AddEvent [%c] | %8d | %4d | %30s | %d\n", side, time, *sequence,
                    BG_GetEventName(newEvent), static_cast<int>(eventParm));
@@ -374,12 +375,35 @@ static bool BG_IsPrivatePlayerEvent(int event)
 
 // The events of one player ring not copied yet go to the entity ring, the private ones only to
 // the side's player-event callback.
+// The first event of a ring not copied yet, below `sequence` once the counter wrapped.
+static int BG_UncopiedEventStart(int sequenceOld, int sequence)
+{
+    return sequence + EVENT_SEQUENCE_WRAP_SLACK < sequenceOld ? sequenceOld - 256 : sequenceOld;
+}
+
+static bool BG_EventRingValid(int sequenceOld, int sequence, const int32_t *events, const uint32_t *eventParms)
+{
+    if (sequence < BG_UncopiedEventStart(sequenceOld, sequence))
+        return false;
+    for (int i = 0; i < EVENT_RING_SIZE; ++i) {
+        if (static_cast<uint32_t>(events[i]) >= 256 || eventParms[i] > EVENT_PARM_MAX)
+            return false;
+    }
+    return true;
+}
+
+bool BG_PlayerEventsValid(const player_state_t *ps)
+{
+    return BG_EventRingValid(ps->predictableEventSequenceOld, ps->predictableEventSequence, ps->predictableEvents,
+                             ps->predictableEventParms) &&
+           BG_EventRingValid(ps->unpredictableEventSequenceOld, ps->unpredictableEventSequence,
+                             ps->unpredictableEvents, ps->unpredictableEventParms);
+}
+
 static void BG_CopyPlayerEventRing(int16_t *sequenceOld, int16_t sequence, const int32_t *events,
                                    const uint32_t *eventParms, entity_state_t *es, int side, int time)
 {
-    int oldSequence = *sequenceOld;
-    if (sequence + EVENT_SEQUENCE_WRAP_SLACK < oldSequence)
-        oldSequence -= 256;
+    const int oldSequence = BG_UncopiedEventStart(*sequenceOld, sequence);
     ASSERT((sequence >= oldSequence));
     for (int i = oldSequence; i < sequence; ++i) {
         const int event = events[i & EVENT_RING_MASK];

@@ -31,5 +31,8 @@ void BG_AddEntitySpawnedEvent(entity_state_t *es, int time);
 // flags, animation, weapons and the events others must see. snap rounds origin and angles to
 // whole numbers; side is BG_SIDE_SERVER or BG_SIDE_CLIENT.
 void BG_PlayerStateToEntityStateEx(player_state_t *ps, entity_state_t *es, int snap, int side);
+// Whether both event rings of a player state count forward from what was copied and hold
+// events and parameters the entity ring can take (a state from the network may not).
+bool BG_PlayerEventsValid(const player_state_t *ps);
 
 bool BG_IsEntityNonBrushSolid(const entity_state_t *es);

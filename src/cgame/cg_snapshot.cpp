@@ -5,6 +5,7 @@
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_props.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -30,6 +31,7 @@
 #include "sound/snd_queue.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -103,8 +105,13 @@ bool ValidTrajectories(const entity_state_t *es)
 bool SanitizeSnapshot(snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
+    // The player's entity is built from this state (movement direction in a byte, the primary
+    // weapon of an alternate mode, events counted forward), so those must be ones the server can have sent.
+    const bool altModeWithoutPrimary = BG_GetWeaponInventoryType(ps.weapon) == WEAPINVENTORY_ALTMODE &&
+                                       isWeaponNone(ps.lastWeaponAltModeSwitch);
     if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
-        ps.clientNum >= CG_MAX_CLIENTS) {
+        ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary ||
+        !BG_PlayerEventsValid(&ps)) {
         Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
         return false;
     }

@@ -130,10 +130,15 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
 {
     feed.Add(100).ps.origin[2] = __builtin_inff();
     feed.Add(120).ps.clientNum = 18;
+    feed.Add(130).ps.movementDir = 128; // the player's entity keeps it in a byte
+    player_state_t &eventsBackwards = feed.Add(140).ps;
+    eventsBackwards.predictableEventSequenceOld = 10;
+    eventsBackwards.predictableEventSequence = 5;
+    feed.Add(145).ps.unpredictableEvents[1] = 256;
     feed.Add(150);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 2);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 5);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }
