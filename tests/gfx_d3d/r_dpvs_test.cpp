@@ -208,6 +208,27 @@ TEST_F(Dpvs, APortalOfManyPointsGetsTheFourBevelsAndTheNearAndFarPlanes)
     EXPECT_EQ(DpvsCachedCell_PlaneCount(entries[1]), 4 + 2);
 }
 
+TEST_F(Dpvs, APortalReachedFromTwoParentsSeesTheHullOfBothParts)
+{
+    m_world.Build(3, 45.0f);
+    m_world.SplitFirstPortal(12.0f, 6.0f);
+    Walk(50, 0, 0);
+    int cellTwoEntries = 0;
+    const std::vector<uint32_t> entries = CameraEntries();
+    for (uint32_t entry : entries)
+        cellTwoEntries += DpvsCachedCell_Cell(entry) == 2;
+    EXPECT_EQ(cellTwoEntries, 1);
+    // Each window alone shows |y| from about 19 to 58 at x = 210; their hull also the gap between.
+    struct Case {
+        float y;
+        bool seen;
+    } const cases[] = {{30, true}, {-30, true}, {0, true}, {60, false}};
+    for (const Case &c : cases) {
+        const float mins[3] = {209, c.y - 1, -1}, maxs[3] = {211, c.y + 1, 1};
+        EXPECT_EQ(BoxSeenInCell(2, mins, maxs), c.seen) << c.y;
+    }
+}
+
 TEST_F(Dpvs, TheCacheDropsCellsPastItsCapacityWithAWarning)
 {
     EnginePrintCapture prints;

@@ -78,6 +78,18 @@ struct DpvsTestWorld {
         return flags;
     }
 
+    // Cell 0 looks into cell 1 through two windows of that half size centred at y = +-offset
+    // instead of one portal; the way back stays one portal.
+    void SplitFirstPortal(float offset, float half)
+    {
+        m_split.assign(2, GfxPortal{});
+        m_splitVertices.assign(2, {});
+        MakePortalAt(m_split[0], m_splitVertices[0], 100.0f, 1.0f, &cells[1], half, 4, -offset);
+        MakePortalAt(m_split[1], m_splitVertices[1], 100.0f, 1.0f, &cells[1], half, 4, offset);
+        cells[0].portals = m_split.data();
+        cells[0].portalCount = 2;
+    }
+
     ~DpvsTestWorld()
     {
         if (rgp.world == &world)
@@ -86,24 +98,32 @@ struct DpvsTestWorld {
 
 private:
     std::vector<GfxPortal> m_laidOut;
+    std::vector<GfxPortal> m_split;
+    std::vector<std::vector<float>> m_splitVertices;
 
     void MakePortal(int index, float x, float sign, GfxCell *to, float half, int points)
     {
-        GfxPortal &p = portals[index];
+        MakePortalAt(portals[index], vertices[index], x, sign, to, half, points, 0.0f);
+    }
+
+    static void MakePortalAt(GfxPortal &p, std::vector<float> &v, float x, float sign, GfxCell *to, float half,
+                             int points, float centreY)
+    {
+        p = GfxPortal{};
         p.plane.coeffs[0] = sign;
         p.plane.coeffs[3] = -sign * x;
         p.plane.side[0] = sign > 0.0f ? 12 : 0;
         p.plane.side[1] = 4;
         p.plane.side[2] = 8;
         p.cell = to;
-        std::vector<float> &v = vertices[index];
+        v.clear();
         for (int i = 0; i < points; ++i) {
             // Clockwise in (y, z) for the forward portal, counter-clockwise for the back one: the
             // order in which the eye-in-portal test reads the two axes left by the normal.
             const float a = (sign > 0.0f ? -1.0f : 1.0f) * (6.2831853f * i / points + 0.7853982f);
             const float r = points == 4 ? half * 1.4142135f : half;
             v.push_back(x);
-            v.push_back(r * std::cos(a));
+            v.push_back(centreY + r * std::cos(a));
             v.push_back(r * std::sin(a));
         }
         p.vertices = reinterpret_cast<float(*)[3]>(v.data());
