@@ -129,6 +129,34 @@ TEST_F(Dpvs, TheFarPlaneComesFromTheDvarOrTheDefaultDistance)
     EXPECT_NEAR(R_DpvsGetFarDist(), 0.0f, 0.0f);
 }
 
+TEST_F(Dpvs, SunShadowViewsTakeOnlyTheBoundaryAndCameraPlanesFacingAwayFromTheLight)
+{
+    Walk(50, 0, 0);
+    const float clipPlanes[4][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}};
+    const DpvsClipPlane boundary[2] = {Plane(1, 0, 0, -10), Plane(1, 0, 0, -20)};
+    struct Case {
+        float sunForward;
+        int partition;
+        bool scaleSet;
+        int planes;
+    } const cases[] = {{1, 0, false, 4}, {-1, 0, false, 4 + 2 + 4}, {-1, 1, true, 4 + 1 + 4}, {-1, 1, false, 10}};
+    for (const Case &c : cases) {
+        GfxViewParms sun{};
+        const float eye[3] = {0, 0, 0}, forward[3] = {c.sunForward, 0, 0};
+        DpvsTest_MakeViewParms(&sun, eye, forward);
+        R_DpvsSetupSunShadowView(&sun, clipPlanes, 4, c.partition, boundary, c.scaleSet);
+        const DpvsViewState &view = dpvsGlob.views[0][SCENE_VIEW_SUNSHADOW_0 + c.partition];
+        EXPECT_EQ(view.frustumPlaneCount, c.planes) << c.sunForward << " " << c.partition;
+        EXPECT_EQ(view.excludeFlags, 1u);
+    }
+    // Saving and restoring a client's three views gives them back as they were.
+    uint8_t saved[3 * sizeof(DpvsViewState)];
+    ASSERT_EQ(R_DpvsSaveViews(0, saved, sizeof(saved)), 864u);
+    dpvsGlob.views[0][SCENE_VIEW_CAMERA].frustumPlaneCount = 0;
+    R_DpvsRestoreViews(0, saved);
+    EXPECT_EQ(dpvsGlob.views[0][SCENE_VIEW_CAMERA].frustumPlaneCount, 5);
+}
+
 TEST_F(Dpvs, CellsForPointsWithSolidAsMinusOne)
 {
     struct Case {
