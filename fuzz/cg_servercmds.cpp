@@ -64,5 +64,11 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Join({Text("X 2 1 2 3 4 5 6"), Text("X 4 7"), Text("X 16 1792"), Text("X 8 nan 0 0"), Text("X 0")}),
         Fuzz_Join({Text("^ 5 80"), Text("^ 11 1"), Text("^ 2 text"), Text("p 3"), Text("B 1 2"), Text("C")}),
         Fuzz_Join({ConfigString(14, "100 1000 1 0.5"), Text("2 14"), Text("2 abc"), Text("2 2400"), Text("? 3")}),
+        Fuzz_Join({Text("( 200 1.5 3 4"), Text("7 5 1 10 20 30 0 90 0"), Text("V 1 2 3 4 a b c 8 d 10 11"),
+                   Text("\\ 999"), Text("h 1"), Text("o mp_dusk 400"), Text("O hi TO"), Text("m"), Text("W 500")}),
+        Fuzz_Join({ConfigString(10, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 18"), Text("2 10"),
+                   ConfigString(7, "2.5"), Text("2 7"), ConfigString(1100, "model"), Text("2 1100"),
+                   ConfigString(1600, "fx"), Text("2 1600"), ConfigString(2045, "shock"), Text("2 2045"),
+                   ConfigString(2100, "mat"), Text("2 2100"), Text("2 1061"), Text("2 370")}),
     };
 }

@@ -4,13 +4,15 @@
 // then its definition is walked as the effect system reads it: every element with its samples,
 // visuals, trail and spot light, the random draws of its ranges, and the effects it names. Then
 // both definitions are spawned into a fresh effect system (their first elements, trails, sounds
-// and runner children through the spawn workers), updated over frames with a rewind, ended,
-// killed and collected, and every pool must be empty again.
+// and runner children through the spawn workers), updated and drawn over frames with a rewind
+// (element set-up, quads, clouds, trails, models and lights into the renderer's code mesh),
+// ended, killed and collected, and every pool must be empty again.
 #include "fuzz_harness.h"
 
 #include <cstring>
 #include <string>
 
+#include "EffectsCore/fx_draw.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_services_spawn.h"
@@ -19,6 +21,7 @@
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_random.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"
 #include "support/efx_fixtures.h"
@@ -140,6 +143,18 @@ struct FuzzEffectSystem {
     FxFloorTrace floor;
 };
 
+// One view of the frame drawn from the origin into the renderer's code mesh.
+void Fuzz_DrawFrame()
+{
+    static const FxCameraParams params = {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 0.75f, 0.0f};
+    static const FxGenerateView view = {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 0.75f};
+    FX_SetCamera(0, &params);
+    R_BeginCodeMeshFrame();
+    FX_AddNonSpriteDrawSurfs(FX_GetSystem(0), 0, false);
+    FX_QueueDrawEffects(0, 0, &view);
+    FX_WaitForFXDrawWorkers();
+}
+
 void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
 {
     static const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
@@ -163,6 +178,7 @@ void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
         if (frame == 7)
             FX_RewindTo(0, msec);
         FxTest_RunFrame(msec);
+        Fuzz_DrawFrame();
     }
     FX_ProcessActionsPPU(system);
     FX_ThroughWithEffectHandle(0, kept[0], false);

@@ -309,6 +309,10 @@ struct FxSystemBuffers {
 extern float fx_byteToFloat[256];
 
 extern const dvar_t *fx_enable;
+extern const dvar_t *fx_draw;
+extern const dvar_t *fx_drawClouds;
+extern const dvar_t *fx_hide_superflare;
+extern const dvar_t *fx_alphacull_enable;
 extern const dvar_t *fx_visMinTraceDist;
 extern const dvar_t *fx_priority_enable;
 extern const dvar_t *fx_occlusion_max_player_count;

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_random.h"
+#include "EffectsCore/fx_services_beam.h"
+#include "EffectsCore/fx_sprite.h"
 #include "EffectsCore/fx_update_elem.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_services_entities.h"
@@ -136,6 +139,7 @@ void FX_StartEffect(FxSystem *system, FxEffect *effect)
     FX_SpawnEffectStartElems(system, effect, &effect->frameNow, &effect->frameNow, effect->msecBegin,
                              std::max(system->msecNow, effect->msecBegin));
     FX_SpawnOneShotElems(system, effect, &effect->frameNow, effect->msecBegin);
+    FX_SortNewElemsInEffect(system, effect);
 }
 
 // The spawn interval with the wind; intervals come from effect files and are at least 1 ms here.
@@ -579,6 +583,7 @@ static float FX_DistanceNew(const FxEffect *effect)
 static void FX_FinishEffectUpdate(FxSystem *system, FxEffect *effect, float distanceNew)
 {
     FX_UpdateEffectFull(system, effect, effect->msecLastUpdate, system->msecNow, effect->distanceTraveled, distanceNew);
+    FX_SortNewElemsInEffect(system, effect);
     effect->framePrev = effect->frameNow;
     effect->distanceTraveled = distanceNew;
 }
@@ -734,6 +739,8 @@ void FX_RunSpotLightUpdateCmd(int localClientNum)
         FX_UnlockEffect(effect);
     }
     FX_EndIteratingOverEffects(system);
+    if (Dvar_GetBool(fx_draw))
+        FX_DrawSpotLight(system);
 }
 
 namespace {
@@ -870,6 +877,9 @@ void FX_BeginFrame(int localClientNum)
     system->extraCamera = system->extraCameraNext;
     FX_SetCameraValid(&system->extraCameraNext, 0);
     system->gfxCloudCount = 0;
+    FX_SpriteBegin();
+    FX_BeginPostLights();
+    FX_Beam_Begin();
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)

@@ -7,15 +7,20 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
+#include "qcommon/files.h"
 #include "qcommon/dvar.h"
+#include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 
@@ -39,22 +44,50 @@ struct ConfigStringRange {
 // Known config strings whose readers take them where they are used, or whose subsystems apply
 // them on their own: not reported as unsupported.
 constexpr ConfigStringRange s_appliedElsewhere[] = {
-    {7, 1},      // renderer value
-    {10, 1},     // fog
     {13, 1},     // client connection's three floats
-    {360, 32},   // vehicle HUD
-    {1058, 2},   // HUD draw tools
-    {CS_VISION_NAKED, 2},
-    {CS_MODELS, MAX_MODELS},
-    {CS_EFFECT_NAMES, MAX_EFFECT_NAMES},
-    {CS_SHELLSHOCKS, MAX_SHELLSHOCKS},
     {CS_SCRIPT_MENUS, CS_SCRIPT_MENU_COUNT},
-    {CS_SERVER_MATERIALS, MAX_SERVER_MATERIALS},
-    {2602, 23},  // materials
-    {2689, 1},   // weapon-index check
-    {2802, 1},   // vision set
     {2804, 1},   // record nothing here uses
 };
+
+constexpr int kMaterialImageTrack = 7;
+constexpr int kScriptMenuFlags = 7;
+
+void ApplyServerRenderFloat()
+{
+    char text[64];
+    CL_GetConfigString(CS_SERVER_RENDER_FLOAT, text, sizeof(text));
+    const float value = static_cast<float>(std::atof(text));
+    R_SetServerRenderFloat(std::isfinite(value) && value > 0.0f ? value : 0.0f);
+}
+
+// A material the server names; one whose name could leave the material folder is refused.
+void RegisterMaterial(int configStringIndex)
+{
+    char name[MAX_QPATH];
+    CL_GetConfigString(configStringIndex, name, sizeof(name));
+    if (name[0] && !CG_IsSafeServerFileName(name)) {
+        Com_PrintWarning(20, "The server's material %i has a bad name\n", configStringIndex);
+        return;
+    }
+    Material_Register(name, kMaterialImageTrack, true, -1);
+}
+
+void LoadScriptMenus(int localClientNum)
+{
+    for (int i = 0; i < CS_SCRIPT_MENU_COUNT; ++i) {
+        char name[MAX_QPATH];
+        CL_GetConfigString(CS_SCRIPT_MENUS + i, name, sizeof(name));
+        if (!name[0])
+            continue;
+        // A name that could leave the menu folder is never opened: no menu of this name.
+        if (!CG_IsSafeServerFileName(name)) {
+            Com_PrintWarning(20, "Script menu %i has a bad file name\n", i);
+            continue;
+        }
+        if (!UI_LoadScriptMenu(localClientNum, name, kScriptMenuFlags))
+            Com_Error(ERR_DROP, "\x15" "Could not load script menu file '%s'\n", name);
+    }
+}
 
 } // namespace
 
@@ -239,6 +272,109 @@ void CG_SetServerDvars(int localClientNum)
     }
 }
 
+void CG_ParseFog(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    char text[1024];
+    CL_GetConfigString(CS_FOG, text, sizeof(text));
+    constexpr int kTokens = CG_FOG_VALUES + 1;
+    constexpr int kTimeToken = 7;
+    char tokens[kTokens][32];
+    const char *p = text;
+    int count = 0;
+    while (count < kTokens && NextToken(&p, tokens[count], sizeof(tokens[count])))
+        ++count;
+    char extra[32];
+    const bool trailing = NextToken(&p, extra, sizeof(extra));
+    // No fog string: the fog stays as the start-up left it.
+    if (!text[0])
+        return;
+    if (count == 1 && !trailing) {
+        R_SetClientFogTransition(localClientNum, false, cgameGlob->time, std::max(0, std::atoi(tokens[0])));
+        return;
+    }
+    float values[CG_FOG_VALUES];
+    bool ok = count == kTokens && !trailing;
+    for (int i = 0, v = 0; ok && i < kTokens; ++i) {
+        if (i == kTimeToken)
+            continue;
+        values[v] = static_cast<float>(std::atof(tokens[i]));
+        ok = std::isfinite(values[v++]);
+    }
+    if (!ok) {
+        Com_PrintWarning(20, "CG_ParseFog: malformed fog '%s'\n", text);
+        return;
+    }
+    R_BuildClientFog(localClientNum, values);
+    R_SetClientFogTransition(localClientNum, true, cgameGlob->time, std::max(0, std::atoi(tokens[kTimeToken])));
+    std::memcpy(cgameGlob->fog, values, sizeof(cgameGlob->fog));
+}
+
+void CG_SetConfigValues(int localClientNum)
+{
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgs || !cgameGlob)
+        return;
+    ApplyServerRenderFloat();
+    R_SetClientFogTransition(localClientNum, false, cgameGlob->time, 0);
+    LoadScriptMenus(localClientNum);
+    for (int i = 0; i < CS_MATERIAL_COUNT; ++i)
+        RegisterMaterial(CS_MATERIALS + i);
+    // The first server material is not one the start-up registers.
+    for (int i = 1; i < MAX_SERVER_MATERIALS; ++i)
+        CG_RegisterServerMaterial(CS_SERVER_MATERIALS + i);
+    cgs->configString12 = CG_ConfigStringInt(CS_12);
+    const int visionSets[] = {CS_VISION_NAKED, CS_VISION_NAKED + 1, CS_VISION_LAST_STAND};
+    for (int visionSet : visionSets)
+        CG_VisionSetConfigStringModified(localClientNum, visionSet);
+    char text[1024];
+    CL_GetConfigString(CS_PRECACHED_LEADERBOARDS, text, sizeof(text));
+    LiveLeaderboard_SetLeaderboardDefs(localClientNum, text);
+}
+
+void CG_RegisterServerMaterial(int configStringIndex)
+{
+    ASSERT_MSG((configStringIndex >= CS_SERVER_MATERIALS && configStringIndex < CS_SERVER_MATERIALS + 256),
+               "((configStringIndex >= CS_SERVER_MATERIALS && configStringIndex < CS_SERVER_MATERIALS + 256))");
+    char name[MAX_QPATH];
+    CL_GetConfigString(configStringIndex, name, sizeof(name));
+    if (name[0])
+        RegisterMaterial(configStringIndex);
+}
+
+namespace {
+
+// The config strings that name media or belong to a neighbour; false for none of them.
+bool ApplyMediaConfigString(int localClientNum, CgameStatic *cgs, int n)
+{
+    if (InRange(n, CS_MODELS, MAX_MODELS)) {
+        CG_RegisterConfigStringModel(cgs, n - CS_MODELS);
+    } else if (InRange(n, CS_EFFECT_NAMES, MAX_EFFECT_NAMES)) {
+        CG_RegisterConfigStringEffect(cgs, n - CS_EFFECT_NAMES);
+    } else if (InRange(n, CS_SHELLSHOCKS, MAX_SHELLSHOCKS)) {
+        if (!CG_LoadConfigStringShock(n - CS_SHELLSHOCKS))
+            Com_PrintWarning(20, "CG_ConfigStringModified: shell shock %i did not load\n", n - CS_SHELLSHOCKS);
+    } else if (InRange(n, CS_MATERIALS, CS_MATERIAL_COUNT)) {
+        RegisterMaterial(n);
+    } else if (InRange(n, CS_SERVER_MATERIALS, MAX_SERVER_MATERIALS)) {
+        CG_RegisterServerMaterial(n);
+    } else if (InRange(n, CS_HUD_DRAW_TOOLS, 2)) {
+        CG_ParseHudDrawTools(localClientNum, n);
+    } else if (InRange(n, CS_VISION_NAKED, 2) || n == CS_VISION_LAST_STAND) {
+        CG_VisionSetConfigStringModified(localClientNum, n);
+    } else if (InRange(n, CS_VEHICLE_HUD, CS_VEHICLE_HUD_COUNT)) {
+        CG_ParseVehicleHud(localClientNum, n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CG_ConfigStringModified(int localClientNum)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
@@ -283,9 +419,20 @@ void CG_ConfigStringModified(int localClientNum)
     case CS_22:
         cgs->configString22 = CG_ConfigStringInt(CS_22);
         return;
+    case CS_SERVER_RENDER_FLOAT:
+        ApplyServerRenderFloat();
+        return;
+    case CS_FOG:
+        CG_ParseFog(localClientNum);
+        return;
+    case CS_WEAPON_INDEX_CHECK:
+        CG_CheckWeaponIndexConfigString(localClientNum);
+        return;
     default:
         break;
     }
+    if (ApplyMediaConfigString(localClientNum, cgs, n))
+        return;
     for (const ConfigStringRange &range : s_appliedElsewhere) {
         if (InRange(n, range.first, range.count))
             return;

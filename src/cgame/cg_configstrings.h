@@ -15,6 +15,16 @@ enum : int {
     CS_SCRIPT_MENU_COUNT = 32,
     CS_WEAPON_FILES = 2346,
     CS_WEAPON_FILE_COUNT = 256,
+    CS_SERVER_RENDER_FLOAT = 7,
+    CS_FOG = 10,
+    CS_VEHICLE_HUD = 360,
+    CS_VEHICLE_HUD_COUNT = 32,
+    CS_HUD_DRAW_TOOLS = 1058,
+    CS_MATERIALS = 2602,
+    CS_MATERIAL_COUNT = 23,
+    CS_WEAPON_INDEX_CHECK = 2689,
+    CS_VISION_LAST_STAND = 2802,
+    CG_FOG_VALUES = 17,
 };
 
 // argv(1) names the config string that changed; the client already holds its new text.
@@ -26,6 +36,14 @@ void CG_ParseServerinfo(int localClientNum);
 // The server's player list; a malformed entry is skipped with a print.
 void CG_ParsePlayerInfos(int localClientNum);
 void CG_SetTimescale(int localClientNum);
+// The world fog: one token turns it off over that many milliseconds; else 17 values with the
+// transition time as the eighth token. A malformed fog is printed and left as it was.
+void CG_ParseFog(int localClientNum);
+// The start-up pass over the config strings: renderer value, fog off, script menus (one that
+// does not load drops the connection), materials, vision sets and leaderboard definitions.
+void CG_SetConfigValues(int localClientNum);
+// Registers server material configStringIndex (CS_SERVER_MATERIALS ..) when it is named.
+void CG_RegisterServerMaterial(int configStringIndex);
 
 // How far into a timescale ramp from s0 to s1 over duration milliseconds, started at start,
 // the client time now is: 0 .. duration.

@@ -336,7 +336,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
     cgameGlob->cameraFlags[1] = 0;
+    CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
+    CG_ParseFog(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
     if (DvarOn("g_loadScripts")) {

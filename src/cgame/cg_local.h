@@ -117,6 +117,9 @@ struct cg_refdef_t {
     float fov_x;
     float blurRadius;
     cg_dof_t dof;
+    // The frame's client time and its length, as the renderer sees them.
+    int32_t time;
+    int32_t frameTime;
 };
 
 // What the client game knows of one client from the snapshots: its looks, league and score.
@@ -276,6 +279,8 @@ struct CgameGlobals {
     char clientDvarText[1024];
     char clientDvarShortText[256];
     uint8_t timescaleChanged;
+    // The server's world fog as last built (config string 10).
+    float fog[17];
 };
 
 struct cg_vote_state_t {

@@ -136,36 +136,38 @@ bool LoadShellShock(const char *name, shellshock_parms_t *parms)
     return true;
 }
 
+// A media name of the server becomes part of a file path: an empty one names nothing, one that
+// could leave the media folders is refused with a print.
+bool ServerMediaNameFits(const char *name, const char *kind, int index)
+{
+    if (!name[0])
+        return false;
+    if (CG_IsSafeServerFileName(name))
+        return true;
+    Com_PrintWarning(20, "The server's %s %i has a bad name\n", kind, index);
+    return false;
+}
+
 void RegisterConfigStringModels(CgameStatic *cgs)
 {
-    char name[MAX_QPATH];
-    for (int i = 1; i < CG_GAME_MODELS; ++i) {
-        CL_GetConfigString(CS_MODELS + i, name, sizeof(name));
-        if (name[0])
-            cgs->gameModels[i] = R_RegisterModel(name);
-    }
+    for (int i = 1; i < CG_GAME_MODELS; ++i)
+        CG_RegisterConfigStringModel(cgs, i);
 }
 
 void RegisterConfigStringEffects(CgameStatic *cgs)
 {
-    char name[MAX_QPATH];
-    for (int i = 1; i < CG_EFFECTS; ++i) {
-        CL_GetConfigString(CS_EFFECT_NAMES + i, name, sizeof(name));
-        if (!name[0])
-            continue;
-        // A name of no effect gives the fallback effect, never null.
-        cgs->fxs[i] = FX_Register(name);
-        ASSERT((cgs->fxs[i]));
-    }
+    for (int i = 1; i < CG_EFFECTS; ++i)
+        CG_RegisterConfigStringEffect(cgs, i);
 }
 
 void RegisterConfigStringShocks()
 {
-    char name[MAX_QPATH];
     for (int i = 1; i < CG_SHELLSHOCKS; ++i) {
-        CL_GetConfigString(CS_SHELLSHOCKS + i, name, sizeof(name));
-        if (name[0] && !LoadShellShock(name, BG_GetShellshockParms(i)))
+        if (!CG_LoadConfigStringShock(i)) {
+            char name[MAX_QPATH];
+            CL_GetConfigString(CS_SHELLSHOCKS + i, name, sizeof(name));
             Com_Error(ERR_DROP, "\x15" "couldn't register shell shock '%s' -- see console\n", name);
+        }
     }
 }
 
@@ -188,6 +190,38 @@ void LoadingLabel(const char *label)
 }
 
 } // namespace
+
+void CG_RegisterConfigStringModel(CgameStatic *cgs, int index)
+{
+    if (index <= 0 || index >= CG_GAME_MODELS)
+        return;
+    char name[MAX_QPATH];
+    CL_GetConfigString(CS_MODELS + index, name, sizeof(name));
+    if (ServerMediaNameFits(name, "model", index))
+        cgs->gameModels[index] = R_RegisterModel(name);
+}
+
+void CG_RegisterConfigStringEffect(CgameStatic *cgs, int index)
+{
+    if (index <= 0 || index >= CG_EFFECTS)
+        return;
+    char name[MAX_QPATH];
+    CL_GetConfigString(CS_EFFECT_NAMES + index, name, sizeof(name));
+    if (!ServerMediaNameFits(name, "effect", index))
+        return;
+    // A name of no effect gives the fallback effect, never null.
+    cgs->fxs[index] = FX_Register(name);
+    ASSERT_MSG((cgs->fxs[index]), "(cgs->fxs[num - CS_EFFECT_NAMES])");
+}
+
+bool CG_LoadConfigStringShock(int index)
+{
+    if (index < 0 || index >= CG_SHELLSHOCKS)
+        return true;
+    char name[MAX_QPATH];
+    CL_GetConfigString(CS_SHELLSHOCKS + index, name, sizeof(name));
+    return !name[0] || LoadShellShock(name, BG_GetShellshockParms(index));
+}
 
 void CG_RegisterSounds()
 {

@@ -24,6 +24,12 @@ void CG_RegisterSounds();
 // The media registered before the map is known.
 void CG_RegisterFixedMedia();
 void CG_RegisterGraphics(int localClientNum, const char *mapName);
+// The media one config string names: game model and effect `index` (0 and out-of-range ones are
+// none; a name that could leave the media folders is refused with a print), and shell shock
+// `index` into its parameter set, false when it is named but no file loads.
+void CG_RegisterConfigStringModel(CgameStatic *cgs, int index);
+void CG_RegisterConfigStringEffect(CgameStatic *cgs, int index);
+bool CG_LoadConfigStringShock(int index);
 // The index of the effect in the grenade list, appended when new; -1 when the list is full or
 // the effect is null (refused with a warning).
 int CG_AddGrenadeFx(int localClientNum, FxEffectDef *effect);

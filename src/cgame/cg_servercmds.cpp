@@ -7,8 +7,12 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
@@ -19,8 +23,10 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "sound/snd_queue.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
@@ -275,6 +281,174 @@ void Exploder(int localClientNum)
     Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, number > 0 ? activate : deactivate, 1));
 }
 
+// A float argument; a text that is no finite number counts as 0.
+float ArgFloat(int arg)
+{
+    const float value = static_cast<float>(atof(Cmd_Argv(arg)));
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+int NonNegativeInt(int arg)
+{
+    const int value = atoi(Cmd_Argv(arg));
+    return value < 0 ? 0 : value;
+}
+
+float NonNegativeFloat(int arg)
+{
+    const float value = ArgFloat(arg);
+    return value < 0.0f ? 0.0f : value;
+}
+
+void ScreenBlur(int localClientNum)
+{
+    const int time = NonNegativeInt(1);
+    const float blur = NonNegativeFloat(2);
+    if (!time && blur <= 0.0f) {
+        CG_ClearScreenBlur(localClientNum);
+        return;
+    }
+    CG_SetScreenBlur(localClientNum, time, blur, atoi(Cmd_Argv(3)), atoi(Cmd_Argv(4)));
+}
+
+// A message of the server, localized as the given kind, for the game-message areas.
+void LocalizedMessage(int localClientNum, const char *messageType, char *text, size_t size)
+{
+    SEH_LocalizeTextMessage(localClientNum, Cmd_Argv(1), messageType, text, static_cast<int>(size));
+}
+
+void GameMessage(int localClientNum)
+{
+    char text[1024];
+    LocalizedMessage(localClientNum, "game message", text, sizeof(text));
+    CG_GameMessage(localClientNum, text);
+}
+
+void BoldGameMessage(int localClientNum, const char *messageType, int flags)
+{
+    char text[1024];
+    LocalizedMessage(localClientNum, messageType, text, sizeof(text));
+    CG_BoldGameMessage(localClientNum, text, flags);
+}
+
+// A game message that may also count towards the local user's tracker.
+void TrackedGameMessage(int localClientNum)
+{
+    if (!I_stricmp(Cmd_Argv(2), "TO")) {
+        if (Com_GameMode_IsMode(GAMEMODE_PUBLIC_MATCH))
+            LiveTracker_UpdateLocalUser(89, 1);
+        else if (Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH))
+            LiveTracker_UpdateLocalUser(90, 1);
+    }
+    GameMessage(localClientNum);
+}
+
+void DynEntPose()
+{
+    float values[6];
+    if (!ReadFloats(3, 6, values)) {
+        Com_PrintWarning(25, "Bad dynamic entity pose from the server\n");
+        return;
+    }
+    DynEntCl_SetPoseFromServer(atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)), values, values + 3);
+}
+
+// One character of an argument, given to the scripts as a text.
+void AddCharArg(int arg)
+{
+    const char text[2] = {Cmd_Argv(arg)[0], 0};
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, text);
+}
+
+void AirSupport(int localClientNum)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_AIRSUPPORT];
+    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    // Pushed last argument first.
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, atoi(Cmd_Argv(11)));
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, atoi(Cmd_Argv(10)));
+    AddCharArg(9);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, atoi(Cmd_Argv(8)));
+    AddCharArg(6);
+    AddCharArg(7);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, atoi(Cmd_Argv(4)));
+    AddCharArg(5);
+    Scr_AddFloat(SCRIPTINSTANCE_CLIENT, ArgFloat(3));
+    Scr_AddFloat(SCRIPTINSTANCE_CLIENT, ArgFloat(2));
+    Scr_AddFloat(SCRIPTINSTANCE_CLIENT, ArgFloat(1));
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 12));
+}
+
+void TimedEffect(int localClientNum, void (*start)(int, int), void (*stop)(int))
+{
+    const int ms = atoi(Cmd_Argv(1));
+    if (ms <= 0)
+        stop(localClientNum);
+    else
+        start(localClientNum, ms);
+}
+
+// A weapon number of the server; false for one no weapon is registered under.
+bool ArgWeapon(Weapon *weapon)
+{
+    *weapon = Weapon{static_cast<uint32_t>(atoi(Cmd_Argv(1)))};
+    const int index = BG_GetWeaponIndex(*weapon);
+    return index >= 0 && index < BG_GetNumWeapons();
+}
+
+void OffhandWeapon(int localClientNum)
+{
+    Weapon weapon;
+    if (!ArgWeapon(&weapon)) {
+        Com_PrintWarning(25, "Bad off-hand weapon %s from the server\n", Cmd_Argv(1));
+        return;
+    }
+    if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->offhandClass)
+        CG_OffhandSelect(localClientNum, weapon);
+}
+
+void WeaponNotice(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    Weapon weapon;
+    if (ArgWeapon(&weapon) && BG_PlayerHasWeapon(&cgameGlob->nextSnap->ps, weapon))
+        CG_WeaponPickupNotice(localClientNum, &cgameGlob->nextSnap->ps, weapon);
+}
+
+void CompareStats(int localClientNum)
+{
+    LiveStats_CompareStatsVsStableBuffer(localClientNum, 1);
+    LiveStorage_WriteStatsIfNeeded(localClientNum);
+}
+
+void UploadStats(int localClientNum)
+{
+    if (!LiveLeaderboard_UploadStats(localClientNum))
+        Com_PrintError(31, "there was an error uploading player stats for local client on %i Nimbrel Leaderboard\n",
+                       localClientNum);
+    CompareStats(localClientNum);
+}
+
+void StatsChanged(int localClientNum)
+{
+    const dvar_t *caching = Dvar_FindByName("live_statscaching");
+    if (caching && Dvar_GetBool(caching))
+        LiveStats_HandleStatsChangedCached(localClientNum, Cmd_Argv(2), atoi(Cmd_Argv(1)));
+    else
+        LiveStats_HandleStatsChanged(localClientNum, Cmd_Argv(2), atoi(Cmd_Argv(1)));
+}
+
+void VisionSet(int localClientNum)
+{
+    const char *name = Cmd_Argv(1);
+    if (!CG_IsSafeServerFileName(name)) {
+        Com_PrintWarning(25, "Bad vision set name from the server\n");
+        return;
+    }
+    CG_SetVisionSet(localClientNum, 1, 2, name, atoi(Cmd_Argv(2)));
+}
+
 void PrintUnknown()
 {
     Com_Printf(25, "Unknown client game command: %s\n", Cmd_Argv(0));
@@ -454,6 +628,69 @@ void CG_ServerCommand(int localClientNum)
         return;
     case 'c':
         return;
+    case '#':
+        Live_UnlockAchievement(Cmd_Argv(1));
+        return;
+    case '(':
+        ScreenBlur(localClientNum);
+        return;
+    case ')':
+        BoldGameMessage(localClientNum, "announcement message", Cmd_Argc() > 2 ? atoi(Cmd_Argv(2)) : 0);
+        return;
+    case '7':
+        DynEntPose();
+        return;
+    case ';':
+        GameMessage(localClientNum);
+        return;
+    case '<':
+        BoldGameMessage(localClientNum, "bold game message", 0);
+        return;
+    case '@':
+        UI_CloseInGameMenu(localClientNum);
+        return;
+    case 'O':
+        TrackedGameMessage(localClientNum);
+        return;
+    case 'V':
+        AirSupport(localClientNum);
+        return;
+    case 'W':
+        TimedEffect(localClientNum, CG_SetBurning, CG_StopBurning);
+        return;
+    case 'Y':
+        TimedEffect(localClientNum, CG_SetElectrified, CG_StopElectrified);
+        return;
+    case '\\':
+        OffhandWeapon(localClientNum);
+        return;
+    case '_':
+        LiveLeaderboard_SetLeagueResult(localClientNum, atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)));
+        return;
+    case 'd':
+        CG_SetBlurValue(localClientNum, NonNegativeInt(1), NonNegativeFloat(2));
+        return;
+    case 'e':
+        StatsChanged(localClientNum);
+        return;
+    case 'f':
+        LiveStats_SetCheckSumFromServer(Cmd_Argv(1));
+        return;
+    case 'h':
+        WeaponNotice(localClientNum, cgameGlob);
+        return;
+    case 'm':
+        UploadStats(localClientNum);
+        return;
+    case 'n':
+        CompareStats(localClientNum);
+        return;
+    case 'o':
+        VisionSet(localClientNum);
+        return;
+    case 'r':
+        CG_SetWorldFogScriptId(atoi(Cmd_Argv(1)));
+        return;
     case 'i':
         CG_SetTeamScore(atoi(Cmd_Argv(1)), atoi(Cmd_Argv(2)), localClientNum);
         return;
@@ -475,9 +712,11 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     if (cg_showmiss && Dvar_GetInt(cg_showmiss))
         Com_Printf(25, "CG_MapRestart\n");
     cgameGlob->scriptExtraCam = cg_script_extracam_t{};
+    CG_ResetHudForMap();
     CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
     cgs->configString12 = 0;
     cgameGlob->mapRestart = 1;
+    SND_GameReset();
     CG_ResetSounds();
     CG_SetThirdPerson(localClientNum, false);
     if (!keepMenus) {
@@ -486,6 +725,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         for (int32_t &client : cgameGlob->sortedClients)
             client = CG_MAX_CLIENTS;
         std::memset(cgameGlob->teamScores, 0, sizeof(cgameGlob->teamScores));
+        std::memset(cgameGlob->teamClientBits, 0, sizeof(cgameGlob->teamClientBits));
     }
     cgameGlob->clientDvarText[0] = 0;
     if (Com_LocalClient_IsPrimary(localClientNum))

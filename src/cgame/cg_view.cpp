@@ -158,6 +158,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_SetEarlyViewOrigin(localClientNum);
+    cgameGlob->refdef.frameTime = cgameGlob->frametime;
+    cgameGlob->refdef.time = cgameGlob->time;
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     UpdatePredictedPlayer(cgameGlob);
     UpdateSwimming(localClientNum, cgameGlob);

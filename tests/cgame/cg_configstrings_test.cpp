@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_servercmds.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -189,6 +191,50 @@ TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
             EXPECT_STREQ(info.platformId, "np_one");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The config strings a neighbour applies: each change asks for its call, a malformed one for none.
+TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
+{
+    CG_GetLocalClientGlobals(0)->time = 3000;
+    const std::string fog = "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 18";
+    struct Case {
+        int number;
+        std::string text;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {CS_SERVER_RENDER_FLOAT, "2.5", {"R_SetServerRenderFloat 2.5"}},
+        {CS_SERVER_RENDER_FLOAT, "-1", {"R_SetServerRenderFloat 0"}},
+        {CS_SERVER_RENDER_FLOAT, "nan", {"R_SetServerRenderFloat 0"}},
+        {CS_FOG, "500", {"R_SetClientFogTransition 0 0 3000 500"}},
+        {CS_FOG, fog, {"R_BuildClientFog 0 1 18", "R_SetClientFogTransition 0 1 3000 250"}},
+        {CS_FOG, "1 2 3", {}},
+        {CS_FOG, fog + " 19", {}},
+        {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", {}},
+        {1059, "x", {"CG_ParseHudDrawTools 0 1059"}},
+        {1061, "night 200", {"CG_VisionSetConfigStringModified 0 1061"}},
+        {2802, "laststand 0", {"CG_VisionSetConfigStringModified 0 2802"}},
+        {370, "hud", {"CG_ParseVehicleHud 0 370"}},
+        {2689, "check", {"CG_CheckWeaponIndexConfigString 0"}},
+    };
+    for (const Case &c : cases) {
+        harness.SetConfigString(c.number, c.text.c_str());
+        CG_ClearServiceCallsForTest();
+        EnginePrintCapture capture;
+        Modified(c.number);
+        EXPECT_EQ(CG_ServiceCallsForTest(), c.calls) << c.number << " " << c.text;
+        EXPECT_FALSE(capture.Saw("Unsupported")) << c.number;
+        EXPECT_EQ(capture.Saw("malformed fog"), c.number == CS_FOG && c.calls.empty()) << c.text;
+    }
+    // The last good fog is kept.
+    EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[6], 7.0f);
+    EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[7], 9.0f);
+    CG_ClearServiceCallsForTest();
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_services_servercmds.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -28,9 +31,11 @@ protected:
         if (!cmd_textArray[0].data)
             Cbuf_Init();
         cmd_textArray[0].cmdsize = 0;
+        CG_ClearServiceCallsForTest();
     }
     void TearDown() override
     {
+        CG_ClearServiceCallsForTest();
         cmd_textArray[0].cmdsize = 0;
         cgameGlob->nextSnap = nullptr;
     }
@@ -299,15 +304,105 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
     } cases[] = {{"U", 5, 3}, {"J", 0, 18}};
     for (const Case &c : cases) {
         cgameGlob->teamScores[1] = 5;
+        cgameGlob->teamClientBits[1] = 5;
         cgameGlob->sortedClients[0] = 3;
         cgameGlob->mapRestart = 0;
         cgameGlob->viewParams[0] = 7.0f;
         Run(c.command);
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;
+        EXPECT_EQ(cgameGlob->teamClientBits[1], c.score) << c.command;
         EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
         EXPECT_EQ(cgameGlob->mapRestart, 1) << c.command;
         EXPECT_FLOAT_EQ(cgameGlob->viewParams[0], 1.0f) << c.command;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Commands whose work belongs to the HUD, the weapons, the menus, the online layer, the vision
+// sets or the dynamic entities: each asks for its call with the arguments checked.
+TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
+{
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char *command;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"# ach_first_blood", {"Live_UnlockAchievement ach_first_blood"}},
+        {"( 0 0 0 0", {"CG_ClearScreenBlur 0"}},
+        {"( -40 -2 1 1", {"CG_ClearScreenBlur 0"}},
+        {"( 0 nan", {"CG_ClearScreenBlur 0"}},
+        {"( 200 1.5 3 4", {"CG_SetScreenBlur 0 200 1.5 3 4"}},
+        {") hello 2", {"CG_BoldGameMessage 0 hello 2"}},
+        {") hello", {"CG_BoldGameMessage 0 hello 0"}},
+        {"; hello", {"CG_GameMessage 0 hello"}},
+        {"< hello", {"CG_BoldGameMessage 0 hello 0"}},
+        {"O hello from", {"CG_GameMessage 0 hello"}},
+        {"7 5 1 10 20 30 0 90 0", {"DynEntCl_SetPoseFromServer 5 1 10 20 30 0 90 0"}},
+        {"7 5 1 10 inf 30 0 90 0", {}},
+        {"@", {"UI_CloseInGameMenu 0"}},
+        {"W 500", {"CG_SetBurning 0 500"}},
+        {"W 0", {"CG_StopBurning 0"}},
+        {"Y 300", {"CG_SetElectrified 0 300"}},
+        {"Y -1", {"CG_StopElectrified 0"}},
+        {"\\ 0", {"CG_OffhandSelect 0 0"}},
+        {"\\ 250", {}},
+        {"_ 3 4", {"LiveLeaderboard_SetLeagueResult 0 3 4"}},
+        {"d -5 0.5", {"CG_SetBlurValue 0 0 0.5"}},
+        {"d 100 -3", {"CG_SetBlurValue 0 100 0"}},
+        {"e 7 ab12", {"LiveStats_HandleStatsChanged 0 ab12 7"}},
+        {"f 00ff", {"LiveStats_SetCheckSumFromServer 00ff"}},
+        {"h 1", {}},
+        {"m", {"LiveLeaderboard_UploadStats 0", "LiveStats_CompareStatsVsStableBuffer 0 1",
+               "LiveStorage_WriteStatsIfNeeded 0"}},
+        {"n", {"LiveStats_CompareStatsVsStableBuffer 0 1", "LiveStorage_WriteStatsIfNeeded 0"}},
+        {"o mp_dusk 400", {"CG_SetVisionSet 0 1 2 mp_dusk 400"}},
+        {"o ../dusk 400", {}},
+        {"r 12", {"CG_SetWorldFogScriptId 12"}},
+    };
+    for (const Case &c : cases) {
+        CG_ClearServiceCallsForTest();
+        EnginePrintCapture capture;
+        Run(c.command);
+        EXPECT_EQ(CG_ServiceCallsForTest(), c.calls) << c.command;
+        EXPECT_FALSE(capture.Saw("Unknown client game command")) << c.command;
+    }
+}
+
+TEST_F(CgServerCommands, TrackedGameMessageCountsOnlyInItsModes)
+{
+    struct Case {
+        int mode;
+        const char *command;
+        const char *tracker;
+    };
+    const Case cases[] = {
+        {GAMEMODE_PUBLIC_MATCH, "O hello to", "LiveTracker_UpdateLocalUser 89 1"},
+        {GAMEMODE_LEAGUE_MATCH, "O hello TO", "LiveTracker_UpdateLocalUser 90 1"},
+        {GAMEMODE_PRIVATE_MATCH, "O hello TO", nullptr},
+    };
+    for (const Case &c : cases) {
+        Com_GameMode_ResetModes();
+        Com_GameMode_SetMode(c.mode, true);
+        CG_ClearServiceCallsForTest();
+        Run(c.command);
+        std::vector<std::string> expected;
+        if (c.tracker)
+            expected.push_back(c.tracker);
+        expected.push_back("CG_GameMessage 0 hello");
+        EXPECT_EQ(CG_ServiceCallsForTest(), expected) << c.mode;
+    }
+    Com_GameMode_ResetModes();
+}
+
+TEST_F(CgServerCommands, FailedStatsUploadIsPrinted)
+{
+    EnginePrintCapture capture;
+    Run("m");
+    EXPECT_TRUE(capture.Saw("there was an error uploading player stats for local client on 0 Nimbrel Leaderboard\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// End to end: two loopback peer clients play on the sample map of the in-process server while
-// one of them records its snapshots; fed to the client game with the server's game state, every
-// frame places each entity of the next snapshot once and the other player is seen moving.
+// End to end: two loopback peer clients play and score on the sample map of the in-process server
+// while one of them records its snapshots and reliable commands; fed to the client game with the
+// server's game state, every frame places each entity of the next snapshot once, the other player
+// is seen moving, and the scoreboard follows the server's scores.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,8 +28,13 @@ void CountHandled(int, const centity_t *cent)
     ++s_handledThisFrame[cent->nextState.number];
 }
 
-void Convert(const testclient::Snapshot &from, snapshot_t &to)
+void Convert(const testclient::Snapshot &from, const CgPeerFrame &sent, snapshot_t &to)
 {
+    to.matchState = sent.matchState;
+    for (const client_state_t &client : sent.clients) {
+        if (to.numClients < SNAPSHOT_MAX_CLIENTS)
+            to.clients[to.numClients++] = client;
+    }
     to.snapFlags = from.flags;
     to.serverTime = from.serverTime;
     to.physicsTime = from.physicsTime;
@@ -63,8 +69,20 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
         harness.SetConfigStrings(state.configStrings);
         harness.Init(state.clientNum);
         CgSnapshotFeed feed;
-        for (const testclient::Snapshot &snapshot : recorded)
-            Convert(snapshot, feed.Add(snapshot.serverTime));
+        int latestCommand = 0;
+        int commands = 0;
+        for (const testclient::Snapshot &snapshot : recorded) {
+            const auto sent = recording.frames.find(snapshot.serverTime);
+            ASSERT_NE(sent, recording.frames.end()) << snapshot.serverTime;
+            for (const auto &command : snapshot.serverCommands) {
+                latestCommand = harness.AddServerCommand(command.second);
+                ++commands;
+            }
+            snapshot_t &converted = feed.Add(snapshot.serverTime);
+            Convert(snapshot, sent->second, converted);
+            converted.serverCommandSequence = latestCommand;
+        }
+        EXPECT_GE(commands, 2);
         CG_SetEntityHandlerObserverForTest(CountHandled);
         const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
         float firstSeen = 0.0f;
@@ -86,6 +104,20 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
             // Besides them only the local player's own entity, placed from its predicted state.
             s_handledThisFrame.erase(cgameGlob->predictedPlayerEntity.nextState.number);
             EXPECT_EQ(static_cast<int>(s_handledThisFrame.size()), placed);
+            // The scoreboard is the server's: clients by place, and the count of each team.
+            int teamCount[CG_TEAM_COUNT] = {};
+            int ranked = 0;
+            for (int i = 0; i < next->numClients; ++i) {
+                const client_state_t &cs = next->clients[i];
+                if (cs.score.place < 1)
+                    continue;
+                ++ranked;
+                EXPECT_EQ(cgameGlob->sortedClients[cs.score.place - 1], cs.clientIndex) << cs.clientIndex;
+                ++teamCount[cs.team];
+            }
+            EXPECT_EQ(cgameGlob->sortedClients[ranked], CG_MAX_CLIENTS);
+            for (int team = 0; team < CG_TEAM_COUNT; ++team)
+                EXPECT_EQ(cgameGlob->teamCount[team], teamCount[team]) << team;
             const centity_t *seen = CG_GetEntity(0, recording.otherClientNum);
             if (seen->flags & CENT_FLAG_NEXT_VALID) {
                 if (!firstSeen)
@@ -95,6 +127,13 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
         }
         CG_SetEntityHandlerObserverForTest(nullptr);
         EXPECT_GE(drawn, 3);
+        // The last scores: the recorder first on team 1, the other second on team 2.
+        EXPECT_EQ(cgameGlob->sortedClients[0], state.clientNum);
+        EXPECT_EQ(cgameGlob->sortedClients[1], recording.otherClientNum);
+        EXPECT_EQ(cgameGlob->teamCount[1], 1);
+        EXPECT_EQ(cgameGlob->teamCount[2], 1);
+        for (int team = 0; team < CG_TEAM_COUNT; ++team)
+            EXPECT_EQ(cgameGlob->teamScores[team], recording.teamScores[team]) << team;
         EXPECT_NE(firstSeen, 0.0f);
         EXPECT_NE(firstSeen, lastSeen);
         harness.Shutdown();

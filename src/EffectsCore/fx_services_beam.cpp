@@ -1,5 +1,0 @@
-#include "EffectsCore/fx_services_beam.h"
-
-void FX_Beam_Add(const FxBeam *)
-{
-}

@@ -1,0 +1,65 @@
+#pragma once
+// What the server's commands and config strings ask of the online layer, the HUD, the weapons,
+// the menus, the vision sets, the renderer and the dynamic entities before those are built here.
+// Each call is noted, so that the client game's side of a command can be seen to ask for it.
+#include <string>
+#include <vector>
+
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapons.h"
+#include "universal/q_shared.h"
+
+// Online services and player stats.
+void Live_UnlockAchievement(const char *name);
+void LiveTracker_UpdateLocalUser(int event, int value);
+// True when the upload started.
+bool LiveLeaderboard_UploadStats(int controller);
+void LiveLeaderboard_SetLeagueResult(int controller, int a, int b);
+void LiveStats_HandleStatsChangedCached(int controller, const char *message, int value);
+void LiveStats_HandleStatsChanged(int controller, const char *message, int value);
+void LiveStats_SetCheckSumFromServer(const char *text);
+void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
+void LiveStorage_WriteStatsIfNeeded(int controller);
+void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text);
+
+// HUD and overlays.
+void CG_SetScreenBlur(int localClientNum, int time, float endBlur, int a, int b);
+void CG_ClearScreenBlur(int localClientNum);
+void CG_SetBlurValue(int localClientNum, int time, float blur);
+void CG_SetBurning(int localClientNum, int ms);
+void CG_StopBurning(int localClientNum);
+void CG_SetElectrified(int localClientNum, int ms);
+void CG_StopElectrified(int localClientNum);
+void CG_SetWorldFogScriptId(int id);
+void CG_GameMessage(int localClientNum, const char *text);
+void CG_BoldGameMessage(int localClientNum, const char *text, int flags);
+void CG_ParseHudDrawTools(int localClientNum, int configStringIndex);
+void CG_ParseVehicleHud(int localClientNum, int configStringIndex);
+void CG_ResetHudForMap();
+
+// Weapons.
+void CG_OffhandSelect(int localClientNum, Weapon offhand);
+void CG_WeaponPickupNotice(int localClientNum, const player_state_t *ps, Weapon weapon);
+// The server's weapon-index check string against the loaded weapons.
+void CG_CheckWeaponIndexConfigString(int localClientNum);
+
+// Menus: the active in-game menu closes and no menu is active; a script menu file is loaded
+// (false when it does not load).
+void UI_CloseInGameMenu(int localClientNum);
+bool UI_LoadScriptMenu(int localClientNum, const char *file, int flags);
+
+// Vision sets.
+void CG_SetVisionSet(int localClientNum, int mode, int style, const char *name, int duration);
+void CG_VisionSetConfigStringModified(int localClientNum, int configStringIndex);
+
+// Renderer: the value of config string 7 and the client's fog.
+void R_SetServerRenderFloat(float value);
+void R_BuildClientFog(int localClientNum, const float *values);
+void R_SetClientFogTransition(int localClientNum, bool on, int startTime, int transitionMs);
+
+// Dynamic entities: a pose the server sets.
+void DynEntCl_SetPoseFromServer(int id, int type, const vec3_t origin, const vec3_t angles);
+
+// Test-only: the calls above since the last clear, oldest first, as "Name arg arg".
+const std::vector<std::string> &CG_ServiceCallsForTest();
+void CG_ClearServiceCallsForTest();

@@ -1,0 +1,289 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_system_test_support.h"
+#include "EffectsCore/fx_update.h"
+#include "gfx_d3d/r_services_jobs.h"
+#include "support/fx_fake_meshes.h"
+#include "support/fx_fixture_set.h"
+#include "support/fx_update_doubles.h"
+#include "EffectsCore/fx_elem_spawn.h"
+#include "universal/com_random.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kFrameMsec = 16;
+
+Material *FakeMaterial(int n)
+{
+    static char storage[8];
+    return reinterpret_cast<Material *>(&storage[n]);
+}
+
+// Steady visual states: half size 2, colour and alpha 200.
+struct FxDrawableSamples {
+    FxDrawableSamples() { FxTest_SteadySamples(samples, 200, 2.0f, 1.0f); }
+    FxElemVisStateSample samples[2];
+};
+
+void MakeDrawable(FxElemDef &elem, Material *material, FxElemVisStateSample *samples)
+{
+    elem.visualCount = 1;
+    elem.visuals.instance.material = material;
+    elem.visStateIntervalCount = 1;
+    elem.visSamples = samples;
+    elem.shape.billboard.topWidth = elem.shape.billboard.bottomWidth = 1.0f;
+    elem.atlas.entryCount = 1;
+}
+
+class FxDrawFrames : public FxSystemTest {
+protected:
+    uint32_t ProcessorMask() const override { return m_mask; }
+    void SetUp() override
+    {
+        FxSystemTest::SetUp();
+        m_mesh = std::make_unique<FxFakeCodeMesh>();
+        m_params = {{-500.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f, 0.0f};
+        m_view = {{-500.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 1.0f};
+    }
+    void TearDown() override
+    {
+        FX_WaitForFXDrawWorkers();
+        Dvar_SetBool(fx_enable, true);
+        m_mesh.reset();
+        FxSystemTest::TearDown();
+    }
+    void Update(int msec)
+    {
+        FX_BeginFrame(0);
+        FX_SetNextUpdateTime(0, msec, kFrameMsec);
+        FX_SetCamera(0, &m_params);
+        const FxUpdateCmd whole = {0, 0, 0};
+        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+            Com_AddWorkerCmd(FX_UpdateWorkerCmd(batch), &whole, nullptr);
+        for (int batch = 0; batch <= FX_UPDATE_BATCH_COUNT; ++batch)
+            Com_FinishWorkerCmdsOfType(FX_UpdateWorkerCmd(batch));
+        FX_EndUpdate(0);
+    }
+    void Draw()
+    {
+        m_mesh->BeginFrame();
+        FX_QueueDrawEffects(0, 0, &m_view);
+        FX_WaitForFXDrawWorkers();
+    }
+    int SetupCommandsQueued(int msec)
+    {
+        const int before = fx_elemsetupWorkerCmd.Sequence.load();
+        Update(msec);
+        Draw();
+        return fx_elemsetupWorkerCmd.Sequence.load() - before;
+    }
+    FxUniqueHandle SpawnSeededAt(FxEffectDef *def, uint32_t seed, float x)
+    {
+        I_srand(seed);
+        return Spawn(def, 0, x);
+    }
+
+    uint32_t m_mask = 1;
+    std::unique_ptr<FxFakeCodeMesh> m_mesh;
+    FxCameraParams m_params;
+    FxGenerateView m_view;
+    FxDrawableSamples m_samples;
+};
+
+TEST_F(FxDrawFrames, AFrameWithoutEffectsQueuesNoSetupAndReservesNothing)
+{
+    EXPECT_EQ(0, SetupCommandsQueued(kFrameMsec));
+    EXPECT_EQ(0, m_mesh->vertexReservations);
+    EXPECT_EQ(0, m_mesh->indexReservations);
+    EXPECT_TRUE(m_mesh->surfs.empty());
+}
+
+TEST_F(FxDrawFrames, SetupBatchesCloseWithTheEffectThatPassesTwoHundredFiftySixElements)
+{
+    struct Case {
+        std::vector<int> counts;
+        int commands;
+    };
+    const Case cases[] = {{{300, 10, 10}, 2}, {{100, 100, 100, 10}, 2}, {{100, 100, 56}, 1}, {{10, 300}, 1}};
+    int msec = kFrameMsec;
+    for (const Case &c : cases) {
+        std::vector<std::unique_ptr<FxTestDef>> defs;
+        std::vector<FxUniqueHandle> handles;
+        for (int count : c.counts) {
+            defs.push_back(std::make_unique<FxTestDef>("test/batch"));
+            MakeDrawable(defs.back()->AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, count, 5000), FakeMaterial(0),
+                         m_samples.samples);
+            handles.push_back(Spawn(defs.back()->Def(), msec, 10.0f));
+        }
+        EXPECT_EQ(c.commands, SetupCommandsQueued(msec += kFrameMsec)) << c.counts.size() << " " << c.counts[0];
+        for (FxUniqueHandle handle : handles)
+            FX_ThroughWithEffectHandle(0, handle, true);
+        defs.clear();
+    }
+}
+
+TEST_F(FxDrawFrames, EffectsOfOneMaterialShareADrawSurfaceAndARefusedReservationSkipsOnlyItsEffect)
+{
+    FxTestDef a("test/a");
+    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), FakeMaterial(0), m_samples.samples);
+    FxTestDef b("test/b");
+    MakeDrawable(b.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 2, 5000), FakeMaterial(0), m_samples.samples);
+    Spawn(a.Def(), 0, 100.0f);
+    Spawn(b.Def(), 0, 50.0f);
+    Update(kFrameMsec);
+    Draw();
+    ASSERT_EQ(1u, m_mesh->surfs.size());
+    EXPECT_EQ(30, m_mesh->surfs[0].indexCount);
+    EXPECT_EQ("test/a", m_mesh->surfs[0].name); // the farther effect first
+    EXPECT_TRUE(m_mesh->surfs[0].effect);
+    EXPECT_EQ(20, m_mesh->usedVerts);
+
+    // The first effect's vertices are refused: the second is still reserved and drawn.
+    m_mesh->BeginFrame();
+    m_mesh->failVertexReservation = 0;
+    Update(2 * kFrameMsec);
+    FX_QueueDrawEffects(0, 0, &m_view);
+    FX_WaitForFXDrawWorkers();
+    m_mesh->failVertexReservation = -1;
+    ASSERT_EQ(1u, m_mesh->surfs.size());
+    EXPECT_EQ("test/b", m_mesh->surfs[0].name);
+    EXPECT_EQ(12, m_mesh->surfs[0].indexCount);
+
+    // Another material starts another surface.
+    b.Elem(0).visuals.instance.material = FakeMaterial(1);
+    Update(3 * kFrameMsec);
+    Draw();
+    ASSERT_EQ(2u, m_mesh->surfs.size());
+    EXPECT_EQ(FakeMaterial(1), m_mesh->surfs[1].material);
+}
+
+TEST_F(FxDrawFrames, WithEffectsOffTheQueuedSpritesAndPostLightsStillGenerate)
+{
+    FxTestDef a("test/a");
+    MakeDrawable(a.AddElem(FX_ELEM_TYPE_SPRITE_BILLBOARD, false, 3, 5000), FakeMaterial(0), m_samples.samples);
+    Spawn(a.Def(), 0, 100.0f);
+    Update(kFrameMsec);
+    Dvar_SetBool(fx_enable, false);
+    FxSprite sprite{};
+    sprite.pos[0] = 10.0f;
+    sprite.radius = 1.0f;
+    FX_SpriteAdd(&sprite);
+    const FxPostLight light{{0, 0, 0}, {10, 0, 0}, 1.0f, {1, 1, 1, 1}, FakeMaterial(2)};
+    FX_AddPostLight(&light);
+    const int before = fx_elemsetupWorkerCmd.Sequence.load();
+    Draw();
+    EXPECT_EQ(before, fx_elemsetupWorkerCmd.Sequence.load());
+    ASSERT_EQ(2u, m_mesh->surfs.size());
+    EXPECT_EQ("", m_mesh->surfs[0].name);
+    EXPECT_EQ("PostLight", m_mesh->surfs[1].name);
+    EXPECT_EQ(4 + 16, m_mesh->usedVerts);
+}
+
+// The fixture effect set made drawable, with a two-vertex ribbon for its trail.
+struct FxDrawnFixture {
+    explicit FxDrawnFixture(FxElemVisStateSample *samples)
+    {
+        const FxEffectDef *def = set.def.Def();
+        for (int i = 0; i < FX_EffectElemDefCount(def); ++i) {
+            FxElemDef &elem = set.def.Elem(i);
+            if (elem.elemType <= FX_ELEM_TYPE_LAST_SPRITE)
+                MakeDrawable(elem, FakeMaterial(i & 3), samples);
+        }
+        MakeDrawable(set.child.Elem(0), FakeMaterial(1), samples);
+        set.trailDef.vertCount = 2;
+        set.trailDef.verts = ribbon;
+        set.trailDef.indCount = 2;
+        set.trailDef.inds = ribbonInds;
+        set.trailDef.repeatDist = 10;
+    }
+    FxFixtureSet set;
+    FxTrailVertex ribbon[2] = {{{-1.0f, 0.0f}, {0.0f, 1.0f}, 0.0f}, {{1.0f, 0.0f}, {0.0f, 1.0f}, 1.0f}};
+    uint16_t ribbonInds[2] = {0, 1};
+};
+
+class FxDrawFramesOnWorkers : public FxDrawFrames {
+protected:
+    // No map is loaded: the fixture's bouncing elements meet a floor.
+    FxFloorTrace m_floor;
+
+    void RunOne(int msec)
+    {
+        Update(msec);
+        Draw();
+        // Far to near: the drawn effects in the order of their entries.
+        const FxDrawBuffers *buffers = FX_GetDrawBuffers();
+        for (int i = 1; i < buffers->countInfoCount; ++i) {
+            const float *camera = m_system->camera.origin;
+            EXPECT_GE(Vec3DistanceSq(buffers->elemDraw[i - 1].effect->frameNow.origin, camera),
+                      Vec3DistanceSq(buffers->elemDraw[i].effect->frameNow.origin, camera));
+        }
+    }
+    // Checksum of every frame's vertices and indices; each frame checks that nothing was written
+    // past the reserved vertices and that every surface indexes reserved vertices only.
+    uint64_t Run(std::vector<int> *surfsPerFrame)
+    {
+        FxDrawnFixture fixture(m_samples.samples);
+        m_system->msecNow = 0;
+        for (int k = 0; k < 4; ++k)
+            SpawnSeededAt(fixture.set.def.Def(), 30 + k, 40.0f * static_cast<float>(k));
+        uint64_t hash = 1469598103934665603ull;
+        const auto mix = [&hash](const void *data, size_t size) {
+            const auto *bytes = static_cast<const uint8_t *>(data);
+            for (size_t i = 0; i < size; ++i)
+                hash = (hash ^ bytes[i]) * 1099511628211ull;
+        };
+        FxFakeCodeMesh *mesh = m_mesh.get();
+        for (int frame = 1; frame <= 100; ++frame) {
+            std::memset(mesh->verts, 0xCD, sizeof(mesh->verts));
+            RunOne(frame * kFrameMsec);
+            const auto *bytes = reinterpret_cast<const uint8_t *>(mesh->verts);
+            const size_t used = size_t(mesh->usedVerts) * sizeof(GfxPackedVertex);
+            size_t firstWritten = sizeof(mesh->verts);
+            for (size_t i = used; i < sizeof(mesh->verts) && firstWritten == sizeof(mesh->verts); ++i) {
+                if (bytes[i] != 0xCD)
+                    firstWritten = i;
+            }
+            EXPECT_EQ(sizeof(mesh->verts), firstWritten) << "frame " << frame;
+            for (const FxFakeDrawSurf &surf : mesh->surfs) {
+                EXPECT_LE(surf.firstIndex + surf.indexCount, mesh->usedIndices);
+                for (int i = 0; i < surf.indexCount; ++i)
+                    EXPECT_LT(mesh->indices[surf.firstIndex + i], mesh->usedVerts);
+            }
+            mix(mesh->verts, used);
+            mix(mesh->indices, size_t(mesh->usedIndices) * sizeof(uint16_t));
+            surfsPerFrame->push_back(int(mesh->surfs.size()));
+        }
+        FX_WaitForFXDrawWorkers();
+        FX_KillAllEffects(0);
+        return hash;
+    }
+};
+
+TEST_F(FxDrawFramesOnWorkers, AHundredFramesOnWorkersWriteOnlyReservedRangesAndMatchOneWorker)
+{
+    m_mask = 0x7;
+    FxDrawFrames::TearDown();
+    FxDrawFrames::SetUp();
+    std::vector<int> onWorkers;
+    const uint64_t workers = Run(&onWorkers);
+    EXPECT_GT(m_mesh->usedVerts, 0);
+
+    FxDrawFrames::TearDown();
+    m_mask = 1;
+    FxDrawFrames::SetUp();
+    std::vector<int> onOne;
+    EXPECT_EQ(workers, Run(&onOne));
+    EXPECT_EQ(onWorkers, onOne);
+    int drawnFrames = 0;
+    for (int n : onOne)
+        drawnFrames += n > 0;
+    EXPECT_GT(drawnFrames, 90);
+}
+
+} // namespace
