@@ -1,6 +1,7 @@
 // A film played as the theater plays it into local client 0: the header, footer and first
 // message, then every message until the end of the demo or a refusal, each snapshot then used
-// as the client game reads it, and the entity masks asked for the viewed client.
+// as the client game reads it, and the entity masks asked for the viewed client; keyframes are
+// taken from every snapshot and jumped between (back, to the start, forward) before reading on.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -8,7 +9,9 @@
 
 #include "cgame/cg_snapshot.h"
 #include "client/cl_cgame_mp.h"
+#include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_dvars.h"
 #include "demo/demo_play.h"
 #include "demo/demo_services_theater.h"
 #include "qcommon/com_error.h"
@@ -47,6 +50,8 @@ static void Fuzz_UseSnapshot()
 void Fuzz_One(const uint8_t *data, size_t size)
 {
     DemoTestEnv_Reset();
+    DemoTestEnv_SetInt(demo_keyframerate, 1);
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     DemoTestEnv_LoadMemoryFile(FuzzBytes(data, data + size));
     std::strcpy(demo.name, "fuzz");
     Demo_SetState(DEMO_STATE_PLAYING);
@@ -56,9 +61,15 @@ void Fuzz_One(const uint8_t *data, size_t size)
         Demo_InitPlayback(0);
         for (int i = 0; i < 4096 && Demo_ReadNextMessage(0); ++i)
             Fuzz_UseSnapshot();
+        Demo_JumpBack(-1);
+        Demo_JumpToStart();
+        Demo_JumpForward(-1);
+        for (int i = 0; i < 4096 && Demo_ReadNextMessage(0); ++i)
+            Fuzz_UseSnapshot();
     });
     EngineEnv_ClearPendingError();
     Demo_Stop(0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -4,6 +4,7 @@
 #include "fuzz_harness.h"
 
 #include <string>
+#include <vector>
 
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_light_grid.h"
@@ -23,6 +24,9 @@ void Fuzz_Init()
 {
     // The static models' model, so that placed models load.
     XModelFixture::WriteTwoBoneModel(Fuzz_StartFileSystem(true), "main_shared/");
+    // The definition that missing light definitions fall back to.
+    const uint8_t samplerState = 0x61;
+    Fuzz_WriteFile("main_shared/lights/light_dynamic", &samplerState, 1);
     R_RegisterDvars();
     D3D11CreateNullDevice(&dx.device, &dx.context);
 }
@@ -35,6 +39,7 @@ struct WorldGuard {
     {
         R_FreeWorldVertexBuffers();
         R_ClearLoadGlobals();
+        rgp.world = nullptr;
         s_world = GfxWorld{};
         Material_ResetRegistry();
         Image_ResetRegistry();
@@ -48,7 +53,11 @@ void Fuzz_One(const uint8_t *input, size_t size)
     BspLoadScope scope;
     WorldGuard guard;
     scope.LoadMap(FuzzBytes(input, input + size));
-    R_LoadWorldInternal(BspLoadScope::kName);
+    GfxWorld *world = R_LoadWorldInternal(BspLoadScope::kName);
+    // The client game's copy of the primary lights reads the loaded world.
+    rgp.world = world;
+    std::vector<GfxLight> lights(world->primaryLightCount);
+    R_InitPrimaryLights(lights.data());
 }
 
 // Two surfaces sharing a material in the current layout and in the old ones.
@@ -100,6 +109,14 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     lighting[0] = 1;
     lighting[19] = 7;
     world.extraLumps[LUMP_STATIC_MODEL_LIGHTING] = lighting;
+    seeds.push_back(GfxWorldImage(map, world));
+    // Primary lights past the sun: a spot and an omni light with a definition that is missing.
+    DiskPrimaryLight spot = BspMapBuilder::Light(2, "spot");
+    spot.vecA[2] = -1.0f;
+    map.AddPrimaryLight(spot);
+    DiskPrimaryLight omni = BspMapBuilder::Light(5);
+    omni.vecB[0] = 32.0f;
+    map.AddPrimaryLight(omni);
     seeds.push_back(GfxWorldImage(map, world));
     return seeds;
 }

@@ -20,6 +20,7 @@
 #include "qcommon/common.h"
 #include "qcommon/files.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_main.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"

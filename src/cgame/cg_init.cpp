@@ -11,6 +11,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_sound.h"
@@ -183,7 +184,10 @@ int CountFakeEntsInUse(int localClientNum)
 void CG_StartClientScripts(int localClientNum)
 {
     ASSERT((Sys_IsMainThread()));
+    // The map's structs, then its actor types and footstep tables.
     CScr_InitStructs();
+    CScr_RunEntityTypePrecache(false);
+    CScr_LoadFootstepTables();
     CG_RunGameTypeMain();
     CScr_RunLevelMain(true);
     CG_RunStartGameType();

@@ -160,12 +160,6 @@ void UI_CloseInGameMenu(int localClientNum)
     Note("UI_CloseInGameMenu %i", localClientNum);
 }
 
-bool UI_LoadScriptMenu(int localClientNum, const char *file, int flags)
-{
-    Note("UI_LoadScriptMenu %i %s %i", localClientNum, file, flags);
-    return true;
-}
-
 void CG_SetVisionSet(int localClientNum, int mode, int style, const char *name, int duration)
 {
     Note("CG_SetVisionSet %i %i %i %s %i", localClientNum, mode, style, name, duration);

@@ -43,10 +43,8 @@ void CG_WeaponPickupNotice(int localClientNum, const player_state_t *ps, Weapon 
 // The server's weapon-index check string against the loaded weapons.
 void CG_CheckWeaponIndexConfigString(int localClientNum);
 
-// Menus: the active in-game menu closes and no menu is active; a script menu file is loaded
-// (false when it does not load).
+// Menus: the active in-game menu closes and no menu is active.
 void UI_CloseInGameMenu(int localClientNum);
-bool UI_LoadScriptMenu(int localClientNum, const char *file, int flags);
 
 // Vision sets.
 void CG_SetVisionSet(int localClientNum, int mode, int style, const char *name, int duration);

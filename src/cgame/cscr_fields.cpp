@@ -1,14 +1,21 @@
 #include "cgame/cscr_fields.h"
 
 #include <cstddef>
+#include <iterator>
 #include <span>
+
+#include "EffectsCore/fx_effectdef.h"
 
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_dynent.h"
+#include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "database/db_assettypes.h"
@@ -16,7 +23,9 @@
 #include "demo/demo.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_text.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xmodel_utils.h"
 
 namespace {
@@ -212,6 +221,83 @@ void GetEnemy(centity_t *cent, const cent_field_t *field)
     Scr_AddEntityNum(kInst, number, CLASS_NUM_ENTITY, cent->pose.localClientNum);
 }
 
+bool IsVehicle(int eType)
+{
+    return eType == ET_HELICOPTER || eType == ET_PLANE || eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE;
+}
+
+// The definition a vehicle row reads; null (nothing pushed) when the entity is no vehicle, which
+// raises the row's error, or names no definition.
+const VehicleDef *VehicleDefFor(const centity_t *cent, const cent_field_t *field)
+{
+    if (!IsVehicle(cent->nextState.eType)) {
+        Scr_Errorf(kInst, ".%s can only be used on vehicles.", field->name);
+        return nullptr;
+    }
+    return CG_GetVehicleDef(cent);
+}
+
+void GetVehicleField(centity_t *cent, const cent_field_t *field)
+{
+    if (const VehicleDef *def = VehicleDefFor(cent, field))
+        Scr_GetGenericField(kInst, reinterpret_cast<uint8_t *>(const_cast<VehicleDef *>(def)), field->type, field->ofs,
+                            0);
+}
+
+void GetVehicleClass(centity_t *cent, const cent_field_t *field)
+{
+    static const char *const classNames[] = {"4 wheel", "motorcycle", "tank", "plane", "boat", "artillery",
+                                             "helicopter"};
+    const VehicleDef *def = VehicleDefFor(cent, field);
+    if (def && def->type >= 0 && def->type < static_cast<int>(std::size(classNames)))
+        Scr_AddString(kInst, classNames[def->type]);
+}
+
+// The tread slots in the definition's order, each under its surface's name; the first slot is
+// the one of surfaces without a type.
+constexpr int kTreadSlots = 29;
+
+void GetTreadEffects(centity_t *cent, const cent_field_t *field)
+{
+    const VehicleDef *def = VehicleDefFor(cent, field);
+    if (!def)
+        return;
+    Scr_MakeArray(kInst);
+    for (int slot = 0; slot < kTreadSlots; ++slot) {
+        const FxEffectDef *effect = def->treadFx[slot];
+        if (!effect)
+            continue;
+        Scr_AddString(kInst, effect->name);
+        const unsigned int key = SL_GetString(slot ? Com_SurfaceTypeToName(slot) : "none", 0);
+        Scr_AddArrayStringIndexed(kInst, key);
+        SL_RemoveRefToString(key);
+    }
+}
+
+// A new array of the set slots, dense: empty slots are left out.
+template <class Slot, size_t N, class Push> void PushSetSlots(const Slot (&slots)[N], Push push)
+{
+    Scr_MakeArray(kInst);
+    for (const Slot &slot : slots) {
+        if (!slot)
+            continue;
+        push(slot);
+        Scr_AddArray(kInst);
+    }
+}
+
+void GetLightEffects(centity_t *cent, const cent_field_t *field)
+{
+    if (const VehicleDef *def = VehicleDefFor(cent, field))
+        PushSetSlots(def->lightFx, [](const FxEffectDef *effect) { Scr_AddString(kInst, effect->name); });
+}
+
+void GetLightTags(centity_t *cent, const cent_field_t *field)
+{
+    if (const VehicleDef *def = VehicleDefFor(cent, field))
+        PushSetSlots(def->lightFxTag, [](uint16_t tag) { Scr_AddConstString(kInst, tag); });
+}
+
 #define CENT_OFS(member) static_cast<int32_t>(offsetof(centity_t, member))
 #define CENT_SIZE(member) static_cast<int32_t>(sizeof(centity_t::member))
 
@@ -238,9 +324,45 @@ const cent_field_t cent_actorfields[] = {
 #undef CENT_OFS
 #undef CENT_SIZE
 
+#define VEH_OFS(member) static_cast<int32_t>(offsetof(VehicleDef, member))
+#define VEH_SIZE(member) static_cast<int32_t>(sizeof(VehicleDef::member))
+#define VEH_ROW(fieldName, member, fieldType, getter) \
+    {fieldName, 0, VEH_OFS(member), VEH_SIZE(member), fieldType, ReadOnly, getter}
+
+const cent_field_t cent_vehfields[] = {
+    VEH_ROW("vehicletype", name, F_CSTRING, GetVehicleField),
+    VEH_ROW("vehicleclass", type, F_CSTRING, GetVehicleClass),
+    VEH_ROW("treadfxnamearray", treadFx, F_CSTRING, GetTreadEffects),
+    VEH_ROW("exhaustfxname", exhaustFx, F_NAMED_RECORD, GetVehicleField),
+    VEH_ROW("oneexhaust", oneExhaust, F_INT, GetVehicleField),
+    VEH_ROW("shootshock", shootShock, F_CSTRING, GetVehicleField),
+    VEH_ROW("shootrumble", shootRumble, F_CSTRING, GetVehicleField),
+    VEH_ROW("rumbletype", rumbleType, F_CSTRING, GetVehicleField),
+    VEH_ROW("rumblescale", rumbleScale, F_FLOAT, GetVehicleField),
+    VEH_ROW("rumbleduration", rumbleDuration, F_FLOAT, GetVehicleField),
+    VEH_ROW("rumbleradius", rumbleRadius, F_FLOAT, GetVehicleField),
+    VEH_ROW("rumblebasetime", rumbleBaseTime, F_FLOAT, GetVehicleField),
+    VEH_ROW("rumbleadditionaltime", rumbleAdditionalTime, F_FLOAT, GetVehicleField),
+    VEH_ROW("deathfxname", deathFx, F_NAMED_RECORD, GetVehicleField),
+    VEH_ROW("deathfxtag", deathFxTag, F_STRING, GetVehicleField),
+    VEH_ROW("deathfxsound", deathFxSound, F_CSTRING, GetVehicleField),
+    VEH_ROW("lightfxnamearray", lightFx, F_NAMED_RECORD, GetLightEffects),
+    VEH_ROW("lightfxtagarray", lightFxTag, F_STRING, GetLightTags),
+    VEH_ROW("friendlylightfxname", friendlyLightFx, F_NAMED_RECORD, GetVehicleField),
+    VEH_ROW("friendlylightfxtag", friendlyLightFxTag, F_STRING, GetVehicleField),
+    VEH_ROW("enemylightfxname", enemyLightFx, F_NAMED_RECORD, GetVehicleField),
+    VEH_ROW("enemylightfxtag", enemyLightFxTag, F_STRING, GetVehicleField),
+};
+static_assert(std::size(cent_vehfields) == 22);
+
+#undef VEH_ROW
+#undef VEH_OFS
+#undef VEH_SIZE
+
 // The table of a field id's kind; empty for a table the entity's type lacks or one that holds
-// no rows. The actor rows' getters check the type themselves (players have a species, other
-// kinds raise their errors), so reads reach them on every entity; writes only on actors.
+// no rows. The actor and vehicle rows' getters check the type themselves (players have a
+// species, other kinds raise their errors), so reads reach them on every entity; writes only on
+// the kinds that have the table.
 std::span<const cent_field_t> TableFor(unsigned int kind, int eType, bool reading)
 {
     switch (kind) {
@@ -249,6 +371,10 @@ std::span<const cent_field_t> TableFor(unsigned int kind, int eType, bool readin
     case CENTFIELD_ACTOR:
         if (reading || eType == ET_ACTOR || eType == ET_ACTOR_SPAWNER || eType == ET_ACTOR_CORPSE)
             return cent_actorfields;
+        return {};
+    case CENTFIELD_VEHICLE:
+        if (reading || IsVehicle(eType))
+            return cent_vehfields;
         return {};
     default:
         return {};
@@ -332,17 +458,25 @@ void CScr_GetObjectField(unsigned int classnum, int entnum, int clientNum, unsig
 {
     if (classnum == CLASS_NUM_ENTITY)
         CScr_GetEntityField(entnum, clientNum, offset);
+    else if (classnum == CLASS_NUM_DYNENTITY)
+        CScr_GetDynEntField(entnum, offset);
 }
 
 bool CScr_SetObjectField(unsigned int classnum, int entnum, int clientNum, unsigned int offset)
 {
     if (classnum == CLASS_NUM_ENTITY)
         return CScr_SetEntityField(entnum, clientNum, offset);
+    if (classnum == CLASS_NUM_DYNENTITY) {
+        CScr_SetDynEntField(entnum, offset);
+        return true;
+    }
     return false;
 }
 
 void CScr_InitClassesAndFields()
 {
+    // Inside the scripts' load, so the actor types' scripts load with them.
+    CScr_LoadEntityScripts();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         if (!gScrClassMap[kInst][classnum].entArrayId)
             Scr_SetClassMap(kInst, classnum);
@@ -351,6 +485,8 @@ void CScr_InitClassesAndFields()
     if (Scr_FindClassField(kInst, CLASS_NUM_ENTITY, cent_fields[0].name) < 0) {
         RegisterFields(cent_fields, CENTFIELD_COMMON);
         RegisterFields(cent_actorfields, CENTFIELD_ACTOR);
+        RegisterFields(cent_vehfields, CENTFIELD_VEHICLE);
+        CScr_AddDynEntFields();
     }
     // The level editor's keys: the field names and types map texts convert to. Without them no
     // map key has a field: the structs get none.
@@ -360,6 +496,7 @@ void CScr_InitClassesAndFields()
 
 void CScr_FreeClassMaps()
 {
+    CScr_ClearEntityTypes();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
         Scr_RemoveClassMap(kInst, classnum);
 }

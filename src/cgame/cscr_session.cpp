@@ -7,9 +7,13 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_services_demo.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "demo/demo.h"
+#include "demo/demo_play.h"
+#include "demo/demo_playback.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_init.h"
 #include "qcommon/com_localclients.h"
@@ -32,6 +36,17 @@ constexpr float kLargestFloat = 3.4028235e38f;
 void AddBool(bool value)
 {
     Scr_AddInt(kInst, value ? 1 : 0);
+}
+
+bool DemoFreeCamera()
+{
+    return Demo_IsPlaying() && Demo_GetCameraMode() == DEMO_CAMERA_MODE_FREECAM;
+}
+
+// The free camera doing one thing: roaming 0, editing 1, on the dolly track 2.
+bool DemoFreeCameraDoes(int subMode)
+{
+    return DemoFreeCamera() && Demo_GetFreeCameraMode() == subMode;
 }
 
 // The dvar name of argument 0; null after the error an invalid name raises.
@@ -290,4 +305,24 @@ void CScr_GetScreenWidth()
 void CScr_GetScreenHeight()
 {
     Scr_AddInt(kInst, static_cast<int>(vidConfig.words[1]));
+}
+
+void CScr_DemoIsAnyFreeMoveCamera()
+{
+    AddBool(DemoFreeCamera());
+}
+
+void CScr_DemoIsMovieCamera()
+{
+    AddBool(DemoFreeCameraDoes(0));
+}
+
+void CScr_DemoIsEditCamera()
+{
+    AddBool(DemoFreeCameraDoes(1));
+}
+
+void CScr_DemoIsDollyCamera()
+{
+    AddBool(DemoFreeCameraDoes(2));
 }

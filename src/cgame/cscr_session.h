@@ -1,7 +1,7 @@
 #pragma once
 // The client script functions of settings and the session: dvars set by client scripts, the
 // session and game modes, the platform, the local clients, the clock, the screen and the client
-// view of a local client.
+// view of a local client and the demo player's camera.
 
 void CScr_SetDvar();
 void CScr_SetSavedDvar();
@@ -28,3 +28,8 @@ void CScr_GetCamPosByLocalClientNum();
 void CScr_GetCamAnglesByLocalClientNum();
 void CScr_GetScreenWidth();
 void CScr_GetScreenHeight();
+// Whether a playing film's camera is the free camera, and which of its three uses it is in.
+void CScr_DemoIsAnyFreeMoveCamera();
+void CScr_DemoIsMovieCamera();
+void CScr_DemoIsEditCamera();
+void CScr_DemoIsDollyCamera();

@@ -4,9 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bgame/bg_clientfields.h"
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cscr_entitytypes.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_spawnvars.h"
@@ -78,6 +84,37 @@ void CreateStructOfBlock(SpawnVar *spawnVar)
         WarnScriptOrigin(spawnVar);
     else if (!I_stricmp(classname, "light"))
         CreateLightStruct(spawnVar);
+}
+
+// The client game's shared-game state stands in for the current side's while it is used.
+class ClientSharedGame {
+public:
+    explicit ClientSharedGame(CgameGlobals *cgameGlob) : m_previous(bgs) { bgs = &cgameGlob->bgs; }
+    ~ClientSharedGame() { bgs = m_previous; }
+    ClientSharedGame(const ClientSharedGame &) = delete;
+    ClientSharedGame &operator=(const ClientSharedGame &) = delete;
+
+private:
+    bgs_t *m_previous;
+};
+
+// The client fields the level's scripts registered are laid out once they all ran.
+void FinalizeClientFields()
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0)) {
+        ClientSharedGame side(cgameGlob);
+        BG_FinalizeClientFields();
+    }
+}
+
+// A restarted level registers its client fields again.
+void RestartClientFields(int localClientNum)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
+        ClientSharedGame side(cgameGlob);
+        BG_ShutdownClientFields();
+        BG_InitClientFields();
+    }
 }
 
 } // namespace
@@ -178,5 +215,20 @@ void CScr_RunLevelMain(bool precacheGameType)
     if (precacheGameType)
         RunAndFree(cg_scriptHandles.precacheGameType);
     RunAndFree(cg_scriptHandles.callbacks[CG_SCRIPT_FINALIZE_INITIALIZATION]);
+    FinalizeClientFields();
     Scr_RunAutoExecFunctions(kInst);
+}
+
+void CScr_MapRestart(int localClientNum, void (*respawnEntities)(int localClientNum))
+{
+    Scr_ShutdownSystem(kInst, SCR_SYS_GAME, false);
+    Scr_InitSystem(kInst, SCR_SYS_GAME);
+    RestartClientFields(localClientNum);
+    CScr_InitStructs();
+    if (respawnEntities)
+        respawnEntities(localClientNum);
+    CScr_RunEntityTypePrecache(true);
+    CScr_LoadFootstepTables();
+    CScr_RunLevelMain(false);
+    CG_RunStartGameType();
 }

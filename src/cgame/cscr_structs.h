@@ -19,5 +19,10 @@ void CScr_InitStructs();
 // The structs of the blocks from the current parse point of the entity text to its end.
 void CScr_CreateStructsFromEntityText();
 // The level's client script main, the game type's precache callback when asked, the
-// finalizing callback and the autoexec functions.
+// finalizing callback, the client field layout and the autoexec functions.
 void CScr_RunLevelMain(bool precacheGameType);
+// The client scripts' part of a map restart: the instance starts over, the structs are made
+// again, the client game respawns its entities (respawnEntities, when given), the actor types
+// precache again, the footstep tables reload and the level starts without the game type's
+// precache, then the game type's start callback runs.
+void CScr_MapRestart(int localClientNum, void (*respawnEntities)(int localClientNum));

@@ -4,16 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_format.h"
+#include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reader.h"
 #include "demo/demo_services_theater.h"
+#include "cgame/cg_configstrings.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -22,6 +26,8 @@
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
+#include "server/sv_client_gamestate.h"
+#include "universal/blackbox.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -38,6 +44,10 @@ enum : int {
     DEMO_COMMAND_SIZE = 1024,
     DEMO_MAPNAME_CONFIGSTRING = 1060,
     DEMO_PLAYER_ENTITY_TYPE = 1,
+    DEMO_SNAP_FLAG_NOT_KEPT = 2,
+    DEMO_PROFILE_BLOCK_EMPTY_BITS = 6,
+    // A movement flag the recorded state carries that has no meaning for the viewer.
+    DEMO_PMF_CLEARED_ON_VIEW = 0x800,
     SVC_NOP = 0,
     SVC_GAMESTATE_CMD = 1,
     SVC_CONFIGSTRING_CMD = 2,
@@ -49,6 +59,8 @@ enum : int {
 // The last decoded state of every list, which the film's next deltas are taken against.
 struct DemoDeltaTables {
     player_state_t playerStates[DEMO_MAX_CLIENTS];
+    // Whether the newest snapshot held a player state for the client.
+    uint8_t playerStatePresent[DEMO_MAX_CLIENTS];
     match_state_t matchState;
     entity_state_t entities[DEMO_MAX_ENTITY_NUMBERS];
     uint32_t entityMasks[DEMO_MAX_ENTITY_NUMBERS][2];
@@ -61,6 +73,8 @@ struct DemoDeltaTables {
 
 DemoDeltaTables s_delta;
 DemoPlayback s_playback;
+std::unique_ptr<uint8_t[]> s_keyframeBuffer;
+std::unique_ptr<uint8_t[]> s_dollyCamKeyframeBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
 
@@ -269,9 +283,11 @@ int ReadNumberedList(msg_t *msg, int time, T *ring, int ringCount, int *counter,
 
 void ReadPlayerStates(msg_t *msg, int serverTime)
 {
+    std::memset(s_delta.playerStatePresent, 0, sizeof(s_delta.playerStatePresent));
     for (int i = 0; i < MaxClients(); ++i) {
         if (!MSG_ReadBit(msg))
             continue;
+        s_delta.playerStatePresent[i] = 1;
         Demo_DebugPrintf(DEMO_DEBUG_PLAYERSTATE_READ, "Begin Reading PlayerState\n");
         const int before = msg->readcount;
         static player_state_t read;
@@ -327,6 +343,22 @@ void ReadSpawnDebug(msg_t *msg)
         demo.spawnDebugSize = length;
         if (MSG_ReadBit(msg) != 0 || msg->overflowed)
             Com_Error(ERR_DROP, "End of spawn debug buffer not found. This is terminal.");
+    }
+}
+
+// The field of view follows its dvar; in the dolly camera the markers set the speed.
+void UpdateViewAfterSnapshot(player_state_t *ps)
+{
+    ps->pm_flags &= ~DEMO_PMF_CLEARED_ON_VIEW;
+    if (!demo.playback)
+        return;
+    const dvar_t *fov = Dvar_FindVar("cg_fov");
+    if (fov && Dvar_GetFloat(fov) != demo.playback->fov)
+        demo.playback->fov = Dvar_GetFloat(fov);
+    if (Demo_IsDollyCameraMode()) {
+        const float speed = Demo_GetDollyCamSpeed(0, Demo_GetDollyCamMarkerAtTime(ps->commandTime + 1));
+        if (speed > 0.0f)
+            Demo_SetTimeScale(speed);
     }
 }
 
@@ -403,8 +435,12 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
 
     frame.ps = s_delta.playerStates[Demo_GetViewedClient()];
     frame.valid = 1;
-    StoreSnapshot(cl, frame);
+    UpdateViewAfterSnapshot(&frame.ps);
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
+    StoreSnapshot(cl, frame);
+    // The keyframe is taken from the snapshot as stored, the state the reader stands at.
+    if (Demo_ShouldGenerateKeyframe(frame.serverTime, localClientNum))
+        Demo_GenerateKeyframe(localClientNum);
 }
 
 bool IsSingleBit(uint32_t mask)
@@ -424,7 +460,7 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
     const uint32_t viewed = 1u << Demo_GetViewedClient();
     if (!(mask & viewed))
         return;
-    if (Demo_GetCameraMode() == DEMO_CAMERA_MODE_FREECAM && mask == viewed && IsSingleBit(mask) && text[0] == 'B')
+    if (Demo_IsFreeCamera() && mask == viewed && IsSingleBit(mask) && text[0] == 'B')
         return;
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc)
@@ -445,8 +481,57 @@ void ReadConfigStrings(msg_t *msg)
     const int before = msg->readcount;
     CL_ClearConfigStrings();
     CL_ReadConfigStrings(msg);
-    CL_ReadConfigVector();
     Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_ReadConfigStrings() - Size: %d bytes\n", msg->readcount - before);
+}
+
+// A config string of the client's store; an offset outside the data reads as empty.
+const char *ClientConfigStringText(int index)
+{
+    const clientGameStateStrings_t &gs = cls.gameState;
+    if (index < 0 || index >= CLIENT_GAMESTATE_STRINGS)
+        return "";
+    const int offset = gs.stringOffsets[index];
+    return offset > 0 && offset < gs.dataCount && offset < CLIENT_GAMESTATE_DATA_SIZE ? gs.stringData + offset : "";
+}
+
+void WriteFullEntities(SnapshotWriteInfo *info, msg_t *msg, const ClientActive *cl, int time)
+{
+    const clSnapshot_t &snap = cl->snap;
+    MSG_WriteBits(msg, snap.numEntities, DEMO_ENTITY_COUNT_BITS);
+    MSG_ClearLastReferencedEntity(msg);
+    for (int i = 0; i < snap.numEntities; ++i) {
+        const entity_state_t &e = cl->parseEntities[SlotOf(snap.parseEntitiesNum + i, cl->parseEntityCount)];
+        if (e.number < 0 || e.number >= DEMO_ENTITY_END)
+            continue;
+        info->willNeverChange = (e.lerp.eFlags & EF_NEVERCHANGES) != 0;
+        info->fromBaseline = true;
+        const int written = MSG_WriteDeltaEntity(info, msg, 0, 0, time, &cl->entityBaselines[e.number], &e, false);
+        info->fromBaseline = false;
+        if (written <= 0)
+            continue;
+        const uint32_t mask = s_delta.entityMasks[e.number][0];
+        MSG_WriteBits(msg, mask ? 1 : 0, 1);
+        if (mask)
+            MSG_WriteBits(msg, static_cast<int>(mask), DEMO_ENTITY_MASK_BITS);
+    }
+    MSG_WriteEntityIndex(msg, DEMO_ENTITY_END, DEMO_ENTITY_INDEX_BITS);
+}
+
+void WriteFullLists(SnapshotWriteInfo *info, msg_t *msg, const ClientActive *cl, int time)
+{
+    const clSnapshot_t &snap = cl->snap;
+    MSG_WriteBits(msg, snap.numClients, DEMO_CLIENT_INDEX_BITS);
+    MSG_ClearLastReferencedEntity(msg);
+    for (int i = 0; i < snap.numClients; ++i)
+        MSG_WriteDeltaClient(info, msg, time, nullptr,
+                             &cl->parseClients[SlotOf(snap.parseClientsNum + i, cl->parseClientCount)], true);
+    MSG_WriteBit0(msg);
+    MSG_WriteLong(msg, snap.numActors);
+    MSG_ClearLastReferencedEntity(msg);
+    for (int i = 0; i < snap.numActors; ++i)
+        MSG_WriteDeltaActorState(info, msg, time, nullptr,
+                                 &cl->parseActors[SlotOf(snap.parseActorsNum + i, cl->parseActorCount)], true);
+    MSG_WriteBit0(msg);
 }
 
 void ReadMessage(int localClientNum, bool first)
@@ -461,6 +546,11 @@ void ReadMessage(int localClientNum, bool first)
     demo.messageSequence = sequence;
 }
 } // namespace
+
+DemoPlayback *Demo_GetPlayback()
+{
+    return Demo_IsPlaying() && IsInited() ? demo.playback : nullptr;
+}
 
 void Demo_ResetDeltaTables()
 {
@@ -480,6 +570,13 @@ void Demo_AllocPlaybackMemory()
     if (!Demo_IsPlaying())
         return;
     std::memset(&s_playback, 0, sizeof(s_playback));
+    // Render-movie mode keeps one small keyframe and no dolly camera.
+    const bool movie = Demo_IsRenderMovieMode();
+    const int keyframeBytes = movie ? DEMO_RENDER_MOVIE_KEYFRAME_BUFFER_SIZE : DEMO_KEYFRAME_BUFFER_SIZE;
+    s_keyframeBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(keyframeBytes));
+    s_dollyCamKeyframeBuffer =
+        movie ? nullptr : std::make_unique<uint8_t[]>(static_cast<size_t>(DEMO_DOLLY_KEYFRAME_BUFFER_SIZE));
+    s_playback.keyframeBufferSize = keyframeBytes;
     demo.playback = &s_playback;
 }
 
@@ -489,6 +586,20 @@ void Demo_InitPlayback(int localClientNum)
     if (!demo.playback)
         return;
     DemoPlayback &p = *demo.playback;
+    p.keyframeBuffer = s_keyframeBuffer.get();
+    p.dollyCamKeyframeBuffer = s_dollyCamKeyframeBuffer.get();
+    p.currentKeyframe = -1;
+    p.lastJumpedKeyframe = -1;
+    for (DemoKeyframe &k : p.keyFrame)
+        k.keyframeSnapshotTime = -1;
+    for (DemoRestorePoint &r : p.demoPreview)
+        r.keyframe.keyframeSnapshotTime = -1;
+    p.freeCameraLockedEntity = -1;
+    p.lockCandidate = -1;
+    p.highlightedDollyCamMarker = -1;
+    const dvar_t *fov = Dvar_FindVar("cg_fov");
+    p.fov = fov ? Dvar_GetFloat(fov) : 65.0f;
+    Demo_ResetKeyframeTime();
     p.timeScale = 1.0f;
     for (float &t : p.actorAnimTime)
         t = -1.0f;
@@ -555,7 +666,7 @@ void Demo_RestorePreDemoSettings()
             Dvar_SetInt(f.dvar, f.value);
     }
     if (demo.playback)
-        demo.playback->cameraMode = DEMO_CAMERA_MODE_NONE;
+        demo.playback->cameraMode = DEMO_CAMERA_MODE_FIRSTPERSON;
     Com_SetTimeScale(1.0f);
 }
 
@@ -619,6 +730,7 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
             return;
         case SVC_CONFIGSTRING_CMD:
             ReadConfigStrings(msg);
+            Demo_ApplyConfigStrings(localClientNum);
             break;
         case SVC_SERVERCOMMAND_CMD:
             ReadServerCommand(localClientNum, msg);
@@ -632,6 +744,104 @@ void Demo_ParseServerMessage(int localClientNum, msg_t *msg, int msgType, int ms
             return;
         }
     }
+    if (Demo_IsKeyframePending() && !demo.header.isClip)
+        Demo_StoreKeyframe(localClientNum);
+}
+
+void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allPlayers)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!cl || !clc)
+        return;
+    const clSnapshot_t &snap = cl->snap;
+    const int time = snap.serverTime;
+    SnapshotWriteInfo info = {};
+    info.clientNum = -1;
+    info.archived = true;
+    info.useDemoTables = true;
+    MSG_WriteBits(msg, DEMO_MSG_SERVER_MESSAGE, DEMO_MSG_TYPE_BITS);
+    MSG_ClearLastReferencedEntity(msg);
+    MSG_WriteLong(msg, snap.messageNum);
+    MSG_WriteLong(msg, clc->reliableAcknowledge);
+    MSG_WriteByte(msg, SVC_SNAPSHOT_CMD);
+    MSG_WriteLong(msg, time);
+    MSG_WriteLong(msg, snap.serverTimeWord);
+    MSG_WriteByte(msg, 0);
+    const int flags = (snap.snapFlags & DEMO_SNAP_FLAG_NOT_KEPT) ? 0 : snap.snapFlags;
+    MSG_WriteByte(msg, flags);
+    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES,
+                     "Demo_GenerateUncompressedSnapshot() - msgType: %d msgSeq: %d clientCmd: %d ServerTime: %d "
+                     "PhysTime: %d snapFlags: %d\n",
+                     static_cast<int>(DEMO_MSG_SERVER_MESSAGE), snap.messageNum, clc->serverCommandSequence, time,
+                     snap.serverTimeWord, flags);
+    int before = msg->cursize;
+    static const match_state_t emptyMatch = {};
+    MSG_WriteDeltaMatchState(&info, msg, time, &emptyMatch, &s_delta.matchState);
+    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DEMO: UncompressedSnapshot Type: MatchState Size: %d bytes\n",
+                     msg->cursize - before);
+    static const player_state_t emptyPlayer = {};
+    const int viewed = Demo_GetViewedClient();
+    for (int i = 0; i < MaxClients(); ++i) {
+        if (!s_delta.playerStatePresent[i] || (!allPlayers && i != viewed)) {
+            MSG_WriteBit0(msg);
+            continue;
+        }
+        MSG_WriteBit1(msg);
+        before = msg->cursize;
+        MSG_WriteDeltaPlayerstate(&info, msg, time, &emptyPlayer, &s_delta.playerStates[i]);
+        Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "DEMO: UncompressedSnapshot Type: PlayerState Client: %d Size: %d bytes\n",
+                         i, msg->cursize - before);
+    }
+    WriteFullEntities(&info, msg, cl, time);
+    WriteFullLists(&info, msg, cl, time);
+    if (clGlasses)
+        GlassCl_WriteDemoSnapshot(clGlasses, msg);
+    if (demo.header.hasExtraProfileData)
+        MSG_WriteBits(msg, 0, DEMO_PROFILE_BLOCK_EMPTY_BITS);
+    // No spawn-debug data, and no animation times (this program's films carry none).
+    MSG_WriteBit0(msg);
+    MSG_WriteBit0(msg);
+    Demo_WriteConfigStrings(msg);
+    MSG_WriteByte(msg, SVC_EOF_CMD);
+    static int s_highWater = -1;
+    if (s_highWater < 0)
+        s_highWater = Blackbox_RegisterHighWater("demo_uncomp_snapshot_bits");
+    Blackbox_UpdateHighWater(s_highWater, static_cast<uint32_t>(MSG_GetUsedBitCount(msg)));
+}
+
+void Demo_WriteConfigStrings(msg_t *msg)
+{
+    const int before = msg->cursize;
+    MSG_WriteByte(msg, SVC_CONFIGSTRING_CMD);
+    SV_WriteConfigStringTable(msg, ClientConfigStringText);
+    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_WriteConfigStrings() - Size: %d bytes\n", msg->cursize - before);
+}
+
+void Demo_ApplyConfigStrings(int localClientNum)
+{
+    // What the client game rebuilds from the table; the rest of its handlers read the store.
+    CL_ReadConfigVector();
+    if (demo.playback)
+        CL_GetConfigVector(demo.playback->mapCenter);
+    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
+        CG_ParseServerinfo(localClientNum);
+        CG_SetServerDvars(localClientNum);
+    }
+}
+
+void Demo_ReadMessagesUntil(int localClientNum, int serverTime)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    while (cl && Demo_IsPlaying() && demo.playback && !demo.playback->completed && cl->snap.serverTime < serverTime) {
+        if (!Demo_ReadNextMessage(localClientNum))
+            break;
+    }
+}
+
+void Demo_ClearBlockSkip()
+{
+    s_skipToNextBlock = false;
 }
 
 int Demo_GetViewedClient()
@@ -751,7 +961,7 @@ bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool
 
 void Demo_SwitchPlayer(int direction, int clientNum)
 {
-    if (Demo_GetCameraMode() == DEMO_CAMERA_MODE_FREECAM) {
+    if (Demo_IsFreeCamera()) {
         const dvar_t *profile = Dvar_FindVar("net_profile");
         if (!profile || Dvar_GetInt(profile) == 0) {
             Com_PrintError(CON_CHANNEL_DONT_FILTER, "We cannot switch players when in free camera.\n");
@@ -814,20 +1024,12 @@ bool Demo_IsWaitingForDownloadData()
     return Demo_IsPlaying() && IsInited() && demo.playback->waitingForDownloadData;
 }
 
-void Demo_SetCameraMode(int mode)
-{
-    if (demo.playback && mode >= DEMO_CAMERA_MODE_NONE && mode <= DEMO_CAMERA_MODE_THIRDPERSON)
-        demo.playback->cameraMode = mode;
-}
-
-int Demo_GetCameraMode()
-{
-    return Demo_IsPlaying() && demo.playback ? demo.playback->cameraMode : DEMO_CAMERA_MODE_NONE;
-}
-
 void Demo_ShutdownPlayback()
 {
     s_skipToNextBlock = false;
     Demo_ResetDeltaTables();
     std::memset(&s_playback, 0, sizeof(s_playback));
+    s_keyframeBuffer.reset();
+    s_dollyCamKeyframeBuffer.reset();
+    Demo_ResetKeyframeTime();
 }

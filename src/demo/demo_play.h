@@ -10,6 +10,10 @@
 struct msg_t;
 struct player_state_t;
 
+struct DemoPlayback;
+
+// The playback record while playing with it inited (and not stopping), else null.
+DemoPlayback *Demo_GetPlayback();
 // The record zeroed and bound to demo.playback (only while playing).
 void Demo_AllocPlaybackMemory();
 // Binds the record's start values and sets the inited flag.
@@ -40,8 +44,20 @@ void Demo_TogglePause();
 bool Demo_IsTimePaused();
 bool Demo_IsCompleted();
 bool Demo_IsWaitingForDownloadData();
-void Demo_SetCameraMode(int mode);
-int Demo_GetCameraMode();
+
+// A full snapshot of the client's newest one as a server message of its own: every player's
+// state or only the viewed one's, the entities with their client masks, clients, actors, glass
+// and the config-string table.
+void Demo_GenerateUncompressedSnapshot(int localClientNum, msg_t *msg, bool allPlayers);
+// svc_configstring and the client's table in the game state's coding.
+void Demo_WriteConfigStrings(msg_t *msg);
+// What the client game rebuilds from a new table.
+void Demo_ApplyConfigStrings(int localClientNum);
+// The client's pull: messages until the newest snapshot reaches serverTime, the film completes or
+// nothing more is read this frame.
+void Demo_ReadMessagesUntil(int localClientNum, int serverTime);
+// A jump puts the reader where it wants it; no skip to the next block stays pending.
+void Demo_ClearBlockSkip();
 
 // Frees the playback's module state (tests, shutdown).
 void Demo_ShutdownPlayback();

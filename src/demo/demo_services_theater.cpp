@@ -7,9 +7,6 @@ bool Demo_StartPlayback()
     return Demo_StartPlaybackForController(0);
 }
 
-void Demo_JumpForward(int) {}
-void Demo_JumpBack(int) {}
-void Demo_JumpToStart() {}
 void Demo_StartClipRecord() {}
 void Demo_PreviewClip() {}
 void Demo_DeleteClip() {}
@@ -26,11 +23,6 @@ void Demo_CaptureSegmentThumbnail() {}
 void Demo_RegenerateHighlightReel(bool) {}
 void Demo_RebuildHighlightReelTimeline() {}
 void Demo_SwitchControls(int) {}
-void Demo_AddDollyCamMarker() {}
-void Demo_RemoveDollyCamMarker(int) {}
-void Demo_SelectDollyCamMarker(int, int) {}
-void Demo_StartRepositioningDollyCamMarker(int) {}
-void Demo_SetDollyCamMarkerSpeed(int) {}
 
 bool Demo_IsTheaterLobby()
 {

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
@@ -751,14 +752,8 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     char *worldName = static_cast<char *>(Hunk_Alloc(int(nameSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
     std::memcpy(worldName, name, nameSize);
     s_world.name = worldName;
-    const char *base = name;
-    for (const char *c = name; *c; ++c)
-        if (*c == '/' || *c == '\\')
-            base = c + 1;
-    char baseName[64] = {};
-    std::snprintf(baseName, sizeof(baseName), "%s", base);
-    if (char *dot = std::strrchr(baseName, '.'))
-        *dot = 0;
+    char baseName[64];
+    R_GetWorldBaseName(name, baseName, sizeof(baseName));
     const size_t baseSize = std::strlen(baseName) + 1;
     char *worldBase = static_cast<char *>(Hunk_Alloc(int(baseSize), "R_LoadWorldInternal", TRACK_RENDERER_WORLD));
     std::memcpy(worldBase, baseName, baseSize);
@@ -868,6 +863,11 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     // Each cell's tree, static models included, goes into one block.
     for (int c = 0; c < s_world.dpvsPlanes.cellCount; ++c)
         R_FixupGfxAabbTrees(&s_world.cells[c]);
+    R_AllocShadowGeometryArrayMemory();
+    {
+        LoadScope scope("Load sun");
+        R_LoadSun(name, &s_world.sun);
+    }
     {
         LoadScope scope("Register outdoor image");
         R_LoadOutdoorBounds();

@@ -273,6 +273,17 @@ void R_LoadOutdoorBounds()
     std::memcpy(s_world.outdoorBounds[0], bounds, 24);
 }
 
+void R_GetWorldBaseName(const char *name, char *out, size_t size)
+{
+    const char *base = name;
+    for (const char *c = name; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            base = c + 1;
+    std::snprintf(out, size, "%s", base);
+    if (char *dot = std::strrchr(out, '.'))
+        *dot = 0;
+}
+
 void *R_WorldHunkAlloc(uint64_t bytes, const char *label, int alignment)
 {
     if (!bytes)

@@ -2,6 +2,7 @@
 // The world loaders that only copy map records into s_world (coronas, the five volume kinds
 // with their planes, occluders, sky grid volumes, outdoor bounds, the light grid's row bytes,
 // portal vertices and the two extra words), and the per-world arrays of the front end.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -43,6 +44,8 @@ void *R_WorldHunkAlloc(uint64_t bytes, const char *label, int alignment = 32);
 // skipped, '}' or the end stops); the text after that entity, null at the end.
 const char *R_ParseFirstEntity(const char *text, const char *session,
                                const std::function<void(const char *key, const char *value)> &pair);
+// The map name after its last '/' or '\\', cut to 63 characters, without its extension.
+void R_GetWorldBaseName(const char *name, char *out, size_t size);
 // The image a world loader fills from the map: the one of that name, else a new one.
 GfxImage *R_AllocWorldImage(const char *name);
 // The visibility, shadow and dynamic-entity arrays sized for the loaded world.

@@ -50,14 +50,24 @@ struct GfxSunSettings {
 static_assert(sizeof(GfxSunSettings) == 216);
 static_assert(offsetof(GfxSunSettings, ev) == 144 && offsetof(GfxSunSettings, fogColor) == 184);
 
-// A light record of the front end; the world's sun is one.
+enum : uint8_t {
+    GFX_LIGHT_TYPE_NONE = 0,
+    GFX_LIGHT_TYPE_DIR = 1,
+    GFX_LIGHT_TYPE_SPOT = 2,
+    GFX_LIGHT_TYPE_SPOT_FIXED = 3,   // a map spot light whose shape never changes
+    GFX_LIGHT_TYPE_SPOT_NO_FADE = 4, // a map spot light without distance fades
+    GFX_LIGHT_TYPE_OMNI = 5,
+};
+
+// A light record of the front end: the world's sun, its primary lights and the scene's lights.
 struct GfxLight {
     uint8_t type;
     uint8_t canUseShadowMap;
-    uint8_t lightVolumeIndex;
-    uint8_t pad3;
+    uint8_t lightVolumeIndex; // 0 none, else 1 + the world light volume holding the viewer
+    uint8_t flags3;
     int16_t cullDist;
-    uint16_t lightIndex; // 0x7FFF: none
+    uint8_t flags6;
+    uint8_t flags7; // a map light's second flag byte
     float color[3];
     float dir[3];
     float origin[3];
@@ -65,18 +75,26 @@ struct GfxLight {
     float cosHalfFovOuter;
     float cosHalfFovInner;
     float cosHalfFovExpanded;
-    int32_t spotShadowIndex;
-    int32_t primaryLightIndex;
-    float spotTerms[3];
-    float rotation;
-    uint32_t word1;
+    int32_t spotShadowIndex; // -1 none
+    float coneParams[4];     // a map light's rotation limit, translation limit and cone value
+    float rotation;          // roll of the spot shadow around the cone axis, radians
+    uint32_t word84;
     float shadingColor[4];
-    float spotData[58]; // spot matrices and cone controls
+    float rangeSquared;
+    float spotKind; // 1 for scene spot lights; 0 marks a fixed map spot
+    float attenuation[4];
+    float extra[4];
+    float cookieMatrix[4][4];
+    float coneControls[4];
+    float params[16]; // a map light's parameter block
+    uint8_t tail[48];
     GfxLightDef *def;
-    uint8_t tail[12];
+    uint32_t tail2[3];
 };
-static_assert(offsetof(GfxLight, color) == 8 && offsetof(GfxLight, shadingColor) == 88);
 static_assert(sizeof(GfxLight) == 352);
+static_assert(offsetof(GfxLight, color) == 8 && offsetof(GfxLight, spotShadowIndex) == 60);
+static_assert(offsetof(GfxLight, rotation) == 80 && offsetof(GfxLight, shadingColor) == 88);
+static_assert(offsetof(GfxLight, def) == 336);
 
 // A counted array of fixed-size records (volumes and their planes, coronas).
 struct GfxWorldSpan {

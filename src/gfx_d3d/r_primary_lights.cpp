@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light_def.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
+#include "universal/assertive.h"
 #include "universal/com_hunk.h"
+#include "universal/com_matrix.h"
 #include "universal/memtrack.h"
 
 namespace {
@@ -91,7 +95,86 @@ void R_LoadPrimaryLights(uint32_t bspVersion)
         return;
     }
     s_world.primaryLightCount = comWorld.primaryLightCount;
-    s_world.sunPrimaryLightIndex = comWorld.primaryLightCount >= 2 && comWorld.primaryLights[1].type == 1 ? 1 : 0;
+    s_world.sunPrimaryLightIndex =
+        comWorld.primaryLightCount >= 2 && comWorld.primaryLights[1].type == GFX_LIGHT_TYPE_DIR ? 1 : 0;
+    for (uint32_t i = 0; i < comWorld.primaryLightCount; ++i)
+        if (const char *defName = comWorld.primaryLights[i].defName; defName && defName[0])
+            R_RegisterLightDefCached(defName);
+}
+
+namespace {
+
+// A map light's values in the light record; the front end reads the same fields of the scene's
+// lights.
+void R_CopyPrimaryLight(const ComPrimaryLight &in, GfxLight *out)
+{
+    *out = GfxLight{};
+    out->type = in.type;
+    out->canUseShadowMap = in.flags1;
+    out->lightVolumeIndex = in.exponent;
+    out->flags3 = in.flags4;
+    out->cullDist = int16_t(in.word2);
+    out->flags6 = in.flags5;
+    out->flags7 = in.flags6;
+    std::memcpy(out->color, in.vecC, sizeof(out->color));
+    std::memcpy(out->dir, in.vecA, sizeof(out->dir));
+    std::memcpy(out->origin, in.vecB, sizeof(out->origin));
+    out->radius = in.radius;
+    out->cosHalfFovOuter = in.coneCosOuter;
+    out->cosHalfFovInner = in.coneCosInner;
+    out->cosHalfFovExpanded = in.coneCosExpanded;
+    out->spotShadowIndex = -1;
+    out->coneParams[0] = in.rotationLimit;
+    out->coneParams[1] = in.translationLimit;
+    out->coneParams[2] = in.valueG;
+    out->rotation = in.valueF;
+    std::memcpy(out->shadingColor, in.vecC4, sizeof(out->shadingColor));
+    out->rangeSquared = in.radius * in.radius;
+    out->spotKind = in.valueE;
+    out->attenuation[0] = in.nearDistance;
+    out->attenuation[1] = in.farDistance;
+    out->attenuation[2] = in.fadeStart;
+    out->attenuation[3] = in.fadeEnd;
+    std::memcpy(out->extra, in.vecD, sizeof(in.vecD));
+    std::memcpy(out->params, in.matrix, sizeof(out->params));
+    out->def = in.defName && in.defName[0] ? R_RegisterLightDefCached(in.defName) : nullptr;
+}
+
+// Spot lights that never fade or never change shape take cheaper shading paths.
+uint8_t R_ClassifySpotLight(const GfxLight &light)
+{
+    if (light.spotKind == 0.0f)
+        return GFX_LIGHT_TYPE_SPOT_FIXED;
+    if (light.spotKind == 1.0f && light.attenuation[0] == light.attenuation[2] &&
+        light.attenuation[1] == light.attenuation[3] && !light.flags7)
+        return GFX_LIGHT_TYPE_SPOT_NO_FADE;
+    return GFX_LIGHT_TYPE_SPOT;
+}
+
+} // namespace
+
+GfxPrimaryLightKinds R_InitPrimaryLights(GfxLight *lights)
+{
+    ASSERT(rgp.world);
+    const GfxWorld &world = *rgp.world;
+    GfxPrimaryLightKinds kinds{};
+    // The collision world holds the records; a world without them has none to copy.
+    const uint32_t count =
+        comWorld.isInUse && comWorld.primaryLights ? std::min(world.primaryLightCount, comWorld.primaryLightCount) : 0;
+    for (uint32_t i = count; i < world.primaryLightCount; ++i)
+        lights[i] = GfxLight{};
+    for (uint32_t i = 0; i < count; ++i) {
+        GfxLight &light = lights[i];
+        R_CopyPrimaryLight(comWorld.primaryLights[i], &light);
+        if (light.type != GFX_LIGHT_TYPE_SPOT)
+            continue;
+        Mat4x4FromAxisAngle(light.dir, light.rotation, light.cookieMatrix);
+        light.type = R_ClassifySpotLight(light);
+        ++kinds.counts[light.type - GFX_LIGHT_TYPE_SPOT];
+    }
+    if (world.sunPrimaryLightIndex && world.sunLight && world.sunPrimaryLightIndex < world.primaryLightCount)
+        lights[world.sunPrimaryLightIndex] = *world.sunLight;
+    return kinds;
 }
 
 void R_LoadLightRegions()

@@ -19,7 +19,15 @@ struct GfxHeroLightNode {
 };
 static_assert(sizeof(GfxHeroLightNode) == GFX_HERO_LIGHT_NODE_SIZE);
 
+// Map spot lights by kind: the shaped ones, the fixed ones and those without fades.
+struct GfxPrimaryLightKinds {
+    int counts[3];
+};
+
 void R_LoadPrimaryLights(uint32_t bspVersion);
+// The light records of the current world's primary lights (primaryLightCount of them), the sun's
+// taken from the world.
+GfxPrimaryLightKinds R_InitPrimaryLights(GfxLight *lights);
 void R_LoadLightRegions();
 bool R_BoxOutsideLightRegionHull(const GfxLightRegionHull *hull, const float *centre, const float *halfSize);
 bool R_CullBoxByLightRegion(const GfxLightRegion *region, const float *lightOrigin, const float *boxCentre,

@@ -215,8 +215,6 @@ void FillSpotLight(GfxLight *light, const float origin[3], const float axis[3][3
     light->type = GFX_LIGHT_TYPE_SPOT;
     light->canUseShadowMap = 1;
     light->cullDist = 32767;
-    light->lightIndex = 0x7FFF;
-    light->primaryLightIndex = -1;
     light->spotShadowIndex = -1;
     Vec3Scale(axis[0], -1.0f, light->dir);
     const float halfAngle = std::atan((endRadius - startRadius) / radius);
@@ -226,10 +224,10 @@ void FillSpotLight(GfxLight *light, const float origin[3], const float axis[3][3
     light->cosHalfFovOuter = std::cos(halfAngle);
     light->cosHalfFovInner = std::cos(halfAngle * fovInnerFraction);
     light->cosHalfFovExpanded = light->cosHalfFovOuter;
-    light->spotTerms[0] = (2.0f * radius) * (2.0f * radius);
-    light->spotTerms[1] = 1.0f;
+    light->rangeSquared = (2.0f * radius) * (2.0f * radius);
+    light->spotKind = 1.0f;
     const float terms[4] = {0.75f, 1.0f, 0.75f, 1.0f};
-    std::memcpy(light->spotData, terms, sizeof(terms));
+    std::memcpy(light->attenuation, terms, sizeof(terms));
     light->def = def;
     ASSERT_MSG(light->def, "Missing lightdef. lightDef = 0x%p, rgp_glob->flashLightDef = 0x%p",
                static_cast<void *>(def), static_cast<void *>(s_flashLightDef));
@@ -391,8 +389,6 @@ void R_AddOmniLightToScene(const float origin[3], float radius, float r, float g
     light->radius = std::min(radius, limit);
     light->canUseShadowMap = 0;
     light->cullDist = 32767;
-    light->lightIndex = 0x7FFF;
-    light->primaryLightIndex = -1;
     light->spotShadowIndex = -1;
     SetLinearColor(light, r, g, b, intensity * 32.0f);
     light->def = s_defaultOmniLightDef;

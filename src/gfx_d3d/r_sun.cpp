@@ -9,10 +9,17 @@
 #include <strings.h>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_services_sun.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -217,4 +224,110 @@ void R_LoadSunSettings()
     int size = 0;
     R_ParseSunLight(&s_world.sunSettings, Com_GetBspEntityString(&size));
     s_world.sunLight = static_cast<GfxLight *>(R_WorldHunkAlloc(sizeof(GfxLight), "R_LoadSunSettings"));
+    R_SetSunLightFromSettings(&s_world.sunSettings, s_world.sunLight);
+}
+
+void R_InitSunLight(GfxLight *light, const float *dir, const float *color)
+{
+    *light = GfxLight{};
+    light->type = GFX_LIGHT_TYPE_DIR;
+    std::memcpy(light->color, color, sizeof(light->color));
+    std::memcpy(light->dir, dir, sizeof(light->dir));
+}
+
+void R_SetSunLightFromSettings(const GfxSunSettings *settings, GfxLight *light)
+{
+    float dir[3];
+    AnglesToVectors(settings->angles, dir, nullptr, nullptr);
+    const float color[3] = {settings->sunColor[0] * settings->sunLight, settings->sunColor[1] * settings->sunLight,
+                            settings->sunColor[2] * settings->sunLight};
+    if (!light)
+        return;
+    R_InitSunLight(light, dir, color);
+    // The shading colour carries the same colour; its last component is the intensity.
+    std::memcpy(light->shadingColor, color, sizeof(color));
+    light->shadingColor[3] = settings->sunLight;
+}
+
+namespace {
+
+// The tweaks exist once the renderer's dvars are registered; a program without them keeps the
+// map's values.
+bool R_LightTweaksRegistered()
+{
+    return r_lightTweakAmbient && r_lightTweakSunLight && r_lightTweakAmbientColor && r_lightTweakSunColor &&
+           r_lightTweakSunDiffuseColor && r_lightTweakSunDirection;
+}
+
+void R_MakeCurrentTheReset(const dvar_t *dvar)
+{
+    Dvar_ChangeResetValue(dvar, dvar->current);
+}
+
+} // namespace
+
+void R_SetLightTweakDvarsFromSettings(const GfxSunSettings *settings, bool restoreDirection)
+{
+    if (!R_LightTweaksRegistered())
+        return;
+    ASSERT_MSG(Dvar_GetFlags(r_lightTweakSunDirection) & DVAR_GAME_INIT_RESET,
+               "((Dvar_GetFlags( r_lightTweakSunDirection ) & (1 << 12)))");
+    float direction[3];
+    Dvar_GetVec3(r_lightTweakSunDirection, direction);
+    Dvar_SetFloat(r_lightTweakSunLight, settings->sunLight);
+    R_MakeCurrentTheReset(r_lightTweakSunLight);
+    Dvar_SetColor(r_lightTweakSunColor, settings->sunColor[0], settings->sunColor[1], settings->sunColor[2], 1.0f);
+    R_MakeCurrentTheReset(r_lightTweakSunColor);
+    Dvar_SetVec3(r_lightTweakSunDirection, settings->angles[0], settings->angles[1], settings->angles[2]);
+    R_MakeCurrentTheReset(r_lightTweakSunDirection);
+    if (restoreDirection)
+        Dvar_SetVec3(r_lightTweakSunDirection, direction[0], direction[1], direction[2]);
+    Dvar_SetFloat(r_lightTweakAmbient, 0.0f);
+    Dvar_SetColor(r_lightTweakSunDiffuseColor, 0.0f, 0.0f, 0.0f, 1.0f);
+    R_MakeCurrentTheReset(r_lightTweakAmbient);
+    R_MakeCurrentTheReset(r_lightTweakAmbientColor);
+    R_MakeCurrentTheReset(r_lightTweakSunDiffuseColor);
+}
+
+void R_GetSunSettingsFromTweaks(GfxSunSettings *settings)
+{
+    ASSERT(rgp.world);
+    *settings = rgp.world->sunSettings;
+    if (!R_LightTweaksRegistered())
+        return;
+    float color[4];
+    Dvar_GetColor(r_lightTweakSunColor, color);
+    std::memcpy(settings->sunColor, color, sizeof(settings->sunColor));
+    settings->sunLight = Dvar_GetFloat(r_lightTweakSunLight);
+    Dvar_GetVec3(r_lightTweakSunDirection, settings->angles);
+}
+
+void R_UpdateSunLightFromSettings(const GfxSunSettings *settings)
+{
+    ASSERT(rgp.world);
+    ASSERT(rgp.world->sunLight);
+    R_SetSunLightFromSettings(settings, rgp.world->sunLight);
+}
+
+void R_ApplySunTweaks()
+{
+    if (R_LightTweaksRegistered() && sm_enable && !Dvar_GetBool(sm_enable) && sm_sunSampleSizeNear &&
+        std::memcmp(r_lightTweakSunDirection->current.vector, r_lightTweakSunDirection->reset.vector,
+                    3 * sizeof(float)) != 0)
+        Dvar_SetFloat(sm_sunSampleSizeNear, 1.0f);
+    GfxSunSettings settings;
+    R_GetSunSettingsFromTweaks(&settings);
+    R_UpdateSunLightFromSettings(&settings);
+}
+
+void R_LoadSun(const char *worldName, GfxSunFlare *sun)
+{
+    ASSERT(worldName);
+    ASSERT(sun);
+    *sun = GfxSunFlare{};
+    char name[64];
+    R_GetWorldBaseName(worldName, name, sizeof(name));
+    if (!name[0])
+        return;
+    R_LoadSunFile(name, sun);
 }

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_sun.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -56,9 +57,11 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     GfxWorld *world = rgp.world;
     if (checksumOut)
         *checksumOut = world->checksum;
-    // The light tweaks, sky, model lighting and visibility of the front end are not kept by this
-    // program; the sun direction is restored with them.
-    (void)restoreTweakDirection;
+    // A world built only up to its names has no sun to tweak.
+    if (world->sunLight) {
+        R_SetLightTweakDvarsFromSettings(&world->sunSettings, restoreTweakDirection);
+        R_ApplySunTweaks();
+    }
     if (world->skyBoxModel && world->skyBoxModel[0])
         R_RegisterModel(world->skyBoxModel);
 

@@ -316,8 +316,9 @@ bool Com_GametypeSettings_ReadFromMsg(msg_t *msg)
                          compressedBufferSize);
         return false;
     }
-    // A program without the settings definition writes an empty block: nothing to take.
-    if (compressedBufferSize == 0 && !s_gametypeSettingsDDL)
+    // A program without the settings definition writes an empty block: nothing to take, whether
+    // or not this one has the definition.
+    if (compressedBufferSize == 0)
         return true;
     LargeLocal compressed(GAMETYPE_SETTINGS_BUFFER_SIZE);
     uint8_t *data = static_cast<uint8_t *>(compressed.GetBuf());

@@ -149,14 +149,10 @@ static void SV_CodeConfigString(ConfigStringCoder &coder, const char *text)
     ++coder.misses;
 }
 
-void SV_WriteConfigStrings(msg_t *msg)
+static void SV_CodeConfigStringTable(ConfigStringCoder &coder, const char *(*textOf)(int index))
 {
-    const int start = msg->cursize;
-    ConfigStringCoder coder;
-    coder.msg = msg;
     for (int index = 0; index < MAX_CONFIGSTRINGS; ++index) {
-        const char *text = index == CS_SYSTEMINFO ? Dvar_InfoString_Big(DVAR_SYSTEMINFO)
-                                                  : SL_ConvertToString(sv.configstrings[index]);
+        const char *text = index == CS_SYSTEMINFO ? Dvar_InfoString_Big(DVAR_SYSTEMINFO) : textOf(index);
         if (!text[0] && index != CS_SYSTEMINFO) {
             SV_FlushSequentialConfigStrings(coder);
             ++coder.pendingEmpty;
@@ -167,6 +163,26 @@ void SV_WriteConfigStrings(msg_t *msg)
     }
     SV_FlushEmptyConfigStrings(coder);
     SV_FlushSequentialConfigStrings(coder);
+}
+
+void SV_WriteConfigStringTable(msg_t *msg, const char *(*textOf)(int index))
+{
+    ConfigStringCoder coder;
+    coder.msg = msg;
+    SV_CodeConfigStringTable(coder, textOf);
+}
+
+static const char *SV_ConfigStringText(int index)
+{
+    return SL_ConvertToString(sv.configstrings[index]);
+}
+
+void SV_WriteConfigStrings(msg_t *msg)
+{
+    const int start = msg->cursize;
+    ConfigStringCoder coder;
+    coder.msg = msg;
+    SV_CodeConfigStringTable(coder, SV_ConfigStringText);
     Com_DPrintf(CON_CHANNEL_SERVER, "Gamestate has %i bytes of config string data\n", msg->cursize - start);
     Com_DPrintf(CON_CHANNEL_SERVER, "   Empty: %i, Sequential: %i, Other Hits: %i, Misses: %i\n", coder.empty,
                 coder.sequential, coder.hits, coder.misses);

@@ -8,6 +8,9 @@
 
 void SV_SendClientGameState(server_client_t *cl);
 void SV_WriteConfigStrings(msg_t *msg);
+// The whole config-string table in the game state's coding, index 1 being the system info and
+// every other text taken from textOf (used at once).
+void SV_WriteConfigStringTable(msg_t *msg, const char *(*textOf)(int index));
 void SV_DumpConfigStrings();
 void SV_ClientEnterActive(server_client_t *cl, const user_cmd_t *cmd);
 

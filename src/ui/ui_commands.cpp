@@ -24,8 +24,6 @@
 namespace {
 
 enum : int {
-    ACTIVE_MENU_PRIVATE = 18,
-    ACTIVE_MENU_THEATER = 20,
     EDIT_ITEM_NAME_SIZE = 256,
 };
 
@@ -194,23 +192,11 @@ void ChangeCloseSlideDirection_f()
 
 void OpenToastPopup_f()
 {
-    UiContext *dc = Context();
-    MenuDef *menu = dc->toastPopupMenu;
-    if (!menu) {
+    if (!Context()->toastPopupMenu) {
         Com_PrintWarning(CON_CHANNEL_UI, "opentoastpopup: no toast popup menu is loaded\n");
         return;
     }
-    UiToastPopup &toast = dc->toast;
-    I_strlcpy(toast.icon, Cmd_Argv(1), sizeof(toast.icon));
-    I_strlcpy(toast.title, Cmd_Argv(2), sizeof(toast.title));
-    I_strlcpy(toast.description, Cmd_Argv(3), sizeof(toast.description));
-    const int displayTime = std::atoi(Cmd_Argv(4));
-    toast.displayTime = displayTime > 0 ? displayTime : 0;
-    const int now = Sys_Milliseconds();
-    toast.startTime = now;
-    toast.active = 1;
-    Menu_StartOpenTransition(menu, now);
-    Window_RemoveDynamicFlags(0, &menu->window, WF_CLOSESLIDE | WF_CLOSEFADE);
+    UI_ShowToast(0, Cmd_Argv(3), Cmd_Argv(1), Cmd_Argv(2), std::atoi(Cmd_Argv(4)));
 }
 
 // The first match that is visible and no decoration, else the last match.
@@ -427,9 +413,9 @@ void SetActiveMenu_f()
     }
     const char *type = Cmd_Argv(1);
     if (!I_stricmp(type, "theater"))
-        UI_SetActiveMenu(0, ACTIVE_MENU_THEATER);
+        UI_SetActiveMenu(0, UIMENU_THEATER);
     else if (!I_stricmp(type, "private"))
-        UI_SetActiveMenu(0, ACTIVE_MENU_PRIVATE);
+        UI_SetActiveMenu(0, UIMENU_PRIVATELOBBY);
     else
         Com_Printf(CON_CHANNEL_UI, "Unhandled type %s in setActiveMenu command\n", type);
 }

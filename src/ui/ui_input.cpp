@@ -6,6 +6,7 @@
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
+#include "ui/ui_active.h"
 #include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_item_script.h"
@@ -701,15 +702,34 @@ bool UI_IsThumbCaptured(const ItemDef *item)
     return s_input.captureKind == CAPTURE_THUMB && s_input.capture.item == item;
 }
 
-void UI_KeyEvent(int localClientNum, int key, bool down)
+int UI_KeyEvent(int localClientNum, int key, bool down)
 {
     UiContext *dc = UI_GetContext(localClientNum);
-    MenuDef *menu = Menus_GetFocusedMenu(dc);
+    if (!dc->menuCount)
+        return 0;
+    MenuDef *focused = Menus_GetFocusedMenu(dc);
+    LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    if (!focused && !s_input.editItem && !s_input.bindItem) {
+        UI_ReleaseMenuKeys(localClientNum);
+        return 0;
+    }
+    if (focused) {
+        if (!UI_MenuAllowsClient(localClientNum, dc, focused))
+            return 0;
+        if (down && (key == K_ESCAPE || key == K_BUTTON_B) && !Menu_HasNamedEvent(focused, "onESC") &&
+            !Menus_AnyFullscreenVisible(dc)) {
+            Menus_CloseAll(localClientNum, dc);
+            return 0;
+        }
+    }
+    if (!client || !(client->keyCatchers & UI_KEYCATCH_MENU_MASK))
+        return 0;
+    // A menu that lost its focus during a transition still takes the keys of its edit field.
+    MenuDef *menu = focused;
     if (!menu && dc->openMenuCount)
         menu = dc->menuStack[dc->openMenuCount - 1].menu;
-    if (!menu && !s_input.editItem && !s_input.bindItem)
-        return;
     Menu_HandleKey(localClientNum, dc, menu, key, down ? 1 : 0);
+    return Menus_GetFocusedMenu(dc) ? 1 : 0;
 }
 
 void UI_MouseEvent(int localClientNum, float x, float y)

@@ -2,11 +2,14 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "client/cl_services_cmd.h"
 #include "client/cl_services_ui.h"
 #include "client/cl_services_ui4.h"
+#include "client/cl_services_ui5.h"
+#include "client/client.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_material.h"
@@ -14,13 +17,19 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_active.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_feeders.h"
+#include "ui/ui_gameinfo.h"
+#include "ui/ui_input.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_text.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -222,6 +231,14 @@ void UI_RegisterTalkIcons()
 }
 
 char s_menuBuf2[UI_MENU_FILE_MAX];
+bool s_ingameMenusLoaded[MAX_LOCAL_CLIENTS];
+bool s_cursorWanted;
+
+void LoadMenusInto(int localClientNum, const char *listName, int imageTrack)
+{
+    if (MenuList *list = UI_LoadMenuList(listName, imageTrack))
+        Menus_AddList(localClientNum, UI_GetContext(localClientNum), list, 0);
+}
 
 } // namespace
 
@@ -234,9 +251,15 @@ float UI_ComputeBias(int width, int height)
 
 void UI_Init()
 {
+    static bool s_staticMemoryRegistered;
+    if (!s_staticMemoryRegistered) {
+        s_staticMemoryRegistered = true;
+        UI_RegisterStaticMemory();
+    }
     UiContext *dc = &uiInfoArray;
     Menus_Init(dc);
     dc->contextIndex = 0;
+    dc->scriptPopupFlag = 1;
     CL_GetScreenDimensions(&dc->screenWidth, &dc->screenHeight, &dc->screenAspect);
     dc->bias = UI_ComputeBias(dc->screenWidth, dc->screenHeight);
     if (IsFastFileLoad()) {
@@ -245,8 +268,11 @@ void UI_Init()
     }
     Menus_CloseAll(0, dc);
     UI_AddCommands();
+    UI_Keyboard_AddCommands();
     UI_RegisterDvars();
     UI_RegisterAssets();
+    // "loadMaps" once, after the game types it names.
+    UI_LoadGameInfoTables();
     UI_RegisterTalkIcons();
     Dvar_RegisterBool("ui_multiplayer", true, DVAR_READONLY, "True if the game is multiplayer");
 }
@@ -260,6 +286,11 @@ void UI_Shutdown(int localClientNum)
     // The menus live in the menu allocator or the fast file; the registry forgets them.
     Menus_Shutdown(dc);
     UI_RemoveCommands();
+    UI_Keyboard_RemoveCommands();
+    g_uiPlayerList = UiPlayerList{};
+    for (bool &loaded : s_ingameMenusLoaded)
+        loaded = false;
+    s_cursorWanted = false;
 }
 
 void UI_SetFrameTime(int localClientNum, int realTime)
@@ -288,6 +319,33 @@ void UI_MouseEvent(int localClientNum, int x, int y)
     CL_ShowSystemCursor(!dc->cursorInBounds);
 }
 
+void UI_MouseMoved(int localClientNum)
+{
+    UiContext *dc = UI_GetContext(localClientNum);
+    if (dc->cursorInBounds && dc->menuCount)
+        Menus_HandleMouseMove(localClientNum, dc);
+}
+
+void UI_UpdateCursorVisibility(int localClientNum)
+{
+    UiContext *dc = UI_GetContext(localClientNum);
+    const LocalClientState *client = CL_GetLocalClientState(localClientNum);
+    const bool wanted = dc->cursorInBounds && Com_LocalClient_GetLastInputDevice(localClientNum) != INPUT_DEVICE_GAMEPAD &&
+                        dc->activeMenu != UIMENU_SCOREBOARD && client &&
+                        (client->keyCatchers & (UI_KEYCATCH_UI | UI_KEYCATCH_UI_EXTRA));
+    if (wanted == s_cursorWanted)
+        return;
+    s_cursorWanted = wanted;
+    CL_PostSetCursor();
+}
+
+bool UI_IsFullscreenMenuUp(int localClientNum)
+{
+    if (lui_enabled && Dvar_GetBool(lui_enabled))
+        return false;
+    return Menus_AnyFullscreenVisible(UI_GetContext(localClientNum));
+}
+
 float UI_GetContextExtraValue(int localClientNum)
 {
     return UI_GetContext(localClientNum)->extraValue;
@@ -304,6 +362,40 @@ void UI_VerifyLanguage()
         Dvar_SetInt(uiLanguage, available);
     if (const dvar_t *changed = Dvar_FindVar("ui_languagechanged"))
         Dvar_SetBool(changed, SEH_GetCurrentLanguage() != Dvar_GetInt(uiLanguage));
+}
+
+void UI_LoadIngameMenus(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS || s_ingameMenusLoaded[localClientNum])
+        return;
+    s_ingameMenusLoaded[localClientNum] = true;
+    LoadMenusInto(localClientNum, "ui_mp/ingame.txt", 3);
+    LoadMenusInto(localClientNum, "ui_mp/patch_ingame_menus.txt", 3);
+}
+
+void UI_ResetIngameMenus(int localClientNum)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_ingameMenusLoaded[localClientNum] = false;
+}
+
+bool UI_LoadScriptMenu(int localClientNum, const char *menuName, int imageTrack)
+{
+    char path[256];
+    if (std::snprintf(path, sizeof(path), "ui_mp/scriptmenus/%s.menu", menuName ? menuName : "") >=
+        static_cast<int>(sizeof(path)))
+        return false;
+    MenuList *list = UI_LoadMenu(path, imageTrack);
+    if (!list || list->menuCount <= 0)
+        return false;
+    Menus_AddList(localClientNum, UI_GetContext(localClientNum), list, 0);
+    return true;
+}
+
+void UI_RegisterStaticMemory()
+{
+    track_static_alloc(&uiInfoArray, sizeof(uiInfoArray), "uiInfoArray", TRACK_UI);
+    track_static_alloc(s_menuBuf2, sizeof(s_menuBuf2), "menuBuf2", TRACK_UI);
 }
 
 const char *UI_LoadMenuFileText(const char *path)

@@ -5,7 +5,6 @@
 #include "ui/ui_menus.h"
 
 enum : int {
-    MAX_UI_CONTEXTS = 1,
     UI_FRAME_SAMPLES = 4,
     UI_MENU_FILE_MAX = 32768,
 };
@@ -17,7 +16,20 @@ float UI_ComputeBias(int width, int height);
 void UI_SetFrameTime(int localClientNum, int realTime);
 // Screen pixels into the 640 x 480 cursor; the system cursor shows while it lies outside.
 void UI_MouseEvent(int localClientNum, int x, int y);
+// Hands the cursor to the menus while it lies on the screen and menus are loaded.
+void UI_MouseMoved(int localClientNum);
+// Shows the menus' cursor while the UI holds the keys of a mouse user; the window is told only
+// when that changes.
+void UI_UpdateCursorVisibility(int localClientNum);
+bool UI_IsFullscreenMenuUp(int localClientNum);
 float UI_GetContextExtraValue(int localClientNum);
+// The in-game menu lists, once per local client until reset.
+void UI_LoadIngameMenus(int localClientNum);
+void UI_ResetIngameMenus(int localClientNum);
+// Loads "ui_mp/scriptmenus/<name>.menu" and adds its menus; false when it holds none.
+bool UI_LoadScriptMenu(int localClientNum, const char *menuName, int imageTrack);
+// The UI's static records for the memory tracker.
+void UI_RegisterStaticMemory();
 // Moves "ui_language" to an available language and sets "ui_languagechanged".
 void UI_VerifyLanguage();
 // The text of a menu file (from the fast file's raw file, or read from disk into one static

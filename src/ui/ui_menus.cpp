@@ -342,22 +342,36 @@ static void Menus_RunOpenEvents(int localClientNum, UiContext *dc, MenuDef *menu
     Menu_RunNamedEvent(localClientNum, dc, menu, "onOpen");
 }
 
-void Menu_StartOpenTransition(MenuDef *menu, int now)
+// The slide and fade a menu has for one direction (both then last the longer time).
+static void Menu_StartTransition(MenuDef *menu, int now, uint32_t slideFlag, uint32_t fadeFlag, int32_t *slideSpeed,
+                                 int32_t slideDirection, int32_t *fadeTime)
 {
-    const bool slide = menu->openSlideSpeed > 0 && menu->openSlideDirection >= 0 && menu->openSlideDirection <= 3;
-    const bool fade = menu->openFadingTime > 0;
+    const bool slide = *slideSpeed > 0 && slideDirection >= 0 && slideDirection <= 3;
+    const bool fade = *fadeTime > 0;
     if (slide) {
-        Window_AddDynamicFlags(0, &menu->window, WF_OPENSLIDE);
+        Window_AddDynamicFlags(0, &menu->window, slideFlag);
         menu->slideStartTime = now;
     }
     if (fade) {
-        Window_AddDynamicFlags(0, &menu->window, WF_OPENFADE);
+        Window_AddDynamicFlags(0, &menu->window, fadeFlag);
         menu->fadeStartTime = now;
     }
     if (slide && fade) {
-        const int longest = menu->openSlideSpeed > menu->openFadingTime ? menu->openSlideSpeed : menu->openFadingTime;
-        menu->openSlideSpeed = menu->openFadingTime = longest;
+        const int longest = *slideSpeed > *fadeTime ? *slideSpeed : *fadeTime;
+        *slideSpeed = *fadeTime = longest;
     }
+}
+
+void Menu_StartOpenTransition(MenuDef *menu, int now)
+{
+    Menu_StartTransition(menu, now, WF_OPENSLIDE, WF_OPENFADE, &menu->openSlideSpeed, menu->openSlideDirection,
+                         &menu->openFadingTime);
+}
+
+void Menu_StartCloseTransition(MenuDef *menu, int now)
+{
+    Menu_StartTransition(menu, now, WF_CLOSESLIDE, WF_CLOSEFADE, &menu->closeSlideSpeed, menu->closeSlideDirection,
+                         &menu->closeFadingTime);
 }
 
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu)
@@ -633,9 +647,4 @@ void UI_RemoveOpenMenu(MenuDef *menu)
         return;
     Menus_RemoveFromStack(&uiInfoArray, menu);
     Menus_Remove(menu);
-}
-
-void UI_CloseAllMenus(int localClientNum)
-{
-    Menus_CloseAll(localClientNum, UI_GetContext(localClientNum));
 }

@@ -83,6 +83,11 @@ struct UiContext {
     int32_t frameTimes[4];
     uint8_t cursorInBounds;
     float extraValue;
+    // The UIMENU number last set (0: no UI), the flag script popups read (1 except while one
+    // closes), and the player the lobby lists have selected.
+    uint32_t activeMenu;
+    uint8_t scriptPopupFlag;
+    int32_t playerIndex;
 };
 
 extern UiContext uiInfoArray;
@@ -106,6 +111,8 @@ int Menus_OpenByNameImmediate(int localClientNum, UiContext *dc, const char *nam
 void Menus_Open(int localClientNum, UiContext *dc, MenuDef *menu);
 // Starts the open slide and fade a menu has (both then last the longer time).
 void Menu_StartOpenTransition(MenuDef *menu, int now);
+// The same with the menu's close slide and fade.
+void Menu_StartCloseTransition(MenuDef *menu, int now);
 void Menus_Close(int localClientNum, UiContext *dc, MenuDef *menu);
 int Menus_CloseByName(int localClientNum, UiContext *dc, const char *name);
 void Menus_CloseAll(int localClientNum, UiContext *dc);

@@ -4,10 +4,6 @@
 
 #include "ui/ui_text.h"
 
-void UI_SetActiveMenu(int localClientNum, int menu)
-{
-}
-
 void UI_OpenPopupWithText(int, const char *, const char *, const char *, int)
 {
 }

@@ -1,8 +1,7 @@
 #pragma once
 // What the error path asks of the menus; no menu is loaded in the dedicated server.
+#include "ui/ui_active.h"
 
-// Opens menu number `menu` for a local client (1 = the main menu).
-void UI_SetActiveMenu(int localClientNum, int menu);
 // Opens a popup menu with a localized title and text and a value for the menu.
 void UI_OpenPopupWithText(int localClientNum, const char *menuName, const char *titleReference,
                           const char *textReference, int value);

@@ -1,10 +1,13 @@
 // The plain client builtins: numbers and vectors, arrays and strings, settings and the session,
 // debug output; each called as the client VM calls it.
 #include <cmath>
+#include <memory>
 
 #include "cgame/cscr_call_support.h"
 #include "client/cl_services_debug.h"
 #include "clientscript/scr_variable.h"
+#include "demo/demo.h"
+#include "demo/demo_playback.h"
 #include "qcommon/com_sessionmode.h"
 
 namespace {
@@ -237,4 +240,30 @@ TEST_F(CScrBuiltins, DebugOutputQueuesLinesAndAssertsFail)
     ASSERT_EQ(missing.returned.size(), 1u);
     EXPECT_EQ(Text(missing.returned[0]), "");
     Release(missing);
+}
+
+// The demo player's free camera starts roaming: the movie camera.
+TEST_F(CScrBuiltins, DemoCameraRowsFollowThePlayingFilmsFreeCamera)
+{
+    const char *const rows[] = {"demoisanyfreemovecamera", "demoismoviecamera", "demoiseditcamera",
+                                "demoisdollycamera"};
+    auto answers = [&] {
+        std::vector<int> values;
+        for (const char *row : rows) {
+            Result result = Call(row, {});
+            EXPECT_EQ(result.error, "") << row;
+            values.push_back(result.returned.size() == 1 ? result.returned[0].u.intValue : -1);
+        }
+        return values;
+    };
+    EXPECT_EQ(answers(), (std::vector<int>{0, 0, 0, 0}));
+    auto playback = std::make_unique<DemoPlayback>();
+    playback->cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    demo.playback = playback.get();
+    Demo_SetState(DEMO_STATE_PLAYING);
+    EXPECT_EQ(answers(), (std::vector<int>{1, 1, 0, 0}));
+    playback->cameraMode = DEMO_CAMERA_MODE_THIRDPERSON;
+    EXPECT_EQ(answers(), (std::vector<int>{0, 0, 0, 0}));
+    Demo_SetState(DEMO_STATE_IDLE);
+    demo.playback = nullptr;
 }

@@ -1,10 +1,19 @@
 // Client entity fields read and written as the client VM does, and client methods turning their
 // self into the entity they act on.
+#include <cstring>
+#include <memory>
+
+#include "DynEntity/dynent.h"
+#include "EffectsCore/fx_effectdef.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_call_support.h"
+#include "cgame/cscr_dynent.h"
 #include "cgame/cscr_fields.h"
 #include "clientscript/scr_vm_native.h"
+#include "qcommon/cm_local.h"
 #include "support/client_harness.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -17,6 +26,17 @@ enum : unsigned int {
     FIELD_MODEL = 5,
     FIELD_SPECIES = CENTFIELD_ACTOR | 0,
     FIELD_ISDOG = CENTFIELD_ACTOR | 1,
+    FIELD_VEHICLETYPE = CENTFIELD_VEHICLE | 0,
+    FIELD_VEHICLECLASS = CENTFIELD_VEHICLE | 1,
+    FIELD_TREADFX = CENTFIELD_VEHICLE | 2,
+    FIELD_EXHAUSTFX = CENTFIELD_VEHICLE | 3,
+    FIELD_RUMBLESCALE = CENTFIELD_VEHICLE | 8,
+    FIELD_LIGHTFX = CENTFIELD_VEHICLE | 16,
+    FIELD_LIGHTTAGS = CENTFIELD_VEHICLE | 17,
+    // The dynamic-entity class's rows.
+    DYNFIELD_ORIGIN = 0,
+    DYNFIELD_HEALTH = 1,
+    DYNFIELD_TARGETNAME = 2,
 };
 
 class CScrFields : public CScrCallTest {
@@ -45,21 +65,22 @@ protected:
         return cent;
     }
     // The field's value (its reference the caller's) and the read's script error.
-    Result Read(int entnum, unsigned int field)
+    Result Read(int entnum, unsigned int field, unsigned int classnum = CLASS_NUM_ENTITY)
     {
         VariableValue value = {};
-        Result result = Run([&] { value = Scr_GetEntityField(kClient, entnum, CLASS_NUM_ENTITY, 0, field); }, {});
+        Result result = Run([&] { value = Scr_GetEntityField(kClient, entnum, classnum, 0, field); }, {});
         result.returned = {value};
         return result;
     }
     // Writes the value through the VM's native field write; the error and whether an engine
     // field took it. After an error the test puts the stack back as the VM's recovery does.
-    std::string Write(int entnum, unsigned int field, VariableValue value, bool *taken)
+    std::string Write(int entnum, unsigned int field, VariableValue value, bool *taken,
+                      unsigned int classnum = CLASS_NUM_ENTITY)
     {
         VariableValue *slot = PushSlot(kClient, value);
         *taken = false;
         const std::string error =
-            InThread([&] { *taken = Scr_SetEntityField(kClient, entnum, CLASS_NUM_ENTITY, 0, field, slot); });
+            InThread([&] { *taken = Scr_SetEntityField(kClient, entnum, classnum, 0, field, slot); });
         if (!error.empty()) {
             gScrVmPub[kClient].outparamcount = 0;
             gScrVmPub[kClient].top = slot;
@@ -201,4 +222,118 @@ TEST_F(CScrFields, MethodsResolveTheirSelf)
     ASSERT_EQ(crouch.returned.size(), 1u);
     EXPECT_EQ(Text(crouch.returned[0]), "crouch");
     Release(crouch);
+}
+
+TEST_F(CScrFields, VehicleRowsReadTheVehiclesDefinition)
+{
+    auto def = std::make_unique<VehicleDef>();
+    FxEffectDef exhaust{};
+    exhaust.name = "fx_exhaust";
+    FxEffectDef light{};
+    light.name = "fx_light";
+    FxEffectDef dust{};
+    dust.name = "fx_dust";
+    def->name = "jeep";
+    def->type = 2;
+    def->rumbleScale = 0.5f;
+    def->exhaustFx = &exhaust;
+    def->lightFx[1] = &light; // the second slot alone
+    def->treadFx[5] = &dust;  // concrete
+    const unsigned int tag = SL_GetString("tag_light", 0);
+    def->lightFxTag[3] = static_cast<uint16_t>(tag);
+    const int index = BG_AddVehicleDef(def.get());
+    centity_t *jeep = Entity(12, ET_VEHICLE);
+    jeep->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(index);
+    Entity(8, ET_SCRIPTMOVER);
+
+    struct Case {
+        unsigned int field;
+        const char *text;
+    };
+    for (const Case &c : {Case{FIELD_VEHICLETYPE, "jeep"}, Case{FIELD_VEHICLECLASS, "tank"},
+                          Case{FIELD_EXHAUSTFX, "fx_exhaust"}}) {
+        Result result = Read(12, c.field);
+        EXPECT_EQ(result.error, "");
+        ASSERT_EQ(result.returned.size(), 1u);
+        EXPECT_EQ(Text(result.returned[0]), c.text) << c.field;
+        Release(result);
+    }
+    Result scale = Read(12, FIELD_RUMBLESCALE);
+    ASSERT_EQ(scale.returned.size(), 1u);
+    EXPECT_EQ(scale.returned[0].u.floatValue, 0.5f);
+    // The arrays are dense; the tread effects are keyed by their surface.
+    for (unsigned int field : {FIELD_LIGHTFX, FIELD_LIGHTTAGS, FIELD_TREADFX}) {
+        Result array = Read(12, field);
+        ASSERT_EQ(array.returned.size(), 1u);
+        ASSERT_EQ(array.returned[0].type, VAR_POINTER) << field;
+        const unsigned int id = array.returned[0].u.pointerValue;
+        EXPECT_EQ(GetArraySize(kClient, id), 1u) << field;
+        const unsigned int entry = Scr_GetFirstChildId(kClient, id);
+        VariableValue value = Scr_EvalVariable(kClient, entry);
+        EXPECT_EQ(Text(value), field == FIELD_LIGHTFX ? "fx_light" : field == FIELD_LIGHTTAGS ? "tag_light" : "fx_dust");
+        if (field == FIELD_TREADFX) {
+            EXPECT_STREQ(SL_ConvertToString(GetVariableName(kClient, entry)), "concrete");
+        }
+        Scr_RemoveRefToValue(kClient, &value);
+        Release(array);
+    }
+
+    EXPECT_EQ(Read(8, FIELD_VEHICLECLASS).error, ".vehicleclass can only be used on vehicles.");
+    EXPECT_EQ(Read(8, FIELD_RUMBLESCALE).error, ".rumblescale can only be used on vehicles.");
+    bool taken = false;
+    EXPECT_EQ(Write(12, FIELD_VEHICLETYPE, Int(1), &taken), "centity field vehicletype is read-only");
+    // A vehicle field of a mover is the script's own field.
+    EXPECT_EQ(Write(8, FIELD_VEHICLETYPE, Int(1), &taken), "");
+    EXPECT_FALSE(taken);
+    BG_ClearVehicleDefs();
+    SL_RemoveRefToString(tag);
+}
+
+TEST_F(CScrFields, DynamicEntityRowsReachTheirRecords)
+{
+    DynEntityDef defs[1] = {};
+    DynEntityClient clients[1] = {};
+    DynEntityPose poses[1] = {};
+    const unsigned int crate = SL_GetString("crate", 0);
+    defs[0].targetname = static_cast<uint16_t>(crate);
+    poses[0].origin[2] = 7.0f;
+    uint16_t savedCount[DYNENT_COLL_COUNT];
+    std::memcpy(savedCount, cm.dynEntCount, sizeof(savedCount));
+    DynEntityDef *savedDefs = cm.dynEntDefList[DYNENT_DRAW_MODEL];
+    DynEntityClient *savedClients = cm.dynEntClientList[DYNENT_DRAW_MODEL];
+    DynEntityPose *savedPoses = cm.dynEntPoseList[DYNENT_DRAW_MODEL];
+    const uint16_t savedPlaced = cm.dynEntPlacedModelCount;
+    cm.dynEntPlacedModelCount = 1;
+    cm.dynEntCount[DynEntGetClientCollType(DYNENT_DRAW_MODEL)] = 1;
+    cm.dynEntDefList[DYNENT_DRAW_MODEL] = defs;
+    cm.dynEntClientList[DYNENT_DRAW_MODEL] = clients;
+    cm.dynEntPoseList[DYNENT_DRAW_MODEL] = poses;
+
+    Result origin = Read(0, DYNFIELD_ORIGIN, CLASS_NUM_DYNENTITY);
+    ASSERT_EQ(origin.returned.size(), 1u);
+    ASSERT_EQ(origin.returned[0].type, VAR_VECTOR);
+    EXPECT_EQ(origin.returned[0].u.vectorValue[2], 7.0f);
+    Release(origin);
+    Result name = Read(0, DYNFIELD_TARGETNAME, CLASS_NUM_DYNENTITY);
+    ASSERT_EQ(name.returned.size(), 1u);
+    EXPECT_EQ(Text(name.returned[0]), "crate");
+    Release(name);
+    bool taken = false;
+    EXPECT_EQ(Write(0, DYNFIELD_HEALTH, Int(40), &taken, CLASS_NUM_DYNENTITY), "");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(clients[0].health, 40);
+    EXPECT_EQ(Write(0, DYNFIELD_TARGETNAME, Str("box"), &taken, CLASS_NUM_DYNENTITY),
+              "dynent field field targetname is read-only");
+    EXPECT_EQ(defs[0].targetname, crate);
+    // An id the map holds no dynent for reads nothing and takes nothing.
+    Result missing = Read(1, DYNFIELD_HEALTH, CLASS_NUM_DYNENTITY);
+    ASSERT_EQ(missing.returned.size(), 1u);
+    EXPECT_EQ(missing.returned[0].type, VAR_UNDEFINED);
+
+    std::memcpy(cm.dynEntCount, savedCount, sizeof(savedCount));
+    cm.dynEntDefList[DYNENT_DRAW_MODEL] = savedDefs;
+    cm.dynEntClientList[DYNENT_DRAW_MODEL] = savedClients;
+    cm.dynEntPoseList[DYNENT_DRAW_MODEL] = savedPoses;
+    cm.dynEntPlacedModelCount = savedPlaced;
+    SL_RemoveRefToString(crate);
 }

@@ -2,7 +2,18 @@
 // map's structs and the level's client script main.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cgame/cg_footstep_tables.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_structs.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_sessionmode.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_spawnvars.h"
@@ -20,6 +31,54 @@ CScrHarness::Options LevelMain(const std::function<void(GscObjWriter &, GscFunct
     CScrHarness::Options options;
     options.scripts.push_back(CScrHarness_Script(kLevelScript, "main", body));
     return options;
+}
+
+// The map's entity text replaced while it lives (the harness's map is loaded already).
+class MapEntityText {
+public:
+    explicit MapEntityText(std::string text) : m_text(std::move(text)), m_saved(cm.mapEnts->entityString)
+    {
+        cm.mapEnts->entityString = m_text.data();
+    }
+    ~MapEntityText() { cm.mapEnts->entityString = m_saved; }
+    MapEntityText(const MapEntityText &) = delete;
+    MapEntityText &operator=(const MapEntityText &) = delete;
+
+private:
+    std::string m_text;
+    char *m_saved;
+};
+
+// An actor type's client script whose precache counts its runs in a dvar and keeps its argument.
+CScrScriptFile DogTypeScript()
+{
+    GscObjWriter w("aitype/clientscripts/dog.csc");
+    {
+        GscFunction f(w, "main");
+        f.End();
+    }
+    {
+        GscFunction f(w, "precache", {"index"});
+        f.Do(f.Call("setdvar", {f.Str("cscr_dog_precaches"),
+                                f.Binary(OP_Add, f.DvarInt("cscr_dog_precaches"), f.Int(1))}));
+        f.SetLevel("dogindex", f.Local("index"));
+        f.End();
+    }
+    return {"aitype/clientscripts/dog.csc", w.Build()};
+}
+
+// A level main that counts its runs in a dvar.
+CScrScriptFile CountingLevelMain()
+{
+    return CScrHarness_Script(kLevelScript, "main", [](GscObjWriter &, GscFunction &f) {
+        f.Do(f.Call("setdvar", {f.Str("cscr_level_mains"), f.Binary(OP_Add, f.DvarInt("cscr_level_mains"), f.Int(1))}));
+    });
+}
+
+int DvarNumber(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? std::atoi(Dvar_GetString(dvar)) : -1;
 }
 
 std::string InitError(CScrHarness &harness)
@@ -194,4 +253,96 @@ TEST(CScrLevel, ScriptDvarsAndTheEngineOnes)
     EXPECT_GT(Dvar_GetFloat(created), 0.0f);
     EXPECT_EQ(error("setdvarbool", {str("cscr_script_text"), one}), ""); // a text dvar takes "1"
     EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("cscr_script_text")), "1");
+}
+
+// Two entities of one type make one type numbered 1 whose precache runs once per level start; a
+// class beginning with a capital A is no actor type.
+TEST(CScrLevel, ActorTypesAreNumberedInOrderAndPrecacheOncePerStart)
+{
+    CScrHarness::Options options;
+    options.scripts = {DogTypeScript(), CountingLevelMain()};
+    CScrHarness harness(options);
+    MapEntityText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"Actor_cat\"\n}\n"
+                       "{\n\"classname\" \"actor_dog\"\n}\n");
+    Dvar_SetFromStringByName("cscr_dog_precaches", "0");
+    ASSERT_EQ(InitError(harness), "");
+    const CScrActorTypeScript *dog = CScr_GetActorTypeScript(1);
+    ASSERT_TRUE(dog);
+    EXPECT_EQ(dog->clientAiTypeIndex, 1);
+    EXPECT_TRUE(dog->main);
+    EXPECT_FALSE(CScr_GetActorTypeScript(2));
+    CScr_RunEntityTypePrecache(false);
+    CScr_RunEntityTypePrecache(false);
+    EXPECT_EQ(DvarNumber("cscr_dog_precaches"), 1);
+    EXPECT_EQ(harness.LevelInt("dogindex"), 1);
+    CScr_RunEntityTypePrecache(true);
+    EXPECT_EQ(DvarNumber("cscr_dog_precaches"), 2);
+}
+
+TEST(CScrLevel, FootstepTablesLoadByNameAndZombiesLevelsWarnWithoutTheirEffects)
+{
+    const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
+    const FootstepFXTable *effects = nullptr;
+    CgHarness_RegisterFootstepTables(tables, &effects);
+    CScr_LoadFootstepTables();
+    const CScrFootstepTables &loaded = CScr_GetFootstepTables();
+    for (int i = 0; i < CSCR_FOOTSTEP_TABLES; ++i)
+        EXPECT_EQ(loaded.tables[i], tables[i]) << i;
+    EXPECT_EQ(loaded.effects, effects);
+    EXPECT_EQ(loaded.dog, tables[CSCR_FOOTSTEP_TABLES]);
+
+    const dvar_t *mapname = Dvar_FindVar("mapname");
+    const std::string savedMap = mapname ? Dvar_GetString(mapname) : "";
+    Dvar_SetFromStringByName("mapname", "zm_room");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EnginePrintCapture prints;
+    CScr_LoadFootstepTables();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    Dvar_SetFromStringByName("mapname", savedMap.c_str());
+    EXPECT_TRUE(prints.Saw("*** WARNING: Level has no footstepfxtable.  Create zm_room_footstepfxtable, and include it "
+                           "in your level csv as 'footstepfxtable, zm_room_footstepfxtable'\n"));
+    EXPECT_EQ(CScr_GetFootstepTables().effects, nullptr);
+    CScr_ClearEntityTypes();
+}
+
+// The level start lays the client fields out once; a map restart starts the scripts over: the
+// level main and the game type's start run again, the client game respawns its entities after
+// the structs and before the actor types, and every type precaches again.
+TEST(CScrLevel, AMapRestartRunsTheLevelAgainInItsOrder)
+{
+    CScrHarness::Options options;
+    options.scripts = {DogTypeScript(), CountingLevelMain()};
+    CScrHarness harness(options);
+    const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1] = {};
+    const FootstepFXTable *effects = nullptr;
+    CgHarness_RegisterFootstepTables(tables, &effects);
+    MapEntityText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"script_struct\"\n}\n");
+    Dvar_SetFromStringByName("cscr_dog_precaches", "0");
+    Dvar_SetFromStringByName("cscr_level_mains", "0");
+    ASSERT_EQ(InitError(harness), "");
+    EXPECT_EQ(harness.Globals().bgs.clientFields.finalized, 1);
+    CScr_RunEntityTypePrecache(false);
+    ASSERT_EQ(DvarNumber("cscr_dog_precaches"), 1);
+    ASSERT_EQ(DvarNumber("cscr_level_mains"), 1);
+
+    static CScrHarness *s_harness;
+    static std::vector<std::string> s_atRespawn;
+    s_harness = &harness;
+    s_atRespawn.clear();
+    const bool raised = EngineEnv_Raises([] {
+        CScr_MapRestart(0, [](int localClientNum) {
+            s_atRespawn.push_back(std::to_string(localClientNum) + " structs " +
+                                  std::to_string(s_harness->LevelInt("structcount")) + " precaches " +
+                                  std::to_string(DvarNumber("cscr_dog_precaches")) + " mains " +
+                                  std::to_string(DvarNumber("cscr_level_mains")));
+        });
+    });
+    ASSERT_FALSE(raised) << com_errorMessage;
+    ASSERT_EQ(s_atRespawn.size(), 1u);
+    EXPECT_EQ(s_atRespawn[0], "0 structs 1 precaches 1 mains 1");
+    EXPECT_EQ(DvarNumber("cscr_dog_precaches"), 2);
+    EXPECT_EQ(DvarNumber("cscr_level_mains"), 2);
+    EXPECT_EQ(harness.LevelInt("startgametype"), 1);
+    EXPECT_EQ(harness.Globals().bgs.clientFields.finalized, 1);
+    EXPECT_EQ(CScr_GetFootstepTables().effects, effects);
 }

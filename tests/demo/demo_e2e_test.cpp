@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,14 +16,24 @@
 #include <chrono>
 #include <regex>
 
+#include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_keyframe.h"
+#include "demo/demo_play.h"
+#include "demo/demo_services_client.h"
+#include "demo/demo_services_theater.h"
+#include "qcommon/cmd.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "support/client_harness.h"
 #include "support/demo_file_writer.h"
+#include "support/demo_test_env.h"
 #include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
 #include "support/server_process.h"
+#include "support/string_table_builder.h"
 #include "support/test_client.h"
 #include "universal/com_endian.h"
 #include "win32/win_identity.h"
@@ -50,6 +61,17 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the console line in this process and returns what it printed.
+std::string RunCommand(const std::string &line)
+{
+    EnginePrintCapture prints;
+    Cmd_PushArgs(line.c_str());
+    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+        EngineEnv_Raises([cmd] { cmd->function(); });
+    Cmd_PopArgs();
+    return prints.Text();
 }
 
 class DemoEndToEnd : public testing::Test {
@@ -153,6 +175,8 @@ TEST_F(DemoEndToEnd, EachGameIsRecordedIntoTheDemosFolderAndClosedAtRestartAndQu
 const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
 const uint16_t SHIM_PEER_PORT = 28960;
 const int PLAY_MS = 800;
+// Long enough for keyframes a second apart to jump between.
+const int PLAYBACK_PLAY_MS = 2600;
 const int MOVE_STEP_MS = 100;
 
 // The header at the start of the first block, as far as the checks need it: version, clients,
@@ -202,40 +226,66 @@ protected:
     }
 
     int m_platform = CLIENT_PLATFORM_PC;
+
+    // The match played: a client joins, moves for playMs and leaves, the map restarts and the
+    // server quits. What the client received, the server's output and the client's film.
+    struct PlayedMatch {
+        testclient::GameState state;
+        std::vector<testclient::Snapshot> snapshots;
+        std::string output;
+        std::filesystem::path film;
+    };
+    void PlayMatch(PlayedMatch *match, int playMs = PLAY_MS, const char *recordingRate = "demo_recordingrate 100")
+    {
+        const int gamePort = FreeLoopbackUdpPort();
+        auto road =
+            std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+        const uint16_t shimPort = road->ShimPort();
+        ServerProcess server(
+            VRN_SERVER_EXE,
+            ShimServerArguments("e2edemo", gamePort, shimPort, {"demo_usefilesystem 1", "demo_debug 33", recordingRate}),
+            m_folder.Path(), true);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
+
+        testclient::TestClient client(std::move(road));
+        ASSERT_TRUE(client.JoinGame(&match->state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
+        const auto start = std::chrono::steady_clock::now();
+        int serverTime = 1;
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(playMs)) {
+            serverTime += MOVE_STEP_MS;
+            ASSERT_TRUE(client.SendMoves({serverTime}));
+            testclient::Snapshot snapshot;
+            ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS)) << client.DecodeError();
+            serverTime = std::max(serverTime, snapshot.serverTime);
+            match->snapshots.push_back(snapshot);
+        }
+        ASSERT_TRUE(client.Disconnect());
+        ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", E2E_REPLY_TIMEOUT_MS)) << server.Output();
+        const size_t at = server.Output().find("0:tester EXE_DISCONNECTED\n");
+        ASSERT_TRUE(server.Type("map_restart"));
+        ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STEP_TIMEOUT_MS, at)) << server.Output();
+        ASSERT_TRUE(server.Type("quit"));
+        ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
+        match->output = server.Output();
+        EXPECT_EQ(std::string::npos, match->output.find("ASSERTION FAILURE")) << match->output;
+        // The client's film: "<game type>_<map>_<month>_<day>_<year>_<hour>_<minute>.demo", the
+        // larger when the restart's film took the next minute's name.
+        for (const std::filesystem::path &path : DemoFilesBelow(m_folder.Path())) {
+            if (std::regex_match(path.stem().string(),
+                                 std::regex("[^_]+_mp_room_[0-9]+_[0-9]+_[0-9]{4}_[0-9]+_[0-9]+")) &&
+                (match->film.empty() || std::filesystem::file_size(path) > std::filesystem::file_size(match->film)))
+                match->film = path;
+        }
+        ASSERT_FALSE(match->film.empty()) << match->output;
+    }
 };
 
 TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFooter)
 {
-    const int gamePort = FreeLoopbackUdpPort();
-    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-    const uint16_t shimPort = road->ShimPort();
-    ServerProcess server(VRN_SERVER_EXE,
-                         ShimServerArguments("e2edemo", gamePort, shimPort, {"demo_usefilesystem 1", "demo_debug 33"}),
-                         m_folder.Path(), true);
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STARTUP_TIMEOUT_MS)) << server.Output();
-
-    testclient::TestClient client(std::move(road));
-    testclient::GameState state;
-    ASSERT_TRUE(client.JoinGame(&state, E2E_REPLY_TIMEOUT_MS)) << server.Output();
-    const auto start = std::chrono::steady_clock::now();
-    int serverTime = 1;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(PLAY_MS)) {
-        serverTime += MOVE_STEP_MS;
-        ASSERT_TRUE(client.SendMoves({serverTime}));
-        testclient::Snapshot snapshot;
-        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS)) << client.DecodeError();
-        serverTime = std::max(serverTime, snapshot.serverTime);
-    }
-    ASSERT_TRUE(client.Disconnect());
-    ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", E2E_REPLY_TIMEOUT_MS)) << server.Output();
-    size_t at = server.Output().find("0:tester EXE_DISCONNECTED\n");
-    ASSERT_TRUE(server.Type("map_restart"));
-    ASSERT_TRUE(server.WaitFor(GAME_START, E2E_STEP_TIMEOUT_MS, at)) << server.Output();
-    ASSERT_TRUE(server.Type("quit"));
-    ASSERT_TRUE(server.WaitForExit(E2E_STEP_TIMEOUT_MS)) << server.Output();
-    const std::string out = server.Output();
-    EXPECT_EQ(std::string::npos, out.find("ASSERTION FAILURE")) << out;
+    PlayedMatch match;
+    ASSERT_NO_FATAL_FAILURE(PlayMatch(&match));
+    const std::string &out = match.output;
 
     // Snapshots follow each other by demo_recordingrate, and entities were sent to client 0.
     const std::regex snapshotLine("Demo_BuildDemoSnapshotInternal\\(\\) - msgType: 3 msgSeq: -?[0-9]+ lastFrame:(-?[0-9]+)\n");
@@ -247,16 +297,7 @@ TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFo
     for (size_t i = 2; i < lastFrames.size(); ++i)
         EXPECT_EQ(100, lastFrames[i] - lastFrames[i - 1]) << i;
     EXPECT_NE(std::string::npos, out.find("Writing ClientMask (1) for entity")) << out;
-
-    // The client's film: "<game type>_<map>_<month>_<day>_<year>_<hour>_<minute>.demo", the larger
-    // when the restart's film took the next minute's name.
-    std::filesystem::path film;
-    for (const std::filesystem::path &path : DemoFilesBelow(m_folder.Path())) {
-        if (std::regex_match(path.stem().string(), std::regex("[^_]+_mp_room_[0-9]+_[0-9]+_[0-9]{4}_[0-9]+_[0-9]+")) &&
-            (film.empty() || std::filesystem::file_size(path) > std::filesystem::file_size(film)))
-            film = path;
-    }
-    ASSERT_FALSE(film.empty()) << out;
+    const std::filesystem::path &film = match.film;
     const DemoTestParsedFile file = DemoTest_SplitFile(FileBytes(film), true);
     ASSERT_TRUE(file.complete) << film;
     ASSERT_GE(file.blocks.size(), 3u);
@@ -288,6 +329,134 @@ TEST_F(DemoClientEndToEnd, AClientsMatchIsRecordedWithItsGamestateSnapshotsAndFo
     EXPECT_EQ(0, footer.connectedPlayers[0].clientNum);
     EXPECT_GT(footer.connectedPlayers[0].disconnectTime, footer.connectedPlayers[0].connectTime);
     EXPECT_LE(footer.startTime, footer.connectedPlayers[0].connectTime);
+}
+
+// What playback showed the viewed player at one snapshot.
+struct PlayedSnapshot {
+    int serverTime;
+    float origin[3];
+    std::vector<int> entities;
+    bool operator==(const PlayedSnapshot &o) const
+    {
+        return serverTime == o.serverTime && !std::memcmp(origin, o.origin, sizeof(origin)) && entities == o.entities;
+    }
+};
+
+PlayedSnapshot ViewedSnapshot()
+{
+    const ClientActive &cl = clients[0];
+    PlayedSnapshot seen{cl.snap.serverTime, {cl.snap.ps.origin[0], cl.snap.ps.origin[1], cl.snap.ps.origin[2]}, {}};
+    for (int i = 0; i < cl.snap.numEntities; ++i) {
+        const int number = cl.parseEntities[(cl.snap.parseEntitiesNum + i) % cl.parseEntityCount].number;
+        if (!Demo_IsEntityHiddenFromViewer(number))
+            seen.entities.push_back(number);
+    }
+    return seen;
+}
+
+// Every message to the end; the viewed snapshot after each and the commands delivered.
+std::vector<PlayedSnapshot> PlayToTheEnd(std::vector<std::string> *commands)
+{
+    std::vector<PlayedSnapshot> played;
+    int sequence = clientConnections[0].serverCommandSequence;
+    for (int i = 0; i < 10000 && Demo_ReadNextMessage(0); ++i) {
+        played.push_back(ViewedSnapshot());
+        for (; sequence < clientConnections[0].serverCommandSequence; ++sequence) {
+            if (commands)
+                commands->push_back(clientConnections[0].serverCommands[(sequence + 1) & 127]);
+        }
+    }
+    return played;
+}
+
+// The film the server wrote plays in this process through "demo_play" into local client 0: at
+// each snapshot time the client also received, the viewed player's position and the entities
+// meant for it are what the client got, and the commands passed on are among those it got. Jumps
+// back and forward land on keyframes after which the snapshots are those of the first pass. A
+// truncated copy of the film is refused.
+TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
+{
+    PlayedMatch match;
+    // A snapshot in the film for every server frame, so that each one the client got is there.
+    ASSERT_NO_FATAL_FAILURE(PlayMatch(&match, PLAYBACK_PLAY_MS, "demo_recordingrate 50"));
+    std::vector<uint8_t> bytes = FileBytes(match.film);
+
+    DemoTestEnv_Init();
+    DemoTestEnv_Reset();
+    // The film is the console platform's, as the server wrote it.
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    // The sample map has no constant config strings: the client takes the empty default.
+    StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+    ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoTestEnv_SetInt(demo_keyframerate, 1);
+    Demo_ResetClientServiceCalls();
+    DemoTestEnv_LoadMemoryFile(bytes);
+    std::string prints = RunCommand("demo_play film");
+    ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
+    Demo_InitPlayback(0);
+    EXPECT_EQ(0, Demo_GetViewedClient());
+
+    std::vector<std::string> commands;
+    const std::vector<PlayedSnapshot> first = PlayToTheEnd(&commands);
+    EXPECT_TRUE(Demo_IsCompleted()) << com_errorMessage;
+    ASSERT_GE(first.size(), 5u);
+    int compared = 0;
+    for (const testclient::Snapshot &got : match.snapshots) {
+        for (const PlayedSnapshot &played : first) {
+            if (played.serverTime != got.serverTime)
+                continue;
+            ++compared;
+            EXPECT_EQ(0, std::memcmp(got.playerOrigin, played.origin, sizeof(played.origin))) << got.serverTime;
+            EXPECT_EQ(got.entities, played.entities) << got.serverTime;
+        }
+    }
+    EXPECT_GE(compared, 3) << "snapshot times the client and the film share";
+    std::vector<std::string> received;
+    for (const auto &command : match.state.serverCommands)
+        received.push_back(command.second);
+    for (const testclient::Snapshot &got : match.snapshots) {
+        for (const auto &command : got.serverCommands)
+            received.push_back(command.second);
+    }
+    for (const std::string &command : commands) {
+        if (command.rfind("2 1060 ", 0) != 0) {
+            EXPECT_NE(received.end(), std::find(received.begin(), received.end(), command)) << command;
+        }
+    }
+
+    // Back to the start from the end, then forward from there: each time the film reads on as
+    // it did the first time.
+    Demo_JumpToStart();
+    EXPECT_FALSE(Demo_IsCompleted());
+    std::vector<PlayedSnapshot> second = {ViewedSnapshot()};
+    for (const PlayedSnapshot &s : PlayToTheEnd(nullptr))
+        second.push_back(s);
+    ASSERT_LE(second.size(), first.size());
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), first.end() - static_cast<long>(second.size())));
+    Demo_JumpToStart();
+    Demo_JumpForward(-1);
+    const PlayedSnapshot landed = ViewedSnapshot();
+    const auto at = std::find(first.begin(), first.end(), landed);
+    ASSERT_NE(first.end(), at);
+    std::vector<PlayedSnapshot> third = PlayToTheEnd(nullptr);
+    EXPECT_TRUE(std::equal(third.begin(), third.end(), at + 1, first.end()));
+    EXPECT_EQ(3, Demo_GetClientServiceCalls().effectRewinds);
+    EXPECT_EQ(3, Demo_GetClientServiceCalls().soundStops);
+    Demo_Stop(0);
+
+    bytes.resize(bytes.size() - 5);
+    harness.AllocateLocalClients();
+    DemoTestEnv_LoadMemoryFile(bytes);
+    prints = RunCommand("demo_play film");
+    EXPECT_NE(std::string::npos, prints.find("ERROR: Error Reading footer\n")) << prints;
+    EXPECT_FALSE(Demo_IsPlaying());
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    ClientHarness_EndConfigStrings();
+    DemoTestEnv_Reset();
 }
 
 } // namespace

@@ -12,86 +12,18 @@
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_theater.h"
 #include "qcommon/dvar.h"
-#include "support/client_harness.h"
-#include "support/demo_film_builder.h"
-#include "support/demo_test_env.h"
-#include "support/engine_test_env.h"
+#include "support/demo_playback_fixture.h"
+#include "support/string_table_builder.h"
+#include "universal/com_constantconfigstrings.h"
 
 namespace {
 
-class DemoPlayTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        DemoTestEnv_Reset();
-        m_client.AllocateLocalClients();
-    }
-    void TearDown() override
-    {
-        Demo_Stop(0);
-        DemoTestEnv_Reset();
-    }
-
-    // Opens the bytes as the film and starts playback; false when it raised or refused.
-    bool Start(const std::vector<uint8_t> &bytes)
-    {
-        DemoTestEnv_LoadMemoryFile(bytes);
-        std::strcpy(demo.name, "film");
-        Demo_SetState(DEMO_STATE_PLAYING);
-        bool started = false;
-        EnginePrintCapture quiet;
-        const bool raised = EngineEnv_Raises([&] { started = Demo_StartPlayback(); });
-        m_prints = quiet.Text();
-        if (started)
-            Demo_InitPlayback(0);
-        return started && !raised;
-    }
-    // Reads one message; *raised tells whether it raised a drop error.
-    bool Read(bool *raised = nullptr)
-    {
-        bool read = false;
-        EnginePrintCapture quiet;
-        const bool r = EngineEnv_Raises([&] { read = Demo_ReadNextMessage(0); });
-        m_prints += quiet.Text();
-        if (raised)
-            *raised = r;
-        return read && !r;
-    }
-    // A film: the first message, then each given message body in its own block.
-    template <class Body> std::vector<uint8_t> Film(DemoFilmBuilder &film, int messages, Body body)
-    {
-        film.BeginMessage(1);
-        film.EndMessage();
-        film.EndBlock();
-        for (int i = 0; i < messages; ++i) {
-            film.BeginMessage(2 + i);
-            body(i);
-            film.EndMessage();
-            if (i + 1 < messages)
-                film.EndBlock();
-        }
-        return film.Finish(m_footer);
-    }
-
-    ClientActive &Cl() { return clients[0]; }
-    ClientConnection &Clc() { return clientConnections[0]; }
-    std::vector<int> SnapshotEntities()
-    {
-        std::vector<int> numbers;
-        for (int i = 0; i < Cl().snap.numEntities; ++i)
-            numbers.push_back(Cl().parseEntities[(Cl().snap.parseEntitiesNum + i) % Cl().parseEntityCount].number);
-        return numbers;
-    }
-    std::string LastCommand() { return Clc().serverCommands[Clc().serverCommandSequence & 127]; }
-
-    ClientHarness m_client;
-    DemoTestFooter m_footer;
-    std::string m_prints;
-};
+class DemoPlayTest : public DemoPlaybackFixture {};
 
 TEST_F(DemoPlayTest, MessagesReadOnAcrossBlocksIntoTheSnapshotRingUntilTheEnd)
 {
@@ -173,9 +105,9 @@ TEST_F(DemoPlayTest, CommandsReachTheClientOnlyForTheViewedClient)
         int camera;
         bool delivered;
     } cases[] = {
-        {1u, "e \"hello\"", DEMO_CAMERA_MODE_NONE, true},
-        {2u, "e \"other\"", DEMO_CAMERA_MODE_NONE, false},
-        {1u, "B 12", DEMO_CAMERA_MODE_NONE, true},
+        {1u, "e \"hello\"", DEMO_CAMERA_MODE_FIRSTPERSON, true},
+        {2u, "e \"other\"", DEMO_CAMERA_MODE_FIRSTPERSON, false},
+        {1u, "B 12", DEMO_CAMERA_MODE_FIRSTPERSON, true},
         {1u, "B 12", DEMO_CAMERA_MODE_FREECAM, false},
         {3u, "B 12", DEMO_CAMERA_MODE_FREECAM, true},
     };
@@ -185,7 +117,7 @@ TEST_F(DemoPlayTest, CommandsReachTheClientOnlyForTheViewedClient)
         DemoFilmBuilder film;
         const std::vector<uint8_t> bytes = Film(film, 1, [&](int) { film.ServerCommand(c.mask, c.text); });
         ASSERT_TRUE(Start(bytes)) << m_prints;
-        Demo_SetCameraMode(c.camera);
+        Demo_SetCameraMode(0, c.camera);
         const int before = Clc().serverCommandSequence;
         ASSERT_TRUE(Read()) << c.text;
         EXPECT_EQ(c.delivered ? before + 1 : before, Clc().serverCommandSequence) << c.text << " " << c.camera;
@@ -265,6 +197,34 @@ TEST_F(DemoPlayTest, FilmsARecordingCannotHoldAreRefused)
         EXPECT_STREQ(c.error, com_errorMessage) << c.name;
         Demo_Stop(0);
     }
+}
+
+TEST_F(DemoPlayTest, ConfigStringsPastTheClientsStoreAreRefused)
+{
+    // Three config strings naming one long constant row fill more than the 64 KiB store.
+    const std::string longRow(30000, 'x');
+    StringTableBuilder table("mp/defaultStringTable.csv", {{""}, {longRow}});
+    ClientHarness_BeginWithoutConstantConfigStrings(&table);
+    CCS_LoadConstantConfigStrings("mp_film", "tdm");
+    ASSERT_EQ(longRow, CCS_GetConstConfigString(1));
+    DemoFilmBuilder film;
+    const std::vector<uint8_t> bytes = Film(film, 1, [&](int) {
+        msg_t *msg = film.Msg();
+        film.Byte(2);
+        for (int i = 0; i < 3; ++i) {
+            MSG_WriteBit1(msg);
+            MSG_WriteSignedGamma(msg, i == 0 ? 1 : 0);
+        }
+        MSG_WriteBit0(msg);
+        MSG_WriteBit1(msg);
+        MSG_WriteGamma(msg, 2806 - 3 - 1);
+    });
+    ASSERT_TRUE(Start(bytes)) << m_prints;
+    bool raised = false;
+    EXPECT_FALSE(Read(&raised));
+    EXPECT_TRUE(raised);
+    EXPECT_NE(nullptr, std::strstr(com_errorMessage, "MAX_GAMESTATE_CHARS exceeded")) << com_errorMessage;
+    ClientHarness_EndConfigStrings();
 }
 
 TEST_F(DemoPlayTest, TimeScaleAndPause)

@@ -136,7 +136,6 @@ TEST_F(Scene, OmniLightsAreLinearClampedAndSpotLightsSitBehindTheirStart)
     EXPECT_FLOAT_EQ(omni.radius, 300.0f);
     EXPECT_FLOAT_EQ(omni.color[0], 64.0f);
     EXPECT_FLOAT_EQ(omni.color[1], 0.04f * 0.07739938f * 64.0f);
-    EXPECT_EQ(omni.primaryLightIndex, -1);
     EXPECT_EQ(omni.shadingColor[3], 1.0f);
 
     GfxLightDef *def = reinterpret_cast<GfxLightDef *>(&m_world);

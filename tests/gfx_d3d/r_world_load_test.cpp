@@ -1,10 +1,12 @@
 // The render world's load sequence past the surfaces: lightmaps, light grid, reflection probes,
 // the copied volumes and records, the outdoor image, the per-world arrays, and R_LoadWorld on
 // both its roads (BSP and fast file).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "gfx_d3d/r_outdoor.h"
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_reflection_probe.h"
+#include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
@@ -56,6 +59,7 @@ protected:
     void SetUp() override
     {
         MaterialFilesTest::SetUp();
+        m_tweaks.emplace();
         RendererTest_SetLoadForRenderer(true);
         m_default.Reset();
         map = BspMapBuilder::Room();
@@ -67,6 +71,7 @@ protected:
     void TearDown() override
     {
         Release();
+        m_tweaks.reset();
         MaterialFilesTest::TearDown();
         rgp.defaultMaterial = nullptr;
     }
@@ -98,6 +103,7 @@ protected:
     }
 
     WorldDefaultMaterial m_default;
+    std::optional<LightTweakDvarsGuard> m_tweaks;
     BspMapBuilder map = BspMapBuilder::Room();
     GfxWorldWriter world;
     int floor = 0;
@@ -750,7 +756,8 @@ public:
                       XModelFixture::kModel, double(x), double(y), smid);
         return text;
     }
-    void Lighting(const std::vector<std::pair<int32_t, std::array<float, 3>>> &records, uint16_t gridEntry = 0)
+    void Lighting(const std::vector<std::pair<int32_t, std::array<float, 3>>> &records, uint16_t gridEntry = 0,
+                  uint8_t primaryLight = 0)
     {
         std::vector<uint8_t> bytes;
         for (const auto &[smid, origin] : records) {
@@ -758,6 +765,7 @@ public:
             std::memcpy(record, &smid, 4);
             std::memcpy(record + 4, origin.data(), 12);
             std::memcpy(record + 16, &gridEntry, 2);
+            record[18] = primaryLight;
             record[19] = 7;
             bytes.insert(bytes.end(), record, record + sizeof(record));
         }
@@ -866,4 +874,87 @@ TEST_F(WorldStaticModelsTest, BadEntitiesAndLightingAreRefused)
         EXPECT_FALSE(Load());
         EXPECT_NE(std::string(com_errorMessage).find(c.message), std::string::npos) << com_errorMessage;
     }
+}
+
+// A two-cell map from the writer through the map start and the world load: surfaces, lightmaps,
+// light grid, probes, portals, static models and an omni primary light.
+TEST_F(WorldStaticModelsTest, TwoCellMapLoadsWholeForAClientAndOnlyItsNamesForTheServer)
+{
+    for (size_t i = 0; i < map.leafs.size(); ++i) {
+        const int32_t cell = int32_t(i);
+        std::memcpy(map.leafs[i].rendererData, &cell, 4);
+    }
+    rgp.defaultMaterial = &m_default.material;
+    Material_Register("wpc/floor", 9, true, -1)->info.gameFlags = MTL_GAMEFLAG_CASTS_SHADOW;
+    world.surfaces[0].lightmapIndex = 0;
+    world.surfaces[1].lightmapIndex = 1;
+    world.lightmapCount = 2;
+    world.reflectionProbeCount = 2;
+    const uint16_t lo[3] = {4, 5, 6}, hi[3] = {5, 5, 6};
+    world.lightGridHeader = GfxWorldWriter::LightGridHeader(lo, hi, 0, {0, GFX_LIGHTGRID_EMPTY_ROW});
+    world.lightGridRows = {5, 0, 1, 0, 6, 0, 2, 0, 0, 0, 0, 0, 1, 2, 0, 0};
+    world.lightGridEntries = {{0, 2, 255}, {0, 255, 3}};
+    world.lightGridColorCount = 1;
+    DiskPrimaryLight omni = BspMapBuilder::Light(GFX_LIGHT_TYPE_OMNI, "e2e_light");
+    omni.vecB[0] = omni.vecB[1] = 32.0f;
+    map.AddPrimaryLight(omni);
+    Write("lights/e2e_light", std::string(1, '\x61'));
+    Entities({Model(10, 10, 1), Model(-10, 10, 2)});
+    Lighting({{1, {10, 10, 1}}, {2, {-10, 10, 1}}}, 0, 2);
+    const dnode_t node = map.nodes[0];
+
+    std::optional<EnginePrintCapture> prints(std::in_place);
+    ASSERT_TRUE(LoadCells([&] {
+        // Surfaces in draw order, and where each one went.
+        ASSERT_EQ(s_world.models[0].surfaceCount, 2u);
+        std::vector<uint16_t> slots(s_world.dpvs.sortedSurfIndex, s_world.dpvs.sortedSurfIndex + 2);
+        std::sort(slots.begin(), slots.end());
+        EXPECT_EQ(slots, (std::vector<uint16_t>{0, 1}));
+        EXPECT_STREQ(s_world.dpvs.surfaces[0].material->info.name, "wpc/floor");
+        // Lighting: one merged lightmap, the grid, the default probe and two more.
+        ASSERT_EQ(s_world.draw.lightmapCount, 1);
+        EXPECT_STREQ(s_world.draw.lightmaps[0].secondary->name, "*lightmap0_secondary");
+        EXPECT_EQ(s_world.lightGrid.entryCount, 2u);
+        EXPECT_EQ(s_world.draw.reflectionProbeCount, 3u);
+        // Cells: the plane tree splits them; cell 0's portal leads into cell 1.
+        ASSERT_EQ(s_world.dpvsPlanes.cellCount, 2);
+        EXPECT_EQ(s_world.cells[0].portals[0].cell, &s_world.cells[1]);
+        const CollisionPlane &plane = s_world.dpvsPlanes.planes[node.planeNum];
+        const float front[3] = {plane.normal[0] * 10, plane.normal[1] * 10, plane.normal[2] * 10 + 1};
+        const int frontCell = node.children[0] < 0 ? -(node.children[0] + 1) : -9;
+        EXPECT_EQ(R_CellForPoint(&s_world, front), frontCell);
+        // Static models: each filed into the cell of its origin, both lit by the omni light.
+        ASSERT_EQ(s_world.dpvs.smodelCount, 2u);
+        int filed = 0;
+        for (int c = 0; c < 2; ++c) {
+            const GfxAabbTree &root = *s_world.cells[c].aabbTree;
+            EXPECT_EQ(root.smodelIndexCount, 1) << "cell " << c;
+            filed += root.smodelIndexCount;
+        }
+        EXPECT_EQ(filed, 2);
+        EXPECT_EQ(s_world.dpvs.smodelDrawInsts[0].primaryLightIndex, 2);
+        // Shadows: the omni light (light 2 after "no light" and the sun) reaches both quads; the
+        // models' materials cast none.
+        ASSERT_EQ(s_world.primaryLightCount, 3u);
+        EXPECT_EQ(s_world.sunPrimaryLightIndex, 1u);
+        const GfxShadowGeometry &shadows = s_world.shadowGeom[2];
+        ASSERT_EQ(shadows.surfaceCount, 2);
+        EXPECT_EQ(shadows.sortedSurfIndex[0], 0);
+        EXPECT_EQ(shadows.sortedSurfIndex[1], 1);
+        EXPECT_EQ(shadows.smodelCount, 0);
+        EXPECT_EQ(s_world.shadowGeom[1].surfaceCount, 0) << "the sun has no list";
+        ASSERT_NE(s_world.sunLight, nullptr);
+        EXPECT_EQ(s_world.sunLight->type, GFX_LIGHT_TYPE_DIR);
+    })) << com_errorMessage;
+    EXPECT_TRUE(prints->Saw("WARNING: couldn't load sun file 'sun/test.sun'\n"));
+    prints.reset();
+
+    RendererTest_SetLoadForRenderer(false);
+    ASSERT_TRUE(LoadCells([] {
+        EXPECT_STREQ(s_world.baseName, "test");
+        EXPECT_EQ(s_world.models, nullptr);
+        EXPECT_EQ(s_world.dpvs.surfaces, nullptr);
+        EXPECT_EQ(s_world.shadowGeom, nullptr);
+        EXPECT_EQ(s_world.sunLight, nullptr);
+    })) << com_errorMessage;
 }

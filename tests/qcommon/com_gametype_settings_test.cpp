@@ -241,6 +241,9 @@ TEST_F(GametypeSettingsTest, MalformedBlocksLeaveTheSettingsAlone)
 
     EXPECT_EQ(0, memcmp(before.data(), CurrentBuffer(), before.size()));
     EXPECT_EQ(0, asserts.Count()) << "outside data is refused without assertions";
+    // The empty block of a program without the definition is taken as no change.
+    EXPECT_TRUE(ReadSettings({0, 0}));
+    EXPECT_EQ(0, memcmp(before.data(), CurrentBuffer(), before.size()));
 }
 
 TEST_F(GametypeSettingsTest, SetGametypeRebuildsFromConfigFiles)

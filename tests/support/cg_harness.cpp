@@ -10,6 +10,7 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cscr_entitytypes.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
@@ -118,6 +119,7 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
     Com_LocalClients_SetPrimary(0, true);
     CG_AllocLocalClientRecords();
     RegisterClientScripts();
+    CgHarness_RegisterFootstepTables(nullptr, nullptr);
     CG_SetServerCommandSource(OfferServerCommand);
     if (options.attachToServer)
         return;
@@ -226,6 +228,37 @@ void CgHarness::RunServerCommand(const std::string &text)
     Cmd_PushArgs(text.c_str());
     CG_ServerCommand(0);
     Cmd_PopArgs();
+}
+
+// The footstep tables a level loads, added to the asset registry once for the process (it keeps
+// its own copies): the tables in their order with the dog's last, and the effects table. Either
+// out may be null.
+void CgHarness_RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1], const FootstepFXTable **effects)
+{
+    static FootstepTable s_table;
+    static FootstepFXTable s_effects;
+    const char *const names[] = {"default_1st_person",       "default_3rd_person",      "default_1st_person_quiet",
+                                 "default_3rd_person_quiet", "default_3rd_person_loud", "default_ai",
+                                 "fly_step_dog"};
+    for (int i = 0; i <= CSCR_FOOTSTEP_TABLES; ++i) {
+        if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEP_TABLE, names[i])) {
+            s_table.name = names[i];
+            XAssetHeader header;
+            header.footstepTable = &s_table;
+            DB_AddXAsset(ASSET_TYPE_FOOTSTEP_TABLE, &header);
+        }
+        if (tables)
+            tables[i] = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEP_TABLE, names[i], false, 0).footstepTable;
+    }
+    const char *const effectsName = "mp_default_footstepfxtable";
+    if (!DB_XAssetExists(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName)) {
+        s_effects.name = effectsName;
+        XAssetHeader header;
+        header.footstepFXTable = &s_effects;
+        DB_AddXAsset(ASSET_TYPE_FOOTSTEPFX_TABLE, &header);
+    }
+    if (effects)
+        *effects = DB_FindXAssetHeader(ASSET_TYPE_FOOTSTEPFX_TABLE, effectsName, false, 0).footstepFXTable;
 }
 
 void CgHarness::Init(int clientNum)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cgame/cscr_entitytypes.h"
 #include "support/client_harness.h"
 #include "support/files_test_support.h"
 
@@ -67,3 +68,9 @@ private:
     Options m_options;
     bool m_running = false;
 };
+
+// The footstep tables a level loads (the client scripts' start needs them), added to the asset
+// registry unless present; the tables in their order with the dog's last, and the effects
+// table. Either out may be null. A harness registers them when made.
+void CgHarness_RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1],
+                                      const FootstepFXTable **effects);

@@ -144,3 +144,28 @@ TEST_F(UiMain, AnUnavailableLanguageMovesToTheNextAvailableOne)
     EXPECT_TRUE(Dvar_GetBool(Dvar_FindVar("ui_languagechanged")));
     SEH_SetAvailableLanguagesForTest(1u);
 }
+
+TEST_F(UiMain, InGameMenusLoadOnceUntilResetAndScriptMenusLoadByName)
+{
+    m_fs.Write("main_shared/ui_mp/ingame.txt", "{\n  loadMenu { \"ui_mp/ig.menu\" }\n}\n");
+    m_fs.Write("main_shared/ui_mp/patch_ingame_menus.txt", "{\n}\n");
+    m_fs.Write("main_shared/ui_mp/ig.menu", "menuDef { name ingame_one rect 0 0 10 10 }\n");
+    m_fs.Write("main_shared/ui_mp/scriptmenus/team.menu", "menuDef { name team rect 0 0 10 10 }\n");
+    m_fs.Stop();
+    m_fs.Begin(Options());
+    UI_Init();
+    const int before = uiInfoArray.menuCount;
+    UI_LoadIngameMenus(0);
+    EXPECT_EQ(before + 1, uiInfoArray.menuCount);
+    EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "ingame_one"));
+    Menus_Remove(Menus_FindByName(&uiInfoArray, "ingame_one"));
+    UI_LoadIngameMenus(0);
+    EXPECT_FALSE(Menus_FindByName(&uiInfoArray, "ingame_one")) << "loaded once";
+    UI_ResetIngameMenus(0);
+    UI_LoadIngameMenus(0);
+    EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "ingame_one"));
+
+    EXPECT_TRUE(UI_LoadScriptMenu(0, "team", 0));
+    EXPECT_TRUE(Menus_FindByName(&uiInfoArray, "team"));
+    EXPECT_FALSE(UI_LoadScriptMenu(0, std::string(300, 'x').c_str(), 0)) << "the path does not fit";
+}

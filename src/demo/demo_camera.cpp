@@ -1,0 +1,826 @@
+#include "demo/demo_camera.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_user_cmd.h"
+#include "cgame/cg_services_trace.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_keyframe.h"
+#include "demo/demo_play.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_services_client.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+
+namespace {
+enum : int {
+    DEMO_ET_MISSILE = 4,
+    DEMO_ET_HELICOPTER = 12,
+    DEMO_ET_ACTOR = 16,
+    DEMO_DOLLY_SLOT_MS = 100,
+    DEMO_TRACK_MIN_STEP_MS = 100,
+    DEMO_HELICOPTER_HIGHLIGHT = 400,
+    DEMO_ACTOR_HIGHLIGHT = 100,
+};
+constexpr float DEMO_LOOK_AT_DISTANCE = 10.0f;
+constexpr float DEMO_IN_FRONT = -15.0f;
+constexpr float DEMO_TRACK_STEP_SCALE = 0.002f;
+constexpr float DEMO_ORBIT_MIN = -800.0f;
+constexpr float DEMO_ORBIT_MAX = 200.0f;
+constexpr float DEMO_STICK_MAX = 127.0f;
+constexpr int DEMO_ORBIT_DEAD_ZONE = 9;
+constexpr float DEMO_FRAME_SECONDS = 0.016667f;
+constexpr float DEMO_SLIDE_SECONDS = 0.01667f;
+constexpr float DEMO_FRICTION_SCALE = 1.5f;
+constexpr float DEMO_ACCELERATE = 0.15000299f;
+constexpr float DEMO_MOVE_SPEED = 190.0f;
+constexpr float DEMO_MOVE_SCALE = 3.0f;
+constexpr float DEMO_CAMERA_HALF_SIZE = 8.0f;
+constexpr float DEMO_SAME_PLANE = 0.999f;
+constexpr float DEMO_SLIDE_OVERLAP = 0.1f;
+constexpr uint32_t DEMO_BUTTON_UP = 0x1000000u;
+constexpr uint32_t DEMO_BUTTON_DOWN = 0x2000000u;
+constexpr int DEMO_SLIDE_PASSES = 4;
+constexpr int DEMO_SLIDE_PLANES = 8;
+constexpr int DEMO_CAMERA_MASK = 0x800CB1;
+constexpr int DEMO_ZOMBIES_CAMERA_MASK = 0x810811;
+
+DemoPlayback *Playback()
+{
+    return Demo_GetPlayback();
+}
+
+int FreeMode()
+{
+    const DemoPlayback *p = Playback();
+    return p && p->cameraMode == DEMO_CAMERA_MODE_FREECAM ? p->freeCameraMode : -1;
+}
+
+int ClientGameTime()
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    return cl ? cl->serverTime : 0;
+}
+
+void LookAtOf(const float origin[3], const float angles[3], float out[3])
+{
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    for (int i = 0; i < 3; ++i)
+        out[i] = origin[i] + axis[0][i] * DEMO_LOOK_AT_DISTANCE;
+}
+
+void AnglesTowards(const float from[3], const float to[3], float angles[3])
+{
+    const vec3_t dir = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    Vec3ToAngles(dir, angles);
+    angles[2] = 0.0f;
+}
+
+float CatmullRom(float t, float p0, float p1, float p2, float p3)
+{
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return 0.5f * ((-t3 + 2.0f * t2 - t) * p0 + (3.0f * t3 - 5.0f * t2 + 2.0f) * p1 +
+                   (-3.0f * t3 + 4.0f * t2 + t) * p2 + (t3 - t2) * p3);
+}
+
+// The entity of that number in the client's newest snapshot, or null.
+const entity_state_t *SnapshotEntity(int number)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    if (!cl || !cl->parseEntities)
+        return nullptr;
+    for (int i = 0; i < cl->snap.numEntities; ++i) {
+        const entity_state_t &e = cl->parseEntities[(cl->snap.parseEntitiesNum + i) % cl->parseEntityCount];
+        if (e.number == number)
+            return &e;
+    }
+    return nullptr;
+}
+
+bool IsLockable(const entity_state_t &e)
+{
+    return (e.eType == DEMO_ET_MISSILE && !demo.header.isZombies) || e.eType == DEMO_ET_HELICOPTER ||
+           e.eType == DEMO_ET_ACTOR;
+}
+
+float HighlightDistance(const entity_state_t &e)
+{
+    if (e.eType == DEMO_ET_HELICOPTER)
+        return DEMO_HELICOPTER_HIGHLIGHT;
+    if (e.eType == DEMO_ET_ACTOR)
+        return DEMO_ACTOR_HIGHLIGHT;
+    return demo_freeCameraLockOnHighlightThreshholdDistance
+               ? Dvar_GetFloat(demo_freeCameraLockOnHighlightThreshholdDistance)
+               : 100.0f;
+}
+
+// In front of the camera and within reach.
+bool IsNearInFront(const float camera[3], const float angles[3], const float point[3], float reach)
+{
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    const vec3_t d = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
+    const float ahead = d[0] * axis[0][0] + d[1] * axis[0][1] + d[2] * axis[0][2];
+    return ahead >= DEMO_IN_FRONT && std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= reach;
+}
+
+void SortMarkers(DemoPlayback *p)
+{
+    std::stable_sort(p->dollyCamMarkers, p->dollyCamMarkers + p->dollyCamMarkerCount,
+                     [](const DemoDollyCamMarker &a, const DemoDollyCamMarker &b) { return a.time < b.time; });
+}
+
+// The marker's keyframe bytes cut out of the dolly buffer; the later ones move down.
+void CutMarkerKeyframe(DemoPlayback *p, const DemoDollyCamMarker &gone)
+{
+    const int start = gone.keyFrame.keyframeBufferStart;
+    const int size = gone.keyFrame.size;
+    if (!p->dollyCamKeyframeBuffer || size <= 0 || start < 0 || start + size > p->dollyCamKeyframeBufferIndex)
+        return;
+    std::memmove(p->dollyCamKeyframeBuffer + start, p->dollyCamKeyframeBuffer + start + size,
+                 static_cast<size_t>(p->dollyCamKeyframeBufferIndex - start - size));
+    p->dollyCamKeyframeBufferIndex -= size;
+    for (int i = 0; i < p->dollyCamMarkerCount; ++i) {
+        DemoKeyframe &k = p->dollyCamMarkers[i].keyFrame;
+        if (k.keyframeBufferStart > start)
+            k.keyframeBufferStart -= size;
+    }
+}
+
+void PrintRefusal(const char *text)
+{
+    Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", text);
+}
+
+// The command's 16-bit angles in degrees within [-180, 180).
+void AnglesFromCommand(const user_cmd_t *cmd, float angles[3])
+{
+    for (int k = 0; k < 3; ++k)
+        angles[k] = AngleNormalize180(static_cast<float>(cmd->angles[k] & 0xffff) * (360.0f / 65536.0f));
+}
+
+float MovementDvar(const char *name, float fallback)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+float Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void ApplyFriction(float velocity[3])
+{
+    const float speed = std::sqrt(Dot(velocity, velocity));
+    if (speed < 1.0f) {
+        std::memset(velocity, 0, sizeof(float) * 3);
+        return;
+    }
+    const float drop = std::max(speed, MovementDvar("stopspeed", 100.0f)) * MovementDvar("friction", 5.5f) *
+                       DEMO_FRICTION_SCALE * DEMO_FRAME_SECONDS;
+    const float scale = std::max(speed - drop, 0.0f) / speed;
+    for (int k = 0; k < 3; ++k)
+        velocity[k] *= scale;
+}
+
+void Accelerate(DemoPlayback *p, const user_cmd_t *cmd)
+{
+    const float f = cmd->forwardmove;
+    const float r = cmd->rightmove;
+    const uint32_t buttons = cmd->buttons[0];
+    const float u = ((buttons & DEMO_BUTTON_UP) ? DEMO_STICK_MAX : 0.0f) - ((buttons & DEMO_BUTTON_DOWN) ? DEMO_STICK_MAX : 0.0f);
+    const float most = std::max({std::abs(f), std::abs(r), std::abs(u)});
+    if (most == 0.0f)
+        return;
+    const float scale = most * DEMO_MOVE_SPEED / (std::sqrt(f * f + r * r + u * u) * DEMO_STICK_MAX) * DEMO_MOVE_SCALE;
+    vec3_t axis[3];
+    AnglesToAxis(p->freeCamAngles, axis);
+    float wish[3];
+    for (int k = 0; k < 3; ++k)
+        wish[k] = axis[0][k] * f - axis[1][k] * r + axis[2][k] * u;
+    const float length = std::sqrt(Dot(wish, wish));
+    if (length == 0.0f)
+        return;
+    for (float &w : wish)
+        w /= length;
+    const float target = length * scale;
+    const float k = target - Dot(p->freeCamVelocity, wish);
+    if (k <= 0.0f)
+        return;
+    const float add = std::min(k, std::max(target, MovementDvar("stopspeed", 100.0f)) * DEMO_ACCELERATE);
+    for (int i = 0; i < 3; ++i)
+        p->freeCamVelocity[i] += wish[i] * add;
+}
+
+// The velocity clipped by every listed plane it runs into; false when it must stop.
+using Plane = std::array<float, 3>;
+
+bool ClipAgainstPlanes(float velocity[3], Plane *planes, int count, const float passVelocity[3])
+{
+    std::sort(planes, planes + count, [velocity](const Plane &a, const Plane &b) {
+        return Dot(velocity, a.data()) < Dot(velocity, b.data());
+    });
+    if (Dot(velocity, planes[0].data()) >= DEMO_SLIDE_OVERLAP)
+        return true;
+    float clipped[3];
+    PM_ClipVelocity(velocity, planes[0].data(), clipped);
+    for (int j = 1; j < count; ++j) {
+        if (Dot(clipped, planes[j].data()) >= DEMO_SLIDE_OVERLAP)
+            continue;
+        PM_ClipVelocity(clipped, planes[j].data(), clipped);
+        if (Dot(clipped, planes[0].data()) >= 0.0f)
+            continue;
+        vec3_t crease;
+        Vec3Cross(planes[0].data(), planes[j].data(), crease);
+        Vec3Normalize(crease);
+        const float d = Dot(crease, passVelocity);
+        for (int k = 0; k < 3; ++k)
+            clipped[k] = crease[k] * d;
+        for (int m = 1; m < count; ++m) {
+            if (m != j && Dot(clipped, planes[m].data()) < DEMO_SLIDE_OVERLAP)
+                return false;
+        }
+    }
+    std::memcpy(velocity, clipped, sizeof(clipped));
+    return true;
+}
+
+// The camera box slid along what it meets over one frame.
+void SlideMove(DemoPlayback *p)
+{
+    const int mask = demo.header.isZombies ? DEMO_ZOMBIES_CAMERA_MASK : DEMO_CAMERA_MASK;
+    const vec3_t mins = {-DEMO_CAMERA_HALF_SIZE, -DEMO_CAMERA_HALF_SIZE, -DEMO_CAMERA_HALF_SIZE};
+    const vec3_t maxs = {DEMO_CAMERA_HALF_SIZE, DEMO_CAMERA_HALF_SIZE, DEMO_CAMERA_HALF_SIZE};
+    float *velocity = p->freeCamVelocity;
+    float *origin = p->freeCamOrigin;
+    Plane planes[DEMO_SLIDE_PLANES];
+    int count = 0;
+    const float speed = std::sqrt(Dot(velocity, velocity));
+    if (speed == 0.0f)
+        return;
+    planes[0] = {velocity[0] / speed, velocity[1] / speed, velocity[2] / speed};
+    count = 1;
+    float timeLeft = DEMO_SLIDE_SECONDS;
+    for (int pass = 0; pass < DEMO_SLIDE_PASSES; ++pass) {
+        const float passVelocity[3] = {velocity[0], velocity[1], velocity[2]};
+        vec3_t end;
+        for (int k = 0; k < 3; ++k)
+            end[k] = origin[k] + velocity[k] * timeLeft;
+        TraceResults trace = {};
+        CG_TraceCapsule(&trace, origin, mins, maxs, end, ENTITYNUM_NONE, mask);
+        if (trace.allsolid) {
+            velocity[2] = 0.0f;
+            return;
+        }
+        if (trace.startsolid) {
+            for (int k = 0; k < 3; ++k)
+                origin[k] += trace.normal[k];
+        }
+        if (trace.fraction > 0.0f) {
+            for (int k = 0; k < 3; ++k)
+                origin[k] += (end[k] - origin[k]) * trace.fraction;
+        }
+        if (trace.fraction >= 1.0f)
+            return;
+        timeLeft *= 1.0f - trace.fraction;
+        if (count >= DEMO_SLIDE_PLANES) {
+            std::memset(velocity, 0, sizeof(float) * 3);
+            return;
+        }
+        bool same = false;
+        for (int i = 0; i < count && !same; ++i)
+            same = Dot(trace.normal, planes[i].data()) > DEMO_SAME_PLANE;
+        if (same) {
+            PM_ClipVelocity(velocity, trace.normal, velocity);
+            for (int k = 0; k < 3; ++k)
+                velocity[k] += trace.normal[k];
+            continue;
+        }
+        planes[count++] = {trace.normal[0], trace.normal[1], trace.normal[2]};
+        if (!ClipAgainstPlanes(velocity, planes, count, passVelocity)) {
+            std::memset(velocity, 0, sizeof(float) * 3);
+            return;
+        }
+    }
+}
+} // namespace
+
+bool Demo_IsThirdPersonCamera()
+{
+    const DemoPlayback *p = Playback();
+    return p && p->cameraMode == DEMO_CAMERA_MODE_THIRDPERSON;
+}
+
+bool Demo_IsFreeCamera()
+{
+    const DemoPlayback *p = Playback();
+    return p && p->cameraMode == DEMO_CAMERA_MODE_FREECAM;
+}
+
+bool Demo_IsFreeRoamCamera()
+{
+    return FreeMode() == DEMO_FREE_CAMERA_ROAM;
+}
+
+bool Demo_IsDollyCamEnabled()
+{
+    return FreeMode() == DEMO_FREE_CAMERA_EDIT;
+}
+
+bool Demo_IsDollyCameraMode()
+{
+    return FreeMode() == DEMO_FREE_CAMERA_DOLLY;
+}
+
+bool Demo_IsRepositioningDollyCamMarker()
+{
+    return Demo_IsDollyCamEnabled() && demo.playback->repositioningDollyCamMarker;
+}
+
+bool Demo_IsFreeCameraLockedOnEntity()
+{
+    const DemoPlayback *p = Playback();
+    return Demo_IsFreeCamera() && p->freeCameraLockedEntity != -1 && p->freeCameraLocked;
+}
+
+int Demo_GetLockCandidate()
+{
+    const DemoPlayback *p = Playback();
+    return p ? p->lockCandidate : -1;
+}
+
+int Demo_GetHighlightedDollyCamMarker()
+{
+    return Demo_IsDollyCamEnabled() ? demo.playback->highlightedDollyCamMarker : -1;
+}
+
+int Demo_GetDollyCamMarkerCount()
+{
+    const DemoPlayback *p = Playback();
+    return p ? p->dollyCamMarkerCount : 0;
+}
+
+int Demo_GetFreeCameraMode()
+{
+    const DemoPlayback *p = Playback();
+    return p ? p->freeCameraMode : DEMO_FREE_CAMERA_ROAM;
+}
+
+int Demo_GetCameraMode()
+{
+    const DemoPlayback *p = Playback();
+    return p ? p->cameraMode : DEMO_CAMERA_MODE_FIRSTPERSON;
+}
+
+bool Demo_IsTimeScaleUserControlled()
+{
+    if (!Demo_IsDollyCameraMode())
+        return true;
+    return !(Demo_GetDollyCamSpeed(0, Demo_GetDollyCamMarkerAtTime(ClientGameTime() + 1)) > 0.0f);
+}
+
+void Demo_SetCameraMode(int localClientNum, int mode)
+{
+    DemoPlayback *p = Playback();
+    if (!p || p->cameraMode == mode)
+        return;
+    if (mode < DEMO_CAMERA_MODE_FIRSTPERSON || mode > DEMO_CAMERA_MODE_FREECAM) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "We are in an unsupported camera mode %d\n", mode);
+        return;
+    }
+    (void)localClientNum;
+    if (mode == DEMO_CAMERA_MODE_FREECAM) {
+        std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
+        std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
+        p->freeCamAngles[2] = 0.0f;
+        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+    }
+    p->cameraMode = mode;
+}
+
+void Demo_SwitchCamera(int localClientNum)
+{
+    const DemoPlayback *p = Playback();
+    if (!p || demo.header.isClip)
+        return;
+    Demo_SetCameraMode(localClientNum, (p->cameraMode + 1) % (DEMO_CAMERA_MODE_FREECAM + 1));
+}
+
+void Demo_SwitchFreeCameraMode(int localClientNum, int direction)
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam)) {
+        PrintRefusal("Cant switch free cam mode since its not enabled.\n");
+        return;
+    }
+    if (Demo_IsCreateHighlightReelMode()) {
+        PrintRefusal("Cant switch free cam mode since its not enabled in highlight reel mode.\n");
+        return;
+    }
+    if (p->cameraMode != DEMO_CAMERA_MODE_FREECAM || demo.header.isClip)
+        return;
+    const int step = direction ? 1 : 2;
+    const int next = (p->freeCameraMode + step) % 3;
+    if (next == DEMO_FREE_CAMERA_EDIT) {
+        std::memcpy(p->savedViewOrigin, p->freeCamOrigin, sizeof(p->savedViewOrigin));
+        std::memcpy(p->savedViewAngles, p->freeCamAngles, sizeof(p->savedViewAngles));
+    } else if (next == DEMO_FREE_CAMERA_DOLLY && p->dollyCamMarkerCount == 0) {
+        Demo_ShowMenuNotice("MENU_NOTICE", "MENU_DEMO_DOLLYCAM_NO_MARKERS");
+    }
+    p->freeCameraMode = next;
+    Demo_RefreshDollyCamMarkerEffects(localClientNum);
+}
+
+void Demo_SetFreeCameraPose(const float origin[3], const float angles[3])
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    std::memcpy(p->freeCamOrigin, origin, sizeof(p->freeCamOrigin));
+    std::memcpy(p->freeCamAngles, angles, sizeof(p->freeCamAngles));
+}
+
+void Demo_AddDollyCamMarker()
+{
+    DemoPlayback *p = Playback();
+    if (!p || !Demo_IsDollyCamEnabled() || p->completed || !p->dollyCamKeyframeBuffer ||
+        !CL_LocalClient_IsCGameInitialized(0))
+        return;
+    if (p->dollyCamMarkerCount >= DEMO_MAX_DOLLY_MARKERS) {
+        Demo_ShowMenuError("MENU_DEMO_DOLLYCAM_MAX_POINTS");
+        return;
+    }
+    const int now = ClientGameTime();
+    for (int i = 0; i < p->dollyCamMarkerCount; ++i) {
+        if (p->dollyCamMarkers[i].time / DEMO_DOLLY_SLOT_MS == now / DEMO_DOLLY_SLOT_MS) {
+            Demo_ShowMenuError("MENU_DEMO_DOLLYCAM_SAME_TIME");
+            return;
+        }
+    }
+    DemoDollyCamMarker marker = {};
+    marker.time = now;
+    std::memcpy(marker.origin, p->freeCamOrigin, sizeof(marker.origin));
+    LookAtOf(p->freeCamOrigin, p->freeCamAngles, marker.lookAt);
+    marker.speedValue = 1.0f;
+    const int room = DEMO_DOLLY_KEYFRAME_BUFFER_SIZE - p->dollyCamKeyframeBufferIndex;
+    if (Demo_CaptureFullSnapshot(0, p->dollyCamKeyframeBuffer + p->dollyCamKeyframeBufferIndex, room,
+                                 &marker.keyFrame)) {
+        marker.keyFrame.keyframeBufferStart = p->dollyCamKeyframeBufferIndex;
+        p->dollyCamKeyframeBufferIndex += marker.keyFrame.size;
+        Demo_DebugPrintf(DEMO_DEBUG_DOLLY_CAMERA, "DollyCamKeyframe w - Time: %d FileStart: %d Size: %d\n",
+                         marker.keyFrame.keyframeSnapshotTime, marker.keyFrame.fileBlockStart, marker.keyFrame.size);
+    } else {
+        marker.keyFrame.keyframeSnapshotTime = -1;
+    }
+    p->dollyCamMarkers[p->dollyCamMarkerCount++] = marker;
+    SortMarkers(p);
+    Demo_RefreshDollyCamMarkerEffects(0);
+}
+
+void Demo_RemoveDollyCamMarker(int index)
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    if (index < 0) {
+        p->dollyCamMarkerCount = 0;
+        p->dollyCamKeyframeBufferIndex = 0;
+        p->highlightedDollyCamMarker = -1;
+        return;
+    }
+    if (index >= p->dollyCamMarkerCount)
+        return;
+    const DemoDollyCamMarker gone = p->dollyCamMarkers[index];
+    std::memmove(&p->dollyCamMarkers[index], &p->dollyCamMarkers[index + 1],
+                 sizeof(DemoDollyCamMarker) * static_cast<size_t>(p->dollyCamMarkerCount - index - 1));
+    --p->dollyCamMarkerCount;
+    CutMarkerKeyframe(p, gone);
+    if (p->highlightedDollyCamMarker == index)
+        p->highlightedDollyCamMarker = -1;
+    else if (p->highlightedDollyCamMarker > index)
+        --p->highlightedDollyCamMarker;
+    Demo_RefreshDollyCamMarkerEffects(0);
+}
+
+void Demo_SelectDollyCamMarker(int marker, int direction)
+{
+    DemoPlayback *p = Playback();
+    if (!p || p->dollyCamMarkerCount == 0)
+        return;
+    const int count = p->dollyCamMarkerCount;
+    int index;
+    if (marker < 0)
+        index = p->highlightedDollyCamMarker;
+    else if (direction >= 0)
+        index = direction == 0 ? (marker + 1) % count : (marker + count - 1) % count;
+    else
+        index = marker == 0 ? count - 1 : marker - 1;
+    if (index < 0 || index >= count)
+        return;
+    p->highlightedDollyCamMarker = index;
+    Demo_JumpToDollyCamMarker(0, index);
+    const DemoDollyCamMarker &m = p->dollyCamMarkers[index];
+    if (demo_dollycamMarkerTimeScaleMode)
+        Dvar_SetInt(demo_dollycamMarkerTimeScaleMode, m.speedMode);
+    if (demo_dollycamMarkerTimeScaleValue)
+        Dvar_SetFloat(demo_dollycamMarkerTimeScaleValue, m.speedValue);
+    if (demo_pause)
+        Dvar_SetBool(demo_pause, true);
+    Demo_RefreshDollyCamMarkerEffects(0);
+}
+
+void Demo_SetDollyCamMarkerSpeed(int index)
+{
+    DemoPlayback *p = Playback();
+    if (!p || index < 0 || index >= p->dollyCamMarkerCount)
+        return;
+    DemoDollyCamMarker &m = p->dollyCamMarkers[index];
+    if (demo_dollycamMarkerTimeScaleMode)
+        m.speedMode = Dvar_GetInt(demo_dollycamMarkerTimeScaleMode);
+    if (demo_dollycamMarkerTimeScaleValue) {
+        const float value = Dvar_GetFloat(demo_dollycamMarkerTimeScaleValue);
+        m.speedValue = std::isfinite(value) ? value : 1.0f;
+    }
+}
+
+void Demo_StartRepositioningDollyCamMarker(int index)
+{
+    (void)index;
+    DemoPlayback *p = Playback();
+    if (!p || !Demo_IsDollyCamEnabled() || p->highlightedDollyCamMarker < 0)
+        return;
+    if (p->repositioningDollyCamMarker) {
+        PrintRefusal("We are already repositioning a marker. So, cant do this operation.\n");
+        return;
+    }
+    p->repositioningDollyCamMarker = 1;
+}
+
+void Demo_ApplyDollyCamMarkerPosition(int localClientNum, bool cancel)
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam)) {
+        PrintRefusal("Cant apply marker positions since its not enabled.\n");
+        return;
+    }
+    if (!Demo_IsDollyCamEnabled()) {
+        PrintRefusal("Cannot apply marker positions in a non edit mode.\n");
+        return;
+    }
+    const int index = p->highlightedDollyCamMarker;
+    if (!p->repositioningDollyCamMarker || index < 0 || index >= p->dollyCamMarkerCount)
+        return;
+    DemoDollyCamMarker &m = p->dollyCamMarkers[index];
+    if (cancel) {
+        std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
+        AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+    } else {
+        std::memcpy(m.origin, p->freeCamOrigin, sizeof(m.origin));
+        LookAtOf(p->freeCamOrigin, p->freeCamAngles, m.lookAt);
+    }
+    p->repositioningDollyCamMarker = 0;
+    Demo_RefreshDollyCamMarkerEffects(localClientNum);
+}
+
+void Demo_JumpToDollyCamMarker(int localClientNum, int index)
+{
+    DemoPlayback *p = Playback();
+    if (!p || index < 0 || index >= p->dollyCamMarkerCount)
+        return;
+    if (!demo_enableDollyCam || !Dvar_GetBool(demo_enableDollyCam)) {
+        PrintRefusal("Cant jump to dolly cam keyframe since its not enabled.\n");
+        return;
+    }
+    if (!Demo_IsDollyCamEnabled()) {
+        PrintRefusal("Cannot remove markers in a non edit mode.\n");
+        return;
+    }
+    if (demo.header.isClip)
+        return;
+    const DemoDollyCamMarker &m = p->dollyCamMarkers[index];
+    if (p->dollyCamKeyframeBuffer &&
+        Demo_ParseKeyframeAt(localClientNum, m.keyFrame, p->dollyCamKeyframeBuffer + m.keyFrame.keyframeBufferStart))
+        Demo_ResetClientAfterRestore(localClientNum);
+    std::memcpy(p->freeCamOrigin, m.origin, sizeof(p->freeCamOrigin));
+    AnglesTowards(m.origin, m.lookAt, p->freeCamAngles);
+    Demo_DebugPrintf(DEMO_DEBUG_DOLLY_CAMERA, "DollyCamKeyframe r - Marker: %d Time: %d\n", index, m.time);
+    Demo_RefreshDollyCamMarkerEffects(localClientNum);
+}
+
+int Demo_GetDollyCamMarkerAtTime(int time)
+{
+    const DemoPlayback *p = Playback();
+    if (!p)
+        return -1;
+    int before = 0;
+    for (int i = 0; i < p->dollyCamMarkerCount; ++i)
+        before += p->dollyCamMarkers[i].time < time ? 1 : 0;
+    return before - 1;
+}
+
+void Demo_EvaluateDollyCamPath(int time, float origin[3], float angles[3])
+{
+    const DemoPlayback *p = Playback();
+    const int count = p ? p->dollyCamMarkerCount : 0;
+    if (count == 0) {
+        std::memset(origin, 0, sizeof(float) * 3);
+        std::memset(angles, 0, sizeof(float) * 3);
+        return;
+    }
+    const int b = Demo_GetDollyCamMarkerAtTime(time);
+    auto at = [&](int i) -> const DemoDollyCamMarker & { return p->dollyCamMarkers[std::clamp(i, 0, count - 1)]; };
+    const DemoDollyCamMarker &m1 = at(b);
+    const DemoDollyCamMarker &m2 = at(b + 1);
+    const float span = static_cast<float>(m2.time - m1.time);
+    const float t = span != 0.0f ? std::clamp(static_cast<float>(time - m1.time) / span, 0.0f, 1.0f) : 0.0f;
+    float look[3];
+    for (int k = 0; k < 3; ++k) {
+        origin[k] = CatmullRom(t, at(b - 1).origin[k], m1.origin[k], m2.origin[k], at(b + 2).origin[k]);
+        look[k] = CatmullRom(t, at(b - 1).lookAt[k], m1.lookAt[k], m2.lookAt[k], at(b + 2).lookAt[k]);
+    }
+    AnglesTowards(origin, look, angles);
+}
+
+float Demo_GetDollyCamSpeed(int localClientNum, int marker)
+{
+    (void)localClientNum;
+    const DemoPlayback *p = Playback();
+    if (!p || marker < 0 || marker >= p->dollyCamMarkerCount - 1)
+        return -1.0f;
+    const DemoDollyCamMarker &m = p->dollyCamMarkers[marker];
+    const DemoDollyCamMarker &next = p->dollyCamMarkers[marker + 1];
+    switch (m.speedMode) {
+    case 0:
+        return -1.0f;
+    case 1: {
+        const float span = static_cast<float>(next.time - m.time);
+        const float t = span > 0.0f ? static_cast<float>(ClientGameTime() - m.time) / span : 0.0f;
+        return m.speedValue + t * (next.speedValue - m.speedValue);
+    }
+    case 2:
+        return m.speedValue;
+    default:
+        return 1.0f;
+    }
+}
+
+int Demo_BuildDollyCamTrack()
+{
+    DemoPlayback *p = Playback();
+    if (!p)
+        return 0;
+    p->dollyCamTrackPointCount = 0;
+    if (p->dollyCamMarkerCount < 2)
+        return 0;
+    const int first = p->dollyCamMarkers[0].time;
+    const int last = p->dollyCamMarkers[p->dollyCamMarkerCount - 1].time;
+    const int step = std::max(static_cast<int>(std::ceil(static_cast<float>(last - first) * DEMO_TRACK_STEP_SCALE)),
+                              static_cast<int>(DEMO_TRACK_MIN_STEP_MS));
+    std::memcpy(p->dollyCamTrack[0], p->dollyCamMarkers[0].origin, sizeof(p->dollyCamTrack[0]));
+    int count = 1;
+    // The buffer holds 500 points; the last sample of a long track would be the 501st.
+    for (int time = first + step; time <= last && count < DEMO_MAX_DOLLY_TRACK_POINTS; time += step) {
+        float angles[3];
+        Demo_EvaluateDollyCamPath(time, p->dollyCamTrack[count], angles);
+        ++count;
+    }
+    p->dollyCamTrackPointCount = count;
+    return count;
+}
+
+void Demo_RefreshDollyCamMarkerEffects(int localClientNum)
+{
+    (void)localClientNum;
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    const int count = p->dollyCamMarkerCount;
+    for (int i = 0; i < count; ++i) {
+        uint8_t glow = DEMO_DOLLY_GLOW_YELLOW;
+        if (i == p->highlightedDollyCamMarker)
+            glow = DEMO_DOLLY_GLOW_SELECT;
+        else if (i == 0)
+            glow = DEMO_DOLLY_GLOW_GREEN;
+        else if (i == count - 1)
+            glow = DEMO_DOLLY_GLOW_RED;
+        p->dollyCamMarkers[i].glowKind = glow;
+    }
+}
+
+void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum)
+{
+    if (Demo_IsDollyCamEnabled())
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+}
+
+void Demo_DollyCamFrame(int localClientNum, int pass)
+{
+    DemoPlayback *p = Playback();
+    if (!p || pass != 0 || !Demo_IsDollyCamEnabled())
+        return;
+    Demo_BuildDollyCamTrack();
+    if (p->repositioningDollyCamMarker)
+        return;
+    const float reach =
+        demo_dollycamHighlightThreshholdDistance ? Dvar_GetFloat(demo_dollycamHighlightThreshholdDistance) : 40.0f;
+    int highlighted = -1;
+    for (int i = 0; i < p->dollyCamMarkerCount && highlighted < 0; ++i) {
+        if (IsNearInFront(p->freeCamOrigin, p->freeCamAngles, p->dollyCamMarkers[i].origin, reach))
+            highlighted = i;
+    }
+    if (highlighted != p->highlightedDollyCamMarker) {
+        p->highlightedDollyCamMarker = highlighted;
+        Demo_RefreshDollyCamMarkerEffects(localClientNum);
+    }
+}
+
+void Demo_UpdateLockCandidate(int localClientNum)
+{
+    (void)localClientNum;
+    DemoPlayback *p = Playback();
+    if (!p)
+        return;
+    p->lockCandidate = -1;
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    if (!Demo_IsFreeRoamCamera() || p->freeCameraLockedEntity != -1 || !cl || !cl->parseEntities)
+        return;
+    for (int i = 0; i < cl->snap.numEntities; ++i) {
+        const entity_state_t &e = cl->parseEntities[(cl->snap.parseEntitiesNum + i) % cl->parseEntityCount];
+        if (IsLockable(e) && IsNearInFront(p->freeCamOrigin, p->freeCamAngles, e.lerp.pos.trBase, HighlightDistance(e))) {
+            p->lockCandidate = e.number;
+            return;
+        }
+    }
+}
+
+void Demo_ToggleFreeCameraLock(int localClientNum)
+{
+    (void)localClientNum;
+    DemoPlayback *p = Playback();
+    if (!p || !Demo_IsFreeCamera())
+        return;
+    if (p->freeCameraLockedEntity != -1) {
+        if (demo_freeCameraLockOnOrbitRadius)
+            Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, -100.0f);
+        p->freeCameraLockedEntity = -1;
+        p->freeCameraLocked = 0;
+        return;
+    }
+    const entity_state_t *e = p->lockCandidate >= 0 ? SnapshotEntity(p->lockCandidate) : nullptr;
+    if (!e)
+        return;
+    p->freeCameraLockedEntity = e->number;
+    p->freeCameraLocked = 1;
+    std::memcpy(p->lockBaseAngles, e->lerp.apos.trBase, sizeof(p->lockBaseAngles));
+}
+
+void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
+{
+    (void)localClientNum;
+    DemoPlayback *p = Playback();
+    if (!p || !Demo_IsFreeCamera() || !cmd)
+        return;
+    if (p->freeCameraLockedEntity != -1) {
+        const entity_state_t *e = SnapshotEntity(p->freeCameraLockedEntity);
+        const bool lockable = e && IsLockable(*e);
+        // A lost entity releases the lock; one that comes back takes it again.
+        p->freeCameraLocked = lockable ? 1 : 0;
+        if (!lockable)
+            return;
+        std::memset(p->freeCamVelocity, 0, sizeof(p->freeCamVelocity));
+        float radius = demo_freeCameraLockOnOrbitRadius ? Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius) : -100.0f;
+        if (std::abs(cmd->forwardmove) > DEMO_ORBIT_DEAD_ZONE)
+            radius += static_cast<float>(cmd->forwardmove) / DEMO_STICK_MAX;
+        radius = std::clamp(std::isfinite(radius) ? radius : -100.0f, DEMO_ORBIT_MIN, DEMO_ORBIT_MAX);
+        if (demo_freeCameraLockOnOrbitRadius)
+            Dvar_SetFloat(demo_freeCameraLockOnOrbitRadius, radius);
+        AnglesFromCommand(cmd, p->freeCamAngles);
+        vec3_t axis[3];
+        AnglesToAxis(p->freeCamAngles, axis);
+        for (int k = 0; k < 3; ++k)
+            p->freeCamOrigin[k] = e->lerp.pos.trBase[k] + axis[0][k] * radius;
+        return;
+    }
+    if (Demo_IsDollyCameraMode()) {
+        Demo_EvaluateDollyCamPath(ClientGameTime(), p->freeCamOrigin, p->freeCamAngles);
+        return;
+    }
+    ApplyFriction(p->freeCamVelocity);
+    AnglesFromCommand(cmd, p->freeCamAngles);
+    Accelerate(p, cmd);
+    SlideMove(p);
+}

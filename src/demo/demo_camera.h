@@ -1,0 +1,67 @@
+#pragma once
+// The theater's cameras: first person, third person and the free camera, whose sub-modes are
+// free roam, editing dolly markers and the dolly camera that runs along them. Up to 50 markers on
+// the film's timeline each keep a full snapshot to jump back to, and together give a spline path
+// and a speed profile. The free camera can lock on to a moving entity and orbit it.
+#include <cstdint>
+
+struct user_cmd_t;
+
+bool Demo_IsThirdPersonCamera();
+bool Demo_IsFreeCamera();
+bool Demo_IsFreeRoamCamera();
+bool Demo_IsDollyCamEnabled();
+bool Demo_IsDollyCameraMode();
+bool Demo_IsRepositioningDollyCamMarker();
+bool Demo_IsFreeCameraLockedOnEntity();
+int Demo_GetLockCandidate();
+int Demo_GetHighlightedDollyCamMarker();
+int Demo_GetDollyCamMarkerCount();
+int Demo_GetFreeCameraMode();
+int Demo_GetCameraMode();
+bool Demo_IsTimeScaleUserControlled();
+
+void Demo_SetCameraMode(int localClientNum, int mode);
+// The camera button: first person, third person, free camera, round.
+void Demo_SwitchCamera(int localClientNum);
+// direction non-zero: roam, edit, dolly; else the other way round.
+void Demo_SwitchFreeCameraMode(int localClientNum, int direction);
+void Demo_SetFreeCameraPose(const float origin[3], const float angles[3]);
+
+// Dolly markers (edit mode).
+void Demo_AddDollyCamMarker();
+// index < 0: every marker.
+void Demo_RemoveDollyCamMarker(int index);
+void Demo_SelectDollyCamMarker(int marker, int direction);
+void Demo_SetDollyCamMarkerSpeed(int index);
+// The highlighted marker follows the camera until its position is applied or cancelled.
+void Demo_StartRepositioningDollyCamMarker(int index);
+void Demo_ApplyDollyCamMarkerPosition(int localClientNum, bool cancel);
+void Demo_JumpToDollyCamMarker(int localClientNum, int index);
+// The last marker strictly before time; -1 for none.
+int Demo_GetDollyCamMarkerAtTime(int time);
+void Demo_EvaluateDollyCamPath(int time, float origin[3], float angles[3]);
+// The speed the marker's setting gives at the client game's time; -1 for none (manual, or the
+// last marker).
+float Demo_GetDollyCamSpeed(int localClientNum, int marker);
+// The track from the first marker to the last sampled into the record; the point count (0 with
+// fewer than two markers).
+int Demo_BuildDollyCamTrack();
+// Each marker's glow: the highlighted one, the first, the last and the others.
+void Demo_RefreshDollyCamMarkerEffects(int localClientNum);
+void Demo_RefreshDollyCamMarkerEffectsWhenEditing(int localClientNum);
+// The client game's per-frame pass 0 (markers, track, highlight).
+void Demo_DollyCamFrame(int localClientNum, int pass);
+
+enum : uint8_t {
+    DEMO_DOLLY_GLOW_SELECT = 1,
+    DEMO_DOLLY_GLOW_GREEN = 2,
+    DEMO_DOLLY_GLOW_RED = 3,
+    DEMO_DOLLY_GLOW_YELLOW = 5,
+};
+
+// Lock-on: the lock button takes the candidate; a locked entity that leaves the snapshot or can
+// no longer be locked releases the lock.
+void Demo_UpdateLockCandidate(int localClientNum);
+void Demo_ToggleFreeCameraLock(int localClientNum);
+void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd);

@@ -1,0 +1,32 @@
+#pragma once
+// What a jump in the film asks of the client, the client game, the renderer, effects and sound.
+// The client-side resets stand in for the client game's own until it is built; the effects
+// rewind and the sound stop are the real calls. Each call is counted for the tests.
+
+struct DemoClientServiceCalls {
+    int effectRewinds;
+    int lastRewindTime;
+    int soundStops;
+    int worldResets;
+};
+
+// Clears the view, feedback, visibility and notify state a snapshot cannot rebuild.
+void Demo_ResetClientView(int localClientNum);
+// The client game's effect reset: the effects system rewound to time.
+void Demo_RewindEffects(int localClientNum, int time);
+// Destructibles, compass and HUD feeds, player effects, IK, vehicles and entity lights.
+void Demo_ResetClientWorld(int localClientNum, int serverTime);
+// The client game's snapshot times and its latest processed snapshot.
+void Demo_ResetClientGameTimes(int localClientNum, int serverTime);
+void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum);
+// Every sound stopped.
+void Demo_StopAllSounds();
+// The client scripts' "demo_jump" callback and the duck-clearing level notify.
+void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime);
+
+const DemoClientServiceCalls &Demo_GetClientServiceCalls();
+void Demo_ResetClientServiceCalls();
+
+// The menu's error and notice popups.
+void Demo_ShowMenuError(const char *text);
+void Demo_ShowMenuNotice(const char *title, const char *text);

@@ -1,0 +1,188 @@
+// The theater cameras over a playing film: the camera cycle, dolly markers placed in edit mode
+// (refusals, keyframes to jump back to, the path, speeds and the sampled track) and the free
+// camera's lock on an entity of the snapshot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bgame/bg_user_cmd.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_playback.h"
+#include "qcommon/dvar.h"
+#include "support/demo_playback_fixture.h"
+
+namespace {
+
+class DemoCameraTest : public DemoPlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        DemoPlaybackFixture::SetUp();
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        DemoTestEnv_SetBool(demo_enableDollyCam, true);
+    }
+    // A film whose snapshots hold a helicopter (entity 40) near the origin until the last one.
+    void StartFilm(int snapshots = 3)
+    {
+        DemoFilmBuilder film;
+        ASSERT_TRUE(Start(Film(film, snapshots, [&](int i) {
+            DemoFilmSnapshot s;
+            s.serverTime = 1000 + 1000 * i;
+            s.deltaByte = i == 0 ? 0 : 1;
+            s.playerStates[0] = player_state_t{};
+            if (i + 1 < snapshots)
+                s.entities = {{DemoFilm_Entity(40, 12, 50.0f), 1u}};
+            film.Snapshot(s);
+        }))) << m_prints;
+        ASSERT_TRUE(Read()) << com_errorMessage;
+    }
+    void EnterEditMode()
+    {
+        Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+        Demo_SwitchFreeCameraMode(0, 1);
+        ASSERT_TRUE(Demo_IsDollyCamEnabled());
+    }
+    // A marker at that client-game time with the camera at x.
+    std::string AddMarkerAt(int time, float x)
+    {
+        Cl().serverTime = time;
+        const float origin[3] = {x, 0.0f, 0.0f};
+        const float angles[3] = {0.0f, 0.0f, 0.0f};
+        Demo_SetFreeCameraPose(origin, angles);
+        EnginePrintCapture prints;
+        Demo_AddDollyCamMarker();
+        return prints.Text();
+    }
+};
+
+TEST_F(DemoCameraTest, TheCameraButtonCyclesFirstThirdAndFreeCamera)
+{
+    StartFilm();
+    EXPECT_EQ(DEMO_CAMERA_MODE_FIRSTPERSON, Demo_GetCameraMode());
+    Demo_SwitchCamera(0);
+    EXPECT_TRUE(Demo_IsThirdPersonCamera());
+    Demo_SwitchCamera(0);
+    EXPECT_TRUE(Demo_IsFreeCamera());
+    EXPECT_TRUE(Demo_IsFreeRoamCamera());
+    Demo_SwitchCamera(0);
+    EXPECT_EQ(DEMO_CAMERA_MODE_FIRSTPERSON, Demo_GetCameraMode());
+}
+
+TEST_F(DemoCameraTest, MarkersAreRefusedInTheSameSlotAndBeyondFifty)
+{
+    StartFilm();
+    EnterEditMode();
+    EXPECT_EQ("", AddMarkerAt(1000, 0.0f));
+    EXPECT_NE(std::string::npos, AddMarkerAt(1050, 5.0f).find("MENU_DEMO_DOLLYCAM_SAME_TIME"));
+    for (int i = 1; i < DEMO_MAX_DOLLY_MARKERS; ++i)
+        AddMarkerAt(1000 + 100 * i, static_cast<float>(i));
+    EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
+    EXPECT_NE(std::string::npos, AddMarkerAt(9000, 0.0f).find("MENU_DEMO_DOLLYCAM_MAX_POINTS"));
+    EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
+    Demo_RemoveDollyCamMarker(-1);
+    EXPECT_EQ(0, Demo_GetDollyCamMarkerCount());
+}
+
+TEST_F(DemoCameraTest, ThePathSpeedsAndTrackFollowTheMarkers)
+{
+    StartFilm();
+    EnterEditMode();
+    AddMarkerAt(1000, 8.0f);
+    EXPECT_EQ(0, Demo_BuildDollyCamTrack()) << "one marker draws no track";
+    float origin[3];
+    float angles[3];
+    Demo_EvaluateDollyCamPath(5000, origin, angles);
+    EXPECT_EQ(8.0f, origin[0]) << "with one marker the path is that marker";
+    EXPECT_EQ(-1.0f, Demo_GetDollyCamSpeed(0, 0)) << "the last marker's speed is never applied";
+
+    // Ten minutes between two markers: the samples stop at the 500 points the track holds.
+    AddMarkerAt(601000, 100.0f);
+    EXPECT_EQ(DEMO_MAX_DOLLY_TRACK_POINTS, Demo_BuildDollyCamTrack());
+    Demo_EvaluateDollyCamPath(601000, origin, angles);
+    EXPECT_EQ(100.0f, origin[0]);
+    struct {
+        int mode;
+        float value;
+        float expected;
+    } speeds[] = {{0, 2.0f, -1.0f}, {2, 2.0f, 2.0f}, {1, 3.0f, 2.0f}};
+    Cl().serverTime = 301000;
+    for (const auto &c : speeds) {
+        DemoTestEnv_SetInt(demo_dollycamMarkerTimeScaleMode, c.mode);
+        DemoTestEnv_SetFloat(demo_dollycamMarkerTimeScaleValue, c.value);
+        Demo_SetDollyCamMarkerSpeed(0);
+        DemoTestEnv_SetFloat(demo_dollycamMarkerTimeScaleValue, 1.0f);
+        Demo_SetDollyCamMarkerSpeed(1);
+        EXPECT_EQ(c.expected, Demo_GetDollyCamSpeed(0, 0)) << c.mode;
+    }
+    Demo_RefreshDollyCamMarkerEffects(0);
+    EXPECT_EQ(DEMO_DOLLY_GLOW_GREEN, demo.playback->dollyCamMarkers[0].glowKind);
+    EXPECT_EQ(DEMO_DOLLY_GLOW_RED, demo.playback->dollyCamMarkers[1].glowKind);
+}
+
+TEST_F(DemoCameraTest, SelectingAMarkerJumpsBackToItsSnapshotAndPlacesTheCamera)
+{
+    StartFilm(4);
+    EnterEditMode();
+    AddMarkerAt(1000, 8.0f);
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(3000, Cl().snap.serverTime);
+    AddMarkerAt(3000, 30.0f);
+    Demo_SelectDollyCamMarker(1, 0);
+    EXPECT_EQ(0, Demo_GetHighlightedDollyCamMarker());
+    EXPECT_EQ(1000, Cl().snap.serverTime);
+    EXPECT_EQ(8.0f, demo.playback->freeCamOrigin[0]);
+    EXPECT_TRUE(Demo_IsPaused());
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(2000, Cl().snap.serverTime);
+}
+
+TEST_F(DemoCameraTest, TheFreeCameraAcceleratesAlongTheStickAndFrictionStopsIt)
+{
+    StartFilm();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, origin);
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    Demo_MoveFreeCamera(0, &cmd);
+    // From rest: a step of max(570, stopspeed) * 0.150003 along the view, then one frame of it.
+    const float step = 570.0f * 0.15000299f;
+    EXPECT_FLOAT_EQ(step, demo.playback->freeCamVelocity[0]);
+    EXPECT_FLOAT_EQ(step * 0.01667f, demo.playback->freeCamOrigin[0]);
+    EXPECT_EQ(0.0f, demo.playback->freeCamOrigin[1]);
+    cmd.forwardmove = 0;
+    for (int i = 0; i < 60; ++i)
+        Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_EQ(0.0f, demo.playback->freeCamVelocity[0]) << "friction stops the camera";
+}
+
+TEST_F(DemoCameraTest, ALockedEntityThatLeavesTheSnapshotReleasesTheLockNextFrame)
+{
+    StartFilm();
+    Demo_SetCameraMode(0, DEMO_CAMERA_MODE_FREECAM);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float angles[3] = {0.0f, 0.0f, 0.0f};
+    Demo_SetFreeCameraPose(origin, angles);
+    Demo_UpdateLockCandidate(0);
+    ASSERT_EQ(40, Demo_GetLockCandidate());
+    Demo_ToggleFreeCameraLock(0);
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 127;
+    DemoTestEnv_SetFloat(demo_freeCameraLockOnOrbitRadius, 199.5f);
+    Demo_MoveFreeCamera(0, &cmd);
+    Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_TRUE(Demo_IsFreeCameraLockedOnEntity());
+    EXPECT_EQ(200.0f, Dvar_GetFloat(demo_freeCameraLockOnOrbitRadius)) << "the orbit stays within [-800, 200]";
+    EXPECT_EQ(250.0f, demo.playback->freeCamOrigin[0]);
+
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(SnapshotEntities().empty());
+    Demo_MoveFreeCamera(0, &cmd);
+    EXPECT_FALSE(Demo_IsFreeCameraLockedOnEntity());
+}
+
+} // namespace

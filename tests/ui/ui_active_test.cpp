@@ -1,0 +1,243 @@
+// The active menu: the UIMENU numbers, the front end's UI scripts, the keys a menu's control
+// rules let through and the toast popup.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "client/client.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/menu_fixtures.h"
+#include "ui/ui_active.h"
+#include "ui/ui_input.h"
+#include "ui/ui_item_script.h"
+#include "ui/ui_menu_data.h"
+#include "ui/ui_menus.h"
+
+namespace {
+
+class UiActiveMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_env.SetUp();
+        Dvar_RegisterInt("ui_netSource", 0, 0, 2, 0, "The network source");
+        Cbuf_Execute(0, 0);
+        cmd_textArray[0].cmdsize = 0;
+    }
+    void TearDown() override
+    {
+        Dvar_SetFromStringByName("ui_netSource", "0");
+        g_uiPlayerList = UiPlayerList{};
+        CL_GetLocalClientState(0)->keyCatchers = 0;
+        Com_LocalClient_SetBeingUsed(0, m_wasUsed);
+        cmd_textArray[0].cmdsize = 0;
+        m_env.TearDown();
+    }
+    // "main" (with an item the scripts run on), two menus above it and the UIMENU targets.
+    void LoadMenus(const std::string &extra = "")
+    {
+        const std::string text = "menuDef { name main rect 0 0 640 480 itemDef { name runner rect 0 0 10 10 } }"
+                                 "menuDef { name above1 rect 0 0 10 10 }"
+                                 "menuDef { name above2 rect 0 0 10 10 }"
+                                 "menuDef { name target rect 0 0 10 10 }"
+                                 "menuDef { name migration rect 0 0 10 10 }"
+                                 "menuDef { name pregame_loaderror_mp rect 0 0 10 10 }" +
+                                 extra;
+        MenuList *list = m_env.Parse(text);
+        ASSERT_TRUE(list);
+        Menus_AddList(0, &uiInfoArray, list, 0);
+    }
+    static bool IsOpen(const char *name)
+    {
+        MenuDef *menu = Menus_FindByName(&uiInfoArray, name);
+        return menu && Menus_IsInStack(&uiInfoArray, menu);
+    }
+    static void RunScript(const char *script)
+    {
+        MenuDef *main = Menus_FindByName(&uiInfoArray, "main");
+        ASSERT_TRUE(main && main->itemCount > 0);
+        Item_RunScript(0, &uiInfoArray, main->items[0], script);
+    }
+    static std::string Queued()
+    {
+        const CmdText &buffer = cmd_textArray[0];
+        return buffer.data ? std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize) : "";
+    }
+
+    MenuTestEnv m_env;
+    bool m_wasUsed = Com_LocalClient_IsBeingUsed(0);
+};
+
+} // namespace
+
+TEST_F(UiActiveMenu, TheNumberIsStoredAndOpensItsMenus)
+{
+    // No menu loaded: every number is stored and none is handled.
+    for (int menu : {0, 1, 3, 5, 8, 16, 21, 30}) {
+        EXPECT_EQ(0, UI_SetActiveMenu(0, menu)) << menu;
+        EXPECT_EQ(menu, UI_GetActiveMenu(0)) << menu;
+    }
+    LoadMenus();
+    struct Case {
+        int menu;
+        int result;
+        const char *opens;
+    };
+    const Case cases[] = {
+        {5, 0, nullptr}, {2, 0, nullptr}, {19, 0, nullptr}, {22, 0, nullptr},
+        {6, 0, nullptr}, // no "quickmessage" menu
+        {21, 1, "migration"}, {4, 1, "pregame_loaderror_mp"}, {8, 1, nullptr}, {0, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.result, UI_SetActiveMenu(0, c.menu)) << c.menu;
+        EXPECT_EQ(c.menu, UI_GetActiveMenu(0)) << c.menu;
+        if (c.opens) {
+            EXPECT_TRUE(IsOpen(c.opens)) << c.menu;
+        }
+    }
+    EXPECT_EQ(0, uiInfoArray.openMenuCount) << "UIMENU 0 closes every menu";
+    EXPECT_TRUE(UI_IsActiveMenuIngame(0) == false);
+    EXPECT_EQ(0, UI_SetActiveMenu(0, UIMENU_SCRIPT_POPUP)) << "never set from here";
+    EXPECT_EQ(0, UI_GetActiveMenu(0));
+
+    // 1 with "main" open closes only the menus above it.
+    UI_OpenMenu(0, "main");
+    UI_OpenMenu(0, "above1");
+    UI_OpenMenu(0, "above2");
+    ASSERT_EQ(3, uiInfoArray.openMenuCount);
+    EXPECT_EQ(1, UI_SetActiveMenu(0, UIMENU_MAIN));
+    EXPECT_EQ(1, uiInfoArray.openMenuCount);
+    EXPECT_TRUE(IsOpen("main"));
+    UI_OpenMenu(0, "above1");
+    UI_CloseMenuAndAbove(0, "main");
+    EXPECT_EQ(0, uiInfoArray.openMenuCount);
+}
+
+TEST_F(UiActiveMenu, MenusOpenAndCloseOnDvarValues)
+{
+    LoadMenus();
+    struct Case {
+        const char *script;
+        int netSource;
+        bool open;
+    };
+    const Case cases[] = {
+        {"uiScript openMenuOnDvarNot ui_netSource 1 target", 0, true},
+        {"uiScript openMenuOnDvarNot ui_netSource 1 target", 1, false},
+        {"uiScript openMenuOnDvarNot ui_netSource 1 target", 2, true},
+        {"uiScript openMenuOnDvar ui_netSource 2 target", 2, true},
+        {"uiScript openMenuOnDvar ui_netSource 2 target", 1, false},
+    };
+    for (const Case &c : cases) {
+        Menus_CloseAll(0, &uiInfoArray);
+        Dvar_SetFromStringByName("ui_netSource", std::to_string(c.netSource).c_str());
+        RunScript(c.script);
+        EXPECT_EQ(c.open, IsOpen("target")) << c.script << " at " << c.netSource;
+    }
+    Dvar_SetFromStringByName("ui_netSource", "1");
+    UI_OpenMenu(0, "target");
+    RunScript("uiScript closeMenuOnDvarNot ui_netSource 1 target");
+    EXPECT_TRUE(IsOpen("target"));
+    RunScript("uiScript closeMenuOnDvar ui_netSource 1 target");
+    EXPECT_FALSE(IsOpen("target"));
+
+    EnginePrintCapture prints;
+    RunScript("uiScript openMenuOnDvar ui_netSource");
+    RunScript("uiScript openMenuOnDvar nosuchdvar 1 target");
+    RunScript("uiScript noSuchScript");
+    EXPECT_TRUE(prints.Saw("openMenuOnDvar: invalid test value.\n"));
+    EXPECT_TRUE(prints.Saw("openMenuOnDvar: cannot find dvar nosuchdvar\n"));
+    EXPECT_TRUE(prints.Saw("unknown UI script noSuchScript in block:\nuiScript noSuchScript\n"));
+    EXPECT_FALSE(IsOpen("target"));
+}
+
+TEST_F(UiActiveMenu, VotesTakeTheSelectedPlayerOnlyWhenTheNameIsSafe)
+{
+    LoadMenus();
+    struct Case {
+        const char *name;
+        const char *queued;
+    };
+    const Case cases[] = {
+        {"Plain Name", "callvote kick \"Plain Name\"\n"},
+        {"a\"; quit", ""},
+        {"semi;colon", ""},
+        {"line\nbreak", ""},
+        {"tab\there", ""},
+        {"del\x7f", ""},
+    };
+    g_uiPlayerList.count = 1;
+    uiInfoArray.playerIndex = 0;
+    for (const Case &c : cases) {
+        cmd_textArray[0].cmdsize = 0;
+        std::snprintf(g_uiPlayerList.names[0], sizeof(g_uiPlayerList.names[0]), "%s", c.name);
+        RunScript("uiScript voteKick");
+        EXPECT_EQ(c.queued, Queued()) << c.name;
+    }
+    cmd_textArray[0].cmdsize = 0;
+    std::snprintf(g_uiPlayerList.names[0], sizeof(g_uiPlayerList.names[0]), "Other");
+    RunScript("uiScript voteTempBan");
+    EXPECT_EQ("callvote tempBanUser \"Other\"\n", Queued());
+    cmd_textArray[0].cmdsize = 0;
+    uiInfoArray.playerIndex = 1;
+    RunScript("uiScript voteKick");
+    uiInfoArray.playerIndex = -1;
+    RunScript("uiScript voteKick");
+    EXPECT_EQ("", Queued()) << "the selected index must lie below the player count";
+}
+
+TEST_F(UiActiveMenu, KeysFollowTheMenusControlRules)
+{
+    LoadMenus("menuDef { name odd control 9 rect 0 0 10 10 execKeyInt 65 { setdvar key_reached 1 } }"
+              "menuDef { name inuse control 2 rect 0 0 10 10 execKeyInt 65 { setdvar key_reached 1 } }"
+              "menuDef { name guarded rect 0 0 10 10 onESC { setdvar esc_ran 1 } }");
+    Dvar_RegisterString("key_reached", "0", 0, "");
+    Dvar_RegisterString("esc_ran", "0", 0, "");
+    LocalClientState *client = CL_GetLocalClientState(0);
+    EXPECT_EQ(0, UI_KeyEvent(0, 'A', true)) << "no menu has the focus";
+
+    EnginePrintCapture prints;
+    UI_OpenMenu(0, "odd");
+    ASSERT_TRUE(client->keyCatchers & UI_KEYCATCH_UI);
+    EXPECT_NE(0, UI_KeyEvent(0, 'A', true));
+    EXPECT_STREQ("1", Dvar_GetString(Dvar_FindByName("key_reached"))) << "an unknown control type is allowed";
+    EXPECT_TRUE(prints.Saw("Unhandled control type 9 in menu 'odd'"));
+
+    // Escape on a menu without an "onESC" handler closes every menu; with one it does not.
+    EXPECT_EQ(0, UI_KeyEvent(0, K_ESCAPE, true));
+    EXPECT_EQ(0, uiInfoArray.openMenuCount);
+    UI_OpenMenu(0, "guarded");
+    UI_KeyEvent(0, K_ESCAPE, true);
+    EXPECT_TRUE(IsOpen("guarded"));
+    EXPECT_STREQ("1", Dvar_GetString(Dvar_FindByName("esc_ran")));
+
+    // A menu of control type 2 takes the keys of a local client in use only.
+    Menus_CloseAll(0, &uiInfoArray);
+    Dvar_SetFromStringByName("key_reached", "0");
+    UI_OpenMenu(0, "inuse");
+    Com_LocalClient_SetBeingUsed(0, false);
+    EXPECT_EQ(0, UI_KeyEvent(0, 'A', true));
+    EXPECT_STREQ("0", Dvar_GetString(Dvar_FindByName("key_reached")));
+    Com_LocalClient_SetBeingUsed(0, true);
+    EXPECT_NE(0, UI_KeyEvent(0, 'A', true));
+    EXPECT_STREQ("1", Dvar_GetString(Dvar_FindByName("key_reached")));
+}
+
+TEST_F(UiActiveMenu, AToastNeedsItsMenu)
+{
+    LoadMenus();
+    UI_ShowToast(0, "text", "icon", "title", 100);
+    EXPECT_FALSE(uiInfoArray.toast.active) << "no toast popup menu is loaded";
+    LoadMenus("menuDef { name menu_toast_popup rect 0 0 10 10 }");
+    ASSERT_TRUE(uiInfoArray.toastPopupMenu);
+    UI_ShowToast(0, "text", "icon", "title", 100);
+    EXPECT_TRUE(uiInfoArray.toast.active);
+    EXPECT_STREQ("icon", uiInfoArray.toast.icon);
+    EXPECT_STREQ("title", uiInfoArray.toast.title);
+    EXPECT_STREQ("text", uiInfoArray.toast.description);
+    EXPECT_EQ(100, uiInfoArray.toast.displayTime);
+}

@@ -1,0 +1,131 @@
+// The UI refresh: the toast popup's timing and the developer overlays.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/client.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/menu_fixtures.h"
+#include "support/ui_draw_recorder.h"
+#include "ui/ui_active.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_refresh.h"
+
+namespace {
+
+class UiRefresh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_env.SetUp();
+        Dvar_RegisterBool("ui_drawOldUI", true, 0, "Draw the old UI");
+        Dvar_RegisterFloat("ui_animSpeedScale", 1.0f, 0.001f, 1000.0f, 0, "Scales the UI animation speed.");
+        Dvar_RegisterBool("ui_showSessionMode", false, 0, "");
+        Dvar_RegisterVec2("ui_sessionModeLocation", 550.0f, 100.0f, -10000.0f, 10000.0f, 0, "");
+        Dvar_SetFromStringByName("ui_drawOldUI", "1");
+        Dvar_SetFromStringByName("ui_animSpeedScale", "1");
+    }
+    void TearDown() override
+    {
+        Dvar_SetFromStringByName("ui_buildSize", "0");
+        Dvar_SetFromStringByName("ui_showSessionMode", "0");
+        CL_GetLocalClientState(0)->keyCatchers = 0;
+        m_env.TearDown();
+    }
+    void Load(const std::string &text)
+    {
+        MenuList *list = m_env.Parse(text);
+        ASSERT_TRUE(list);
+        Menus_AddList(0, &uiInfoArray, list, 0);
+    }
+    // One frame after the given time; whether the 100-wide toast fill was drawn.
+    bool Frame(int advance)
+    {
+        m_clock.Advance(advance);
+        m_draws.Clear();
+        UI_Refresh(0);
+        for (const RecordedDraw &draw : m_draws.Draws()) {
+            if (draw.material == UiDrawRecorder::White() && draw.w == 100.0f)
+                return true;
+        }
+        return false;
+    }
+
+    EngineTestClock m_clock{10000};
+    UiDrawRecorder m_draws;
+    MenuTestEnv m_env;
+};
+
+constexpr const char *kToast = "menuDef { name menu_toast_popup visible 1 rect 0 0 100 50 style 1 backcolor 1 1 1 1 %s }";
+
+std::string Toast(const char *transitions)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text), kToast, transitions);
+    return text;
+}
+
+} // namespace
+
+TEST_F(UiRefresh, AToastOfNoDisplayTimePaintsOnlyDuringItsTransitions)
+{
+    Load(Toast("openFadingTime 50 closeFadingTime 50"));
+    UI_ShowToast(0, "text", "icon", "title", 0);
+    int painted = 0;
+    int frames = 0;
+    while (uiInfoArray.toast.active && frames < 100) {
+        painted += Frame(10) ? 1 : 0;
+        ++frames;
+    }
+    EXPECT_FALSE(uiInfoArray.toast.active);
+    EXPECT_EQ(-1, uiInfoArray.toast.startTime);
+    EXPECT_GE(frames, 10) << "the show and the hide fade of 50 ms each run to their end";
+    EXPECT_LE(frames, 12);
+    EXPECT_GE(painted, frames - 1) << "every frame paints; the hide's last one at alpha 0 draws nothing";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Frame(10)) << "over";
+}
+
+TEST_F(UiRefresh, AToastShowsForItsTimeAndEndsWithoutTransitions)
+{
+    Load(Toast(""));
+    UI_ShowToast(0, "text", "icon", "title", 100);
+    for (int t = 0; t < 100; t += 20)
+        EXPECT_TRUE(Frame(t ? 20 : 0)) << t;
+    // Past its time a toast menu without a hide transition paints once more and ends.
+    EXPECT_TRUE(Frame(20));
+    EXPECT_FALSE(uiInfoArray.toast.active);
+    EXPECT_FALSE(Frame(20));
+}
+
+TEST_F(UiRefresh, TheVersionLineFollowsTheBuildSize)
+{
+    Load("menuDef { name main fullscreen 1 rect 0 0 640 480 }");
+    CL_GetLocalClientState(0)->connectionState = CA_DISCONNECTED;
+    Dvar_SetFromStringByName("ui_buildSize", "0");
+    Frame(10);
+    for (const RecordedDraw &draw : m_draws.Draws())
+        EXPECT_EQ(std::string::npos, draw.text.find("[Net: 30")) << draw.text;
+    Dvar_SetFromStringByName("ui_buildSize", "1");
+    Frame(10);
+    bool drawn = false;
+    for (const RecordedDraw &draw : m_draws.Draws())
+        drawn = drawn || draw.text.find(".32 [Net: 30 CL:") != std::string::npos;
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(UiRefresh, TheSessionOverlayListsControllersNotInUse)
+{
+    Load("menuDef { name main rect 0 0 10 10 }");
+    Dvar_SetFromStringByName("ui_buildSize", "1");
+    Dvar_SetFromStringByName("ui_showSessionMode", "1");
+    const bool wasUsed = Com_LocalClient_IsBeingUsed(0);
+    Com_LocalClient_SetBeingUsed(0, false);
+    Frame(10);
+    Com_LocalClient_SetBeingUsed(0, wasUsed);
+    EXPECT_EQ(1, m_draws.CountText("0: -           "));
+    EXPECT_EQ(1, m_draws.CountText("SessionModes:"));
+    EXPECT_EQ(1, m_draws.CountText("g_lobbyData: -       "));
+}
