@@ -7,11 +7,11 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cscr_methods.h"
-#include "cgame/cscr_services_demo.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "game/g_gamerprofile.h"

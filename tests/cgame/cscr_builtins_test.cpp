@@ -260,10 +260,14 @@ TEST_F(CScrBuiltins, DemoCameraRowsFollowThePlayingFilmsFreeCamera)
     auto playback = std::make_unique<DemoPlayback>();
     playback->cameraMode = DEMO_CAMERA_MODE_FREECAM;
     demo.playback = playback.get();
+    demo.playbackInited = 1;
     Demo_SetState(DEMO_STATE_PLAYING);
     EXPECT_EQ(answers(), (std::vector<int>{1, 1, 0, 0}));
+    playback->freeCameraMode = DEMO_FREE_CAMERA_DOLLY;
+    EXPECT_EQ(answers(), (std::vector<int>{1, 0, 0, 1}));
     playback->cameraMode = DEMO_CAMERA_MODE_THIRDPERSON;
     EXPECT_EQ(answers(), (std::vector<int>{0, 0, 0, 0}));
     Demo_SetState(DEMO_STATE_IDLE);
+    demo.playbackInited = 0;
     demo.playback = nullptr;
 }
