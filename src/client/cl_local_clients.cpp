@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "client/cl_input.h"
+#include "client/cl_input_mp.h"
 #include "client/cl_connection.h"
 #include "client/cl_dvars.h"
 #include "client_mp/party_data.h"
@@ -362,8 +364,14 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         return;
     LocalClientState *state = &s_localClientStates[localClientNum];
     const int previous = state->connectionState;
-    // The packet writer takes the command to the server with the next packets.
-    CL_QueueDisconnectCommand(localClientNum);
+    // Three packets at once, so that one of them reaches the server; commands too long for a
+    // packet leave the server to notice the time-out.
+    if (CL_QueueDisconnectCommand(localClientNum)) {
+        for (int i = 0; i < 3; ++i) {
+            if (!CL_WritePacketIfFits(localClientNum))
+                break;
+        }
+    }
     if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
         std::memset(static_cast<void *>(cl), 0, sizeof(*cl));
         CL_InitSnapshotRings(cl);
@@ -386,4 +394,5 @@ void CL_Disconnect(int localClientNum, bool deactivate)
         CL_SetLocalClientActive(localClientNum, false);
     if (CL_AllLocalClientsDisconnected())
         cls.pureServer = 0;
+    IN_ClearKeyButtons(localClientNum);
 }

@@ -6,6 +6,7 @@
 #include "DynEntity/dynent_client.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_main.h"
+#include "client/cl_input_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
@@ -271,11 +272,16 @@ void CL_DownloadsComplete(int localClientNum)
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
     // The client game starts once per map; a build without its records (the dedicated server's
     // own client side) has none to start.
-    if (CL_LocalClient_IsCGameInitialized(localClientNum) || !CG_GetLocalClientGlobals(localClientNum))
+    if (CL_LocalClient_IsCGameInitialized(localClientNum))
         return;
-    if (cl_paused)
-        Dvar_SetInt(cl_paused, 1);
-    CL_InitCGame(localClientNum);
+    if (CG_GetLocalClientGlobals(localClientNum)) {
+        if (cl_paused)
+            Dvar_SetInt(cl_paused, 1);
+        CL_InitCGame(localClientNum);
+    }
+    // Three packets at once tell the server the game state arrived, whichever of them gets there.
+    for (int i = 0; i < 3; ++i)
+        CL_WritePacket(localClientNum);
 }
 
 // The commands of the game state up to svc_EOF; false when the message was refused.

@@ -1,7 +1,6 @@
 #include "client/cl_services_input.h"
 
 static const ClientGamepadEventsForTest *s_gamepadEventsForTest;
-static bool s_talkKeyHeldForTest;
 
 void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time)
 {
@@ -15,22 +14,63 @@ void CL_GamepadButtonEventForPort(int controllerIndex, int key, int event, int t
         s_gamepadEventsForTest->button(controllerIndex, key, event, time, analogSource);
 }
 
-int IN_MouseEvent(int, int, int, int, int)
-{
-    return 0;
-}
-
-bool IN_IsTalkKeyHeld(int)
-{
-    return s_talkKeyHeldForTest;
-}
-
 void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events)
 {
     s_gamepadEventsForTest = events;
 }
 
-void CL_SetTalkKeyHeldForTest(bool held)
+
+bool CG_IsReadyForGameInput(int)
 {
-    s_talkKeyHeldForTest = held;
+    return true;
 }
+
+void CG_ScoresDown(int) {}
+void CG_ScoresUp(int) {}
+void CG_ToggleScores(int) {}
+void CG_ActionSlotDown(int, int, float) {}
+void CG_ActionSlotUp(int, int) {}
+void CG_StartHoldBreath(int) {}
+void CG_CycleWeapon(int, int) {}
+
+bool CG_CanSwitchToInventoryWeapon(int)
+{
+    return false;
+}
+
+int CG_GetSelectedWeaponIndex(int)
+{
+    return 0;
+}
+
+bool CG_AimAssistAllowed(int)
+{
+    return false;
+}
+
+static bool s_selectingLocationForTest;
+static int s_locationSelectionTypeForTest;
+
+bool CG_IsSelectingLocation(int)
+{
+    return s_selectingLocationForTest;
+}
+
+int CG_GetLocationSelectionType(int)
+{
+    return s_locationSelectionTypeForTest;
+}
+
+void CG_SetLocationSelectionForTest(bool selecting, int type)
+{
+    s_selectingLocationForTest = selecting;
+    s_locationSelectionTypeForTest = type;
+}
+
+bool CG_GetAirburstMarkDistance(int, int *distance)
+{
+    *distance = 0;
+    return false;
+}
+
+void CL_ToggleMenu(int) {}

@@ -8,8 +8,10 @@
 void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time);
 // A button changed: event 0 up, 1 down, 2 held (analog); the input code is the analog source.
 void CL_GamepadButtonEventForPort(int controllerIndex, int key, int event, int time, int analogSource);
-// Mouse motion in the client area; true when the client wants the cursor kept captured.
+// Mouse motion in the client area (cl_usercmd); 1 when taken as mouse look, 0 when a menu or
+// the chat line takes it.
 int IN_MouseEvent(int localClientNum, int x, int y, int dx, int dy);
+// Slot 44 (talk) is held (cl_input).
 bool IN_IsTalkKeyHeld(int localClientNum);
 
 // Test-only: a receiver of the gamepad events (null drops them again).
@@ -18,4 +20,29 @@ struct ClientGamepadEventsForTest {
     void (*button)(int controllerIndex, int key, int event, int time, int analogSource);
 };
 void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events);
-void CL_SetTalkKeyHeldForTest(bool held);
+
+// What the input code asks of the client game before it exists. With no client game loaded
+// nothing is shown or cycled, no weapon is selected, aim assist and location selection never
+// apply and every local client accepts game input once its client game is marked initialised.
+bool CG_IsReadyForGameInput(int localClientNum);
+void CG_ScoresDown(int localClientNum);
+void CG_ScoresUp(int localClientNum);
+void CG_ToggleScores(int localClientNum);
+void CG_ActionSlotDown(int localClientNum, int slot, float analogValue);
+void CG_ActionSlotUp(int localClientNum, int slot);
+void CG_StartHoldBreath(int localClientNum);
+// next: 1 the next weapon, 0 the previous one.
+void CG_CycleWeapon(int localClientNum, int next);
+bool CG_CanSwitchToInventoryWeapon(int localClientNum);
+int CG_GetSelectedWeaponIndex(int localClientNum);
+bool CG_AimAssistAllowed(int localClientNum);
+// Whether the client game still selects a map location, and the kind of selection (2 and 4
+// want a direction too).
+bool CG_IsSelectingLocation(int localClientNum);
+int CG_GetLocationSelectionType(int localClientNum);
+// The airburst mark distance of the held weapon; false when it has none.
+bool CG_GetAirburstMarkDistance(int localClientNum, int *distance);
+// Test-only: the location selection the client game reports.
+void CG_SetLocationSelectionForTest(bool selecting, int type);
+// The in-game menu opens or closes.
+void CL_ToggleMenu(int localClientNum);

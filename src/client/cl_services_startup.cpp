@@ -3,6 +3,7 @@
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_commands.h"
 #include "client/cl_dvars.h"
+#include "client/cl_input.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "game/g_dvars.h"
@@ -44,6 +45,7 @@ void CL_Init()
     if (G_IsConnectingPaths())
         Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
     CL_InitCommands();
+    IN_InitInput();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");

@@ -22,6 +22,13 @@
 struct Material;
 struct SessionData;
 
+enum clientStance_t : int32_t {
+    CL_STANCE_STAND = 0,
+    CL_STANCE_CROUCH = 1,
+    CL_STANCE_PRONE = 2,
+    CL_STANCE_DIVE_TO_PRONE = 3,
+};
+
 // Code compares connection states by their order: CA_CONNECTING and above means a connection
 // exists or is being made, CA_CONNECTED and above means a net channel exists.
 enum connstate_t : int32_t {
@@ -216,6 +223,48 @@ struct ClientActive {
     int32_t kilobytesCount100;
     user_cmd_t cmds[CLIENT_CMD_BACKUP];
     int32_t cmdNumber;
+    // The input state the user commands are made from (cl_input, cl_usercmd). The view angles
+    // in degrees are turned by keys, mouse and gamepad; the offsets, weapons, speed limits and
+    // extra buttons are set by the client game each frame.
+    float viewangles[3];
+    float userCmdAngleOffset[3];
+    Weapon cmdWeapon;
+    Weapon cmdOffHandWeapon;
+    Weapon cmdAltPrimaryWeapon;
+    float sensitivityScale;
+    float pitchSpeedLimit;
+    float yawSpeedLimit;
+    uint32_t extraButtons[2];
+    // The client game's damage kick in 16-bit angle units.
+    int16_t damageKickAngles[2];
+    int32_t stance; // clientStance_t
+    uint8_t stanceChangePending;
+    int32_t stanceBeforeHold;
+    int32_t stanceHoldStartTime;
+    uint8_t adsToggled;
+    uint8_t weapnextInventoryPending;
+    int32_t weapnextInventoryTime;
+    uint8_t inventoryWeaponPending;
+    int32_t lastAttackPressTime;
+    uint8_t dblTapPressed;
+    int32_t dblTapLastPressTime;
+    int32_t dblTapCount;
+    // Set while the player is forced to crouch; its end releases the crouch hold.
+    uint8_t forcedCrouchLatch;
+    // The map-location selection: cursor, direction and the confirmed picks.
+    float locationCursor[2];
+    float locationDirection[2];
+    float locationDirectionYaw;
+    int32_t locationConfirmTime;
+    float locationPicks[3][3]; // time, x, y; x -1 marks a free record
+    // The client game's prediction, sent with each packet and archived per server time.
+    float cgameOrigin[3];
+    float cgameVelocity[3];
+    int32_t cgameBobCycle;
+    int32_t cgameMovementDir;
+    int32_t cgameOriginServerTime;
+    PlayerVehicleState cgamePredictedVehicle;
+    uint8_t cgamePredictedVehicleFull;
     clientArchiveData_t clientArchive[CLIENT_ARCHIVE_SIZE];
     int32_t clientArchiveIndex;
     entity_state_t entityBaselines[CLIENT_MAX_ENTITIES];

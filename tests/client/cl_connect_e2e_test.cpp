@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "client/cl_connection.h"
 #include "client/cl_gamestate.h"
+#include "client/cl_input_mp.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_config.h"
 #include "qcommon/net_fields.h"
@@ -69,6 +72,28 @@ protected:
         MSG_Init(&msg, bytes.data(), static_cast<int>(bytes.size()));
         msg.cursize = static_cast<int>(bytes.size());
         return CL_PacketEvent(0, from, &msg, 0, false);
+    }
+
+    // In a fresh process: the server on the sample map behind the console road, the client's own
+    // connection code connected through it (CA_CONNECTED), then the body.
+    using ConnectedBody = std::function<void(ServerProcess &, ClientHarnessRoad &, EnginePrintCapture &)>;
+    void RunConnected(const char *serverId, const std::vector<std::string> &sets, const ConnectedBody &body)
+    {
+        InChild([&] {
+            const int gamePort = FreeLoopbackUdpPort();
+            testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+            ServerProcess server(VRN_SERVER_EXE, ShimServerArguments(serverId, gamePort, road.ShimPort(), sets),
+                                 m_folder.Path(), true);
+            ASSERT_TRUE(server.Started());
+            ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
+                << server.Output();
+            ClientHarness harness;
+            ClientHarnessRoad client(&harness, &road, 4321);
+            EnginePrintCapture prints;
+            ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
+                << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
+            body(server, client, prints);
+        });
     }
 
     TempFolder m_folder{"vrn_client_connect_e2e"};
@@ -139,20 +164,7 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
     // The server has no game-type settings definition (it reads no fast files) and sends an
     // empty settings block, which a process where another test installed a definition would
     // refuse: the client runs in a fresh process, like a real one.
-    InChild([this] {
-        const int gamePort = FreeLoopbackUdpPort();
-        testclient::ShimRoad road(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
-        ServerProcess server(VRN_SERVER_EXE, ShimServerArguments("e2eclgamestate", gamePort, road.ShimPort()),
-                             m_folder.Path(), true);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS))
-            << server.Output();
-        ClientHarness harness;
-        ClientHarnessRoad client(&harness, &road, 4321);
-        EnginePrintCapture prints;
-        ASSERT_TRUE(client.RunUntil(CA_CONNECTED, E2E_REPLY_TIMEOUT_MS))
-        << client.SentStartingWith("stats") << " stats packets\n" << prints.Text() << server.Output();
-
+    RunConnected("e2eclgamestate", {}, [](ServerProcess &server, ClientHarnessRoad &client, EnginePrintCapture &prints) {
         // The first message on the channel brings the game state, written by the server's own
         // writers: the client reads its config strings and moves on to loading.
         ASSERT_TRUE(client.SendEmptyMessage());
@@ -160,6 +172,44 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
         EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
         EXPECT_NE("", ClientHarness_ConfigString(1));
         EXPECT_EQ(CL_GetLocalClientConnection(0)->clientNum, 0);
+        EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+    });
+}
+
+TEST_F(ClientConnectEndToEnd, CommandPacketsBringTheGameStateAndReachTheServersReader)
+{
+    RunConnected("e2eclpackets", {"showdrop 1", "sv_showCommands 1"},
+                 [](ServerProcess &server, ClientHarnessRoad &client, EnginePrintCapture &prints) {
+        // The packet writer's first packet on the channel asks for the game state; parsing it
+        // sends three packets at once.
+        CL_WritePacket(0);
+        ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        EXPECT_TRUE(prints.Saw("Setting state to CA_LOADING in CL_DownloadsComplete\n"));
+        EXPECT_EQ("mp_room", ClientHarness_ConfigStringKey(0, "mapname"));
+        client.Frame(0);
+        // Then a reliable command, which the server's reader shows as it takes it.
+        CL_QueueReliableCommand(0, "e2ewords");
+        CL_WritePacket(0);
+        client.Frame(0);
+        ASSERT_TRUE(server.WaitFor(" : e2ewords", E2E_STEP_TIMEOUT_MS)) << server.Output();
+
+        // The first packet, three for each game state parsed (the server sends it again when a
+        // packet from before it arrives), and the command's.
+        size_t gameStates = 0;
+        const std::string text = prints.Text();
+        for (size_t at = text.find("in CL_DownloadsComplete"); at != std::string::npos;
+             at = text.find("in CL_DownloadsComplete", at + 1))
+            ++gameStates;
+        const std::vector<int> &sequences = client.SequencedSent();
+        ASSERT_GE(gameStates, 1u);
+        ASSERT_EQ(2 + 3 * gameStates, sequences.size()) << text;
+        for (size_t i = 1; i < sequences.size(); ++i)
+            EXPECT_EQ(sequences[i - 1] + 1, sequences[i]);
+        EXPECT_EQ(std::string::npos, server.Output().find("Out of order packet")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("Out of range reliableAcknowledge")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("bad command byte")) << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("Corrupted network messaging")) << server.Output();
+        EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
         EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
     });
 }

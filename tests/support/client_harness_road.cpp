@@ -29,8 +29,23 @@ void ClientHarnessRoad::Frame(int waitMs)
     cls.realtime = static_cast<int>(Sys_Milliseconds());
     CL_ResendConnectPacket(0);
     for (const testclient::Bytes &datagram : ClientHarness_LoopDatagrams(NS_SERVER)) {
+        testclient::Bytes payload = datagram;
+        // In the message layer's byte order, which follows the platform.
+        msg_t header;
+        MSG_InitReadOnly(&header, payload.data(), static_cast<int>(payload.size()));
+        MSG_BeginReading(&header);
+        const int sequence = payload.size() >= 4 ? MSG_ReadLong(&header) : -1;
+        if (sequence != -1) {
+            // Fragment acknowledgements are the channel's own, not messages.
+            if ((static_cast<uint32_t>(sequence) & NETCHAN_FRAGMENT_BIT) == 0)
+                m_sequenced.push_back(sequence);
+            // The client's channel writes its qport behind the sequence; a road without qports
+            // (the console relay) carries the packet without it.
+            if (!m_road->CarriesQport() && payload.size() >= 6)
+                payload.erase(payload.begin() + 4, payload.begin() + 6);
+        }
         m_sent.emplace_back(datagram.begin() + (datagram.size() > 4 ? 4 : datagram.size()), datagram.end());
-        m_road->Send(datagram);
+        m_road->Send(payload);
     }
     testclient::Bytes payload;
     if (!m_road->Receive(&payload, waitMs))

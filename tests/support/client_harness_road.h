@@ -3,6 +3,9 @@
 // client's socket. Each frame resends what the connection state asks for, forwards what the
 // client sent to its loopback server address over the road, and hands what the road brought
 // back to the client's packet event as coming from the server address.
+#include <string>
+#include <vector>
+
 #include "client/client.h"
 #include "support/client_harness.h"
 #include "support/test_client.h"
@@ -21,9 +24,12 @@ public:
     netadr_t ServerAddress() const { return m_server; }
     // The datagrams forwarded to the server so far whose text starts with prefix.
     int SentStartingWith(const char *prefix) const;
+    // The sequence numbers of the channel's messages forwarded so far, in order.
+    const std::vector<int> &SequencedSent() const { return m_sequenced; }
 
 private:
     testclient::Road *m_road;
     netadr_t m_server{};
     std::vector<std::string> m_sent;
+    std::vector<int> m_sequenced;
 };

@@ -1,0 +1,586 @@
+#include "client/cl_usercmd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_player_state.h"
+#include "cgame/cg_main.h"
+#include "client/cl_dvars.h"
+#include "client/cl_input.h"
+#include "client/cl_services_input.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_playback.h"
+#include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg_usercmd.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+enum : int {
+    // Button positions
+    BP_ATTACK = 0,
+    BP_SPRINT = 1,
+    BP_MELEE = 2,
+    BP_PRONE = 8,
+    BP_CROUCH = 9,
+    BP_JUMP = 10,
+    BP_ADS = 11,
+    BP_TEMP_STANCE = 12,
+    BP_SPEC_NEXT = 13,
+    BP_LOCATION_CHOSEN = 16,
+    BP_LOCATION_CANCEL = 17,
+    BP_GAS = 19,
+    BP_KEY_CATCHER = 29,
+    BP_DIVE = 44,
+    BP_DOUBLE_TAP = 50,
+    BP_AIRBURST = 51,
+    BP_INVENTORY = 53,
+    // Player-state bits
+    PMF_NO_LOOK = 0x800,
+    PMF_SPRINTING = 0x8000,
+    EF_FORCED_CROUCH = 0x4000,
+    EF2_HOLD_VIEW = 0x40000,
+    OTHER_FLAG_FOLLOW = 0x2,
+    OTHER_FLAG_FREEZE_MOVE = 0x400,
+    WEAPON_STATE_NO_LOOK = 44,
+    PM_SPECTATOR = 5,
+    CATCH_LOCATION = 0x4,
+    CATCH_UI_OR_CHAT = 0x48,
+    MAX_AIRBURST_DISTANCE = 65535,
+    LOCATION_PICKS = 3,
+};
+
+// The virtual screen the map cursor moves on.
+static constexpr float LOCATION_ASPECT = 640.0f / 480.0f;
+
+static int s_mouseDx[2];
+static int s_mouseDy[2];
+static int s_mouseIndex;
+static int s_previousFrameTime;
+static int s_locationModeKeyState[MAX_LOCAL_CLIENTS];
+
+void CL_SetInputFrameTime(int frameTime)
+{
+    frame_msec = frameTime - s_previousFrameTime;
+    if (frame_msec < 0)
+        frame_msec = 0;
+    s_previousFrameTime = frameTime;
+    com_clientFrameTime = frameTime;
+}
+
+void IN_SetLocationModeKeyState(int localClientNum, int mode)
+{
+    if (static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS))
+        s_locationModeKeyState[localClientNum] = mode >= 0 && mode <= 3 ? mode : 0;
+}
+
+void IN_ClearMouseState()
+{
+    std::memset(s_mouseDx, 0, sizeof(s_mouseDx));
+    std::memset(s_mouseDy, 0, sizeof(s_mouseDy));
+    s_mouseIndex = 0;
+    std::memset(s_locationModeKeyState, 0, sizeof(s_locationModeKeyState));
+}
+
+static int CL_ClampChar(int value)
+{
+    return value < -128 ? -128 : value > 127 ? 127 : value;
+}
+
+static int CL_Round(float value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// "Held" for a command: down now or pressed since the last command; the press is taken.
+static bool CL_TakeHeld(KeyButton *b)
+{
+    const bool held = b->active || b->wasPressed;
+    b->wasPressed = false;
+    return held;
+}
+
+static void CL_ButtonToBit(user_cmd_t *cmd, int localClientNum, int slot, int position)
+{
+    if (CL_TakeHeld(IN_GetKeyButton(localClientNum, slot)))
+        CL_SetButtonBit(cmd, position);
+}
+
+// Slot and button position, in the order they are sampled.
+struct SlotBit {
+    int slot;
+    int position;
+};
+
+static const SlotBit s_cmdButtons[] = {
+    {KB_ATTACK, 0}, {KB_HOLDBREATH, 13}, {KB_FRAG, 14}, {KB_UNUSED21, 59}, {KB_SMOKE, 15}, {KB_MELEE, 2},
+    {KB_ACTIVATE, 3}, {KB_RELOAD, 4}, {KB_USERELOAD, 5}, {KB_LEANLEFT, 6}, {KB_LEANRIGHT, 7}, {KB_PRONE, 8},
+    {KB_UNUSED29, 9}, {KB_UP, 10}, {KB_SPEED_THROW, 24},
+};
+
+static const SlotBit s_vehicleButtons[] = {
+    {KB_REVERSE, 22}, {KB_HANDBRAKE, 23}, {KB_SWITCHSEAT, 28}, {KB_VEHICLEATTACK, 34},
+    {KB_VEHICLEATTACKSECOND, 35}, {KB_VEHICLEMOVEUP, 36}, {KB_VEHICLEMOVEDOWN, 37}, {KB_VEHICLEBOOST, 63},
+    {KB_RAPIDATTACK, 38}, {KB_STANCE, 62},
+};
+
+static bool CL_IsJumpStandType(int pmType)
+{
+    return pmType == 2 || pmType == 3 || pmType == PM_SPECTATOR;
+}
+
+static void CL_CmdButtons(int localClientNum, const ClientActive *cl, user_cmd_t *cmd)
+{
+    for (const SlotBit &row : s_cmdButtons)
+        CL_ButtonToBit(cmd, localClientNum, row.slot, row.position);
+    KeyButton *gas = IN_GetKeyButton(localClientNum, KB_GAS);
+    if (gas->active || gas->wasPressed) {
+        const int level = static_cast<int>(7.0f * gas->analogValue);
+        for (int i = 0; i < 3; ++i) {
+            if (level & (1 << i))
+                CL_SetButtonBit(cmd, BP_GAS + i);
+        }
+    }
+    gas->wasPressed = false;
+    for (const SlotBit &row : s_vehicleButtons)
+        CL_ButtonToBit(cmd, localClientNum, row.slot, row.position);
+    if (CL_GetLocalClientState(localClientNum)->keyCatchers != 0)
+        CL_SetButtonBit(cmd, BP_KEY_CATCHER);
+    if (CL_GetLocalClientConnectionState(localClientNum) >= CA_SENDINGSTATS && CL_IsJumpStandType(cl->snap.ps.pm_type))
+        CL_ButtonToBit(cmd, localClientNum, KB_GOSTAND, BP_JUMP);
+}
+
+static void CL_TimedStanceChange(int localClientNum, ClientActive *cl)
+{
+    if (!cl->stanceChangePending || IN_IsTempStanceKeyActive(localClientNum))
+        return;
+    const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
+    const bool dive = IN_CanDiveToProne(predicted ? predicted : &cl->snap.ps);
+    const int hold = Dvar_GetInt(dive ? cl_dtpHoldTime : cl_stanceHoldTime);
+    if (com_clientFrameTime - cl->stanceHoldStartTime < hold)
+        return;
+    if (dive)
+        cl->stance = CL_STANCE_DIVE_TO_PRONE;
+    else
+        cl->stance = cl->stanceBeforeHold == CL_STANCE_PRONE ? CL_STANCE_STAND : CL_STANCE_PRONE;
+    cl->stanceChangePending = 0;
+}
+
+static void CL_SetStanceBits(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    if (IN_GetKeyButton(localClientNum, KB_PRONE)->active) {
+        CL_SetButtonBit(cmd, BP_PRONE);
+        CL_ClearButtonBit(cmd, BP_CROUCH);
+        CL_SetButtonBit(cmd, BP_TEMP_STANCE);
+        return;
+    }
+    if (IN_GetKeyButton(localClientNum, KB_DOWN)->active) {
+        CL_SetButtonBit(cmd, BP_CROUCH);
+        CL_ClearButtonBit(cmd, BP_PRONE);
+        CL_SetButtonBit(cmd, BP_TEMP_STANCE);
+        return;
+    }
+    CL_TimedStanceChange(localClientNum, cl);
+    switch (cl->stance) {
+    case CL_STANCE_STAND:
+        CL_ClearButtonBit(cmd, BP_PRONE);
+        CL_ClearButtonBit(cmd, BP_CROUCH);
+        CL_ClearButtonBit(cmd, BP_TEMP_STANCE);
+        return;
+    case CL_STANCE_CROUCH:
+        CL_SetButtonBit(cmd, BP_CROUCH);
+        CL_ClearButtonBit(cmd, BP_PRONE);
+        break;
+    case CL_STANCE_PRONE:
+        CL_SetButtonBit(cmd, BP_PRONE);
+        CL_ClearButtonBit(cmd, BP_CROUCH);
+        break;
+    case CL_STANCE_DIVE_TO_PRONE:
+        CL_SetButtonBit(cmd, BP_PRONE);
+        CL_SetButtonBit(cmd, BP_DIVE);
+        CL_ClearButtonBit(cmd, BP_CROUCH);
+        break;
+    default:
+        ASSERT_MSG(false, "invalid stance %i", cl->stance);
+        cl->stance = CL_STANCE_STAND;
+        return;
+    }
+    CL_ClearButtonBit(cmd, BP_TEMP_STANCE);
+}
+
+static float CL_Fraction(int localClientNum, int slot)
+{
+    return IN_ButtonFraction(IN_GetKeyButton(localClientNum, slot));
+}
+
+static bool CL_Active(int localClientNum, int slot)
+{
+    return IN_GetKeyButton(localClientNum, slot)->active;
+}
+
+static void CL_KeyMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    if (cl->snap.ps.eFlags & EF_FORCED_CROUCH) {
+        cl->forcedCrouchLatch = 1;
+    } else if (cl->forcedCrouchLatch) {
+        KeyButton *down = IN_GetKeyButton(localClientNum, KB_DOWN);
+        down->down[0] = 0;
+        down->down[1] = 0;
+        down->active = false;
+        cl->forcedCrouchLatch = 0;
+    }
+    CL_SetStanceBits(localClientNum, cl, cmd);
+    if (cl->inventoryWeaponPending) {
+        const int selected = CG_GetSelectedWeaponIndex(localClientNum);
+        if (selected == cl->snap.ps.inventoryWeapon && selected != static_cast<int>(cl->snap.ps.weapon.weaponData))
+            CL_SetButtonBit(cmd, BP_INVENTORY);
+        else
+            cl->inventoryWeaponPending = 0;
+    }
+    if (cl->dblTapCount == 2) {
+        CL_SetButtonBit(cmd, BP_DOUBLE_TAP);
+        cl->dblTapCount = 0;
+        cl->dblTapLastPressTime = 0;
+    }
+    if (CL_Active(localClientNum, KB_SPEED) != (cl->adsToggled != 0))
+        CL_SetButtonBit(cmd, BP_ADS);
+    else
+        CL_ClearButtonBit(cmd, BP_ADS);
+
+    int side = CL_Round(127.0f * CL_Fraction(localClientNum, KB_MOVERIGHT)) +
+               CL_Round(-127.0f * CL_Fraction(localClientNum, KB_MOVELEFT));
+    int forward = CL_Round(127.0f * CL_Fraction(localClientNum, KB_FORWARD)) +
+                  CL_Round(-127.0f * CL_Fraction(localClientNum, KB_BACK));
+    if (!CL_Active(localClientNum, KB_BACK)) {
+        if (CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPRINT)))
+            CL_SetButtonBit(cmd, BP_SPRINT);
+        else
+            CL_ClearButtonBit(cmd, BP_SPRINT);
+    }
+    if (CL_Active(localClientNum, KB_STRAFE) && !CL_HasButtonBit(cmd, BP_SPRINT)) {
+        side += CL_Round(127.0f * CL_Fraction(localClientNum, KB_RIGHT));
+        side += CL_Round(-127.0f * CL_Fraction(localClientNum, KB_LEFT));
+    }
+    cmd->rightmove = static_cast<int8_t>(CL_ClampChar(side));
+    cmd->forwardmove = static_cast<int8_t>(CL_ClampChar(forward));
+    if (CL_Active(localClientNum, KB_LOOKUP) || CL_Active(localClientNum, KB_LOOKDOWN))
+        cmd->pitchmove = static_cast<int8_t>((CL_Active(localClientNum, KB_LOOKUP) ? -127 : 0) +
+                                             (CL_Active(localClientNum, KB_LOOKDOWN) ? 127 : 0));
+    if (CL_Active(localClientNum, KB_RIGHT) || CL_Active(localClientNum, KB_LEFT))
+        cmd->yawmove = static_cast<int8_t>((CL_Active(localClientNum, KB_RIGHT) ? -127 : 0) +
+                                           (CL_Active(localClientNum, KB_LEFT) ? 127 : 0));
+}
+
+static void CL_AdjustAngles(int localClientNum, ClientActive *cl)
+{
+    if (cl->snap.ps.pm_flags & PMF_NO_LOOK)
+        return;
+    float speed = static_cast<float>(frame_msec) * 0.001f;
+    if (CL_Active(localClientNum, KB_SPEED))
+        speed *= Dvar_GetFloat(cl_anglespeedkey);
+    if (CL_Active(localClientNum, KB_STRAFE))
+        return;
+    const float yawRate = cl->yawSpeedLimit > 0.0f ? cl->yawSpeedLimit : Dvar_GetFloat(cl_yawspeed);
+    cl->viewangles[1] -= yawRate * speed * CL_Fraction(localClientNum, KB_RIGHT);
+    cl->viewangles[1] += yawRate * speed * CL_Fraction(localClientNum, KB_LEFT);
+    const float pitchRate = cl->pitchSpeedLimit > 0.0f ? cl->pitchSpeedLimit : Dvar_GetFloat(cl_pitchspeed);
+    cl->viewangles[0] -= pitchRate * speed * CL_Fraction(localClientNum, KB_LOOKUP);
+    cl->viewangles[0] += pitchRate * speed * CL_Fraction(localClientNum, KB_LOOKDOWN);
+}
+
+static void IN_GetMouseMovement(float *dx, float *dy)
+{
+    if (m_filter && Dvar_GetBool(m_filter)) {
+        *dx = static_cast<float>(s_mouseDx[0] + s_mouseDx[1]) * 0.5f;
+        *dy = static_cast<float>(s_mouseDy[0] + s_mouseDy[1]) * 0.5f;
+    } else {
+        *dx = static_cast<float>(s_mouseDx[s_mouseIndex]);
+        *dy = static_cast<float>(s_mouseDy[s_mouseIndex]);
+    }
+    s_mouseIndex ^= 1;
+    s_mouseDx[s_mouseIndex] = 0;
+    s_mouseDy[s_mouseIndex] = 0;
+}
+
+static float CL_MouseSensitivity(int localClientNum)
+{
+    const int setting = GamerProfile_FindSetting("mouseSensitivity");
+    return setting >= 0 ? GamerProfile_GetFloat(setting, Com_LocalClient_GetControllerIndex(localClientNum)) : 5.0f;
+}
+
+// A mouse turn of d degrees within the frame's cap (0 or less: none).
+static float CL_CapTurn(float d, float cap)
+{
+    if (cap <= 0.0f)
+        return d;
+    const float most = static_cast<float>(frame_msec) * cap * 0.001f;
+    return d > most ? most : d < -most ? -most : d;
+}
+
+static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    float dx;
+    float dy;
+    IN_GetMouseMovement(&dx, &dy);
+    float sens = 0.0f;
+    if (frame_msec != 0) {
+        const float rate = std::sqrt(dx * dx + dy * dy) / static_cast<float>(frame_msec);
+        sens = (Dvar_GetFloat(cl_mouseAccel) * rate + CL_MouseSensitivity(localClientNum)) * cl->sensitivityScale;
+        if (Dvar_GetBool(cl_showMouseRate) && sens != 0.0f)
+            Com_Printf(CON_CHANNEL_CLIENT, "%f : %f\n", rate, sens);
+    }
+    const player_state_t &ps = cl->snap.ps;
+    if ((ps.pm_flags & PMF_NO_LOOK) || ps.weaponstate == WEAPON_STATE_NO_LOOK)
+        return;
+    dx *= sens;
+    dy *= sens;
+    if (ps.otherFlags & OTHER_FLAG_FREEZE_MOVE) {
+        cmd->forwardmove = 0;
+        cmd->rightmove = 0;
+        cmd->pitchmove = 0;
+        cmd->yawmove = 0;
+        return;
+    }
+    const float savedPitch = cl->viewangles[0];
+    const float savedYaw = cl->viewangles[1];
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    const bool limited = ps.pm_type == 1 && (ps.linkFlags & 1) == 0;
+    const bool strafe = CL_Active(localClientNum, KB_STRAFE);
+    int yawMove = 0;
+    int pitchMove = 0;
+    if (strafe) {
+        cmd->rightmove = static_cast<int8_t>(CL_ClampChar(cmd->rightmove + CL_Round(Dvar_GetFloat(m_side) * dx)));
+    } else {
+        float cap = cl->yawSpeedLimit;
+        if (limited && !(cap > 0.0f && cap <= 360.0f))
+            cap = 360.0f;
+        cl->viewangles[1] -= CL_CapTurn(Dvar_GetFloat(m_yaw) * dx, cap);
+        yawMove = -static_cast<int>(dx < 127.0f ? dx : 127.0f);
+    }
+    if ((CL_Active(localClientNum, KB_MLOOK) || Dvar_GetBool(cl_freelook)) && !strafe) {
+        float cap = cl->pitchSpeedLimit;
+        if (limited && !(cap > 0.0f && cap <= 360.0f))
+            cap = 360.0f;
+        cl->viewangles[0] += CL_CapTurn(Dvar_GetFloat(m_pitch) * dy, cap);
+        pitchMove = static_cast<int>(dy < 127.0f ? dy : 127.0f) * (Dvar_GetFloat(m_pitch) > 0.0f ? 1 : -1);
+    } else {
+        cmd->forwardmove =
+            static_cast<int8_t>(CL_ClampChar(cmd->forwardmove - CL_Round(Dvar_GetFloat(m_forward) * dy)));
+    }
+    cmd->pitchmove = static_cast<int8_t>(CL_ClampChar(cmd->pitchmove + pitchMove));
+    cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + yawMove));
+    // The game holds the view still.
+    if (ps.eFlags2 & EF2_HOLD_VIEW) {
+        cl->viewangles[0] = savedPitch;
+        cl->viewangles[1] = savedYaw;
+    }
+}
+
+static void CL_AirburstCheck(int localClientNum, user_cmd_t *cmd)
+{
+    int distance = 0;
+    if (!CG_GetAirburstMarkDistance(localClientNum, &distance))
+        return;
+    cmd->airburstMarkDistance =
+        static_cast<uint16_t>(distance < 0 ? 0 : distance > MAX_AIRBURST_DISTANCE ? MAX_AIRBURST_DISTANCE : distance);
+    CL_SetButtonBit(cmd, BP_AIRBURST);
+}
+
+static float CL_Clamp01(float value)
+{
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+// The map cursor: false when the client game stopped selecting (the frame then runs as usual).
+static bool CL_LocationSelectionMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    if (!CG_IsSelectingLocation(localClientNum)) {
+        state->keyCatchers &= ~CATCH_LOCATION;
+        return false;
+    }
+    CL_SetStanceBits(localClientNum, cl, cmd);
+    CL_SetButtonBit(cmd, BP_KEY_CATCHER);
+    const float t = static_cast<float>(frame_msec) * 0.001f;
+    const int mode = s_locationModeKeyState[localClientNum];
+    float dx;
+    float dy;
+    IN_GetMouseMovement(&dx, &dy);
+    if (mode == 2) {
+        cl->locationDirectionYaw += Dvar_GetFloat(cg_mapLocationSelectionRotationSpeed) * dx * t * 2.0f;
+        return true;
+    }
+    const float speed = Dvar_GetFloat(cg_mapLocationSelectionCursorSpeed);
+    cl->locationCursor[0] += speed * dx * t * 0.1f;
+    cl->locationCursor[1] += t * speed * dy * LOCATION_ASPECT * 0.1f;
+    cl->locationCursor[0] = CL_Clamp01(cl->locationCursor[0]);
+    cl->locationCursor[1] = CL_Clamp01(cl->locationCursor[1]);
+    const float x = cl->locationCursor[0];
+    const float y = cl->locationCursor[1];
+    if (mode == 1 || mode == 3) {
+        cmd->selectedLocation[0] = static_cast<int8_t>(CL_Round(x * 255.0f) - 128);
+        cmd->selectedLocation[1] = static_cast<int8_t>(CL_Round(y * 255.0f) - 128);
+    }
+    if (mode == 1 && cl->locationConfirmTime == 0) {
+        for (float *pick : cl->locationPicks) {
+            if (pick[1] == -1.0f) {
+                pick[0] = static_cast<float>(com_clientFrameTime);
+                pick[1] = x;
+                pick[2] = y;
+                break;
+            }
+        }
+        cl->locationConfirmTime = com_clientFrameTime;
+        cmd->selectedYaw = static_cast<int8_t>(CL_Round(360.0f - cl->locationDirectionYaw) / 2);
+        CL_SetButtonBit(cmd, BP_LOCATION_CHOSEN);
+    } else if (mode == 3) {
+        CL_SetButtonBit(cmd, BP_LOCATION_CANCEL);
+    } else if (mode == 0 || mode == 2) {
+        cl->locationConfirmTime = 0;
+    }
+    return true;
+}
+
+static bool CL_IsSpectator(const player_state_t *ps)
+{
+    return ps->pm_type == PM_SPECTATOR || (ps->otherFlags & OTHER_FLAG_FOLLOW) != 0;
+}
+
+// Spectators: previous, next and the follow toggle become attack-, sprint- and breath-bits.
+static void CL_SpectatorButtons(int localClientNum, const player_state_t *ps, user_cmd_t *cmd)
+{
+    CL_ClearButtonBit(cmd, BP_SPRINT);
+    CL_ClearButtonBit(cmd, BP_MELEE);
+    CL_ClearButtonBit(cmd, BP_SPEC_NEXT);
+    const bool toggle = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_TOGGLE_PREV));
+    if (toggle)
+        CL_SetButtonBit(cmd, (ps->otherFlags & 0x10) ? BP_MELEE : (ps->otherFlags & OTHER_FLAG_FOLLOW) ? BP_ATTACK : BP_SPEC_NEXT);
+    const bool previous = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_PREV));
+    const bool next = CL_TakeHeld(IN_GetKeyButton(localClientNum, KB_SPEC_NEXT));
+    if (ps->otherFlags & 0xA) {
+        if (previous)
+            CL_SetButtonBit(cmd, BP_SPRINT);
+        if (next)
+            CL_SetButtonBit(cmd, BP_SPEC_NEXT);
+    } else if (previous || next) {
+        CL_SetButtonBit(cmd, BP_ATTACK);
+    }
+}
+
+static void CL_FinishMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    cmd->weapon = cl->cmdWeapon;
+    cmd->offHandWeapon = cl->cmdOffHandWeapon;
+    cmd->altPrimaryWeapon = cl->cmdAltPrimaryWeapon;
+    cmd->serverTime = cl->serverTime;
+    for (int i = 0; i < 3; ++i)
+        cmd->angles[i] = CL_AngleToShort(cl->userCmdAngleOffset[i] + cl->viewangles[i]);
+    cmd->localClientIndex = static_cast<int16_t>(Com_LocalClient_GetControllerIndex(localClientNum));
+    cmd->buttons[0] |= cl->extraButtons[0];
+    cmd->buttons[1] |= cl->extraButtons[1];
+    cl->extraButtons[0] = 0;
+    cl->extraButtons[1] = 0;
+}
+
+// A command turns the view at most 90 degrees up or down.
+static void CL_LimitPitchChange(ClientActive *cl, float oldPitch)
+{
+    const float delta = AngleDelta(cl->viewangles[0], oldPitch);
+    if (delta > 90.0f)
+        cl->viewangles[0] = AngleNormalize360(oldPitch + 90.0f);
+    else if (delta < -90.0f)
+        cl->viewangles[0] = AngleNormalize360(oldPitch - 90.0f);
+}
+
+// The theater's cameras keep their own pitch ranges; a free camera locked on an entity is
+// turned by the camera code instead.
+static void CL_ClampDemoCameraPitch(ClientActive *cl)
+{
+    if (!Demo_IsPlaying())
+        return;
+    float &pitch = cl->viewangles[0];
+    const int mode = Demo_GetCameraMode();
+    if (mode == DEMO_CAMERA_MODE_THIRDPERSON) {
+        pitch = std::clamp(pitch, -90.0f, 90.0f);
+    } else if (mode == DEMO_CAMERA_MODE_FREECAM && !Demo_IsFreeCameraLockedOnEntity()) {
+        if (pitch > 180.0f)
+            pitch -= 360.0f;
+        pitch = std::clamp(pitch, -88.0f, 88.0f);
+    }
+}
+
+user_cmd_t CL_CreateCmd(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    user_cmd_t cmd{};
+    if (!cl)
+        return cmd;
+    const float oldPitch = cl->viewangles[0];
+    CL_AdjustAngles(localClientNum, cl);
+    const bool locating = (CL_GetLocalClientState(localClientNum)->keyCatchers & CATCH_LOCATION) != 0 &&
+                          CL_LocationSelectionMove(localClientNum, cl, &cmd);
+    if (!locating) {
+        CL_CmdButtons(localClientNum, cl, &cmd);
+        CL_KeyMove(localClientNum, cl, &cmd);
+        CL_MouseMove(localClientNum, cl, &cmd);
+        const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
+        if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
+            CL_SpectatorButtons(localClientNum, predicted ? predicted : &cl->snap.ps, &cmd);
+        if (!(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
+            CL_AirburstCheck(localClientNum, &cmd);
+        CL_LimitPitchChange(cl, oldPitch);
+        CL_ClampDemoCameraPitch(cl);
+        if (Dvar_GetBool(bg_useClientDamageKick)) {
+            cmd.damageKickAngles[0] = cl->damageKickAngles[0];
+            cmd.damageKickAngles[1] = cl->damageKickAngles[1];
+        }
+    }
+    CL_FinishMove(localClientNum, cl, &cmd);
+    return cmd;
+}
+
+void CL_CreateNewCommands(int localClientNum)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || CL_GetLocalClientConnectionState(localClientNum) < CA_PRIMED)
+        return;
+    ++cl->cmdNumber;
+    user_cmd_t *cmd = &cl->cmds[cl->cmdNumber & (CLIENT_CMD_BACKUP - 1)];
+    const int migration = CL_GetLocalClientMigrationState(localClientNum);
+    if (migration != 0 && migration != 3) {
+        // While the host moves, the player stands still as the last snapshot left it.
+        *cmd = {};
+        MSG_PlayerStateToUsercmd(&cl->snap.ps, cmd);
+        return;
+    }
+    *cmd = CL_CreateCmd(localClientNum);
+}
+
+void IN_Frame(int localClientNum)
+{
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
+        return;
+    CL_SetInputFrameTime(com_lastFrameTime);
+    CL_CreateNewCommands(localClientNum);
+}
+
+int IN_MouseEvent(int localClientNum, int, int, int dx, int dy)
+{
+    if (static_cast<unsigned>(localClientNum) >= static_cast<unsigned>(MAX_LOCAL_CLIENTS))
+        return 0;
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    // The menus and the chat line take the motion.
+    if ((dx || dy) && (state->keyCatchers & CATCH_UI_OR_CHAT))
+        return 0;
+    s_mouseDx[s_mouseIndex] += dx;
+    s_mouseDy[s_mouseIndex] += dy;
+    return 1;
+}

@@ -1,0 +1,215 @@
+// User commands from held buttons, the mouse and the view: the 90 degree pitch limit, the mouse
+// filter's half step, strafing while sprinting, the map cursor's rotate mode and the 16-bit
+// angle units.
+#include "client/cl_usercmd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "client/cl_input.h"
+#include "client/cl_services_input.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_playback.h"
+#include "qcommon/dvar_table.h"
+#include "client/cl_dvars.h"
+#include "client/cl_input_test_support.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+class UserCmdTest : public ClientInputFixture {
+protected:
+    void TearDown() override
+    {
+        EngineEnv_SetBool("m_filter", false);
+        EngineEnv_SetBool("cl_showMouseRate", false);
+        EngineEnv_SetFloat("cl_mouseAccel", 0.0f);
+        EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 0.0f);
+        EngineEnv_SetFloat("cg_mapLocationSelectionRotationSpeed", 0.0f);
+        ClientInputFixture::TearDown();
+    }
+
+    // Held for the whole of the current frame.
+    static void Hold(int slot)
+    {
+        IN_ButtonDown(IN_GetKeyButton(0, slot), 30 + slot, com_clientFrameTime - frame_msec, 1.0f);
+    }
+    static void NextFrame() { com_clientFrameTime += frame_msec; }
+};
+
+TEST_F(UserCmdTest, APitchJumpWithinOneCommandIsLimitedToNinetyDegrees)
+{
+    const struct {
+        int slot;
+        float pitch;
+    } cases[] = {{KB_LOOKDOWN, 90.0f}, {KB_LOOKUP, 270.0f}};
+    for (const auto &c : cases) {
+        IN_ClearKeyButtons(0);
+        Cl()->viewangles[0] = 0.0f;
+        Cl()->pitchSpeedLimit = 6000.0f; // 120 degrees in a 20 ms frame
+        Hold(c.slot);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        EXPECT_FLOAT_EQ(c.pitch, Cl()->viewangles[0]) << c.slot;
+        EXPECT_EQ(CL_AngleToShort(c.pitch), cmd.angles[0]);
+    }
+    // Within the limit the keys turn the whole way.
+    IN_ClearKeyButtons(0);
+    Cl()->viewangles[0] = 0.0f;
+    Cl()->pitchSpeedLimit = 2500.0f;
+    Hold(KB_LOOKDOWN);
+    CL_CreateCmd(0);
+    EXPECT_FLOAT_EQ(50.0f, Cl()->viewangles[0]);
+}
+
+TEST_F(UserCmdTest, TheTheatersCamerasKeepTheirPitchRanges)
+{
+    auto playback = std::make_unique<DemoPlayback>();
+    demo.playback = playback.get();
+    demo.playbackInited = 1;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    const struct {
+        int mode;
+        bool locked;
+        float pitch;
+        float kept;
+    } cases[] = {
+        {DEMO_CAMERA_MODE_THIRDPERSON, false, 120.0f, 90.0f},
+        {DEMO_CAMERA_MODE_THIRDPERSON, false, -100.0f, -90.0f},
+        {DEMO_CAMERA_MODE_FREECAM, false, 300.0f, -60.0f}, // past 180 counts from below
+        {DEMO_CAMERA_MODE_FREECAM, false, 100.0f, 88.0f},
+        {DEMO_CAMERA_MODE_FREECAM, true, 100.0f, 100.0f}, // the lock's orbit turns it
+        {DEMO_CAMERA_MODE_FIRSTPERSON, false, 100.0f, 100.0f},
+    };
+    for (const auto &c : cases) {
+        IN_ClearKeyButtons(0);
+        playback->cameraMode = c.mode;
+        playback->freeCameraLocked = c.locked;
+        playback->freeCameraLockedEntity = c.locked ? 5 : -1;
+        Cl()->viewangles[0] = c.pitch;
+        CL_CreateCmd(0);
+        EXPECT_FLOAT_EQ(c.kept, Cl()->viewangles[0]) << c.mode << " " << c.pitch;
+    }
+    Demo_SetState(DEMO_STATE_IDLE);
+    demo.playbackInited = 0;
+    demo.playback = nullptr;
+}
+
+TEST_F(UserCmdTest, TheMouseFilterMovesHalfTheFirstFrameAfterOneSample)
+{
+    // The printed rate is the motion per millisecond the frame took after filtering.
+    EngineEnv_SetFloat("cl_mouseAccel", 1.0f);
+    EngineEnv_SetBool("cl_showMouseRate", true);
+    for (bool filter : {false, true}) {
+        EngineEnv_SetBool("m_filter", filter);
+        IN_ClearMouseState();
+        frame_msec = 10;
+        ASSERT_EQ(1, IN_MouseEvent(0, 0, 0, 100, 0));
+        EnginePrintCapture first;
+        const float yaw = Cl()->viewangles[1];
+        CL_CreateCmd(0);
+        EXPECT_TRUE(first.Saw(filter ? "5.000000 : " : "10.000000 : ")) << first.Text();
+        EXPECT_NE(yaw, Cl()->viewangles[1]);
+        EnginePrintCapture second;
+        CL_CreateCmd(0);
+        // The filter spreads the sample over two frames.
+        EXPECT_EQ(filter, second.Saw("5.000000 : ")) << second.Text();
+    }
+}
+
+TEST_F(UserCmdTest, StrafeKeysAddNoSideMovementWhileSprinting)
+{
+    Hold(KB_STRAFE);
+    Hold(KB_RIGHT);
+    const float yaw = Cl()->viewangles[1];
+    const user_cmd_t strafing = CL_CreateCmd(0);
+    EXPECT_EQ(127, strafing.rightmove);
+    EXPECT_EQ(0u, strafing.buttons[0] & BUTTON_SPRINT);
+    EXPECT_EQ(yaw, Cl()->viewangles[1]); // strafe: the turn key does not turn
+    NextFrame();
+    Hold(KB_SPRINT);
+    const user_cmd_t sprinting = CL_CreateCmd(0);
+    EXPECT_NE(0u, sprinting.buttons[0] & BUTTON_SPRINT);
+    EXPECT_EQ(0, sprinting.rightmove);
+}
+
+TEST_F(UserCmdTest, LocationSelectionInRotateModeTurnsTheDirectionAndLeavesTheCursor)
+{
+    // The client game registers the map cursor's speeds.
+    EngineEnv_SetFloat("cg_mapLocationSelectionCursorSpeed", 0.6f);
+    EngineEnv_SetFloat("cg_mapLocationSelectionRotationSpeed", 3.0f);
+    CG_SetLocationSelectionForTest(true, 2);
+    CL_GetLocalClientState(0)->keyCatchers |= 0x4;
+    Cl()->locationCursor[0] = 0.25f;
+    Cl()->locationCursor[1] = 0.75f;
+    for (int mode : {2, 0}) {
+        IN_SetLocationModeKeyState(0, mode);
+        const float yaw = Cl()->locationDirectionYaw;
+        const float x = Cl()->locationCursor[0];
+        IN_MouseEvent(0, 0, 0, 50, 0);
+        const user_cmd_t cmd = CL_CreateCmd(0);
+        EXPECT_NE(0u, cmd.buttons[0] & 0x4u) << mode;
+        if (mode == 2) {
+            EXPECT_NE(yaw, Cl()->locationDirectionYaw);
+            EXPECT_EQ(0.25f, Cl()->locationCursor[0]);
+            EXPECT_EQ(0.75f, Cl()->locationCursor[1]);
+        } else {
+            EXPECT_EQ(yaw, Cl()->locationDirectionYaw);
+            EXPECT_GT(Cl()->locationCursor[0], x);
+        }
+    }
+    // Once the client game stops selecting, the catcher goes and the frame runs as usual.
+    CG_SetLocationSelectionForTest(false, 0);
+    CL_CreateCmd(0);
+    EXPECT_EQ(0u, CL_GetLocalClientState(0)->keyCatchers & 0x4u);
+}
+
+TEST_F(UserCmdTest, AnglesAreSixteenBitUnitsTruncatedThenMasked)
+{
+    const struct {
+        float degrees;
+        int32_t units;
+    } cases[] = {
+        {0.0f, 0}, {1.0f, 182}, {90.0f, 16384}, {-1.0f, 65354}, {-90.0f, 49152}, {180.0f, 32768}, {359.0f, 65353},
+    };
+    for (const auto &c : cases) {
+        Cl()->viewangles[1] = c.degrees;
+        EXPECT_EQ(c.units, CL_CreateCmd(0).angles[1]) << c.degrees;
+    }
+    // The client game's offset is added before the conversion.
+    Cl()->viewangles[1] = 80.0f;
+    Cl()->userCmdAngleOffset[1] = 10.0f;
+    EXPECT_EQ(16384, CL_CreateCmd(0).angles[1]);
+    Cl()->userCmdAngleOffset[1] = 0.0f;
+}
+
+TEST_F(UserCmdTest, NewCommandsFillTheRingFromPrimedOn)
+{
+    m_harness.ActivateLocalClient(0, CA_LOADING);
+    CL_CreateNewCommands(0);
+    EXPECT_EQ(0, Cl()->cmdNumber);
+    m_harness.ActivateLocalClient(0, CA_PRIMED);
+    Cl()->serverTime = 5000;
+    Cl()->extraButtons[1] = 0x10;
+    Hold(KB_FORWARD);
+    CL_CreateNewCommands(0);
+    const user_cmd_t &first = Cl()->cmds[1];
+    EXPECT_EQ(5000, first.serverTime);
+    EXPECT_EQ(127, first.forwardmove);
+    EXPECT_NE(0u, first.buttons[1] & 0x10u);
+    for (int i = 0; i < 129; ++i) {
+        NextFrame();
+        CL_CreateNewCommands(0);
+    }
+    EXPECT_EQ(130, Cl()->cmdNumber);
+    // Only the next command carries the client game's extra bits; the ring wraps at 128.
+    const user_cmd_t &last = Cl()->cmds[130 & (CLIENT_CMD_BACKUP - 1)];
+    EXPECT_EQ(&Cl()->cmds[2], &last);
+    EXPECT_EQ(127, last.forwardmove);
+    EXPECT_EQ(0u, last.buttons[1] & 0x10u);
+}
+
+} // namespace
