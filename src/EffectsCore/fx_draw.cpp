@@ -192,6 +192,8 @@ void ForEachDrawnElem(FxSystem *system, const FxDrawBuffers *buffers, FxEffect *
     }
 }
 
+constexpr int kSuperflareCounters = 8;
+
 void RunSpriteGeo(const FxGeoCmd *cmd)
 {
     FxSystem *system = cmd->system;
@@ -202,12 +204,13 @@ void RunSpriteGeo(const FxGeoCmd *cmd)
         FX_InitDrawState(&draw, system, cmd->viewIndex, cmd->drawTime);
         draw.effect = entry.effect;
         draw.usePreAllocatedResource = 1;
-        uint8_t superflareCounts[8] = {};
+        // Each of the first definitions counts its superflares; the rest share the last counter.
+        uint8_t superflareCounts[kSuperflareCounters] = {};
         ForEachDrawnElem(system, buffers, entry.effect, FX_ELEM_CLASS_SPRITE, entry.numCodeMeshAlloc,
                          [&](FxElem *elem, int index, int n) {
                              draw.indices = entry.indices + 6 * n;
                              draw.baseVertex = static_cast<uint16_t>(entry.baseVertex + 4 * n);
-                             const int counter = std::min<int>(elem->defIndex, 7);
+                             const int counter = std::min<int>(elem->defIndex, kSuperflareCounters - 1);
                              draw.superflareIndex = superflareCounts[counter]++;
                              FxElemDrawState &state = buffers->elemDrawState[index];
                              state.sampleRead = state.sample;

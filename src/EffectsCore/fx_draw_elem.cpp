@@ -20,7 +20,6 @@ namespace {
 
 // Elements whose fades leave this little are not drawn.
 constexpr float kMinDrawnFade = 4.0f / 255.0f;
-constexpr int kSuperflareCounters = 8;
 
 void Vec3NormalizeOrZero(float v[3])
 {

@@ -1,5 +1,6 @@
 #include "cgame/cg_services_servercmds.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "qcommon/com_print.h"
@@ -10,11 +11,13 @@ constexpr size_t kKeptCalls = 64;
 
 std::vector<std::string> s_calls;
 
-template <typename... Args>
-void Note(const char *format, Args... args)
+__attribute__((format(printf, 1, 2))) void Note(const char *format, ...)
 {
     char text[256];
-    std::snprintf(text, sizeof(text), format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
     if (s_calls.size() >= kKeptCalls)
         s_calls.erase(s_calls.begin());
     s_calls.emplace_back(text);
