@@ -223,7 +223,7 @@ bool WriteEndCard(const FxBeam &beam, const float W[3], const float P[3], int re
     uint16_t *indices;
     uint16_t base;
     uint32_t argOffset;
-    if (!R_ReserveCodeMeshIndices(6, &indices) || !R_ReserveCodeMeshVerts(4, &base) ||
+    if (!FX_ReserveCodeMeshIndices(6, &indices) || !FX_ReserveCodeMeshVerts(4, &base) ||
         !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
     const FxBeamAtlas atlas = AtlasOf(cardMaterial, beam.atlasFrac);
@@ -279,7 +279,7 @@ bool WriteBeam(const FxBeam &beam, FxBeamFrame *frame, int viewIndex)
     uint16_t *indices;
     uint16_t base;
     uint32_t argOffset;
-    if (!R_ReserveCodeMeshIndices(indexCount, &indices) || !R_ReserveCodeMeshVerts(2 * n + 4, &base) ||
+    if (!FX_ReserveCodeMeshIndices(indexCount, &indices) || !FX_ReserveCodeMeshVerts(2 * n + 4, &base) ||
         !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
     WriteBeamIndices(base, n, indices);

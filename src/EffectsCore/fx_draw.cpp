@@ -272,13 +272,13 @@ void ReserveSpriteGeometry(FxSystem *system, FxDrawBuffers *buffers)
         const uint32_t c = info.spriteCount;
         uint16_t base;
         uint16_t *indices;
-        if (c && R_ReserveCodeMeshVerts(int(4 * c), &base) && R_ReserveCodeMeshIndices(int(6 * c), &indices)) {
+        if (c && FX_ReserveCodeMeshVerts(int(4 * c), &base) && FX_ReserveCodeMeshIndices(int(6 * c), &indices)) {
             entry.baseVertex = base;
             entry.indices = indices;
             entry.numCodeMeshAlloc = static_cast<uint16_t>(c);
         }
         for (uint32_t n = 0; n < info.cloudCount; ++n) {
-            const int cloud = R_AllocParticleCloud();
+            const int cloud = FX_AllocParticleCloud();
             if (cloud < 0)
                 break;
             if (!n)
@@ -311,9 +311,9 @@ void ReserveTrailGeometry(FxSystem *system, FxDrawBuffers *buffers, int drawTime
         FxTrailAllocEntry &alloc = buffers->trailAlloc.effects[reserved];
         const FxTrailNeeds &needs = buffers->trailRequired[reserved];
         alloc = {};
-        if (needs.vertexCount && !R_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
+        if (needs.vertexCount && !FX_ReserveCodeMeshVerts(needs.vertexCount, &alloc.baseVertex))
             break;
-        if (needs.indexCount && !R_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
+        if (needs.indexCount && !FX_ReserveCodeMeshIndices(needs.indexCount, &alloc.indices))
             break;
     }
     buffers->trailEffectCount = reserved;
@@ -392,7 +392,7 @@ void AddSpriteDrawSurfs(FxSystem *system, const FxDrawBuffers *buffers)
                          [&](FxElem *elem, int index, int n) {
                              const Material *material =
                                  ElemMaterial(ElemDefOf(effect, elem), buffers->elemDrawState[index].randomSeed);
-                             R_AddParticleCloudDrawSurf(entry.firstParticleCloudIndex + n, material);
+                             FX_AddParticleCloudDrawSurf(entry.firstParticleCloudIndex + n, material);
                          });
     }
 }
@@ -529,7 +529,7 @@ void FX_QueueDrawEffects(int localClientNum, int viewIndex, const FxGenerateView
 void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
 {
     FxSystem *system = cmd->system;
-    R_BeginCodeMeshVerts();
+    FX_BeginCodeMeshVerts();
     const int drawTime = system->msecUpdateStamp.load();
     if (drawTime >= 0) {
         FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
@@ -538,7 +538,7 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         if (DrawingOn())
             DrawSpriteElems(cmd, drawTime);
     }
-    R_EndCodeMeshVerts();
+    FX_EndCodeMeshVerts();
     if (drawTime >= 0)
         FX_ToggleVisBlockerFrame(system);
 }

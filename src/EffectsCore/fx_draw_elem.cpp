@@ -270,7 +270,7 @@ void DrawCloud(FxDrawState *draw, const FxElemDrawState *state)
     const FxIntRange &density = elemDef->shape.cloudDensity;
     const int64_t count64 = density.base + ((static_cast<int64_t>(r) * (int64_t(density.amplitude) + 1)) >> 16);
     const int count = static_cast<int>(std::clamp<int64_t>(count64, 1, 1024));
-    GfxParticleCloud *cloud = R_GetParticleCloud(draw->cloudIndex);
+    GfxParticleCloud *cloud = FX_GetParticleCloud(draw->cloudIndex);
     RestingAxisQuat(draw, state, cloud->quat);
     Vec3Copy(state->origin, cloud->origin);
     cloud->scale = ElemScale(state);

@@ -90,7 +90,7 @@ void FX_SetCodeMeshBackend(const FxCodeMeshBackend *backend)
     s_backend = backend ? backend : &s_devicelessBackend;
 }
 
-void R_BeginCodeMeshVerts()
+void FX_BeginCodeMeshVerts()
 {
     ASSERT_MSG(!g_processCodeMesh.load(), "(!g_processCodeMesh)");
     s_deviceless.argCount = 0;
@@ -98,15 +98,15 @@ void R_BeginCodeMeshVerts()
     g_processCodeMesh.store(true);
 }
 
-void R_EndCodeMeshVerts() { g_processCodeMesh.store(false); }
+void FX_EndCodeMeshVerts() { g_processCodeMesh.store(false); }
 
-bool R_ReserveCodeMeshVerts(int count, uint16_t *outFirstVertex)
+bool FX_ReserveCodeMeshVerts(int count, uint16_t *outFirstVertex)
 {
     ASSERT(g_processCodeMesh.load());
     return s_backend->reserveVerts(count, outFirstVertex);
 }
 
-bool R_ReserveCodeMeshIndices(int count, uint16_t **outIndices)
+bool FX_ReserveCodeMeshIndices(int count, uint16_t **outIndices)
 {
     ASSERT(g_processCodeMesh.load());
     ASSERT(!(count & 1));
@@ -138,15 +138,15 @@ void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indic
                                  superflare);
 }
 
-int R_AllocParticleCloud() { return s_backend->allocParticleCloud(); }
+int FX_AllocParticleCloud() { return s_backend->allocParticleCloud(); }
 
-GfxParticleCloud *R_GetParticleCloud(int index)
+GfxParticleCloud *FX_GetParticleCloud(int index)
 {
     ASSERT(index >= 0 && index < R_PARTICLE_CLOUD_LIMIT);
     return s_backend->particleCloud(index);
 }
 
-void R_AddParticleCloudDrawSurf(int cloudIndex, const Material *material)
+void FX_AddParticleCloudDrawSurf(int cloudIndex, const Material *material)
 {
     s_backend->addParticleCloudDrawSurf(cloudIndex, material);
 }

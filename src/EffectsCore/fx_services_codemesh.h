@@ -59,12 +59,12 @@ void FX_SetCodeMeshBackend(const FxCodeMeshBackend *backend);
 
 // Set while code-mesh writing is open; every reservation asserts it.
 extern std::atomic<bool> g_processCodeMesh;
-void R_BeginCodeMeshVerts();
-void R_EndCodeMeshVerts();
+void FX_BeginCodeMeshVerts();
+void FX_EndCodeMeshVerts();
 // Vertices by fill level (no lock: effects reserve from the one fx_draw worker).
-bool R_ReserveCodeMeshVerts(int count, uint16_t *outFirstVertex);
+bool FX_ReserveCodeMeshVerts(int count, uint16_t *outFirstVertex);
 // An even count of 16-bit indices on a 4-byte boundary.
-bool R_ReserveCodeMeshIndices(int count, uint16_t **outIndices);
+bool FX_ReserveCodeMeshIndices(int count, uint16_t **outIndices);
 // At most R_CODE_MESH_ARGS_LIMIT vectors a frame.
 bool R_ReserveCodeMeshArgs(int count, uint32_t *outOffset);
 GfxPackedVertex *FX_CodeMeshVerts(uint16_t firstVertex);
@@ -75,9 +75,9 @@ void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indic
                                  uint32_t argOffset, uint32_t argCount, const char *name, int region, bool viewModel,
                                  bool superflare);
 // The next of the frame's particle-cloud records, -1 when none is left.
-int R_AllocParticleCloud();
-GfxParticleCloud *R_GetParticleCloud(int index);
-void R_AddParticleCloudDrawSurf(int cloudIndex, const Material *material);
+int FX_AllocParticleCloud();
+GfxParticleCloud *FX_GetParticleCloud(int index);
+void FX_AddParticleCloudDrawSurf(int cloudIndex, const Material *material);
 void R_AddOmniLight(const float origin[3], float radius, float r, float g, float b, float a);
 void R_AddSpotLight(const float origin[3], const float dir[3], float radius, float fovInnerFraction,
                     float startRadius, float endRadius, float r, float g, float b, float a, const GfxLightDef *def);

@@ -43,7 +43,7 @@ void WriteSprite(const FxSprite &sprite, const FxGenerateView *view, float radiu
 {
     uint16_t base;
     uint16_t *indices;
-    if (!R_ReserveCodeMeshVerts(4, &base) || !R_ReserveCodeMeshIndices(6, &indices))
+    if (!FX_ReserveCodeMeshVerts(4, &base) || !FX_ReserveCodeMeshIndices(6, &indices))
         return;
     float centre[3];
     Vec3Copy(sprite.pos, centre);
@@ -134,8 +134,8 @@ bool WritePostLight(const FxPostLight &light, const FxSystem *system)
     uint16_t *indices;
     uint16_t base;
     uint32_t argOffset;
-    if (!R_ReserveCodeMeshIndices(kPostLightIndexCount, &indices) ||
-        !R_ReserveCodeMeshVerts(kPostLightVertexCount, &base) || !R_ReserveCodeMeshArgs(2, &argOffset))
+    if (!FX_ReserveCodeMeshIndices(kPostLightIndexCount, &indices) ||
+        !FX_ReserveCodeMeshVerts(kPostLightVertexCount, &base) || !R_ReserveCodeMeshArgs(2, &argOffset))
         return false;
     float *args = R_GetCodeMeshArgs(argOffset);
     Vec3Sub(light.begin, system->camera.origin, args);

@@ -17,6 +17,7 @@
 #include "game/g_local.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
@@ -469,13 +470,15 @@ void GScr_AreTexturesLoaded()
     Scr_AddBool(kInst, 1);
 }
 
-// Occluders and profiler events belong to the renderer and its thread; the dedicated server
-// has neither, so these read their arguments and change nothing.
+// The renderer changes nothing while no render world is loaded, as on the dedicated server.
 void GScr_EnableOccluder()
 {
-    Scr_GetString(kInst, 0);
-    Scr_GetInt(kInst, 1);
+    const char *name = Scr_GetString(kInst, 0);
+    const bool enable = Scr_GetInt(kInst, 1) != 0;
+    R_EnableOccluder(name, enable);
 }
+
+// Profiler events belong to the render thread, which the dedicated server does not run.
 
 void GScr_PixBeginEvent()
 {

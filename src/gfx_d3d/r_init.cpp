@@ -5,10 +5,12 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "qcommon/com_error.h"
@@ -163,6 +165,8 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&s_world, sizeof(s_world), "s_world", TRACK_RENDERER_GLOBALS);
     track_set_source_label("r_buffers");
     track_static_alloc(&gfxBuf, sizeof(gfxBuf), "gfxBuf", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_dpvs");
+    track_static_alloc(&dpvsGlob, sizeof(dpvsGlob), "dpvsGlob", TRACK_RENDERER_GLOBALS);
     track_set_source_label("r_image");
     Image_RegisterStaticBuffers();
     track_set_source_label("r_init");
@@ -175,6 +179,8 @@ static void R_RegisterRendererMemory()
     track_set_source_label("r_rendercmds");
     track_static_alloc(s_viewInfo, sizeof(s_viewInfo), "s_viewInfo", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_scene");
+    track_static_alloc(&scene, sizeof(scene), "scene", TRACK_RENDERER_GLOBALS);
 }
 
 void TRACK_renderer()

@@ -4,9 +4,11 @@
 
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_services_state.h"
@@ -230,6 +232,8 @@ void R_ToggleSmpFrame()
     data->uiCmdsEnd = nullptr;
     data->issueFlags = 0;
     data->frameViewCount = R_GetFrameViewCount();
+    R_ResetSceneFrameData();
+    R_ResetDrawSurfFrame();
 }
 
 void R_SyncRenderThread()

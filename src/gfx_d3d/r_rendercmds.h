@@ -79,6 +79,12 @@ static_assert(sizeof(GfxCmdArray) == 28);
 // The view-parameter records of a frame; the scene's view set-up fills the rest.
 struct GfxViewParms {
     int32_t viewIndex;
+    // Row-vector matrices: clip = (p, 1) x M.
+    float projectionMatrix[4][4];
+    float viewProjectionMatrix[4][4];
+    float inverseViewProjectionMatrix[4][4];
+    float origin[3];
+    float axis[3][3]; // forward, left, up
 };
 
 // Per view: where the view's commands end in the command buffer.

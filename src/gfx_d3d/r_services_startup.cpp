@@ -15,10 +15,6 @@ void R_InitDebugGlobals()
 {
 }
 
-void R_InitSceneBuffers()
-{
-}
-
 void R_ModelLightingBeginFrame()
 {
 }

@@ -43,9 +43,9 @@ protected:
     }
     void Generate(int viewIndex = 0)
     {
-        R_BeginCodeMeshVerts();
+        FX_BeginCodeMeshVerts();
         FX_Beam_GenerateVerts(FX_Beam_GetInfo(), &m_view, viewIndex);
-        R_EndCodeMeshVerts();
+        FX_EndCodeMeshVerts();
     }
     std::unique_ptr<FxFakeCodeMesh> m_mesh;
     FxGenerateView m_view;

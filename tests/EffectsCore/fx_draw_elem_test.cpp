@@ -84,10 +84,10 @@ protected:
     // Reserves one quad and writes the stored look into it.
     void DrawQuad(const FxElemDrawState &state)
     {
-        R_BeginCodeMeshVerts();
-        ASSERT_TRUE(R_ReserveCodeMeshVerts(4, &m_draw.baseVertex));
-        ASSERT_TRUE(R_ReserveCodeMeshIndices(6, &m_draw.indices));
-        R_EndCodeMeshVerts();
+        FX_BeginCodeMeshVerts();
+        ASSERT_TRUE(FX_ReserveCodeMeshVerts(4, &m_draw.baseVertex));
+        ASSERT_TRUE(FX_ReserveCodeMeshIndices(6, &m_draw.indices));
+        FX_EndCodeMeshVerts();
         m_draw.usePreAllocatedResource = 1;
         FX_DrawElemGeometry(&m_draw, &m_elem, &state);
     }

@@ -82,10 +82,10 @@ protected:
         FX_InitDrawState(&draw, m_system, 0, msecNow);
         draw.effect = &m_effect;
         draw.usePreAllocatedResource = 1;
-        R_BeginCodeMeshVerts();
-        EXPECT_TRUE(R_ReserveCodeMeshVerts(needs.vertexCount, &draw.baseVertex));
-        EXPECT_TRUE(R_ReserveCodeMeshIndices(needs.indexCount, &draw.indices));
-        R_EndCodeMeshVerts();
+        FX_BeginCodeMeshVerts();
+        EXPECT_TRUE(FX_ReserveCodeMeshVerts(needs.vertexCount, &draw.baseVertex));
+        EXPECT_TRUE(FX_ReserveCodeMeshIndices(needs.indexCount, &draw.indices));
+        FX_EndCodeMeshVerts();
         draw.elemResource_u.trail = {needs.vertexCount - vertexCapacityCut, needs.indexCount, 0, 0};
         FX_DrawEffectTrails(m_system, &draw);
         m_used = draw.elemResource_u.trail;

@@ -35,9 +35,9 @@ protected:
     }
     void Generate()
     {
-        R_BeginCodeMeshVerts();
+        FX_BeginCodeMeshVerts();
         FX_SpriteGenerateVerts(FX_SpriteGetInfo(), &m_view);
-        R_EndCodeMeshVerts();
+        FX_EndCodeMeshVerts();
     }
     std::unique_ptr<FxFakeCodeMesh> m_mesh;
     FxGenerateView m_view;
@@ -100,9 +100,9 @@ TEST_F(FxSpriteQueue, PostLightsOfNoLengthDrawNothingAndOthersACappedVolume)
     FX_AddPostLight(&light);
     light.end[0] = 10.0f;
     FX_AddPostLight(&light);
-    R_BeginCodeMeshVerts();
+    FX_BeginCodeMeshVerts();
     FX_PostLight_GenerateVerts(FX_GetPostLights(), &system);
-    R_EndCodeMeshVerts();
+    FX_EndCodeMeshVerts();
     ASSERT_EQ(1u, m_mesh->surfs.size());
     EXPECT_EQ("PostLight", m_mesh->surfs[0].name);
     EXPECT_EQ(84, m_mesh->surfs[0].indexCount);

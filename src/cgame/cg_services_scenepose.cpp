@@ -1,0 +1,23 @@
+#include "cgame/cg_services_scenepose.h"
+
+#include "cgame/cg_services_ragdoll.h"
+#include "universal/assertive.h"
+#include "universal/com_quat.h"
+#include "universal/com_vector.h"
+
+void CG_GetPoseOrigin(const cpose_t *pose, float out[3])
+{
+    ASSERT(pose);
+    Vec3Copy(pose->origin, out);
+}
+
+void CG_GetPoseQuat(const cpose_t *pose, float out[4])
+{
+    ASSERT(pose);
+    AnglesToQuat(pose->angles, out);
+}
+
+void CG_QueueScenePoseWork(cpose_t *pose, int)
+{
+    ASSERT(pose);
+}

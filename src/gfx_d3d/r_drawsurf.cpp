@@ -1,0 +1,577 @@
+#include "gfx_d3d/r_drawsurf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_warn.h"
+#include "universal/assertive.h"
+
+GfxSceneDrawSurfs g_sceneDrawSurfs;
+
+namespace {
+
+struct FieldLayout {
+    uint8_t shift;
+    uint8_t width;
+};
+constexpr FieldLayout s_fields[DRAWSURF_FIELD_COUNT] = {
+    {0, 16}, {16, 9}, {25, 5}, {30, 2}, {32, 12}, {44, 8}, {52, 4}, {56, 2}, {58, 6},
+};
+
+constexpr GfxFrameMeshLimits s_buildLimits = {GFX_CODE_MESH_LIMIT,      GFX_CODE_MESH_INDEX_LIMIT,
+                                              GFX_CODE_MESH_VERT_LIMIT, GFX_MARK_MESH_LIMIT,
+                                              GFX_MARK_MESH_INDEX_LIMIT, GFX_MARK_MESH_VERT_LIMIT};
+constexpr int MESH_INDEX_CAPACITY = GFX_CODE_MESH_CAPACITY * 6 * 5;
+constexpr int MESH_VERT_CAPACITY = GFX_CODE_MESH_CAPACITY * 4 * 3;
+
+// One frame's worth; the dedicated configuration never has two frames in flight.
+struct FrameMeshes {
+    std::atomic<int> primDrawSurfPos;
+    std::atomic<int> codeMeshCount;
+    std::atomic<int> codeMeshArgsCount;
+    std::atomic<int> codeMeshIndexCount;
+    std::atomic<int> codeMeshVertCount;
+    std::atomic<int> markMeshCount;
+    std::atomic<int> markMeshIndexCount;
+    std::atomic<int> markMeshVertCount;
+    GfxCodeMeshRecord codeMeshes[GFX_CODE_MESH_CAPACITY];
+    GfxMarkMeshRecord markMeshes[GFX_MARK_MESH_CAPACITY];
+    float codeMeshArgs[GFX_CODE_MESH_ARGS_LIMIT][4];
+    uint16_t codeMeshIndices[MESH_INDEX_CAPACITY];
+    uint16_t markMeshIndices[MESH_INDEX_CAPACITY];
+    alignas(16) uint8_t markMeshVerts[MESH_VERT_CAPACITY * GFX_MESH_VERT_BYTES];
+    uint32_t primDrawSurfBuffer[PRIM_DRAW_SURF_BUFFER_SIZE];
+};
+FrameMeshes s_frame;
+GfxFrameMeshLimits s_limits = s_buildLimits;
+bool g_processCodeMesh;
+bool g_processMarkMesh;
+
+constexpr uint32_t NO_KEY = 0xFFFFFFFFu;
+
+bool KeyIsCurrent(const GfxDelayedCmdBuf *buf, GfxDrawSurf key)
+{
+    return buf->drawSurfKey[0] == static_cast<uint32_t>(key) && buf->drawSurfKey[1] == static_cast<uint32_t>(key >> 32);
+}
+
+bool HasTechnique(const Material *material, int type)
+{
+    return material->techniqueSet && material->techniqueSet->techniques[type];
+}
+
+void AssertSortedMaterial(const Material *material)
+{
+    const uint32_t index = DrawSurf_Get(material->info.drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX);
+    ASSERT_MSG(rgp.sortedMaterials[index] == material, "index = 0x%08x, sortedMaterials = 0x%08x, material = 0x%08x\n",
+               index, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rgp.sortedMaterials[index])),
+               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(material)));
+}
+
+// A count read back by anyone: refused adds leave it above its limit.
+int ClampedCount(const std::atomic<int> &count, int limit)
+{
+    return std::min(count.load(std::memory_order_acquire), limit);
+}
+
+// Fetch-add reservation of a per-frame range; refused totals are given back.
+bool ReserveRange(std::atomic<int> &total, int count, int limit, int *first)
+{
+    const int old = total.fetch_add(count);
+    if (old + count > limit) {
+        total.fetch_sub(count);
+        return false;
+    }
+    *first = old;
+    return true;
+}
+
+// Effect stages of one base keep their surfaces ordered by primary sort key.
+void AssertStageOrder(int stage, const GfxDrawSurf *drawSurf)
+{
+    GfxDrawSurf *base = g_sceneDrawSurfs.drawSurfs[stage];
+    ASSERT_MSG(drawSurf == base || DrawSurf_Get(drawSurf[-1], DRAWSURF_PRIMARY_SORT_KEY) <=
+                                       DrawSurf_Get(drawSurf[0], DRAWSURF_PRIMARY_SORT_KEY),
+               "stage %i (DRAW_SURF_FX_CAMERA_EMISSIVE_AUTO, DRAW_SURF_FX_CAMERA_EMISSIVE_DECAL) out of order", stage);
+}
+
+// Takes a code-mesh slot; -1 after warning 16 (the count is not given back).
+int AllocCodeMesh()
+{
+    const int index = s_frame.codeMeshCount.fetch_add(1);
+    if (index >= s_limits.codeMeshes) {
+        R_WarnOncePerFrame(R_WARN_GFX_CODE_MESH_LIMIT);
+        return -1;
+    }
+    return index;
+}
+
+GfxCodeMeshRecord *FillCodeMesh(int index, const uint16_t *indices, int indexCount, int argOffset, int argCount)
+{
+    GfxCodeMeshRecord *mesh = &s_frame.codeMeshes[index];
+    mesh->triCount = static_cast<uint32_t>(indexCount / 3);
+    mesh->indices = indices;
+    ASSERT(argCount != 0 || argOffset == 0);
+    ASSERT((argOffset >= 0 && argOffset < 256));
+    mesh->argOffset = static_cast<uint16_t>(argOffset);
+    mesh->argCount = static_cast<uint16_t>(argCount);
+    ASSERT(mesh->argCount == argCount);
+    ASSERT(mesh->argOffset == argOffset);
+    mesh->glassWords[0] = mesh->glassWords[1] = 0;
+    return mesh;
+}
+
+void StoreCodeMeshKey(GfxDrawSurf *drawSurf, const Material *material, int meshIndex, int surfType, int customIndex)
+{
+    ASSERT(meshIndex < 65536);
+    GfxDrawSurf key = material->info.drawSurf;
+    DrawSurf_Set(&key, DRAWSURF_OBJECT_ID, static_cast<uint32_t>(meshIndex));
+    DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, static_cast<uint32_t>(surfType));
+    DrawSurf_Set(&key, DRAWSURF_CUSTOM_INDEX, static_cast<uint32_t>(customIndex));
+    *drawSurf = key;
+}
+
+bool IsNonEffectMaterial(const Material *material)
+{
+    return !HasTechnique(material, TECHNIQUE_EMISSIVE) || (material->info.gameFlags & 2);
+}
+
+void AddFxCodeMesh(const Material *material, const uint16_t *indices, int indexCount, int argOffset, int argCount,
+                   const char *name, int stage, int customIndex, bool stageFromRegion, int baseRegion)
+{
+    ASSERT(indexCount);
+    ASSERT(g_processCodeMesh);
+    AssertSortedMaterial(material);
+    if (IsNonEffectMaterial(material)) {
+        if (!Dvar_GetBool(r_fullbright) && !Dvar_GetInt(r_debugPerformance))
+            R_WarnOncePerFrame(R_WARN_NONEMISSIVE_FX_MATERIAL, material->info.name, name);
+        return;
+    }
+    const int meshIndex = AllocCodeMesh();
+    if (meshIndex < 0)
+        return;
+    FillCodeMesh(meshIndex, indices, indexCount, argOffset, argCount);
+    if (stageFromRegion)
+        stage = R_GetFxRegion(material, baseRegion);
+    GfxDrawSurf *drawSurf = R_AllocFxDrawSurf(stage);
+    if (!drawSurf)
+        return;
+    StoreCodeMeshKey(drawSurf, material, meshIndex, SF_CODE_MESH, customIndex);
+    ASSERT(DrawSurf_Get(*drawSurf, DRAWSURF_PREPASS) == MTL_PREPASS_NONE);
+    if (stage == DRAW_SURF_FX_CAMERA_EMISSIVE_AUTO || stage == DRAW_SURF_FX_CAMERA_EMISSIVE_DECAL)
+        AssertStageOrder(stage, drawSurf);
+}
+
+} // namespace
+
+uint32_t DrawSurf_Get(GfxDrawSurf key, GfxDrawSurfField field)
+{
+    const FieldLayout f = s_fields[field];
+    return static_cast<uint32_t>((key >> f.shift) & ((1ull << f.width) - 1));
+}
+
+void DrawSurf_Set(GfxDrawSurf *key, GfxDrawSurfField field, uint32_t value)
+{
+    const FieldLayout f = s_fields[field];
+    const uint64_t mask = ((1ull << f.width) - 1) << f.shift;
+    *key = (*key & ~mask) | ((static_cast<uint64_t>(value) << f.shift) & mask);
+}
+
+GfxFrameMeshLimits R_BuildFrameMeshLimits()
+{
+    return s_buildLimits;
+}
+
+void R_SetFrameMeshLimits(const GfxFrameMeshLimits &limits)
+{
+    ASSERT(limits.codeMeshes <= GFX_CODE_MESH_CAPACITY && limits.markMeshes <= GFX_MARK_MESH_CAPACITY);
+    ASSERT(limits.codeMeshIndices <= MESH_INDEX_CAPACITY && limits.markMeshIndices <= MESH_INDEX_CAPACITY);
+    ASSERT(limits.codeMeshVerts <= MESH_VERT_CAPACITY && limits.markMeshVerts <= MESH_VERT_CAPACITY);
+    s_limits = limits;
+}
+
+// ---- prim buffer ----
+
+void R_InitDelayedCmdBuf(GfxDelayedCmdBuf *delayedCmdBuf, const GfxViewParms *viewParms)
+{
+    ASSERT(viewParms);
+    delayedCmdBuf->primDrawSurfPos = -1;
+    delayedCmdBuf->primDrawSurfSize = 0;
+    delayedCmdBuf->drawSurfKey[0] = delayedCmdBuf->drawSurfKey[1] = NO_KEY;
+}
+
+void R_FlushDelayedDrawSurf(GfxDelayedCmdBuf *delayedCmdBuf)
+{
+    if (delayedCmdBuf->drawSurfKey[0] == NO_KEY && delayedCmdBuf->drawSurfKey[1] == NO_KEY)
+        return;
+    ASSERT((delayedCmdBuf->primDrawSurfSize > 0));
+    s_frame.primDrawSurfBuffer[delayedCmdBuf->primDrawSurfPos] = 0;
+    ++delayedCmdBuf->primDrawSurfPos;
+    --delayedCmdBuf->primDrawSurfSize;
+    delayedCmdBuf->drawSurfKey[0] = delayedCmdBuf->drawSurfKey[1] = NO_KEY;
+}
+
+bool R_AllocDrawSurf(GfxDelayedCmdBuf *delayedCmdBuf, GfxDrawSurf key, GfxDrawSurfList *list, int size)
+{
+    ASSERT_MSG((size < (128 * 512)), "(size) = %i", size);
+    if (!KeyIsCurrent(delayedCmdBuf, key))
+        R_FlushDelayedDrawSurf(delayedCmdBuf);
+    if (delayedCmdBuf->primDrawSurfSize <= size) {
+        R_FlushDelayedDrawSurf(delayedCmdBuf);
+        const int old = s_frame.primDrawSurfPos.fetch_add(PRIM_DRAW_SURF_CHUNK_SIZE);
+        if (old + PRIM_DRAW_SURF_CHUNK_SIZE > PRIM_DRAW_SURF_BUFFER_SIZE) {
+            delayedCmdBuf->primDrawSurfSize = 0;
+            R_WarnOncePerFrame(R_WARN_PRIM_DRAW_SURF_BUFFER_SIZE);
+            return false;
+        }
+        delayedCmdBuf->primDrawSurfPos = old;
+        delayedCmdBuf->primDrawSurfSize = PRIM_DRAW_SURF_CHUNK_SIZE;
+    }
+    if (KeyIsCurrent(delayedCmdBuf, key))
+        return true;
+    if (list->current >= list->end) {
+        R_WarnOncePerFrame(R_WARN_MAX_SCENE_DRAWSURFS, "R_AllocDrawSurf", 0);
+        return false;
+    }
+    delayedCmdBuf->drawSurfKey[0] = static_cast<uint32_t>(key);
+    delayedCmdBuf->drawSurfKey[1] = static_cast<uint32_t>(key >> 32);
+    ASSERT(static_cast<unsigned>(delayedCmdBuf->primDrawSurfPos) < static_cast<unsigned>(1 << 16));
+    *list->current++ = (key & ~0xFFFFull) | static_cast<uint32_t>(delayedCmdBuf->primDrawSurfPos);
+    return true;
+}
+
+void R_WriteDelayedCmdBufInt(GfxDelayedCmdBuf *delayedCmdBuf, uint32_t value)
+{
+    ASSERT(delayedCmdBuf->primDrawSurfSize);
+    ASSERT((delayedCmdBuf->primDrawSurfPos >= 0));
+    s_frame.primDrawSurfBuffer[delayedCmdBuf->primDrawSurfPos++] = value;
+    --delayedCmdBuf->primDrawSurfSize;
+}
+
+void R_WriteDelayedCmdBufData(GfxDelayedCmdBuf *delayedCmdBuf, const void *data, int count)
+{
+    ASSERT((delayedCmdBuf->primDrawSurfSize >= count));
+    ASSERT(delayedCmdBuf->primDrawSurfPos >= 0);
+    std::memcpy(&s_frame.primDrawSurfBuffer[delayedCmdBuf->primDrawSurfPos], data, static_cast<size_t>(count) * 4);
+    delayedCmdBuf->primDrawSurfPos += count;
+    delayedCmdBuf->primDrawSurfSize -= count;
+}
+
+// Packs u16 indices two per dword, low half first; an odd count leaves the spare half as zero.
+static void WritePackedIndices(GfxDelayedCmdBuf *delayedCmdBuf, const uint16_t *indices, int count)
+{
+    for (int i = 0; i < count; i += 2) {
+        const uint32_t high = i + 1 < count ? indices[i + 1] : 0;
+        R_WriteDelayedCmdBufInt(delayedCmdBuf, indices[i] | high << 16);
+    }
+}
+
+void R_AddBspDrawSurfRun(GfxDrawSurf key, const uint16_t *indices, int count, GfxDelayedCmdBuf *delayedCmdBuf,
+                         GfxDrawSurfList *list)
+{
+    const uint32_t type = DrawSurf_Get(key, DRAWSURF_SURF_TYPE);
+    ASSERT(type == SF_TRIANGLES || type == SF_TRIANGLES_NO_SUN_SHADOW);
+    const int size = (count + 1) / 2 + 2;
+    if (!R_AllocDrawSurf(delayedCmdBuf, key, list, size))
+        return;
+    R_WriteDelayedCmdBufInt(delayedCmdBuf, static_cast<uint32_t>(count));
+    R_WriteDelayedCmdBufInt(delayedCmdBuf, 0xDEADBEEFu);
+    WritePackedIndices(delayedCmdBuf, indices, count);
+}
+
+void R_AddStaticModelDrawSurfRun(GfxDelayedCmdBuf *delayedCmdBuf, const void *modelSurf, const uint16_t *indices,
+                                 int count, int allocSize)
+{
+    const int size = (count + 1) / 2 + 2;
+    ASSERT(allocSize >= (size - delayedCmdBuf->primDrawSurfSize));
+    R_WriteDelayedCmdBufInt(delayedCmdBuf, static_cast<uint32_t>(count));
+    R_WriteDelayedCmdBufInt(delayedCmdBuf, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(modelSurf)));
+    WritePackedIndices(delayedCmdBuf, indices, count);
+}
+
+const uint32_t *R_GetPrimDrawSurfBuffer()
+{
+    return s_frame.primDrawSurfBuffer;
+}
+
+// ---- effect stages ----
+
+GfxDrawSurf *R_AllocFxDrawSurf(int stage)
+{
+    ASSERT(static_cast<unsigned>(stage) < DRAW_SURF_TYPE_COUNT);
+    const int old = g_sceneDrawSurfs.drawSurfCount[stage].fetch_add(1);
+    if (old < g_sceneDrawSurfs.maxDrawSurfCount[stage])
+        return g_sceneDrawSurfs.drawSurfs[stage] + old;
+    g_sceneDrawSurfs.drawSurfCount[stage].fetch_sub(1);
+    R_WarnOncePerFrame(R_WARN_MAX_FX_DRAWSURFS, g_sceneDrawSurfs.maxDrawSurfCount[stage], stage);
+    return nullptr;
+}
+
+int R_GetFxRegion(const Material *material, int baseRegion)
+{
+    if (material->info.gameFlags & 0x100) {
+        ASSERT(HasTechnique(material, TECHNIQUE_EMISSIVE));
+        ASSERT(baseRegion == DRAW_SURF_FX_CAMERA_EMISSIVE);
+    } else {
+        ASSERT(HasTechnique(material, TECHNIQUE_LIT));
+        ASSERT(baseRegion == DRAW_SURF_FX_CAMERA_LIT);
+    }
+    if (material->info.sortKey == 48)
+        return baseRegion + 1;
+    if (material->info.sortKey == 24)
+        return baseRegion + 2;
+    return baseRegion;
+}
+
+// ---- code and mark meshes ----
+
+void R_BeginCodeMeshVerts()
+{
+    ASSERT(!g_processCodeMesh);
+    g_processCodeMesh = true;
+}
+
+void R_EndCodeMeshVerts()
+{
+    g_processCodeMesh = false;
+}
+
+void R_BeginMarkMeshVerts()
+{
+    ASSERT(!g_processMarkMesh);
+    g_processMarkMesh = true;
+}
+
+void R_EndMarkMeshVerts()
+{
+    g_processMarkMesh = false;
+}
+
+bool R_ReserveCodeMeshIndices(int indexCount, uint16_t **indicesOut)
+{
+    ASSERT(g_processCodeMesh);
+    int first;
+    if (indexCount < 0 || !ReserveRange(s_frame.codeMeshIndexCount, indexCount, s_limits.codeMeshIndices, &first)) {
+        R_WarnOncePerFrame(R_WARN_MAX_CODE_MESH_INDICES);
+        return false;
+    }
+    *indicesOut = &s_frame.codeMeshIndices[first];
+    return true;
+}
+
+bool R_ReserveCodeMeshVerts(int vertCount, uint16_t *baseVertex)
+{
+    ASSERT(g_processCodeMesh);
+    int first;
+    if (vertCount < 0 || !ReserveRange(s_frame.codeMeshVertCount, vertCount, s_limits.codeMeshVerts, &first) ||
+        !R_AllocCodeMeshVerts(vertCount, baseVertex)) {
+        R_WarnOncePerFrame(R_WARN_MAX_CODE_MESH_VERTS);
+        return false;
+    }
+    return true;
+}
+
+bool R_ReserveCodeMeshArgs(int argCount, int *argOffsetOut)
+{
+    ASSERT((argCount >= 0));
+    ASSERT(argOffsetOut);
+    int total = s_frame.codeMeshArgsCount.load();
+    do {
+        if (total + argCount > GFX_CODE_MESH_ARGS_LIMIT) {
+            R_WarnOncePerFrame(R_WARN_MAX_CODE_MESH_ARGS);
+            return false;
+        }
+    } while (!s_frame.codeMeshArgsCount.compare_exchange_weak(total, total + argCount));
+    *argOffsetOut = total;
+    return true;
+}
+
+float (*R_GetCodeMeshArgs(int argOffset))[4]
+{
+    ASSERT(static_cast<unsigned>(argOffset) < GFX_CODE_MESH_ARGS_LIMIT);
+    return &s_frame.codeMeshArgs[argOffset];
+}
+
+bool R_ReserveMarkMeshIndices(int indexCount, uint16_t **indicesOut)
+{
+    ASSERT(g_processMarkMesh);
+    int first;
+    if (indexCount < 0 || !ReserveRange(s_frame.markMeshIndexCount, indexCount, s_limits.markMeshIndices, &first)) {
+        R_WarnOncePerFrame(R_WARN_MAX_MARK_MESH_INDICES);
+        return false;
+    }
+    *indicesOut = &s_frame.markMeshIndices[first];
+    return true;
+}
+
+bool R_ReserveMarkMeshVerts(int vertCount, uint16_t *baseVertex)
+{
+    ASSERT(g_processMarkMesh);
+    int first;
+    if (vertCount < 0 || !ReserveRange(s_frame.markMeshVertCount, vertCount, s_limits.markMeshVerts, &first)) {
+        R_WarnOncePerFrame(R_WARN_MAX_MARK_MESH_VERTS);
+        return false;
+    }
+    *baseVertex = static_cast<uint16_t>(first);
+    return true;
+}
+
+void *R_GetMarkMeshVerts(uint16_t baseVertex)
+{
+    ASSERT(baseVertex < MESH_VERT_CAPACITY);
+    return &s_frame.markMeshVerts[baseVertex * GFX_MESH_VERT_BYTES];
+}
+
+void R_AddEffectCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
+                                 int argCount, const char *fxName, int baseRegion, bool isAuto)
+{
+    if (isAuto)
+        AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, fxName,
+                      baseRegion == DRAW_SURF_FX_CAMERA_EMISSIVE ? DRAW_SURF_FX_CAMERA_EMISSIVE_CODE : baseRegion, 1,
+                      false, baseRegion);
+    else
+        AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, fxName, 0, 0, true, baseRegion);
+}
+
+void R_AddCodeGeomDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
+                           int argCount, const char *name, int baseRegion, bool emissiveCode, bool superflare)
+{
+    if (emissiveCode)
+        AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, name, DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, 1,
+                      false, baseRegion);
+    else if (superflare && Dvar_GetBool(r_superflare_drawlist))
+        AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, name, DRAW_SURF_FX_SUPERFLARE, 0, false,
+                      baseRegion);
+    else
+        AddFxCodeMesh(material, indices, indexCount, argOffset, argCount, name, 0, 0, true, baseRegion);
+}
+
+void R_AddRopeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
+                           int argCount, int primaryLightIndex, int reflectionProbeIndex, int stage)
+{
+    ASSERT(indexCount);
+    ASSERT(g_processCodeMesh);
+    AssertSortedMaterial(material);
+    const int meshIndex = AllocCodeMesh();
+    if (meshIndex < 0)
+        return;
+    FillCodeMesh(meshIndex, indices, indexCount, argOffset, argCount);
+    GfxDrawSurf *drawSurf = R_AllocFxDrawSurf(stage);
+    if (!drawSurf)
+        return;
+    StoreCodeMeshKey(drawSurf, material, meshIndex, SF_ROPE_MESH, 0);
+    DrawSurf_Set(drawSurf, DRAWSURF_PREPASS, MTL_PREPASS_NONE);
+    DrawSurf_Set(drawSurf, DRAWSURF_PRIMARY_LIGHT_INDEX, static_cast<uint32_t>(primaryLightIndex));
+    DrawSurf_Set(drawSurf, DRAWSURF_REFLECTION_PROBE_INDEX, static_cast<uint32_t>(reflectionProbeIndex));
+}
+
+void R_AddMarkMeshDrawSurf(const Material *material, const GfxMarkContext *context, const uint16_t *indices,
+                           int indexCount, int spotLightMask)
+{
+    ASSERT(g_processMarkMesh);
+    AssertSortedMaterial(material);
+    if (!HasTechnique(material, TECHNIQUE_LIT) || (material->cameraRegion != 1 && material->cameraRegion != 4)) {
+        R_WarnOncePerFrame(R_WARN_NONLIGHTMAP_MARK_MATERIAL, material->info.name);
+        return;
+    }
+    const int index = s_frame.markMeshCount.fetch_add(1);
+    if (index >= s_limits.markMeshes) {
+        R_WarnOncePerFrame(R_WARN_GFX_MARK_MESH_LIMIT);
+        return;
+    }
+    GfxMarkMeshRecord *mesh = &s_frame.markMeshes[index];
+    mesh->triCount = static_cast<uint32_t>(indexCount / 3);
+    mesh->indices = indices;
+    mesh->modelIndex = context->modelIndex;
+    mesh->modelTypeAndSurf = context->modelTypeAndSurf;
+    const int stage = R_GetFxRegion(material, DRAW_SURF_FX_CAMERA_LIT);
+    GfxDrawSurf *drawSurf = R_AllocFxDrawSurf(stage);
+    if (!drawSurf)
+        return;
+    GfxDrawSurf key = material->info.drawSurf;
+    DrawSurf_Set(&key, DRAWSURF_OBJECT_ID, static_cast<uint32_t>(index));
+    DrawSurf_Set(&key, DRAWSURF_CUSTOM_INDEX, context->lmapIndex);
+    DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, SF_MARK_MESH);
+    DrawSurf_Set(&key, DRAWSURF_PREPASS, MTL_PREPASS_NONE);
+    DrawSurf_Set(&key, DRAWSURF_REFLECTION_PROBE_INDEX, context->reflectionProbeIndex);
+    ASSERT_MSG(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX) == context->reflectionProbeIndex,
+               "drawSurf->fields.reflectionProbeIndex == context->reflectionProbeIndex\n\t%i, %i",
+               DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX), context->reflectionProbeIndex);
+    DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, context->primaryLightIndex);
+    DrawSurf_Set(&key, DRAWSURF_SPOT_LIGHT_MASK, static_cast<uint32_t>(spotLightMask));
+    *drawSurf = key;
+    if (stage != DRAW_SURF_FX_CAMERA_LIT)
+        AssertStageOrder(stage, drawSurf);
+}
+
+bool R_AddParticleCloudDrawSurf(int cloudIndex, const Material *material)
+{
+    ASSERT(static_cast<unsigned>(cloudIndex) < static_cast<unsigned>(R_GetParticleCloudCount()));
+    AssertSortedMaterial(material);
+    if (!HasTechnique(material, TECHNIQUE_EMISSIVE)) {
+        R_WarnOncePerFrame(R_WARN_NONEMISSIVE_FX_MATERIAL, material->info.name, "UNKNOWN-FX");
+        return false;
+    }
+    const int stage = R_GetFxRegion(material, DRAW_SURF_FX_CAMERA_EMISSIVE);
+    GfxDrawSurf *drawSurf = R_AllocFxDrawSurf(stage);
+    if (!drawSurf)
+        return false;
+    GfxDrawSurf key = material->info.drawSurf;
+    DrawSurf_Set(&key, DRAWSURF_OBJECT_ID, static_cast<uint32_t>(cloudIndex));
+    DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, SF_PARTICLE_CLOUD);
+    *drawSurf = key;
+    ASSERT(DrawSurf_Get(key, DRAWSURF_PREPASS) == MTL_PREPASS_NONE);
+    if (stage != DRAW_SURF_FX_CAMERA_EMISSIVE)
+        AssertStageOrder(stage, drawSurf);
+    return true;
+}
+
+void R_SetMarkContextDObjModel(GfxMarkContext *context, int dobjModelIndex, bool isViewModel)
+{
+    ASSERT(context);
+    ASSERT(dobjModelIndex <= MARK_MODEL_MASK_ENTMDL_INDEX);
+    context->modelTypeAndSurf = static_cast<uint8_t>(dobjModelIndex | (isViewModel ? 0xE0 : 0xC0));
+    ASSERT((context->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_ENT_MODEL);
+}
+
+int R_GetCodeMeshCount()
+{
+    return ClampedCount(s_frame.codeMeshCount, s_limits.codeMeshes);
+}
+
+int R_GetMarkMeshCount()
+{
+    return ClampedCount(s_frame.markMeshCount, s_limits.markMeshes);
+}
+
+int R_GetCodeMeshArgsCount()
+{
+    return s_frame.codeMeshArgsCount.load(std::memory_order_acquire);
+}
+
+const GfxCodeMeshRecord *R_GetCodeMesh(int index)
+{
+    ASSERT(static_cast<unsigned>(index) < static_cast<unsigned>(R_GetCodeMeshCount()));
+    return &s_frame.codeMeshes[index];
+}
+
+const GfxMarkMeshRecord *R_GetMarkMesh(int index)
+{
+    ASSERT(static_cast<unsigned>(index) < static_cast<unsigned>(R_GetMarkMeshCount()));
+    return &s_frame.markMeshes[index];
+}
+
+void R_ResetDrawSurfFrame()
+{
+    for (std::atomic<int> *count :
+         {&s_frame.primDrawSurfPos, &s_frame.codeMeshCount, &s_frame.codeMeshArgsCount, &s_frame.codeMeshIndexCount,
+          &s_frame.codeMeshVertCount, &s_frame.markMeshCount, &s_frame.markMeshIndexCount, &s_frame.markMeshVertCount})
+        count->store(0);
+    R_BeginCodeMeshFrame();
+    for (std::atomic<int> &count : g_sceneDrawSurfs.drawSurfCount)
+        count.store(0);
+}
