@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
+#include "support/e2e_wait.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/scr_gscobj_writer.h"
@@ -60,7 +61,9 @@ TEST(OccluderEndToEnd, ALevelScriptSwitchesAnOccluderWithoutARenderWorld)
             EXPECT_TRUE(player->SendMoves({svs.time + SV_FRAME_MSEC}));
             RunServerFrame();
         }
-        EXPECT_FALSE(DrainSnapshots(*player).empty()) << "the server goes on";
+        // The snapshots are on their way over loopback; a slow build may need a moment.
+        testclient::Snapshot snapshot;
+        EXPECT_TRUE(player->ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS)) << "the server goes on";
     });
 }
 

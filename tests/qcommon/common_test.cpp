@@ -42,6 +42,13 @@ class ComFrameTest : public testing::Test {
     {
         CoreTest_ClearPendingError();
         CoreTest_RemoveClock();
+        // Later tests read game time through these.
+        CoreTest_SetFloat("timescale", 1.0f);
+        CoreTest_SetFloat("com_timescale", 1.0f);
+        CoreTest_SetInt("fixedtime", 0);
+        CoreTest_SetFloat("fixedtime_float", 0.0f);
+        Com_SetTimeScale(1.0f);
+        Com_ResetTimeScale();
     }
 
     // True when a frame with the clock standing `elapsed` ms after the last frame runs every

@@ -41,6 +41,9 @@ protected:
     void TearDown() override
     {
         UI_Shutdown(0);
+        // The list overlay would paint in every later menu test.
+        if (Dvar_FindByName("ui_showList"))
+            Dvar_SetFromStringByName("ui_showList", "0");
         CL_SetProfanityCheckForTest(-1);
         CL_GetLocalClientState(0)->keyCatchers = 0;
         Live_Base_Shutdown();
