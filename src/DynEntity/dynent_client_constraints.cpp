@@ -236,7 +236,8 @@ void DynEntCl_UpdateConstraints(const DynEntityDef *def, int localClientNum, Dyn
         if (!constraint->handle)
             continue;
         const bool broken = ConstraintBrokenByDamage(constraint, DamageTaken(def, client));
-        const bool expired = constraint->timeout && client->constraintTime + constraint->timeout < now;
+        const bool expired = constraint->timeout &&
+                             static_cast<int64_t>(client->constraintTime) + constraint->timeout < now;
         if (!broken && !expired)
             continue;
         if (const physObjId body = static_cast<physObjId>(client->physObjId))

@@ -1,5 +1,6 @@
 #include "DynEntity/dynent_constraints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -284,7 +285,11 @@ void DynEnt_ParseConstraint(DynEntityConstraint *constraint, const DynEntConstra
     Vec3Copy(record->origin, constraint->pos);
     Vec3Copy(record->origin, constraint->pos2);
     Vec3Copy(record->angles, constraint->dir);
-    constraint->timeout = static_cast<int32_t>(record->timeout * 1000.0f);
+    // Map text: a time past what milliseconds in an int hold is held at that bound.
+    const float timeoutMsec = record->timeout * 1000.0f;
+    constraint->timeout = std::isnan(timeoutMsec) ? 0
+                                                  : static_cast<int32_t>(std::clamp(timeoutMsec, -2147483520.0f,
+                                                                                    2147483520.0f));
     if (constraint->type != CONSTRAINT_ROPE)
         return;
     const DynEntTargetRecord *nulls = DynEnt_GetTargets(DYNENT_TARGETS_INFO_NULL);

@@ -46,6 +46,20 @@ protected:
     std::optional<BspLoadScope> m_scope;
 };
 
+TEST_F(DynEntConstraintsTest, TimeoutsPastTheMillisecondRangeAreHeldAtItsBounds)
+{
+    const struct {
+        const char *text;
+        int32_t msec;
+    } cases[] = {{"1e9", 2147483520}, {"-1e9", -2147483520}, {"0.25", 250}};
+    for (const auto &c : cases) {
+        Load(Crate("crate") + Block(Pair("classname", "dyn_hingeconstraint") + Pair("target", "crate") +
+                                    Pair("timeout", c.text)));
+        ASSERT_EQ(1u, cm.numConstraints) << c.text;
+        EXPECT_EQ(c.msec, Constraint(0).timeout) << c.text;
+    }
+}
+
 TEST_F(DynEntConstraintsTest, ConstraintsFillTheSlotsOfTheDynentsTheyNameInTheirOrder)
 {
     std::string constraints;
