@@ -13,7 +13,6 @@
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
-#include "support/e2e_wait.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/scr_gscobj_writer.h"
@@ -57,13 +56,15 @@ TEST(OccluderEndToEnd, ALevelScriptSwitchesAnOccluderWithoutARenderWorld)
         const dvar_t *switched = Dvar_FindByName("occluder_switched");
         ASSERT_NE(switched, nullptr) << "the script went on past the switch";
         EXPECT_STREQ(Dvar_GetString(switched), "1");
+        // The server goes on: its game keeps running frames and the player stays connected.
+        const int before = svs.time;
         for (int frame = 0; frame < 2; ++frame) {
             EXPECT_TRUE(player->SendMoves({svs.time + SV_FRAME_MSEC}));
             RunServerFrame();
         }
-        // The snapshots are on their way over loopback; a slow build may need a moment.
-        testclient::Snapshot snapshot;
-        EXPECT_TRUE(player->ReceiveSnapshot(&snapshot, E2E_REPLY_TIMEOUT_MS)) << "the server goes on";
+        EXPECT_EQ(SS_GAME, sv.state);
+        EXPECT_EQ(before + 2 * SV_FRAME_MSEC, svs.time);
+        EXPECT_GE(svs.clients[0].header.state, CS_CONNECTED);
     });
 }
 
