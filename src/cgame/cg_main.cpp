@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_predict.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -139,6 +141,8 @@ void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], v
 
 void CG_RegisterMemoryTracking()
 {
+    CG_RegisterPredictMemory();
+    CG_TrackCameraShakeMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;

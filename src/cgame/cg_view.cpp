@@ -5,6 +5,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
@@ -40,17 +41,6 @@ struct SharedGameScope {
 private:
     CgameGlobals *m_cgameGlob;
 };
-
-// Prediction is not built yet: the predicted state is the next snapshot's, and the local
-// player's own entity is made from it.
-void UpdatePredictedPlayer(CgameGlobals *cgameGlob)
-{
-    cgameGlob->predictedPlayerState = cgameGlob->nextSnap->ps;
-    centity_t *cent = &cgameGlob->predictedPlayerEntity;
-    cent->nextState.number = cgameGlob->predictedPlayerState.clientNum;
-    BG_PlayerStateToEntityStateEx(&cgameGlob->predictedPlayerState, &cent->nextState, 0, BG_SIDE_CLIENT);
-    cent->prevState = cent->nextState.lerp;
-}
 
 // The view from the predicted player state's eyes.
 void CalcViewValues(CgameGlobals *cgameGlob)
@@ -129,7 +119,8 @@ void CG_CalcInitialView(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
     CG_SetEarlyViewOrigin(localClientNum);
-    UpdatePredictedPlayer(cgameGlob);
+    CG_ClearLastPredicted(localClientNum);
+    CG_UpdatePredictedPlayer(localClientNum);
     CalcViewValues(cgameGlob);
 }
 
@@ -153,6 +144,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);
+    CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
@@ -161,7 +153,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
-    UpdatePredictedPlayer(cgameGlob);
+    CG_UpdatePredictedPlayer(localClientNum);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
     if (postPSEntNum != CG_ENTITYNUM_NONE)
@@ -189,6 +181,6 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
     CG_ProcessSnapshots(localClientNum);
     if (!NextSnapActive(cgameGlob))
         return 0;
-    UpdatePredictedPlayer(cgameGlob);
+    CG_UpdatePredictedPlayer(localClientNum);
     return 1;
 }
