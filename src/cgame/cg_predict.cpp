@@ -219,8 +219,11 @@ void SmoothStep(CgameGlobals *cgameGlob, const pmove_t *pm)
 bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bool *ran)
 {
     const int current = CL_GetCurrentCmdNumber(localClientNum);
+    // The oldest command held must not be newer than the snapshot, or the commands between are
+    // gone and a replay would skip them.
     user_cmd_t oldest;
-    if (!CL_GetUserCmd(localClientNum, current - kCmdWindow, &oldest)) {
+    if (!CL_GetUserCmd(localClientNum, current - kCmdWindow, &oldest) ||
+        oldest.serverTime > cgameGlob->nextSnap->ps.commandTime) {
         if (ShowMiss() != 0.0f)
             Com_Printf(kPrintChannel, "exceeded MAX_PACKET_BACKUP on commands\n");
         return false;
