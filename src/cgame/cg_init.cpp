@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_predict.h"
+#include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
@@ -373,6 +374,7 @@ void CG_Shutdown(int localClientNum)
     CG_ResetSounds();
     CG_ShutdownPmoveHandlers();
     CG_ClearCameraShakes(localClientNum);
+    CG_ResetViewValues();
     cgameGlob->nextSnap = nullptr;
     CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));

@@ -157,6 +157,8 @@ struct cg_camera_data_t {
     vec3_t savedViewAngles;
     uint8_t turretExitNoTween;
     int32_t vehicleCameraReset;
+    // inKillCam of the last frame: a change starts no blend.
+    int32_t lastInKillCam;
 };
 
 // Where the last finished prediction ended.
@@ -357,6 +359,7 @@ struct CgameGlobals {
     float v_dmg_pitch;
     float v_dmg_roll;
     cg_camera_data_t cameraData;
+    uint8_t extraCamWeaponActive;
     int32_t editorCameraActive;
     vec3_t editorCameraOrigin;
     vec3_t editorCameraAngles;

@@ -121,6 +121,10 @@ void CG_ResetViewport(int localClientNum)
     cgs->viewWidth = 640;
     cgs->viewHeight = 480;
     cgs->viewAspect = 640.0f / 480.0f;
+    cgs->viewRect[0] = 0.0f;
+    cgs->viewRect[1] = 0.0f;
+    cgs->viewRect[2] = 1.0f;
+    cgs->viewRect[3] = 1.0f;
 }
 
 void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin)

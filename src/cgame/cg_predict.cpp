@@ -103,10 +103,13 @@ void InterpolateVehicle(CgameGlobals *cgameGlob, float f)
         }
         vehicle.flags = next.flags;
     } else {
-        const centity_t *cent = CG_GetEntity(cgameGlob->localClientNum, next.entity);
         vehicle = PlayerVehicleState{};
-        Vec3Copy(cent->pose.origin, vehicle.origin);
-        Vec3Copy(cent->pose.angles, vehicle.angles);
+        // The vehicle's number came with the snapshot.
+        if (next.entity >= 0 && next.entity < CG_MAX_SNAPSHOT_ENTITIES) {
+            const centity_t *cent = CG_GetEntity(cgameGlob->localClientNum, next.entity);
+            Vec3Copy(cent->pose.origin, vehicle.origin);
+            Vec3Copy(cent->pose.angles, vehicle.angles);
+        }
     }
     vehicle.entity = next.entity;
     cgameGlob->predictedVehicleEntity = next.entity;
@@ -385,6 +388,9 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     CG_PredictPlayerState(localClientNum);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
 
+    // The player's number came with the snapshot.
+    if (ps->clientNum < 0 || ps->clientNum >= CG_MAX_CLIENTS)
+        return;
     centity_t *own = CG_GetEntity(localClientNum, ps->clientNum);
     Vec3Copy(ps->origin, own->pose.origin);
     BG_EvaluateTrajectoryFast(&own->prevState.apos, cgameGlob->time, own->pose.angles);

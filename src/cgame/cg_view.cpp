@@ -9,6 +9,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_view_values.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -41,15 +42,6 @@ struct SharedGameScope {
 private:
     CgameGlobals *m_cgameGlob;
 };
-
-// The view from the predicted player state's eyes.
-void CalcViewValues(CgameGlobals *cgameGlob)
-{
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
-    Vec3Copy(ps.origin, cgameGlob->refdef.vieworg);
-    cgameGlob->refdef.vieworg[2] += ps.viewHeightCurrent;
-    AnglesToAxis(ps.viewangles, cgameGlob->refdef.viewaxis);
-}
 
 bool NextSnapActive(const CgameGlobals *cgameGlob)
 {
@@ -121,7 +113,7 @@ void CG_CalcInitialView(int localClientNum)
     CG_SetEarlyViewOrigin(localClientNum);
     CG_ClearLastPredicted(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
-    CalcViewValues(cgameGlob);
+    CG_CalcViewValues(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -152,13 +144,14 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
+    CG_UpdateKickAngles(cgameGlob);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
     if (postPSEntNum != CG_ENTITYNUM_NONE)
         CG_ProcessEntity(localClientNum, postPSEntNum);
-    CalcViewValues(cgameGlob);
+    CG_CalcViewValues(localClientNum);
     CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
