@@ -120,6 +120,21 @@ void ApplyDualView(float *tanHalfX)
 
 } // namespace
 
+int CG_GetAdsZoomLevel(const player_state_t *ps, Weapon weapon, bool baseZoomOnly)
+{
+    if (baseZoomOnly)
+        return 0;
+    if (CG_DvarBool("cg_useWeaponBasedVariableZoom", true))
+        return BG_GetWeaponZoomLevel(ps, weapon);
+    const int steps = CG_DvarInt("cg_adsZoomToggleStyle", 1) == 0 ? 4 : 2;
+    return ((ps->adsZoomSelect % steps) + steps) % steps;
+}
+
+float CG_GetAdsZoomLevelFov(const float zoom[3], int level)
+{
+    return ZoomFovOfLevel(zoom, level, CG_DvarInt("cg_adsZoomToggleStyle", 1));
+}
+
 bool CG_FovIsFixed(int localClientNum)
 {
     const CgameGlobals *cgameGlob = Globals(localClientNum);
@@ -159,11 +174,7 @@ float CG_GetAdsFov(const player_state_t *ps, int localClientNum, Weapon weapon, 
     BG_GetAdsZoomFov(weapon, zoom);
     const int toggleStyle = CG_DvarInt("cg_adsZoomToggleStyle", 1);
     const bool variableZoom = CG_DvarBool("cg_useWeaponBasedVariableZoom", true);
-    int level = 0;
-    if (!baseZoomOnly) {
-        const int steps = toggleStyle == 0 ? 4 : 2;
-        level = variableZoom ? BG_GetWeaponZoomLevel(ps, weapon) : ((ps->adsZoomSelect % steps) + steps) % steps;
-    }
+    const int level = CG_GetAdsZoomLevel(ps, weapon, baseZoomOnly);
     float zoomed = ZoomFovOfLevel(zoom, level, toggleStyle);
     if (zoomed > base)
         zoomed = base;

@@ -13,5 +13,9 @@ void CG_CalcFovTangents(int localClientNum, bool baseZoomOnly, float *fov, float
 void CG_UpdateViewFov(int localClientNum, float fov);
 float CG_GetAdsFov(const player_state_t *ps, int localClientNum, Weapon weapon, float base, bool baseZoomOnly);
 float CG_GetTurretAdsFov(int localClientNum, const player_state_t *ps);
+// The zoom level the sight is at (0 for the base zoom), and its fov among the weapon's three
+// (adsZoomFov1..3): level 0 the widest, 2 the narrowest, 3 back by cg_adsZoomToggleStyle.
+int CG_GetAdsZoomLevel(const player_state_t *ps, Weapon weapon, bool baseZoomOnly);
+float CG_GetAdsZoomLevelFov(const float zoom[3], int level);
 bool CG_FovIsFixed(int localClientNum);
 void CG_UpdateExtraCamFov(int localClientNum);

@@ -62,7 +62,10 @@ protected:
             cgameGlob->snap = cgameGlob->nextSnap = nullptr;
         harness.Shutdown();
     }
-    static void SetDvar(const char *name, const char *value) { Dvar_SetFromStringByName(name, value); }
+    static void SetDvar(const char *name, const char *value)
+    {
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
+    }
     // The last prediction ended at the snapshot, off by the offset on x.
     void LastPredictedOff(float dx)
     {
