@@ -9,6 +9,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
@@ -373,6 +374,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();
     CG_ShutdownPmoveHandlers();
+    CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
     cgameGlob->nextSnap = nullptr;

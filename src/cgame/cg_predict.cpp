@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "bgame/bg_events.h"
+#include "bgame/bg_item_touch.h"
+#include "bgame/bg_services_inventory.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_stance.h"
 #include "cgame/cg_dvars.h"
@@ -32,6 +34,15 @@ constexpr int kVehicleFlagsPredicted = 4;
 constexpr float kMissDistance = 0.1f;
 
 pmove_t cg_pmove[MAX_LOCAL_CLIENTS];
+
+constexpr int kMaxItemEntities = 512;
+constexpr int kEFlagsHidden = 0x20;
+
+centity_t *cg_itemEntities[kMaxItemEntities];
+int cg_itemEntityCount;
+int itemListLocalClient = -1;
+// The client time at which an item was last predicted picked up, by entity number.
+int s_itemPickupTime[CG_MAX_SNAPSHOT_ENTITIES];
 
 CgameGlobals *Globals(int localClientNum)
 {
@@ -174,6 +185,18 @@ void RunCommand(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, int cm
     }
 }
 
+void TouchItems(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const int pmType = cgameGlob->predictedPlayerState.pm_type;
+    if (pmType != PM_NORMAL && pmType != PM_NORMAL_LINKED)
+        return;
+    for (int i = 0; i < cg_itemEntityCount; ++i) {
+        centity_t *cent = cg_itemEntities[i];
+        ASSERT_MSG((cent->nextState.eType == ET_ITEM), "(cent->nextState.eType == ET_ITEM)");
+        CG_TouchItem(cent, localClientNum);
+    }
+}
+
 void ResetMove(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm)
 {
     // The record's scratch stays; the fields movement reads are set anew.
@@ -256,6 +279,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
             if (!CL_GetUserCmd(localClientNum, number - 1, &pm->oldcmd))
                 continue;
             RunCommand(localClientNum, cgameGlob, pm, number);
+            TouchItems(localClientNum, cgameGlob);
             *ran = true;
         }
     } else if (!cgameGlob->playerStateReset) {
@@ -275,6 +299,59 @@ const pmove_t *CG_GetPredictMove(int localClientNum)
 void CG_RegisterPredictMemory()
 {
     track_static_alloc(cg_pmove, sizeof(cg_pmove), "cg_pmove", 11);
+    track_static_alloc(cg_itemEntities, sizeof(cg_itemEntities), "cg_itemEntities", 11);
+}
+
+void CG_BuildItemList(int localClientNum, const snapshot_t *nextSnap)
+{
+    ASSERT((Sys_IsMainThread()));
+    cg_itemEntityCount = 0;
+    itemListLocalClient = localClientNum;
+    for (int i = 0; i < nextSnap->numEntities && cg_itemEntityCount < kMaxItemEntities; ++i) {
+        const int number = nextSnap->entities[i].number;
+        if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        if (cent->nextState.eType == ET_ITEM)
+            cg_itemEntities[cg_itemEntityCount++] = cent;
+    }
+}
+
+void CG_ClearItemList()
+{
+    cg_itemEntityCount = 0;
+    itemListLocalClient = -1;
+}
+
+void CG_ShutdownPrediction()
+{
+    CG_ClearItemList();
+    for (int &time : s_itemPickupTime)
+        time = 0;
+}
+
+int CG_GetItemListLocalClient()
+{
+    return itemListLocalClient;
+}
+
+void CG_TouchItem(centity_t *cent, int localClientNum)
+{
+    if (!CG_DvarBool("cg_predictItems", true))
+        return;
+    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const player_state_t *ps = &cgameGlob->predictedPlayerState;
+    entity_state_t *item = &cent->nextState;
+    const int number = item->number;
+    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return;
+    if (!BG_PlayerTouchesItem(ps, item, cgameGlob->time) || s_itemPickupTime[number] == cgameGlob->time)
+        return;
+    if (!BG_PlayerHasWeapon(ps, item->weapon) || !BG_CanItemBeGrabbed(item, ps, 1))
+        return;
+    item->lerp.eFlags |= kEFlagsHidden;
+    s_itemPickupTime[number] = cgameGlob->time;
+    CG_PickupEvent(localClientNum, item->weapon, true);
 }
 
 bool CG_UsesViewAngleClamp(const snapshot_t *snapshot)

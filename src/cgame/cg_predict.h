@@ -18,5 +18,13 @@ void CG_InterpolateViewAngleClamp(int localClientNum, player_state_t *ps);
 void CG_SaveLastPredicted(int localClientNum);
 void CG_ClearLastPredicted(int localClientNum);
 void CG_RegisterPredictMemory();
+// The items of the next snapshot the predicted player may pick up, built for each new one.
+void CG_BuildItemList(int localClientNum, const snapshot_t *nextSnap);
+void CG_ClearItemList();
+int CG_GetItemListLocalClient();
+// Forgets the item list and the pickups predicted (at client-game shutdown).
+void CG_ShutdownPrediction();
+// Predicts the pickup of an item the player walks over: hidden, with the pickup notice.
+void CG_TouchItem(centity_t *cent, int localClientNum);
 // The movement record of the local client (tests read what the last replay left in it).
 const pmove_t *CG_GetPredictMove(int localClientNum);

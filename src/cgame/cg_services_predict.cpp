@@ -72,6 +72,8 @@ __attribute__((weak)) void CL_SetPredictedPlayerInfo(int, const vec3_t, const ve
 
 __attribute__((weak)) void CL_SetPredictedVehicleInfo(int, const PlayerVehicleState *) {}
 
+void CG_PickupEvent(int, Weapon, bool) {}
+
 void CG_InitPmoveHandlers()
 {
     pmoveHandler_t *handler = &pmoveHandlers[PMOVE_HANDLER_CLIENT];

@@ -21,6 +21,9 @@ void CL_SetPredictedPlayerInfo(int localClientNum, const vec3_t origin, const ve
                                int movementDir);
 void CL_SetPredictedVehicleInfo(int localClientNum, const PlayerVehicleState *vehicleState);
 
+// The pickup of an item's weapon: its sound and notice (the event handlers' call).
+void CG_PickupEvent(int localClientNum, Weapon weapon, bool predicted);
+
 // Row 0 of the movement handlers (the client game's side): the client game's capsule trace.
 void CG_InitPmoveHandlers();
 void CG_ShutdownPmoveHandlers();

@@ -9,6 +9,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_snapshot.h"
@@ -558,12 +559,14 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
     cgameGlob->nextSnap = s;
     if (!s) {
+        CG_ClearItemList();
         if (cgameGlob->snap)
             ReleaseSnapshotEntities(localClientNum, cgameGlob->snap);
         cgameGlob->snap = nullptr;
         return;
     }
     TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+    CG_BuildItemList(localClientNum, s);
 }
 
 void CG_TransitionSnapshot(int localClientNum)
