@@ -5,6 +5,7 @@
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_services_trace.h"
 #include "client/client.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 
@@ -16,11 +17,23 @@ ClientActive *ActiveClient(int localClientNum)
     return CL_GetLocalClientGlobals(localClientNum);
 }
 
-// The client game's side of the player's sweep: a result that starts clean, then its capsule trace.
+// The client game's side of the player's sweep: the world as the server traces it, then the
+// client entities through the client game's capsule trace (which meets none until the entity
+// collision tree exists).
 void CG_PmoveTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
-                   int passEntityNum, int contentMask, IgnoreEntParams *)
+                   int passEntityNum, int contentMask, IgnoreEntParams *params)
 {
-    *results = TraceResults{};
+    IgnoreEntParams plain;
+    if (!params) {
+        IgnoreEntParams_InitWithBase(&plain, static_cast<uint32_t>(contentMask));
+        params = &plain;
+    }
+    params->contentmask = static_cast<uint32_t>(contentMask);
+    CM_BoxTrace(results, start, end, mins, maxs, contentMask, params);
+    if (results->fraction != 1.0f) {
+        Trace_SetHit(results, TRACE_HITTYPE_ENTITY, PMOVE_ENTITYNUM_WORLD);
+        return;
+    }
     CG_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentMask);
 }
 
