@@ -35,11 +35,12 @@ struct Recording {
     std::vector<testclient::Snapshot> snapshots;
 };
 
-// One phase of the walk: its buttons for some server frames.
+// One phase of the walk: its buttons and its sideways move (to the player's right, along the
+// room's wall, clear of the crate) for some server frames.
 struct Phase {
     std::vector<int> buttons;
     int frames;
-    int forwardmove;
+    int rightmove;
 };
 
 void Record(Recording *recording)
@@ -51,7 +52,7 @@ void Record(Recording *recording)
     SpawnPlayer(recording->state.clientNum, start);
     DrainSnapshots(*peer);
     const Phase phases[] = {
-        {{}, 4, 0},                        // standing, then a landing from the spawn height
+        {{}, 4, 0},                        // standing
         {{}, 6, 127},                      // walk
         {{BUTTON_NUM_SPRINT}, 6, 127},     // sprint
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
@@ -63,7 +64,7 @@ void Record(Recording *recording)
             user_cmd_t cmd = PeerCommand(0);
             for (int button : phase.buttons)
                 PM_SetButton(&cmd, button);
-            cmd.rightmove = static_cast<int8_t>(phase.forwardmove);
+            cmd.rightmove = static_cast<int8_t>(phase.rightmove);
             recording->commands.push_back(cmd);
             EXPECT_TRUE(peer->SendCommands({cmd}));
             RunServerFrame();
