@@ -22,9 +22,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kMinTweenFov = 4.0f;
-constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
 constexpr uint32_t kEFlags2MissileCamera = 1u << 18;
-constexpr uint32_t kEFlags2TurretNoTween = 0x10000000u;
 constexpr uint64_t kWeapFlagsExtraCam = 1u << 23;
 constexpr int kEditorCameraStickLimit = 50;
 enum : int {
@@ -33,14 +31,6 @@ enum : int {
     VEH_TYPE_BOAT = 4,
     VEH_CAM_CHASE = 1,
 };
-
-CgameGlobals *Globals(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    return cgameGlob;
-}
 
 bool IsVehicleCamera(int type)
 {
@@ -101,7 +91,7 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
 {
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     cg_camera_data_t &camera = cgameGlob->cameraData;
-    const bool following = static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsFollowing;
+    const bool following = static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING;
     switch (newType) {
     case CG_CAMERA_NORMAL:
         if (prevType != CG_CAMERA_TURRET)
@@ -125,7 +115,7 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
             Vec3Copy(ps.viewangles, camera.savedViewAngles);
         return 0.0f;
     case CG_CAMERA_TURRET:
-        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & kEFlags2TurretNoTween) != 0;
+        camera.turretExitNoTween = (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
         return 0.0f;
     default:
         return 0.0f;
@@ -135,7 +125,7 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
 void LeaveCamera(int localClientNum, CgameGlobals *cgameGlob, int prevType)
 {
     player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool following = static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsFollowing;
+    const bool following = static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING;
     if (prevType == CG_CAMERA_VEHICLE_GUNNER && !following) {
         ps.viewangles[2] = 0.0f;
         HandViewAnglesToClient(localClientNum, ps);
@@ -170,7 +160,7 @@ void UpdateFutz(int localClientNum, CgameGlobals *cgameGlob, int newType)
 
 bool CG_IsMissileCameraActive(int localClientNum)
 {
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     return CG_GetMissileCameraWeapon(localClientNum).weaponData != 0 ||
            (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2MissileCamera);
 }
@@ -178,13 +168,13 @@ bool CG_IsMissileCameraActive(int localClientNum)
 bool CG_IsDollyExtraCamActive(int localClientNum)
 {
     // The demo dolly camera is the demo player's; only the weapon's extra camera is seen here.
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     return (cgameGlob->predictedPlayerState.weapFlags & kWeapFlagsExtraCam) != 0 && cgameGlob->extraCamWeaponActive;
 }
 
 bool CG_ScriptedExtraCamActive(int localClientNum)
 {
-    return (Globals(localClientNum)->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE) != 0;
+    return (CG_GetRunningLocalClientGlobals(localClientNum)->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE) != 0;
 }
 
 int CG_GetExtraCamType(int localClientNum)
@@ -200,7 +190,7 @@ int CG_GetExtraCamType(int localClientNum)
 
 int CG_UpdateCameraType(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_camera_data_t &camera = cgameGlob->cameraData;
     player_state_t &ps = cgameGlob->predictedPlayerState;
     const int newType = SelectCameraType(localClientNum, cgameGlob);
@@ -219,7 +209,7 @@ int CG_UpdateCameraType(int localClientNum)
     }
     // Leaving a vehicle levels the view.
     if ((!sameClient || (newType == CG_CAMERA_NORMAL && IsVehicleCamera(prevType))) && !CG_IsKillCamActive(localClientNum) &&
-        !(static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsFollowing))
+        !(static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING))
         CL_ClampViewAngle(localClientNum, 0, -ps.delta_angles[0], -ps.delta_angles[0]);
     const int defIndex = inVehicle ? ps.viewlocked_entNum : -1;
     if (newType != prevType || defIndex != camera.cameraVehicleDefIndex) {
@@ -236,7 +226,7 @@ int CG_UpdateCameraType(int localClientNum)
 
 void CG_StartCameraTween(int localClientNum, float duration)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_camera_data_t &camera = cgameGlob->cameraData;
     const float remaining = camera.tweenDuration - static_cast<float>(cgameGlob->time - camera.tweenStartTime) * 0.001f;
     if (remaining > duration)
@@ -254,7 +244,7 @@ void CG_StartCameraTween(int localClientNum, float duration)
 
 void CG_ApplyCameraTween(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_camera_data_t &camera = cgameGlob->cameraData;
     const float t = static_cast<float>(cgameGlob->time - camera.tweenStartTime) * 0.001f;
     if (t < camera.tweenDuration && camera.tweenDuration > 0.0f) {
@@ -273,7 +263,7 @@ void CG_ApplyCameraTween(int localClientNum)
 
 float CG_TweenFov(int localClientNum, float fov)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_camera_data_t &camera = cgameGlob->cameraData;
     if (camera.tweenStartTime > cgameGlob->time)
         camera.tweenStartTime = 0;
@@ -286,7 +276,7 @@ float CG_TweenFov(int localClientNum, float fov)
 
 void CG_ApplyEditorCamera(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     user_cmd_t cmd{};
     if (CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd)) {
         for (const int8_t axis : {cmd.forwardmove, cmd.rightmove, cmd.pitchmove, cmd.yawmove}) {

@@ -26,18 +26,7 @@ constexpr float kLinkedViewFov = 45.0f;
 constexpr float kDeployFov = 55.0f;
 constexpr float kTurretFov = 55.0f;
 constexpr int kWeaponDeploying = 44;
-constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
-constexpr uint32_t kLinkFlagsLinkedView = 1u << 2;
-constexpr uint32_t kEFlags2LinkAngles = 0x10000000u;
 constexpr int kViewFixedFlags = 0x4300;
-
-CgameGlobals *Globals(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    return cgameGlob;
-}
 
 bool HasWeapon(Weapon weapon)
 {
@@ -137,17 +126,17 @@ float CG_GetAdsZoomLevelFov(const float zoom[3], int level)
 
 bool CG_FovIsFixed(int localClientNum)
 {
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     if (Demo_IsFreeCamera())
         return true;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    return !(ps.eFlags & kViewFixedFlags) && (static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsFollowing) &&
+    return !(ps.eFlags & kViewFixedFlags) && (static_cast<uint32_t>(ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING) &&
            cgameGlob->renderingThirdPerson == 1;
 }
 
 float CG_GetTurretAdsFov(int localClientNum, const player_state_t *ps)
 {
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const Weapon weapon = CG_GetPlayerViewWeapon(ps, localClientNum);
     if (!HasWeapon(weapon) || !BG_WeaponCanAimDownSight(weapon))
         return kTurretFov;
@@ -159,8 +148,8 @@ float CG_GetTurretAdsFov(int localClientNum, const player_state_t *ps)
 
 float CG_GetAdsFov(const player_state_t *ps, int localClientNum, Weapon weapon, float base, bool baseZoomOnly)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
-    if (!(static_cast<uint32_t>(ps->otherFlags) & kOtherFlagsFollowing) && HasWeapon(weapon) &&
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
+    if (!(static_cast<uint32_t>(ps->otherFlags) & CG_OTHERFLAGS_FOLLOWING) && HasWeapon(weapon) &&
         ps->weaponstate == kWeaponDeploying) {
         const int deployTime = BG_GetWeaponDef(weapon)->deployTime;
         if (deployTime > 0)
@@ -187,7 +176,7 @@ float CG_GetAdsFov(const player_state_t *ps, int localClientNum, Weapon weapon, 
 
 float CG_CalcFov(int localClientNum, bool baseZoomOnly)
 {
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     const float cgFov = CG_DvarFloat("cg_fov", 65.0f);
     ASSERT(cgFov >= 1.0f && cgFov <= 160.0f);
@@ -195,8 +184,8 @@ float CG_CalcFov(int localClientNum, bool baseZoomOnly)
     const Weapon weapon = CG_GetPlayerViewWeapon(ps, localClientNum);
     if (HasWeapon(CG_GetMissileCameraWeapon(localClientNum)))
         return CG_DvarFloat("cg_missile_FOV", 15.0f);
-    if ((static_cast<uint32_t>(ps->linkFlags) & kLinkFlagsLinkedView) && HasWeapon(weapon) &&
-        !(static_cast<uint32_t>(ps->eFlags2) & kEFlags2LinkAngles)) {
+    if ((static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW) && HasWeapon(weapon) &&
+        !(static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES)) {
         float zoom[3];
         BG_GetAdsZoomFov(weapon, zoom);
         return ps->fWeaponPosFrac > 0.0f && zoom[0] > 0.0f ? zoom[0] : kLinkedViewFov;
@@ -207,7 +196,7 @@ float CG_CalcFov(int localClientNum, bool baseZoomOnly)
     if (CG_FovIsFixed(localClientNum))
         return cgFov;
     fov = CG_GetAdsFov(ps, localClientNum, weapon, fov, baseZoomOnly);
-    if ((ps->eFlags & 0x300) && !(static_cast<uint32_t>(ps->eFlags2) & kEFlags2LinkAngles))
+    if ((ps->eFlags & 0x300) && !(static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES))
         fov = CG_GetTurretAdsFov(localClientNum, ps);
     const float fovMin = CG_DvarFloat("cg_fovMin", 10.0f);
     if (BG_PlayerWeaponsDisabledInVehicle(ps) && ps->viewlocked_entNum >= 0 &&
@@ -245,7 +234,7 @@ void CG_CalcFovTangents(int localClientNum, bool baseZoomOnly, float *fov, float
 
 void CG_UpdateViewFov(int localClientNum, float fov)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     float baseFov = -1.0f;
     float tanHalf, tanHalfX, tanHalfY;
     CG_CalcFovTangents(localClientNum, true, &baseFov, &tanHalf, &tanHalfX, &tanHalfY);
@@ -262,7 +251,7 @@ void CG_UpdateViewFov(int localClientNum, float fov)
 
 void CG_UpdateExtraCamFov(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const float fov = CG_DvarFloat("cg_fovExtraCam", 30.0f);
     const float custom = CG_DvarFloat("r_extracam_custom_aspectratio", -1.0f);
     const float aspect = custom > 0.0f ? custom : 1.0f;

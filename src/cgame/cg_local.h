@@ -441,6 +441,19 @@ struct cg_attachments_t {
 };
 extern cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
 
+// The globals of the running client game of a local client (asserted).
+CgameGlobals *CG_GetRunningLocalClientGlobals(int localClientNum);
+
+// Player-state bits the prediction, the view and its cameras read.
+enum : uint32_t {
+    // otherFlags: the view follows another player (spectating).
+    CG_OTHERFLAGS_FOLLOWING = 1u << 1,
+    // linkFlags: the view is linked to what the player rides.
+    CG_LINKFLAGS_LINKED_VIEW = 1u << 2,
+    // eFlags2: the player's angles are the link's (also: a turret left without a blend).
+    CG_EFLAGS2_LINK_ANGLES = 0x10000000u,
+};
+
 // Bits of centity_t::flags.
 enum : uint32_t {
     CENT_FLAG_NEXT_VALID = 1u << 1,

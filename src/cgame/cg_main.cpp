@@ -186,6 +186,14 @@ float CG_RandomFloatRange(float min, float max)
     return result;
 }
 
+CgameGlobals *CG_GetRunningLocalClientGlobals(int localClientNum)
+{
+    ASSERT(localClientNum == 0);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    return cgameGlob;
+}
+
 void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob)
 {
     std::destroy_at(cgameGlob);

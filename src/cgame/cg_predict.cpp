@@ -24,12 +24,9 @@ constexpr int kPrintChannel = 27;
 constexpr int kCmdWindow = 127;
 constexpr int kTraceMaskAlive = 0x2818011;
 constexpr int kTraceMaskDead = 0x810011;
-constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
 constexpr uint32_t kOtherFlagsAds = 1u << 2;
 constexpr uint32_t kOtherFlagsNoAngleLerp = 1u << 8;
-constexpr uint32_t kLinkFlagsLinkedView = 1u << 2;
 constexpr int kPmFrozenFlag = 0x400;
-constexpr uint32_t kEFlags2LinkAngles = 0x10000000u;
 constexpr int kVehicleFlagsPredicted = 4;
 constexpr float kMissDistance = 0.1f;
 
@@ -43,14 +40,6 @@ int cg_itemEntityCount;
 int itemListLocalClient = -1;
 // The client time at which an item was last predicted picked up, by entity number.
 int s_itemPickupTime[CG_MAX_SNAPSHOT_ENTITIES];
-
-CgameGlobals *Globals(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    return cgameGlob;
-}
 
 bool SameOrigin(const vec3_t a, const vec3_t b)
 {
@@ -266,7 +255,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     if ((ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= 1 && ps->vehiclePos <= 4 && ps->leanf > 0.0f)
         Vec3Copy(cgameGlob->lastPredicted.viewangles, ps->viewangles);
     if ((ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED ||
-         (static_cast<uint32_t>(ps->linkFlags) & kLinkFlagsLinkedView)) &&
+         (static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW)) &&
         !(ps->eFlags & EF_VEHICLE))
         CG_InterpolatePlayerState(localClientNum, false);
     CG_InterpolateViewAngleClamp(localClientNum, ps);
@@ -339,7 +328,7 @@ void CG_TouchItem(centity_t *cent, int localClientNum)
 {
     if (!CG_DvarBool("cg_predictItems", true))
         return;
-    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     entity_state_t *item = &cent->nextState;
     const int number = item->number;
@@ -358,12 +347,12 @@ bool CG_UsesViewAngleClamp(const snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
     return ps.pm_type == PM_NORMAL_LINKED || (ps.eFlags & EF_TURRET) ||
-           (static_cast<uint32_t>(ps.linkFlags) & kLinkFlagsLinkedView);
+           (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
 }
 
 void CG_InterpolateViewAngleClamp(int localClientNum, player_state_t *ps)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     if (!CG_UsesViewAngleClamp(cgameGlob->snap))
         return;
     const float f = cgameGlob->frameInterpolation;
@@ -377,7 +366,7 @@ void CG_InterpolateViewAngleClamp(int localClientNum, player_state_t *ps)
 
 void CG_InterpolatePlayerState(int localClientNum, bool grabAngles)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     const float f = cgameGlob->frameInterpolation;
     const player_state_t &prev = cgameGlob->snap->ps;
@@ -399,7 +388,7 @@ void CG_InterpolatePlayerState(int localClientNum, bool grabAngles)
             out->viewangles[i] = LerpAngleShortest(prev.viewangles[i], next.viewangles[i], f);
             out->delta_angles[i] = LerpAngleShortest(prev.delta_angles[i], next.delta_angles[i], f);
         }
-        if ((static_cast<uint32_t>(prev.linkFlags) & kLinkFlagsLinkedView) || prev.pm_type == PM_NORMAL_LINKED) {
+        if ((static_cast<uint32_t>(prev.linkFlags) & CG_LINKFLAGS_LINKED_VIEW) || prev.pm_type == PM_NORMAL_LINKED) {
             for (int i = 0; i < 3; ++i)
                 out->linkAngles[i] = LerpAngleShortest(prev.linkAngles[i], next.linkAngles[i], f);
         }
@@ -417,9 +406,9 @@ void CG_InterpolatePlayerState(int localClientNum, bool grabAngles)
 void CG_PredictPlayerState(int localClientNum)
 {
     ASSERT((Sys_IsMainThread()));
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob->nextSnap);
-    if (cgameGlob->demoType || (static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsFollowing)) {
+    if (cgameGlob->demoType || (static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING)) {
         CG_InterpolatePlayerState(localClientNum, false);
         return;
     }
@@ -446,7 +435,7 @@ void CG_PredictPlayerState(int localClientNum)
 
 void CG_SaveLastPredicted(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     cgameGlob->lastPredicted.commandTime = ps.commandTime;
     Vec3Copy(ps.origin, cgameGlob->lastPredicted.origin);
@@ -455,12 +444,12 @@ void CG_SaveLastPredicted(int localClientNum)
 
 void CG_ClearLastPredicted(int localClientNum)
 {
-    Globals(localClientNum)->lastPredicted = cg_last_predicted_t{};
+    CG_GetRunningLocalClientGlobals(localClientNum)->lastPredicted = cg_last_predicted_t{};
 }
 
 void CG_UpdatePredictedPlayer(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cgameGlob->prevAimSpreadScale = cgameGlob->predictedPlayerState.aimSpreadScale;
     CG_PredictPlayerState(localClientNum);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
@@ -484,7 +473,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
     cent->flags |= CENT_FLAG_NEXT_VALID;
     cent->prevState = cent->nextState.lerp;
-    if (static_cast<uint32_t>(ps->eFlags2) & kEFlags2LinkAngles) {
+    if (static_cast<uint32_t>(ps->eFlags2) & CG_EFLAGS2_LINK_ANGLES) {
         Vec3Copy(ps->linkAngles, cent->prevState.apos.trBase);
         Vec3Copy(ps->linkAngles, cent->nextState.lerp.apos.trBase);
     }

@@ -32,7 +32,6 @@ constexpr float kLandDipFall = 300.0f;
 constexpr float kViewFloor = 8.0f;
 constexpr float kVehicleViewHeight = 20.0f;
 constexpr int kThirdPersonLocked = 2;
-constexpr uint32_t kLinkFlagsLinkedView = 1u << 2;
 constexpr uint32_t kEFlags2NoCullBits = 0xEu;
 
 // The locked third-person camera, kept by every frame not in locked mode.
@@ -43,14 +42,6 @@ const vec3_t kCubemapAxes[6][3] = {
     {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
     {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
 };
-
-CgameGlobals *Globals(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    return cgameGlob;
-}
 
 bool Firing(int weaponState)
 {
@@ -330,7 +321,7 @@ void CG_CalcViewMotion(CgameGlobals *cgameGlob)
 
 void CG_CalcViewValues(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     ASSERT(cgs && cgameGlob->nextSnap);
     cg_refdef_t &refdef = cgameGlob->refdef;
@@ -376,7 +367,7 @@ void CG_CalcViewValues(int localClientNum)
 
 void CG_CalcExtraCamViewValues(int localClientNum)
 {
-    CgameGlobals *cgameGlob = Globals(localClientNum);
+    CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     cg_refdef_t &refdef = cgameGlob->refdef;
     refdef.adsDepthScale = 1.0f;
     refdef.scaleFactors[1] = 1.0f;
