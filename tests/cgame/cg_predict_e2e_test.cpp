@@ -2,8 +2,9 @@
 // and crouches on the sample map, recording the commands it sends and the snapshots it gets. The
 // client game's prediction replays the commands from each snapshot up to the next one's command
 // time and must land where the server's movement did, to the bit, without a miss. The members
-// movement writes are compared as bytes; the animation the server's player animation adds and
-// the cursor hint the client sets for itself are not movement.
+// movement writes are compared as the wire compares them (bytes for full floats and integers);
+// the animation the server's player animation adds and the cursor hint the client sets for
+// itself are not movement.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "cgame/cg_predict.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
+#include "qcommon/msg_netfields.h"
 #include "qcommon/net_fields.h"
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
@@ -93,8 +95,9 @@ std::string DifferentFields(const player_state_t &predicted, const player_state_
             continue;
         const auto *a = reinterpret_cast<const uint8_t *>(&predicted) + field.offset;
         const auto *b = reinterpret_cast<const uint8_t *>(&server) + field.offset;
-        const int bytes = field.size > 0 ? field.size : 4;
-        if (std::memcmp(a, b, static_cast<size_t>(bytes)))
+        // Bytes, except where the wire codes the member coarser (the view height): there the
+        // wire's own equality, since the replay starts from the coded value.
+        if (!MSG_ValuesAreEqual(field.bits, field.size, a, b))
             names += name + " ";
     }
     return names;
