@@ -1,5 +1,6 @@
 #include "cgame/cg_predict.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bgame/bg_events.h"
