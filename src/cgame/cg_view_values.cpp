@@ -13,11 +13,13 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
+#include "client/cl_services_ui4.h"
 #include "demo/demo_play.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ constexpr float kViewFloor = 8.0f;
 constexpr float kVehicleViewHeight = 20.0f;
 constexpr int kThirdPersonLocked = 2;
 constexpr uint32_t kEFlags2NoCullBits = 0xEu;
+
+// By display mode, active client count and active client: one local client, one display mode.
+ClientViewParams clientViewParamsArray[1][1][1] = {{{{0.0f, 0.0f, 1.0f, 1.0f, 0}}}};
+bool s_viewportsSet;
 
 // The locked third-person camera, kept by every frame not in locked mode.
 vec3_t s_lockedCameraAngles;
@@ -384,8 +390,70 @@ void CG_CalcExtraCamViewValues(int localClientNum)
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
 }
 
+const ClientViewParams *CG_GetViewParams(int localClientNum)
+{
+    ASSERT(localClientNum == 0);
+    const int activeClientIndex = 0;
+    const int activeClientCountArrayIndex = 1;
+    ASSERT_MSG((activeClientIndex < 1), "activeClientIndex doesn't index ARRAY_COUNT( clientViewParamsArray[current_display_mode][0] )\n\t%i not in [0, %i)",
+               activeClientIndex, 1);
+    ASSERT_MSG((activeClientCountArrayIndex - 1 < 1), "activeClientCountArrayIndex-1 doesn't index ARRAY_COUNT( clientViewParamsArray[current_display_mode] )\n\t%i not in [0, %i)",
+               activeClientCountArrayIndex - 1, 1);
+    ASSERT_MSG((activeClientIndex <= activeClientCountArrayIndex), "activeClientIndex <= activeClientCountArrayIndex\n\t%i, %i",
+               activeClientIndex, activeClientCountArrayIndex);
+    return &clientViewParamsArray[0][activeClientCountArrayIndex - 1][activeClientIndex];
+}
+
+bool CG_IsViewportLarge(int localClientNum)
+{
+    return CG_GetViewParams(localClientNum)->smallViewport == 0;
+}
+
+void CG_CalcViewport(int localClientNum, int activeClientIndex, int activeClientCount,
+                     const ClientViewParams *viewParams)
+{
+    ASSERT(activeClientIndex == 0 && activeClientCount == 1);
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    ASSERT(cgs);
+    const ClientViewParams *params = viewParams ? viewParams : CG_GetViewParams(localClientNum);
+    int clientWidth = 0;
+    int clientHeight = 0;
+    float clientAspect = 0.0f;
+    CL_GetScreenDimensions(&clientWidth, &clientHeight, &clientAspect);
+    cgs->viewX = static_cast<int>(static_cast<float>(clientWidth) * params->x);
+    cgs->viewY = static_cast<int>(static_cast<float>(clientHeight) * params->y);
+    cgs->viewWidth = static_cast<int>(static_cast<float>(clientWidth) * params->width);
+    cgs->viewHeight = static_cast<int>(static_cast<float>(clientHeight) * params->height);
+    ASSERT_MSG(((cgs->viewX >= 0 && cgs->viewX < clientWidth)), "((cgs->viewX >= 0 && cgs->viewX < clientWidth))");
+    ASSERT_MSG(((cgs->viewY >= 0 && cgs->viewY < clientHeight)), "((cgs->viewY >= 0 && cgs->viewY < clientHeight))");
+    ASSERT_MSG(((cgs->viewWidth > 0)), "((cgs->viewWidth > 0))");
+    ASSERT_MSG(((cgs->viewHeight > 0)), "((cgs->viewHeight > 0))");
+    cgs->viewAspect = params->width * clientAspect / params->height;
+    cgs->viewRect[0] = params->x;
+    cgs->viewRect[1] = params->y;
+    cgs->viewRect[2] = params->width;
+    cgs->viewRect[3] = params->height;
+}
+
+void CG_CalcViewportForAllClients()
+{
+    CG_CalcViewport(0, 0, 1, nullptr);
+    s_viewportsSet = true;
+}
+
+void CG_TrackViewMemory()
+{
+    track_static_alloc(clientViewParamsArray, sizeof(clientViewParamsArray), "clientViewParamsArray", 11);
+}
+
+bool CG_ViewportsSet()
+{
+    return s_viewportsSet;
+}
+
 void CG_ResetViewValues()
 {
+    s_viewportsSet = false;
     Vec3Clear(s_lockedCameraAngles);
     Vec3Clear(s_lockedCameraOrigin);
 }

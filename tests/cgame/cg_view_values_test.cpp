@@ -13,6 +13,7 @@
 #include "cgame/cg_fov.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_values.h"
+#include "client/cl_services_ui4.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/print_mark.h"
@@ -122,6 +123,55 @@ TEST_F(CgViewTest, ACubeMapShotLooksAlongItsFaceWithABorder)
     EXPECT_EQ(refdef.viewaxis[0][1], 1.0f);
     EXPECT_EQ(refdef.viewaxis[0][2], 0.0f);
     EXPECT_EQ(refdef.vieworg[2], 65.0f);
+}
+
+TEST_F(CgViewTest, TheViewportIsTheWholeScreenWithItsAspect)
+{
+    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    CG_CalcViewportForAllClients();
+    CL_SetScreenDimensionsForTest(640, 480, 4.0f / 3.0f);
+    EXPECT_TRUE(CG_ViewportsSet());
+    EXPECT_EQ(cgs->viewX, 0);
+    EXPECT_EQ(cgs->viewY, 0);
+    EXPECT_EQ(cgs->viewWidth, 1920);
+    EXPECT_EQ(cgs->viewHeight, 1080);
+    EXPECT_FLOAT_EQ(cgs->viewAspect, 16.0f / 9.0f);
+    EXPECT_EQ(cgs->viewRect[2], 1.0f);
+    EXPECT_TRUE(CG_IsViewportLarge(0));
+    // The frame copies it into the refdef.
+    CG_CalcViewValues(0);
+    EXPECT_EQ(cgameGlob->refdef.width, 1920);
+    EXPECT_EQ(cgameGlob->refdef.height, 1080);
+}
+
+TEST_F(CgViewTest, LeavingATurretBlendsUnlessItWasEnteredWithoutOne)
+{
+    for (const bool noTween : {false, true}) {
+        SCOPED_TRACE(noTween);
+        cgameGlob->cameraData = cg_camera_data_t{};
+        ps().eFlags = EF_TURRET_DUCK;
+        ps().eFlags2 = noTween ? 0x10000000 : 0;
+        ps().viewlocked_entNum = 30;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_TURRET);
+        ps().eFlags = 0;
+        ps().viewlocked_entNum = 1023;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_NORMAL);
+        EXPECT_FLOAT_EQ(cgameGlob->cameraData.tweenDuration, noTween ? 0.0f : 0.4f);
+    }
+}
+
+TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
+{
+    struct Case {
+        float frac;
+        float scale;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 0.25f}};
+    for (const Case &c : cases) {
+        ps().fWeaponPosFrac = c.frac;
+        CG_CalcViewValues(0);
+        EXPECT_FLOAT_EQ(cgameGlob->refdef.adsDepthScale, c.scale) << c.frac;
+    }
 }
 
 TEST_F(CgViewTest, VehicleCamerasStartNoBlendButAGunnerSeatChangeBlendsForHalfASecond)
