@@ -7,14 +7,20 @@
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bg_stance.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_predict.h"
+#include "cgame/cg_services_view.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "win32/win_threads.h"
@@ -173,6 +179,27 @@ void RunCommand(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, int cm
         CL_AdjustUserCmdAngles(localClientNum, cmdNumber, change);
         Vec3Copy(oldDeltaAngles, ps->delta_angles);
     }
+}
+
+// A sight whose overlay shows starts off its aim by a random error once each time it comes up.
+void UpdateAdsViewError(int localClientNum, CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const Weapon weapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
+    const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
+    if (!(static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsAds) || !def ||
+        !CG_IsAdsOverlayShown(localClientNum, weapon) || def->adsViewErrorMax == 0.0f) {
+        cgameGlob->adsViewErrorApplied = 0;
+        return;
+    }
+    if (cgameGlob->adsViewErrorApplied)
+        return;
+    cgameGlob->adsViewErrorApplied = 1;
+    const float size = RandomFloatRange(def->adsViewErrorMin, def->adsViewErrorMax);
+    const float angle = RandomFloat() * 6.2831855f;
+    float *error = cgameGlob->adsViewErrorAngles;
+    error[0] = AngleNormalize360(error[0] + std::sin(angle) * size);
+    error[1] = AngleNormalize360(error[1] + std::cos(angle) * size);
 }
 
 void TouchItems(int localClientNum, const CgameGlobals *cgameGlob)
@@ -409,6 +436,14 @@ void CG_PredictPlayerState(int localClientNum)
     ASSERT((Sys_IsMainThread()));
     CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob->nextSnap);
+    if (Demo_IsFreeCamera()) {
+        CG_InterpolatePlayerState(localClientNum, false);
+        user_cmd_t cmd{};
+        if (!Demo_IsCreateHighlightReelMode() &&
+            CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
+            Demo_MoveFreeCamera(localClientNum, &cmd);
+        return;
+    }
     if (cgameGlob->demoType || (static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & CG_OTHERFLAGS_FOLLOWING)) {
         CG_InterpolatePlayerState(localClientNum, false);
         return;
@@ -461,8 +496,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     centity_t *own = CG_GetEntity(localClientNum, ps->clientNum);
     Vec3Copy(ps->origin, own->pose.origin);
     BG_EvaluateTrajectoryFast(&own->prevState.apos, cgameGlob->time, own->pose.angles);
-    if (!(static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsAds))
-        cgameGlob->adsViewErrorApplied = 0;
+    UpdateAdsViewError(localClientNum, cgameGlob);
 
     centity_t *cent = &cgameGlob->predictedPlayerEntity;
     const bool changed = cgameGlob->demoType ? cgameGlob->snap->ps.pm_type != cgameGlob->nextSnap->ps.pm_type

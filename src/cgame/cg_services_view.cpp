@@ -59,3 +59,8 @@ __attribute__((weak)) void CL_ClampViewAngle(int localClientNum, int component, 
 }
 
 __attribute__((weak)) void SND_SetGlobalFutz(const char *) {}
+
+bool CG_IsAdsOverlayShown(int, Weapon)
+{
+    return false;
+}

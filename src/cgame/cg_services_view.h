@@ -27,3 +27,5 @@ void CL_SetViewAngles(int localClientNum, const vec3_t angles);
 void CL_ClampViewAngle(int localClientNum, int component, float min, float max);
 // The sound system's global futz by name ("no_gfutz" for none).
 void SND_SetGlobalFutz(const char *name);
+// The reticle code shows the weapon's sight overlay now.
+bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);
