@@ -17,6 +17,7 @@
 #include "demo/demo_play.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
+#include "universal/com_matrix.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -167,6 +168,21 @@ void SmoothStepHeight(CgameGlobals *cgameGlob)
     float f = T > 0 ? static_cast<float>(cgameGlob->time - cgameGlob->stepTime) / static_cast<float>(T) : 1.0f;
     f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     cgameGlob->refdef.vieworg[2] -= (1.0f - f) * cgameGlob->stepOffset;
+}
+
+// A player linked to what he rides looks relative to it.
+void TurnIntoLinkFrame(CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool linked = ps.pm_type == PM_NORMAL_LINKED || ps.pm_type == PM_DEAD_LINKED ||
+                        (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
+    if (!linked || (ps.eFlags & (EF_VEHICLE | EF_TURRET)))
+        return;
+    vec3_t view[3], link[3], turned[3];
+    AnglesToAxis(cgameGlob->refdefViewAngles, view);
+    AnglesToAxis(ps.linkAngles, link);
+    AxisMultiply(view, link, turned);
+    AxisToAngles(turned, cgameGlob->refdefViewAngles);
 }
 
 void DecayPredictedError(CgameGlobals *cgameGlob)
@@ -355,6 +371,7 @@ void CG_CalcViewValues(int localClientNum)
     Vec3Copy(ps.origin, refdef.vieworg);
     SmoothStepHeight(cgameGlob);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
+    TurnIntoLinkFrame(cgameGlob);
     if (cameraType != CG_CAMERA_VEHICLE_DRIVER && cameraType != CG_CAMERA_VEHICLE_CHASE)
         DecayPredictedError(cgameGlob);
     OffsetByCameraType(cgameGlob, cameraType);

@@ -16,6 +16,7 @@
 #include "client/cl_services_ui4.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "universal/com_vector.h"
 #include "support/print_mark.h"
 
 namespace {
@@ -172,6 +173,19 @@ TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
         CG_CalcViewValues(0);
         EXPECT_FLOAT_EQ(cgameGlob->refdef.adsDepthScale, c.scale) << c.frac;
     }
+}
+
+TEST_F(CgViewTest, ALinkedPlayerLooksRelativeToWhatHeRides)
+{
+    ps().pm_type = PM_NORMAL_LINKED;
+    ps().viewangles[1] = 10.0f;
+    ps().linkAngles[1] = 90.0f;
+    CG_CalcViewValues(0);
+    EXPECT_NEAR(AngleNormalize360(cgameGlob->refdefViewAngles[1]), 100.0f, 1e-3f);
+    // Without the link the angles are the player's own.
+    ps().pm_type = PM_NORMAL;
+    CG_CalcViewValues(0);
+    EXPECT_NEAR(AngleNormalize360(cgameGlob->refdefViewAngles[1]), 10.0f, 1e-3f);
 }
 
 TEST_F(CgViewTest, VehicleCamerasStartNoBlendButAGunnerSeatChangeBlendsForHalfASecond)
