@@ -60,6 +60,9 @@ void Record(Recording *recording)
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
         {{}, 8, 127},                      // the landing
         {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
+        // The record ends crouched: the test client codes the first command of a packet against
+        // an empty one, the server against one made from the player state (the stance buttons
+        // of a crouched player set), so a released stance button would not reach the server.
     };
     for (const Phase &phase : phases) {
         for (int frame = 0; frame < phase.frames; ++frame) {
