@@ -35,7 +35,8 @@ enum : int {
 
 inline constexpr uint16_t FX_MARK_HANDLE_NONE = 0xFFFF;
 
-// FxMarkContext::modelTypeAndSurf
+// FxMarkContext::modelTypeAndSurf. The renderer's draw-surface header declares the type mask and
+// the entity-model type with the same values; mark code does not include it.
 enum : uint8_t {
     MARK_MODEL_TYPE_MASK = 0xC0,
     MARK_MODEL_TYPE_WORLD_BRUSH = 0x00,

@@ -205,8 +205,12 @@ bool PoseTransform(const FxMarkSceneEntity &entity, const FxMark &mark, MarkTran
     if (modelIndex >= modelCount)
         return false;
     int slot = bone;
-    for (int i = 0; i < modelIndex; ++i)
-        slot += DObjGetModel(entity.obj, i)->numBones;
+    for (int i = 0; i < modelIndex; ++i) {
+        const XModel *earlier = DObjGetModel(entity.obj, i);
+        if (!earlier)
+            return false;
+        slot += earlier->numBones;
+    }
     const XModel *model = DObjGetModel(entity.obj, modelIndex);
     if (!model || bone >= model->numBones || !model->basePose)
         return false;
@@ -340,7 +344,7 @@ public:
     MarkPassScope(MarkPass &pass, int localClientNum, const FxMarkSceneLight *lights, int lightCount)
         : m_lock(CRITSECT_FX_MARKS), m_pass(pass)
     {
-        R_BeginMarkMeshVerts();
+        FX_BeginMarkMeshVerts();
         FX_BeginMarksThread(localClientNum);
         pass.marks = FX_GetMarksSystem(localClientNum);
         pass.localClientNum = localClientNum;
@@ -355,7 +359,7 @@ public:
     {
         FinishCarry();
         FX_EndMarksThread(m_pass.localClientNum);
-        R_EndMarkMeshVerts();
+        FX_EndMarkMeshVerts();
     }
     MarkPassScope(const MarkPassScope &) = delete;
     MarkPassScope &operator=(const MarkPassScope &) = delete;

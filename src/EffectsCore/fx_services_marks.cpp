@@ -5,8 +5,6 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
-std::atomic<bool> g_processMarkMesh;
-
 namespace {
 
 // No render world is loaded: a query clips against nothing.
@@ -14,7 +12,8 @@ void NoFragments(const FxMarkFragmentQuery *, FxMarkFragmentCallback, void *, in
 {
 }
 
-// No mark mesh exists without a device.
+// The renderer's mark mesh holds 32-byte vertices and mark vertices are 44 bytes, so marks reserve
+// nothing there until the two agree.
 bool NoVerts(int, uint16_t *)
 {
     return false;
@@ -84,17 +83,6 @@ void FX_SetMarksServices(const FxMarksServices *services)
 const FxMarksServices *FX_GetMarksServices()
 {
     return s_services;
-}
-
-void R_BeginMarkMeshVerts()
-{
-    const bool was = g_processMarkMesh.exchange(true);
-    ASSERT(!was);
-}
-
-void R_EndMarkMeshVerts()
-{
-    g_processMarkMesh.store(false);
 }
 
 void R_MarkFragmentsSetup(FxMarkFragmentQuery *query, int against, const float origin[3], const float axis[3][3],

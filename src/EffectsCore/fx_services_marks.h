@@ -147,10 +147,9 @@ struct FxMarksServices {
 void FX_SetMarksServices(const FxMarksServices *services);
 const FxMarksServices *FX_GetMarksServices();
 
-// Set while mark-mesh writing is open.
-extern std::atomic<bool> g_processMarkMesh;
-void R_BeginMarkMeshVerts();
-void R_EndMarkMeshVerts();
+// The renderer's mark-mesh writing phase (its flag is asserted by every reservation).
+void FX_BeginMarkMeshVerts();
+void FX_EndMarkMeshVerts();
 
 void R_MarkFragmentsSetup(FxMarkFragmentQuery *query, int against, const float origin[3], const float axis[3][3],
                           float radius, const FxCamera *camera, Material *material);
