@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "EffectsCore/fx_draw_elem.h"
+#include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_services_marks.h"
 #include "client/cl_services_debug.h"
@@ -309,6 +310,18 @@ bool TriBefore(const FxMarkTri &a, const FxMarkTri &b)
     return key(a) < key(b);
 }
 
+// Ends a mark's group chain with handle.
+template <typename Group>
+void AppendGroup(Group *groups, uint16_t handle, uint16_t *first, uint16_t *last)
+{
+    groups[handle].next = FX_MARK_HANDLE_NONE;
+    if (*last == FX_MARK_HANDLE_NONE)
+        *first = handle;
+    else
+        groups[*last].next = handle;
+    *last = handle;
+}
+
 uint16_t StoreTriGroups(FxMarksSystem *marks, const FxMarkTri *sorted, int triCount)
 {
     uint16_t first = FX_MARK_HANDLE_NONE;
@@ -322,12 +335,7 @@ uint16_t StoreTriGroups(FxMarksSystem *marks, const FxMarkTri *sorted, int triCo
             std::memcpy(group.indices[k], sorted[i + k].indices, sizeof(group.indices[k]));
         group.context = sorted[i].context;
         group.triCount = static_cast<uint8_t>(take);
-        group.next = FX_MARK_HANDLE_NONE;
-        if (last == FX_MARK_HANDLE_NONE)
-            first = handle;
-        else
-            marks->triGroups[last].next = handle;
-        last = handle;
+        AppendGroup(marks->triGroups, handle, &first, &last);
         i += take;
     }
     return first;
@@ -344,12 +352,7 @@ uint16_t StorePointGroups(FxMarksSystem *marks, const FxMarkPoint *points, int p
         group.points[0] = points[i];
         if (i + 1 < pointCount)
             group.points[1] = points[i + 1];
-        group.next = FX_MARK_HANDLE_NONE;
-        if (last == FX_MARK_HANDLE_NONE)
-            first = handle;
-        else
-            marks->pointGroups[last].next = handle;
-        last = handle;
+        AppendGroup(marks->pointGroups, handle, &first, &last);
     }
     return first;
 }
@@ -730,7 +733,7 @@ void FX_MarksGridUpdate(int localClientNum)
         return;
     marks->gridTimer -= kMarksGridMsec;
     FX_FinishAddMarkWorkers();
-    Com_FinishWorkerCmdsOfType(&fx_marks_drawWorkerCmd);
+    FX_WaitForMarksDrawWorkers();
     RebuildGrid(marks);
 }
 

@@ -490,7 +490,10 @@ void FX_QueueMarksDraw(int localClientNum)
 void FX_WaitForMarksDrawWorkers()
 {
     PIXBeginNamedEvent(0, "wait & assist fx_marks_draw");
-    Com_FinishWorkerCmdsOfType(&fx_marks_drawWorkerCmd);
+    // A command that waits for "fx_add_mark" is requeued, and between being run and being queued
+    // again it counts neither as queued nor as running: finish until the group is idle.
+    while (jqPoll(&fx_marks_drawModule.Group))
+        Com_FinishWorkerCmdsOfType(&fx_marks_drawWorkerCmd);
     PIXEndNamedEvent();
 }
 

@@ -62,7 +62,8 @@ TEST_F(FxMarks, AFullStoreRecyclesAnExpiredMarkElseTheLeastRecentlyDrawn)
 
     // Marks 49, 99, 149, 199 and 249 were drawn longest ago; 99 was allocated first of them.
     fill(-1);
-    m_marks->marks[49].frameCountAlloced = 5;
+    for (int i : {49, 149, 199, 249})
+        m_marks->marks[i].frameCountAlloced = 5;
     m_marks->marks[99].frameCountAlloced = 3;
     FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH, 0));
     EXPECT_FLOAT_EQ(m_marks->marks[99].origin[0], -500.0f);
@@ -77,17 +78,18 @@ TEST_F(FxMarks, AnOverlappingMarkGoesToTheHeadAndALikeMarkInFrontOfItsTwin)
     const float a[3] = {0.0f, 0.0f, 0.0f}, b[3] = {100.0f, 0.0f, 0.0f}, c[3] = {200.0f, 0.0f, 0.0f};
     FxTest_AddMark(1, a, 4.0f, world, m_brushMaterial);
     FxTest_AddMark(1, b, 4.0f, world, m_brushMaterial);
-    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{1, 0})) << "in front of its twin";
     // Apart from both, another material: at the end.
     FxTest_AddMark(1, c, 4.0f, world, other);
-    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{0, 1, 2}));
-    // Overlaps mark 2 but meets mark 0 of its own material first: in front of it.
+    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{1, 0, 2}));
+    const float d[3] = {-100.0f, 0.0f, 0.0f};
+    FxTest_AddMark(1, d, 4.0f, world, m_brushMaterial);
+    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{3, 1, 0, 2}));
+    // A third material overlapping the last mark of the list: at the head.
+    Material *third = reinterpret_cast<Material *>(0x4000);
     const float nearC[3] = {203.0f, 0.0f, 0.0f};
-    FxTest_AddMark(1, nearC, 4.0f, world, m_brushMaterial);
-    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{3, 0, 1, 2}));
-    // Overlaps mark 3 at the head before any twin: at the head.
-    FxTest_AddMark(1, nearC, 4.0f, world, other);
-    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{4, 3, 0, 1, 2}));
+    FxTest_AddMark(1, nearC, 4.0f, world, third);
+    EXPECT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{4, 3, 1, 0, 2}));
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
 
@@ -343,25 +345,9 @@ TEST_F(FxMarks, FragmentsThatCannotBeStoredWholeAreRefused)
 
 TEST_F(FxMarks, ADecalElementMakesItsMarkWithTheElementsLookAndLife)
 {
-    FxElemVisStateSample samples[2] = {};
-    for (FxElemVisStateSample &s : samples) {
-        s.base.size[0] = 6.0f;
-        s.amplitude.size[0] = 0.0f;
-        for (int c = 0; c < 4; ++c) {
-            s.base.color[c] = 128;
-            s.amplitude.color[c] = 128;
-        }
-    }
     Material *brushMaterials[2] = {reinterpret_cast<Material *>(0x11), reinterpret_cast<Material *>(0x12)};
-    FxElemMarkVisuals visuals{{brushMaterials[0], brushMaterials[1]}};
-    FxElemDef elem{};
-    elem.elemType = FX_ELEM_TYPE_DECAL;
-    elem.visualCount = 1;
-    elem.visuals.markArray = &visuals;
-    elem.visStateIntervalCount = 1;
-    elem.visSamples = samples;
-    elem.lifeSpanMsec = {10000, 0};
-    elem.alphaFadeTimeMsec = 2000;
+    FxTestDecal decal(6.0f, 128, brushMaterials[0], brushMaterials[1], 10000, 2000);
+    FxElemDef &elem = decal.elem;
     FxSpatialFrame frame{{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 4.0f, 5.0f}};
     FX_CreateImpactMark(0, &elem, &frame, 7, FX_MARK_ENTNUM_NONE, false);
     ASSERT_EQ(FxTest_LiveMarks(), 1);

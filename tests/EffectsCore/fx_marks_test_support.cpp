@@ -207,6 +207,25 @@ void FxFakeMarks::PublishScene()
         scene.entityLimit = FX_MARKS_ENT_LIMIT;
 }
 
+FxTestDecal::FxTestDecal(float size, uint8_t color, Material *modelMaterial, Material *brushMaterial, int lifeMsec,
+                         int fadeMsec)
+{
+    for (FxElemVisStateSample &s : samples) {
+        s.base.size[0] = size;
+        for (int c = 0; c < 4; ++c)
+            s.base.color[c] = s.amplitude.color[c] = color;
+    }
+    visuals.materials[0] = modelMaterial;
+    visuals.materials[1] = brushMaterial;
+    elem.elemType = FX_ELEM_TYPE_DECAL;
+    elem.visualCount = 1;
+    elem.visuals.markArray = &visuals;
+    elem.visStateIntervalCount = 1;
+    elem.visSamples = samples;
+    elem.lifeSpanMsec = {lifeMsec, 0};
+    elem.alphaFadeTimeMsec = static_cast<int16_t>(fadeMsec);
+}
+
 FxMarkContext FxTest_Context(uint8_t modelTypeAndSurf, uint16_t modelIndex, uint8_t bone)
 {
     FxMarkContext context{};

@@ -87,6 +87,15 @@ private:
     friend struct FxFakeMarksAccess;
 };
 
+// A decal element definition of one visual with steady samples of a size and colour.
+struct FxTestDecal {
+    FxElemVisStateSample samples[2]{};
+    FxElemMarkVisuals visuals{};
+    FxElemDef elem{};
+    FxTestDecal(float size, uint8_t color, Material *modelMaterial, Material *brushMaterial, int lifeMsec,
+                int fadeMsec);
+};
+
 // One mark made straight from fragments: n triangles in a fan around origin, of one context.
 void FxTest_AddMark(int triCount, const float origin[3], float radius, const FxMarkContext &context,
                     Material *material = nullptr, int lifetime = 0, int fadeStart = 0);

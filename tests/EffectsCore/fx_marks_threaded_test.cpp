@@ -16,21 +16,8 @@ protected:
 
 TEST_F(FxMarksOnWorkers, EightWorkersMakeTwoThousandMarksWhileTheyAreDrawnEachFrame)
 {
-    FxElemVisStateSample samples[2] = {};
-    for (FxElemVisStateSample &s : samples) {
-        s.base.size[0] = 3.0f;
-        for (int c = 0; c < 4; ++c)
-            s.base.color[c] = s.amplitude.color[c] = 255;
-    }
-    FxElemMarkVisuals visuals{{m_modelMaterial, m_brushMaterial}};
-    FxElemDef elem{};
-    elem.elemType = FX_ELEM_TYPE_DECAL;
-    elem.visualCount = 1;
-    elem.visuals.markArray = &visuals;
-    elem.visStateIntervalCount = 1;
-    elem.visSamples = samples;
-    elem.lifeSpanMsec = {400, 0};
-    elem.alphaFadeTimeMsec = 100;
+    FxTestDecal decal(3.0f, 255, m_modelMaterial, m_brushMaterial, 400, 100);
+    const FxElemDef &elem = decal.elem;
 
     const int door = 5;
     FxMarkEntityInfo info{};
@@ -73,6 +60,7 @@ TEST_F(FxMarksOnWorkers, EightWorkersMakeTwoThousandMarksWhileTheyAreDrawnEachFr
         FX_WaitForMarksDrawWorkers();
         ASSERT_LE(FxTest_LiveMarks(), FX_MARKS_LIMIT) << "frame " << frame;
         ASSERT_TRUE(FxTest_MarksConsistent()) << "frame " << frame;
+        EXPECT_FALSE(m_fake->surfs.empty()) << "frame " << frame;
     }
     FX_FinishAddMarkWorkers();
     EXPECT_TRUE(FxTest_MarksConsistent());

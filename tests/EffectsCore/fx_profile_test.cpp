@@ -39,7 +39,7 @@ protected:
 TEST_F(FxProfile, AnEmptySystemPrintsItsPoolsWholeAndNoRows)
 {
     const std::vector<std::string> lines = Run(FX_PrintPoolUsage);
-    ASSERT_GE(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[0], "   0 of 1024 effect objects in use (0%; 1024 free)");
     EXPECT_EQ(lines[1], "   0 of  128 trails in use (0%; 128 free)");
     EXPECT_EQ(lines[2], "   0 of    1 spot lights in use (0%; 1 free)");
