@@ -287,7 +287,7 @@ bool FragmentsUsable(int triCount, const FxMarkTri *tris, int pointCount, const 
         const uint8_t type = context.modelTypeAndSurf & MARK_MODEL_TYPE_MASK;
         const bool entityList = type == MARK_MODEL_TYPE_ENT_BRUSH ||
                                 (type == MARK_MODEL_TYPE_ENT_MODEL && !(context.modelTypeAndSurf & MARK_MODEL_VIEWMODEL));
-        if (i == 0 && entityList && context.modelIndex >= FX_MARKS_ENT_LIMIT)
+        if (entityList && context.modelIndex >= FX_MARKS_ENT_LIMIT)
             return false;
     }
     for (int i = 0; i < pointCount; ++i) {
@@ -797,8 +797,12 @@ void FX_ImpactMark(const float quat[4], int localClientNum, const float origin[3
     ASSERT_MSG(radius > 0.0f, "(radius) = %g", radius);
     if (!FloatsFinite(origin, 3) || !std::isfinite(rotation) || !FloatsFinite(quat, 4))
         return;
+    // The frame's quaternion is scaled to unit length here rather than trusted to be unit.
+    const float lengthSq = quat[0] * quat[0] + quat[1] * quat[1] + quat[2] * quat[2] + quat[3] * quat[3];
+    if (!(lengthSq > 1e-12f) || !std::isfinite(lengthSq))
+        return;
     float axis[3][3];
-    QuatToAxis(quat, axis);
+    QuatToAxisScaled(quat, 2.0f / lengthSq, axis);
     float turned[3];
     RotatePointAroundVector(turned, axis[0], axis[1], rotation * 57.295776f);
     Vec3Copy(turned, axis[2]);

@@ -38,10 +38,16 @@ void TransformDir(const MarkTransform &t, const float in[3], float out[3])
         out[k] = in[0] * t.axis[0][k] + in[1] * t.axis[1][k] + in[2] * t.axis[2][k];
 }
 
-void TransformFromQuat(const float quat[4], const float origin[3], MarkTransform *out)
+// Pose and placement quaternions need not be unit (bone matrices keep their scale apart); false
+// for one that names no rotation.
+bool TransformFromQuat(const float quat[4], const float origin[3], MarkTransform *out)
 {
-    QuatToAxis(quat, out->axis);
+    const float lengthSq = quat[0] * quat[0] + quat[1] * quat[1] + quat[2] * quat[2] + quat[3] * quat[3];
+    if (!(lengthSq > 1e-12f) || !std::isfinite(lengthSq))
+        return false;
+    QuatToAxisScaled(quat, 2.0f / lengthSq, out->axis);
     Vec3Copy(origin, out->origin);
+    return true;
 }
 
 // b after a: out(p) = b(a(p)).
@@ -215,9 +221,10 @@ bool PoseTransform(const FxMarkSceneEntity &entity, const FxMark &mark, MarkTran
     if (!model || bone >= model->numBones || !model->basePose)
         return false;
     MarkTransform base, baseInverse, current;
-    TransformFromQuat(model->basePose[bone].quat, model->basePose[bone].trans, &base);
+    if (!TransformFromQuat(model->basePose[bone].quat, model->basePose[bone].trans, &base) ||
+        !TransformFromQuat(entity.pose[slot].quat, entity.pose[slot].trans, &current))
+        return false;
     InverseTransform(base, &baseInverse);
-    TransformFromQuat(entity.pose[slot].quat, entity.pose[slot].trans, &current);
     ComposeTransforms(baseInverse, current, out);
     return true;
 }
@@ -289,8 +296,8 @@ bool DrawMark(MarkPass &pass, uint16_t handle, const ListDraw &list)
         if (list.posed) {
             if (!PoseTransform(*list.entity, mark, &transform))
                 return true;
-        } else {
-            TransformFromQuat(list.entity->quat, list.entity->origin, &transform);
+        } else if (!TransformFromQuat(list.entity->quat, list.entity->origin, &transform)) {
+            return true;
         }
         placed = &transform;
     }

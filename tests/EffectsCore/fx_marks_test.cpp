@@ -37,6 +37,15 @@ TEST_F(FxMarks, ATenthIsTheSmallestRadiusThatMakesAMark)
     Impact(nan, 2.0f);
     Impact(origin, std::nanf(""));
     EXPECT_EQ(FxTest_LiveMarks(), 1);
+    // A frame quaternion of any length turns as its unit one; one of no length makes nothing.
+    const uint8_t color[4] = {255, 255, 255, 255};
+    const float longQuat[4] = {0.0f, 0.0f, 0.0f, 2.0f}, zeroQuat[4] = {};
+    const float apart[3] = {500.0f, 0.0f, 0.0f};
+    FX_ImpactMark(longQuat, 0, apart, m_brushMaterial, m_modelMaterial, 0.0f, color, 2.0f, nullptr,
+                  FX_MARK_ENTNUM_NONE, 0, 0, false);
+    FX_ImpactMark(zeroQuat, 0, apart, m_brushMaterial, m_modelMaterial, 0.0f, color, 2.0f, nullptr,
+                  FX_MARK_ENTNUM_NONE, 0, 0, false);
+    EXPECT_EQ(FxTest_LiveMarks(), 2);
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
 
