@@ -17,6 +17,8 @@
 #include "client/cl_cgame_servercmds.h"
 #include "cgame/cg_servercmds.h"
 #include "gfx_d3d/r_world.h"
+#include "demo/demo.h"
+#include "demo/demo_play.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -228,6 +230,9 @@ void CL_AdjustTimeDelta(int localClientNum)
         snapshotRenderDelay = cl->snapshotDelay;
     }
     cl->newSnapshots = 0;
+    // A film keeps its own clock.
+    if (Demo_IsPlaying())
+        return;
     const int newest = cl->snap.serverTime;
     const int previous = cl->prevSnapServerTime;
     const int realtime = cls.realtime;
@@ -286,7 +291,17 @@ void CL_SetCGameTime(int localClientNum)
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl)
         return;
+    const bool demoPlaying = Demo_IsPlaying();
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE) {
+        // A film feeds the client once the client game is up: messages until a snapshot came.
+        if (demoPlaying && CL_LocalClient_IsCGameInitialized(localClientNum)) {
+            if (!Demo_GetPlayback())
+                Demo_InitPlayback(localClientNum);
+            if (Demo_IsWaitingForDownloadData())
+                Com_Printf(CON_CHANNEL_CLIENT, "Waiting for the next segment\n");
+            while (!cl->newSnapshots && Demo_ReadNextMessage(localClientNum)) {
+            }
+        }
         // Without a fast-file loader reporting progress the textures count as loaded.
         if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
             cl->newSnapshots = 0;
@@ -320,13 +335,16 @@ void CL_SetCGameTime(int localClientNum)
     }
     cl->oldFrameServerTime = cl->snap.serverTime;
     cl->serverTime = cls.realtime + cl->serverTimeDelta;
-    if (cl->serverTime < cl->oldServerTime)
+    if (!demoPlaying && cl->serverTime < cl->oldServerTime)
         cl->serverTime = cl->oldServerTime;
     cl->oldServerTime = cl->serverTime;
     if (cls.realtime + cl->serverTimeDelta >= cl->snap.serverTime - snapshotRenderDelay)
         cl->extrapolatedSnapshot = 1;
     if (cl->newSnapshots)
         CL_AdjustTimeDelta(localClientNum);
+    // A film reads on while the shown time has passed its newest snapshot.
+    if (demoPlaying)
+        Demo_ReadMessagesUntil(localClientNum, cl->serverTime);
 }
 
 const char *CL_GetClientMapFileName()
