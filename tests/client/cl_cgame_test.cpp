@@ -7,6 +7,8 @@
 #include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "gfx_d3d/r_dvars.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_error.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -112,6 +114,22 @@ TEST(ClientGameDrawTest, APictureWithAlphaZeroQueuesNothing)
     CL_DrawStretchPic(ScrPlace_GetView(0), 10, 20, 30, 40, 0, 0, 0, 0, 1, 1, seen, UiDrawRecorder::White());
     ASSERT_EQ(1u, draws.Draws().size());
     EXPECT_EQ(10.0f, draws.Draws()[0].x);
+
+    // Two players on one screen: squashed to half height about the centre, unless full height.
+    draws.Clear();
+    if (!r_dualPlayActive)
+        R_RegisterDvars();
+    ASSERT_NE(nullptr, r_dualPlayActive);
+    Dvar_SetBool(r_dualPlayActive, true);
+    CL_DrawStretchPicDualPlay(ScrPlace_GetView(0), 10, 20, 30, 40, 0, 0, 0, 0, 1, 1, seen, UiDrawRecorder::White());
+    CL_DrawStretchPicDualPlay(ScrPlace_GetView(0), 10, 20, 30, 40, 0, 4, 0, 0, 1, 1, seen, UiDrawRecorder::White());
+    CL_DrawStretchPicDualPlay(ScrPlace_GetView(0), 10, 20, 30, 40, 0, 0, 0, 0, 1, 1, clear, UiDrawRecorder::White());
+    Dvar_SetBool(r_dualPlayActive, false);
+    ASSERT_EQ(2u, draws.Draws().size());
+    EXPECT_EQ(30.0f, draws.Draws()[0].y);
+    EXPECT_EQ(20.0f, draws.Draws()[0].h);
+    EXPECT_EQ(20.0f, draws.Draws()[1].y);
+    EXPECT_EQ(40.0f, draws.Draws()[1].h);
 }
 
 } // namespace
