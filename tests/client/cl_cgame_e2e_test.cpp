@@ -100,7 +100,9 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         ASSERT_TRUE(server.Started());
         ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", E2E_STARTUP_TIMEOUT_MS)) << server.Output();
 
-        // The client game's records and a file system holding the map it loads.
+        // The client game's records and a file system holding the map it loads. The harness marks
+        // a local server ("sv_running") and loads the map's collision as one would: the client
+        // game's own load without a local server does not run in this process yet.
         CgHarness cgame({.localServer = true, .loadScripts = false});
         ClientHarnessRoad client(&cgame.Client(), &road, 4321);
         EnginePrintCapture prints;
