@@ -130,7 +130,15 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         const int firstSnap = cl->snap.messageNum;
         int deltas = 0;
         int lastSeen = firstSnap;
+        // Every message of the channel carries a snapshot: one left behind was discarded.
+        const ClientConnection *clc = CL_GetLocalClientConnection(0);
+        int discarded = 0;
+        int lastSequence = clc->serverMessageSequence;
         const bool moved = PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS, [&] {
+            if (clc->serverMessageSequence != lastSequence) {
+                lastSequence = clc->serverMessageSequence;
+                discarded += cl->snap.messageNum != lastSequence;
+            }
             if (cl->snap.messageNum != lastSeen) {
                 lastSeen = cl->snap.messageNum;
                 deltas += cl->snap.deltaNum >= 0;
@@ -143,6 +151,7 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         EXPECT_TRUE(moved) << "from " << start[0] << " " << start[1] << " to " << cl->snap.ps.origin[0] << " "
                            << cl->snap.ps.origin[1] << "\n"
                            << server.Output();
+        EXPECT_EQ(0, discarded);
         EXPECT_GE(deltas, 3) << "snap " << cl->snap.messageNum << " delta " << cl->snap.deltaNum << " seq "
                              << CL_GetLocalClientConnection(0)->serverMessageSequence << " valid " << cl->snap.valid;
 
@@ -168,7 +177,6 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
         EXPECT_GT(ConfigString(0).size(), 1020u);
 
         EXPECT_EQ(std::string::npos, prints.Text().find("Cl_AdjustTimeDelta RESET", activeMark)) << prints.Text();
-        EXPECT_FALSE(prints.Saw("snap_discard")) << prints.Text();
         EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
 
         // Leaving sends "disconnect": the server frees the slot.
