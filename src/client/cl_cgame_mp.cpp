@@ -106,13 +106,24 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
         count = cls.nextNoDeltaEntity;
     if (count < 0)
         count = 0;
+    // Numbers come from the server: one outside the entity range or seen before is left out.
+    uint32_t seen[CLIENT_MAX_ENTITIES / 32] = {};
+    const bool demoPlaying = Demo_IsPlaying();
+    int handed = 0;
     for (int i = 0; i < count; ++i) {
         const entity_state_t *from =
             baseline ? &cls.noDeltaEntities[i]
                      : &cl->parseEntities[CL_RingSlot(clSnap->parseEntitiesNum + i, cl->parseEntityCount)];
-        std::memcpy(&snapshot->entities[i], from, sizeof(snapshot->entities[i]));
+        const int number = from->number;
+        if (number < 0 || number >= CLIENT_MAX_ENTITIES || (seen[number >> 5] & (1u << (number & 31))))
+            continue;
+        seen[number >> 5] |= 1u << (number & 31);
+        // The film's viewer does not see what the player hides.
+        if (demoPlaying && Demo_IsEntityHiddenFromViewer(number))
+            continue;
+        std::memcpy(&snapshot->entities[handed++], from, sizeof(snapshot->entities[0]));
     }
-    snapshot->numEntities = count;
+    snapshot->numEntities = handed;
 
     std::memset(snapshot->clients, UNFILLED_SLOT_FILL, sizeof(snapshot->clients));
     int clientCount = clSnap->numClients < SNAPSHOT_MAX_CLIENTS ? clSnap->numClients : SNAPSHOT_MAX_CLIENTS;

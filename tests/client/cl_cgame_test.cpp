@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "cgame/cg_snapshot.h"
+#include "client/cl_cgame_mp.h"
+
 #include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
@@ -83,6 +88,26 @@ TEST_F(ClientGameInterfaceTest, ConfigStringKeysCarryTheChangeStamp)
     cls.gameState.stringChanged[105] = 7;
     EXPECT_EQ((7 << 4) + 5, CL_GetConfigStringKey(100, 5, 4));
     EXPECT_EQ(5, CL_GetConfigStringKey(CLIENT_GAMESTATE_STRINGS, 5, 4)) << "past the table reads stamp 0";
+}
+
+TEST_F(ClientGameInterfaceTest, SnapshotEntitiesOutOfRangeOrTwiceAreLeftOut)
+{
+    clSnapshot_t &stored = cl->snapshots[5 & cl->snapshotMask];
+    stored = {};
+    stored.valid = 1;
+    stored.messageNum = 5;
+    stored.numEntities = 4;
+    cl->snap = stored;
+    cl->parseEntitiesNum = 4;
+    cl->parseMatchStatesNum = 1;
+    const int numbers[4] = {3, 3, CLIENT_MAX_ENTITIES, 7};
+    for (int i = 0; i < 4; ++i)
+        cl->parseEntities[i].number = numbers[i];
+    const std::unique_ptr<snapshot_t> snapshot = std::make_unique<snapshot_t>();
+    ASSERT_EQ(1, CL_GetSnapshot(0, 5, snapshot.get()));
+    ASSERT_EQ(2, snapshot->numEntities);
+    EXPECT_EQ(3, snapshot->entities[0].number);
+    EXPECT_EQ(7, snapshot->entities[1].number);
 }
 
 TEST(ClientGameColoursTest, DigitsPickTheTableAndOthersWhite)
