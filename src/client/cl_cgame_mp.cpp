@@ -14,6 +14,7 @@
 #include "client/cl_parse.h"
 #include "client/cl_services_world.h"
 #include "client/cl_snapshot.h"
+#include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"
 #include "cgame/cg_servercmds.h"
 #include "gfx_d3d/r_world.h"
@@ -317,6 +318,8 @@ void CL_SetCGameTime(int localClientNum)
         if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
             cl->newSnapshots = 0;
             CL_FirstSnapshot(localClientNum);
+            if (CL_AllActiveLocalClientsInGame())
+                CL_SetupViewports();
         }
         if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
             return;
