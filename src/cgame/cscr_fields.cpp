@@ -500,3 +500,12 @@ void CScr_FreeClassMaps()
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
         Scr_RemoveClassMap(kInst, classnum);
 }
+
+const cent_field_t *CScr_FindEntityField(const char *name)
+{
+    for (const cent_field_t &field : cent_fields) {
+        if (!I_stricmp(field.name, name))
+            return &field;
+    }
+    return nullptr;
+}

@@ -3,6 +3,7 @@
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_debug.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_unbuilt.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -71,8 +72,8 @@ constexpr int kUnlimited = 0x7FFFFFFF;
 // Common methods.
 const CScrBuiltinDef s_commonMethods[] = {
     {"print", 0, 1, kUnlimited, {.method = CScr_PrintMethod}, BUILTIN_DEVELOPER_ONLY},
-    {"delete", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"forcedelete", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"delete", 0, 0, 0, {.method = CScr_DeleteMethod}, BUILTIN_ANY},
+    {"forcedelete", 0, 0, 0, {.method = CScr_ForceDeleteMethod}, BUILTIN_ANY},
     {"earthquake", 0, 4, 4, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"playsound", 0, 2, 4, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"playloopsound", 0, 1, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
@@ -117,7 +118,7 @@ const CScrBuiltinDef s_commonMethods[] = {
     {"settargethighlight", 0, 0, kUnlimited, {.method = CScr_EmptyMethod}, BUILTIN_ANY},
     {"attach", 0, 1, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"istouching", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"isalive", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"isalive", 0, 0, 0, {.method = CScr_IsAliveMethod}, BUILTIN_ANY},
     {"getspeed", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"getvelocity", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"underwater", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
@@ -137,8 +138,8 @@ const CScrBuiltinDef s_commonMethods[] = {
     {"isinsideheightlock", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"isgrenadedud", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"getcharacterindex", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"linkto", 0, 1, 4, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"unlink", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"linkto", 0, 1, 4, {.method = CScr_LinkToMethod}, BUILTIN_ANY},
+    {"unlink", 0, 0, 0, {.method = CScr_UnlinkMethod}, BUILTIN_ANY},
     {"islocalplayerviewlinked", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"getthrottle", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"getbrake", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
