@@ -75,3 +75,7 @@ const float *CL_GetMapCenter()
     static const vec3_t s_center = {0.0f, 0.0f, 0.0f};
     return s_center;
 }
+
+void CG_PlayRumbleOnPosition(int, const char *, const float *)
+{
+}

@@ -20,3 +20,5 @@ void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned 
 // The entity a client entity is linked to, CG_ENTITYNUM_NONE for none.
 int CG_GetLinkParent(int localClientNum, int entnum);
 const float *CL_GetMapCenter();
+// A positional one-shot rumble for the local client.
+void CG_PlayRumbleOnPosition(int localClientNum, const char *rumbleName, const float *position);

@@ -58,7 +58,7 @@ protected:
         VariableValue value{};
         value.type = VAR_POINTER;
         value.u.pointerValue = GetEntityId(kInst, entnum, CLASS_NUM_ENTITY, 0);
-        AddRefToObject(kInst, value.u.pointerValue);
+        Scr_AddRefToObject(kInst, value.u.pointerValue);
         return value;
     }
     static scr_entref_t Self(int entnum) { return scr_entref_t{static_cast<uint16_t>(entnum), CLASS_NUM_ENTITY, 0}; }

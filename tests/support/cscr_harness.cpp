@@ -24,6 +24,14 @@ constexpr char kKeysPath[] = "velmoor/keys.txt";
 // The snapshot the harness's local client has; its contents are not read.
 snapshot_t s_snapshot;
 
+std::vector<CScrHarness::Played> s_played;
+
+void RecordPlayback(const CScrPlaybackEvent &event)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(event.localClientNum);
+    s_played.push_back({cgameGlob ? cgameGlob->time : 0, event});
+}
+
 } // namespace
 
 CScrScriptFile CScrHarness_Script(const std::string &file, const std::string &function,
@@ -161,18 +169,6 @@ VariableValue CScrHarness::Str(const char *text)
     value.u.stringValue = SL_GetString(text, 0);
     return value;
 }
-
-namespace {
-
-std::vector<CScrHarness::Played> s_played;
-
-void RecordPlayback(const CScrPlaybackEvent &event)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(event.localClientNum);
-    s_played.push_back({cgameGlob ? cgameGlob->time : 0, event});
-}
-
-} // namespace
 
 const std::vector<CScrHarness::Played> &CScrHarness::Playback() const
 {
