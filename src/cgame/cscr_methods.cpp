@@ -4,6 +4,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_debug.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cscr_lights.h"
 #include "cgame/cscr_movers.h"
 #include "cgame/cscr_vehicle.h"
 #include "cgame/cscr_sound.h"
@@ -84,18 +85,18 @@ const CScrBuiltinDef s_commonMethods[] = {
     {"isplayingloopsound", 0, 0, 0, {.method = CScr_IsPlayingLoopSoundMethod}, BUILTIN_ANY},
     {"setsoundentcontext", 0, 2, 2, {.method = CScr_SetSoundEntContextMethod}, BUILTIN_ANY},
     {"setloopstate", 0, 3, 5, {.method = CScr_SetLoopStateMethod}, BUILTIN_ANY},
-    {"makelight", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightcolor", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setlightcolor", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightintensity", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setlightintensity", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightradius", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setlightradius", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightfovinner", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightfovouter", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setlightfovrange", 0, 1, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getlightexponent", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setlightexponent", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"makelight", 0, 1, 1, {.method = CScr_MakeLight}, BUILTIN_ANY},
+    {"getlightcolor", 0, 0, 0, {.method = CScr_GetLightColor}, BUILTIN_ANY},
+    {"setlightcolor", 0, 1, 1, {.method = CScr_SetLightColor}, BUILTIN_ANY},
+    {"getlightintensity", 0, 0, 0, {.method = CScr_GetLightIntensity}, BUILTIN_ANY},
+    {"setlightintensity", 0, 1, 1, {.method = CScr_SetLightIntensity}, BUILTIN_ANY},
+    {"getlightradius", 0, 0, 0, {.method = CScr_GetLightRadius}, BUILTIN_ANY},
+    {"setlightradius", 0, 1, 1, {.method = CScr_SetLightRadius}, BUILTIN_ANY},
+    {"getlightfovinner", 0, 0, 0, {.method = CScr_GetLightFovInner}, BUILTIN_ANY},
+    {"getlightfovouter", 0, 0, 0, {.method = CScr_GetLightFovOuter}, BUILTIN_ANY},
+    {"setlightfovrange", 0, 1, 2, {.method = CScr_SetLightFovRange}, BUILTIN_ANY},
+    {"getlightexponent", 0, 0, 0, {.method = CScr_GetLightExponent}, BUILTIN_ANY},
+    {"setlightexponent", 0, 1, 1, {.method = CScr_SetLightExponent}, BUILTIN_ANY},
     {"makelightslave", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"makemixerlight", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"activatemixer", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
