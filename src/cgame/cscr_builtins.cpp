@@ -5,6 +5,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_fx.h"
 #include "cgame/cscr_math.h"
+#include "cgame/cscr_mixers.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_rope.h"
 #include "cgame/cscr_services_unbuilt.h"
@@ -200,11 +201,11 @@ const CScrBuiltinDef s_commonFunctions[] = {
     {"issoundloop", 0, 1, 1, {CScr_IsSoundLoop}, kAll},
     {"stoplocalsound", 0, 2, 2, {CScr_StopLocalSound}, kAll},
     {"soundtimescale", 0, 1, 1, {CScr_SoundTimeScale}, kAll},
-    {"allocatesoundrandoms", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"createsoundrandom", 0, 4, 4, {CScr_UnbuiltFunction}, kAll},
-    {"allocatemixerlights", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"ismixerlightbehaviorhardcoded", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"ismixerbehaviorhardcoded", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
+    {"allocatesoundrandoms", 0, 1, 1, {CScr_AllocateSoundRandoms}, kAll},
+    {"createsoundrandom", 0, 4, 4, {CScr_CreateSoundRandom}, kAll},
+    {"allocatemixerlights", 0, 1, 1, {CScr_AllocateMixerLights}, kAll},
+    {"ismixerlightbehaviorhardcoded", 0, 1, 1, {CScr_IsMixerLightBehaviorHardcoded}, kAll},
+    {"ismixerbehaviorhardcoded", 0, 1, 1, {CScr_IsMixerBehaviorHardcoded}, kAll},
     {"setambientpackage", 0, 6, 7, {CScr_UnbuiltFunction}, kAll},
     {"setambientroomcontextengine", 0, 3, 4, {CScr_UnbuiltFunction}, kAll},
     {"forceambientroom", 0, 2, 3, {CScr_UnbuiltFunction}, kAll},

@@ -11,6 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_mixers.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_entity.h"
@@ -497,6 +498,8 @@ void CScr_InitClassesAndFields()
 void CScr_FreeClassMaps()
 {
     CScr_ClearEntityTypes();
+    // The mixer lights and sound randoms the scripts set up go with them.
+    CScr_ShutdownMixerLights();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
         Scr_RemoveClassMap(kInst, classnum);
 }
