@@ -13,101 +13,14 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "cgame/cscr_harness_test_support.h"
 #include "support/cscr_harness.h"
+
+using namespace cscr_harness_test;
 
 namespace {
 
-constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
-
-VariableValue Int(int value)
-{
-    VariableValue v{};
-    v.type = VAR_INTEGER;
-    v.u.intValue = value;
-    return v;
-}
-
-VariableValue Float(float value)
-{
-    VariableValue v{};
-    v.type = VAR_FLOAT;
-    v.u.floatValue = value;
-    return v;
-}
-
-VariableValue Vec(float x, float y, float z)
-{
-    const float v[3] = {x, y, z};
-    VariableValue value{};
-    value.type = VAR_VECTOR;
-    value.u.vectorValue = Scr_AllocVectorFromVec3(kInst, v);
-    return value;
-}
-
-class CScrEntities : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_harness.Init();
-        m_harness.GiveSnapshot();
-    }
-
-    // An entity argument: the script object of the client entity.
-    static VariableValue Ent(int entnum)
-    {
-        VariableValue value{};
-        value.type = VAR_POINTER;
-        value.u.pointerValue = GetEntityId(kInst, entnum, CLASS_NUM_ENTITY, 0);
-        Scr_AddRefToObject(kInst, value.u.pointerValue);
-        return value;
-    }
-    static scr_entref_t Self(int entnum) { return scr_entref_t{static_cast<uint16_t>(entnum), CLASS_NUM_ENTITY, 0}; }
-
-    // The error of a call whose results are dropped.
-    std::string ErrorOf(const char *name, const std::vector<VariableValue> &args)
-    {
-        CScrHarness::CallResult result = m_harness.Call(name, args);
-        Release(result);
-        return result.error;
-    }
-    std::string MethodErrorOf(const char *name, int self, const std::vector<VariableValue> &args)
-    {
-        CScrHarness::CallResult result = m_harness.CallMethod(name, Self(self), args);
-        Release(result);
-        return result.error;
-    }
-    int IntOf(const char *name, const std::vector<VariableValue> &args)
-    {
-        CScrHarness::CallResult result = m_harness.Call(name, args);
-        EXPECT_EQ(result.error, "") << name;
-        const int value = result.returned.size() == 1 && result.returned[0].type == VAR_INTEGER
-                              ? result.returned[0].u.intValue
-                              : -12345;
-        Release(result);
-        return value;
-    }
-    // The entity number a call returned, -1 for undefined.
-    static int EntityOf(CScrHarness::CallResult &result)
-    {
-        if (result.returned.size() != 1 || result.returned[0].type != VAR_POINTER)
-            return -1;
-        return Scr_GetEntityIdRef(kInst, result.returned[0].u.pointerValue).entnum;
-    }
-    static void Release(CScrHarness::CallResult &result)
-    {
-        for (VariableValue &value : result.returned)
-            Scr_RemoveRefToValue(kInst, &value);
-        result.returned.clear();
-    }
-    static centity_t &Fake(int index) { return *CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + index); }
-    // An array element by key, as a copy with its reference (the caller releases it).
-    static VariableValue Element(unsigned int array, const char *key)
-    {
-        return CScrHarness::ObjectField(array, key);
-    }
-
-    CScrHarness m_harness;
-};
+class CScrEntities : public CScrHarnessTest {};
 
 } // namespace
 
@@ -128,13 +41,13 @@ TEST_F(CScrEntities, ClientOnlyEntitiesAreAllocatedFromTheLowestFreeIndex)
     EXPECT_NE(ErrorOf("deletefakeent", {Int(0), Int(-1)}), "");
     EXPECT_NE(ErrorOf("getentbynum", {Int(0), Int(1792)}), "");
     EXPECT_NE(ErrorOf("getentbynum", {Int(0), Int(-1)}), "");
-    CScrHarness::CallResult found = m_harness.Call("getentbynum", {Int(0), Int(1025)});
+    CScrHarness::CallResult found = H().Call("getentbynum", {Int(0), Int(1025)});
     EXPECT_EQ(EntityOf(found), 1025);
     Release(found);
 
     EXPECT_EQ(ErrorOf("deletefakeent", {Int(0), Int(0)}), "");
     EXPECT_FALSE(CG_FakeEntInUse(0, 0));
-    CScrHarness::CallResult gone = m_harness.Call("getentbynum", {Int(0), Int(1024)});
+    CScrHarness::CallResult gone = H().Call("getentbynum", {Int(0), Int(1024)});
     EXPECT_EQ(EntityOf(gone), -1);
     Release(gone);
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0); // the freed index is the lowest again
@@ -145,7 +58,7 @@ TEST_F(CScrEntities, RunningOutOfClientOnlyEntitiesIsAScriptError)
     for (int i = 0; i < CG_MAX_FAKE_ENTITIES; ++i)
         ASSERT_GE(CScr_TakeFreeFakeEnt(0), 0);
     EXPECT_EQ(ErrorOf("spawnfakeent", {Int(0)}), "Run out of fake local centities");
-    CScrHarness::CallResult spawned = m_harness.Call("spawn", {Int(0), Vec(0, 0, 0)});
+    CScrHarness::CallResult spawned = H().Call("spawn", {Int(0), Vec(0, 0, 0)});
     EXPECT_EQ(spawned.error, "");
     EXPECT_TRUE(spawned.returned.empty()); // none free: nothing pushed
     Release(spawned);
@@ -153,7 +66,7 @@ TEST_F(CScrEntities, RunningOutOfClientOnlyEntitiesIsAScriptError)
 
 TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
 {
-    CScrHarness::CallResult spawned = m_harness.Call("spawn", {Int(0), Vec(0, 0, 0), CScrHarness::Str("SCRIPT_MODEL")});
+    CScrHarness::CallResult spawned = H().Call("spawn", {Int(0), Vec(0, 0, 0), CScrHarness::Str("SCRIPT_MODEL")});
     const int entnum = EntityOf(spawned);
     Release(spawned);
     ASSERT_EQ(entnum, 1024);
@@ -162,12 +75,12 @@ TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
     CG_GetEntity(0, entnum)->nextState.targetname = static_cast<uint16_t>(SL_GetString("door", 0));
 
     CScrHarness::CallResult byName =
-        m_harness.Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
+        H().Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
     EXPECT_EQ(byName.error, "");
     EXPECT_EQ(EntityOf(byName), entnum);
     Release(byName);
 
-    CScrHarness::CallResult noKey = m_harness.Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("nokey")});
+    CScrHarness::CallResult noKey = H().Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("nokey")});
     EXPECT_EQ(noKey.error, "");
     EXPECT_TRUE(noKey.returned.empty());
     Release(noKey);
@@ -175,13 +88,13 @@ TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
               "key is not internally a string");
     EXPECT_EQ(ErrorOf("getentarray", {Int(0), CScrHarness::Str("door")}), "parameter 3 does not exist");
 
-    CScrHarness::CallResult second = m_harness.Call("spawn", {Int(0), Vec(0, 0, 0)});
+    CScrHarness::CallResult second = H().Call("spawn", {Int(0), Vec(0, 0, 0)});
     CG_GetEntity(0, EntityOf(second))->nextState.targetname = static_cast<uint16_t>(SL_GetString("door", 0));
     Release(second);
     EXPECT_EQ(ErrorOf("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")}),
               "getent used with more than one entity");
     CScrHarness::CallResult all =
-        m_harness.Call("getentarray", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
+        H().Call("getentarray", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
     ASSERT_EQ(all.returned.size(), 1u);
     EXPECT_EQ(GetArraySize(kInst, all.returned[0].u.pointerValue), 2u);
     Release(all);
@@ -189,7 +102,7 @@ TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
 
 TEST_F(CScrEntities, TracePointThroughEmptySpaceReachesTheEnd)
 {
-    CScrHarness::CallResult trace = m_harness.Call("tracepoint", {Vec(90000, 90000, 90000), Vec(90000, 90000, 90100)});
+    CScrHarness::CallResult trace = H().Call("tracepoint", {Vec(90000, 90000, 90000), Vec(90000, 90000, 90100)});
     ASSERT_EQ(trace.error, "");
     ASSERT_EQ(trace.returned.size(), 1u);
     const unsigned int array = trace.returned[0].u.pointerValue;
@@ -209,11 +122,11 @@ TEST_F(CScrEntities, TracePointThroughEmptySpaceReachesTheEnd)
 
 TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
 {
-    CgameGlobals &cg = m_harness.Globals();
+    CgameGlobals &cg = H().Globals();
     cg.predictedPlayerState.origin[0] = 10.0f;
     cg.predictedPlayerState.viewHeightCurrent = 60.0f;
     cg.predictedPlayerState.weaponstate = 20;
-    CScrHarness::CallResult eye = m_harness.Call("getlocalclienteyepos", {Int(0)});
+    CScrHarness::CallResult eye = H().Call("getlocalclienteyepos", {Int(0)});
     ASSERT_EQ(eye.returned.size(), 1u);
     EXPECT_FLOAT_EQ(eye.returned[0].u.vectorValue[0], 10.0f);
     EXPECT_FLOAT_EQ(eye.returned[0].u.vectorValue[2], 60.0f);
@@ -228,7 +141,7 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     cg.predictedPlayerEntity.flags |= CENT_FLAG_NEXT_VALID;
     cg.predictedPlayerEntity.nextState.lerp.eFlags = 0x40000;
     EXPECT_EQ(IntOf("isalive", {Ent(cg.clientNum)}), 0);
-    CScrHarness::CallResult method = m_harness.CallMethod("isalive", Self(cg.clientNum), {});
+    CScrHarness::CallResult method = H().CallMethod("isalive", Self(cg.clientNum), {});
     ASSERT_EQ(method.returned.size(), 1u);
     EXPECT_EQ(method.returned[0].u.intValue, 1);
     Release(method);
@@ -236,7 +149,7 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
     EXPECT_EQ(ErrorOf("isalive", {Ent(1024)}), "IsAlive called on the wrong kind of entity");
 
-    CScrHarness::CallResult players = m_harness.Call("getlocalplayers", {});
+    CScrHarness::CallResult players = H().Call("getlocalplayers", {});
     ASSERT_EQ(players.returned.size(), 1u);
     EXPECT_EQ(GetArraySize(kInst, players.returned[0].u.pointerValue), 1u);
     Release(players);
@@ -276,37 +189,37 @@ TEST_F(CScrEntities, LoopedEffectsTakeTheirOrientationFromTheArguments)
 TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
 {
     ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
-    m_harness.ClearPlayback();
+    H().ClearPlayback();
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(33.0f)}),
               "playloopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
-    EXPECT_TRUE(m_harness.Playback().empty());
+    EXPECT_TRUE(H().Playback().empty());
     EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(32.0f)}), "");
-    ASSERT_EQ(m_harness.Playback().size(), 1u);
-    EXPECT_EQ(m_harness.Playback()[0].event.kind, CSCR_PLAYBACK_SOUND_START);
-    EXPECT_EQ(m_harness.Playback()[0].event.entnum, 1024);
+    ASSERT_EQ(H().Playback().size(), 1u);
+    EXPECT_EQ(H().Playback()[0].event.kind, CSCR_PLAYBACK_SOUND_START);
+    EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
     EXPECT_EQ(Fake(0).loopSoundFade, 32000);
 
     // A zero fade stops without a fade-out call; a fade plays the alias with the negated fade.
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(0.0f)}), "");
-    EXPECT_EQ(m_harness.Playback().size(), 1u);
+    EXPECT_EQ(H().Playback().size(), 1u);
     EXPECT_EQ(Fake(0).loopSound, 0u);
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(33.0f)}),
               "stoploopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
     EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(1.5f)}), "");
-    ASSERT_EQ(m_harness.Playback().size(), 2u);
-    EXPECT_EQ(m_harness.Playback()[1].event.kind, CSCR_PLAYBACK_SOUND_PLAY);
-    EXPECT_FLOAT_EQ(m_harness.Playback()[1].event.value, -1500.0f);
+    ASSERT_EQ(H().Playback().size(), 2u);
+    EXPECT_EQ(H().Playback()[1].event.kind, CSCR_PLAYBACK_SOUND_PLAY);
+    EXPECT_FLOAT_EQ(H().Playback()[1].event.value, -1500.0f);
 }
 
 TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)
 {
     ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
-    CgameGlobals &cg = m_harness.Globals();
+    CgameGlobals &cg = H().Globals();
     cg.predictedPlayerEntity.flags |= CENT_FLAG_NEXT_VALID;
     EXPECT_EQ(MethodErrorOf("linkto", 1024, {Ent(5)}), "");
     EXPECT_EQ(CG_GetLinkParent(0, 1024), 5);
     EXPECT_EQ(MethodErrorOf("linkto", 1024, {Ent(5), CScrHarness::Str("tag_origin")}), "");
-    EXPECT_NE(m_harness.Prints().find("LinkTo: Should not be called using 'tag_origin'."), std::string::npos);
+    EXPECT_NE(H().Prints().find("LinkTo: Should not be called using 'tag_origin'."), std::string::npos);
     EXPECT_EQ(MethodErrorOf("linkto", 5, {Ent(1024)}), "LinkTo: Only works on fake entities\n");
     EXPECT_EQ(MethodErrorOf("unlink", 5, {}), "Unlink: Only works on fake entities\n");
     EXPECT_EQ(MethodErrorOf("unlink", 1024, {}), "");
