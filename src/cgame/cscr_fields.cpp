@@ -9,6 +9,7 @@
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_mixers.h"
@@ -500,6 +501,7 @@ void CScr_FreeClassMaps()
     CScr_ClearEntityTypes();
     // The mixer lights and sound randoms the scripts set up go with them.
     CScr_ShutdownMixerLights();
+    CScr_FreeEntityAnimTrees();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
         Scr_RemoveClassMap(kInst, classnum);
 }

@@ -2,6 +2,7 @@
 
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "sound/snd_queue.h"
 #include "cgame/cg_sound.h"
@@ -26,6 +27,7 @@ void CG_FreeFakeEntity(int localClientNum, int fakeIndex)
         return;
     centity_t *cent = CG_GetFakeEntity(localClientNum, fakeIndex);
     CG_ResetEntityTypeUnion(localClientNum, cent);
+    CScr_SetEntityOwnAnimTree(localClientNum, cent->nextState.number, nullptr);
     if (cent->loopSound)
         SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(localClientNum, cent->nextState.number), cent->loopSound);
     *cent = centity_t{};
