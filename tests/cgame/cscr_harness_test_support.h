@@ -88,6 +88,16 @@ protected:
         Release(result);
         return value;
     }
+    int IntOfMethod(const char *name, int self, const std::vector<VariableValue> &args)
+    {
+        CScrHarness::CallResult result = H().CallMethod(name, Self(self), args);
+        EXPECT_EQ(result.error, "") << name;
+        const int value = result.returned.size() == 1 && result.returned[0].type == VAR_INTEGER
+                              ? result.returned[0].u.intValue
+                              : -12345;
+        Release(result);
+        return value;
+    }
     // The entity number a call returned, -1 for undefined.
     static int EntityOf(CScrHarness::CallResult &result)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_lights.h"
@@ -17,7 +19,10 @@
 #include "cgame/cscr_movers.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_animtree.h"
 #include "qcommon/com_bsp.h"
+#include "qcommon/com_utils.h"
+#include "xanim/xanim.h"
 #include "support/cscr_harness.h"
 
 using namespace cscr_harness_test;
@@ -381,4 +386,92 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
     H().Globals().time = 2500;
     CScr_UpdateSoundRandoms(0);
     EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+}
+
+namespace {
+
+// A client script anim tree 1 of root (a blend of two) and two leaves, and a client-only entity
+// with its own tree over it.
+class CScrAnim : public CScrPlayback {
+protected:
+    static void *Alloc(int size)
+    {
+        s_blocks.emplace_back(static_cast<size_t>(size), 0);
+        return s_blocks.back().data();
+    }
+    void SetUp() override
+    {
+        CScrPlayback::SetUp();
+        m_anims = XAnimCreateAnimList("cscr_test", 3, Alloc);
+        XAnimBlend(m_anims, 0, "root", 1, 2, 0);
+        XAnimCreate(m_anims, 1, "void");
+        XAnimCreate(m_anims, 2, "void");
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
+        pub.xanim_num[SCR_XANIM_SERVER] = 1;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        m_ent = SpawnFake();
+        CScr_SetEntityOwnAnimTree(0, m_ent, Com_XAnimCreateTree(m_anims));
+    }
+    void TearDown() override
+    {
+        CScr_FreeEntityAnimTrees();
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        CScrPlayback::TearDown();
+        s_blocks.clear();
+    }
+    static VariableValue Anim(unsigned int index)
+    {
+        VariableValue value{};
+        value.type = VAR_ANIMATION;
+        value.u.animValue = (1u << 16) | index;
+        return value;
+    }
+
+    static inline std::vector<std::vector<uint8_t>> s_blocks;
+    XAnim_s *m_anims = nullptr;
+    unsigned int m_savedNum = 0;
+    XAnim_s *m_savedList = nullptr;
+    int m_ent = 0;
+};
+
+} // namespace
+
+TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
+{
+    CScrHarness::CallResult has = H().CallMethod("hasanimtree", Self(m_ent), {});
+    ASSERT_EQ(has.returned.size(), 1u);
+    EXPECT_EQ(has.returned[0].u.intValue, 1);
+    Release(has);
+    EXPECT_EQ(MethodErrorOf("setanimknob", m_ent, {Anim(1)}), "Not enough parameters.");
+    EXPECT_EQ(MethodErrorOf("setflaggedanim", m_ent, {}), "Not enough parameters.");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1), Float(-1.0f)}), "must set nonnegative weight");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f), Float(1.0f)}),
+              "too many parameters");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(7)}), "animation is not in the entity's animation tree");
+    // Without an animated model nothing can blend.
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1)}), "No model exists.");
+    EXPECT_EQ(MethodErrorOf("setanimknoball", m_ent, {Anim(1), Anim(1)}), "root anim is not an ancestor of the anim");
+    const int bare = SpawnFake();
+    EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
+              "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
+    EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+TEST_F(CScrAnim, ChildQueriesStayInsideTheTree)
+{
+    EXPECT_EQ(IntOfMethod("animgetnumchildren", m_ent, {Anim(0)}), 2);
+    EXPECT_EQ(MethodErrorOf("animgetchildat", m_ent, {Anim(0), Int(2)}), "must be a valid child index");
+    EXPECT_EQ(MethodErrorOf("animgetchildat", m_ent, {Anim(0), Int(-1)}), "must be a valid child index");
+    CScrHarness::CallResult child = H().CallMethod("animgetchildat", Self(m_ent), {Anim(0), Int(1)});
+    ASSERT_EQ(child.returned.size(), 1u);
+    EXPECT_EQ(child.returned[0].type, VAR_ANIMATION);
+    EXPECT_EQ(child.returned[0].u.animValue, (1u << 16) | 2u);
+    Release(child);
+    Cent(m_ent).nextState.eType = ET_ACTOR;
+    EXPECT_EQ(MethodErrorOf("animgetnumchildren", m_ent, {Anim(0)}),
+              "SetAnim*: Can not be called on a player or an actor.");
 }
