@@ -122,7 +122,7 @@ void SetAnimInternal(scr_entref_t entref, unsigned mode, bool flagged, bool scri
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree) {
         Scr_Error(kInst, "SetAnim*: Entity does not have an animtree.", false);
         return;
@@ -168,7 +168,7 @@ void SetAnimKnobInternal(scr_entref_t entref, unsigned mode, bool flagged)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree) {
         Scr_Error(kInst, "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree", false);
         return;
@@ -209,7 +209,7 @@ void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree) {
         Scr_Error(kInst, "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree", false);
         return;
@@ -267,7 +267,7 @@ void ClearAnimInternal(scr_entref_t entref, bool limited)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree) {
         Scr_Error(kInst,
                   limited ? "ClearAnimLimited called on an entity that doesn't have an anim tree"
@@ -381,15 +381,15 @@ void CScr_UseAnimTree(scr_entref_t entref)
         return;
     }
     XAnimTree_s *tree = Com_XAnimCreateTree(anims);
-    CScr_SetEntityOwnAnimTree(entref.client, cent->nextState.number, tree);
+    CScr_SetEntityOwnAnimTree(entref.client, entref.entnum, tree);
     DObjSetTree(obj, tree);
     Scr_AddInt(kInst, 1);
 }
 
 void CScr_HasAnimTree(scr_entref_t entref)
 {
-    if (const centity_t *cent = CScr_GetSelf(entref))
-        Scr_AddBool(kInst, s_trees[entref.client][cent->nextState.number] != nullptr);
+    if (CScr_GetSelf(entref))
+        Scr_AddBool(kInst, s_trees[entref.client][entref.entnum] != nullptr);
 }
 
 void CScr_ClearAnim(scr_entref_t entref)
@@ -527,7 +527,7 @@ void CScr_GetAnimTime(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree) {
         Scr_Error(kInst, "Client entity has no model or animtree.", false);
         return;
@@ -547,7 +547,7 @@ void CScr_SetAnimTime(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     if (!tree)
         return;
     const unsigned int anim = AnimArg(0, tree);
@@ -579,7 +579,7 @@ void CScr_GetAnimCurrFrameCount(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "non-primitive animation has no concept of length");
         return;
     }
-    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, cent->nextState.number);
+    XAnimTree_s *tree = CScr_GetEntityAnimTree(entref.client, entref.entnum);
     const float time = tree && XAnimGetAnims(tree) == anims ? XAnimGetTime(tree, anim) : 0.0f;
     Scr_AddInt(kInst, static_cast<int>(time * static_cast<float>(XAnimGetNumFrames(anims, anim))));
 }

@@ -154,7 +154,7 @@ void CScr_AddEntity(const centity_t *cent, int localClientNum)
     Scr_AddEntityNum(kInst, cent->nextState.number, CLASS_NUM_ENTITY, localClientNum);
 }
 
-centity_t *CScr_GetEntityArg(unsigned int index, const char *error)
+centity_t *CScr_GetEntityArg(unsigned int index, const char *error, int *entnum)
 {
     if (Scr_GetType(kInst, index) != VAR_POINTER || Scr_GetPointerType(kInst, index) != VAR_ENTITY) {
         Scr_ParamError(kInst, index, error);
@@ -166,6 +166,8 @@ centity_t *CScr_GetEntityArg(unsigned int index, const char *error)
         Scr_ParamError(kInst, index, error);
         return nullptr;
     }
+    if (entnum)
+        *entnum = ref.entnum;
     return CScr_GetSelf(ref);
 }
 
@@ -742,7 +744,7 @@ centity_t *FakeSelf(scr_entref_t entref, const char *error)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return nullptr;
-    if (cent->nextState.number < CG_MAX_SNAPSHOT_ENTITIES || !IsInUse(cent)) {
+    if (entref.entnum < CG_MAX_SNAPSHOT_ENTITIES || !IsInUse(cent)) {
         Scr_ObjectError(kInst, error);
         return nullptr;
     }
@@ -770,8 +772,8 @@ void CScr_DeleteMethod(scr_entref_t entref)
     const int localClientNum = entref.client;
     NotifyShutdown(localClientNum, cent);
     if (Scr_IsSystemRunning(kInst))
-        Scr_FreeEntityNum(kInst, cent->nextState.number, CLASS_NUM_ENTITY);
-    const int fakeIndex = cent->nextState.number - CG_MAX_SNAPSHOT_ENTITIES;
+        Scr_FreeEntityNum(kInst, entref.entnum, CLASS_NUM_ENTITY);
+    const int fakeIndex = entref.entnum - CG_MAX_SNAPSHOT_ENTITIES;
     s_pendingDelete[localClientNum][fakeIndex / 32] |= FakeBit(fakeIndex);
 }
 
@@ -781,7 +783,7 @@ void CScr_ForceDeleteMethod(scr_entref_t entref)
     if (!cent)
         return;
     NotifyShutdown(entref.client, cent);
-    CG_FreeFakeEntity(entref.client, cent->nextState.number - CG_MAX_SNAPSHOT_ENTITIES);
+    CG_FreeFakeEntity(entref.client, entref.entnum - CG_MAX_SNAPSHOT_ENTITIES);
 }
 
 void CScr_LinkToMethod(scr_entref_t entref)
@@ -789,7 +791,8 @@ void CScr_LinkToMethod(scr_entref_t entref)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    const centity_t *parent = CScr_GetEntityArg(0, "LinkTo: the parent must be a client entity");
+    int parentEnt = 0;
+    const centity_t *parent = CScr_GetEntityArg(0, "LinkTo: the parent must be a client entity", &parentEnt);
     if (!parent)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
@@ -807,11 +810,11 @@ void CScr_LinkToMethod(scr_entref_t entref)
         Scr_GetVector(kInst, 2, unused);
     if (numParams >= 4)
         Scr_GetVector(kInst, 3, unused);
-    if (cent->nextState.number < CG_MAX_SNAPSHOT_ENTITIES) {
+    if (entref.entnum < CG_MAX_SNAPSHOT_ENTITIES) {
         Scr_Error(kInst, "LinkTo: Only works on fake entities\n", false);
         return;
     }
-    CG_LinkEntityToParent(entref.client, cent->nextState.number, parent->nextState.number, tag);
+    CG_LinkEntityToParent(entref.client, entref.entnum, parentEnt, tag);
 }
 
 void CScr_UnlinkMethod(scr_entref_t entref)
@@ -819,9 +822,9 @@ void CScr_UnlinkMethod(scr_entref_t entref)
     centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    if (cent->nextState.number < CG_MAX_SNAPSHOT_ENTITIES) {
+    if (entref.entnum < CG_MAX_SNAPSHOT_ENTITIES) {
         Scr_Error(kInst, "Unlink: Only works on fake entities\n", false);
         return;
     }
-    CG_LinkEntityToParent(entref.client, cent->nextState.number, CG_ENTITYNUM_NONE, 0);
+    CG_LinkEntityToParent(entref.client, entref.entnum, CG_ENTITYNUM_NONE, 0);
 }

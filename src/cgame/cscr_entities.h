@@ -8,7 +8,8 @@
 // Pushes a client entity as a script entity of the local client.
 void CScr_AddEntity(const centity_t *cent, int localClientNum);
 // The entity argument as a client entity; a value that is no client entity raises error on it.
-centity_t *CScr_GetEntityArg(unsigned int index, const char *error);
+// entnum (when given) receives the entity's number.
+centity_t *CScr_GetEntityArg(unsigned int index, const char *error, int *entnum = nullptr);
 
 // Marks a client-only entity in use (index 0..767), counting it once.
 void CScr_MarkFakeEntInUse(int localClientNum, int fakeIndex);

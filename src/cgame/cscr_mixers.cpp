@@ -695,7 +695,7 @@ void CScr_MakeMixerLight(scr_entref_t entref)
     }
     CScrMixer &mixer = s_mixers[s_mixerCount];
     mixer = CScrMixer{};
-    mixer.lightEnt = cent->nextState.number;
+    mixer.lightEnt = entref.entnum;
     mixer.localClientNum = entref.client;
     for (CScrMixerSide &side : mixer.sides)
         side.mixer = &mixer;
@@ -864,7 +864,9 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
     CScrMixer *mixer = Mixer(entref);
     if (!mixer)
         return;
-    const centity_t *model = CScr_GetEntityArg(0, "setmixerlightmodels: the model entity must be a client entity");
+    int modelEnt = 0;
+    const centity_t *model =
+        CScr_GetEntityArg(0, "setmixerlightmodels: the model entity must be a client entity", &modelEnt);
     if (!model)
         return;
     int models[2] = {0, 0};
@@ -878,7 +880,7 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
             return;
         }
     }
-    mixer->modelEnt = model->nextState.number;
+    mixer->modelEnt = modelEnt;
     mixer->onModel = models[0];
     mixer->offModel = models[1];
     SetModelEntityModel(mixer, CScr_LightState(LightEntity(mixer)->nextState.lerp).intensity >= kThreshold);

@@ -161,7 +161,7 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
     MoveTimes times;
     if (!ReadMoveTimes(&times))
         return;
-    CScrMover &mover = CScr_GetMover(entref.client, cent->nextState.number);
+    CScrMover &mover = CScr_GetMover(entref.client, entref.entnum);
     const int now = CG_GetLocalClientTime(entref.client);
     cent->flags |= rotate ? kFlagRotating : kFlagMoving;
     if (kind == Kind::Velocity)
