@@ -166,14 +166,12 @@ void Fuzz_One(const uint8_t *input, size_t size)
             args.push_back(ReadValue(in));
         CScrHarness::CallResult result = isFunction ? harness.Call(name, args) : harness.CallMethod(name, self, args);
         Release(result);
-        // The frame: mixers, sound randoms, the entity pass, scripts and the frame's deletions.
+        // The frame: the entity pass, the scripts, then mixers, sound randoms and deletions.
         cg.frametime = 50;
         cg.time += 50;
-        CScr_UpdateLightMixers(0);
-        CScr_UpdateSoundRandoms(0);
         CG_AddPacketEntities(0);
         Scr_RunCurrentThreads(kInst);
-        CScr_FreePendingFakeEnts(0);
+        CScr_RunClientFrame(0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_methods.h"
+#include "cgame/cscr_mixers.h"
 #include "cgame/cscr_playback.h"
 #include "cgame/cscr_services_entities.h"
 #include "clientscript/scr_main.h"
@@ -223,6 +224,15 @@ void CScr_FreePendingFakeEnts(int localClientNum)
                 CG_FreeFakeEntity(localClientNum, fakeIndex);
         }
     }
+}
+
+void CScr_RunClientFrame(int localClientNum)
+{
+    if (!CG_GetLocalClientGlobals(localClientNum))
+        return;
+    CScr_UpdateLightMixers(localClientNum);
+    CScr_UpdateSoundRandoms(localClientNum);
+    CScr_FreePendingFakeEnts(localClientNum);
 }
 
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount)

@@ -19,8 +19,11 @@ int CScr_AllocFakeEnt(int localClientNum);
 // The same without the error: -1 when all are in use.
 int CScr_TakeFreeFakeEnt(int localClientNum);
 int CScr_FakeEntsInUseCount(int localClientNum);
-// Frees the client-only entities `delete` marked this frame; the client game's frame end runs it.
+// Frees the client-only entities `delete` marked this frame.
 void CScr_FreePendingFakeEnts(int localClientNum);
+// What the client scripts set up that runs once per client frame, after the entity pass: the
+// light mixers, the sound randoms, then the deletions the frame asked for.
+void CScr_RunClientFrame(int localClientNum);
 // Notifies the script object of a client entity with arguments the caller pushed.
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount);
 

@@ -85,7 +85,7 @@ protected:
         CG_AddPacketEntities(0);
         Scr_RunCurrentThreads(kInst);
         Scr_IncTime(kInst);
-        CScr_FreePendingFakeEnts(0);
+        CScr_RunClientFrame(0);
     }
 };
 
