@@ -5,6 +5,8 @@
 
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "xanim/xmodel.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
@@ -837,4 +839,26 @@ void CScr_UnlinkMethod(scr_entref_t entref)
         return;
     }
     CG_LinkEntityToParent(entref.client, entref.entnum, CG_ENTITYNUM_NONE, 0);
+}
+
+void CScr_GetWeaponModel()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    const unsigned int numParams = Scr_GetNumParam(kInst);
+    int modelIndex = numParams > 1 ? Scr_GetInt(kInst, 1) : 0;
+    // A third argument beyond the row's bounds picks the view models.
+    const bool viewModels = numParams > 2 && Scr_GetInt(kInst, 2) != 0;
+    const int weaponIndex = BG_GetWeaponIndexForName(name);
+    const WeaponDef *def = weaponIndex > 0 ? BG_GetWeaponDef(BG_MakeWeapon(weaponIndex)) : nullptr;
+    if (!def) {
+        if (name[0] && I_stricmp(name, "none"))
+            Com_Printf(21, "unknown weapon '%s' in getWeaponModel\n", name);
+        Scr_AddString(kInst, "");
+        return;
+    }
+    XModel *const *models = viewModels ? def->gunModel : def->worldModel;
+    if (modelIndex < 0 || modelIndex > 255 || modelIndex >= WEAPON_DEF_MODELS || !models || !models[modelIndex])
+        modelIndex = 0;
+    const XModel *model = models ? models[modelIndex] : nullptr;
+    Scr_AddString(kInst, model && model->name ? model->name : "");
 }

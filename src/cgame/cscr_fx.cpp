@@ -185,3 +185,53 @@ void CScr_PlayRumbleOnPosition()
     }
     CG_PlayRumbleOnPosition(localClientNum, name, position);
 }
+
+void CScr_VisionSetNaked()
+{
+    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    if (localClientNum < 0)
+        return;
+    const char *name = Scr_GetString(kInst, 1);
+    const int duration = Scr_GetNumParam(kInst) > 2 ? Scr_SecondsToMsec(kInst, 2, Scr_GetFloat(kInst, 2), true) : 1000;
+    CG_VisionSetNaked(localClientNum, name, duration < 0 ? 0 : duration);
+}
+
+void CScr_VisionSetNakedLerp()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    const char *from = Scr_GetString(kInst, 1);
+    const char *to = Scr_GetString(kInst, 2);
+    const float fraction = Scr_GetFloat(kInst, 3);
+    CG_VisionSetNakedLerp(localClientNum, from, to, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+}
+
+void CScr_GetVisionSetNaked()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    Scr_AddString(kInst, CG_GetVisionSetNaked(localClientNum));
+}
+
+void CScr_SetRippleWave()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    float values[9];
+    for (unsigned int i = 0; i < 9; ++i)
+        values[i] = Scr_GetFloat(kInst, i + 1);
+    CG_SetRippleWave(localClientNum, values);
+}
+
+void CScr_BulletTracer()
+{
+    vec3_t start, end;
+    Scr_GetVector(kInst, 0, start);
+    Scr_GetVector(kInst, 1, end);
+    const int localClientNum = CL_GetFirstActiveLocalClient();
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(localClientNum))
+        CG_DrawBulletTracer(localClientNum, start, end);
+}

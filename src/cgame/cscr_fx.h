@@ -11,3 +11,8 @@ void CScr_EnableImpactMarks();
 void CScr_TriggerFx();
 void CScr_PrecacheRumble();
 void CScr_PlayRumbleOnPosition();
+void CScr_VisionSetNaked();
+void CScr_VisionSetNakedLerp();
+void CScr_GetVisionSetNaked();
+void CScr_SetRippleWave();
+void CScr_BulletTracer();

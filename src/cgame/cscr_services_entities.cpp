@@ -1,5 +1,7 @@
 #include "cgame/cscr_services_entities.h"
 
+#include <cstdio>
+
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
@@ -79,5 +81,51 @@ const float *CL_GetMapCenter()
 }
 
 void CG_PlayRumbleOnPosition(int, const char *, const float *)
+{
+}
+
+namespace {
+
+char s_visionSetNaked[MAX_LOCAL_CLIENTS][64];
+
+} // namespace
+
+void CG_VisionSetNaked(int localClientNum, const char *name, int)
+{
+    std::snprintf(s_visionSetNaked[localClientNum], sizeof(s_visionSetNaked[localClientNum]), "%s", name);
+}
+
+void CG_VisionSetNakedLerp(int localClientNum, const char *, const char *to, float fraction)
+{
+    if (fraction >= 1.0f)
+        CG_VisionSetNaked(localClientNum, to, 0);
+}
+
+const char *CG_GetVisionSetNaked(int localClientNum)
+{
+    return s_visionSetNaked[localClientNum];
+}
+
+void CG_SetRippleWave(int, const float *)
+{
+}
+
+void CG_DrawBulletTracer(int, const float *, const float *)
+{
+}
+
+void CG_SetAmbientPackage(int, const uint8_t *, int)
+{
+}
+
+void CG_SetAmbientRoomContextEngine(uint32_t, const char *, const char *, bool)
+{
+}
+
+void CG_ForceAmbientRoom(bool, bool, uint32_t)
+{
+}
+
+void CG_ForceAmbientPackage(bool, bool, uint32_t)
 {
 }

@@ -12,7 +12,10 @@
 #include "clientscript/scr_vm_native.h"
 #include "sound/snd_banks.h"
 #include "sound/snd_queue.h"
+#include "sound/snd_services_stream.h"
 #include "sound/snd_util.h"
+#include "cgame/cscr_services_entities.h"
+#include "clientscript/scr_variable.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -388,4 +391,105 @@ void CScr_SetLoopStateMethod(scr_entref_t entref)
     }
     SND_SetLoopState(CG_MakeSoundEntHandle(entref.client, cent->nextState.number), alias, attenuation,
                      attenuationRate, pitch, pitchRate);
+}
+
+// --- ambient packages and rooms ---
+
+namespace {
+
+constexpr int kAmbientRecordSize = 252;
+constexpr int kAmbientNameOffset = 120;
+constexpr int kAmbientHashOffset = 116;
+
+// The 16 entries of an array argument by index, each an int when defined; false after an error.
+bool IntArrayArg(unsigned int index, int32_t values[16], bool present[16])
+{
+    if (Scr_GetType(kInst, index) != VAR_POINTER || Scr_GetPointerType(kInst, index) != VAR_ARRAY) {
+        Scr_Errorf(kInst, "Parameter (%s) must be an array", Scr_GetTypeName(kInst, index));
+        return false;
+    }
+    const unsigned int array = Scr_GetObject(kInst, index);
+    for (int i = 0; i < 16; ++i) {
+        present[i] = false;
+        const unsigned int id = FindArrayVariable(kInst, array, static_cast<unsigned int>(i));
+        if (!id)
+            continue;
+        VariableValue value = Scr_EvalVariable(kInst, id);
+        if (value.type == VAR_UNDEFINED)
+            continue;
+        if (value.type != VAR_INTEGER) {
+            Scr_RemoveRefToValue(kInst, &value);
+            Scr_Errorf(kInst, "Parameter (%s) must be an array", "ints");
+            return false;
+        }
+        values[i] = value.u.intValue;
+        present[i] = true;
+    }
+    return true;
+}
+
+uint32_t OptionalNameHash(unsigned int index)
+{
+    return Scr_GetNumParam(kInst) > index ? SND_HashName(Scr_GetString(kInst, index)) : 0;
+}
+
+} // namespace
+
+void CScr_SetAmbientPackage()
+{
+    uint8_t record[kAmbientRecordSize] = {};
+    record[0] = Scr_GetInt(kInst, 0) == 1;
+    record[1] = Scr_GetInt(kInst, 1) == 1;
+    record[2] = Scr_GetInt(kInst, 3) == 1;
+    const char *name = Scr_GetString(kInst, 4);
+    // The name must fit its room in the record, terminator included.
+    if (std::strlen(name) >= static_cast<size_t>(kAmbientRecordSize - kAmbientNameOffset)) {
+        Scr_ParamErrorf(kInst, 4, "ambient package name '%s' is too long", name);
+        return;
+    }
+    int32_t values[16];
+    bool present[16];
+    if (!IntArrayArg(5, values, present))
+        return;
+    for (int i = 0; i < 16; ++i) {
+        if (!present[i])
+            continue;
+        const uint16_t value = static_cast<uint16_t>(values[i]);
+        std::memcpy(record + 4 + 2 * i, &value, sizeof(value));
+    }
+    if (Scr_GetNumParam(kInst) > 6) {
+        if (!IntArrayArg(6, values, present))
+            return;
+        for (int i = 0; i < 16; ++i) {
+            if (present[i])
+                record[36 + i] = values[i] == 99 ? 255 : static_cast<uint8_t>(values[i]);
+        }
+    }
+    const uint32_t hash = SND_HashName(name);
+    std::memcpy(record + kAmbientHashOffset, &hash, sizeof(hash));
+    std::memcpy(record + kAmbientNameOffset, name, std::strlen(name) + 1);
+    CG_SetAmbientPackage(0, record, kAmbientRecordSize);
+}
+
+void CScr_SetAmbientRoomContextEngine()
+{
+    const uint32_t hash = SND_HashName(Scr_GetString(kInst, 0));
+    const char *type = Scr_GetString(kInst, 1);
+    const char *value = Scr_GetString(kInst, 2);
+    const bool flag = Scr_GetNumParam(kInst) > 3 && Scr_GetInt(kInst, 3) == 1;
+    CG_SetAmbientRoomContextEngine(hash, type, value, flag);
+}
+
+void CScr_ForceAmbientRoom()
+{
+    const bool first = Scr_GetInt(kInst, 0) == 1;
+    const bool second = Scr_GetInt(kInst, 1) == 1;
+    CG_ForceAmbientRoom(first, second, OptionalNameHash(2));
+}
+
+void CScr_ForceAmbientPackage()
+{
+    const bool first = Scr_GetInt(kInst, 0) == 1;
+    const bool second = Scr_GetInt(kInst, 1) == 1;
+    CG_ForceAmbientPackage(first, second, OptionalNameHash(2));
 }

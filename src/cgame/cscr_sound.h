@@ -39,3 +39,7 @@ void CScr_StopLoopSoundMethod(scr_entref_t entref);
 void CScr_IsPlayingLoopSoundMethod(scr_entref_t entref);
 void CScr_SetSoundEntContextMethod(scr_entref_t entref);
 void CScr_SetLoopStateMethod(scr_entref_t entref);
+void CScr_SetAmbientPackage();
+void CScr_SetAmbientRoomContextEngine();
+void CScr_ForceAmbientRoom();
+void CScr_ForceAmbientPackage();
