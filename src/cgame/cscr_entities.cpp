@@ -781,11 +781,17 @@ void CScr_DeleteMethod(scr_entref_t entref)
     centity_t *cent = FakeSelf(entref, "delete: only client-only entities in use can be deleted");
     if (!cent)
         return;
-    const int localClientNum = entref.client;
-    NotifyShutdown(localClientNum, cent);
+    NotifyShutdown(entref.client, cent);
+    CScr_RemoveFakeEntity(entref.client, entref.entnum);
+}
+
+void CScr_RemoveFakeEntity(int localClientNum, int entnum)
+{
+    const int fakeIndex = entnum - CG_MAX_SNAPSHOT_ENTITIES;
+    if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES)
+        return;
     if (Scr_IsSystemRunning(kInst))
-        Scr_FreeEntityNum(kInst, entref.entnum, CLASS_NUM_ENTITY);
-    const int fakeIndex = entref.entnum - CG_MAX_SNAPSHOT_ENTITIES;
+        Scr_FreeEntityNum(kInst, entnum, CLASS_NUM_ENTITY);
     s_pendingDelete[localClientNum][fakeIndex / 32] |= FakeBit(fakeIndex);
 }
 

@@ -9,6 +9,8 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "client/client.h"
+#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_methods.h"
@@ -374,8 +376,162 @@ void ExplodeThenFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool app
     }
 }
 
-// The behaviour names in the order the lookup searches them; light_solid has no routine, and
-// the television, flickering and pulsing routines are not built yet: they keep the side steady.
+// Television: the intensity drifts in states 0..3; the colour drifts in the next-state field's
+// states 0, 4 and 5.
+void Television(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
+{
+    if (side->state == 0)
+        side->litValue = side->intensity;
+    if (side->state == 0 || side->state == 2) {
+        side->target = CG_RandomFloatRange(0.7f * side->litValue, 1.2f * side->litValue);
+        side->startValue = side->intensity;
+        side->startTime = now;
+        side->duration = DrawMs(0.3f, 1.2f);
+        side->state = 3;
+    } else if (side->state == 3 && Lerp(side, now) >= 1.0f) {
+        side->state = 2;
+    }
+    if (side->nextState == 0 || side->nextState == 4) {
+        for (int i = 0; i < 3; ++i) {
+            side->colorStart[i] = side->color[i];
+            side->colorTarget[i] = CG_RandomFloatRange(0.5f, 1.0f);
+        }
+        side->colorStartTime = now;
+        side->colorDuration = DrawMs(0.3f, 1.2f);
+        side->nextState = 5;
+    } else if (side->nextState == 5) {
+        const float t = Clamp(static_cast<float>(now - side->colorStartTime) / side->colorDuration, 0.0f, 1.0f);
+        for (int i = 0; i < 3; ++i)
+            side->color[i] = side->colorStart[i] + (side->colorTarget[i] - side->colorStart[i]) * t;
+        if (apply) {
+            centity_t *light = LightEntity(mixer);
+            for (LerpEntityState *lerp : {&light->nextState.lerp, &light->prevState}) {
+                for (int i = 0; i < 3; ++i)
+                    CScr_LightState(*lerp).color[i] = static_cast<uint8_t>(std::lround(side->color[i] * 255.0f));
+            }
+        }
+        if (t >= 1.0f)
+            side->nextState = 4;
+    }
+}
+
+void GenericFlickering(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
+{
+    switch (side->state) {
+    case 0:
+        Default(side->params[11], 0.2f);
+        Default(side->params[12], 1.5f);
+        Default(side->params[0], 0.05f);
+        Default(side->params[1], 0.1f);
+        Default(side->params[2], 0.0f);
+        Default(side->params[3], 0.3f);
+        Default(side->params[4], 1.0f);
+        Default(side->params[5], 10.0f);
+        side->litValue = side->intensity;
+        [[fallthrough]];
+    case 2: {
+        const int fewest = static_cast<int>(ParamFloat(side->params[4], 1.0f));
+        const int most = static_cast<int>(ParamFloat(side->params[5], 10.0f));
+        side->count = most > fewest ? CG_RandomInt(fewest, most - 1) : fewest;
+        side->nextState = 3;
+        PlayParamSound(mixer, side);
+        side->state = 3;
+        [[fallthrough]];
+    }
+    case 3:
+        if (side->intensity > side->litValue * 0.5f)
+            CScr_SetMixerLightIntensity(mixer, side,
+                                        CG_RandomFloatRange(ParamFloat(side->params[2], 0.0f),
+                                                            ParamFloat(side->params[3], 0.3f)),
+                                        apply);
+        else
+            CScr_SetMixerLightIntensity(mixer, side, side->litValue, apply);
+        --side->count;
+        side->startTime = now + DrawMs(ParamFloat(side->params[0], 0.05f), ParamFloat(side->params[1], 0.1f));
+        side->state = 4;
+        return;
+    case 4:
+        if (now > side->startTime)
+            side->state = side->nextState == 3 && side->count <= 0 ? 5 : side->nextState;
+        return;
+    case 5:
+        CScr_SetMixerLightIntensity(mixer, side, side->litValue, apply);
+        side->startTime = now + DrawMs(ParamFloat(side->params[11], 0.2f), ParamFloat(side->params[12], 1.5f));
+        side->state = 4;
+        side->nextState = 2;
+        return;
+    default:
+        return;
+    }
+}
+
+void GenericPulsing(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
+{
+    auto fraction = [&](float seconds) {
+        const int ms = static_cast<int>(seconds * 1000.0f);
+        return ms > 0 ? Clamp(static_cast<float>(now - side->startTime) / ms, 0.0f, 1.0f) : 1.0f;
+    };
+    switch (side->state) {
+    case 0:
+        side->litValue = side->intensity;
+        Default(side->params[0], 0.25f);
+        Default(side->params[1], 0.75f);
+        Default(side->params[4], 0.3f);
+        Default(side->params[5], 0.3f);
+        Default(side->params[3], 0.0f);
+        if (IsSet(side->params[11])) {
+            side->startTime = now + static_cast<int>(ParamFloat(side->params[11], 0.0f) * 1000.0f);
+            side->state = 1;
+        } else {
+            side->state = 2;
+        }
+        return;
+    case 1:
+        if (now > side->startTime)
+            side->state = 2;
+        return;
+    case 2:
+        side->startTime = now;
+        side->state = 3;
+        return;
+    case 3: {
+        const float t = fraction(ParamFloat(side->params[4], 0.3f));
+        CScr_SetMixerLightIntensity(mixer, side, side->litValue * (1.0f - t), apply);
+        if (t >= 1.0f)
+            side->state = 9;
+        return;
+    }
+    case 9:
+        side->count = now + static_cast<int>(ParamFloat(side->params[0], 0.25f) * 1000.0f);
+        side->state = 7;
+        side->nextState = 4;
+        return;
+    case 7:
+        if (now > side->count)
+            side->state = side->nextState;
+        return;
+    case 4:
+        side->startTime = now;
+        side->state = 5;
+        return;
+    case 5: {
+        const float t = fraction(ParamFloat(side->params[5], 0.3f));
+        CScr_SetMixerLightIntensity(mixer, side, side->litValue * t, apply);
+        if (t >= 1.0f)
+            side->state = ParamFloat(side->params[3], 0.0f) > 0.0f ? 6 : 2;
+        return;
+    }
+    case 6:
+        side->count = now + static_cast<int>(ParamFloat(side->params[3], 0.0f) * 1000.0f);
+        side->state = 7;
+        side->nextState = 2;
+        return;
+    default:
+        return;
+    }
+}
+
+// The behaviour names in the order the lookup searches them; light_solid has no routine.
 struct BehaviorRow {
     const char *name;
     CScrLightBehavior routine;
@@ -389,9 +545,9 @@ const BehaviorRow kBehaviors[] = {
     {"generic_strobe", GenericStrobe},
     {"light_off", LightOff},
     {"light_solid", nullptr},
-    {"television", nullptr},
-    {"generic_flickering", nullptr},
-    {"generic_pulsing", nullptr},
+    {"television", Television},
+    {"generic_flickering", GenericFlickering},
+    {"generic_pulsing", GenericPulsing},
     {"explode_then_flicker", ExplodeThenFlicker},
 };
 
@@ -432,6 +588,89 @@ void MixerNotify(unsigned int objectId, unsigned int stringValue)
             continue;
         mixer.rampRunning = 1;
         mixer.rampStart = CG_GetLocalClientTime(mixer.localClientNum);
+    }
+}
+
+// --- spin models ---
+
+int ModelIndexArg(unsigned int index, int localClientNum, const char *missing)
+{
+    const char *name = Scr_GetString(kInst, index);
+    if (!name[0])
+        return 0;
+    if (name[0] == '*')
+        return atoi(name + 1);
+    const int model = CG_FindModelIndex(name, localClientNum);
+    if (model < 0) {
+        Scr_Errorf(kInst, missing, name);
+        return -1;
+    }
+    return model;
+}
+
+void RemoveSpinModel(CScrMixer *mixer)
+{
+    if (!mixer->spinEnt)
+        return;
+    if (mixer->spinFx)
+        CScr_StopEffect(mixer->localClientNum, mixer->spinFx);
+    CScr_RemoveFakeEntity(mixer->localClientNum, mixer->spinEnt);
+    mixer->spinEnt = 0;
+    mixer->spinFx = 0;
+}
+
+void SpawnSpinModel(CScrMixer *mixer, int model)
+{
+    if (!CL_LocalClient_IsActive(mixer->localClientNum) || !CL_IsLocalClientInGame(mixer->localClientNum))
+        return;
+    centity_t *cent = CG_AllocFakeEntity(mixer->localClientNum);
+    if (!cent)
+        return;
+    const centity_t *ref = CG_GetEntity(mixer->localClientNum, mixer->spinRef);
+    CG_SetEntityOrigin(cent, ref->pose.origin);
+    CG_SetEntityAngles(cent, ref->pose.angles);
+    cent->nextState.index = static_cast<uint16_t>(model);
+    mixer->spinEnt = cent->nextState.number;
+    const CgameStatic *cgs = CG_GetLocalClientStatics(mixer->localClientNum);
+    if (mixer->spinEffect > 0 && mixer->spinEffect < CG_EFFECTS && mixer->spinTag && cgs && cgs->fxs[mixer->spinEffect])
+        mixer->spinFx = FX_SpawnBoltedEffect(mixer->localClientNum, cgs->fxs[mixer->spinEffect],
+                                             CG_GetLocalClientTime(mixer->localClientNum), mixer->spinEnt,
+                                             mixer->spinTag);
+}
+
+void UpdateSpinModels(CScrMixer *mixer)
+{
+    if (!mixer->spinOnModel && !mixer->spinOffModel)
+        return;
+    centity_t *light = LightEntity(mixer);
+    const float intensity = CScr_LightState(light->nextState.lerp).intensity;
+    switch (mixer->spinState) {
+    case 0:
+    case 4:
+        if (intensity >= kThreshold)
+            mixer->spinState = 1;
+        return;
+    case 1:
+        RemoveSpinModel(mixer);
+        SpawnSpinModel(mixer, mixer->spinOnModel);
+        mixer->spinState = 2;
+        return;
+    case 2:
+        if (mixer->spinEnt) {
+            centity_t *spin = CG_GetEntity(mixer->localClientNum, mixer->spinEnt);
+            vec3_t angles = {spin->pose.angles[0], light->pose.angles[1] + 180.0f, spin->pose.angles[2]};
+            CG_SetEntityAngles(spin, angles);
+        }
+        if (intensity < kThreshold)
+            mixer->spinState = 3;
+        return;
+    case 3:
+        RemoveSpinModel(mixer);
+        SpawnSpinModel(mixer, mixer->spinOffModel);
+        mixer->spinState = 4;
+        return;
+    default:
+        return;
     }
 }
 
@@ -578,6 +817,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             }
             apos.trDelta[1] = 360.0f / mixer->spinPeriod;
         }
+        UpdateSpinModels(mixer);
     }
 }
 
@@ -608,6 +848,8 @@ void CScr_ShutdownMixerLights()
         }
         for (CScrLogicParam &param : s_mixers[i].params)
             ReleaseParam(param);
+        if (s_mixers[i].spinTag)
+            SL_RemoveRefToString(s_mixers[i].spinTag);
     }
     for (uint32_t notify : s_mixerNotifies) {
         if (notify)
@@ -859,6 +1101,34 @@ void CScr_SetMixerLightRotateTime(scr_entref_t entref)
         mixer->spinPeriod = NonNegative(Scr_GetFloat(kInst, 0));
 }
 
+void CScr_SetMixerSpinModels(scr_entref_t entref)
+{
+    CScrMixer *mixer = Mixer(entref);
+    if (!mixer)
+        return;
+    int refEnt = 0;
+    if (!CScr_GetEntityArg(0, "setmixerspinmodels: the reference must be a client entity", &refEnt))
+        return;
+    const int on = ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n");
+    if (on < 0)
+        return;
+    const int off = ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n");
+    if (off < 0)
+        return;
+    mixer->spinRef = refEnt;
+    mixer->spinOnModel = on;
+    mixer->spinOffModel = off;
+    if (Scr_GetNumParam(kInst) > 3) {
+        mixer->spinEffect = Scr_GetInt(kInst, 3);
+        const unsigned int tag = Scr_GetNumParam(kInst) > 4 ? Scr_GetConstLowercaseString(kInst, 4) : 0;
+        if (tag)
+            SL_AddRefToString(tag);
+        if (mixer->spinTag)
+            SL_RemoveRefToString(mixer->spinTag);
+        mixer->spinTag = tag;
+    }
+}
+
 void CScr_SetMixerLightModels(scr_entref_t entref)
 {
     CScrMixer *mixer = Mixer(entref);
@@ -871,14 +1141,9 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
         return;
     int models[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        const char *name = Scr_GetString(kInst, 1 + i);
-        if (!name[0])
-            continue;
-        models[i] = name[0] == '*' ? atoi(name + 1) : CG_FindModelIndex(name, mixer->localClientNum);
-        if (models[i] < 0) {
-            Scr_Errorf(kInst, "Light model '%s' not precached\n", name);
+        models[i] = ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n");
+        if (models[i] < 0)
             return;
-        }
     }
     mixer->modelEnt = modelEnt;
     mixer->onModel = models[0];

@@ -65,6 +65,16 @@ struct CScrMixer {
     float spinPeriod;
     int nextSpinTime;
     CScrLogicParam params[CSCR_MIXER_PARAMS];
+    // Spin models: state, the two models, the effect bolted on the tag, the reference entity and
+    // the spawned entity (0: none) with its effect.
+    uint16_t spinState;
+    int spinOnModel;
+    int spinOffModel;
+    uint32_t spinTag;
+    int spinEffect;
+    int spinRef;
+    int spinEnt;
+    int spinFx;
     int modelEnt;
     int onModel;
     int offModel;
@@ -82,6 +92,8 @@ void CScr_SetMixerLightIntensity(CScrMixer *mixer, CScrMixerSide *side, float in
 void CScr_UpdateLightMixers(int localClientNum);
 // Once per client frame: the sound randoms that are due.
 void CScr_UpdateSoundRandoms(int localClientNum);
+// Marks a client-only entity for freeing at the frame's end, its script object released.
+void CScr_RemoveFakeEntity(int localClientNum, int entnum);
 // The client game's shutdown: both storages go.
 void CScr_ShutdownMixerLights();
 
@@ -108,3 +120,4 @@ void CScr_SetMixerLightRadius(scr_entref_t entref);
 void CScr_SetMixerLightFovRange(scr_entref_t entref);
 void CScr_SetMixerLightRotateTime(scr_entref_t entref);
 void CScr_SetMixerLightModels(scr_entref_t entref);
+void CScr_SetMixerSpinModels(scr_entref_t entref);
