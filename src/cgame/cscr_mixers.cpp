@@ -839,17 +839,19 @@ void CScr_UpdateSoundRandoms(int localClientNum)
         ScheduleSoundRandom(index, now);
 }
 
-void CScr_ShutdownMixerLights()
+namespace {
+
+void ReleaseMixers()
 {
-    for (int i = 0; i < static_cast<int>(s_mixers.size()); ++i) {
-        for (CScrMixerSide &side : s_mixers[i].sides) {
+    for (CScrMixer &mixer : s_mixers) {
+        for (CScrMixerSide &side : mixer.sides) {
             for (CScrLogicParam &param : side.params)
                 ReleaseParam(param);
         }
-        for (CScrLogicParam &param : s_mixers[i].params)
+        for (CScrLogicParam &param : mixer.params)
             ReleaseParam(param);
-        if (s_mixers[i].spinTag)
-            SL_RemoveRefToString(s_mixers[i].spinTag);
+        if (mixer.spinTag)
+            SL_RemoveRefToString(mixer.spinTag);
     }
     for (uint32_t notify : s_mixerNotifies) {
         if (notify)
@@ -859,11 +861,18 @@ void CScr_ShutdownMixerLights()
     s_mixers.shrink_to_fit();
     s_mixerNotifies.clear();
     s_mixerCount = 0;
+    Scr_UnregisterNotifyListener(kInst, MixerNotify);
+}
+
+} // namespace
+
+void CScr_ShutdownMixerLights()
+{
+    ReleaseMixers();
     s_soundRandoms.clear();
     s_soundRandoms.shrink_to_fit();
     s_soundRandomCount = 0;
     s_soundRandomHead = -1;
-    Scr_UnregisterNotifyListener(kInst, MixerNotify);
 }
 
 void CScr_AllocateMixerLights()
@@ -871,7 +880,7 @@ void CScr_AllocateMixerLights()
     const int count = CountArg();
     if (count < 0)
         return;
-    CScr_ShutdownMixerLights();
+    ReleaseMixers();
     s_mixers.assign(count, CScrMixer{});
     s_mixerNotifies.assign(count, 0);
     Scr_RegisterNotifyListener(kInst, MixerNotify);
