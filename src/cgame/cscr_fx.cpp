@@ -235,3 +235,14 @@ void CScr_BulletTracer()
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(localClientNum))
         CG_DrawBulletTracer(localClientNum, start, end);
 }
+
+void CScr_CreateQRCode()
+{
+    (void)Scr_GetString(kInst, 0);
+    (void)Scr_GetInt(kInst, 1);
+}
+
+void CScr_DeleteQRCode()
+{
+    (void)Scr_GetInt(kInst, 0);
+}

@@ -16,3 +16,6 @@ void CScr_VisionSetNakedLerp();
 void CScr_GetVisionSetNaked();
 void CScr_SetRippleWave();
 void CScr_BulletTracer();
+// QR codes are not drawn on this platform: both take their arguments and do nothing.
+void CScr_CreateQRCode();
+void CScr_DeleteQRCode();
