@@ -180,13 +180,25 @@ void CScr_GetLocalClientDriver(scr_entref_t entref)
     }
 }
 
+namespace {
+
+// Self passing the test and the wheel argument; null after the raised error.
+const centity_t *WheelSelf(scr_entref_t entref, bool (*test)(const centity_t *), const char *error, int *wheel)
+{
+    const centity_t *cent = Self(entref, test, error);
+    if (!cent)
+        return nullptr;
+    *wheel = WheelArg();
+    return *wheel < 0 ? nullptr : cent;
+}
+
+} // namespace
+
 void CScr_GetWheelSurface(scr_entref_t entref)
 {
-    const centity_t *cent = Self(entref, IsVehicle, "GetWheelSurface not called on a vehicle.");
+    int wheel = 0;
+    const centity_t *cent = WheelSelf(entref, IsVehicle, "GetWheelSurface not called on a vehicle.", &wheel);
     if (!cent)
-        return;
-    const int wheel = WheelArg();
-    if (wheel < 0)
         return;
     const CgVehicleWheels *wheels = CG_GetVehicleWheels(entref.client, cent);
     const int surface = wheels ? wheels->surfaceType[wheel] : 0;
@@ -196,11 +208,9 @@ void CScr_GetWheelSurface(scr_entref_t entref)
 
 void CScr_IsWheelSliding(scr_entref_t entref)
 {
-    const centity_t *cent = Self(entref, IsWheeled, "IsWheelSliding not called on a wheeled vehicle.");
+    int wheel = 0;
+    const centity_t *cent = WheelSelf(entref, IsWheeled, "IsWheelSliding not called on a wheeled vehicle.", &wheel);
     if (!cent)
-        return;
-    const int wheel = WheelArg();
-    if (wheel < 0)
         return;
     // The physics vehicle keeps each wheel's state in its wheel values; 2 is sliding.
     Scr_AddBool(kInst, cent->nitrousVeh && static_cast<int>(cent->nitrousVeh->m_wheel_value[wheel]) == 2);
@@ -208,11 +218,10 @@ void CScr_IsWheelSliding(scr_entref_t entref)
 
 void CScr_IsWheelColliding(scr_entref_t entref)
 {
-    const centity_t *cent = Self(entref, IsWheeled, "IsWheelColliding not called on a wheeled vehicle.");
+    int wheel = 0;
+    const centity_t *cent =
+        WheelSelf(entref, IsWheeled, "IsWheelColliding not called on a wheeled vehicle.", &wheel);
     if (!cent)
-        return;
-    const int wheel = WheelArg();
-    if (wheel < 0)
         return;
     const CgVehicleWheels *wheels = CG_GetVehicleWheels(entref.client, cent);
     Scr_AddBool(kInst, wheels && (wheels->contactFlags[wheel] & 1));

@@ -78,9 +78,9 @@ protected:
         Release(result);
         return result.error;
     }
-    int IntOf(const char *name, const std::vector<VariableValue> &args)
+    // The one int a call returned (-12345 for none); its error must be empty.
+    static int IntOfResult(CScrHarness::CallResult result, const char *name)
     {
-        CScrHarness::CallResult result = H().Call(name, args);
         EXPECT_EQ(result.error, "") << name;
         const int value = result.returned.size() == 1 && result.returned[0].type == VAR_INTEGER
                               ? result.returned[0].u.intValue
@@ -88,15 +88,13 @@ protected:
         Release(result);
         return value;
     }
+    int IntOf(const char *name, const std::vector<VariableValue> &args)
+    {
+        return IntOfResult(H().Call(name, args), name);
+    }
     int IntOfMethod(const char *name, int self, const std::vector<VariableValue> &args)
     {
-        CScrHarness::CallResult result = H().CallMethod(name, Self(self), args);
-        EXPECT_EQ(result.error, "") << name;
-        const int value = result.returned.size() == 1 && result.returned[0].type == VAR_INTEGER
-                              ? result.returned[0].u.intValue
-                              : -12345;
-        Release(result);
-        return value;
+        return IntOfResult(H().CallMethod(name, Self(self), args), name);
     }
     // The entity number a call returned, -1 for undefined.
     static int EntityOf(CScrHarness::CallResult &result)
