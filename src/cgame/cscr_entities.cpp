@@ -275,6 +275,18 @@ void CScr_GetMapCenter()
     Scr_AddVector(kInst, CL_GetMapCenter());
 }
 
+namespace {
+
+// The value on top goes into the array below it under the key (the array holds its own ref).
+void AddKeyed(const char *key)
+{
+    const unsigned int name = SL_GetString(key, 0);
+    Scr_AddArrayStringIndexed(kInst, name);
+    SL_RemoveRefToString(name);
+}
+
+} // namespace
+
 void CScr_TracePoint()
 {
     vec3_t start, end;
@@ -301,13 +313,13 @@ void CScr_TracePoint()
     }
     Scr_MakeArray(kInst);
     Scr_AddFloat(kInst, trace.fraction);
-    Scr_AddArrayStringIndexed(kInst, SL_GetString("fraction", 0));
+    AddKeyed("fraction");
     Scr_AddVector(kInst, position);
-    Scr_AddArrayStringIndexed(kInst, SL_GetString("position", 0));
+    AddKeyed("position");
     Scr_AddVector(kInst, normal);
-    Scr_AddArrayStringIndexed(kInst, SL_GetString("normal", 0));
+    AddKeyed("normal");
     Scr_AddString(kInst, surface ? surface : "none");
-    Scr_AddArrayStringIndexed(kInst, SL_GetString("surfacetype", 0));
+    AddKeyed("surfacetype");
 }
 
 void CScr_SetThirdPerson()

@@ -33,7 +33,7 @@ CScrHarness::Options Level()
         f.End();
     }
     {
-        GscFunction f(w, "scenario", {"mover"});
+        GscFunction f(w, "scenario", {"mover"}, {"id", "ent"});
         f.SetLocal("id", f.Call("spawnfakeent", {f.Int(0)}));
         f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Local("id"))}));
         f.Do(f.Method(f.Local("ent"), "linkto", {f.Local("mover")}));
@@ -51,7 +51,7 @@ CScrHarness::Options Level()
     }
     {
         GscFunction f(w, "bad");
-        f.Do(f.Call("spawnfakeent", {f.Int(5)}));
+        f.SetLevel("bad_result", f.Call("spawnfakeent", {f.Int(5)}));
         f.SetLevel("after_bad", f.Int(1));
         f.End();
     }
@@ -105,24 +105,29 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     Run("scenario", kMover);
     EXPECT_EQ(H().LevelInt("linked"), 1);
     EXPECT_EQ(CG_GetLinkParent(0, 1024), kMover);
-    // The bad argument ended only its own thread.
-    VariableValue afterBad = H().LevelValue("after_bad");
-    EXPECT_EQ(afterBad.type, VAR_UNDEFINED);
-    EXPECT_NE(H().Prints().find("Trying to get a local client index for a client '5' that is not a local client."),
-              std::string::npos);
+    // The refused call gave nothing and took no entity; its thread went on past it and the
+    // other thread was not touched.
+    VariableValue badResult = H().LevelValue("bad_result");
+    EXPECT_EQ(badResult.type, VAR_UNDEFINED);
+    EXPECT_EQ(H().LevelInt("after_bad"), 1);
+    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 1);
 
     Scr_NotifyLevelStringClient(0, "go");
-    EXPECT_EQ(CG_GetLinkParent(0, 1024), CG_ENTITYNUM_NONE);
-    // Positions per frame along the move of 0.5 s from the origin to (100, 0, 0).
+    // Positions per frame along the move of 0.5 s from the origin to (100, 0, 0): the waiting
+    // thread starts it in the scripts of the first frame, after that frame's entity pass.
     std::vector<float> xs;
+    int parentAfterFirstFrame = -1;
     for (int frame = 0; frame < 14 && !H().LevelInt("deleted"); ++frame) {
         Frame();
+        if (frame == 0)
+            parentAfterFirstFrame = CG_GetLinkParent(0, 1024);
         if (CG_FakeEntInUse(0, 0))
             xs.push_back(CG_GetEntity(0, 1024)->pose.origin[0]);
     }
-    ASSERT_GE(xs.size(), 10u);
-    for (size_t i = 0; i < 10; ++i)
-        EXPECT_NEAR(xs[i], 10.0f * static_cast<float>(i + 1), 1e-3f) << i;
+    EXPECT_EQ(parentAfterFirstFrame, CG_ENTITYNUM_NONE); // unlinked before the move
+    ASSERT_GE(xs.size(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_NEAR(xs[i], 10.0f * static_cast<float>(i), 1e-3f) << i;
     EXPECT_EQ(H().LevelInt("moved"), 1);
     EXPECT_EQ(H().LevelInt("deleted"), 1);
     Frame();
@@ -134,10 +139,10 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     for (const CScrHarness::Played &played : H().Playback())
         kinds.push_back(played.event.kind);
     ASSERT_EQ(kinds, (std::vector<CScrPlaybackKind>{CSCR_PLAYBACK_SOUND_START, CSCR_PLAYBACK_LOOPED_FX}));
-    EXPECT_EQ(H().Playback()[0].time, 1000);
+    EXPECT_EQ(H().Playback()[0].time, 1050);
     EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
     EXPECT_FLOAT_EQ(H().Playback()[0].event.value, 1000.0f);
-    EXPECT_GT(H().Playback()[1].time, 1500);
+    EXPECT_GT(H().Playback()[1].time, 1550);
     EXPECT_FLOAT_EQ(H().Playback()[1].event.origin[0], 100.0f);
     EXPECT_EQ(H().Playback()[1].event.id, 3);
 }

@@ -15,6 +15,7 @@
 #include "clientscript/scr_variable.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "support/cscr_harness.h"
+#include "universal/com_vector.h"
 
 using namespace cscr_harness_test;
 
@@ -103,18 +104,26 @@ TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
 TEST_F(CScrEntities, TracePointThroughEmptySpaceReachesTheEnd)
 {
     CScrHarness::CallResult trace = H().Call("tracepoint", {Vec(90000, 90000, 90000), Vec(90000, 90000, 90100)});
-    ASSERT_EQ(trace.error, "");
-    ASSERT_EQ(trace.returned.size(), 1u);
+    EXPECT_EQ(trace.error, "");
+    if (trace.returned.size() != 1u || trace.returned[0].type != VAR_POINTER) {
+        ADD_FAILURE() << "no array";
+        Release(trace);
+        return;
+    }
     const unsigned int array = trace.returned[0].u.pointerValue;
     VariableValue fraction = Element(array, "fraction");
     EXPECT_FLOAT_EQ(fraction.u.floatValue, 1.0f);
     VariableValue position = Element(array, "position");
-    ASSERT_EQ(position.type, VAR_VECTOR);
-    EXPECT_FLOAT_EQ(position.u.vectorValue[2], 90100.0f);
     VariableValue normal = Element(array, "normal");
-    EXPECT_FLOAT_EQ(normal.u.vectorValue[2], 1.0f);
     VariableValue surface = Element(array, "surfacetype");
-    EXPECT_STREQ(SL_ConvertToString(surface.u.stringValue), "none");
+    EXPECT_EQ(position.type, VAR_VECTOR);
+    EXPECT_EQ(normal.type, VAR_VECTOR);
+    EXPECT_EQ(surface.type, VAR_STRING);
+    if (position.type == VAR_VECTOR && normal.type == VAR_VECTOR && surface.type == VAR_STRING) {
+        EXPECT_FLOAT_EQ(position.u.vectorValue[2], 90100.0f);
+        EXPECT_FLOAT_EQ(normal.u.vectorValue[2], 1.0f);
+        EXPECT_STREQ(SL_ConvertToString(surface.u.stringValue), "none");
+    }
     for (VariableValue *v : {&fraction, &position, &normal, &surface})
         Scr_RemoveRefToValue(kInst, v);
     Release(trace);
@@ -171,7 +180,7 @@ TEST_F(CScrEntities, LoopedEffectsTakeTheirOrientationFromTheArguments)
     EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(3), Float(0.5f), Vec(1, 2, 3), Float(0.0f), Vec(0, 0, 1),
                                        Vec(-1, 0, 0), Float(2.0f), Int(7)}),
               "");
-    EXPECT_NEAR(Fake(0).pose.angles[0], -90.0f, 1e-3f);
+    EXPECT_NEAR(AngleNormalize180(Fake(0).pose.angles[0]), -90.0f, 1e-3f);
     EXPECT_FLOAT_EQ(CScr_LoopFx(&Fake(0)).fraction, 1.0f); // held within 0..1
     EXPECT_EQ(CScr_LoopFx(&Fake(0)).count, 7);
 

@@ -110,10 +110,13 @@ protected:
         result.returned.clear();
     }
     static centity_t &Fake(int index) { return *CG_GetEntity(0, CG_MAX_SNAPSHOT_ENTITIES + index); }
-    // An array element by key, as a copy with its reference (the caller releases it).
+    // An array element by string key, as a copy with its reference (the caller releases it);
+    // undefined when absent.
     static VariableValue Element(unsigned int array, const char *key)
     {
-        return CScrHarness::ObjectField(array, key);
+        const unsigned int name = SL_FindString(key);
+        const unsigned int id = name ? FindVariable(kInst, array, name) : 0;
+        return id ? Scr_EvalVariable(kInst, id) : VariableValue{};
     }
 
     std::optional<CScrHarness> m_owned;

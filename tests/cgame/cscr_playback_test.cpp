@@ -250,9 +250,13 @@ TEST_F(CScrPlayback, ScriptLightsRefuseValuesTheMapCannotHold)
     EXPECT_EQ(MethodErrorOf("setlightradius", entnum, {Float(150.0f)}), "");
     EXPECT_FLOAT_EQ(state.radius, 150.0f);
 
-    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(136.0f)}), "outer fov must be in the range of 1 to 136");
-    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(120.0f)}),
+    // 136 degrees is wider than any compiled cone; 137 is outside the range.
+    const float outerBefore = state.cosHalfFovOuter;
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(136.0f)}),
               "outer fov cannot be larger than the fov when the map was compiled");
+    EXPECT_FLOAT_EQ(state.cosHalfFovOuter, outerBefore);
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(137.0f)}), "outer fov must be in the range of 1 to 136");
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(0.5f)}), "outer fov must be in the range of 1 to 136");
     EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(60.0f)}), "");
     CScrHarness::CallResult outer = H().CallMethod("getlightfovouter", Self(entnum), {});
     ASSERT_EQ(outer.returned.size(), 1u);
@@ -394,18 +398,19 @@ namespace {
 // with its own tree over it.
 class CScrAnim : public CScrPlayback {
 protected:
-    static void *Alloc(int size)
-    {
-        s_blocks.emplace_back(static_cast<size_t>(size), 0);
-        return s_blocks.back().data();
-    }
     void SetUp() override
     {
         CScrPlayback::SetUp();
-        m_anims = XAnimCreateAnimList("cscr_test", 3, Alloc);
-        XAnimBlend(m_anims, 0, "root", 1, 2, 0);
-        XAnimCreate(m_anims, 1, "void");
-        XAnimCreate(m_anims, 2, "void");
+        // Root, a blend of the two leaves after it.
+        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
+        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
+        m_anims->size = 3;
+        m_anims->entries[0].numAnims = 2;
+        m_anims->entries[0].u.animParent.children = 1;
+        for (int leaf : {1, 2}) {
+            m_anims->entries[leaf].isLeafAnim = 1;
+            m_anims->entries[leaf].u.parts = &m_parts;
+        }
         scrAnimPub_t &pub = gScrAnimPub[kInst];
         m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
         m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
@@ -421,7 +426,6 @@ protected:
         pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
         pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
         CScrPlayback::TearDown();
-        s_blocks.clear();
     }
     static VariableValue Anim(unsigned int index)
     {
@@ -431,7 +435,8 @@ protected:
         return value;
     }
 
-    static inline std::vector<std::vector<uint8_t>> s_blocks;
+    std::vector<uint8_t> m_block;
+    XAnimParts m_parts = {};
     XAnim_s *m_anims = nullptr;
     unsigned int m_savedNum = 0;
     XAnim_s *m_savedList = nullptr;
