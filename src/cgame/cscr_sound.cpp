@@ -340,8 +340,11 @@ void CScr_StopLoopSoundMethod(scr_entref_t entref)
     if (!cent->loopSound)
         return;
     if (!hasFade) {
+        // Stopped on its entity by name: an alias id of 0 reaches no playback to stop.
+        CG_StopSoundAlias(entref.client, entref.entnum, cent->loopSound);
+        CScrPlayback_Record(CSCR_PLAYBACK_SOUND_STOP, entref.client, entref.entnum,
+                            static_cast<int>(cent->loopSound), cent->pose.origin, 0.0f);
         cent->loopSound = 0;
-        CScr_PlaySoundAlias(entref.client, cent->nextState.number, cent->pose.origin, 0, 0);
         return;
     }
     // The loop stays set and fades out.

@@ -106,6 +106,18 @@ TEST_F(CScrPlayback, LoopSoundMethodsStartAndFadeTheEntitysLoop)
     EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum")}),
               "playloopsound: entity " + std::to_string(entnum) + " had NaN position amb_hum");
     Cent(entnum).pose.origin[1] = 0.0f;
+
+    EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(2.0f)}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 1);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
+    // With a fade the loop stays set and fades out; without one it stops and is cleared.
+    EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(0.5f)}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 1);
+    EXPECT_FLOAT_EQ(H().Playback().back().event.value, -500.0f);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
+    EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_STOP), 1);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 0);
 }
 
 TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
