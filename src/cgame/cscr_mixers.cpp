@@ -1,6 +1,8 @@
 #include "cgame/cscr_mixers.h"
 
 #include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,16 @@ int s_soundRandomHead = -1;
 float Clamp(float value, float low, float high)
 {
     return value < low ? low : (value > high ? high : value);
+}
+
+// Script seconds as milliseconds, held within 0 .. 100,000,000 (a day and more) so that adding
+// them to the clock stays in an int.
+int SecondsMs(float seconds)
+{
+    const float ms = seconds * 1000.0f;
+    if (!(ms > 0.0f))
+        return 0;
+    return ms >= 1.0e8f ? 100000000 : static_cast<int>(ms);
 }
 
 // --- parameters ---
@@ -192,7 +204,7 @@ float Lerp(CScrMixerSide *side, int now)
 
 int DrawMs(float minSeconds, float maxSeconds)
 {
-    const int ms = static_cast<int>(CG_RandomFloatRange(minSeconds, maxSeconds) * 1000.0f);
+    const int ms = SecondsMs(CG_RandomFloatRange(minSeconds, maxSeconds));
     return ms > 0 ? ms : 1;
 }
 
@@ -248,7 +260,7 @@ void FlickerThenStop(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         side->count = 0; // the stop time
     } else {
         if (apply && !side->count)
-            side->count = now + static_cast<int>(ParamFloat(side->params[6], 2.0f) * 1000.0f);
+            side->count = now + SecondsMs(ParamFloat(side->params[6], 2.0f));
         if (side->count && now >= side->count) {
             CScr_SetMixerLightIntensity(mixer, side, 0.0f, apply);
             side->behavior = nullptr;
@@ -266,13 +278,13 @@ void Strobe(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply, float li
         Default(side->params[1], litDefault);
         side->litValue = side->intensity;
         if (IsSet(side->params[11])) {
-            side->startTime = now + static_cast<int>(ParamFloat(side->params[11], 0.0f) * 1000.0f);
+            side->startTime = now + SecondsMs(ParamFloat(side->params[11], 0.0f));
             side->state = 1;
             return;
         }
         [[fallthrough]];
     case 2:
-        side->startTime = now + static_cast<int>(ParamFloat(side->params[0], 0.1f) * 1000.0f);
+        side->startTime = now + SecondsMs(ParamFloat(side->params[0], 0.1f));
         CScr_SetMixerLightIntensity(mixer, side, 0.0f, apply);
         side->state = 3;
         side->nextState = 4;
@@ -286,7 +298,7 @@ void Strobe(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply, float li
             side->state = side->nextState;
         return;
     case 4:
-        side->startTime = now + static_cast<int>(ParamFloat(side->params[1], litDefault) * 1000.0f);
+        side->startTime = now + SecondsMs(ParamFloat(side->params[1], litDefault));
         CScr_SetMixerLightIntensity(mixer, side, side->litValue, apply);
         side->state = 3;
         side->nextState = 2;
@@ -348,7 +360,7 @@ void ExplodeThenFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool app
     switch (side->state) {
     case 3:
         if (apply) {
-            side->count = now + static_cast<int>(ParamFloat(side->params[6], 2.0f) * 1000.0f);
+            side->count = now + SecondsMs(ParamFloat(side->params[6], 2.0f));
             side->state = 4;
         }
         return;
@@ -358,7 +370,7 @@ void ExplodeThenFlicker(CScrMixer *mixer, CScrMixerSide *side, int now, bool app
         return;
     case 5:
         side->startTime = now;
-        side->duration = static_cast<int>(ParamFloat(side->params[7], 1.0f) * 1000.0f);
+        side->duration = SecondsMs(ParamFloat(side->params[7], 1.0f));
         side->startValue = ParamFloat(side->params[8], 0.8f);
         side->target = ParamFloat(side->params[2], 0.5f);
         side->state = 6;
@@ -468,7 +480,7 @@ void GenericFlickering(CScrMixer *mixer, CScrMixerSide *side, int now, bool appl
 void GenericPulsing(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
 {
     auto fraction = [&](float seconds) {
-        const int ms = static_cast<int>(seconds * 1000.0f);
+        const int ms = SecondsMs(seconds);
         return ms > 0 ? Clamp(static_cast<float>(now - side->startTime) / ms, 0.0f, 1.0f) : 1.0f;
     };
     switch (side->state) {
@@ -480,7 +492,7 @@ void GenericPulsing(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         Default(side->params[5], 0.3f);
         Default(side->params[3], 0.0f);
         if (IsSet(side->params[11])) {
-            side->startTime = now + static_cast<int>(ParamFloat(side->params[11], 0.0f) * 1000.0f);
+            side->startTime = now + SecondsMs(ParamFloat(side->params[11], 0.0f));
             side->state = 1;
         } else {
             side->state = 2;
@@ -502,7 +514,7 @@ void GenericPulsing(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         return;
     }
     case 9:
-        side->count = now + static_cast<int>(ParamFloat(side->params[0], 0.25f) * 1000.0f);
+        side->count = now + SecondsMs(ParamFloat(side->params[0], 0.25f));
         side->state = 7;
         side->nextState = 4;
         return;
@@ -522,7 +534,7 @@ void GenericPulsing(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
         return;
     }
     case 6:
-        side->count = now + static_cast<int>(ParamFloat(side->params[3], 0.0f) * 1000.0f);
+        side->count = now + SecondsMs(ParamFloat(side->params[3], 0.0f));
         side->state = 7;
         side->nextState = 2;
         return;
@@ -566,7 +578,7 @@ void Robot(CScrMixer *mixer, int now)
     CScrLogicParam &state = mixer->params[4];
     if (ParamFloat(state, 0.0f) == 0.0f) {
         const float delay = CG_RandomFloatRange(ParamFloat(mixer->params[0], 1.0f), ParamFloat(mixer->params[1], 1.0f));
-        mixer->params[2] = CScrLogicParam{VAR_INTEGER, {.i = now + static_cast<int>(delay * 1000.0f)}};
+        mixer->params[2] = CScrLogicParam{VAR_INTEGER, {.i = now + SecondsMs(delay)}};
         state = CScrLogicParam{VAR_INTEGER, {.i = 2}};
     } else if (now >= mixer->params[2].u.i) {
         if (!mixer->rampRunning) {
@@ -724,8 +736,11 @@ float NonNegative(float value)
 void ScheduleSoundRandom(int index, int now)
 {
     SoundRandom &record = s_soundRandoms[index];
-    const int span = record.maxMs - record.minMs;
-    record.nextTime = now + record.minMs + (span > 0 ? CG_RandomInt(0, span - 1) : 0);
+    // Script intervals can be anything an int holds: the sum is taken wide and held to the clock's range.
+    const int64_t span = static_cast<int64_t>(record.maxMs) - record.minMs;
+    const int64_t draw = span > 0 ? CG_RandomInt(0, static_cast<int>(span > INT_MAX ? INT_MAX : span) - 1) : 0;
+    const int64_t next = static_cast<int64_t>(now) + record.minMs + draw;
+    record.nextTime = static_cast<int>(next > INT_MAX ? INT_MAX : (next < INT_MIN ? INT_MIN : next));
     int *link = &s_soundRandomHead;
     while (*link >= 0 && s_soundRandoms[*link].nextTime <= record.nextTime)
         link = &s_soundRandoms[*link].next;
@@ -785,7 +800,7 @@ void CScr_UpdateLightMixers(int localClientNum)
         }
         if (mixer->rampRunning) {
             const float seconds = mixer->side == 0 ? mixer->rampLeftToRight : mixer->rampRightToLeft;
-            const int rampMs = static_cast<int>(seconds * 1000.0f);
+            const int rampMs = SecondsMs(seconds);
             float t = rampMs > 0 ? Clamp(static_cast<float>(now - mixer->rampStart) / rampMs, 0.0f, 1.0f) : 1.0f;
             const bool ended = t >= 1.0f;
             if (mixer->side == 1)
@@ -805,7 +820,7 @@ void CScr_UpdateLightMixers(int localClientNum)
             }
         }
         if (mixer->spinPeriod != 0.0f && now > mixer->nextSpinTime) {
-            mixer->nextSpinTime = now + static_cast<int>(mixer->spinPeriod * 1000.0f);
+            mixer->nextSpinTime = now + SecondsMs(mixer->spinPeriod);
             centity_t *light = LightEntity(mixer);
             trajectory_t &apos = light->nextState.lerp.apos;
             apos.trType = 4; // linear with stop

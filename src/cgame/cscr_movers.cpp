@@ -1,6 +1,8 @@
 #include "cgame/cscr_movers.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
@@ -58,6 +60,16 @@ bool ReadMoveTimes(MoveTimes *times)
             return false;
         }
         times->total = scaled;
+    }
+    return true;
+}
+
+// A stage of that many seconds must end where the clock's int still reaches.
+bool FitsAfter(int now, float seconds)
+{
+    if (static_cast<int64_t>(now) + static_cast<int64_t>(seconds * 1000.0f) + 1 > INT_MAX) {
+        Scr_ParamErrorf(kInst, 1, "%g seconds is out of range", seconds);
+        return false;
     }
     return true;
 }
@@ -163,6 +175,8 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
         return;
     CScrMover &mover = CScr_GetMover(entref.client, entref.entnum);
     const int now = CG_GetLocalClientTime(entref.client);
+    if (!FitsAfter(now, times.total))
+        return;
     cent->flags |= rotate ? kFlagRotating : kFlagMoving;
     if (kind == Kind::Velocity)
         PlanStages(cent, tr, current, &mover.velocity, nullptr, target, times, now);
@@ -278,6 +292,8 @@ void CScr_MoveGravity(scr_entref_t entref)
         return;
     }
     const int now = CG_GetLocalClientTime(0);
+    if (!FitsAfter(now, seconds * 10.0f))
+        return;
     trajectory_t *tr = &cent->nextState.lerp.pos;
     vec3_t start;
     Vec3Copy(cent->pose.origin, start);

@@ -217,8 +217,9 @@ void CScr_ScaleSpeed()
         Scr_AddFloat(kInst, y1);
         return;
     }
-    // x0 < x < x1 here, so the span is not zero.
-    Scr_AddFloat(kInst, y0 + (x - x0) / (x1 - x0) * (y1 - y0));
+    // x0 < x < x1 here, so the span is not zero; spans too wide for a float give y0.
+    const float y = y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+    Scr_AddFloat(kInst, std::isfinite(y) ? y : y0);
 }
 
 void CScr_SoundSetMusicState()
