@@ -59,12 +59,17 @@ unsigned int AnimArg(unsigned int index, const XAnimTree_s *tree, const XAnim_s 
     return anim;
 }
 
+void NotEnoughParameters()
+{
+    Scr_Error(kInst, "Not enough parameters.", false);
+}
+
 // The optional weight, goal time and rate from index on; false after the raised error.
 bool BlendArgs(unsigned int index, bool required, float *weight, float *goalTime, float *rate)
 {
     const unsigned int numParams = Scr_GetNumParam(kInst);
     if (required && numParams < index + 3) {
-        Scr_Error(kInst, "Not enough parameters.", false);
+        NotEnoughParameters();
         return false;
     }
     *weight = numParams > index ? Scr_GetFloat(kInst, index) : 1.0f;
@@ -96,14 +101,14 @@ bool FlagArgs(bool flagged, unsigned int *notify, unsigned int *animIndex)
     *animIndex = 0;
     if (flagged) {
         if (Scr_GetNumParam(kInst) < 1) {
-            Scr_Error(kInst, "Not enough parameters.", false);
+            NotEnoughParameters();
             return false;
         }
         *notify = Scr_GetConstString(kInst, 0);
         *animIndex = 1;
     }
     if (Scr_GetNumParam(kInst) <= *animIndex) {
-        Scr_Error(kInst, "Not enough parameters.", false);
+        NotEnoughParameters();
         return false;
     }
     return true;
@@ -178,7 +183,7 @@ void SetAnimKnobInternal(scr_entref_t entref, unsigned mode, bool flagged)
         return;
     float weight = 1.0f, goalTime = kDefaultGoalTime, rate = 1.0f;
     if (Scr_GetNumParam(kInst) < animIndex + 4) {
-        Scr_Error(kInst, "Not enough parameters.", false);
+        NotEnoughParameters();
         return;
     }
     const unsigned int anim = AnimArg(animIndex, tree);
@@ -218,7 +223,7 @@ void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
     if (!FlagArgs(flagged, &notify, &animIndex))
         return;
     if (Scr_GetNumParam(kInst) < animIndex + 2) {
-        Scr_Error(kInst, "Not enough parameters.", false);
+        NotEnoughParameters();
         return;
     }
     const unsigned int anim = AnimArg(animIndex, tree);

@@ -103,17 +103,6 @@ const char *EffectName(int localClientNum, int effectId)
     return name && name[0] ? name : "not successfully loaded";
 }
 
-// A direction argument normalized; false after the raised "%s (effect = %s)" error.
-bool DirectionArg(unsigned int index, int localClientNum, int effectId, const char *zeroError, vec3_t out)
-{
-    Scr_GetVector(kInst, index, out);
-    if (Vec3Normalize(out) == 0.0f) {
-        Scr_ParamErrorf(kInst, index, "%s (effect = %s)\n", zeroError, EffectName(localClientNum, effectId));
-        return false;
-    }
-    return true;
-}
-
 // Whether the fields of type 5 match the value: the string hash for snapshot entities, the
 // script string handle for client-only ones; zero never matches.
 bool StringFieldMatches(const centity_t *cent, const cent_field_t *field, unsigned int hash, unsigned int handle)
@@ -151,6 +140,39 @@ const cent_field_t *KeyArgs(unsigned int *hash, unsigned int *handle, bool raise
 }
 
 } // namespace
+
+void CScr_EffectArgError(unsigned int index, int localClientNum, int effectId, const char *message)
+{
+    Scr_ParamErrorf(kInst, index, "%s (effect = %s)\n", message, EffectName(localClientNum, effectId));
+}
+
+bool CScr_EffectDirectionArg(unsigned int index, int localClientNum, int effectId, const char *zeroError, vec3_t out)
+{
+    Scr_GetVector(kInst, index, out);
+    if (Vec3Normalize(out) == 0.0f) {
+        CScr_EffectArgError(index, localClientNum, effectId, zeroError);
+        return false;
+    }
+    return true;
+}
+
+int CScr_EffectIdArg(unsigned int index)
+{
+    const int effectId = Scr_GetInt(kInst, index);
+    if (effectId <= 0 || effectId >= CG_EFFECTS) {
+        Scr_ParamErrorf(kInst, index, "CScr_PlayFX: invalid effect id %d", effectId);
+        return 0;
+    }
+    return effectId;
+}
+
+bool CScr_CheckLivingType(const centity_t *cent)
+{
+    if (CScr_IsLivingType(cent->nextState.eType))
+        return true;
+    Scr_Error(kInst, "IsAlive called on the wrong kind of entity", false);
+    return false;
+}
 
 void CScr_AddEntity(const centity_t *cent, int localClientNum)
 {
@@ -409,11 +431,8 @@ void CScr_IsAlive()
     const centity_t *cent = CScr_GetEntityArg(0, "IsAlive param isn't an entity.");
     if (!cent)
         return;
-    if (!CScr_IsLivingType(cent->nextState.eType)) {
-        Scr_Error(kInst, "IsAlive called on the wrong kind of entity", false);
-        return;
-    }
-    Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & 0x40000) == 0);
+    if (CScr_CheckLivingType(cent))
+        Scr_AddBool(kInst, (cent->nextState.lerp.eFlags & 0x40000) == 0);
 }
 
 void CScr_IsAliveMethod(scr_entref_t entref)
@@ -421,11 +440,8 @@ void CScr_IsAliveMethod(scr_entref_t entref)
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
-    if (!CScr_IsLivingType(cent->nextState.eType)) {
-        Scr_Error(kInst, "IsAlive called on the wrong kind of entity", false);
-        return;
-    }
-    Scr_AddBool(kInst, true);
+    if (CScr_CheckLivingType(cent))
+        Scr_AddBool(kInst, true);
 }
 
 bool CScr_IsLivingType(int eType)
@@ -603,11 +619,9 @@ void CScr_PlayLoopedFx()
     if (!cent)
         return;
     const unsigned int numParams = Scr_GetNumParam(kInst);
-    const int effectId = Scr_GetInt(kInst, 2);
-    if (effectId <= 0 || effectId >= CG_EFFECTS) {
-        Scr_ParamErrorf(kInst, 2, "CScr_PlayFX: invalid effect id %d", effectId);
+    const int effectId = CScr_EffectIdArg(2);
+    if (!effectId)
         return;
-    }
     float cullDist = 0.0f, fraction = 1.0f;
     int count = 64;
     bool hasForward = false, hasUp = false;
@@ -619,12 +633,12 @@ void CScr_PlayLoopedFx()
         fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
     }
     if (numParams >= 8) {
-        if (!DirectionArg(7, localClientNum, effectId, "playLoopedFx called with (0 0 0) up direction", up))
+        if (!CScr_EffectDirectionArg(7, localClientNum, effectId, "playLoopedFx called with (0 0 0) up direction", up))
             return;
         hasUp = true;
     }
     if (numParams >= 7) {
-        if (!DirectionArg(6, localClientNum, effectId, "playLoopedFx called with (0 0 0) forward direction", forward))
+        if (!CScr_EffectDirectionArg(6, localClientNum, effectId, "playLoopedFx called with (0 0 0) forward direction", forward))
             return;
         hasForward = true;
     }
@@ -634,8 +648,7 @@ void CScr_PlayLoopedFx()
     Scr_GetVector(kInst, 4, position);
     const int period = Scr_SecondsToMsec(kInst, 3, Scr_GetFloat(kInst, 3), true);
     if (period < 1) {
-        Scr_ParamErrorf(kInst, 3, "%s (effect = %s)\n", "playLoopedFx called with repeat < 0.001 seconds",
-                        EffectName(localClientNum, effectId));
+        CScr_EffectArgError(3, localClientNum, effectId, "playLoopedFx called with repeat < 0.001 seconds");
         return;
     }
     vec3_t angles = {};

@@ -29,6 +29,15 @@ void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int s
 
 // What builtins of several families share.
 bool CScr_IsLivingType(int eType);
+// The same as a check of self, raising "IsAlive called on the wrong kind of entity".
+bool CScr_CheckLivingType(const centity_t *cent);
+// An effect id argument (1..195); 0 after "CScr_PlayFX: invalid effect id %d" on it.
+int CScr_EffectIdArg(unsigned int index);
+// The "%s (effect = %s)" argument error naming the effect's config string.
+void CScr_EffectArgError(unsigned int index, int localClientNum, int effectId, const char *message);
+// A direction argument normalized; false after the effect argument error that it is zero.
+bool CScr_EffectDirectionArg(unsigned int index, int localClientNum, int effectId, const char *zeroError,
+                             vec3_t out);
 // Angles of a forward direction, or of forward with up made orthogonal to it (up may be null);
 // false after the error that the two are parallel.
 bool CScr_AnglesFromForwardUp(const vec3_t forward, const vec3_t up, vec3_t angles);

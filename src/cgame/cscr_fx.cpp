@@ -71,33 +71,22 @@ void CScr_PlayFx()
     if (localClientNum < 0)
         return;
     int startTime = CG_GetLocalClientTime(localClientNum);
-    const int effectId = Scr_GetInt(kInst, 1);
-    if (effectId <= 0 || effectId >= CG_EFFECTS) {
-        Scr_ParamErrorf(kInst, 1, "CScr_PlayFX: invalid effect id %d", effectId);
+    const int effectId = CScr_EffectIdArg(1);
+    if (!effectId)
         return;
-    }
     vec3_t origin;
     Scr_GetVector(kInst, 2, origin);
     const unsigned int numParams = Scr_GetNumParam(kInst);
     vec3_t angles = {-90.0f, 0.0f, 0.0f};
     if (numParams >= 4) {
         vec3_t forward, up;
-        Scr_GetVector(kInst, 3, forward);
-        if (Vec3Normalize(forward) == 0.0f) {
-            const char *name = CScr_GetEffectConfigString(localClientNum, effectId);
-            Scr_ParamErrorf(kInst, 3, "%s (effect = %s)\n", "playFx called with (0 0 0) forward direction",
-                            name[0] ? name : "not successfully loaded");
+        if (!CScr_EffectDirectionArg(3, localClientNum, effectId, "playFx called with (0 0 0) forward direction",
+                                     forward))
             return;
-        }
         const float *upPtr = nullptr;
         if (numParams >= 5) {
-            Scr_GetVector(kInst, 4, up);
-            if (Vec3Normalize(up) == 0.0f) {
-                const char *name = CScr_GetEffectConfigString(localClientNum, effectId);
-                Scr_ParamErrorf(kInst, 4, "%s (effect = %s)\n", "playFx called with (0 0 0) up direction",
-                                name[0] ? name : "not successfully loaded");
+            if (!CScr_EffectDirectionArg(4, localClientNum, effectId, "playFx called with (0 0 0) up direction", up))
                 return;
-            }
             upPtr = up;
         }
         if (!CScr_AnglesFromForwardUp(forward, upPtr, angles))
