@@ -199,7 +199,8 @@ template <class Run> CScrHarness::CallResult CScrHarness::RunBuiltin(const std::
         gScrVmPub[kInst].function_count = 0;
     });
     result.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : "";
-    gScrVarPub[kInst].error_message = nullptr;
+    // The error and its argument index go, as the VM clears them after reporting.
+    Scr_ClearErrorMessage(kInst);
     if (!completed)
         EngineEnv_ClearPendingError();
     VariableValue out[8];
