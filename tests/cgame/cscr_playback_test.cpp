@@ -492,3 +492,41 @@ TEST_F(CScrAnim, ChildQueriesStayInsideTheTree)
     EXPECT_EQ(MethodErrorOf("animgetnumchildren", m_ent, {Anim(0)}),
               "SetAnim*: Can not be called on a player or an actor.");
 }
+
+TEST_F(CScrMixers, BehavioursTakeTheirDefaultsAndRunPerFrame)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("left"), Float(0.8f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("right"), Float(0.6f)}), "");
+
+    // light_solid leaves its side as it is; fire_flicker swaps shortest and longest steps.
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("right"), Str("light_solid")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("fire_flicker")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(0), Float(0.3f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(1), Float(0.1f)}), "");
+    CScr_UpdateLightMixers(0);
+    EXPECT_FLOAT_EQ(mixer->sides[0].params[0].u.f, 0.1f);
+    EXPECT_FLOAT_EQ(mixer->sides[0].params[1].u.f, 0.3f);
+    EXPECT_GE(mixer->sides[0].duration, 100);
+    EXPECT_LE(mixer->sides[0].duration, 300);
+    EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+
+    // generic_strobe with a start delay of 1 s keeps its intensity for that second.
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("generic_strobe")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(11), Int(1)}), "");
+    mixer->sides[0].intensity = 0.8f;
+    for (cg.time = 2000; cg.time <= 3000; cg.time += 100) {
+        CScr_UpdateLightMixers(0);
+        EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.8f) << cg.time;
+    }
+    cg.time = 3100;
+    CScr_UpdateLightMixers(0); // the delay has passed
+    CScr_UpdateLightMixers(0); // the first dark phase
+    EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.0f);
+    EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+}
