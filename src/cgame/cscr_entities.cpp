@@ -250,6 +250,13 @@ void CScr_FreePendingFakeEnts(int localClientNum)
     }
 }
 
+void CScr_FreeEntityScriptObject(int localClientNum, int entnum)
+{
+    // The client instance keys its entity objects by local client and number.
+    if (Scr_IsSystemRunning(kInst))
+        Scr_FreeEntityNum(kInst, localClientNum * CSCR_MAX_ENTITIES + entnum, CLASS_NUM_ENTITY);
+}
+
 void CScr_RunClientFrame(int localClientNum)
 {
     if (!CG_GetLocalClientGlobals(localClientNum))
@@ -815,8 +822,7 @@ void CScr_RemoveFakeEntity(int localClientNum, int entnum)
     const int fakeIndex = entnum - CG_MAX_SNAPSHOT_ENTITIES;
     if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES)
         return;
-    if (Scr_IsSystemRunning(kInst))
-        Scr_FreeEntityNum(kInst, entnum, CLASS_NUM_ENTITY);
+    CScr_FreeEntityScriptObject(localClientNum, entnum);
     s_pendingDelete[localClientNum][fakeIndex / 32] |= FakeBit(fakeIndex);
 }
 

@@ -24,6 +24,9 @@ void CScr_FreePendingFakeEnts(int localClientNum);
 // What the client scripts set up that runs once per client frame, after the entity pass: the
 // light mixers, the sound randoms, then the deletions the frame asked for.
 void CScr_RunClientFrame(int localClientNum);
+// Frees a client entity's script object (the client game frees the entity); scripts holding it
+// see it removed.
+void CScr_FreeEntityScriptObject(int localClientNum, int entnum);
 // Notifies the script object of a client entity with arguments the caller pushed.
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount);
 

@@ -28,6 +28,7 @@ void CG_FreeFakeEntity(int localClientNum, int fakeIndex)
     if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES || !CG_FakeEntInUse(localClientNum, fakeIndex))
         return;
     centity_t *cent = CG_GetFakeEntity(localClientNum, fakeIndex);
+    CScr_FreeEntityScriptObject(localClientNum, CG_MAX_SNAPSHOT_ENTITIES + fakeIndex);
     CG_ResetEntityTypeUnion(localClientNum, cent);
     CScr_SetEntityOwnAnimTree(localClientNum, cent->nextState.number, nullptr);
     if (cent->loopSound)
