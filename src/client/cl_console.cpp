@@ -124,10 +124,8 @@ void Con_InitCommandLine()
     conDrawInputGlob = {};
     conDrawInputGlob.autoCompleteChoice = -1;
     s_tabCompletes = true;
-    if (!Cmd_FindCommand("clear"))
-        Cmd_AddCommand("clear", Con_Clear_f, &s_clearCmd);
-    if (!Cmd_FindCommand("con_echo"))
-        Cmd_AddCommand("con_echo", Con_Echo_f, &s_conEchoCmd);
+    CL_AddCommandOnce("clear", Con_Clear_f, &s_clearCmd);
+    CL_AddCommandOnce("con_echo", Con_Echo_f, &s_conEchoCmd);
 }
 
 void Con_ShutdownCommandLine()

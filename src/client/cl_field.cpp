@@ -1,6 +1,7 @@
 #include "client/cl_field.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "client/cl_console.h"
@@ -30,6 +31,14 @@ bool Field_KeyHeld(int localClientNum, int key)
     return Key_GetKeyboardState(localClientNum)->keys[key].down != 0;
 }
 
+// The fixed-size fields' factor from virtual units; 1 while the placement scales are not set.
+float Field_FixedScale(const ScreenPlacement *placement, int axis)
+{
+    const float divisor = s_scrPlaceHudScale * ScrPlace_GetScaleFactor();
+    const float factor = placement ? placement->realToVirtualScale[axis] / divisor : 1.0f;
+    return std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+}
+
 // The font and text scale a field measures and draws with.
 const Font *Field_Font(const ScreenPlacement *placement, const field_t *field, float *textScale)
 {
@@ -37,8 +46,7 @@ const Font *Field_Font(const ScreenPlacement *placement, const field_t *field, f
     const Font *font;
     if (field->fixedSize) {
         font = Con_GetConsoleFont();
-        if (placement)
-            scale = scale / s_scrPlaceHudScale / ScrPlace_GetScaleFactor() * placement->realToVirtualScale[0];
+        scale *= Field_FixedScale(placement, 0);
     } else {
         font = UI_GetFontHandle(placement, 0, scale);
     }
@@ -170,8 +178,8 @@ void Field_AdjustScroll(int localClientNum, const ScreenPlacement *placement, fi
     float textScale = 1.0f;
     const Font *font = Field_Font(placement, field, &textScale);
     float width = static_cast<float>(field->widthInPixels);
-    if (field->fixedSize && placement)
-        width = width / s_scrPlaceHudScale / ScrPlace_GetScaleFactor() * placement->realToVirtualScale[1];
+    if (field->fixedSize)
+        width *= Field_FixedScale(placement, 1);
     auto widthFrom = [&](int pos) {
         return static_cast<float>(R_TextWidth(localClientNum, field->buffer + pos, 0, font)) * textScale;
     };

@@ -181,10 +181,8 @@ void CL_InitGamepadCommands()
                                                  "Emblem editor scroll key-repeat delay, for the first repeat");
     emblem_scroll_delay_rest = Dvar_RegisterInt("emblem_scroll_delay_rest", 50, 0, 1000, 0,
                                                 "Emblem editor scroll key-repeat delay, for repeats after the first");
-    if (!Cmd_FindCommand("bindaxis"))
-        Cmd_AddCommand("bindaxis", CL_BindAxis_f, &s_bindAxisCmd);
-    if (!Cmd_FindCommand("unbindallaxis"))
-        Cmd_AddCommand("unbindallaxis", CL_UnbindAllAxis_f, &s_unbindAllAxisCmd);
+    CL_AddCommandOnce("bindaxis", CL_BindAxis_f, &s_bindAxisCmd);
+    CL_AddCommandOnce("unbindallaxis", CL_UnbindAllAxis_f, &s_unbindAllAxisCmd);
 }
 
 void CL_ShutdownGamepadCommands()

@@ -394,10 +394,8 @@ void CL_DrawChatLine(int localClientNum, int x, int y)
 
 void CL_AddChatCommands()
 {
-    if (!Cmd_FindCommand("chatmodepublic"))
-        Cmd_AddCommand("chatmodepublic", CL_ChatModePublic_f, &s_chatModePublicCmd);
-    if (!Cmd_FindCommand("chatmodeteam"))
-        Cmd_AddCommand("chatmodeteam", CL_ChatModeTeam_f, &s_chatModeTeamCmd);
+    CL_AddCommandOnce("chatmodepublic", CL_ChatModePublic_f, &s_chatModePublicCmd);
+    CL_AddCommandOnce("chatmodeteam", CL_ChatModeTeam_f, &s_chatModeTeamCmd);
 }
 
 void CL_RemoveChatCommands()

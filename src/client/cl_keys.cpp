@@ -307,13 +307,20 @@ int Key_ArgKeynum(bool lowerCase)
     return keynum;
 }
 
-void Key_Bind_f()
+// The key of a bind command's argument 1 (lower-cased), or -1 after printing the usage or the
+// unknown key.
+int Key_BindKeynum(const char *usage)
 {
     if (Cmd_Argc() < 2) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "bind <key> [command] : attach a command to a key\n");
-        return;
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+        return -1;
     }
-    const int keynum = Key_ArgKeynum(true);
+    return Key_ArgKeynum(true);
+}
+
+void Key_Bind_f()
+{
+    const int keynum = Key_BindKeynum("bind <key> [command] : attach a command to a key\n");
     if (keynum == -1)
         return;
     if (Cmd_Argc() == 2) {
@@ -337,11 +344,7 @@ void Key_Bind_f()
 
 void Key_Bind2_f()
 {
-    if (Cmd_Argc() < 2) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "bind2 <key> [command2]: attach a command to a key\n");
-        return;
-    }
-    const int keynum = Key_ArgKeynum(true);
+    const int keynum = Key_BindKeynum("bind2 <key> [command2]: attach a command to a key\n");
     if (keynum == -1)
         return;
     KeyRecord &key = Key_GetKeyboardState(0)->keys[keynum];
@@ -441,13 +444,17 @@ const KeyCommand kKeyCommands[] = {
 
 void Key_AddCommands()
 {
-    for (const KeyCommand &command : kKeyCommands) {
-        if (!Cmd_FindCommand(command.name))
-            Cmd_AddCommand(command.name, command.function, command.record);
-    }
+    for (const KeyCommand &command : kKeyCommands)
+        CL_AddCommandOnce(command.name, command.function, command.record);
 }
 
 } // namespace
+
+void CL_AddCommandOnce(const char *name, xcommand_t function, cmd_function_t *record)
+{
+    if (!Cmd_FindCommand(name))
+        Cmd_AddCommand(name, function, record);
+}
 
 KeyboardState *Key_GetKeyboardState(int localClientNum)
 {

@@ -29,6 +29,7 @@ bool Key_IsDownByName(int localClientNum, const char *name);
 
 #include "client/cl_field.h"
 #include "client/cl_input.h"
+#include "qcommon/cmd.h"
 
 enum : int {
     BIND_INDEX_COUNT = 2,
@@ -89,6 +90,9 @@ struct KeyboardState {
 };
 
 KeyboardState *Key_GetKeyboardState(int localClientNum);
+// Registers a console command of the key and console code unless it is there already (the
+// start-up runs again in one process).
+void CL_AddCommandOnce(const char *name, xcommand_t function, cmd_function_t *record);
 
 int Key_GetBinding(int localClientNum, int keynum, int slot);
 void Key_SetBinding(int localClientNum, int keynum, int binding, int slot);

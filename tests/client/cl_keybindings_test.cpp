@@ -35,6 +35,7 @@ protected:
         CL_InitGamepadCommands();
         Con_Init();
         Key_ClearStates(0);
+        Key_FreeBindings();
         Com_LocalClient_SetControllerIndex(0, 0);
     }
     void TearDown() override
@@ -247,8 +248,11 @@ TEST_F(EditFieldTest, InsertRefusesAFullFieldAndEscapeSequences)
     Key_SetOverstrikeMode(0, false);
 
     Field_Clear(&m_field);
-    Type("^1[{");
-    EXPECT_STREQ("^[", m_field.buffer);
+    Type("^1");
+    EXPECT_STREQ("^", m_field.buffer);
+    Field_Clear(&m_field);
+    Type("[{");
+    EXPECT_STREQ("[", m_field.buffer);
     EXPECT_EQ(0, m_field.scroll);
 }
 
