@@ -330,6 +330,9 @@ const char *Con_WrapPosition(const char *text, int pixelWidth, const Font *font,
     const char *wrap = R_TextLineWrapPosition(text, CON_TEXT_LINE_SIZE - static_cast<int>(con.lineOffset),
                                               pixelWidth, font, scale);
     ASSERT_MSG(wrap, "%s", "(lineWrapPos)");
+    // A wrap at the end of the text is none, unless a newline ends the text there.
+    if (wrap && !*wrap && (wrap == text || wrap[-1] != '\n'))
+        return nullptr;
     return wrap;
 }
 
@@ -357,7 +360,7 @@ char Con_PrintToWindows(int localClientNum, conChannel_t channel, const char *te
         pixelWidth = con.visiblePixelWidth;
 
     const char *wrap = Con_WrapPosition(text, pixelWidth, font, scale);
-    if (wrap == text && con.lineOffset > 0 && *text) {
+    if (wrap && wrap == text && con.lineOffset > 0 && *text) {
         Con_FinishLine(localClientNum, channel, flags);
         wrap = Con_WrapPosition(text, pixelWidth, font, scale);
     }
@@ -387,7 +390,7 @@ char Con_PrintToWindows(int localClientNum, conChannel_t channel, const char *te
             skipSpaces = false;
         }
         p += step;
-        if (p >= wrap || con.lineOffset >= CON_TEXT_LINE_SIZE - 1) {
+        if ((wrap && p >= wrap) || con.lineOffset >= CON_TEXT_LINE_SIZE - 1) {
             const bool newline = p[-1] == '\n';
             Con_FinishLine(localClientNum, channel, flags);
             const char *next = p;

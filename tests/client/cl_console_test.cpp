@@ -2,6 +2,7 @@
 // execution and history.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -238,8 +239,12 @@ struct DrawnTexts {
 
 TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
 {
-    for (int i = 0; i < 30; ++i)
-        Dvar_RegisterInt(("vrnmany_" + std::to_string(i)).c_str(), 0, 0, 1, 0, "");
+    // Dvars keep their names: the texts live as long as the process.
+    static char names[30][16];
+    for (int i = 0; i < 30; ++i) {
+        std::snprintf(names[i], sizeof(names[i]), "vrnmany_%d", i);
+        Dvar_RegisterInt(names[i], 0, 0, 1, 0, "");
+    }
     CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
     for (const char *c = "vrnmany"; *c; ++c)
         Con_CharEvent(*c, 0);

@@ -17,14 +17,20 @@ protected:
     {
         ClientInputFixture::SetUp();
         Com_LocalClient_SetControllerIndex(0, 0);
-        Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_GAMEPAD);
+        UseDevice(INPUT_DEVICE_GAMEPAD);
         CL_GamepadResetAxes();
     }
     void TearDown() override
     {
         CL_GamepadResetAxes();
-        Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_KEYBOARD);
+        UseDevice(INPUT_DEVICE_KEYBOARD);
         ClientInputFixture::TearDown();
+    }
+    // The active input at once (a device switch otherwise waits its delay).
+    static void UseDevice(int device)
+    {
+        clientGameStates[0].lastInputDevice = device;
+        inputDeviceSwitchTime = 0;
     }
 };
 
@@ -38,9 +44,9 @@ TEST_F(GamepadMoveTest, StickAndTriggerAxesReachTheCommand)
     EXPECT_EQ(127, cmd.forwardmove);
     EXPECT_EQ(0, cmd.rightmove);
     ASSERT_TRUE(cl_analog_attack_threshold);
-    EXPECT_TRUE(cmd.buttons[0] & 1u) << "the trigger fires";
+    EXPECT_TRUE(CL_HasButtonBit(&cmd, 0)) << "the trigger fires";
 
-    Com_LocalClient_SetLastInputDevice(0, INPUT_DEVICE_KEYBOARD);
+    UseDevice(INPUT_DEVICE_KEYBOARD);
     EXPECT_EQ(0, CL_CreateCmd(0).forwardmove) << "the pad is not the active input";
 }
 

@@ -37,6 +37,9 @@ protected:
         Key_ClearStates(0);
         Key_FreeBindings();
         Com_LocalClient_SetControllerIndex(0, 0);
+        // The keyboard is the active input (a device switch otherwise waits its delay).
+        clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+        inputDeviceSwitchTime = 0;
     }
     void TearDown() override
     {
