@@ -549,7 +549,8 @@ static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd
     cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + static_cast<int>(scale * -yaw)));
     if (CL_Active(localClientNum, KB_SPEED) != (cl->adsToggled != 0))
         CL_SetButtonBit(cmd, BP_ADS);
-    if (cl_analog_attack_threshold && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
+    // A trigger at rest never fires, whatever the threshold (its default is 0).
+    if (cl_analog_attack_threshold && attack > 0.0f && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
         CL_SetButtonBit(cmd, BP_ATTACK);
 }
 
