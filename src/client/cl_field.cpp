@@ -180,9 +180,21 @@ void Field_AdjustScroll(int localClientNum, const ScreenPlacement *placement, fi
     float width = static_cast<float>(field->widthInPixels);
     if (field->fixedSize)
         width *= Field_FixedScale(placement, 1);
-    auto widthFrom = [&](int pos) {
-        return static_cast<float>(R_TextWidth(localClientNum, field->buffer + pos, 0, font)) * textScale;
-    };
+    // Pixel widths of the text before each byte, measured once: colour codes take no room.
+    float before[FIELD_BUFFER_SIZE + 1];
+    before[0] = 0.0f;
+    for (int i = 0; i < length;) {
+        if (field->buffer[i] == '^' && i + 1 < length && field->buffer[i + 1] != '^') {
+            before[i + 1] = before[i];
+            before[i + 2] = before[i];
+            i += 2;
+            continue;
+        }
+        const char one[2] = {field->buffer[i], 0};
+        before[i + 1] = before[i] + static_cast<float>(R_TextWidth(localClientNum, one, 0, font)) * textScale;
+        ++i;
+    }
+    auto widthFrom = [&](int pos) { return before[length] - before[pos]; };
     if (width > widthFrom(0)) {
         field->scroll = 0;
         field->drawWidth = SEH_Utf8VisibleLength(field->buffer);
@@ -212,10 +224,7 @@ void Field_AdjustScroll(int localClientNum, const ScreenPlacement *placement, fi
     field->drawWidth = field->cursor - field->scroll;
     if (width > 0.0f) {
         const int rest = length - field->scroll;
-        while (field->drawWidth < rest &&
-               static_cast<float>(R_TextWidth(localClientNum, field->buffer + field->scroll, field->drawWidth + 1, font)) *
-                       textScale <
-                   width)
+        while (field->drawWidth < rest && before[field->scroll + field->drawWidth + 1] - before[field->scroll] < width)
             ++field->drawWidth;
     }
 }
