@@ -12,6 +12,7 @@
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
 #include "client/cl_services_input.h"
+#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/cmd.h"
@@ -137,6 +138,24 @@ TEST_F(KeyBindingsTest, MustHaveBindingsFillFreeDigitAndLetterKeys)
     EXPECT_EQ(1, Key_GetBindingDisplayNames(0, "+forward", names, 0, 0));
     EXPECT_STREQ("W", names[0]);
     EXPECT_TRUE(Key_IsCommandBound(0, "+forward", 0));
+}
+
+TEST_F(KeyBindingsTest, MenusBindAndUnbindThroughTheKeyTable)
+{
+    Key_BindCommand(0, 0, 'q', "+attack");
+    Key_BindCommand(0, 1, 'e', "+attack");
+    Key_BindCommand(0, 0, 'r', "say menu");
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'q', 0));
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1));
+    EXPECT_STREQ("say menu", Key_GetBinding(0, 'r'));
+    int keys[2];
+    EXPECT_EQ(1, Key_GetKeysForCommand(0, 0, "+attack", keys));
+    EXPECT_EQ('q', keys[0]);
+    Key_UnbindCommand(0, 0, "+attack");
+    Key_UnbindCommand(0, 0, "say menu");
+    EXPECT_EQ(0, Key_GetBinding(0, 'q', 0));
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1)) << "the other set stays";
+    EXPECT_STREQ("", Key_GetBinding(0, 'r'));
 }
 
 class KeyEventsTest : public KeyBindingsTest {
