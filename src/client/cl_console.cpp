@@ -567,6 +567,21 @@ const char *Con_InputFirstWord()
     return word;
 }
 
+bool Con_HasExactMatchForDraw()
+{
+    return conDrawInputGlob.hasExactMatch;
+}
+
+bool Con_LineHasArguments()
+{
+    const char *line = g_consoleField.buffer;
+    while (*line == '\\' || *line == '/' || *line == ' ')
+        ++line;
+    while (*line && *line != ' ')
+        ++line;
+    return *line == ' ';
+}
+
 int Con_GetMatchCount()
 {
     return conDrawInputGlob.matchIndex;

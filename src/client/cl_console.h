@@ -147,6 +147,10 @@ const char *Con_TokenizeInput();
 // frame); pops nothing: the caller pops the arguments.
 void Con_UpdateMatches();
 int Con_GetMatchCount();
+// Whether the last scan found a name equal to the typed text, and whether white space follows
+// the command line's first word.
+bool Con_HasExactMatchForDraw();
+bool Con_LineHasArguments();
 // The text the last scan matched, its length, and the first word of the tokenized line.
 const char *Con_TokenizeInputText();
 int Con_InputTextLength();

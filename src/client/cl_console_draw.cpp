@@ -154,6 +154,71 @@ void Con_DrawHintLine(void *, const char *name)
     Con_NextHintLine();
 }
 
+const float kGreyColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+const float kDomainColor[4] = {0.8f, 0.8f, 1.0f, 1.0f};
+
+void Con_DrawHintText(const char *text, int maxChars, float xOffset, const float *color)
+{
+    char shown[1024];
+    I_strlcpy(shown, text ? text : "", maxChars + 1 < static_cast<int>(sizeof(shown)) ? maxChars + 1 : sizeof(shown));
+    CL_DrawTextPhysical(shown, 0x7FFFFFFF, Con_GetConsoleFont(), s_draw.x + xOffset,
+                        s_draw.y + static_cast<float>(s_draw.fontHeight), 1.0f, 1.0f, color, 0);
+}
+
+int Con_LineCount(const char *text)
+{
+    int lines = 1;
+    for (const char *c = text; *c; ++c)
+        lines += *c == '\n';
+    return lines;
+}
+
+// Value, latched value, default, domain and description of one dvar.
+void Con_DrawDvarDetails(const dvar_t *dvar)
+{
+    const bool latched = Dvar_HasLatchedValue(dvar);
+    Con_DrawHintBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, latched ? 3 : 2);
+    Con_DrawHintText(dvar->name, 24, 0.0f, kNameColor);
+    Con_DrawHintText(Dvar_DisplayableValue(dvar), 40, 200.0f, kValueColor);
+    Con_NextHintLine();
+    if (latched) {
+        Con_DrawHintText("  latched value", 40, 0.0f, kGreyColor);
+        Con_DrawHintText(Dvar_DisplayableLatchedValue(dvar), 40, 200.0f, kGreyColor);
+        Con_NextHintLine();
+    }
+    Con_DrawHintText("  default", 40, 0.0f, kGreyColor);
+    Con_DrawHintText(Dvar_DisplayableResetValue(dvar), 40, 200.0f, kGreyColor);
+    Con_NextHintLine();
+    Con_NextHintLine();
+    char domain[1024];
+    int domainLines = 0;
+    Dvar_DomainToStringLines(dvar->type, dvar->domain, domain, sizeof(domain), &domainLines);
+    const char *description = Dvar_GetDescription(dvar);
+    const int descriptionLines = Con_LineCount(description ? description : "");
+    Con_DrawHintBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, descriptionLines + domainLines + 1);
+    Con_DrawHintText(description ? description : "", 1023, 0.0f, kValueColor);
+    s_draw.y += static_cast<float>(descriptionLines * s_draw.fontHeight);
+    Con_DrawHintText(domain, 1023, 0.0f, kDomainColor);
+    Con_NextHintLine();
+}
+
+// Details of the names that match: every dvar's, and a command's name.
+void Con_DrawDetailLine(void *, const char *name)
+{
+    if (!Con_IsMatch(name, Con_TokenizeInputText(), Con_InputTextLength()))
+        return;
+    // With an exact match only the name typed in full is shown.
+    if (Con_HasExactMatchForDraw() && I_stricmp(name, Con_TokenizeInputText()) != 0)
+        return;
+    if (const dvar_t *dvar = Dvar_FindVar(name)) {
+        Con_DrawDvarDetails(dvar);
+        return;
+    }
+    Con_DrawHintBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, 1);
+    Con_DrawHintText(name, 1023, 0.0f, kCommandColor);
+    Con_NextHintLine();
+}
+
 void Con_DrawOutputText(float x, float y)
 {
     const MessageWindow &wnd = con.consoleWindow;
@@ -253,6 +318,10 @@ void Con_DrawInput(int localClientNum)
         std::snprintf(notice, sizeof(notice),
                       "%i matches (too many to show here, press shift+tilde to open full console)", count);
         Con_DrawInputPrompt(localClientNum, notice, kNameColor);
+    } else if (count == 1 || (Con_HasExactMatchForDraw() && Con_LineHasArguments())) {
+        Dvar_ForEachNameWithArg(nullptr, Con_DrawDetailLine);
+        if (!dvarCommand)
+            Cmd_ForEachWithArg(nullptr, Con_DrawDetailLine);
     } else {
         Con_DrawHintBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, count);
         Dvar_ForEachNameWithArg(nullptr, Con_DrawHintLine);

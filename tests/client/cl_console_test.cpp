@@ -257,4 +257,21 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
+TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
+{
+    Dvar_RegisterInt("vrndetail", 3, 0, 7, 0, "A detailed dvar");
+    Dvar_RegisterInt("vrndetail_longer", 0, 0, 1, 0, "");
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+    for (const char *c = "vrndetail "; *c; ++c)
+        Con_CharEvent(*c, 0);
+    DrawnTexts drawn;
+    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
+    Con_DrawInput(0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    EXPECT_TRUE(drawn.Saw("A detailed dvar"));
+    EXPECT_TRUE(drawn.Saw("  default"));
+    EXPECT_FALSE(drawn.Saw("vrndetail_longer")) << "only the name typed in full";
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
 } // namespace
