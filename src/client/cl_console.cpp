@@ -13,7 +13,10 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_filenames.h"
 #include "universal/q_shared.h"
+#include "win32/win_shared.h"
 
 field_t g_consoleField;
 
@@ -478,6 +481,64 @@ void Con_PrintMatch(void *, const char *name)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "    %s\n", name);
 }
 
+// The longest common start, case ignored, of the names that start with prefix, each without its
+// file extension; false when none does.
+bool Con_CommonStart(const char *const *names, int count, const char *prefix, char *out, int size)
+{
+    const int prefixLen = static_cast<int>(std::strlen(prefix));
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        if (!names[i] || std::strlen(names[i]) >= 256)
+            continue;
+        char name[256];
+        Com_StripExtension(names[i], name);
+        if (I_strnicmp(name, prefix, prefixLen))
+            continue;
+        if (!any) {
+            I_strlcpy(out, name, size);
+            any = true;
+            continue;
+        }
+        int common = 0;
+        while (out[common] && name[common] &&
+               std::tolower(static_cast<unsigned char>(out[common])) == std::tolower(static_cast<unsigned char>(name[common])))
+            ++common;
+        out[common] = 0;
+    }
+    return any;
+}
+
+// Completes the argument after a command (from its completion list) or after an enumeration
+// dvar (from its value names) at the end of the line.
+void Con_CompleteArgument(const char *name, const char *typed, char *line, int size)
+{
+    char completed[256];
+    bool found = false;
+    if (Cmd_FindCommand(name)) {
+        int count = 0;
+        const char **list = Cmd_GetAutoCompleteFileList(name, &count, 0);
+        if (list) {
+            found = Con_CommonStart(list, count, typed, completed, sizeof(completed));
+            Sys_FreeFileList(list);
+        }
+    } else if (const dvar_t *dvar = Dvar_FindVar(name)) {
+        if (dvar->type == DVAR_TYPE_ENUM)
+            found = Con_CommonStart(dvar->domain.enumeration.strings, dvar->domain.enumeration.stringCount, typed,
+                                    completed, sizeof(completed));
+    }
+    if (!found)
+        return;
+    int length = static_cast<int>(std::strlen(line));
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t'))
+        --length;
+    const int typedLen = static_cast<int>(std::strlen(typed));
+    ASSERT_MSG(typedLen < length, "%s: %i, %i", line, typedLen, length);
+    if (typedLen >= length)
+        return;
+    line[length - typedLen] = 0;
+    I_strncat(line, size, completed);
+}
+
 bool Con_HasTextAfterFirstWord(const char *line)
 {
     while (*line == '\\' || *line == '/' || *line == ' ')
@@ -654,6 +715,11 @@ void Con_CompleteCommandLine(int localClientNum)
     }
     if (final && !dvarCommand && Cmd_Argc() == 1)
         I_strncat(line, sizeof(line), " ");
+    if (final && !dvarCommand && Cmd_Argc() == 2) {
+        char typed[FIELD_BUFFER_SIZE];
+        I_strlcpy(typed, Cmd_Argv(1), sizeof(typed));
+        Con_CompleteArgument(s_tab.shortestMatch, typed, line, sizeof(line));
+    }
     Cmd_PopArgs();
     I_strlcpy(g_consoleField.buffer, line, sizeof(g_consoleField.buffer));
     if (!final && listed > kMaxMatchesShown) {

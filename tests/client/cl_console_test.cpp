@@ -13,6 +13,7 @@
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -255,6 +256,24 @@ TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
     EXPECT_TRUE(drawn.Saw("30 matches (too many to show here, press shift+tilde to open full console)"));
     EXPECT_FALSE(Con_CycleAutoComplete(1)) << "too many to pick from";
     CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+TEST_F(ConsoleTest, TabCompletesAnEnumerationValueAfterTheDvarName)
+{
+    static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
+    Dvar_RegisterEnum("vrnenumtab", kValues, 0, 0, "");
+    for (const char *c = "vrnenumta fa"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_STREQ("\\vrnenumtab fa", g_consoleField.buffer) << "both values start with 'fa'";
+    Field_Clear(&g_consoleField);
+    // Each typed character comes with its key press, which ends a run of Tabs.
+    for (const char *c = "vrnenumtab sl"; *c; ++c) {
+        Con_KeyEvent(0, *c);
+        Con_CharEvent(*c, 0);
+    }
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_STREQ("\\vrnenumtab slow", g_consoleField.buffer);
 }
 
 TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
