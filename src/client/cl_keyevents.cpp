@@ -11,6 +11,7 @@
 #include "client/cl_services_ui.h"
 #include "client/cl_services_ui4.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "devgui/devgui_services_menu.h"
 #include "qcommon/cmd.h"
@@ -20,6 +21,7 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/net_oob.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
@@ -411,4 +413,13 @@ int Com_CountBits32(uint32_t value)
     value = (value & 0x0F0F0F0Fu) + ((value >> 4) & 0x0F0F0F0Fu);
     value = (value & 0x00FF00FFu) + ((value >> 8) & 0x00FF00FFu);
     return static_cast<int>((value & 0x0000FFFFu) + (value >> 16));
+}
+
+bool Party_IsHostAddress(const PartyData *party, const netadr_t *address, int addressType)
+{
+    if (!party)
+        return false;
+    if (party->active && address && NET_CompareAdr(*address, party->hostAddress))
+        return true;
+    return addressType == 2 && party->areWeHost;
 }

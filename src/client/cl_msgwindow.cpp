@@ -16,6 +16,7 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "ui/ui_fonts.h"
 #include "universal/assertive.h"
 #include "universal/com_utf8.h"
 #include "win32/win_critsect_scope.h"
@@ -353,8 +354,10 @@ char Con_PrintToWindows(int localClientNum, conChannel_t channel, const char *te
     const Font *font = s_consoleFont;
     float scale = 1.0f;
     if (Con_IsWrappedGameChannel(channel)) {
-        // The HUD's font for these channels is the menus'; without one they wrap like the console.
-        scale = 1.0f;
+        // The HUD draws these channels with the menus' font at a quarter scale.
+        const float uiScale = 0.25f;
+        font = UI_GetFontHandle(ScrPlace_GetView(0), channel == CON_CHANNEL_BOLDGAME ? 4 : 0, uiScale);
+        scale = R_NormalizedTextScale(font, uiScale);
     }
     if (!pixelWidth)
         pixelWidth = con.visiblePixelWidth;

@@ -14,6 +14,8 @@
 #include "client/cl_services_input.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "client_mp/party_data.h"
+#include "qcommon/netadr.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
@@ -156,6 +158,23 @@ TEST_F(KeyBindingsTest, MenusBindAndUnbindThroughTheKeyTable)
     EXPECT_EQ(0, Key_GetBinding(0, 'q', 0));
     EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1)) << "the other set stays";
     EXPECT_STREQ("", Key_GetBinding(0, 'r'));
+}
+
+TEST(KeyLobbyHelpers, CountBitsAndHostAddress)
+{
+    for (const auto &c : {std::pair<uint32_t, int>{0u, 0}, {1u, 1}, {0x80000001u, 2}, {0xFFFFFFFFu, 32}, {0xF0F0u, 8}})
+        EXPECT_EQ(c.second, Com_CountBits32(c.first)) << c.first;
+    PartyData party{};
+    party.hostAddress.type = NA_IP;
+    party.hostAddress.ip[0] = 10;
+    netadr_t other = party.hostAddress;
+    EXPECT_FALSE(Party_IsHostAddress(&party, &other, 0)) << "the lobby is not in use";
+    party.active = true;
+    EXPECT_TRUE(Party_IsHostAddress(&party, &other, 0));
+    other.ip[0] = 11;
+    EXPECT_FALSE(Party_IsHostAddress(&party, &other, 0));
+    party.areWeHost = true;
+    EXPECT_TRUE(Party_IsHostAddress(&party, &other, 2));
 }
 
 class KeyEventsTest : public KeyBindingsTest {
