@@ -1,5 +1,6 @@
 // Drawing of the console: its output window with the scroll bar, and the input box with the
 // match hints under the command line.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "stringed/stringed_hooks.h"
+#include "universal/com_filenames.h"
 #include "universal/q_shared.h"
+#include "win32/win_shared.h"
 #include "win32/win_critsect_scope.h"
 
 namespace {
@@ -202,6 +205,57 @@ void Con_DrawDvarDetails(const dvar_t *dvar)
     Con_NextHintLine();
 }
 
+// The values that start with the line's second word, in a box under it: shown only when at most
+// 16 match and their names fit 1,024 bytes.
+void Con_DrawValueList(int localClientNum, const char *const *names, int count)
+{
+    if (Cmd_Argc() != 2)
+        return;
+    const char *partial = Cmd_Argv(1);
+    const int partialLen = static_cast<int>(std::strlen(partial));
+    if (!partialLen)
+        return;
+    const int kMaxShown = 16;
+    char store[1024];
+    const char *shown[kMaxShown];
+    int used = 0;
+    int shownCount = 0;
+    float widest = 0.0f;
+    const Font *font = Con_GetConsoleFont();
+    for (int i = 0; i < count; ++i) {
+        if (!names[i] || I_strnicmp(names[i], partial, partialLen))
+            continue;
+        const int length = static_cast<int>(std::strlen(names[i]));
+        if (shownCount == kMaxShown || used + length + 1 > static_cast<int>(sizeof(store)))
+            return;
+        Com_StripExtension(names[i], store + used);
+        shown[shownCount++] = store + used;
+        const float width = static_cast<float>(R_TextWidth(localClientNum, store + used, 0, font));
+        widest = width > widest ? width : widest;
+        used += length + 1;
+    }
+    if (!shownCount)
+        return;
+    std::sort(shown, shown + shownCount, [](const char *a, const char *b) { return I_stricmp(a, b) < 0; });
+    // The box starts under the second word of the line.
+    const char *line = g_consoleField.buffer;
+    const char *second = std::strchr(line, ' ');
+    while (second && *second == ' ')
+        ++second;
+    const int before = second ? static_cast<int>(second - line) : static_cast<int>(std::strlen(line));
+    const float x0 = s_draw.leftX + static_cast<float>(R_TextWidth(localClientNum, line, before, font)) - 6.0f;
+    const float y0 = con.screenMin[1] + static_cast<float>(s_draw.fontHeight) + 6.0f;
+    Con_DrawBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, x0, y0, widest + 12.0f,
+                static_cast<float>(shownCount * s_draw.fontHeight + 12));
+    s_draw.leftX = x0 + 6.0f;
+    s_draw.x = s_draw.leftX;
+    s_draw.y = y0 + 6.0f;
+    for (int i = 0; i < shownCount; ++i) {
+        Con_DrawHintText(shown[i], 255, 0.0f, kDomainColor);
+        Con_NextHintLine();
+    }
+}
+
 // Details of the names that match: every dvar's, and a command's name.
 void Con_DrawDetailLine(void *, const char *name)
 {
@@ -212,11 +266,21 @@ void Con_DrawDetailLine(void *, const char *name)
         return;
     if (const dvar_t *dvar = Dvar_FindVar(name)) {
         Con_DrawDvarDetails(dvar);
+        if (dvar->type == DVAR_TYPE_ENUM)
+            Con_DrawValueList(0, dvar->domain.enumeration.strings, dvar->domain.enumeration.stringCount);
         return;
     }
     Con_DrawHintBox(BoxColor(con_inputHintBoxColor, kHintBoxColor).rgba, 1);
     Con_DrawHintText(name, 1023, 0.0f, kCommandColor);
     Con_NextHintLine();
+    if (Cmd_Argc() == 2) {
+        int count = 0;
+        const char **list = Cmd_GetAutoCompleteFileList(name, &count, 0);
+        if (list) {
+            Con_DrawValueList(0, list, count);
+            Sys_FreeFileList(list);
+        }
+    }
 }
 
 void Con_DrawOutputText(float x, float y)

@@ -2,6 +2,7 @@
 // execution and history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -290,6 +291,24 @@ TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
     EXPECT_TRUE(drawn.Saw("A detailed dvar"));
     EXPECT_TRUE(drawn.Saw("  default"));
     EXPECT_FALSE(drawn.Saw("vrndetail_longer")) << "only the name typed in full";
+
+    // An enumeration dvar and the start of a value list the matching values.
+    static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
+    Dvar_RegisterEnum("vrnenumlist", kValues, 0, 0, "");
+    Field_Clear(&g_consoleField);
+    for (const char *c = "vrnenumlist fa"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    drawn.texts.clear();
+    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
+    Con_DrawInput(0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    const auto at = [&](const char *text) {
+        return std::find(drawn.texts.begin(), drawn.texts.end(), text) - drawn.texts.begin();
+    };
+    const long fancy = at("fancy");
+    ASSERT_LT(fancy + 1, static_cast<long>(drawn.texts.size()));
+    EXPECT_EQ("fastest", drawn.texts[fancy + 1]) << "sorted, one per line";
+    EXPECT_EQ(static_cast<long>(drawn.texts.size()), at("slow"));
     CL_GetLocalClientState(0)->keyCatchers = 0;
 }
 
