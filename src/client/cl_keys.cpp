@@ -366,13 +366,20 @@ void Key_Bind2_f()
     Key_SetBinding(0, keynum, binding, 1);
 }
 
-void Key_Unbind_f()
+// The key of an unbind command's only argument (as typed, no lower-casing), or -1 after
+// printing the usage or the unknown key.
+int Key_UnbindKeynum(const char *usage)
 {
     if (Cmd_Argc() != 2) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "unbind <key> : remove commands from a key\n");
-        return;
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+        return -1;
     }
-    const int keynum = Key_ArgKeynum(false);
+    return Key_ArgKeynum(false);
+}
+
+void Key_Unbind_f()
+{
+    const int keynum = Key_UnbindKeynum("unbind <key> : remove commands from a key\n");
     if (keynum == -1)
         return;
     KeyRecord &key = Key_GetKeyboardState(0)->keys[keynum];
@@ -382,11 +389,7 @@ void Key_Unbind_f()
 
 void Key_Unbind2_f()
 {
-    if (Cmd_Argc() != 2) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "unbind2 <key> : remove commands from a key\n");
-        return;
-    }
-    const int keynum = Key_ArgKeynum(false);
+    const int keynum = Key_UnbindKeynum("unbind2 <key> : remove commands from a key\n");
     if (keynum == -1)
         return;
     Key_GetKeyboardState(0)->keys[keynum].binding[1] = 0;
