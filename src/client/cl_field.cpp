@@ -7,6 +7,7 @@
 #include "client/cl_console.h"
 #include "client/cl_keys.h"
 #include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_services_font.h"
 #include "qcommon/com_utils.h"
@@ -251,7 +252,7 @@ void Field_DrawText(int localClientNum, const field_t *field, int x, int y, int 
     ASSERT_MSG(drawLen > 0, "%s", "(drawLen > 0)");
     if (drawLen <= 0)
         return;
-    const ScreenPlacement *placement = ScrPlace_GetView(useFullPlacement ? 0 : localClientNum);
+    const ScreenPlacement *placement = useFullPlacement ? &g_scrPlaceFull : ScrPlace_GetView(localClientNum);
     const char cursorChar = Key_GetOverstrikeMode(localClientNum) ? '_' : '|';
     const Font *font;
     float xScale = 1.0f;

@@ -8,6 +8,7 @@
 #include "client/cl_field.h"
 #include "client/cl_keys.h"
 #include "client/cl_services_input.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "client/cl_services_ui4.h"
 #include "client/client.h"
@@ -379,7 +380,7 @@ void CL_DrawChatLine(int localClientNum, int x, int y)
     KeyboardState *state = Key_GetKeyboardState(localClientNum);
     char prompt[256];
     std::snprintf(prompt, sizeof(prompt), "%s: ", SEH_TranslateExeString(state->chatTeam ? "EXE_SAYTEAM" : "EXE_SAY"));
-    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const ScreenPlacement *placement = &g_scrPlaceFull;
     const float scale = state->chatField.charHeight / 48.0f;
     Font *font = UI_GetFontHandle(placement, 0, scale);
     const float textScale = R_NormalizedTextScale(font, scale);

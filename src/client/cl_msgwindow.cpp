@@ -8,6 +8,7 @@
 #include "client/cl_keyevents.h"
 #include "client/cl_services_config.h"
 #include "client/cl_services_console.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "gfx_d3d/r_services_font.h"
@@ -356,7 +357,7 @@ char Con_PrintToWindows(int localClientNum, conChannel_t channel, const char *te
     if (Con_IsWrappedGameChannel(channel)) {
         // The HUD draws these channels with the menus' font at a quarter scale.
         const float uiScale = 0.25f;
-        font = UI_GetFontHandle(ScrPlace_GetView(0), channel == CON_CHANNEL_BOLDGAME ? 4 : 0, uiScale);
+        font = UI_GetFontHandle(&g_scrPlaceFull, channel == CON_CHANNEL_BOLDGAME ? 4 : 0, uiScale);
         scale = R_NormalizedTextScale(font, uiScale);
     }
     if (!pixelWidth)
@@ -641,7 +642,7 @@ void Con_GetTextCopy(char *dest, int size)
 
 void Con_ComputeLayout()
 {
-    const ScreenPlacement *placement = ScrPlace_GetView(0);
+    const ScreenPlacement *placement = &g_scrPlaceFull;
     con.screenMin[0] = std::floor(ScrPlace_ApplyX(placement, 4.0f, 1));
     con.screenMin[1] = std::floor(ScrPlace_ApplyY(placement, 4.0f, 1));
     con.screenMax[0] = std::floor(ScrPlace_ApplyX(placement, -4.0f, 3));
