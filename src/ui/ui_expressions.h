@@ -90,6 +90,20 @@ void Expression_PushInt(OperandStack *stack, int value);
 void Expression_PushFloat(OperandStack *stack, float value);
 void Expression_PushString(OperandStack *stack, const char *text);
 
+// One argument read with the to-int conversion, as a text (a temporary buffer for numbers), or as
+// a decimal 64-bit user id; the list of several arguments and its count check.
+int Expression_PopInt(OperandStack *stack);
+const char *Expression_PopText(OperandStack *stack);
+uint64_t Expression_PopXuid(OperandStack *stack);
+// Pops the list; false (after the message and pushing the int fallback) when it does not hold
+// exactly `count` values.
+bool Expression_PopExactList(OperandStack *stack, OperandList *list, int count, const char *message, int fallback);
+// Pushes an int or a text and traces it with a format of one value.
+void Expression_PushTracedInt(OperandStack *stack, const char *traceFormat, int value);
+void Expression_PushTracedString(OperandStack *stack, const char *traceFormat, const char *text);
+// The controller of the evaluation's local client.
+int Expression_Controller(int localClientNum);
+
 // Conversions
 int Expression_OperandToInt(const Operand *operand);
 int64_t Expression_OperandToInt64(const Operand *operand);

@@ -1,0 +1,120 @@
+#include "ui/ui_services_client.h"
+
+UiClientStandIn g_uiClientStandIn;
+
+void UI_ResetClientStandIn()
+{
+    g_uiClientStandIn = UiClientStandIn{};
+    g_uiClientStandIn.lastRankAsked = -1;
+    g_uiClientStandIn.lastRankColumnAsked = -1;
+    g_uiClientStandIn.rankText = "";
+}
+
+static const bool s_reset = (UI_ResetClientStandIn(), true);
+
+bool CL_IsUIActive(int)
+{
+    return g_uiClientStandIn.uiActive;
+}
+
+uint64_t CL_GetUIVisibilityBits(int)
+{
+    return g_uiClientStandIn.visibilityBits;
+}
+
+bool CL_IsUserMuted(int, uint64_t xuid)
+{
+    return xuid && xuid == g_uiClientStandIn.mutedXuid;
+}
+
+const char *CL_GetRankData(int rank, int column)
+{
+    g_uiClientStandIn.lastRankAsked = rank;
+    g_uiClientStandIn.lastRankColumnAsked = column;
+    return g_uiClientStandIn.rankText ? g_uiClientStandIn.rankText : "";
+}
+
+uint32_t CL_GetLocalClientUIGlobals(int)
+{
+    return g_uiClientStandIn.uiFlags;
+}
+
+bool Gamepad_IsConnected(int port)
+{
+    return port == 0 && g_uiClientStandIn.gamepadConnected;
+}
+
+bool CG_IsViewportLarge(int)
+{
+    return !g_uiClientStandIn.viewportSmall;
+}
+
+bool CG_IsPopupMenuActive(int)
+{
+    return g_uiClientStandIn.popupMenuActive;
+}
+
+float CG_GetDpadFade(int)
+{
+    return g_uiClientStandIn.dpadFade;
+}
+
+float CG_GetWeaponInfoFade(int)
+{
+    return g_uiClientStandIn.weaponInfoFade;
+}
+
+float CG_GetCompassFade(int)
+{
+    return g_uiClientStandIn.compassFade;
+}
+
+bool CG_ActionSlotIsUsable(int, int slot)
+{
+    return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];
+}
+
+bool CG_IsAdsJavelin(int)
+{
+    return g_uiClientStandIn.adsJavelin;
+}
+
+bool CG_WeapAttackTop(int)
+{
+    return g_uiClientStandIn.weapAttackTop;
+}
+
+bool CG_WeapAttackDirect(int)
+{
+    return g_uiClientStandIn.weapAttackDirect;
+}
+
+bool CG_WeapLockBlink(int, float)
+{
+    return g_uiClientStandIn.weapLockBlink;
+}
+
+const char *CG_ScoreboardGetColumnHeader(int, int)
+{
+    return "";
+}
+
+int CG_ScoreboardGetWagerPlace(int, int row)
+{
+    return row >= 0 && row < 18 ? g_uiClientStandIn.wagerPlace[row] : 0;
+}
+
+int CG_ScoreboardGetOwnStat(int, uint64_t, const char *)
+{
+    return g_uiClientStandIn.ownScoreboardStat;
+}
+
+bool Con_IsValidGameMsgWindow(int index)
+{
+    return index >= 0 && index < 4;
+}
+
+bool Con_IsGameMsgWindowActive(int, int index)
+{
+    return Con_IsValidGameMsgWindow(index) && g_uiClientStandIn.gameMsgWindowActive[index];
+}

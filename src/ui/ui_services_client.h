@@ -1,0 +1,66 @@
+#pragma once
+// What the menu expressions ask of the client, the client game and the console before those
+// parts exist: no local client plays, so the UI is not active, nothing is muted, no game-message
+// window is active, the HUD is not shown and every rank-table column is empty. The record below
+// holds the answers; its reset gives the state without a playing client.
+#include <cstdint>
+
+#include "qcommon/com_localclients.h"
+
+struct UiClientStandIn {
+    bool uiActive;
+    uint64_t visibilityBits;
+    bool viewportSmall;
+    bool gamepadConnected;
+    // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
+    uint32_t uiFlags;
+    uint64_t mutedXuid; // 0: nobody muted
+    bool popupMenuActive;
+    float dpadFade;
+    float weaponInfoFade;
+    float compassFade;
+    bool actionSlotUsable[4];
+    bool adsJavelin;
+    bool weapAttackTop;
+    bool weapAttackDirect;
+    bool weapLockBlink;
+    bool gameMsgWindowActive[4];
+    int32_t wagerPlace[18];
+    int32_t ownScoreboardStat;
+    // The last rank and column asked of the rank table, and the text it answers.
+    int32_t lastRankAsked;
+    int32_t lastRankColumnAsked;
+    const char *rankText;
+};
+extern UiClientStandIn g_uiClientStandIn;
+void UI_ResetClientStandIn();
+
+// Client
+bool CL_IsUIActive(int localClientNum);
+// The 64-bit UI visibility word that CL_UpdateUIVisibilityBits keeps for a local client.
+uint64_t CL_GetUIVisibilityBits(int localClientNum);
+bool CL_IsUserMuted(int localClientNum, uint64_t xuid);
+// Column 0..17 of the rank table's row of a rank; "" when there is none.
+const char *CL_GetRankData(int rank, int column);
+// The client's UI flags (0x20: the client game runs its HUD).
+uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
+bool Gamepad_IsConnected(int port);
+
+// Client game
+bool CG_IsViewportLarge(int localClientNum);
+bool CG_IsPopupMenuActive(int localClientNum);
+float CG_GetDpadFade(int localClientNum);
+float CG_GetWeaponInfoFade(int localClientNum);
+float CG_GetCompassFade(int localClientNum);
+bool CG_ActionSlotIsUsable(int localClientNum, int slot);
+bool CG_IsAdsJavelin(int localClientNum);
+bool CG_WeapAttackTop(int localClientNum);
+bool CG_WeapAttackDirect(int localClientNum);
+bool CG_WeapLockBlink(int localClientNum, float period);
+const char *CG_ScoreboardGetColumnHeader(int localClientNum, int column);
+int CG_ScoreboardGetWagerPlace(int localClientNum, int row);
+int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
+
+// Console game-message windows
+bool Con_IsValidGameMsgWindow(int index);
+bool Con_IsGameMsgWindowActive(int localClientNum, int index);
