@@ -3,6 +3,7 @@
 
 #include "qcommon/com_localclients.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 int g_expressionNameToFunction[EXPRESSION_REMAP_SIZE];
@@ -104,4 +105,15 @@ void Expression_PushTracedString(OperandStack *stack, const char *traceFormat, c
 int Expression_Controller(int localClientNum)
 {
     return Com_LocalClient_GetControllerIndex(localClientNum);
+}
+
+const char *Expression_TranslateWithArgs(const char *reference, int argCount, const char *const *args)
+{
+    UI_SubstitutionArgs arguments{};
+    arguments.argCount = argCount < UI_MAX_SUBSTITUTION_ARGS ? argCount : UI_MAX_SUBSTITUTION_ARGS;
+    for (int i = 0; i < arguments.argCount; ++i)
+        arguments.args[i] = args[i];
+    char *text = Expression_GetTempString();
+    UI_SubstituteArgsInto(UI_TranslateString(reference), &arguments, text, OPERAND_STRING_SIZE);
+    return text;
 }

@@ -26,6 +26,15 @@ extern int g_expressionFunctionToHandler[EXPRESSION_REMAP_SIZE];
 // Fills both remaps: every name but "INVALID" that has a handler reaches it.
 void Expression_InitFunctionTables();
 ExpressionHandler Expression_FunctionHandler(int position);
+// Forgets what the functions keep between evaluations (the upload-time estimate).
+void Expression_ResetFunctionState();
+struct PartyData;
+struct PartyMember;
+// The party's host among its present members: the one at the host's address, or the first while
+// this machine hosts it; null when none.
+const PartyMember *Expression_PartyHost(const PartyData *party);
+// A translated reference with its &&n arguments into a temporary text.
+const char *Expression_TranslateWithArgs(const char *reference, int argCount, const char *const *args);
 
 #define EXPRESSION_HANDLER(name)                                                                            \
     void name([[maybe_unused]] int localClientNum, [[maybe_unused]] itemDef *item,                              \
@@ -162,3 +171,43 @@ EXPRESSION_HANDLER(Expr_GetTotalPlayersOnlineString);
 EXPRESSION_HANDLER(Expr_GetFileshareRecentGamesCount);
 EXPRESSION_HANDLER(Expr_IsPlayerJoinable);
 EXPRESSION_HANDLER(Expr_IsPlayerInTitle);
+
+// Demo, theater and file transfers
+EXPRESSION_HANDLER(Expr_IsDemoPlaying);
+EXPRESSION_HANDLER(Expr_IsDemoClipRecording);
+EXPRESSION_HANDLER(Expr_IsDemoClipPlaying);
+EXPRESSION_HANDLER(Expr_IsDemoClipPreviewRunning);
+EXPRESSION_HANDLER(Expr_IsDemoMovieRendering);
+EXPRESSION_HANDLER(Expr_IsDemoThirdPersonCamera);
+EXPRESSION_HANDLER(Expr_IsDemoMovieCamera);
+EXPRESSION_HANDLER(Expr_IsDisplayingPartyScoreboard);
+EXPRESSION_HANDLER(Expr_IsDemoHighlightReelMode);
+EXPRESSION_HANDLER(Expr_IsDemoCameraEditMode);
+EXPRESSION_HANDLER(Expr_IsDemoDollyCamera);
+EXPRESSION_HANDLER(Expr_GetHighlightedCameraMarker);
+EXPRESSION_HANDLER(Expr_IsRepositioningCameraMarker);
+EXPRESSION_HANDLER(Expr_GetDollyCamMarkerCount);
+EXPRESSION_HANDLER(Expr_GetDemoSegmentCount);
+EXPRESSION_HANDLER(Expr_IsClipModified);
+EXPRESSION_HANDLER(Expr_CanStartDemoPlayback);
+EXPRESSION_HANDLER(Expr_GetDemoTitleName);
+EXPRESSION_HANDLER(Expr_GetDemoTitleDescription);
+EXPRESSION_HANDLER(Expr_GetDemoAuthor);
+EXPRESSION_HANDLER(Expr_GetDemoTimeInfo);
+EXPRESSION_HANDLER(Expr_GetDemoDuration);
+EXPRESSION_HANDLER(Expr_GetDemoFileID);
+EXPRESSION_HANDLER(Expr_CanRateFilmInTheater);
+EXPRESSION_HANDLER(Expr_GetFileShareTotalVotes);
+EXPRESSION_HANDLER(Expr_GetRenderTooltip);
+EXPRESSION_HANDLER(Expr_GetDownloadProgress);
+EXPRESSION_HANDLER(Expr_GetUploadProgress);
+EXPRESSION_HANDLER(Expr_GetUploadTimeRemaining);
+
+// Theater segments, dolly-camera markers and film messages
+EXPRESSION_HANDLER(Expr_GetDemoSegmentInformation);
+EXPRESSION_HANDLER(Expr_GetDemoSaveScreenName);
+EXPRESSION_HANDLER(Expr_GetDemoSaveScreenDescription);
+EXPRESSION_HANDLER(Expr_GetDollyCamMarkerInformationForTime);
+EXPRESSION_HANDLER(Expr_GetDemoFreeCamModeName);
+EXPRESSION_HANDLER(Expr_GetTheaterFilmNotSelectedMessage);
+EXPRESSION_HANDLER(Expr_DoAllPlayersHaveMapForDemo);

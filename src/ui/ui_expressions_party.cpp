@@ -26,6 +26,7 @@
 #include "ui/ui_services_party.h"
 #include "ui/ui_text.h"
 #include "universal/info_string.h"
+#include "qcommon/net_oob.h"
 #include "universal/q_shared.h"
 
 enum : int {
@@ -69,22 +70,21 @@ EXPRESSION_HANDLER(Expr_PrivatePartyHost)
     Expression_PushTracedInt(stack, "PrivatePartyHost() = %i\n", g_partyData.areWeHost ? 1 : 0);
 }
 
-// The private party's host: the member whose address is the host's, or the first member while
-// this machine hosts it.
-static uint64_t Expression_PrivatePartyHostXuid()
+const PartyMember *Expression_PartyHost(const PartyData *party)
 {
-    for (const PartyMember &member : g_partyData.members) {
+    for (const PartyMember &member : party->members) {
         if (member.status <= PARTY_MEMBER_JOINING)
             continue;
-        if (g_partyData.areWeHost || NET_CompareAdr(member.address, g_partyData.hostAddress))
-            return member.xuid;
+        if (party->areWeHost || NET_CompareAdr(member.address, party->hostAddress))
+            return &member;
     }
-    return 0;
+    return nullptr;
 }
 
 EXPRESSION_HANDLER(Expr_PrivatePartyHostInLobby)
 {
-    const uint64_t host = g_partyData.inParty ? Expression_PrivatePartyHostXuid() : 0;
+    const PartyMember *hostMember = g_partyData.inParty ? Expression_PartyHost(&g_partyData) : nullptr;
+    const uint64_t host = hostMember ? hostMember->xuid : 0;
     const int found = host && Party_FindMemberInPartyByXuid(&g_lobbyData, host) >= 0 ? 1 : 0;
     Expression_PushTracedInt(stack, "PrivatePartyHostInLobby() = %i\n", found);
 }
