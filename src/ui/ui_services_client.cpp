@@ -1,5 +1,10 @@
 #include "ui/ui_services_client.h"
 
+#include <cstdio>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+
 UiClientStandIn g_uiClientStandIn;
 
 void UI_ResetClientStandIn()
@@ -8,6 +13,8 @@ void UI_ResetClientStandIn()
     g_uiClientStandIn.lastRankAsked = -1;
     g_uiClientStandIn.lastRankColumnAsked = -1;
     g_uiClientStandIn.rankText = "";
+    for (int32_t &lives : g_uiClientStandIn.clientLives)
+        lives = -1;
 }
 
 static const bool s_reset = (UI_ResetClientStandIn(), true);
@@ -117,4 +124,50 @@ bool Con_IsValidGameMsgWindow(int index)
 bool Con_IsGameMsgWindowActive(int, int index)
 {
     return Con_IsValidGameMsgWindow(index) && g_uiClientStandIn.gameMsgWindowActive[index];
+}
+
+static bool CG_IsClientSlot(int clientNum)
+{
+    return clientNum >= 0 && clientNum < 18;
+}
+
+int CG_ScoreboardGetWagerWinnings(int, int row)
+{
+    return CG_IsClientSlot(row) ? g_uiClientStandIn.wagerWinnings[row] : 0;
+}
+
+int CG_GetClientLivesCount(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) ? g_uiClientStandIn.clientLives[clientNum] : -1;
+}
+
+bool CG_IsClientDead(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) && g_uiClientStandIn.clientDead[clientNum];
+}
+
+bool CG_IsClientFlagCarrier(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) && g_uiClientStandIn.flagCarrier[clientNum];
+}
+
+int CG_GetFlagStatus(int, int team)
+{
+    return team == 1 || team == 2 ? g_uiClientStandIn.flagStatus[team - 1] : 0;
+}
+
+int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag)
+{
+    buffer[0] = 0;
+    const CgameGlobals *cgameGlob = CG_IsClientSlot(clientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || !cgameGlob->clientinfo[clientNum].infoValid)
+        return 0;
+    const cg_client_info_t &info = cgameGlob->clientinfo[clientNum];
+    const int nameSize = static_cast<int>(sizeof(info.name));
+    const int clanSize = static_cast<int>(sizeof(info.clanAbbrev));
+    if (withClanTag && info.clanAbbrev[0])
+        std::snprintf(buffer, size, "[%.*s]%.*s", clanSize, info.clanAbbrev, nameSize, info.name);
+    else
+        std::snprintf(buffer, size, "%.*s", nameSize, info.name);
+    return 1;
 }

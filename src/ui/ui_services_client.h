@@ -26,6 +26,13 @@ struct UiClientStandIn {
     bool weapLockBlink;
     bool gameMsgWindowActive[4];
     int32_t wagerPlace[18];
+    int32_t wagerWinnings[18];
+    // Per client: lives used (-1: unknown), dead, carrying a flag.
+    int32_t clientLives[18];
+    bool clientDead[18];
+    bool flagCarrier[18];
+    // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
+    int32_t flagStatus[2];
     int32_t ownScoreboardStat;
     // The last rank and column asked of the rank table, and the text it answers.
     int32_t lastRankAsked;
@@ -59,6 +66,16 @@ bool CG_WeapAttackDirect(int localClientNum);
 bool CG_WeapLockBlink(int localClientNum, float period);
 const char *CG_ScoreboardGetColumnHeader(int localClientNum, int column);
 int CG_ScoreboardGetWagerPlace(int localClientNum, int row);
+int CG_ScoreboardGetWagerWinnings(int localClientNum, int row);
+// Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
+// the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
+int CG_GetClientLivesCount(int localClientNum, int clientNum);
+bool CG_IsClientDead(int localClientNum, int clientNum);
+bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
+int CG_GetFlagStatus(int localClientNum, int team);
+// The client's name from the current snapshot, with its clan tag when asked; 0 (and an empty
+// buffer) when the client is absent.
+int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
 int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
 
 // Console game-message windows
