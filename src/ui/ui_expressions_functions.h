@@ -367,3 +367,15 @@ EXPRESSION_HANDLER(Expr_GetToastPopupTitle);
 EXPRESSION_HANDLER(Expr_GetToastPopupDescription);
 EXPRESSION_HANDLER(Expr_GetToastPopupIcon);
 EXPRESSION_HANDLER(Expr_GetToastPopupWidth);
+
+// Menu items and feeders
+EXPRESSION_HANDLER(Expr_HasFocus);
+EXPRESSION_HANDLER(Expr_IsVisible);
+EXPRESSION_HANDLER(Expr_GetUIRect);
+EXPRESSION_HANDLER(Expr_GetImageWidth);
+EXPRESSION_HANDLER(Expr_GetTextWidth);
+EXPRESSION_HANDLER(Expr_GetFeederCount);
+EXPRESSION_HANDLER(Expr_GetFeederData);
+EXPRESSION_HANDLER(Expr_GetMapIndexByName);
+EXPRESSION_HANDLER(Expr_GetGamemodeIndexByName);
+EXPRESSION_HANDLER(Expr_IsCompositeValid);

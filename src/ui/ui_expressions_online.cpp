@@ -223,7 +223,7 @@ EXPRESSION_HANDLER(Expr_IsPlayerInvitable)
         if (Expression_IsRegisteredInSession(party, xuid))
             invitable = false;
     }
-    if (invitable && GamerProfile_GetInt(controller, PROFILE_SETTING_INVITES) == PROFILE_INVITES_NOBODY)
+    if (invitable && GamerProfile_GetInt(PROFILE_SETTING_INVITES, controller) == PROFILE_INVITES_NOBODY)
         invitable = false;
     Expression_PushInt(stack, invitable ? 1 : 0);
 }

@@ -171,3 +171,8 @@ int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, 
         std::snprintf(buffer, size, "%.*s", nameSize, info.name);
     return 1;
 }
+
+float CG_GetMaterialWidth(const Material *)
+{
+    return 0.0f;
+}

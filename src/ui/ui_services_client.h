@@ -78,6 +78,10 @@ int CG_GetFlagStatus(int localClientNum, int team);
 int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
 int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
 
+struct Material;
+// The width of a material's image; 0 while no image is loaded.
+float CG_GetMaterialWidth(const Material *material);
+
 // Console game-message windows
 bool Con_IsValidGameMsgWindow(int index);
 bool Con_IsGameMsgWindowActive(int localClientNum, int index);
