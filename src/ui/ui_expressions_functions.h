@@ -379,3 +379,17 @@ EXPRESSION_HANDLER(Expr_GetFeederData);
 EXPRESSION_HANDLER(Expr_GetMapIndexByName);
 EXPRESSION_HANDLER(Expr_GetGamemodeIndexByName);
 EXPRESSION_HANDLER(Expr_IsCompositeValid);
+
+// Player stats, contracts and leaderboards
+EXPRESSION_HANDLER(Expr_GetDStat);
+EXPRESSION_HANDLER(Expr_GetCareerDStat);
+EXPRESSION_HANDLER(Expr_GetStatForFriendOrSelf);
+EXPRESSION_HANDLER(Expr_GetDStatArrayCount);
+EXPRESSION_HANDLER(Expr_LbGetDeltaStat);
+EXPRESSION_HANDLER(Expr_GetStatByName);
+EXPRESSION_HANDLER(Expr_GetLowestLocalCP);
+EXPRESSION_HANDLER(Expr_LbGetCache);
+EXPRESSION_HANDLER(Expr_LbGetSBStat);
+EXPRESSION_HANDLER(Expr_ConstEmptyTextAfterArgument);
+EXPRESSION_HANDLER(Expr_ConstEmptyTextAfterList);
+EXPRESSION_HANDLER(Expr_ConstMinusOneAfterArgument);
