@@ -325,7 +325,8 @@ EXPRESSION_HANDLER(Expr_GetPrestige)
 EXPRESSION_HANDLER(Expr_GetRank)
 {
     // The rank table is keyed by rank, so the XP becomes its rank first.
-    const int rank = CL_GetRankForXp(LiveStats_GetXp(Expression_Controller(localClientNum)));
+    const uint8_t *stats = LiveStorage_GetStatsBuffer(Expression_Controller(localClientNum), STATS_LOCATION_NORMAL);
+    const int rank = CL_GetRankForXp(stats ? LiveStats_GetIntStat(STAT_RANKXP, stats) : 0);
     Expression_PushString(stack, CL_GetRankData(rank, RANK_DISPLAY_NAME_COLUMN));
 }
 

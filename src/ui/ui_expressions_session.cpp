@@ -198,7 +198,8 @@ EXPRESSION_HANDLER(Expr_IsViewportLarge)
 EXPRESSION_HANDLER(Expr_IsVisibilityBitSet)
 {
     const int bit = Expression_PopInt(stack) & 0xFF;
-    const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);
+    // The word the menus' visibility bits are tested against.
+    const uint64_t bits = UI_GetContext(localClientNum)->visibilityBits;
     const int set = bit < VISIBILITY_BIT_COUNT && ((bits >> bit) & 1) ? 1 : 0;
     Expression_PushTracedInt(stack, "IsVisiblityBitSet() = %i\n", set);
 }

@@ -24,11 +24,6 @@ bool CL_IsUIActive(int)
     return g_uiClientStandIn.uiActive;
 }
 
-uint64_t CL_GetUIVisibilityBits(int)
-{
-    return g_uiClientStandIn.visibilityBits;
-}
-
 bool CL_IsUserMuted(int, uint64_t xuid)
 {
     return xuid && xuid == g_uiClientStandIn.mutedXuid;

@@ -9,7 +9,6 @@
 
 struct UiClientStandIn {
     bool uiActive;
-    uint64_t visibilityBits;
     bool viewportSmall;
     bool gamepadConnected;
     // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
@@ -44,8 +43,6 @@ void UI_ResetClientStandIn();
 
 // Client
 bool CL_IsUIActive(int localClientNum);
-// The 64-bit UI visibility word that CL_UpdateUIVisibilityBits keeps for a local client.
-uint64_t CL_GetUIVisibilityBits(int localClientNum);
 bool CL_IsUserMuted(int localClientNum, uint64_t xuid);
 // Column 0..17 of the rank table's row of a rank; "" when there is none.
 const char *CL_GetRankData(int rank, int column);

@@ -37,7 +37,6 @@ struct UiOnlineStandIn {
     int32_t uploaded;
     int32_t uploadRate;
     int32_t uploadTotal;
-    int32_t demoUploadTotal;
     int32_t fileShareRatingCount;
     bool fileShareRatingAllowed;
     uint64_t fileShareFileId;

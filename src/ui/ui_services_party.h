@@ -23,7 +23,6 @@ struct UiPartyStandIn {
     const char *entryDisplayName;
     const char *playlistName;
     const char *playlistCategoryName;
-    int32_t playlistMaxPartySize;
     bool hostMigrationWaitDone;
 };
 extern UiPartyStandIn g_uiPartyStandIn;
