@@ -95,9 +95,11 @@ void Expression_PushString(OperandStack *stack, const char *text);
 int Expression_PopInt(OperandStack *stack);
 const char *Expression_PopText(OperandStack *stack);
 uint64_t Expression_PopXuid(OperandStack *stack);
-// Pops the list; false (after the message and pushing the int fallback) when it does not hold
-// exactly `count` values.
+// Pops the list; false (after the message, when there is one, and pushing the int fallback) when
+// it does not hold exactly `count` values.
 bool Expression_PopExactList(OperandStack *stack, OperandList *list, int count, const char *message, int fallback);
+// Pops a text value; false after the message (formatted with the value's type name) otherwise.
+bool Expression_PopString(OperandStack *stack, const char **text, const char *message);
 // Pushes an int or a text and traces it with a format of one value.
 void Expression_PushTracedInt(OperandStack *stack, const char *traceFormat, int value);
 void Expression_PushTracedString(OperandStack *stack, const char *traceFormat, const char *text);

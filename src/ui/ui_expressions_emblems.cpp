@@ -252,33 +252,35 @@ EXPRESSION_HANDLER(Expr_EmblemCategoryDisplay)
     Expression_PushString(stack, text);
 }
 
+// The filter and category of a list of `count` values as icon-list masks; false (after pushing
+// 0) for another count.
+static bool Expression_PopFilterList(OperandStack *stack, OperandList *list, int count, uint16_t *include,
+                                     uint16_t *exclude)
+{
+    if (!Expression_PopExactList(stack, list, count, nullptr, 0))
+        return false;
+    Expression_EmblemMasks(Expression_OperandToInt(&list->operands[0]), Expression_OperandToInt(&list->operands[1]), include,
+                           exclude);
+    return true;
+}
+
 EXPRESSION_HANDLER(Expr_EmblemFilterCount)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (list.operandCount != 2) {
-        Expression_PushInt(stack, 0);
-        return;
-    }
     uint16_t include;
     uint16_t exclude;
-    Expression_EmblemMasks(Expression_OperandToInt(&list.operands[0]), Expression_OperandToInt(&list.operands[1]), &include,
-                           &exclude);
+    if (!Expression_PopFilterList(stack, &list, 2, &include, &exclude))
+        return;
     Expression_PushInt(stack, BG_EmblemsGetIconListCount(Expression_Controller(localClientNum), include, exclude));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemFilterIconID)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (list.operandCount != 3) {
-        Expression_PushInt(stack, 0);
-        return;
-    }
     uint16_t include;
     uint16_t exclude;
-    Expression_EmblemMasks(Expression_OperandToInt(&list.operands[0]), Expression_OperandToInt(&list.operands[1]), &include,
-                           &exclude);
+    if (!Expression_PopFilterList(stack, &list, 3, &include, &exclude))
+        return;
     const int icon = BG_EmblemsGetIconListEntry(Expression_Controller(localClientNum),
                                                 Expression_OperandToInt(&list.operands[2]), include, exclude);
     Expression_PushInt(stack, static_cast<int16_t>(icon));

@@ -85,9 +85,22 @@ bool Expression_PopExactList(OperandStack *stack, OperandList *list, int count, 
     Expression_PopOperandList(stack, list);
     if (list->operandCount == count)
         return true;
-    Expression_Error(message, list->operandCount);
+    if (message)
+        Expression_Error(message, list->operandCount);
     Expression_PushInt(stack, fallback);
     return false;
+}
+
+bool Expression_PopString(OperandStack *stack, const char **text, const char *message)
+{
+    Operand value;
+    Expression_PopOperand(stack, &value, nullptr);
+    if (value.dataType != VAL_STRING) {
+        Expression_Error(message, Expression_TypeName(value.dataType));
+        return false;
+    }
+    *text = value.internals.stringVal;
+    return true;
 }
 
 void Expression_PushTracedInt(OperandStack *stack, const char *traceFormat, int value)

@@ -25,16 +25,24 @@ enum : int {
 
 EXPRESSION_HANDLER(Expr_MenuIsOpen)
 {
-    Operand name;
-    Expression_PopOperand(stack, &name, nullptr);
-    if (name.dataType != VAL_STRING) {
-        Expression_Error(" Must use a string as the name of a menu, not a %s\n", Expression_TypeName(name.dataType));
+    const char *name;
+    if (!Expression_PopString(stack, &name, " Must use a string as the name of a menu, not a %s\n")) {
         Expression_PushInt(stack, 0);
         return;
     }
-    const int open = UI_IsMenuOpenAndVisible(localClientNum, name.internals.stringVal) ? 1 : 0;
-    Expression_Trace("ismenuopen( %s ) = %i\n", name.internals.stringVal, open);
+    const int open = UI_IsMenuOpenAndVisible(localClientNum, name) ? 1 : 0;
+    Expression_Trace("ismenuopen( %s ) = %i\n", name, open);
     Expression_PushInt(stack, open);
+}
+
+// Pops the list of a function that needs at least one value; false after its message.
+static bool Expression_PopSomeArguments(OperandStack *stack, OperandList *list, const char *function)
+{
+    Expression_PopOperandList(stack, list);
+    if (list->operandCount >= 1)
+        return true;
+    Com_PrintError(CON_CHANNEL_UI, "UI Expression Error: Expected at least 1 parameter to %s()\n", function);
+    return false;
 }
 
 static ItemDef *Expression_Owner(itemDef *item)
@@ -65,9 +73,7 @@ EXPRESSION_HANDLER(Expr_IsVisible)
 EXPRESSION_HANDLER(Expr_GetUIRect)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (list.operandCount < 1) {
-        Com_PrintError(CON_CHANNEL_UI, "UI Expression Error: Expected at least 1 parameter to getUIRect()\n");
+    if (!Expression_PopSomeArguments(stack, &list, "getUIRect")) {
         Expression_PushFloat(stack, 0.0f);
         return;
     }
@@ -138,9 +144,7 @@ EXPRESSION_HANDLER(Expr_GetFeederCount)
 EXPRESSION_HANDLER(Expr_GetFeederData)
 {
     OperandList list;
-    Expression_PopOperandList(stack, &list);
-    if (list.operandCount < 1) {
-        Com_PrintError(CON_CHANNEL_UI, "UI Expression Error: Expected at least 1 parameter to getFeederData()\n");
+    if (!Expression_PopSomeArguments(stack, &list, "getFeederData")) {
         Expression_PushInt(stack, 0);
         return;
     }

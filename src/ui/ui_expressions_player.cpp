@@ -202,10 +202,8 @@ EXPRESSION_HANDLER(Expr_GetScoreboardColumnHeader)
 
 EXPRESSION_HANDLER(Expr_HudFade)
 {
-    Operand name;
-    Expression_PopOperand(stack, &name, nullptr);
-    if (name.dataType != VAL_STRING) {
-        Expression_Error(" Must use a string as HudFade() parameter, not a %s\n", Expression_TypeName(name.dataType));
+    const char *element;
+    if (!Expression_PopString(stack, &element, " Must use a string as HudFade() parameter, not a %s\n")) {
         Expression_PushFloat(stack, 0.0f);
         return;
     }
@@ -213,7 +211,6 @@ EXPRESSION_HANDLER(Expr_HudFade)
         Expression_PushFloat(stack, 0.0f);
         return;
     }
-    const char *element = name.internals.stringVal;
     float fade;
     if (!I_stricmp(element, "dpad")) {
         fade = CG_GetDpadFade(localClientNum);
@@ -271,16 +268,14 @@ EXPRESSION_HANDLER(Expr_WeapAttackDirect)
 
 EXPRESSION_HANDLER(Expr_KeyBinding)
 {
-    Operand command;
-    Expression_PopOperand(stack, &command, nullptr);
-    if (command.dataType != VAL_STRING) {
-        Expression_Error(" Must use a string as KeyBinding() parameter, not a %s\n", Expression_TypeName(command.dataType));
+    const char *command;
+    if (!Expression_PopString(stack, &command, " Must use a string as KeyBinding() parameter, not a %s\n")) {
         Expression_PushString(stack, "");
         return;
     }
     // One buffer shared by all calls.
     static char s_bindingText[KEY_BINDING_TEXT_SIZE];
-    UI_GetKeyBindingLocalizedString(localClientNum, command.internals.stringVal, s_bindingText, sizeof(s_bindingText));
+    UI_GetKeyBindingLocalizedString(localClientNum, command, s_bindingText, sizeof(s_bindingText));
     Expression_PushString(stack, s_bindingText);
 }
 

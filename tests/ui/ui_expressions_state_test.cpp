@@ -84,6 +84,26 @@ void Join(PartyData *party, int member, uint64_t xuid, const char *name = "membe
     std::snprintf(party->members[member].name, sizeof(party->members[member].name), "%s", name);
 }
 
+// Empty stats of the test DDL for controller 0; their buffer.
+uint8_t *InstallEmptyStats()
+{
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    EXPECT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    return LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL);
+}
+
+// The "statValue" of a player stat.
+ddlState_t PlayerStatValue(const char *stat)
+{
+    ddlState_t root{};
+    ddlState_t state{};
+    EXPECT_TRUE(LiveStats_GetStatsDDLState(&root));
+    EXPECT_TRUE(DDL_MoveToPath(&root, &state, 3, "PlayerStatsList", stat, "statValue"));
+    return state;
+}
+
 struct Case {
     const char *text;
     const char *result;  // null: not checked
@@ -214,15 +234,9 @@ TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
 {
     RankTables tables({{0, 0, 100, ""}, {1, 100, 300, ""}, {2, 300, 1000, ""}}, 10);
     CL_LoadRankTable();
-    const ddlDef_t *ddl = StatsDdlTest_Install();
-    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
-    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
-    ddlState_t root;
-    ddlState_t xp;
-    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
-    ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
-    ASSERT_TRUE(DDL_MoveToPath(&root, &xp, 3, "PlayerStatsList", "RANKXP", "statValue"));
-    DDL_SetUInt(&xp, 500, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL));
+    uint8_t *buffer = InstallEmptyStats();
+    const ddlState_t xp = PlayerStatValue("RANKXP");
+    DDL_SetUInt(&xp, 500, buffer);
     g_uiClientStandIn.rankText = "RANK_SERGEANT";
     EXPECT_EQ("RANK_SERGEANT", Eval("(GetRank())"));
     EXPECT_EQ(2, g_uiClientStandIn.lastRankAsked);
@@ -461,17 +475,12 @@ TEST_F(ExpressionItemState, MenuItemsAndFeeders)
 
 TEST_F(ExpressionState, PlayerStatsContractsAndLeaderboards)
 {
-    const ddlDef_t *ddl = StatsDdlTest_Install();
-    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
-    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
-    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
+    uint8_t *buffer = InstallEmptyStats();
+    const ddlState_t points = PlayerStatValue("VRNPOINTS");
     ddlState_t root;
-    ddlState_t points;
     ddlState_t clanName;
     ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
-    ASSERT_TRUE(DDL_MoveToPath(&root, &points, 3, "PlayerStatsList", "VRNPOINTS", "statValue"));
     ASSERT_TRUE(DDL_MoveToPath(&root, &clanName, 2, "clanTagStats", "clanName"));
-    uint8_t *buffer = LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL);
     DDL_SetUInt(&points, 250, buffer);
     DDL_SetString(&clanName, "abc", buffer);
     Check({
@@ -557,15 +566,9 @@ TEST_F(ExpressionMenuFrame, ItemsFollowThePartyTheTheaterAndTheStats)
     EXPECT_EQ(1, m_draws.CountText("LOBBY"));
     EXPECT_EQ(1, m_draws.CountText("Finale"));
 
-    const ddlDef_t *ddl = StatsDdlTest_Install();
-    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
-    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
-    ASSERT_TRUE(LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size())));
-    ddlState_t root;
-    ddlState_t points;
-    ASSERT_TRUE(LiveStats_GetStatsDDLState(&root));
-    ASSERT_TRUE(DDL_MoveToPath(&root, &points, 3, "PlayerStatsList", "VRNPOINTS", "statValue"));
-    DDL_SetUInt(&points, 75, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL));
+    uint8_t *buffer = InstallEmptyStats();
+    const ddlState_t points = PlayerStatValue("VRNPOINTS");
+    DDL_SetUInt(&points, 75, buffer);
     Demo_SetState(DEMO_STATE_IDLE);
     Frame();
     EXPECT_EQ(0, m_draws.CountText("Finale"));
