@@ -33,6 +33,12 @@ static const EmblemFilter s_emblemFilters[EMBLEM_FILTER_COUNT] = {
     {"MENU_EMBLEM_AFFORDABLE", EMBLEM_ICONFLAG_AFFORDABLE, EMBLEM_ICONFLAG_LOCKED},
 };
 
+// The emblem tables answer only while an emblem set is bound; without one every id is invalid.
+static bool Expression_EmblemsReady()
+{
+    return BG_EmblemsIsEmblemSetBound();
+}
+
 static const EmblemFilter &Expression_EmblemFilter(int filter)
 {
     return s_emblemFilters[static_cast<uint32_t>(filter) % EMBLEM_FILTER_COUNT];
@@ -40,6 +46,8 @@ static const EmblemFilter &Expression_EmblemFilter(int filter)
 
 static int Expression_EmblemCategoryCount()
 {
+    if (!Expression_EmblemsReady())
+        return 0;
     int count = 0;
     while (BG_EmblemsGetCategoryName(count))
         ++count;
@@ -48,6 +56,12 @@ static int Expression_EmblemCategoryCount()
 
 // The icon-list masks of a filter and category: the category c becomes (d + c mod d) mod d with
 // d the category count less 2, and adds its bit above the filter's.
+// The icon count of a filter's masks; none while the tables cannot answer.
+static int Expression_IconCount(int controller, uint16_t include, uint16_t exclude)
+{
+    return Expression_EmblemsReady() ? BG_EmblemsGetIconListCount(controller, include, exclude) : 0;
+}
+
 static void Expression_EmblemMasks(int filter, int category, uint16_t *include, uint16_t *exclude)
 {
     const EmblemFilter &entry = Expression_EmblemFilter(filter);
@@ -66,16 +80,23 @@ static const char *Expression_TempCopy(const char *text)
     return Expression_CopyString(Expression_GetTempString(), text ? text : "", OPERAND_STRING_SIZE);
 }
 
+// An icon id as a 16-bit value; -1 (no icon) while the tables cannot answer.
 static int16_t Expression_PopIconId(OperandStack *stack)
 {
-    return static_cast<int16_t>(Expression_PopInt(stack));
+    const int16_t icon = static_cast<int16_t>(Expression_PopInt(stack));
+    return Expression_EmblemsReady() ? icon : -1;
+}
+
+static const char *Expression_IconName(int controller, int16_t icon)
+{
+    return icon >= 0 && Expression_EmblemsReady() ? BG_EmblemsGetIconName(controller, icon) : "";
 }
 
 // A background id as its entry: -1 for a negative id or one beyond the table.
 static int16_t Expression_PopBackground(OperandStack *stack)
 {
     const int id = Expression_PopInt(stack);
-    return id < 0 || id >= BG_EmblemsGetBackgroundIdCount() ? -1 : static_cast<int16_t>(BG_EmblemsGetBackgroundId(id));
+    return !Expression_EmblemsReady() || id < 0 || id >= BG_EmblemsGetBackgroundIdCount() ? -1 : static_cast<int16_t>(BG_EmblemsGetBackgroundId(id));
 }
 
 // Layers
@@ -83,8 +104,7 @@ static int16_t Expression_PopBackground(OperandStack *stack)
 EXPRESSION_HANDLER(Expr_EmblemLayerName)
 {
     const int16_t icon = UI_EmblemGetLayerIcon(Expression_PopInt(stack));
-    const char *name = icon >= 0 ? BG_EmblemsGetIconName(Expression_Controller(localClientNum), icon) : "";
-    Expression_PushString(stack, Expression_TempCopy(name));
+    Expression_PushString(stack, Expression_TempCopy(Expression_IconName(Expression_Controller(localClientNum), icon)));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemLayerState)
@@ -93,19 +113,19 @@ EXPRESSION_HANDLER(Expr_EmblemLayerState)
     const int controller = Expression_Controller(localClientNum);
     const int16_t icon = UI_EmblemGetLayerIcon(layer);
     int state;
-    if (layer >= BG_EmblemsGetAvailableLayerCount(controller))
+    if (!Expression_EmblemsReady() || layer >= BG_EmblemsGetAvailableLayerCount(controller))
         state = EMBLEM_STATE_CLASSIFIED;
     else if (layer >= BG_EmblemsGetPurchasedLayerCount(controller))
         state = EMBLEM_STATE_LOCKED;
     else
-        state = icon >= 0 && BG_EmblemsGetIconName(controller, icon)[0] ? EMBLEM_STATE_OWNED : EMBLEM_STATE_AVAILABLE;
+        state = Expression_IconName(controller, icon)[0] ? EMBLEM_STATE_OWNED : EMBLEM_STATE_AVAILABLE;
     Expression_PushInt(stack, state);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemLayerCanOutline)
 {
     const int16_t icon = UI_EmblemGetLayerIcon(Expression_PopInt(stack));
-    Expression_PushInt(stack, icon >= 0 && BG_EmblemsGetIconValue(icon) > 0.0f ? 1 : 0);
+    Expression_PushInt(stack, icon >= 0 && Expression_EmblemsReady() && BG_EmblemsGetIconValue(icon) > 0.0f ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemLayerCanDuplicate)
@@ -123,7 +143,7 @@ EXPRESSION_HANDLER(Expr_EmblemLayerCanDuplicate)
 // A field of the emblem layer table: cost at byte 0, unlock level at byte 4.
 static int Expression_EmblemLayerField(int layer, int offset)
 {
-    const uint8_t *record = BG_EmblemsGetLayer(layer);
+    const uint8_t *record = Expression_EmblemsReady() ? BG_EmblemsGetLayer(layer) : nullptr;
     if (!record)
         return 0;
     int32_t value;
@@ -146,14 +166,14 @@ EXPRESSION_HANDLER(Expr_EmblemLayerUnlockLevel)
 EXPRESSION_HANDLER(Expr_EmblemIconName)
 {
     const int16_t icon = Expression_PopIconId(stack);
-    const char *name = icon >= 0 ? BG_EmblemsGetIconName(Expression_Controller(localClientNum), icon) : "";
-    Expression_PushString(stack, Expression_TempCopy(name));
+    Expression_PushString(stack, Expression_TempCopy(Expression_IconName(Expression_Controller(localClientNum), icon)));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconUnlockDesc)
 {
     const int16_t icon = Expression_PopIconId(stack);
-    Expression_PushString(stack, Expression_TempCopy(BG_EmblemsGetIconLockText(Expression_Controller(localClientNum), icon)));
+    const char *text = icon >= 0 ? BG_EmblemsGetIconLockText(Expression_Controller(localClientNum), icon) : "";
+    Expression_PushString(stack, Expression_TempCopy(text));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconCost)
@@ -185,37 +205,40 @@ EXPRESSION_HANDLER(Expr_EmblemIconState)
 EXPRESSION_HANDLER(Expr_EmblemBackgroundIsLocked)
 {
     const int16_t background = Expression_PopBackground(stack);
-    Expression_PushInt(stack, BG_EmblemsIsBackgroundLocked(Expression_Controller(localClientNum), background) ? 1 : 0);
+    // An invalid background is locked.
+    Expression_PushInt(stack, background < 0 || BG_EmblemsIsBackgroundLocked(Expression_Controller(localClientNum), background) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundIsClassified)
 {
     const int16_t background = Expression_PopBackground(stack);
-    Expression_PushInt(stack, BG_EmblemsIsBackgroundClassified(Expression_Controller(localClientNum), background) ? 1 : 0);
+    Expression_PushInt(stack, background >= 0 && BG_EmblemsIsBackgroundClassified(Expression_Controller(localClientNum), background) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundIsPurchased)
 {
     const int16_t background = Expression_PopBackground(stack);
-    Expression_PushInt(stack, BG_EmblemsIsBackgroundPurchased(Expression_Controller(localClientNum), background) ? 1 : 0);
+    Expression_PushInt(stack, background >= 0 && BG_EmblemsIsBackgroundPurchased(Expression_Controller(localClientNum), background) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundMaterial)
 {
-    Expression_PushString(stack, BG_EmblemsGetBackgroundMaterialName(Expression_PopBackground(stack)));
+    const int16_t background = Expression_PopBackground(stack);
+    Expression_PushString(stack, background >= 0 ? BG_EmblemsGetBackgroundMaterialName(background) : "");
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundName)
 {
     const int16_t background = Expression_PopBackground(stack);
-    Expression_PushString(stack, Expression_TempCopy(BG_EmblemsGetBackgroundName(Expression_Controller(localClientNum), background)));
+    const char *name = background >= 0 ? BG_EmblemsGetBackgroundName(Expression_Controller(localClientNum), background) : "";
+    Expression_PushString(stack, Expression_TempCopy(name));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundUnlockDesc)
 {
     const int16_t background = Expression_PopBackground(stack);
-    Expression_PushString(
-        stack, Expression_TempCopy(BG_EmblemsGetBackgroundLockText(Expression_Controller(localClientNum), background)));
+    const char *text = background >= 0 ? BG_EmblemsGetBackgroundLockText(Expression_Controller(localClientNum), background) : "";
+    Expression_PushString(stack, Expression_TempCopy(text));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundCost)
@@ -245,8 +268,8 @@ EXPRESSION_HANDLER(Expr_EmblemCategoryDisplay)
     uint16_t include;
     uint16_t exclude;
     Expression_EmblemMasks(0, category, &include, &exclude);
-    const int count = BG_EmblemsGetIconListCount(Expression_Controller(localClientNum), include, exclude);
-    const char *name = category == 0 ? "EM_CATEGORY_ALL" : BG_EmblemsGetCategoryName(category);
+    const int count = Expression_IconCount(Expression_Controller(localClientNum), include, exclude);
+    const char *name = category == 0 ? "EM_CATEGORY_ALL" : Expression_EmblemsReady() ? BG_EmblemsGetCategoryName(category) : nullptr;
     char *text = Expression_GetTempString();
     std::snprintf(text, OPERAND_STRING_SIZE, "%s (%d)", UI_TranslateString(name ? name : ""), count);
     Expression_PushString(stack, text);
@@ -271,7 +294,7 @@ EXPRESSION_HANDLER(Expr_EmblemFilterCount)
     uint16_t exclude;
     if (!Expression_PopFilterList(stack, &list, 2, &include, &exclude))
         return;
-    Expression_PushInt(stack, BG_EmblemsGetIconListCount(Expression_Controller(localClientNum), include, exclude));
+    Expression_PushInt(stack, Expression_IconCount(Expression_Controller(localClientNum), include, exclude));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemFilterIconID)
@@ -281,8 +304,10 @@ EXPRESSION_HANDLER(Expr_EmblemFilterIconID)
     uint16_t exclude;
     if (!Expression_PopFilterList(stack, &list, 3, &include, &exclude))
         return;
-    const int icon = BG_EmblemsGetIconListEntry(Expression_Controller(localClientNum),
-                                                Expression_OperandToInt(&list.operands[2]), include, exclude);
+    const int position = Expression_OperandToInt(&list.operands[2]);
+    const int icon = Expression_EmblemsReady()
+                         ? BG_EmblemsGetIconListEntry(Expression_Controller(localClientNum), position, include, exclude)
+                         : 0;
     Expression_PushInt(stack, static_cast<int16_t>(icon));
 }
 

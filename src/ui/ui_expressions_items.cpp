@@ -272,12 +272,13 @@ EXPRESSION_HANDLER(Expr_EmblemSelectedLayer)
 
 EXPRESSION_HANDLER(Expr_EmblemSelectedBackground)
 {
-    Expression_PushInt(stack, BG_EmblemsGetBackgroundIdPosition(UI_EmblemGetBackgroundId()));
+    const bool ready = BG_EmblemsIsEmblemSetBound();
+    Expression_PushInt(stack, ready ? BG_EmblemsGetBackgroundIdPosition(UI_EmblemGetBackgroundId()) : -1);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundCount)
 {
-    Expression_PushInt(stack, BG_EmblemsGetBackgroundIdCount());
+    Expression_PushInt(stack, BG_EmblemsIsEmblemSetBound() ? BG_EmblemsGetBackgroundIdCount() : 0);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemPurchasedLayerCount)
