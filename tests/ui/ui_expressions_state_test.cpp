@@ -24,6 +24,7 @@
 #include "support/menu_fixtures.h"
 #include "support/rank_tables.h"
 #include "support/ui_draw_recorder.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_data.h"
@@ -57,6 +58,7 @@ void ResetStandIns()
     Live_SetSignedInForTest(0, false);
     Com_GameMode_ResetModes();
     UI_ClearVisibilityBits(0);
+    LiveStorage_ClearStats(0);
 }
 
 void SetFloatDvar(const char *name, float value)
@@ -246,7 +248,10 @@ TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
 
 TEST_F(ExpressionState, DemoTheaterAndTransfers)
 {
+    SEH_InitLanguage();
     LocTest_SetFastFiles(true);
+    LocTest_ForgetAssets();
+    LocTest_SetWarnings(false, false);
     LocTest_LinkLocalize("MENU_TIMEREMAINING_HMS", "&&1h &&2m &&3s");
     LocTest_LinkLocalize("MENU_TIMEREMAINING_S", "&&1s");
     g_uiTheaterStandIn.title = "Film";
@@ -296,6 +301,7 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
 
 TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
 {
+    const bool used = Com_LocalClient_IsBeingUsed(0);
     Com_LocalClient_SetBeingUsed(0, false);
     g_uiOnlineStandIn.recentAttachmentMask[5] = 0x1;
     g_uiOnlineStandIn.recentUnlockCount = 3;
@@ -335,7 +341,11 @@ TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
         {"(EmblemPlayerBackgroundMaterial(1))", "", nullptr},
         {"(EmblemFilterCount(1))", "0", nullptr},
         {"(EmblemLayerName(40))", "", nullptr},
+        {"(EmblemBackgroundIsLocked(3))", "1", nullptr},
+        {"(EmblemBackgroundCost(3))", "-1", nullptr},
+        {"(EmblemIconCost(5))", "-1", nullptr},
     });
+    Com_LocalClient_SetBeingUsed(0, used);
 }
 
 TEST_F(ExpressionState, PlayerHudAndScoreboard)
