@@ -114,7 +114,10 @@ float Expression_OperandToFloat(const Operand *operand);
 Operand Expression_ApplyLiteralRule(const Operand *operand);
 const char *Expression_OperandAsTempString(const Operand *operand);
 char *Expression_GetTempString();
+// Copies at most size - 1 characters; the end of the copy.
 char *Expression_CopyString(char *buffer, const char *text, int size);
+// A copy of the text (null as "") in the next temporary buffer.
+const char *Expression_TempText(const char *text);
 const char *Expression_TypeName(int dataType);
 
 // Messages (console channel 10); errors and warnings share one flood limit.

@@ -301,7 +301,7 @@ EXPRESSION_HANDLER(Expr_GetDemoSaveScreenDescription)
 
 static const char *Expression_UpperCopy(const char *text)
 {
-    char *copy = Expression_CopyString(Expression_GetTempString(), text, OPERAND_STRING_SIZE);
+    char *copy = const_cast<char *>(Expression_TempText(text));
     for (char *c = copy; *c; ++c)
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     return copy;

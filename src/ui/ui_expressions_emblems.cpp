@@ -75,11 +75,6 @@ static void Expression_EmblemMasks(int filter, int category, uint16_t *include, 
         *include = static_cast<uint16_t>(*include | (1u << (mapped + 2)));
 }
 
-static const char *Expression_TempCopy(const char *text)
-{
-    return Expression_CopyString(Expression_GetTempString(), text ? text : "", OPERAND_STRING_SIZE);
-}
-
 // An icon id as a 16-bit value; -1 (no icon) while the tables cannot answer.
 static int16_t Expression_PopIconId(OperandStack *stack)
 {
@@ -104,7 +99,7 @@ static int16_t Expression_PopBackground(OperandStack *stack)
 EXPRESSION_HANDLER(Expr_EmblemLayerName)
 {
     const int16_t icon = UI_EmblemGetLayerIcon(Expression_PopInt(stack));
-    Expression_PushString(stack, Expression_TempCopy(Expression_IconName(Expression_Controller(localClientNum), icon)));
+    Expression_PushString(stack, Expression_TempText(Expression_IconName(Expression_Controller(localClientNum), icon)));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemLayerState)
@@ -166,14 +161,14 @@ EXPRESSION_HANDLER(Expr_EmblemLayerUnlockLevel)
 EXPRESSION_HANDLER(Expr_EmblemIconName)
 {
     const int16_t icon = Expression_PopIconId(stack);
-    Expression_PushString(stack, Expression_TempCopy(Expression_IconName(Expression_Controller(localClientNum), icon)));
+    Expression_PushString(stack, Expression_TempText(Expression_IconName(Expression_Controller(localClientNum), icon)));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconUnlockDesc)
 {
     const int16_t icon = Expression_PopIconId(stack);
     const char *text = icon >= 0 ? BG_EmblemsGetIconLockText(Expression_Controller(localClientNum), icon) : "";
-    Expression_PushString(stack, Expression_TempCopy(text));
+    Expression_PushString(stack, Expression_TempText(text));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconCost)
@@ -231,14 +226,14 @@ EXPRESSION_HANDLER(Expr_EmblemBackgroundName)
 {
     const int16_t background = Expression_PopBackground(stack);
     const char *name = background >= 0 ? BG_EmblemsGetBackgroundName(Expression_Controller(localClientNum), background) : "";
-    Expression_PushString(stack, Expression_TempCopy(name));
+    Expression_PushString(stack, Expression_TempText(name));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundUnlockDesc)
 {
     const int16_t background = Expression_PopBackground(stack);
     const char *text = background >= 0 ? BG_EmblemsGetBackgroundLockText(Expression_Controller(localClientNum), background) : "";
-    Expression_PushString(stack, Expression_TempCopy(text));
+    Expression_PushString(stack, Expression_TempText(text));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundCost)
@@ -259,7 +254,7 @@ EXPRESSION_HANDLER(Expr_EmblemPlayerBackgroundMaterial)
 EXPRESSION_HANDLER(Expr_EmblemStateDisplay)
 {
     const char *text = UI_TranslateString(Expression_EmblemFilter(Expression_PopInt(stack)).reference);
-    Expression_PushString(stack, Expression_TempCopy(text));
+    Expression_PushString(stack, Expression_TempText(text));
 }
 
 EXPRESSION_HANDLER(Expr_EmblemCategoryDisplay)

@@ -61,6 +61,13 @@ EXPRESSION_HANDLER(Expr_ConstNothing)
 
 // Argument and result helpers of the handlers
 
+const char *Expression_TempText(const char *text)
+{
+    char *buffer = Expression_GetTempString();
+    Expression_CopyString(buffer, text ? text : "", OPERAND_STRING_SIZE);
+    return buffer;
+}
+
 int Expression_PopInt(OperandStack *stack)
 {
     Operand value;

@@ -165,7 +165,7 @@ EXPRESSION_HANDLER(Expr_GetFeederData)
         return;
     }
     if (text)
-        Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(), text, OPERAND_STRING_SIZE));
+        Expression_PushString(stack, Expression_TempText(text));
     else
         Expression_PushFloat(stack, static_cast<float>(number));
 }

@@ -178,7 +178,7 @@ EXPRESSION_HANDLER(Expr_GetDisplayLevelByXUID)
     const PartyData *party;
     const int member = Expression_CurrentPartyMember(Expression_PopXuid(stack), &party);
     const char *level = member >= 0 ? CL_GetRankData(Party_GetMemberRank(party, member), RANK_DISPLAY_LEVEL_COLUMN) : "";
-    Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(), level, OPERAND_STRING_SIZE));
+    Expression_PushString(stack, Expression_TempText(level));
 }
 
 EXPRESSION_HANDLER(Expr_IsLocalPlayerXUID)

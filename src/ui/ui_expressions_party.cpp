@@ -228,8 +228,7 @@ static const char *Expression_ServerGameType()
 {
     char info[SERVER_INFO_SIZE];
     CL_GetConfigString(0, info, sizeof(info));
-    char *copy = Expression_GetTempString();
-    return Expression_CopyString(copy, Info_ValueForKey(info, "g_gametype"), OPERAND_STRING_SIZE);
+    return Expression_TempText(Info_ValueForKey(info, "g_gametype"));
 }
 
 static const char *Expression_UiGameType()
@@ -314,7 +313,7 @@ EXPRESSION_HANDLER(Expr_GetClanTagAndName)
     const int controller = Expression_Controller(localClientNum);
     const char *formatted =
         PartyUI_FormatClanTagAndName(0, LiveZuvan_GetClanName(controller), Expression_Gamertag(controller), false);
-    Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(), formatted, OPERAND_STRING_SIZE));
+    Expression_PushString(stack, Expression_TempText(formatted));
 }
 
 EXPRESSION_HANDLER(Expr_GetPrestige)
@@ -352,7 +351,7 @@ EXPRESSION_HANDLER(Expr_GetTotalPlayersOnlineString)
     char count[32];
     UI_FormatNumberWithCommas(count, sizeof(count), static_cast<uint64_t>(LiveGroups_GetUserCount("online")));
     const char *text = UI_FormatWithStringArg(UI_TranslateString("XBOXLIVE_TOTALUSERCOUNT"), count);
-    Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(), text, OPERAND_STRING_SIZE));
+    Expression_PushString(stack, Expression_TempText(text));
 }
 
 EXPRESSION_HANDLER(Expr_GetFileshareRecentGamesCount)

@@ -170,7 +170,7 @@ EXPRESSION_HANDLER(Expr_GetFlagStatusForTeam)
 {
     const int team = !I_stricmp(Expression_PopText(stack), "TEAM_AXIS") ? TEAM_AXIS : TEAM_ALLIES;
     const char *reference = CG_GetFlagStatus(localClientNum, team) ? "OBJECTIVES_FLAG_AWAY_CAPS" : "OBJECTIVES_FLAG_HOME_CAPS";
-    Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(), UI_TranslateString(reference), OPERAND_STRING_SIZE));
+    Expression_PushString(stack, Expression_TempText(UI_TranslateString(reference)));
 }
 
 EXPRESSION_HANDLER(Expr_GetBombTime)

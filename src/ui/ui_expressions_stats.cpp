@@ -38,9 +38,7 @@ static void Expression_PushStat(OperandStack *stack, int controller, const ddlSt
 {
     switch (DDL_GetType(state)) {
     case DDL_STRING_TYPE:
-        Expression_PushString(stack, Expression_CopyString(Expression_GetTempString(),
-                                                           LiveStats_GetStatString(controller, state, statsLocation),
-                                                           OPERAND_STRING_SIZE));
+        Expression_PushString(stack, Expression_TempText(LiveStats_GetStatString(controller, state, statsLocation)));
         break;
     case DDL_INT64_TYPE:
         Expression_PushString(stack, va("%" PRIu64, LiveStats_GetStat64(controller, state, statsLocation)));
