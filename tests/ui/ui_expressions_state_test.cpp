@@ -26,6 +26,7 @@
 #include "support/ui_draw_recorder.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_expressions.h"
+#include "ui/ui_feeders.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menu_def.h"
@@ -61,22 +62,17 @@ void ResetStandIns()
     LiveStorage_ClearStats(0);
 }
 
+// The lobby dvars are the lobby's (not built here): registered with a neutral default, then set.
 void SetFloatDvar(const char *name, float value)
 {
-    Dvar_RegisterFloat(name, value, 0.0f, 100.0f, 0, "test");
+    Dvar_RegisterFloat(name, 0.0f, 0.0f, 100.0f, 0, "test");
     Dvar_SetFromStringByName(name, std::to_string(value).c_str());
 }
 
 void SetIntDvar(const char *name, int value)
 {
-    Dvar_RegisterInt(name, value, -1000, 1000, 0, "test");
+    Dvar_RegisterInt(name, 0, -1000, 1000, 0, "test");
     Dvar_SetFromStringByName(name, std::to_string(value).c_str());
-}
-
-void SetBoolDvar(const char *name, bool value)
-{
-    Dvar_RegisterBool(name, value, 0, "test");
-    Dvar_SetFromStringByName(name, value ? "1" : "0");
 }
 
 void Join(PartyData *party, int member, uint64_t xuid, const char *name = "member")
@@ -194,7 +190,8 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
 {
     SetFloatDvar("party_readyPercentRequired", 0.5f);
     SetIntDvar("party_minplayers", 4);
-    SetBoolDvar("ui_friendsListOpen", true);
+    UI_FeederRegisterDvars();
+    Dvar_SetFromStringByName("ui_friendsListOpen", "1");
     g_lobbyData.inParty = true;
     for (int member = 0; member < 3; ++member)
         Join(&g_lobbyData, member, 100 + member);
@@ -232,6 +229,7 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
     EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"77\"))")) << "a lobby member is not joined again";
     g_lobbyData.inParty = false;
     EXPECT_EQ("-1", Eval("(HowManyReadiesNeeded())"));
+    Dvar_SetFromStringByName("ui_friendsListOpen", "0");
 }
 
 TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
