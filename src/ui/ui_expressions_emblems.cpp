@@ -87,6 +87,13 @@ static const char *Expression_IconName(int controller, int16_t icon)
     return icon >= 0 && Expression_EmblemsReady() ? BG_EmblemsGetIconName(controller, icon) : "";
 }
 
+// A text of an icon or background (ids below 0 are invalid: "") in a temporary text.
+static void Expression_PushEmblemText(OperandStack *stack, int localClientNum, int16_t id,
+                                      const char *(*text)(int controller, int16_t id))
+{
+    Expression_PushString(stack, Expression_TempText(id >= 0 ? text(Expression_Controller(localClientNum), id) : ""));
+}
+
 // A background id as its entry: -1 for a negative id or one beyond the table.
 static int16_t Expression_PopBackground(OperandStack *stack)
 {
@@ -99,7 +106,7 @@ static int16_t Expression_PopBackground(OperandStack *stack)
 EXPRESSION_HANDLER(Expr_EmblemLayerName)
 {
     const int16_t icon = UI_EmblemGetLayerIcon(Expression_PopInt(stack));
-    Expression_PushString(stack, Expression_TempText(Expression_IconName(Expression_Controller(localClientNum), icon)));
+    Expression_PushEmblemText(stack, localClientNum, Expression_EmblemsReady() ? icon : -1, BG_EmblemsGetIconName);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemLayerState)
@@ -160,15 +167,12 @@ EXPRESSION_HANDLER(Expr_EmblemLayerUnlockLevel)
 
 EXPRESSION_HANDLER(Expr_EmblemIconName)
 {
-    const int16_t icon = Expression_PopIconId(stack);
-    Expression_PushString(stack, Expression_TempText(Expression_IconName(Expression_Controller(localClientNum), icon)));
+    Expression_PushEmblemText(stack, localClientNum, Expression_PopIconId(stack), BG_EmblemsGetIconName);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconUnlockDesc)
 {
-    const int16_t icon = Expression_PopIconId(stack);
-    const char *text = icon >= 0 ? BG_EmblemsGetIconLockText(Expression_Controller(localClientNum), icon) : "";
-    Expression_PushString(stack, Expression_TempText(text));
+    Expression_PushEmblemText(stack, localClientNum, Expression_PopIconId(stack), BG_EmblemsGetIconLockText);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemIconCost)
@@ -224,16 +228,12 @@ EXPRESSION_HANDLER(Expr_EmblemBackgroundMaterial)
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundName)
 {
-    const int16_t background = Expression_PopBackground(stack);
-    const char *name = background >= 0 ? BG_EmblemsGetBackgroundName(Expression_Controller(localClientNum), background) : "";
-    Expression_PushString(stack, Expression_TempText(name));
+    Expression_PushEmblemText(stack, localClientNum, Expression_PopBackground(stack), BG_EmblemsGetBackgroundName);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundUnlockDesc)
 {
-    const int16_t background = Expression_PopBackground(stack);
-    const char *text = background >= 0 ? BG_EmblemsGetBackgroundLockText(Expression_Controller(localClientNum), background) : "";
-    Expression_PushString(stack, Expression_TempText(text));
+    Expression_PushEmblemText(stack, localClientNum, Expression_PopBackground(stack), BG_EmblemsGetBackgroundLockText);
 }
 
 EXPRESSION_HANDLER(Expr_EmblemBackgroundCost)
