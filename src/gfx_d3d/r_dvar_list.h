@@ -359,7 +359,7 @@ R_DVAR_FLOAT(r_lightGridContrast, 0.0f, -1.0f, 1.0f, 0x80, "Light grid contrast"
 R_DVAR_BOOL(r_heroLighting, true, 0x80, "Hero lighting")
 R_DVAR_FLOAT(r_heroLightScale, 1.0f, 0.0f, 10.0f, 0x5080, "Hero light scale")
 R_DVAR_INT(r_num_viewports, 1, 1, 4, 0x80, "Viewports")
-R_DVAR_STRING(r_pix_material, "", 0x80, "Material marked in profiler captures")
+R_DVAR_BOOL(r_pix_material, true, 0x80, "Enable pix material names")
 R_DVAR_FLOAT(r_outdoorAwayBias, 32.0f, -FLT_MAX, FLT_MAX, 0x80, "Outdoor bias away from the camera")
 R_DVAR_FLOAT(r_outdoorDownBias, 0.0f, -FLT_MAX, FLT_MAX, 0x80, "Outdoor bias down")
 R_DVAR_FLOAT(r_outdoorFeather, 8.0f, -FLT_MAX, FLT_MAX, 0x80, "Outdoor feather")
