@@ -1,5 +1,6 @@
 // Built-in functions about the process itself: local clients and controllers, session and game
 // modes, the platform, split screen and the UI's own state.
+#include "cgame/cg_view_values.h"
 #include "client/client.h"
 #include "live/live_win.h"
 #include "qcommon/com_localclients.h"

@@ -46,11 +46,6 @@ bool Gamepad_IsConnected(int port)
     return port == 0 && g_uiClientStandIn.gamepadConnected;
 }
 
-bool CG_IsViewportLarge(int)
-{
-    return !g_uiClientStandIn.viewportSmall;
-}
-
 bool CG_IsPopupMenuActive(int)
 {
     return g_uiClientStandIn.popupMenuActive;

@@ -9,7 +9,6 @@
 
 struct UiClientStandIn {
     bool uiActive;
-    bool viewportSmall;
     bool gamepadConnected;
     // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
     uint32_t uiFlags;
@@ -51,7 +50,6 @@ uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
 bool Gamepad_IsConnected(int port);
 
 // Client game
-bool CG_IsViewportLarge(int localClientNum);
 bool CG_IsPopupMenuActive(int localClientNum);
 float CG_GetDpadFade(int localClientNum);
 float CG_GetWeaponInfoFade(int localClientNum);

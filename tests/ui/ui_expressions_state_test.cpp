@@ -182,8 +182,6 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
         {"(ShowBusyDotsIndicator())", "   ", nullptr},
         {"(IsVisibilityBitSet(1, 2))", nullptr, "expected to find one operand but instead found 2"},
     });
-    g_uiClientStandIn.viewportSmall = true;
-    EXPECT_EQ("0", Eval("(IsViewportLarge())"));
 }
 
 TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
