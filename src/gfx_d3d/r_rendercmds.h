@@ -83,8 +83,10 @@ struct GfxViewParms {
     float projectionMatrix[4][4];
     float viewProjectionMatrix[4][4];
     float inverseViewProjectionMatrix[4][4];
-    float origin[3];
+    float origin[4]; // w 0: the view has no eye offset
     float axis[3][3]; // forward, left, up
+    float viewMatrix[4][4];
+    float depthHackNearClip; // the projection's z translation for the view-model depth hack
 };
 
 // Per view: where the view's commands end in the command buffer.

@@ -40,6 +40,7 @@ enum DXGI_FORMAT : uint32_t {
     DXGI_FORMAT_D24_UNORM_S8_UINT = 45,
     DXGI_FORMAT_R24_UNORM_X8_TYPELESS = 46,
     DXGI_FORMAT_D16_UNORM = 55,
+    DXGI_FORMAT_R16_UINT = 57,
     DXGI_FORMAT_A8_UNORM = 65,
     DXGI_FORMAT_BC1_UNORM = 71,
     DXGI_FORMAT_BC2_UNORM = 74,
@@ -70,6 +71,11 @@ enum D3D11_MAP : uint32_t {
     D3D11_MAP_WRITE = 2,
     D3D11_MAP_WRITE_DISCARD = 4,
     D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+enum : uint32_t {
+    D3D11_CLEAR_DEPTH = 0x1,
+    D3D11_CLEAR_STENCIL = 0x2,
 };
 
 enum D3D11_SRV_DIMENSION : uint32_t {
@@ -227,6 +233,7 @@ class ID3D11RenderTargetView : public ID3D11View {};
 class ID3D11DepthStencilView : public ID3D11View {};
 
 class ID3D11VertexShader : public ID3D11DeviceChild {};
+class ID3D11SamplerState : public ID3D11DeviceChild {};
 class ID3D11PixelShader : public ID3D11DeviceChild {};
 class ID3D11InputLayout : public ID3D11DeviceChild {};
 class ID3D11BlendState : public ID3D11DeviceChild {};
@@ -245,6 +252,46 @@ struct D3D11_DEPTH_STENCIL_DESC {
 struct D3D11_RASTERIZER_DESC {
     uint32_t stateWord;
     uint32_t polygonOffset;
+};
+// The renderer's sampler-state bits stand for the filter, address and anisotropy fields.
+struct D3D11_SAMPLER_DESC {
+    uint32_t Filter;
+    uint32_t AddressU;
+    uint32_t AddressV;
+    uint32_t AddressW;
+    float MipLODBias;
+    uint32_t MaxAnisotropy;
+    float MinLOD;
+    float MaxLOD;
+};
+
+struct D3D11_VIEWPORT {
+    float TopLeftX;
+    float TopLeftY;
+    float Width;
+    float Height;
+    float MinDepth;
+    float MaxDepth;
+};
+
+struct D3D11_RECT {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+class ID3D11DeviceContext;
+
+// One call made on a context while its recording is on: the call's name, its first slot and
+// count, up to four objects and a few numbers, as the test fixtures compare them.
+struct D3D11NullCall {
+    const char *name;
+    uint32_t start;
+    uint32_t count;
+    const void *objects[4];
+    int32_t values[4];
+    float floats[6];
 };
 
 class ID3D11Device : public ID3D11DeviceChild {
@@ -268,6 +315,8 @@ public:
     HRESULT CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out);
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC *desc, ID3D11DepthStencilState **out);
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out);
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11SamplerState **out);
+    HRESULT CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out);
 };
 
 class ID3D11DeviceContext : public ID3D11DeviceChild {
@@ -282,7 +331,42 @@ public:
     void ResolveSubresource(ID3D11Resource *destination, uint32_t destinationSub, ID3D11Resource *source,
                             uint32_t sourceSub, DXGI_FORMAT format);
     void PSSetShader(ID3D11PixelShader *shader, void *classInstances, uint32_t classInstanceCount);
+    void VSSetShader(ID3D11VertexShader *shader, void *classInstances, uint32_t classInstanceCount);
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    void Draw(uint32_t vertexCount, uint32_t startVertex);
+    void IASetInputLayout(ID3D11InputLayout *layout);
+    void IASetIndexBuffer(ID3D11Buffer *buffer, DXGI_FORMAT format, uint32_t offset);
+    void IASetVertexBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers, const uint32_t *strides,
+                            const uint32_t *offsets);
+    void VSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers);
+    void PSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers);
+    void VSSetShaderResources(uint32_t startSlot, uint32_t count, ID3D11ShaderResourceView *const *views);
+    void PSSetShaderResources(uint32_t startSlot, uint32_t count, ID3D11ShaderResourceView *const *views);
+    void PSSetSamplers(uint32_t startSlot, uint32_t count, ID3D11SamplerState *const *samplers);
+    void OMSetRenderTargets(uint32_t count, ID3D11RenderTargetView *const *colors, ID3D11DepthStencilView *depth);
+    void OMSetBlendState(ID3D11BlendState *state, const float blendFactor[4], uint32_t sampleMask);
+    void OMSetDepthStencilState(ID3D11DepthStencilState *state, uint32_t stencilRef);
+    void RSSetState(ID3D11RasterizerState *state);
+    void RSSetViewports(uint32_t count, const D3D11_VIEWPORT *viewports);
+    void RSSetScissorRects(uint32_t count, const D3D11_RECT *rects);
+    void ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4]);
+    void ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth, uint8_t stencil);
+
+    // Recording for the fixtures: while on, every call above is appended to the context's log.
+    void StartRecording();
+    void StopRecording();
+    const D3D11NullCall *Recorded(int *count) const;
+    // Calls of that name in the log.
+    int RecordedCount(const char *name) const;
+
+    ~ID3D11DeviceContext() override;
+
+private:
+    void Record(const D3D11NullCall &call);
+    D3D11NullCall *m_log = nullptr;
+    int m_logCount = 0;
+    int m_logCapacity = 0;
+    bool m_recording = false;
 };
 
 // Creates the null device and its immediate context (one reference each).
