@@ -59,11 +59,6 @@ struct ClipUpload {
     int controller;
 } s_upload;
 
-DemoPlayback *Record()
-{
-    return Demo_IsPlaybackInited() ? demo.playback : nullptr;
-}
-
 [[noreturn]] void RefuseClip()
 {
     Com_Error(ERR_DROP, "%s", DEMO_INVALID_FILE_ERROR);
@@ -245,25 +240,25 @@ void Demo_InitClipRecord(DemoPlayback &p, uint8_t *recordBuffer, uint8_t *mergeB
 
 bool Demo_IsClipRecording()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return p && p->clipState == DEMO_CLIP_STATE_RECORDING;
 }
 
 bool Demo_IsClipPreviewRunning()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsPlaying() && p && p->clipState == DEMO_CLIP_STATE_PREVIEWING;
 }
 
 int Demo_GetClipState()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return p ? p->clipState : DEMO_CLIP_STATE_IDLE;
 }
 
 bool Demo_CanStartClipRecord(int localClientNum)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return false;
     auto refuse = [](const char *text) {
@@ -319,12 +314,20 @@ bool Demo_StartClipRecord(int localClientNum)
 
 void Demo_BeginClipRecordMsg(int localClientNum, bool firstSegment)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     ResetClipRecordMsg(*p);
     if (!firstSegment)
         return;
+    // A new clip starts from the film's match strings, with no name or description of its own.
+    DemoFileInfo *info = Demo_GetClipFileInfo();
+    *info = demo.footer.info;
+    info->taggedPlayerCount = 0;
+    info->name[0] = 0;
+    info->description[0] = 0;
+    info->nameChanged = info->descriptionChanged = 0;
+    info->creationTime = LiveStorage_GetUTCTime();
     Demo_WriteHeader(&p->clipRecordMsg, true);
     // The kept gamestate carries the film's end-of-block mark.
     Demo_WriteClipGamestate(localClientNum);
@@ -336,7 +339,7 @@ void Demo_BeginClipRecordMsg(int localClientNum, bool firstSegment)
 void Demo_WriteClipGamestate(int localClientNum)
 {
     (void)localClientNum;
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     // The film's own gamestate, whose world blocks end with the film's end-of-block mark; the
@@ -354,7 +357,7 @@ void Demo_WriteClipGamestate(int localClientNum)
 
 void Demo_WriteClipFirstFrame(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->forceClipCommands = 1;
@@ -365,7 +368,7 @@ void Demo_WriteClipFirstFrame(int localClientNum)
 bool Demo_AppendClipBlock(int localClientNum, const uint8_t *data, int size, bool upload)
 {
     (void)localClientNum;
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !p->clipRecordBuf || size <= 0 || size > DEMO_MAX_BLOCK_SIZE)
         return false;
     if (!Demo_CompressBlockInto(&s_clipBlock, data, size))
@@ -383,7 +386,7 @@ bool Demo_AppendClipBlock(int localClientNum, const uint8_t *data, int size, boo
 
 void Demo_FlushAndWriteClipCommands(msg_t *msg, int localClientNum, bool commit)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (msg == &p->clipRecordMsg && msg->cursize > DEMO_CLIP_BLOCK_CUT)
@@ -393,7 +396,7 @@ void Demo_FlushAndWriteClipCommands(msg_t *msg, int localClientNum, bool commit)
 
 void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     const bool force = p->forceClipCommands != 0;
@@ -495,7 +498,7 @@ void Demo_WriteClipCommands(int localClientNum, msg_t *msg, bool commit)
 
 int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     const int command = MSG_ReadByte(msg);
     if (!p || msg->overflowed || command < 0 || command > DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY)
         RefuseClip();
@@ -604,7 +607,7 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
 
 void Demo_WriteClipFrame(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->clipState != DEMO_CLIP_STATE_RECORDING)
         return;
     if (p->clipRecordBufIndex >= DEMO_CLIP_START_LIMIT) {
@@ -618,7 +621,7 @@ void Demo_WriteClipFrame(int localClientNum)
 
 void Demo_RecordClipSnapshot(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->clipState != DEMO_CLIP_STATE_RECORDING)
         return;
     if (p->clipRecordBufIndex > DEMO_CLIP_RECORD_LIMIT) {
@@ -640,7 +643,7 @@ void Demo_RecordClipSnapshot(int localClientNum)
 
 void Demo_StopClipRecord(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->clipState != DEMO_CLIP_STATE_RECORDING) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_RECORDING);
         return;
@@ -660,7 +663,7 @@ void Demo_StopClipRecord(int localClientNum)
 
 void Demo_SaveSegment(bool discard)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !p->pendingSegmentSave)
         return;
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Saving clip\n");
@@ -692,7 +695,7 @@ void Demo_SaveSegment(bool discard)
 
 void Demo_MoveSegment(int from, int to)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
         return;
@@ -723,7 +726,7 @@ void Demo_MoveSegment(int from, int to)
 
 void Demo_DeleteSegment(int index)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !IsSegmentIndex(*p, index)) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index %d\n", index);
         return;
@@ -748,7 +751,7 @@ void Demo_DeleteSegment(int index)
 
 void Demo_DeleteClip()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->clipRecordBufIndex = 0;
@@ -761,7 +764,7 @@ void Demo_DeleteClip()
 
 void Demo_SetSegmentTransition(int index, int transition)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !IsSegmentIndex(*p, index)) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "Bad segment index %d\n", index);
         return;
@@ -795,7 +798,7 @@ int Demo_BuildTransitionBlock(int transition, uint8_t *buffer, int capacity)
 
 void Demo_MergeSegments()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (p->segmentCount < 2) {
@@ -849,7 +852,7 @@ void Demo_MergeSegments()
 
 void Demo_CollectTaggedPlayers()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->clipTaggedPlayerCount = 0;
@@ -864,7 +867,7 @@ void Demo_CollectTaggedPlayers()
 
 int Demo_GetTotalClipDuration()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return 0;
     int total = 0;
@@ -875,13 +878,13 @@ int Demo_GetTotalClipDuration()
 
 bool Demo_HasModifiedSegments()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return p && p->segmentsModified && p->segmentCount > 0;
 }
 
 void Demo_PreviewClip()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->segmentCount == 0)
         return;
     Demo_GenerateRestorePoint(0, 0);
@@ -894,7 +897,7 @@ void Demo_PreviewClip()
 
 void Demo_PreviewSegment(int index)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (index < 0) {
@@ -934,7 +937,7 @@ void StartPreviewAt(int localClientNum, DemoPlayback &p)
 
 void Demo_StartClipPreview(int localClientNum, int segmentIndex)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || segmentIndex < -1 || (segmentIndex >= 0 && !IsSegmentIndex(*p, segmentIndex)))
         return;
     p->clipPreviewSegmentNumber = segmentIndex;
@@ -955,7 +958,7 @@ void Demo_StartClipPreview(int localClientNum, int segmentIndex)
 
 bool Demo_ReadNextClipPreviewBlock(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return false;
     if (p->previewStopRequested) {
@@ -985,14 +988,14 @@ bool Demo_ReadNextClipPreviewBlock(int localClientNum)
 
 void Demo_RequestPreviewStop()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (p)
         p->previewStopRequested = 1;
 }
 
 void Demo_EndClipPreview(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->clipState = DEMO_CLIP_STATE_STOPPED;
@@ -1011,7 +1014,7 @@ void Demo_EndClipPreview(int localClientNum)
 
 void Demo_SaveAndUploadClip(int slot)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s", NOT_INITED);
         return;
@@ -1034,7 +1037,7 @@ void Demo_SaveAndUploadClip(int slot)
 namespace {
 void UploadFailed()
 {
-    if (DemoPlayback *p = Record())
+    if (DemoPlayback *p = Demo_GetPlayback())
         p->clipState = DEMO_CLIP_STATE_STOPPED;
     Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Clip upload failed.\n");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Demo_UploadClipFailure() - Clip upload failed.\n");
@@ -1049,7 +1052,7 @@ void UploadClipFailure(int controller)
 void UploadClipSuccess(int controller, uint64_t fileId)
 {
     (void)controller;
-    if (DemoPlayback *p = Record()) {
+    if (DemoPlayback *p = Demo_GetPlayback()) {
         p->clipState = DEMO_CLIP_STATE_STOPPED;
         p->segmentsModified = 0;
     }
@@ -1104,12 +1107,12 @@ bool AssembleClipFile()
 
 bool Demo_UploadClip(int controller, int slot)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->segmentCount == 0)
         return false;
     Demo_CollectTaggedPlayers();
     static DemoFileInfo s_info;
-    s_info = demo.footer.info;
+    s_info = *Demo_GetClipFileInfo();
     s_info.taggedPlayerCount = p->clipTaggedPlayerCount;
     std::memcpy(s_info.taggedPlayers, p->clipTaggedPlayers, sizeof(s_info.taggedPlayers));
     const int category = Com_SessionMode_IsZombiesGame() ? FILESHARE_CATEGORY_CLIP_ZM : FILESHARE_CATEGORY_CLIP_MP;
@@ -1151,7 +1154,7 @@ int Demo_ReadClipUploadData(uint8_t *out, int maxBytes, bool continuing)
         s_upload = {};
         return 0;
     }
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !out || maxBytes <= 0)
         return 0;
     for (;;) {
@@ -1241,7 +1244,7 @@ int Demo_RetimeLoopingTime(int time, int period, int recordedTime, int clipTime)
 
 int Demo_RetimeConfigString(int value)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return value;
     const int moved = p->clipSnapshotTime + value - p->lastRecordedServerTime;
@@ -1250,7 +1253,7 @@ int Demo_RetimeConfigString(int value)
 
 bool Demo_RetimeServerCommand(char *text, int size)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     int index = 0;
     int value = 0;
     if (!p || !text || text[0] != '2' || std::sscanf(text + 1, "%d %d", &index, &value) != 2 ||

@@ -29,11 +29,6 @@ const int FADE_SHORT = 2000;
 // The player's profile setting for the theater layout.
 int s_profileLayout;
 
-DemoPlayback *Record()
-{
-    return Demo_IsPlaying() && Demo_IsPlaybackInited() ? demo.playback : nullptr;
-}
-
 bool DvarOn(const char *name)
 {
     const dvar_t *dvar = Dvar_FindVar(name);
@@ -225,7 +220,7 @@ void HandlePlayKey(DemoPlayback &p, int localClientNum, int key, bool down)
 
 bool Demo_HandleKeyEvent(int localClientNum, int key, bool down)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!Demo_IsPlaying())
         return false;
     if (!p)
@@ -272,7 +267,7 @@ bool Demo_HandleKeyEvent(int localClientNum, int key, bool down)
 
 void Demo_HandleLayoutKey(int key, int localClientNum, int gamepadPort, bool down)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     const int layout = IsGamepadKey(key) ? Demo_GetControllerConfig() : 0;
@@ -320,7 +315,7 @@ void Demo_HandleLayoutKey(int key, int localClientNum, int gamepadPort, bool dow
 
 void Demo_BeginHold(int key)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (p->holdActive) {
@@ -335,7 +330,7 @@ void Demo_BeginHold(int key)
 
 void Demo_FireHold(int localClientNum, int key, bool longPress)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     const bool blocked = Demo_IsTheaterMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsSaveMenuOpen() ||
@@ -361,7 +356,7 @@ void Demo_FireHold(int localClientNum, int key, bool longPress)
 
 void Demo_UpdateControls(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (p->holdActive && Sys_Milliseconds() - p->holdStartTime >= DEMO_HOLD_TIME)
@@ -372,7 +367,7 @@ void Demo_UpdateControls(int localClientNum)
 void Demo_StartFade(int localClientNum, int type)
 {
     (void)localClientNum;
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->fadeType = type;
@@ -388,7 +383,7 @@ void Demo_StartTransitionFade(int localClientNum, int on)
 
 void Demo_UpdateFade(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !p->fadeActive || p->fadeType < DEMO_FADE_DEMO_START || p->fadeType > DEMO_FADE_WAIT_FOR_DATA)
         return;
     const int elapsed = Sys_Milliseconds() - p->fadeStartTime;
@@ -416,7 +411,7 @@ void Demo_UpdateFade(int localClientNum)
 
 bool Demo_IsFadeActive()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return p && p->fadeActive;
 }
 
@@ -437,21 +432,21 @@ void Demo_SwitchControls(int layout)
 
 bool Demo_IsControlsHudHidden()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsRenderMovieMode() || (p && p->hideControlsHud);
 }
 
 bool Demo_IsTheaterHudHidden(int localClientNum)
 {
     (void)localClientNum;
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsRenderMovieMode() || Demo_IsClipPreviewRunning() || Demo_IsSaveMenuOpen() ||
            Demo_IsDollyMarkerMenuOpen() || Demo_IsFadeActive() || (p && p->highlightReelGenerating);
 }
 
 bool Demo_ShouldHideHudItem(uint32_t itemFlags)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!Demo_IsPlaying())
         return false;
     if (itemFlags & 0x200)

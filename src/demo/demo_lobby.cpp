@@ -11,6 +11,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_menus.h"
+#include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_lobby.h"
 #include "demo/demo_services_theater.h"
@@ -24,11 +25,6 @@ const float CATCH_UP_SLOW = 0.3f;
 const float CATCH_UP_FAST = 3.0f;
 const float KEYFRAME_CATCH_UP_EXTRA = 0.2f;
 const int CLOCK_BEHIND_HOST = 5;
-
-DemoPlayback *Record()
-{
-    return Demo_IsPlaybackInited() ? demo.playback : nullptr;
-}
 
 bool IsPresent(const PartyMember &member)
 {
@@ -94,7 +90,7 @@ struct Heartbeat {
 void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t *msg)
 {
     (void)lobby;
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     Heartbeat h = {};
     h.paused = demo_pause && Dvar_GetBool(demo_pause);
     h.time = SnapshotTime(localClientNum);
@@ -122,7 +118,7 @@ void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t 
 
 void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *msg, netadr_t from)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!p || !cl || !lobby || !Party_IsFromHost(lobby, from))
         return;
@@ -232,7 +228,7 @@ bool Demo_AreClipControlsAllowed()
 {
     if (!Demo_IsTheaterLobby())
         return true;
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     const bool editMode =
         p && p->cameraMode == DEMO_CAMERA_MODE_FREECAM && p->freeCameraMode == DEMO_FREE_CAMERA_EDIT;
     return !editMode && !Demo_IsShoutcastMode() && Party_AreWeHost(&g_lobbyData) && CountMembers(&g_lobbyData) == 1;

@@ -53,6 +53,7 @@ const char *const BOOKMARK_TYPE_NAMES[] = {
     "BADSERVERBANDWIDTH",
 };
 const int BOOKMARK_TYPE_COUNT = static_cast<int>(sizeof(BOOKMARK_TYPE_NAMES) / sizeof(BOOKMARK_TYPE_NAMES[0]));
+constexpr size_t BOOKMARK_TYPE_COUNT_FIXED = sizeof(BOOKMARK_TYPE_NAMES) / sizeof(BOOKMARK_TYPE_NAMES[0]);
 
 const char *const TRANSITION_NAMES[] = {"MENU_DEMO_TRANSITION_CUT", "MENU_DEMO_TRANSITION_FADE"};
 const char *const FREE_CAMERA_MODE_NAMES[] = {"MENU_DEMO_FREE_ROAM_MODE", "MENU_DEMO_EDIT_CAMERA_MODE",
@@ -79,6 +80,20 @@ const char *const THEATER_MENUS[] = {"demo_ingame",
 const int BUTTON_FLASH_TIME = 100;
 
 char s_text[DEMO_MENU_TEXT_SIZE];
+DemoFileInfo s_clipInfo;
+DemoFileInfo s_screenshotInfo;
+
+// The record of the kind named, or null for another kind or without a playback record.
+const DemoFileInfo *ItemInfo(const char *kind)
+{
+    if (!kind || !Demo_IsPlaybackInited())
+        return nullptr;
+    if (!I_stricmp(kind, "clip"))
+        return &s_clipInfo;
+    if (!I_stricmp(kind, "screenshot"))
+        return &s_screenshotInfo;
+    return nullptr;
+}
 
 void SetColor(float out[4], float r, float g, float b, float a)
 {
@@ -86,11 +101,6 @@ void SetColor(float out[4], float r, float g, float b, float a)
     out[1] = g;
     out[2] = b;
     out[3] = a;
-}
-
-const DemoPlayback *Record()
-{
-    return Demo_IsPlaybackInited() ? demo.playback : nullptr;
 }
 
 // A footer text of fixed size, cut at its size whatever the file held.
@@ -129,99 +139,101 @@ bool DvarOn(const char *name)
     return dvar && Dvar_GetBool(dvar);
 }
 
-// The colour and icon of a bookmark of the viewed client's timeline; false when it is not shown.
-bool BookmarkLook(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon, float iconColor[4])
+// Who sees a bookmark type on the timeline.
+enum BookmarkShown { SHOWN_TO_SUBJECT, SHOWN_TO_EITHER, SHOWN_ALWAYS, SHOWN_NEVER, SHOWN_SPECIAL };
+
+struct BookmarkLookRow {
+    BookmarkShown shown;
+    float color[4];
+    bool hasIcon;
+    float iconColor[4];
+};
+
+// By bookmark type: kills, meat stink and the two server reports decide in code.
+const BookmarkLookRow BOOKMARK_LOOKS[] = {
+    {SHOWN_SPECIAL, {1, 0, 0, 1}, false, {1, 1, 1, 0}},           // KILL
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, false, {1, 1, 1, 0}},        // EVENT
+    {SHOWN_ALWAYS, {1, 0, 0, 1}, false, {1, 1, 1, 0}},            // ZM_ROUND_END
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, true, {0.75f, 0, 0, 1}},     // ZM_PLAYER_DOWNED
+    {SHOWN_TO_EITHER, {0, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}},    // ZM_PLAYER_REVIVED
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, true, {0.5f, 0, 0, 1}},      // ZM_PLAYER_BLEDOUT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_USE_MAGICBOX
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, false, {1, 1, 1, 0}},        // SCORE_EVENT
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, false, {1, 1, 1, 0}},        // MEDAL
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ROUND_RESULT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // GAME_RESULT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_POWERUP_DROPPED
+    {SHOWN_TO_SUBJECT, {1, 1, 0, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_POWERUP_GRABBED
+    {SHOWN_TO_SUBJECT, {0.5f, 0.35f, 0, 1}, true, {1, 1, 1, 0}},  // ZM_PLAYER_PERK
+    {SHOWN_ALWAYS, {0, 0, 1, 1}, true, {1, 1, 1, 0}},             // ZM_POWER
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_DOOR
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_BUILDABLE_PLACED
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_USE_PACKAPUNCH
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_RAMPAGE
+    {SHOWN_TO_SUBJECT, {0.5f, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRENADE_SPECIAL
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_GRENADE_MULTIATTACK
+    {SHOWN_SPECIAL, {1, 1, 1, 0}, true, {0.5f, 0.5f, 0, 1}},      // ZM_PLAYER_MEAT_STINK
+    {SHOWN_TO_SUBJECT, {0.44f, 0, 0.44f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRABBED_MAGICBOX
+    {SHOWN_TO_SUBJECT, {1, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_GRABBED_PACKAPUNCH
+    {SHOWN_TO_SUBJECT, {0.5f, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRENADE_SPECIAL_LONG
+    {SHOWN_NEVER, {1, 1, 1, 0}, false, {1, 1, 1, 0}},             // BADSPAWN
+    {SHOWN_SPECIAL, {1, 0, 1, 1}, false, {1, 1, 1, 0}},           // BADSERVERFRAME
+    {SHOWN_SPECIAL, {1, 0.7f, 0, 1}, false, {1, 1, 1, 0}},        // BADSERVERBANDWIDTH
+};
+static_assert(sizeof(BOOKMARK_LOOKS) / sizeof(BOOKMARK_LOOKS[0]) == BOOKMARK_TYPE_COUNT_FIXED);
+
+bool DeveloperOn()
+{
+    return developer && Dvar_GetInt(developer) != 0;
+}
+
+// The types whose showing depends on more than the viewer's part in them.
+bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon)
 {
     const int c1 = b.clientNum1;
     const int c2 = b.clientNum2;
-    *hasIcon = false;
-    SetColor(iconColor, 1, 1, 1, 0);
-    auto icon = [&](float r, float g, float bl, float a) {
-        *hasIcon = true;
-        SetColor(iconColor, r, g, bl, a);
-    };
     switch (b.type) {
     case DEMO_BOOKMARK_KILL:
         if (DvarOn("spawnsystem_debug"))
             return true;
-        if (viewer == c1 && (viewer != c2 || c1 == c2)) {
-            SetColor(color, 1, 0, 0, 1);
+        if (viewer == c1 && (viewer != c2 || c1 == c2))
             return true;
-        }
-        if (viewer == c2 && c1 != c2) {
-            SetColor(color, 0, 1, 0, 1);
-            return true;
-        }
-        return false;
-    case DEMO_BOOKMARK_EVENT:
-        SetColor(color, 0, 0, 1, 1);
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_ROUND_END:
-        SetColor(color, 1, 0, 0, 1);
-        return true;
-    case DEMO_BOOKMARK_ZM_PLAYER_DOWNED:
-    case DEMO_BOOKMARK_ZM_PLAYER_BLEDOUT:
-        SetColor(color, 1, 1, 1, 0);
-        icon(b.type == DEMO_BOOKMARK_ZM_PLAYER_DOWNED ? 0.75f : 0.5f, 0, 0, 1);
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_REVIVED:
-        SetColor(color, 0, 0.5f, 0.5f, 1);
-        *hasIcon = true;
-        return viewer == c1 || viewer == c2;
-    case DEMO_BOOKMARK_SCORE_EVENT:
-    case DEMO_BOOKMARK_MEDAL:
-        SetColor(color, 1, 1, 1, 0);
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_POWERUP_GRABBED:
-        SetColor(color, 1, 1, 0, 1);
-        *hasIcon = true;
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_PERK:
-        SetColor(color, 0.5f, 0.35f, 0, 1);
-        *hasIcon = true;
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_POWER:
-        SetColor(color, 0, 0, 1, 1);
-        *hasIcon = true;
-        return true;
-    case DEMO_BOOKMARK_ZM_PLAYER_DOOR:
-    case DEMO_BOOKMARK_ZM_PLAYER_BUILDABLE_PLACED:
-        SetColor(color, 0, 0, 1, 1);
-        *hasIcon = true;
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_GRENADE_SPECIAL:
-    case DEMO_BOOKMARK_ZM_PLAYER_GRENADE_SPECIAL_LONG:
-        SetColor(color, 0.5f, 0.5f, 0.5f, 1);
-        *hasIcon = true;
-        return viewer == c1;
+        SetColor(color, 0, 1, 0, 1);
+        return viewer == c2 && c1 != c2;
     case DEMO_BOOKMARK_ZM_PLAYER_MEAT_STINK:
         if (viewer == c2 && c1 != c2) {
             SetColor(color, 0.5f, 0.5f, 0, 1);
             *hasIcon = true;
             return true;
         }
-        SetColor(color, 1, 1, 1, 0);
-        icon(0.5f, 0.5f, 0, 1);
         return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_GRABBED_MAGICBOX:
-        SetColor(color, 0.44f, 0, 0.44f, 1);
-        *hasIcon = true;
-        return viewer == c1;
-    case DEMO_BOOKMARK_ZM_PLAYER_GRABBED_PACKAPUNCH:
-        SetColor(color, 1, 0, 1, 1);
-        *hasIcon = true;
-        return viewer == c1;
-    case DEMO_BOOKMARK_BADSPAWN:
-        return false;
     case DEMO_BOOKMARK_BADSERVERFRAME:
-        SetColor(color, 1, 0, 1, 1);
-        return developer && Dvar_GetInt(developer) != 0;
-    case DEMO_BOOKMARK_BADSERVERBANDWIDTH:
-        SetColor(color, 1, 0.7f, 0, 1);
-        return developer && Dvar_GetInt(developer) != 0 && !DvarOn("spawnsystem_debug");
+        return DeveloperOn();
     default:
-        SetColor(color, 1, 1, 1, 0);
+        return DeveloperOn() && !DvarOn("spawnsystem_debug");
+    }
+}
+
+// The colour and icon of a bookmark of the viewed client's timeline; false when it is not shown.
+bool BookmarkLook(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon, float iconColor[4])
+{
+    const BookmarkLookRow &row = BOOKMARK_LOOKS[b.type];
+    // A kill under spawnsystem_debug keeps the caller's colour.
+    if (!(b.type == DEMO_BOOKMARK_KILL && DvarOn("spawnsystem_debug")))
+        std::memcpy(color, row.color, sizeof(row.color));
+    *hasIcon = row.hasIcon;
+    std::memcpy(iconColor, row.iconColor, sizeof(row.iconColor));
+    switch (row.shown) {
+    case SHOWN_TO_SUBJECT:
+        return viewer == b.clientNum1;
+    case SHOWN_TO_EITHER:
+        return viewer == b.clientNum1 || viewer == b.clientNum2;
+    case SHOWN_ALWAYS:
         return true;
+    case SHOWN_NEVER:
+        return false;
+    default:
+        return SpecialShown(b, viewer, color, hasIcon);
     }
 }
 } // namespace
@@ -245,6 +257,28 @@ void Demo_GetFooterTimes(int *outStart, int *outEnd)
 {
     *outStart = demo.footer.startTime;
     *outEnd = demo.footer.endTime;
+}
+
+const char *Demo_GetItemName(const char *kind)
+{
+    const DemoFileInfo *info = ItemInfo(kind);
+    return info ? FooterText(info->name, DEMO_NAME_SIZE) : "";
+}
+
+const char *Demo_GetItemDescription(const char *kind)
+{
+    const DemoFileInfo *info = ItemInfo(kind);
+    return info ? FooterText(info->description, DEMO_DESCRIPTION_SIZE) : "";
+}
+
+DemoFileInfo *Demo_GetClipFileInfo()
+{
+    return &s_clipInfo;
+}
+
+DemoFileInfo *Demo_GetScreenshotFileInfo()
+{
+    return &s_screenshotInfo;
 }
 
 const char *Demo_GetFilmCreationDateText()
@@ -345,7 +379,7 @@ const char *Demo_GetBookmarkTypeName(int type)
 
 int Demo_GetNextDollyMarker(int index, int *outTime, float outColor[4])
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     const int next = index + 1;
     if (!p || next < 0 || next >= p->dollyCamMarkerCount || next >= DEMO_MAX_DOLLY_MARKERS)
         return -1;
@@ -356,7 +390,7 @@ int Demo_GetNextDollyMarker(int index, int *outTime, float outColor[4])
 
 const char *Demo_GetSegmentTransitionName(int row)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || row < 0 || row >= p->segmentCount)
         return "";
     if (row == p->segmentCount - 1)
@@ -368,7 +402,7 @@ const char *Demo_GetSegmentTransitionName(int row)
 
 const char *Demo_GetSegmentColumn(int row, const char *column)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || !column || row < 0 || row >= p->segmentCount)
         return "";
     const DemoSegment &segment = p->segments[row];
@@ -400,7 +434,7 @@ const char *Demo_GetSegmentColumn(int row, const char *column)
 
 const char *Demo_GetFreeCameraModeName()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->freeCameraMode < 0 || p->freeCameraMode > DEMO_FREE_CAMERA_DOLLY)
         return "";
     return UI_TranslateString(FREE_CAMERA_MODE_NAMES[p->freeCameraMode]);
@@ -408,7 +442,7 @@ const char *Demo_GetFreeCameraModeName()
 
 const char *Demo_GetDollySpeedSettingName(int marker)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || marker < 0 || marker >= p->dollyCamMarkerCount || marker >= DEMO_MAX_DOLLY_MARKERS)
         return "";
     const int mode = p->dollyCamMarkers[marker].speedMode;
@@ -480,7 +514,7 @@ bool Demo_AreTheaterMenusClosed(int localClientNum)
 void Demo_GetButtonColor(int button, float outColor[4])
 {
     SetColor(outColor, 1, 1, 1, 1);
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || button < 0 || button >= DEMO_PRESS_COUNT || p->lastPressTime[button] == 0)
         return;
     const int since = Sys_Milliseconds() - p->lastPressTime[button];
@@ -496,7 +530,7 @@ void Demo_ToggleScoreboardMode()
 
 bool Demo_IsScoreboardModeSet()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsPlaying() && p && p->scoreboardMode;
 }
 

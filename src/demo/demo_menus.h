@@ -22,6 +22,13 @@ const char *Demo_GetFilmDurationText();
 // "%02i:%02i" of the minutes and seconds.
 void Demo_FormatTime(char *out, int size, int ms);
 
+// The name or description of the clip ("clip") or screenshot ("screenshot") being saved.
+const char *Demo_GetItemName(const char *kind);
+const char *Demo_GetItemDescription(const char *kind);
+// The file information records a new clip and a new screenshot start from.
+DemoFileInfo *Demo_GetClipFileInfo();
+DemoFileInfo *Demo_GetScreenshotFileInfo();
+
 // Players.
 int Demo_FindPlayerIndex(int clientNum, int time);
 void Demo_GetViewedPlayerTimes(int localClientNum, int *outConnect, int *outDisconnect);

@@ -78,11 +78,6 @@ const int ET_MISSILE = 4;
 const int ET_PLAYER = 1;
 const int FIRST_PERSON_FLAG = 1;
 
-DemoPlayback *Record()
-{
-    return Demo_IsPlaybackInited() ? demo.playback : nullptr;
-}
-
 bool IsResultBookmark(int type)
 {
     return type == DEMO_BOOKMARK_ROUND_RESULT || type == DEMO_BOOKMARK_GAME_RESULT;
@@ -449,7 +444,7 @@ bool LosesTo(const DemoHighlightReelEvent &a, const DemoHighlightReelEvent &b)
 
 void Demo_ResetHighlightReel()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     if (Demo_IsCreateHighlightReelMode())
@@ -460,7 +455,7 @@ void Demo_ResetHighlightReel()
 
 void Demo_LoadHighlightReelDefines()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->highlightReelInformationDefineCount = 0;
@@ -499,7 +494,7 @@ void Demo_LoadHighlightReelDefines()
 
 void Demo_LoadHighlightReelStarLevels()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->highlightReelStarLevelCount = 0;
@@ -523,7 +518,7 @@ void Demo_LoadHighlightReelStarLevels()
 
 const DemoHighlightReelDefine *Demo_GetHighlightReelInformationDefine(int type)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return nullptr;
     for (int i = 0; i < p->highlightReelInformationDefineCount; ++i) {
@@ -535,7 +530,7 @@ const DemoHighlightReelDefine *Demo_GetHighlightReelInformationDefine(int type)
 
 const DemoHighlightReelDefine *Demo_FindHighlightReelDefine(int bookmarkType, int eType)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return nullptr;
     for (int i = 0; i < p->highlightReelInformationDefineCount; ++i) {
@@ -548,7 +543,7 @@ const DemoHighlightReelDefine *Demo_FindHighlightReelDefine(int bookmarkType, in
 
 float Demo_GetStarsForScore(int score)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p || score <= 0)
         return 1.0f;
     float stars = 1.0f;
@@ -566,7 +561,7 @@ float Demo_GetStarsForScore(int score)
 void Demo_SetupHighlightReelTimeline(int localClientNum)
 {
     (void)localClientNum;
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || p->highlightReelTimelineBuilt)
         return;
     Demo_DebugPrintf(0x80000, "Demo_SetupHighlightReelTimeline() - Starting Highlight Reel Timeline Preparation\n");
@@ -606,7 +601,7 @@ void Demo_SetupHighlightReelTimeline(int localClientNum)
 
 void Demo_PruneHighlightReelTimeline(int max)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     DemoHighlightReelEvent *events = p->highlightReelTimeline;
@@ -648,13 +643,13 @@ void Demo_PruneHighlightReelTimeline(int max)
 
 void Demo_RequestHighlightReelStop()
 {
-    if (DemoPlayback *p = Record())
+    if (DemoPlayback *p = Demo_GetPlayback())
         p->highlightReelStopRequested = 1;
 }
 
 void Demo_ChooseSegmentTransition(int *out)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     const int filter = p ? p->highlightReelTransitionFilter : 0;
     if (filter == 2)
         *out = RandomIntRange(0, 2);
@@ -664,7 +659,7 @@ void Demo_ChooseSegmentTransition(int *out)
 
 void Demo_FillHighlightReelSegment(DemoSegment &segment)
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     const int index = p->highlightReelCurrentEvent + 1;
@@ -678,7 +673,7 @@ void Demo_FillHighlightReelSegment(DemoSegment &segment)
 
 bool Demo_IsCreatingHighlightReelKillcam()
 {
-    const DemoPlayback *p = Record();
+    const DemoPlayback *p = Demo_GetPlayback();
     return Demo_IsCreateHighlightReelMode() && p && p->highlightReelKillcam;
 }
 
@@ -710,7 +705,7 @@ void SwitchToEventPlayer(int localClientNum, const DemoHighlightReelEvent &e)
 
 void Demo_UpdateHighlightReel(int localClientNum)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p || !Demo_IsCreateHighlightReelMode() || !p->highlightReelGenerating)
         return;
     if (p->highlightReelTimelineInformationCount == 0) {
@@ -763,7 +758,7 @@ void Demo_UpdateHighlightReel(int localClientNum)
 
 void Demo_RebuildHighlightReelTimeline()
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     p->highlightReelTimelineBuilt = 0;
@@ -772,7 +767,7 @@ void Demo_RebuildHighlightReelTimeline()
 
 void Demo_RegenerateHighlightReel(bool rebuildTimeline)
 {
-    DemoPlayback *p = Record();
+    DemoPlayback *p = Demo_GetPlayback();
     if (!p)
         return;
     Demo_SetTimeScale(1.0f);

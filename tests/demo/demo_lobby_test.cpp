@@ -132,6 +132,41 @@ TEST_F(DemoLobbyTest, OnlyTheHostsHeartbeatWithinTheFilmIsApplied)
     EXPECT_FLOAT_EQ(Com_GetTimeScale(), Dvar_GetFloat(demo_maxTimeScale));
 }
 
+TEST_F(DemoLobbyTest, MembersFollowTheHostsSeekAndPause)
+{
+    // The host's heartbeat after a seek (its second jump) and a pause.
+    DemoPlayback &p = *demo.playback;
+    p.keyframeJumpCount = 2;
+    p.lastJumpedKeyframe = 4;
+    p.currentKeyframe = 4;
+    Dvar_SetBool(demo_pause, true);
+    uint8_t data[256];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    Demo_WritePartyDemoState(0, &g_lobbyData, &msg);
+    auto apply = [&] {
+        msg_t read;
+        MSG_InitReadOnly(&read, data, msg.cursize);
+        char word[32];
+        MSG_ReadString(&read, word, sizeof(word));
+        EXPECT_STREQ(word, "0demoh");
+        EnginePrintCapture prints;
+        Demo_ReadPartyDemoState(0, &g_lobbyData, &read, m_host);
+        return prints.Text();
+    };
+    // A member that has not made the jump follows it whatever the time and takes the count.
+    p.keyframeJumpCount = 1;
+    p.lastJumpedKeyframe = 2;
+    Dvar_SetBool(demo_pause, false);
+    Cl().snap.serverTime = OUR_TIME + 200;
+    EXPECT_NE(apply().find("Last Jumped keyframe mismatched"), std::string::npos);
+    EXPECT_EQ(p.keyframeJumpCount, 2);
+    // With the same history and close in time it takes the host's pause.
+    p.lastJumpedKeyframe = 4;
+    apply();
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+}
+
 TEST_F(DemoLobbyTest, HostAndClipControls)
 {
     EXPECT_FALSE(Demo_AreHostControlsEnabled());
