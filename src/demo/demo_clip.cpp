@@ -510,14 +510,24 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         const int maxClients = demo.header.maxClients < DEMO_MAX_CLIENTS ? demo.header.maxClients : DEMO_MAX_CLIENTS;
         if (msg->overflowed || client >= maxClients)
             RefuseClip();
-        const player_state_t *base = Demo_GetLastPlayerState(Demo_GetViewedClient());
+        // The new client's slot takes the viewed client's state, coded against it when sent.
+        const int viewed = Demo_GetViewedClient();
+        player_state_t *from = Demo_GetLastPlayerStateSlot(viewed);
         player_state_t *slot = Demo_GetLastPlayerStateSlot(client);
-        if (withState && base && slot) {
-            player_state_t read = {};
-            MSG_ReadDeltaPlayerstate(localClientNum, msg, SnapshotTime(localClientNum), base, &read, false);
-            if (msg->overflowed)
-                RefuseClip();
-            *slot = read;
+        if (withState && (!from || !slot))
+            RefuseClip();
+        if (from && slot) {
+            static player_state_t s_read;
+            s_read = *from;
+            if (withState) {
+                const player_state_t base = *from;
+                MSG_ReadDeltaPlayerstate(localClientNum, msg, SnapshotTime(localClientNum), &base, &s_read, false);
+                if (msg->overflowed)
+                    RefuseClip();
+            }
+            if (viewed != client)
+                std::memset(from, 0, sizeof(*from));
+            *slot = s_read;
         }
         if (demo_client)
             Dvar_SetInt(demo_client, client);
@@ -947,7 +957,11 @@ void Demo_StartClipPreview(int localClientNum, int segmentIndex)
     p->clipPaused = 0;
     if (!p->previewWholeClip)
         p->completed = 0;
-    p->clipPreviewBufferIndex = segmentIndex < 0 ? p->clipStartIndex : p->segments[segmentIndex].start;
+    // The pending segment's record holds where its data starts.
+    const int segment = segmentIndex < 0 ? p->segmentCount : segmentIndex;
+    if (segment >= DEMO_MAX_SEGMENTS)
+        return;
+    p->clipPreviewBufferIndex = p->segments[segment].start;
     if (p->clipPreviewBufferIndex >= p->clipRecordBufIndex)
         return;
     p->clipState = DEMO_CLIP_STATE_PREVIEWING;

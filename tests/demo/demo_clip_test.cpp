@@ -154,6 +154,27 @@ TEST_F(DemoClipTest, ADiscardedSegmentLeavesTheClipAsItWas)
     EXPECT_FALSE(P().pendingSegmentSave);
 }
 
+TEST_F(DemoClipTest, APendingSegmentPreviewsAndGoesBackToTheSaveMenu)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Read());
+    Demo_StopClipRecord(0);
+    const int index = P().clipRecordBufIndex;
+    Demo_PreviewSegment(-1);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 50 && Demo_IsClipPreviewRunning(); ++i)
+        snapshots += Read() ? 1 : 0;
+    EXPECT_FALSE(Demo_IsClipPreviewRunning());
+    EXPECT_GE(snapshots, 4);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(P().pendingSegmentSave);
+    EXPECT_EQ(P().clipRecordBufIndex, index);
+    Demo_SaveSegment(false);
+    EXPECT_EQ(P().segmentCount, 1);
+}
+
 TEST_F(DemoClipTest, RefusalsPrintAndChangeNothing)
 {
     RecordSegment(2);
