@@ -40,7 +40,6 @@ const char *const NOT_RECORDING = "The clip system is not recording.\n";
 const int DEMO_TIMESCALE_BITS = 16;
 const float DEMO_MAX_CLIP_TIMESCALE = 4.0f;
 const int DEMO_CLIP_CAMERA_MODES = 3;
-const int DEMO_CONFIGSTRING_LEVEL_TIME = 12;
 
 // The film's gamestate as the reader met it, byte-aligned: every clip starts with it.
 uint8_t s_filmGamestate[DEMO_MSG_BUFFER_SIZE];
@@ -1237,45 +1236,4 @@ int Demo_ReadClipUploadData(uint8_t *out, int maxBytes, bool continuing)
         s_upload.offset += n;
         return n;
     }
-}
-
-int Demo_RetimeTime(int time, int recordedTime, int clipTime)
-{
-    const int moved = clipTime + time - recordedTime;
-    return moved < 0 ? 0 : moved;
-}
-
-int Demo_RetimeLoopingTime(int time, int period, int recordedTime, int clipTime)
-{
-    const int moved = clipTime + time - recordedTime;
-    if (moved >= 0 || period <= 0)
-        return moved < 0 ? 0 : moved;
-    // Keeps the loop's phase: whole periods back from the clip time.
-    const int elapsed = recordedTime - time;
-    const int phaseStart = clipTime - (elapsed / period) * period;
-    return phaseStart < 0 ? 0 : phaseStart;
-}
-
-int Demo_RetimeConfigString(int value)
-{
-    const DemoPlayback *p = Demo_GetPlayback();
-    if (!p)
-        return value;
-    const int moved = p->clipSnapshotTime + value - p->lastRecordedServerTime;
-    return moved < 0 ? value : moved;
-}
-
-bool Demo_RetimeServerCommand(char *text, int size)
-{
-    const DemoPlayback *p = Demo_GetPlayback();
-    int index = 0;
-    int value = 0;
-    if (!p || !text || text[0] != '2' || std::sscanf(text + 1, "%d %d", &index, &value) != 2 ||
-        index != DEMO_CONFIGSTRING_LEVEL_TIME)
-        return false;
-    int moved = p->clipSnapshotTime + (value <= 0 ? 100 : value - p->lastRecordedServerTime);
-    if (moved < 0)
-        moved = 0;
-    std::snprintf(text, static_cast<size_t>(size), "%c %d %d", '2', DEMO_CONFIGSTRING_LEVEL_TIME, moved);
-    return true;
 }

@@ -89,14 +89,6 @@ void Demo_CollectTaggedPlayers();
 // ended there.
 bool Demo_ReadNextClipPreviewBlock(int localClientNum);
 
-// Re-timing in clip playback.
-int Demo_RetimeConfigString(int value);
-// The server command text of config string 12 rewritten onto the clip timeline; false when the
-// command is another one (left unchanged).
-bool Demo_RetimeServerCommand(char *text, int size);
-int Demo_RetimeTime(int time, int recordedTime, int clipTime);
-int Demo_RetimeLoopingTime(int time, int period, int recordedTime, int clipTime);
-
 // The clip upload as the content server takes it: opening blocks, each segment with the
 // transition block behind all but the last, the end block, the footer and the trailer.
 bool Demo_UploadClip(int controller, int slot);

@@ -659,15 +659,7 @@ void Demo_ChooseSegmentTransition(int *out)
 
 void Demo_FillHighlightReelSegment(DemoSegment &segment)
 {
-    const DemoPlayback *p = Demo_GetPlayback();
-    if (!p)
-        return;
-    const int index = p->highlightReelCurrentEvent + 1;
-    if (index >= 0 && index < p->highlightReelTimelineInformationCount) {
-        const DemoHighlightReelEvent &e = p->highlightReelTimeline[index];
-        segment.highlightReelPriority = e.priority;
-        std::memcpy(segment.eventFlags, e.bookmarkFlags, sizeof(segment.eventFlags));
-    }
+    // The priority and bookmark flags came with the recording's start.
     Demo_ChooseSegmentTransition(&segment.transition);
 }
 
@@ -750,6 +742,9 @@ void Demo_UpdateHighlightReel(int localClientNum)
     p->highlightReelPriority = e.priority;
     if (Demo_StartClipRecord(localClientNum)) {
         p->highlightReelSlowMotionPending = 1;
+        DemoSegment &segment = p->segments[p->segmentCount];
+        segment.highlightReelPriority = e.priority;
+        std::memcpy(segment.eventFlags, e.bookmarkFlags, sizeof(segment.eventFlags));
     } else {
         p->highlightReelStartFailed = 1;
         p->highlightReelStopRequested = 1;

@@ -27,7 +27,7 @@ void Demo_SetupHighlightReelTimeline(int localClientNum);
 void Demo_PruneHighlightReelTimeline(int max);
 void Demo_RequestHighlightReelStop();
 void Demo_ChooseSegmentTransition(int *out);
-// A segment the reel saved takes the current event's priority, bookmark flags and transition.
+// A segment the reel saves takes its transition from the transition filter.
 void Demo_FillHighlightReelSegment(DemoSegment &segment);
 // The per-frame driver while the reel generates.
 void Demo_UpdateHighlightReel(int localClientNum);

@@ -9,6 +9,8 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
+#include "demo/demo_services_client.h"
+#include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
@@ -137,6 +139,47 @@ TEST_F(DemoReelTest, AFullTimelineIsPrunedToTwentyBeforeTheNextBookmark)
     // Equal scores keep the earliest: the first pruning already chose them.
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(events[i].startTime, 7000 + 20000 * i);
+}
+
+TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
+{
+    // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
+    Demo_Stop(0);
+    DemoTestEnv_Reset();
+    m_client.AllocateLocalClients();
+    DemoFilmBuilder film;
+    player_state_t ps = {};
+    ASSERT_TRUE(Start(Film(film, 30,
+                           [&](int i) {
+                               DemoFilmSnapshot s;
+                               s.serverTime = 1000 + 100 * i;
+                               s.deltaByte = i == 0 ? 0 : 1;
+                               ps.origin[0] = static_cast<float>(i);
+                               s.playerStates[0] = ps;
+                               film.Snapshot(s);
+                           }),
+                      DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoPlayback &p = *demo.playback;
+    p.highlightReelTimeline[0] = {};
+    p.highlightReelTimeline[0].startTime = 1500;
+    p.highlightReelTimeline[0].endTime = 2300;
+    p.highlightReelTimeline[0].priority = 250;
+    p.highlightReelTimelineInformationCount = 1;
+    p.highlightReelTimelineBuilt = 1;
+    p.highlightReelGenerating = 1;
+    for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
+        EnginePrintCapture quiet;
+        Demo_UpdateHighlightReel(0);
+        Cbuf_Execute(0, 0);
+        Read();
+    }
+    EXPECT_FALSE(p.highlightReelGenerating);
+    ASSERT_EQ(p.segmentCount, 1);
+    EXPECT_EQ(p.segments[0].highlightReelPriority, 250);
+    EXPECT_GE(p.segments[0].duration, 700);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
 }
 
 TEST_F(DemoReelTest, AScoreAtAThresholdGetsThatLevelsStars)
