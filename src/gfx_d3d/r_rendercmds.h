@@ -94,6 +94,14 @@ struct GfxViewInfo {
     GfxCmdHeader *cmdsEnd;
 };
 
+// One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes
+// for vertices, indices for indices.
+struct GfxDynamicBufferState {
+    int32_t used;
+    int32_t total;
+    ID3D11Buffer *buffer;
+};
+
 struct GfxBackEndData {
     GfxCmdArray *commands;
     GfxViewInfo *viewInfo;
@@ -112,6 +120,8 @@ struct GfxBackEndData {
     int32_t frameViewCount;
     GfxCmdHeader *uiCmdsStart;
     GfxCmdHeader *uiCmdsEnd;
+    GfxDynamicBufferState dynamicVb;
+    GfxDynamicBufferState dynamicIb;
 };
 
 extern GfxCmdArray s_frontEndCmds;

@@ -14,7 +14,7 @@
 struct GfxImage;
 struct Material;
 struct MaterialTechnique;
-struct MaterialPass;
+struct MtlPass;
 
 enum GfxViewMode : int {
     VIEW_MODE_NONE = 0,
@@ -160,7 +160,7 @@ struct GfxCmdBufState {
     const Material *material;
     int techType;
     const MaterialTechnique *technique;
-    const MaterialPass *pass;
+    const MtlPass *pass;
     int passIndex;
     int depthRangeType;
     float depthRangeFar;

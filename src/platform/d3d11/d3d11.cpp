@@ -213,24 +213,48 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements
     return CreatePlain(elements && elementCount && byteCode && byteCodeLength, out);
 }
 
+template <class T, class D> static HRESULT CreateWithDesc(const D *desc, T **out)
+{
+    const HRESULT hr = CreatePlain(desc != nullptr, out);
+    if (!FAILED(hr))
+        (*out)->Keep(*desc);
+    return hr;
+}
+
 HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
 HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC *desc, ID3D11DepthStencilState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
 HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
+
+#define D3D11NULL_KEEP_DESC(Type, Desc)                                                                                \
+    void Type::Keep(const Desc &desc)                                                                                  \
+    {                                                                                                                  \
+        delete m_desc;                                                                                                 \
+        m_desc = new Desc(desc);                                                                                       \
+    }                                                                                                                  \
+    Type::~Type()                                                                                                      \
+    {                                                                                                                  \
+        delete m_desc;                                                                                                 \
+    }
+D3D11NULL_KEEP_DESC(ID3D11BlendState, D3D11_BLEND_DESC)
+D3D11NULL_KEEP_DESC(ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC)
+D3D11NULL_KEEP_DESC(ID3D11RasterizerState, D3D11_RASTERIZER_DESC)
+D3D11NULL_KEEP_DESC(ID3D11SamplerState, D3D11_SAMPLER_DESC)
+#undef D3D11NULL_KEEP_DESC
 
 HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11SamplerState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
 HRESULT ID3D11Device::CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out)
@@ -306,10 +330,13 @@ template <class T> D3D11NullCall SlotCall(const char *name, uint32_t start, uint
 
 } // namespace
 
-HRESULT ID3D11DeviceContext::Map(ID3D11Resource *resource, uint32_t, D3D11_MAP, uint32_t,
+HRESULT ID3D11DeviceContext::Map(ID3D11Resource *resource, uint32_t, D3D11_MAP mapType, uint32_t,
                                  D3D11_MAPPED_SUBRESOURCE *out)
 {
-    CountCall();
+    D3D11NullCall call = MakeCall("Map");
+    call.objects[0] = resource;
+    call.values[0] = static_cast<int32_t>(mapType);
+    Record(call);
     if (!resource || !out)
         return E_INVALIDARG;
     out->pData = resource->Bytes();

@@ -59,6 +59,7 @@ enum D3D11_USAGE : uint32_t {
 enum : uint32_t {
     D3D11_BIND_VERTEX_BUFFER = 0x1,
     D3D11_BIND_INDEX_BUFFER = 0x2,
+    D3D11_BIND_CONSTANT_BUFFER = 0x4,
     D3D11_BIND_SHADER_RESOURCE = 0x8,
     D3D11_BIND_RENDER_TARGET = 0x20,
     D3D11_BIND_DEPTH_STENCIL = 0x40,
@@ -162,6 +163,11 @@ struct GUID {
 };
 extern const GUID WKPDID_D3DDebugObjectName;
 
+struct D3D11_BLEND_DESC;
+struct D3D11_DEPTH_STENCIL_DESC;
+struct D3D11_RASTERIZER_DESC;
+struct D3D11_SAMPLER_DESC;
+
 // Every object: a reference count and a debug name.
 class ID3D11DeviceChild {
 public:
@@ -233,25 +239,89 @@ class ID3D11RenderTargetView : public ID3D11View {};
 class ID3D11DepthStencilView : public ID3D11View {};
 
 class ID3D11VertexShader : public ID3D11DeviceChild {};
-class ID3D11SamplerState : public ID3D11DeviceChild {};
+class ID3D11SamplerState : public ID3D11DeviceChild {
+public:
+    const D3D11_SAMPLER_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_SAMPLER_DESC &desc);
+    ~ID3D11SamplerState() override;
+
+private:
+    D3D11_SAMPLER_DESC *m_desc = nullptr;
+};
 class ID3D11PixelShader : public ID3D11DeviceChild {};
 class ID3D11InputLayout : public ID3D11DeviceChild {};
-class ID3D11BlendState : public ID3D11DeviceChild {};
-class ID3D11DepthStencilState : public ID3D11DeviceChild {};
-class ID3D11RasterizerState : public ID3D11DeviceChild {};
+// State objects keep the description they were made from.
+class ID3D11BlendState : public ID3D11DeviceChild {
+public:
+    const D3D11_BLEND_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_BLEND_DESC &desc);
+    ~ID3D11BlendState() override;
 
-// State descriptions: the renderer's own state words stand for the full descriptions.
+private:
+    D3D11_BLEND_DESC *m_desc = nullptr;
+};
+class ID3D11DepthStencilState : public ID3D11DeviceChild {
+public:
+    const D3D11_DEPTH_STENCIL_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_DEPTH_STENCIL_DESC &desc);
+    ~ID3D11DepthStencilState() override;
+
+private:
+    D3D11_DEPTH_STENCIL_DESC *m_desc = nullptr;
+};
+class ID3D11RasterizerState : public ID3D11DeviceChild {
+public:
+    const D3D11_RASTERIZER_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_RASTERIZER_DESC &desc);
+    ~ID3D11RasterizerState() override;
+
+private:
+    D3D11_RASTERIZER_DESC *m_desc = nullptr;
+};
+
+// State descriptions, with the numbers the device gives each choice.
+struct D3D11_RENDER_TARGET_BLEND_DESC {
+    int32_t BlendEnable;
+    uint32_t SrcBlend;
+    uint32_t DestBlend;
+    uint32_t BlendOp;
+    uint32_t SrcBlendAlpha;
+    uint32_t DestBlendAlpha;
+    uint32_t BlendOpAlpha;
+    uint8_t RenderTargetWriteMask;
+};
 struct D3D11_BLEND_DESC {
-    uint32_t stateWord;
+    int32_t AlphaToCoverageEnable;
+    int32_t IndependentBlendEnable;
+    D3D11_RENDER_TARGET_BLEND_DESC RenderTarget[8];
+};
+struct D3D11_DEPTH_STENCILOP_DESC {
+    uint32_t StencilFailOp;
+    uint32_t StencilDepthFailOp;
+    uint32_t StencilPassOp;
+    uint32_t StencilFunc;
 };
 struct D3D11_DEPTH_STENCIL_DESC {
-    uint32_t stateWord;
-    uint8_t stencilReadMask;
-    uint8_t stencilWriteMask;
+    int32_t DepthEnable;
+    uint32_t DepthWriteMask;
+    uint32_t DepthFunc;
+    int32_t StencilEnable;
+    uint8_t StencilReadMask;
+    uint8_t StencilWriteMask;
+    D3D11_DEPTH_STENCILOP_DESC FrontFace;
+    D3D11_DEPTH_STENCILOP_DESC BackFace;
 };
 struct D3D11_RASTERIZER_DESC {
-    uint32_t stateWord;
-    uint32_t polygonOffset;
+    uint32_t FillMode;
+    uint32_t CullMode;
+    int32_t FrontCounterClockwise;
+    int32_t DepthBias;
+    float DepthBiasClamp;
+    float SlopeScaledDepthBias;
+    int32_t DepthClipEnable;
+    int32_t ScissorEnable;
+    int32_t MultisampleEnable;
+    int32_t AntialiasedLineEnable;
 };
 // The renderer's sampler-state bits stand for the filter, address and anisotropy fields.
 struct D3D11_SAMPLER_DESC {
