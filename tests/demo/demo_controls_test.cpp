@@ -23,8 +23,7 @@ protected:
     {
         DemoPlaybackFixture::SetUp();
         m_footer.players = {{0, 0, 0x11, 0, 100000}};
-        DemoFilmBuilder film;
-        ASSERT_TRUE(Start(Film(film, 1, [](int) {})));
+        ASSERT_TRUE(StartStillFilm());
         CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
         EngineEnv_InstallClock(100000);
         TakeCommands();

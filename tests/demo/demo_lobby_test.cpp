@@ -29,8 +29,7 @@ protected:
     {
         DemoPlaybackFixture::SetUp();
         m_footer.players = {{0, 0, 0x11, 0, 100000}};
-        DemoFilmBuilder film;
-        ASSERT_TRUE(Start(Film(film, 1, [](int) {})));
+        ASSERT_TRUE(StartStillFilm());
         DemoTestEnv_SetInt(demo_keyframerate, 5);
         DemoTestEnv_SetInt(demo_debug, DEMO_DEBUG_THEATER_LOBBY);
         Party_ResetLobbies();

@@ -23,8 +23,7 @@ protected:
         m_footer.players = {{0, 3, 0x13, 0, 100000}, {1, 5, 0x15, 0, 100000}, {2, 7, 0x17, 0, 100000}};
         m_footer.startTime = 1000;
         m_footer.endTime = 1000 + 125000;
-        DemoFilmBuilder film(8);
-        ASSERT_TRUE(Start(Film(film, 1, [](int) {})));
+        ASSERT_TRUE(StartStillFilm(8));
     }
     void TearDown() override
     {

@@ -26,7 +26,7 @@ protected:
     {
         DemoPlaybackFixture::SetUp();
         m_footer.players = {{0, 0, 0x11, 0, 2000000}};
-        ASSERT_TRUE(Start(Film(m_film, 1, [](int) {}), DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
+        ASSERT_TRUE(StartStillFilm(4, DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
         DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, 5);
         DemoTestEnv_SetInt(demo_highlightReelGameResultFilter, 3);
         Demo_LoadHighlightReelDefines();
@@ -61,7 +61,6 @@ protected:
     }
     int Count() { return demo.playback->highlightReelTimelineInformationCount; }
     DemoReelTables m_tables;
-    DemoFilmBuilder m_film;
 };
 
 TEST_F(DemoReelTest, TheGameResultFilterDecidesWhichResultsEnter)
