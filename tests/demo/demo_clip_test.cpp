@@ -175,6 +175,31 @@ TEST_F(DemoClipTest, APendingSegmentPreviewsAndGoesBackToTheSaveMenu)
     EXPECT_EQ(P().segmentCount, 1);
 }
 
+TEST_F(DemoClipTest, APausedRecordingKeepsItsFramesAndThePause)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    ASSERT_TRUE(Read());
+    Dvar_SetBool(demo_pause, true);
+    for (int i = 0; i < 3; ++i)
+        Demo_Frame(16, 16);
+    Dvar_SetBool(demo_pause, false);
+    ASSERT_TRUE(Read());
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(false);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    // Each paused frame ends a read of its own, and the preview passes through the pause.
+    int frames = 0;
+    bool pausedSeen = false;
+    for (int i = 0; i < 30 && Demo_IsClipPreviewRunning(); ++i) {
+        const bool read = Read();
+        frames += !read && Demo_IsClipPreviewRunning() ? 1 : 0;
+        pausedSeen = pausedSeen || P().clipPaused;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(pausedSeen);
+}
+
 TEST_F(DemoClipTest, RefusalsPrintAndChangeNothing)
 {
     RecordSegment(2);
