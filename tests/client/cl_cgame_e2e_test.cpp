@@ -14,6 +14,8 @@
 #include "client/cl_cgame_servercmds.h"
 #include "client/cl_input.h"
 #include "client/cl_input_mp.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
 #include "client/cl_services_config.h"
 #include "client/cl_usercmd.h"
 #include "client/client.h"
@@ -178,6 +180,20 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
 
         EXPECT_EQ(std::string::npos, prints.Text().find("Cl_AdjustTimeDelta RESET", activeMark)) << prints.Text();
         EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+
+        // The chat line: opened, typed into and sent with ENTER; the server runs 'say "hello"'.
+        const size_t chatMark = server.Output().size();
+        CL_AddChatCommands(); // the harness does not run the console start-up
+        Cmd_ExecuteLineNoItem(0, 0, "chatmodepublic");
+        EXPECT_TRUE(Key_IsCatcherActive(0, 32)) << "the chat line holds the keys";
+        for (const char c : std::string("hello"))
+            CL_CharEvent(0, c);
+        CL_KeyEvent(0, KEYNUM_ENTER, 1, 100);
+        CL_KeyEvent(0, KEYNUM_ENTER, 0, 110);
+        const bool said = PlayUntil(server, client, &executed, E2E_REPLY_TIMEOUT_MS, [&] {
+            return server.Output().find("hello", chatMark) != std::string::npos;
+        });
+        EXPECT_TRUE(said) << server.Output().substr(chatMark);
 
         // Leaving sends "disconnect": the server frees the slot.
         CL_Disconnect(0, true);
