@@ -60,9 +60,9 @@ void Record(Recording *recording)
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
         {{}, 8, 127},                      // the landing
         {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
-        // The record ends crouched: the test client codes the first command of a packet against
-        // an empty one, the server against one made from the player state (the stance buttons
-        // of a crouched player set), so a released stance button would not reach the server.
+        // Prone is asked for; the server's movement refuses it here (it sets pm flag 0x1000).
+        {{BUTTON_NUM_PRONE}, 12, 0},
+        {{}, 12, 0},                       // standing up again
     };
     for (const Phase &phase : phases) {
         for (int frame = 0; frame < phase.frames; ++frame) {
@@ -78,6 +78,13 @@ void Record(Recording *recording)
                     recording->snapshots.push_back(snapshot);
         }
     }
+    // The record crouches (entity flag 0x4) and stands up again once the button is released.
+    bool crouched = false;
+    for (const testclient::Snapshot &snapshot : recording->snapshots)
+        crouched = crouched || (static_cast<uint32_t>(snapshot.playerState.eFlags) & 0x4u);
+    EXPECT_TRUE(crouched);
+    ASSERT_FALSE(recording->snapshots.empty());
+    EXPECT_FALSE(static_cast<uint32_t>(recording->snapshots.back().playerState.eFlags) & 0xCu) << "standing at the end";
 }
 
 // The movement's members that differ, by their names in the snapshot's field table.

@@ -626,6 +626,8 @@ bool TestClient::SendCommands(const std::vector<user_cmd_t> &cmds, bool delta, i
     const std::string &acknowledged = m_serverCommandTexts[m_reliableAcknowledge & 127];
     const int key = m_checksumFeed ^ m_incomingSequence ^ Com_HashKey(acknowledged.c_str(), 32);
     user_cmd_t previous = {};
+    if (m_newest)
+        MSG_PlayerStateToUsercmd(&m_newest->ps, &previous);
     for (const user_cmd_t &cmd : cmds) {
         MSG_WriteDeltaUsercmdKey(&body, key, &previous, &cmd, false);
         previous = cmd;
@@ -802,8 +804,10 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;
     if (!snapshot->complete)
         m_decodeError = "no end after the snapshot";
-    if (snapshot->complete)
+    if (snapshot->complete) {
         m_frames[sequence & 15] = frame;
+        m_newest = frame;
+    }
     return snapshot->complete;
 }
 

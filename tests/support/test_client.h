@@ -239,6 +239,9 @@ private:
     // The last snapshots decoded, by incoming sequence modulo 16, for later deltas.
     struct DecodedFrame;
     std::vector<std::shared_ptr<DecodedFrame>> m_frames = std::vector<std::shared_ptr<DecodedFrame>>(16);
+    // The newest player state received: the first command of a packet is coded against the
+    // command it makes, as the server decodes it.
+    std::shared_ptr<DecodedFrame> m_newest;
     int m_fragmentSequence = -1;
     int m_fragmentLastIndex = -1;
     uint32_t m_fragmentBits[4] = {};
