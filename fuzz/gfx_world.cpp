@@ -10,14 +10,11 @@ void Fuzz_Init()
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    BspLoadScope scope;
-    WorldGuard guard;
-    scope.LoadMap(FuzzBytes(input, input + size));
-    GfxWorld *world = R_LoadWorldInternal(BspLoadScope::kName);
-    // The client game's copy of the primary lights reads the loaded world.
-    rgp.world = world;
-    std::vector<GfxLight> lights(world->primaryLightCount);
-    R_InitPrimaryLights(lights.data());
+    GfxWorldFuzz_LoadAndUse(input, size, [](GfxWorld *world) {
+        // The client game's copy of the primary lights reads the loaded world.
+        std::vector<GfxLight> lights(world->primaryLightCount);
+        R_InitPrimaryLights(lights.data());
+    });
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -44,6 +44,17 @@ struct WorldGuard {
     }
 };
 
+// Loads the input as a map's render world, makes it the renderer's and hands it to use; all of
+// it is released when this returns, also when the load drops.
+template <class Use> void GfxWorldFuzz_LoadAndUse(const uint8_t *input, size_t size, Use &&use)
+{
+    BspLoadScope scope;
+    WorldGuard guard;
+    scope.LoadMap(FuzzBytes(input, input + size));
+    rgp.world = R_LoadWorldInternal(BspLoadScope::kName);
+    use(rgp.world);
+}
+
 // Two surfaces sharing a material in the current layout and in the old ones.
 inline std::vector<FuzzBytes> GfxWorldFuzz_Seeds()
 {

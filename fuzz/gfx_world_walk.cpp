@@ -1,17 +1,18 @@
 // A BSP map's render world seen from inside: the world loads as gfx_world loads it, then one camera
-// frame walks its portals from the first cell's centre, culls the cells' trees (inline worker
+// frame from the first cell's centre walks its portals, culls the cells' trees (inline worker
 // commands), emits the visible world surfaces and static models into their stages and merges them
-// into the frame's draw list.
+// into the view's draw lists; the sun partitions' emission runs over the same visibility.
 #include "gfx_world_common.h"
 
-#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_static.h"
-#include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/com_workercmds.h"
@@ -20,24 +21,38 @@
 
 namespace {
 
-void EmitView(const GfxViewParms *vp, const float eye[3])
+// One camera frame from the first cell's centre looking along +x, as the client game runs it;
+// then the sun partitions' emission over the same visibility.
+void RenderFrom(const GfxWorld *world)
 {
-    R_InitWorldDrawSurfs();
-    GfxLodParms &lod = rg.correctedLodParms[0];
-    lod = GfxLodParms{};
-    std::copy(eye, eye + 3, lod.origin);
-    lod.ramp[0].rigid.scale = 1.0f;
-    lod.valid = true;
-    for (int list = 0; list <= ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS; ++list) {
-        R_AddAllBspDrawSurfacesCamera(list, {}, true, vp);
-        R_SortAllBspSurfacesCamera(list);
+    rg.registered = true;
+    rg.inFrame = true;
+    rg.viewInfoCount = 0;
+    R_ToggleSmpFrame();
+    std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
+    R_DpvsSetViewContext(0, SCENE_VIEW_CAMERA);
+    R_ClearScene(0, false, false);
+    const GfxCell &cell = world->cells[0];
+    refdef_t refdef{};
+    refdef.width = 640;
+    refdef.height = 480;
+    refdef.tanHalfFovX = refdef.tanHalfFovY = 1.0f;
+    refdef.lodTanHalfFov[0] = refdef.lodTanHalfFov[1] = 0.5f;
+    refdef.lodScaleRigid = refdef.lodScaleSkinned = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        refdef.vieworg[k] = (cell.mins[k] + cell.maxs[k]) * 0.5f;
+        refdef.viewaxis[k][k] = 1.0f;
     }
-    R_AddAllStaticModelSurfacesCamera(0, 0, {}, false, true, vp);
-    R_SortAllStaticModelSurfacesCamera();
+    R_SetupRefdef(&refdef);
+    GfxViewParms *vp = R_SetupViewParms(&refdef);
+    R_SetupVisibilityEarly(vp, 65, false);
+    R_RenderScene(&refdef, vp, vp);
     const GfxSunShadowPartitionViews sun{{vp, vp}};
     R_AddAllBspSurfacesSunShadow(&sun);
     R_AddAllStaticModelSurfacesSunShadow(0, &sun);
-    R_MergeAndEmitDrawSurfLists(0, DRAW_SURF_TYPE_COUNT, frontEndDataOut);
+    Com_WaitAllWorkerCmds();
+    rg.inFrame = false;
+    rg.registered = false;
 }
 
 } // namespace
@@ -57,33 +72,17 @@ void Fuzz_Init()
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    BspLoadScope scope;
-    WorldGuard guard;
-    scope.LoadMap(FuzzBytes(input, input + size));
-    GfxWorld *world = R_LoadWorldInternal(BspLoadScope::kName);
-    rgp.world = world;
-    if (world->dpvsPlanes.cellCount <= 0 || !world->cells)
-        return;
-    rg.registered = true;
-    rg.inFrame = true;
-    R_ToggleSmpFrame();
-    R_InitSceneDrawSurfStages();
-    std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
-    R_DpvsSetViewContext(0, SCENE_VIEW_CAMERA);
-    R_ClearScene(0, false, false);
-    const GfxCell &cell = world->cells[0];
-    const float eye[3] = {(cell.mins[0] + cell.maxs[0]) * 0.5f, (cell.mins[1] + cell.maxs[1]) * 0.5f,
-                          (cell.mins[2] + cell.maxs[2]) * 0.5f};
-    const float forward[3] = {1.0f, 0.0f, 0.0f};
-    GfxViewParms vp;
-    DpvsTest_MakeViewParms(&vp, eye, forward);
-    R_DpvsSetupCameraView(&vp, 65);
-    R_DpvsGetVisibleCells(R_DpvsCellForPoint(eye));
-    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
-    EmitView(&vp, eye);
-    Com_WaitAllWorkerCmds();
-    rg.inFrame = false;
-    rg.registered = false;
+    GfxWorldFuzz_LoadAndUse(input, size, [](GfxWorld *world) {
+        if (world->dpvsPlanes.cellCount <= 0 || !world->cells)
+            return;
+        // The eye is the harness's, not the map's: a cell too large to have a centre is left out.
+        const GfxCell &cell = world->cells[0];
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite((cell.mins[k] + cell.maxs[k]) * 0.5f))
+                return;
+        }
+        RenderFrom(world);
+    });
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

@@ -53,50 +53,39 @@ void MarkSmodel(const CullTargets &t, uint16_t index)
         t.smodelVis[index] = 1;
 }
 
+// The surface at position i of the node's range; past the world's surfaces for a range or an
+// index the map got wrong.
+uint32_t SurfaceAt(const CullTargets &t, const GfxAabbTree &node, uint32_t i)
+{
+    const uint32_t position = static_cast<uint32_t>(node.startSurfIndex) + i;
+    return position < t.surfaceCount ? t.sortedSurfIndex[position] : t.surfaceCount;
+}
+
 void MarkSurfaceRange(const CullTargets &t, const GfxAabbTree &node)
 {
     for (uint32_t i = 0; i < node.surfaceCount; ++i) {
-        const uint32_t position = static_cast<uint32_t>(node.startSurfIndex) + i;
-        if (position >= t.surfaceCount)
-            break;
-        const uint16_t surface = t.sortedSurfIndex[position];
+        const uint32_t surface = SurfaceAt(t, node, i);
         if (surface < t.surfaceCount)
             t.surfaceVis[surface] = 1;
     }
 }
 
-void TestLeafSmodels(const CullTargets &t, const GfxAabbTree &node, const DpvsClipPlane *planes, int planeCount,
-                     int numOccluders, const float (*volumes)[5][4])
+// Each item of a leaf still unmarked is tested against the planes and the volumes left; indexAt
+// gives the item's index (or a value past limit), boxOf its mins followed by its maxs.
+template <typename IndexAt, typename BoxOf>
+void TestLeafItems(uint32_t count, IndexAt indexAt, uint8_t *vis, uint32_t limit, BoxOf boxOf,
+                   const DpvsClipPlane *planes, int planeCount, int numOccluders, const float (*volumes)[5][4])
 {
-    for (uint32_t i = 0; i < node.smodelIndexCount; ++i) {
-        const uint16_t index = node.smodelIndexes[i];
-        if (index >= t.smodelCount || t.smodelVis[index])
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t index = indexAt(i);
+        if (index >= limit || vis[index])
             continue;
-        const GfxStaticModelInst &inst = t.smodelInsts[index];
-        if (BoxOutside(inst.mins, planes, planeCount))
+        const float *box = boxOf(index);
+        if (BoxOutside(box, planes, planeCount))
             continue;
-        if (numOccluders && R_DpvsBoxOccluded(inst.mins, inst.maxs, numOccluders, volumes))
+        if (numOccluders && R_DpvsBoxOccluded(box, box + 3, numOccluders, volumes))
             continue;
-        t.smodelVis[index] = 1;
-    }
-}
-
-void TestLeafSurfaces(const CullTargets &t, const GfxAabbTree &node, const DpvsClipPlane *planes, int planeCount,
-                      int numOccluders, const float (*volumes)[5][4])
-{
-    for (uint32_t i = 0; i < node.surfaceCount; ++i) {
-        const uint32_t position = static_cast<uint32_t>(node.startSurfIndex) + i;
-        if (position >= t.surfaceCount)
-            break;
-        const uint16_t surface = t.sortedSurfIndex[position];
-        if (surface >= t.surfaceCount || t.surfaceVis[surface])
-            continue;
-        const GfxSurface &s = t.surfaces[surface];
-        if (BoxOutside(s.mins, planes, planeCount))
-            continue;
-        if (numOccluders && R_DpvsBoxOccluded(s.mins, s.maxs, numOccluders, volumes))
-            continue;
-        t.surfaceVis[surface] = 1;
+        vis[index] = 1;
     }
 }
 
@@ -139,9 +128,14 @@ void CullAabbNode(const CullTargets &t, const GfxAabbTree &node, const DpvsClipP
         return;
     }
     if (smodels)
-        TestLeafSmodels(t, node, childPlanes, childCount, numOccluders, volumes);
+        TestLeafItems(
+            node.smodelIndexCount, [&](uint32_t i) { return uint32_t(node.smodelIndexes[i]); }, t.smodelVis,
+            t.smodelCount, [&](uint32_t index) { return t.smodelInsts[index].mins; }, childPlanes, childCount,
+            numOccluders, volumes);
     if (surfaces)
-        TestLeafSurfaces(t, node, childPlanes, childCount, numOccluders, volumes);
+        TestLeafItems(
+            node.surfaceCount, [&](uint32_t i) { return SurfaceAt(t, node, i); }, t.surfaceVis, t.surfaceCount,
+            [&](uint32_t index) { return t.surfaces[index].mins; }, childPlanes, childCount, numOccluders, volumes);
 }
 
 } // namespace

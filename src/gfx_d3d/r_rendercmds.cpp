@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_services_smodellighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_services_state.h"
@@ -247,6 +248,7 @@ void R_ToggleSmpFrame()
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
+    R_ResetStaticModelLightingFrame();
 }
 
 void R_SyncRenderThread()
