@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "client_mp/party_services_server.h"
-#include "ddl/ddl_services_skill.h"
+#include "ddl/skill_rating.h"
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
@@ -48,8 +48,6 @@ constexpr char kLeagueCommand = '_';
 constexpr char kUploadLeaderboardsCommand = 'm';
 constexpr char kAchievementCommand = '#';
 // The program's key; servers set their own through the setting.
-constexpr char kDefaultLeagueHashKey[] = "7d1f0c9a2b6e4f83a5c0d2e9b1f4a6c8";
-
 const dvar_t *leagueWinnerBonus;
 const dvar_t *leagueLoserBonus;
 const dvar_t *sv_leagueHashKey;
@@ -73,10 +71,17 @@ bool IsLeaguePlayer(int clientNum)
 void SendLeagueOutcome(int clientNum, int outcome, const PartyLeagueValues &after, float hashedSkill)
 {
     const PartyLeagueMember *member = Party_GetLeagueMember(clientNum);
-    const int hash = PartyHost_HashLeagueValues(Dvar_GetString(sv_leagueHashKey), after.visibleRank, after.hiddenRank,
-                                                hashedSkill, static_cast<uint32_t>(member->teamId),
-                                                static_cast<uint32_t>(member->teamId >> 32));
-    SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%i\" %i", kLeagueCommand, outcome, hash));
+    const char *key = Dvar_GetString(sv_leagueHashKey);
+    // Without the operator's key anyone could forge the hash, so no outcome is vouched for.
+    if (!key[0]) {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "League outcome of client %i not sent: sv_leagueHashKey is not set.\n",
+                         clientNum);
+    } else {
+        const int hash = PartyHost_HashLeagueValues(key, after.visibleRank, after.hiddenRank, hashedSkill,
+                                                    static_cast<uint32_t>(member->teamId),
+                                                    static_cast<uint32_t>(member->teamId >> 32));
+        SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%i\" %i", kLeagueCommand, outcome, hash));
+    }
     Blackbox_Print(-1, "league_outcome",
                    "teamid %llu subdivisionid %llu skill_pre %f skill_post %f variance_pre %f variance_post %f "
                    "hidden_pre %d hidden_post %d visible_pre %d visible_post %d result %s",
@@ -152,7 +157,8 @@ void RateEntry(int clientNum, int seconds, const ddlState_t &skill, const ddlSta
     entry->rated = client->sess.cs.team == 0 ? 1 : -1;
     entry->skill = SV_GetClientStatFloat(clientNum, &skill);
     entry->variance = SV_GetClientStatFloat(clientNum, &variance);
-    if (std::isnan(entry->skill) || std::isnan(entry->variance) || entry->variance == 0.0f) {
+    // Stats come from storage: anything the rating cannot start from begins again at the default.
+    if (!std::isfinite(entry->skill) || !std::isfinite(entry->variance) || entry->variance <= 0.0f) {
         entry->skill = 0.0f;
         entry->variance = 1.0f;
     }
@@ -172,7 +178,7 @@ void GScr_League_RegisterDvars()
                                          "Rank XP a league match's winners receive");
     leagueLoserBonus = Dvar_RegisterInt("leagueLoserBonus", 0, -100000, 100000, DVAR_NOFLAG,
                                         "Rank XP a league match's losers receive");
-    sv_leagueHashKey = Dvar_RegisterString("sv_leagueHashKey", kDefaultLeagueHashKey, DVAR_NOFLAG,
+    sv_leagueHashKey = Dvar_RegisterString("sv_leagueHashKey", "", DVAR_NOFLAG,
                                            "Key of the hash that vouches for league results to clients");
     SkillRating_RegisterDvars();
 }

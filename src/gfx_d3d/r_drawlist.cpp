@@ -39,14 +39,14 @@ enum : uint32_t {
     MTL_FLAG_NEEDS_LIST_RESOLVE = 0x08,
 };
 
-GfxDrawSurf *ListBegin(GfxBackEndData *data, const GfxDrawSurfListInfo &list)
+GfxDrawSurf *ListBegin(GfxBackEndData *data, const GfxViewDrawList &list)
 {
     return data->drawSurfs + list.start;
 }
 
 // Copies both lists to the end of the frame's array as one sorted run.
-void ReEmitSorted(GfxBackEndData *data, const GfxDrawSurfListInfo &a, const GfxDrawSurfListInfo &b,
-                  GfxDrawSurfListInfo *out)
+void ReEmitSorted(GfxBackEndData *data, const GfxViewDrawList &a, const GfxViewDrawList &b,
+                  GfxViewDrawList *out)
 {
     const int start = data->drawSurfCount;
     // Copied through a buffer: the sources lie in the array being appended to (main thread only).
@@ -72,8 +72,8 @@ void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *vi
         const int setup = setupIndices[i];
         ASSERT(static_cast<unsigned>(setup) < DRAWSURFLISTINFOSETUP_COUNT);
         const ListSetup &row = s_listSetups[setup];
-        GfxDrawSurfListInfo &info = viewInfo->drawList[row.list];
-        info = GfxDrawSurfListInfo{};
+        GfxViewDrawList &info = viewInfo->drawList[row.list];
+        info = GfxViewDrawList{};
         info.baseTechType = row.technique;
         info.viewInfo = viewInfo;
         info.viewOrigin[0] = viewParms->origin[0];
@@ -85,7 +85,7 @@ void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *vi
     }
 }
 
-void R_SplitDrawSurfList(uint32_t key, GfxDrawSurfListInfo *list, GfxDrawSurfListInfo *tail)
+void R_SplitDrawSurfList(uint32_t key, GfxViewDrawList *list, GfxViewDrawList *tail)
 {
     const GfxDrawSurf *surfs = frontEndDataOut->drawSurfs + list->start;
     int first = list->count;
@@ -96,9 +96,9 @@ void R_SplitDrawSurfList(uint32_t key, GfxDrawSurfListInfo *list, GfxDrawSurfLis
     list->count = first;
 }
 
-void R_MergeDrawSurfListInto(GfxDrawSurfListInfo *from, GfxDrawSurfListInfo *to, GfxBackEndData *data, uint32_t key)
+void R_MergeDrawSurfListInto(GfxViewDrawList *from, GfxViewDrawList *to, GfxBackEndData *data, uint32_t key)
 {
-    GfxDrawSurfListInfo tail{};
+    GfxViewDrawList tail{};
     R_SplitDrawSurfList(key, from, &tail);
     if (!tail.count)
         return;
@@ -110,11 +110,11 @@ void R_MergeDrawSurfListInto(GfxDrawSurfListInfo *from, GfxDrawSurfListInfo *to,
     ReEmitSorted(data, tail, *to, to);
 }
 
-void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxDrawSurfListInfo *list)
+void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxViewDrawList *list)
 {
     const int start = data->drawSurfCount;
     R_MergeAndEmitDrawSurfLists(firstStage, stageCount, data);
-    GfxDrawSurfListInfo added{start, data->drawSurfCount - start, 0, nullptr, {}, 0, 0, {}};
+    GfxViewDrawList added{start, data->drawSurfCount - start, 0, nullptr, {}, 0, 0, {}};
     if (!list->count || list->start + list->count == start) {
         // Appended right after what the list holds (or it held nothing): one range.
         if (!list->count)
@@ -129,7 +129,7 @@ void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, 
 void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
 {
     R_SetupDrawSurfListInfo(s_frameSetups, static_cast<int>(std::size(s_frameSetups)), viewInfo, &viewInfo->viewParms);
-    GfxDrawSurfListInfo *lists = viewInfo->drawList;
+    GfxViewDrawList *lists = viewInfo->drawList;
     if (Dvar_GetBool(r_drawLitDrawlists)) {
         for (int i = 0; i < 3; ++i)
             R_EmitStagesIntoList(1, i, data, &lists[i]);
@@ -166,7 +166,7 @@ void R_SetupNeedResolve(GfxViewInfo *viewInfo)
 {
     viewInfo->needsResolve = false;
     for (int index : RESOLVE_LISTS) {
-        GfxDrawSurfListInfo &list = viewInfo->drawList[index];
+        GfxViewDrawList &list = viewInfo->drawList[index];
         uint32_t flags = 0;
         const GfxDrawSurf *surfs = frontEndDataOut->drawSurfs + list.start;
         for (int i = 0; i < list.count; ++i) {

@@ -12,9 +12,9 @@ enum : int {
 
 void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *viewInfo, const GfxViewParms *viewParms);
 // Moves the list's trailing surfaces whose primary sort key is at least key to tail.
-void R_SplitDrawSurfList(uint32_t key, GfxDrawSurfListInfo *list, GfxDrawSurfListInfo *tail);
-void R_MergeDrawSurfListInto(GfxDrawSurfListInfo *from, GfxDrawSurfListInfo *to, GfxBackEndData *data, uint32_t key);
-void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxDrawSurfListInfo *list);
+void R_SplitDrawSurfList(uint32_t key, GfxViewDrawList *list, GfxViewDrawList *tail);
+void R_MergeDrawSurfListInto(GfxViewDrawList *from, GfxViewDrawList *to, GfxBackEndData *data, uint32_t key);
+void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxViewDrawList *list);
 // The camera view's lists from its emitted stages, in the frame's order.
 void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data);
 // Marks lists and the view needing a resolve; a material asking for an opaque resolve on an

@@ -16,9 +16,22 @@ const dvar_t *r_smp_worker_thread[R_MAX_WORKER_THREAD_DVARS];
 GfxPendingDvarWrite g_pendingDvarWrite;
 
 static const char *s_mipModeNames[] = {"Unchanged", "Force Trilinear", "Force Bilinear", "Force Mipmaps Off", nullptr};
-static const char *s_debugShaderNames[] = {"none", "normal", "basenormal", "spec", "diffuse", "texcoord", nullptr};
+// The order of these lists is the order of the back end's override constant rows.
+static const char *s_debugShaderNames[] = {"none",          "normal",      "basisTangent", "basisBinormal",
+                                           "basisNormal",   "lmapDir",     nullptr};
 static const char *s_debugPerformanceNames[] = {"none", "overdraw", "shader complexity", nullptr};
-static const char *s_mapOverrideNames[] = {"Black", "Unchanged", "White", "Gray", nullptr};
+static const char *s_lightMapSecondaryNames[] = {
+    "Black",        "Unchanged",    "Intensity 1",  "Intensity 2",  "Intensity 3",  "Intensity 4",  "Intensity 5",
+    "Intensity 6",  "Intensity 7",  "Intensity 8",  "Intensity 9",  "Intensity 10", "Intensity 11", "Intensity 12",
+    "Intensity 13", "Intensity 14", "Intensity 15", "Intensity 16", "Intensity 17", "Intensity 18", "Intensity 19",
+    nullptr};
+static const char *s_showPenetrationNames[] = {"off", "flash penetrable materials", "flash non-penetrable materials",
+                                               nullptr};
+static const char *s_colorMapNames[] = {"Black", "Unchanged", "White", "Gray Linear", "Gray sRGB", nullptr};
+static const char *s_alphaMapNames[] = {"Unchanged", "255", "192", "128", nullptr};
+static const char *s_specularMapNames[] = {"Non metal", "Unchanged", "Metal", nullptr};
+static const char *s_glossMapNames[] = {"0", "Unchanged", "255", "204", "153", "102", "51", nullptr};
+static const char *s_occlusionMapNames[] = {"0", "Unchanged", "255", "128", nullptr};
 static const char *s_normalMapNames[] = {"Flat", "Unchanged", nullptr};
 static const char *s_drawInfoNames[] = {"Off", "Stages", "Types", "Tris", "Prims", nullptr};
 static const char *s_showTessNames[] = {"off", "tech", "techset", "material", "vertexshader", "pixelshader", nullptr};

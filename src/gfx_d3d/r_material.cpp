@@ -17,7 +17,7 @@
 #include "gfx_d3d/r_statemap.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_utils.h"
-#include "gfx_d3d/rb_services_state.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"
@@ -638,7 +638,7 @@ void Load_CreateStateObjects(MtlStateBits *stateBits)
     if (!R_LoadForRendererActive())
         return;
     stateBits->blendState = R_CreateBlendState(stateBits->bits[0]);
-    stateBits->depthStencilState = R_CreateDepthStencilState(stateBits->bits[1], 255, 255);
+    stateBits->depthStencilState = R_CreateDepthStencilState(stateBits->bits[1], 0xFF);
     stateBits->rasterizerState = R_CreateRasterizerState(stateBits->bits[0], stateBits->bits[1]);
 }
 

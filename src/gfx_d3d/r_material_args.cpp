@@ -1180,3 +1180,20 @@ void Material_ResetArgTables()
     std::memset(s_stringHashTable, 0, sizeof(s_stringHashTable));
     s_stringCount = 0;
 }
+
+const char *Material_CodeSamplerName(int index)
+{
+    for (const CodeSourceInfo &row : s_codeSamplers) {
+        if (!row.members && row.index == index)
+            return row.name;
+        for (int m = 0; m < row.memberCount; ++m) {
+            if (row.members[m].index == index)
+                return row.members[m].name;
+        }
+    }
+    for (const CodeSourceInfo &row : s_autoSamplers) {
+        if (row.index == index)
+            return row.name;
+    }
+    return "";
+}

@@ -81,6 +81,8 @@ extern const uint8_t g_codeConstUpdateFreq[CONST_SRC_TOTAL_COUNT];
 // The "constant" name table (for the scriptable constants).
 const CodeSourceInfo *Material_CodeConstantTable(int *count);
 const char *Material_StreamDestName(int destination);
+// The name of a code texture; "" for an index no sampler names.
+const char *Material_CodeSamplerName(int index);
 
 bool Material_BuildShaderParams(const void *code, uint32_t codeSize, ShaderParamTable *table);
 // Reads the "{ ... }" argument block of one shader and appends its arguments.

@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_services_smodellighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
-#include "gfx_d3d/rb_services_state.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

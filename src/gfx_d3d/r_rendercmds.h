@@ -83,10 +83,10 @@ struct GfxViewParms {
     float projectionMatrix[4][4];
     float viewProjectionMatrix[4][4];
     float inverseViewProjectionMatrix[4][4];
-    float origin[3];
+    float origin[4]; // w 0: the view has no eye offset
     float axis[3][3]; // forward, left, up
     float viewMatrix[4][4];
-    float depthHackNearClip;
+    float depthHackNearClip; // the projection's z translation for the view-model depth hack
     float zNear;
     int32_t cameraCellIndex;
 };
@@ -108,15 +108,9 @@ enum : int {
     GFX_DRAW_SURF_LIST_COUNT = 29,
 };
 
-struct GfxViewport {
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
-// One draw list of a view: a range of the frame's merged draw surfaces and how it is drawn.
-struct GfxDrawSurfListInfo {
+// One draw list of a view as the front end builds it: a range of the frame's merged draw surfaces
+// and its set-up (what the back end's GfxDrawSurfListInfo reads is taken from it).
+struct GfxViewDrawList {
     int start;
     int count;
     int baseTechType;
@@ -144,9 +138,17 @@ struct GfxViewInfo {
     bool sunShadowActive;
     bool isExtraCam;
     bool needsResolve;
-    GfxViewport sceneViewport;
-    GfxViewport displayViewport;
-    GfxDrawSurfListInfo drawList[GFX_DRAW_SURF_LIST_COUNT];
+    int sceneViewport[4]; // x, y, width, height
+    int displayViewport[4];
+    GfxViewDrawList drawList[GFX_DRAW_SURF_LIST_COUNT];
+};
+
+// One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes
+// for vertices, indices for indices.
+struct GfxDynamicBufferState {
+    int32_t used;
+    int32_t total;
+    ID3D11Buffer *buffer;
 };
 
 struct GfxBackEndData {
@@ -172,6 +174,8 @@ struct GfxBackEndData {
     uint64_t drawSurfs[GFX_DRAWSURF_CAPACITY];
     uint8_t shadowableLightIsVisible[GFX_SHADOWABLE_LIGHT_LIMIT];
     uint8_t smodelLods[GFX_SMODEL_LOD_SLOTS][GFX_SMODEL_LOD_BYTES];
+    GfxDynamicBufferState dynamicVb;
+    GfxDynamicBufferState dynamicIb;
 };
 
 extern GfxCmdArray s_frontEndCmds;

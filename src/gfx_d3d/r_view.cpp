@@ -96,6 +96,14 @@ void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
     Com_AddWorkerCmd(&r_add_staticmodelWorkerCmd, &cmd, nullptr);
 }
 
+void CopyViewport(const GfxViewport &from, int to[4])
+{
+    to[0] = from.x;
+    to[1] = from.y;
+    to[2] = from.width;
+    to[3] = from.height;
+}
+
 } // namespace
 
 float R_GetDefaultNearClip()
@@ -112,6 +120,7 @@ void R_FillViewParms(const refdef_t *refdef, GfxViewParms *parms)
 {
     *parms = GfxViewParms{};
     Vec3Copy(refdef->vieworg, parms->origin);
+    parms->origin[3] = 1.0f;
     std::memcpy(parms->axis, refdef->viewaxis, sizeof(parms->axis));
     ViewMatrix(parms->origin, parms->axis, parms->viewMatrix);
     float zNear = refdef->zNear > 0.0f ? refdef->zNear : R_GetDefaultNearClip();
@@ -247,8 +256,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
     viewInfo->isExtraCam = false;
-    viewInfo->sceneViewport = sceneParms->sceneViewport;
-    viewInfo->displayViewport = sceneParms->displayViewport;
+    CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
+    CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
     viewInfo->visibleLights = nullptr;
     viewInfo->visibleLightPlanes = nullptr;
     viewInfo->visibleLightCount = 0;

@@ -5,6 +5,7 @@
 #include "cgame/cg_services_scenepose.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_state.h" // GfxViewport
 
 // The scene parameters of one view, built on the stack by R_RenderScene.
 struct GfxSceneParms {

@@ -11,6 +11,16 @@
 #include "database/db_zones.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
+#include "win32/win_critsect.h"
+
+// The record of a registered asset, null when none has the name.
+template <class T> T *DbTest_FindRecord(XAssetType type, const char *name)
+{
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    XAssetEntry *entry = DB_FindXAssetEntry(type, name);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    return entry ? static_cast<T *>(entry->asset.header.data) : nullptr;
+}
 
 class DatabaseTest : public EngineTest {
 protected:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats_storage.h"
@@ -84,6 +85,17 @@ TEST_F(SkillUpdateTest, PlayersOfTwoMinutesAreRatedByScorePerSecondAndAJoinerOf1
     EXPECT_FALSE(std::isnan(Skill(best)));
     EXPECT_FALSE(std::isnan(Skill(late)));
     EXPECT_GT(Skill(late), 0.0f) << "the best score per second";
+
+    // Stored values the rating cannot start from begin again at skill 0 and variance 1 too.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const auto &[skill, variance] : {std::pair{inf, 1.0f}, std::pair{-inf, 1.0f}, std::pair{0.5f, inf},
+                                          std::pair{0.5f, -2.0f}, std::pair{0.5f, nan}}) {
+        SV_SetClientStatFloat(best, &m_skill, skill);
+        SV_SetClientStatFloat(best, &m_variance, variance);
+        Error("skillupdate", {I(0), I(0)});
+        EXPECT_TRUE(std::isfinite(Skill(best))) << skill << " " << variance;
+        EXPECT_TRUE(Variance(best) > 0.0f && Variance(best) <= 1.0f) << skill << " " << variance;
+    }
 
     // Off a public match nothing is rated.
     const float before = Skill(worst);

@@ -14,8 +14,14 @@ namespace {
 class ScrLeagueTest : public BotGameTest {
 protected:
     static constexpr scr_entref_t kHuman = {1, 0, 0};
+    void SetUp() override
+    {
+        BotGameTest::SetUp();
+        Dvar_SetFromStringByName("sv_leagueHashKey", "0123456789abcdef0123456789abcdef");
+    }
     void TearDown() override
     {
+        Dvar_SetFromStringByName("sv_leagueHashKey", "");
         Com_GameMode_SetMode(GAMEMODE_LEAGUE_MATCH, false);
         BotGameTest::TearDown();
     }
@@ -39,6 +45,18 @@ TEST_F(ScrLeagueTest, ADrawGivesEveryConnectedPlayerOutcomeFiveAndOutsideALeague
     Call({Str("allies")}, [] { GScr_RecordLeagueWinner(); });
     Call({}, [] { ScrCmd_RecordLeaguePreLoser(kHuman); });
     EXPECT_EQ((std::vector<std::string>{Outcome(5), Outcome(1), Outcome(2), Outcome(3)}), ServerTest_ReliableCommands(1));
+}
+
+// The key is the operator's: the program holds none, and without one no outcome is vouched for.
+TEST_F(ScrLeagueTest, WithoutAKeyNoOutcomeIsSent)
+{
+    Dvar_SetFromStringByName("sv_leagueHashKey", "");
+    EXPECT_STREQ("", Dvar_GetString(Dvar_FindVar("sv_leagueHashKey")));
+    Com_GameMode_SetMode(GAMEMODE_LEAGUE_MATCH, true);
+    EnginePrintCapture prints;
+    Call({Str("allies")}, [] { GScr_RecordLeagueWinner(); });
+    EXPECT_TRUE(ServerTest_ReliableCommands(1).empty());
+    EXPECT_NE(std::string::npos, prints.Text().find("League outcome of client 1 not sent: sv_leagueHashKey is not set."));
 }
 
 // The key vouches for the results: it is never shown, dumped or sent, only the hashes it makes.

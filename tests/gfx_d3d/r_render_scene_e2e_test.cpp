@@ -134,7 +134,7 @@ protected:
     }
 
     // A list as its keys without payload positions, each followed by its runs' indices.
-    std::vector<std::vector<uint32_t>> Decode(const GfxDrawSurfListInfo &list) const
+    std::vector<std::vector<uint32_t>> Decode(const GfxViewDrawList &list) const
     {
         std::vector<std::vector<uint32_t>> out;
         for (int i = 0; i < list.count; ++i) {

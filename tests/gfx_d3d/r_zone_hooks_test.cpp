@@ -18,14 +18,6 @@
 
 namespace {
 
-template <class T> T *Record(XAssetType type, const char *name)
-{
-    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    XAssetEntry *entry = DB_FindXAssetEntry(type, name);
-    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    return entry ? static_cast<T *>(entry->asset.header.data) : nullptr;
-}
-
 class RenderZoneHooks : public FastFileTest {
 protected:
     void SetUp() override
@@ -35,13 +27,13 @@ protected:
     }
     void TearDown() override
     {
-        if (Material *material = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_render"))
+        if (Material *material = DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "mtl_render"))
             Material_ReleaseStateBits(material);
-        if (MaterialTechniqueSet *set = Record<MaterialTechniqueSet>(ASSET_TYPE_TECHNIQUE_SET, "techset_render"))
+        if (MaterialTechniqueSet *set = DbTest_FindRecord<MaterialTechniqueSet>(ASSET_TYPE_TECHNIQUE_SET, "techset_render"))
             Material_ReleaseTechniqueSet(set);
-        if (GfxImage *image = Record<GfxImage>(ASSET_TYPE_IMAGE, "img_render"))
+        if (GfxImage *image = DbTest_FindRecord<GfxImage>(ASSET_TYPE_IMAGE, "img_render"))
             Image_Release(image);
-        if (XModel *model = Record<XModel>(ASSET_TYPE_XMODEL, "model_render")) {
+        if (XModel *model = DbTest_FindRecord<XModel>(ASSET_TYPE_XMODEL, "model_render")) {
             XSurface &surface = model->surfs[0];
             if (dx.device && surface.vertexBuffer)
                 static_cast<ID3D11Buffer *>(surface.vertexBuffer)->Release();
@@ -68,16 +60,16 @@ TEST_F(RenderZoneHooks, WithoutLoadingForTheRendererNothingReachesTheDevice)
     const int calls = D3D11Null_CallCount();
     ASSERT_EQ(LoadRenderZone(), "");
     EXPECT_EQ(D3D11Null_CallCount(), calls);
-    const XModel *model = Record<XModel>(ASSET_TYPE_XMODEL, "model_render");
+    const XModel *model = DbTest_FindRecord<XModel>(ASSET_TYPE_XMODEL, "model_render");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->surfs[0].vertexBuffer, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(model->surfs[0].indexBuffer), 0xCAFEF00Du);
-    const GfxImage *image = Record<GfxImage>(ASSET_TYPE_IMAGE, "img_render");
+    const GfxImage *image = DbTest_FindRecord<GfxImage>(ASSET_TYPE_IMAGE, "img_render");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->texture.basemap, nullptr);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 2);
-    const Material *material = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_render");
+    const Material *material = DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "mtl_render");
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->stateTable[0].bits[1], 0x5678u);
     EXPECT_EQ(material->stateTable[0].blendState, nullptr);
@@ -93,7 +85,7 @@ TEST_F(RenderZoneHooks, WithLoadingForTheRendererEachHookMakesItsObject)
     RendererTest_SetLoadForRenderer(true);
     const int live = D3D11Null_LiveObjectCount();
     ASSERT_EQ(LoadRenderZone(), "");
-    const XModel *model = Record<XModel>(ASSET_TYPE_XMODEL, "model_render");
+    const XModel *model = DbTest_FindRecord<XModel>(ASSET_TYPE_XMODEL, "model_render");
     ASSERT_NE(model, nullptr);
     auto *vb = static_cast<ID3D11Buffer *>(model->surfs[0].vertexBuffer);
     auto *ib = static_cast<ID3D11Buffer *>(model->surfs[0].indexBuffer);
@@ -102,10 +94,10 @@ TEST_F(RenderZoneHooks, WithLoadingForTheRendererEachHookMakesItsObject)
     EXPECT_EQ(vb->desc.ByteWidth, 96u);
     EXPECT_EQ(vb->Bytes()[95], 95);
     EXPECT_EQ(ib->desc.ByteWidth, 6u);
-    const GfxImage *image = Record<GfxImage>(ASSET_TYPE_IMAGE, "img_render");
+    const GfxImage *image = DbTest_FindRecord<GfxImage>(ASSET_TYPE_IMAGE, "img_render");
     ASSERT_NE(image->texture.basemap, nullptr);
     EXPECT_STREQ(static_cast<ID3D11ShaderResourceView *>(image->texture.basemap)->DebugName(), "img_render");
-    const Material *material = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_render");
+    const Material *material = DbTest_FindRecord<Material>(ASSET_TYPE_MATERIAL, "mtl_render");
     EXPECT_NE(material->stateTable[0].blendState, nullptr);
     EXPECT_NE(material->stateTable[0].depthStencilState, nullptr);
     EXPECT_NE(material->stateTable[0].rasterizerState, nullptr);

@@ -213,25 +213,130 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC *elements
     return CreatePlain(elements && elementCount && byteCode && byteCodeLength, out);
 }
 
+template <class T, class D> static HRESULT CreateWithDesc(const D *desc, T **out)
+{
+    const HRESULT hr = CreatePlain(desc != nullptr, out);
+    if (!FAILED(hr))
+        (*out)->Keep(*desc);
+    return hr;
+}
+
 HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
 HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC *desc, ID3D11DepthStencilState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
 HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    return CreateWithDesc(desc, out);
 }
 
-HRESULT ID3D11DeviceContext::Map(ID3D11Resource *resource, uint32_t, D3D11_MAP, uint32_t,
-                                 D3D11_MAPPED_SUBRESOURCE *out)
+#define D3D11NULL_KEEP_DESC(Type, Desc)                                                                                \
+    void Type::Keep(const Desc &desc)                                                                                  \
+    {                                                                                                                  \
+        delete m_desc;                                                                                                 \
+        m_desc = new Desc(desc);                                                                                       \
+    }                                                                                                                  \
+    Type::~Type()                                                                                                      \
+    {                                                                                                                  \
+        delete m_desc;                                                                                                 \
+    }
+D3D11NULL_KEEP_DESC(ID3D11BlendState, D3D11_BLEND_DESC)
+D3D11NULL_KEEP_DESC(ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC)
+D3D11NULL_KEEP_DESC(ID3D11RasterizerState, D3D11_RASTERIZER_DESC)
+D3D11NULL_KEEP_DESC(ID3D11SamplerState, D3D11_SAMPLER_DESC)
+#undef D3D11NULL_KEEP_DESC
+
+HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11SamplerState **out)
+{
+    return CreateWithDesc(desc, out);
+}
+
+HRESULT ID3D11Device::CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out)
+{
+    return CreatePlain(flags == 0, out);
+}
+
+ID3D11DeviceContext::~ID3D11DeviceContext()
+{
+    free(m_log);
+}
+
+void ID3D11DeviceContext::StartRecording()
+{
+    m_logCount = 0;
+    m_recording = true;
+}
+
+void ID3D11DeviceContext::StopRecording()
+{
+    m_recording = false;
+}
+
+const D3D11NullCall *ID3D11DeviceContext::Recorded(int *count) const
+{
+    *count = m_logCount;
+    return m_log;
+}
+
+int ID3D11DeviceContext::RecordedCount(const char *name) const
+{
+    int found = 0;
+    for (int i = 0; i < m_logCount; ++i)
+        found += !strcmp(m_log[i].name, name);
+    return found;
+}
+
+void ID3D11DeviceContext::Record(const D3D11NullCall &call)
 {
     CountCall();
+    if (!m_recording)
+        return;
+    if (m_logCount == m_logCapacity) {
+        const int capacity = m_logCapacity ? m_logCapacity * 2 : 256;
+        void *grown = realloc(m_log, sizeof(D3D11NullCall) * static_cast<size_t>(capacity));
+        if (!grown)
+            return;
+        m_log = static_cast<D3D11NullCall *>(grown);
+        m_logCapacity = capacity;
+    }
+    m_log[m_logCount++] = call;
+}
+
+namespace {
+
+D3D11NullCall MakeCall(const char *name, uint32_t start = 0, uint32_t count = 0)
+{
+    D3D11NullCall call = {};
+    call.name = name;
+    call.start = start;
+    call.count = count;
+    return call;
+}
+
+// A slot-range bind: the first four objects are kept.
+template <class T> D3D11NullCall SlotCall(const char *name, uint32_t start, uint32_t count, T *const *objects)
+{
+    D3D11NullCall call = MakeCall(name, start, count);
+    for (uint32_t i = 0; objects && i < count && i < 4; ++i)
+        call.objects[i] = objects[i];
+    return call;
+}
+
+} // namespace
+
+HRESULT ID3D11DeviceContext::Map(ID3D11Resource *resource, uint32_t, D3D11_MAP mapType, uint32_t,
+                                 D3D11_MAPPED_SUBRESOURCE *out)
+{
+    D3D11NullCall call = MakeCall("Map");
+    call.objects[0] = resource;
+    call.values[0] = static_cast<int32_t>(mapType);
+    Record(call);
     if (!resource || !out)
         return E_INVALIDARG;
     out->pData = resource->Bytes();
@@ -269,14 +374,159 @@ void ID3D11DeviceContext::ResolveSubresource(ID3D11Resource *destination, uint32
     CopyResource(destination, source);
 }
 
-void ID3D11DeviceContext::PSSetShader(ID3D11PixelShader *, void *, uint32_t)
+void ID3D11DeviceContext::PSSetShader(ID3D11PixelShader *shader, void *, uint32_t)
 {
-    CountCall();
+    D3D11NullCall call = MakeCall("PSSetShader");
+    call.objects[0] = shader;
+    Record(call);
 }
 
-void ID3D11DeviceContext::DrawIndexed(uint32_t, uint32_t, int32_t)
+void ID3D11DeviceContext::VSSetShader(ID3D11VertexShader *shader, void *, uint32_t)
 {
-    CountCall();
+    D3D11NullCall call = MakeCall("VSSetShader");
+    call.objects[0] = shader;
+    Record(call);
+}
+
+void ID3D11DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
+{
+    Record(MakeCall("DrawIndexed", startIndex, indexCount));
+    (void)baseVertex;
+}
+
+void ID3D11DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
+{
+    Record(MakeCall("Draw", startVertex, vertexCount));
+}
+
+void ID3D11DeviceContext::IASetInputLayout(ID3D11InputLayout *layout)
+{
+    D3D11NullCall call = MakeCall("IASetInputLayout");
+    call.objects[0] = layout;
+    Record(call);
+}
+
+void ID3D11DeviceContext::IASetIndexBuffer(ID3D11Buffer *buffer, DXGI_FORMAT format, uint32_t offset)
+{
+    D3D11NullCall call = MakeCall("IASetIndexBuffer");
+    call.objects[0] = buffer;
+    call.values[0] = static_cast<int32_t>(format);
+    call.values[1] = static_cast<int32_t>(offset);
+    Record(call);
+}
+
+void ID3D11DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers,
+                                             const uint32_t *strides, const uint32_t *offsets)
+{
+    D3D11NullCall call = SlotCall("IASetVertexBuffers", startSlot, count, buffers);
+    for (uint32_t i = 0; i < count && i < 2; ++i) {
+        call.values[i * 2] = strides ? static_cast<int32_t>(strides[i]) : 0;
+        call.values[i * 2 + 1] = offsets ? static_cast<int32_t>(offsets[i]) : 0;
+    }
+    Record(call);
+}
+
+void ID3D11DeviceContext::VSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers)
+{
+    Record(SlotCall("VSSetConstantBuffers", startSlot, count, buffers));
+}
+
+void ID3D11DeviceContext::PSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers)
+{
+    Record(SlotCall("PSSetConstantBuffers", startSlot, count, buffers));
+}
+
+void ID3D11DeviceContext::VSSetShaderResources(uint32_t startSlot, uint32_t count,
+                                               ID3D11ShaderResourceView *const *views)
+{
+    Record(SlotCall("VSSetShaderResources", startSlot, count, views));
+}
+
+void ID3D11DeviceContext::PSSetShaderResources(uint32_t startSlot, uint32_t count,
+                                               ID3D11ShaderResourceView *const *views)
+{
+    Record(SlotCall("PSSetShaderResources", startSlot, count, views));
+}
+
+void ID3D11DeviceContext::PSSetSamplers(uint32_t startSlot, uint32_t count, ID3D11SamplerState *const *samplers)
+{
+    Record(SlotCall("PSSetSamplers", startSlot, count, samplers));
+}
+
+void ID3D11DeviceContext::OMSetRenderTargets(uint32_t count, ID3D11RenderTargetView *const *colors,
+                                             ID3D11DepthStencilView *depth)
+{
+    D3D11NullCall call = SlotCall("OMSetRenderTargets", 0, count, colors);
+    call.objects[3] = depth;
+    Record(call);
+}
+
+void ID3D11DeviceContext::OMSetBlendState(ID3D11BlendState *state, const float blendFactor[4], uint32_t sampleMask)
+{
+    D3D11NullCall call = MakeCall("OMSetBlendState");
+    call.objects[0] = state;
+    for (int i = 0; blendFactor && i < 4; ++i)
+        call.floats[i] = blendFactor[i];
+    call.values[0] = static_cast<int32_t>(sampleMask);
+    Record(call);
+}
+
+void ID3D11DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState *state, uint32_t stencilRef)
+{
+    D3D11NullCall call = MakeCall("OMSetDepthStencilState");
+    call.objects[0] = state;
+    call.values[0] = static_cast<int32_t>(stencilRef);
+    Record(call);
+}
+
+void ID3D11DeviceContext::RSSetState(ID3D11RasterizerState *state)
+{
+    D3D11NullCall call = MakeCall("RSSetState");
+    call.objects[0] = state;
+    Record(call);
+}
+
+void ID3D11DeviceContext::RSSetViewports(uint32_t count, const D3D11_VIEWPORT *viewports)
+{
+    D3D11NullCall call = MakeCall("RSSetViewports", 0, count);
+    if (count && viewports) {
+        const D3D11_VIEWPORT &v = viewports[0];
+        const float values[6] = {v.TopLeftX, v.TopLeftY, v.Width, v.Height, v.MinDepth, v.MaxDepth};
+        memcpy(call.floats, values, sizeof(values));
+    }
+    Record(call);
+}
+
+void ID3D11DeviceContext::RSSetScissorRects(uint32_t count, const D3D11_RECT *rects)
+{
+    D3D11NullCall call = MakeCall("RSSetScissorRects", 0, count);
+    if (count && rects) {
+        call.values[0] = rects[0].left;
+        call.values[1] = rects[0].top;
+        call.values[2] = rects[0].right;
+        call.values[3] = rects[0].bottom;
+    }
+    Record(call);
+}
+
+void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4])
+{
+    D3D11NullCall call = MakeCall("ClearRenderTargetView");
+    call.objects[0] = view;
+    for (int i = 0; color && i < 4; ++i)
+        call.floats[i] = color[i];
+    Record(call);
+}
+
+void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth,
+                                                uint8_t stencil)
+{
+    D3D11NullCall call = MakeCall("ClearDepthStencilView");
+    call.objects[0] = view;
+    call.values[0] = static_cast<int32_t>(flags);
+    call.values[1] = stencil;
+    call.floats[0] = depth;
+    Record(call);
 }
 
 HRESULT D3D11CreateNullDevice(ID3D11Device **device, ID3D11DeviceContext **context)

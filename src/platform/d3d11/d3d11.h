@@ -40,6 +40,7 @@ enum DXGI_FORMAT : uint32_t {
     DXGI_FORMAT_D24_UNORM_S8_UINT = 45,
     DXGI_FORMAT_R24_UNORM_X8_TYPELESS = 46,
     DXGI_FORMAT_D16_UNORM = 55,
+    DXGI_FORMAT_R16_UINT = 57,
     DXGI_FORMAT_A8_UNORM = 65,
     DXGI_FORMAT_BC1_UNORM = 71,
     DXGI_FORMAT_BC2_UNORM = 74,
@@ -58,6 +59,7 @@ enum D3D11_USAGE : uint32_t {
 enum : uint32_t {
     D3D11_BIND_VERTEX_BUFFER = 0x1,
     D3D11_BIND_INDEX_BUFFER = 0x2,
+    D3D11_BIND_CONSTANT_BUFFER = 0x4,
     D3D11_BIND_SHADER_RESOURCE = 0x8,
     D3D11_BIND_RENDER_TARGET = 0x20,
     D3D11_BIND_DEPTH_STENCIL = 0x40,
@@ -70,6 +72,11 @@ enum D3D11_MAP : uint32_t {
     D3D11_MAP_WRITE = 2,
     D3D11_MAP_WRITE_DISCARD = 4,
     D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+enum : uint32_t {
+    D3D11_CLEAR_DEPTH = 0x1,
+    D3D11_CLEAR_STENCIL = 0x2,
 };
 
 enum D3D11_SRV_DIMENSION : uint32_t {
@@ -156,6 +163,11 @@ struct GUID {
 };
 extern const GUID WKPDID_D3DDebugObjectName;
 
+struct D3D11_BLEND_DESC;
+struct D3D11_DEPTH_STENCIL_DESC;
+struct D3D11_RASTERIZER_DESC;
+struct D3D11_SAMPLER_DESC;
+
 // Every object: a reference count and a debug name.
 class ID3D11DeviceChild {
 public:
@@ -227,24 +239,129 @@ class ID3D11RenderTargetView : public ID3D11View {};
 class ID3D11DepthStencilView : public ID3D11View {};
 
 class ID3D11VertexShader : public ID3D11DeviceChild {};
+class ID3D11SamplerState : public ID3D11DeviceChild {
+public:
+    const D3D11_SAMPLER_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_SAMPLER_DESC &desc);
+    ~ID3D11SamplerState() override;
+
+private:
+    D3D11_SAMPLER_DESC *m_desc = nullptr;
+};
 class ID3D11PixelShader : public ID3D11DeviceChild {};
 class ID3D11InputLayout : public ID3D11DeviceChild {};
-class ID3D11BlendState : public ID3D11DeviceChild {};
-class ID3D11DepthStencilState : public ID3D11DeviceChild {};
-class ID3D11RasterizerState : public ID3D11DeviceChild {};
+// State objects keep the description they were made from.
+class ID3D11BlendState : public ID3D11DeviceChild {
+public:
+    const D3D11_BLEND_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_BLEND_DESC &desc);
+    ~ID3D11BlendState() override;
 
-// State descriptions: the renderer's own state words stand for the full descriptions.
+private:
+    D3D11_BLEND_DESC *m_desc = nullptr;
+};
+class ID3D11DepthStencilState : public ID3D11DeviceChild {
+public:
+    const D3D11_DEPTH_STENCIL_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_DEPTH_STENCIL_DESC &desc);
+    ~ID3D11DepthStencilState() override;
+
+private:
+    D3D11_DEPTH_STENCIL_DESC *m_desc = nullptr;
+};
+class ID3D11RasterizerState : public ID3D11DeviceChild {
+public:
+    const D3D11_RASTERIZER_DESC &Desc() const { return *m_desc; }
+    void Keep(const D3D11_RASTERIZER_DESC &desc);
+    ~ID3D11RasterizerState() override;
+
+private:
+    D3D11_RASTERIZER_DESC *m_desc = nullptr;
+};
+
+// State descriptions, with the numbers the device gives each choice.
+struct D3D11_RENDER_TARGET_BLEND_DESC {
+    int32_t BlendEnable;
+    uint32_t SrcBlend;
+    uint32_t DestBlend;
+    uint32_t BlendOp;
+    uint32_t SrcBlendAlpha;
+    uint32_t DestBlendAlpha;
+    uint32_t BlendOpAlpha;
+    uint8_t RenderTargetWriteMask;
+};
 struct D3D11_BLEND_DESC {
-    uint32_t stateWord;
+    int32_t AlphaToCoverageEnable;
+    int32_t IndependentBlendEnable;
+    D3D11_RENDER_TARGET_BLEND_DESC RenderTarget[8];
+};
+struct D3D11_DEPTH_STENCILOP_DESC {
+    uint32_t StencilFailOp;
+    uint32_t StencilDepthFailOp;
+    uint32_t StencilPassOp;
+    uint32_t StencilFunc;
 };
 struct D3D11_DEPTH_STENCIL_DESC {
-    uint32_t stateWord;
-    uint8_t stencilReadMask;
-    uint8_t stencilWriteMask;
+    int32_t DepthEnable;
+    uint32_t DepthWriteMask;
+    uint32_t DepthFunc;
+    int32_t StencilEnable;
+    uint8_t StencilReadMask;
+    uint8_t StencilWriteMask;
+    D3D11_DEPTH_STENCILOP_DESC FrontFace;
+    D3D11_DEPTH_STENCILOP_DESC BackFace;
 };
 struct D3D11_RASTERIZER_DESC {
-    uint32_t stateWord;
-    uint32_t polygonOffset;
+    uint32_t FillMode;
+    uint32_t CullMode;
+    int32_t FrontCounterClockwise;
+    int32_t DepthBias;
+    float DepthBiasClamp;
+    float SlopeScaledDepthBias;
+    int32_t DepthClipEnable;
+    int32_t ScissorEnable;
+    int32_t MultisampleEnable;
+    int32_t AntialiasedLineEnable;
+};
+// The renderer's sampler-state bits stand for the filter, address and anisotropy fields.
+struct D3D11_SAMPLER_DESC {
+    uint32_t Filter;
+    uint32_t AddressU;
+    uint32_t AddressV;
+    uint32_t AddressW;
+    float MipLODBias;
+    uint32_t MaxAnisotropy;
+    float MinLOD;
+    float MaxLOD;
+};
+
+struct D3D11_VIEWPORT {
+    float TopLeftX;
+    float TopLeftY;
+    float Width;
+    float Height;
+    float MinDepth;
+    float MaxDepth;
+};
+
+struct D3D11_RECT {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+class ID3D11DeviceContext;
+
+// One call made on a context while its recording is on: the call's name, its first slot and
+// count, up to four objects and a few numbers, as the test fixtures compare them.
+struct D3D11NullCall {
+    const char *name;
+    uint32_t start;
+    uint32_t count;
+    const void *objects[4];
+    int32_t values[4];
+    float floats[6];
 };
 
 class ID3D11Device : public ID3D11DeviceChild {
@@ -268,6 +385,8 @@ public:
     HRESULT CreateBlendState(const D3D11_BLEND_DESC *desc, ID3D11BlendState **out);
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC *desc, ID3D11DepthStencilState **out);
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out);
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11SamplerState **out);
+    HRESULT CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out);
 };
 
 class ID3D11DeviceContext : public ID3D11DeviceChild {
@@ -282,7 +401,42 @@ public:
     void ResolveSubresource(ID3D11Resource *destination, uint32_t destinationSub, ID3D11Resource *source,
                             uint32_t sourceSub, DXGI_FORMAT format);
     void PSSetShader(ID3D11PixelShader *shader, void *classInstances, uint32_t classInstanceCount);
+    void VSSetShader(ID3D11VertexShader *shader, void *classInstances, uint32_t classInstanceCount);
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    void Draw(uint32_t vertexCount, uint32_t startVertex);
+    void IASetInputLayout(ID3D11InputLayout *layout);
+    void IASetIndexBuffer(ID3D11Buffer *buffer, DXGI_FORMAT format, uint32_t offset);
+    void IASetVertexBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers, const uint32_t *strides,
+                            const uint32_t *offsets);
+    void VSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers);
+    void PSSetConstantBuffers(uint32_t startSlot, uint32_t count, ID3D11Buffer *const *buffers);
+    void VSSetShaderResources(uint32_t startSlot, uint32_t count, ID3D11ShaderResourceView *const *views);
+    void PSSetShaderResources(uint32_t startSlot, uint32_t count, ID3D11ShaderResourceView *const *views);
+    void PSSetSamplers(uint32_t startSlot, uint32_t count, ID3D11SamplerState *const *samplers);
+    void OMSetRenderTargets(uint32_t count, ID3D11RenderTargetView *const *colors, ID3D11DepthStencilView *depth);
+    void OMSetBlendState(ID3D11BlendState *state, const float blendFactor[4], uint32_t sampleMask);
+    void OMSetDepthStencilState(ID3D11DepthStencilState *state, uint32_t stencilRef);
+    void RSSetState(ID3D11RasterizerState *state);
+    void RSSetViewports(uint32_t count, const D3D11_VIEWPORT *viewports);
+    void RSSetScissorRects(uint32_t count, const D3D11_RECT *rects);
+    void ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4]);
+    void ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth, uint8_t stencil);
+
+    // Recording for the fixtures: while on, every call above is appended to the context's log.
+    void StartRecording();
+    void StopRecording();
+    const D3D11NullCall *Recorded(int *count) const;
+    // Calls of that name in the log.
+    int RecordedCount(const char *name) const;
+
+    ~ID3D11DeviceContext() override;
+
+private:
+    void Record(const D3D11NullCall &call);
+    D3D11NullCall *m_log = nullptr;
+    int m_logCount = 0;
+    int m_logCapacity = 0;
+    bool m_recording = false;
 };
 
 // Creates the null device and its immediate context (one reference each).

@@ -1,4 +1,4 @@
-#include "ddl/ddl_services_skill.h"
+#include "ddl/skill_rating.h"
 
 #include <algorithm>
 #include <cmath>

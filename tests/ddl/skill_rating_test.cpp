@@ -3,7 +3,7 @@
 // left alone.
 #include <gtest/gtest.h>
 
-#include "ddl/ddl_services_skill.h"
+#include "ddl/skill_rating.h"
 
 namespace {
 

@@ -1,0 +1,277 @@
+// Shader arguments into the constant buffers, pass set-up, state objects and technique choice,
+// over materials built in memory and the recording null device.
+#include <cstring>
+#include <memory>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_state.h"
+#include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/r_test_support.h"
+#include "qcommon/com_error.h"
+#include "support/engine_env.h"
+#include "support/rb_material_builder.h"
+
+namespace {
+
+using B = RbMaterialBuilder;
+
+constexpr int kConstant = 46; // materialColor
+constexpr int kLitBits0 = 0x18000000; // write colour and alpha
+
+class ShadeTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        RendererTest_SetLoadForRenderer(true);
+        R_CreateConstantBuffers();
+        m_source = std::make_unique<GfxCmdBufSourceState>();
+        m_state = std::make_unique<GfxCmdBufState>();
+        m_state->prim.device = dx.context;
+        R_InitCmdBufState(m_state.get(), &m_data);
+        R_InitCmdBufSourceState(m_source.get(), &gfxCmdBufInput, 0);
+        std::memset(&m_view, 0, sizeof(m_view));
+        for (int i = 0; i < 4; ++i)
+            m_view.viewMatrix[i][i] = m_view.projectionMatrix[i][i] = m_view.viewProjectionMatrix[i][i] = 1.0f;
+        const GfxSceneDef scene = {0, 0.0f, {0, 0, 0}};
+        R_SetViewParmsForScene(m_source.get(), &scene, &m_view);
+        R_SetCodeConstant(m_source.get(), kConstant, 1, 2, 3, 4);
+    }
+    void TearDown() override
+    {
+        dx.context->StopRecording();
+        R_ReleaseConstantBuffers();
+        R_ReleaseSamplerStates();
+        R_ReleaseStateObjectCaches();
+        Dvar_SetInt(r_drawPrimCap, 0);
+        rgp.materialCount = 0;
+        std::memset(&gfxLitTechniques, 0, sizeof(gfxLitTechniques));
+        RendererTest::TearDown();
+    }
+    GfxCmdBufContext Context() { return {m_source.get(), m_state.get()}; }
+    void Use(Material *material, int techType)
+    {
+        m_state->material = material;
+        m_state->techType = techType;
+        m_state->technique = material->techniqueSet->techniques[techType];
+    }
+    float *Buffer(int buffer, int offset) { return reinterpret_cast<float *>(m_state->cbufferPtrs[buffer] + offset); }
+
+    GfxBackEndData m_data = {};
+    GfxViewParms m_view = {};
+    std::unique_ptr<GfxCmdBufSourceState> m_source;
+    std::unique_ptr<GfxCmdBufState> m_state;
+};
+
+TEST_F(ShadeTest, CodeConstantsAreWrittenOnlyWhenTheirVersionChanged)
+{
+    const float literal[4] = {9, 9, 9, 9};
+    B builder("two_passes");
+    builder.Technique(TECHNIQUE_LIT)
+        .Pass(kLitBits0, 0)
+        .Arg(2, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 64, kConstant))
+        .Arg(2, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 128, CONST_SRC_CODE_WORLD_MATRIX, 0, 4))
+        .Arg(2, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 192, CONST_SRC_CODE_VIEW_MATRIX, 0, 4))
+        .Pass(kLitBits0, 0)
+        .Arg(2, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 64, kConstant));
+    Material *material = builder.Build();
+    Use(material, TECHNIQUE_LIT);
+    ASSERT_TRUE(R_SetupPass(Context(), 0));
+    EXPECT_EQ(2.0f, Buffer(0, 64)[1]);
+
+    // Poisoned copies show what a pass writes again.
+    Buffer(0, 64)[0] = -1.0f;
+    ASSERT_TRUE(R_SetupPass(Context(), 1));
+    EXPECT_EQ(-1.0f, Buffer(0, 64)[0]) << "same constant, same offset, same version: not written";
+
+    // A world change rewrites the world matrix only.
+    Buffer(0, 128)[0] = -1.0f;
+    Buffer(0, 192)[0] = -1.0f;
+    R_GetActiveWorldMatrix(m_source.get());
+    ASSERT_TRUE(R_SetupPass(Context(), 0));
+    EXPECT_EQ(1.0f, Buffer(0, 128)[0]);
+    EXPECT_EQ(-1.0f, Buffer(0, 192)[0]);
+
+    // A literal over the offset makes the next code use write again.
+    R_SetMaterialVertexConstant(0, m_state.get(), 64, 16, literal);
+    ASSERT_TRUE(R_SetupPass(Context(), 1));
+    EXPECT_EQ(1.0f, Buffer(0, 64)[0]);
+
+    // Arguments past their buffer or naming no constant write nothing and do not crash.
+    MtlShaderArg bad = B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 3, 190, kConstant);
+    R_SetCodeVertexArg(Context(), &bad);
+    bad = B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 4, 0, kConstant);
+    R_SetCodeVertexArg(Context(), &bad);
+    bad = B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 0, 300);
+    R_SetCodeVertexArg(Context(), &bad);
+    EXPECT_FALSE(R_SetupPass(Context(), 2)) << "no third pass";
+}
+
+TEST_F(ShadeTest, PixelArgumentsAndTheStableListInTypeOrder)
+{
+    const float literal[4] = {5, 6, 7, 8};
+    GfxImage image = {};
+    B builder("stable");
+    builder.Texture(0x1234, 0x62, &image)
+        .Constant(0x99, 0.5f, 0.5f, 0.5f, 1.0f)
+        .Technique(TECHNIQUE_UNLIT)
+        .Pass(kLitBits0, 0)
+        .Arg(2, B::Named(MTL_ARG_MATERIAL_VERTEX_CONST, 1, 0, 0x99))
+        .Arg(2, B::Sampler(MTL_ARG_MATERIAL_PIXEL_SAMPLER, 2, 3, 0x1234))
+        .Arg(2, B::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, 16, kConstant))
+        .Arg(2, B::Literal(MTL_ARG_LITERAL_PIXEL_CONST, 2, 32, literal));
+    Use(builder.Build(), TECHNIQUE_UNLIT);
+    dx.context->StartRecording();
+    ASSERT_TRUE(R_SetupPass(Context(), 0));
+    EXPECT_EQ(0.5f, Buffer(1, 0)[0]);
+    EXPECT_EQ(&image, m_state->samplerTexture[2]);
+    EXPECT_EQ(0x62, m_state->samplerState[3]);
+    R_SetPassStableArgs(Context());
+    EXPECT_EQ(3.0f, Buffer(2, 16)[2]);
+    EXPECT_EQ(8.0f, Buffer(2, 32)[3]);
+    // The code pixel constant is current now; a poisoned copy stays.
+    Buffer(2, 16)[0] = -1.0f;
+    R_SetPassStableArgs(Context());
+    EXPECT_EQ(-1.0f, Buffer(2, 16)[0]);
+    EXPECT_EQ(1, dx.context->RecordedCount("PSSetShader"));
+    EXPECT_EQ(1, dx.context->RecordedCount("OMSetBlendState"));
+}
+
+TEST_F(ShadeTest, DrawsUploadDirtyBuffersOnceAndHonourThePrimitiveCap)
+{
+    B builder("draw");
+    builder.Technique(TECHNIQUE_LIT).Pass(kLitBits0, 0).Arg(0, B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 1, 0, kConstant));
+    Use(builder.Build(), TECHNIQUE_LIT);
+    ASSERT_TRUE(R_SetupPass(Context(), 0));
+    R_SetVertexDeclAndShader(m_state.get());
+    dx.context->StartRecording();
+    R_SetPassPerPrimArgs(Context());
+    const GfxDrawPrimArgs args = {3, 1, 0};
+    R_DrawIndexedPrimitive(m_state.get(), &args);
+    EXPECT_EQ(1, dx.context->RecordedCount("Map")) << "buffer 1 only";
+    EXPECT_EQ(1, dx.context->RecordedCount("DrawIndexed"));
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(calls[i].name, "Map")) {
+            EXPECT_EQ(gfxConstantBuffers[1], calls[i].objects[0]);
+            EXPECT_EQ(D3D11_MAP_WRITE_DISCARD, calls[i].values[0]);
+        }
+    }
+    EXPECT_EQ(2.0f, reinterpret_cast<float *>(gfxConstantBuffers[1]->Bytes())[1]);
+    R_DrawIndexedPrimitive(m_state.get(), &args);
+    EXPECT_EQ(1, dx.context->RecordedCount("Map")) << "clean buffers are not mapped";
+    Dvar_SetInt(r_drawPrimCap, -1);
+    R_DrawIndexedPrimitive(m_state.get(), &args);
+    EXPECT_EQ(2, dx.context->RecordedCount("DrawIndexed")) << "a cap of -1 skips every batch";
+
+    // A vertex type the declaration has no layout for is a drop error naming shader and material.
+    m_state->prim.vertDeclType = 5;
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_SetVertexDeclAndShader(m_state.get()); }));
+    EXPECT_NE(nullptr, std::strstr(com_errorMessage, "Vertex type 5 doesn't have the information used by shader "
+                                                     "vs_builder in material draw"));
+}
+
+TEST_F(ShadeTest, CodeTexturesPastTheTableOrWithoutAnImageAreRefused)
+{
+    uint8_t code = 0;
+    const GfxImage *image = nullptr;
+    EXPECT_FALSE(R_GetCodeImage(m_source.get(), 55, &code, &image, nullptr));
+    EXPECT_FALSE(R_GetCodeImage(m_source.get(), 33, &code, &image, nullptr)) << "no sampler code set";
+    m_source->input.codeImageSamplerStates[33] = 0x62;
+    ASSERT_TRUE(R_GetCodeImage(m_source.get(), 33, &code, &image, nullptr));
+    EXPECT_EQ(nullptr, image);
+    B builder("code_texture");
+    builder.Technique(TECHNIQUE_UNLIT).Pass(kLitBits0, 0).Arg(1, B::Sampler(MTL_ARG_CODE_PIXEL_SAMPLER, 1, 1, 33));
+    Use(builder.Build(), TECHNIQUE_UNLIT);
+    ASSERT_TRUE(R_SetupPass(Context(), 0));
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_SetPassPerObjArgs(Context()); }));
+    EXPECT_NE(nullptr, std::strstr(com_errorMessage, "Code texture 33 'ui3d' isn't valid. Material='code_texture'"));
+}
+
+TEST_F(ShadeTest, StateObjectsFromTheStateWords)
+{
+    // Back faces alone never enable the stencil.
+    const D3D11_DEPTH_STENCIL_DESC backOnly = R_DepthStencilDescForBits(0x80 | (2u << 20), 0xFF);
+    EXPECT_EQ(0, backOnly.StencilEnable);
+    EXPECT_EQ(0u, backOnly.BackFace.StencilPassOp);
+    const D3D11_DEPTH_STENCIL_DESC front = R_DepthStencilDescForBits(0x40 | 0x1 | (2u << 8) | (7u << 17), 0x0F);
+    EXPECT_EQ(1, front.StencilEnable);
+    EXPECT_EQ(3u, front.FrontFace.StencilPassOp) << "replace";
+    EXPECT_EQ(8u, front.FrontFace.StencilFunc) << "always";
+    EXPECT_EQ(front.FrontFace.StencilPassOp, front.BackFace.StencilPassOp) << "one-sided: back copies front";
+    EXPECT_EQ(0x0F, front.StencilWriteMask);
+    EXPECT_EQ(1u, front.DepthWriteMask);
+    EXPECT_EQ(8u, front.DepthFunc);
+
+    const D3D11_BLEND_DESC blend = R_BlendDescForBits(0x5 | (0x6 << 4) | (1 << 8) | (1u << 27));
+    EXPECT_EQ(1, blend.RenderTarget[0].BlendEnable);
+    EXPECT_EQ(5u, blend.RenderTarget[0].SrcBlend);
+    EXPECT_EQ(1u, blend.RenderTarget[0].BlendOpAlpha) << "disabled reads as add";
+    EXPECT_EQ(0x7, blend.RenderTarget[0].RenderTargetWriteMask);
+
+    const D3D11_RASTERIZER_DESC decal = R_RasterizerDescForBits(2u << 14, 2u << 4);
+    EXPECT_EQ(3u, decal.CullMode) << "back";
+    EXPECT_EQ(-2 * Dvar_GetInt(Dvar_FindByName("r_polygonOffsetBiasInt")), decal.DepthBias);
+
+    // One cached blend object per state word for the one-draw states.
+    dx.context->StartRecording();
+    R_SetBlendState(m_state.get(), 0x1234);
+    R_SetBlendState(m_state.get(), 0x1234);
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(calls[0].objects[0], calls[1].objects[0]);
+}
+
+TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
+{
+    B builder("lit");
+    builder.Technique(TECHNIQUE_LIT_SUN).Pass(kLitBits0, 0);
+    builder.Technique(TECHNIQUE_LIT_SUN + TECHNIQUE_DLIGHT_GLIGHT_STEP).Pass(kLitBits0, 0);
+    builder.Technique(TECHNIQUE_UNLIT).Pass(kLitBits0, 0);
+    rgp.sortedMaterials[0] = builder.Build();
+    rgp.materialCount = 1;
+    gfxLitTechniques.shadowableLightCount = 2;
+    gfxLitTechniques.litTechType[SF_TRIANGLES][1] = TECHNIQUE_LIT_SUN_SHADOW;
+    GfxDrawSurf key = 0;
+    DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, 1);
+    GfxDrawSurfListInfo info = {&key, 1, TECHNIQUE_LIT, true, 0};
+    ASSERT_TRUE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    EXPECT_EQ(TECHNIQUE_LIT_SUN, m_state->techType) << "the no-shadow list";
+
+    // A light flag moves the type up by 11 and writes both flags into buffer 3.
+    DrawSurf_Set(&key, DRAWSURF_SPOT_LIGHT_MASK, 2);
+    ASSERT_TRUE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    EXPECT_EQ(TECHNIQUE_LIT_SUN + 11, m_state->techType);
+    const int32_t *flags = reinterpret_cast<const int32_t *>(m_state->cbufferPtrs[3] + 176);
+    EXPECT_EQ(1, flags[0]);
+    EXPECT_EQ(0, flags[1]);
+    std::memset(m_state->cbufferPtrs[3] + 176, 0, 8);
+    info.baseTechType = TECHNIQUE_UNLIT;
+    ASSERT_TRUE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    EXPECT_EQ(TECHNIQUE_UNLIT, m_state->techType);
+    EXPECT_EQ(0, flags[0]) << "never for unlit";
+
+    // A technique the material lacks skips the surface with the warning; a light past the count
+    // is printed and still read from its table row.
+    info.baseTechType = TECHNIQUE_EMISSIVE;
+    EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, 200);
+    info.baseTechType = TECHNIQUE_LIT;
+    EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    DrawSurf_Set(&key, DRAWSURF_MATERIAL_SORTED_INDEX, 7);
+    EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key)) << "no such material";
+
+    EXPECT_STREQ("TECHNIQUE_LIT_SUN_SHADOW", R_TechniqueTypeName(6));
+    EXPECT_STREQ("TECHNIQUE_NONE", R_TechniqueTypeName(255));
+    EXPECT_STREQ("", R_TechniqueTypeName(37));
+    EXPECT_EQ(13, R_UnshadowedTechniqueType(14));
+    EXPECT_EQ(15, R_UnshadowedTechniqueType(15));
+}
+
+} // namespace
