@@ -540,3 +540,26 @@ void CG_SetFov(float fov)
 {
     SetFovIfChanged(fov);
 }
+
+float CG_DvarFloat(const char *name, float fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    if (!dvar)
+        return fallback;
+    // Some of the view's values are whole numbers in the engine's table.
+    if (dvar->type == DVAR_TYPE_INT)
+        return static_cast<float>(Dvar_GetInt(dvar));
+    return dvar->type == DVAR_TYPE_FLOAT ? Dvar_GetFloat(dvar) : fallback;
+}
+
+int CG_DvarInt(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+bool CG_DvarBool(const char *name, bool fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}

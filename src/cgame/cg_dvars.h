@@ -19,3 +19,8 @@ void CG_SetThirdPersonNoClient(bool thirdPerson);
 void CG_SetFov(float fov);
 // "cg_fov" back to the default of the current view, written only when it differs.
 void CG_ResetFovToDefault(int localClientNum);
+
+// A client-game dvar's value by name; the fallback while it is not registered.
+float CG_DvarFloat(const char *name, float fallback);
+int CG_DvarInt(const char *name, int fallback);
+bool CG_DvarBool(const char *name, bool fallback);

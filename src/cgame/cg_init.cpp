@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_camera_shake.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_predict.h"
+#include "cgame/cg_services_predict.h"
+#include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
@@ -297,6 +301,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->weaponEventMembers[1] = -1;
     cgameGlob->weaponEventMembers[2] = CG_ENTITYNUM_NONE;
     cgameGlob->beforePredictedEntity = -1;
+    cgameGlob->lastPredictedSnapTime = -1;
     cgameGlob->hudMemberB = 1;
 
     cgs->processedSnapshotNum = serverMessageNum;
@@ -351,6 +356,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         cgameGlob->clientScriptsStarted = 1;
     }
     CG_ResetViewParams(cgameGlob);
+    CG_InitPmoveHandlers();
     SyncClock();
 }
 
@@ -367,6 +373,10 @@ void CG_Shutdown(int localClientNum)
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();
+    CG_ShutdownPmoveHandlers();
+    CG_ShutdownPrediction();
+    CG_ClearCameraShakes(localClientNum);
+    CG_ResetViewValues();
     cgameGlob->nextSnap = nullptr;
     CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));

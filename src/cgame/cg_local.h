@@ -120,6 +120,52 @@ struct cg_refdef_t {
     // The frame's client time and its length, as the renderer sees them.
     int32_t time;
     int32_t frameTime;
+    // The viewport in pixels and as fractions of the screen.
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    float viewRect[4];
+    int32_t localClientNum;
+    // The view's motion since the last frame, for motion effects.
+    vec3_t viewVelocity;
+    float viewDirCos;
+    float adsDepthScale;
+    uint8_t noCullLodOut;
+    uint8_t secondaryView;
+    float skinnedLodScale;
+    float scaleFactors[2];
+    float scriptProjection;
+};
+
+// The last rendered view, the running blend between cameras and the camera type.
+struct cg_camera_data_t {
+    vec3_t lastViewOrg;
+    vec3_t lastViewAngles;
+    float lastFov;
+    int32_t lastViewTime;
+    vec3_t tweenStartPos;
+    vec3_t tweenStartAngles;
+    float tweenStartFov;
+    int32_t tweenStartTime;
+    float tweenDuration;
+    int32_t cameraType;
+    int32_t cameraVehicleDefIndex;
+    int32_t cameraVehiclePos;
+    int32_t cameraClientNum;
+    uint8_t missileCamInKillCam;
+    vec3_t savedViewAngles;
+    uint8_t turretExitNoTween;
+    int32_t vehicleCameraReset;
+    // inKillCam of the last frame: a change starts no blend.
+    int32_t lastInKillCam;
+};
+
+// Where the last finished prediction ended.
+struct cg_last_predicted_t {
+    int32_t commandTime;
+    vec3_t origin;
+    vec3_t viewangles;
 };
 
 // What the client game knows of one client from the snapshots: its looks, league and score.
@@ -281,6 +327,49 @@ struct CgameGlobals {
     uint8_t timescaleChanged;
     // The server's world fog as last built (config string 10).
     float fog[17];
+
+    // Prediction.
+    int32_t lastPredictedSnapTime;
+    cg_last_predicted_t lastPredicted;
+    vec3_t predictedError;
+    int32_t predictedErrorTime;
+    int32_t stepTime;
+    float stepOffset;
+    float prevAimSpreadScale;
+    int32_t adsViewErrorApplied;
+    vec3_t adsViewErrorAngles;
+    int32_t predictedVehicleEntity;
+    int32_t lastLocalClientChanged;
+    uint8_t zoomingIn;
+    // Set by the camera code that places the view itself: no step smoothing this frame.
+    uint8_t noStepSmoothing;
+
+    // The view.
+    vec3_t refdefViewAngles;
+    float bobCycle;
+    float xyspeed;
+    vec3_t kickAngles;
+    vec3_t kickAVel;
+    vec3_t swayAngles;
+    vec3_t swayVelocity;
+    vec3_t swayTarget;
+    float landChange;
+    int32_t landTime;
+    int32_t damageTime;
+    float v_dmg_pitch;
+    float v_dmg_roll;
+    cg_camera_data_t cameraData;
+    uint8_t extraCamWeaponActive;
+    int32_t editorCameraActive;
+    vec3_t editorCameraOrigin;
+    vec3_t editorCameraAngles;
+
+    // The field of view.
+    float altScopeFrac;
+    int32_t altScopeLastTime;
+    float baseTanHalfFovX;
+    float baseTanHalfFovY;
+    float zoomSensitivity;
 };
 
 struct cg_vote_state_t {
@@ -307,6 +396,8 @@ struct CgameStatic {
     int32_t viewWidth;
     int32_t viewHeight;
     float viewAspect;
+    // The viewport as fractions of the screen.
+    float viewRect[4];
     int32_t serverCommandSequence;
     int32_t processedSnapshotNum;
     int32_t localServer;
@@ -349,6 +440,19 @@ struct cg_attachments_t {
     uint8_t data[64];
 };
 extern cg_attachments_t cg_attachmentsArray[MAX_LOCAL_CLIENTS];
+
+// The globals of the running client game of a local client (asserted).
+CgameGlobals *CG_GetRunningLocalClientGlobals(int localClientNum);
+
+// Player-state bits the prediction, the view and its cameras read.
+enum : uint32_t {
+    // otherFlags: the view follows another player (spectating).
+    CG_OTHERFLAGS_FOLLOWING = 1u << 1,
+    // linkFlags: the view is linked to what the player rides.
+    CG_LINKFLAGS_LINKED_VIEW = 1u << 2,
+    // eFlags2: the player's angles are the link's (also: a turret left without a blend).
+    CG_EFLAGS2_LINK_ANGLES = 0x10000000u,
+};
 
 // Bits of centity_t::flags.
 enum : uint32_t {

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_predict.h"
+#include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -110,15 +113,10 @@ int CG_GetLocalClientTime(int localClientNum)
 
 void CG_ResetViewport(int localClientNum)
 {
-    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
-    if (!cgs)
+    if (!CG_GetLocalClientStatics(localClientNum))
         return;
-    // The dedicated configuration has no screen: the view is the virtual 640 x 480 screen.
-    cgs->viewX = 0;
-    cgs->viewY = 0;
-    cgs->viewWidth = 640;
-    cgs->viewHeight = 480;
-    cgs->viewAspect = 640.0f / 480.0f;
+    // The client's screen: on the dedicated configuration its virtual 640 x 480 one.
+    CG_CalcViewport(localClientNum, 0, 1, nullptr);
 }
 
 void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], vec3_t origin)
@@ -139,6 +137,9 @@ void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], v
 
 void CG_RegisterMemoryTracking()
 {
+    CG_RegisterPredictMemory();
+    CG_TrackCameraShakeMemory();
+    CG_TrackViewMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;
@@ -176,6 +177,14 @@ float CG_RandomFloatRange(float min, float max)
 {
     const float result = min + 0.00003051851f * static_cast<float>(I_rand()) * (max - min);
     return result;
+}
+
+CgameGlobals *CG_GetRunningLocalClientGlobals(int localClientNum)
+{
+    ASSERT(localClientNum == 0);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    return cgameGlob;
 }
 
 void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob)

@@ -9,6 +9,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_snapshot.h"
@@ -88,6 +89,23 @@ bool Finite3(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// The values the prediction and the view blend and add to the view: any that is not a number
+// would carry into the last rendered view, which the camera blend starts from.
+bool FiniteViewValues(const player_state_t &ps)
+{
+    const float values[] = {ps.viewHeightCurrent, ps.leanf, ps.fWeaponPosFrac, ps.aimSpreadScale,
+                            ps.viewAngleClampBase[0], ps.viewAngleClampBase[1], ps.viewAngleClampRange[0],
+                            ps.viewAngleClampRange[1]};
+    for (const float value : values)
+        if (!std::isfinite(value))
+            return false;
+    const PlayerVehicleState &vehicle = ps.vehicleState;
+    return Finite3(ps.delta_angles) && Finite3(ps.linkAngles) && Finite3(vehicle.origin) && Finite3(vehicle.angles) &&
+           Finite3(vehicle.velocity) && Finite3(vehicle.angVelocity) && std::isfinite(vehicle.tilt[0]) &&
+           std::isfinite(vehicle.tilt[1]) && std::isfinite(vehicle.tiltVelocity[0]) &&
+           std::isfinite(vehicle.tiltVelocity[1]);
+}
+
 bool ValidTrajectory(const trajectory_t &tr)
 {
     return tr.trType < NUM_TRTYPES && Finite3(tr.trBase) && Finite3(tr.trDelta);
@@ -109,7 +127,8 @@ bool SanitizeSnapshot(snapshot_t *snapshot)
     // weapon of an alternate mode, events counted forward), so those must be ones the server can have sent.
     const bool altModeWithoutPrimary = BG_GetWeaponInventoryType(ps.weapon) == WEAPINVENTORY_ALTMODE &&
                                        isWeaponNone(ps.lastWeaponAltModeSwitch);
-    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || ps.clientNum < 0 ||
+    if (!Finite3(ps.origin) || !Finite3(ps.velocity) || !Finite3(ps.viewangles) || !FiniteViewValues(ps) ||
+        ps.clientNum < 0 ||
         ps.clientNum >= CG_MAX_CLIENTS || ps.movementDir < -128 || ps.movementDir > 127 || altModeWithoutPrimary ||
         !BG_PlayerEventsValid(&ps)) {
         Com_PrintWarning(14, "Snapshot with a bad player state dropped\n");
@@ -558,12 +577,14 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
     cgameGlob->nextSnap = s;
     if (!s) {
+        CG_ClearItemList();
         if (cgameGlob->snap)
             ReleaseSnapshotEntities(localClientNum, cgameGlob->snap);
         cgameGlob->snap = nullptr;
         return;
     }
     TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+    CG_BuildItemList(localClientNum, s);
 }
 
 void CG_TransitionSnapshot(int localClientNum)

@@ -5,9 +5,11 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_view_values.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -40,26 +42,6 @@ struct SharedGameScope {
 private:
     CgameGlobals *m_cgameGlob;
 };
-
-// Prediction is not built yet: the predicted state is the next snapshot's, and the local
-// player's own entity is made from it.
-void UpdatePredictedPlayer(CgameGlobals *cgameGlob)
-{
-    cgameGlob->predictedPlayerState = cgameGlob->nextSnap->ps;
-    centity_t *cent = &cgameGlob->predictedPlayerEntity;
-    cent->nextState.number = cgameGlob->predictedPlayerState.clientNum;
-    BG_PlayerStateToEntityStateEx(&cgameGlob->predictedPlayerState, &cent->nextState, 0, BG_SIDE_CLIENT);
-    cent->prevState = cent->nextState.lerp;
-}
-
-// The view from the predicted player state's eyes.
-void CalcViewValues(CgameGlobals *cgameGlob)
-{
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
-    Vec3Copy(ps.origin, cgameGlob->refdef.vieworg);
-    cgameGlob->refdef.vieworg[2] += ps.viewHeightCurrent;
-    AnglesToAxis(ps.viewangles, cgameGlob->refdef.viewaxis);
-}
 
 bool NextSnapActive(const CgameGlobals *cgameGlob)
 {
@@ -129,8 +111,9 @@ void CG_CalcInitialView(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
     CG_SetEarlyViewOrigin(localClientNum);
-    UpdatePredictedPlayer(cgameGlob);
-    CalcViewValues(cgameGlob);
+    CG_ClearLastPredicted(localClientNum);
+    CG_UpdatePredictedPlayer(localClientNum);
+    CG_CalcViewValues(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -153,6 +136,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);
+    CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
@@ -160,13 +144,14 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
+    CG_UpdateKickAngles(cgameGlob);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
-    UpdatePredictedPlayer(cgameGlob);
+    CG_UpdatePredictedPlayer(localClientNum);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
     if (postPSEntNum != CG_ENTITYNUM_NONE)
         CG_ProcessEntity(localClientNum, postPSEntNum);
-    CalcViewValues(cgameGlob);
+    CG_CalcViewValues(localClientNum);
     CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
@@ -189,6 +174,6 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
     CG_ProcessSnapshots(localClientNum);
     if (!NextSnapActive(cgameGlob))
         return 0;
-    UpdatePredictedPlayer(cgameGlob);
+    CG_UpdatePredictedPlayer(localClientNum);
     return 1;
 }

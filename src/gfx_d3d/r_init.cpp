@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_init.h"
 
+#include "gfx_d3d/rb_backend.h"
+
 #include <cstring>
 
 #include "database/db_registry.h"
@@ -181,6 +183,7 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&s_frontEndCmds, sizeof(s_frontEndCmds), "s_frontEndCmds", TRACK_RENDERER_GLOBALS);
     track_set_source_label("r_scene");
     track_static_alloc(&scene, sizeof(scene), "scene", TRACK_RENDERER_GLOBALS);
+    RB_RegisterBackEndMemory();
 }
 
 void TRACK_renderer()

@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_outdoor.h"
 
+#include "gfx_d3d/rb_backend.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +76,7 @@ void R_SetupOutdoor(GfxWorld *world, const float *mins, const float *maxs)
     world->outdoorImage = Image_Register("$outdoor", 1, 0);
     if (!world->outdoorImage)
         Com_Error(ERR_DROP, "\x15" "ERROR: LoadMap: the outdoor image could not be made");
+    RB_SetOutdoorImage(world->outdoorImage);
 }
 
 void R_GenerateOutdoorPixels(uint8_t *pic)

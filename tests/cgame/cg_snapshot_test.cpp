@@ -135,10 +135,13 @@ TEST_F(CgSnapshotTest, SnapshotWithABadPlayerStateIsDropped)
     eventsBackwards.predictableEventSequenceOld = 10;
     eventsBackwards.predictableEventSequence = 5;
     feed.Add(145).ps.unpredictableEvents[1] = 256;
+    // The view adds these to its origin and angles.
+    feed.Add(146).ps.viewHeightCurrent = __builtin_nanf("");
+    feed.Add(147).ps.delta_angles[1] = __builtin_inff();
     feed.Add(150);
     EnginePrintCapture capture;
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 5);
+    EXPECT_EQ(capture.Count("Snapshot with a bad player state dropped"), 7);
     ASSERT_TRUE(cgameGlob->snap);
     EXPECT_EQ(cgameGlob->snap->serverTime, 150);
 }

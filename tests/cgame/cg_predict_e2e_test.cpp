@@ -1,0 +1,173 @@
+// End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands
+// and crouches on the sample map, recording the commands it sends and the snapshots it gets. The
+// client game's prediction replays the commands from each snapshot up to the next one's command
+// time and must land where the server's movement did, to the bit, without a miss. The members
+// movement writes are compared as the wire compares them (bytes for full floats and integers);
+// the animation the server's player animation adds and the cursor hint the client sets for
+// itself are not movement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
+#include "client/client.h"
+#include "qcommon/dvar.h"
+#include "qcommon/msg_netfields.h"
+#include "qcommon/net_fields.h"
+#include "server/server.h"
+#include "server/sv_peer_game_support.h"
+#include "server/sv_thread_test_support.h"
+#include "support/cg_harness.h"
+#include "support/child_process.h"
+#include "support/files_test_support.h"
+#include "support/print_mark.h"
+#include "support/sample_map.h"
+#include "support/test_client_peer.h"
+
+namespace {
+
+struct Recording {
+    testclient::GameState state;
+    std::vector<user_cmd_t> commands;
+    std::vector<testclient::Snapshot> snapshots;
+};
+
+// One phase of the walk: its buttons and its sideways move (to the player's right, along the
+// room's wall, clear of the crate) for some server frames.
+struct Phase {
+    std::vector<int> buttons;
+    int frames;
+    int rightmove;
+};
+
+void Record(Recording *recording)
+{
+    const std::unique_ptr<testclient::TestClient> peer = testclient::NewPeerClient(0x2347);
+    JoinGame(*peer, &recording->state);
+    // On the floor: the record starts with the player standing.
+    const vec3_t start = {-100.0f, 100.0f, 0.25f};
+    SpawnPlayer(recording->state.clientNum, start);
+    DrainSnapshots(*peer);
+    const Phase phases[] = {
+        {{}, 4, 0},                        // standing
+        {{}, 6, 127},                      // walk
+        {{BUTTON_NUM_SPRINT}, 6, 127},     // sprint
+        {{BUTTON_NUM_JUMP}, 2, 127},       // jump
+        {{}, 8, 127},                      // the landing
+        {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
+        // The record ends crouched: the test client codes the first command of a packet against
+        // an empty one, the server against one made from the player state (the stance buttons
+        // of a crouched player set), so a released stance button would not reach the server.
+    };
+    for (const Phase &phase : phases) {
+        for (int frame = 0; frame < phase.frames; ++frame) {
+            user_cmd_t cmd = PeerCommand(0);
+            for (int button : phase.buttons)
+                PM_SetButton(&cmd, button);
+            cmd.rightmove = static_cast<int8_t>(phase.rightmove);
+            recording->commands.push_back(cmd);
+            EXPECT_TRUE(peer->SendCommands({cmd}));
+            RunServerFrame();
+            for (const testclient::Snapshot &snapshot : DrainSnapshots(*peer))
+                if (snapshot.hasSnapshot)
+                    recording->snapshots.push_back(snapshot);
+        }
+    }
+}
+
+// The movement's members that differ, by their names in the snapshot's field table.
+std::string DifferentFields(const player_state_t &predicted, const player_state_t &server)
+{
+    static const char *const kMovement[] = {"commandTime", "pm_type", "pm_flags", "pm_time", "bobCycle",
+                                            "groundEntityNum", "viewHeightCurrent", "viewHeightTarget",
+                                            "jumpTime", "jumpOriginZ", "eFlags", "movementDir"};
+    std::string names;
+    for (const NetField &field : playerStateFields) {
+        const std::string name = field.name;
+        bool movement = name.rfind("origin", 0) == 0 || name.rfind("velocity", 0) == 0 ||
+                        name.rfind("viewangles", 0) == 0 || name.rfind("delta_angles", 0) == 0 ||
+                        name.rfind("sprintState", 0) == 0;
+        for (const char *member : kMovement)
+            movement = movement || name == member;
+        if (!movement)
+            continue;
+        const auto *a = reinterpret_cast<const uint8_t *>(&predicted) + field.offset;
+        const auto *b = reinterpret_cast<const uint8_t *>(&server) + field.offset;
+        // Bytes, except where the wire codes the member coarser (the view height): there the
+        // wire's own equality, since the replay starts from the coded value.
+        if (!MSG_ValuesAreEqual(field.bits, field.size, a, b))
+            names += name + " ";
+    }
+    return names;
+}
+
+// The client's ring holds the commands up to and including the one at commandTime.
+void FillCommandRing(const std::vector<user_cmd_t> &commands, int commandTime)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    int count = 0;
+    for (const user_cmd_t &cmd : commands) {
+        if (cmd.serverTime > commandTime)
+            break;
+        ++count;
+    }
+    cl->cmdNumber = count;
+    for (int i = 0; i < count; ++i)
+        cl->cmds[(i + 1) & (CLIENT_CMD_BACKUP - 1)] = commands[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+TEST(CgPredictEndToEnd, ThePredictionOfTheSentCommandsLandsOnTheServersPlayerState)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithMapAndFiles(fs, SampleMap_Build(), CgHarness_Files(), nullptr, true);
+        Recording recording;
+        Record(&recording);
+        ASSERT_GE(recording.snapshots.size(), 14u);
+
+        CgHarness harness({.attachToServer = true});
+        harness.SetConfigStrings(recording.state.configStrings);
+        harness.Init(recording.state.clientNum);
+        Dvar_SetFromStringByNameFromSource("cg_showmiss", "1", DVAR_SOURCE_INTERNAL, 0);
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+        bgs = &cgameGlob->bgs;
+        int compared = 0;
+        for (size_t i = 1; i < recording.snapshots.size(); ++i) {
+            const testclient::Snapshot &from = recording.snapshots[i - 1];
+            const testclient::Snapshot &to = recording.snapshots[i];
+            SCOPED_TRACE(to.serverTime);
+            *cgameGlob->snap = snapshot_t{};
+            cgameGlob->snap->serverTime = from.serverTime;
+            cgameGlob->snap->ps = from.playerState;
+            *cgameGlob->nextSnap = *cgameGlob->snap;
+            cgameGlob->time = to.serverTime;
+            cgameGlob->oldTime = from.serverTime;
+            FillCommandRing(recording.commands, to.playerState.commandTime);
+            PrintMark_Set();
+            CG_UpdatePredictedPlayer(0);
+            const std::string printed = PrintMark_TextSince();
+            EXPECT_EQ(printed.find("prediction error\n"), std::string::npos);
+            EXPECT_EQ(printed.find("Prediction miss"), std::string::npos);
+            EXPECT_EQ(cgameGlob->predictedError[0], 0.0f);
+            EXPECT_EQ(cgameGlob->predictedError[1], 0.0f);
+            EXPECT_EQ(cgameGlob->predictedError[2], 0.0f);
+            EXPECT_EQ(cgameGlob->predictedPlayerState.commandTime, to.playerState.commandTime);
+            EXPECT_EQ(DifferentFields(cgameGlob->predictedPlayerState, to.playerState), "");
+            CG_SaveLastPredicted(0);
+            ++compared;
+        }
+        EXPECT_GE(compared, 13);
+        bgs = nullptr;
+        cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+        harness.Shutdown();
+    });
+}

@@ -1,0 +1,170 @@
+// Local player prediction on the local-client harness: the replay's error check and decay, the
+// command window, and the interpolation used when prediction is off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_predict.h"
+#include "client/client.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/phys_memory_scope.h"
+#include "support/print_mark.h"
+
+namespace {
+
+constexpr int kSnapTime = 1000;
+
+class CgPredictTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.Init(0);
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_NE(cgameGlob, nullptr);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
+            snapshot->ps.clientNum = 0;
+            snapshot->ps.groundEntityNum = 1023;
+            snapshot->ps.origin[2] = 100.0f;
+        }
+        cgameGlob->snap->serverTime = kSnapTime - 50;
+        cgameGlob->nextSnap->serverTime = kSnapTime;
+        cgameGlob->nextSnap->ps.commandTime = kSnapTime;
+        cgameGlob->time = kSnapTime + 40;
+        cgameGlob->oldTime = kSnapTime + 24;
+        // Commands every 16 ms up to the client time.
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        ASSERT_NE(cl, nullptr);
+        cl->cmdNumber = 200;
+        for (int i = 0; i < CLIENT_CMD_BACKUP; ++i) {
+            const int number = cl->cmdNumber - i;
+            cl->cmds[number & (CLIENT_CMD_BACKUP - 1)] = user_cmd_t{};
+            cl->cmds[number & (CLIENT_CMD_BACKUP - 1)].serverTime = kSnapTime + 40 - 16 * i;
+        }
+        SetDvar("cg_showmiss", "1");
+        SetDvar("cg_errorDecay", "100");
+        // The box sweep through the client game's side, as the movement tests run it.
+        SetDvar("phys_player_collision_mode", "0");
+        bgs = &cgameGlob->bgs;
+    }
+    void TearDown() override
+    {
+        bgs = nullptr;
+        SetDvar("cg_showmiss", "0");
+        SetDvar("cg_errorDecay", "0");
+        if (const dvar_t *mode = Dvar_FindByName("phys_player_collision_mode"))
+            Dvar_Reset(mode, DVAR_SOURCE_INTERNAL);
+        if (cgameGlob)
+            cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+        harness.Shutdown();
+    }
+    static void SetDvar(const char *name, const char *value)
+    {
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
+    }
+    // The last prediction ended at the snapshot, off by the offset on x.
+    void LastPredictedOff(float dx)
+    {
+        cgameGlob->lastPredicted.commandTime = kSnapTime;
+        for (int i = 0; i < 3; ++i)
+            cgameGlob->lastPredicted.origin[i] = cgameGlob->nextSnap->ps.origin[i];
+        cgameGlob->lastPredicted.origin[0] += dx;
+    }
+    std::string Predict()
+    {
+        PrintMark_Set();
+        CG_PredictPlayerState(0);
+        return PrintMark_TextSince();
+    }
+
+    // The movement's collision queries take physics slots.
+    PhysMemoryScope physMemory;
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+TEST_F(CgPredictTest, AReplayWithinATenthOfTheLastPredictionKeepsTheError)
+{
+    cgameGlob->predictedError[0] = 1.0f;
+    cgameGlob->predictedError[1] = 2.0f;
+    cgameGlob->predictedErrorTime = 7;
+    LastPredictedOff(0.05f);
+    const std::string text = Predict();
+    EXPECT_EQ(cgameGlob->predictedError[0], 1.0f);
+    EXPECT_EQ(cgameGlob->predictedError[1], 2.0f);
+    EXPECT_EQ(cgameGlob->predictedErrorTime, 7);
+    // The origins differ, though within the tolerance.
+    EXPECT_NE(text.find("prediction error\n"), std::string::npos);
+    EXPECT_EQ(text.find("Prediction miss"), std::string::npos);
+    // The replay ran the commands past the snapshot.
+    EXPECT_EQ(cgameGlob->predictedPlayerState.commandTime, kSnapTime + 40);
+}
+
+TEST_F(CgPredictTest, AMissScalesTheOlderErrorByWhatIsLeftOfTheDecay)
+{
+    struct Case {
+        const char *decay;
+        float sinceLastMiss;
+        float expectedX;
+    };
+    // 25 ms into a 100 ms decay three quarters of the old 4 are left; at 0 the old error goes.
+    const Case cases[] = {{"100", 25.0f, 4.0f * 0.75f + 2.0f}, {"100", 150.0f, 2.0f}, {"0", 25.0f, 2.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decay);
+        SetDvar("cg_errorDecay", c.decay);
+        cgameGlob->lastPredictedSnapTime = -1;
+        cgameGlob->predictedError[0] = 4.0f;
+        cgameGlob->predictedErrorTime = cgameGlob->time - static_cast<int>(c.sinceLastMiss);
+        LastPredictedOff(2.0f);
+        const std::string text = Predict();
+        EXPECT_FLOAT_EQ(cgameGlob->predictedError[0], c.expectedX);
+        EXPECT_EQ(cgameGlob->predictedErrorTime, cgameGlob->oldTime);
+        EXPECT_NE(text.find("Prediction miss: 2.000000\n"), std::string::npos);
+    }
+}
+
+TEST_F(CgPredictTest, AWindowWithoutTheCommandsSinceTheSnapshotSkipsTheFrame)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    const int oldest = (cl->cmdNumber - 127) & (CLIENT_CMD_BACKUP - 1);
+    cl->cmds[oldest].serverTime = kSnapTime + 1;
+    cgameGlob->predictedPlayerState.commandTime = 5;
+    EXPECT_EQ(Predict(), "exceeded MAX_PACKET_BACKUP on commands\n");
+    EXPECT_EQ(cgameGlob->predictedPlayerState.commandTime, 5);
+    SetDvar("cg_showmiss", "0");
+    EXPECT_EQ(Predict(), "");
+}
+
+TEST_F(CgPredictTest, InterpolationRunsTheBobCycleForwardThroughTheWrap)
+{
+    SetDvar("cg_nopredict", "1");
+    cgameGlob->snap->ps.bobCycle = 250;
+    cgameGlob->nextSnap->ps.bobCycle = 4;
+    cgameGlob->snap->ps.origin[0] = 0.0f;
+    cgameGlob->nextSnap->ps.origin[0] = 10.0f;
+    cgameGlob->frameInterpolation = 0.5f;
+    Predict();
+    EXPECT_EQ(cgameGlob->predictedPlayerState.bobCycle, 255);
+    EXPECT_FLOAT_EQ(cgameGlob->predictedPlayerState.origin[0], 5.0f);
+    cgameGlob->frameInterpolation = 0.75f;
+    Predict();
+    EXPECT_EQ(cgameGlob->predictedPlayerState.bobCycle & 255, 1);
+    SetDvar("cg_nopredict", "0");
+}
+
+TEST_F(CgPredictTest, InterpolatedViewAnglesTakeTheShorterWay)
+{
+    cgameGlob->demoType = 1;
+    cgameGlob->snap->ps.viewangles[1] = 350.0f;
+    cgameGlob->nextSnap->ps.viewangles[1] = 10.0f;
+    cgameGlob->frameInterpolation = 0.25f;
+    Predict();
+    EXPECT_FLOAT_EQ(cgameGlob->predictedPlayerState.viewangles[1], 355.0f);
+    cgameGlob->demoType = 0;
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The view of a frame on the local-client harness: weapon kick, landing dip, cube-map views, the
+// camera type and its blends, the field of view and camera shakes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "bgame/bg_pmove.h"
+#include "cgame/cg_camera.h"
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_fov.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view_values.h"
+#include "client/cl_services_ui4.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "universal/com_vector.h"
+#include "support/print_mark.h"
+
+namespace {
+
+class CgViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The client registers the client game's dvars at process start-up.
+        if (!Dvar_FindByName("cg_fovScale"))
+            CG_RegisterDvars();
+        harness.Init(0);
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgs = CG_GetLocalClientStatics(0);
+        ASSERT_TRUE(cgameGlob && cgs);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+        cgameGlob->time = 10000;
+        ps().vehicleState.entity = 1023;
+        ps().viewlocked_entNum = 1023;
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"cg_fovScale", "cg_adsZoomToggleStyle", "cg_useWeaponBasedVariableZoom"})
+            if (const dvar_t *dvar = Dvar_FindByName(name))
+                Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        if (cgameGlob)
+            cgameGlob->snap = cgameGlob->nextSnap = nullptr;
+        harness.Shutdown();
+    }
+    player_state_t &ps() { return cgameGlob->predictedPlayerState; }
+    static void SetDvar(const char *name, const char *value)
+    {
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
+    }
+
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+    CgameStatic *cgs = nullptr;
+};
+
+TEST_F(CgViewTest, KickBeyondTenDegreesIsHeldThereAndStopped)
+{
+    cgameGlob->frametime = 5;
+    cgameGlob->kickAngles[0] = 12.0f;
+    cgameGlob->kickAVel[0] = 5.0f;
+    // A kick that would cross zero in this step stops at zero.
+    cgameGlob->kickAngles[1] = -0.001f;
+    cgameGlob->kickAVel[1] = 100.0f;
+    CG_UpdateKickAngles(cgameGlob);
+    EXPECT_EQ(cgameGlob->kickAngles[0], 10.0f);
+    EXPECT_EQ(cgameGlob->kickAVel[0], 0.0f);
+    EXPECT_EQ(cgameGlob->kickAngles[1], 0.0f);
+    EXPECT_EQ(cgameGlob->kickAVel[1], 0.0f);
+}
+
+TEST_F(CgViewTest, AFrameOfTwelveMillisecondsKicksInStepsOfFiveFiveAndTwo)
+{
+    auto run = [&](std::initializer_list<int> frames) {
+        cgameGlob->kickAngles[0] = 4.0f;
+        cgameGlob->kickAVel[0] = 300.0f;
+        for (int frame : frames) {
+            cgameGlob->frametime = frame;
+            CG_UpdateKickAngles(cgameGlob);
+        }
+        return std::make_pair(cgameGlob->kickAngles[0], cgameGlob->kickAVel[0]);
+    };
+    const auto whole = run({12});
+    EXPECT_EQ(whole, run({5, 5, 2}));
+    EXPECT_NE(whole, run({6, 6}));
+}
+
+TEST_F(CgViewTest, TheLandingDipFallsBackOverThreeHundredMilliseconds)
+{
+    struct Case {
+        int sinceLanding;
+        float z;
+    };
+    // Eye height 60, a dip of -10: full at 150 ms, half at 300, gone at 450.
+    const Case cases[] = {{75, 55.0f}, {150, 50.0f}, {300, 55.0f}, {450, 60.0f}};
+    ps().viewHeightCurrent = 60.0f;
+    cgameGlob->landChange = -10.0f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sinceLanding);
+        cgameGlob->landTime = cgameGlob->time - c.sinceLanding;
+        cgameGlob->refdef.vieworg[0] = cgameGlob->refdef.vieworg[1] = cgameGlob->refdef.vieworg[2] = 0.0f;
+        CG_OffsetFirstPersonView(cgameGlob);
+        EXPECT_FLOAT_EQ(cgameGlob->refdef.vieworg[2], c.z);
+    }
+}
+
+TEST_F(CgViewTest, ACubeMapShotLooksAlongItsFaceWithABorder)
+{
+    cgameGlob->cubemapShot = 3;
+    cgameGlob->cubemapSize = 256;
+    ps().origin[2] = 5.0f;
+    ps().viewHeightCurrent = 60.0f;
+    CG_CalcViewValues(0);
+    const cg_refdef_t &refdef = cgameGlob->refdef;
+    EXPECT_EQ(refdef.width, 258);
+    EXPECT_EQ(refdef.height, 258);
+    EXPECT_FLOAT_EQ(refdef.tanHalfFovX, 258.0f / 256.0f);
+    EXPECT_FLOAT_EQ(refdef.tanHalfFovY, 258.0f / 256.0f);
+    EXPECT_EQ(refdef.viewaxis[0][0], 0.0f);
+    EXPECT_EQ(refdef.viewaxis[0][1], 1.0f);
+    EXPECT_EQ(refdef.viewaxis[0][2], 0.0f);
+    EXPECT_EQ(refdef.vieworg[2], 65.0f);
+}
+
+TEST_F(CgViewTest, TheViewportIsTheWholeScreenWithItsAspect)
+{
+    CL_SetScreenDimensionsForTest(1920, 1080, 16.0f / 9.0f);
+    CG_CalcViewportForAllClients();
+    CL_SetScreenDimensionsForTest(640, 480, 4.0f / 3.0f);
+    EXPECT_TRUE(CG_ViewportsSet());
+    EXPECT_EQ(cgs->viewX, 0);
+    EXPECT_EQ(cgs->viewY, 0);
+    EXPECT_EQ(cgs->viewWidth, 1920);
+    EXPECT_EQ(cgs->viewHeight, 1080);
+    EXPECT_FLOAT_EQ(cgs->viewAspect, 16.0f / 9.0f);
+    EXPECT_EQ(cgs->viewRect[2], 1.0f);
+    EXPECT_TRUE(CG_IsViewportLarge(0));
+    // The frame copies it into the refdef.
+    CG_CalcViewValues(0);
+    EXPECT_EQ(cgameGlob->refdef.width, 1920);
+    EXPECT_EQ(cgameGlob->refdef.height, 1080);
+}
+
+TEST_F(CgViewTest, LeavingATurretBlendsUnlessItWasEnteredWithoutOne)
+{
+    for (const bool noTween : {false, true}) {
+        SCOPED_TRACE(noTween);
+        cgameGlob->cameraData = cg_camera_data_t{};
+        ps().eFlags = EF_TURRET_DUCK;
+        ps().eFlags2 = noTween ? 0x10000000 : 0;
+        ps().viewlocked_entNum = 30;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_TURRET);
+        ps().eFlags = 0;
+        ps().viewlocked_entNum = 1023;
+        EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_NORMAL);
+        EXPECT_FLOAT_EQ(cgameGlob->cameraData.tweenDuration, noTween ? 0.0f : 0.4f);
+    }
+}
+
+TEST_F(CgViewTest, TheAdsDepthScaleStaysOneUntilHalfWayAndIsAQuarterFullyAimed)
+{
+    struct Case {
+        float frac;
+        float scale;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 0.25f}};
+    for (const Case &c : cases) {
+        ps().fWeaponPosFrac = c.frac;
+        CG_CalcViewValues(0);
+        EXPECT_FLOAT_EQ(cgameGlob->refdef.adsDepthScale, c.scale) << c.frac;
+    }
+}
+
+TEST_F(CgViewTest, ALinkedPlayerLooksRelativeToWhatHeRides)
+{
+    ps().pm_type = PM_NORMAL_LINKED;
+    ps().viewangles[1] = 10.0f;
+    ps().linkAngles[1] = 90.0f;
+    CG_CalcViewValues(0);
+    EXPECT_NEAR(AngleNormalize360(cgameGlob->refdefViewAngles[1]), 100.0f, 1e-3f);
+    // Without the link the angles are the player's own.
+    ps().pm_type = PM_NORMAL;
+    CG_CalcViewValues(0);
+    EXPECT_NEAR(AngleNormalize360(cgameGlob->refdefViewAngles[1]), 10.0f, 1e-3f);
+}
+
+TEST_F(CgViewTest, VehicleCamerasStartNoBlendButAGunnerSeatChangeBlendsForHalfASecond)
+{
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_NORMAL);
+    ps().eFlags |= EF_VEHICLE;
+    ps().viewlocked_entNum = 40;
+    ps().vehiclePos = 0;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_DRIVER);
+    EXPECT_EQ(cgameGlob->cameraData.tweenDuration, 0.0f);
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 1);
+
+    ps().vehiclePos = 1;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+    EXPECT_EQ(cgameGlob->cameraData.tweenDuration, 0.0f);
+    ps().vehiclePos = 2;
+    EXPECT_EQ(CG_UpdateCameraType(0), CG_CAMERA_VEHICLE_GUNNER);
+    EXPECT_FLOAT_EQ(cgameGlob->cameraData.tweenDuration, 0.5f);
+    EXPECT_EQ(cgameGlob->cameraData.tweenStartTime, cgameGlob->time);
+}
+
+TEST_F(CgViewTest, AShorterBlendThanWhatIsLeftIsIgnored)
+{
+    cg_camera_data_t &camera = cgameGlob->cameraData;
+    camera.tweenDuration = 0.5f;
+    camera.tweenStartTime = cgameGlob->time - 150;
+    camera.lastFov = 2.0f;
+    camera.lastViewOrg[0] = 7.0f;
+    CG_StartCameraTween(0, 0.3f);
+    EXPECT_EQ(camera.tweenDuration, 0.5f);
+    EXPECT_EQ(camera.tweenStartTime, cgameGlob->time - 150);
+    CG_StartCameraTween(0, 0.5f);
+    EXPECT_EQ(camera.tweenStartTime, cgameGlob->time);
+    EXPECT_EQ(camera.tweenStartPos[0], 7.0f);
+    // The fov blend starts from at least 4 degrees.
+    EXPECT_EQ(camera.tweenStartFov, 4.0f);
+}
+
+TEST_F(CgViewTest, TheFovIsScaledThenFloored)
+{
+    SetDvar("cg_fovScale", "0.2");
+    EXPECT_FLOAT_EQ(CG_CalcFov(0, false), 13.0f);
+}
+
+TEST_F(CgViewTest, AWideViewKeepsTheVerticalAngleOfAFourByThreeView)
+{
+    cgs->viewAspect = 16.0f / 9.0f;
+    float fov = 65.0f, tanHalf, tanHalfX, tanHalfY;
+    CG_CalcFovTangents(0, false, &fov, &tanHalf, &tanHalfX, &tanHalfY);
+    const float expectedY = 0.75f * std::tan(32.5f * 0.017453292f);
+    EXPECT_FLOAT_EQ(tanHalfY, expectedY);
+    EXPECT_FLOAT_EQ(tanHalfX, expectedY * 16.0f / 9.0f);
+}
+
+TEST_F(CgViewTest, TheOscillatingZoomStyleStepsThroughFourLevels)
+{
+    SetDvar("cg_adsZoomToggleStyle", "0");
+    SetDvar("cg_useWeaponBasedVariableZoom", "0");
+    const float zoom[3] = {20.0f, 30.0f, 40.0f}; // adsZoomFov1..3
+    const float expected[] = {40.0f, 30.0f, 20.0f, 30.0f, 40.0f};
+    for (int select = 0; select < 5; ++select) {
+        ps().adsZoomSelect = select;
+        const int level = CG_GetAdsZoomLevel(&ps(), Weapon{1}, false);
+        EXPECT_EQ(CG_GetAdsZoomLevelFov(zoom, level), expected[select]) << select;
+    }
+    EXPECT_EQ(CG_GetAdsZoomLevel(&ps(), Weapon{1}, true), 0);
+}
+
+TEST_F(CgViewTest, ANewShakeNoStrongerThanTheWeakestOfFourIsDropped)
+{
+    const vec3_t origin = {0, 0, 0};
+    const float scales[] = {0.4f, 0.2f, 0.6f, 0.8f};
+    for (float scale : scales)
+        CG_ShakeCamera(0, scale, 1000, origin, 0.0f);
+    CG_ShakeCamera(0, 0.2f, 1000, origin, 0.0f);
+    const CameraShakeSet *set = CG_GetCameraShakeSet(0);
+    for (int i = 0; i < CG_MAX_CAMERA_SHAKES; ++i)
+        EXPECT_EQ(set->shakes[i].scale, scales[i]);
+    // A stronger one replaces the weakest.
+    CG_ShakeCamera(0, 0.3f, 1000, origin, 0.0f);
+    EXPECT_EQ(set->shakes[1].scale, 0.3f);
+}
+
+TEST_F(CgViewTest, AViewExactlyAtTheRadiusIsNotShaken)
+{
+    const vec3_t origin = {100, 0, 0};
+    CG_ShakeCamera(0, 1.0f, 1000, origin, 100.0f);
+    cgameGlob->time += 10;
+    CameraShake shake = CG_GetCameraShakeSet(0)->shakes[0];
+    EXPECT_TRUE(CG_UpdateCameraShake(&shake, cgameGlob));
+    EXPECT_EQ(shake.size, 0.0f);
+    CG_ApplyCameraShake(0);
+    EXPECT_EQ(cgameGlob->refdefViewAngles[0], 0.0f);
+    EXPECT_EQ(cgameGlob->refdefViewAngles[1], 0.0f);
+    EXPECT_EQ(cgameGlob->refdefViewAngles[2], 0.0f);
+    // Inside the radius the view shakes.
+    cgameGlob->refdef.vieworg[0] = 50.0f;
+    CG_ApplyCameraShake(0);
+    EXPECT_NE(cgameGlob->refdefViewAngles[2], 0.0f);
+}
+
+TEST_F(CgViewTest, ShakesWithoutStrengthLengthOrANumberArePrintedAndIgnored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const vec3_t origin = {0, 0, 0};
+    struct Case {
+        float scale;
+        int duration;
+        float radius;
+    };
+    const Case cases[] = {{0.0f, 100, 0.0f}, {-1.0f, 100, 0.0f}, {1.0f, 0, 0.0f},
+                          {1.0f, -5, 0.0f},  {nan, 100, 0.0f},   {1.0f, 100, nan}};
+    for (const Case &c : cases) {
+        PrintMark_Set();
+        CG_ShakeCamera(0, c.scale, c.duration, origin, c.radius);
+        EXPECT_NE(PrintMark_TextSince().find("CG_ShakeCamera: ignored"), std::string::npos);
+    }
+    for (const CameraShake &shake : CG_GetCameraShakeSet(0)->shakes)
+        EXPECT_EQ(shake.length, 0.0f);
+}
+
+} // namespace
