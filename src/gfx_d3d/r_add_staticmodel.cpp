@@ -38,6 +38,11 @@ struct Buckets {
     float distances[SMODEL_SURF_TYPE_COUNT][MAX_LODS][SMODEL_BUCKET_LIMIT];
 };
 
+// One set per pass: a frame runs one camera and one sun command at a time, and views follow one
+// another. (Thread-local sets would grow every thread's static TLS, which small stacks lack.)
+Buckets s_cameraBuckets;
+Buckets s_sunBuckets;
+
 // The bucket set's owner: the model, primary light and spot mask its buckets are for.
 struct BucketOwner {
     const XModel *model = nullptr;
@@ -235,7 +240,7 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
     const uint8_t *sun1 = dpvs.smodelVisData[SCENE_VIEW_SUNSHADOW_1];
     const uint32_t count = std::min<uint32_t>(dpvs.smodelCount, GFX_SMODEL_LOD_BYTES);
     const bool dump = Dvar_GetBool(r_staticModelDumpLodInfo);
-    static thread_local Buckets b;
+    Buckets &b = s_cameraBuckets;
     std::memset(b.count, 0, sizeof(b.count));
     BucketOwner owner;
     for (uint32_t i = 0; vis && dpvs.smodelDrawInsts && i < count; ++i) {
@@ -289,7 +294,7 @@ void AddStaticModelSunShadowSurfaces(int partition, int lodSlot, int capacity, c
     const GfxLodParms &lod = LodParms(lodSlot);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     const uint8_t *vis = dpvs.smodelVisData[SCENE_VIEW_SUNSHADOW_0 + partition];
-    static thread_local Buckets b;
+    Buckets &b = s_sunBuckets;
     std::memset(b.count, 0, sizeof(b.count));
     const XModel *current = nullptr;
     for (uint32_t i = 0; vis && dpvs.smodelDrawInsts && i < dpvs.smodelCount; ++i) {
