@@ -331,6 +331,39 @@ void R_SortAllBspSurfacesSunShadow()
     SortStage(DRAW_SURF_SUNSHADOW_1_BSP);
 }
 
+void R_AddBspSpotShadowSurfaces(int spotShadowIndex, uint32_t primaryLight, const GfxViewParms *viewParms)
+{
+    ASSERT(rgp.world);
+    ASSERT(viewParms);
+    ASSERT(spotShadowIndex >= 0 && spotShadowIndex < GFX_SPOT_SHADOW_TILES);
+    const GfxWorld &world = *rgp.world;
+    const int stage = DRAW_SURF_SPOTSHADOW_BSP + 3 * spotShadowIndex;
+    BspRegion region;
+    ClearRegion(region, viewParms);
+    const int before = g_sceneDrawSurfs.drawSurfCount[stage].load();
+    region.stage = stage;
+    region.isUsed = 1;
+    region.list.current = g_sceneDrawSurfs.drawSurfs[stage] + before;
+    region.list.end = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.maxDrawSurfCount[stage];
+    if (world.shadowGeom && primaryLight < world.primaryLightCount) {
+        const GfxShadowGeometry &geom = world.shadowGeom[primaryLight];
+        for (uint32_t i = 0; geom.sortedSurfIndex && i < geom.surfaceCount; ++i) {
+            const uint16_t s = geom.sortedSurfIndex[i];
+            if (s >= world.dpvs.staticSurfaceCount)
+                continue;
+            const GfxDrawSurf key = R_WorldSurfKey(s);
+            if (key != CurrentKey(region)) {
+                WriteRun(region);
+                SetCurrentKey(region, key);
+            }
+            AppendSurface(region, s);
+        }
+    }
+    CloseStage(region);
+    if (Dvar_GetBool(r_sortDrawSurfsBsp))
+        SortStage(stage);
+}
+
 void R_AddBspCmd(void *data)
 {
     const GfxWorkerCmdEmit *cmd = static_cast<const GfxWorkerCmdEmit *>(data);

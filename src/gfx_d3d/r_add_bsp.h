@@ -16,6 +16,7 @@ enum : int {
     ADD_ALL_BSP_SURFACES_LIT = 0,
     ADD_ALL_BSP_SURFACES_DECAL = 1,
     ADD_ALL_BSP_SURFACES_EMISSIVE = 2,
+    GFX_SPOT_SHADOW_TILES = 4,
 };
 
 // The six planes bounding each visible spot light (null: every box within reach touches them).
@@ -41,6 +42,10 @@ void R_SortAllBspSurfacesCamera(int surfaceList);
 void R_AddBspDrawSurfsSimple(uint32_t begin, uint32_t end, int stage, int capacity, const GfxViewParms *viewParms);
 void R_AddAllBspSurfacesSunShadow(const GfxSunShadowPartitionViews *sunShadow);
 void R_SortAllBspSurfacesSunShadow();
+
+// The primary light's shadow-casting world surfaces into spot-shadow tile i's stage, after what
+// it holds.
+void R_AddBspSpotShadowSurfaces(int spotShadowIndex, uint32_t primaryLight, const GfxViewParms *viewParms);
 
 // Worker bodies of "r_add_bsp" and "r_add_bsp_sun" (GfxWorkerCmdEmit).
 void R_AddBspCmd(void *data);

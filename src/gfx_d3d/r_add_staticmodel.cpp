@@ -38,10 +38,11 @@ struct Buckets {
     float distances[SMODEL_SURF_TYPE_COUNT][MAX_LODS][SMODEL_BUCKET_LIMIT];
 };
 
-// One set per pass: a frame runs one camera and one sun command at a time, and views follow one
-// another. (Thread-local sets would grow every thread's static TLS, which small stacks lack.)
+// One set per pass: a frame runs one camera, one sun and one spot pass at a time, and views
+// follow one another. (Thread-local sets would grow every thread's static TLS, which small stacks lack.)
 Buckets s_cameraBuckets;
 Buckets s_sunBuckets;
+Buckets s_spotBuckets;
 
 // The bucket set's owner: the model, primary light and spot mask its buckets are for.
 struct BucketOwner {
@@ -285,28 +286,28 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
     R_FlushDelayedDrawSurf(buffer);
 }
 
-void AddStaticModelSunShadowSurfaces(int partition, int lodSlot, int capacity, const GfxViewParms *viewParms)
+// The shadow pass over the static models the walk offers (count of them, indexAt(k) the k-th):
+// cull and LOD as for the camera, buckets per model, one run per bucket and casting surface.
+template <typename IndexAt, typename Accept>
+void EmitShadowModels(uint32_t count, IndexAt indexAt, Accept accept, const GfxLodParms &lod, Buckets &b,
+                      GfxDelayedCmdBuf *buffer, GfxDrawSurfList *list)
 {
-    const int stage = DRAW_SURF_SUNSHADOW_0_SMODEL + 4 * partition;
-    GfxDelayedCmdBuf buffer;
-    R_InitDelayedCmdBuf(&buffer, viewParms);
-    GfxDrawSurfList list = StageList(stage, capacity);
-    const GfxLodParms &lod = LodParms(lodSlot);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
-    const uint8_t *vis = dpvs.smodelVisData[SCENE_VIEW_SUNSHADOW_0 + partition];
-    Buckets &b = s_sunBuckets;
     std::memset(b.count, 0, sizeof(b.count));
     const XModel *current = nullptr;
-    for (uint32_t i = 0; vis && dpvs.smodelDrawInsts && i < dpvs.smodelCount; ++i) {
+    for (uint32_t k = 0; dpvs.smodelDrawInsts && k < count; ++k) {
+        const uint32_t i = indexAt(k);
+        if (i >= dpvs.smodelCount)
+            continue;
         const GfxStaticModelDrawInst &inst = dpvs.smodelDrawInsts[i];
-        if (!vis[i] || (inst.flags & STATIC_MODEL_FLAG_NO_SHADOW) || inst.primaryLightIndex != SUN_PRIMARY_LIGHT)
+        if ((inst.flags & STATIC_MODEL_FLAG_NO_SHADOW) || !accept(i, inst))
             continue;
         float dist;
         const int modelLod = ChooseLod(lod, inst, false, &dist);
         if (modelLod < 0 || modelLod >= MAX_LODS)
             continue;
         if (inst.model != current) {
-            FlushShadowBuckets(b, current, &list, &buffer);
+            FlushShadowBuckets(b, current, list, buffer);
             current = inst.model;
         }
         const int type = static_cast<int>(R_GetStaticModelSurfType(i, modelLod) & 0xFFFF);
@@ -314,12 +315,29 @@ void AddStaticModelSunShadowSurfaces(int partition, int lodSlot, int capacity, c
         uint16_t &n = b.count[t][modelLod];
         b.indices[t][modelLod][n] = static_cast<uint16_t>(i);
         if (++n == SMODEL_BUCKET_LIMIT) {
-            AddLodSurfacesShadow(modelLod, &buffer, current, b.indices[t][modelLod], n, type, &list);
+            AddLodSurfacesShadow(modelLod, buffer, current, b.indices[t][modelLod], n, type, list);
             n = 0;
         }
     }
-    FlushShadowBuckets(b, current, &list, &buffer);
-    R_FlushDelayedDrawSurf(&buffer);
+    FlushShadowBuckets(b, current, list, buffer);
+    R_FlushDelayedDrawSurf(buffer);
+}
+
+void AddStaticModelSunShadowSurfaces(int partition, int lodSlot, int capacity, const GfxViewParms *viewParms)
+{
+    const int stage = DRAW_SURF_SUNSHADOW_0_SMODEL + 4 * partition;
+    GfxDelayedCmdBuf buffer;
+    R_InitDelayedCmdBuf(&buffer, viewParms);
+    GfxDrawSurfList list = StageList(stage, capacity);
+    const GfxWorldDpvs &dpvs = rgp.world->dpvs;
+    const uint8_t *vis = dpvs.smodelVisData[SCENE_VIEW_SUNSHADOW_0 + partition];
+    if (vis)
+        EmitShadowModels(
+            dpvs.smodelCount, [](uint32_t k) { return k; },
+            [&](uint32_t i, const GfxStaticModelDrawInst &inst) {
+                return vis[i] && inst.primaryLightIndex == SUN_PRIMARY_LIGHT;
+            },
+            LodParms(lodSlot), s_sunBuckets, &buffer, &list);
     StoreStageCount(stage, list);
 }
 
@@ -466,6 +484,32 @@ void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadowPartiti
     ASSERT(rgp.world);
     AddStaticModelSunShadowSurfaces(0, lodSlot, 4096, sunShadow->viewParms[0]);
     AddStaticModelSunShadowSurfaces(1, lodSlot, 8192, sunShadow->viewParms[1]);
+}
+
+void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
+                                           const GfxViewParms *viewParms)
+{
+    ASSERT(rg.lodParms.valid);
+    ASSERT(viewParms);
+    ASSERT(spotShadowIndex >= 0 && spotShadowIndex < GFX_SPOT_SHADOW_TILES);
+    const GfxWorld &world = *rgp.world;
+    const int stage = DRAW_SURF_SPOTSHADOW_SMODEL + 3 * spotShadowIndex;
+    GfxDelayedCmdBuf buffer;
+    R_InitDelayedCmdBuf(&buffer, viewParms);
+    GfxDrawSurfList list;
+    list.current = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.drawSurfCount[stage].load();
+    list.end = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.maxDrawSurfCount[stage];
+    if (world.shadowGeom && primaryLight < world.primaryLightCount) {
+        const GfxShadowGeometry &geom = world.shadowGeom[primaryLight];
+        if (geom.smodelIndex)
+            EmitShadowModels(
+                geom.smodelCount, [&](uint32_t k) { return uint32_t(geom.smodelIndex[k]); },
+                [](uint32_t, const GfxStaticModelDrawInst &) { return true; }, LodParms(lodSlot), s_spotBuckets,
+                &buffer, &list);
+    }
+    StoreStageCount(stage, list);
+    if (Dvar_GetBool(r_sortDrawSurfsStaticModel))
+        SortStage(stage);
 }
 
 void R_SortAllStaticModelSurfacesSunShadow()

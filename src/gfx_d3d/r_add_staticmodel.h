@@ -31,6 +31,10 @@ void R_AddAllStaticModelSurfacesCamera(int lodSlot, int lodByteSlot, const GfxVi
 void R_SortAllStaticModelSurfacesCamera();
 void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadowPartitionViews *sunShadow);
 void R_SortAllStaticModelSurfacesSunShadow();
+// The primary light's shadow-casting static models into spot-shadow tile i's stage, after what it
+// holds.
+void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
+                                           const GfxViewParms *viewParms);
 
 // Worker bodies of "r_add_staticmodel" and "r_add_staticmodel_sun" (GfxWorkerCmdEmit).
 void R_AddStaticModelCmd(void *data);

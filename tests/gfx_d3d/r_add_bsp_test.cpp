@@ -153,3 +153,27 @@ TEST_F(WorldEmission, DecalAndEmissiveTransparentStagesAreAlwaysSorted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldEmission, SpotShadowsTakeTheLightsShadowSurfacesAfterWhatTheStageHolds)
+{
+    m_world.Build(3, &m_material.material);
+    GfxShadowGeometry geom[3] = {};
+    uint16_t surfaces[2] = {0, 2};
+    geom[2].surfaceCount = 2;
+    geom[2].sortedSurfIndex = surfaces;
+    m_world.world.shadowGeom = geom;
+    m_world.world.primaryLightCount = 3;
+    std::vector<GfxDrawSurf> storage(9);
+    const int stage = DRAW_SURF_SPOTSHADOW_BSP + 3;
+    g_sceneDrawSurfs.drawSurfs[stage] = storage.data();
+    g_sceneDrawSurfs.maxDrawSurfCount[stage] = 8;
+    g_sceneDrawSurfs.drawSurfCount[stage] = 1; // an earlier caster
+    R_AddBspSpotShadowSurfaces(1, 2, &m_viewParms);
+    ASSERT_EQ(Count(stage), 2);
+    EXPECT_EQ(RunCounts(storage[1]), (std::vector<uint32_t>{2}));
+    m_world.world.shadowGeom = nullptr;
+}
+
+} // namespace

@@ -137,3 +137,28 @@ TEST_F(StaticModelEmission, TheReportsPixelConstantTakesTheAngleInRadians)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StaticModelEmission, SpotShadowsTakeTheLightsCastingModels)
+{
+    Build(3);
+    rg.lodParms.valid = true;
+    GfxShadowGeometry geom[3] = {};
+    uint16_t models[2] = {0, 2};
+    geom[2].smodelCount = 2;
+    geom[2].smodelIndex = models;
+    m_world.world.shadowGeom = geom;
+    m_world.world.primaryLightCount = 3;
+    std::vector<GfxDrawSurf> storage(4);
+    const int stage = DRAW_SURF_SPOTSHADOW_SMODEL;
+    g_sceneDrawSurfs.drawSurfs[stage] = storage.data();
+    g_sceneDrawSurfs.maxDrawSurfCount[stage] = 4;
+    R_AddAllStaticModelSurfacesSpotShadow(0, 0, 2, &m_viewParms);
+    ASSERT_EQ(Count(stage), 1);
+    EXPECT_EQ(RunCounts(storage[0]), (std::vector<uint32_t>{2}));
+    m_world.world.shadowGeom = nullptr;
+    rg.lodParms.valid = false;
+}
+
+} // namespace
