@@ -1,7 +1,8 @@
 // A BSP map's render world seen from inside: the world loads as gfx_world loads it, then one camera
 // frame from the first cell's centre walks its portals, culls the cells' trees (inline worker
 // commands), emits the visible world surfaces and static models into their stages and merges them
-// into the view's draw lists; the sun partitions' emission runs over the same visibility.
+// into the view's draw lists; the sun partitions' and the primary lights' spot-shadow emission run
+// over the same world.
 #include "gfx_world_common.h"
 
 #include <cmath>
@@ -50,6 +51,12 @@ void RenderFrom(const GfxWorld *world)
     const GfxSunShadowPartitionViews sun{{vp, vp}};
     R_AddAllBspSurfacesSunShadow(&sun);
     R_AddAllStaticModelSurfacesSunShadow(0, &sun);
+    // The first primary lights past the sun as spot shadows, one tile each.
+    const uint32_t lights = world->primaryLightCount;
+    for (uint32_t light = 2, tile = 0; light < lights && tile < GFX_SPOT_SHADOW_TILES; ++light, ++tile) {
+        R_AddBspSpotShadowSurfaces(int(tile), light, vp);
+        R_AddAllStaticModelSurfacesSpotShadow(0, int(tile), light, vp);
+    }
     Com_WaitAllWorkerCmds();
     rg.inFrame = false;
     rg.registered = false;
