@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_elem_spawn.h"
+#include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_placement.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/rb_services_fx.h"
@@ -524,6 +525,9 @@ void FX_QueueDrawEffects(int localClientNum, int viewIndex, const FxGenerateView
     FX_FillGenerateVertsCmd(localClientNum, viewIndex, view, &cmd);
     FX_StartElemSetup(&cmd);
     Com_AddWorkerCmd(&fx_drawWorkerCmd, &cmd, nullptr);
+    // Marks are drawn once a frame, with the main view.
+    if (viewIndex == 0)
+        FX_QueueMarksDraw(localClientNum);
 }
 
 void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
@@ -543,7 +547,11 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         FX_ToggleVisBlockerFrame(system);
 }
 
-void FX_WaitForFXDrawWorkers() { Com_FinishWorkerCmdsOfType(&fx_drawWorkerCmd); }
+void FX_WaitForFXDrawWorkers()
+{
+    Com_FinishWorkerCmdsOfType(&fx_drawWorkerCmd);
+    FX_WaitForMarksDrawWorkers();
+}
 
 void FX_BindDrawWorker()
 {

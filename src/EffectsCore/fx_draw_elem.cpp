@@ -503,6 +503,27 @@ void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDr
     }
 }
 
+void FX_SetupElemDrawStateAtSpawn(const FxElemDef *elemDef, int seed, FxElemDrawState *out)
+{
+    ASSERT(elemDef->visSamples && elemDef->visStateIntervalCount >= 1);
+    std::memset(out, 0, sizeof(*out));
+    out->randomSeed = seed;
+    out->sampleSeed = static_cast<uint32_t>(seed);
+    out->msecLifeSpan = static_cast<float>(FX_GetElemLifeSpan(seed, 0.0f, elemDef));
+    out->sampleFrac = 0.0f;
+    out->sampleInvFrac = 1.0f;
+    out->sample = elemDef->visSamples;
+    out->sampleRead = out->sample;
+    out->distanceFade = 1.0f;
+    out->occlusionScale = 1.0f;
+    const FxElemVisStateSample *s0 = out->sampleRead;
+    out->size[0] = FX_RandomLerpSamples(seed, FXRAND_SIZE_0, s0, s0 + 1, FX_VIS_FIELD_SIZE_0, 1.0f, 0.0f);
+    out->size[1] = out->size[0];
+    const float r = FX_RandomFloat(seed, FXRAND_COLOR);
+    for (int c = 0; c < 4; ++c)
+        out->color[c] = static_cast<uint8_t>(FX_TruncToInt(LerpChannel(out, r, c), 0, 255));
+}
+
 float FX_ElemAlpha(const FxElemDef *elemDef, const FxElemDrawState *state)
 {
     (void)elemDef;

@@ -84,6 +84,8 @@ uint32_t FX_PackUnitVec(const float v[3]);
 void FX_SetDrawStateElemDef(FxDrawState *draw, const FxElemDef *elemDef);
 // The element's look at the draw time; outT (may be null) takes the unclamped age / life.
 void FX_SetupElemDrawState(const FxDrawState *draw, const FxElem *elem, FxElemDrawState *out, float *outT);
+// The look at normalised time 0 for a seed (impact marks): size, colour and what the rotation reads.
+void FX_SetupElemDrawStateAtSpawn(const FxElemDef *elemDef, int seed, FxElemDrawState *out);
 float FX_ElemRotation(const FxElemDef *elemDef, const FxElemDrawState *state);
 // The colour blend of the two samples' alpha bytes, 0..1, without fades.
 float FX_ElemAlpha(const FxElemDef *elemDef, const FxElemDrawState *state);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_update.h"
@@ -354,6 +355,15 @@ static void FX_SpawnListElem(FxSystem *system, FxEffect *effect, const FxEffectD
     }
 }
 
+// The entity an effect leaves its marks on, FX_MARK_ENTNUM_NONE when none.
+static int FX_EffectMarkEntnum(const FxEffect *effect)
+{
+    const uint32_t bolt = effect->boltAndSortOrder;
+    if (((bolt >> FX_BOLT_TYPE_SHIFT) & 3) != FX_BOLT_TYPE_MARK_ENT)
+        return FX_MARK_ENTNUM_NONE;
+    return static_cast<int>((bolt >> FX_BOLT_DOBJ_SHIFT) & FX_BOLT_DOBJ_MASK);
+}
+
 void FX_SpawnElem(FxSystem *system, FxEffect *effect, const FxEffectDef *def, const FxElemDef *elemDef,
                   int elemDefIndex, const FxSpatialFrame *frame, int msecWhenPlayed, float spawnDist, int sequence)
 {
@@ -374,7 +384,9 @@ void FX_SpawnElem(FxSystem *system, FxEffect *effect, const FxEffectDef *def, co
         FX_SpawnRunner(system, effect, elemDef, frame, seed, msecBegin);
         return;
     case FX_ELEM_TYPE_DECAL:
-        // Impact marks come with the marks system; a decal element leaves nothing yet.
+        if (!hidden && FX_IsInMarksRange(system, frame->origin))
+            FX_CreateImpactMark(system->localClientNum, elemDef, frame, seed, FX_EffectMarkEntnum(effect),
+                                (effect->effectFlags & FX_EFFECT_MARK_FLAG) != 0);
         return;
     case FX_ELEM_TYPE_SOUND:
         FX_SpawnSoundElem(def, elemDef, frame, system, seed);

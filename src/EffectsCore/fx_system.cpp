@@ -6,6 +6,8 @@
 #include "EffectsCore/fx_draw.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
+#include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_placement.h"
 #include "EffectsCore/fx_services_sound.h"
 #include "EffectsCore/fx_update.h"
@@ -35,6 +37,15 @@ const dvar_t *fx_force_bounding_boxes;
 const dvar_t *fx_enable_portal_culling;
 const dvar_t *fx_force_portal_culling;
 const dvar_t *fx_logging;
+const dvar_t *fx_marks_draw;
+const dvar_t *fx_marks_draw_impact_axis;
+const dvar_t *fx_marks_grid_debug;
+const dvar_t *fx_marks_grid_enable;
+const dvar_t *fx_profile;
+const dvar_t *fx_mark_profile;
+const dvar_t *fx_priority_debug;
+const dvar_t *fx_occlusion_query_profile;
+const dvar_t *fx_show_names_range;
 
 namespace {
 
@@ -57,21 +68,21 @@ void FX_RegisterDvars()
     // The effect dvars in the order the system registers them.
     fx_enable = Dvar_RegisterBool("fx_enable", true, DVAR_CHEAT, "Toggles all effects processing");
     fx_draw = Dvar_RegisterBool("fx_draw", true, DVAR_CHEAT, "Toggles drawing of effects after processing");
-    Dvar_RegisterBool("fx_marks_draw", true, 0x1080, "Toggles whether decals are rendered");
+    fx_marks_draw = Dvar_RegisterBool("fx_marks_draw", true, 0x1080, "Toggles whether decals are rendered");
     Dvar_RegisterBool("fx_freeze", false, DVAR_CHEAT, "Freeze effects");
     Dvar_RegisterInt("fx_debugBolt", 0, 0, 2, DVAR_CHEAT, "Debug effects bolt");
     Dvar_RegisterBool("fx_count", false, DVAR_CHEAT, "Debug effects count");
     fx_visMinTraceDist =
         Dvar_RegisterFloat("fx_visMinTraceDist", 80.0f, 0.0f, 1000.0f, DVAR_CHEAT, "Minimum visibility trace size");
-    Dvar_RegisterInt("fx_profile", 0, 0, 1, DVAR_CHEAT,
+    fx_profile = Dvar_RegisterInt("fx_profile", 0, 0, 1, DVAR_CHEAT,
                      "Turn on FX profiling (specify which local client, with '1' being the first.)");
-    Dvar_RegisterInt("fx_mark_profile", 0, 0, 1, DVAR_CHEAT,
+    fx_mark_profile = Dvar_RegisterInt("fx_mark_profile", 0, 0, 1, DVAR_CHEAT,
                      "Turn on FX profiling for marks (specify which local client, with '1' being the first.)");
     fx_drawClouds = Dvar_RegisterBool("fx_drawClouds", true, DVAR_CHEAT, "Toggles the drawing of particle clouds");
-    Dvar_RegisterInt("fx_priority_debug", 0, 0, 1, DVAR_CHEAT,
+    fx_priority_debug = Dvar_RegisterInt("fx_priority_debug", 0, 0, 1, DVAR_CHEAT,
                      "Turn on priority debug (specify which local client, with '1' being the first.)");
     fx_priority_enable = Dvar_RegisterBool("fx_priority_enable", false, DVAR_CHEAT, "Turn on priority");
-    Dvar_RegisterInt("fx_occlusion_query_profile", 0, 0, 1, DVAR_CHEAT,
+    fx_occlusion_query_profile = Dvar_RegisterInt("fx_occlusion_query_profile", 0, 0, 1, DVAR_CHEAT,
                      "Turn on fx occlusion query debug (specify which local client, with '1' being the first.)");
     fx_occlusion_max_player_count =
         Dvar_RegisterInt("fx_occlusion_max_player_count", 1, 1, 1, DVAR_NOFLAG,
@@ -79,11 +90,11 @@ void FX_RegisterDvars()
     Dvar_RegisterBool("fx_draw_weapon_tags", false, DVAR_CHEAT, "Render weapon tag axis");
     fx_use_ground_entity = Dvar_RegisterBool("fx_use_ground_entity", true, DVAR_CHEAT,
                                              "entity ground entity is used to modify frameAtSpawn");
-    Dvar_RegisterBool("fx_marks_draw_impact_axis", false, DVAR_CHEAT, "Render impact mark axis for debugging");
+    fx_marks_draw_impact_axis = Dvar_RegisterBool("fx_marks_draw_impact_axis", false, DVAR_CHEAT, "Render impact mark axis for debugging");
     Dvar_RegisterBool("fx_marks_debug_text", false, DVAR_CHEAT, "Show addition marks related debugging text");
     fx_marks_range = Dvar_RegisterFloat("fx_marks_range", 1500.0f, 0.0f, 100000.0f, 0x1000,
                                         "marks will be made only within this range to camera");
-    Dvar_RegisterFloat("fx_show_names_range", 0.0f, 0.0f, 10000.0f, DVAR_CHEAT,
+    fx_show_names_range = Dvar_RegisterFloat("fx_show_names_range", 0.0f, 0.0f, 10000.0f, DVAR_CHEAT,
                        "shows names of effects within this range");
     fx_hide_superflare = Dvar_RegisterBool("fx_hide_superflare", false, DVAR_CHEAT, "Hide all superflare particles");
     fx_enable_bounding_boxes =
@@ -96,8 +107,8 @@ void FX_RegisterDvars()
     fx_force_portal_culling = Dvar_RegisterBool("fx_force_portal_culling", false, DVAR_CHEAT,
                                                 "Force all effects (with bounding boxes) to be portal culled");
     fx_alphacull_enable = Dvar_RegisterBool("fx_alphacull_enable", true, DVAR_CHEAT, "toggles particle alpha-culling");
-    Dvar_RegisterBool("fx_marks_grid_debug", false, DVAR_CHEAT, "toggles marks grid debug display");
-    Dvar_RegisterBool("fx_marks_grid_enable", true, DVAR_CHEAT, "toggles marks grid-based culling");
+    fx_marks_grid_debug = Dvar_RegisterBool("fx_marks_grid_debug", false, DVAR_CHEAT, "toggles marks grid debug display");
+    fx_marks_grid_enable = Dvar_RegisterBool("fx_marks_grid_enable", true, DVAR_CHEAT, "toggles marks grid-based culling");
     fx_logging = Dvar_RegisterBool("fx_logging", false, DVAR_CHEAT, "toggles fx logging printf's");
 }
 
@@ -105,6 +116,7 @@ void FX_RegisterSystemPools()
 {
     track_static_alloc_internal(&s_fxSystemPool, sizeof(s_fxSystemPool), "fx_systemPool", TRACK_FX);
     track_static_alloc_internal(&s_fxSystemBufferPool, sizeof(s_fxSystemBufferPool), "fx_systemBufferPool", TRACK_FX);
+    FX_RegisterMarksPools();
 }
 
 FxSystem *FX_GetSystem(int localClientNum)
@@ -597,6 +609,7 @@ void FX_InitSystem(int localClientNum)
     FX_BindSpawnWorker();
     FX_BindUpdateWorkers();
     FX_BindDrawWorker();
+    FX_BindMarksDrawWorker();
     for (int i = 0; i < 256; ++i)
         fx_byteToFloat[i] = static_cast<float>(i) * 0.003921569f;
     FX_InitPools(system);
@@ -609,6 +622,7 @@ void FX_InitSystem(int localClientNum)
     system->isInitialized = true;
     system->occlusionDisabled = FX_OcclusionDisabled();
     FX_InitUniqueHandles(system->uniqueHandleDb);
+    FX_InitMarksSystem(localClientNum);
 }
 
 void FX_ShutdownSystem(int localClientNum)
@@ -619,6 +633,8 @@ void FX_ShutdownSystem(int localClientNum)
     FX_WaitForFXDrawWorkers();
     FX_UnbindUpdateWorkers();
     FX_UnbindDrawWorker();
+    FX_UnbindMarksDrawWorker();
+    FX_InitMarksSystem(localClientNum);
     FX_ClearBlocks();
     const FxWind calm{};
     FX_SetWind(&calm);

@@ -12,6 +12,7 @@
 // The process-wide critical sections the effects system takes (the platform layer's table leaves
 // these indices to it).
 enum : int {
+    CRITSECT_FX_MARKS = 0,
     CRITSECT_FX_VIS = 1,
     CRITSECT_FX_UNIQUE_HANDLES = 6,
 };
@@ -323,6 +324,15 @@ extern const dvar_t *fx_force_bounding_boxes;
 extern const dvar_t *fx_enable_portal_culling;
 extern const dvar_t *fx_force_portal_culling;
 extern const dvar_t *fx_logging;
+extern const dvar_t *fx_marks_draw;
+extern const dvar_t *fx_marks_draw_impact_axis;
+extern const dvar_t *fx_marks_grid_debug;
+extern const dvar_t *fx_marks_grid_enable;
+extern const dvar_t *fx_profile;
+extern const dvar_t *fx_mark_profile;
+extern const dvar_t *fx_priority_debug;
+extern const dvar_t *fx_occlusion_query_profile;
+extern const dvar_t *fx_show_names_range;
 
 void FX_RegisterDvars();
 // Registers the system's blocks with memory tracking (once, at start-up).

@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_draw_elem.h"
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_placement.h"
+#include "EffectsCore/fx_profile.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_services_beam.h"
 #include "EffectsCore/fx_sprite.h"
@@ -880,6 +881,7 @@ void FX_BeginFrame(int localClientNum)
     FX_SpriteBegin();
     FX_BeginPostLights();
     FX_Beam_Begin();
+    FX_ShowEffectNames(localClientNum);
 }
 
 void FX_SetNextUpdateTime(int localClientNum, int msec, int msecDraw)

@@ -1,5 +1,7 @@
 #include "cgame/cg_camera.h"
 
+#include "sound/snd_queue.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -155,7 +157,7 @@ void UpdateFutz(int localClientNum, CgameGlobals *cgameGlob, int newType)
 {
     const bool futzType = IsVehicleCamera(newType) || newType == CG_CAMERA_MISSILE;
     const VehicleDef *def = futzType ? LockedVehicleDef(localClientNum, cgameGlob->predictedPlayerState) : nullptr;
-    SND_SetGlobalFutz(def && def->futzSnd && def->futzSnd[0] ? def->futzSnd : "no_gfutz");
+    SND_SetGlobalFutz(def && def->futzSnd && def->futzSnd[0] ? def->futzSnd : "no_gfutz", 1);
 }
 
 } // namespace

@@ -58,8 +58,6 @@ __attribute__((weak)) void CL_ClampViewAngle(int localClientNum, int component, 
     angle = angle < min ? min : (angle > max ? max : angle);
 }
 
-__attribute__((weak)) void SND_SetGlobalFutz(const char *) {}
-
 bool CG_IsAdsOverlayShown(int, Weapon)
 {
     return false;

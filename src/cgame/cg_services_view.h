@@ -25,7 +25,5 @@ void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameG
 // component.
 void CL_SetViewAngles(int localClientNum, const vec3_t angles);
 void CL_ClampViewAngle(int localClientNum, int component, float min, float max);
-// The sound system's global futz by name ("no_gfutz" for none).
-void SND_SetGlobalFutz(const char *name);
 // The reticle code shows the weapon's sight overlay now.
 bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);

@@ -9,8 +9,10 @@
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_mixers.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_entity.h"
@@ -497,6 +499,18 @@ void CScr_InitClassesAndFields()
 void CScr_FreeClassMaps()
 {
     CScr_ClearEntityTypes();
+    // The mixer lights and sound randoms the scripts set up go with them.
+    CScr_ShutdownMixerLights();
+    CScr_FreeEntityAnimTrees();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
         Scr_RemoveClassMap(kInst, classnum);
+}
+
+const cent_field_t *CScr_FindEntityField(const char *name)
+{
+    for (const cent_field_t &field : cent_fields) {
+        if (!I_stricmp(field.name, name))
+            return &field;
+    }
+    return nullptr;
 }

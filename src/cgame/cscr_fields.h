@@ -41,6 +41,9 @@ bool CScr_SetObjectField(unsigned int classnum, int entnum, int clientNum, unsig
 void CScr_GetEntityField(int entnum, int clientNum, unsigned int offset);
 bool CScr_SetEntityField(int entnum, int clientNum, unsigned int offset);
 
+// The common entity row of a key (names compare without regard to case); null for none.
+const cent_field_t *CScr_FindEntityField(const char *name);
+
 // The class objects of the client instance and the entity field names, when the client scripts
 // load; released at the client game's shutdown.
 void CScr_InitClassesAndFields();

@@ -15,3 +15,14 @@ const VehicleDef *CG_GetVehicleDef(const centity_t *cent)
         return nullptr;
     }
 }
+
+const CgVehicleWheels *CG_GetVehicleWheels(int, const centity_t *)
+{
+    // The client game keeps no vehicle records yet.
+    return nullptr;
+}
+
+bool CG_GetGunnerBarrelAngles(int, const centity_t *, int, float *)
+{
+    return false;
+}

@@ -1,6 +1,8 @@
 #include "client/cl_cgame_mp.h"
 
 #include <cstdint>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,7 +11,19 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_services_config.h"
+#include "client/cl_parse.h"
+#include "client/cl_services_world.h"
 #include "client/cl_snapshot.h"
+#include "client/cl_cgame.h"
+#include "client/cl_cgame_servercmds.h"
+#include "cgame/cg_servercmds.h"
+#include "gfx_d3d/r_world.h"
+#include "demo/demo.h"
+#include "demo/demo_play.h"
+#include "qcommon/cm_load.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_bsp_load_obj.h"
+#include "universal/com_stringtable.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_dvars.h"
@@ -24,6 +38,7 @@
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "universal/assertive.h"
 
 enum : int {
     // Slots the snapshot does not fill, so a reader of them shows.
@@ -41,6 +56,7 @@ constexpr float TIME_DELTA_FAST_MSEC = 100.0f;
 int snapshotRenderDelay = 5;
 
 static const char HUNK_USAGE_FILE[] = "hunkusage.dat";
+static const char HUNK_USAGE_TEMP_FILE[] = "hunkusage.dat.tmp";
 static char s_clientMapFileName[64];
 static int s_expectedHunkUsage;
 
@@ -91,13 +107,24 @@ int CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_t *snapshot)
         count = cls.nextNoDeltaEntity;
     if (count < 0)
         count = 0;
+    // Numbers come from the server: one outside the entity range or seen before is left out.
+    uint32_t seen[CLIENT_MAX_ENTITIES / 32] = {};
+    const bool demoPlaying = Demo_IsPlaying();
+    int handed = 0;
     for (int i = 0; i < count; ++i) {
         const entity_state_t *from =
             baseline ? &cls.noDeltaEntities[i]
                      : &cl->parseEntities[CL_RingSlot(clSnap->parseEntitiesNum + i, cl->parseEntityCount)];
-        std::memcpy(&snapshot->entities[i], from, sizeof(snapshot->entities[i]));
+        const int number = from->number;
+        if (number < 0 || number >= CLIENT_MAX_ENTITIES || (seen[number >> 5] & (1u << (number & 31))))
+            continue;
+        seen[number >> 5] |= 1u << (number & 31);
+        // The film's viewer does not see what the player hides.
+        if (demoPlaying && Demo_IsEntityHiddenFromViewer(number))
+            continue;
+        std::memcpy(&snapshot->entities[handed++], from, sizeof(snapshot->entities[0]));
     }
-    snapshot->numEntities = count;
+    snapshot->numEntities = handed;
 
     std::memset(snapshot->clients, UNFILLED_SLOT_FILL, sizeof(snapshot->clients));
     int clientCount = clSnap->numClients < SNAPSHOT_MAX_CLIENTS ? clSnap->numClients : SNAPSHOT_MAX_CLIENTS;
@@ -144,17 +171,23 @@ void CL_InitCGame(int localClientNum)
     CL_GetConfigString(0, s_serverInfo, sizeof(s_serverInfo));
     char mapName[64];
     I_strlcpy(mapName, Info_PairsFit(s_serverInfo) ? Info_ValueForKey(s_serverInfo, "mapname") : "", sizeof(mapName));
+    s_clientMapFileName[0] = 0;
+    // The name comes from the server and becomes part of a file name.
+    if (!CL_IsLoadableMapName(mapName)) {
+        Com_Error(ERR_DROP, "PLATFORM_MISSINGMAP");
+        return;
+    }
     // A local server has set it to its own map already.
     if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !CL_IsServerRunning(localClientNum))
         Dvar_SetString(mapDvar, mapName);
-    s_clientMapFileName[0] = 0;
-    if (mapName[0])
-        Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
+    Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
     if (!CL_IsServerRunning(localClientNum) && !CL_UsesFastFiles())
         CL_SetExpectedHunkUsage(s_clientMapFileName);
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
+    CL_ClearBigConfigString();
+    CG_SetServerCommandSource(CL_CGameNeedsServerCommand);
     CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
@@ -209,6 +242,9 @@ void CL_AdjustTimeDelta(int localClientNum)
         snapshotRenderDelay = cl->snapshotDelay;
     }
     cl->newSnapshots = 0;
+    // A film keeps its own clock.
+    if (Demo_IsPlaying())
+        return;
     const int newest = cl->snap.serverTime;
     const int previous = cl->prevSnapServerTime;
     const int realtime = cls.realtime;
@@ -267,11 +303,23 @@ void CL_SetCGameTime(int localClientNum)
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!cl)
         return;
+    const bool demoPlaying = Demo_IsPlaying();
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE) {
+        // A film feeds the client once the client game is up: messages until a snapshot came.
+        if (demoPlaying && CL_LocalClient_IsCGameInitialized(localClientNum)) {
+            if (!Demo_GetPlayback())
+                Demo_InitPlayback(localClientNum);
+            if (Demo_IsWaitingForDownloadData())
+                Com_Printf(CON_CHANNEL_CLIENT, "Waiting for the next segment\n");
+            while (!cl->newSnapshots && Demo_ReadNextMessage(localClientNum)) {
+            }
+        }
         // Without a fast-file loader reporting progress the textures count as loaded.
         if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
             cl->newSnapshots = 0;
             CL_FirstSnapshot(localClientNum);
+            if (CL_AllActiveLocalClientsInGame())
+                CL_SetupViewports();
         }
         if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
             return;
@@ -301,13 +349,16 @@ void CL_SetCGameTime(int localClientNum)
     }
     cl->oldFrameServerTime = cl->snap.serverTime;
     cl->serverTime = cls.realtime + cl->serverTimeDelta;
-    if (cl->serverTime < cl->oldServerTime)
+    if (!demoPlaying && cl->serverTime < cl->oldServerTime)
         cl->serverTime = cl->oldServerTime;
     cl->oldServerTime = cl->serverTime;
     if (cls.realtime + cl->serverTimeDelta >= cl->snap.serverTime - snapshotRenderDelay)
         cl->extrapolatedSnapshot = 1;
     if (cl->newSnapshots)
         CL_AdjustTimeDelta(localClientNum);
+    // A film reads on while the shown time has passed its newest snapshot.
+    if (demoPlaying)
+        Demo_ReadMessagesUntil(localClientNum, cl->serverTime);
 }
 
 const char *CL_GetClientMapFileName()
@@ -372,6 +423,39 @@ void CL_SetExpectedHunkUsage(const char *mapName)
     }
 }
 
+// The OS path of a file in the game folder of the home path.
+static bool CL_HunkUsageOSPath(const char *name, char *ospath, int size)
+{
+    const dvar_t *homePath = Dvar_FindVar("fs_homepath");
+    return homePath && FS_BuildOSPath(Dvar_GetString(homePath), fs_gamedir, name, ospath, 1) && ospath[0] &&
+           static_cast<int>(std::strlen(ospath)) < size;
+}
+
+// The new file is written beside the old one and takes its place only once every byte is on
+// disk: a failed write leaves the old file as it was.
+static void CL_ReplaceHunkUsageFile(const std::string &text)
+{
+    const fileHandle_t out = FS_FOpenFileWrite(HUNK_USAGE_TEMP_FILE);
+    if (!out) {
+        Com_Error(ERR_DROP, "EXE_ERR_CANT_CREATE\x15%s", HUNK_USAGE_FILE);
+        return;
+    }
+    const int written = FS_Write(text.data(), static_cast<int>(text.size()), out);
+    FS_FCloseFile(out);
+    if (written != static_cast<int>(text.size())) {
+        FS_Delete(HUNK_USAGE_TEMP_FILE);
+        Com_Error(ERR_DROP, "EXE_ERR_CANT_WRITE\x15%s", HUNK_USAGE_FILE);
+        return;
+    }
+    char from[MAX_OSPATH];
+    char to[MAX_OSPATH];
+    if (!CL_HunkUsageOSPath(HUNK_USAGE_TEMP_FILE, from, sizeof(from)) ||
+        !CL_HunkUsageOSPath(HUNK_USAGE_FILE, to, sizeof(to)) || std::rename(from, to) != 0) {
+        FS_Delete(HUNK_USAGE_TEMP_FILE);
+        Com_Error(ERR_DROP, "EXE_ERR_HUNKUSAGE_CANT_WRITE");
+    }
+}
+
 void CL_UpdateLevelHunkUsage()
 {
     if (!s_clientMapFileName[0])
@@ -397,25 +481,104 @@ void CL_UpdateLevelHunkUsage()
     }
     if (same)
         return;
-    if (!tokens.empty()) {
-        const fileHandle_t out = FS_FOpenFileWrite(HUNK_USAGE_FILE);
-        if (!out) {
-            Com_Error(ERR_DROP, "EXE_ERR_CANT_CREATE\x15%s", HUNK_USAGE_FILE);
-            return;
-        }
-        const int written = FS_Write(kept.data(), static_cast<int>(kept.size()), out);
-        FS_FCloseFile(out);
-        if (written != static_cast<int>(kept.size())) {
-            Com_Error(ERR_DROP, "EXE_ERR_CANT_WRITE\x15%s", HUNK_USAGE_FILE);
-            return;
-        }
-    }
-    const fileHandle_t append = FS_FOpenFileAppend(HUNK_USAGE_FILE);
-    if (!append) {
-        Com_Error(ERR_DROP, "EXE_ERR_HUNKUSAGE_CANT_WRITE");
+    kept += std::string(s_clientMapFileName) + " " + std::to_string(used) + "\n";
+    CL_ReplaceHunkUsageFile(kept);
+}
+
+static bool CL_LocalServerRunning()
+{
+    const dvar_t *running = Dvar_FindVar("sv_running");
+    return running && Dvar_GetBool(running);
+}
+
+void CL_CGameLoadWorld(const char *mapName)
+{
+    if (!CL_UsesFastFiles())
+        Com_LoadBsp(mapName);
+    uint32_t checksum = 0;
+    CM_LoadMap(mapName, &checksum);
+    // A local server linked the world and read the map's extra data already.
+    if (!CL_LocalServerRunning())
+        CM_LinkWorld();
+}
+
+void CL_CGameUnloadWorld(const char *)
+{
+    if (!CL_LocalServerRunning())
+        CM_Unload();
+}
+
+enum : int {
+    SMODEL_FIXUP_MAP_COLUMN = 0,
+    SMODEL_FIXUP_MODEL_COLUMN = 1,
+    SMODEL_FIXUP_POSITION_COLUMN = 2,
+    SMODEL_FIXUP_CULL_COLUMN = 5,
+};
+
+// A finite number, or false for an empty or malformed cell.
+static bool CL_ReadFixupFloat(const char *text, float *value)
+{
+    if (!text[0])
+        return false;
+    char *end = nullptr;
+    const float parsed = std::strtof(text, &end);
+    if (end == text || *end || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+static void CL_ApplyStaticModelFixups(const char *mapName)
+{
+    if (Com_SessionMode_IsZombiesGame())
         return;
+    const dvar_t *fixup = Dvar_FindVar("cg_fixupSmodelCullDists");
+    if (!fixup || !Dvar_GetBool(fixup))
+        return;
+    const StringTable *table = nullptr;
+    StringTable_GetAsset("mp/smodelLodFixups.csv", &table);
+    if (!table)
+        return;
+    for (int row = 0; row < table->rowCount; ++row) {
+        if (I_stricmp(StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_MAP_COLUMN), mapName))
+            continue;
+        const char *model = StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_MODEL_COLUMN);
+        if (!model[0]) {
+            R_ResetStaticModelFixups();
+            continue;
+        }
+        float position[3];
+        bool hasPosition = true;
+        for (int axis = 0; axis < 3; ++axis)
+            hasPosition = CL_ReadFixupFloat(StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_POSITION_COLUMN + axis),
+                                            &position[axis]) &&
+                          hasPosition;
+        float cullDist = -1.0f;
+        if (!CL_ReadFixupFloat(StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_CULL_COLUMN), &cullDist))
+            cullDist = -1.0f;
+        R_SetStaticModelFixup(model, hasPosition ? position : nullptr, cullDist);
     }
-    const std::string line = std::string(s_clientMapFileName) + " " + std::to_string(used) + "\n";
-    FS_Write(line.data(), static_cast<int>(line.size()), append);
-    FS_FCloseFile(append);
+}
+
+void CL_CGameLoadWorldAndFixups(const char *mapName)
+{
+    uint32_t checksum = 0;
+    R_LoadWorld(mapName, &checksum, false);
+    // The table names maps as the "mapname" dvar does, not by their file.
+    const dvar_t *current = Dvar_FindVar("mapname");
+    CL_ApplyStaticModelFixups(current ? Dvar_GetString(current) : "");
+    if (!CL_UsesFastFiles() && Com_IsBspLoaded() && !CL_LocalServerRunning())
+        Com_UnloadBsp();
+}
+
+void CL_ShutdownCGame(int localClientNum)
+{
+    if (CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INIT_CALLED) {
+        CG_Shutdown(localClientNum);
+        CL_LocalClient_ClearFlags(localClientNum, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+    } else {
+        ASSERT(!CL_LocalClient_IsCGameInitialized(localClientNum));
+    }
+    CG_SetServerCommandSource(nullptr);
+    CL_ClearBigConfigString();
 }

@@ -37,3 +37,13 @@ void CL_UpdateLevelHunkUsage();
 // The BSP name of the map the client game runs ("" when none).
 const char *CL_GetClientMapFileName();
 void CL_SetClientMapFileNameForTest(const char *name);
+
+// Loads the collision map for the client game; links the world unless a local server did.
+void CL_CGameLoadWorld(const char *mapName);
+void CL_CGameUnloadWorld(const char *mapName);
+// From the client game's start-up: the renderer's world, then the static-model fix-ups of the
+// map ("mp/smodelLodFixups.csv" while cg_fixupSmodelCullDists is set); without fast files the
+// loose BSP is let go again.
+void CL_CGameLoadWorldAndFixups(const char *mapName);
+// Shuts the client game down when its start-up ran, and stops offering it server commands.
+void CL_ShutdownCGame(int localClientNum);

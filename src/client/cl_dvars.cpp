@@ -36,6 +36,8 @@ const dvar_t *cl_connectionAttempts;
 const dvar_t *doublescreen;
 const dvar_t *splitscreen;
 const dvar_t *splitscreen_playerCount;
+const dvar_t *safeArea_horizontal;
+const dvar_t *safeArea_vertical;
 
 static constexpr DvarLimits NO_DOMAIN = {.integer = {0, 0}};
 
@@ -73,6 +75,8 @@ static const EngineDvarRow s_clientDvarRows[] = {
     {"doublescreen", DVAR_TYPE_BOOL, DvarValue{.enabled = false}, NO_DOMAIN, 0, "Command line option to enable double screen", &doublescreen},
     {"splitscreen", DVAR_TYPE_BOOL, DvarValue{.enabled = false}, NO_DOMAIN, 0, "Current game is a splitscreen game", &splitscreen},
     {"splitscreen_playerCount", DVAR_TYPE_INT, DvarValue{.integer = 1}, DvarLimits{.integer = {1, 1}}, 0, "The number of players in a splitscreen game", &splitscreen_playerCount},
+    {"safeArea_horizontal", DVAR_TYPE_FLOAT, DvarValue{.value = 1.0f}, DvarLimits{.value = {0.0f, 1.0f}}, 0x1, "Horizontal share of the display inside the safe area", &safeArea_horizontal},
+    {"safeArea_vertical", DVAR_TYPE_FLOAT, DvarValue{.value = 1.0f}, DvarLimits{.value = {0.0f, 1.0f}}, 0x1, "Vertical share of the display inside the safe area", &safeArea_vertical},
 };
 
 void CL_RegisterClientDvars()

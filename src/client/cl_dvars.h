@@ -35,6 +35,9 @@ extern const dvar_t *cl_connectionAttempts;
 extern const dvar_t *doublescreen;
 extern const dvar_t *splitscreen;
 extern const dvar_t *splitscreen_playerCount;
+// The share of the display width and height that lies inside the safe area.
+extern const dvar_t *safeArea_horizontal;
+extern const dvar_t *safeArea_vertical;
 
 // Registers (or finds) every row.
 void CL_RegisterClientDvars();

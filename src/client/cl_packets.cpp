@@ -20,6 +20,7 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_oob_reliable.h"
+#include "universal/com_endian.h"
 #include "qcommon/net_profile.h"
 #include "server/sv_main.h"
 #include "server/sv_net.h"
@@ -82,7 +83,8 @@ bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, boo
         return false;
     const int32_t reliableAcknowledge = clc->reliableAcknowledge;
     const int32_t serverMessageSequence = clc->serverMessageSequence;
-    clc->serverMessageSequence = CL_FirstWord(msg);
+    // The sequence is in the message layer's byte order, as the channel read it.
+    clc->serverMessageSequence = Endian_ClientLong(CL_FirstWord(msg));
     clc->reliableAcknowledge = MSG_ReadLong(msg);
     // An acknowledgement of commands never sent is as far out of range as a very old one.
     if (clc->reliableAcknowledge < clc->reliableSequence - CLIENT_RELIABLE_COMMANDS ||

@@ -2,6 +2,7 @@
 
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_commands.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
 #include "demo/demo_commands.h"
@@ -50,6 +51,9 @@ void CL_Init()
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     R_Init(&s_rendererConfig);
+    // The placements follow the display the renderer opened; without one (this program) they
+    // stay on the virtual screen.
+    ScrPlace_SetupFullScreenPlacements();
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
     Phys_Init();

@@ -8,24 +8,6 @@ ClientDrawSink s_drawSink;
 void *s_drawSinkContext;
 bool s_overstrike;
 
-ScreenPlacement MakeFullPlacement()
-{
-    ScreenPlacement placement{};
-    for (int axis = 0; axis < 2; ++axis) {
-        placement.virtualToRealScale[axis] = 1.0f;
-        placement.virtualToFullScale[axis] = 1.0f;
-        placement.realToVirtualScale[axis] = 1.0f;
-    }
-    placement.safeVirtualMax[0] = placement.userVirtualMax[0] = placement.viewportSize[0] = 640.0f;
-    placement.safeVirtualMax[1] = placement.userVirtualMax[1] = placement.viewportSize[1] = 480.0f;
-    placement.safeRealMax[0] = placement.userRealMax[0] = 640.0f;
-    placement.safeRealMax[1] = placement.userRealMax[1] = 480.0f;
-    placement.hudScale = 1.0f;
-    return placement;
-}
-
-const ScreenPlacement s_fullPlacement = MakeFullPlacement();
-
 void Emit(ClientDrawCall &call, const float *colour)
 {
     if (!s_drawSink)
@@ -79,37 +61,6 @@ void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context)
 {
     s_drawSink = sink;
     s_drawSinkContext = context;
-}
-
-const ScreenPlacement *ScrPlace_GetContextView(int)
-{
-    return &s_fullPlacement;
-}
-
-const ScreenPlacement *ScrPlace_GetView(int)
-{
-    return &s_fullPlacement;
-}
-
-// Alignment codes place a rectangle against the screen's edges; on a screen the size of the
-// virtual one every code gives the same pixels.
-float ScrPlace_ApplyX(const ScreenPlacement *placement, float x, int)
-{
-    return x * placement->virtualToRealScale[0] + placement->viewportOrigin[0];
-}
-
-float ScrPlace_ApplyY(const ScreenPlacement *placement, float y, int)
-{
-    return y * placement->virtualToRealScale[1] + placement->viewportOrigin[1];
-}
-
-void ScrPlace_ApplyRect(const ScreenPlacement *placement, float *x, float *y, float *w, float *h, int horzAlign,
-                        int vertAlign)
-{
-    *x = ScrPlace_ApplyX(placement, *x, horzAlign);
-    *y = ScrPlace_ApplyY(placement, *y, vertAlign);
-    *w *= placement->virtualToRealScale[0];
-    *h *= placement->virtualToRealScale[1];
 }
 
 void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,

@@ -1,11 +1,11 @@
 #pragma once
-// What the menus ask of the client before its screen layer and key routing exist: the screen
-// placement of a UI context, the 2-D draws in real pixels, the key layer's edit overstrike mode,
+// What the menus ask of the client before its screen layer and key routing exist: the 2-D draws
+// in real pixels, the key layer's edit overstrike mode,
 // and key bindings. The dedicated server has no
 // screen: the draws go nowhere unless a test installs a sink.
 #include <cstdint>
 
-#include "client/cl_services_cmd.h"
+#include "client/cl_scrplace.h"
 
 struct Material;
 struct Font;
@@ -41,14 +41,6 @@ struct ClientDrawCall {
 // Test-only: receives every draw (null: draws go nowhere, as on the dedicated server).
 typedef void (*ClientDrawSink)(const ClientDrawCall *call, void *context);
 void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context);
-
-// The 640 x 480 virtual screen of a UI context mapped onto a 640 x 480 real screen.
-const ScreenPlacement *ScrPlace_GetContextView(int contextIndex);
-const ScreenPlacement *ScrPlace_GetView(int localClientNum);
-float ScrPlace_ApplyX(const ScreenPlacement *placement, float x, int horzAlign);
-float ScrPlace_ApplyY(const ScreenPlacement *placement, float y, int vertAlign);
-void ScrPlace_ApplyRect(const ScreenPlacement *placement, float *x, float *y, float *w, float *h, int horzAlign,
-                        int vertAlign);
 
 void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                const float *colour, const Material *material);

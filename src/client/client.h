@@ -296,6 +296,16 @@ struct clientGameStateStrings_t {
     int32_t headerWords[6];
 };
 
+// The client's copy of the display the renderer opened (zero while none, as on the dedicated
+// server).
+struct ClientVidConfig {
+    int32_t displayWidth;
+    int32_t displayHeight;
+    float displayAspect;
+    // Width over height of one display pixel.
+    float pixelAspect;
+};
+
 struct ClientStatic {
     int32_t hunkUsersStarted;
     char servername[CLIENT_SERVER_NAME_SIZE];
@@ -321,6 +331,7 @@ struct ClientStatic {
     clSnapshot_t noDeltaSnapshot;
     // The server's sv_pure of the last game state.
     int32_t pureServer;
+    ClientVidConfig vidConfig;
 };
 
 extern ClientStatic cls;

@@ -1106,6 +1106,12 @@ void Scr_RegisterNotifyListener(scriptInstance_t inst, ScrNotifyCallback callbac
     vm.notifyCallback = callback;
 }
 
+void Scr_UnregisterNotifyListener(scriptInstance_t inst, ScrNotifyCallback callback)
+{
+    if (gScrVmPub[inst].notifyCallback == callback)
+        gScrVmPub[inst].notifyCallback = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // System start and end
 

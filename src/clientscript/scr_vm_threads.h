@@ -50,6 +50,8 @@ void Scr_NotifyLevelClient(int localClientNum, unsigned int stringValue);
 void Scr_NotifyLevelString(const char *text);
 void Scr_NotifyLevelStringClient(int localClientNum, const char *text);
 void Scr_RegisterNotifyListener(scriptInstance_t inst, ScrNotifyCallback callback);
+// Frees the listener slot when callback holds it.
+void Scr_UnregisterNotifyListener(scriptInstance_t inst, ScrNotifyCallback callback);
 
 // Delivers a notify of name stringValue to an object; the arguments are the values from top down
 // to the VAR_PRECODEPOS marker below them, the one on top being the first.

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
+#include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "qcommon/com_dvars.h"
@@ -153,6 +156,48 @@ TEST_F(ClientServerClockTest, TheDeltaMovesTowardTheIdealBySizeOfTheError)
     }
 }
 
+TEST_F(ClientServerClockTest, APausedLocalServerStopsTheShownTime)
+{
+    CL_GetLocalClientState(0)->connectionState = CA_ACTIVE;
+    cls.realtime = 1000;
+    cl->snap.valid = 1;
+    cl->snap.serverTime = 50000;
+    cl->serverTimeDelta = 49000;
+    // The clock reads the engine's handle of "sv_running".
+    const dvar_t *savedRunning = sv_running;
+    const dvar_t *running = EngineEnv_SetBool("sv_running", true);
+    sv_running = running;
+    EngineEnv_SetDvar(sv_paused, 1);
+    EngineEnv_SetDvar(cl_paused, 1);
+    cl->serverTime = 50000;
+    cls.realtime = 1500;
+    CL_SetCGameTime(0);
+    EXPECT_EQ(50000, cl->serverTime);
+    EngineEnv_SetDvar(sv_paused, 0);
+    CL_SetCGameTime(0);
+    EXPECT_EQ(50500, cl->serverTime);
+    EngineEnv_SetDvar(cl_paused, 0);
+    EngineEnv_SetDvar(running, 0);
+    sv_running = savedRunning;
+}
+
+TEST(ClientCGameStartTest, AMapNameThatCouldLeaveTheMapFolderIsRefused)
+{
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    harness.ActivateLocalClient(0, CA_CONNECTED);
+    for (const char *name : {"../../evil", "a/b", "", "c:x"}) {
+        CL_ClearConfigStrings();
+        CL_StoreConfigString(0, (std::string("\\mapname\\") + name).c_str());
+        EXPECT_TRUE(EngineEnv_Raises([] { CL_InitCGame(0); })) << name;
+        EXPECT_STREQ("PLATFORM_MISSINGMAP", com_errorMessage) << name;
+        EngineEnv_ClearPendingError();
+        EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
+        EXPECT_STREQ("", CL_GetClientMapFileName());
+    }
+    CL_ClearConfigStrings();
+}
+
 class ClientHunkUsageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -241,6 +286,24 @@ TEST_F(ClientHunkUsageTest, TheUpdateRewritesOnlyWhenTheNumberChanged)
     WriteUsage("maps/mp/mp_b.d3dbsp");
     EXPECT_TRUE(EngineEnv_Raises([] { CL_UpdateLevelHunkUsage(); }));
     EXPECT_STREQ("EXE_ERR_HUNGUSAGE_CORRUPT", com_errorMessage);
+}
+
+TEST_F(ClientHunkUsageTest, AFailedWriteLeavesTheOldFile)
+{
+    const std::string old = "maps/mp/mp_a.d3dbsp 7\nmaps/mp/mp_b.d3dbsp 500\n";
+    WriteUsage(old);
+    // A folder where the new file would be written: it cannot be created.
+    char blocker[MAX_OSPATH];
+    ASSERT_TRUE(FS_BuildOSPath(Dvar_GetString(Dvar_FindVar("fs_homepath")), fs_gamedir, "hunkusage.dat.tmp", blocker, 1));
+    ASSERT_EQ(0, mkdir(blocker, 0700)) << blocker;
+    EXPECT_TRUE(EngineEnv_Raises([] { CL_UpdateLevelHunkUsage(); }));
+    EXPECT_STREQ("EXE_ERR_CANT_CREATE\x15hunkusage.dat", com_errorMessage);
+    EXPECT_EQ(old, ReadUsage());
+    rmdir(blocker);
+    EngineEnv_ClearPendingError();
+    CL_UpdateLevelHunkUsage();
+    EXPECT_EQ("maps/mp/mp_b.d3dbsp 500\nmaps/mp/mp_a.d3dbsp " + std::to_string(Hunk_Used()) + "\n", ReadUsage());
+    EXPECT_FALSE(FS_FileExists("hunkusage.dat.tmp"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
+#include "cgame/cscr_methods.h"
 #include "client/cl_services_debug.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
@@ -22,6 +23,14 @@ constexpr char kKeysPath[] = "velmoor/keys.txt";
 
 // The snapshot the harness's local client has; its contents are not read.
 snapshot_t s_snapshot;
+
+std::vector<CScrHarness::Played> s_played;
+
+void RecordPlayback(const CScrPlaybackEvent &event)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(event.localClientNum);
+    s_played.push_back({cgameGlob ? cgameGlob->time : 0, event});
+}
 
 } // namespace
 
@@ -96,6 +105,8 @@ CScrHarness::CScrHarness(Options options) : m_keys(std::move(options.keys))
 CScrHarness::~CScrHarness()
 {
     m_game.reset();
+    CScrPlayback_SetRecorderForTest(nullptr);
+    s_played.clear();
     // The client scripts' own strings stay with the game strings when they are released; no
     // server runs here, so they go with the harness.
     SL_ShutdownUser(SCR_SYS_GAME);
@@ -106,6 +117,8 @@ CScrHarness::~CScrHarness()
 
 void CScrHarness::Init(int clientNum)
 {
+    s_played.clear();
+    CScrPlayback_SetRecorderForTest(RecordPlayback);
     m_prints = std::make_unique<EnginePrintCapture>();
     m_game->Init(clientNum);
 }
@@ -157,15 +170,19 @@ VariableValue CScrHarness::Str(const char *text)
     return value;
 }
 
-CScrHarness::CallResult CScrHarness::Call(const char *name, const std::vector<VariableValue> &args)
+const std::vector<CScrHarness::Played> &CScrHarness::Playback() const
+{
+    return s_played;
+}
+
+void CScrHarness::ClearPlayback()
+{
+    s_played.clear();
+}
+
+template <class Run> CScrHarness::CallResult CScrHarness::RunBuiltin(const std::vector<VariableValue> &args, Run &&run)
 {
     CallResult result;
-    int developer = 0, minArgs = 0, maxArgs = 0;
-    const BuiltinFunction handler = CScr_GetFunction(&name, &developer, &minArgs, &maxArgs);
-    if (!handler) {
-        result.error = "no such builtin";
-        return result;
-    }
     VariableValue *base = ScrVarTest_StackTop(kInst);
     ScrVarTest_BeginBuiltinCall(kInst, static_cast<unsigned int>(args.size()));
     VariableValue *top = gScrVmPub[kInst].top;
@@ -175,18 +192,38 @@ CScrHarness::CallResult CScrHarness::Call(const char *name, const std::vector<Va
         gScrVmPub[kInst].function_count = 1;
         ++g_script_error_level[kInst];
         try {
-            handler();
+            run();
         } catch (const ScrErrorUnwind &) {
         }
         --g_script_error_level[kInst];
         gScrVmPub[kInst].function_count = 0;
     });
     result.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : "";
-    gScrVarPub[kInst].error_message = nullptr;
+    // The error and its argument index go, as the VM clears them after reporting.
+    Scr_ClearErrorMessage(kInst);
     if (!completed)
         EngineEnv_ClearPendingError();
     VariableValue out[8];
     const int count = ScrVarTest_EndBuiltinCall(kInst, base, out, 8);
     result.returned.assign(out, out + (count < 8 ? count : 8));
     return result;
+}
+
+CScrHarness::CallResult CScrHarness::Call(const char *name, const std::vector<VariableValue> &args)
+{
+    int developer = 0, minArgs = 0, maxArgs = 0;
+    const BuiltinFunction handler = CScr_GetFunction(&name, &developer, &minArgs, &maxArgs);
+    if (!handler)
+        return {"no such builtin", {}};
+    return RunBuiltin(args, [&] { handler(); });
+}
+
+CScrHarness::CallResult CScrHarness::CallMethod(const char *name, scr_entref_t self,
+                                                const std::vector<VariableValue> &args)
+{
+    int developer = 0, minArgs = 0, maxArgs = 0;
+    const BuiltinMethod handler = CScr_GetMethod(&name, &developer, &minArgs, &maxArgs);
+    if (!handler)
+        return {"no such builtin", {}};
+    return RunBuiltin(args, [&] { handler(self); });
 }

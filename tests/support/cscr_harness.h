@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cgame/cg_local.h"
+#include "cgame/cscr_playback.h"
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "support/cg_harness.h"
@@ -62,6 +64,16 @@ public:
         std::vector<VariableValue> returned;
     };
     CallResult Call(const char *name, const std::vector<VariableValue> &args);
+    // A builtin method called on self in the same way.
+    CallResult CallMethod(const char *name, scr_entref_t self, const std::vector<VariableValue> &args);
+    // Every effect, sound and light event the builtins handed on since Init, with the client
+    // game's time when it was handed on.
+    struct Played {
+        int time;
+        CScrPlaybackEvent event;
+    };
+    const std::vector<Played> &Playback() const;
+    void ClearPlayback();
     // A string value with one reference.
     static VariableValue Str(const char *text);
     // A field of a script object, as LevelValue.
@@ -71,6 +83,7 @@ public:
 
 private:
     static CgHarness::Options GameOptions(const Options &options);
+    template <class Run> CallResult RunBuiltin(const std::vector<VariableValue> &args, Run &&run);
 
     std::optional<CgHarness> m_game;
     std::string m_keys;

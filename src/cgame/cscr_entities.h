@@ -1,0 +1,97 @@
+#pragma once
+// Client script builtins over client entities: the local player's predicted state, finding and
+// listing entities, traces, and the client-only entities ("fake" entities, numbers 1024..1791)
+// that scripts spawn, place, give looping effects and sounds, link and delete.
+#include "cgame/cg_local.h"
+#include "clientscript/scr_entity.h"
+
+// Pushes a client entity as a script entity of the local client.
+void CScr_AddEntity(const centity_t *cent, int localClientNum);
+// The entity argument as a client entity; a value that is no client entity raises error on it.
+// entnum (when given) receives the entity's number.
+centity_t *CScr_GetEntityArg(unsigned int index, const char *error, int *entnum = nullptr);
+
+// Marks a client-only entity in use (index 0..767), counting it once.
+void CScr_MarkFakeEntInUse(int localClientNum, int fakeIndex);
+// The lowest free client-only entity, marked and numbered; -1 after the script error that all
+// are in use.
+int CScr_AllocFakeEnt(int localClientNum);
+// The same without the error: -1 when all are in use.
+int CScr_TakeFreeFakeEnt(int localClientNum);
+int CScr_FakeEntsInUseCount(int localClientNum);
+// Frees the client-only entities `delete` marked this frame.
+void CScr_FreePendingFakeEnts(int localClientNum);
+// What the client scripts set up that runs once per client frame, after the entity pass: the
+// light mixers, the sound randoms, then the deletions the frame asked for.
+void CScr_RunClientFrame(int localClientNum);
+// Frees a client entity's script object (the client game frees the entity); scripts holding it
+// see it removed.
+void CScr_FreeEntityScriptObject(int localClientNum, int entnum);
+// Notifies the script object of a client entity with arguments the caller pushed.
+void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount);
+
+// What builtins of several families share.
+bool CScr_IsLivingType(int eType);
+// The same as a check of self, raising "IsAlive called on the wrong kind of entity".
+bool CScr_CheckLivingType(const centity_t *cent);
+// An effect id argument (1..195); 0 after "CScr_PlayFX: invalid effect id %d" on it.
+int CScr_EffectIdArg(unsigned int index);
+// The "%s (effect = %s)" argument error naming the effect's config string.
+void CScr_EffectArgError(unsigned int index, int localClientNum, int effectId, const char *message);
+// A direction argument normalized; false after the effect argument error that it is zero.
+bool CScr_EffectDirectionArg(unsigned int index, int localClientNum, int effectId, const char *zeroError,
+                             vec3_t out);
+// Angles of a forward direction, or of forward with up made orthogonal to it (up may be null);
+// false after the error that the two are parallel.
+bool CScr_AnglesFromForwardUp(const vec3_t forward, const vec3_t up, vec3_t angles);
+// A fade argument in seconds within 0..32 as milliseconds; false after "<builtin>: invalid fade
+// value ..." on it.
+bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs);
+// The looping-effect values a client-only entity keeps beside its cull distance and period.
+struct CScrLoopFx {
+    float cullDist;
+    int32_t period;
+    float fraction;
+    int32_t count;
+};
+CScrLoopFx &CScr_LoopFx(centity_t *cent);
+
+// Function handlers.
+void CScr_ClientHasSnapshot();
+void CScr_GetServerTime();
+void CScr_GetMapCenter();
+void CScr_TracePoint();
+void CScr_SetThirdPerson();
+void CScr_GetLocalClientPos();
+void CScr_GetLocalClientEyePos();
+void CScr_GetLocalClientAngles();
+void CScr_AimingAtFriendly();
+void CScr_IsThrowingGrenade();
+void CScr_IsMeleeing();
+void CScr_IsSwitchingWeapons();
+void CScr_IsOnTurret();
+void CScr_GetWeaponAmmoClip();
+void CScr_IsInVehicle();
+void CScr_IsAlive();
+void CScr_Spawn();
+void CScr_DeleteFakeEnt();
+void CScr_GetEntByNum();
+void CScr_GetEnt();
+void CScr_GetEntArray();
+void CScr_GetLocalPlayers();
+void CScr_GetLocalPlayer();
+void CScr_GetNonPredictedLocalPlayer();
+void CScr_GetWeaponModel();
+void CScr_SpawnFakeEnt();
+void CScr_SetFakeEntOrg();
+void CScr_PlayLoopedFx();
+void CScr_FakeEntPlayLoopSound();
+void CScr_FakeEntStopLoopSound();
+void CScr_SpawnPlane();
+
+// Method handlers.
+void CScr_IsAliveMethod(scr_entref_t entref);
+void CScr_DeleteMethod(scr_entref_t entref);
+void CScr_ForceDeleteMethod(scr_entref_t entref);
+void CScr_LinkToMethod(scr_entref_t entref);
+void CScr_UnlinkMethod(scr_entref_t entref);

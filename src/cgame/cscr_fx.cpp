@@ -1,0 +1,237 @@
+#include "cgame/cscr_fx.h"
+
+#include <cmath>
+
+#include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_methods.h"
+#include "cgame/cscr_playback.h"
+#include "cgame/cscr_services_entities.h"
+#include "client/cl_services_config.h"
+#include "client/client.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+constexpr int kEffectConfigStrings = 1590;
+constexpr int kRumbleConfigStrings = 1010;
+constexpr int kRumbleSlots = 48;
+
+// Each angle brought into [-180, 180).
+void AnglesInRange(vec3_t angles)
+{
+    for (int i = 0; i < 3; ++i) {
+        angles[i] = AngleNormalize180(angles[i]);
+        if (angles[i] >= 180.0f)
+            angles[i] -= 360.0f;
+    }
+}
+
+// The first of count config strings from first whose text equals name (ignoring case), -1 for none.
+int FindConfigString(int first, int count, const char *name)
+{
+    char text[256];
+    for (int i = 0; i < count; ++i) {
+        CL_GetConfigString(first + i, text, sizeof(text));
+        if (!I_stricmp(text, name))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void CScr_LoadFx()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    if (!I_strnicmp(name, "fx/", 3)) {
+        Scr_ParamError(kInst, 0, "effect name should start after the 'fx' folder.");
+        return;
+    }
+    const int id = FindConfigString(kEffectConfigStrings, CG_EFFECTS, name);
+    if (id <= 0) {
+        Scr_Errorf(kInst,
+                   "loadedfx could not find effect %s - ensure that effect is precached in the server script, and "
+                   "included in appropriate CSVs.\n",
+                   name);
+        return;
+    }
+    Scr_AddInt(kInst, id);
+}
+
+void CScr_PlayFx()
+{
+    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    if (localClientNum < 0)
+        return;
+    int startTime = CG_GetLocalClientTime(localClientNum);
+    const int effectId = CScr_EffectIdArg(1);
+    if (!effectId)
+        return;
+    vec3_t origin;
+    Scr_GetVector(kInst, 2, origin);
+    const unsigned int numParams = Scr_GetNumParam(kInst);
+    vec3_t angles = {-90.0f, 0.0f, 0.0f};
+    if (numParams >= 4) {
+        vec3_t forward, up;
+        if (!CScr_EffectDirectionArg(3, localClientNum, effectId, "playFx called with (0 0 0) forward direction",
+                                     forward))
+            return;
+        const float *upPtr = nullptr;
+        if (numParams >= 5) {
+            if (!CScr_EffectDirectionArg(4, localClientNum, effectId, "playFx called with (0 0 0) up direction", up))
+                return;
+            upPtr = up;
+        }
+        if (!CScr_AnglesFromForwardUp(forward, upPtr, angles))
+            return;
+        AnglesInRange(angles);
+    }
+    // The two trailing values go to the spawn unchanged; the spawn here takes neither yet.
+    if (numParams >= 6)
+        startTime = Scr_SecondsToMsec(kInst, 5, Scr_GetFloat(kInst, 5), true);
+    if (numParams >= 7 && Scr_GetType(kInst, 6) != VAR_UNDEFINED)
+        (void)Scr_GetFloat(kInst, 6);
+    if (numParams >= 8 && Scr_GetType(kInst, 7) != VAR_UNDEFINED)
+        (void)Scr_GetInt(kInst, 7);
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    Scr_AddInt(kInst, CScr_SpawnEffect(localClientNum, effectId, startTime, origin, axis));
+}
+
+void CScr_StopFx()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    CScr_StopEffect(localClientNum, Scr_GetInt(kInst, 1));
+}
+
+void CScr_IsFxPlaying()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    const int handle = Scr_GetInt(kInst, 1);
+    Scr_AddBool(kInst, handle && FX_IsEffectAlive(localClientNum, handle));
+}
+
+void CScr_DisableImpactMarks()
+{
+    Dvar_SetFromStringByName("fx_marks_range", "0");
+}
+
+void CScr_EnableImpactMarks()
+{
+    Dvar_SetFromStringByName("fx_marks_range", "1500");
+}
+
+void CScr_TriggerFx()
+{
+    centity_t *cent = CScr_GetEntityArg(0, "entity wasn't created with 'newFx'");
+    if (!cent)
+        return;
+    if (cent->nextState.eType != ET_FX) {
+        Scr_ParamError(kInst, 0, "entity wasn't created with 'newFx'");
+        return;
+    }
+    const int localClientNum = cent->pose.localClientNum;
+    cent->pose.u.fx.triggerTime = Scr_GetNumParam(kInst) > 1
+                                      ? Scr_SecondsToMsec(kInst, 1, Scr_GetFloat(kInst, 1), true)
+                                      : CG_GetLocalClientTime(localClientNum);
+}
+
+void CScr_PrecacheRumble()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    const int index = FindConfigString(kRumbleConfigStrings, kRumbleSlots, name);
+    if (index < 0) {
+        Scr_ParamErrorf(kInst, 0,
+                        "Rumble %s needs to be precached in server script, before it's refered to in client script.",
+                        name);
+        return;
+    }
+    Scr_AddInt(kInst, index);
+}
+
+void CScr_PlayRumbleOnPosition()
+{
+    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    if (localClientNum < 0)
+        return;
+    const char *name = Scr_GetString(kInst, 1);
+    vec3_t position;
+    Scr_GetVector(kInst, 2, position);
+    if (FindConfigString(kRumbleConfigStrings, kRumbleSlots, name) <= 0) {
+        Scr_ParamErrorf(kInst, 1, "unknown rumble name '%s'", name);
+        return;
+    }
+    CG_PlayRumbleOnPosition(localClientNum, name, position);
+}
+
+void CScr_VisionSetNaked()
+{
+    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    if (localClientNum < 0)
+        return;
+    const char *name = Scr_GetString(kInst, 1);
+    const int duration = Scr_GetNumParam(kInst) > 2 ? Scr_SecondsToMsec(kInst, 2, Scr_GetFloat(kInst, 2), true) : 1000;
+    CG_VisionSetNaked(localClientNum, name, duration < 0 ? 0 : duration);
+}
+
+void CScr_VisionSetNakedLerp()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    const char *from = Scr_GetString(kInst, 1);
+    const char *to = Scr_GetString(kInst, 2);
+    const float fraction = Scr_GetFloat(kInst, 3);
+    CG_VisionSetNakedLerp(localClientNum, from, to, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+}
+
+void CScr_GetVisionSetNaked()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    Scr_AddString(kInst, CG_GetVisionSetNaked(localClientNum));
+}
+
+void CScr_SetRippleWave()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    float values[9];
+    for (unsigned int i = 0; i < 9; ++i)
+        values[i] = Scr_GetFloat(kInst, i + 1);
+    CG_SetRippleWave(localClientNum, values);
+}
+
+void CScr_BulletTracer()
+{
+    vec3_t start, end;
+    Scr_GetVector(kInst, 0, start);
+    Scr_GetVector(kInst, 1, end);
+    const int localClientNum = CL_GetFirstActiveLocalClient();
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(localClientNum))
+        CG_DrawBulletTracer(localClientNum, start, end);
+}
+
+void CScr_CreateQRCode()
+{
+    (void)Scr_GetString(kInst, 0);
+    (void)Scr_GetInt(kInst, 1);
+}
+
+void CScr_DeleteQRCode()
+{
+    (void)Scr_GetInt(kInst, 0);
+}

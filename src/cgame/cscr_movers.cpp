@@ -1,0 +1,304 @@
+#include "cgame/cscr_movers.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_methods.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+constexpr uint32_t kFlagMoving = 1u << 30;
+constexpr uint32_t kFlagRotating = 1u << 31;
+
+CScrMover s_movers[MAX_LOCAL_CLIENTS][CSCR_MAX_ENTITIES];
+
+struct MoveTimes {
+    float total;
+    float accel;
+    float decel;
+};
+
+// The time arguments 1..3; false after the raised error.
+bool ReadMoveTimes(MoveTimes *times)
+{
+    *times = MoveTimes{};
+    times->total = Scr_GetFloat(kInst, 1);
+    if (times->total <= 0.0f) {
+        Scr_ParamError(kInst, 1, "total time must be positive");
+        return false;
+    }
+    // Whole milliseconds of the total must fit an int.
+    Scr_SecondsToMsec(kInst, 1, times->total);
+    if (times->total < 0.001f)
+        times->total = 0.001f;
+    const unsigned int numParams = Scr_GetNumParam(kInst);
+    if (numParams > 2) {
+        times->accel = Scr_GetFloat(kInst, 2);
+        if (times->accel < 0.0f) {
+            Scr_ParamError(kInst, 2, "accel time must be nonnegative");
+            return false;
+        }
+    }
+    if (numParams > 3) {
+        times->decel = Scr_GetFloat(kInst, 3);
+        if (times->decel < 0.0f) {
+            Scr_ParamError(kInst, 3, "decel time must be nonnegative");
+            return false;
+        }
+    }
+    if (times->accel + times->decel > times->total) {
+        const float scaled = times->total * 1.0000005f;
+        if (times->accel + times->decel > scaled) {
+            Scr_Error(kInst, "accel time plus decel time is greater than total time", false);
+            return false;
+        }
+        times->total = scaled;
+    }
+    return true;
+}
+
+// A stage of that many seconds must end where the clock's int still reaches.
+bool FitsAfter(int now, float seconds)
+{
+    if (static_cast<int64_t>(now) + static_cast<int64_t>(seconds * 1000.0f) + 1 > INT_MAX) {
+        Scr_ParamErrorf(kInst, 1, "%g seconds is out of range", seconds);
+        return false;
+    }
+    return true;
+}
+
+int Msec(float seconds)
+{
+    return static_cast<int>(std::lround(seconds * 1000.0f));
+}
+
+void StartStage(trajectory_t *tr, int type, int now, int duration, const vec3_t base, const vec3_t delta)
+{
+    tr->trType = static_cast<uint8_t>(type);
+    tr->trTime = now;
+    // A stage that divides by its duration lasts at least a millisecond.
+    tr->trDuration = duration > 0 ? duration : 1;
+    Vec3Copy(base, tr->trBase);
+    Vec3Copy(delta, tr->trDelta);
+}
+
+bool IsFinite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// The first stage towards target (or along velocity when target is null) from the current value;
+// the plan reaches the entity only when every number of it is finite.
+void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStages *stages, const float *target,
+                const float *velocityArg, const MoveTimes &times, int now)
+{
+    trajectory_t plan = *tr;
+    CScrMoverStages info = *stages;
+    vec3_t start;
+    Vec3Copy(current, start);
+    if (plan.trType != TR_STATIONARY)
+        BG_EvaluateTrajectoryFast(&plan, now, start);
+    vec3_t move, velocity;
+    if (target) {
+        Vec3Sub(target, start, move);
+    } else {
+        Vec3Scale(velocityArg, times.total, move);
+    }
+    if (times.accel == 0.0f && times.decel == 0.0f) {
+        Vec3Scale(move, 1.0f / times.total, velocity);
+        StartStage(&plan, TR_LINEAR_STOP, now, Msec(times.total), start, velocity);
+        info.linearTime = times.total;
+        info.decelTime = 0.0f;
+        Vec3Add(start, move, info.final);
+    } else {
+        info.linearTime = times.total - times.accel - times.decel;
+        info.decelTime = times.decel;
+        if (target) {
+            const float length = Vec3Length(move);
+            info.speed = 2.0f * length / (2.0f * times.total - times.accel - times.decel);
+            Vec3Scale(move, length != 0.0f ? info.speed / length : 0.0f, velocity);
+            Vec3Copy(target, info.final);
+        } else {
+            Vec3Copy(velocityArg, velocity);
+            info.speed = Vec3Length(velocity);
+            Vec3Add(start, move, info.final);
+        }
+        if (times.accel > 0.0f) {
+            StartStage(&plan, TR_ACCELERATE, now, Msec(times.accel), start, velocity);
+            BG_EvaluateTrajectoryFast(&plan, now + plan.trDuration, info.accelEnd);
+        } else {
+            Vec3Copy(start, info.accelEnd);
+            if (info.linearTime == 0.0f)
+                StartStage(&plan, TR_DECELERATE, now, Msec(times.decel), start, velocity);
+            else
+                StartStage(&plan, TR_LINEAR_STOP, now, Msec(info.linearTime), start, velocity);
+        }
+        Vec3Mad(info.accelEnd, info.linearTime, velocity, info.decelStart);
+    }
+    vec3_t value;
+    if (IsFinite3(plan.trDelta) && IsFinite3(plan.trBase))
+        BG_EvaluateTrajectoryFast(&plan, now, value);
+    if (!IsFinite3(plan.trDelta) || !IsFinite3(plan.trBase) || !IsFinite3(value) || !IsFinite3(info.accelEnd) ||
+        !IsFinite3(info.decelStart) || !std::isfinite(info.speed)) {
+        Scr_ParamError(kInst, 0, "the move is too large");
+        return;
+    }
+    *tr = plan;
+    *stages = info;
+    Vec3Copy(value, current);
+    (void)cent;
+}
+
+enum class Kind { Move, Rotate, Velocity };
+
+// Reads the target of the argument by how, then plans the stage on the entity.
+template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&makeTarget)
+{
+    centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    const bool rotate = kind != Kind::Move;
+    float *current = rotate ? cent->pose.angles : cent->pose.origin;
+    trajectory_t *tr = rotate ? &cent->nextState.lerp.apos : &cent->nextState.lerp.pos;
+    vec3_t target;
+    if (!makeTarget(current, target))
+        return;
+    MoveTimes times;
+    if (!ReadMoveTimes(&times))
+        return;
+    CScrMover &mover = CScr_GetMover(entref.client, entref.entnum);
+    const int now = CG_GetLocalClientTime(entref.client);
+    if (!FitsAfter(now, times.total))
+        return;
+    cent->flags |= rotate ? kFlagRotating : kFlagMoving;
+    if (kind == Kind::Velocity)
+        PlanStages(cent, tr, current, &mover.velocity, nullptr, target, times, now);
+    else
+        PlanStages(cent, tr, current, &mover.moves, target, nullptr, times, now);
+}
+
+void MoveAlong(scr_entref_t entref, int axis)
+{
+    Start(entref, Kind::Move, [axis](const float *current, vec3_t target) {
+        Vec3Copy(current, target);
+        target[axis] += Scr_GetFloat(kInst, 0);
+        return true;
+    });
+}
+
+void RotateAbout(scr_entref_t entref, int axis)
+{
+    Start(entref, Kind::Rotate, [axis](const float *current, vec3_t target) {
+        Vec3Copy(current, target);
+        target[axis] += Scr_GetFloat(kInst, 0);
+        return true;
+    });
+}
+
+} // namespace
+
+CScrMover &CScr_GetMover(int localClientNum, int entnum)
+{
+    return s_movers[localClientNum][entnum];
+}
+
+void CScr_MoveTo(scr_entref_t entref)
+{
+    Start(entref, Kind::Move, [](const float *, vec3_t target) {
+        Scr_GetVector(kInst, 0, target);
+        return true;
+    });
+}
+
+void CScr_MoveX(scr_entref_t entref)
+{
+    MoveAlong(entref, 0);
+}
+
+void CScr_MoveY(scr_entref_t entref)
+{
+    MoveAlong(entref, 1);
+}
+
+void CScr_MoveZ(scr_entref_t entref)
+{
+    MoveAlong(entref, 2);
+}
+
+void CScr_RotateTo(scr_entref_t entref)
+{
+    Start(entref, Kind::Rotate, [](const float *current, vec3_t target) {
+        vec3_t wanted;
+        Scr_GetVector(kInst, 0, wanted);
+        // The shortest signed turn of each component, in [-180, 180).
+        for (int i = 0; i < 3; ++i) {
+            float turn = std::fmod(wanted[i] - current[i], 360.0f);
+            if (turn < -180.0f)
+                turn += 360.0f;
+            else if (turn >= 180.0f)
+                turn -= 360.0f;
+            target[i] = current[i] + turn;
+        }
+        return true;
+    });
+}
+
+void CScr_RotatePitch(scr_entref_t entref)
+{
+    RotateAbout(entref, 0);
+}
+
+void CScr_RotateYaw(scr_entref_t entref)
+{
+    RotateAbout(entref, 1);
+}
+
+void CScr_RotateRoll(scr_entref_t entref)
+{
+    RotateAbout(entref, 2);
+}
+
+void CScr_RotateVelocity(scr_entref_t entref)
+{
+    Start(entref, Kind::Velocity, [](const float *, vec3_t velocity) {
+        Scr_GetVector(kInst, 0, velocity);
+        return true;
+    });
+}
+
+void CScr_MoveGravity(scr_entref_t entref)
+{
+    centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    vec3_t velocity;
+    Scr_GetRawVector(kInst, 0, velocity);
+    if (!IsFinite3(velocity)) {
+        Scr_Errorf(kInst, "invalid velocity parameter in client movegravity command: %f %f %f", velocity[0],
+                   velocity[1], velocity[2]);
+        return;
+    }
+    const float seconds = Scr_GetFloat(kInst, 1);
+    const int duration = Scr_SecondsToMsec(kInst, 1, seconds * 10.0f);
+    if (duration <= 0) {
+        Scr_ParamError(kInst, 1, "movegravity time must be positive");
+        return;
+    }
+    const int now = CG_GetLocalClientTime(0);
+    if (!FitsAfter(now, seconds * 10.0f))
+        return;
+    trajectory_t *tr = &cent->nextState.lerp.pos;
+    vec3_t start;
+    Vec3Copy(cent->pose.origin, start);
+    if (tr->trType != TR_STATIONARY)
+        BG_EvaluateTrajectoryFast(tr, now, start);
+    StartStage(tr, TR_GRAVITY, now, duration, start, velocity);
+    BG_EvaluateTrajectoryFast(tr, now, cent->pose.origin);
+}

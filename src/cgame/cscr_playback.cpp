@@ -1,0 +1,102 @@
+#include "cgame/cscr_playback.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
+#include "client/cl_services_config.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kEffectConfigStrings = 1590;
+
+CScrPlaybackRecorder s_recorder;
+
+} // namespace
+
+void CScrPlayback_SetRecorderForTest(CScrPlaybackRecorder recorder)
+{
+    s_recorder = recorder;
+}
+
+void CScrPlayback_Record(const CScrPlaybackEvent &event)
+{
+    if (s_recorder)
+        s_recorder(event);
+}
+
+void CScrPlayback_Record(CScrPlaybackKind kind, int localClientNum, int entnum, int id, const float *origin,
+                         float value)
+{
+    CScrPlaybackEvent event{kind, localClientNum, entnum, id, {0.0f, 0.0f, 0.0f}, value};
+    if (origin)
+        Vec3Copy(origin, event.origin);
+    CScrPlayback_Record(event);
+}
+
+const char *CScr_GetEffectConfigString(int, int effectId)
+{
+    static char s_name[256];
+    s_name[0] = 0;
+    if (effectId > 0 && effectId < CG_EFFECTS)
+        CL_GetConfigString(kEffectConfigStrings + effectId, s_name, sizeof(s_name));
+    return s_name;
+}
+
+bool CScr_IsDemoFreeCameraActive()
+{
+    return Demo_IsPlaying() && Demo_IsFreeCamera();
+}
+
+uint32_t CScr_SoundAliasId(const char *aliasName)
+{
+    return aliasName && aliasName[0] ? SND_GetAliasId(aliasName) : 0;
+}
+
+int32_t CScr_StartSoundAlias(int localClientNum, int entnum, const float *origin, int fadeMs, float volume,
+                             uint32_t aliasId)
+{
+    int32_t handle = -1;
+    if (aliasId && (!origin || (std::isfinite(origin[0]) && std::isfinite(origin[1]) && std::isfinite(origin[2])))) {
+        if (!origin)
+            origin = CG_GetEntity(localClientNum, entnum)->pose.origin;
+        handle = SND_Playback(aliasId, fadeMs, volume, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr,
+                              false, false);
+    }
+    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_START, localClientNum, entnum, static_cast<int>(aliasId), origin,
+                              static_cast<float>(fadeMs));
+    return handle;
+}
+
+void CScr_PlaySoundAlias(int localClientNum, int entnum, const float *origin, int fadeMs, uint32_t aliasId)
+{
+    if (aliasId)
+        SND_PlayAliasId(aliasId, fadeMs, 1.0f, CG_MakeSoundEntHandle(localClientNum, entnum), origin, nullptr, false);
+    CScrPlayback_Record(CSCR_PLAYBACK_SOUND_PLAY, localClientNum, entnum, static_cast<int>(aliasId), origin,
+                              static_cast<float>(fadeMs));
+}
+
+int CScr_SpawnEffect(int localClientNum, int effectId, int startTime, const vec3_t origin, const vec3_t axis[3])
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const FxEffectDef *def = cgs && effectId > 0 && effectId < CG_EFFECTS ? cgs->fxs[effectId] : nullptr;
+    const int handle = def ? FX_SpawnOrientedEffect(localClientNum, def, startTime, origin, axis) : 0;
+    CScrPlayback_Record(CSCR_PLAYBACK_FX, localClientNum, CG_ENTITYNUM_NONE, effectId, origin,
+                              static_cast<float>(handle));
+    return handle;
+}
+
+void CScr_StopEffect(int localClientNum, int handle)
+{
+    if (handle)
+        FX_StopEffect(localClientNum, handle);
+    CScrPlayback_Record(CSCR_PLAYBACK_STOP_FX, localClientNum, CG_ENTITYNUM_NONE, handle, nullptr, 0.0f);
+}

@@ -1,0 +1,132 @@
+#include "cgame/cscr_services_entities.h"
+
+#include <cstdio>
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
+#include "cgame/cscr_entities.h"
+#include "sound/snd_queue.h"
+#include "cgame/cg_sound.h"
+
+namespace {
+
+// The link of each client-only entity, pointed to by its linkInfo while linked.
+ClientEntityLinkInfo s_links[MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
+unsigned int s_linkTags[MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
+
+} // namespace
+
+centity_t *CG_AllocFakeEntity(int localClientNum)
+{
+    const int fakeIndex = CScr_TakeFreeFakeEnt(localClientNum);
+    return fakeIndex < 0 ? nullptr : CG_GetFakeEntity(localClientNum, fakeIndex);
+}
+
+void CG_FreeFakeEntity(int localClientNum, int fakeIndex)
+{
+    if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES || !CG_FakeEntInUse(localClientNum, fakeIndex))
+        return;
+    centity_t *cent = CG_GetFakeEntity(localClientNum, fakeIndex);
+    CScr_FreeEntityScriptObject(localClientNum, CG_MAX_SNAPSHOT_ENTITIES + fakeIndex);
+    CG_ResetEntityTypeUnion(localClientNum, cent);
+    CScr_SetEntityOwnAnimTree(localClientNum, cent->nextState.number, nullptr);
+    if (cent->loopSound)
+        SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(localClientNum, cent->nextState.number), cent->loopSound);
+    *cent = centity_t{};
+    s_linkTags[localClientNum][fakeIndex] = 0;
+    cg_fakeEntInUse[localClientNum][fakeIndex / 32] &= ~(0x80000000u >> (fakeIndex % 32));
+}
+
+void CG_SetupScriptModelEntity(int, centity_t *cent)
+{
+    cent->nextState.eType = ET_SCRIPTMOVER;
+}
+
+int CG_FindModelIndex(const char *, int)
+{
+    // No model list is precached for client-only entities yet.
+    return -1;
+}
+
+void CG_SetCompassIcon(int, centity_t *, const char *)
+{
+}
+
+void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag)
+{
+    centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    const int fakeIndex = entnum - CG_MAX_SNAPSHOT_ENTITIES;
+    if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES)
+        return;
+    if (parent == CG_ENTITYNUM_NONE) {
+        cent->linkInfo = nullptr;
+        s_linkTags[localClientNum][fakeIndex] = 0;
+        return;
+    }
+    s_links[localClientNum][fakeIndex].linkEnt = static_cast<int16_t>(parent);
+    s_linkTags[localClientNum][fakeIndex] = tag;
+    cent->linkInfo = &s_links[localClientNum][fakeIndex];
+}
+
+int CG_GetLinkParent(int localClientNum, int entnum)
+{
+    const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    return cent->linkInfo ? cent->linkInfo->linkEnt : static_cast<int>(CG_ENTITYNUM_NONE);
+}
+
+const float *CL_GetMapCenter()
+{
+    static const vec3_t s_center = {0.0f, 0.0f, 0.0f};
+    return s_center;
+}
+
+void CG_PlayRumbleOnPosition(int, const char *, const float *)
+{
+}
+
+namespace {
+
+char s_visionSetNaked[MAX_LOCAL_CLIENTS][64];
+
+} // namespace
+
+void CG_VisionSetNaked(int localClientNum, const char *name, int)
+{
+    std::snprintf(s_visionSetNaked[localClientNum], sizeof(s_visionSetNaked[localClientNum]), "%s", name);
+}
+
+void CG_VisionSetNakedLerp(int localClientNum, const char *, const char *to, float fraction)
+{
+    if (fraction >= 1.0f)
+        CG_VisionSetNaked(localClientNum, to, 0);
+}
+
+const char *CG_GetVisionSetNaked(int localClientNum)
+{
+    return s_visionSetNaked[localClientNum];
+}
+
+void CG_SetRippleWave(int, const float *)
+{
+}
+
+void CG_DrawBulletTracer(int, const float *, const float *)
+{
+}
+
+void CG_SetAmbientPackage(int, const uint8_t *, int)
+{
+}
+
+void CG_SetAmbientRoomContextEngine(uint32_t, const char *, const char *, bool)
+{
+}
+
+void CG_ForceAmbientRoom(bool, bool, uint32_t)
+{
+}
+
+void CG_ForceAmbientPackage(bool, bool, uint32_t)
+{
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The client game's entity services the client script builtins call before the client game
+// builds them: client-only entity life, script models, links, model lookup, compass icons and
+// the map centre the client keeps.
+#include <cstdint>
+
+#include "cgame/cg_local.h"
+
+// The lowest free client-only entity, marked in use and numbered; null when all are in use.
+centity_t *CG_AllocFakeEntity(int localClientNum);
+// Frees a client-only entity at once: its effect, loop sound, link and in-use bit.
+void CG_FreeFakeEntity(int localClientNum, int fakeIndex);
+// Makes a client-only entity a script model (type and drawing set-up).
+void CG_SetupScriptModelEntity(int localClientNum, centity_t *cent);
+// The precached model's index, negative when the model was not precached.
+int CG_FindModelIndex(const char *name, int localClientNum);
+void CG_SetCompassIcon(int localClientNum, centity_t *cent, const char *material);
+// Links a client entity to a parent at a tag (0: none); CG_ENTITYNUM_NONE removes the link.
+void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag);
+// The entity a client entity is linked to, CG_ENTITYNUM_NONE for none.
+int CG_GetLinkParent(int localClientNum, int entnum);
+const float *CL_GetMapCenter();
+// A positional one-shot rumble for the local client.
+void CG_PlayRumbleOnPosition(int localClientNum, const char *rumbleName, const float *position);
+// The naked vision-set channel: blend to a set over a time, blend between two by a fraction, and
+// the set it shows.
+void CG_VisionSetNaked(int localClientNum, const char *name, int durationMs);
+void CG_VisionSetNakedLerp(int localClientNum, const char *from, const char *to, float fraction);
+const char *CG_GetVisionSetNaked(int localClientNum);
+void CG_SetRippleWave(int localClientNum, const float values[9]);
+// A tracer from start to end for a local client.
+void CG_DrawBulletTracer(int localClientNum, const float *start, const float *end);
+// Ambient sound registrations.
+void CG_SetAmbientPackage(int localClientNum, const uint8_t *record, int size);
+void CG_SetAmbientRoomContextEngine(uint32_t nameHash, const char *type, const char *value, bool flag);
+void CG_ForceAmbientRoom(bool first, bool second, uint32_t nameHash);
+void CG_ForceAmbientPackage(bool first, bool second, uint32_t nameHash);

@@ -1,0 +1,236 @@
+#include "client/cl_cgame.h"
+
+#include <cmath>
+
+#include "client/cl_scrplace.h"
+#include "client/cl_services_ui.h"
+#include "gfx_d3d/r_dvars.h"
+#include "qcommon/dvar.h"
+#include "client/client.h"
+#include "qcommon/com_error.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr float SHORT_TO_DEGREES = 360.0f / 65536.0f;
+constexpr float DEGREES_TO_SHORT = 182.04445f;
+
+// Float values of the client game must stay finite: they are sent to the server.
+bool Finite3(const float v[3])
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+} // namespace
+
+int CL_GetUserCmd(int localClientNum, int cmdNumber, user_cmd_t *cmd)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return 0;
+    if (cmdNumber > cl->cmdNumber) {
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_GetUserCmd: %i >= %i",
+                  cmdNumber, cl->cmdNumber);
+        return 0;
+    }
+    if (static_cast<int64_t>(cl->cmdNumber) - cmdNumber >= CLIENT_CMD_BACKUP)
+        return 0;
+    *cmd = cl->cmds[cmdNumber & (CLIENT_CMD_BACKUP - 1)];
+    return 1;
+}
+
+int CL_GetCurrentCmdNumber(int localClientNum)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    return cl ? cl->cmdNumber : 0;
+}
+
+void CL_AdjustUserCmdAngles(int localClientNum, int cmdNumber, const float delta[3])
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    if (cmdNumber > cl->cmdNumber) {
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_AdjustUserCmdAngles: %i >= %i",
+                  cmdNumber, cl->cmdNumber);
+        return;
+    }
+    if (static_cast<int64_t>(cl->cmdNumber) - cmdNumber >= CLIENT_CMD_BACKUP || !Finite3(delta))
+        return;
+    user_cmd_t &cmd = cl->cmds[cmdNumber & (CLIENT_CMD_BACKUP - 1)];
+    for (int i = 0; i < 3; ++i) {
+        const float degrees = static_cast<float>(cmd.angles[i]) * SHORT_TO_DEGREES + delta[i];
+        cmd.angles[i] = static_cast<int32_t>(degrees * DEGREES_TO_SHORT) & 0xFFFF;
+    }
+}
+
+int CL_GetConfigStringKey(int base, int index, int shift)
+{
+    const int slot = base + index;
+    // Indices come from the client game's own tables; one past the store reads stamp 0.
+    if (slot < 0 || slot >= CLIENT_GAMESTATE_STRINGS)
+        return index;
+    return static_cast<int>(static_cast<uint32_t>(cls.gameState.stringChanged[slot]) << (shift & 31)) + index;
+}
+
+void CL_SetUserCmdWeapons(int localClientNum, Weapon weapon, Weapon offHandWeapon, Weapon altPrimaryWeapon)
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        cl->cmdWeapon = weapon;
+        cl->cmdOffHandWeapon = offHandWeapon;
+        cl->cmdAltPrimaryWeapon = altPrimaryWeapon;
+    }
+}
+
+void CL_SetUserCmdAngleOffset(int localClientNum, const float offset[3])
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (cl && Finite3(offset))
+        Vec3Copy(offset, cl->userCmdAngleOffset);
+}
+
+void CL_SetUserCmdOrigin(int localClientNum, const float origin[3], const float velocity[3], int bobCycle,
+                         int movementDir)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || !Finite3(origin) || !Finite3(velocity))
+        return;
+    cl->cgameOriginServerTime = cl->serverTime;
+    Vec3Copy(origin, cl->cgameOrigin);
+    Vec3Copy(velocity, cl->cgameVelocity);
+    cl->cgameBobCycle = bobCycle;
+    cl->cgameMovementDir = movementDir;
+}
+
+void CL_SetPredictedVehicle(int localClientNum, const PlayerVehicleState *vehicle, bool full)
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        cl->cgamePredictedVehicle = *vehicle;
+        cl->cgamePredictedVehicleFull = full;
+    }
+}
+
+void CL_SetSensitivityScale(int localClientNum, float scale)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (cl && std::isfinite(scale))
+        cl->sensitivityScale = scale;
+}
+
+void CL_SetViewAngleSpeedLimits(int localClientNum, float pitch, float yaw)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (cl && std::isfinite(pitch) && std::isfinite(yaw)) {
+        cl->pitchSpeedLimit = pitch;
+        cl->yawSpeedLimit = yaw;
+    }
+}
+
+void CL_SetViewAngles(int localClientNum, const float angles[3])
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (cl && Finite3(angles))
+        Vec3Copy(angles, cl->viewangles);
+}
+
+void CL_AddViewAngles(int localClientNum, const float angles[3])
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (cl && Finite3(angles))
+        Vec3Add(cl->viewangles, angles, cl->viewangles);
+}
+
+void CL_ClampViewAngle(int localClientNum, int axis, float min, float max)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || static_cast<unsigned>(axis) >= 3u)
+        return;
+    float &angle = cl->viewangles[axis];
+    if (angle < min)
+        angle = min;
+    if (angle > max)
+        angle = max;
+}
+
+void CL_AddUserCmdButtons(int localClientNum, const uint32_t buttons[2])
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum)) {
+        cl->extraButtons[0] |= buttons[0];
+        cl->extraButtons[1] |= buttons[1];
+    }
+}
+
+void CL_SetADSToggled(int localClientNum, bool value)
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        cl->adsToggled = value;
+}
+
+uint8_t CL_GetFastRestartPending(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    return clc ? clc->fastRestartPending : 0;
+}
+
+void CL_ColorFromChar(char character, float colour[4])
+{
+    static const float s_colours[10][4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.2f, 0.2f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},  {1.0f, 1.0f, 0.5f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.36f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    const int index = character >= '0' && character <= '9' ? character - '0' : 7;
+    for (int i = 0; i < 4; ++i)
+        colour[i] = s_colours[index][i];
+}
+
+void CL_DrawStretchPicDualPlay(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                               int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
+                               const Material *material)
+{
+    if (colour && colour[3] == 0.0f)
+        return;
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    if (r_dualPlayActive && Dvar_GetBool(r_dualPlayActive) && vertAlign != SCRPLACE_ALIGN_FULLSCREEN) {
+        y += h * 0.25f;
+        h *= 0.5f;
+    }
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
+}
+
+void CL_GetScreenDimensions(int *width, int *height, float *aspect)
+{
+    if (cls.vidConfig.displayWidth <= 0 || cls.vidConfig.displayHeight <= 0) {
+        *width = SCRPLACE_VIRTUAL_WIDTH;
+        *height = SCRPLACE_VIRTUAL_HEIGHT;
+        *aspect = 4.0f / 3.0f;
+        return;
+    }
+    *width = cls.vidConfig.displayWidth;
+    *height = cls.vidConfig.displayHeight;
+    *aspect = cls.vidConfig.displayAspect;
+}
+
+void CL_SetScreenDimensionsForTest(int width, int height, float aspect)
+{
+    cls.vidConfig.displayWidth = width;
+    cls.vidConfig.displayHeight = height;
+    cls.vidConfig.displayAspect = aspect;
+    cls.vidConfig.pixelAspect = 1.0f;
+}
+
+void CL_SetupViewports()
+{
+    if (!CL_AnyLocalClientActive()) {
+        if (cls.vidConfig.displayWidth > 0 && cls.vidConfig.displayHeight > 0)
+            ScrPlace_SetupViewportFromPixels(ScrPlace_GetViewForSetup(0), 0, 0, cls.vidConfig.displayWidth,
+                                             cls.vidConfig.displayHeight, cls.vidConfig.displayAspect,
+                                             CL_IsSplitscreenActive());
+        return;
+    }
+    // One view of the whole display: the client game has no viewport layout of its own yet.
+    if (CL_LocalClient_IsActive(0))
+        ScrPlace_SetupFullScreenPlacements();
+}

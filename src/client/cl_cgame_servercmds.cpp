@@ -1,0 +1,217 @@
+#include "client/cl_cgame_servercmds.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "client/cl_connection.h"
+#include "client/cl_parse.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/info_string.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+enum : int {
+    CS_SYSTEMINFO_INDEX = 1,
+    CS_SERVERID_INDEX = 3,
+};
+
+// A long config string is assembled from its pieces here.
+char s_bigConfigString[BIG_INFO_STRING];
+
+bool ShowServerCommands()
+{
+    const dvar_t *show = Dvar_FindVar("cl_showServerCommands");
+    return show && Dvar_GetBool(show);
+}
+
+// The tokens of text become the current arguments again.
+void Retokenize(const char *text)
+{
+    Cmd_PopArgs();
+    Cmd_PushArgs(text);
+}
+
+// Appends token 2 to the long config string; past its size the connection ends.
+void AppendBigConfigString()
+{
+    const size_t used = std::strlen(s_bigConfigString);
+    const char *piece = Cmd_Argv(2);
+    const size_t length = std::strlen(piece);
+    if (used + length >= sizeof(s_bigConfigString)) {
+        Cmd_PopArgs();
+        s_bigConfigString[0] = 0;
+        Com_Error(ERR_DROP, "\x15"
+                            "bcs exceeded BIG_INFO_STRING");
+    }
+    std::memcpy(s_bigConfigString + used, piece, length + 1);
+}
+
+void ClearUserCommands(int localClientNum)
+{
+    if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+        std::memset(cl->cmds, 0, sizeof(cl->cmds));
+}
+
+} // namespace
+
+void CL_ClearBigConfigString()
+{
+    s_bigConfigString[0] = 0;
+}
+
+void CL_PrintServerCommands(int localClientNum)
+{
+    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    for (int slot = 0; slot < CLIENT_SERVER_COMMANDS; ++slot)
+        Com_PrintError(CON_CHANNEL_ERROR, "cmd %5d: '%s'\n", slot, clc->serverCommands[slot]);
+}
+
+bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return false;
+    const bool demoPlaying = Demo_IsPlaying();
+    if (static_cast<int64_t>(clc->serverCommandSequence) - serverCommandNumber >= CLIENT_SERVER_COMMANDS) {
+        if (demoPlaying)
+            return false;
+        Com_PrintError(CON_CHANNEL_ERROR, "===== CL_CGameNeedsServerCommand =====\n");
+        Com_PrintError(CON_CHANNEL_ERROR, "serverCommandNumber: %d\n",
+                       serverCommandNumber & (CLIENT_SERVER_COMMANDS - 1));
+        CL_PrintServerCommands(localClientNum);
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_CGameNeedsServerCommand: \x14"
+                            "EXE_ERR_RELIABLE_CYCLED_OUT");
+        return false;
+    }
+    if (serverCommandNumber > clc->serverCommandSequence) {
+        if (demoPlaying)
+            return false;
+        Com_Error(ERR_DROP, "\x15"
+                            "CL_CGameNeedsServerCommand: \x14"
+                            "EXE_ERR_NOT_RECEIVED");
+        return false;
+    }
+    clc->lastExecutedServerCommand = serverCommandNumber;
+    const char *text = clc->serverCommands[serverCommandNumber & (CLIENT_SERVER_COMMANDS - 1)];
+    if (ShowServerCommands())
+        Com_DPrintf(CON_CHANNEL_CLIENT, "serverCommand: %i : %s\n", serverCommandNumber, text);
+    Cmd_PushArgs(text);
+    for (;;) {
+        const char code = Cmd_Argv(0)[0];
+        switch (code) {
+        case '%':
+            Retokenize(text);
+            I_snprintf(s_bigConfigString, sizeof(s_bigConfigString), "%c %s %s", '2', Cmd_Argv(1), Cmd_Argv(2));
+            Cmd_PopArgs();
+            return false;
+        case '&':
+            Retokenize(text);
+            AppendBigConfigString();
+            Cmd_PopArgs();
+            return false;
+        case '\'':
+            Retokenize(text);
+            AppendBigConfigString();
+            Cmd_PopArgs();
+            // The assembled text is handled as the command it now is.
+            text = s_bigConfigString;
+            Cmd_PushArgs(text);
+            continue;
+        case '2':
+            Retokenize(text);
+            CL_ConfigstringModified(localClientNum);
+            return true;
+        case '5': {
+            if (Cmd_Argc() >= 2) {
+                char reason[CLIENT_SERVER_COMMAND_SIZE];
+                I_strlcpy(reason, Cmd_Argv(1), sizeof(reason));
+                Cmd_PopArgs();
+                if (!demoPlaying)
+                    CL_HandleDisconnectMessage(reason);
+            } else {
+                Cmd_PopArgs();
+                if (!demoPlaying)
+                    Com_Error(ERR_SERVERDISCONNECT, "EXE_SERVER_DISCONNECTED");
+            }
+            Cmd_PushArgs(text);
+            return true;
+        }
+        case 'J':
+        case 'U':
+            ClearUserCommands(localClientNum);
+            return true;
+        case 'e':
+            Retokenize(text);
+            return true;
+        default:
+            return true;
+        }
+    }
+}
+
+void CL_ConfigstringModified(int localClientNum)
+{
+    const char *indexText = Cmd_Argv(1);
+    char *end = nullptr;
+    const long index = std::strtol(indexText, &end, 10);
+    if (!indexText[0] || index < 0 || index >= CLIENT_GAMESTATE_STRINGS) {
+        Com_Error(ERR_DROP, "\x15"
+                            "configstring > MAX_CONFIGSTRINGS");
+        return;
+    }
+    // The system info comes only with the game state.
+    if (index == CS_SYSTEMINFO_INDEX)
+        return;
+    const char *text = Cmd_Argv(2);
+    clientGameStateStrings_t &gameState = cls.gameState;
+    const int offset = gameState.stringOffsets[index];
+    const char *current = offset > 0 && offset < CLIENT_GAMESTATE_DATA_SIZE ? gameState.stringData + offset : "";
+    if (!std::strcmp(current, text)) {
+        if (index == CS_SERVERID_INDEX) {
+            const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+            if (cl && cl->serverId != std::atoi(text))
+                CL_ReadServerId(localClientNum);
+        }
+        return;
+    }
+    // The store is packed again in index order with the new text in its place.
+    const std::unique_ptr<clientGameStateStrings_t> old = std::make_unique<clientGameStateStrings_t>(gameState);
+    std::memset(gameState.stringOffsets, 0, sizeof(gameState.stringOffsets));
+    std::memset(gameState.stringData, 0, sizeof(gameState.stringData));
+    gameState.dataCount = 1;
+    for (int i = 0; i < CLIENT_GAMESTATE_STRINGS; ++i) {
+        const char *string = text;
+        if (i != index) {
+            const int oldOffset = old->stringOffsets[i];
+            string = oldOffset > 0 && oldOffset < CLIENT_GAMESTATE_DATA_SIZE ? old->stringData + oldOffset : "";
+        }
+        if (!string[0])
+            continue;
+        const size_t room = static_cast<size_t>(CLIENT_GAMESTATE_DATA_SIZE - gameState.dataCount);
+        const size_t length = strnlen(string, room);
+        if (length + 1 > room) {
+            // The store is left as it was.
+            gameState = *old;
+            Com_Error(ERR_DROP, "\x15MAX_GAMESTATE_CHARS exceeded");
+            return;
+        }
+        gameState.stringOffsets[i] = gameState.dataCount;
+        std::memcpy(gameState.stringData + gameState.dataCount, string, length + 1);
+        gameState.dataCount += static_cast<int32_t>(length + 1);
+    }
+    gameState.stringChanged[index] = com_frameCount;
+    if (index == CS_SERVERID_INDEX)
+        CL_ReadServerId(localClientNum);
+}

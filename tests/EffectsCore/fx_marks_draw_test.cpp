@@ -1,0 +1,228 @@
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_marks_draw.h"
+#include "EffectsCore/fx_marks_test_support.h"
+#include "xanim/xmodel.h"
+
+namespace {
+
+class FxMarksDraw : public FxMarksTest {
+protected:
+    void SetUp() override
+    {
+        FxMarksTest::SetUp();
+        FX_SetMarksFrameTime(0, 0);
+    }
+    void DrawWorld()
+    {
+        m_fake->BeginFrame();
+        FX_DrawWorldMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
+    }
+    std::vector<uint16_t> Indices() const
+    {
+        return std::vector<uint16_t>(m_fake->indices, m_fake->indices + m_fake->usedIndices);
+    }
+    uint16_t AddWorldMark(int tris, float x, int lifetime = 0, int fadeStart = 0)
+    {
+        const float origin[3] = {x, 0.0f, 0.0f};
+        FxTest_AddMark(tris, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH, 0), m_brushMaterial, lifetime,
+                       fadeStart);
+        return m_marks->firstWorldMarkHandle;
+    }
+};
+
+TEST_F(FxMarksDraw, IndicesGoOutInPairsAcrossMarksAndAnOddPassEndsWithAZero)
+{
+    AddWorldMark(1, 0.0f);
+    DrawWorld();
+    EXPECT_EQ(Indices(), (std::vector<uint16_t>{0, 1, 2, 0}));
+    ASSERT_EQ(m_fake->surfs.size(), 1u);
+    EXPECT_EQ(m_fake->surfs[0].firstIndex, 0);
+    EXPECT_EQ(m_fake->surfs[0].indexCount, 3);
+
+    // A 3-triangle mark after the 1-triangle one: its first index fills the pending slot.
+    FX_InitMarksSystem(0);
+    AddWorldMark(3, 100.0f);
+    AddWorldMark(1, 0.0f); // same material and context: in front of its twin
+    DrawWorld();
+    EXPECT_EQ(Indices(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 3, 5, 6, 3, 6, 7}));
+    ASSERT_EQ(m_fake->surfs.size(), 2u);
+    EXPECT_EQ(m_fake->surfs[1].firstIndex, 3);
+    EXPECT_EQ(m_fake->surfs[1].indexCount, 9);
+    EXPECT_EQ(m_fake->usedVerts, 8);
+}
+
+TEST_F(FxMarksDraw, AFullMeshFreesTheMarkThatDidNotFitAndSkipsTheRestOfItsList)
+{
+    const uint16_t last = AddWorldMark(2, 200.0f);
+    const uint16_t middle = AddWorldMark(2, 100.0f);
+    const uint16_t first = AddWorldMark(2, 0.0f);
+    ASSERT_EQ(FxTest_MarkList(m_marks->firstWorldMarkHandle), (std::vector<uint16_t>{first, middle, last}));
+    FX_SetMarksFrameTime(0, 16);
+    m_fake->vertexLimit = 6;
+    DrawWorld();
+    EXPECT_EQ(m_marks->marks[first].frameCountDrawn, m_marks->frameCount);
+    EXPECT_EQ(m_marks->marks[middle].frameCountDrawn, FX_MARK_FREE);
+    EXPECT_EQ(m_marks->marks[last].frameCountDrawn, m_marks->frameCount - 1);
+    EXPECT_EQ(m_marks->marks[last].age, 0) << "the rest of the list was not walked";
+    EXPECT_EQ(m_marks->marks[first].age, 16);
+    EXPECT_EQ(FxTest_LiveMarks(), 2);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+}
+
+TEST_F(FxMarksDraw, MarksFadeOutFromTheirFadeStartAndStopAtTheirLifetime)
+{
+    struct Case {
+        int lifetime, fadeStart, age;
+        bool drawn;
+        uint8_t alpha;
+    };
+    const Case cases[] = {
+        {10000, 8000, 9000, true, 127}, {10000, 8000, 10001, false, 0}, {10000, 8000, 8000, true, 255},
+        {10000, 8000, 10000, true, 0},  {0, 0, 50000, true, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "age " << c.age << " lifetime " << c.lifetime);
+        FX_InitMarksSystem(0);
+        const uint16_t handle = AddWorldMark(1, 0.0f, c.lifetime, c.fadeStart);
+        m_marks->marks[handle].age = c.age;
+        DrawWorld();
+        EXPECT_EQ(!m_fake->surfs.empty(), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(m_fake->verts[0].color[3], c.alpha);
+            EXPECT_EQ(m_fake->verts[0].color[0], 200);
+        }
+    }
+}
+
+TEST_F(FxMarksDraw, StaticModelMarksCarryHalfTexCoordsAndWorldMarksLightmapCoords)
+{
+    AddWorldMark(1, 0.0f);
+    DrawWorld();
+    // The first point lies radius along the texture axis: s = 1, t = 0.5.
+    const FxMarkVertex &world = m_fake->verts[0];
+    EXPECT_EQ(world.w, -1.0f);
+    EXPECT_EQ(std::bit_cast<float>(world.words[0]), 1.0f);
+    EXPECT_EQ(std::bit_cast<float>(world.words[1]), 0.5f);
+    EXPECT_EQ(world.words[2], 511u << 20) << "normal +z";
+    EXPECT_EQ(world.words[3], 511u) << "tangent +x";
+    EXPECT_EQ(std::bit_cast<float>(world.words[4]), 0.25f);
+    EXPECT_EQ(std::bit_cast<float>(world.words[5]), 0.75f);
+
+    FX_InitMarksSystem(0);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_WORLD_MODEL, 3), m_modelMaterial);
+    uint8_t visible[4] = {0, 0, 0, 1};
+    bool inUse[4] = {true, true, true, true};
+    m_fake->scene.smodelVisibility = visible;
+    m_fake->scene.smodelInUse = inUse;
+    m_fake->scene.smodelCount = 4;
+    m_fake->BeginFrame();
+    FX_DrawStaticModelMarks(0, &m_fake->scene, nullptr, 0);
+    ASSERT_EQ(m_fake->surfs.size(), 1u);
+    const FxMarkVertex &model = m_fake->verts[0];
+    EXPECT_EQ(model.words[0], 0x38003C00u) << "halves of 1 and 0.5";
+    EXPECT_EQ(model.words[1], 511u << 20);
+    EXPECT_EQ(model.words[2], 511u);
+    visible[3] = 0;
+    m_fake->BeginFrame();
+    FX_DrawStaticModelMarks(0, &m_fake->scene, nullptr, 0);
+    EXPECT_TRUE(m_fake->surfs.empty()) << "an unseen static model draws no marks";
+}
+
+TEST_F(FxMarksDraw, HalfFloatsTruncateFlushAndSaturate)
+{
+    EXPECT_EQ(FX_PackMarkTexCoords(1.0f, -2.0f), 0xC0003C00u);
+    EXPECT_EQ(FX_PackMarkTexCoords(1.0f / 3.0f, 0.0f) & 0xFFFF, 0x3555u);
+    EXPECT_EQ(FX_PackMarkTexCoords(1e-6f, -1e-6f), 0x80000000u);
+    EXPECT_EQ(FX_PackMarkTexCoords(70000.0f, 0.0f) & 0x7C00, 0x7C00u) << "65536 and more: exponent 31";
+    EXPECT_EQ(FX_PackMarkTexCoords(1e9f, 0.0f) & 0xFFFF, 0x7FFFu);
+}
+
+TEST_F(FxMarksDraw, EntityMarksFollowTheirEntityAndPickUpTheLightsTheyTouch)
+{
+    const int door = 9;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH, door), m_brushMaterial);
+    FxMarkSceneEntity entity{};
+    entity.entnum = door;
+    entity.kind = FX_MARK_SCENE_BRUSH;
+    entity.visible = true;
+    entity.quat[3] = 1.0f;
+    entity.origin[0] = 100.0f;
+    entity.reflectionProbeIndex = 6;
+    m_fake->sceneEntities.push_back(entity);
+    m_fake->lights.push_back({GFX_LIGHT_TYPE_OMNI, {103.0f, 0.0f, 0.0f}, 1.5f});
+    m_fake->lights.push_back({GFX_LIGHT_TYPE_SPOT, {200.0f, 0.0f, 0.0f}, 10.0f});
+    m_fake->PublishScene();
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
+    ASSERT_EQ(m_fake->surfs.size(), 1u);
+    EXPECT_EQ(m_fake->surfs[0].lightBits, 1u);
+    EXPECT_EQ(m_fake->surfs[0].reflectionProbeIndex, 6);
+    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[0], 102.0f);
+
+    // A model-pass entity draws only entity-model marks; an entity out of view draws none.
+    m_fake->lights[1].origin[0] = 101.0f;
+    m_fake->sceneEntities[0].kind = FX_MARK_SCENE_PLACEMENT;
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
+    EXPECT_TRUE(m_fake->surfs.empty());
+    m_fake->sceneEntities[0].kind = FX_MARK_SCENE_BRUSH;
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, m_fake->lights.data(), static_cast<int>(m_fake->lights.size()));
+    ASSERT_EQ(m_fake->surfs.size(), 1u);
+    EXPECT_EQ(m_fake->surfs[0].lightBits, 3u);
+    m_fake->sceneEntities[0].visible = false;
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, nullptr, 0);
+    EXPECT_TRUE(m_fake->surfs.empty());
+}
+
+TEST_F(FxMarksDraw, AnimatedModelMarksFollowTheirBone)
+{
+    const int ent = 30;
+    DObjAnimMat basePose[2] = {};
+    basePose[0].quat[3] = 1.0f;
+    basePose[1].quat[3] = 1.0f;
+    basePose[1].trans[2] = 50.0f; // bone 1 sits 50 up in the base pose
+    XModel body{};
+    body.numBones = 2;
+    body.basePose = basePose;
+    XModel *models[1] = {&body};
+    const uint8_t parents[1] = {255};
+    FxFakeDObj dobj;
+    dobj.Set(models, parents, 1, 60.0f);
+    DObjAnimMat pose[2] = {};
+    pose[0].quat[3] = 1.0f;
+    pose[1].quat[3] = 1.0f;
+    pose[1].trans[2] = 60.0f; // and has moved 10 higher
+    pose[1].trans[0] = 5.0f;
+
+    const float origin[3] = {0.0f, 0.0f, 50.0f};
+    FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, ent, 1), m_modelMaterial);
+    FxTest_AddMark(1, origin, 2.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL, ent, 7), m_modelMaterial);
+    FxMarkSceneEntity entity{};
+    entity.entnum = ent;
+    entity.kind = FX_MARK_SCENE_POSE;
+    entity.visible = true;
+    entity.obj = &dobj.obj;
+    entity.pose = pose;
+    entity.lightHandle = 44;
+    m_fake->sceneEntities.push_back(entity);
+    m_fake->PublishScene();
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, nullptr, 0);
+    // The mark on bone 7 (past the model's bones) is not placed.
+    ASSERT_EQ(m_fake->surfs.size(), 1u);
+    EXPECT_EQ(m_fake->surfs[0].lightHandle, 44);
+    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[0], 7.0f);
+    EXPECT_FLOAT_EQ(m_fake->verts[0].xyz[2], 60.0f);
+}
+
+} // namespace

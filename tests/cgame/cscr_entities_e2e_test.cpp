@@ -1,0 +1,148 @@
+// A level client script drives a client-only entity through the client game's frames: spawned,
+// linked to a snapshot mover, given a loop sound, moved, given a looped effect and deleted; a
+// thread with a bad argument ends alone.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cgame/cg_ents.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_harness_test_support.h"
+#include "cgame/cscr_services_entities.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "support/cscr_harness.h"
+
+using namespace cscr_harness_test;
+
+namespace {
+
+constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
+constexpr int kMover = 5;
+constexpr int kFrameMs = 50;
+
+CScrHarness::Options Level()
+{
+    GscObjWriter w(kLevelScript);
+    {
+        GscFunction f(w, "main");
+        f.End();
+    }
+    {
+        GscFunction f(w, "scenario", {"mover"}, {"id", "ent"});
+        f.SetLocal("id", f.Call("spawnfakeent", {f.Int(0)}));
+        f.SetLocal("ent", f.Call("getentbynum", {f.Int(0), f.Binary(OP_Add, f.Int(1024), f.Local("id"))}));
+        f.Do(f.Method(f.Local("ent"), "linkto", {f.Local("mover")}));
+        f.SetLevel("linked", f.Int(1));
+        f.WaitTill(f.Level(), "go");
+        f.Do(f.Method(f.Local("ent"), "unlink"));
+        f.Do(f.Call("playloopsound", {f.Int(0), f.Local("id"), f.Str("amb_hum"), f.Float(1.0f)}));
+        f.Do(f.Method(f.Local("ent"), "moveto", {f.Vec(100, 0, 0), f.Float(0.5f)}));
+        f.WaitTill(f.Local("ent"), "movedone");
+        f.SetLevel("moved", f.Int(1));
+        f.Do(f.Call("playloopedfx", {f.Int(0), f.Local("id"), f.Int(3), f.Float(0.25f), f.Vec(100, 0, 0)}));
+        f.Do(f.Method(f.Local("ent"), "delete"));
+        f.SetLevel("deleted", f.Int(1));
+        f.End();
+    }
+    {
+        GscFunction f(w, "bad");
+        f.SetLevel("bad_result", f.Call("spawnfakeent", {f.Int(5)}));
+        f.SetLevel("after_bad", f.Int(1));
+        f.End();
+    }
+    CScrHarness::Options options;
+    options.scripts.push_back({kLevelScript, w.Build()});
+    return options;
+}
+
+class CScrEntitiesEndToEnd : public CScrHarnessTest {
+protected:
+    CScrHarness::Options HarnessOptions() override { return Level(); }
+
+    static void Run(const char *function, int entityArg)
+    {
+        unsigned int key = 0;
+        const char *handle = Scr_GetFunctionHandle(kInst, "clientscripts/mp/mp_room", function, &key, true);
+        ASSERT_TRUE(handle);
+        unsigned int params = 0;
+        if (entityArg >= 0) {
+            Scr_AddEntityNum(kInst, entityArg, CLASS_NUM_ENTITY, 0);
+            params = 1;
+        }
+        Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, params));
+    }
+    // One client frame as the client game runs it: the entity pass, the scripts, the frame end.
+    void Frame()
+    {
+        CgameGlobals &cg = H().Globals();
+        cg.frametime = kFrameMs;
+        cg.time += kFrameMs;
+        CG_AddPacketEntities(0);
+        Scr_RunCurrentThreads(kInst);
+        Scr_IncTime(kInst);
+        CScr_RunClientFrame(0);
+    }
+};
+
+} // namespace
+
+TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    centity_t *mover = CG_GetEntity(0, kMover);
+    mover->flags |= CENT_FLAG_NEXT_VALID;
+    mover->nextState.number = kMover;
+    mover->nextState.eType = ET_SCRIPTMOVER;
+    H().ClearPlayback();
+
+    Run("bad", -1);
+    Run("scenario", kMover);
+    EXPECT_EQ(H().LevelInt("linked"), 1);
+    EXPECT_EQ(CG_GetLinkParent(0, 1024), kMover);
+    // The refused call gave nothing and took no entity; its thread went on past it and the
+    // other thread was not touched.
+    VariableValue badResult = H().LevelValue("bad_result");
+    EXPECT_EQ(badResult.type, VAR_UNDEFINED);
+    EXPECT_EQ(H().LevelInt("after_bad"), 1);
+    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 1);
+
+    Scr_NotifyLevelStringClient(0, "go");
+    // Positions per frame along the move of 0.5 s from the origin to (100, 0, 0): the waiting
+    // thread starts it in the scripts of the first frame, after that frame's entity pass.
+    std::vector<float> xs;
+    int parentAfterFirstFrame = -1;
+    for (int frame = 0; frame < 14 && !H().LevelInt("deleted"); ++frame) {
+        Frame();
+        if (frame == 0)
+            parentAfterFirstFrame = CG_GetLinkParent(0, 1024);
+        if (CG_FakeEntInUse(0, 0))
+            xs.push_back(CG_GetEntity(0, 1024)->pose.origin[0]);
+    }
+    EXPECT_EQ(parentAfterFirstFrame, CG_ENTITYNUM_NONE); // unlinked before the move
+    ASSERT_GE(xs.size(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_NEAR(xs[i], 10.0f * static_cast<float>(i), 1e-3f) << i;
+    EXPECT_EQ(H().LevelInt("moved"), 1);
+    EXPECT_EQ(H().LevelInt("deleted"), 1);
+    Frame();
+    EXPECT_FALSE(CG_FakeEntInUse(0, 0)); // freed at the end of the frame it was deleted in
+
+    // The calls handed on, with their frame times: the loop sound when the move starts, the
+    // looped effect at the move's end.
+    std::vector<CScrPlaybackKind> kinds;
+    for (const CScrHarness::Played &played : H().Playback())
+        kinds.push_back(played.event.kind);
+    ASSERT_EQ(kinds, (std::vector<CScrPlaybackKind>{CSCR_PLAYBACK_SOUND_START, CSCR_PLAYBACK_LOOPED_FX}));
+    EXPECT_EQ(H().Playback()[0].time, 1050);
+    EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
+    EXPECT_FLOAT_EQ(H().Playback()[0].event.value, 1000.0f);
+    EXPECT_GT(H().Playback()[1].time, 1550);
+    EXPECT_FLOAT_EQ(H().Playback()[1].event.origin[0], 100.0f);
+    EXPECT_EQ(H().Playback()[1].event.id, 3);
+}

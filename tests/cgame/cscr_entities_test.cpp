@@ -1,0 +1,246 @@
+// The client script builtins over client entities: the local player's state, finding and listing
+// entities, traces and the client-only entities scripts spawn, in the client-script harness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_services_entities.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "cgame/cscr_harness_test_support.h"
+#include "support/cscr_harness.h"
+#include "universal/com_vector.h"
+
+using namespace cscr_harness_test;
+
+namespace {
+
+class CScrEntities : public CScrHarnessTest {};
+
+} // namespace
+
+TEST_F(CScrEntities, ClientOnlyEntitiesAreAllocatedFromTheLowestFreeIndex)
+{
+    EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    EXPECT_EQ(Fake(0).nextState.number, 1024);
+    EXPECT_TRUE(CG_FakeEntInUse(0, 0));
+    EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 1);
+    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 2);
+
+    EXPECT_EQ(ErrorOf("setfakeentorg", {Int(0), Int(5), Vec(1, 2, 3)}), "Fake ent is not in use!");
+    EXPECT_EQ(ErrorOf("setfakeentorg", {Int(0), Int(1), Vec(1, 2, 3)}), "");
+    EXPECT_FLOAT_EQ(Fake(1).pose.origin[2], 3.0f);
+
+    // Indexes and numbers outside the client-only and entity ranges are script errors.
+    EXPECT_NE(ErrorOf("deletefakeent", {Int(0), Int(768)}), "");
+    EXPECT_NE(ErrorOf("deletefakeent", {Int(0), Int(-1)}), "");
+    EXPECT_NE(ErrorOf("getentbynum", {Int(0), Int(1792)}), "");
+    EXPECT_NE(ErrorOf("getentbynum", {Int(0), Int(-1)}), "");
+    CScrHarness::CallResult found = H().Call("getentbynum", {Int(0), Int(1025)});
+    EXPECT_EQ(EntityOf(found), 1025);
+    Release(found);
+
+    EXPECT_EQ(ErrorOf("deletefakeent", {Int(0), Int(0)}), "");
+    EXPECT_FALSE(CG_FakeEntInUse(0, 0));
+    CScrHarness::CallResult gone = H().Call("getentbynum", {Int(0), Int(1024)});
+    EXPECT_EQ(EntityOf(gone), -1);
+    Release(gone);
+    EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0); // the freed index is the lowest again
+}
+
+TEST_F(CScrEntities, RunningOutOfClientOnlyEntitiesIsAScriptError)
+{
+    for (int i = 0; i < CG_MAX_FAKE_ENTITIES; ++i)
+        ASSERT_GE(CScr_TakeFreeFakeEnt(0), 0);
+    EXPECT_EQ(ErrorOf("spawnfakeent", {Int(0)}), "Run out of fake local centities");
+    CScrHarness::CallResult spawned = H().Call("spawn", {Int(0), Vec(0, 0, 0)});
+    EXPECT_EQ(spawned.error, "");
+    EXPECT_TRUE(spawned.returned.empty()); // none free: nothing pushed
+    Release(spawned);
+}
+
+TEST_F(CScrEntities, EntitiesAreFoundByTheirStringFields)
+{
+    CScrHarness::CallResult spawned = H().Call("spawn", {Int(0), Vec(0, 0, 0), CScrHarness::Str("SCRIPT_MODEL")});
+    const int entnum = EntityOf(spawned);
+    Release(spawned);
+    ASSERT_EQ(entnum, 1024);
+    EXPECT_EQ(CG_GetEntity(0, entnum)->nextState.eType, ET_SCRIPTMOVER); // the script-model set-up ran
+    // A client-only entity holds the script string handle of its name.
+    CG_GetEntity(0, entnum)->nextState.targetname = static_cast<uint16_t>(SL_GetString("door", 0));
+
+    CScrHarness::CallResult byName =
+        H().Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
+    EXPECT_EQ(byName.error, "");
+    EXPECT_EQ(EntityOf(byName), entnum);
+    Release(byName);
+
+    CScrHarness::CallResult noKey = H().Call("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("nokey")});
+    EXPECT_EQ(noKey.error, "");
+    EXPECT_TRUE(noKey.returned.empty());
+    Release(noKey);
+    EXPECT_EQ(ErrorOf("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("origin")}),
+              "key is not internally a string");
+    EXPECT_EQ(ErrorOf("getentarray", {Int(0), CScrHarness::Str("door")}), "parameter 3 does not exist");
+
+    CScrHarness::CallResult second = H().Call("spawn", {Int(0), Vec(0, 0, 0)});
+    CG_GetEntity(0, EntityOf(second))->nextState.targetname = static_cast<uint16_t>(SL_GetString("door", 0));
+    Release(second);
+    EXPECT_EQ(ErrorOf("getent", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")}),
+              "getent used with more than one entity");
+    CScrHarness::CallResult all =
+        H().Call("getentarray", {Int(0), CScrHarness::Str("door"), CScrHarness::Str("targetname")});
+    ASSERT_EQ(all.returned.size(), 1u);
+    EXPECT_EQ(GetArraySize(kInst, all.returned[0].u.pointerValue), 2u);
+    Release(all);
+}
+
+TEST_F(CScrEntities, TracePointThroughEmptySpaceReachesTheEnd)
+{
+    CScrHarness::CallResult trace = H().Call("tracepoint", {Vec(90000, 90000, 90000), Vec(90000, 90000, 90100)});
+    EXPECT_EQ(trace.error, "");
+    if (trace.returned.size() != 1u || trace.returned[0].type != VAR_POINTER) {
+        ADD_FAILURE() << "no array";
+        Release(trace);
+        return;
+    }
+    const unsigned int array = trace.returned[0].u.pointerValue;
+    VariableValue fraction = Element(array, "fraction");
+    EXPECT_FLOAT_EQ(fraction.u.floatValue, 1.0f);
+    VariableValue position = Element(array, "position");
+    VariableValue normal = Element(array, "normal");
+    VariableValue surface = Element(array, "surfacetype");
+    EXPECT_EQ(position.type, VAR_VECTOR);
+    EXPECT_EQ(normal.type, VAR_VECTOR);
+    EXPECT_EQ(surface.type, VAR_STRING);
+    if (position.type == VAR_VECTOR && normal.type == VAR_VECTOR && surface.type == VAR_STRING) {
+        EXPECT_FLOAT_EQ(position.u.vectorValue[2], 90100.0f);
+        EXPECT_FLOAT_EQ(normal.u.vectorValue[2], 1.0f);
+        EXPECT_STREQ(SL_ConvertToString(surface.u.stringValue), "none");
+    }
+    for (VariableValue *v : {&fraction, &position, &normal, &surface})
+        Scr_RemoveRefToValue(kInst, v);
+    Release(trace);
+}
+
+TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
+{
+    CgameGlobals &cg = H().Globals();
+    cg.predictedPlayerState.origin[0] = 10.0f;
+    cg.predictedPlayerState.viewHeightCurrent = 60.0f;
+    cg.predictedPlayerState.weaponstate = 20;
+    CScrHarness::CallResult eye = H().Call("getlocalclienteyepos", {Int(0)});
+    ASSERT_EQ(eye.returned.size(), 1u);
+    EXPECT_FLOAT_EQ(eye.returned[0].u.vectorValue[0], 10.0f);
+    EXPECT_FLOAT_EQ(eye.returned[0].u.vectorValue[2], 60.0f);
+    Release(eye);
+    EXPECT_EQ(IntOf("ismeleeing", {Int(0)}), 1);
+    EXPECT_EQ(IntOf("isthrowinggrenade", {Int(0)}), 0);
+    EXPECT_EQ(IntOf("isswitchingweapons", {Int(0)}), 0);
+    EXPECT_EQ(IntOf("clienthassnapshot", {Int(0)}), 1);
+    EXPECT_NE(ErrorOf("getlocalclientpos", {Int(1)}), "");
+
+    // The predicted player: alive as a method whatever its flags; the function reads the flag.
+    cg.predictedPlayerEntity.flags |= CENT_FLAG_NEXT_VALID;
+    cg.predictedPlayerEntity.nextState.lerp.eFlags = 0x40000;
+    EXPECT_EQ(IntOf("isalive", {Ent(cg.clientNum)}), 0);
+    CScrHarness::CallResult method = H().CallMethod("isalive", Self(cg.clientNum), {});
+    ASSERT_EQ(method.returned.size(), 1u);
+    EXPECT_EQ(method.returned[0].u.intValue, 1);
+    Release(method);
+    EXPECT_EQ(ErrorOf("isalive", {Int(3)}), "IsAlive param isn't an entity.");
+    EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    EXPECT_EQ(ErrorOf("isalive", {Ent(1024)}), "IsAlive called on the wrong kind of entity");
+
+    CScrHarness::CallResult players = H().Call("getlocalplayers", {});
+    ASSERT_EQ(players.returned.size(), 1u);
+    EXPECT_EQ(GetArraySize(kInst, players.returned[0].u.pointerValue), 1u);
+    Release(players);
+}
+
+TEST_F(CScrEntities, LoopedEffectsTakeTheirOrientationFromTheArguments)
+{
+    ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    // Forward alone: the angles of forward.
+    EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(3), Float(0.5f), Vec(1, 2, 3), Float(100.0f), Vec(0, 1, 0)}),
+              "");
+    EXPECT_EQ(Fake(0).nextState.eType, ET_LOOP_FX);
+    EXPECT_EQ(Fake(0).nextState.un1, 3);
+    EXPECT_NEAR(Fake(0).pose.angles[1], 90.0f, 1e-3f);
+    EXPECT_EQ(CScr_LoopFx(&Fake(0)).period, 500);
+    EXPECT_FLOAT_EQ(CScr_LoopFx(&Fake(0)).cullDist, 100.0f);
+    EXPECT_EQ(CScr_LoopFx(&Fake(0)).count, 64);
+    // Forward and up: up pointing along -x rolls nothing but pitches the axis.
+    EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(3), Float(0.5f), Vec(1, 2, 3), Float(0.0f), Vec(0, 0, 1),
+                                       Vec(-1, 0, 0), Float(2.0f), Int(7)}),
+              "");
+    EXPECT_NEAR(AngleNormalize180(Fake(0).pose.angles[0]), -90.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(CScr_LoopFx(&Fake(0)).fraction, 1.0f); // held within 0..1
+    EXPECT_EQ(CScr_LoopFx(&Fake(0)).count, 7);
+
+    EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(3), Float(0.5f), Vec(0, 0, 0), Float(0.0f), Vec(0, 0, 0)}),
+              "playLoopedFx called with (0 0 0) forward direction (effect = not successfully loaded)\n");
+    EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(3), Float(0.0004f), Vec(0, 0, 0)}),
+              "playLoopedFx called with repeat < 0.001 seconds (effect = not successfully loaded)\n");
+    EXPECT_EQ(ErrorOf("playloopedfx",
+                      {Int(0), Int(0), Int(3), Float(0.5f), Vec(0, 0, 0), Float(0.0f), Vec(0, 0, 1), Vec(0, 0, -2)}),
+              "forward and up vectors are the same direction or exact opposite directions");
+    EXPECT_EQ(ErrorOf("playloopedfx", {Int(0), Int(0), Int(196), Float(0.5f), Vec(0, 0, 0)}),
+              "CScr_PlayFX: invalid effect id 196");
+}
+
+TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
+{
+    ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    H().ClearPlayback();
+    EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(33.0f)}),
+              "playloopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
+    EXPECT_TRUE(H().Playback().empty());
+    EXPECT_EQ(ErrorOf("playloopsound", {Int(0), Int(0), CScrHarness::Str("amb_loop"), Float(32.0f)}), "");
+    ASSERT_EQ(H().Playback().size(), 1u);
+    EXPECT_EQ(H().Playback()[0].event.kind, CSCR_PLAYBACK_SOUND_START);
+    EXPECT_EQ(H().Playback()[0].event.entnum, 1024);
+    EXPECT_EQ(Fake(0).loopSoundFade, 32000);
+
+    // A zero fade stops without a fade-out call; a fade plays the alias with the negated fade.
+    EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(0.0f)}), "");
+    EXPECT_EQ(H().Playback().size(), 1u);
+    EXPECT_EQ(Fake(0).loopSound, 0u);
+    EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(33.0f)}),
+              "stoploopsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
+    EXPECT_EQ(ErrorOf("stoploopsound", {Int(0), Int(0), Float(1.5f)}), "");
+    ASSERT_EQ(H().Playback().size(), 2u);
+    EXPECT_EQ(H().Playback()[1].event.kind, CSCR_PLAYBACK_SOUND_PLAY);
+    EXPECT_FLOAT_EQ(H().Playback()[1].event.value, -1500.0f);
+}
+
+TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)
+{
+    ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    CgameGlobals &cg = H().Globals();
+    cg.predictedPlayerEntity.flags |= CENT_FLAG_NEXT_VALID;
+    EXPECT_EQ(MethodErrorOf("linkto", 1024, {Ent(5)}), "");
+    EXPECT_EQ(CG_GetLinkParent(0, 1024), 5);
+    EXPECT_EQ(MethodErrorOf("linkto", 1024, {Ent(5), CScrHarness::Str("tag_origin")}), "");
+    EXPECT_NE(H().Prints().find("LinkTo: Should not be called using 'tag_origin'."), std::string::npos);
+    EXPECT_EQ(MethodErrorOf("linkto", 5, {Ent(1024)}), "LinkTo: Only works on fake entities\n");
+    EXPECT_EQ(MethodErrorOf("unlink", 5, {}), "Unlink: Only works on fake entities\n");
+    EXPECT_EQ(MethodErrorOf("unlink", 1024, {}), "");
+    EXPECT_EQ(CG_GetLinkParent(0, 1024), CG_ENTITYNUM_NONE);
+
+    // delete waits for the frame's end; forcedelete frees at once.
+    EXPECT_EQ(MethodErrorOf("delete", 1024, {}), "");
+    EXPECT_TRUE(CG_FakeEntInUse(0, 0));
+    CScr_FreePendingFakeEnts(0);
+    EXPECT_FALSE(CG_FakeEntInUse(0, 0));
+    EXPECT_NE(MethodErrorOf("delete", 1024, {}), ""); // no longer in use
+    ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
+    EXPECT_EQ(MethodErrorOf("forcedelete", 1024, {}), "");
+    EXPECT_FALSE(CG_FakeEntInUse(0, 0));
+}

@@ -1,0 +1,532 @@
+// The client script builtins that hand on sounds, effects, moves, vehicle questions, lights and
+// light mixers, in the client-script harness with its recorded playback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_anim.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_harness_test_support.h"
+#include "cgame/cscr_lights.h"
+#include "cgame/cscr_mixers.h"
+#include "cgame/cscr_movers.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_animtree.h"
+#include "qcommon/com_bsp.h"
+#include "qcommon/com_utils.h"
+#include "xanim/xanim.h"
+#include "support/cscr_harness.h"
+
+using namespace cscr_harness_test;
+
+namespace {
+
+constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
+
+VariableValue Str(const char *text)
+{
+    return CScrHarness::Str(text);
+}
+
+class CScrPlayback : public CScrHarnessTest {
+protected:
+    // A client-only entity at the origin, its number.
+    int SpawnFake()
+    {
+        const int index = IntOf("spawnfakeent", {Int(0)});
+        return CG_MAX_SNAPSHOT_ENTITIES + index;
+    }
+    static centity_t &Cent(int entnum) { return *CG_GetEntity(0, entnum); }
+    // The recorded events of a kind.
+    int Count(CScrPlaybackKind kind) const
+    {
+        int count = 0;
+        for (const CScrHarness::Played &played : m_owned->Playback())
+            count += played.event.kind == kind;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(CScrPlayback, SoundsCheckTheirFadesAndValues)
+{
+    H().ClearPlayback();
+    EXPECT_EQ(ErrorOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(33.0f)}),
+              "playsound: invalid fade value 33.000000. it must be between 0 and 32 seconds.");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 0);
+    EXPECT_EQ(ErrorOf("playsound", {Int(0), Str("amb_wind"), Vec(1, 2, 3), Float(1.0f), Float(32.0f)}), "");
+    ASSERT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 1);
+    const CScrPlaybackEvent &played = H().Playback().back().event;
+    EXPECT_EQ(played.entnum, 1022);
+    EXPECT_FLOAT_EQ(played.value, 32000.0f);
+    EXPECT_FLOAT_EQ(played.origin[2], 3.0f);
+
+    EXPECT_EQ(ErrorOf("setsoundpitch", {Int(5), Float(std::numeric_limits<float>::infinity())}),
+              "setsoundpitch cannot be NAN.");
+    EXPECT_EQ(ErrorOf("setsoundvolume", {Int(5), Float(std::numeric_limits<float>::quiet_NaN())}),
+              "setsoundvolume cannot be NAN.");
+    EXPECT_EQ(ErrorOf("setsoundpitch", {Int(5), Float(1.5f)}), "");
+    EXPECT_EQ(ErrorOf("setreverb", {Str("snd_enveffectsprio_other"), Str("room")}),
+              "priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n");
+    EXPECT_EQ(ErrorOf("setreverb", {Str("SND_ENVEFFECTSPRIO_LEVEL"), Str("room")}), "");
+
+    // scalespeed holds x within x0..x1 and maps it onto y0..y1.
+    const struct {
+        float x;
+        float expected;
+    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f}, {5.0f, 15.0f}, {10.0f, 20.0f}, {50.0f, 20.0f}};
+    for (const auto &c : cases) {
+        CScrHarness::CallResult result =
+            H().Call("scalespeed", {Float(0.0f), Float(10.0f), Float(10.0f), Float(20.0f), Float(c.x)});
+        ASSERT_EQ(result.returned.size(), 1u);
+        EXPECT_FLOAT_EQ(result.returned[0].u.floatValue, c.expected) << c.x;
+        Release(result);
+    }
+}
+
+TEST_F(CScrPlayback, LoopSoundMethodsStartAndFadeTheEntitysLoop)
+{
+    const int entnum = SpawnFake();
+    H().ClearPlayback();
+    // No loop sound: nothing happens, even with a fade.
+    EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(1.0f)}), "");
+    EXPECT_TRUE(H().Playback().empty());
+    EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(40.0f)}),
+              "playloopsound: invalid fade value 40.000000. it must be between 0 and 32 seconds.");
+    Cent(entnum).pose.origin[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum")}),
+              "playloopsound: entity " + std::to_string(entnum) + " had NaN position amb_hum");
+    Cent(entnum).pose.origin[1] = 0.0f;
+
+    EXPECT_EQ(MethodErrorOf("playloopsound", entnum, {Str("amb_hum"), Float(2.0f)}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_START), 1);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
+    // With a fade the loop stays set and fades out; without one it stops and is cleared.
+    EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {Float(0.5f)}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 1);
+    EXPECT_FLOAT_EQ(H().Playback().back().event.value, -500.0f);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 1);
+    EXPECT_EQ(MethodErrorOf("stoploopsound", entnum, {}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_STOP), 1);
+    EXPECT_EQ(IntOfMethod("isplayingloopsound", entnum, {}), 0);
+}
+
+TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
+{
+    H().ClearPlayback();
+    for (int id : {0, 196, -1})
+        EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(id), Vec(0, 0, 0)}),
+                  "CScr_PlayFX: invalid effect id " + std::to_string(id));
+    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 0);
+    EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 1), Vec(0, 0, 3)}),
+              "forward and up vectors are the same direction or exact opposite directions");
+    EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(0, 0, 0), Vec(0, 0, 0)}),
+              "playFx called with (0 0 0) forward direction (effect = not successfully loaded)\n");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 0);
+    EXPECT_EQ(ErrorOf("playfx", {Int(0), Int(4), Vec(7, 8, 9)}), "");
+    EXPECT_EQ(Count(CSCR_PLAYBACK_FX), 1);
+
+    EXPECT_EQ(ErrorOf("loadfx", {Str("fx/env/smoke")}), "effect name should start after the 'fx' folder.");
+    EXPECT_EQ(ErrorOf("loadfx", {Str("env/never")}),
+              "loadedfx could not find effect env/never - ensure that effect is precached in the server script, "
+              "and included in appropriate CSVs.\n");
+    H().Game().SetConfigString(1590 + 7, "env/smoke");
+    EXPECT_EQ(IntOf("loadfx", {Str("ENV/SMOKE")}), 7);
+    // Slot 0 of the rumbles is a rumble for precacherumble but not for playing.
+    H().Game().SetConfigString(1010, "damage_heavy");
+    EXPECT_EQ(IntOf("precacherumble", {Str("damage_heavy")}), 0);
+    EXPECT_EQ(ErrorOf("playrumbleonposition", {Int(0), Str("damage_heavy"), Vec(0, 0, 0)}),
+              "unknown rumble name 'damage_heavy'");
+}
+
+TEST_F(CScrPlayback, MoversSetUpTheirFirstStage)
+{
+    const int entnum = SpawnFake();
+    centity_t &cent = Cent(entnum);
+    H().Globals().time = 5000;
+    EXPECT_EQ(MethodErrorOf("moveto", entnum, {Vec(100, 0, 0), Float(2.0f), Float(1.0f), Float(1.0f)}), "");
+    EXPECT_EQ(cent.nextState.lerp.pos.trType, TR_ACCELERATE);
+    EXPECT_EQ(cent.nextState.lerp.pos.trDuration, 1000);
+    EXPECT_EQ(cent.nextState.lerp.pos.trTime, 5000);
+    const CScrMover &mover = CScr_GetMover(0, entnum);
+    EXPECT_FLOAT_EQ(mover.moves.speed, 100.0f); // the distance over 2 s with a 1 s ramp each way
+    EXPECT_FLOAT_EQ(mover.moves.linearTime, 0.0f);
+    EXPECT_FLOAT_EQ(mover.moves.final[0], 100.0f);
+    EXPECT_NE(cent.flags & 0x40000000u, 0u);
+
+    cent.pose.angles[1] = 350.0f;
+    EXPECT_EQ(MethodErrorOf("rotateto", entnum, {Vec(0, 10, 0), Float(1.0f)}), "");
+    EXPECT_EQ(cent.nextState.lerp.apos.trType, TR_LINEAR_STOP);
+    EXPECT_FLOAT_EQ(cent.nextState.lerp.apos.trDelta[1], 20.0f); // +20 degrees over 1 s
+    EXPECT_FLOAT_EQ(CScr_GetMover(0, entnum).moves.final[1], 370.0f);
+
+    EXPECT_EQ(MethodErrorOf("rotateyaw", entnum, {Float(90.0f), Float(0.0f)}), "total time must be positive");
+    EXPECT_EQ(MethodErrorOf("movez", entnum, {Float(5.0f), Float(1.0f), Float(0.6f), Float(0.6f)}),
+              "accel time plus decel time is greater than total time");
+    EXPECT_EQ(MethodErrorOf("movez", entnum, {Float(5.0f), Float(1.0f), Float(0.5f), Float(0.5f)}), "");
+    EXPECT_EQ(MethodErrorOf("movex", entnum, {Float(5.0f), Float(1.0f), Float(-1.0f)}),
+              "accel time must be nonnegative");
+    EXPECT_EQ(MethodErrorOf("movegravity", entnum, {Vec(0, 0, 100), Float(2.0f)}), "");
+    EXPECT_EQ(cent.nextState.lerp.pos.trType, TR_GRAVITY);
+    EXPECT_EQ(cent.nextState.lerp.pos.trDuration, 20000);
+}
+
+TEST_F(CScrPlayback, VehicleMethodsCheckTheirTargets)
+{
+    const int entnum = SpawnFake();
+    EXPECT_EQ(MethodErrorOf("getwheelsurface", entnum, {Str("front_left")}), "GetWheelSurface not called on a vehicle.");
+    Cent(entnum).nextState.eType = ET_VEHICLE;
+    EXPECT_EQ(MethodErrorOf("getwheelsurface", entnum, {Str("front_middle")}),
+              "Bad wheel name. Valid wheel names are: [front_left, front_right, back_left, back_right, "
+              "middle_left, middle_right]\n");
+    CScrHarness::CallResult surface = H().CallMethod("getwheelsurface", Self(entnum), {Str("back_right")});
+    ASSERT_EQ(surface.returned.size(), 1u);
+    EXPECT_STREQ(SL_ConvertToString(surface.returned[0].u.stringValue), "none");
+    Release(surface);
+
+    // Without a physics vehicle the brake reads the state's throttle.
+    Cent(entnum).nextState.lerp.u.vehicle.throttle = 16384;
+    CScrHarness::CallResult throttle = H().CallMethod("getthrottle", Self(entnum), {});
+    CScrHarness::CallResult brake = H().CallMethod("getbrake", Self(entnum), {});
+    ASSERT_EQ(throttle.returned.size(), 1u);
+    ASSERT_EQ(brake.returned.size(), 1u);
+    EXPECT_FLOAT_EQ(brake.returned[0].u.floatValue, throttle.returned[0].u.floatValue);
+    Release(throttle);
+    Release(brake);
+
+    H().Globals().clientinfo[H().Globals().clientNum].attachedVehEntNum = CG_ENTITYNUM_NONE;
+    CScrHarness::CallResult driver = H().CallMethod("getlocalclientdriver", Self(entnum), {});
+    EXPECT_EQ(driver.error, "");
+    EXPECT_TRUE(driver.returned.empty());
+    Release(driver);
+    for (int gunner : {-1, 4})
+        EXPECT_EQ(MethodErrorOf("getlocalgunnerangles", entnum, {Int(gunner)}),
+                  "Invalid gunner index specified in GetLocalGunnerAngles");
+    EXPECT_EQ(MethodErrorOf("getlocalgunnerangles", entnum, {Int(3)}), "");
+}
+
+namespace {
+
+// The world's primary lights while a test lives: light 1 is a spot of 90 degrees, radius 200.
+class WorldLights {
+public:
+    WorldLights() : m_saved(comWorld)
+    {
+        m_lights[1].exponent = 4;
+        m_lights[1].vecC[0] = 2.0f;
+        m_lights[1].vecC[1] = 1.0f;
+        m_lights[1].vecA[2] = -1.0f;
+        m_lights[1].radius = 200.0f;
+        m_lights[1].coneCosOuter = std::cos(45.0f * 3.14159265f / 180.0f);
+        m_lights[1].coneCosInner = std::cos(20.0f * 3.14159265f / 180.0f);
+        comWorld.isInUse = 1;
+        comWorld.primaryLightCount = 2;
+        comWorld.primaryLights = m_lights;
+    }
+    ~WorldLights() { comWorld = m_saved; }
+    WorldLights(const WorldLights &) = delete;
+    WorldLights &operator=(const WorldLights &) = delete;
+
+private:
+    ComWorld m_saved;
+    ComPrimaryLight m_lights[2] = {};
+};
+
+} // namespace
+
+TEST_F(CScrPlayback, ScriptLightsRefuseValuesTheMapCannotHold)
+{
+    WorldLights world;
+    const int entnum = SpawnFake();
+    EXPECT_EQ(MethodErrorOf("setlightradius", entnum, {Float(10.0f)}),
+              "Function can only be called on a 'light' entity");
+    ASSERT_EQ(MethodErrorOf("makelight", entnum, {Int(1)}), "");
+    const CScrLightState &state = CScr_LightState(Cent(entnum).nextState.lerp);
+    EXPECT_FLOAT_EQ(state.intensity, 2.0f);
+    EXPECT_EQ(state.color[0], 255);
+    EXPECT_EQ(state.color[1], 128);
+    EXPECT_EQ(state.color[3], 4);
+
+    EXPECT_EQ(MethodErrorOf("setlightradius", entnum, {Float(250.0f)}),
+              "radius must be less than the bsp radius (200)");
+    EXPECT_FLOAT_EQ(state.radius, 200.0f); // nothing changed
+    EXPECT_EQ(MethodErrorOf("setlightradius", entnum, {Float(150.0f)}), "");
+    EXPECT_FLOAT_EQ(state.radius, 150.0f);
+
+    // 136 degrees is wider than any compiled cone; 137 is outside the range.
+    const float outerBefore = state.cosHalfFovOuter;
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(136.0f)}),
+              "outer fov cannot be larger than the fov when the map was compiled");
+    EXPECT_FLOAT_EQ(state.cosHalfFovOuter, outerBefore);
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(137.0f)}), "outer fov must be in the range of 1 to 136");
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(0.5f)}), "outer fov must be in the range of 1 to 136");
+    EXPECT_EQ(MethodErrorOf("setlightfovrange", entnum, {Float(60.0f)}), "");
+    CScrHarness::CallResult outer = H().CallMethod("getlightfovouter", Self(entnum), {});
+    ASSERT_EQ(outer.returned.size(), 1u);
+    EXPECT_NEAR(outer.returned[0].u.floatValue, 60.0f, 1e-3f);
+    Release(outer);
+
+    EXPECT_EQ(MethodErrorOf("setlightexponent", entnum, {Int(101)}), "exponent must be in the range from 0 to 100");
+    EXPECT_EQ(MethodErrorOf("setlightexponent", entnum, {Int(9)}), "");
+    EXPECT_EQ(MethodErrorOf("setlightcolor", entnum, {Vec(0, 1, 0)}), "");
+    EXPECT_EQ(state.color[3], 9); // the exponent stays
+    EXPECT_EQ(state.color[1], 255);
+}
+
+namespace {
+
+// A level whose _fx script counts the exploder callbacks in level fields.
+CScrHarness::Options ExploderLevel()
+{
+    CScrHarness::Options options;
+    GscObjWriter fx("clientscripts/mp/_fx.csc");
+    for (const char *name : {"playLightLoopExploder", "stopLightLoopExploder"}) {
+        GscFunction f(fx, name, {"id"});
+        const std::string prefix = name[0] == 'p' ? "played" : "stopped";
+        f.SetLevel(prefix + "_id", f.Local("id"));
+        f.SetLevel(prefix + "_count", f.Binary(OP_Add, f.LevelField(prefix + "_count"), f.Int(1)));
+        f.End();
+    }
+    options.scripts.push_back({"clientscripts/mp/_fx.csc", fx.Build()});
+    GscObjWriter level(kLevelScript);
+    level.Include("clientscripts/mp/_fx");
+    {
+        GscFunction f(level, "main");
+        f.SetLevel("played_count", f.Int(0));
+        f.SetLevel("stopped_count", f.Int(0));
+        f.End();
+    }
+    options.scripts.push_back({kLevelScript, level.Build()});
+    return options;
+}
+
+class CScrMixers : public CScrPlayback {
+protected:
+    CScrHarness::Options HarnessOptions() override { return ExploderLevel(); }
+    // A mixer light over light 1 of the world; its entity number.
+    int MixerLight()
+    {
+        const int entnum = SpawnFake();
+        EXPECT_EQ(MethodErrorOf("makelight", entnum, {Int(1)}), "");
+        EXPECT_EQ(MethodErrorOf("makemixerlight", entnum, {Str("lights_on")}), "");
+        return entnum;
+    }
+    WorldLights m_world;
+};
+
+} // namespace
+
+TEST_F(CScrMixers, AZeroRampFlipsTheSideInOneFrame)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    CScrMixer *mixer = CScr_GetMixer(CScr_LightState(Cent(entnum).nextState.lerp).mixerIndex);
+    ASSERT_TRUE(mixer);
+    for (int side : {0, 1})
+        EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Int(side), Float(1.0f)}), "");
+    EXPECT_EQ(MethodErrorOf("activatemixer", entnum, {}), "");
+    CScr_UpdateLightMixers(0);
+    EXPECT_EQ(mixer->side, 1);
+    EXPECT_EQ(mixer->rampRunning, 0);
+
+    // One mixer was allocated: a second is refused.
+    const int second = SpawnFake();
+    ASSERT_EQ(MethodErrorOf("makelight", second, {Int(1)}), "");
+    EXPECT_EQ(MethodErrorOf("makemixerlight", second, {Str("other")}), "makemixerlight: all 1 mixer lights are in use");
+
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Int(0), Int(17), Float(1.0f)}),
+              "Please ensure light logic param number specified is in range 0 - 16\n");
+    EXPECT_EQ(MethodErrorOf("setmixerparam", entnum, {Int(5), Float(1.0f)}),
+              "Please ensure light logic param number specified is in range 0 - 4\n");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Int(0), Int(16), Vec(1, 1, 1)}),
+              "Light logic parameter specified is of an invalid type.");
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("disco")}),
+              "Light behavior 'disco' unknown.");
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("fire_flicker")}), "");
+}
+
+TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(2)}), "");
+    const int entnum = MixerLight();
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("left"), Float(1.0f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("right"), Float(0.0f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerexploderid", entnum, {Int(-7)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerl2rrampspeed", entnum, {Float(1.0f)}), "");
+    CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    mixer->exploderFlags = 1; // lit: its exploder runs
+
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    // The level notify of the mixer's name starts its ramp.
+    Scr_NotifyLevelStringClient(0, "lights_on");
+    ASSERT_EQ(mixer->rampRunning, 1);
+    for (int frame = 0; frame <= 10; ++frame) {
+        cg.time = 1000 + frame * 100;
+        CScr_UpdateLightMixers(0);
+        Scr_RunCurrentThreads(kInst);
+    }
+    EXPECT_EQ(H().LevelInt("stopped_count"), 1);
+    EXPECT_EQ(H().LevelInt("stopped_id"), 7);
+    EXPECT_EQ(H().LevelInt("played_count"), 0);
+    EXPECT_EQ(mixer->side, 1);
+    EXPECT_FLOAT_EQ(CScr_LightState(Cent(entnum).nextState.lerp).intensity, 0.0f);
+}
+
+TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
+{
+    EXPECT_EQ(ErrorOf("allocatesoundrandoms", {Int(2)}), "");
+    H().Globals().time = 100;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ErrorOf("createsoundrandom", {Vec(0, 0, 0), Str("amb_bird"), Float(1.0f), Float(1.0f)}), "");
+    EXPECT_EQ(ErrorOf("createsoundrandom", {Vec(0, 0, 0), Str("amb_bird"), Float(1.0f), Float(1.0f)}),
+              "createsoundrandom: all 2 sound randoms are in use");
+    H().ClearPlayback();
+    // Both due in the same frame: both play and are scheduled again.
+    H().Globals().time = 1100;
+    CScr_UpdateSoundRandoms(0);
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+    CScr_UpdateSoundRandoms(0);
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+    // Due more than 250 ms ago: rescheduled without playing.
+    H().Globals().time = 2500;
+    CScr_UpdateSoundRandoms(0);
+    EXPECT_EQ(Count(CSCR_PLAYBACK_SOUND_PLAY), 2);
+}
+
+namespace {
+
+// A client script anim tree 1 of root (a blend of two) and two leaves, and a client-only entity
+// with its own tree over it.
+class CScrAnim : public CScrPlayback {
+protected:
+    void SetUp() override
+    {
+        CScrPlayback::SetUp();
+        // Root, a blend of the two leaves after it.
+        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
+        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
+        m_anims->size = 3;
+        m_anims->entries[0].numAnims = 2;
+        m_anims->entries[0].u.animParent.children = 1;
+        for (int leaf : {1, 2}) {
+            m_anims->entries[leaf].isLeafAnim = 1;
+            m_anims->entries[leaf].u.parts = &m_parts;
+        }
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
+        pub.xanim_num[SCR_XANIM_SERVER] = 1;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        m_ent = SpawnFake();
+        CScr_SetEntityOwnAnimTree(0, m_ent, Com_XAnimCreateTree(m_anims));
+    }
+    void TearDown() override
+    {
+        CScr_FreeEntityAnimTrees();
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        CScrPlayback::TearDown();
+    }
+    static VariableValue Anim(unsigned int index)
+    {
+        VariableValue value{};
+        value.type = VAR_ANIMATION;
+        value.u.animValue = (1u << 16) | index;
+        return value;
+    }
+
+    std::vector<uint8_t> m_block;
+    XAnimParts m_parts = {};
+    XAnim_s *m_anims = nullptr;
+    unsigned int m_savedNum = 0;
+    XAnim_s *m_savedList = nullptr;
+    int m_ent = 0;
+};
+
+} // namespace
+
+TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
+{
+    CScrHarness::CallResult has = H().CallMethod("hasanimtree", Self(m_ent), {});
+    ASSERT_EQ(has.returned.size(), 1u);
+    EXPECT_EQ(has.returned[0].u.intValue, 1);
+    Release(has);
+    EXPECT_EQ(MethodErrorOf("setanimknob", m_ent, {Anim(1)}), "Not enough parameters.");
+    EXPECT_EQ(MethodErrorOf("setflaggedanim", m_ent, {}), "Not enough parameters.");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1), Float(-1.0f)}), "must set nonnegative weight");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f), Float(1.0f)}),
+              "too many parameters");
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(7)}), "animation is not in the entity's animation tree");
+    // Without an animated model nothing can blend.
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1)}), "No model exists.");
+    EXPECT_EQ(MethodErrorOf("setanimknoball", m_ent, {Anim(1), Anim(1)}), "root anim is not an ancestor of the anim");
+    const int bare = SpawnFake();
+    EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
+              "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
+    EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+TEST_F(CScrAnim, ChildQueriesStayInsideTheTree)
+{
+    EXPECT_EQ(IntOfMethod("animgetnumchildren", m_ent, {Anim(0)}), 2);
+    EXPECT_EQ(MethodErrorOf("animgetchildat", m_ent, {Anim(0), Int(2)}), "must be a valid child index");
+    EXPECT_EQ(MethodErrorOf("animgetchildat", m_ent, {Anim(0), Int(-1)}), "must be a valid child index");
+    CScrHarness::CallResult child = H().CallMethod("animgetchildat", Self(m_ent), {Anim(0), Int(1)});
+    ASSERT_EQ(child.returned.size(), 1u);
+    EXPECT_EQ(child.returned[0].type, VAR_ANIMATION);
+    EXPECT_EQ(child.returned[0].u.animValue, (1u << 16) | 2u);
+    Release(child);
+    Cent(m_ent).nextState.eType = ET_ACTOR;
+    EXPECT_EQ(MethodErrorOf("animgetnumchildren", m_ent, {Anim(0)}),
+              "SetAnim*: Can not be called on a player or an actor.");
+}
+
+TEST_F(CScrMixers, BehavioursTakeTheirDefaultsAndRunPerFrame)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    CScrMixer *mixer = CScr_GetMixer(1);
+    ASSERT_TRUE(mixer);
+    CgameGlobals &cg = H().Globals();
+    cg.time = 1000;
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("left"), Float(0.8f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightintensity", entnum, {Str("right"), Float(0.6f)}), "");
+
+    // light_solid leaves its side as it is; fire_flicker swaps shortest and longest steps.
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("right"), Str("light_solid")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("fire_flicker")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(0), Float(0.3f)}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(1), Float(0.1f)}), "");
+    CScr_UpdateLightMixers(0);
+    EXPECT_FLOAT_EQ(mixer->sides[0].params[0].u.f, 0.1f);
+    EXPECT_FLOAT_EQ(mixer->sides[0].params[1].u.f, 0.3f);
+    EXPECT_GE(mixer->sides[0].duration, 100);
+    EXPECT_LE(mixer->sides[0].duration, 300);
+    EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+
+    // generic_strobe with a start delay of 1 s keeps its intensity for that second.
+    EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("generic_strobe")}), "");
+    EXPECT_EQ(MethodErrorOf("setmixerlightparam", entnum, {Str("left"), Int(11), Int(1)}), "");
+    mixer->sides[0].intensity = 0.8f;
+    for (cg.time = 2000; cg.time <= 3000; cg.time += 100) {
+        CScr_UpdateLightMixers(0);
+        EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.8f) << cg.time;
+    }
+    cg.time = 3100;
+    CScr_UpdateLightMixers(0); // the delay has passed
+    CScr_UpdateLightMixers(0); // the first dark phase
+    EXPECT_FLOAT_EQ(mixer->sides[0].intensity, 0.0f);
+    EXPECT_FLOAT_EQ(mixer->sides[1].intensity, 0.6f);
+}

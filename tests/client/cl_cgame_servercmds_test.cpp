@@ -1,0 +1,179 @@
+// Server commands for the client game: long config strings joined from their pieces, config
+// string changes that pack the store, the map restart clearing the user commands, and commands
+// that left the ring or never arrived.
+#include "client/cl_cgame_servercmds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/cl_gamestate.h"
+#include "client/cl_services_config.h"
+#include "client/client.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/common.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+class ClientServerCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_ACTIVE);
+        clc = CL_GetLocalClientConnection(0);
+        CL_ClearConfigStrings();
+        m_nesting = Cmd_GetThreadArgs()->nesting;
+    }
+    void TearDown() override
+    {
+        EngineEnv_ClearPendingError();
+        CL_ClearBigConfigString();
+        CL_ClearConfigStrings();
+    }
+    // Stores a command as the message parser would.
+    void Receive(const std::string &text)
+    {
+        ++clc->serverCommandSequence;
+        I_strlcpy(clc->serverCommands[clc->serverCommandSequence & (CLIENT_SERVER_COMMANDS - 1)], text.c_str(),
+                  CLIENT_SERVER_COMMAND_SIZE);
+    }
+    // Offers the newest command; the arguments the client game would read ("" when not for it).
+    std::string Offer()
+    {
+        if (!CL_CGameNeedsServerCommand(0, clc->serverCommandSequence)) {
+            EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+            return "";
+        }
+        std::string args;
+        for (int i = 0; i < Cmd_Argc(); ++i)
+            args += std::string(i ? " " : "") + Cmd_Argv(i);
+        Cmd_PopArgs();
+        EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+        return args;
+    }
+    static std::string ConfigString(int index)
+    {
+        static char s_text[CLIENT_GAMESTATE_DATA_SIZE];
+        CL_GetConfigString(index, s_text, sizeof(s_text));
+        return s_text;
+    }
+
+    ClientHarness harness;
+    ClientConnection *clc = nullptr;
+    int m_nesting = 0;
+};
+
+TEST_F(ClientServerCommandsTest, PiecesOfALongConfigStringArriveAsOneChange)
+{
+    const std::string a(900, 'a'), b(900, 'b'), c(300, 'c');
+    Receive("% 1200 " + a);
+    EXPECT_EQ("", Offer());
+    Receive("& 1200 " + b);
+    EXPECT_EQ("", Offer());
+    Receive("' 1200 " + c);
+    EXPECT_EQ("2 1200 " + a + b + c, Offer());
+    EXPECT_EQ(a + b + c, ConfigString(1200));
+    EXPECT_EQ(clc->serverCommandSequence, clc->lastExecutedServerCommand);
+
+    // Pieces past the assembly's size end the connection.
+    Receive("% 1201 x");
+    Offer();
+    const std::string piece(1000, 'p');
+    int raised = 0;
+    for (int i = 0; i < 25 && !raised; ++i) {
+        Receive("& 1201 " + piece);
+        raised = EngineEnv_Raises([&] { Offer(); });
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_STREQ("\x15"
+                 "bcs exceeded BIG_INFO_STRING",
+                 com_errorMessage);
+}
+
+TEST_F(ClientServerCommandsTest, AChangePacksTheStoreAndTheSameTextChangesNothing)
+{
+    CL_StoreConfigString(10, "first");
+    CL_StoreConfigString(20, "second");
+    CL_StoreConfigString(10, "replaced"); // leaves "first" behind in the store
+    const int stamp20 = cls.gameState.stringChanged[20];
+    ++com_frameCount;
+    Receive("2 20 third");
+    EXPECT_EQ("2 20 third", Offer());
+    EXPECT_EQ("replaced", ConfigString(10));
+    EXPECT_EQ("third", ConfigString(20));
+    EXPECT_EQ(1, cls.gameState.stringOffsets[10]) << "packed in index order";
+    EXPECT_EQ(1 + 9 + 6, cls.gameState.dataCount);
+    EXPECT_EQ(com_frameCount, cls.gameState.stringChanged[20]);
+    EXPECT_NE(stamp20, cls.gameState.stringChanged[20]);
+
+    const clientGameStateStrings_t before = cls.gameState;
+    ++com_frameCount;
+    Receive("2 20 third");
+    EXPECT_EQ("2 20 third", Offer());
+    EXPECT_EQ(0, std::memcmp(before.stringOffsets, cls.gameState.stringOffsets, sizeof(before.stringOffsets)));
+    EXPECT_EQ(0, std::memcmp(before.stringChanged, cls.gameState.stringChanged, sizeof(before.stringChanged)));
+
+    // An index outside the table ends the connection; the system info is not changed here.
+    Receive("2 2806 x");
+    EXPECT_TRUE(EngineEnv_Raises([&] { Offer(); }));
+    EXPECT_STREQ("\x15"
+                 "configstring > MAX_CONFIGSTRINGS",
+                 com_errorMessage);
+    EngineEnv_ClearPendingError();
+    Receive("2 1 \\sv_cheats\\1");
+    Offer();
+    EXPECT_EQ("", ConfigString(1));
+}
+
+TEST_F(ClientServerCommandsTest, AMapRestartZeroesEveryUserCommand)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i)
+        cl->cmds[i].serverTime = 100 + i;
+    Receive("J");
+    EXPECT_EQ("J", Offer());
+    for (int i = 0; i < CLIENT_CMD_BACKUP; ++i)
+        EXPECT_EQ(0, cl->cmds[i].serverTime) << i;
+    Receive("u other command");
+    EXPECT_EQ("u other command", Offer());
+}
+
+TEST_F(ClientServerCommandsTest, CommandsOutOfTheRingOrNotReceivedEndTheConnection)
+{
+    for (int i = 0; i < 200; ++i)
+        Receive("n " + std::to_string(i));
+    EXPECT_TRUE(CL_CGameNeedsServerCommand(0, clc->serverCommandSequence - 127));
+    Cmd_PopArgs();
+    EnginePrintCapture prints;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_CGameNeedsServerCommand(0, clc->serverCommandSequence - 128); }));
+    EXPECT_STREQ("\x15"
+                 "CL_CGameNeedsServerCommand: \x14"
+                 "EXE_ERR_RELIABLE_CYCLED_OUT",
+                 com_errorMessage);
+    EXPECT_TRUE(prints.Saw("===== CL_CGameNeedsServerCommand =====")) << prints.Text();
+    EXPECT_EQ(1, prints.Count("cmd     0: '"));
+    EngineEnv_ClearPendingError();
+    EXPECT_TRUE(EngineEnv_Raises([&] { CL_CGameNeedsServerCommand(0, clc->serverCommandSequence + 1); }));
+    EXPECT_STREQ("\x15"
+                 "CL_CGameNeedsServerCommand: \x14"
+                 "EXE_ERR_NOT_RECEIVED",
+                 com_errorMessage);
+    EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+}
+
+TEST_F(ClientServerCommandsTest, ADisconnectWithoutReasonIsAServerDisconnect)
+{
+    Receive("5");
+    EXPECT_TRUE(EngineEnv_Raises([&] { Offer(); }));
+    EXPECT_STREQ("EXE_SERVER_DISCONNECTED", com_errorMessage);
+    EXPECT_EQ(ERR_SERVERDISCONNECT, com_errorCode);
+    EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+}
+
+} // namespace
