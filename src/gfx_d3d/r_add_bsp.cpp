@@ -133,8 +133,9 @@ void AddBspDrawSurfs(const GfxVisibleLights &lights, uint32_t begin, uint32_t en
         if (s < 0 || !cameraVis[s])
             continue;
         const GfxSurface &surface = dpvs.surfaces[s];
-        // A map may flag what the surface lists should never hold: it is not drawn.
-        if (surface.flags & (GFX_SURFACE_NO_DRAW | GFX_SURFACE_IS_SKY))
+        // A map may list a surface that must not be drawn: it is skipped. (The sky bit shares its
+        // value with the loader's sun-only bit, so it cannot tell a sky surface here.)
+        if (surface.flags & GFX_SURFACE_NO_DRAW)
             continue;
         GfxDrawSurf key = R_WorldSurfKey(static_cast<uint32_t>(s));
         int slot = 0;

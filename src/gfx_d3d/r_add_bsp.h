@@ -11,7 +11,6 @@ struct GfxViewParms;
 
 enum : int {
     BSP_RUN_LIMIT = 128,
-    GFX_SURFACE_IS_SKY = 0x04,
     GFX_SURFACE_NO_DRAW = 0x08,
     ADD_ALL_BSP_SURFACES_LIT = 0,
     ADD_ALL_BSP_SURFACES_DECAL = 1,
