@@ -95,6 +95,7 @@ TEST_F(WorldEmission, TheSunIsNotMarkedByNoSunShadowKeysAndNoDrawSurfacesAreSkip
 {
     m_world.Build(2, &m_material.material);
     m_world.surfaces[0].primaryLightIndex = 1;
+    m_world.surfaces[0].flags |= 0x04; // lit by the sun only: still drawn
     m_world.surfaces[1].flags |= GFX_SURFACE_NO_DRAW;
     R_InitWorldDrawSurfs();
     m_world.surfaceVis[0][0] = m_world.surfaceVis[0][1] = 1;
