@@ -1,5 +1,7 @@
 #include "cgame/cg_predict.h"
 
+#include "client/cl_cgame.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -512,7 +514,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
         Vec3Copy(ps->linkAngles, cent->prevState.apos.trBase);
         Vec3Copy(ps->linkAngles, cent->nextState.lerp.apos.trBase);
     }
-    CL_SetPredictedPlayerInfo(localClientNum, ps->origin, ps->velocity, ps->bobCycle, ps->movementDir);
+    CL_SetUserCmdOrigin(localClientNum, ps->origin, ps->velocity, ps->bobCycle, ps->movementDir);
     cgameGlob->predictedVehicleEntity = ps->vehicleState.entity;
-    CL_SetPredictedVehicleInfo(localClientNum, &ps->vehicleState);
+    CL_SetPredictedVehicle(localClientNum, &ps->vehicleState, true);
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-ClientActive *ActiveClient(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    return CL_GetLocalClientGlobals(localClientNum);
-}
-
 // The client game's side of the player's sweep: the world as the server traces it, then the
 // client entities through the client game's capsule trace (which meets none until the entity
 // collision tree exists).
@@ -37,53 +31,7 @@ void CG_PmoveTrace(TraceResults *results, const vec3_t start, const vec3_t mins,
     CG_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentMask);
 }
 
-int AngleToShort(float degrees)
-{
-    return static_cast<int>(std::lround(degrees * 65536.0f / 360.0f)) & 0xFFFF;
-}
-
 } // namespace
-
-__attribute__((weak)) int CL_GetCurrentCmdNumber(int localClientNum)
-{
-    const ClientActive *cl = ActiveClient(localClientNum);
-    return cl ? cl->cmdNumber : 0;
-}
-
-__attribute__((weak)) int CL_GetUserCmd(int localClientNum, int cmdNumber, user_cmd_t *ucmd)
-{
-    const ClientActive *cl = ActiveClient(localClientNum);
-    ASSERT(ucmd);
-    if (!cl)
-        return 0;
-    if (cmdNumber > cl->cmdNumber)
-        Com_Error(ERR_DROP, "\x15" "CL_GetUserCmd: %i >= %i", cmdNumber, cl->cmdNumber);
-    if (cmdNumber <= cl->cmdNumber - CLIENT_CMD_BACKUP)
-        return 0;
-    *ucmd = cl->cmds[cmdNumber & (CLIENT_CMD_BACKUP - 1)];
-    return 1;
-}
-
-__attribute__((weak)) void CL_AdjustUserCmdAngles(int localClientNum, int cmdNumber, const vec3_t delta)
-{
-    ClientActive *cl = ActiveClient(localClientNum);
-    if (!cl)
-        return;
-    for (int i = 0; i < 3; ++i)
-        cl->viewangles[i] += delta[i];
-    const int first = cmdNumber > cl->cmdNumber - CLIENT_CMD_BACKUP ? cmdNumber : cl->cmdNumber - CLIENT_CMD_BACKUP + 1;
-    for (int number = first; number <= cl->cmdNumber; ++number) {
-        user_cmd_t &cmd = cl->cmds[number & (CLIENT_CMD_BACKUP - 1)];
-        for (int i = 0; i < 3; ++i)
-            cmd.angles[i] = (cmd.angles[i] + AngleToShort(delta[i])) & 0xFFFF;
-    }
-}
-
-__attribute__((weak)) void CL_SetStance(int, int) {}
-
-__attribute__((weak)) void CL_SetPredictedPlayerInfo(int, const vec3_t, const vec3_t, int, int) {}
-
-__attribute__((weak)) void CL_SetPredictedVehicleInfo(int, const PlayerVehicleState *) {}
 
 void CG_PickupEvent(int, Weapon, bool) {}
 

@@ -3,6 +3,7 @@
 // camera and the shared game's view offsets before those are built.
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "client/cl_cgame.h"
 
 struct CgameGlobals;
 
@@ -21,9 +22,5 @@ int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon);
 // The view-angle offsets of the first-person view (pitch, yaw, roll), added to angles; none yet.
 void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameGlob, vec3_t angles);
 
-// The client's view angles, from which its next user commands are built, and the clamp of one
-// component.
-void CL_SetViewAngles(int localClientNum, const vec3_t angles);
-void CL_ClampViewAngle(int localClientNum, int component, float min, float max);
 // The reticle code shows the weapon's sight overlay now.
 bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);

@@ -4,6 +4,7 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_services_snapshot.h"
@@ -152,6 +153,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (postPSEntNum != CG_ENTITYNUM_NONE)
         CG_ProcessEntity(localClientNum, postPSEntNum);
     CG_CalcViewValues(localClientNum);
+    // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
+    CScr_RunClientFrame(localClientNum);
     CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;

@@ -162,6 +162,14 @@ void CL_AddUserCmdButtons(int localClientNum, const uint32_t buttons[2])
     }
 }
 
+void CL_SetStance(int localClientNum, int stance)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl || stance < CL_STANCE_STAND || stance > CL_STANCE_PRONE)
+        return;
+    cl->stance = stance;
+}
+
 void CL_SetADSToggled(int localClientNum, bool value)
 {
     if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))

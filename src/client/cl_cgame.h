@@ -28,6 +28,8 @@ void CL_AddViewAngles(int localClientNum, const float angles[3]);
 void CL_ClampViewAngle(int localClientNum, int axis, float min, float max);
 void CL_AddUserCmdButtons(int localClientNum, const uint32_t buttons[2]);
 void CL_SetADSToggled(int localClientNum, bool value);
+// The input stance request of the client game: 0 stand, 1 crouch, 2 prone (others refused).
+void CL_SetStance(int localClientNum, int stance);
 uint8_t CL_GetFastRestartPending(int localClientNum);
 
 // The colour of a "^digit" colour code; a character that is no digit gives white.

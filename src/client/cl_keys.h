@@ -24,3 +24,97 @@ bool Key_IsGamepadKey(int keynum);
 // Whether the local client holds the key down (false for -1 and numbers outside 0..255).
 bool Key_IsDown(int localClientNum, int keynum);
 bool Key_IsDownByName(int localClientNum, const char *name);
+
+#include <cstdint>
+
+#include "client/cl_field.h"
+#include "client/cl_input.h"
+#include "qcommon/cmd.h"
+
+enum : int {
+    BIND_INDEX_COUNT = 2,
+    // The first single command of the binding table; below it are press/release pairs.
+    BIND_FIRST_SINGLE = 105,
+    KEY_LOCAL_CLIENTS = 1,
+};
+
+// Key numbers the key handling tests by value.
+enum : int {
+    KEYNUM_TAB = 9,
+    KEYNUM_ENTER = 13,
+    KEYNUM_ESCAPE = 27,
+    KEYNUM_SPACE = 32,
+    KEYNUM_GRAVE = 96,
+    KEYNUM_TILDE = 126,
+    KEYNUM_BACKSPACE = 127,
+    KEYNUM_UPARROW = 154,
+    KEYNUM_DOWNARROW = 155,
+    KEYNUM_LEFTARROW = 156,
+    KEYNUM_RIGHTARROW = 157,
+    KEYNUM_ALT = 158,
+    KEYNUM_CTRL = 159,
+    KEYNUM_SHIFT = 160,
+    KEYNUM_INS = 161,
+    KEYNUM_DEL = 162,
+    KEYNUM_PGDN = 163,
+    KEYNUM_PGUP = 164,
+    KEYNUM_HOME = 165,
+    KEYNUM_END = 166,
+    KEYNUM_KP_UPARROW = 183,
+    KEYNUM_KP_LEFTARROW = 185,
+    KEYNUM_KP_RIGHTARROW = 187,
+    KEYNUM_KP_DOWNARROW = 189,
+    KEYNUM_KP_ENTER = 191,
+    KEYNUM_KP_INS = 192,
+    KEYNUM_MOUSE1 = 200,
+    KEYNUM_MOUSE2 = 201,
+    KEYNUM_MWHEELDOWN = 205,
+    KEYNUM_MWHEELUP = 206,
+    KEYNUM_AUX1 = 207,
+};
+
+struct KeyRecord {
+    int32_t down;
+    int32_t repeats; // down events since the key went down; 0 while up
+    int32_t binding[BIND_INDEX_COUNT]; // binding numbers of slots 0 and 1; 0 = none
+    const char *command; // free command text of slot 0 (shared string), used when binding[0] is 0
+};
+
+struct KeyboardState {
+    field_t chatField;
+    int32_t chatTeam;
+    int32_t overstrike;
+    int32_t anyKeyDown;
+    KeyRecord keys[MAX_KEYS];
+    int32_t modeKeyState; // the key decision under the client game's control mode
+};
+
+KeyboardState *Key_GetKeyboardState(int localClientNum);
+// Registers a console command of the key and console code unless it is there already (the
+// start-up runs again in one process).
+void CL_AddCommandOnce(const char *name, xcommand_t function, cmd_function_t *record);
+
+int Key_GetBinding(int localClientNum, int keynum, int slot);
+void Key_SetBinding(int localClientNum, int keynum, int binding, int slot);
+void Key_SetBindingForKeys(int localClientNum, const int keys[2], int binding, int slot);
+int Key_SetCommandText(int localClientNum, int keynum, const char *text);
+// The first binding number whose text equals the command in any case, or 0.
+int Key_GetBindingIndex(const char *command);
+const char *Key_GetBindingCommand(int binding);
+// The slot-0 binding text, else the free command text (null when unbound).
+const char *Key_GetBindingText(int localClientNum, int keynum);
+int Key_GetKeysForBinding(int keys[2], int localClientNum, int binding, int slot, int gamepadOnly);
+int Key_GetKeysForBindingNoPad(int keys[2], int localClientNum, int binding, int slot);
+int Key_GetKeysForCommandText(int keys[2], int localClientNum, const char *command, int gamepadOnly);
+// out is two 128-byte texts; the number of keys found.
+int Key_GetBindingDisplayNames(int localClientNum, const char *command, char out[2][128], int gamepadOnly, int slot);
+int Key_GetBindingDisplayNamesAny(int localClientNum, const char *command, char out[2][128], int slot);
+int Key_GetBindingDisplayNamesGamepad(int localClientNum, const char *command, char out[2][128], int slot);
+bool Key_IsCommandBound(int localClientNum, const char *command, int slot);
+void Key_UpdateMustHaveBindings(int localClientNum);
+// Releases every held key of the local client.
+void Key_ClearStates(int localClientNum);
+// Clears every binding of local client 0 and releases the command texts.
+void Key_FreeBindings();
+// Removes the binding commands and frees the bindings (process exit).
+void Key_Shutdown();

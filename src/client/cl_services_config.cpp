@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-void CL_FreeConsoleBuffers()
-{
-}
 
 void CL_ShutdownRef()
 {
@@ -23,9 +20,5 @@ void CL_ShutdownRenderer()
 }
 
 void CL_FlushGumps()
-{
-}
-
-void Key_Shutdown()
 {
 }

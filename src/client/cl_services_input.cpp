@@ -2,21 +2,14 @@
 
 static const ClientGamepadEventsForTest *s_gamepadEventsForTest;
 
-void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time)
-{
-    if (s_gamepadEventsForTest)
-        s_gamepadEventsForTest->axis(controllerIndex, physicalAxis, value, time);
-}
-
-void CL_GamepadButtonEventForPort(int controllerIndex, int key, int event, int time, int analogSource)
-{
-    if (s_gamepadEventsForTest)
-        s_gamepadEventsForTest->button(controllerIndex, key, event, time, analogSource);
-}
-
 void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events)
 {
     s_gamepadEventsForTest = events;
+}
+
+const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest()
+{
+    return s_gamepadEventsForTest;
 }
 
 
@@ -74,3 +67,22 @@ bool CG_GetAirburstMarkDistance(int, int *distance)
 }
 
 void CL_ToggleMenu(int) {}
+
+int CG_GetControlModePhase(int)
+{
+    return 0;
+}
+
+bool CG_ScoreboardPopupKeyEvent(int, int)
+{
+    return false;
+}
+
+void CG_HideScoreboard(int) {}
+
+bool IN_SpectatorKey(int, int)
+{
+    return false;
+}
+
+void Demo_KeyEvent(int, int, bool) {}

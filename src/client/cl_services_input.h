@@ -1,10 +1,9 @@
 #pragma once
-// What the platform input layer hands to the client's input code before it exists: gamepad
-// axes and buttons, mouse motion, and the talk button that voice sending reads. The dedicated
-// server's client takes no input: events are dropped, the mouse is never captured and nobody
-// holds the talk button.
+// What the platform input layer hands to the client's input code: gamepad axes and buttons
+// (cl_gamepad), mouse motion, and the talk button that voice sending reads. The dedicated
+// server's client takes no input: the mouse is never captured and nobody holds the talk button.
 
-// An axis moved: physical axis 0..5, value scaled by 65,535.
+// An axis moved: physical axis 0..5, value scaled by 65,535 (cl_gamepad).
 void CL_GamepadEvent(int controllerIndex, int physicalAxis, int value, int time);
 // A button changed: event 0 up, 1 down, 2 held (analog); the input code is the analog source.
 void CL_GamepadButtonEventForPort(int controllerIndex, int key, int event, int time, int analogSource);
@@ -20,6 +19,7 @@ struct ClientGamepadEventsForTest {
     void (*button)(int controllerIndex, int key, int event, int time, int analogSource);
 };
 void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events);
+const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest();
 
 // What the input code asks of the client game before it exists. With no client game loaded
 // nothing is shown or cycled, no weapon is selected, aim assist and location selection never
@@ -46,3 +46,13 @@ bool CG_GetAirburstMarkDistance(int localClientNum, int *distance);
 void CG_SetLocationSelectionForTest(bool selecting, int type);
 // The in-game menu opens or closes.
 void CL_ToggleMenu(int localClientNum);
+
+// What the key handling asks of the client game, the input code and the demo player before they
+// have it: the phase of the client game's control mode (0: none), its scoreboard popup's keys
+// (never taken), hiding the scoreboard, the spectator key handling (never consumes a key) and
+// the demo player's keys (no film plays in this program).
+int CG_GetControlModePhase(int localClientNum);
+bool CG_ScoreboardPopupKeyEvent(int localClientNum, int key);
+void CG_HideScoreboard(int localClientNum);
+bool IN_SpectatorKey(int localClientNum, int key);
+void Demo_KeyEvent(int localClientNum, int key, bool down);

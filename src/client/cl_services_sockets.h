@@ -3,13 +3,12 @@
 // server no local client is ever active and no connection records are allocated.
 #include <cstdint>
 
+#include "client/cl_keyevents.h"
 #include "client/cl_packets.h"
 #include "client/client.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 
-void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time);
-void CL_CharEvent(int localClientNum, int key);
 
 // Rebuilds the key bindings of a local client for its current input device.
 void CL_RebuildKeyBindings(int localClientNum);

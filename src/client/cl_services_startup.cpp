@@ -2,6 +2,8 @@
 
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_commands.h"
+#include "client/cl_console.h"
+#include "client/cl_gamepad.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
@@ -45,6 +47,7 @@ void CL_Init()
     // The path-connection tool runs without the online session.
     if (G_IsConnectingPaths())
         Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
+    Con_Init();
     CL_InitCommands();
     IN_InitInput();
     Demo_RegisterDvars();
@@ -70,7 +73,9 @@ void CL_InitDedicatedRenderer()
 
 void CL_RegisterGamepadCommands()
 {
-    // No gamepad is read on the dedicated server.
+    // The axis commands run from configuration files in the dedicated server too.
+    CL_InitGamepadCommands();
+    CL_GamepadResetAxes();
 }
 
 void CL_ResetInputTable()

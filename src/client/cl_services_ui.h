@@ -57,10 +57,10 @@ void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float
 void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
                            float yScale, const float *colour, int style, int cursorPos, char cursorChar);
 
-// The key layer's edit-field overstrike mode.
+// The key layer's edit-field overstrike mode (cl_field).
 bool Key_GetOverstrike(int localClientNum);
 void Key_SetOverstrike(int localClientNum, bool on);
-// The command bound to a key in binding set 0; null when none (no key is bound here).
+// The command bound to a key in binding set 0 (its binding or its command text); null when none.
 const char *Key_GetBinding(int localClientNum, int key);
 
 // Binds a key to a command in binding set 0 or 1, or unbinds every key of the command there.
@@ -69,5 +69,5 @@ void Key_UnbindCommand(int localClientNum, int bindingSet, const char *command);
 // The number of keys (0..2) bound to the command in the binding set.
 int Key_GetKeysForCommand(int localClientNum, int bindingSet, const char *command, int *keys);
 
-// Passes a key bound to a command to the game's button handler (no game runs here).
+// Runs a key's bound command: a binding number through the input code, other text as a command.
 void CL_ButtonCommand(int localClientNum, const char *command, int key, float value);

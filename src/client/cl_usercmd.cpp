@@ -8,6 +8,7 @@
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_gamepad.h"
 #include "client/cl_input.h"
 #include "client/cl_services_input.h"
 #include "client/client.h"
@@ -22,6 +23,7 @@
 #include "qcommon/msg_usercmd.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "win32/win_gamepad.h"
 
 enum : int {
     // Button positions
@@ -517,6 +519,41 @@ static void CL_ClampDemoCameraPitch(ClientActive *cl)
     }
 }
 
+// The gamepad's virtual axes add to the movement and view of the command: a square stick maps
+// onto a circle, the analog trigger fires past its threshold.
+static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
+{
+    const player_state_t &ps = cl->snap.ps;
+    if (ps.pm_type != 2 && ps.pm_type != 3 && ((ps.pm_flags & PMF_NO_LOOK) || ps.weaponstate == WEAPON_STATE_NO_LOOK))
+        return;
+    if (Com_LocalClient_GetControllerIndex(localClientNum) < 0)
+        return;
+    // The profile's inverted-pitch switch is not kept in this program: pitch is inverted.
+    const float pitch = -CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_PITCH);
+    const float yaw = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_YAW);
+    const float forward = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_FORWARD);
+    const float side = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_SIDE);
+    const float attack = CL_GamepadVirtualAxisValue(localClientNum, GPAD_VA_ATTACK);
+    float scale = 127.0f;
+    if (side != 0.0f || forward != 0.0f) {
+        const float a = std::fabs(side);
+        const float b = std::fabs(forward);
+        const float r = a < b ? a / b : b / a;
+        scale = 127.0f * std::sqrt(1.0f + r * r);
+    }
+    if (!(ps.otherFlags & OTHER_FLAG_FREEZE_MOVE) || Demo_IsPlaying()) {
+        cmd->rightmove = static_cast<int8_t>(CL_ClampChar(cmd->rightmove + static_cast<int>(scale * side)));
+        cmd->forwardmove = static_cast<int8_t>(CL_ClampChar(cmd->forwardmove + static_cast<int>(scale * forward)));
+    }
+    cmd->pitchmove = static_cast<int8_t>(CL_ClampChar(cmd->pitchmove + static_cast<int>(scale * pitch)));
+    cmd->yawmove = static_cast<int8_t>(CL_ClampChar(cmd->yawmove + static_cast<int>(scale * -yaw)));
+    if (CL_Active(localClientNum, KB_SPEED) != (cl->adsToggled != 0))
+        CL_SetButtonBit(cmd, BP_ADS);
+    // A trigger at rest never fires, whatever the threshold (its default is 0).
+    if (cl_analog_attack_threshold && attack > 0.0f && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
+        CL_SetButtonBit(cmd, BP_ATTACK);
+}
+
 user_cmd_t CL_CreateCmd(int localClientNum)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
@@ -531,6 +568,8 @@ user_cmd_t CL_CreateCmd(int localClientNum)
         CL_CmdButtons(localClientNum, cl, &cmd);
         CL_KeyMove(localClientNum, cl, &cmd);
         CL_MouseMove(localClientNum, cl, &cmd);
+        if (GPad_IsActive(localClientNum))
+            CL_GamepadMove(localClientNum, cl, &cmd);
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))
             CL_SpectatorButtons(localClientNum, predicted ? predicted : &cl->snap.ps, &cmd);

@@ -1,0 +1,315 @@
+// The console: printed text wrapped into the message windows by channel, and the command line's
+// execution and history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/cl_console.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
+#include "client/cl_services_ui.h"
+#include "client/client.h"
+#include "gfx_d3d/r_font.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+// Every printable character 8 pixels wide, 16 high.
+struct FixedFont {
+    FixedFont()
+    {
+        for (int i = 0; i < 95; ++i) {
+            glyphs[i] = {};
+            glyphs[i].letter = static_cast<uint16_t>(32 + i);
+            glyphs[i].dx = 8;
+        }
+        font = {};
+        font.fontName = "fonts/test";
+        font.pixelHeight = 16;
+        font.glyphCount = 95;
+        font.glyphs = glyphs;
+    }
+    Glyph glyphs[95];
+    Font font;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        m_harness.AllocateLocalClients();
+        Cbuf_Init();
+        Key_Init();
+        Con_InitChannels();
+        Con_Shutdown();
+        Con_Init();
+        Con_SetConsoleFontForTest(&m_font.font);
+    }
+    void TearDown() override
+    {
+        Con_SetConsoleFontForTest(nullptr);
+        Con_Shutdown();
+        Key_Shutdown();
+        Cbuf_Init();
+    }
+    static std::vector<std::string> Lines(const MessageWindow *wnd)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < wnd->activeLineCount; ++i) {
+            const MessageLine &line = wnd->lines[(wnd->firstLineIndex + i) % wnd->lineCount];
+            std::string text;
+            for (int k = 0; k < line.textBufSize; ++k)
+                text += wnd->circBuffer[(line.textBufPos + k) & (wnd->textBufSize - 1)];
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static std::string Pending()
+    {
+        const CmdText &buffer = cmd_textArray[0];
+        return buffer.data ? std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize) : std::string();
+    }
+    static void TypeAndEnter(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            Con_CharEvent(static_cast<unsigned char>(*c), 0);
+        Con_KeyEvent(0, KEYNUM_ENTER);
+    }
+
+    FixedFont m_font;
+    ClientHarness m_harness;
+};
+
+TEST_F(ConsoleTest, LongPrintWrapsIntoLinesOfOneMessageKeepingTheColour)
+{
+    // 80 pixels hold ten characters.
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "^3hello   world again\n", 0, 80, 0);
+    const std::vector<std::string> lines = Lines(&con.consoleWindow);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("^3hello   ", lines[0]);
+    EXPECT_EQ("^3world ", lines[1]) << "leading spaces dropped, colour carried";
+    EXPECT_EQ("^3again", lines[2]);
+    EXPECT_EQ(con.consoleWindow.lines[0].messageIndex, con.consoleWindow.lines[2].messageIndex);
+
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "white text wraps here\n", 0, 80, 0);
+    const std::vector<std::string> more = Lines(&con.consoleWindow);
+    ASSERT_EQ(6u, more.size());
+    EXPECT_EQ("text ", more[4]) << "no colour code for white";
+}
+
+TEST_F(ConsoleTest, IconEscapesAreNeverSplitAndShortOnesAreOrdinaryBytes)
+{
+    // An icon escape: '^', 'H', width, height, name length 4 and the name.
+    const std::string icon = std::string("^H\x01\x01\x04") + "abcd";
+    const std::string text = "aaaaaaaa" + icon + "bbb\n";
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, text.c_str(), 0, 80, 0);
+    for (const std::string &line : Lines(&con.consoleWindow)) {
+        const size_t at = line.find("^H");
+        if (at != std::string::npos) {
+            EXPECT_EQ(icon, line.substr(at, icon.size()));
+        }
+    }
+    // The name length runs past the end of the text: the '^' is an ordinary byte.
+    Cmd_ExecuteLineNoItem(0, 0, "clear");
+    const std::string cut = std::string("x^H\x01\x01\x40") + "ab";
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, cut.c_str(), 0, 0, 0);
+    Con_FlushPendingLine(0);
+    const std::vector<std::string> lines = Lines(&con.consoleWindow);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(cut, lines[0]);
+}
+
+TEST_F(ConsoleTest, TextWithoutNewlineStaysPendingUntilAnotherChannelOrTheDraw)
+{
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "abc", 0, 0, 0);
+    EXPECT_EQ(0, con.consoleWindow.activeLineCount);
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "def\n", 0, 0, 0);
+    ASSERT_EQ(1, con.consoleWindow.activeLineCount);
+    EXPECT_EQ("abcdef", Lines(&con.consoleWindow)[0]);
+
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "first", 0, 0, 0);
+    Con_PrintText(0, CON_CHANNEL_CLIENT, "second", 0, 0, 0);
+    ASSERT_EQ(2, con.consoleWindow.activeLineCount);
+    EXPECT_EQ("first", Lines(&con.consoleWindow)[1]);
+    Con_FlushPendingLine(0);
+    ASSERT_EQ(3, con.consoleWindow.activeLineCount);
+    EXPECT_EQ("second", Lines(&con.consoleWindow)[2]);
+
+    int before[CON_DEST_GAME_LAST + 1];
+    for (int dest = 0; dest <= CON_DEST_GAME_LAST; ++dest)
+        before[dest] = Con_GetWindow(dest, 0)->activeLineCount;
+    Con_PrintText(0, CON_CHANNEL_LOGFILEONLY, "never\n", 0, 0, 0);
+    Con_FlushPendingLine(0);
+    for (int dest = 0; dest <= CON_DEST_GAME_LAST; ++dest)
+        EXPECT_EQ(before[dest], Con_GetWindow(dest, 0)->activeLineCount) << dest;
+}
+
+TEST_F(ConsoleTest, GameWindowWithFourLinesFadesItsOldestMessageOnTheFifth)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cl);
+    cl->serverTime = 1000;
+    MessageWindow *wnd = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    ASSERT_EQ(7, wnd->lineCount);
+    for (int i = 0; i < 4; ++i)
+        Con_PrintText(0, CON_CHANNEL_OBITUARY, "killed\n", 0, 0, 0);
+    const Message &oldest = wnd->messages[wnd->lines[wnd->firstLineIndex].messageIndex];
+    EXPECT_EQ(6000, oldest.endTime);
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "killed\n", 0, 0, 0);
+    EXPECT_EQ(5, wnd->activeLineCount);
+    EXPECT_EQ(1000 + wnd->fadeOut, oldest.endTime);
+    cl->serverTime = 0;
+}
+
+TEST_F(ConsoleTest, RconWithoutSlashInGameGoesToHistoryOnly)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    TypeAndEnter("rcon status");
+    EXPECT_EQ("", Pending());
+    ASSERT_EQ(1, Con_GetHistoryCount());
+    EXPECT_STREQ("rcon status", Con_GetHistoryLine(0)->buffer);
+    TypeAndEnter("/rcon status");
+    EXPECT_EQ("rcon status\n", Pending());
+    Cbuf_Init();
+    TypeAndEnter("hello");
+    EXPECT_EQ("cmd say hello\n", Pending());
+    EXPECT_STREQ("", g_consoleField.buffer);
+}
+
+TEST_F(ConsoleTest, TheThirtyThirdHistoryLineReplacesTheOldest)
+{
+    for (int i = 0; i < 33; ++i)
+        TypeAndEnter(("echo " + std::to_string(i)).c_str());
+    EXPECT_EQ(33, Con_GetHistoryCount());
+    EXPECT_STREQ("echo 32", Con_GetHistoryLine(0)->buffer);
+    EXPECT_STREQ("echo 1", Con_GetHistoryLine(1)->buffer);
+    // History back stops after 32 steps.
+    for (int i = 0; i < 40; ++i)
+        Con_KeyEvent(0, KEYNUM_UPARROW);
+    EXPECT_STREQ("echo 1", g_consoleField.buffer);
+}
+
+TEST_F(ConsoleTest, TwoTabsInARowCycleThePickedMatch)
+{
+    for (const char *name : {"vrnzzq_alpha", "vrnzzq_beta", "vrnzzq_gamma"})
+        Dvar_RegisterInt(name, 0, 0, 1, 0, "");
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+    for (const char *c = "vrnzzq"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_STREQ("\\vrnzzq_", g_consoleField.buffer) << "the common start of the matches";
+    EXPECT_EQ(-1, Con_GetAutoCompleteChoice());
+    Con_DrawInput(0);
+    ASSERT_EQ(3, Con_GetMatchCount());
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_EQ(0, Con_GetAutoCompleteChoice());
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_EQ(1, Con_GetAutoCompleteChoice());
+    Con_DrawInput(0);
+    const std::string picked = Con_GetAutoCompleteText();
+    EXPECT_EQ(0u, picked.find("vrnzzq_")) << picked;
+    Con_KeyEvent(0, KEYNUM_ENTER);
+    EXPECT_EQ(picked + " ", g_consoleField.buffer) << "ENTER only takes the pick";
+    EXPECT_EQ("", Pending());
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+struct DrawnTexts {
+    std::vector<std::string> texts;
+    static void Sink(const ClientDrawCall *call, void *context)
+    {
+        if (call->text)
+            static_cast<DrawnTexts *>(context)->texts.push_back(call->text);
+    }
+    bool Saw(const std::string &text) const
+    {
+        for (const std::string &t : texts) {
+            if (t.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ConsoleTest, ThirtyMatchesShowTheTooManyNotice)
+{
+    // Dvars keep their names: the texts live as long as the process.
+    static char names[30][16];
+    for (int i = 0; i < 30; ++i) {
+        std::snprintf(names[i], sizeof(names[i]), "vrnmany_%d", i);
+        Dvar_RegisterInt(names[i], 0, 0, 1, 0, "");
+    }
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+    for (const char *c = "vrnmany"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    DrawnTexts drawn;
+    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
+    Con_DrawConsole(0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    EXPECT_TRUE(drawn.Saw("30 matches (too many to show here, press shift+tilde to open full console)"));
+    EXPECT_FALSE(Con_CycleAutoComplete(1)) << "too many to pick from";
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+TEST_F(ConsoleTest, TabCompletesAnEnumerationValueAfterTheDvarName)
+{
+    static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
+    Dvar_RegisterEnum("vrnenumtab", kValues, 0, 0, "");
+    for (const char *c = "vrnenumta fa"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_STREQ("\\vrnenumtab fa", g_consoleField.buffer) << "both values start with 'fa'";
+    Field_Clear(&g_consoleField);
+    // Each typed character comes with its key press, which ends a run of Tabs.
+    for (const char *c = "vrnenumtab sl"; *c; ++c) {
+        Con_KeyEvent(0, *c);
+        Con_CharEvent(*c, 0);
+    }
+    Con_KeyEvent(0, KEYNUM_TAB);
+    EXPECT_STREQ("\\vrnenumtab slow", g_consoleField.buffer);
+}
+
+TEST_F(ConsoleTest, AFullDvarNameAndASpaceShowItsDetails)
+{
+    Dvar_RegisterInt("vrndetail", 3, 0, 7, 0, "A detailed dvar");
+    Dvar_RegisterInt("vrndetail_longer", 0, 0, 1, 0, "");
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CONSOLE;
+    for (const char *c = "vrndetail "; *c; ++c)
+        Con_CharEvent(*c, 0);
+    DrawnTexts drawn;
+    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
+    Con_DrawInput(0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    EXPECT_TRUE(drawn.Saw("A detailed dvar"));
+    EXPECT_TRUE(drawn.Saw("  default"));
+    EXPECT_FALSE(drawn.Saw("vrndetail_longer")) << "only the name typed in full";
+
+    // An enumeration dvar and the start of a value list the matching values.
+    static const char *kValues[] = {"fastest", "fancy", "slow", nullptr};
+    Dvar_RegisterEnum("vrnenumlist", kValues, 0, 0, "");
+    Field_Clear(&g_consoleField);
+    for (const char *c = "vrnenumlist fa"; *c; ++c)
+        Con_CharEvent(*c, 0);
+    drawn.texts.clear();
+    CL_SetDrawSinkForTest(DrawnTexts::Sink, &drawn);
+    Con_DrawInput(0);
+    CL_SetDrawSinkForTest(nullptr, nullptr);
+    const auto at = [&](const char *text) {
+        return std::find(drawn.texts.begin(), drawn.texts.end(), text) - drawn.texts.begin();
+    };
+    const long fancy = at("fancy");
+    ASSERT_LT(fancy + 1, static_cast<long>(drawn.texts.size()));
+    EXPECT_EQ("fastest", drawn.texts[fancy + 1]) << "sorted, one per line";
+    EXPECT_EQ(static_cast<long>(drawn.texts.size()), at("slow"));
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// Key bindings and their commands, key events through the catchers, the chat line, edit fields
+// and gamepad axes and buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "additions/cl_axis_bindings.h"
+#include "client/cl_console.h"
+#include "client/cl_field.h"
+#include "client/cl_gamepad.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
+#include "client/cl_services_input.h"
+#include "client/cl_services_ui.h"
+#include "client/client.h"
+#include "client_mp/party_data.h"
+#include "qcommon/netadr.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "win32/win_events.h"
+
+namespace {
+
+class KeyBindingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        m_harness.AllocateLocalClients();
+        Cbuf_Init();
+        Key_Init();
+        CL_InitGamepadCommands();
+        Con_Init();
+        Key_ClearStates(0);
+        Key_FreeBindings();
+        Com_LocalClient_SetControllerIndex(0, 0);
+        // The keyboard is the active input (a device switch otherwise waits its delay).
+        clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+        inputDeviceSwitchTime = 0;
+    }
+    void TearDown() override
+    {
+        Con_Shutdown();
+        Key_Shutdown();
+        Cbuf_Init();
+        Sys_SetClipboardTextForTest(nullptr);
+        if (con_restricted)
+            Dvar_SetBool(con_restricted, false);
+    }
+    static void Run(const char *line) { Cmd_ExecuteLineNoItem(0, 0, line); }
+    static std::string Pending()
+    {
+        const CmdText &buffer = cmd_textArray[0];
+        return buffer.data ? std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize) : std::string();
+    }
+    static uint32_t Catchers() { return CL_GetLocalClientState(0)->keyCatchers; }
+    static KeyRecord &Key(int keynum) { return Key_GetKeyboardState(0)->keys[keynum]; }
+
+    ClientHarness m_harness;
+};
+
+TEST_F(KeyBindingsTest, BindStoresCommandTextOrOneBindingAndBind2TakesOnlyBindings)
+{
+    Run("bind x say \"a b\" c");
+    EXPECT_STREQ("say \"a b\" c", Key_GetBindingText(0, 'x'));
+    Run("bind x say hello there");
+    EXPECT_STREQ("say hello there", Key_GetBindingText(0, 'x'));
+    Run("bind X +attack extra words");
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'x', 0));
+    EXPECT_STREQ("+attack", Key_GetBindingText(0, 'x'));
+
+    EnginePrintCapture prints;
+    Run("bind2 x foo");
+    EXPECT_TRUE(prints.Saw("\"foo\" isn't a valid command\n")) << prints.Text();
+    EXPECT_EQ(0, Key_GetBinding(0, 'x', 1));
+    Run("bind2 x +melee");
+    EXPECT_EQ(3, Key_GetBinding(0, 'x', 1));
+    Run("bind X");
+    EXPECT_TRUE(prints.Saw("\"X\" = \"+attack\"\n"));
+    Run("bind nosuchkey foo");
+    EXPECT_TRUE(prints.Saw("\"nosuchkey\" isn't a valid key\n"));
+
+    // "unbind" does not lower-case: 'X' is key 88, not 'x'.
+    Run("unbind X");
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'x', 0));
+    Run("unbind x");
+    EXPECT_EQ(0, Key_GetBinding(0, 'x', 0));
+    EXPECT_EQ(3, Key_GetBinding(0, 'x', 1));
+    prints.Clear();
+    Run("bind x");
+    EXPECT_TRUE(prints.Saw("\"x\" = \"\"\n")) << prints.Text();
+    Run("bind k");
+    EXPECT_TRUE(prints.Saw("\"k\" is not bound\n"));
+}
+
+TEST_F(KeyBindingsTest, RebindingPrintsOnlyForADifferentBindingAndBindlistListsBothSlots)
+{
+    EnginePrintCapture prints;
+    Run("bind x +attack");
+    Run("bind x +attack");
+    EXPECT_FALSE(prints.Saw("Rebinding"));
+    Run("bind x +melee");
+    EXPECT_TRUE(prints.Saw("Rebinding key KEY_X from \"+attack\" to \"+melee\"\n") ||
+                prints.Saw("Rebinding key X from \"+attack\" to \"+melee\"\n"))
+        << prints.Text();
+    Run("bind2 ENTER chatmodepublic");
+    Run("bind y say hi");
+    prints.Clear();
+    Run("bindlist");
+    EXPECT_TRUE(prints.Saw("ENTER \"chatmodepublic\"\n"));
+    EXPECT_TRUE(prints.Saw("X \"+melee\"\n"));
+    EXPECT_FALSE(prints.Saw("say hi"));
+    Run("unbindall");
+    EXPECT_EQ(0, Key_GetBinding(0, 'x', 0));
+    EXPECT_EQ(0, Key_GetBinding(0, KEYNUM_ENTER, 1));
+}
+
+TEST_F(KeyBindingsTest, MustHaveBindingsFillFreeDigitAndLetterKeys)
+{
+    Run("unbindall");
+    Run("bind 0 say taken");
+    Run("bind w +forward");
+    Run("updateMustHaveBindings");
+    // The command text of '0' does not count as a binding: it gets the first must-have binding.
+    EXPECT_EQ(101, Key_GetBinding(0, '0', 0));
+    EXPECT_EQ(99, Key_GetBinding(0, '1', 0));
+    EXPECT_EQ(65, Key_GetBinding(0, 'w', 0));
+    int keys[2];
+    ASSERT_EQ(1, Key_GetKeysForBindingNoPad(keys, 0, 45, 0));
+    EXPECT_EQ(63, Key_GetBinding(0, keys[0], 1));
+    char names[2][128];
+    EXPECT_EQ(0, Key_GetBindingDisplayNames(0, "+vehicleboost", names, 0, 0));
+    EXPECT_STREQ("KEY_UNBOUND", names[0]);
+    EXPECT_EQ(1, Key_GetBindingDisplayNames(0, "+forward", names, 0, 0));
+    EXPECT_STREQ("W", names[0]);
+    EXPECT_TRUE(Key_IsCommandBound(0, "+forward", 0));
+}
+
+TEST_F(KeyBindingsTest, MenusBindAndUnbindThroughTheKeyTable)
+{
+    Key_BindCommand(0, 0, 'q', "+attack");
+    Key_BindCommand(0, 1, 'e', "+attack");
+    Key_BindCommand(0, 0, 'r', "say menu");
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'q', 0));
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1));
+    EXPECT_STREQ("say menu", Key_GetBinding(0, 'r'));
+    int keys[2];
+    EXPECT_EQ(1, Key_GetKeysForCommand(0, 0, "+attack", keys));
+    EXPECT_EQ('q', keys[0]);
+    Key_UnbindCommand(0, 0, "+attack");
+    Key_UnbindCommand(0, 0, "say menu");
+    EXPECT_EQ(0, Key_GetBinding(0, 'q', 0));
+    EXPECT_EQ(BIND_ATTACK_DOWN, Key_GetBinding(0, 'e', 1)) << "the other set stays";
+    EXPECT_STREQ("", Key_GetBinding(0, 'r'));
+}
+
+TEST(KeyLobbyHelpers, CountBitsAndHostAddress)
+{
+    for (const auto &c : {std::pair<uint32_t, int>{0u, 0}, {1u, 1}, {0x80000001u, 2}, {0xFFFFFFFFu, 32}, {0xF0F0u, 8}})
+        EXPECT_EQ(c.second, Com_CountBits32(c.first)) << c.first;
+    PartyData party{};
+    party.hostAddress.type = NA_IP;
+    party.hostAddress.ip[0] = 10;
+    netadr_t other = party.hostAddress;
+    EXPECT_FALSE(Party_IsHostAddress(&party, &other, 0)) << "the lobby is not in use";
+    party.active = true;
+    EXPECT_TRUE(Party_IsHostAddress(&party, &other, 0));
+    other.ip[0] = 11;
+    EXPECT_FALSE(Party_IsHostAddress(&party, &other, 0));
+    party.areWeHost = true;
+    EXPECT_TRUE(Party_IsHostAddress(&party, &other, 2));
+}
+
+class KeyEventsTest : public KeyBindingsTest {
+protected:
+    void Press(int key, unsigned time = 0) { CL_KeyEvent(0, key, 1, time); }
+    void Release(int key, unsigned time = 0) { CL_KeyEvent(0, key, 0, time); }
+};
+
+TEST_F(KeyEventsTest, PlusCommandTextSendsKeyAndTimeOnPressAndRelease)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    Key_SetCommandText(0, 119, "+mycommand");
+    Press(119, 123456);
+    Release(119, 123457);
+    EXPECT_EQ("+mycommand 119 123456\n-mycommand 119 123457\n", Pending());
+    EXPECT_EQ(0, Key_GetKeyboardState(0)->anyKeyDown);
+    Release(119, 123458);
+    EXPECT_EQ(0, Key_GetKeyboardState(0)->anyKeyDown) << "never below 0";
+}
+
+TEST_F(KeyEventsTest, HeldConsoleKeyTogglesOnceAndTheConsoleBitSurvivesSetCatcher)
+{
+    Press(KEYNUM_GRAVE);
+    Press(KEYNUM_GRAVE);
+    Press(KEYNUM_GRAVE);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers());
+    Release(KEYNUM_GRAVE);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers());
+    Key_SetCatcher(0, CATCH_UI);
+    EXPECT_EQ(CATCH_CONSOLE | CATCH_UI, Catchers());
+    Key_SetCatcher(0, 0);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers());
+    Press(KEYNUM_GRAVE);
+    EXPECT_EQ(0u, Catchers());
+}
+
+TEST_F(KeyEventsTest, RestrictedConsoleOpensOnlyWithBackspaceAndHome)
+{
+    ASSERT_TRUE(con_restricted);
+    Dvar_SetBool(con_restricted, true);
+    Press(KEYNUM_GRAVE);
+    EXPECT_EQ(0u, Catchers());
+    Press(KEYNUM_BACKSPACE);
+    Press(KEYNUM_HOME);
+    EXPECT_EQ(CATCH_CONSOLE, Catchers());
+}
+
+TEST_F(KeyEventsTest, DuringTheLogoALetterActsAsEscapeAndMouse2DoesNot)
+{
+    m_harness.ActivateLocalClient(0, CA_LOGO);
+    Key_SetCommandText(0, 'a', "+mycommand");
+    Key_SetCommandText(0, KEYNUM_MOUSE2, "+mycommand");
+    Press('a', 5);
+    EXPECT_EQ("", Pending());
+    Press(KEYNUM_MOUSE2, 6);
+    EXPECT_EQ("+mycommand 201 6\n", Pending());
+}
+
+TEST_F(KeyEventsTest, ChatLineSendsSayOnEnterAndClosesWhenEmpty)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    ASSERT_TRUE(clc);
+    const int sequence = clc->reliableSequence;
+    Run("chatmodepublic");
+    ASSERT_EQ(CATCH_CHAT, Catchers());
+    for (char c : std::string("hel\"lo"))
+        CL_CharEvent(0, c);
+    Press(KEYNUM_ENTER);
+    EXPECT_EQ(0u, Catchers());
+    ASSERT_EQ(sequence + 1, clc->reliableSequence);
+    EXPECT_STREQ("say \"hello\"\n", clc->reliableCommands[clc->reliableSequence & (CLIENT_RELIABLE_COMMANDS - 1)]);
+
+    Run("chatmodeteam");
+    Press(KEYNUM_ENTER);
+    EXPECT_EQ(0u, Catchers());
+    EXPECT_EQ(sequence + 1, clc->reliableSequence) << "an empty chat line sends nothing";
+    Run("chatmodeteam");
+    Run("chatmodeteam");
+    EXPECT_EQ(0u, Catchers()) << "a second command closes the line";
+}
+
+class EditFieldTest : public KeyBindingsTest {
+protected:
+    void SetUp() override
+    {
+        KeyBindingsTest::SetUp();
+        Field_Clear(&m_field);
+        m_field.widthInPixels = 588;
+        m_field.charHeight = 16.0f;
+    }
+    void Type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            Field_CharEvent(0, nullptr, &m_field, static_cast<unsigned char>(*c));
+    }
+    field_t m_field;
+};
+
+TEST_F(EditFieldTest, InsertRefusesAFullFieldAndEscapeSequences)
+{
+    const std::string full(FIELD_MAX_CHARS, 'a');
+    Type(full.c_str());
+    ASSERT_EQ(full, m_field.buffer);
+    EXPECT_FALSE(Field_CharEvent(0, nullptr, &m_field, 'b'));
+    EXPECT_EQ(full, m_field.buffer);
+    Key_SetOverstrikeMode(0, true);
+    m_field.cursor = 254;
+    EXPECT_TRUE(Field_CharEvent(0, nullptr, &m_field, 'b'));
+    EXPECT_EQ('b', m_field.buffer[254]);
+    EXPECT_FALSE(Field_CharEvent(0, nullptr, &m_field, 'c')) << "the cursor is at 255";
+    Key_SetOverstrikeMode(0, false);
+
+    Field_Clear(&m_field);
+    Type("^1");
+    EXPECT_STREQ("^", m_field.buffer);
+    Field_Clear(&m_field);
+    Type("[{");
+    EXPECT_STREQ("[", m_field.buffer);
+    EXPECT_EQ(0, m_field.scroll);
+}
+
+TEST_F(EditFieldTest, CtrlArrowsSkipWordsAndPasteStopsAtTheNewline)
+{
+    Type("foo bar");
+    m_field.cursor = 0;
+    Key(KEYNUM_CTRL).down = 1;
+    Field_KeyDownEvent(&m_field, 0, nullptr, KEYNUM_RIGHTARROW);
+    EXPECT_EQ(4, m_field.cursor);
+    Field_KeyDownEvent(&m_field, 0, nullptr, KEYNUM_RIGHTARROW);
+    EXPECT_EQ(7, m_field.cursor);
+    Field_KeyDownEvent(&m_field, 0, nullptr, KEYNUM_LEFTARROW);
+    EXPECT_EQ(4, m_field.cursor);
+    Key(KEYNUM_CTRL).down = 0;
+    Field_KeyDownEvent(&m_field, 0, nullptr, KEYNUM_DEL);
+    EXPECT_STREQ("foo ar", m_field.buffer);
+
+    Field_Clear(&m_field);
+    Sys_SetClipboardTextForTest("abc\ndef");
+    EXPECT_TRUE(Field_CharEvent(0, nullptr, &m_field, 22));
+    EXPECT_STREQ("abc", m_field.buffer);
+    EXPECT_EQ(3, m_field.cursor);
+    Sys_SetClipboardTextForTest(nullptr);
+    EXPECT_FALSE(Field_Paste(0, nullptr, &m_field));
+}
+
+TEST_F(KeyBindingsTest, BindAxisTakesAnyCaseAndSquaredAxesReachFullAndQuarterValues)
+{
+    Run("bindaxis a_lstick_y va_forward map_squared");
+    EXPECT_EQ(3, CL_GetAxisBinding(0, GPAD_VA_FORWARD).physicalAxis);
+    EXPECT_EQ(GPAD_MAP_SQUARED, CL_GetAxisBinding(0, GPAD_VA_FORWARD).mapType);
+    CL_GamepadEvent(0, 3, 65535, 10);
+    EXPECT_FLOAT_EQ(1.0f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD));
+    CL_GamepadEvent(0, 3, -65535, 20);
+    EXPECT_FLOAT_EQ(-1.0f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD));
+    CL_GamepadEvent(0, 3, 65535 / 2, 30);
+    EXPECT_NEAR(0.25f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD), 1e-4f);
+    CL_GamepadEvent(0, 3, -65535 / 2, 40);
+    EXPECT_NEAR(-0.25f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD), 1e-4f);
+    EXPECT_EQ(0.0f, CL_GamepadVirtualAxisValue(0, GPAD_VA_YAW));
+
+    EnginePrintCapture prints;
+    Run("bindaxis A_RSTICK_X");
+    EXPECT_TRUE(prints.Saw("bindaxis <real axis> [virtual axis] : setup pad axis\n"));
+    Run("bindaxis A_NOPE VA_YAW");
+    EXPECT_TRUE(prints.Saw("\"A_NOPE\" isn't a valid axis\n"));
+    Run("bindaxis A_RSTICK_X VA_YAW MAP_CUBIC");
+    EXPECT_TRUE(prints.Saw("\"MAP_CUBIC\" isn't a valid input type\n"));
+    EXPECT_EQ(-1, CL_GetAxisBinding(0, GPAD_VA_YAW).physicalAxis);
+    Run("unbindallaxis");
+    EXPECT_EQ(0.0f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD));
+    CL_GamepadResetAxes();
+}
+
+TEST_F(KeyBindingsTest, HeldDpadRepeatsInMenusAfterTheFirstDelayThenTheRest)
+{
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_UI;
+    EXPECT_TRUE(CL_GamepadMenuScrollRepeat(0, 20, 1, 1000));
+    EXPECT_FALSE(CL_GamepadMenuScrollRepeat(0, 20, 2, 1400));
+    EXPECT_TRUE(CL_GamepadMenuScrollRepeat(0, 20, 3, 1421));
+    EXPECT_FALSE(CL_GamepadMenuScrollRepeat(0, 20, 4, 1600));
+    EXPECT_TRUE(CL_GamepadMenuScrollRepeat(0, 20, 5, 1632));
+    EXPECT_FALSE(CL_GamepadMenuScrollRepeat(0, 1, 2, 5000)) << "other keys never repeat";
+    CL_GetLocalClientState(0)->keyCatchers = 0;
+    EXPECT_FALSE(CL_GamepadMenuScrollRepeat(0, 20, 2, 9000));
+}
+
+TEST_F(KeyEventsTest, GamepadPlusBindingReleasesItsPair)
+{
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    Com_LocalClient_SetBeingUsed(0, true);
+    Key_SetCommandText(0, 3, "+gpcommand");
+    CL_GamepadButtonEvent(0, 0, 3, 1, 77, 0);
+    CL_GamepadButtonEvent(0, 0, 3, 0, 78, 0);
+    EXPECT_EQ("+gpcommand 3 77 0.000\n-gpcommand 3 78\n", Pending());
+    EXPECT_FALSE(Key_IsDown(0, 3));
+    Com_LocalClient_SetBeingUsed(0, false);
+}
+
+} // namespace
