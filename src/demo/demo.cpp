@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
 #include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_reel.h"
 #include "demo/demo_record.h"
 #include "demo/demo_snapshot.h"
 #include "demo/demo_stream.h"
@@ -269,6 +272,12 @@ void Demo_Frame(int realMsec, int scaledMsec)
     if (Demo_IsRecording())
         Demo_PrintZombieIntervalStats();
     Demo_DownloadFrame();
+    if (Demo_IsPlaying() && Demo_IsPlaybackInited()) {
+        Demo_UpdateControls(0);
+        if (Demo_IsPaused())
+            Demo_WriteClipFrame(0);
+        Demo_UpdateHighlightReel(0);
+    }
 }
 
 void Demo_Stop(int unused)

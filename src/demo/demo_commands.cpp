@@ -184,6 +184,11 @@ void Demo_SwitchPlayer_f()
         Demo_SwitchPlayer(direction, clientNum);
 }
 
+void StartClipRecord()
+{
+    Demo_StartClipRecord(0);
+}
+
 template <void (*Operation)()> void Demo_PlayingOnly_f()
 {
     if (IsPlaying())
@@ -193,7 +198,7 @@ template <void (*Operation)()> void Demo_PlayingOnly_f()
 void Demo_StartClipRecord_f()
 {
     if (HasArgs(1, 1, "Usage: demo_startcliprecord\n"))
-        Demo_PlayingOnly_f<Demo_StartClipRecord>();
+        Demo_PlayingOnly_f<StartClipRecord>();
 }
 
 void Demo_PreviewClip_f()
@@ -266,7 +271,7 @@ void Demo_SwitchTransition_f()
     int index = 0;
     int transition = 0;
     if (IntArg(1, 0, INT32_MAX, "segment index", &index) && IntArg(2, 0, 1, "transition", &transition))
-        Demo_SwitchTransition(index, transition);
+        Demo_SetSegmentTransition(index, transition);
 }
 
 void Demo_Keyboard_f()

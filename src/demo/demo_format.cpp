@@ -178,8 +178,13 @@ void Demo_WriteHeader(msg_t *msg, bool isClip)
 
 bool Demo_CompressBlock(const uint8_t *data, int size)
 {
+    return Demo_CompressBlockInto(&demo.memBlock, data, size);
+}
+
+bool Demo_CompressBlockInto(DemoMemBlock *out, const uint8_t *data, int size)
+{
     ASSERT(size >= 0 && size <= DEMO_MAX_BLOCK_SIZE);
-    DemoMemBlock &block = demo.memBlock;
+    DemoMemBlock &block = *out;
     block.compressedSize = Com_ZlibCompress(data, size, block.compressedMsgBuf, DEMO_MAX_BLOCK_SIZE);
     block.uncompressedSize = size;
     return block.compressedSize > 0;

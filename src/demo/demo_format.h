@@ -28,6 +28,8 @@ uint32_t Demo_FileWord(uint32_t value);
 void Demo_WriteHeader(msg_t *msg, bool isClip);
 // Raw-deflates the bytes into demo.memBlock; false when they do not fit in a block.
 bool Demo_CompressBlock(const uint8_t *data, int size);
+// The same into a block record of the caller's (playback keeps demo.memBlock as the block read).
+bool Demo_CompressBlockInto(DemoMemBlock *block, const uint8_t *data, int size);
 // Writes demo.memBlock to the demo file; the bytes written (8 + N), 0 when the write failed.
 int Demo_WriteBlock();
 // The footer as a block, then the trailer.

@@ -12,10 +12,12 @@
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_format.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reader.h"
+#include "demo/demo_reel.h"
 #include "demo/demo_services_theater.h"
 #include "cgame/cg_configstrings.h"
 #include "glass/glass_client.h"
@@ -75,6 +77,8 @@ DemoDeltaTables s_delta;
 DemoPlayback s_playback;
 std::unique_ptr<uint8_t[]> s_keyframeBuffer;
 std::unique_ptr<uint8_t[]> s_dollyCamKeyframeBuffer;
+std::unique_ptr<uint8_t[]> s_clipRecordBuffer;
+std::unique_ptr<uint8_t[]> s_clipMergeBuffer;
 // Messages carry no length: once one is left unread, the stream goes on at the next block.
 bool s_skipToNextBlock;
 
@@ -438,8 +442,9 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     UpdateViewAfterSnapshot(&frame.ps);
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
     StoreSnapshot(cl, frame);
-    // The keyframe is taken from the snapshot as stored, the state the reader stands at.
-    if (Demo_ShouldGenerateKeyframe(frame.serverTime, localClientNum))
+    // The keyframe is taken from the snapshot as stored, the state the reader stands at; a preview
+    // reads the clip, not the film.
+    if (!Demo_IsClipPreviewRunning() && Demo_ShouldGenerateKeyframe(frame.serverTime, localClientNum))
         Demo_GenerateKeyframe(localClientNum);
 }
 
@@ -542,8 +547,12 @@ void ReadMessage(int localClientNum, bool first)
         MSG_ReadAlign(&demo.msg);
     if (demo.msg.overflowed)
         RefuseFilm();
+    if (first && !demo.header.isClip)
+        Demo_KeepFilmGamestate(demo.msg.data + demo.msg.readcount, demo.msg.cursize - demo.msg.readcount);
     Demo_ParseServerMessage(localClientNum, &demo.msg, DEMO_MSG_SERVER_MESSAGE, sequence);
     demo.messageSequence = sequence;
+    if (!first && Demo_IsClipRecording())
+        Demo_RecordClipSnapshot(localClientNum);
 }
 } // namespace
 
@@ -577,6 +586,8 @@ void Demo_AllocPlaybackMemory()
     s_dollyCamKeyframeBuffer =
         movie ? nullptr : std::make_unique<uint8_t[]>(static_cast<size_t>(DEMO_DOLLY_KEYFRAME_BUFFER_SIZE));
     s_playback.keyframeBufferSize = keyframeBytes;
+    s_clipRecordBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
+    s_clipMergeBuffer = std::make_unique<uint8_t[]>(DEMO_CLIP_BUFFER_SIZE);
     demo.playback = &s_playback;
 }
 
@@ -588,6 +599,7 @@ void Demo_InitPlayback(int localClientNum)
     DemoPlayback &p = *demo.playback;
     p.keyframeBuffer = s_keyframeBuffer.get();
     p.dollyCamKeyframeBuffer = s_dollyCamKeyframeBuffer.get();
+    Demo_InitClipRecord(p, s_clipRecordBuffer.get(), s_clipMergeBuffer.get());
     p.currentKeyframe = -1;
     p.lastJumpedKeyframe = -1;
     for (DemoKeyframe &k : p.keyFrame)
@@ -608,6 +620,7 @@ void Demo_InitPlayback(int localClientNum)
     for (int32_t &i : p.corpseAnimIndex)
         i = -1;
     demo.playbackInited = 1;
+    Demo_ResetHighlightReel();
 }
 
 bool Demo_StartPlaybackForController(int controllerIndex)
@@ -684,6 +697,11 @@ bool Demo_ReadNextMessage(int localClientNum)
             RefuseFilm();
         switch (type) {
         case DEMO_MSG_END_OF_BLOCK:
+            if (Demo_IsClipPreviewRunning()) {
+                if (!Demo_ReadNextClipPreviewBlock(localClientNum))
+                    return false;
+                continue;
+            }
             Demo_ReadNextBlock();
             continue;
         case DEMO_MSG_END_OF_DEMO:
@@ -696,8 +714,12 @@ bool Demo_ReadNextMessage(int localClientNum)
             ReadMessage(localClientNum, false);
             return true;
         default:
-            // Clip commands come only in clips, which this program neither makes nor plays.
-            RefuseFilm();
+            // Clip commands come only in clips and their previews; a frame's end ends the read.
+            if (!demo.header.isClip && !Demo_IsClipPreviewRunning())
+                RefuseFilm();
+            if (Demo_ReadClipCommand(localClientNum, &demo.msg, true) == DEMO_CLIP_CMD_END_OF_FRAME)
+                return false;
+            continue;
         }
     }
 }
@@ -1014,6 +1036,12 @@ bool Demo_IsTimePaused()
     return Demo_IsWaitingForDownloadData();
 }
 
+player_state_t *Demo_GetLastPlayerStateSlot(int clientNum)
+{
+    return clientNum >= 0 && clientNum < DEMO_MAX_CLIENTS && clientNum < MaxClients() ? &s_delta.playerStates[clientNum]
+                                                                                     : nullptr;
+}
+
 bool Demo_IsCompleted()
 {
     return Demo_IsPlaying() && IsInited() && demo.playback->completed;
@@ -1031,5 +1059,7 @@ void Demo_ShutdownPlayback()
     std::memset(&s_playback, 0, sizeof(s_playback));
     s_keyframeBuffer.reset();
     s_dollyCamKeyframeBuffer.reset();
+    s_clipRecordBuffer.reset();
+    s_clipMergeBuffer.reset();
     Demo_ResetKeyframeTime();
 }

@@ -37,6 +37,7 @@ int Demo_GetViewedClient();
 bool Demo_IsEntityHiddenFromViewer(int entityNum);
 // The last player state the film gave the client (null outside 0..maxClients-1).
 const player_state_t *Demo_GetLastPlayerState(int clientNum);
+player_state_t *Demo_GetLastPlayerStateSlot(int clientNum);
 
 // Time.
 void Demo_SetTimeScale(float scale);

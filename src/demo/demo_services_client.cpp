@@ -4,9 +4,13 @@
 #include "qcommon/com_print.h"
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
+#include "ui/ui_active.h"
+#include "universal/q_shared.h"
 
 namespace {
 DemoClientServiceCalls s_calls;
+char s_lastMenu[64];
+uint32_t s_visibleClients;
 } // namespace
 
 void Demo_ResetClientView(int localClientNum)
@@ -63,6 +67,41 @@ const DemoClientServiceCalls &Demo_GetClientServiceCalls()
 void Demo_ResetClientServiceCalls()
 {
     s_calls = {};
+    s_lastMenu[0] = 0;
+    s_visibleClients = 0;
+}
+
+void Demo_OpenTheaterMenu(int localClientNum, const char *menuName)
+{
+    I_strlcpy(s_lastMenu, menuName ? menuName : "", sizeof(s_lastMenu));
+    UI_OpenMenu(localClientNum, menuName);
+}
+
+const char *Demo_GetLastOpenedTheaterMenu()
+{
+    return s_lastMenu;
+}
+
+bool Demo_IsClientVisibleToView(int localClientNum, int clientNum)
+{
+    (void)localClientNum;
+    return clientNum >= 0 && clientNum < 32 && (s_visibleClients >> clientNum) & 1;
+}
+
+void Demo_SetVisibleClientsForTest(uint32_t clientMask)
+{
+    s_visibleClients = clientMask;
+}
+
+bool Demo_IsTextEntryOpen()
+{
+    return false;
+}
+
+bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid)
+{
+    (void)xuid;
+    return false;
 }
 
 void Demo_ShowMenuError(const char *text)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // What a jump in the film asks of the client, the client game, the renderer, effects and sound.
 // The client-side resets stand in for the client game's own until it is built; the effects
 // rewind and the sound stop are the real calls. Each call is counted for the tests.
@@ -30,3 +31,15 @@ void Demo_ResetClientServiceCalls();
 // The menu's error and notice popups.
 void Demo_ShowMenuError(const char *text);
 void Demo_ShowMenuNotice(const char *title, const char *text);
+
+// The theater's menus: opened by name through the menus (the last name kept for the tests).
+void Demo_OpenTheaterMenu(int localClientNum, const char *menuName);
+const char *Demo_GetLastOpenedTheaterMenu();
+// Whether the client game draws the client within the local view (no view test here: none, unless
+// a test says otherwise).
+bool Demo_IsClientVisibleToView(int localClientNum, int clientNum);
+void Demo_SetVisibleClientsForTest(uint32_t clientMask);
+// The theater's text-entry block of the keyboard menu: none is open here.
+bool Demo_IsTextEntryOpen();
+// The signed-in player's friends list: nobody is a friend while the online service is away.
+bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);

@@ -40,13 +40,7 @@ ItemDef *ContextItem()
 // The item of that name in the context item's menu; null when there is none.
 ItemDef *SiblingNamed(ItemDef *item, const char *name)
 {
-    MenuDef *menu = item ? item->parent : nullptr;
-    for (int i = 0; menu && i < menu->itemCount; ++i) {
-        ItemDef *candidate = menu->items[i];
-        if (candidate && candidate->window.name && !I_stricmp(candidate->window.name, name))
-            return candidate;
-    }
-    return nullptr;
+    return Menu_FindItemByName(item ? item->parent : nullptr, name);
 }
 
 UILocalVar *LocalVarArgument()

@@ -140,6 +140,7 @@ void Expression_Shutdown()
     s_floodCount = 0;
     s_floodLastTime = 0;
     s_currentTempOperand = 0;
+    Expression_ResetFunctionState();
 }
 
 // Conversions

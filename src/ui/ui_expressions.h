@@ -90,6 +90,22 @@ void Expression_PushInt(OperandStack *stack, int value);
 void Expression_PushFloat(OperandStack *stack, float value);
 void Expression_PushString(OperandStack *stack, const char *text);
 
+// One argument read with the to-int conversion, as a text (a temporary buffer for numbers), or as
+// a decimal 64-bit user id; the list of several arguments and its count check.
+int Expression_PopInt(OperandStack *stack);
+const char *Expression_PopText(OperandStack *stack);
+uint64_t Expression_PopXuid(OperandStack *stack);
+// Pops the list; false (after the message, when there is one, and pushing the int fallback) when
+// it does not hold exactly `count` values.
+bool Expression_PopExactList(OperandStack *stack, OperandList *list, int count, const char *message, int fallback);
+// Pops a text value; false after the message (formatted with the value's type name) otherwise.
+bool Expression_PopString(OperandStack *stack, const char **text, const char *message);
+// Pushes an int or a text and traces it with a format of one value.
+void Expression_PushTracedInt(OperandStack *stack, const char *traceFormat, int value);
+void Expression_PushTracedString(OperandStack *stack, const char *traceFormat, const char *text);
+// The controller of the evaluation's local client.
+int Expression_Controller(int localClientNum);
+
 // Conversions
 int Expression_OperandToInt(const Operand *operand);
 int64_t Expression_OperandToInt64(const Operand *operand);
@@ -98,7 +114,10 @@ float Expression_OperandToFloat(const Operand *operand);
 Operand Expression_ApplyLiteralRule(const Operand *operand);
 const char *Expression_OperandAsTempString(const Operand *operand);
 char *Expression_GetTempString();
+// Copies at most size - 1 characters; the end of the copy.
 char *Expression_CopyString(char *buffer, const char *text, int size);
+// A copy of the text (null as "") in the next temporary buffer.
+const char *Expression_TempText(const char *text);
 const char *Expression_TypeName(int dataType);
 
 // Messages (console channel 10); errors and warnings share one flood limit.

@@ -9,6 +9,7 @@
 #include "qcommon/com_services_content.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_text.h"
 #include "universal/com_stringtable.h"
 #include "universal/q_shared.h"
 
@@ -243,4 +244,13 @@ int UI_GetSplitscreenMapIndex(int n)
 void UI_ClearGameInfo()
 {
     std::memset(&g_uiGameInfo, 0, sizeof(g_uiGameInfo));
+}
+
+const char *UI_GetGameTypeDisplayName(const char *gameType)
+{
+    for (int i = 0; i < g_uiGameInfo.gameTypeCount; ++i) {
+        if (!I_stricmp(g_uiGameInfo.gameTypes[i].name, gameType))
+            return UI_TranslateString(g_uiGameInfo.gameTypes[i].displayName);
+    }
+    return gameType;
 }

@@ -58,5 +58,8 @@ int UI_GetSelectableMapCount();
 int UI_GetSelectableMapIndex(int n);
 const char *UI_GetSelectableMapLoadName(int n);
 int UI_GetSplitscreenMapIndex(int n);
+// The translated display name of a listed game type (case-insensitive); the given text when the
+// list does not hold it.
+const char *UI_GetGameTypeDisplayName(const char *gameType);
 // Empties the lists (tests, and a fresh start of the engine in the same process).
 void UI_ClearGameInfo();

@@ -648,3 +648,13 @@ void UI_RemoveOpenMenu(MenuDef *menu)
     Menus_RemoveFromStack(&uiInfoArray, menu);
     Menus_Remove(menu);
 }
+
+ItemDef *Menu_FindItemByName(MenuDef *menu, const char *name)
+{
+    for (int i = 0; menu && name && i < menu->itemCount; ++i) {
+        ItemDef *candidate = menu->items[i];
+        if (candidate && candidate->window.name && !I_stricmp(candidate->window.name, name))
+            return candidate;
+    }
+    return nullptr;
+}

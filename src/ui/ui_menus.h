@@ -101,6 +101,8 @@ void Menus_Shutdown(UiContext *dc);
 void Menus_AddList(int localClientNum, UiContext *dc, MenuList *menuList, int closeEach);
 void Menus_Remove(MenuDef *menu);
 MenuDef *Menus_FindByName(UiContext *dc, const char *name);
+// The first item of the menu with that name (any case); null when there is none.
+ItemDef *Menu_FindItemByName(MenuDef *menu, const char *name);
 MenuDef *Menus_FindByHash(UiContext *dc, uint32_t hash);
 int Menus_FindIndexByHash(const UiContext *dc, uint32_t hash);
 bool Menus_IsInStack(const UiContext *dc, const MenuDef *menu);

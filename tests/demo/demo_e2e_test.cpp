@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,21 @@
 
 #include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_play.h"
+#include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
 #include "qcommon/cmd.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
 #include "support/client_harness.h"
+#include "support/demo_content_server.h"
 #include "support/demo_file_writer.h"
+#include "support/demo_reel_tables.h"
 #include "support/demo_test_env.h"
 #include "support/e2e_wait.h"
 #include "support/engine_test_env.h"
@@ -454,6 +459,86 @@ TEST_F(DemoClientEndToEnd, TheRecordedFilmPlaysBackAsTheClientReceivedIt)
     prints = RunCommand("demo_play film");
     EXPECT_NE(std::string::npos, prints.find("ERROR: Error Reading footer\n")) << prints;
     EXPECT_FALSE(Demo_IsPlaying());
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    ClientHarness_EndConfigStrings();
+    DemoTestEnv_Reset();
+}
+
+// The server's film cut into a clip: two segments with a fade, merged, saved and uploaded; the
+// content server receives the opening blocks, the merged segment, the end block, footer and
+// trailer, and the clip plays back to its end as a clip of its own duration.
+TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
+{
+    PlayedMatch match;
+    ASSERT_NO_FATAL_FAILURE(PlayMatch(&match, PLAYBACK_PLAY_MS, "demo_recordingrate 50"));
+    const std::vector<uint8_t> bytes = FileBytes(match.film);
+
+    DemoTestEnv_Init();
+    DemoTestEnv_Reset();
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    StringTableBuilder fallback("mp/defaultStringTable.csv", {});
+    ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+    auto tables = std::make_unique<DemoReelTables>();
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoTestEnv_LoadMemoryFile(bytes);
+    std::string prints = RunCommand("demo_play film");
+    ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
+    Demo_InitPlayback(0);
+    ASSERT_TRUE(Demo_ReadNextMessage(0));
+    for (int segment = 0; segment < 2; ++segment) {
+        prints = RunCommand("demo_startcliprecord");
+        ASSERT_TRUE(Demo_IsClipRecording()) << prints;
+        for (int i = 0; i < 14; ++i)
+            ASSERT_TRUE(Demo_ReadNextMessage(0)) << com_errorMessage;
+        Demo_StopClipRecord(0);
+        RunCommand("demo_savesegment 0");
+        Dvar_SetBool(demo_pause, false);
+    }
+    prints = RunCommand("demo_switchtransition 0 1") + RunCommand("demo_mergesegments");
+    ASSERT_EQ(demo.playback->segmentCount, 1) << prints;
+    const int duration = Demo_GetTotalClipDuration();
+    ASSERT_GT(duration, 999);
+    const int opening = demo.playback->clipHeaderSize;
+    const std::vector<uint8_t> head(demo.playback->clipRecordBuf, demo.playback->clipRecordBuf + opening);
+    const DemoSegment &merged = demo.playback->segments[0];
+    const std::vector<uint8_t> data(demo.playback->clipRecordBuf + merged.start,
+                                    demo.playback->clipRecordBuf + merged.start + merged.size);
+    std::vector<uint8_t> clip;
+    {
+        DemoContentServer server;
+        prints = RunCommand("demo_saveanduploadclip 0");
+        ASSERT_TRUE(server.WaitIdle());
+        clip = server.Uploaded();
+    }
+    ASSERT_GT(clip.size(), head.size() + data.size()) << prints;
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), clip.begin()));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), clip.begin() + opening));
+    Demo_Stop(0);
+
+    // A new playback: the client's tables as at the first one (a clip also reads the star levels).
+    tables.reset();
+    ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
+    tables = std::make_unique<DemoReelTables>();
+    harness.AllocateLocalClients();
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoTestEnv_LoadMemoryFile(clip);
+    prints = RunCommand("demo_play film");
+    ASSERT_TRUE(Demo_IsPlaying()) << prints << com_errorMessage;
+    EXPECT_TRUE(demo.header.isClip);
+    EXPECT_EQ(demo.footer.endTime, duration);
+    Demo_InitPlayback(0);
+    for (int i = 0; i < 200 && !Demo_IsCompleted() && Demo_IsPlaying(); ++i) {
+        if (!EngineEnv_Raises([] { Demo_ReadNextMessage(0); }))
+            continue;
+        ADD_FAILURE() << com_errorMessage;
+        break;
+    }
+    EXPECT_TRUE(Demo_IsCompleted());
+    Demo_Stop(0);
+    tables.reset();
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     ClientHarness_EndConfigStrings();
     DemoTestEnv_Reset();

@@ -72,6 +72,13 @@ protected:
         return film.Finish(m_footer);
     }
 
+    // A film of the first message and one empty one, started; for tests of the playback record.
+    bool StartStillFilm(int maxClients = 4, uint8_t playMode = 0)
+    {
+        DemoFilmBuilder film(maxClients);
+        return Start(Film(film, 1, [](int) {}), playMode);
+    }
+
     ClientActive &Cl() { return clients[0]; }
     ClientConnection &Clc() { return clientConnections[0]; }
     std::vector<int> SnapshotEntities()

@@ -1,0 +1,130 @@
+// Expressions over the process, party, theater, item, emblem, HUD, menu-item and stats
+// functions, evaluated for an item of a menu while the stand-ins hold a lobby, a playing film, a
+// client game with scores, a signed-in user and stats, so that each function's arguments reach
+// the state it reads.
+#include "fuzz_harness.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cgame/cg_local.h"
+#include "client_mp/party_data.h"
+#include "ddl/livestats_storage.h"
+#include "demo/demo.h"
+#include "live/live_base.h"
+#include "support/ddl_builder.h"
+#include "ui/ui_expressions.h"
+#include "ui/ui_localvars.h"
+#include "ui/ui_menu_def.h"
+#include "ui/ui_services_client.h"
+#include "ui/ui_services_online.h"
+#include "ui/ui_services_party.h"
+#include "ui/ui_services_theater.h"
+#include "universal/com_filters.h"
+
+namespace {
+
+MenuDef s_menu;
+ItemDef s_items[2];
+ItemDef *s_itemList[2];
+CgameGlobals *s_cgame;
+
+void SetUpState()
+{
+    Party_ResetLobbies();
+    UI_ResetPartyStandIn();
+    UI_ResetTheaterStandIn();
+    UI_ResetClientStandIn();
+    UI_ResetOnlineStandIn();
+    g_lobbyData.inParty = true;
+    g_lobbyData.active = true;
+    for (int member = 0; member < 3; ++member) {
+        g_lobbyData.members[member].status = PARTY_MEMBER_JOINING + 1;
+        g_lobbyData.members[member].xuid = 100 + member;
+    }
+    g_uiTheaterStandIn.title = "film";
+    g_uiTheaterStandIn.endTime = 125000;
+    g_uiTheaterStandIn.segmentCount = 2;
+    g_uiTheaterStandIn.markerCount = 2;
+    g_uiOnlineStandIn.uploadTotal = 54000;
+    g_uiOnlineStandIn.uploadRate = 10;
+    g_uiOnlineStandIn.leaderboardCacheCount = 2;
+    g_uiClientStandIn.uiFlags = 0x20;
+    Demo_SetState(DEMO_STATE_PLAYING);
+    Live_SetSignedInForTest(0, true);
+}
+
+} // namespace
+
+void Fuzz_Init()
+{
+    s_items[0].window.name = "owner";
+    s_items[1].window.name = "other";
+    s_itemList[0] = &s_items[0];
+    s_itemList[1] = &s_items[1];
+    s_menu.items = s_itemList;
+    s_menu.itemCount = 2;
+    s_items[0].parent = s_items[1].parent = &s_menu;
+    s_cgame = new CgameGlobals();
+    for (int client = 0; client < 3; ++client) {
+        s_cgame->clientinfo[client].infoValid = 1;
+        s_cgame->clientinfo[client].team = 1 + client % 2;
+        s_cgame->clientinfo[client].score = 10 * client;
+        s_cgame->sortedClients[client] = 2 - client;
+    }
+    s_cgame->numScores = 3;
+    cgArray = s_cgame;
+    const ddlDef_t *ddl = StatsDdlTest_Install();
+    std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
+    DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
+    LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size()));
+}
+
+// Frees the statement however the input ends, and gives every stand-in its state back.
+struct FuzzStateGuard {
+    ExpressionStatement statement{};
+    ~FuzzStateGuard()
+    {
+        statement.filename = nullptr;
+        Com_FreeExpressionRecord(&statement);
+        UILocalVars_Shutdown();
+        Expression_Shutdown();
+    }
+};
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    const std::string text(reinterpret_cast<const char *>(input), size);
+    SetUpState();
+    FuzzStateGuard guard;
+    static char filename[] = "fuzz";
+    guard.statement.filename = filename;
+    const char *cursor = text.c_str();
+    if (!Expression_Compile(&cursor, &guard.statement, nullptr, 0))
+        return;
+    itemDef *item = reinterpret_cast<itemDef *>(&s_items[0]);
+    for (int pass = 0; pass < 2; ++pass) {
+        Expression_EvaluateToString(0, item, &guard.statement);
+        Expression_EvaluateToInt(0, nullptr, &guard.statement);
+    }
+}
+
+// Calls of each family, with right and wrong argument counts and values out of range.
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    return {
+        Fuzz_Bytes("(IsVisibilityBitSet(63) + GameMode_IsMode(33) + GetMachineID() + MenuHasFocus() + ui_active())"),
+        Fuzz_Bytes("(HowManyReadiesNeeded() + GetXUID() + IsPlayerJoinable(\"101\") + AloneInPartyIgnoreSplitscreen(1))"),
+        Fuzz_Bytes("(GetUploadTimeRemaining(\"demo\") + GetDemoDuration() + GetDemoSegmentInformation(1, \"name\"))"),
+        Fuzz_Bytes("(GetDollyCamMarkerInformationForTime(\"timeScaleModeAndInterpolatedValue\") + GetRenderTooltip())"),
+        Fuzz_Bytes("(GetAttachmentName(30) + GetWeaponOptionGroupIndex(0, 6) + GetAttachmentsFormatted(1, 2, 40))"),
+        Fuzz_Bytes("(GetItemCount(300) + GetItemImage(0) + GetCACItemIndex(1, \"primary\") + IsItemEquipped(3, 1))"),
+        Fuzz_Bytes("(GridMove(2, 3, 10, 9, \"right\") + GridMove(0, -1, 5, -2147483648, \"left\") + EmblemIconState(-1))"),
+        Fuzz_Bytes("(ScoreAtRank(0) + GetScoreForClient(18) + GetBombTime(-1) + GetClientName(17) + HudFade(\"dpad\"))"),
+        Fuzz_Bytes("(GetMutedStatus(\"0\") + CanSwitchToLobby(1) + IsPlayerInvitable(\"88\") + GetToastPopupWidth())"),
+        Fuzz_Bytes("(GetUIRect(\"other\", \"W\") + GetFeederData(\"count\") + GetMapIndexByName(\"other\", \"mp_room\"))"),
+        Fuzz_Bytes("(GetDStat(\"PlayerStatsList\", \"VRNPOINTS\", \"statValue\") + lbGetDeltaStat(\"clanTagStats\", \"clanName\"))"),
+        Fuzz_Bytes("(GetDStatArrayCount(\"unlocks\", 30) + lbGetCache(65534) + GetStatForFriendOrSelf(1, \"unlocks\", 3))"),
+    };
+}

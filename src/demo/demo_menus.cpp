@@ -1,0 +1,579 @@
+#include "demo/demo_menus.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_play.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_reel.h"
+#include "demo/demo_services_client.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_text.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+
+namespace {
+const char *const BOOKMARK_TYPE_NAMES[] = {
+    "KILL",
+    "EVENT",
+    "ZM_ROUND_END",
+    "ZM_PLAYER_DOWNED",
+    "ZM_PLAYER_REVIVED",
+    "ZM_PLAYER_BLEDOUT",
+    "ZM_PLAYER_USE_MAGICBOX",
+    "SCORE_EVENT",
+    "MEDAL",
+    "ROUND_RESULT",
+    "GAME_RESULT",
+    "ZM_POWERUP_DROPPED",
+    "ZM_PLAYER_POWERUP_GRABBED",
+    "ZM_PLAYER_PERK",
+    "ZM_POWER",
+    "ZM_PLAYER_DOOR",
+    "ZM_PLAYER_BUILDABLE_PLACED",
+    "ZM_PLAYER_USE_PACKAPUNCH",
+    "ZM_PLAYER_RAMPAGE",
+    "ZM_PLAYER_GRENADE_SPECIAL",
+    "ZM_PLAYER_GRENADE_MULTIATTACK",
+    "ZM_PLAYER_MEAT_STINK",
+    "ZM_PLAYER_GRABBED_MAGICBOX",
+    "ZM_PLAYER_GRABBED_PACKAPUNCH",
+    "ZM_PLAYER_GRENADE_SPECIAL_LONG",
+    "BADSPAWN",
+    "BADSERVERFRAME",
+    "BADSERVERBANDWIDTH",
+};
+const int BOOKMARK_TYPE_COUNT = static_cast<int>(sizeof(BOOKMARK_TYPE_NAMES) / sizeof(BOOKMARK_TYPE_NAMES[0]));
+constexpr size_t BOOKMARK_TYPE_COUNT_FIXED = sizeof(BOOKMARK_TYPE_NAMES) / sizeof(BOOKMARK_TYPE_NAMES[0]);
+
+const char *const TRANSITION_NAMES[] = {"MENU_DEMO_TRANSITION_CUT", "MENU_DEMO_TRANSITION_FADE"};
+const char *const FREE_CAMERA_MODE_NAMES[] = {"MENU_DEMO_FREE_ROAM_MODE", "MENU_DEMO_EDIT_CAMERA_MODE",
+                                              "MENU_DEMO_DOLLY_CAMERA_MODE"};
+const char *const DOLLY_SPEED_NAMES[] = {"MENU_DEMO_DOLLYCAM_SPEED_SETTING_MANUAL",
+                                         "MENU_DEMO_DOLLYCAM_SPEED_SETTING_LINEAR",
+                                         "MENU_DEMO_DOLLYCAM_SPEED_SETTING_FIXED"};
+const char *const MONTH_KEYS[] = {"EXE_MONTH_ABV_JANUARY", "EXE_MONTH_ABV_FEBRUARY", "EXE_MONTH_ABV_MARCH",
+                                  "EXE_MONTH_ABV_APRIL",   "EXE_MONTH_ABV_MAY",      "EXE_MONTH_ABV_JUNE",
+                                  "EXE_MONTH_ABV_JULY",    "EXE_MONTH_ABV_AUGUST",   "EXE_MONTH_ABV_SEPTEMBER",
+                                  "EXE_MONTH_ABV_OCTOBER", "EXE_MONTH_ABV_NOVEMBER", "EXE_MONTH_ABV_DECEMBER"};
+const char *const SAVE_MENUS[] = {"demo_save_clip", "demo_save_screenshot", "screenshot_save_screen",
+                                  "fileshare_slotselection_scr"};
+const char *const THEATER_MENUS[] = {"demo_ingame",
+                                     "demo_manage_segments",
+                                     "demo_button_layout",
+                                     "ingameoptions",
+                                     "ingameoptions_sensitivity",
+                                     "ingameoptions_team_indicator",
+                                     "ingameoptions_volume",
+                                     "ingameoptions_brightness",
+                                     "options_new_pc",
+                                     "options_controls_new_pc"};
+const int BUTTON_FLASH_TIME = 100;
+
+char s_text[DEMO_MENU_TEXT_SIZE];
+DemoFileInfo s_clipInfo;
+DemoFileInfo s_screenshotInfo;
+
+// The record of the kind named, or null for another kind or without a playback record.
+const DemoFileInfo *ItemInfo(const char *kind)
+{
+    if (!kind || !Demo_IsPlaybackInited())
+        return nullptr;
+    if (!I_stricmp(kind, "clip"))
+        return &s_clipInfo;
+    if (!I_stricmp(kind, "screenshot"))
+        return &s_screenshotInfo;
+    return nullptr;
+}
+
+void SetColor(float out[4], float r, float g, float b, float a)
+{
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+}
+
+// A footer text of fixed size, cut at its size whatever the file held.
+const char *FooterText(const char *text, int size)
+{
+    if (!Demo_IsPlaying())
+        return "";
+    const int n = static_cast<int>(strnlen(text, static_cast<size_t>(size)));
+    std::memcpy(s_text, text, static_cast<size_t>(n));
+    s_text[n] = 0;
+    return s_text;
+}
+
+template <int N> bool AnyMenuOpen(const char *const (&menus)[N])
+{
+    for (const char *name : menus) {
+        if (UI_IsMenuOpenAndVisible(0, name))
+            return true;
+    }
+    return false;
+}
+
+const DemoConnectedPlayer *PlayerAt(int index)
+{
+    return Demo_GetFooterPlayer(index);
+}
+
+int SnapshotTime(int localClientNum)
+{
+    return Demo_GetSnapshotTime(localClientNum);
+}
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+// Who sees a bookmark type on the timeline.
+enum BookmarkShown { SHOWN_TO_SUBJECT, SHOWN_TO_EITHER, SHOWN_ALWAYS, SHOWN_NEVER, SHOWN_SPECIAL };
+
+struct BookmarkLookRow {
+    BookmarkShown shown;
+    float color[4];
+    bool hasIcon;
+    float iconColor[4];
+};
+
+// By bookmark type: kills, meat stink and the two server reports decide in code.
+const BookmarkLookRow BOOKMARK_LOOKS[] = {
+    {SHOWN_SPECIAL, {1, 0, 0, 1}, false, {1, 1, 1, 0}},           // KILL
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, false, {1, 1, 1, 0}},        // EVENT
+    {SHOWN_ALWAYS, {1, 0, 0, 1}, false, {1, 1, 1, 0}},            // ZM_ROUND_END
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, true, {0.75f, 0, 0, 1}},     // ZM_PLAYER_DOWNED
+    {SHOWN_TO_EITHER, {0, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}},    // ZM_PLAYER_REVIVED
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, true, {0.5f, 0, 0, 1}},      // ZM_PLAYER_BLEDOUT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_USE_MAGICBOX
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, false, {1, 1, 1, 0}},        // SCORE_EVENT
+    {SHOWN_TO_SUBJECT, {1, 1, 1, 0}, false, {1, 1, 1, 0}},        // MEDAL
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ROUND_RESULT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // GAME_RESULT
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_POWERUP_DROPPED
+    {SHOWN_TO_SUBJECT, {1, 1, 0, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_POWERUP_GRABBED
+    {SHOWN_TO_SUBJECT, {0.5f, 0.35f, 0, 1}, true, {1, 1, 1, 0}},  // ZM_PLAYER_PERK
+    {SHOWN_ALWAYS, {0, 0, 1, 1}, true, {1, 1, 1, 0}},             // ZM_POWER
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_DOOR
+    {SHOWN_TO_SUBJECT, {0, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_BUILDABLE_PLACED
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_USE_PACKAPUNCH
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_RAMPAGE
+    {SHOWN_TO_SUBJECT, {0.5f, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRENADE_SPECIAL
+    {SHOWN_ALWAYS, {1, 1, 1, 0}, false, {1, 1, 1, 0}},            // ZM_PLAYER_GRENADE_MULTIATTACK
+    {SHOWN_SPECIAL, {1, 1, 1, 0}, true, {0.5f, 0.5f, 0, 1}},      // ZM_PLAYER_MEAT_STINK
+    {SHOWN_TO_SUBJECT, {0.44f, 0, 0.44f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRABBED_MAGICBOX
+    {SHOWN_TO_SUBJECT, {1, 0, 1, 1}, true, {1, 1, 1, 0}},         // ZM_PLAYER_GRABBED_PACKAPUNCH
+    {SHOWN_TO_SUBJECT, {0.5f, 0.5f, 0.5f, 1}, true, {1, 1, 1, 0}}, // ZM_PLAYER_GRENADE_SPECIAL_LONG
+    {SHOWN_NEVER, {1, 1, 1, 0}, false, {1, 1, 1, 0}},             // BADSPAWN
+    {SHOWN_SPECIAL, {1, 0, 1, 1}, false, {1, 1, 1, 0}},           // BADSERVERFRAME
+    {SHOWN_SPECIAL, {1, 0.7f, 0, 1}, false, {1, 1, 1, 0}},        // BADSERVERBANDWIDTH
+};
+static_assert(sizeof(BOOKMARK_LOOKS) / sizeof(BOOKMARK_LOOKS[0]) == BOOKMARK_TYPE_COUNT_FIXED);
+
+bool DeveloperOn()
+{
+    return developer && Dvar_GetInt(developer) != 0;
+}
+
+// The types whose showing depends on more than the viewer's part in them.
+bool SpecialShown(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon)
+{
+    const int c1 = b.clientNum1;
+    const int c2 = b.clientNum2;
+    switch (b.type) {
+    case DEMO_BOOKMARK_KILL:
+        if (DvarOn("spawnsystem_debug"))
+            return true;
+        if (viewer == c1 && (viewer != c2 || c1 == c2))
+            return true;
+        SetColor(color, 0, 1, 0, 1);
+        return viewer == c2 && c1 != c2;
+    case DEMO_BOOKMARK_ZM_PLAYER_MEAT_STINK:
+        if (viewer == c2 && c1 != c2) {
+            SetColor(color, 0.5f, 0.5f, 0, 1);
+            *hasIcon = true;
+            return true;
+        }
+        return viewer == c1;
+    case DEMO_BOOKMARK_BADSERVERFRAME:
+        return DeveloperOn();
+    default:
+        return DeveloperOn() && !DvarOn("spawnsystem_debug");
+    }
+}
+
+// The colour and icon of a bookmark of the viewed client's timeline; false when it is not shown.
+bool BookmarkLook(const DemoBookmarkFields &b, int viewer, float color[4], bool *hasIcon, float iconColor[4])
+{
+    const BookmarkLookRow &row = BOOKMARK_LOOKS[b.type];
+    // A kill under spawnsystem_debug keeps the caller's colour.
+    if (!(b.type == DEMO_BOOKMARK_KILL && DvarOn("spawnsystem_debug")))
+        std::memcpy(color, row.color, sizeof(row.color));
+    *hasIcon = row.hasIcon;
+    std::memcpy(iconColor, row.iconColor, sizeof(row.iconColor));
+    switch (row.shown) {
+    case SHOWN_TO_SUBJECT:
+        return viewer == b.clientNum1;
+    case SHOWN_TO_EITHER:
+        return viewer == b.clientNum1 || viewer == b.clientNum2;
+    case SHOWN_ALWAYS:
+        return true;
+    case SHOWN_NEVER:
+        return false;
+    default:
+        return SpecialShown(b, viewer, color, hasIcon);
+    }
+}
+} // namespace
+
+const char *Demo_GetFilmName()
+{
+    return FooterText(demo.footer.info.name, DEMO_NAME_SIZE);
+}
+
+const char *Demo_GetFilmDescription()
+{
+    return FooterText(demo.footer.info.description, DEMO_DESCRIPTION_SIZE);
+}
+
+const char *Demo_GetFilmAuthor()
+{
+    return FooterText(demo.footer.info.author, DEMO_AUTHOR_SIZE);
+}
+
+void Demo_GetFooterTimes(int *outStart, int *outEnd)
+{
+    *outStart = demo.footer.startTime;
+    *outEnd = demo.footer.endTime;
+}
+
+const char *Demo_GetItemName(const char *kind)
+{
+    const DemoFileInfo *info = ItemInfo(kind);
+    return info ? FooterText(info->name, DEMO_NAME_SIZE) : "";
+}
+
+const char *Demo_GetItemDescription(const char *kind)
+{
+    const DemoFileInfo *info = ItemInfo(kind);
+    return info ? FooterText(info->description, DEMO_DESCRIPTION_SIZE) : "";
+}
+
+DemoFileInfo *Demo_GetClipFileInfo()
+{
+    return &s_clipInfo;
+}
+
+DemoFileInfo *Demo_GetScreenshotFileInfo()
+{
+    return &s_screenshotInfo;
+}
+
+const char *Demo_GetFilmCreationDateText()
+{
+    if (!Demo_IsPlaying())
+        return "";
+    const time_t created = static_cast<time_t>(demo.footer.info.creationTime);
+    tm local = {};
+    localtime_r(&created, &local);
+    const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+    std::snprintf(s_text, sizeof(s_text), "%s %d, %d  %02d:%02d", UI_TranslateString(MONTH_KEYS[month]),
+                  local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
+    return s_text;
+}
+
+void Demo_FormatTime(char *out, int size, int ms)
+{
+    const int seconds = ms / 1000;
+    std::snprintf(out, static_cast<size_t>(size), "%02i:%02i", seconds / 60, seconds % 60);
+}
+
+const char *Demo_GetFilmDurationText()
+{
+    if (!Demo_IsPlaying())
+        return "";
+    // Footer times from the file: the difference is taken in 64 bits and kept within an int.
+    int64_t length = static_cast<int64_t>(demo.footer.endTime) - demo.footer.startTime;
+    if (length < 0 || length > INT32_MAX)
+        length = 0;
+    Demo_FormatTime(s_text, sizeof(s_text), static_cast<int>(length));
+    return s_text;
+}
+
+int Demo_FindPlayerIndex(int clientNum, int time)
+{
+    for (int i = 0; const DemoConnectedPlayer *player = PlayerAt(i); ++i) {
+        if (player->clientNum != clientNum)
+            continue;
+        if (time < 0 || (player->connectTime <= time && time <= player->disconnectTime))
+            return i;
+    }
+    return -1;
+}
+
+void Demo_GetViewedPlayerTimes(int localClientNum, int *outConnect, int *outDisconnect)
+{
+    const DemoConnectedPlayer *player =
+        PlayerAt(Demo_FindPlayerIndex(Demo_GetViewedClient(), SnapshotTime(localClientNum)));
+    if (!player)
+        return;
+    *outConnect = player->connectTime;
+    *outDisconnect = player->disconnectTime;
+}
+
+int Demo_FindNextBookmark(int playerIndex, int clientNum, int from)
+{
+    const DemoConnectedPlayer *player = PlayerAt(playerIndex);
+    const int count = demo.footer.bookmarkCount < DEMO_MAX_BOOKMARKS ? demo.footer.bookmarkCount : DEMO_MAX_BOOKMARKS;
+    for (int i = from + 1 < 0 ? 0 : from + 1; i < count; ++i) {
+        const DemoBookmarkFields b = Demo_UnpackBookmark(demo.footer.defaultBookmarks[i]);
+        if (b.type == DEMO_BOOKMARK_ROUND_RESULT || b.type == DEMO_BOOKMARK_GAME_RESULT)
+            return i;
+        if (player && player->connectTime <= b.time && b.time <= player->disconnectTime &&
+            (b.clientNum1 == clientNum || b.clientNum2 == clientNum))
+            return i;
+    }
+    return -1;
+}
+
+int Demo_GetNextTimelineBookmark(int localClientNum, int from, int *outType, int *outTime, float outColor[4],
+                                 bool *outHasIcon, float outIconColor[4])
+{
+    const int viewer = Demo_GetViewedClient();
+    const DemoConnectedPlayer *player = PlayerAt(Demo_FindPlayerIndex(viewer, SnapshotTime(localClientNum)));
+    if (!player)
+        return -1;
+    const int count = demo.footer.bookmarkCount < DEMO_MAX_BOOKMARKS ? demo.footer.bookmarkCount : DEMO_MAX_BOOKMARKS;
+    for (int i = from + 1 < 0 ? 0 : from + 1; i < count; ++i) {
+        const DemoBookmarkFields b = Demo_UnpackBookmark(demo.footer.defaultBookmarks[i]);
+        if (b.time < player->connectTime || b.time > player->disconnectTime)
+            continue;
+        // A type past the known ones ends the walk (film data, never an assertion).
+        if (b.type >= BOOKMARK_TYPE_COUNT)
+            return -1;
+        if (!BookmarkLook(b, viewer, outColor, outHasIcon, outIconColor))
+            continue;
+        *outType = b.type;
+        *outTime = b.time;
+        return i;
+    }
+    return -1;
+}
+
+const char *Demo_GetBookmarkTypeName(int type)
+{
+    return type >= 0 && type < BOOKMARK_TYPE_COUNT ? BOOKMARK_TYPE_NAMES[type] : "";
+}
+
+int Demo_GetNextDollyMarker(int index, int *outTime, float outColor[4])
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    const int next = index + 1;
+    if (!p || next < 0 || next >= p->dollyCamMarkerCount || next >= DEMO_MAX_DOLLY_MARKERS)
+        return -1;
+    *outTime = p->dollyCamMarkers[next].time;
+    SetColor(outColor, 1, 1, 0, 1);
+    return next;
+}
+
+const char *Demo_GetSegmentTransitionName(int row)
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || row < 0 || row >= p->segmentCount)
+        return "";
+    if (row == p->segmentCount - 1)
+        return UI_TranslateString("MENU_NONE");
+    const int transition = p->segments[row].transition;
+    return transition >= 0 && transition <= DEMO_CLIP_TRANSITION_LAST ? UI_TranslateString(TRANSITION_NAMES[transition])
+                                                                      : "";
+}
+
+const char *Demo_GetSegmentColumn(int row, const char *column)
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || !column || row < 0 || row >= p->segmentCount)
+        return "";
+    const DemoSegment &segment = p->segments[row];
+    if (!I_stricmp(column, "name")) {
+        I_strlcpy(s_text, segment.name, sizeof(s_text));
+    } else if (!I_stricmp(column, "duration")) {
+        std::snprintf(s_text, sizeof(s_text), "%d", segment.duration);
+    } else if (!I_stricmp(column, "durationTimeDisplay")) {
+        Demo_FormatTime(s_text, sizeof(s_text), segment.duration);
+    } else if (!I_stricmp(column, "durationLocString")) {
+        UI_FormatTimeDisplay(segment.duration / 1000, s_text, sizeof(s_text));
+    } else if (!I_stricmp(column, "transition")) {
+        return Demo_GetSegmentTransitionName(row);
+    } else if (!I_stricmp(column, "transitionValue")) {
+        std::snprintf(s_text, sizeof(s_text), "%d", segment.transition);
+    } else if (!I_stricmp(column, "totalClipDurationTimeDisplay")) {
+        Demo_FormatTime(s_text, sizeof(s_text), Demo_GetTotalClipDuration());
+    } else if (!I_stricmp(column, "totalClipDuration")) {
+        std::snprintf(s_text, sizeof(s_text), "%d", Demo_GetTotalClipDuration());
+    } else if (!I_stricmp(column, "score")) {
+        std::snprintf(s_text, sizeof(s_text), "%d", segment.highlightReelPriority);
+    } else if (!I_stricmp(column, "stars")) {
+        std::snprintf(s_text, sizeof(s_text), "%0.1f", Demo_GetStarsForScore(segment.highlightReelPriority));
+    } else {
+        return "";
+    }
+    return s_text;
+}
+
+const char *Demo_GetFreeCameraModeName()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || p->freeCameraMode < 0 || p->freeCameraMode > DEMO_FREE_CAMERA_DOLLY)
+        return "";
+    return UI_TranslateString(FREE_CAMERA_MODE_NAMES[p->freeCameraMode]);
+}
+
+const char *Demo_GetDollySpeedSettingName(int marker)
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || marker < 0 || marker >= p->dollyCamMarkerCount || marker >= DEMO_MAX_DOLLY_MARKERS)
+        return "";
+    const int mode = p->dollyCamMarkers[marker].speedMode;
+    return mode >= 0 && mode <= 2 ? UI_TranslateString(DOLLY_SPEED_NAMES[mode]) : "";
+}
+
+void Demo_OpenMenu(int localClientNum, const char *menuName)
+{
+    if (LocalClientState *state = CL_GetLocalClientState(localClientNum))
+        state->keyCatchers |= DEMO_THEATER_KEY_CATCHER;
+    Demo_OpenTheaterMenu(localClientNum, menuName);
+}
+
+void Demo_OpenDollyMarkerOptions(int localClientNum)
+{
+    Demo_OpenMenu(localClientNum, "demo_dollycam_marker_options");
+}
+
+void Demo_OpenSaveMenu(int localClientNum, int kind)
+{
+    if (kind == 0)
+        Demo_OpenMenu(localClientNum, "demo_save_clip");
+    else if (kind == 1)
+        Demo_OpenMenu(localClientNum, "demo_save_screenshot");
+}
+
+void Demo_ShowError(int localClientNum, const char *titleKey, const char *messageKey)
+{
+    if (demo_errortitle)
+        Dvar_SetString(demo_errortitle, UI_TranslateString(titleKey));
+    if (demo_errormessage)
+        Dvar_SetString(demo_errormessage, UI_TranslateString(messageKey));
+    if (demo_pause && !Dvar_GetBool(demo_pause))
+        Dvar_SetBool(demo_pause, true);
+    Demo_OpenMenu(localClientNum, "demo_error");
+}
+
+bool Demo_IsDollyMarkerMenuOpen()
+{
+    return UI_IsMenuOpenAndVisible(0, "demo_dollycam_marker_options") ||
+           UI_IsMenuOpenAndVisible(0, "remove_all_markers_confirmation");
+}
+
+bool Demo_IsSaveMenuOpen()
+{
+    return AnyMenuOpen(SAVE_MENUS);
+}
+
+bool Demo_IsErrorMenuOpen()
+{
+    return UI_IsMenuOpenAndVisible(0, "demo_error");
+}
+
+bool Demo_IsTheaterMenuOpen()
+{
+    const LocalClientState *state = CL_GetLocalClientState(0);
+    if (!state || !(state->keyCatchers & DEMO_THEATER_KEY_CATCHER))
+        return false;
+    return AnyMenuOpen(THEATER_MENUS);
+}
+
+bool Demo_AreTheaterMenusClosed(int localClientNum)
+{
+    (void)localClientNum;
+    return !Demo_IsSaveMenuOpen() && !Demo_IsDollyMarkerMenuOpen() && !Demo_IsErrorMenuOpen() &&
+           !Demo_IsTheaterMenuOpen();
+}
+
+void Demo_GetButtonColor(int button, float outColor[4])
+{
+    SetColor(outColor, 1, 1, 1, 1);
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (!p || button < 0 || button >= DEMO_PRESS_COUNT || p->lastPressTime[button] == 0)
+        return;
+    const int since = Sys_Milliseconds() - p->lastPressTime[button];
+    if (since >= 0 && since < BUTTON_FLASH_TIME)
+        SetColor(outColor, 1, 1, 0, 1);
+}
+
+void Demo_ToggleScoreboardMode()
+{
+    if (Demo_IsPlaying() && demo.playback && Demo_IsPlaybackInited())
+        demo.playback->scoreboardMode = !demo.playback->scoreboardMode;
+}
+
+bool Demo_IsScoreboardModeSet()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    return Demo_IsPlaying() && p && p->scoreboardMode;
+}
+
+void Demo_TagPlayers(DemoFileInfo *info, int localClientNum)
+{
+    if (!info || info->taggedPlayerCount > DEMO_MAX_TAGGED_PLAYERS - 2 || info->taggedPlayerCount < 0)
+        return;
+    const int time = SnapshotTime(localClientNum);
+    auto add = [&](int clientNum) {
+        const int index = Demo_FindPlayerIndex(clientNum, time);
+        if (index >= 0)
+            Demo_AddTaggedPlayer(info->taggedPlayers, &info->taggedPlayerCount, index);
+    };
+    const int viewer = Demo_GetViewedClient();
+    add(viewer);
+    for (int c = 0; c < DEMO_MAX_CLIENTS; ++c) {
+        if (c != viewer && Demo_IsClientVisibleToView(localClientNum, c))
+            add(c);
+    }
+}
+
+void Demo_AddTaggedPlayer(int32_t *list, int32_t *count, int playerIndex)
+{
+    for (int i = 0; i < *count; ++i) {
+        if (list[i] == playerIndex)
+            return;
+    }
+    if (*count >= DEMO_MAX_TAGGED_PLAYERS)
+        return;
+    list[(*count)++] = playerIndex;
+    Demo_DebugPrintf(3, "DEMO Player Tag: Adding playerIndex %d to the tagged players list. Tag players count is now %d\n",
+                     playerIndex, *count);
+}
+
+const DemoConnectedPlayer *Demo_GetFooterPlayer(int index)
+{
+    const int count = demo.footer.connectedPlayerCount;
+    return index >= 0 && index < count && index < DEMO_MAX_CONNECTED_PLAYERS ? &demo.footer.connectedPlayers[index]
+                                                                             : nullptr;
+}
+
+int Demo_GetSnapshotTime(int localClientNum)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    return cl ? cl->snap.serverTime : 0;
+}

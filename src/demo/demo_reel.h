@@ -1,0 +1,38 @@
+#pragma once
+// The highlight reel: the film's footer bookmarks grouped per player into timed, scored events
+// after two tables that rate the kinds of moments ("highlightReelInfoDefines" and
+// "highlightReelStarLevels"), filtered by the viewer's settings and pruned to the best ones in
+// time order; generation then records one clip segment per event.
+#include <cstdint>
+
+struct DemoHighlightReelDefine;
+struct DemoSegment;
+
+// Information types of the defines table, by index.
+enum : int32_t {
+    DEMO_HIGHLIGHT_REEL_INFORMATION_TYPE_FIRST_PERSON_ROUND_RESULT = 4,
+    DEMO_HIGHLIGHT_REEL_INFORMATION_TYPE_FIRST_PERSON_GAME_RESULT = 5,
+    DEMO_HIGHLIGHT_REEL_INFORMATION_TYPE_ZM_FIRST_PLAYER_GRENADE_SPECIAL_LONG = 30,
+};
+
+void Demo_ResetHighlightReel();
+void Demo_LoadHighlightReelDefines();
+void Demo_LoadHighlightReelStarLevels();
+// Null for a type without a row.
+const DemoHighlightReelDefine *Demo_GetHighlightReelInformationDefine(int type);
+const DemoHighlightReelDefine *Demo_FindHighlightReelDefine(int bookmarkType, int eType);
+float Demo_GetStarsForScore(int score);
+
+void Demo_SetupHighlightReelTimeline(int localClientNum);
+void Demo_PruneHighlightReelTimeline(int max);
+void Demo_RequestHighlightReelStop();
+void Demo_ChooseSegmentTransition(int *out);
+// A segment the reel saves takes its transition from the transition filter.
+void Demo_FillHighlightReelSegment(DemoSegment &segment);
+// The per-frame driver while the reel generates.
+void Demo_UpdateHighlightReel(int localClientNum);
+bool Demo_IsCreatingHighlightReelKillcam();
+// "demo_regeneratehighlightreel": speed 1, the viewed client chosen, a jump to 1500 ms before the
+// first event (or the start), the timeline rebuilt when asked, generation on.
+void Demo_RegenerateHighlightReel(bool rebuildTimeline);
+void Demo_RebuildHighlightReelTimeline();

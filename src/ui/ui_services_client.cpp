@@ -1,0 +1,168 @@
+#include "ui/ui_services_client.h"
+
+#include <cstdio>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+
+UiClientStandIn g_uiClientStandIn;
+
+void UI_ResetClientStandIn()
+{
+    g_uiClientStandIn = UiClientStandIn{};
+    g_uiClientStandIn.lastRankAsked = -1;
+    g_uiClientStandIn.lastRankColumnAsked = -1;
+    g_uiClientStandIn.rankText = "";
+    for (int32_t &lives : g_uiClientStandIn.clientLives)
+        lives = -1;
+}
+
+static const bool s_reset = (UI_ResetClientStandIn(), true);
+
+bool CL_IsUIActive(int)
+{
+    return g_uiClientStandIn.uiActive;
+}
+
+bool CL_IsUserMuted(int, uint64_t xuid)
+{
+    return xuid && xuid == g_uiClientStandIn.mutedXuid;
+}
+
+const char *CL_GetRankData(int rank, int column)
+{
+    g_uiClientStandIn.lastRankAsked = rank;
+    g_uiClientStandIn.lastRankColumnAsked = column;
+    return g_uiClientStandIn.rankText ? g_uiClientStandIn.rankText : "";
+}
+
+uint32_t CL_GetLocalClientUIGlobals(int)
+{
+    return g_uiClientStandIn.uiFlags;
+}
+
+bool Gamepad_IsConnected(int port)
+{
+    return port == 0 && g_uiClientStandIn.gamepadConnected;
+}
+
+bool CG_IsPopupMenuActive(int)
+{
+    return g_uiClientStandIn.popupMenuActive;
+}
+
+float CG_GetDpadFade(int)
+{
+    return g_uiClientStandIn.dpadFade;
+}
+
+float CG_GetWeaponInfoFade(int)
+{
+    return g_uiClientStandIn.weaponInfoFade;
+}
+
+float CG_GetCompassFade(int)
+{
+    return g_uiClientStandIn.compassFade;
+}
+
+bool CG_ActionSlotIsUsable(int, int slot)
+{
+    return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];
+}
+
+bool CG_IsAdsJavelin(int)
+{
+    return g_uiClientStandIn.adsJavelin;
+}
+
+bool CG_WeapAttackTop(int)
+{
+    return g_uiClientStandIn.weapAttackTop;
+}
+
+bool CG_WeapAttackDirect(int)
+{
+    return g_uiClientStandIn.weapAttackDirect;
+}
+
+bool CG_WeapLockBlink(int, float)
+{
+    return g_uiClientStandIn.weapLockBlink;
+}
+
+const char *CG_ScoreboardGetColumnHeader(int, int)
+{
+    return "";
+}
+
+int CG_ScoreboardGetWagerPlace(int, int row)
+{
+    return row >= 0 && row < 18 ? g_uiClientStandIn.wagerPlace[row] : 0;
+}
+
+int CG_ScoreboardGetOwnStat(int, uint64_t, const char *)
+{
+    return g_uiClientStandIn.ownScoreboardStat;
+}
+
+bool Con_IsValidGameMsgWindow(int index)
+{
+    return index >= 0 && index < 4;
+}
+
+bool Con_IsGameMsgWindowActive(int, int index)
+{
+    return Con_IsValidGameMsgWindow(index) && g_uiClientStandIn.gameMsgWindowActive[index];
+}
+
+static bool CG_IsClientSlot(int clientNum)
+{
+    return clientNum >= 0 && clientNum < 18;
+}
+
+int CG_ScoreboardGetWagerWinnings(int, int row)
+{
+    return CG_IsClientSlot(row) ? g_uiClientStandIn.wagerWinnings[row] : 0;
+}
+
+int CG_GetClientLivesCount(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) ? g_uiClientStandIn.clientLives[clientNum] : -1;
+}
+
+bool CG_IsClientDead(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) && g_uiClientStandIn.clientDead[clientNum];
+}
+
+bool CG_IsClientFlagCarrier(int, int clientNum)
+{
+    return CG_IsClientSlot(clientNum) && g_uiClientStandIn.flagCarrier[clientNum];
+}
+
+int CG_GetFlagStatus(int, int team)
+{
+    return team == 1 || team == 2 ? g_uiClientStandIn.flagStatus[team - 1] : 0;
+}
+
+int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag)
+{
+    buffer[0] = 0;
+    const CgameGlobals *cgameGlob = CG_IsClientSlot(clientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || !cgameGlob->clientinfo[clientNum].infoValid)
+        return 0;
+    const cg_client_info_t &info = cgameGlob->clientinfo[clientNum];
+    const int nameSize = static_cast<int>(sizeof(info.name));
+    const int clanSize = static_cast<int>(sizeof(info.clanAbbrev));
+    if (withClanTag && info.clanAbbrev[0])
+        std::snprintf(buffer, size, "[%.*s]%.*s", clanSize, info.clanAbbrev, nameSize, info.name);
+    else
+        std::snprintf(buffer, size, "%.*s", nameSize, info.name);
+    return 1;
+}
+
+float CG_GetMaterialWidth(const Material *)
+{
+    return 0.0f;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// What the menu expressions ask of the client, the client game and the console before those
+// parts exist: no local client plays, so the UI is not active, nothing is muted, no game-message
+// window is active, the HUD is not shown and every rank-table column is empty. The record below
+// holds the answers; its reset gives the state without a playing client.
+#include <cstdint>
+
+#include "qcommon/com_localclients.h"
+
+struct UiClientStandIn {
+    bool uiActive;
+    bool gamepadConnected;
+    // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
+    uint32_t uiFlags;
+    uint64_t mutedXuid; // 0: nobody muted
+    bool popupMenuActive;
+    float dpadFade;
+    float weaponInfoFade;
+    float compassFade;
+    bool actionSlotUsable[4];
+    bool adsJavelin;
+    bool weapAttackTop;
+    bool weapAttackDirect;
+    bool weapLockBlink;
+    bool gameMsgWindowActive[4];
+    int32_t wagerPlace[18];
+    int32_t wagerWinnings[18];
+    // Per client: lives used (-1: unknown), dead, carrying a flag.
+    int32_t clientLives[18];
+    bool clientDead[18];
+    bool flagCarrier[18];
+    // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
+    int32_t flagStatus[2];
+    int32_t ownScoreboardStat;
+    // The last rank and column asked of the rank table, and the text it answers.
+    int32_t lastRankAsked;
+    int32_t lastRankColumnAsked;
+    const char *rankText;
+};
+extern UiClientStandIn g_uiClientStandIn;
+void UI_ResetClientStandIn();
+
+// Client
+bool CL_IsUIActive(int localClientNum);
+bool CL_IsUserMuted(int localClientNum, uint64_t xuid);
+// Column 0..17 of the rank table's row of a rank; "" when there is none.
+const char *CL_GetRankData(int rank, int column);
+// The client's UI flags (0x20: the client game runs its HUD).
+uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
+bool Gamepad_IsConnected(int port);
+
+// Client game
+bool CG_IsPopupMenuActive(int localClientNum);
+float CG_GetDpadFade(int localClientNum);
+float CG_GetWeaponInfoFade(int localClientNum);
+float CG_GetCompassFade(int localClientNum);
+bool CG_ActionSlotIsUsable(int localClientNum, int slot);
+bool CG_IsAdsJavelin(int localClientNum);
+bool CG_WeapAttackTop(int localClientNum);
+bool CG_WeapAttackDirect(int localClientNum);
+bool CG_WeapLockBlink(int localClientNum, float period);
+const char *CG_ScoreboardGetColumnHeader(int localClientNum, int column);
+int CG_ScoreboardGetWagerPlace(int localClientNum, int row);
+int CG_ScoreboardGetWagerWinnings(int localClientNum, int row);
+// Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
+// the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
+int CG_GetClientLivesCount(int localClientNum, int clientNum);
+bool CG_IsClientDead(int localClientNum, int clientNum);
+bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
+int CG_GetFlagStatus(int localClientNum, int team);
+// The client's name from the current snapshot, with its clan tag when asked; 0 (and an empty
+// buffer) when the client is absent.
+int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
+int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
+
+struct Material;
+// The width of a material's image; 0 while no image is loaded.
+float CG_GetMaterialWidth(const Material *material);
+
+// Console game-message windows
+bool Con_IsValidGameMsgWindow(int index);
+bool Con_IsGameMsgWindowActive(int localClientNum, int index);

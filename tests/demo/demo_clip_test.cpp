@@ -1,0 +1,352 @@
+// Clips cut from a playing film: segments recorded, kept or discarded, moved, deleted, given a
+// transition and merged; their refusals; clip commands read back from a file are checked; a saved
+// clip uploads as opening blocks, the segment, the end block, footer and trailer, and plays back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/demo_clip.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_format.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_services_client.h"
+#include "qcommon/dvar.h"
+#include "qcommon/msg.h"
+#include "support/demo_content_server.h"
+#include "support/demo_playback_fixture.h"
+#include "support/demo_reel_tables.h"
+
+namespace {
+
+class DemoClipTest : public DemoPlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        DemoPlaybackFixture::SetUp();
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        Demo_ResetClientServiceCalls();
+        m_footer.players = {{0, 0, 0x11, 500, 0}};
+        m_film = MovingFilm(40);
+        ASSERT_TRUE(Start(m_film));
+        ASSERT_TRUE(Read());
+    }
+    std::vector<uint8_t> m_film;
+    // A clip's playback reads the star levels.
+    DemoReelTables m_tables;
+    // Plays other bytes from the start, as a new "demo_play" does.
+    bool Restart(const std::vector<uint8_t> &bytes)
+    {
+        Demo_Stop(0);
+        DemoTestEnv_Reset();
+        m_client.AllocateLocalClients();
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        return Start(bytes);
+    }
+    std::vector<uint8_t> MovingFilm(int snapshots)
+    {
+        DemoFilmBuilder film;
+        player_state_t ps = {};
+        return Film(film, snapshots, [&](int i) {
+            DemoFilmSnapshot s;
+            s.serverTime = 1000 + 100 * i;
+            s.deltaByte = i == 0 ? 0 : 1;
+            ps.origin[1] = static_cast<float>(i);
+            s.playerStates[0] = ps;
+            s.entities = {{DemoFilm_Entity(20, 2, 10.0f * i), 1u}};
+            film.Snapshot(s);
+        });
+    }
+    DemoPlayback &P() { return *demo.playback; }
+    // Records a segment over the given number of film snapshots and keeps or discards it.
+    void RecordSegment(int snapshots, bool keep = true)
+    {
+        ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+        for (int i = 0; i < snapshots; ++i)
+            ASSERT_TRUE(Read()) << m_prints;
+        Demo_StopClipRecord(0);
+        Demo_SaveSegment(!keep);
+        // The save menu paused playback.
+        Dvar_SetBool(demo_pause, false);
+    }
+    std::string Names()
+    {
+        std::string names;
+        for (int i = 0; i < P().segmentCount; ++i)
+            names += std::string(P().segments[i].name) + " ";
+        return names;
+    }
+    std::vector<uint8_t> SegmentBytes(int index)
+    {
+        const DemoSegment &s = P().segments[index];
+        return {P().clipRecordBuf + s.start, P().clipRecordBuf + s.start + s.size};
+    }
+    std::string Quietly(void (*fn)())
+    {
+        EnginePrintCapture prints;
+        fn();
+        return prints.Text();
+    }
+};
+
+TEST_F(DemoClipTest, SegmentsMoveAsRecordsAndDeleteWithTheirData)
+{
+    RecordSegment(2);
+    RecordSegment(3);
+    RecordSegment(4);
+    ASSERT_EQ(P().segmentCount, 3);
+    EXPECT_EQ(Names(), "MENU_SEGMENT01 MENU_SEGMENT02 MENU_SEGMENT03 ");
+    EXPECT_GT(P().segments[2].duration, P().segments[1].duration);
+    const std::vector<uint8_t> second = SegmentBytes(1);
+    const std::vector<uint8_t> third = SegmentBytes(2);
+    const int first = P().segments[0].size;
+    const int index = P().clipRecordBufIndex;
+    const int clipTime = P().clipTime;
+    const int firstDuration = P().segments[0].duration;
+
+    Demo_DeleteSegment(0);
+    ASSERT_EQ(P().segmentCount, 2);
+    EXPECT_EQ(Names(), "MENU_SEGMENT02 MENU_SEGMENT03 ");
+    EXPECT_EQ(SegmentBytes(0), second);
+    EXPECT_EQ(SegmentBytes(1), third);
+    EXPECT_EQ(P().segments[0].start, P().clipHeaderSize);
+    EXPECT_EQ(P().clipRecordBufIndex, index - first);
+    EXPECT_EQ(P().clipTime, clipTime - firstDuration);
+
+    RecordSegment(2);
+    const int start0 = P().segments[0].start;
+    Demo_MoveSegment(2, 0);
+    EXPECT_EQ(Names(), "MENU_SEGMENT03 MENU_SEGMENT02 MENU_SEGMENT03 ");
+    EXPECT_EQ(P().segments[1].start, start0);
+    EXPECT_EQ(SegmentBytes(1), second);
+}
+
+TEST_F(DemoClipTest, MovingSegmentTwoToZeroGivesTwoZeroOne)
+{
+    for (int i = 0; i < 3; ++i)
+        RecordSegment(1);
+    for (int i = 0; i < 3; ++i)
+        P().segments[i].highlightReelPriority = i;
+    Demo_MoveSegment(2, 0);
+    EXPECT_EQ(P().segments[0].highlightReelPriority, 2);
+    EXPECT_EQ(P().segments[1].highlightReelPriority, 0);
+    EXPECT_EQ(P().segments[2].highlightReelPriority, 1);
+    EXPECT_TRUE(Demo_HasModifiedSegments());
+}
+
+TEST_F(DemoClipTest, ADiscardedSegmentLeavesTheClipAsItWas)
+{
+    RecordSegment(3, false);
+    EXPECT_EQ(P().clipRecordBufIndex, 0);
+    EXPECT_EQ(P().segmentCount, 0);
+    RecordSegment(3);
+    const int index = P().clipRecordBufIndex;
+    const int clipTime = P().clipTime;
+    const std::vector<uint8_t> kept(P().clipRecordBuf, P().clipRecordBuf + index);
+    RecordSegment(4, false);
+    EXPECT_EQ(P().segmentCount, 1);
+    EXPECT_EQ(P().clipRecordBufIndex, index);
+    EXPECT_EQ(P().clipTime, clipTime);
+    EXPECT_EQ(std::vector<uint8_t>(P().clipRecordBuf, P().clipRecordBuf + index), kept);
+    EXPECT_FALSE(P().pendingSegmentSave);
+}
+
+TEST_F(DemoClipTest, APendingSegmentPreviewsAndGoesBackToTheSaveMenu)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Read());
+    Demo_StopClipRecord(0);
+    const int index = P().clipRecordBufIndex;
+    Demo_PreviewSegment(-1);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    int snapshots = 0;
+    for (int i = 0; i < 50 && Demo_IsClipPreviewRunning(); ++i)
+        snapshots += Read() ? 1 : 0;
+    EXPECT_FALSE(Demo_IsClipPreviewRunning());
+    EXPECT_GE(snapshots, 4);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_save_clip");
+    EXPECT_TRUE(P().pendingSegmentSave);
+    EXPECT_EQ(P().clipRecordBufIndex, index);
+    Demo_SaveSegment(false);
+    EXPECT_EQ(P().segmentCount, 1);
+}
+
+TEST_F(DemoClipTest, APausedRecordingKeepsItsFramesAndThePause)
+{
+    ASSERT_TRUE(Demo_StartClipRecord(0));
+    ASSERT_TRUE(Read());
+    Dvar_SetBool(demo_pause, true);
+    for (int i = 0; i < 3; ++i)
+        Demo_Frame(16, 16);
+    Dvar_SetBool(demo_pause, false);
+    ASSERT_TRUE(Read());
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(false);
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning());
+    // Each paused frame ends a read of its own, and the preview passes through the pause.
+    int frames = 0;
+    bool pausedSeen = false;
+    for (int i = 0; i < 30 && Demo_IsClipPreviewRunning(); ++i) {
+        const bool read = Read();
+        frames += !read && Demo_IsClipPreviewRunning() ? 1 : 0;
+        pausedSeen = pausedSeen || P().clipPaused;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(pausedSeen);
+}
+
+TEST_F(DemoClipTest, RefusalsPrintAndChangeNothing)
+{
+    RecordSegment(2);
+    RecordSegment(2);
+    EXPECT_NE(Quietly([] { Demo_SetSegmentTransition(1, 1); }).find("Cant switch transitions for the last segment\n"),
+              std::string::npos);
+    EXPECT_EQ(P().segments[1].transition, 0);
+    EXPECT_NE(Quietly([] { Demo_MoveSegment(0, 5); }).find("Bad segment destination segment index 5\n"), std::string::npos);
+    EXPECT_NE(Quietly([] { Demo_DeleteSegment(2); }).find("Bad segment index 2\n"), std::string::npos);
+    Demo_DeleteSegment(1);
+    EXPECT_NE(Quietly([] { Demo_MergeSegments(); }).find("Cannot merge segments when theres less than two segments\n"),
+              std::string::npos);
+
+    // A clip of 999 ms is too short to upload.
+    P().segments[0].duration = 999;
+    Quietly([] { Demo_SaveAndUploadClip(0); });
+    EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_DEMO_TOTAL_DURATION_LESS_THAN_ONE");
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_TRUE(Dvar_GetBool(demo_pause));
+}
+
+TEST_F(DemoClipTest, TwoSegmentsMergedAcrossAFadeBecomeOnePlayingTheFade)
+{
+    RecordSegment(3);
+    RecordSegment(3);
+    Demo_SetSegmentTransition(0, DEMO_CLIP_TRANSITION_FADE);
+    const int duration = Demo_GetTotalClipDuration();
+    const int size = P().segments[0].size + P().segments[1].size;
+    Demo_MergeSegments();
+    ASSERT_EQ(P().segmentCount, 1);
+    EXPECT_STREQ(P().segments[0].name, "MENU_MERGED_SEGMENT01");
+    EXPECT_EQ(P().segments[0].duration, duration);
+    EXPECT_GT(P().segments[0].size, size);
+    EXPECT_EQ(P().clipRecordBufIndex, P().clipHeaderSize + P().segments[0].size);
+
+    Demo_PreviewSegment(0);
+    ASSERT_TRUE(Demo_IsClipPreviewRunning()) << m_prints;
+    P().fadeActive = 0;
+    for (int i = 0; i < 50 && Demo_IsClipPreviewRunning(); ++i)
+        Read();
+    EXPECT_FALSE(Demo_IsClipPreviewRunning());
+    EXPECT_TRUE(P().fadeActive);
+    EXPECT_EQ(P().fadeType, DEMO_FADE_TRANSITION);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
+}
+
+TEST_F(DemoClipTest, ClipCommandsFromAFileAreChecked)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> bytes;
+        bool refused;
+    } cases[] = {
+        {"a command past the last", {14}, true},
+        {"a camera mode past free camera", {DEMO_CLIP_CMD_SET_CAMERA_MODE, 3}, true},
+        {"a client of maxClients", {DEMO_CLIP_CMD_SET_CLIENT, demo.header.maxClients, 0}, true},
+        {"a cut command", {DEMO_CLIP_CMD_SET_HIGHLIGHT_REEL_PRIORITY}, true},
+        {"the end of a frame", {DEMO_CLIP_CMD_END_OF_FRAME}, false},
+        {"free camera", {DEMO_CLIP_CMD_SET_CAMERA_MODE, 2}, false},
+    };
+    for (const Case &c : cases) {
+        // A refusal ends playback: each case plays the film anew.
+        ASSERT_TRUE(Restart(m_film)) << m_prints;
+        uint8_t data[16] = {};
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        for (int b : c.bytes)
+            MSG_WriteByte(&msg, b);
+        msg_t read;
+        MSG_InitReadOnly(&read, data, msg.cursize);
+        EnginePrintCapture quiet;
+        const bool raised = EngineEnv_Raises([&] { Demo_ReadClipCommand(0, &read, true); });
+        EXPECT_EQ(raised, c.refused) << c.what;
+        if (raised) {
+            EXPECT_STREQ(com_errorMessage, "EXE_ERR_INVALID_DEMO_FILE") << c.what;
+        }
+    }
+    EXPECT_EQ(P().clipCameraMode, DEMO_CAMERA_MODE_FREECAM);
+}
+
+TEST_F(DemoClipTest, ClipCommandsReadBackWhatWasWritten)
+{
+    P().fov = 80.0f;
+    P().timeScale = 2.0f;
+    P().hideGameHud = 1;
+    P().highlightReelPriority = 42;
+    uint8_t data[4096];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    P().forceClipCommands = 1;
+    Demo_WriteClipCommands(0, &msg, true);
+    EXPECT_FALSE(P().forceClipCommands);
+    P().fov = 0.0f;
+    P().clipHideHud = 0;
+    P().clipHighlightReelPriority = 0;
+    msg_t read;
+    MSG_InitReadOnly(&read, data, msg.cursize);
+    int commands = 0;
+    while (MSG_ReadBits(&read, DEMO_MSG_TYPE_BITS) == DEMO_MSG_CLIP_COMMAND && !read.overflowed) {
+        Demo_ReadClipCommand(0, &read, true);
+        ++commands;
+    }
+    EXPECT_GE(commands, 8);
+    EXPECT_EQ(P().fov, 80.0f);
+    EXPECT_EQ(P().clipHideHud, 1);
+    EXPECT_EQ(P().clipHighlightReelPriority, 42);
+    EXPECT_NEAR(P().timeScale, 2.0f, 0.001f);
+
+    // Unchanged values write nothing but the client's camera lines.
+    MSG_Init(&msg, data, sizeof(data));
+    P().fov = 80.0f;
+    Demo_WriteClipCommands(0, &msg, true);
+    EXPECT_LT(msg.cursize, 8);
+}
+
+TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
+{
+    RecordSegment(6);
+    RecordSegment(6);
+    Demo_SetSegmentTransition(0, DEMO_CLIP_TRANSITION_FADE);
+    Demo_MergeSegments();
+    const int duration = Demo_GetTotalClipDuration();
+    ASSERT_GT(duration, 999);
+    const std::vector<uint8_t> opening(P().clipRecordBuf, P().clipRecordBuf + P().clipHeaderSize);
+    const std::vector<uint8_t> merged = SegmentBytes(0);
+
+    std::vector<uint8_t> uploaded;
+    {
+        DemoContentServer server;
+        EnginePrintCapture quiet;
+        Demo_SaveAndUploadClip(3);
+        ASSERT_TRUE(server.WaitIdle());
+        uploaded = server.Uploaded();
+    }
+    ASSERT_GT(uploaded.size(), opening.size() + merged.size());
+    EXPECT_TRUE(std::equal(opening.begin(), opening.end(), uploaded.begin()));
+    EXPECT_TRUE(std::equal(merged.begin(), merged.end(), uploaded.begin() + static_cast<long>(opening.size())));
+
+    ASSERT_TRUE(Restart(uploaded)) << m_prints;
+    EXPECT_TRUE(demo.header.isClip);
+    EXPECT_EQ(demo.footer.startTime, 0);
+    EXPECT_EQ(demo.footer.endTime, duration);
+    bool raised = false;
+    for (int i = 0; i < 100 && !Demo_IsCompleted() && !raised; ++i)
+        Read(&raised);
+    EXPECT_FALSE(raised) << m_prints;
+    EXPECT_TRUE(Demo_IsCompleted());
+}
+
+} // namespace

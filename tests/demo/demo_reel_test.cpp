@@ -1,0 +1,194 @@
+// The highlight reel's timeline from the footer's bookmarks: the result filter, events cut by the
+// player's death, chains scored with the chain column, pruning of overlaps and of a full
+// timeline, and the stars of a score.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/demo_dvars.h"
+#include "demo/demo_playback.h"
+#include "demo/demo_reel.h"
+#include "demo/demo_services_client.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "support/demo_playback_fixture.h"
+#include "support/demo_reel_tables.h"
+
+namespace {
+
+const int VIEWER = 0;
+const int OTHER = 1;
+
+class DemoReelTest : public DemoPlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        DemoPlaybackFixture::SetUp();
+        m_footer.players = {{0, 0, 0x11, 0, 2000000}};
+        ASSERT_TRUE(StartStillFilm(4, DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
+        DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, 5);
+        DemoTestEnv_SetInt(demo_highlightReelGameResultFilter, 3);
+        Demo_LoadHighlightReelDefines();
+        Demo_LoadHighlightReelStarLevels();
+        demo.footer.connectedPlayerCount = 2;
+        demo.footer.connectedPlayers[1] = demo.footer.connectedPlayers[0];
+        demo.footer.connectedPlayers[1].clientNum = OTHER;
+        demo.footer.connectedPlayers[1].xuid = 0x22;
+        demo.footer.bookmarkCount = 0;
+    }
+    void Bookmark(int type, int time, int client1, int client2, int eType = 1, int value = 1)
+    {
+        DemoBookmarkFields f = {};
+        f.type = type;
+        f.time = time;
+        f.clientNum1 = client1;
+        f.clientNum2 = client2;
+        f.entityType = eType;
+        f.value = value;
+        demo.footer.defaultBookmarks[demo.footer.bookmarkCount++] = Demo_PackBookmark(f);
+    }
+    // Builds the timeline of the viewer alone.
+    const DemoHighlightReelEvent *Build()
+    {
+        DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, 3);
+        demo.footer.connectedPlayers[1].secondTeam = 1;
+        demo.footer.connectedPlayers[0].secondTeam = 2;
+        demo.playback->highlightReelTimelineBuilt = 0;
+        EnginePrintCapture quiet;
+        Demo_SetupHighlightReelTimeline(0);
+        return demo.playback->highlightReelTimeline;
+    }
+    int Count() { return demo.playback->highlightReelTimelineInformationCount; }
+    DemoReelTables m_tables;
+};
+
+TEST_F(DemoReelTest, TheGameResultFilterDecidesWhichResultsEnter)
+{
+    Bookmark(DEMO_BOOKMARK_ROUND_RESULT, 10000, VIEWER, VIEWER, 0);
+    Bookmark(DEMO_BOOKMARK_GAME_RESULT, 30000, VIEWER, VIEWER, 0);
+    const struct {
+        int filter;
+        int results;
+    } cases[] = {{0, 0}, {1, 1}, {3, 2}};
+    for (const auto &c : cases) {
+        DemoTestEnv_SetInt(demo_highlightReelGameResultFilter, c.filter);
+        const DemoHighlightReelEvent *events = Build();
+        int results = 0;
+        for (int i = 0; i < Count(); ++i)
+            results += events[i].isResult;
+        EXPECT_EQ(results, c.results) << "filter " << c.filter;
+    }
+}
+
+TEST_F(DemoReelTest, AShortEventCutByTheViewersDeathIsDropped)
+{
+    // Died at 4000, killed at 6000 (start pushed to 6500), died again at 7000: 500 ms remain.
+    Bookmark(DEMO_BOOKMARK_KILL, 4000, VIEWER, OTHER);
+    Bookmark(DEMO_BOOKMARK_KILL, 6000, OTHER, VIEWER);
+    Bookmark(DEMO_BOOKMARK_KILL, 7000, VIEWER, OTHER);
+    // Killed at 20000 (17000 to 22000) and died at 21500: the event ends at the death and loses
+    // half its base score.
+    Bookmark(DEMO_BOOKMARK_KILL, 20000, OTHER, VIEWER);
+    Bookmark(DEMO_BOOKMARK_KILL, 21500, VIEWER, OTHER);
+    const DemoHighlightReelEvent *events = Build();
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(events[0].startTime, 17000);
+    EXPECT_EQ(events[0].endTime, 21500);
+    EXPECT_EQ(events[0].priority, 100 - 50);
+}
+
+TEST_F(DemoReelTest, ChainsAreScoredWithTheChainColumn)
+{
+    Bookmark(DEMO_BOOKMARK_KILL, 10000, OTHER, VIEWER);
+    Bookmark(DEMO_BOOKMARK_MEDAL, 10500, VIEWER, VIEWER, 0);
+    Bookmark(DEMO_BOOKMARK_MEDAL, 11000, VIEWER, VIEWER, 0);
+    const DemoHighlightReelEvent *events = Build();
+    ASSERT_EQ(Count(), 1);
+    // Kill 100, first medal its base 30, second base and chain 30 + 15.
+    EXPECT_EQ(events[0].priority, 175);
+    EXPECT_EQ(events[0].endTime, 12000);
+}
+
+TEST_F(DemoReelTest, OverlapsKeepTheLongerOfEqualEvents)
+{
+    DemoPlayback &p = *demo.playback;
+    DemoTestEnv_SetInt(demo_highlightReelMinimumStarsFilter, 1);
+    p.highlightReelMinimumStarsFilter = 1;
+    p.highlightReelTimeline[0] = {};
+    p.highlightReelTimeline[0].startTime = 1000;
+    p.highlightReelTimeline[0].endTime = 4000;
+    p.highlightReelTimeline[0].priority = 100;
+    p.highlightReelTimeline[1] = p.highlightReelTimeline[0];
+    p.highlightReelTimeline[1].startTime = 3000;
+    p.highlightReelTimeline[1].endTime = 9000;
+    p.highlightReelTimelineInformationCount = 2;
+    Demo_PruneHighlightReelTimeline(20);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(p.highlightReelTimeline[0].startTime, 3000);
+}
+
+TEST_F(DemoReelTest, AFullTimelineIsPrunedToTwentyBeforeTheNextBookmark)
+{
+    DemoTestEnv_SetInt(demo_highlightReelNumberOfSegments, 20);
+    for (int i = 0; i < 60; ++i)
+        Bookmark(DEMO_BOOKMARK_KILL, 10000 + 20000 * i, OTHER, VIEWER);
+    const DemoHighlightReelEvent *events = Build();
+    ASSERT_EQ(Count(), 20);
+    // Equal scores keep the earliest: the first pruning already chose them.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(events[i].startTime, 7000 + 20000 * i);
+}
+
+TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
+{
+    // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
+    Demo_Stop(0);
+    DemoTestEnv_Reset();
+    m_client.AllocateLocalClients();
+    DemoFilmBuilder film;
+    player_state_t ps = {};
+    ASSERT_TRUE(Start(Film(film, 30,
+                           [&](int i) {
+                               DemoFilmSnapshot s;
+                               s.serverTime = 1000 + 100 * i;
+                               s.deltaByte = i == 0 ? 0 : 1;
+                               ps.origin[0] = static_cast<float>(i);
+                               s.playerStates[0] = ps;
+                               film.Snapshot(s);
+                           }),
+                      DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    DemoPlayback &p = *demo.playback;
+    p.highlightReelTimeline[0] = {};
+    p.highlightReelTimeline[0].startTime = 1500;
+    p.highlightReelTimeline[0].endTime = 2300;
+    p.highlightReelTimeline[0].priority = 250;
+    p.highlightReelTimelineInformationCount = 1;
+    p.highlightReelTimelineBuilt = 1;
+    p.highlightReelGenerating = 1;
+    for (int i = 0; i < 40 && p.highlightReelGenerating; ++i) {
+        EnginePrintCapture quiet;
+        Demo_UpdateHighlightReel(0);
+        Cbuf_Execute(0, 0);
+        Read();
+    }
+    EXPECT_FALSE(p.highlightReelGenerating);
+    ASSERT_EQ(p.segmentCount, 1);
+    EXPECT_EQ(p.segments[0].highlightReelPriority, 250);
+    EXPECT_GE(p.segments[0].duration, 700);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+}
+
+TEST_F(DemoReelTest, AScoreAtAThresholdGetsThatLevelsStars)
+{
+    const struct {
+        int score;
+        float stars;
+    } cases[] = {{0, 1.0f}, {-5, 1.0f}, {99, 1.0f}, {100, 1.5f}, {200, 2.0f}, {399, 2.5f}, {800, 5.0f}, {99999, 5.0f}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Demo_GetStarsForScore(c.score), c.stars) << c.score;
+}
+
+} // namespace
