@@ -4,6 +4,7 @@
 // the state it reads.
 #include "fuzz_harness.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ void SetUpState()
         g_lobbyData.members[member].status = PARTY_MEMBER_JOINING + 1;
         g_lobbyData.members[member].xuid = 100 + member;
     }
-    g_uiTheaterStandIn.title = "film";
-    g_uiTheaterStandIn.endTime = 125000;
+    std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "film");
+    demo.footer.endTime = 125000;
     g_uiTheaterStandIn.segmentCount = 2;
     g_uiTheaterStandIn.markerCount = 2;
     g_uiOnlineStandIn.uploadTotal = 54000;

@@ -98,7 +98,7 @@ EXPRESSION_HANDLER(Expr_IsDemoCameraEditMode)
 
 EXPRESSION_HANDLER(Expr_IsDemoDollyCamera)
 {
-    Expression_PushBool(stack, Demo_IsDollyCamera());
+    Expression_PushBool(stack, (Demo_IsPlaying() && Demo_IsDollyCameraMode()));
 }
 
 EXPRESSION_HANDLER(Expr_GetHighlightedCameraMarker)
@@ -123,7 +123,7 @@ EXPRESSION_HANDLER(Expr_GetDemoSegmentCount)
 
 EXPRESSION_HANDLER(Expr_IsClipModified)
 {
-    Expression_PushBool(stack, Demo_IsClipModified());
+    Expression_PushBool(stack, (Demo_IsPlaying() && Demo_HasModifiedSegments()));
 }
 
 EXPRESSION_HANDLER(Expr_CanStartDemoPlayback)
@@ -140,7 +140,7 @@ static void Expression_PushWhilePlaying(OperandStack *stack, const char *(*text)
 
 EXPRESSION_HANDLER(Expr_GetDemoTitleName)
 {
-    Expression_PushWhilePlaying(stack, Demo_GetFilmTitle);
+    Expression_PushWhilePlaying(stack, Demo_GetFilmName);
 }
 
 EXPRESSION_HANDLER(Expr_GetDemoTitleDescription)
@@ -286,7 +286,7 @@ EXPRESSION_HANDLER(Expr_GetDemoSegmentInformation)
     }
     const int segment = Expression_OperandToInt(&list.operands[0]);
     const char *field = Expression_OperandAsTempString(&list.operands[1]);
-    Expression_PushString(stack, Demo_GetSegmentInformation(segment, field));
+    Expression_PushString(stack, Demo_GetSegmentColumn(segment, field));
 }
 
 EXPRESSION_HANDLER(Expr_GetDemoSaveScreenName)
@@ -347,7 +347,7 @@ EXPRESSION_HANDLER(Expr_GetDollyCamMarkerInformationForTime)
 
 EXPRESSION_HANDLER(Expr_GetDemoFreeCamModeName)
 {
-    Expression_PushTracedString(stack, "GetDemoFreeCamModeName() = %s\n", Demo_GetFreeCamModeName());
+    Expression_PushTracedString(stack, "GetDemoFreeCamModeName() = %s\n", Demo_GetFreeCameraModeName());
 }
 
 EXPRESSION_HANDLER(Expr_GetTheaterFilmNotSelectedMessage)

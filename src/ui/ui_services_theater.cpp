@@ -1,6 +1,7 @@
 #include "ui/ui_services_theater.h"
 
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "universal/q_shared.h"
 
 UiTheaterStandIn g_uiTheaterStandIn;
@@ -18,15 +19,7 @@ static const char *Demo_PlayingText(const char *text)
     return Demo_IsPlaying() && text ? text : "";
 }
 
-bool Demo_IsClipRecording()
-{
-    return Demo_IsPlaying() && g_uiTheaterStandIn.clipRecording;
-}
 
-bool Demo_IsClipPreviewRunning()
-{
-    return Demo_IsPlaying() && g_uiTheaterStandIn.clipPreviewRunning;
-}
 
 bool Demo_IsDisplayingPartyScoreboard()
 {
@@ -38,24 +31,12 @@ bool Demo_IsHighlightReelMode()
     return Demo_IsPlaying() && g_uiTheaterStandIn.highlightReel;
 }
 
-bool Demo_IsDollyCamera()
-{
-    return Demo_IsPlaying() && g_uiTheaterStandIn.dollyCamera;
-}
 
-bool Demo_IsClipModified()
-{
-    return Demo_IsPlaying() && g_uiTheaterStandIn.clipModified && g_uiTheaterStandIn.segmentCount > 0;
-}
 
-bool Demo_CanRenderClip()
-{
-    return g_uiTheaterStandIn.canRenderClip;
-}
 
 int Demo_GetHighlightedDollyMarker()
 {
-    return Demo_IsDollyCamera() ? g_uiTheaterStandIn.highlightedMarker : -1;
+    return Demo_IsPlaying() && Demo_IsDollyCameraMode() ? g_uiTheaterStandIn.highlightedMarker : -1;
 }
 
 int Demo_GetClipSegmentCount()
@@ -63,47 +44,16 @@ int Demo_GetClipSegmentCount()
     return Demo_IsPlaying() ? g_uiTheaterStandIn.segmentCount : 0;
 }
 
-const char *Demo_GetFilmTitle()
-{
-    return Demo_PlayingText(g_uiTheaterStandIn.title);
-}
 
-const char *Demo_GetFilmDescription()
-{
-    return Demo_PlayingText(g_uiTheaterStandIn.description);
-}
 
-const char *Demo_GetFilmAuthor()
-{
-    return Demo_PlayingText(g_uiTheaterStandIn.author);
-}
 
 const char *Demo_GetFilmRecordTimeText()
 {
     return Demo_PlayingText(g_uiTheaterStandIn.recordTimeText);
 }
 
-void Demo_GetStartEndTimes(int *startTime, int *endTime)
-{
-    *startTime = g_uiTheaterStandIn.startTime;
-    *endTime = g_uiTheaterStandIn.endTime;
-}
 
-const char *Demo_GetFilmDurationText()
-{
-    int startTime;
-    int endTime;
-    Demo_GetStartEndTimes(&startTime, &endTime);
-    const int seconds = (endTime - startTime) / 1000;
-    return va("%02i:%02i", seconds / 60, seconds % 60);
-}
 
-const char *Demo_GetSegmentInformation(int segment, const char *)
-{
-    if (segment < 0 || segment >= Demo_GetClipSegmentCount())
-        return "";
-    return Demo_PlayingText(g_uiTheaterStandIn.segmentField);
-}
 
 const char *Demo_GetSaveScreenName(const char *)
 {
@@ -115,10 +65,6 @@ const char *Demo_GetSaveScreenDescription(const char *)
     return Demo_PlayingText(g_uiTheaterStandIn.saveDescription);
 }
 
-const char *Demo_GetFreeCamModeName()
-{
-    return Demo_PlayingText(g_uiTheaterStandIn.freeCamModeName);
-}
 
 int Demo_GetMarkerForTime(int time)
 {

@@ -1,6 +1,7 @@
 // The built-in functions that read the process, the party and the online user, the theater,
 // items and emblems, the HUD, menu items and the stats: one table a family through command text,
 // against the stand-ins' recorded state; and a painted menu that follows those functions.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -252,8 +253,9 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
     LocTest_SetWarnings(false, false);
     LocTest_LinkLocalize("MENU_TIMEREMAINING_HMS", "&&1h &&2m &&3s");
     LocTest_LinkLocalize("MENU_TIMEREMAINING_S", "&&1s");
-    g_uiTheaterStandIn.title = "Film";
-    g_uiTheaterStandIn.endTime = 125000;
+    std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "Film");
+    demo.footer.startTime = 0;
+    demo.footer.endTime = 125000;
     Check({
         {"(IsDemoPlaying())", "0", nullptr},
         {"(GetDemoTitleName())", "", nullptr},
@@ -294,6 +296,7 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
     EXPECT_EQ("50", Eval("(GetUploadProgress(\"DEMO\"))"));
     g_uiTheaterStandIn.uploadTotal = 0;
     EXPECT_EQ("100", Eval("(GetUploadProgress(\"demo\"))")) << "the uploaded amount bounds the total";
+    demo.footer = DemoFooter{};
     LocTest_ForgetAssets();
 }
 
@@ -568,7 +571,7 @@ TEST_F(ExpressionMenuFrame, ItemsFollowThePartyTheTheaterAndTheStats)
     EXPECT_EQ(1, m_draws.CountText("1000"));
 
     g_lobbyData.inParty = true;
-    g_uiTheaterStandIn.title = "Finale";
+    std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "Finale");
     Demo_SetState(DEMO_STATE_PLAYING);
     Frame();
     EXPECT_EQ(1, m_draws.CountText("LOBBY"));
@@ -581,6 +584,7 @@ TEST_F(ExpressionMenuFrame, ItemsFollowThePartyTheTheaterAndTheStats)
     Frame();
     EXPECT_EQ(0, m_draws.CountText("Finale"));
     EXPECT_EQ(1, m_draws.CountText("1075"));
+    demo.footer = DemoFooter{};
     LiveStorage_ClearStats(0);
 }
 
