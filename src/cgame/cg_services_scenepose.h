@@ -4,6 +4,30 @@
 // work pending, so nothing is queued from here.
 struct cpose_t;
 
+// The client game's view record as the renderer reads it: the rectangle in display pixels, the
+// half-field tangents, LOD tangents and scales, placement, time and near plane, blur and scissor.
+struct refdef_t {
+    int x;
+    int y;
+    int width;
+    int height;
+    float tanHalfFovX;
+    float tanHalfFovY;
+    float lodTanHalfFov[2];
+    float fov_x;
+    float vieworg[3];
+    float viewaxis[3][3];
+    int time;
+    float zNear;
+    float blurRadius;
+    int scissor[4];
+    bool useScissorViewport;
+    bool cameraCut;
+    int localClientNum;
+    float lodScaleRigid;
+    float lodScaleSkinned;
+};
+
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
 // The rotation quaternion of the pose's angles.
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);

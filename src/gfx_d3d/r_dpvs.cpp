@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "client/client.h"
@@ -11,6 +12,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "universal/com_vector.h"
 #include "win32/win_threads.h"
 
@@ -205,6 +207,14 @@ void R_DpvsClearFrame()
         s_maxCachedCells = dpvsGlob.numCachedCells;
     if (dpvsGlob.numCachedPlanes > s_maxCachedPlanes)
         s_maxCachedPlanes = dpvsGlob.numCachedPlanes;
+    static int s_cellsStat = -1;
+    static int s_planesStat = -1;
+    if (s_cellsStat < 0)
+        s_cellsStat = Blackbox_RegisterHighWater("dpvs_maxCachedCells");
+    if (s_planesStat < 0)
+        s_planesStat = Blackbox_RegisterHighWater("dpvs_maxCachedPlanes");
+    Blackbox_UpdateHighWater(s_cellsStat, static_cast<uint32_t>(s_maxCachedCells));
+    Blackbox_UpdateHighWater(s_planesStat, static_cast<uint32_t>(s_maxCachedPlanes));
     std::memset(dpvsGlob.cellVisible, 0, sizeof(dpvsGlob.cellVisible));
     dpvsGlob.cacheCells = 0;
     dpvsGlob.cellsCached = 0;
@@ -348,4 +358,15 @@ void R_DpvsUnprojectScreenPoint(const GfxViewParms *viewParms, const float scree
     const float(*m)[4] = viewParms->inverseViewProjectionMatrix;
     for (int c = 0; c < 4; ++c)
         out[c] = m[0][c] * screen[0] + m[1][c] * screen[1] + m[2][c] + m[3][c];
+}
+
+void R_DpvsWorldLoaded()
+{
+    GfxWorld *world = rgp.world;
+    ASSERT(world);
+    const size_t cells = static_cast<size_t>(std::max(world->dpvsPlanes.cellCount, 0));
+    for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind) {
+        if (world->dynEntCellBits[kind])
+            std::memset(world->dynEntCellBits[kind], 0, cells * world->dynEntClientWordCount[kind] * sizeof(uint32_t));
+    }
 }

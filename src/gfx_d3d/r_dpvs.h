@@ -148,6 +148,8 @@ const GfxViewParms *R_DpvsGetViewParms();
 void R_DpvsClearFrame();
 void R_DpvsClearSceneLists(bool keepEntities);
 void R_InitSceneBuffers();
+// A new world starts with no dynamic entity in any cell.
+void R_DpvsWorldLoaded();
 float R_DpvsGetFarDist();
 void R_DpvsSetDefaultFarDist(float value);
 void R_DpvsResetScript();

@@ -239,7 +239,11 @@ const float (*R_DpvsCullOccluders(const float mins[3], const float maxs[3], int 
         for (int p = 0; p < 5 && !outside; ++p)
             outside = PlaneCornerValue(volumes[i][p], mins, maxs, false) >= 0.0f;
         if (outside) {
-            std::memcpy(volumes[i], volumes[*count - 1], sizeof(volumes[i]));
+            // Swapped, not overwritten: a sibling node of the caller's walk still needs it.
+            float held[5][4];
+            std::memcpy(held, volumes[i], sizeof(held));
+            std::memcpy(volumes[i], volumes[*count - 1], sizeof(held));
+            std::memcpy(volumes[*count - 1], held, sizeof(held));
             --*count;
         } else {
             ++i;

@@ -5,9 +5,12 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_warn.h"
 #include "universal/assertive.h"
 
@@ -574,4 +577,200 @@ void R_ResetDrawSurfFrame()
     R_BeginCodeMeshFrame();
     for (std::atomic<int> &count : g_sceneDrawSurfs.drawSurfCount)
         count.store(0);
+}
+
+// ---- world surface keys ----
+
+namespace {
+
+enum : uint8_t {
+    GFX_SURFACE_CASTS_SUN_SHADOW_BIT = 0x01,
+};
+
+uint32_t StaticSurfaceCount(const GfxWorld *world)
+{
+    if (world->modelCount <= 0 || !world->models)
+        return 0;
+    return std::min(world->models[0].surfaceCount, world->dpvs.staticSurfaceCount);
+}
+
+} // namespace
+
+GfxDrawSurf R_GetWorldSurfDrawSurf(const GfxSurface *worldSurf)
+{
+    const Material *material = worldSurf->material ? worldSurf->material : rgp.defaultMaterial;
+    GfxDrawSurf key = material ? material->info.drawSurf : 0;
+    DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, worldSurf->primaryLightIndex);
+    DrawSurf_Set(&key, DRAWSURF_CUSTOM_INDEX, 0);
+    // World runs are triangle lists whatever a loaded template's type bits say.
+    DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, SF_TRIANGLES);
+    ASSERT_MSG(DrawSurf_Get(key, DRAWSURF_PRIMARY_LIGHT_INDEX) == worldSurf->primaryLightIndex,
+               "drawSurf.fields.primaryLightIndex == worldSurf->primaryLightIndex\n\t%i, %i",
+               int(DrawSurf_Get(key, DRAWSURF_PRIMARY_LIGHT_INDEX)), int(worldSurf->primaryLightIndex));
+    return key;
+}
+
+void R_InitWorldDrawSurfs()
+{
+    GfxWorld *world = rgp.world;
+    ASSERT(world);
+    GfxWorldDpvs &dpvs = world->dpvs;
+    const uint32_t count = StaticSurfaceCount(world);
+    // A world whose model 0 does not start at surface 0 has no static list to key.
+    if (world->modelCount > 0 && world->models && world->models[0].startSurfIndex != 0)
+        return;
+    if (!count || !dpvs.surfaces || !dpvs.surfaceMaterials)
+        return;
+    if (dpvs.surfaceCastsShadow)
+        std::memset(dpvs.surfaceCastsShadow, 0, count);
+    if (dpvs.surfaceCastsSunShadow)
+        std::memset(dpvs.surfaceCastsSunShadow, 0, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const GfxSurface &surface = dpvs.surfaces[i];
+        const GfxDrawSurf key = R_GetWorldSurfDrawSurf(&surface);
+        std::memcpy(dpvs.surfaceMaterials + 8 * i, &key, 8);
+        // The material decides; a map's own surface flag may disagree and is not trusted.
+        const bool casts = surface.material && (surface.material->info.gameFlags & 0x40);
+        if (dpvs.surfaceCastsShadow)
+            dpvs.surfaceCastsShadow[i] = casts ? 1 : 0;
+        if (dpvs.surfaceCastsSunShadow)
+            dpvs.surfaceCastsSunShadow[i] = casts && (surface.flags & GFX_SURFACE_CASTS_SUN_SHADOW_BIT) ? 1 : 0;
+    }
+    R_ResetWorldSurfaceLists();
+}
+
+GfxDrawSurf R_WorldSurfKey(uint32_t surfaceIndex)
+{
+    const GfxWorldDpvs &dpvs = rgp.world->dpvs;
+    ASSERT(surfaceIndex < dpvs.staticSurfaceCount);
+    GfxDrawSurf key;
+    std::memcpy(&key, dpvs.surfaceMaterials + 8 * surfaceIndex, 8);
+    return key;
+}
+
+// ---- the frame's merged draw list ----
+
+namespace {
+int s_maxDrawSurfs = MAX_DRAWSURFS;
+
+struct DrawSurfSource {
+    const GfxDrawSurf *drawSurfs;
+    int count;
+};
+} // namespace
+
+int R_GetMaxDrawSurfs()
+{
+    return s_maxDrawSurfs;
+}
+
+void R_SetMaxDrawSurfs(int count)
+{
+    ASSERT(count >= 0 && count <= GFX_DRAWSURF_CAPACITY);
+    s_maxDrawSurfs = count;
+}
+
+int R_CountLeadingDrawSurfs(const GfxDrawSurf *drawSurfs, uint32_t primarySortKey, int count)
+{
+    ASSERT(drawSurfs);
+    ASSERT(count);
+    int n = 0;
+    while (n < count && DrawSurf_Get(drawSurfs[n], DRAWSURF_PRIMARY_SORT_KEY) == primarySortKey)
+        ++n;
+    return n;
+}
+
+void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData *data)
+{
+    ASSERT(drawSurfs);
+    if (count <= 0)
+        return;
+    if (data->drawSurfCount + count > s_maxDrawSurfs) {
+        R_WarnOncePerFrame(R_WARN_MAX_DRAWSURFS);
+        return;
+    }
+    std::memcpy(data->drawSurfs + data->drawSurfCount, drawSurfs, sizeof(GfxDrawSurf) * static_cast<size_t>(count));
+    data->drawSurfCount += count;
+}
+
+void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data)
+{
+    ASSERT_MSG(stageCount >= 1 && stageCount <= DRAW_SURF_TYPE_COUNT,
+               "stageCount not in [1, DRAW_SURF_TYPE_COUNT]\n\t%i not in [%i, %i]", stageCount, 1,
+               int(DRAW_SURF_TYPE_COUNT));
+    ASSERT(firstStage >= 0 && firstStage + stageCount <= DRAW_SURF_TYPE_COUNT);
+    int room = s_maxDrawSurfs - data->drawSurfCount;
+    if (room <= 0)
+        return;
+    DrawSurfSource sources[DRAW_SURF_TYPE_COUNT];
+    int sourceCount = 0;
+    for (int stage = firstStage; stage < firstStage + stageCount; ++stage) {
+        int count = g_sceneDrawSurfs.drawSurfCount[stage].load(std::memory_order_acquire);
+        if (room < count) {
+            count = room;
+            g_sceneDrawSurfs.drawSurfCount[stage].store(count, std::memory_order_release);
+            R_WarnOncePerFrame(R_WARN_MAX_DRAWSURFS);
+        }
+        if (count > 0)
+            sources[sourceCount++] = {g_sceneDrawSurfs.drawSurfs[stage], count};
+        room -= count;
+    }
+    while (sourceCount > 1) {
+        uint32_t key = DrawSurf_Get(sources[0].drawSurfs[0], DRAWSURF_PRIMARY_SORT_KEY);
+        for (int i = 1; i < sourceCount; ++i)
+            key = std::min(key, DrawSurf_Get(sources[i].drawSurfs[0], DRAWSURF_PRIMARY_SORT_KEY));
+        int kept = 0;
+        for (int i = 0; i < sourceCount; ++i) {
+            DrawSurfSource source = sources[i];
+            const int k = R_CountLeadingDrawSurfs(source.drawSurfs, key, source.count);
+            R_EmitDrawSurfList(source.drawSurfs, k, data);
+            source.drawSurfs += k;
+            source.count -= k;
+            if (source.count > 0)
+                sources[kept++] = source;
+        }
+        sourceCount = kept;
+    }
+    if (sourceCount == 1)
+        R_EmitDrawSurfList(sources[0].drawSurfs, sources[0].count, data);
+}
+
+// ---- the view's stage lists ----
+
+namespace {
+
+// The capacity each stage's emitter is built for; the scene entities' and effects' stages get
+// theirs with the code that fills them, and hold nothing until then.
+constexpr int s_stageCapacities[DRAW_SURF_TYPE_COUNT] = {
+    4608, 4608, 0, 3584, 3584, 0, 0, 512, 512, 0, 2048, 0, 0, 0, 0, 0, 1024, 1024, 0, 1024, 1024, 0, 0, 0, 0,
+    0,    0,    0, 0,    4096, 4096, 0, 0, 8192, 8192, 0, 0, 0, 0, 0, 0,    0,    0, 0,    0,    0, 0, 0, 0, 0,
+};
+
+constexpr int StageStorageTotal()
+{
+    int total = 0;
+    for (int capacity : s_stageCapacities)
+        total += capacity;
+    return total;
+}
+
+GfxDrawSurf s_stageStorage[StageStorageTotal()];
+
+} // namespace
+
+int R_StageCapacity(int stage)
+{
+    ASSERT(static_cast<unsigned>(stage) < DRAW_SURF_TYPE_COUNT);
+    return s_stageCapacities[stage];
+}
+
+void R_InitSceneDrawSurfStages()
+{
+    int offset = 0;
+    for (int stage = 0; stage < DRAW_SURF_TYPE_COUNT; ++stage) {
+        g_sceneDrawSurfs.drawSurfs[stage] = s_stageCapacities[stage] ? s_stageStorage + offset : nullptr;
+        g_sceneDrawSurfs.maxDrawSurfCount[stage] = s_stageCapacities[stage];
+        g_sceneDrawSurfs.drawSurfCount[stage].store(0);
+        offset += s_stageCapacities[stage];
+    }
 }

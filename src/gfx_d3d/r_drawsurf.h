@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gfx_d3d/r_material.h" // MTL_PREPASS_NONE
+
 struct Material;
 
 using GfxDrawSurf = uint64_t;
@@ -31,7 +33,6 @@ enum : int {
     MTL_SORT_OBJECT_ID_BITS = 16,
     MTL_SORT_ENVMAP_BITS = 5,
     MTL_SORT_PRIMARY_SORT_KEY_BITS = 6,
-    MTL_PREPASS_NONE = 2,
 };
 
 enum GfxSurfaceType : int {
@@ -219,3 +220,35 @@ const GfxMarkMeshRecord *R_GetMarkMesh(int index);
 
 // Every per-frame count and cursor of this module back to empty (the frame's toggle).
 void R_ResetDrawSurfFrame();
+
+// ---- the view's stage lists ----
+// The capacity a stage's emitter assumes (0: nothing fills it in this build).
+int R_StageCapacity(int stage);
+// Points every stage at its own storage with its capacity and empties it (each view's set-up).
+void R_InitSceneDrawSurfStages();
+
+// ---- world surface keys ----
+struct GfxSurface;
+// The ready-made key of a world surface: its material's template with the surface's primary
+// light and no custom index.
+GfxDrawSurf R_GetWorldSurfDrawSurf(const GfxSurface *worldSurf);
+// Rebuilds the key and the two shadow-caster bytes of every static world surface, then every
+// primary light's static shadow-surface count.
+void R_InitWorldDrawSurfs();
+// The key R_InitWorldDrawSurfs stored for a static surface.
+GfxDrawSurf R_WorldSurfKey(uint32_t surfaceIndex);
+
+// ---- the frame's merged draw list ----
+// MAX_DRAWSURFS of this build is 1; a test configuration raises it up to the frame's storage
+// (GFX_DRAWSURF_CAPACITY).
+enum : int {
+    MAX_DRAWSURFS = 1,
+};
+struct GfxBackEndData;
+int R_GetMaxDrawSurfs();
+void R_SetMaxDrawSurfs(int count);
+int R_CountLeadingDrawSurfs(const GfxDrawSurf *drawSurfs, uint32_t primarySortKey, int count);
+void R_EmitDrawSurfList(const GfxDrawSurf *drawSurfs, int count, GfxBackEndData *data);
+// Appends stages [firstStage, firstStage + stageCount) interleaved by primary sort key; stages that
+// do not fit are shortened (warning 15) for the rest of the frame.
+void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData *data);

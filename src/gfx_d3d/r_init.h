@@ -32,6 +32,24 @@ static_assert(sizeof(GfxConfiguration) == 24);
 // The values both callers pass.
 inline constexpr GfxConfiguration GFX_DEDICATED_CONFIG = {1, 1792, 1023, 1022, 17, 78};
 
+// A view's level-of-detail distances: origin, then two ramp sets (one per LOD field tangent) of
+// scale and bias for rigid and skinned models (fovScale carries the view's hysteresis between
+// frames).
+struct GfxLodRamp {
+    float scale;
+    float bias;
+    float fovScale;
+};
+struct GfxLodRampSet {
+    GfxLodRamp rigid;
+    GfxLodRamp skinned;
+};
+struct GfxLodParms {
+    float origin[3];
+    GfxLodRampSet ramp[2];
+    bool valid;
+};
+
 // Per-frame and registry state.
 struct r_globals_t {
     bool registered;
@@ -43,6 +61,8 @@ struct r_globals_t {
     int32_t warmShaderIndex;
     int32_t warmShaderBudget;
     float skinnedVertexCacheUsed[GFX_MAX_CLIENT_VIEWS];
+    GfxLodParms lodParms;
+    GfxLodParms correctedLodParms[GFX_MAX_CLIENT_VIEWS];
     Material *materialHashTable[MAX_MATERIAL_POOL_SIZE];
 };
 

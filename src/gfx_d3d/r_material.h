@@ -7,6 +7,11 @@
 
 struct GfxImage;
 
+// The prepass class of a material that takes part in no prepass.
+enum : int {
+    MTL_PREPASS_NONE = 2,
+};
+
 enum : int {
     TECHNIQUE_COUNT = 36,
     MTL_VERTEX_DECL_LAYOUTS = 20,

@@ -5,10 +5,13 @@
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_services_smodellighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_setstate.h"
@@ -157,6 +160,16 @@ void R_BeginFrame()
     if (R_CheckDvarModified(r_outdoorFeather))
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
+    R_CacheFrameDrawSwitches();
+    // New or replaced materials change the sorted indices the world surface keys carry.
+    if (rgp.world && rg.needSortMaterials) {
+        rg.needSortMaterials = false;
+        // Without a device there is no render thread to wait for.
+        if (Sys_IsMainThread() && dx.device)
+            R_SyncRenderThread();
+        R_RefreshSortedMaterials();
+        R_InitWorldDrawSurfs();
+    }
 }
 
 void R_EndFrame()
@@ -224,6 +237,7 @@ void R_ToggleSmpFrame()
     s_cmdList = &s_frontEndCmds;
     s_tempSkinPos = 0;
     data->drawSurfCount = 0;
+    std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     data->cloudCount = 0;
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;
@@ -234,6 +248,7 @@ void R_ToggleSmpFrame()
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
+    R_ResetStaticModelLightingFrame();
 }
 
 void R_SyncRenderThread()

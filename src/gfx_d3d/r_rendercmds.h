@@ -87,11 +87,60 @@ struct GfxViewParms {
     float axis[3][3]; // forward, left, up
     float viewMatrix[4][4];
     float depthHackNearClip; // the projection's z translation for the view-model depth hack
+    float zNear;
+    int32_t cameraCellIndex;
 };
 
 // Per view: where the view's commands end in the command buffer.
+// Storage of the frame's merged draw list (its limit is the draw surfaces' MAX_DRAWSURFS), the
+// shadowable lights and the views' static-model LOD bytes.
+enum : int {
+    GFX_DRAWSURF_CAPACITY = 16384,
+    GFX_SHADOWABLE_LIGHT_LIMIT = 256,
+    GFX_SMODEL_LOD_SLOTS = 4,
+    GFX_SMODEL_LOD_BYTES = 16384,
+};
+
+struct GfxLight;
+struct DpvsClipPlane;
+
+enum : int {
+    GFX_DRAW_SURF_LIST_COUNT = 29,
+};
+
+// One draw list of a view as the front end builds it: a range of the frame's merged draw surfaces
+// and its set-up (what the back end's GfxDrawSurfListInfo reads is taken from it).
+struct GfxViewDrawList {
+    int start;
+    int count;
+    int baseTechType;
+    const struct GfxViewInfo *viewInfo;
+    float viewOrigin[4];
+    uint8_t isExtraCam;
+    uint8_t needResolve;
+    uint8_t columns[3]; // the set-up table's three further columns (the second: partitioned)
+};
+
 struct GfxViewInfo {
     GfxCmdHeader *cmdsEnd;
+    // The view's draw parameters; its emission commands read them with the lights it shows (six
+    // bounding planes per light).
+    GfxViewParms viewParms;
+    const GfxLight *visibleLights;
+    const DpvsClipPlane (*visibleLightPlanes)[6];
+    int visibleLightCount;
+    int localClientNum;
+    int viewInfoIndex;
+    int sceneTime;
+    float sceneFloatTime;
+    bool isRenderingFullScreen;
+    bool isCameraCut;
+    bool sunShadowActive;
+    bool isExtraCam;
+    bool needsResolve;
+    int sceneViewport[4]; // x, y, width, height
+    int displayViewport[4];
+    GfxViewDrawList drawList[GFX_DRAW_SURF_LIST_COUNT];
 };
 
 // One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes
@@ -120,6 +169,11 @@ struct GfxBackEndData {
     int32_t frameViewCount;
     GfxCmdHeader *uiCmdsStart;
     GfxCmdHeader *uiCmdsEnd;
+    // The views' merged draw lists (R_MergeAndEmitDrawSurfLists), the primary lights some view
+    // shows this frame, and each view slot's chosen LOD of every static model.
+    uint64_t drawSurfs[GFX_DRAWSURF_CAPACITY];
+    uint8_t shadowableLightIsVisible[GFX_SHADOWABLE_LIGHT_LIMIT];
+    uint8_t smodelLods[GFX_SMODEL_LOD_SLOTS][GFX_SMODEL_LOD_BYTES];
     GfxDynamicBufferState dynamicVb;
     GfxDynamicBufferState dynamicIb;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -42,6 +43,19 @@ void R_ListSurfaceLight(GfxWorld *world, uint32_t lightIndex, uint32_t surfaceIn
     ASSERT_MSG(surfaceIndex == uint16_t(surfaceIndex), "i == static_cast< Type >( i )\n\t%i, %i", int(surfaceIndex),
                int(uint16_t(surfaceIndex)));
     geom.sortedSurfIndex[geom.surfaceCount++] = uint16_t(surfaceIndex);
+}
+
+// The re-listing after a material re-sort: a light keeps the list the world load sized for it.
+struct RelistContext {
+    std::vector<uint16_t> capacity;
+};
+
+void R_RelistSurfaceLight(GfxWorld *world, uint32_t lightIndex, uint32_t surfaceIndex, void *context)
+{
+    const auto &capacity = static_cast<RelistContext *>(context)->capacity;
+    if (lightIndex >= capacity.size() || world->shadowGeom[lightIndex].surfaceCount >= capacity[lightIndex])
+        return;
+    R_ListSurfaceLight(world, lightIndex, surfaceIndex, nullptr);
 }
 
 void R_LimitShadowList(uint32_t count, uint32_t light, const char *what)
@@ -171,4 +185,20 @@ void R_AllocShadowGeometryArrayMemory()
             continue;
         geom.smodelIndex[geom.smodelCount++] = uint16_t(i);
     }
+}
+
+void R_ResetWorldSurfaceLists()
+{
+    GfxWorld *world = rgp.world;
+    if (!world || !world->shadowGeom || !world->primaryLightCount || world->modelCount <= 0 || !world->models)
+        return;
+    RelistContext context;
+    context.capacity.resize(world->primaryLightCount);
+    for (uint32_t light = 0; light < world->primaryLightCount; ++light) {
+        context.capacity[light] = world->shadowGeom[light].surfaceCount;
+        world->shadowGeom[light].surfaceCount = 0;
+    }
+    const uint32_t surfaceCount = std::min(world->models[0].surfaceCount, world->dpvs.staticSurfaceCount);
+    for (uint32_t i = 0; i < surfaceCount; ++i)
+        R_ForEachSurfacePrimaryLight(world, &world->dpvs.surfaces[i], i, R_RelistSurfaceLight, &context);
 }

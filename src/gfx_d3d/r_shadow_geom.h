@@ -17,6 +17,9 @@ void R_ForEachSurfacePrimaryLight(GfxWorld *world, const GfxSurface *surface, ui
                                   GfxSurfaceLightCallback callback, void *context);
 // Fills the world's per-light shadow lists (shadowGeom, one header per primary light).
 void R_AllocShadowGeometryArrayMemory();
+// Every primary light's static shadow-surface list rebuilt from the loaded world's surfaces
+// (after a material re-sort); a list never grows past what the world load gave it.
+void R_ResetWorldSurfaceLists();
 // Box tests against a light's sphere and against a spot light's cone, which opens against `dir`.
 bool R_BoxOutsideSphere(const float *centre, float radius, const float *boxCentre, const float *boxHalfSize);
 bool R_BoxOutsideSpotCone(const float *apex, const float *dir, float cosHalfFov, float length, const float *boxCentre,

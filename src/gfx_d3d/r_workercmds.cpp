@@ -2,6 +2,9 @@
 
 #include <sched.h>
 
+#include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_dpvs_static.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -127,40 +130,42 @@ struct WorkerCmdEntry {
     bool (*waits)(void *data);
     bool yieldBeforeRequeue;
     GfxWorkerCmdBody body;
+    GfxWorkerCmdBody ownBody; // the front end's own, back after a reset
 };
 
 // The renderer's table, in its order.
 WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
-    {&r_add_bspWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_add_bsp_sunWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_add_staticmodelWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_add_staticmodel_sunWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, nullptr},
-    {&r_draw_litWorkerCmd, nullptr, false, nullptr},
-    {&r_draw_lit_bspWorkerCmd, nullptr, false, nullptr},
-    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, nullptr},
-    {&r_draw_depthWorkerCmd, nullptr, false, nullptr},
-    {&r_model_skinWorkerCmd, FenceBusy, false, nullptr},
-    {&r_dpvs_staticWorkerCmd, nullptr, false, nullptr},
-    {&r_dpvs_dynmodelWorkerCmd, nullptr, false, nullptr},
-    {&r_dpvs_sceneentWorkerCmd, nullptr, false, nullptr},
-    {&r_dpvs_dynbrushWorkerCmd, nullptr, false, nullptr},
-    {&fx_updateWorkerCmd, nullptr, false, nullptr},
-    {&fx_update_remainingWorkerCmd, SpotUpdatePending, false, nullptr},
-    {&fx_update_nonspriteWorkerCmd, nullptr, false, nullptr},
-    {&fx_draw_nonspriteWorkerCmd, NonSpriteDrawWaits, false, nullptr},
-    {&fx_update_portalledWorkerCmd, nullptr, false, nullptr},
-    {&fx_post_updateWorkerCmd, PostUpdateWaits, true, nullptr},
-    {&fx_drawWorkerCmd, nullptr, false, nullptr},
-    {&dobj_skelWorkerCmd, nullptr, false, nullptr},
-    {&dobj_skinWorkerCmd, nullptr, false, nullptr},
-    {&model_skelWorkerCmd, nullptr, false, nullptr},
-    {&fx_marks_drawWorkerCmd, MarksDrawWaits, false, nullptr},
-    {&fx_update_spotWorkerCmd, nullptr, false, nullptr},
-    {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr},
+    {&r_add_bspWorkerCmd, StaticVisibilityPending, false, R_AddBspCmd, R_AddBspCmd},
+    {&r_add_bsp_sunWorkerCmd, StaticVisibilityPending, false, R_AddBspSunCmd, R_AddBspSunCmd},
+    {&r_add_staticmodelWorkerCmd, StaticVisibilityPending, false, R_AddStaticModelCmd, R_AddStaticModelCmd},
+    {&r_add_staticmodel_sunWorkerCmd, StaticVisibilityPending, false, R_AddStaticModelSunCmd,
+     R_AddStaticModelSunCmd},
+    {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
+    {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
+    {&r_draw_litWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_lit_bspWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_model_skinWorkerCmd, FenceBusy, false, nullptr, nullptr},
+    {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
+    {&r_dpvs_dynmodelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_dpvs_sceneentWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_dpvs_dynbrushWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_updateWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_update_remainingWorkerCmd, SpotUpdatePending, false, nullptr, nullptr},
+    {&fx_update_nonspriteWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_draw_nonspriteWorkerCmd, NonSpriteDrawWaits, false, nullptr, nullptr},
+    {&fx_update_portalledWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_post_updateWorkerCmd, PostUpdateWaits, true, nullptr, nullptr},
+    {&fx_drawWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&dobj_skelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&dobj_skinWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&model_skelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_marks_drawWorkerCmd, MarksDrawWaits, false, nullptr, nullptr},
+    {&fx_update_spotWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr, nullptr},
     // Queued by the client after its frame; its body is the back end's.
-    {&r_add_draw_callsWorkerCmd, nullptr, false, nullptr},
+    {&r_add_draw_callsWorkerCmd, nullptr, false, nullptr, nullptr},
 };
 
 WorkerCmdEntry *FindEntry(const jqModule *module)
@@ -206,7 +211,7 @@ void R_BindFxSpawnBlockedTest(bool (*blocked)(void *data))
 void R_ResetWorkerCmdBodies()
 {
     for (WorkerCmdEntry &entry : s_table)
-        entry.body = nullptr;
+        entry.body = entry.ownBody;
     s_fxSpawnBlocked = nullptr;
 }
 

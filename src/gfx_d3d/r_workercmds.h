@@ -93,7 +93,7 @@ using GfxWorkerCmdBody = void (*)(void *data);
 void R_BindWorkerCmdBody(WorkerCmdType *type, GfxWorkerCmdBody body);
 // What "fx_spawn" asks before it runs: true while the effect system blocks the spawn.
 void R_BindFxSpawnBlockedTest(bool (*blocked)(void *data));
-// Every body and test back to none (renderer shutdown).
+// Every body back to the front end's own and the spawn test to none (renderer shutdown).
 void R_ResetWorkerCmdBodies();
 // The dynamic-buffer fence "r_model_skin" waits for; never busy without a device.
 bool R_DynamicFenceBusy();

@@ -4,6 +4,7 @@
 
 #include "database/db_registry.h"
 #include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
@@ -75,4 +76,5 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
             draw.lightmapPrimaryTextures[i] = ImageTexture(rgp.defaultImage);
             draw.lightmapSecondaryTextures[i] = draw.lightmaps ? ImageTexture(draw.lightmaps[i].secondary) : nullptr;
         }
+    R_DpvsWorldLoaded();
 }

@@ -1,0 +1,189 @@
+#include "gfx_d3d/r_drawlist.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_backend.h"
+#include "qcommon/com_error.h"
+#include "universal/assertive.h"
+
+namespace {
+
+struct ListSetup {
+    int list;
+    int technique;
+    uint8_t columns[3];
+};
+
+// One row per set-up index, in its order.
+constexpr ListSetup s_listSetups[DRAWSURFLISTINFOSETUP_COUNT] = {
+    {16, -1, {1, 0, 0}},  {17, -2, {1, 0, 2}}, {18, -2, {1, 0, 0}},  {14, 255, {1, 0, 0}}, {15, 255, {1, 0, 0}},
+    {20, -2, {1, 1, 0}},  {19, -2, {1, 0, 0}}, {21, 255, {1, 1, 0}}, {22, 255, {1, 1, 0}}, {0, -1, {1, 0, 2}},
+    {1, -1, {1, 0, 2}},   {2, -1, {1, 0, 2}},  {3, -1, {1, 0, 0}},   {4, -1, {1, 0, 0}},   {5, -1, {1, 0, 0}},
+    {7, -1, {1, 0, 2}},   {8, -1, {1, 0, 2}},  {9, -1, {1, 0, 2}},   {10, -1, {1, 0, 0}},  {11, -1, {1, 0, 0}},
+    {12, -1, {1, 0, 0}},  {13, 255, {1, 1, 0}}, {6, -2, {1, 0, 0}},
+};
+
+// The frame's set-up order of the camera lists.
+constexpr int s_frameSetups[] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 0, 3, 4, 7, 8, 22};
+
+constexpr int RESOLVE_LISTS[] = {3, 4, 5, 10, 11, 12, 14, 15, 17, 18, 20, 19, 21};
+
+enum : uint32_t {
+    MTL_FLAG_NEEDS_RESOLVE = 0x04, // material flags (game flags bits 8..15)
+    MTL_FLAG_NEEDS_LIST_RESOLVE = 0x08,
+};
+
+GfxDrawSurf *ListBegin(GfxBackEndData *data, const GfxViewDrawList &list)
+{
+    return data->drawSurfs + list.start;
+}
+
+// Copies both lists to the end of the frame's array as one sorted run.
+void ReEmitSorted(GfxBackEndData *data, const GfxViewDrawList &a, const GfxViewDrawList &b,
+                  GfxViewDrawList *out)
+{
+    const int start = data->drawSurfCount;
+    // Copied through a buffer: the sources lie in the array being appended to (main thread only).
+    static GfxDrawSurf s_scratch[GFX_DRAWSURF_CAPACITY];
+    const int total = std::min(a.count + b.count, static_cast<int>(GFX_DRAWSURF_CAPACITY));
+    std::memcpy(s_scratch, ListBegin(data, a), sizeof(GfxDrawSurf) * static_cast<size_t>(std::min(a.count, total)));
+    std::memcpy(s_scratch + std::min(a.count, total), ListBegin(data, b),
+                sizeof(GfxDrawSurf) * static_cast<size_t>(total - std::min(a.count, total)));
+    R_EmitDrawSurfList(s_scratch, total, data);
+    // Without room the lists keep what they held (warning 15 told of the drop).
+    if (data->drawSurfCount == start)
+        return;
+    out->start = start;
+    out->count = data->drawSurfCount - start;
+    R_SortStageDrawSurfKeys(ListBegin(data, *out), out->count);
+}
+
+} // namespace
+
+void R_SetupDrawSurfListInfo(const int *setupIndices, int count, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
+{
+    for (int i = 0; i < count; ++i) {
+        const int setup = setupIndices[i];
+        ASSERT(static_cast<unsigned>(setup) < DRAWSURFLISTINFOSETUP_COUNT);
+        const ListSetup &row = s_listSetups[setup];
+        GfxViewDrawList &info = viewInfo->drawList[row.list];
+        info = GfxViewDrawList{};
+        info.baseTechType = row.technique;
+        info.viewInfo = viewInfo;
+        info.viewOrigin[0] = viewParms->origin[0];
+        info.viewOrigin[1] = viewParms->origin[1];
+        info.viewOrigin[2] = viewParms->origin[2];
+        info.viewOrigin[3] = 1.0f;
+        info.isExtraCam = viewInfo->isExtraCam ? 1 : 0;
+        std::memcpy(info.columns, row.columns, sizeof(info.columns));
+    }
+}
+
+void R_SplitDrawSurfList(uint32_t key, GfxViewDrawList *list, GfxViewDrawList *tail)
+{
+    const GfxDrawSurf *surfs = frontEndDataOut->drawSurfs + list->start;
+    int first = list->count;
+    while (first > 0 && DrawSurf_Get(surfs[first - 1], DRAWSURF_PRIMARY_SORT_KEY) >= key)
+        --first;
+    tail->start = list->start + first;
+    tail->count = list->count - first;
+    list->count = first;
+}
+
+void R_MergeDrawSurfListInto(GfxViewDrawList *from, GfxViewDrawList *to, GfxBackEndData *data, uint32_t key)
+{
+    GfxViewDrawList tail{};
+    R_SplitDrawSurfList(key, from, &tail);
+    if (!tail.count)
+        return;
+    if (!to->count) {
+        to->start = tail.start;
+        to->count = tail.count;
+        return;
+    }
+    ReEmitSorted(data, tail, *to, to);
+}
+
+void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxViewDrawList *list)
+{
+    const int start = data->drawSurfCount;
+    R_MergeAndEmitDrawSurfLists(firstStage, stageCount, data);
+    GfxViewDrawList added{start, data->drawSurfCount - start, 0, nullptr, {}, 0, 0, {}};
+    if (!list->count || list->start + list->count == start) {
+        // Appended right after what the list holds (or it held nothing): one range.
+        if (!list->count)
+            list->start = start;
+        list->count += added.count;
+        return;
+    }
+    if (added.count)
+        ReEmitSorted(data, *list, added, list);
+}
+
+void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
+{
+    R_SetupDrawSurfListInfo(s_frameSetups, static_cast<int>(std::size(s_frameSetups)), viewInfo, &viewInfo->viewParms);
+    GfxViewDrawList *lists = viewInfo->drawList;
+    if (Dvar_GetBool(r_drawLitDrawlists)) {
+        for (int i = 0; i < 3; ++i)
+            R_EmitStagesIntoList(1, i, data, &lists[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        R_SplitDrawSurfList(16, &lists[i], &lists[i + 3]);
+    R_EmitStagesIntoList(1, 49, data, &lists[6]);
+    R_EmitStagesIntoList(3, 16, data, &lists[17]);
+    if (Dvar_GetBool(r_drawLightmapDrawlists)) {
+        for (int i = 0; i < 3; ++i)
+            R_EmitStagesIntoList(1, 3 + i, data, &lists[7 + i]);
+    }
+    R_EmitStagesIntoList(1, 6, data, &lists[13]);
+    R_MergeDrawSurfListInto(&lists[5], &lists[13], data, 56);
+    R_MergeDrawSurfListInto(&lists[17], &lists[13], data, 56);
+    for (int i = 0; i < 3; ++i)
+        R_SplitDrawSurfList(16, &lists[7 + i], &lists[10 + i]);
+    // Blinking hides a group on the frames it is off; off here means every frame draws it.
+    if (!Dvar_GetBool(r_blinkLitQuasiOpaque) || !(rg.frontEndFrameCount & 8)) {
+        R_EmitStagesIntoList(2, 10, data, &lists[16]);
+        R_MergeDrawSurfListInto(&lists[16], &lists[13], data, 56);
+    }
+    if (!Dvar_GetBool(r_blinkTrans) || !(rg.frontEndFrameCount & 8)) {
+        R_EmitStagesIntoList(3, 7, data, &lists[14]);
+        R_EmitStagesIntoList(3, 19, data, &lists[14]);
+        R_SortStageDrawSurfKeys(ListBegin(data, lists[14]), lists[14].count);
+        R_SplitDrawSurfList(60, &lists[14], &lists[22]);
+        R_SplitDrawSurfList(56, &lists[14], &lists[21]);
+        R_SplitDrawSurfList(50, &lists[14], &lists[15]);
+    }
+}
+
+void R_SetupNeedResolve(GfxViewInfo *viewInfo)
+{
+    viewInfo->needsResolve = false;
+    for (int index : RESOLVE_LISTS) {
+        GfxViewDrawList &list = viewInfo->drawList[index];
+        uint32_t flags = 0;
+        const GfxDrawSurf *surfs = frontEndDataOut->drawSurfs + list.start;
+        for (int i = 0; i < list.count; ++i) {
+            const Material *material =
+                rgp.sortedMaterials[DrawSurf_Get(surfs[i], DRAWSURF_MATERIAL_SORTED_INDEX) % MAX_MATERIAL_POOL_SIZE];
+            if (!material)
+                continue;
+            const uint32_t materialFlags = (material->info.gameFlags >> 8) & 0xFF;
+            const uint32_t sortKey = DrawSurf_Get(surfs[i], DRAWSURF_PRIMARY_SORT_KEY);
+            if ((materialFlags & MTL_FLAG_NEEDS_RESOLVE) && sortKey < 16)
+                Com_Error(ERR_DROP, "\x15" "Material %s needs opaque resolve but has the incorrect sortKey %" PRIu64,
+                          material->info.name, static_cast<uint64_t>(sortKey));
+            flags |= materialFlags;
+        }
+        if (flags & MTL_FLAG_NEEDS_LIST_RESOLVE)
+            list.needResolve = 1;
+        else if (flags & MTL_FLAG_NEEDS_RESOLVE)
+            viewInfo->needsResolve = true;
+    }
+}

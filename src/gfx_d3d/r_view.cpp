@@ -1,0 +1,279 @@
+#include "gfx_d3d/r_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
+#include "universal/com_workercmds.h"
+
+namespace {
+
+// Tangent of the LOD field to the distance scale both ramp sets use.
+constexpr float LOD_FOV_SCALE = 2.118673f;
+
+void AssertRefdef(const refdef_t *refdef)
+{
+    ASSERT(refdef);
+    ASSERT(refdef->tanHalfFovX > 0);
+    ASSERT(refdef->tanHalfFovY > 0);
+    ASSERT(refdef->height > 0);
+    ASSERT(refdef->width > 0);
+    ASSERT_MSG(refdef->localClientNum >= 0 && refdef->localClientNum < gfxCfg.maxClientViews,
+               "refdef->localClientNum doesn't index gfxCfg.maxClientViews\n\t%i not in [0, %i)",
+               refdef->localClientNum, gfxCfg.maxClientViews);
+}
+
+// World to view space: x right, y up, z along the view.
+void ViewMatrix(const float origin[3], const float axis[3][3], float out[4][4])
+{
+    float right[3];
+    Vec3Scale(axis[1], -1.0f, right);
+    for (int k = 0; k < 3; ++k) {
+        out[k][0] = right[k];
+        out[k][1] = axis[2][k];
+        out[k][2] = axis[0][k];
+        out[k][3] = 0.0f;
+    }
+    out[3][0] = -Vec3Dot(right, origin);
+    out[3][1] = -Vec3Dot(axis[2], origin);
+    out[3][2] = -Vec3Dot(axis[0], origin);
+    out[3][3] = 1.0f;
+}
+
+void ViewProjection(GfxViewParms *parms)
+{
+    alignas(16) float view[4][4];
+    alignas(16) float projection[4][4];
+    alignas(16) float product[4][4];
+    alignas(16) float inverse[4][4];
+    std::memcpy(view, parms->viewMatrix, sizeof(view));
+    std::memcpy(projection, parms->projectionMatrix, sizeof(projection));
+    Mat4x4Multiply(view, projection, product);
+    Mat4x4Inverse(product, inverse);
+    std::memcpy(parms->viewProjectionMatrix, product, sizeof(product));
+    std::memcpy(parms->inverseViewProjectionMatrix, inverse, sizeof(inverse));
+}
+
+int DisplayWord(int word)
+{
+    return static_cast<int>(vidConfig.words[word]);
+}
+
+// One ramp's hysteresis: a narrower field takes effect at once, a wider one past the threshold.
+void UpdateRamp(GfxLodRamp *ramp, float f, float threshold, float dvarScale, float refdefScale, float dvarBias)
+{
+    if (f >= ramp->fovScale || ramp->fovScale / f > threshold)
+        ramp->fovScale = f;
+    ramp->scale = ramp->fovScale * dvarScale * refdefScale;
+    ramp->bias = ramp->fovScale * dvarBias;
+}
+
+void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
+{
+    for (int list = 0; list <= ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS; ++list) {
+        GfxWorkerCmdEmit cmd{};
+        cmd.viewInfo = viewInfo;
+        cmd.surfaceList = list;
+        cmd.allowLightmapOnly = allowLightmapOnly ? 1 : 0;
+        Com_AddWorkerCmd(&r_add_bspWorkerCmd, &cmd, nullptr);
+    }
+    GfxWorkerCmdEmit cmd{};
+    cmd.viewInfo = viewInfo;
+    cmd.allowLightmapOnly = allowLightmapOnly ? 1 : 0;
+    Com_AddWorkerCmd(&r_add_staticmodelWorkerCmd, &cmd, nullptr);
+}
+
+void CopyViewport(const GfxViewport &from, int to[4])
+{
+    to[0] = from.x;
+    to[1] = from.y;
+    to[2] = from.width;
+    to[3] = from.height;
+}
+
+} // namespace
+
+float R_GetDefaultNearClip()
+{
+    return std::clamp(Dvar_GetFloat(r_znear), 1.0f, 4.0f);
+}
+
+float R_GetDepthHackNearClip()
+{
+    return std::max(Dvar_GetFloat(r_znear_depthhack), 0.1f);
+}
+
+void R_FillViewParms(const refdef_t *refdef, GfxViewParms *parms)
+{
+    *parms = GfxViewParms{};
+    Vec3Copy(refdef->vieworg, parms->origin);
+    parms->origin[3] = 1.0f;
+    std::memcpy(parms->axis, refdef->viewaxis, sizeof(parms->axis));
+    ViewMatrix(parms->origin, parms->axis, parms->viewMatrix);
+    float zNear = refdef->zNear > 0.0f ? refdef->zNear : R_GetDefaultNearClip();
+    zNear = std::max(zNear, 1.0f);
+    ASSERT(zNear > 0.0f);
+    parms->zNear = zNear;
+    parms->projectionMatrix[0][0] = 1.0f / refdef->tanHalfFovX;
+    parms->projectionMatrix[1][1] = 1.0f / refdef->tanHalfFovY;
+    parms->projectionMatrix[2][3] = 1.0f;
+    parms->projectionMatrix[3][2] = zNear;
+    parms->depthHackNearClip = R_GetDepthHackNearClip();
+    ViewProjection(parms);
+}
+
+GfxViewParms *R_SetupViewParms(const refdef_t *refdef)
+{
+    AssertRefdef(refdef);
+    if (Dvar_GetBool(r_norefresh))
+        return nullptr;
+    GfxViewParms *parms = R_AllocViewParms();
+    const int32_t viewIndex = parms->viewIndex;
+    R_FillViewParms(refdef, parms);
+    parms->viewIndex = viewIndex;
+    parms->cameraCellIndex = rgp.world ? R_DpvsCellForPoint(parms->origin) : -1;
+    return parms;
+}
+
+void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms)
+{
+    ASSERT(refdef);
+    ASSERT(sceneParms);
+    ASSERT_MSG(refdef->blurRadius >= 0.0f, "((refdef->blurRadius >= 0.0f))\n\t(refdef->blurRadius) = %g",
+               double(refdef->blurRadius));
+    *sceneParms = GfxSceneParms{};
+    sceneParms->localClientNum = refdef->localClientNum;
+    sceneParms->blurRadius = refdef->blurRadius;
+    const int displayWidth = std::max(DisplayWord(VIDCONFIG_DISPLAY_WIDTH), 1);
+    const int displayHeight = std::max(DisplayWord(VIDCONFIG_DISPLAY_HEIGHT), 1);
+    const int sceneWidth = DisplayWord(VIDCONFIG_SCENE_WIDTH);
+    const int sceneHeight = DisplayWord(VIDCONFIG_SCENE_HEIGHT);
+    sceneParms->isFullScreen = displayWidth == refdef->width && displayHeight == refdef->height;
+    sceneParms->isCameraCut = refdef->cameraCut;
+    sceneParms->displayViewport = {refdef->x, refdef->y, refdef->width, refdef->height};
+    GfxViewport &scene = sceneParms->sceneViewport;
+    scene.x = static_cast<int>(std::floor(float(refdef->x) * float(sceneWidth) / float(displayWidth) + 0.5f));
+    scene.y = static_cast<int>(std::floor(float(refdef->y) * float(sceneHeight) / float(displayHeight) + 0.5f));
+    scene.width = (refdef->x + refdef->width) * sceneWidth / displayWidth - scene.x;
+    scene.height = (refdef->y + refdef->height) * sceneHeight / displayHeight - scene.y;
+    if (!refdef->useScissorViewport) {
+        sceneParms->scissorViewport = scene;
+        return;
+    }
+    GfxViewport &scissor = sceneParms->scissorViewport;
+    const int *s = refdef->scissor;
+    scissor.x = s[0] * sceneWidth / displayWidth;
+    scissor.width = (s[0] + s[2]) * sceneWidth / displayWidth - scissor.x;
+    scissor.y = s[1] * sceneHeight / displayHeight;
+    scissor.height = (s[1] + s[3]) * sceneHeight / displayHeight - scissor.y;
+}
+
+void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms)
+{
+    Vec3Copy(refdef->vieworg, lodParms->origin);
+    for (int set = 0; set < 2; ++set) {
+        const float f = refdef->lodTanHalfFov[set] * LOD_FOV_SCALE;
+        GfxLodRampSet &ramp = lodParms->ramp[set];
+        UpdateRamp(&ramp.rigid, f, Dvar_GetFloat(r_fovScaleThresholdRigid), Dvar_GetFloat(r_lodScaleRigid),
+                   refdef->lodScaleRigid, Dvar_GetFloat(r_lodBiasRigid));
+        UpdateRamp(&ramp.skinned, f, Dvar_GetFloat(r_fovScaleThresholdSkinned), Dvar_GetFloat(r_lodScaleSkinned),
+                   refdef->lodScaleSkinned, Dvar_GetFloat(r_lodBiasSkinned));
+    }
+    lodParms->valid = true;
+}
+
+void R_SetupRefdef(const refdef_t *refdef)
+{
+    AssertRefdef(refdef);
+    R_SetLodParms(refdef, &rg.lodParms);
+    Vec3Copy(refdef->vieworg, scene.def.viewOffset);
+    scene.def.time = refdef->time;
+    scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
+}
+
+void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool)
+{
+    R_DpvsSetupCameraView(viewParms, mode);
+    R_DpvsGetVisibleCells(viewParms->cameraCellIndex);
+}
+
+GfxViewInfo *R_AllocViewInfo()
+{
+    ASSERT(frontEndDataOut->viewInfoCount == rg.viewInfoCount);
+    const int index = rg.viewInfoCount;
+    ASSERT_MSG(index >= 0 && index < GFX_MAX_CLIENT_VIEWS, "viewInfoIndex doesn't index GFX_MAX_CLIENT_VIEWS\n\t%i not in [0, %i)",
+               index, int(GFX_MAX_CLIENT_VIEWS));
+    ++rg.viewInfoCount;
+    ++frontEndDataOut->viewInfoCount;
+    frontEndDataOut->viewInfoIndex = index;
+    GfxViewInfo *viewInfo = &frontEndDataOut->viewInfo[index];
+    viewInfo->viewInfoIndex = index;
+    return viewInfo;
+}
+
+void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs)
+{
+    AssertRefdef(refdef);
+    if (!rg.registered || Dvar_GetBool(r_norefresh))
+        return;
+    ASSERT(viewParmsDraw);
+    ASSERT(viewParmsDpvs);
+    if (!rgp.world)
+        Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
+    GfxSceneParms sceneParms;
+    R_SetSceneParms(refdef, &sceneParms);
+    R_SetLodParms(refdef, &rg.correctedLodParms[refdef->localClientNum]);
+    ASSERT(scene.def.time == refdef->time);
+    ASSERT(rg.lodParms.valid);
+    R_GenerateSortedDrawSurfs(viewParmsDraw, &sceneParms, viewParmsDpvs, refdef);
+}
+
+void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
+                               const GfxViewParms *, const refdef_t *refdef)
+{
+    GfxViewInfo *viewInfo = R_AllocViewInfo();
+    std::memset(viewInfo->drawList, 0, sizeof(viewInfo->drawList));
+    viewInfo->sunShadowActive = false;
+    ASSERT(rg.lodParms.valid);
+    ASSERT(rg.correctedLodParms[sceneParms->localClientNum].valid);
+    viewInfo->viewParms = *viewParmsDraw;
+    viewInfo->localClientNum = sceneParms->localClientNum;
+    viewInfo->sceneTime = scene.def.time;
+    viewInfo->sceneFloatTime = scene.def.floatTime;
+    viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
+    viewInfo->isCameraCut = sceneParms->isCameraCut;
+    viewInfo->isExtraCam = false;
+    CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
+    CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
+    viewInfo->visibleLights = nullptr;
+    viewInfo->visibleLightPlanes = nullptr;
+    viewInfo->visibleLightCount = 0;
+    (void)refdef;
+    std::memset(frontEndDataOut->shadowableLightIsVisible, 0, sizeof(frontEndDataOut->shadowableLightIsVisible));
+    R_InitSceneDrawSurfStages();
+    R_AddWorldSurfacesDpvs();
+    QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
+    // The emitters requeue while the culling jobs are pending: a main thread running commands
+    // inline must run those first, or it would only ever see the emitters.
+    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
+    R_SetupDrawLists(viewInfo, frontEndDataOut);
+    R_SetupNeedResolve(viewInfo);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// View setup and the front-end frame: the client game's refdef becomes view, scene and
+// level-of-detail parameters, and one view runs through visibility, world and static-model
+// emission and the draw-list merge into frontEndDataOut.
+#include "cgame/cg_services_scenepose.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_state.h" // GfxViewport
+
+// The scene parameters of one view, built on the stack by R_RenderScene.
+struct GfxSceneParms {
+    int localClientNum;
+    float blurRadius;
+    bool isFullScreen;
+    bool isCameraCut;
+    GfxViewport sceneViewport;
+    GfxViewport displayViewport;
+    GfxViewport scissorViewport;
+};
+
+// The display and scene render sizes of vidConfig.
+enum : int {
+    VIDCONFIG_DISPLAY_WIDTH = 0,
+    VIDCONFIG_DISPLAY_HEIGHT = 1,
+    VIDCONFIG_SCENE_WIDTH = 2,
+    VIDCONFIG_SCENE_HEIGHT = 3,
+};
+
+float R_GetDefaultNearClip();
+float R_GetDepthHackNearClip();
+void R_FillViewParms(const refdef_t *refdef, GfxViewParms *parms);
+// The next view-parameter record of the frame, filled, with the cell of its origin; null while
+// r_norefresh is on.
+GfxViewParms *R_SetupViewParms(const refdef_t *refdef);
+void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms);
+void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms);
+void R_SetupRefdef(const refdef_t *refdef);
+void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow);
+GfxViewInfo *R_AllocViewInfo();
+void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
+void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
+                               const GfxViewParms *viewParmsDpvs, const refdef_t *refdef);

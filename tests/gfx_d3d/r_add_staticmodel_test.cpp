@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "database/db_registry.h"
+#include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_services_smodellighting.h"
+
+namespace {
+
+class StaticModelEmission : public EmitTest {
+protected:
+    EmitTestMaterial m_material{6};
+    EmitTestModel m_model{&m_material.material};
+    EmitTestWorld m_world;
+
+    void Build(int count)
+    {
+        m_world.Build(0, &m_material.material, count, &m_model.model);
+        std::fill(m_world.smodelVis[0].begin(), m_world.smodelVis[0].end(), 1);
+    }
+    void Emit() { R_AddAllStaticModelSurfacesCamera(0, 0, {}, false, false, &m_viewParms); }
+    void TearDown() override
+    {
+        R_SetStaticModelLightingSlots(-1);
+        EmitTest::TearDown();
+    }
+};
+
+TEST_F(StaticModelEmission, A128thInstanceEmitsItsBucketAndThe129thStartsAnother)
+{
+    Build(129);
+    Emit();
+    ASSERT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
+    const GfxDrawSurf key = Surf(DRAW_SURF_SMODEL_LIT, 0);
+    EXPECT_EQ(RunCounts(key), (std::vector<uint32_t>{128, 1}));
+    EXPECT_EQ(DrawSurf_Get(key, DRAWSURF_PRIMARY_LIGHT_INDEX), 2u);
+    // Rigid surfaces are drawn skinned when fast files are off.
+    EXPECT_EQ(DrawSurf_Get(key, DRAWSURF_SURF_TYPE),
+              uint32_t(IsFastFileLoad() ? SF_STATICMODEL_RIGID : SF_STATICMODEL_SKINNED));
+    // The run names the LOD's model surface, then its instances packed two to a dword.
+    const uint32_t *prim = R_GetPrimDrawSurfBuffer() + DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+    EXPECT_EQ(prim[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&m_model.surfaces[0])));
+    EXPECT_EQ(prim[2], 0u | 1u << 16);
+}
+
+TEST_F(StaticModelEmission, DistanceChoosesTheLodAndTheCullDistanceDropsFarOnes)
+{
+    Build(3);
+    m_world.smodelDrawInsts[1].origin[0] = 250.0f; // LOD 2
+    m_world.smodelDrawInsts[2].origin[0] = 250.0f;
+    m_world.smodelDrawInsts[2].cullDist = 200.0f; // beyond it
+    Emit();
+    EXPECT_EQ(frontEndDataOut->smodelLods[0][0], 0);
+    EXPECT_EQ(frontEndDataOut->smodelLods[0][1], 2);
+    // Both LODs' surfaces share the key: one draw surface, a run per LOD.
+    ASSERT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
+    EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{1, 1}));
+    // Ignoring the cull distance draws the far one too.
+    R_ResetDrawSurfFrame();
+    R_AddAllStaticModelSurfacesCamera(0, 0, {}, true, false, &m_viewParms);
+    EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(StaticModelEmission, CameraRegionsPickStagesAndRegionFiveHasNoRoom)
+{
+    EnginePrintCapture prints;
+    Build(1);
+    const struct {
+        uint8_t region;
+        int stage;
+    } cases[] = {{1, DRAW_SURF_SMODEL_DECAL}, {2, DRAW_SURF_SMODEL_REGION2}, {3, DRAW_SURF_SMODEL_EMISSIVE},
+                 {4, DRAW_SURF_SMODEL_EMISSIVE_TRANS}, {5, 22}, {10, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.region));
+        R_ResetDrawSurfFrame();
+        NextWarningFrame();
+        m_material.material.cameraRegion = c.region;
+        Emit();
+        int total = 0;
+        for (int stage : {1, 8, 10, 17, 20, 22, 4})
+            total += Count(stage);
+        EXPECT_EQ(total, c.stage >= 0 && c.stage != 22 ? 1 : 0);
+        if (c.stage >= 0 && c.stage != 22) {
+            EXPECT_EQ(Count(c.stage), 1);
+        }
+    }
+    EXPECT_EQ(prints.Count("Max scene drawsurfs exceed from R_AllocDrawSurf 0 - not drawing surface\n"), 1);
+}
+
+TEST_F(StaticModelEmission, ARefusedLightingSlotSkipsTheInstanceWithWarning14)
+{
+    EnginePrintCapture prints;
+    Build(3);
+    R_SetStaticModelLightingSlots(2);
+    Emit();
+    ASSERT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
+    EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{2}));
+    EXPECT_TRUE(prints.Saw("Too many visible static models - not drawing static model\n"));
+}
+
+TEST_F(StaticModelEmission, SunPartitionsTakeSunLitCastersOnly)
+{
+    Build(3);
+    m_world.smodelVis[SCENE_VIEW_SUNSHADOW_0].assign(4, 1);
+    m_world.smodelVis[SCENE_VIEW_SUNSHADOW_1].assign(4, 0);
+    m_world.world.dpvs.smodelVisData[1] = m_world.smodelVis[1].data();
+    m_world.world.dpvs.smodelVisData[2] = m_world.smodelVis[2].data();
+    for (auto &inst : m_world.smodelDrawInsts)
+        inst.primaryLightIndex = 1;
+    m_world.smodelDrawInsts[2].flags = STATIC_MODEL_FLAG_NO_SHADOW;
+    GfxSunShadowPartitionViews views{{&m_viewParms, &m_viewParms}};
+    R_AddAllStaticModelSurfacesSunShadow(0, &views);
+    ASSERT_EQ(Count(DRAW_SURF_SUNSHADOW_0_SMODEL), 1);
+    EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SUNSHADOW_0_SMODEL, 0)), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(Count(DRAW_SURF_SUNSHADOW_1_SMODEL), 0);
+}
+
+TEST_F(StaticModelEmission, BackToFrontSortsFarthestFirstAndCullDistsFollowTheLastLod)
+{
+    uint16_t indices[3] = {0, 1, 2};
+    float distances[3] = {5.0f, 30.0f, 10.0f};
+    R_SortStaticModelsBackToFront(indices, distances, 3);
+    EXPECT_EQ(indices[0], 1);
+    EXPECT_EQ(indices[1], 2);
+    EXPECT_EQ(indices[2], 0);
+    Build(1);
+    m_world.smodelDrawInsts[0].scale = 2.0f;
+    R_InitStaticModelCullDists();
+    EXPECT_FLOAT_EQ(m_world.smodelDrawInsts[0].cullDist, 800.0f);
+}
+
+TEST_F(StaticModelEmission, TheReportsPixelConstantTakesTheAngleInRadians)
+{
+    EXPECT_NEAR(R_StaticModelInfoPixelScale(), 1290.67f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StaticModelEmission, SpotShadowsTakeTheLightsCastingModels)
+{
+    Build(3);
+    rg.lodParms.valid = true;
+    GfxShadowGeometry geom[3] = {};
+    uint16_t models[2] = {0, 2};
+    geom[2].smodelCount = 2;
+    geom[2].smodelIndex = models;
+    m_world.world.shadowGeom = geom;
+    m_world.world.primaryLightCount = 3;
+    std::vector<GfxDrawSurf> storage(4);
+    const int stage = DRAW_SURF_SPOTSHADOW_SMODEL;
+    g_sceneDrawSurfs.drawSurfs[stage] = storage.data();
+    g_sceneDrawSurfs.maxDrawSurfCount[stage] = 4;
+    R_AddAllStaticModelSurfacesSpotShadow(0, 0, 2, &m_viewParms);
+    ASSERT_EQ(Count(stage), 1);
+    EXPECT_EQ(RunCounts(storage[0]), (std::vector<uint32_t>{2}));
+    m_world.world.shadowGeom = nullptr;
+    rg.lodParms.valid = false;
+}
+
+} // namespace

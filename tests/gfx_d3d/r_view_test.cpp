@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_view.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+
+namespace {
+
+// A refdef of a 640 x 480 view at the origin looking along +x.
+refdef_t TestRefdef()
+{
+    refdef_t refdef{};
+    refdef.width = 640;
+    refdef.height = 480;
+    refdef.tanHalfFovX = refdef.tanHalfFovY = 1.0f;
+    refdef.lodTanHalfFov[0] = refdef.lodTanHalfFov[1] = 1.0f / 2.118673f;
+    refdef.fov_x = 90.0f;
+    refdef.viewaxis[0][0] = refdef.viewaxis[1][1] = refdef.viewaxis[2][2] = 1.0f;
+    refdef.lodScaleRigid = refdef.lodScaleSkinned = 1.0f;
+    return refdef;
+}
+
+class ViewSetup : public EmitTest {
+protected:
+    GfxVidConfig m_savedVidConfig{};
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        m_savedVidConfig = vidConfig;
+    }
+    void TearDown() override
+    {
+        vidConfig = m_savedVidConfig;
+        for (const dvar_t *dvar : {r_znear, r_fovScaleThresholdRigid})
+            Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        rg.lodParms = GfxLodParms{};
+        EmitTest::TearDown();
+    }
+    static void SetDisplay(int width, int height, int sceneWidth, int sceneHeight)
+    {
+        vidConfig.words[VIDCONFIG_DISPLAY_WIDTH] = uint32_t(width);
+        vidConfig.words[VIDCONFIG_DISPLAY_HEIGHT] = uint32_t(height);
+        vidConfig.words[VIDCONFIG_SCENE_WIDTH] = uint32_t(sceneWidth);
+        vidConfig.words[VIDCONFIG_SCENE_HEIGHT] = uint32_t(sceneHeight);
+    }
+};
+
+TEST_F(ViewSetup, TheNearPlaneIsAtLeastOneAndDefaultsToTheClampedDvar)
+{
+    refdef_t refdef = TestRefdef();
+    GfxViewParms parms;
+    refdef.zNear = 0.5f;
+    R_FillViewParms(&refdef, &parms);
+    EXPECT_EQ(parms.zNear, 1.0f);
+    EXPECT_EQ(parms.projectionMatrix[3][2], 1.0f);
+    refdef.zNear = 0.0f;
+    const struct {
+        float dvar;
+        float expected;
+    } cases[] = {{4.0f, 4.0f}, {2.5f, 2.5f}, {9.0f, 4.0f}, {1.0f, 1.0f}};
+    for (const auto &c : cases) {
+        Dvar_SetFloatFromSource(r_znear, c.dvar, DVAR_SOURCE_INTERNAL);
+        R_FillViewParms(&refdef, &parms);
+        EXPECT_EQ(parms.zNear, c.expected) << c.dvar;
+    }
+    // A point ahead on the axis projects to the centre with w its distance.
+    const float p[4] = {10.0f, 0.0f, 0.0f, 1.0f};
+    float clip[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            clip[c] += p[r] * parms.viewProjectionMatrix[r][c];
+    EXPECT_FLOAT_EQ(clip[0], 0.0f);
+    EXPECT_FLOAT_EQ(clip[3], 10.0f);
+}
+
+TEST_F(ViewSetup, SceneViewportsScaleFromTheDisplay)
+{
+    refdef_t refdef = TestRefdef();
+    GfxSceneParms parms;
+    SetDisplay(1280, 720, 1280, 720);
+    R_SetSceneParms(&refdef, &parms);
+    EXPECT_EQ(parms.sceneViewport.width, 640);
+    EXPECT_EQ(parms.sceneViewport.height, 480);
+    EXPECT_FALSE(parms.isFullScreen);
+    SetDisplay(1280, 720, 640, 360);
+    R_SetSceneParms(&refdef, &parms);
+    EXPECT_EQ(parms.sceneViewport.x, 0);
+    EXPECT_EQ(parms.sceneViewport.y, 0);
+    EXPECT_EQ(parms.sceneViewport.width, 320);
+    EXPECT_EQ(parms.sceneViewport.height, 240);
+    EXPECT_EQ(parms.scissorViewport.width, 320);
+    refdef.useScissorViewport = true;
+    refdef.scissor[2] = 100;
+    refdef.scissor[3] = 50;
+    R_SetSceneParms(&refdef, &parms);
+    EXPECT_EQ(parms.scissorViewport.width, 50);
+    EXPECT_EQ(parms.scissorViewport.height, 25);
+}
+
+TEST_F(ViewSetup, TheLodFieldScaleNarrowsAtOnceAndWidensPastTheThreshold)
+{
+    Dvar_SetFloatFromSource(r_fovScaleThresholdRigid, 1.25f, DVAR_SOURCE_INTERNAL);
+    refdef_t refdef = TestRefdef();
+    GfxLodParms lod{};
+    const float sequence[][2] = {{1.0f, 1.0f}, {0.9f, 1.0f}, {0.7f, 0.7f}, {1.1f, 1.1f}};
+    for (const auto &step : sequence) {
+        refdef.lodTanHalfFov[0] = step[0] / 2.118673f;
+        R_SetLodParms(&refdef, &lod);
+        EXPECT_NEAR(lod.ramp[0].rigid.fovScale, step[1], 1e-5f) << step[0];
+    }
+    EXPECT_TRUE(lod.valid);
+    EXPECT_NEAR(lod.ramp[0].rigid.scale, 1.1f, 1e-5f);
+}
+
+TEST_F(ViewSetup, RenderingWithoutAWorldIsADrop)
+{
+    refdef_t refdef = TestRefdef();
+    R_SetupRefdef(&refdef);
+    GfxViewParms parms;
+    R_FillViewParms(&refdef, &parms);
+    rgp.world = nullptr;
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_RenderScene(&refdef, &parms, &parms); }));
+    EXPECT_EQ(Com_GetErrorCode(), ERR_DROP);
+    EXPECT_NE(std::string(com_errorMessage).find("R_RenderScene: NULL worldmodel"), std::string::npos);
+}
+
+// Draw lists over hand-filled stages.
+class DrawLists : public EmitTest {
+protected:
+    EmitTestMaterial m_opaque{3, 0, 0x40, 8};
+    EmitTestMaterial m_resolve{4, 0, 0x400, 8};
+    GfxViewInfo m_view{};
+
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        m_opaque.Register();
+        m_resolve.Register();
+        frontEndDataOut->drawSurfCount = 0;
+        R_SetMaxDrawSurfs(GFX_DRAWSURF_CAPACITY);
+    }
+    void TearDown() override
+    {
+        R_SetMaxDrawSurfs(MAX_DRAWSURFS);
+        EmitTest::TearDown();
+    }
+    void Put(int stage, std::initializer_list<GfxDrawSurf> keys)
+    {
+        int n = 0;
+        for (GfxDrawSurf key : keys)
+            g_sceneDrawSurfs.drawSurfs[stage][n++] = key;
+        g_sceneDrawSurfs.drawSurfCount[stage] = n;
+    }
+    static GfxDrawSurf Key(const Material &material, uint32_t primarySortKey)
+    {
+        GfxDrawSurf key = material.info.drawSurf;
+        DrawSurf_Set(&key, DRAWSURF_PRIMARY_SORT_KEY, primarySortKey);
+        return key;
+    }
+};
+
+TEST_F(DrawLists, LitStagesSplitAtSortKey16IntoTheirTranslucentLists)
+{
+    Put(DRAW_SURF_BSP_LIT, {Key(m_opaque.material, 8), Key(m_opaque.material, 20)});
+    Put(DRAW_SURF_SMODEL_LIT, {Key(m_opaque.material, 9)});
+    R_SetupDrawLists(&m_view, frontEndDataOut);
+    EXPECT_EQ(m_view.drawList[0].count, 1);
+    EXPECT_EQ(m_view.drawList[1].count, 1);
+    // The tail of list 0 moved to list 3, and from there past key 56 nothing goes on.
+    EXPECT_EQ(m_view.drawList[3].count, 1);
+    EXPECT_EQ(frontEndDataOut->drawSurfs[m_view.drawList[3].start], Key(m_opaque.material, 20));
+    EXPECT_EQ(m_view.drawList[0].baseTechType, DRAW_LIST_TECH_BASE);
+    EXPECT_EQ(m_view.drawList[0].viewInfo, &m_view);
+}
+
+TEST_F(DrawLists, AnOpaqueResolveOnAnOpaqueSortKeyIsADropNamingTheMaterial)
+{
+    m_resolve.material.info.name = "resolve_me";
+    // Straight into a resolve list: the lit split would keep a key below 16 in list 0.
+    m_view.drawList[3] = {0, 1, 0, &m_view, {}, 0, 0, {}};
+    frontEndDataOut->drawSurfs[0] = Key(m_resolve.material, 8);
+    frontEndDataOut->drawSurfCount = 1;
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_SetupNeedResolve(&m_view); }));
+    EXPECT_EQ(Com_GetErrorCode(), ERR_DROP);
+    EXPECT_NE(std::string(com_errorMessage).find("Material resolve_me needs opaque resolve but has the incorrect sortKey 8"),
+              std::string::npos);
+    // On a translucent key it marks the view instead.
+    frontEndDataOut->drawSurfs[0] = Key(m_resolve.material, 40);
+    R_SetupNeedResolve(&m_view);
+    EXPECT_TRUE(m_view.needsResolve);
+}
+
+} // namespace
