@@ -130,6 +130,7 @@ TEST(ClientGameColoursTest, DigitsPickTheTableAndOthersWhite)
 
 TEST(ClientGameDrawTest, APictureWithAlphaZeroQueuesNothing)
 {
+    EngineEnv_InitCore();
     UiDrawRecorder draws;
     const float clear[4] = {1, 1, 1, 0};
     const float seen[4] = {1, 1, 1, 0.5f};

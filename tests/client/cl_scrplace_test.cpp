@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/engine_env.h"
+
 #include "client/cl_cgame.h"
 #include "client/cl_dvars.h"
 #include "client/client.h"
@@ -16,6 +18,7 @@ class ScreenPlacementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        EngineEnv_InitCore();
         if (!safeArea_horizontal || !safeArea_vertical)
             CL_RegisterClientDvars();
         ASSERT_NE(nullptr, safeArea_horizontal);

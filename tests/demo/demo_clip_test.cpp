@@ -3,6 +3,8 @@
 // clip uploads as opening blocks, the segment, the end block, footer and trailer, and plays back.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ protected:
     void SetUp() override
     {
         DemoPlaybackFixture::SetUp();
+        // After the fixture has set the asset registry up, so the tables stay registered.
+        m_tables = std::make_unique<DemoReelTables>();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         Demo_ResetClientServiceCalls();
         m_footer.players = {{0, 0, 0x11, 500, 0}};
@@ -36,12 +40,14 @@ protected:
     }
     std::vector<uint8_t> m_film;
     // A clip's playback reads the star levels.
-    DemoReelTables m_tables;
+    std::unique_ptr<DemoReelTables> m_tables;
     // Plays other bytes from the start, as a new "demo_play" does.
     bool Restart(const std::vector<uint8_t> &bytes)
     {
         Demo_Stop(0);
         DemoTestEnv_Reset();
+        m_tables.reset(); // forgets every table, so before the new ones
+        m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
         m_client.AllocateLocalClients();
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         return Start(bytes);

@@ -3,6 +3,8 @@
 // timeline, and the stars of a score.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 #include "demo/demo.h"
@@ -25,6 +27,8 @@ protected:
     void SetUp() override
     {
         DemoPlaybackFixture::SetUp();
+        // After the fixture has set the asset registry up, so the tables stay registered.
+        m_tables = std::make_unique<DemoReelTables>();
         m_footer.players = {{0, 0, 0x11, 0, 2000000}};
         ASSERT_TRUE(StartStillFilm(4, DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL));
         DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, 5);
@@ -60,7 +64,7 @@ protected:
         return demo.playback->highlightReelTimeline;
     }
     int Count() { return demo.playback->highlightReelTimelineInformationCount; }
-    DemoReelTables m_tables;
+    std::unique_ptr<DemoReelTables> m_tables;
 };
 
 TEST_F(DemoReelTest, TheGameResultFilterDecidesWhichResultsEnter)
@@ -145,6 +149,8 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
     // A film of snapshots 100 ms apart from 1000 ms; one event from 1500 to 2300 ms.
     Demo_Stop(0);
     DemoTestEnv_Reset();
+    m_tables.reset(); // forgets every table, so before the new ones
+    m_tables = std::make_unique<DemoReelTables>(); // the reset put the fast-file switch back
     m_client.AllocateLocalClients();
     DemoFilmBuilder film;
     player_state_t ps = {};
