@@ -103,7 +103,9 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
     CScrMoverStages info = *stages;
     vec3_t start;
     Vec3Copy(current, start);
-    if (plan.trType != TR_STATIONARY)
+    // A trajectory whose numbers are not finite (from a snapshot or an earlier plan) is not
+    // evaluated: the move starts from the current value.
+    if (plan.trType != TR_STATIONARY && IsFinite3(plan.trBase) && IsFinite3(plan.trDelta))
         BG_EvaluateTrajectoryFast(&plan, now, start);
     vec3_t move, velocity;
     if (target) {
@@ -132,7 +134,10 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
         }
         if (times.accel > 0.0f) {
             StartStage(&plan, TR_ACCELERATE, now, Msec(times.accel), start, velocity);
-            BG_EvaluateTrajectoryFast(&plan, now + plan.trDuration, info.accelEnd);
+            if (IsFinite3(plan.trBase) && IsFinite3(plan.trDelta))
+                BG_EvaluateTrajectoryFast(&plan, now + plan.trDuration, info.accelEnd);
+            else
+                Vec3Copy(plan.trDelta, info.accelEnd); // not finite: refused below
         } else {
             Vec3Copy(start, info.accelEnd);
             if (info.linearTime == 0.0f)

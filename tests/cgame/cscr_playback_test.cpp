@@ -178,6 +178,14 @@ TEST_F(CScrPlayback, MoversSetUpTheirFirstStage)
     EXPECT_EQ(MethodErrorOf("movegravity", entnum, {Vec(0, 0, 100), Float(2.0f)}), "");
     EXPECT_EQ(cent.nextState.lerp.pos.trType, TR_GRAVITY);
     EXPECT_EQ(cent.nextState.lerp.pos.trDuration, 20000);
+
+    // A trajectory whose numbers are not finite is not evaluated: the move starts where the
+    // entity is (found by the fuzz target, it reached the trajectory's assertion).
+    cent.nextState.lerp.pos.trType = TR_LINEAR_STOP;
+    cent.nextState.lerp.pos.trDelta[0] = std::numeric_limits<float>::quiet_NaN();
+    cent.pose.origin[0] = 7.0f;
+    EXPECT_EQ(MethodErrorOf("moveto", entnum, {Vec(100, 0, 0), Float(2.0f), Float(1.0f), Float(1.0f)}), "");
+    EXPECT_FLOAT_EQ(cent.nextState.lerp.pos.trBase[0], 7.0f);
 }
 
 TEST_F(CScrPlayback, VehicleMethodsCheckTheirTargets)
