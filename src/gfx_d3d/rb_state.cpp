@@ -492,7 +492,8 @@ const float *R_GetCodeMatrix(GfxCmdBufSourceState *source, int sourceIndex, int 
         Transpose(source->matrices[base], source->matrices[inversePartner]);
         source->constVersions[CONST_SRC_FIRST_CODE_MATRIX + inversePartner] = version;
     }
-    Mat4x4Inverse(source->matrices[inversePartner], source->matrices[k]);
+    // A singular matrix (a 2-D projection has no depth) gives zeros, never a division by zero.
+    Mat4x4TryInverse(source->matrices[inversePartner], source->matrices[k]);
     return result;
 }
 

@@ -148,7 +148,7 @@ void Mat4x4TransformVec4(const vec4_t v, const mat4x4_t m, vec4_t out)
     Vec4Copy(t, out);
 }
 
-void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out)
+bool Mat4x4TryInverse(const mat4x4_t in, mat4x4_t out)
 {
     ASSERT(IsAligned16(in));
     ASSERT(IsAligned16(out));
@@ -189,11 +189,23 @@ void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out)
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
 
     float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    ASSERT(det);
-    float invDet = 1.0f / det;
     float *o = &out[0][0];
+    if (det == 0.0f || !std::isfinite(det)) {
+        for (int i = 0; i < 16; ++i)
+            o[i] = 0.0f;
+        return false;
+    }
+    float invDet = 1.0f / det;
     for (int i = 0; i < 16; ++i)
         o[i] = inv[i] * invDet;
+    return true;
+}
+
+void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out)
+{
+    const bool invertible = Mat4x4TryInverse(in, out);
+    ASSERT(invertible);
+    (void)invertible;
 }
 
 void Mat4x4TransformPointProjective(const mat4x4_t m, const vec3_t p, vec3_t out)

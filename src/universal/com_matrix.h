@@ -81,6 +81,8 @@ inline void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out)
 }
 void Mat4x4TransformVec4(const vec4_t v, const mat4x4_t m, vec4_t out);    // aligned matrix
 void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out);                       // aligned
+// The same for a matrix that may be singular: false and a zero matrix when it is.  aligned
+bool Mat4x4TryInverse(const mat4x4_t in, mat4x4_t out);
 // (p, 1) * m divided by its w.
 void Mat4x4TransformPointProjective(const mat4x4_t m, const vec3_t p, vec3_t out);
 void Mat4x4FromAxisAngle(const vec3_t dir, float radians, mat4x4_t out);

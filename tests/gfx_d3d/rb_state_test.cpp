@@ -146,6 +146,10 @@ TEST_F(BackEndStateTest, ViewModesAndTheDepthHack)
     EXPECT_EQ(0.0f, m_source->eyeOffset[0]);
     EXPECT_FLOAT_EQ(2.0f / 1280.0f, m_source->viewParms.projectionMatrix[0][0]);
     EXPECT_FLOAT_EQ(-2.0f / 720.0f, m_source->viewParms.projectionMatrix[1][1]);
+    // The 2-D projection has no depth: its inverse is zeros, not a division by zero.
+    const float *inverse = R_GetCodeMatrix(m_source.get(), CONST_SRC_CODE_VIEW_PROJECTION_MATRIX + 1, 0);
+    ASSERT_TRUE(inverse);
+    EXPECT_EQ(0.0f, inverse[0]);
 
     // The same flags change nothing; new ones flip the depth-from-clip sign.
     m_source->input.consts[CONST_SRC_CODE_DEPTH_FROM_CLIP][3] = 1.0f;
