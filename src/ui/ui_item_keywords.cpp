@@ -187,6 +187,10 @@ bool ItemParse_type(ItemDef *item, int handle)
         return false;
     item->type = type;
     Item_SetupTypeData(item, type);
+    // Type data already laid out for another type stays; the item keeps that type so nothing
+    // reads the data by the wrong layout.
+    if (item->typeData.data && item->dataType != type)
+        item->type = item->dataType;
     return true;
 }
 

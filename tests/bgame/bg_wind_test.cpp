@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_wind.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
 #include "universal/com_random.h"
@@ -17,6 +18,9 @@ protected:
         EngineEnv_InitCore();
         BG_RegisterWindDvars();
         BG_ResetWindForTest();
+        // A menu opened by an earlier test may have left the client paused, which holds the wind.
+        if (cl_paused)
+            Dvar_SetInt(cl_paused, 0);
     }
     void TearDown() override
     {

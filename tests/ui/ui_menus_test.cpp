@@ -152,6 +152,7 @@ TEST_F(UiMenus, ItemTypeData)
     ASSERT_EQ(4, menu->itemCount);
     ItemDef *text = menu->items[0];
     EXPECT_EQ(1, text->dataType) << "the first type's data stays";
+    EXPECT_EQ(1, text->type) << "and the item keeps the type its data is laid out for";
     EXPECT_STREQ("hello", Item_GetTextDef(text)->text);
     EXPECT_EQ(0.3f, Item_GetTextDef(text)->textScale);
     EXPECT_EQ(menu, text->parent);
@@ -177,6 +178,14 @@ TEST_F(UiMenus, ItemTypeData)
     EXPECT_STREQ("1", multi->dvarStr[1]);
 
     EXPECT_EQ(0, Parse("menuDef { name m itemDef { type 11 dvarStrList { Low 0 } } }")->menuCount);
+
+    // A state that names another type leaves the data's type too, so registering the menu reads
+    // the data by its own layout.
+    MenuList *changed = Parse("menuDef { name m itemDef { type 15 state { type 7 visible 1 } } }");
+    ASSERT_EQ(1, changed->menuCount);
+    EXPECT_EQ(15, changed->menus[0]->items[0]->type);
+    Register(changed);
+    EXPECT_EQ(15, changed->menus[0]->items[0]->dataType);
 }
 
 TEST_F(UiMenus, StatesKeepTheItemsOwnLook)
