@@ -1,5 +1,6 @@
 #include "client/cl_hunk_users.h"
 
+#include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
@@ -41,5 +42,7 @@ void CL_EndHunkUsers()
     Com_SyncThreads();
     CL_GetLocalClientState(CL_PRIMARY_LOCAL_CLIENT)->keyCatchers &= ~CL_KEYCATCH_UI;
     cls.uiStarted = 0;
+    for (int i = 0; i < cl_maxLocalClients; ++i)
+        CL_ShutdownCGame(i);
     cls.hunkUsersStarted = 0;
 }
