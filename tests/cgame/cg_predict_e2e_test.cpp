@@ -1,5 +1,5 @@
-// End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands
-// and crouches on the sample map, recording the commands it sends and the snapshots it gets. The
+// End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands,
+// crouches and lies down on the sample map, recording the commands it sends and the snapshots it gets. The
 // client game's prediction replays the commands from each snapshot up to the next one's command
 // time and must land where the server's movement did, to the bit, without a miss. The members
 // movement writes are compared as the wire compares them (bytes for full floats and integers);
@@ -50,7 +50,7 @@ void Record(Recording *recording)
     const std::unique_ptr<testclient::TestClient> peer = testclient::NewPeerClient(0x2347);
     JoinGame(*peer, &recording->state);
     // On the floor: the record starts with the player standing.
-    const vec3_t start = {-100.0f, 100.0f, 0.25f};
+    const vec3_t start = {-40.0f, 100.0f, 0.25f};
     SpawnPlayer(recording->state.clientNum, start);
     DrainSnapshots(*peer);
     const Phase phases[] = {
@@ -60,7 +60,6 @@ void Record(Recording *recording)
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
         {{}, 8, 127},                      // the landing
         {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
-        // Prone is asked for; the server's movement refuses it here (it sets pm flag 0x1000).
         {{BUTTON_NUM_PRONE}, 12, 0},
         {{}, 12, 0},                       // standing up again
     };
@@ -78,11 +77,17 @@ void Record(Recording *recording)
                     recording->snapshots.push_back(snapshot);
         }
     }
-    // The record crouches (entity flag 0x4) and stands up again once the button is released.
+    // The record crouches (entity flag 0x4), lies down (0x8) and stands up again once the button
+    // is released.
     bool crouched = false;
-    for (const testclient::Snapshot &snapshot : recording->snapshots)
+    bool prone = false;
+    for (const testclient::Snapshot &snapshot : recording->snapshots) {
         crouched = crouched || (static_cast<uint32_t>(snapshot.playerState.eFlags) & 0x4u);
+        prone = prone || ((static_cast<uint32_t>(snapshot.playerState.eFlags) & 0x8u) &&
+                          (snapshot.playerState.pm_flags & PMF_PRONE));
+    }
     EXPECT_TRUE(crouched);
+    EXPECT_TRUE(prone);
     ASSERT_FALSE(recording->snapshots.empty());
     EXPECT_FALSE(static_cast<uint32_t>(recording->snapshots.back().playerState.eFlags) & 0xCu) << "standing at the end";
 }
@@ -94,6 +99,11 @@ std::string DifferentFields(const player_state_t &predicted, const player_state_
                                             "groundEntityNum", "viewHeightCurrent", "viewHeightTarget",
                                             "jumpTime", "jumpOriginZ", "eFlags", "movementDir"};
     std::string names;
+    // The game frame sets two bits of eFlags2 itself after the move (touching terrain, moving
+    // faster than a walk); the rest is the movement's.
+    constexpr int kGameFrameFlags2 = 0x10000 | 0x100000;
+    if ((predicted.eFlags2 & ~kGameFrameFlags2) != (server.eFlags2 & ~kGameFrameFlags2))
+        names += "eFlags2 ";
     for (const NetField &field : playerStateFields) {
         const std::string name = field.name;
         bool movement = name.rfind("origin", 0) == 0 || name.rfind("velocity", 0) == 0 ||
