@@ -1,6 +1,6 @@
 // End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands,
-// crouches and lies down on the sample map, recording the commands it sends and the snapshots it gets. The
-// client game's prediction replays the commands from each snapshot up to the next one's command
+// crouches, lies down and steps up on the sample map, recording the commands it sends and the
+// snapshots it gets. The client game's prediction replays the commands from each snapshot up to the next one's command
 // time and must land where the server's movement did, to the bit, without a miss. The members
 // movement writes are compared as the wire compares them (bytes for full floats and integers);
 // the animation the server's player animation adds and the cursor hint the client sets for
@@ -37,12 +37,13 @@ struct Recording {
     std::vector<testclient::Snapshot> snapshots;
 };
 
-// One phase of the walk: its buttons and its sideways move (to the player's right, along the
-// room's wall, clear of the crate) for some server frames.
+// One phase of the walk: its buttons, its sideways move (to the player's right, along the room's
+// wall, clear of the crate) and its forward move for some server frames.
 struct Phase {
     std::vector<int> buttons;
     int frames;
     int rightmove;
+    int forwardmove = 0;
 };
 
 void Record(Recording *recording)
@@ -60,8 +61,11 @@ void Record(Recording *recording)
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
         {{}, 8, 127},                      // the landing
         {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
-        {{BUTTON_NUM_PRONE}, 12, 0},
+        {{BUTTON_NUM_PRONE}, 12, 0},       // prone, the feet clear of the wall
         {{}, 12, 0},                       // standing up again
+        {{}, 8, -127},                     // back along the wall
+        {{}, 4, 0},                        // a stop, clear of the crate
+        {{}, 12, 0, 127},                  // onto the ramp's low side: a step up
     };
     for (const Phase &phase : phases) {
         for (int frame = 0; frame < phase.frames; ++frame) {
@@ -69,6 +73,7 @@ void Record(Recording *recording)
             for (int button : phase.buttons)
                 PM_SetButton(&cmd, button);
             cmd.rightmove = static_cast<int8_t>(phase.rightmove);
+            cmd.forwardmove = static_cast<int8_t>(phase.forwardmove);
             recording->commands.push_back(cmd);
             EXPECT_TRUE(peer->SendCommands({cmd}));
             RunServerFrame();
@@ -89,7 +94,12 @@ void Record(Recording *recording)
     EXPECT_TRUE(crouched);
     EXPECT_TRUE(prone);
     ASSERT_FALSE(recording->snapshots.empty());
-    EXPECT_FALSE(static_cast<uint32_t>(recording->snapshots.back().playerState.eFlags) & 0xCu) << "standing at the end";
+    const player_state_t &last = recording->snapshots.back().playerState;
+    EXPECT_FALSE(static_cast<uint32_t>(last.eFlags) & 0xCu) << "standing at the end";
+    // The ramp's low side is a few units high where the walk meets it: the player steps up and
+    // stays on the ground.
+    EXPECT_GT(last.origin[2], 2.0f);
+    EXPECT_NE(last.groundEntityNum, PMOVE_ENTITYNUM_NONE);
 }
 
 // The movement's members that differ, by their names in the snapshot's field table.
