@@ -1,10 +1,10 @@
 // End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands,
 // crouches, lies down and steps up on the sample map, recording the commands it sends and the
-// snapshots it gets. The client game's prediction replays the commands from each snapshot up to the next one's command
-// time and must land where the server's movement did, to the bit, without a miss. The members
-// movement writes are compared as the wire compares them (bytes for full floats and integers);
-// the animation the server's player animation adds and the cursor hint the client sets for
-// itself are not movement.
+// snapshots it gets. The client game's prediction replays the commands from each snapshot up to
+// the next one's command time and must land where the server's movement did, to the bit, without
+// a miss. The members movement writes are compared as the wire compares them (bytes for full
+// floats and integers); the animation the server's player animation adds and the cursor hint the
+// client sets for itself are not movement.
 #include <gtest/gtest.h>
 
 #include <cstring>
