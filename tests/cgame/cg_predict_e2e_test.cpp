@@ -2,9 +2,8 @@
 // crouches, lies down and steps up on the sample map, recording the commands it sends and the
 // snapshots it gets. The client game's prediction replays the commands from each snapshot up to
 // the next one's command time and must land where the server's movement did, to the bit, without
-// a miss. The members movement writes are compared as the wire compares them (bytes for full
-// floats and integers); the animation the server's player animation adds and the cursor hint the
-// client sets for itself are not movement.
+// a miss: every member the snapshot carries, the animations the movement plays included, compared
+// as the wire compares them (bytes for full floats and integers).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,26 +101,18 @@ void Record(Recording *recording)
     EXPECT_NE(last.groundEntityNum, PMOVE_ENTITYNUM_NONE);
 }
 
-// The movement's members that differ, by their names in the snapshot's field table.
+// The members the snapshot carries that differ, by their names in its field table. Two are not
+// the movement's: the cursor hint, which the client sets for itself, and the two bits of eFlags2
+// the game frame sets after the move (touching terrain, moving faster than a walk).
 std::string DifferentFields(const player_state_t &predicted, const player_state_t &server)
 {
-    static const char *const kMovement[] = {"commandTime", "pm_type", "pm_flags", "pm_time", "bobCycle",
-                                            "groundEntityNum", "viewHeightCurrent", "viewHeightTarget",
-                                            "jumpTime", "jumpOriginZ", "eFlags", "movementDir"};
     std::string names;
-    // The game frame sets two bits of eFlags2 itself after the move (touching terrain, moving
-    // faster than a walk); the rest is the movement's.
     constexpr int kGameFrameFlags2 = 0x10000 | 0x100000;
     if ((predicted.eFlags2 & ~kGameFrameFlags2) != (server.eFlags2 & ~kGameFrameFlags2))
         names += "eFlags2 ";
     for (const NetField &field : playerStateFields) {
         const std::string name = field.name;
-        bool movement = name.rfind("origin", 0) == 0 || name.rfind("velocity", 0) == 0 ||
-                        name.rfind("viewangles", 0) == 0 || name.rfind("delta_angles", 0) == 0 ||
-                        name.rfind("sprintState", 0) == 0;
-        for (const char *member : kMovement)
-            movement = movement || name == member;
-        if (!movement)
+        if (name == "eFlags2" || name.rfind("cursorHint", 0) == 0)
             continue;
         const auto *a = reinterpret_cast<const uint8_t *>(&predicted) + field.offset;
         const auto *b = reinterpret_cast<const uint8_t *>(&server) + field.offset;
