@@ -18,6 +18,7 @@
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
+#include "demo/demo_retime.h"
 #include "demo/demo_services_client.h"
 #include "demo/demo_stream.h"
 #include "bgame/bg_player_state.h"
@@ -524,6 +525,14 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
             if (viewed != client)
                 std::memset(from, 0, sizeof(*from));
             *slot = s_read;
+            if (withState) {
+                // The slot keeps the recorded times for the next delta; the view plays on the clip's.
+                static player_state_t s_shown;
+                s_shown = s_read;
+                if (Demo_IsClipPlaying())
+                    Demo_RetimePlayerState(&s_shown, p->lastRecordedServerTime, p->clipSnapshotTime);
+                Demo_ApplyViewedPlayerState(localClientNum, s_shown);
+            }
         }
         if (demo_client)
             Dvar_SetInt(demo_client, client);

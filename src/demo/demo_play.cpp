@@ -25,6 +25,8 @@
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -1054,9 +1056,20 @@ void Demo_SwitchPlayer(int direction, int clientNum)
     if (demo.header.isClip)
         return;
     const bool changed = Demo_SwitchViewedClient(clientNum, 0, direction, false);
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    if (changed && Demo_IsPaused() && cl)
-        cl->snap.ps = s_delta.playerStates[Demo_GetViewedClient()];
+    if (changed && Demo_IsPaused())
+        Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);
+}
+
+void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    // Shown at once, without waiting for the next snapshot.
+    cl->snap.ps = ps;
+    if (cgArray)
+        CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState = ps;
+    UpdateViewAfterSnapshot(&cl->snap.ps);
 }
 
 void Demo_SetTimeScale(float scale)
