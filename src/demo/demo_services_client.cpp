@@ -6,6 +6,7 @@
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
 #include "ui/ui_gameinfo.h"
+#include "ui/ui_mapnames.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
@@ -30,8 +31,7 @@ const char *Demo_GetMapDisplayNameKey(const char *mapName)
 
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName)
 {
-    (void)mapName;
-    return UI_GetGameTypeDisplayName(gameType);
+    return UI_GetGameTypeDisplayName(gameType, mapName);
 }
 
 const char *Demo_GetStartLocationName(const char *startLocation)

@@ -58,7 +58,7 @@ DemoClientGameView *Demo_GetClientGameView(int localClientNum);
 
 // The menus' game information as the file information of a new clip or screenshot needs it.
 // Stand-ins until the menus give them: the map's display-name key from the maps list, a game
-// type's description on a map (its display name here), a start location's display name.
+// type's description on a map (its map-specific display name here), a start location's name.
 const char *Demo_GetMapDisplayNameKey(const char *mapName);
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
 const char *Demo_GetStartLocationName(const char *startLocation);
