@@ -19,6 +19,8 @@
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_options.h"
+#include "cgame/cg_weapons_configstring.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -328,6 +330,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         ShowLoadingLabel("sound aliases");
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
+    CG_SetupWeaponConfigString(localClientNum);
+    CG_LoadWeaponOptions();
 
     ShowLoadingLabel("collision map");
     LoadMapCollision(cgs);
