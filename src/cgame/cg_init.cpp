@@ -20,7 +20,6 @@
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
-#include "cgame/cg_weapons_configstring.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -330,7 +329,6 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         ShowLoadingLabel("sound aliases");
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
-    CG_SetupWeaponConfigString(localClientNum);
     CG_LoadWeaponOptions();
 
     ShowLoadingLabel("collision map");

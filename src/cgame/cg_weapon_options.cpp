@@ -413,14 +413,14 @@ void CG_PrintWeaponRenderOptions(uint32_t renderOptions, Weapon weapon)
     } else {
         const WeaponOptionsCamo &entry = s_weaponOptions.camos[camoNumber];
         if (entry.camoIndex < 0)
-            length = std::snprintf(text, sizeof(text), "[camo: %d none] ", camoNumber);
+            length = std::snprintf(text, sizeof(text), "[camo: %d none] ", static_cast<int>(camoNumber));
         else
-            length = std::snprintf(text, sizeof(text), "[camo: %d %s: %d] ", camoNumber,
+            length = std::snprintf(text, sizeof(text), "[camo: %d %s: %d] ", static_cast<int>(camoNumber),
                                    entry.isMaterial ? "material" : "pattern", entry.camoIndex);
     }
     const uint32_t reticle = ReticleNumber(renderOptions);
     if (reticle)
-        std::snprintf(text + length, sizeof(text) - length, "[reticle %d] ", reticle);
+        std::snprintf(text + length, sizeof(text) - length, "[reticle %d] ", static_cast<int>(reticle));
     else
         std::snprintf(text + length, sizeof(text) - length, "[reticle none] ");
     CL_ConsolePrint(0, CON_CHANNEL_GAMENOTIFY, text, 0, 0, 0);

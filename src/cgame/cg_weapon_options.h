@@ -80,7 +80,8 @@ struct WeaponDobjInfo {
 // The pieces in use, never more than the record holds.
 inline int CG_WeaponDobjPieceCount(const WeaponDobjInfo *info)
 {
-    return info->numModelMasks < WEAPON_DOBJ_MODEL_MASKS ? info->numModelMasks : WEAPON_DOBJ_MODEL_MASKS;
+    const int count = info->numModelMasks;
+    return count < WEAPON_DOBJ_MODEL_MASKS ? count : static_cast<int>(WEAPON_DOBJ_MODEL_MASKS);
 }
 
 void CG_RegisterWeaponOptionsDvars();

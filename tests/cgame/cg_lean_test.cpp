@@ -1,7 +1,11 @@
 // The lean counter: cl_leanCountMin leans make a lean match; 0 switches counting off.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "bgame/bg_dvars.h"
 #include "cgame/cg_lean.h"
+#include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -45,9 +49,26 @@ TEST_F(LeanCountTest, EnoughLeansMakeALeanMatchAndTheCountRestarts)
     EXPECT_FALSE(CG_LeanCountReached());
 }
 
-TEST_F(LeanCountTest, NoClientGameMeansNoLean)
+TEST_F(LeanCountTest, OnlyAStandingPlayerWithTheLeanFlagMayLean)
 {
-    EXPECT_FALSE(CG_CanLean(0));
+    EXPECT_FALSE(CG_CanLean(0)); // no client game
+    const dvar_t *savedHeight = player_standingViewHeight;
+    player_standingViewHeight = Dvar_RegisterInt("player_standingViewHeight", 60, 0, 70, 0x80, "");
+    Dvar_SetInt(player_standingViewHeight, 60);
+    auto globals = std::make_unique<CgameGlobals>();
+    cgArray = globals.get();
+    struct Case {
+        float viewHeight;
+        int pmFlags;
+        bool canLean;
+    };
+    for (const Case &c : {Case{60.0f, 0x8000, true}, {59.5f, 0x8000, false}, {64.0f, 0x8001, true}, {60.0f, 0, false}}) {
+        globals->predictedPlayerState.viewHeightCurrent = c.viewHeight;
+        globals->predictedPlayerState.pm_flags = c.pmFlags;
+        EXPECT_EQ(c.canLean, CG_CanLean(0)) << c.viewHeight << " " << c.pmFlags;
+    }
+    cgArray = nullptr;
+    player_standingViewHeight = savedHeight;
 }
 
 } // namespace

@@ -60,14 +60,8 @@ protected:
         DB_LinkXAssetEntry(&entry, 0)->zoneIndex = 1;
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     }
-    const Material *Named(const char *name) const
-    {
-        for (const auto &material : m_materials) {
-            if (std::string(material->info.name) == name)
-                return material.get();
-        }
-        return nullptr;
-    }
+    // The registry keeps its own copy of a material: they are told apart by name.
+    static std::string NameOf(const Material *material) { return material ? material->info.name : "(none)"; }
     // The options file as the start-up finds it; a camo row numbered 5 is not a reticle row.
     void LoadSampleTable()
     {
@@ -98,13 +92,13 @@ TEST_F(WeaponOptionsTest, TheTableGivesCamoEntriesAndReticleMaterials)
         EXPECT_EQ(c.camoIndex, options->camos[c.number].camoIndex) << c.number;
         EXPECT_EQ(c.isMaterial, options->camos[c.number].isMaterial) << c.number;
     }
-    EXPECT_EQ(Named("ret_base"), options->reticles[RETICLE_TABLE_REFLEX][0].material);
-    EXPECT_EQ(Named("ret_second"), options->reticles[RETICLE_TABLE_REFLEX][0].material2);
-    EXPECT_EQ(Named("ret_rmr"), options->reticles[RETICLE_TABLE_REFLEX_RMR][0].material);
-    EXPECT_EQ(Named("ret_5"), options->reticles[RETICLE_TABLE_REFLEX][5].material);
-    EXPECT_EQ(nullptr, options->reticles[RETICLE_TABLE_REFLEX][5].material2);
-    EXPECT_EQ(Named("ret_acog"), options->reticles[RETICLE_TABLE_ACOG][5].material);
-    EXPECT_EQ(nullptr, options->reticles[RETICLE_TABLE_HOLO][5].material);
+    EXPECT_EQ("ret_base", NameOf(options->reticles[RETICLE_TABLE_REFLEX][0].material));
+    EXPECT_EQ("ret_second", NameOf(options->reticles[RETICLE_TABLE_REFLEX][0].material2));
+    EXPECT_EQ("ret_rmr", NameOf(options->reticles[RETICLE_TABLE_REFLEX_RMR][0].material));
+    EXPECT_EQ("ret_5", NameOf(options->reticles[RETICLE_TABLE_REFLEX][5].material));
+    EXPECT_EQ("(none)", NameOf(options->reticles[RETICLE_TABLE_REFLEX][5].material2));
+    EXPECT_EQ("ret_acog", NameOf(options->reticles[RETICLE_TABLE_ACOG][5].material));
+    EXPECT_EQ("(none)", NameOf(options->reticles[RETICLE_TABLE_HOLO][5].material));
 }
 
 TEST_F(WeaponOptionsTest, WordsAreCheckedAgainstTheWeaponsCamoAndPrinted)

@@ -47,10 +47,12 @@ TEST_F(WeaponConfigStringTest, EachStringMustMatchTheLocalTable)
 {
     // Fillers put the test weapon at index 12.
     static WeaponVariantDef fillers[12]{};
+    static WeaponDef fillerDefs[12]{};
     static std::string fillerNames[12];
     for (int i = 0; BG_GetNumWeapons() < 12; ++i) {
         fillerNames[i] = "filler" + std::to_string(i) + "_mp";
         fillers[i].szInternalName = fillerNames[i].c_str();
+        fillers[i].weapDef = &fillerDefs[i];
         ASSERT_GT(BG_RegisterWeaponVariantDef(&fillers[i]), 0);
     }
     static WeaponDef def{};
