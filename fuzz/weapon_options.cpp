@@ -9,6 +9,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_weapon_options.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"
