@@ -66,7 +66,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     const float origin[3] = {10.0f, 0.0f, 0.0f};
     for (size_t p = 1; p < parts.size(); ++p) {
         uint32_t word = 0;
-        std::memcpy(&word, parts[p].data(), parts[p].size() < 4 ? parts[p].size() : 4);
+        if (!parts[p].empty())
+            std::memcpy(&word, parts[p].data(), parts[p].size() < 4 ? parts[p].size() : 4);
         CG_IsWeaponRenderOptionsValid(word, BG_MakeWeapon(0));
         CG_PrintWeaponRenderOptions(word, BG_MakeWeapon(0));
         GfxShaderConstantSet constSet{};
