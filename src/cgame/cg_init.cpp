@@ -20,6 +20,7 @@
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_options.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -334,6 +335,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadAnimTrees(localClientNum);
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
+    CG_LoadWeaponOptions();
 
     ShowLoadingLabel("collision map");
     LoadMapCollision(cgs);
