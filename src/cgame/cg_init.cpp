@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_colltree.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
@@ -289,6 +290,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 
     cgameGlob->localClientNum = localClientNum;
+    CG_SetCollTreeLocalClient(localClientNum);
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
