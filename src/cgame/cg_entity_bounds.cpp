@@ -5,6 +5,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_dobj.h"
@@ -311,4 +312,18 @@ int CG_AreaEntities(const vec3_t mins, const vec3_t maxs, int *entityList, int m
     AreaQuery query = {mins, maxs, entityList, maxEntities, contentmask, 0, false};
     AreaEntities_r(cg_collLocalClientNum, CG_COLL_ROOT_SECTOR, &query);
     return query.count;
+}
+
+int CG_GetEntityBoneInfo(int entityNum, int boneIndex, vec3_t origin, vec3_t axis[3], const char **name)
+{
+    const int localClientNum = cg_collLocalClientNum;
+    DObj *obj = CG_GetEntityDObj(localClientNum, entityNum);
+    if (!obj || boneIndex < 0 || boneIndex >= DObjGetNumBones(obj))
+        return 0;
+    const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
+    if (!CG_DObjGetWorldBoneMatrix(&cent->pose, obj, boneIndex, axis, origin))
+        return 0;
+    *name = DObjGetBoneName(obj, boneIndex);
+    ASSERT(*name);
+    return 1;
 }

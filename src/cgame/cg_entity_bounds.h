@@ -38,6 +38,9 @@ void CG_GetEntityRadiusBounds(const centity_t *cent, const DObj *obj, vec3_t min
 // collide; an instance without collision keeps whatever entry it had.
 void CG_LinkEntity(int localClientNum, int entityNum);
 void CG_UnlinkEntity(int localClientNum, int entityNum);
+// The world placement and name of a bone counted across all models of the entity's instance;
+// 0 without an instance or past its last bone.
+int CG_GetEntityBoneInfo(int entityNum, int boneIndex, vec3_t origin, vec3_t axis[3], const char **name);
 // The entities filed in the tree whose bounds touch the box and whose contents meet the mask, at
 // most maxEntities of them in walk order: a sector's own entities in ascending number, then its
 // upper side, then its lower side.

@@ -1,6 +1,7 @@
 #include "cgame/cg_ents.h"
 
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_lerp.h"
@@ -208,6 +209,7 @@ void CG_ProcessEntity(int localClientNum, int entnum)
     }
     if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
 }
 

@@ -7,6 +7,7 @@
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
@@ -375,6 +376,7 @@ void CG_Shutdown(int localClientNum)
         return;
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    CG_ReleaseAllEntities(localClientNum);
     // The client-spawned entities go with the session.
     std::memset(cg_fakeEntInUse[localClientNum], 0, sizeof(cg_fakeEntInUse[localClientNum]));
     CG_FreeTagCaches(localClientNum);

@@ -5,6 +5,8 @@
 
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -57,6 +59,8 @@ void CG_FreeLocalClientRecords()
     std::memset(cg_fakeEntInUse, 0, sizeof(cg_fakeEntInUse));
     // Nothing may stay filed under entities that no longer exist.
     CG_FreeEntityCollWorld();
+    CG_ClearPreviousEventSequences();
+    CG_ClearEntityDObjKeys();
 }
 
 CgameGlobals *CG_GetLocalClientGlobals(int localClientNum)
