@@ -13,30 +13,6 @@
 
 namespace {
 
-// a x b, a on the left.
-void QuatMultiply(const float *a, const float *b, float *out)
-{
-    out[0] = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
-    out[1] = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
-    out[2] = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
-    out[3] = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
-}
-
-// The axis of a quaternion whose rotation scale is t (2 / |q|^2).
-void QuatWeightToAxis(const float *q, float t, vec3_t axis[3])
-{
-    const float x = q[0], y = q[1], z = q[2], w = q[3];
-    axis[0][0] = 1.0f - t * (z * z + y * y);
-    axis[0][1] = t * (w * z + x * y);
-    axis[0][2] = t * (x * z - w * y);
-    axis[1][0] = t * (x * y - w * z);
-    axis[1][1] = 1.0f - t * (z * z + x * x);
-    axis[1][2] = t * (y * z + w * x);
-    axis[2][0] = t * (w * y + x * z);
-    axis[2][1] = t * (y * z - w * x);
-    axis[2][2] = 1.0f - t * (y * y + x * x);
-}
-
 // Places the first model's root bones at the pose in world space; a root another controller
 // of this pass set is carried there from its own local transform.
 void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits,
@@ -68,9 +44,9 @@ void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_
             continue;
         }
         float rotated[4];
-        QuatMultiply(q, root->quat, rotated);
+        DObjQuatMul(q, root->quat, rotated);
         vec3_t axis[3];
-        QuatWeightToAxis(q, weight, axis);
+        QuatToAxisScaled(q, weight, axis);
         vec3_t trans;
         for (int j = 0; j < 3; ++j)
             trans[j] = pose->origin[j] + root->trans[0] * axis[0][j] + root->trans[1] * axis[1][j] +
@@ -140,7 +116,7 @@ int CG_DObjGetWorldBoneMatrix(const ClientEntityPose *pose, DObj *obj, int boneI
     mat += boneIndex;
     ASSERT(!std::isnan(mat->quat[0]) && !std::isnan(mat->quat[1]) && !std::isnan(mat->quat[2]) &&
            !std::isnan(mat->quat[3]) && !std::isnan(mat->transWeight));
-    QuatWeightToAxis(mat->quat, mat->transWeight, axis);
+    QuatToAxisScaled(mat->quat, mat->transWeight, axis);
     for (int i = 0; i < 3; ++i)
         origin[i] = mat->trans[i];
     return 1;
