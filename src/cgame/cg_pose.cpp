@@ -64,6 +64,10 @@ const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, cons
     ASSERT_MSG(obj, "(obj)");
     ASSERT_MSG(pose, "(remote_pose)");
     DObjLock(obj);
+    // The IK layer has no client side yet: client instances are evaluated without IK, as that
+    // layer itself decides for every entity that is not a player.
+    if (!DObjIsServerOrNoClient(obj))
+        DObjSetNotIKEntity(obj, true);
     const DObjAnimMat *mat = CL_GetSkelMemory(pose->localClientNum, obj);
     if (mat && !DObjSkelAreBonesUpToDate(obj, partBits)) {
         CG_DoControllers(pose, obj, partBits);
@@ -100,8 +104,12 @@ void CG_PoseSetSkinDone(ClientEntityPose *pose)
 void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
     ASSERT(obj && pose);
-    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
-    DObjGetHierarchyBits(obj, boneIndex, partBits);
+    ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
+    // The whole skeleton (the frame keeps it for later asks): the hierarchy query of the bone's
+    // chain asks the IK layer before the pose can tell it this is a client instance.
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    for (uint32_t &word : partBits)
+        word = 0xFFFFFFFFu;
     CG_DObjCalcPose(pose, obj, partBits);
 }
 
@@ -126,7 +134,7 @@ int CG_DObjGetWorldTagMatrix(const ClientEntityPose *pose, DObj *obj, unsigned i
                              vec3_t origin)
 {
     uint8_t boneIndex = 254;
-    if (!DObjGetBoneIndex(obj, tagName, &boneIndex))
+    if (!tagName || !DObjGetBoneIndex(obj, tagName, &boneIndex))
         return 0;
     return CG_DObjGetWorldBoneMatrix(pose, obj, boneIndex, axis, origin);
 }

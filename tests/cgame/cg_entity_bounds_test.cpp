@@ -98,6 +98,8 @@ protected:
         CG_ClearEntityCollWorld(0);
         Com_InitDObj();
         model.NameBones({"tag_origin", "j_head"});
+        // No collision level of detail and no collision map: only characters collide.
+        model.Get()->collLod = -1;
         models.assign(1, {});
         models[0].model = model.Get();
         ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kEntity, 0), nullptr);

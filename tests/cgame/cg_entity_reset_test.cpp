@@ -26,9 +26,10 @@ class CgEntityResetTest : public XAnimTest {
 protected:
     void SetUp() override
     {
-        XAnimTest::SetUp();
+        // The dvars' names are interned before the animation test counts its strings.
         EngineEnv_InitCore();
         CG_RegisterDvars();
+        XAnimTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
     }
@@ -74,7 +75,7 @@ TEST_F(CgEntityResetTest, TheNewestSpawnSentinelMarksWhereNewEventsStart)
     };
     centity_t *cent = CG_GetEntity(0, 200);
     for (const Case &c : cases) {
-        Dvar_SetBool(Dvar_FindVar("cg_usNewEventQueueScheme"), c.newScheme);
+        Dvar_SetFromStringByNameFromSource("cg_usNewEventQueueScheme", c.newScheme ? "1" : "0", DVAR_SOURCE_INTERNAL, 0);
         cent->nextState.eventSequence = 10;
         for (uint8_t &event : cent->nextState.events)
             event = 3;
@@ -84,7 +85,7 @@ TEST_F(CgEntityResetTest, TheNewestSpawnSentinelMarksWhereNewEventsStart)
         CG_SetPreviousEventSequence(cent);
         EXPECT_EQ(CG_GetPreviousEventSequence(cent), c.expected) << c.name;
     }
-    Dvar_SetBool(Dvar_FindVar("cg_usNewEventQueueScheme"), true);
+    Dvar_SetFromStringByNameFromSource("cg_usNewEventQueueScheme", "1", DVAR_SOURCE_INTERNAL, 0);
 }
 
 TEST_F(CgEntityResetTest, AResetWithFreeModelKeepsInstancesBelowEntity110AndUnlinks)

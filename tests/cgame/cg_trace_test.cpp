@@ -129,18 +129,25 @@ TEST_F(CgTraceTest, AnEntityOnThePathStopsBothTracesAndOnlyAStrictlyNearerOneBea
 
 TEST_F(CgTraceTest, ATraceStartingInTheWorldsSolidTestsNoEntity)
 {
-    Place(40, 0.0f, 60.0f);
+    // A box reaching into the floor brush, about the path.
+    centity_t *cent = Place(40, 0.0f, 60.0f);
+    cent->pose.origin[2] = -16.0f;
+    CG_LinkEntity(0, 40);
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, kMask);
     params.filter = RecordFilter;
-    // Inside the floor brush.
-    const vec3_t start = {0.0f, 60.0f, -8.0f}, end = {0.0f, 60.0f, 60.0f};
+    // All inside the floor brush.
+    const vec3_t start = {0.0f, 60.0f, -12.0f}, end = {0.0f, 60.0f, -4.0f};
     const TraceResults point = Point(start, end, ENTITYNUM_NONE, &params);
     EXPECT_EQ(point.fraction, 0.0f);
     EXPECT_EQ(point.hitType, TRACE_HITTYPE_ENTITY);
     EXPECT_EQ(point.hitId, ENTITYNUM_WORLD);
     EXPECT_TRUE(s_filtered.empty());
-    EXPECT_EQ(Capsule(start, end).hitId, ENTITYNUM_WORLD);
+    const vec3_t mins = {-2.0f, -2.0f, -2.0f}, maxs = {2.0f, 2.0f, 2.0f};
+    TraceResults capsule;
+    CG_TraceCapsule(&capsule, start, mins, maxs, end, ENTITYNUM_NONE, kMask);
+    EXPECT_EQ(capsule.fraction, 0.0f);
+    EXPECT_EQ(capsule.hitId, ENTITYNUM_WORLD);
     // From the open room the filter meets the entity and the trace stops there.
     const vec3_t open = {0.0f, 60.0f, 100.0f};
     EXPECT_EQ(Point(open, start, ENTITYNUM_NONE, &params).hitId, 40);
