@@ -55,20 +55,25 @@ void ReleaseRagdoll(int32_t *handle)
     *handle = 0;
 }
 
-int16_t s_previousEventSequence[MAX_LOCAL_CLIENTS][CG_COLL_NODES];
+// One more slot for records outside the entity array (the predicted player's).
+int16_t s_previousEventSequence[MAX_LOCAL_CLIENTS][CG_COLL_NODES + 1];
 
+// The record's place in the entity array; -1 for a record outside it, which owns no tree entry,
+// model instance or script object of its own.
 int EntityNumber(int localClientNum, const centity_t *cent)
 {
-    const int number = static_cast<int>(cent - CG_GetEntity(localClientNum, 0));
-    ASSERT(number >= 0 && number < CG_COLL_NODES);
-    return number;
+    const centity_t *first = CG_GetEntity(localClientNum, 0);
+    if (cent < first || cent >= first + CG_COLL_NODES)
+        return -1;
+    return static_cast<int>(cent - first);
 }
 
 int16_t &PreviousEventSequence(const centity_t *cent)
 {
     const int localClientNum = cent->pose.localClientNum;
     ASSERT(localClientNum == 0);
-    return s_previousEventSequence[localClientNum][EntityNumber(localClientNum, cent)];
+    const int number = EntityNumber(localClientNum, cent);
+    return s_previousEventSequence[localClientNum][number < 0 ? CG_COLL_NODES : number];
 }
 
 } // namespace
@@ -116,7 +121,7 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             CG_ReleaseEntity(localClientNum, cent, false);
         CG_ResetEntityTypeUnion(localClientNum, cent);
     }
-    if (freeModel && cent->nextState.number >= kFirstFreedModelEntity)
+    if (freeModel && cent->nextState.number >= kFirstFreedModelEntity && number >= 0)
         CG_FreeEntityDObj(localClientNum, number);
     cent->flags &= ~(kFlagReset | CENT_FLAG_PROCESSED);
     cent->prevState = cent->nextState.lerp;
@@ -125,7 +130,8 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
     BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
     ASSERT(cent->pose.localClientNum == localClientNum);
     cent->pose.eType = static_cast<uint8_t>(eType);
-    CG_UnlinkEntity(localClientNum, number);
+    if (number >= 0)
+        CG_UnlinkEntity(localClientNum, number);
     if (!keepTypeState) {
         const int16_t sequence = cent->nextState.eventSequence;
         switch (eType) {
@@ -178,7 +184,8 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         CScr_NotifyEntity(localClientNum, cent, shutdown, 0);
         SL_RemoveRefToString(shutdown);
         cent->flags &= ~kFlagNotifyShutdown;
-        CScr_FreeEntityScriptObject(localClientNum, number);
+        if (number >= 0)
+            CScr_FreeEntityScriptObject(localClientNum, number);
     }
     if (cent->pose.isRagdoll || IsRagdollTrajectoryType(cent->prevState.pos.trType)) {
         cent->pose.isRagdoll = 0;
@@ -190,7 +197,8 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
     if (number >= CG_MAX_SNAPSHOT_ENTITIES && (cent->flags & CENT_FLAG_CLIENT_TRIGGER) && !cent->pose.eType)
         CG_UnlinkEntityColl(localClientNum, number);
     if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1) {
-        CG_UnlinkEntityColl(localClientNum, number);
+        if (number >= 0)
+            CG_UnlinkEntityColl(localClientNum, number);
         cent->prevState.pos.trType = 0;
         cent->prevState.apos.trType = 0;
     }
