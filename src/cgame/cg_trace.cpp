@@ -54,6 +54,17 @@ struct MoveClip {
 
 const vec3_t kZero = {0.0f, 0.0f, 0.0f};
 
+// Without a collision world (no map yet) a trace meets nothing.
+bool NoWorld(TraceResults *results)
+{
+    if (cm.numNodes)
+        return false;
+    std::memset(results, 0, sizeof(*results));
+    results->fraction = 1.0f;
+    results->partIndex = TRACE_PART_INDEX_NONE;
+    return true;
+}
+
 void MarkWorldHit(TraceResults *results)
 {
     if (results->fraction < 1.0f)
@@ -374,6 +385,8 @@ void CG_TracePoint(const IgnoreEntParams *params, const vec3_t start, const vec3
 {
     ASSERT(results);
     ASSERT(!CM_HasNan(start) && !CM_HasNan(end));
+    if (NoWorld(results))
+        return;
     CM_BoxTrace(results, start, end, kZero, kZero, contentmask, params);
     MarkWorldHit(results);
     if (results->fraction == 0.0f)
@@ -425,6 +438,8 @@ void CG_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
     ASSERT(results);
     ASSERT(!CM_HasNan(start) && !CM_HasNan(end) && !CM_HasNan(mins) && !CM_HasNan(maxs));
     ASSERT(mins[0] <= maxs[0] && mins[1] <= maxs[1] && mins[2] <= maxs[2]);
+    if (NoWorld(results))
+        return;
     CM_BoxTrace(results, start, end, mins, maxs, contentmask, params);
     MarkWorldHit(results);
     if (results->fraction == 0.0f)
