@@ -59,15 +59,18 @@ void BaseOriginController(const ClientEntityPose *pose, DObj *obj, const uint32_
 
 } // namespace
 
+void CG_DObjMarkClientInstance(DObj *obj)
+{
+    if (!DObjIsServerOrNoClient(obj))
+        DObjSetNotIKEntity(obj, true);
+}
+
 const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
     ASSERT_MSG(obj, "(obj)");
     ASSERT_MSG(pose, "(remote_pose)");
     DObjLock(obj);
-    // The IK layer has no client side yet: client instances are evaluated without IK, as that
-    // layer itself decides for every entity that is not a player.
-    if (!DObjIsServerOrNoClient(obj))
-        DObjSetNotIKEntity(obj, true);
+    CG_DObjMarkClientInstance(obj);
     const DObjAnimMat *mat = CL_GetSkelMemory(pose->localClientNum, obj);
     if (mat && !DObjSkelAreBonesUpToDate(obj, partBits)) {
         CG_DoControllers(pose, obj, partBits);
@@ -105,11 +108,9 @@ void CG_DObjCalcBone(const ClientEntityPose *pose, DObj *obj, int boneIndex)
 {
     ASSERT(obj && pose);
     ASSERT(boneIndex >= 0 && boneIndex < DObjGetNumBones(obj));
-    // The whole skeleton (the frame keeps it for later asks): the hierarchy query of the bone's
-    // chain asks the IK layer before the pose can tell it this is a client instance.
-    uint32_t partBits[DOBJ_PART_BITS_WORDS];
-    for (uint32_t &word : partBits)
-        word = 0xFFFFFFFFu;
+    CG_DObjMarkClientInstance(obj);
+    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjGetHierarchyBits(obj, boneIndex, partBits);
     CG_DObjCalcPose(pose, obj, partBits);
 }
 

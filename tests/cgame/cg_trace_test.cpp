@@ -9,11 +9,15 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_dobj.h"
 #include "cgame/cg_trace.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/com_dobj.h"
 #include "support/bsp_writer.h"
 #include "support/engine_test_env.h"
+#include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -186,4 +190,72 @@ TEST_F(CgTraceTest, CapsulesPassThroughClientOnlyEntitiesAndPointsNeverHitTheIgn
     ignore.ignoreParent = 0;
     EXPECT_EQ(Point(start, end, ENTITYNUM_NONE, &params).hitId, 30);
     EXPECT_EQ(Point(start, end).hitId, 30);
+}
+
+// A character's model instance in the room: point traces meet its hit boxes, placed at the pose.
+
+namespace {
+
+constexpr int kPlayer = 5;
+constexpr uint8_t kHeadClass = 2;
+
+class CgTraceHitBoxTest : public XAnimTest {
+protected:
+    InMemoryModel model{2, "cg_trace_body"};
+    std::vector<DObjModel> models;
+    std::optional<BspLoadScope> m_scope;
+
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        m_scope.emplace();
+        m_scope->LoadMap(BspMapBuilder::Room().Write());
+        CG_ClearEntityCollWorld(0);
+        CG_SetCollTreeLocalClient(0);
+        CL_ResetSkeletonCache(0);
+        Com_InitDObj();
+        model.NameBones({"tag_origin", "j_head"});
+        model.Box(0, {-8, -8, 0}, {8, 8, 16}, kHeadClass);
+        model.Box(1, {-8, -8, -8}, {8, 8, 8}, kHeadClass);
+        models.assign(1, {});
+        models[0].model = model.Get();
+        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kPlayer, 0), nullptr);
+    }
+    void TearDown() override
+    {
+        Com_SafeClientDObjFree(kPlayer, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        m_scope.reset();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CgTraceHitBoxTest, APointTraceMeetsTheCharactersHitBoxAtItsPose)
+{
+    centity_t *cent = CG_GetEntity(0, kPlayer);
+    cent->nextState.number = kPlayer;
+    cent->nextState.eType = ET_PLAYER;
+    Vec3Set(cent->pose.origin, 60.0f, 50.0f, 0.0f);
+    CG_LinkEntity(0, kPlayer);
+    ASSERT_NE(CG_GetCollNode(0, kPlayer)->sector, 0);
+    const vec3_t start = {-100.0f, 50.0f, 4.0f}, end = {200.0f, 50.0f, 4.0f};
+    TraceResults results;
+    CG_TracePointDefaultFilter(&results, start, end, ENTITYNUM_NONE, 0x8000, false, nullptr);
+    EXPECT_EQ(results.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(results.hitId, kPlayer);
+    EXPECT_EQ(results.contents, 0x8000u);
+    EXPECT_EQ(results.partIndex, 0);
+    EXPECT_NEAR(start[0] + (end[0] - start[0]) * results.fraction, 52.0f, 0.01f);
+    // The passed entity is never hit; above the boxes nothing is.
+    CG_TracePointDefaultFilter(&results, start, end, kPlayer, 0x8000, false, nullptr);
+    EXPECT_EQ(results.fraction, 1.0f);
+    const vec3_t high = {-100.0f, 50.0f, 60.0f}, highEnd = {200.0f, 50.0f, 60.0f};
+    CG_TracePointDefaultFilter(&results, high, highEnd, ENTITYNUM_NONE, 0x8000, false, nullptr);
+    EXPECT_EQ(results.fraction, 1.0f);
 }
