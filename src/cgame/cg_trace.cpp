@@ -65,6 +65,18 @@ bool NoWorld(TraceResults *results)
     return true;
 }
 
+// The ends of a tree walk: (point, fraction of the whole trace there), up to the world's hit.
+void WalkEnds(const TraceExtents *extents, const TraceResults *results, vec4_t p1, vec4_t p2)
+{
+    ASSERT(results->fraction > 0.0f && results->fraction <= 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        p1[i] = extents->start[i];
+        p2[i] = extents->end[i];
+    }
+    p1[3] = 0.0f;
+    p2[3] = results->fraction;
+}
+
 void MarkWorldHit(TraceResults *results)
 {
     if (results->fraction < 1.0f)
@@ -258,9 +270,8 @@ bool CG_PointTraceToEntities_r(const PointTraceClip *clip, int sectorNum, const 
 
 void CG_PointTraceToEntities(const PointTraceClip *clip, TraceResults *results)
 {
-    ASSERT(results->fraction > 0.0f && results->fraction <= 1.0f);
-    const vec4_t p1 = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
-    const vec4_t p2 = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], results->fraction};
+    vec4_t p1, p2;
+    WalkEnds(&clip->extents, results, p1, p2);
     CG_PointTraceToEntities_r(clip, CG_COLL_ROOT_SECTOR, p1, p2, results);
 }
 
@@ -372,9 +383,8 @@ bool CG_ClipMoveToEntities_r(const MoveClip *clip, int sectorNum, const float *p
 
 void CG_ClipMoveToEntities(const MoveClip *clip, TraceResults *results)
 {
-    ASSERT(results->fraction > 0.0f && results->fraction <= 1.0f);
-    const vec4_t p1 = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
-    const vec4_t p2 = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], results->fraction};
+    vec4_t p1, p2;
+    WalkEnds(&clip->extents, results, p1, p2);
     CG_ClipMoveToEntities_r(clip, CG_COLL_ROOT_SECTOR, p1, p2, results);
 }
 
