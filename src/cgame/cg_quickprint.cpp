@@ -55,14 +55,6 @@ void QuickPrint_Printf(const char *format, ...)
     va_end(args);
 }
 
-void QuickPrint(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    QuickPrint_VPrintf(format, args);
-    va_end(args);
-}
-
 void QuickPrint_Flush()
 {
     if (!s_used)

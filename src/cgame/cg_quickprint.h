@@ -12,8 +12,6 @@ enum : int {
 // before a text that would not fit. A text longer than the whole buffer is cut.
 void QuickPrint_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void QuickPrint_VPrintf(const char *format, va_list args);
-// The older name the server's writers still call.
-void QuickPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the buffer to the log and empties it; an empty buffer writes (and creates) nothing.
 void QuickPrint_Flush();
 // Flushes and closes the log. The file is truncated once per run: a later flush in the same run
