@@ -29,6 +29,7 @@ enum : int {
     R_SUNSHADOW_PARTITION_COUNT = 2,
     DPVS_CLIP_CHILDREN = 1,
     DPVS_SCENE_ENT_CAPACITY = 2048,
+    DPVS_SUN_PORTAL_PLANES = 16,
 };
 
 // A point is inside when normal.p + dist > 0; corner[k] is the byte offset in a (mins, maxs)
@@ -184,5 +185,15 @@ bool R_DpvsBoxInCachedCells(const float mins[3], const float maxs[3], int localC
 void R_DpvsCacheCell(int cellIndex, int planeStart, int planeCount, int frustumPlaneCount);
 void R_DpvsAddCell(const DpvsClipPlane *planes, int cellIndex, int planeCount, int frustumPlaneCount);
 void R_DpvsMarkCellVisible(int cellIndex);
+// ---- the sun's caster cells ----
+// The rows of cells reachable from each cell toward the sun (world load, after the cells).
+void R_DpvsInitSunCasterBits();
+bool R_DpvsCellCastsInto(int fromCell, int toCell);
+// Edge planes of a portal polygon seen along the sun: every edge up to 16, else 16 spread evenly.
+int R_DpvsBuildSunPortalPlanes(const float (*points)[3], int n, DpvsClipPlane *out);
+// The cells of sun view 1 or 2 (every cell in its frustum, or with strict culling those that can
+// cast into a cell the camera reached), appended to the cell cache.
+void R_DpvsSunShadowCells(int viewIndex, bool cache);
+void R_DpvsSubmitSunShadowJobs(int viewIndex, uint32_t flags);
 // The high-water marks of the cache over the run.
 void R_DpvsGetCacheHighWater(int *cells, int *planes);
