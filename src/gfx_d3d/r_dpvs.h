@@ -137,6 +137,8 @@ static_assert(sizeof(DpvsCellCmd) == 16);
 void R_DpvsFillCorners(DpvsClipPlane *plane);
 // The coordinate of (mins, maxs) farthest along the plane on each axis.
 void R_DpvsFarCorner(const DpvsClipPlane *plane, const float mins[3], const float maxs[3], float out[3]);
+// The squared distance from a point to a box (0 inside it).
+float R_PointBoxDistanceSq(const float point[3], const float mins[3], const float maxs[3]);
 bool R_DpvsBoxCulledByPlanes(const float mins[3], const float maxs[3], const DpvsClipPlane *planes, int count);
 bool R_DpvsSphereCulledByPlanes(const float centre[3], float radius, const DpvsClipPlane *planes, int count);
 void R_DpvsPlanesFromMatrix(const float matrix[4][4], const float clipPlanes[][4], int count, DpvsClipPlane *out);

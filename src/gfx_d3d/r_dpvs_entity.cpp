@@ -192,18 +192,7 @@ bool SphereOutside(const float centre[3], float radius, const DpvsClipPlane *pla
     return R_DpvsSphereCulledByPlanes(centre, radius, planes, count);
 }
 
-void MarkSceneEntVisible(GfxSceneEntity *ent, uint8_t *bytes)
-{
-    if (!R_UpdateGfxEntityBounds(ent)) {
-        CG_SetPoseCulled(ent->pose);
-        return;
-    }
-    CG_SetPoseVisible(ent->pose);
-    R_SkinGfxEntity(ent);
-    ASSERT((ent->entnum != gfxCfg.entnumNone));
-    bytes[ent->entnum] = 1;
-}
-
+// Bounds the entity and takes it when its box is inside the planes (no planes: always).
 void CullSceneDObj(GfxSceneEntity *ent, const DpvsClipPlane *planes, int count, uint8_t *bytes)
 {
     if (!R_UpdateGfxEntityBounds(ent)) {
@@ -461,7 +450,7 @@ void R_InitialEntityCulling()
             const DpvsViewState &view = dpvsGlob.views[lc][v];
             if (v == SCENE_VIEW_CAMERA && noCull) {
                 special = true;
-                MarkSceneEntVisible(ent, bytes);
+                CullSceneDObj(ent, nullptr, 0, bytes);
                 continue;
             }
             if (v == SCENE_VIEW_CAMERA && (renderFlags & GFX_RENDER_FLAG_SPHERE_CULL_CAMERA)) {
@@ -469,7 +458,7 @@ void R_InitialEntityCulling()
                 if (SphereOutside(ent->placement.origin, ent->radius, view.frustumPlanes, view.frustumPlaneCount))
                     bytes[ent->entnum] = 2;
                 else
-                    MarkSceneEntVisible(ent, bytes);
+                    CullSceneDObj(ent, nullptr, 0, bytes);
                 continue;
             }
             const int state = ent->cull.state.load();

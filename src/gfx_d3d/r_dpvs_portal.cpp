@@ -219,6 +219,35 @@ GfxPortal *DequeuePortal()
     return portal;
 }
 
+// A portal with new hull points: queued at this depth under its parent, or, queued already, at
+// the lower of the two depths and without a parent when reached from two.
+void QueueOrLowerDepth(GfxPortal *portal, GfxPortal *parentPortal, int depth)
+{
+    GfxPortalWritable *w = R_PortalWritable(portal);
+    if (!w->isQueued) {
+        if (w->hullPointCount < 3)
+            return;
+        w->recursionDepth = static_cast<uint8_t>(depth);
+        w->queuedParent = parentPortal;
+        EnqueuePortal(portal);
+        return;
+    }
+    w->recursionDepth = static_cast<uint8_t>(std::min(static_cast<int>(w->recursionDepth), depth));
+    if (w->queuedParent != parentPortal)
+        w->queuedParent = nullptr;
+}
+
+// The hull of a dequeued portal as points on its plane.
+void HullToPolygon(const GfxPortal *portal, const float (*hull)[2], int n, Point3 *polygon)
+{
+    const float *normal = portal->plane.coeffs;
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k)
+            polygon[i][k] = -portal->plane.coeffs[3] * normal[k] + hull[i][0] * portal->hullAxis[0][k] +
+                            hull[i][1] * portal->hullAxis[1][k];
+    }
+}
+
 // ---- clipping ----
 
 int ClipWinding(const Point3 *in, int n, const DpvsClipPlane &plane, Point3 *out)
@@ -543,17 +572,7 @@ int WalkCell(int cell, GfxPortal *parentPortal, const DpvsClipPlane &parentPlane
                 continue;
             for (int v = 0; v < n; ++v)
                 AddHullPoint(portal, clipped[v]);
-            if (!w->isQueued) {
-                if (w->hullPointCount < 3)
-                    continue;
-                w->recursionDepth = static_cast<uint8_t>(depth);
-                w->queuedParent = parentPortal;
-                EnqueuePortal(portal);
-            } else {
-                w->recursionDepth = static_cast<uint8_t>(std::min(static_cast<int>(w->recursionDepth), depth));
-                if (w->queuedParent != parentPortal)
-                    w->queuedParent = nullptr;
-            }
+            QueueOrLowerDepth(portal, parentPortal, depth);
             continue;
         }
         ASSERT(!w->isAncestor && !w->isQueued);
@@ -623,12 +642,7 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
             break;
         ASSERT((PlaneDistToEye(portal->plane) <= 0.125f * 0.999f));
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
-        const float *normal = portal->plane.coeffs;
-        for (int i = 0; i < n; ++i) {
-            for (int k = 0; k < 3; ++k)
-                polygon[i][k] = -portal->plane.coeffs[3] * normal[k] + hull[i][0] * portal->hullAxis[0][k] +
-                                hull[i][1] * portal->hullAxis[1][k];
-        }
+        HullToPolygon(portal, hull, n, polygon);
         ASSERT(s_childPlanesCount + DPVS_PORTAL_PLANES <= DPVS_CHILD_PLANES);
         ASSERT(((!dpvsGlob.cellsCached) || (s_childPlanesCount >= dpvsGlob.numCachedPlanes)));
         int clipChildren = 1;
@@ -873,17 +887,7 @@ void SunWalkCell(int cell, GfxPortal *parentPortal, const DpvsClipPlane *parentP
             for (int v = 0; v < n; ++v)
                 AddHullPoint(portal, clipped[v]);
         }
-        if (!w->isQueued) {
-            if (w->hullPointCount < 3)
-                continue;
-            w->recursionDepth = static_cast<uint8_t>(depth);
-            w->queuedParent = parentPortal;
-            EnqueuePortal(portal);
-        } else {
-            w->recursionDepth = static_cast<uint8_t>(std::min(static_cast<int>(w->recursionDepth), depth));
-            if (w->queuedParent != parentPortal)
-                w->queuedParent = nullptr;
-        }
+        QueueOrLowerDepth(portal, parentPortal, depth);
     }
     SetAncestors(parentPortal, 0);
 }
@@ -907,12 +911,7 @@ void SunWalkFromCell(int cell)
         if (!n)
             continue;
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
-        const float *normal = portal->plane.coeffs;
-        for (int i = 0; i < n; ++i) {
-            for (int k = 0; k < 3; ++k)
-                polygon[i][k] = -portal->plane.coeffs[3] * normal[k] + hull[i][0] * portal->hullAxis[0][k] +
-                                hull[i][1] * portal->hullAxis[1][k];
-        }
+        HullToPolygon(portal, hull, n, polygon);
         DpvsClipPlane *planes = dpvsGlob.childPlanes + dpvsGlob.numCachedPlanes;
         ASSERT(dpvsGlob.numCachedPlanes + DPVS_SUN_PORTAL_PLANES <= DPVS_CHILD_PLANES);
         const int count = R_DpvsBuildSunPortalPlanes(polygon, n, planes);

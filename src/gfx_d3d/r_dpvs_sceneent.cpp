@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
@@ -27,11 +28,6 @@ bool InsideVolume(const float (&planes)[24], const float p[3])
 int KeyProbe(int probe)
 {
     return probe < PROBE_INDEX_LIMIT ? probe : 0;
-}
-
-bool BoxOutsidePlanes(const DpvsClipPlane *planes, const float mins[3], const float maxs[3])
-{
-    return R_DpvsBoxCulledByPlanes(mins, maxs, planes, 6);
 }
 
 } // namespace
@@ -83,24 +79,7 @@ int R_DpvsReflectionProbeForPoint(const float point[3])
 uint32_t R_DpvsSpotLightMaskBox(const GfxLight *lights, const DpvsClipPlane (*planes)[6], int count,
                                 const float mins[3], const float maxs[3])
 {
-    uint32_t mask = 0;
-    for (int i = 0; i < count && mask < 3; ++i) {
-        const GfxLight &light = lights[i];
-        float distSq = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            const float out = light.origin[k] < mins[k] ? mins[k] - light.origin[k]
-                              : light.origin[k] > maxs[k] ? light.origin[k] - maxs[k]
-                                                          : 0.0f;
-            distSq += out * out;
-        }
-        if (distSq > light.radius * light.radius)
-            continue;
-        if (light.type == GFX_LIGHT_TYPE_OMNI)
-            mask |= 1;
-        else if (!planes || !BoxOutsidePlanes(planes[i], mins, maxs))
-            mask |= 2;
-    }
-    return mask;
+    return R_GetBspSurfSpotLightMask(GfxVisibleLights{lights, planes, count}, mins, maxs);
 }
 
 uint32_t R_DpvsSpotLightMaskSphere(const GfxLight *lights, const DpvsClipPlane (*planes)[6], int count,

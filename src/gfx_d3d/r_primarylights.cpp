@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_services_scenepose.h"
@@ -99,17 +100,6 @@ float Reach(const GfxLight &light)
     if (light.type != GFX_LIGHT_TYPE_OMNI && light.cosHalfFovOuter > 1e-6f)
         return light.radius / light.cosHalfFovOuter;
     return light.radius;
-}
-
-float BoxDistanceSq(const float point[3], const float mins[3], const float maxs[3])
-{
-    float total = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        const float below = std::max(mins[k] - point[k], 0.0f);
-        const float above = std::max(point[k] - maxs[k], 0.0f);
-        total += below * below + above * above;
-    }
-    return total;
 }
 
 void BoxCentreHalf(const float mins[3], const float maxs[3], float centre[3], float half[3])
@@ -341,7 +331,7 @@ void R_LinkBModelEntityPrimaryLights(int localClientNum, int entnum, const float
     for (int l = SunIndex() + 1; l < count; ++l) {
         const GfxLight &light = s_worldLights[l];
         const float reach = Reach(light);
-        bool lit = BoxDistanceSq(light.origin, mins, maxs) < reach * reach;
+        bool lit = R_PointBoxDistanceSq(light.origin, mins, maxs) < reach * reach;
         if (lit && light.type != GFX_LIGHT_TYPE_OMNI && light.cosHalfFovExpanded >= 0.0f)
             lit = !CullBoxFromCone(light.origin, light.dir, light.cosHalfFovExpanded, centre, half);
         SetBit(rgp.world->primaryLightEntityShadowVis, EntityBit(localClientNum, entnum, l), lit);
