@@ -140,6 +140,8 @@ float LightScore(const GfxViewInfo *viewInfo, const GfxLight &light, int index)
 bool CastsForSpotShadows(bool dynamicIsEnough, auto &&litByPrimary)
 {
     const GfxBackEndData *data = frontEndDataOut;
+    if (!data || !data->spotShadowCount)
+        return false;
     const int relevantPrimaryLightCount = Dvar_GetInt(sm_maxLights);
     ASSERT_MSG(relevantPrimaryLightCount + GFX_MAX_EMISSIVE_SPOT_LIGHTS >= data->spotShadowCount,
                "relevantPrimaryLightCount + GFX_MAX_EMISSIVE_SPOT_LIGHTS >= frontEndDataOut->spotShadowCount\n\t%i, %i",

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_services_probes.h"
 
 #include "gfx_d3d/r_dpvs_sceneent.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 
 int R_GetReflectionProbeOrigins(float (*)[3], int)

@@ -232,8 +232,9 @@ TEST_F(EntityVisibility, SceneSurfaceBufferOfOneByteDropsEveryBrush)
         EXPECT_EQ(scene.sceneBrushVisData[0][b], fits ? 1 : 0) << bytes;
         EXPECT_EQ(scene.sceneGlassBrushVisData[0], fits ? 1 : 0) << bytes;
         EXPECT_EQ(prints.Count("MAX_SCENE_SURFS_SIZE(1) exceeded - not drawing surface\n"), 1) << bytes;
-        if (fits)
+        if (fits) {
             EXPECT_EQ(R_GetSceneSurfsUsed(), 2 * (2 * 12 + 32));
+        }
     }
 }
 

@@ -71,6 +71,7 @@ TEST_F(ReflectionProbeChoice, VolumesFirstThenTheCellsListThenDistance)
     m_probes[3].probeVolumeCount = 0;
     for (int i = 1; i < 40; ++i)
         m_probes[i].probeVolumeCount = i == 35 ? 1 : 0;
+    m_probes[35].probeVolumes = m_volume;
     const float inVolume[3] = {30, 0, 0};
     EXPECT_EQ(R_DpvsReflectionProbeForPoint(inVolume), 0);
     float origin[3];

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_primarylights.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene_test_support.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "qcommon/dvar_table.h"
