@@ -605,6 +605,14 @@ struct PortalStateGuard {
     }
 };
 
+// Fresh hull blocks and an empty queue for one walk.
+void StartWalk(DpvsQueuedPortal *queue)
+{
+    InitHullBlocks();
+    dpvsGlob.portalQueue = queue;
+    dpvsGlob.queuedCount = 0;
+}
+
 void ReadWalkSettings()
 {
     s_walk.walkLimit = Dvar_GetInt(r_portalWalkLimit);
@@ -620,10 +628,8 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
 {
     ASSERT(Sys_IsMainThread());
     PortalStateGuard guard;
-    InitHullBlocks();
     DpvsQueuedPortal queue[DPVS_MAX_QUEUED_PORTALS];
-    dpvsGlob.portalQueue = queue;
-    dpvsGlob.queuedCount = 0;
+    StartWalk(queue);
     ReadWalkSettings();
     s_childPlanesCount = dpvsGlob.numCachedPlanes;
     WalkCell(eyeCell, nullptr, dpvsGlob.nearPlane, planes, DPVS_FRUSTUM_PLANES, planeCount, planeCount, 0,
@@ -896,10 +902,8 @@ void SunWalkFromCell(int cell)
 {
     ASSERT(Sys_IsMainThread());
     PortalStateGuard guard;
-    InitHullBlocks();
     DpvsQueuedPortal queue[DPVS_MAX_QUEUED_PORTALS];
-    dpvsGlob.portalQueue = queue;
-    dpvsGlob.queuedCount = 0;
+    StartWalk(queue);
     SunWalkCell(cell, nullptr, nullptr, nullptr, 0, 0);
     while (dpvsGlob.queuedCount) {
         GfxPortal *portal = DequeuePortal();

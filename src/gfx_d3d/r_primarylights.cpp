@@ -102,6 +102,15 @@ float Reach(const GfxLight &light)
     return light.radius;
 }
 
+// Each non-sun primary light's bit of an object: set when the light reaches it.
+template <typename BitOf, typename Reaches>
+void SetLightBits(uint32_t *bits, BitOf bitOf, Reaches reaches)
+{
+    const int count = WorldLightCount();
+    for (int l = SunIndex() + 1; l < count; ++l)
+        SetBit(bits, bitOf(l), reaches(s_worldLights[l]));
+}
+
 void BoxCentreHalf(const float mins[3], const float maxs[3], float centre[3], float half[3])
 {
     for (int k = 0; k < 3; ++k) {
@@ -311,55 +320,52 @@ void R_LinkEntityPrimaryLights(int localClientNum, int entnum, const float origi
 {
     if (!EntitySlotValid(localClientNum, entnum))
         return;
-    const int count = WorldLightCount();
-    for (int l = SunIndex() + 1; l < count; ++l) {
-        const GfxLight &light = s_worldLights[l];
-        const float reach = Reach(light) + radius;
-        bool lit = reach * reach > Vec3DistanceSq(light.origin, origin);
-        if (lit && light.type != GFX_LIGHT_TYPE_OMNI && light.cosHalfFovExpanded >= 0.0f)
-            lit = !CullSphereFromCone(light.origin, light.dir, light.cosHalfFovExpanded, origin, radius);
-        SetBit(rgp.world->primaryLightEntityShadowVis, EntityBit(localClientNum, entnum, l), lit);
-    }
+    SetLightBits(
+        rgp.world->primaryLightEntityShadowVis, [&](int l) { return EntityBit(localClientNum, entnum, l); },
+        [&](const GfxLight &light) {
+            const float reach = Reach(light) + radius;
+            if (!(reach * reach > Vec3DistanceSq(light.origin, origin)))
+                return false;
+            return light.type == GFX_LIGHT_TYPE_OMNI || light.cosHalfFovExpanded < 0.0f ||
+                   !CullSphereFromCone(light.origin, light.dir, light.cosHalfFovExpanded, origin, radius);
+        });
 }
 
 void R_LinkBModelEntityPrimaryLights(int localClientNum, int entnum, const float mins[3], const float maxs[3])
 {
     if (!EntitySlotValid(localClientNum, entnum))
         return;
-    const int count = WorldLightCount();
     float centre[3];
     float half[3];
     BoxCentreHalf(mins, maxs, centre, half);
-    for (int l = SunIndex() + 1; l < count; ++l) {
-        const GfxLight &light = s_worldLights[l];
-        const float reach = Reach(light);
-        bool lit = R_PointBoxDistanceSq(light.origin, mins, maxs) < reach * reach;
-        if (lit && light.type != GFX_LIGHT_TYPE_OMNI && light.cosHalfFovExpanded >= 0.0f)
-            lit = !CullBoxFromCone(light.origin, light.dir, light.cosHalfFovExpanded, centre, half);
-        SetBit(rgp.world->primaryLightEntityShadowVis, EntityBit(localClientNum, entnum, l), lit);
-    }
+    SetLightBits(
+        rgp.world->primaryLightEntityShadowVis, [&](int l) { return EntityBit(localClientNum, entnum, l); },
+        [&](const GfxLight &light) {
+            const float reach = Reach(light);
+            if (!(R_PointBoxDistanceSq(light.origin, mins, maxs) < reach * reach))
+                return false;
+            return light.type == GFX_LIGHT_TYPE_OMNI || light.cosHalfFovExpanded < 0.0f ||
+                   !CullBoxFromCone(light.origin, light.dir, light.cosHalfFovExpanded, centre, half);
+        });
 }
 
 void R_LinkDynEntPrimaryLights(int drawType, int dynEntId, const float mins[3], const float maxs[3])
 {
     if (!DynEntSlotValid(drawType, dynEntId))
         return;
-    const int count = WorldLightCount();
     float centre[3];
     float half[3];
     BoxCentreHalf(mins, maxs, centre, half);
-    for (int l = SunIndex() + 1; l < count; ++l) {
-        const GfxLight &light = s_worldLights[l];
-        bool lit;
-        if (light.type != GFX_LIGHT_TYPE_OMNI && light.cosHalfFovExpanded >= 0.0f) {
-            const float reach = light.radius / light.cosHalfFovOuter;
-            lit = !CullBoxFromConicSectionOfSphere(light.origin, light.dir, light.cosHalfFovExpanded, reach, centre, half);
-        } else {
-            const float reach = light.type != GFX_LIGHT_TYPE_OMNI ? light.radius / light.cosHalfFovOuter : light.radius;
-            lit = !CullBoxFromSphere(light.origin, reach, centre, half);
-        }
-        SetBit(rgp.world->primaryLightDynEntShadowVis[drawType], DynEntBit(dynEntId, l), lit);
-    }
+    SetLightBits(
+        rgp.world->primaryLightDynEntShadowVis[drawType], [&](int l) { return DynEntBit(dynEntId, l); },
+        [&](const GfxLight &light) {
+            const bool omni = light.type == GFX_LIGHT_TYPE_OMNI;
+            const float reach = omni ? light.radius : light.radius / light.cosHalfFovOuter;
+            if (!omni && light.cosHalfFovExpanded >= 0.0f)
+                return !CullBoxFromConicSectionOfSphere(light.origin, light.dir, light.cosHalfFovExpanded, reach,
+                                                        centre, half);
+            return !CullBoxFromSphere(light.origin, reach, centre, half);
+        });
 }
 
 void R_UnlinkEntityPrimaryLights(int localClientNum, int entnum)

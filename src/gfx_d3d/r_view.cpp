@@ -324,7 +324,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_ChooseShadowedLights(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
     R_DpvsFinishSceneEnts(viewInfo);
-    R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->viewInfoIndex);
+    R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);
     R_SetupNeedResolve(viewInfo);
