@@ -595,6 +595,10 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
                               const GfxPlacement *placement)
 {
     ASSERT((bmodel->surfaceCount));
+    // A map's brush model naming surfaces past the world's draws nothing.
+    const int64_t end = int64_t(bmodel->startSurfIndex) + int64_t(bmodel->surfaceCount);
+    if (bmodel->startSurfIndex < 0 || end > rgp.world->surfaceCount || !rgp.world->dpvs.surfaces)
+        return false;
     const int size = int(bmodel->surfaceCount) * 12 + 32 + (source ? 120 : 0);
     const int start = s_sceneSurfsUsed.fetch_add(size);
     if (start + size > s_maxSceneSurfsSize) {
