@@ -10,40 +10,12 @@
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_test_support.h"
+#include "support/rb_frame_fixture.h"
 #include "support/rb_material_builder.h"
 
 namespace {
 
-// A command list as the renderer core writes one: 4-byte aligned commands after their headers.
-class CommandList {
-public:
-    template <class T> CommandList &Add(int id, const T &payload, uint8_t window = 0)
-    {
-        const size_t at = m_bytes.size();
-        const size_t size = (sizeof(GfxCmdHeader) + sizeof(T) + 3) & ~size_t(3);
-        m_bytes.resize(at + size);
-        const GfxCmdHeader header = {static_cast<uint16_t>(size), static_cast<uint8_t>(id), window};
-        std::memcpy(&m_bytes[at], &header, sizeof(header));
-        std::memcpy(&m_bytes[at + sizeof(header)], &payload, sizeof(T));
-        return *this;
-    }
-    CommandList &Raw(uint16_t size, uint8_t id)
-    {
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + 4);
-        const GfxCmdHeader header = {size, id, 0};
-        std::memcpy(&m_bytes[at], &header, sizeof(header));
-        return *this;
-    }
-    const void *End()
-    {
-        Raw(4, RC_END_OF_LIST);
-        return m_bytes.data();
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
+using CommandList = RbCommandList;
 
 class BackEndLoopTest : public RendererTest {
 protected:
