@@ -281,25 +281,27 @@ GfxTextFx RB_TextFx(const char *text, int maxChars, int renderFlags, int sceneTi
     GfxTextFx fx = {true, false, 1, maxChars, false, 0, false, false, 0};
     if (!(renderFlags & kEffectFlags))
         return fx;
-    const int t = std::max(sceneTime - fxBirthTime, 0);
-    const int end = fxDecayStartTime + fxDecayDuration;
+    // Times from the command are wide enough apart to overflow 32 bits: reckoned in 64.
+    const int64_t t = std::max<int64_t>(static_cast<int64_t>(sceneTime) - fxBirthTime, 0);
+    const int64_t decayStart = fxDecayStartTime;
+    const int64_t end = decayStart + fxDecayDuration;
     if (t > end) {
         fx.draw = false;
         return fx;
     }
-    const int L = std::min(SEH_Utf8VisibleLength(text), maxChars);
-    const int lt = fxLetterTime;
+    const int64_t L = std::min(SEH_Utf8VisibleLength(text), maxChars);
+    const int64_t lt = fxLetterTime;
     const auto decayAfterStart = [&] {
-        if (t > fxDecayStartTime) {
+        if (t > decayStart) {
             fx.decaying = true;
-            fx.decayElapsed = t - fxDecayStartTime;
+            fx.decayElapsed = static_cast<int>(std::min<int64_t>(t - decayStart, 0x7fffffff));
         }
     };
     if (renderFlags & TEXT_RENDERFLAG_FX_FADE) {
         // Fades in over the decay's duration, holds, then decays.
         if (t <= fxDecayDuration) {
             fx.decaying = true;
-            fx.decayElapsed = fxDecayDuration - t;
+            fx.decayElapsed = static_cast<int>(fxDecayDuration - t);
         } else {
             decayAfterStart();
         }
@@ -309,29 +311,29 @@ GfxTextFx RB_TextFx(const char *text, int maxChars, int renderFlags, int sceneTi
         if (lt <= 0 || t > lt * L) {
             decayAfterStart();
         } else {
-            fx.letterCount = std::min(t / lt, maxChars);
+            fx.letterCount = static_cast<int>(std::min<int64_t>(t / lt, maxChars));
             fx.typing = true;
             fx.pop = (renderFlags & (TEXT_RENDERFLAG_FX_TYPEWRITER | TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR)) == 0;
         }
     } else if (renderFlags & TEXT_RENDERFLAG_FX_REDACT) {
         decayAfterStart();
     } else if (renderFlags & TEXT_RENDERFLAG_FX_SCRAMBLE) {
-        if (lt <= 0 || (lt * L < t && t > fxDecayStartTime)) {
+        if (lt <= 0 || (lt * L < t && t > decayStart)) {
             decayAfterStart();
         } else {
-            fx.letterCount = L;
-            fx.scrambleCount = std::max(L - t / lt, 0);
+            fx.letterCount = static_cast<int>(L);
+            fx.scrambleCount = static_cast<int>(std::max<int64_t>(L - t / lt, 0));
             fx.seed = Seeded(sceneTime / 50);
         }
     } else if (renderFlags & TEXT_RENDERFLAG_FX_DECODE) {
         if (lt > 0 && t < lt * L) {
-            fx.letterCount = t / lt + 1;
+            fx.letterCount = static_cast<int>(t / lt + 1);
             fx.decoding = true;
-            const int quarter = lt / 4;
-            fx.seed = Seeded(L + (quarter ? (t % lt) / quarter : 0) + t / lt + fxBirthTime);
-        } else if (t > fxDecayStartTime) {
+            const int64_t quarter = lt / 4;
+            fx.seed = Seeded(static_cast<int>(L + (quarter ? (t % lt) / quarter : 0) + t / lt + fxBirthTime));
+        } else if (t > decayStart) {
             decayAfterStart();
-            fx.seed = Seeded(fxBirthTime + L);
+            fx.seed = Seeded(static_cast<int>(fxBirthTime + L));
         }
     }
     return fx;
@@ -606,9 +608,9 @@ void RB_DrawTypedText(const char *text, float x, float y, float wrapWidth, const
             ++position;
             continue;
         }
-        if (wrap && (penX >= x + wrapWidth ||
-                     (space && penX + R_TextWidth(0, at + 1, static_cast<int>(strcspn(at + 1, " \t\r\n")), font) *
-                                          xScale > x + wrapWidth))) {
+        const int wordLength = space ? static_cast<int>(strcspn(at + 1, " \t\r\n")) : 0;
+        const float wordWidth = wordLength ? static_cast<float>(R_TextWidth(0, at + 1, wordLength, font)) * xScale : 0.0f;
+        if (wrap && (penX >= x + wrapWidth || (space && penX + wordWidth > x + wrapWidth))) {
             penX = x;
             penY += lineHeight;
             if (space) {

@@ -2,6 +2,7 @@
 // and stencil, the UI texture windows' stencil rule, and long commands sized to `tess`.
 #include <cmath>
 
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "support/rb_frame_fixture.h"
 

@@ -2,6 +2,8 @@
 // The back end's frame over the recording null device: a command list built as the renderer core
 // writes one, the frame's dynamic buffers and default target, and materials of the unlit technique
 // registered under the names the back end draws with.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,7 +33,8 @@ public:
         m_bytes.resize(at + size);
         const GfxCmdHeader header = {static_cast<uint16_t>(size), static_cast<uint8_t>(id), window};
         std::memcpy(&m_bytes[at], &header, sizeof(header));
-        std::memcpy(&m_bytes[at + sizeof(header)], payload, bytes);
+        const auto *from = static_cast<const uint8_t *>(payload);
+        std::copy(from, from + bytes, m_bytes.begin() + static_cast<std::ptrdiff_t>(at + sizeof(header)));
         return *this;
     }
     RbCommandList &Raw(uint16_t size, uint8_t id)
