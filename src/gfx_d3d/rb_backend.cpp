@@ -29,6 +29,7 @@ constexpr int kCinematicBlurBox = 155;
 constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
+constexpr int kTextureSrcHeatMap = 40;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -183,6 +184,12 @@ template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExec
     Advance(execState);
 }
 
+// The menus register no heat-map image here: the sampler shows the built-in default image.
+void BindHeatMap()
+{
+    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = rgp.defaultImage;
+}
+
 void QuadList2DCmd(GfxRenderCommandExecState *execState)
 {
     if (const auto *cmd = Payload<GfxCmdDrawQuadList2D>(execState))
@@ -272,6 +279,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
 {
     if (!cmds)
         return;
+    BindHeatMap();
     if (const GfxImage *ui3d = gfxRenderTargets[R_RENDERTARGET_UI3D].image)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
     const int w = window ? *window : -1;
@@ -342,6 +350,7 @@ void RB_CallExecuteRenderCommands()
                             static_cast<int>(vidConfig.words[1]));
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
+        BindHeatMap();
         if (data->commands && data->commands->cmds)
             RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
         FlushTess();

@@ -236,6 +236,88 @@ bool Finite(std::initializer_list<float> values)
     return true;
 }
 
+
+// A redaction region: the box of the letters drawn inside it.
+struct RedactRegion {
+    float x0, y0, x1, y1;
+    bool open;
+};
+
+struct TextRedaction {
+    RedactRegion growing[TEXT_REDACT_REGION_LIMIT];
+    RedactRegion full[TEXT_REDACT_REGION_LIMIT];
+    int growingCount;
+    int fullCount;
+    bool colorOpen;
+    int colorCode;
+    uint32_t lastAlpha;
+    float textX0, textX1, top, baseline;
+
+    // Toggles the region of the code; false when a fifth would be opened (the code is then text).
+    bool Toggle(char code)
+    {
+        RedactRegion *regions = code == 'L' ? growing : full;
+        int &count = code == 'L' ? growingCount : fullCount;
+        if (count && regions[count - 1].open) {
+            regions[count - 1].open = false;
+            return true;
+        }
+        if (count >= TEXT_REDACT_REGION_LIMIT)
+            return false;
+        regions[count++] = {1e30f, 1e30f, -1e30f, -1e30f, true};
+        return true;
+    }
+    void Grow(float x0, float y0, float x1, float y1, uint32_t alpha)
+    {
+        textX0 = std::min(textX0, x0);
+        textX1 = std::max(textX1, x1);
+        bool inside = false;
+        for (RedactRegion *regions : {growing, full}) {
+            const int count = regions == growing ? growingCount : fullCount;
+            for (int i = 0; i < count; ++i) {
+                RedactRegion &r = regions[i];
+                if (!r.open)
+                    continue;
+                inside = true;
+                r.x0 = std::min(r.x0, x0);
+                r.y0 = std::min(r.y0, y0);
+                r.x1 = std::max(r.x1, x1);
+                r.y1 = std::max(r.y1, y1);
+            }
+        }
+        if (inside) {
+            top = std::min(top, y0);
+            baseline = std::max(baseline, y1);
+            lastAlpha = alpha;
+        }
+    }
+};
+
+void DrawRedactionBars(TextRedaction &redaction, int birthTime, int start, int duration, int *seed)
+{
+    const uint32_t alpha = std::min(16u * redaction.lastAlpha, 255u);
+    const uint32_t barColor = WithAlpha(kBlack, alpha > 240u ? 255u : alpha);
+    const float textBox[4] = {redaction.textX0, redaction.top, redaction.textX1, redaction.baseline};
+    for (int i = 0; i < redaction.growingCount; ++i) {
+        const RedactRegion &r = redaction.growing[i];
+        if (!(r.x1 > r.x0))
+            continue;
+        const float region[4] = {r.x0, r.y0, r.x1, r.y1};
+        const Material *material = nullptr;
+        float box[4];
+        const float fraction = RB_TextRedactBar(seed, birthTime, start, duration, region, textBox, &material, box);
+        if (fraction != 0.0f)
+            RB_DrawStretchPic(material, box[0], redaction.top, box[2] - box[0], redaction.baseline - redaction.top,
+                              0.0f, 0.0f, fraction, 1.0f, barColor, TESS_STATS_2D);
+    }
+    for (int i = 0; i < redaction.fullCount; ++i) {
+        const RedactRegion &r = redaction.full[i];
+        if (r.x1 > r.x0)
+            RB_DrawStretchPic(R_GetRedactionMaterial(0), r.x0, redaction.top, r.x1 - r.x0,
+                              redaction.baseline - redaction.top, 0.0f, 0.0f, 1.0f, 1.0f, barColor, TESS_STATS_2D);
+    }
+}
+
 } // namespace
 
 uint32_t RB_TextColorFromCode(int code, uint32_t color)
@@ -273,6 +355,41 @@ bool RB_TextFxVanish(int *seed, int duration, int elapsed)
         return true;
     const int vanishAt = (RandWithSeed(seed) % frames) * (duration / frames);
     return elapsed >= vanishAt;
+}
+
+uint32_t RB_TextRedactColor(uint32_t target, int birthTime, int start, int duration, uint32_t color)
+{
+    const int64_t t = static_cast<int64_t>(gfxCmdBufSourceState.sceneDef.time) - birthTime;
+    if (t < start)
+        return color;
+    if (duration <= 0 || t >= static_cast<int64_t>(start) + duration)
+        return WithAlpha(target, Alpha(color));
+    const float f = static_cast<float>(t - start) / static_cast<float>(duration);
+    uint32_t out = color & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float from = static_cast<float>((color >> shift) & 0xFF);
+        const float to = static_cast<float>((target >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(from + (to - from) * f + 0.5f) << shift;
+    }
+    return out;
+}
+
+float RB_TextRedactBar(int *seed, int birthTime, int start, int duration, const float region[4], const float textBox[4],
+                       const Material **material, float box[4])
+{
+    *material = R_GetRedactionMaterial(RandWithSeed(seed) % 3);
+    const int64_t end = static_cast<int64_t>(start) + std::max(duration, 0);
+    const int64_t t = std::min<int64_t>(static_cast<int64_t>(gfxCmdBufSourceState.sceneDef.time) - birthTime, end);
+    if (t < start || duration <= 0 || !(region[2] > region[0])) {
+        std::memcpy(box, region, sizeof(float) * 4);
+        return 0.0f;
+    }
+    const float f = static_cast<float>(t - start) / static_cast<float>(duration);
+    box[0] = std::max(region[0], textBox[0]);
+    box[1] = std::max(region[1], textBox[1]);
+    box[2] = std::min(textBox[0] + f * (textBox[2] - textBox[0]), region[2]);
+    box[3] = std::min(region[3], textBox[3]);
+    return (box[2] - box[0]) / (region[2] - region[0]);
 }
 
 GfxTextFx RB_TextFx(const char *text, int maxChars, int renderFlags, int sceneTime, int fxBirthTime,
@@ -371,8 +488,13 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
     const float spacing = (renderFlags & TEXT_RENDERFLAG_LETTER_SPACING) ? textPadding * xScale : 0.0f;
     const float shadowOffset = (renderFlags & TEXT_RENDERFLAG_SHADOW_WIDE) ? 2.0f : 1.0f;
     const float lineHeight = static_cast<float>(font->pixelHeight) * yScale;
+    const bool redact = (renderFlags & TEXT_RENDERFLAG_FX_REDACT) != 0;
+    TextRedaction redaction = {};
 
     for (int pass = 0; pass < passes; ++pass) {
+        redaction = {};
+        redaction.textX0 = redaction.top = 1e30f;
+        redaction.textX1 = redaction.baseline = -1e30f;
         const Material *material = pass == 0 ? font->material : font->glowMaterial;
         float penX = x;
         float penY = y;
@@ -407,6 +529,28 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
                     p += 2;
                     position += 2;
                     continue;
+                }
+                if (redact && code == 'C') {
+                    if (redaction.colorOpen) {
+                        redaction.colorOpen = false;
+                        p += 2;
+                        position += 1;
+                        continue;
+                    }
+                    if (p[2]) {
+                        redaction.colorOpen = true;
+                        redaction.colorCode = p[2];
+                        p += 3;
+                        position += 3;
+                        continue;
+                    }
+                }
+                if (redact && (code == 'L' || code == 'U')) {
+                    if (redaction.Toggle(code)) {
+                        p += 2;
+                        position += 2;
+                        continue;
+                    }
                 }
                 char name[kIconNameMax + 1];
                 int used = 0;
@@ -483,7 +627,16 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
             const float sy = popping ? 2.0f * yScale : yScale;
             const float centre = glyph == own ? 0.0f : (own->pixelWidth - glyph->pixelWidth) * xScale * 0.5f;
             uint32_t drawnColor = IsIconGlyphLetter(drawnLetter) ? WithAlpha(0xFFFFFFu, Alpha(letterColor)) : letterColor;
+            if (redaction.colorOpen) {
+                drawnColor = RB_TextRedactColor(RB_TextColorFromCode(redaction.colorCode, drawnColor), fxBirthTime,
+                                                fxRedactDecayStartTime + fxRedactDecayDuration,
+                                                fxRedactDecayDuration, drawnColor);
+            }
             drawnColor = ScaleAlpha(drawnColor, alpha);
+            if (redact) {
+                const float left0 = penX + centre + glyph->x0 * sx;
+                redaction.Grow(left0, penY + glyph->y0 * sy, left0 + glyph->pixelWidth * sx, penY, Alpha(drawnColor));
+            }
             if (pass == 0) {
                 if (!vanished && !hidden) {
                     if (renderFlags & TEXT_RENDERFLAG_SHADOW) {
@@ -522,6 +675,8 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
         }
         if (pass == 0 && showCursor && position == cursorPos)
             DrawTextCursor(frame, font, cursorLetter, penX, penY, xScale, yScale, color);
+        if (pass == 0 && redact)
+            DrawRedactionBars(redaction, fxBirthTime, fxRedactDecayStartTime, fxRedactDecayDuration, &seed);
     }
 }
 

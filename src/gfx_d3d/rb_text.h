@@ -28,12 +28,15 @@ enum : int {
     TEXT_RENDERFLAG_FX_JITTER = 0x8000,
     TEXT_RENDERFLAG_FX_SCRAMBLE = 0x10000,
     TEXT_RENDERFLAG_WORD_WRAP = 0x20000,
+    TEXT_REDACT_REGION_LIMIT = 4,
 };
 
 // The RC_DRAW_TEXT_2D payload; the NUL-terminated text follows inside the command.
 struct GfxCmdDrawText2D {
     int32_t type;
-    float x, y, w, rotation;
+    float x, y, w;
+    uint32_t reserved;
+    float rotation;
     const Font *font;
     float xScale, yScale;
     uint32_t color;
@@ -49,6 +52,7 @@ struct GfxCmdDrawText2D {
     float textPadding;
     // text follows
 };
+static_assert(sizeof(GfxCmdDrawText2D) == 96);
 
 // The RC_DRAW_TEXT_3D payload; the NUL-terminated text follows.
 struct GfxCmdDrawText3D {
@@ -79,6 +83,12 @@ uint32_t RB_TextGlowColor(uint32_t color, uint32_t glowColor, int renderFlags);
 int RB_TextFxFadeAlpha(int duration, int elapsed, int baseAlpha);
 // True when the letter has vanished by now.
 bool RB_TextFxVanish(int *seed, int duration, int elapsed);
+// The letter colour moving to the target's between start and start + duration after birth.
+uint32_t RB_TextRedactColor(uint32_t target, int birthTime, int start, int duration, uint32_t color);
+// region and textBox: x0, y0, x1, y1. The growing bar's box and material; the fraction of the
+// region it covers (0 before it starts).
+float RB_TextRedactBar(int *seed, int birthTime, int start, int duration, const float region[4], const float textBox[4],
+                       const Material **material, float box[4]);
 GfxTextFx RB_TextFx(const char *text, int maxChars, int renderFlags, int sceneTime, int fxBirthTime,
                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
 

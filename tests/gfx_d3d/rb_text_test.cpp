@@ -214,6 +214,32 @@ TEST_F(TextTest, IconsAdvanceThePen)
     EXPECT_EQ(124.0f, XOf(0));
 }
 
+TEST_F(TextTest, Redaction)
+{
+    const Material *white = Unlit("white");
+    const auto draw = [&](const char *text, int redactStart, int redactDuration) {
+        RB_LayoutAndDrawText(text, 100, 50, 1, &m_font, 1, 1, 0, 1, kColor, 100, TEXT_RENDERFLAG_FX_REDACT, 0, 0, 0, 0,
+                             10000 - 50, 0, 5000, 0, redactStart, redactDuration, nullptr, nullptr);
+    };
+    // Four regions at most: a fifth "^L" is the letter 'L'.
+    draw("^La^L^Lb^L^Lc^L^Ld^L^Le", 1000, 100);
+    EXPECT_EQ("abcdLe", Letters());
+    RB_EndTessSurface();
+
+    // Half way through its growth the bar covers half the region, black at full alpha.
+    draw("^Lab^L", 0, 100);
+    EXPECT_EQ(white, gfxCmdBufState.material);
+    ASSERT_EQ(4, tess.vertexCount);
+    EXPECT_FLOAT_EQ(0.5f, tess.verts[1].texCoord[0]);
+    EXPECT_FLOAT_EQ(6.0f, tess.verts[1].xyzw[0] - tess.verts[0].xyzw[0]);
+    EXPECT_EQ(0xFF000000u, tess.verts[0].color);
+    RB_EndTessSurface();
+
+    // A colour region moves from the letter colour to its code's colour.
+    draw("^C1x^C", 0, 0);
+    EXPECT_EQ(255u | (51u << 8) | (51u << 16) | (128u << 24), ColorOf(0));
+}
+
 TEST_F(TextTest, CommandTypesAndBrokenPayloads)
 {
     const auto command = [&](int type, const char *text) {
