@@ -194,6 +194,31 @@ float DrawButtonIcon(const TextFrame &frame, const char *name, const Font *font,
     return w;
 }
 
+bool IsIconCode(char code)
+{
+    return code == 'B' || code == 'H' || code == 'I';
+}
+
+// A button or HUD icon at "^B", "^H" or "^I": the bytes it takes, 0 when it is no icon (or runs
+// past the text: then it is drawn as letters). The width it takes goes to *width.
+int DrawTextIcon(const TextFrame &frame, const char *p, const char *text, const Font *font, float penX, float penY,
+                 float xScale, float yScale, uint32_t color, bool draw, bool checkWidth, float *width)
+{
+    char name[kIconNameMax + 1];
+    int used = 0;
+    if (p[1] == 'B' && (used = ParseButtonIcon(p, name)) > 0) {
+        *width = DrawButtonIcon(frame, name, font, penX, penY, xScale, yScale, color, draw);
+    } else if (p[1] == 'H' || p[1] == 'I') {
+        int wCode = 0, hCode = 0;
+        if ((used = ParseHudIcon(p, &wCode, &hCode, name)) > 0) {
+            *width = DrawHudIcon(frame, p, wCode, hCode, name, penX, penY, font, xScale, yScale, color, draw);
+            if (checkWidth)
+                CheckIconWidth(*width, text);
+        }
+    }
+    return used;
+}
+
 // The jitter moments of the 176-entry table, by (scene time >> 5) mod 176.
 int JitterKind(int k)
 {
@@ -552,21 +577,10 @@ void RB_LayoutAndDrawText(const char *text, float x, float y, float w, const Fon
                         continue;
                     }
                 }
-                char name[kIconNameMax + 1];
-                int used = 0;
                 float width = 0.0f;
-                if (code == 'B' && (used = ParseButtonIcon(p, name)) > 0) {
-                    width = DrawButtonIcon(frame, name, font, penX, penY, xScale, yScale, letterColor,
-                                           pass == 0 && !hidden);
-                } else if (code == 'H' || code == 'I') {
-                    int wCode = 0, hCode = 0;
-                    if ((used = ParseHudIcon(p, &wCode, &hCode, name)) > 0) {
-                        width = DrawHudIcon(frame, p, wCode, hCode, name, penX, penY, font, xScale, yScale,
-                                            letterColor, pass == 0 && !hidden);
-                        if (pass == 0)
-                            CheckIconWidth(width, text);
-                    }
-                } else if (code != 'B') {
+                const int used = DrawTextIcon(frame, p, text, font, penX, penY, xScale, yScale, letterColor,
+                                              pass == 0 && !hidden, pass == 0, &width);
+                if (!used && !IsIconCode(code)) {
                     // Any other code character: the '^' is dropped.
                     ++p;
                     ++position;
@@ -724,19 +738,12 @@ void RB_DrawTypedText(const char *text, float x, float y, float wrapWidth, const
                 position += 2;
                 continue;
             }
-            char name[kIconNameMax + 1];
-            int used = 0;
-            float width = 0.0f;
             if (counted >= shown)
                 break;
-            if (code == 'B' && (used = ParseButtonIcon(p, name)) > 0) {
-                width = DrawButtonIcon(frame, name, font, penX, penY, xScale, yScale, letterColor, true);
-            } else if (code == 'H' || code == 'I') {
-                int wCode = 0, hCode = 0;
-                if ((used = ParseHudIcon(p, &wCode, &hCode, name)) > 0)
-                    width = DrawHudIcon(frame, p, wCode, hCode, name, penX, penY, font, xScale, yScale, letterColor,
-                                        true);
-            } else if (code != 'B') {
+            float width = 0.0f;
+            const int used =
+                DrawTextIcon(frame, p, text, font, penX, penY, xScale, yScale, letterColor, true, false, &width);
+            if (!used && !IsIconCode(code)) {
                 ++p;
                 ++position;
                 continue;
