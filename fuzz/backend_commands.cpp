@@ -89,6 +89,11 @@ FuzzBytes Command(int kind, uint8_t window, const void *payload, size_t size)
 void Fuzz_Init()
 {
     R_RegisterDvars();
+    // Materials by name come from the run-time registry the fixture fills.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    if (!useFastFile)
+        useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "fuzz");
+    Dvar_SetBool(useFastFile, false);
     Dvar_SetBool(r_loadForRenderer, true);
     Dvar_MakeLatchedValueCurrent(r_loadForRenderer);
     D3D11CreateNullDevice(&dx.device, &dx.context);

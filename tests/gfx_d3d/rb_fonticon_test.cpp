@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/r_test_support.h"
+#include "support/rb_frame_fixture.h"
 #include "support/rb_material_builder.h"
 
 namespace {
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         RendererTest::SetUp();
+        m_runTime = std::make_unique<RbRunTimeMaterials>();
         RendererTest_SetLoadForRenderer(true);
         int slot = 0;
         if (!Material_FindHashIndex("$default", &slot))
@@ -27,8 +29,10 @@ protected:
     void TearDown() override
     {
         R_ClearFontIconAssets();
+        m_runTime.reset();
         RendererTest::TearDown();
     }
+    std::unique_ptr<RbRunTimeMaterials> m_runTime;
     RbMaterialBuilder m_defaultBuilder{"$default"};
     Material m_small = {}, m_medium = {}, m_large = {}, m_other = {};
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_init.h"
+#include "qcommon/dvar.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
@@ -76,11 +77,32 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Materials looked up by name come from the run-time registry while it lives, not fast files.
+class RbRunTimeMaterials {
+public:
+    RbRunTimeMaterials()
+    {
+        m_dvar = Dvar_FindByName("useFastFile");
+        if (!m_dvar)
+            m_dvar = Dvar_RegisterBool("useFastFile", true, 0, "test");
+        m_saved = Dvar_GetBool(m_dvar);
+        Dvar_SetBool(m_dvar, false);
+    }
+    ~RbRunTimeMaterials() { Dvar_SetBool(m_dvar, m_saved); }
+    RbRunTimeMaterials(const RbRunTimeMaterials &) = delete;
+    RbRunTimeMaterials &operator=(const RbRunTimeMaterials &) = delete;
+
+private:
+    const dvar_t *m_dvar = nullptr;
+    bool m_saved = true;
+};
+
 class RbFrameTest : public RendererTest {
 protected:
     void SetUp() override
     {
         RendererTest::SetUp();
+        m_runTime = std::make_unique<RbRunTimeMaterials>();
         RendererTest_SetLoadForRenderer(true);
         R_CreateConstantBuffers();
         RB_SetTessCapacity(64, 96);
@@ -122,6 +144,7 @@ protected:
         R_ReleaseSamplerStates();
         R_ReleaseStateObjectCaches();
         m_materials.clear();
+        m_runTime.reset();
         RendererTest::TearDown();
     }
     static ID3D11Buffer *Buffer(uint32_t bytes)
@@ -174,4 +197,5 @@ protected:
     GfxCmdArray m_array = {};
     IDXGISwapChain *m_swapChain = nullptr;
     std::vector<std::unique_ptr<RbMaterialBuilder>> m_materials;
+    std::unique_ptr<RbRunTimeMaterials> m_runTime;
 };
