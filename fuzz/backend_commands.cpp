@@ -78,9 +78,10 @@ void PatchPointers(int id, FuzzBytes &payload)
 
 FuzzBytes Command(int kind, uint8_t window, const void *payload, size_t size)
 {
-    FuzzBytes part = {static_cast<uint8_t>(kind), window};
-    const auto *bytes = static_cast<const uint8_t *>(payload);
-    part.insert(part.end(), bytes, bytes + size);
+    FuzzBytes part(2 + size);
+    part[0] = static_cast<uint8_t>(kind);
+    part[1] = window;
+    std::memcpy(part.data() + 2, payload, size);
     return part;
 }
 
