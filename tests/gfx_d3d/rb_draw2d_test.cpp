@@ -1,6 +1,7 @@
 // Points, lines, triangles and UI quads of the command list: their corners, batching by material
 // and stencil, the UI texture windows' stencil rule, and long commands sized to `tess`.
 #include <cmath>
+#include <vector>
 
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_draw2d.h"
@@ -216,6 +217,16 @@ TEST_F(Draw2DTest, IndexedUITrianglesPackTheirNormals)
     EXPECT_EQ(VIEW_MODE_3D, gfxCmdBufSourceState.viewMode);
     EXPECT_EQ(0, tess.indices[2]) << "an index past the vertices is drawn as the first";
     EXPECT_EQ(511u << 20, tess.verts[1].normal);
+
+    // A list larger than an empty `tess` is passed over, never written past its capacity.
+    std::vector<float> big(4 * 70, 0.0f), bigNormals(3 * 70, 0.0f), bigSt(2 * 70, 0.0f);
+    std::vector<uint32_t> bigColors(70, 0);
+    std::vector<uint16_t> bigIndices(3, 0);
+    RB_DrawIndexedTriangles(m_white, 2, 3, bigIndices.data(), 70, reinterpret_cast<const float(*)[4]>(big.data()),
+                            reinterpret_cast<const float(*)[3]>(bigNormals.data()), bigColors.data(),
+                            reinterpret_cast<const float(*)[2]>(bigSt.data()));
+    EXPECT_EQ(std::vector<int>{3}, DrawSizes());
+    EXPECT_EQ(0, tess.vertexCount);
     gfxCmdBufSourceState.viewParms3D = nullptr;
 }
 
