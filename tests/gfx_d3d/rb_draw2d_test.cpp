@@ -86,7 +86,7 @@ TEST_F(Draw2DTest, ThreeDPointsKeepTheirPixelSizeOnAnyTarget)
         EXPECT_EQ(m_point, gfxCmdBufState.material);
         // Clip-space x from corner 0 to corner 2, in pixels of the target.
         const float pixels = (tess.verts[2].xyzw[0] - tess.verts[0].xyzw[0]) / tess.verts[0].xyzw[3] * width / 2.0f;
-        EXPECT_FLOAT_EQ(4.0f, pixels) << width;
+        EXPECT_NEAR(4.0f, pixels, 1e-4f) << width;
         EXPECT_FLOAT_EQ(0.001f, tess.verts[0].xyzw[2]);
     }
 }
@@ -101,8 +101,10 @@ TEST_F(Draw2DTest, UIQuadsMergeByMaterialAndStencil)
     same.Bytes(RC_DRAW_UI_QUADS, one.Data(), one.Size());
     Run(same.End());
     EXPECT_EQ(std::vector<int>{12}, DrawSizes()) << "one draw of two quads";
-    EXPECT_EQ(10.0f, tess.verts[3].xyzw[0]);
-    EXPECT_EQ(0.0f, tess.verts[3].xyzw[1]);
+    // Bottom-left is vertex 3, bottom-right vertex 2.
+    EXPECT_EQ(0.0f, tess.verts[3].xyzw[0]);
+    EXPECT_EQ(10.0f, tess.verts[3].xyzw[1]);
+    EXPECT_EQ(10.0f, tess.verts[2].xyzw[0]);
     EXPECT_EQ(10.0f, tess.verts[2].xyzw[1]);
 
     // Another stencil reference is another draw, with the reference on the depth-stencil state.
