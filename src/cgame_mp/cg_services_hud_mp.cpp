@@ -100,16 +100,6 @@ bool CG_IsRemoteControlling(int)
     return false;
 }
 
-bool CG_IsFlashbanged(int)
-{
-    return false;
-}
-
-bool CG_ShouldShowFlashbangEffect(int)
-{
-    return false;
-}
-
 void RB_DrawWaypointQuad(void *, const RbWaypoint *) {}
 
 void CL_UpdateScreenIfEnabled() {}

@@ -77,10 +77,8 @@ void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float 
 // Shared game weapons: the held weapon shows its scope overlay (aimed all the way down the
 // sights with an overlay weapon). No weapon here has an overlay.
 bool CG_IsScopeOverlayActive(int localClientNum);
-// Client game: remote control of a vehicle or missile; flash-bang state.
+// Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
-bool CG_IsFlashbanged(int localClientNum);
-bool CG_ShouldShowFlashbangEffect(int localClientNum);
 // Renderer front end: a camera-facing quad of a waypoint record (the dedicated server draws
 // nothing).
 struct RbWaypoint;

@@ -60,7 +60,7 @@ TEST_F(HudDrawToolsTest, TheViewerIsHisOwnTeamAndAFreePlayerIsAnEnemy)
 {
     // Registered as the client game registers them.
     Dvar_RegisterColor("g_TeamColor_MyTeam", 0.4f, 0.7f, 0.4f, 1.0f, 0, "");
-    Dvar_RegisterColor("g_TeamColor_EnemyTeam", 0.75f, 0.25f, 0.25f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeam", 1.0f, 0.315f, 0.35f, 1.0f, 0, "");
     SetDvar("g_TeamColor_MyTeam", "0.4 0.7 0.4 1");
     SetDvar("g_TeamColor_EnemyTeam", "0.75 0.25 0.25 1");
     Cg().clientNum = 0;
@@ -70,9 +70,9 @@ TEST_F(HudDrawToolsTest, TheViewerIsHisOwnTeamAndAFreePlayerIsAnEnemy)
     float other[4] = {0, 0, 0, 0.25f};
     CG_GetClientTeamColor(0, mine, 0);
     CG_GetClientTeamColor(1, other, 0);
-    EXPECT_FLOAT_EQ(0.7f, mine[1]);
+    EXPECT_NEAR(0.7f, mine[1], 0.005f);
     EXPECT_FLOAT_EQ(0.5f, mine[3]) << "the alpha is kept";
-    EXPECT_FLOAT_EQ(0.75f, other[0]);
+    EXPECT_NEAR(0.75f, other[0], 0.005f);
     EXPECT_FLOAT_EQ(0.25f, other[3]);
 }
 

@@ -90,6 +90,8 @@ TEST_F(HudElemDrawTest, AFadedOutElementIsNotLaidOutButAVisibleFaultDrops)
 TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
 {
     SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 7, "hud_clock");
+    LinkMaterial("hud_clock");
+    LinkMaterial("hud_clockneedle");
     hudelem_t &clock = Snap().ps.hud.current[0];
     clock = Elem(HE_TYPE_CLOCK_UP);
     clock.materialIndex = 7;
@@ -98,6 +100,8 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
     clock.duration = 60000;
     clock.time = 5000;
     Cg().time = 20000;
+    ASSERT_NE(nullptr, CG_HudElemServerMaterial(7, ""));
+    ASSERT_NE(nullptr, CG_HudElemServerMaterial(7, "needle"));
     CG_Draw2dHudElems(0, false);
     ASSERT_EQ(2u, Draws().Draws().size());
     EXPECT_EQ(CL_DRAW_STRETCH_PIC, Draws().Draws()[0].kind);

@@ -19,6 +19,8 @@ class HudElemEndToEndTest : public GameTest, public HudClient {
 protected:
     void SetUp() override
     {
+        // The network protocol's one-time start-up holds strings of its own: before the count.
+        NetProtoTest_Init();
         GameTest::SetUp();
         Begin();
         g_entities[0].r.inuse = 1;
@@ -85,6 +87,8 @@ TEST_F(HudElemEndToEndTest, ServerElementsDrawInBothPasses)
     objective->elem.text = 3;
     SendToClient();
     EXPECT_EQ("Directive empty in string 'bad [{}]'", DropError([&] { CG_Draw2dHudElems(0, false); }));
+    for (game_hudelem_t *hud : {score, objective, timer})
+        HudElem_Free(hud);
 }
 
 } // namespace

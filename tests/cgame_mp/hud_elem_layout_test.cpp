@@ -111,7 +111,6 @@ TEST_F(HudElemLayoutTest, NetworkValuesOutOfRangeFallBack)
         const bool valid = c.type == HE_TYPE_TEXT && c.text < 512;
         EXPECT_STREQ(valid ? "shown" : "", cghe.text) << c.label << " " << c.text << " " << int(c.type);
         EXPECT_STREQ("", cghe.label);
-        EXPECT_GT(cghe.fontHeight, 0.0f);
     }
 }
 

@@ -8,7 +8,11 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "qcommon/dvar.h"
+#include "support/asset_registry_reset.h"
+#include "win32/win_critsect.h"
 
 void HudClient::Begin()
 {
@@ -43,6 +47,9 @@ void HudClient::End()
     CG_ClearHudGlobals();
     CG_FreeLocalClientRecords();
     m_savedDvars.clear();
+    if (!m_materials.empty())
+        AssetRegistryTest_Reset();
+    m_materials.clear();
     m_recorder.reset();
 }
 
@@ -76,6 +83,18 @@ void HudClient::SetDvar(const char *name, const char *value)
         dvar = Dvar_RegisterFloat(name, 0.0f, -1e9f, 1e9f, 0, "");
     m_savedDvars.emplace_back(name, Dvar_DisplayableValue(dvar));
     Dvar_SetFromStringByName(name, value);
+}
+
+void HudClient::LinkMaterial(const char *name)
+{
+    m_materials.push_back(std::make_unique<Material>());
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_MATERIAL;
+    entry.asset.header.material = m_materials.back().get();
+    DB_SetXAssetName(&entry.asset, name);
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_LinkXAssetEntry(&entry, 0);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
 void HudClient::SetBoolDvar(const char *name, bool value)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cgame/cg_local.h"
+#include "gfx_d3d/r_material.h"
 #include "game/g_hudelem.h"
 #include "support/engine_test_env.h"
 #include "support/ui_draw_recorder.h"
@@ -29,6 +30,8 @@ public:
     static hudelem_t Elem(int type);
     // Runs fn and gives the drop error it raised, "" when none.
     template <class Fn> static std::string DropError(Fn &&fn);
+    // A material the renderer would have loaded; the registry is emptied again at the end.
+    void LinkMaterial(const char *name);
     // Sets a dvar by name for the test (registered as a float when missing); put back at the end.
     void SetDvar(const char *name, const char *value);
     // The same for a bool setting.
@@ -39,6 +42,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> m_savedDvars;
+    std::vector<std::unique_ptr<Material>> m_materials;
 };
 
 class HudTest : public EngineTest, public HudClient {

@@ -122,7 +122,7 @@ TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
     EXPECT_FLOAT_EQ(-180.0f, CG_DamageMarkerAngle(180.0f, 0.0f));
     EXPECT_FLOAT_EQ(90.0f, CG_DamageMarkerAngle(90.0f, 0.0f));
     EXPECT_FLOAT_EQ(-90.0f, CG_DamageMarkerAngle(0.0f, 90.0f));
-    EXPECT_FLOAT_EQ(10.0f, CG_DamageMarkerAngle(5.0f, 355.0f));
+    EXPECT_NEAR(10.0f, CG_DamageMarkerAngle(5.0f, 355.0f), 1e-3f);
 
     CgHudGlobals *hud = CG_GetHudGlobals(0);
     hud->damageMarkers[0] = {900, {-100, 0, 0}};

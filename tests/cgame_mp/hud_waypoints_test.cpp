@@ -52,6 +52,7 @@ TEST_F(HudWaypointTest, ATinyViewportStillEndsThePush)
 TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
 {
     SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
     for (int i = 0; i < MAX_HUDELEMS; ++i) {
         for (hudelem_t *elems : {Snap().ps.hud.current, Snap().ps.hud.archival}) {
             hudelem_t &elem = elems[i];
@@ -82,6 +83,7 @@ TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
 TEST_F(HudWaypointTest, ARaisedWaypointFollowsItsEntityAtAConstantSize)
 {
     SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
     Snap().numEntities = 1;
     Snap().entities[0].number = 5;
     Snap().entities[0].lerp.pos.trBase[0] = 100.0f;
