@@ -67,24 +67,6 @@ const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGloba
 
 } // namespace
 
-float CG_HudDvarFloat(const char *name, float fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetFloat(dvar) : fallback;
-}
-
-int CG_HudDvarInt(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
-
-bool CG_HudDvarBool(const char *name, bool fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetBool(dvar) : fallback;
-}
-
 void CG_DrawRotatedPicPhysicalW(const ScreenPlacement *placement, float x, float y, float quadW, float width,
                                 float height, float angle, const float *colour, const Material *material)
 {
@@ -133,7 +115,7 @@ void CG_DrawRotatedQuadPic(const ScreenPlacement *placement, float x, float y, c
     for (int i = 0; i < 4; ++i)
         RotateCorner(ox, oy, corners[i][0] * placement->realToVirtualScale[0],
                      corners[i][1] * placement->realToVirtualScale[1], cosA, sinA, verts[i]);
-    const bool dualPlay = CG_HudDvarBool("r_dualPlayActive", false);
+    const bool dualPlay = CG_DvarBool("r_dualPlayActive", false);
     for (int i = 0; i < 4; ++i) {
         verts[i][0] *= placement->virtualToRealScale[0];
         verts[i][1] *= placement->virtualToRealScale[1];

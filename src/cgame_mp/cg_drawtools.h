@@ -1,6 +1,7 @@
 #pragma once
 // The client game's 2-D drawing tools: rotated pictures, aligned and developer text, time-based
 // fade colours, team colours and the compass map placement of the config strings.
+#include "cgame/cg_dvars.h"
 #include "client/cl_scrplace.h"
 
 struct Material;
@@ -50,8 +51,3 @@ void CG_GetClientTeamColor(int clientNum, float *colourOut, int localClientNum);
 float CG_GetMaterialImageWidth(const Material *material);
 void CG_ParseCompassNorthYaw(int localClientNum);
 void CG_ParseCompassMapInfo(int localClientNum);
-
-// Settings read by name each use; the fallback stands while the setting is not registered.
-float CG_HudDvarFloat(const char *name, float fallback);
-int CG_HudDvarInt(const char *name, int fallback);
-bool CG_HudDvarBool(const char *name, bool fallback);

@@ -320,7 +320,7 @@ void CG_HudElemColorToFloat(const hudelem_color_t *bytes, float *out)
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<float>(channel[i]) * 0.003921569f;
     if (cl_paused && Dvar_GetInt(cl_paused)) {
-        const float brightness = CG_HudDvarFloat("hudElemPausedBrightness", 0.4f);
+        const float brightness = CG_DvarFloat("hudElemPausedBrightness", 0.4f);
         for (int i = 0; i < 3; ++i)
             out[i] *= brightness;
     }

@@ -96,7 +96,7 @@ void DrawHudElemMaterial(const hudelem_t *elem, const cg_hudelem_t *cghe)
         return;
     float x, y, w, h;
     PictureRect(elem, cghe, &x, &y, &w, &h);
-    if (!CG_HudDvarBool("r_dualPlayActive", false)) {
+    if (!CG_DvarBool("r_dualPlayActive", false)) {
         CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         return;
     }

@@ -53,7 +53,7 @@ void CG_DrawWaitingForServerLoad(int localClientNum)
         hud->waitingMenusClosed = 1;
     }
     const bool started =
-        CG_HudDvarBool("useFastFile", true) ? CG_FastFileLoadProgressStarted() : CG_ServerLoadProgressStarted();
+        CG_DvarBool("useFastFile", true) ? CG_FastFileLoadProgressStarted() : CG_ServerLoadProgressStarted();
     if (started || !waiting || !CL_IsServerChangingMaps())
         return;
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);

@@ -66,7 +66,7 @@ bool CG_IsHudDrawable(int localClientNum)
 
 float CG_GetHudFadeAlpha(int localClientNum, float fadeSeconds, int startTime, int fadeMsec)
 {
-    if (!CG_HudDvarBool("hud_enable", true) || !CG_IsHudDrawable(localClientNum))
+    if (!CG_DvarBool("hud_enable", true) || !CG_IsHudDrawable(localClientNum))
         return 0.0f;
     if (fadeSeconds == 0.0f)
         return 1.0f;

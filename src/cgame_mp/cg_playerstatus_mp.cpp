@@ -29,7 +29,7 @@ const player_state_t *NextSnapPlayerState(int localClientNum)
 
 float FadeAlpha(int localClientNum, const char *fadeDvar, float fallback, int startTime)
 {
-    const float seconds = CG_HudDvarFloat(fadeDvar, fallback);
+    const float seconds = CG_DvarFloat(fadeDvar, fallback);
     return CG_GetHudFadeAlpha(localClientNum, seconds, startTime, static_cast<int>(std::lround(seconds * 1000.0f)));
 }
 
@@ -93,7 +93,7 @@ void CG_DrawPlayerHealthBar(int localClientNum, const rectDef_s *rect, float *co
     CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const player_state_t *ps = NextSnapPlayerState(localClientNum);
-    if (!hud || !ps || !CG_HudDvarBool("cg_drawHealth", false))
+    if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
         return;
     const float fraction = CG_GetHealthFraction(ps);
     const float alpha = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
@@ -121,7 +121,7 @@ void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Ma
 {
     CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
     const player_state_t *ps = NextSnapPlayerState(localClientNum);
-    if (!hud || !ps || !CG_HudDvarBool("cg_drawHealth", false))
+    if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
         return;
     const float fade = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
     if (fade == 0.0f)
@@ -132,10 +132,10 @@ void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Ma
     if (fraction == 0.0f)
         return;
     float rate;
-    if (fraction < CG_HudDvarFloat("hud_health_startpulse_critical", 0.33f))
-        rate = CG_HudDvarFloat("hud_health_pulserate_critical", 0.5f);
-    else if (fraction < CG_HudDvarFloat("hud_health_startpulse_injured", 1.0f))
-        rate = CG_HudDvarFloat("hud_health_pulserate_injured", 1.0f);
+    if (fraction < CG_DvarFloat("hud_health_startpulse_critical", 0.33f))
+        rate = CG_DvarFloat("hud_health_pulserate_critical", 0.5f);
+    else if (fraction < CG_DvarFloat("hud_health_startpulse_injured", 1.0f))
+        rate = CG_DvarFloat("hud_health_pulserate_injured", 1.0f);
     else
         return;
     const int period = static_cast<int>(std::lround(rate * 1000.0f));
@@ -224,7 +224,7 @@ void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, i
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!hud || !cgameGlob || Demo_IsFreeCamera())
         return;
-    const int iconTime = CG_HudDvarInt("cg_hudDamageDirectionalIconTime", 1000);
+    const int iconTime = CG_DvarInt("cg_hudDamageDirectionalIconTime", 1000);
     if (iconTime <= 0)
         return;
     const int time = CG_GetLocalClientTime(localClientNum);

@@ -96,7 +96,7 @@ const FloatDvarRow kFloatDvars[] = {
 float Setting(WaypointFloat which)
 {
     const FloatDvarRow &row = kFloatDvars[which];
-    return CG_HudDvarFloat(row.name, row.value);
+    return CG_DvarFloat(row.name, row.value);
 }
 
 struct WaypointList {
@@ -212,7 +212,7 @@ bool RoundCorner(const ScreenPlacement *placement, float *p, float left, float r
     const float radius =
         Setting(WP_CORNER_RADIUS) * (placement->virtualToRealScale[0] + placement->virtualToRealScale[1]) * 0.5f;
     const float corner[2] = {p[0] < 0.0f ? left + radius : right - radius, p[1] < 0.0f ? top + radius : bottom - radius};
-    if (CG_HudDvarBool("waypointDebugDraw", false)) {
+    if (CG_DvarBool("waypointDebugDraw", false)) {
         static const float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
         static const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
         DrawDebugBox(corner[0], corner[1], kYellow);
@@ -329,7 +329,7 @@ bool CG_ClampWaypointToScreenEdge(int localClientNum, float *screenPoint, float 
         scaleBy(top / p[1]);
     else if (p[1] > bottom)
         scaleBy(bottom / p[1]);
-    if (CG_HudDvarBool("waypointOffscreenRoundedCorners", true) && RoundCorner(placement, p, left, right, top, bottom))
+    if (CG_DvarBool("waypointOffscreenRoundedCorners", true) && RoundCorner(placement, p, left, right, top, bottom))
         clamped = true;
     screenPoint[0] = p[0] + cx;
     screenPoint[1] = p[1] + cy;
@@ -387,7 +387,7 @@ void CG_WaypointFadeWhenTargeted(int localClientNum, const hudelem_t *elem, cons
     if (!hud->waypointAdsFadeStartTime)
         hud->waypointAdsFadeStartTime = now;
     const float r = (distance / fadeDistance) * (distance / fadeDistance);
-    const int fadeTime = CG_HudDvarInt("waypointTimeFade", 500);
+    const int fadeTime = CG_DvarInt("waypointTimeFade", 500);
     float g = 0.0f;
     if (fadeTime > 0 && now - hud->waypointAdsFadeStartTime <= fadeTime) {
         g = 1.0f - static_cast<float>(now - hud->waypointAdsFadeStartTime) / static_cast<float>(fadeTime);
