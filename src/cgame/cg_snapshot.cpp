@@ -6,7 +6,9 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
+#include "cgame/cg_colltree.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
@@ -330,6 +332,7 @@ void ReleaseLeftEntities(int localClientNum, const uint32_t *wasInOldNext)
             continue;
         if (left)
             ClearBit(cgameGlob->nextSnapEntityBits, number);
+        CG_UnlinkEntity(localClientNum, number);
         CG_ReleaseEntity(localClientNum, cent, true);
         if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
             cent->pose.u.fx.effect = 0;
@@ -563,6 +566,7 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
             CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
     }
     CL_SetLocalClientMigrationState(localClientNum, 0);
+    CG_ClearEntityCollWorld(localClientNum);
     CG_CalcInitialView(localClientNum);
     cgameGlob->nextSnap = nullptr;
 }
