@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_view.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "client/cl_services_ui.h"
+#include "game/g_hudelem.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_font.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/assertive.h"
+
+namespace {
+
+constexpr int kPmSpectator = 5;
+constexpr int kPmDead = 10;
+constexpr uint32_t kEFlags2RemoteControl = 0x10000000u;
+
+int CollectElems(const hudelem_t *elems, const hudelem_t **list, int count)
+{
+    for (int i = 0; i < MAX_HUDELEMS && elems[i].type != HE_TYPE_FREE; ++i)
+        list[count++] = &elems[i];
+    return count;
+}
+
+void SortBySort(const hudelem_t **list, int count)
+{
+    std::sort(list, list + count, [](const hudelem_t *a, const hudelem_t *b) { return a->sort < b->sort; });
+}
+
+bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool alive, bool inKillcam,
+              const player_state_t *ps)
+{
+    const uint32_t flags = elem->flags;
+    if (static_cast<int8_t>(elem->ui3dWindow) >= 0)
+        return true;
+    if (!alive && (flags & HUDELEM_FLAG_HIDE_WHEN_DEAD))
+        return true;
+    if (foreground != ((flags & HUDELEM_FLAG_FOREGROUND) != 0))
+        return true;
+    if ((flags & HUDELEM_FLAG_HIDE_IN_SCOPE) && CG_IsScopeOverlayActive(localClientNum))
+        return true;
+    if (inKillcam && (flags & HUDELEM_FLAG_HIDE_IN_KILLCAM))
+        return true;
+    if ((flags & HUDELEM_FLAG_HIDE_WHEN_REMOTE) &&
+        (CG_IsRemoteControlling(localClientNum) || (ps && (ps->eFlags2 & kEFlags2RemoteControl))))
+        return true;
+    return Demo_IsHudElemHidden(elem);
+}
+
+void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, const char *text,
+                     const cg_hudelem_t *cghe)
+{
+    const float offsetY = CG_HudElemOffsetY(elem, cghe, cghe->fontHeight - cghe->height);
+    const float y = cghe->fontHeight + offsetY;
+    const float yScale = R_NormalizedTextScale(cghe->font, cghe->fontScale);
+    const float xScale = yScale * placement->realToVirtualScale[1] * placement->virtualToRealScale[0];
+    int birth = elem->fxBirthTime;
+    if (birth > cghe->time)
+        birth = cghe->time;
+    float glow[4];
+    CG_HudElemColorToFloat(&elem->glowColor, glow);
+    if (birth)
+        CL_PlayPulseTextSounds(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
+                               elem->fxDecayStartTime, elem->soundID);
+    // The client draws every text effect as plain text; the effect times only matter to it.
+    CL_DrawTextPhysical(text, 0x7fffffff, cghe->font, cghe->x, y, xScale, yScale, cghe->color, 3);
+    if (!(elem->flags & HUDELEM_FLAG_REDACT) && (elem->flags & HUDELEM_FLAG_DECODE) &&
+        cghe->time <= elem->fxBirthTime)
+        CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+}
+
+void PictureRect(const hudelem_t *elem, const cg_hudelem_t *cghe, float *x, float *y, float *w, float *h)
+{
+    *w = CG_HudElemScaledWidth(elem, cghe);
+    *h = CG_HudElemScaledHeight(elem, cghe);
+    *x = cghe->x;
+    *y = CG_HudElemOffsetY(elem, cghe, *h - cghe->height);
+}
+
+bool Near(float a, float b)
+{
+    return std::fabs(a - b) < 0.001f;
+}
+
+void DrawHudElemMaterial(const hudelem_t *elem, const cg_hudelem_t *cghe)
+{
+    const Material *material = CG_HudElemServerMaterial(elem->materialIndex, "");
+    if (!material)
+        return;
+    float x, y, w, h;
+    PictureRect(elem, cghe, &x, &y, &w, &h);
+    if (!CG_DvarBool("r_dualPlayActive", false)) {
+        CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        return;
+    }
+    // Split play stretches pictures by their size: the modes of the two-player layout.
+    int mode = 3;
+    if (Near(w, 45.0f) && Near(h, 45.0f))
+        mode = 2;
+    if (Near(h, 360.0f))
+        mode = 1;
+    if (Near(h, 3.0f))
+        mode = 5;
+    if ((Near(w, 210.0f) && Near(h, 96.0f)) || (Near(w, 96.0f) && Near(h, 210.0f)))
+        mode = 5;
+    if (Near(w, 36.0f) && Near(h, 72.0f))
+        mode = 4;
+    switch (mode) {
+    case 1:
+        CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        break;
+    case 2:
+        CL_DrawStretchPicPhysical(x, y, w * 2.0f, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        break;
+    case 4:
+        y -= h * 0.125f;
+        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        break;
+    case 5:
+        CL_DrawStretchPicPhysical(2.0f * x - 640.0f, y, 2.0f * w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        break;
+    default:
+        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        break;
+    }
+}
+
+void DrawHudElemClock(const hudelem_t *elem, int localClientNum, const cg_hudelem_t *cghe)
+{
+    const Material *face = CG_HudElemServerMaterial(elem->materialIndex, "");
+    const Material *needle = CG_HudElemServerMaterial(elem->materialIndex, "needle");
+    if (!face || !needle)
+        return;
+    const float msec = static_cast<float>(CG_HudElemTimerMsec(elem, cghe));
+    float angle = elem->duration ? msec * 360.0f / static_cast<float>(elem->duration) : msec * 0.006f;
+    angle = std::fmod(angle, 360.0f);
+    if (angle < 0.0f)
+        angle += 360.0f;
+    float x, y, w, h;
+    PictureRect(elem, cghe, &x, &y, &w, &h);
+    CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, face);
+    CG_DrawRotatedPicPhysical(ScrPlace_GetView(localClientNum), x, y, w, h, angle, cghe->color, needle);
+}
+
+bool IsTextKind(int type)
+{
+    return (type >= HE_TYPE_TEXT && type <= HE_TYPE_GAMETYPE) || type == HE_TYPE_SCORE ||
+           (type >= HE_TYPE_TIMER_DOWN && type <= HE_TYPE_TENTHS_TIMER_UP);
+}
+
+} // namespace
+
+int CG_GetSortedHudElems(int localClientNum, const hudelem_t **list)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return 0;
+    const PlayerHudElems &hud = cgameGlob->nextSnap->ps.hud;
+    int count = CollectElems(hud.current, list, 0);
+    count = CollectElems(hud.archival, list, count);
+    SortBySort(list, count);
+    return count;
+}
+
+int CG_GetSortedDebugHudElems(const hudelem_t **list)
+{
+    int count = 0;
+    for (const game_hudelem_t &hud : g_hudelems) {
+        if (hud.elem.type != HE_TYPE_FREE && (hud.elem.flags & HUDELEM_FLAG_DEBUG))
+            list[count++] = &hud.elem;
+    }
+    SortBySort(list, count);
+    return count;
+}
+
+void CG_DrawHudElemList(const hudelem_t *const *list, int count, int localClientNum, bool foreground, bool alive,
+                        bool inKillcam)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const player_state_t *ps = cgameGlob && cgameGlob->nextSnap ? &cgameGlob->nextSnap->ps : nullptr;
+    ScrPlace_UpdateHudScale();
+    for (int i = 0; i < count; ++i) {
+        if (!IsHidden(list[i], localClientNum, foreground, alive, inKillcam, ps))
+            CG_DrawHudElem(list[i], localClientNum);
+    }
+    ScrPlace_ResetHudScale();
+}
+
+void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
+{
+    if (elem->type == HE_TYPE_FREE)
+        return;
+    if (elem->type == HE_TYPE_WAYPOINT) {
+        if (!(elem->flags & HUDELEM_FLAG_WAYPOINT))
+            DrawOffscreenViewableWaypoint(elem, localClientNum);
+        return;
+    }
+    cg_hudelem_t cghe;
+    cghe.time = CG_GetLocalClientTime(localClientNum);
+    hudelem_color_t colour;
+    BG_GetHudElemColor(elem, cghe.time, &colour);
+    if (!colour.a)
+        return;
+    CG_HudElemColorToFloat(&colour, cghe.color);
+    CG_HudElemSetup(localClientNum, elem, &cghe);
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (cghe.label[0]) {
+        DrawHudElemText(elem, placement, cghe.label, &cghe);
+        cghe.x += cghe.labelWidth;
+    }
+    if (IsTextKind(elem->type)) {
+        if (cghe.text[0])
+            DrawHudElemText(elem, placement, cghe.text, &cghe);
+    } else if (elem->type == HE_TYPE_MATERIAL) {
+        DrawHudElemMaterial(elem, &cghe);
+    } else if (elem->type == HE_TYPE_CLOCK_DOWN || elem->type == HE_TYPE_CLOCK_UP) {
+        DrawHudElemClock(elem, localClientNum, &cghe);
+    }
+    // The perks panel needs the unlockable-items table's collections, which the client does not load;
+    // other types from the network draw nothing.
+}
+
+void CG_Draw2dHudElems(int localClientNum, bool foreground)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const hudelem_t *list[CG_HUDELEM_SORT_LIST];
+    const int count = CG_GetSortedHudElems(localClientNum, list);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    const bool alive = ps.pm_type < kPmDead || (ps.eFlags2 & kEFlags2RemoteControl);
+    const bool inKillcam = CG_IsKillCamActive(localClientNum) || ps.pm_type == kPmSpectator;
+    CG_DrawHudElemList(list, count, localClientNum, foreground, alive, inKillcam);
+    if (localClientNum == 0) {
+        const hudelem_t *debugList[MAX_GAME_HUDELEMS];
+        const int debugCount = CG_GetSortedDebugHudElems(debugList);
+        CG_DrawHudElemList(debugList, debugCount, localClientNum, foreground, alive, inKillcam);
+    }
+}

@@ -1,0 +1,68 @@
+#include "cgame_mp/cg_loadingtext.h"
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "client/client.h"
+#include "database/db_file_load.h"
+#include "qcommon/com_print.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_active.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+
+void CG_LoadingString(int localClientNum, const char *text)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (cgameGlob)
+        cgameGlob->isLoading = text[0] != 0;
+    if (text[0])
+        Com_Printf(CON_CHANNEL_CLIENT, "LOADING... %s\n", text);
+    CL_UpdateScreenIfEnabled();
+}
+
+bool CG_ServerLoadProgressStarted()
+{
+    return CL_GetServerLoadProgress() > 0.0f;
+}
+
+bool CG_FastFileLoadProgressStarted()
+{
+    return DB_GetLoadProgress() > 0.0f;
+}
+
+const char *CG_WaitingDots(int msec)
+{
+    static const char *const kDots[] = {"", ".", "..", "..."};
+    return kDots[(static_cast<unsigned>(msec) / 500u) % 4u];
+}
+
+void CG_DrawWaitingForServerLoad(int localClientNum)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    if (!hud)
+        return;
+    const bool waiting = cl_waitingForMapLoad != 0;
+    if (!waiting) {
+        hud->waitingMenusClosed = 0;
+    } else if (!hud->waitingMenusClosed) {
+        UI_CloseAllMenus(localClientNum);
+        hud->waitingMenusClosed = 1;
+    }
+    const bool started =
+        CG_DvarBool("useFastFile", true) ? CG_FastFileLoadProgressStarted() : CG_ServerLoadProgressStarted();
+    if (started || !waiting || !CL_IsServerChangingMaps())
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const Font *font = UI_GetFontHandle(placement, 0, 0.5f);
+    const char *text = SEH_TranslateExeString("CGAME_WAITINGFORSERVERLOAD");
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, 0.5f));
+    char line[1024];
+    I_snprintf(line, sizeof(line), "%s%s", text, CG_WaitingDots(Sys_Milliseconds()));
+    static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    UI_DrawText(placement, line, 0x7fffffff, font, (640.0f - width) * 0.5f, 439.0f, 0, 0, 0.5f, kWhite, 3,
+                localClientNum);
+}

@@ -1,0 +1,149 @@
+#include "cgame_mp/cg_newDraw_mp.h"
+
+#include <cstring>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_view.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "client/cl_services_config.h"
+#include "client/cl_services_ui.h"
+#include "client/client.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_active.h"
+#include "universal/assertive.h"
+
+namespace {
+
+constexpr int kServerMaterials = 256;
+constexpr int kServerMaterialConfigStrings = 2090;
+
+bool InGameMenuUp(int localClientNum)
+{
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return state && (state->keyCatchers & CG_KEYCATCH_UI) && UI_GetActiveMenu(localClientNum) == CG_UI_MENU_INGAME;
+}
+
+// Ids the in-game menu hides (their widgets draw over it otherwise).
+bool HiddenByInGameMenu(int ownerDraw)
+{
+    switch (ownerDraw) {
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 94:
+    case 96:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DrawNamedMaterial(int localClientNum, const char *name, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, const float *colour)
+{
+    CL_DrawStretchPic(ScrPlace_GetView(localClientNum), x, y, w, h, horzAlign, vertAlign, 0.0f, 0.0f, 1.0f, 1.0f,
+                      colour, Material_Register(name, 7, true, -1));
+}
+
+} // namespace
+
+bool CG_OwnerDrawHiddenByMenu(int localClientNum, int ownerDraw)
+{
+    return HiddenByInGameMenu(ownerDraw) && InGameMenuUp(localClientNum);
+}
+
+bool CG_IsHudDrawable(int localClientNum)
+{
+    return CG_GetLocalClientGlobals(localClientNum) && CL_LocalClient_IsCGameInitialized(localClientNum) &&
+           CL_AllowHudDraw(localClientNum);
+}
+
+float CG_GetHudFadeAlpha(int localClientNum, float fadeSeconds, int startTime, int fadeMsec)
+{
+    if (!CG_DvarBool("hud_enable", true) || !CG_IsHudDrawable(localClientNum))
+        return 0.0f;
+    if (fadeSeconds == 0.0f)
+        return 1.0f;
+    const float *colour =
+        CG_FadeOutColor(CG_GetLocalClientTime(localClientNum), startTime, fadeMsec, CG_HUD_FADE_MSEC);
+    return colour ? colour[3] : 0.0f;
+}
+
+const char *CG_GetInGameMenuName(int localClientNum)
+{
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    return hud ? hud->inGameMenuName : "";
+}
+
+bool CG_GetServerMaterialName(int, int index, char *buffer, int size)
+{
+    if (index <= 0 || index >= kServerMaterials || size <= 0)
+        return false;
+    char name[1024];
+    CL_GetConfigString(kServerMaterialConfigStrings + index, name, sizeof(name));
+    const size_t length = std::strlen(name);
+    if (!length || length >= static_cast<size_t>(size))
+        return false;
+    std::memcpy(buffer, name, length + 1);
+    return true;
+}
+
+void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, float y, float w, float h, int horzAlign,
+                  int vertAlign, int ownerDraw, int, float *colour, const Material *material)
+{
+    if (!CG_GetLocalClientGlobals(localClientNum) || !CG_GetPredictedPlayerState(localClientNum))
+        return;
+    if (CG_OwnerDrawHiddenByMenu(localClientNum, ownerDraw))
+        return;
+    const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
+    switch (ownerDraw) {
+    case 79:
+        CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
+        break;
+    case 98:
+        CG_DrawHealthPulsePanel(localClientNum, &rect, material, colour);
+        break;
+    case 114:
+        CG_DrawSprintMeter(material, colour, &rect, localClientNum);
+        break;
+    case 115:
+        CG_DrawSprintMeterBackground(&rect, localClientNum, material, colour);
+        break;
+    case 126:
+        DrawNamedMaterial(localClientNum, "life_counter_alive", x, y, w, h, horzAlign, vertAlign, colour);
+        break;
+    case 127:
+        DrawNamedMaterial(localClientNum, "life_counter_dead", x, y, w, h, horzAlign, vertAlign, colour);
+        break;
+    case 129:
+        CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
+        break;
+    case 316:
+        if (secondRect)
+            CG_DrawClock(secondRect, &rect, localClientNum, colour);
+        break;
+    case 330:
+        CG_DrawDamageDirectionMarkers(colour, &rect, localClientNum, material);
+        break;
+    default:
+        // The other widgets of the table are drawn by modules of their own; unknown ids draw nothing.
+        break;
+    }
+}
+
+void CG_OwnerDrawText(int localClientNum, const rectDef_s *, float x, float y, float w, float h, int horzAlign,
+                      int vertAlign, float, float, int ownerDraw, int, int, const Font *font, float textScale,
+                      float *colour, const Material *, int textStyle, int, const itemDef_s *, const char *)
+{
+    if (!CG_GetLocalClientGlobals(localClientNum) || !CG_GetPredictedPlayerState(localClientNum))
+        return;
+    const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
+    if (ownerDraw == 20)
+        CG_DrawStanceText(font, localClientNum, &rect, colour, textScale, textStyle);
+}

@@ -1,0 +1,275 @@
+#include "cgame_mp/cg_playerstatus_mp.h"
+
+#include <cmath>
+
+#include "bgame/bg_player_view.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_sprint.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "demo/demo_camera.h"
+#include "client/cl_services_ui.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/dvar.h"
+#include "universal/com_filters.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kPmDead = 10;
+
+const player_state_t *NextSnapPlayerState(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && cgameGlob->nextSnap ? &cgameGlob->nextSnap->ps : nullptr;
+}
+
+float FadeAlpha(int localClientNum, const char *fadeDvar, float fallback, int startTime)
+{
+    const float seconds = CG_DvarFloat(fadeDvar, fallback);
+    return CG_GetHudFadeAlpha(localClientNum, seconds, startTime, static_cast<int>(std::lround(seconds * 1000.0f)));
+}
+
+void DrawRect(int localClientNum, const rectDef_s *rect, float x, float w, float s0, float s1, const float *colour,
+              const Material *material)
+{
+    CL_DrawStretchPic(ScrPlace_GetView(localClientNum), x, rect->y, w, rect->h, rect->horzAlign, rect->vertAlign, s0,
+                      0.0f, s1, 1.0f, colour, material);
+}
+
+// The red segment that shows recently lost health shrinks toward the bar after a frame's wait.
+void UpdateHealthTrail(CgHudGlobals *hud, int clientNum, float fraction, int frameTime)
+{
+    if (clientNum != hud->healthTrailClientNum) {
+        hud->healthTrailClientNum = clientNum;
+        hud->healthTrailFraction = fraction;
+        hud->healthTrailDelay = 1;
+        return;
+    }
+    if (hud->healthTrailFraction <= fraction) {
+        hud->healthTrailFraction = fraction;
+        hud->healthTrailDelay = 1;
+        return;
+    }
+    if (hud->healthTrailDelay) {
+        hud->healthTrailDelay -= frameTime;
+        if (hud->healthTrailDelay < 0)
+            hud->healthTrailDelay = 0;
+        return;
+    }
+    hud->healthTrailFraction -= static_cast<float>(frameTime) * 0.0012f;
+    if (fraction >= hud->healthTrailFraction) {
+        hud->healthTrailFraction = fraction;
+        hud->healthTrailDelay = 1;
+    }
+}
+
+const Material *MaterialOrWhite(const Material *material)
+{
+    return material ? material : Material_Register("white", 7, true, -1);
+}
+
+} // namespace
+
+float CG_GetHealthFraction(const player_state_t *ps)
+{
+    if (!ps || ps->pm_type == kPmDead)
+        return 0.0f;
+    const int health = ps->stats[PS_STAT_HEALTH];
+    const int maxHealth = ps->stats[PS_STAT_MAX_HEALTH];
+    if (health == 0 || maxHealth == 0)
+        return 0.0f;
+    const float fraction = static_cast<float>(health) / static_cast<float>(maxHealth);
+    if (fraction < 0.0f)
+        return 0.0f;
+    return fraction > 1.0f ? 1.0f : fraction;
+}
+
+void CG_DrawPlayerHealthBar(int localClientNum, const rectDef_s *rect, float *colour, const Material *material)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const player_state_t *ps = NextSnapPlayerState(localClientNum);
+    if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
+        return;
+    const float fraction = CG_GetHealthFraction(ps);
+    const float alpha = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
+    colour[3] = alpha;
+    if (alpha == 0.0f)
+        return;
+    if (fraction > 0.0f) {
+        if (fraction > 0.5f) {
+            colour[0] *= (1.0f - fraction) * 2.0f;
+            colour[2] *= (1.0f - fraction) * 2.0f;
+        } else {
+            colour[1] = (fraction + 0.2f) * colour[1] + 0.3f;
+        }
+        DrawRect(localClientNum, rect, rect->x, rect->w * fraction, 0.0f, fraction, colour, material);
+    }
+    UpdateHealthTrail(hud, ps->clientNum, fraction, cgameGlob->frametime);
+    if (hud->healthTrailFraction > fraction) {
+        const float red[4] = {1.0f, 0.0f, 0.0f, alpha};
+        DrawRect(localClientNum, rect, rect->x + rect->w * fraction, (hud->healthTrailFraction - fraction) * rect->w,
+                 fraction, hud->healthTrailFraction, red, material);
+    }
+}
+
+void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Material *material, float *colour)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const player_state_t *ps = NextSnapPlayerState(localClientNum);
+    if (!hud || !ps || !CG_DvarBool("cg_drawHealth", false))
+        return;
+    const float fade = FadeAlpha(localClientNum, "hud_fade_healthbar", 2.0f, hud->healthChangeTime);
+    if (fade == 0.0f)
+        return;
+    colour[3] = fade;
+    DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, colour, material);
+    const float fraction = CG_GetHealthFraction(ps);
+    if (fraction == 0.0f)
+        return;
+    float rate;
+    if (fraction < CG_DvarFloat("hud_health_startpulse_critical", 0.33f))
+        rate = CG_DvarFloat("hud_health_pulserate_critical", 0.5f);
+    else if (fraction < CG_DvarFloat("hud_health_startpulse_injured", 1.0f))
+        rate = CG_DvarFloat("hud_health_pulserate_injured", 1.0f);
+    else
+        return;
+    const int period = static_cast<int>(std::lround(rate * 1000.0f));
+    if (period == 0)
+        return;
+    const int time = CG_GetLocalClientTime(localClientNum);
+    if (time < hud->healthPulseStart || hud->healthPulseStart + period < time)
+        hud->healthPulseStart = time;
+    float pulse = static_cast<float>(hud->healthPulseStart + period - time) / static_cast<float>(period);
+    if (pulse > fade)
+        pulse = fade;
+    const float pulseColour[4] = {0.89f, 0.18f, 0.01f, pulse};
+    DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, pulseColour, material);
+}
+
+void CG_DrawSprintMeterBackground(const rectDef_s *rect, int localClientNum, const Material *material, float *colour)
+{
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    if (!hud)
+        return;
+    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, hud->sprintChangeTime);
+    if (fade == 0.0f)
+        return;
+    colour[3] *= fade;
+    DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, colour, material);
+}
+
+void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s *rect, int localClientNum)
+{
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
+    if (!hud || !ps)
+        return;
+    const float fade = FadeAlpha(localClientNum, "hud_fade_sprint", 1.7f, hud->sprintChangeTime);
+    if (fade == 0.0f)
+        return;
+    const int maxSprint = BG_GetMaxSprintTime(ps);
+    if (maxSprint <= 0)
+        return;
+    const int time = CG_GetLocalClientTime(localClientNum);
+    const float left = static_cast<float>(PM_GetSprintLeft(ps, time)) / static_cast<float>(maxSprint);
+    if (left <= 0.0f)
+        return;
+    float full[4], empty[4];
+    const dvar_t *fullDvar = Dvar_FindByName("cg_sprintMeterFullColor");
+    const float fallbackFull[4] = {0.8f, 0.8f, 0.8f, 0.8f};
+    if (fullDvar)
+        Dvar_GetColor(fullDvar, full);
+    else
+        Vec4Copy(fallbackFull, full);
+    if (ps->pm_type == kPmDead) {
+        Vec3Copy(full, colour);
+    } else {
+        const int remaining = PM_IsSprinting(ps) ? PM_GetSprintLeft(ps, time) : PM_GetSprintLeftAtEnd(ps);
+        const dvar_t *emptyDvar = Dvar_FindByName(remaining > 0 ? "cg_sprintMeterEmptyColor"
+                                                                : "cg_sprintMeterDisabledColor");
+        const float fallbackEmpty[4] = {0.7f, 0.5f, 0.2f, 0.8f};
+        if (emptyDvar)
+            Dvar_GetColor(emptyDvar, empty);
+        else
+            Vec4Copy(fallbackEmpty, empty);
+        const float t = remaining > 0 ? static_cast<float>(remaining) / static_cast<float>(maxSprint) : 0.0f;
+        for (int i = 0; i < 4; ++i)
+            colour[i] = empty[i] + (full[i] - empty[i]) * t;
+    }
+    colour[3] *= fade;
+    DrawRect(localClientNum, rect, rect->x, rect->w * left, 0.0f, left, colour, MaterialOrWhite(material));
+}
+
+void CG_DrawStanceText(const Font *, int, const rectDef_s *, float *, float, int) {}
+
+float CG_DamageMarkerAngle(float viewYaw, float hitYaw)
+{
+    const float u = (viewYaw - hitYaw) * (1.0f / 360.0f);
+    // Half turns round away from zero; keep them at -180 so the range stays [-180, 180).
+    float wrapped = (u - std::round(u)) * 360.0f;
+    if (wrapped >= 180.0f)
+        wrapped -= 360.0f;
+    return wrapped;
+}
+
+void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, int localClientNum,
+                                   const Material *material)
+{
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!hud || !cgameGlob || Demo_IsFreeCamera())
+        return;
+    const int iconTime = CG_DvarInt("cg_hudDamageDirectionalIconTime", 1000);
+    if (iconTime <= 0)
+        return;
+    const int time = CG_GetLocalClientTime(localClientNum);
+    vec3_t viewDir = {cgameGlob->refdef.viewaxis[0][0], cgameGlob->refdef.viewaxis[0][1], 0.0f};
+    Vec3Normalize(viewDir);
+    const float viewYaw = Vec3ToYaw(viewDir);
+    for (const CgHudDamageMarker &marker : hud->damageMarkers) {
+        if (!marker.time || time >= marker.time + iconTime)
+            continue;
+        vec3_t dir = {marker.origin[0] - cgameGlob->refdef.vieworg[0], marker.origin[1] - cgameGlob->refdef.vieworg[1],
+                      marker.origin[2]};
+        Vec3Normalize(dir);
+        const float angle = CG_DamageMarkerAngle(viewYaw, Vec3ToYaw(dir));
+        float markerColour[4] = {colour[0], colour[1], colour[2],
+                                 1.0f - static_cast<float>(time - marker.time) / static_cast<float>(iconTime)};
+        CL_DrawStretchPicRotateST(ScrPlace_GetView(localClientNum), rect->x, rect->y, rect->w, rect->h,
+                                  rect->horzAlign, rect->vertAlign, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, -angle, markerColour,
+                                  material);
+    }
+}
+
+void CG_ClearDamageMarkersAfter(int localClientNum, int time)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    if (!hud)
+        return;
+    for (CgHudDamageMarker &marker : hud->damageMarkers) {
+        if (marker.time > time)
+            marker = {};
+    }
+}
+
+void CG_DrawClock(const rectDef_s *secondRect, const rectDef_s *rect, int localClientNum, const float *colour)
+{
+    if (!NextSnapPlayerState(localClientNum))
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    auto hand = [&](const char *name, float angle) {
+        CG_DrawRotatedPic(placement, 0.0f, 0.0f, secondRect->w, secondRect->h, rect->horzAlign, rect->vertAlign, angle,
+                          colour, Material_Register(name, 7, true, -1));
+    };
+    hand("watch_face", 0.0f);
+    qtime_s now{};
+    Com_RealTime(&now, true);
+    hand("watch_hour", std::round((static_cast<float>(now.tm_min) / 60.0f + static_cast<float>(now.tm_hour)) * 30.0f));
+    hand("watch_minute", std::round(static_cast<float>(now.tm_min) * 6.0f));
+    hand("watch_second", std::round(static_cast<float>(now.tm_sec) * 6.0f));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The HUD's per-local-client state and the calls of neighbouring subsystems the HUD needs before
+// those exist. The state belongs in the client game's globals; it lives here, zeroed with the
+// client game's records, until those globals grow the members.
+#include <cstdint>
+
+#include "game/g_hudelem.h"
+#include "qcommon/com_localclients.h"
+
+struct Material;
+
+enum : int {
+    CG_HUD_DAMAGE_MARKERS = 4,
+    CG_HUD_MENU_NAME_SIZE = 256,
+    // The key catcher of the menus.
+    CG_KEYCATCH_UI = 0x8,
+};
+
+struct CgHudDamageMarker {
+    int32_t time; // hit time, 0 for none
+    float origin[3];
+};
+
+struct CgHudGlobals {
+    // Compass map placement (config strings 1058 and 1059).
+    float compassNorthYaw;
+    float compassNorth[2];
+    Material *compassMapMaterial;
+    Material *compassMapScrambledMaterial;
+    float compassMapUpperLeft[2];
+    float compassMapWorldSize[2];
+    // Copied each frame from the colour-blind assist setting.
+    uint8_t colorBlind;
+    int32_t waypointAdsFadeStartTime;
+    char inGameMenuName[CG_HUD_MENU_NAME_SIZE];
+    // Widget fade start times.
+    int32_t ammoDisplayChangeTime;
+    int32_t stanceChangeTime;
+    int32_t sprintChangeTime;
+    int32_t healthChangeTime;
+    int32_t vehicleControlsChangeTime;
+    // Health bar trail.
+    int32_t healthTrailClientNum;
+    float healthTrailFraction;
+    int32_t healthTrailDelay;
+    int32_t healthPulseStart;
+    CgHudDamageMarker damageMarkers[CG_HUD_DAMAGE_MARKERS];
+    // Whether the menus were closed for the current wait for a server load.
+    uint8_t waitingMenusClosed;
+};
+
+// Null where the client game has no records (the dedicated server).
+CgHudGlobals *CG_GetHudGlobals(int localClientNum);
+// Zeroes the HUD state of every local client.
+void CG_ClearHudGlobals();
+
+// Shared game: the element's colour and font scale at a time, with fades and scale changes run.
+void BG_GetHudElemColor(const hudelem_t *elem, int time, hudelem_color_t *out);
+float BG_GetHudElemFontScale(const hudelem_t *elem, int time);
+
+// Demo playback: during playback, elements the demo hides (flag 0x200, or the free camera without
+// flag 0x10000).
+bool Demo_IsHudElemHidden(const hudelem_t *elem);
+// Client scripts: the decode-text sound callback (no client script has one here).
+void CG_CallDecodeSoundCallback(const char *text, int duration);
+// Client: the pulse-text letter sounds (no sound device here).
+void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
+                            int decayStartTime, int soundSlot);
+// Client: whether the HUD may draw while the UI is up; true when "cl_hudDrawsBehindUI" is set
+// or the UI does not hold the keys.
+bool CL_AllowHudDraw(int localClientNum);
+struct ScreenPlacement;
+// Client: a virtual rectangle whose texture turns by angle degrees about (centreS, centreT).
+void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                               int vertAlign, float centreS, float centreT, float radiusST, float scaleFinalS,
+                               float scaleFinalT, float angle, const float *colour, const Material *material);
+// Shared game weapons: the held weapon shows its scope overlay (aimed all the way down the
+// sights with an overlay weapon). No weapon here has an overlay.
+bool CG_IsScopeOverlayActive(int localClientNum);
+// Client game: remote control of a vehicle or missile.
+bool CG_IsRemoteControlling(int localClientNum);
+// Renderer front end: a camera-facing quad of a waypoint record (the dedicated server draws
+// nothing).
+struct RbWaypoint;
+void RB_DrawWaypointQuad(void *context, const RbWaypoint *waypoint);
+// Client: redraws the screen at once when the screen layer is on (no screen here); the load
+// progress of the server's map (0 until measured) and whether the server is changing maps.
+void CL_UpdateScreenIfEnabled();
+float CL_GetServerLoadProgress();
+bool CL_IsServerChangingMaps();

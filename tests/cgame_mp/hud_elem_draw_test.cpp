@@ -1,0 +1,116 @@
+// HUD element drawing: sort order, the passes, who may see an element, clocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cgame_mp/cg_hudelem.h"
+#include "hud_fixture.h"
+
+namespace {
+
+class HudElemDrawTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        SetLocalized(1, "first");
+        SetLocalized(2, "second");
+        SetLocalized(3, "third");
+        SetLocalized(4, "broken [{");
+    }
+    hudelem_t &Add(int slot, int text, float sort, uint32_t flags = 0)
+    {
+        hudelem_t &elem = Snap().ps.hud.current[slot];
+        elem = Elem(HE_TYPE_TEXT);
+        elem.text = static_cast<uint16_t>(text);
+        elem.sort = sort;
+        elem.flags = flags;
+        return elem;
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (const RecordedDraw &draw : Draws().Draws()) {
+            if (draw.kind == CL_DRAW_TEXT)
+                texts.push_back(draw.text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(HudElemDrawTest, ElementsDrawInSortOrderInTheirOwnPass)
+{
+    Add(0, 3, 5.0f);
+    Add(1, 1, -1.0f);
+    Snap().ps.hud.archival[0] = Elem(HE_TYPE_TEXT);
+    Snap().ps.hud.archival[0].text = 2;
+    Snap().ps.hud.archival[0].sort = 2.0f;
+    Add(2, 2, 9.0f, HUDELEM_FLAG_FOREGROUND);
+    CG_Draw2dHudElems(0, false);
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), Texts());
+    Draws().Clear();
+    CG_Draw2dHudElems(0, true);
+    EXPECT_EQ((std::vector<std::string>{"second"}), Texts()) << "only the foreground element";
+}
+
+TEST_F(HudElemDrawTest, TheDeadAndTheKillcamSeeOnlyWhatTheyMay)
+{
+    Add(0, 1, 0.0f);
+    Add(1, 2, 1.0f, HUDELEM_FLAG_HIDE_WHEN_DEAD);
+    Add(2, 3, 2.0f, HUDELEM_FLAG_HIDE_IN_KILLCAM);
+    struct Case {
+        int pmType;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {0, {"first", "second", "third"}},
+        {10, {"first", "third"}},
+        {5, {"first", "second"}}, // a spectator counts as the kill camera
+    };
+    for (const Case &c : cases) {
+        Snap().ps.pm_type = c.pmType;
+        Draws().Clear();
+        CG_Draw2dHudElems(0, false);
+        EXPECT_EQ(c.texts, Texts()) << c.pmType;
+    }
+}
+
+TEST_F(HudElemDrawTest, AFadedOutElementIsNotLaidOutButAVisibleFaultDrops)
+{
+    hudelem_t &broken = Add(0, 4, 0.0f);
+    broken.color.a = 0;
+    EXPECT_EQ("", DropError([&] { CG_Draw2dHudElems(0, false); }));
+    EXPECT_TRUE(Texts().empty());
+    broken.color.a = 255;
+    EXPECT_EQ("No end token to match begin token in string 'broken [{'",
+              DropError([&] { CG_Draw2dHudElems(0, false); }));
+}
+
+TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
+{
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 7, "hud_clock");
+    LinkMaterial("hud_clock");
+    LinkMaterial("hud_clockneedle");
+    hudelem_t &clock = Snap().ps.hud.current[0];
+    clock = Elem(HE_TYPE_CLOCK_UP);
+    clock.materialIndex = 7;
+    clock.width = 64;
+    clock.height = 64;
+    clock.duration = 60000;
+    clock.time = 5000;
+    Cg().time = 20000;
+    ASSERT_NE(nullptr, CG_HudElemServerMaterial(7, ""));
+    ASSERT_NE(nullptr, CG_HudElemServerMaterial(7, "needle"));
+    CG_Draw2dHudElems(0, false);
+    ASSERT_EQ(2u, Draws().Draws().size());
+    EXPECT_EQ(CL_DRAW_STRETCH_PIC, Draws().Draws()[0].kind);
+    const RecordedDraw &needle = Draws().Draws()[1];
+    ASSERT_EQ(CL_DRAW_QUAD_PIC, needle.kind);
+    const RecordedDraw &face = Draws().Draws()[0];
+    // A quarter turn: the needle picture's top-left corner lies at the face's top right.
+    EXPECT_NEAR(face.x + face.w, needle.quad[0][0], 1e-3f);
+    EXPECT_NEAR(face.y, needle.quad[0][1], 1e-3f);
+}
+
+} // namespace

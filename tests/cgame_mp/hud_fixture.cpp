@@ -1,0 +1,112 @@
+#include "hud_fixture.h"
+
+#include <cstring>
+
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "qcommon/com_error.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "qcommon/dvar.h"
+#include "support/asset_registry_reset.h"
+#include "win32/win_critsect.h"
+
+void HudClient::Begin()
+{
+    m_recorder = std::make_unique<UiDrawRecorder>();
+    CG_AllocLocalClientRecords();
+    CG_ClearHudGlobals();
+    CG_ClearRenderWaypoints(0);
+    ScrPlace_Reset();
+    CgameGlobals &cg = Cg();
+    cg.nextSnap = &cg.activeSnapshots[0];
+    cg.snap = &cg.activeSnapshots[0];
+    cg.refdef.width = 640;
+    cg.refdef.height = 480;
+    cg.refdef.tanHalfFovX = 1.0f;
+    cg.refdef.tanHalfFovY = 0.75f;
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::memcpy(cg.refdef.viewaxis, axis, sizeof(axis));
+    cg.predictedPlayerState.clientNum = 0;
+    cg.nextSnap->ps.clientNum = 0;
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+}
+
+void HudClient::End()
+{
+    for (auto it = m_savedDvars.rbegin(); it != m_savedDvars.rend(); ++it)
+        Dvar_SetFromStringByName(it->first.c_str(), it->second.c_str());
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    clientGameStateStrings_t &gameState = cls.gameState;
+    std::memset(gameState.stringOffsets, 0, sizeof(gameState.stringOffsets));
+    gameState.dataCount = 0;
+    CG_ClearRenderWaypoints(0);
+    CG_ClearHudGlobals();
+    CG_FreeLocalClientRecords();
+    m_savedDvars.clear();
+    if (!m_materials.empty())
+        AssetRegistryTest_Reset();
+    m_materials.clear();
+    m_recorder.reset();
+}
+
+void HudClient::SetConfigString(int index, const std::string &text)
+{
+    clientGameStateStrings_t &gameState = cls.gameState;
+    if (gameState.dataCount == 0)
+        gameState.dataCount = 1;
+    ASSERT_LT(static_cast<size_t>(gameState.dataCount) + text.size() + 1, sizeof(gameState.stringData));
+    gameState.stringOffsets[index] = gameState.dataCount;
+    std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
+    gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+}
+
+hudelem_t HudClient::Elem(int type)
+{
+    hudelem_t elem{};
+    elem.type = static_cast<uint8_t>(type);
+    elem.color.rgba = 0xFFFFFFFFu;
+    elem.fontScale = 1.0f;
+    elem.targetEntNum = 1023;
+    elem.ui3dWindow = 255;
+    elem.alignScreen = (SCRPLACE_ALIGN_LEFT << 4) | SCRPLACE_ALIGN_LEFT;
+    return elem;
+}
+
+void HudClient::SetDvar(const char *name, const char *value)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    if (!dvar)
+        dvar = Dvar_RegisterFloat(name, 0.0f, -1e9f, 1e9f, 0, "");
+    m_savedDvars.emplace_back(name, Dvar_DisplayableValue(dvar));
+    Dvar_SetFromStringByName(name, value);
+}
+
+void HudClient::LinkMaterial(const char *name)
+{
+    m_materials.push_back(std::make_unique<Material>());
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_MATERIAL;
+    entry.asset.header.material = m_materials.back().get();
+    DB_SetXAssetName(&entry.asset, name);
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_LinkXAssetEntry(&entry, 0);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
+void HudClient::SetBoolDvar(const char *name, bool value)
+{
+    if (!Dvar_FindByName(name))
+        Dvar_RegisterBool(name, !value, 0, "");
+    SetDvar(name, value ? "1" : "0");
+}
+
+std::string HudTest_TakeDropError()
+{
+    std::string message = Com_GetErrorMessage();
+    com_errorEntered = 0;
+    return message;
+}

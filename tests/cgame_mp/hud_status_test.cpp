@@ -1,0 +1,157 @@
+// The owner-draw entries, the common fade rule, server material names, the player status widgets
+// and the loading line.
+#include <gtest/gtest.h>
+
+#include "cgame_mp/cg_loadingtext.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "client/client.h"
+#include "hud_fixture.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_active.h"
+
+namespace {
+
+using HudStatusTest = HudTest;
+
+TEST_F(HudStatusTest, TheFadeRuleHidesEverythingWithoutTheHud)
+{
+    SetBoolDvar("hud_enable", true);
+    Cg().time = 10000;
+    struct Case {
+        float seconds;
+        int start;
+        int msec;
+        float alpha;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0, 1.0f},          // never fades
+        {2.0f, 9000, 2000, 1.0f},    // within its time
+        {2.0f, 8350, 2000, 0.5f},    // half way through the last 700 ms
+        {2.0f, 7000, 2000, 0.0f},    // faded out
+        {2.0f, 0, 2000, 0.0f},       // never started
+    };
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(c.alpha, CG_GetHudFadeAlpha(0, c.seconds, c.start, c.msec)) << c.start;
+    SetBoolDvar("hud_enable", false);
+    EXPECT_EQ(0.0f, CG_GetHudFadeAlpha(0, 0.0f, 0, 0)) << "even a widget that never fades";
+}
+
+TEST_F(HudStatusTest, ServerMaterialNamesStayInsideTheTable)
+{
+    SetConfigString(2090 + 1, "hud_icon");
+    SetConfigString(2090 + 255, "last");
+    char name[64];
+    EXPECT_FALSE(CG_GetServerMaterialName(0, 0, name, sizeof(name)));
+    EXPECT_FALSE(CG_GetServerMaterialName(0, 256, name, sizeof(name)));
+    EXPECT_FALSE(CG_GetServerMaterialName(0, -1, name, sizeof(name)));
+    EXPECT_FALSE(CG_GetServerMaterialName(0, 2, name, sizeof(name))) << "unnamed";
+    EXPECT_FALSE(CG_GetServerMaterialName(0, 1, name, 8)) << "a name of exactly the size does not fit";
+    ASSERT_TRUE(CG_GetServerMaterialName(0, 1, name, 9));
+    EXPECT_STREQ("hud_icon", name);
+    EXPECT_TRUE(CG_GetServerMaterialName(0, 255, name, sizeof(name)));
+}
+
+TEST_F(HudStatusTest, TheInGameMenuHidesItsWidgets)
+{
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const uint32_t catchers = state->keyCatchers;
+    state->keyCatchers |= CG_KEYCATCH_UI;
+    UI_SetActiveMenu(0, CG_UI_MENU_INGAME);
+    EXPECT_TRUE(CG_OwnerDrawHiddenByMenu(0, 7));
+    EXPECT_FALSE(CG_OwnerDrawHiddenByMenu(0, 126));
+    UI_SetActiveMenu(0, 0);
+    EXPECT_FALSE(CG_OwnerDrawHiddenByMenu(0, 7)) << "another menu";
+    state->keyCatchers = catchers;
+}
+
+TEST_F(HudStatusTest, OwnerDrawIdsReachTheirWidgets)
+{
+    float colour[4] = {1, 1, 1, 1};
+    CG_OwnerDraw(0, nullptr, 10, 20, 30, 40, 1, 1, 126, 0, colour, nullptr);
+    ASSERT_EQ(1u, Draws().Draws().size()) << "the alive life counter";
+    for (int id : {91, 92, 93, 95, 0, 200, 411, -5})
+        CG_OwnerDraw(0, nullptr, 10, 20, 30, 40, 1, 1, id, 0, colour, nullptr);
+    EXPECT_EQ(1u, Draws().Draws().size()) << "reserved and unknown ids draw nothing";
+}
+
+TEST_F(HudStatusTest, HealthFractionAndBar)
+{
+    player_state_t ps{};
+    struct Case {
+        int health, maxHealth, pmType;
+        float fraction;
+    };
+    const Case cases[] = {
+        {50, 100, 0, 0.5f}, {150, 100, 0, 1.0f}, {-5, 100, 0, 0.0f}, {50, 0, 0, 0.0f}, {50, 100, 10, 0.0f},
+    };
+    for (const Case &c : cases) {
+        ps.stats[0] = c.health;
+        ps.stats[2] = c.maxHealth;
+        ps.pm_type = c.pmType;
+        EXPECT_FLOAT_EQ(c.fraction, CG_GetHealthFraction(&ps)) << c.health << " " << c.pmType;
+    }
+
+    SetBoolDvar("cg_drawHealth", true);
+    SetBoolDvar("hud_enable", true);
+    SetDvar("hud_fade_healthbar", "0");
+    Snap().ps.stats[0] = 100;
+    Snap().ps.stats[2] = 100;
+    Snap().ps.clientNum = 3;
+    const rectDef_s rect = {0, 0, 100, 10, 1, 1};
+    float colour[4] = {1, 1, 1, 1};
+    CG_DrawPlayerHealthBar(0, &rect, colour, nullptr);
+    Snap().ps.stats[0] = 40;
+    Cg().frametime = 50;
+    auto trailWidth = [&] {
+        Draws().Clear();
+        float c[4] = {1, 1, 1, 1};
+        CG_DrawPlayerHealthBar(0, &rect, c, nullptr);
+        return Draws().Draws().size() == 2 ? Draws().Draws()[1].w : 0.0f;
+    };
+    EXPECT_NEAR(60.0f, trailWidth(), 1e-3f) << "the trail waits a frame";
+    EXPECT_NEAR(60.0f - 6.0f, trailWidth(), 1e-3f) << "then shrinks 0.0012 a millisecond";
+    Snap().ps.clientNum = 4;
+    EXPECT_EQ(0.0f, trailWidth()) << "another client starts without a trail";
+}
+
+TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
+{
+    EXPECT_FLOAT_EQ(-180.0f, CG_DamageMarkerAngle(0.0f, 180.0f));
+    EXPECT_FLOAT_EQ(-180.0f, CG_DamageMarkerAngle(180.0f, 0.0f));
+    EXPECT_FLOAT_EQ(90.0f, CG_DamageMarkerAngle(90.0f, 0.0f));
+    EXPECT_FLOAT_EQ(-90.0f, CG_DamageMarkerAngle(0.0f, 90.0f));
+    EXPECT_NEAR(10.0f, CG_DamageMarkerAngle(5.0f, 355.0f), 1e-3f);
+
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    hud->damageMarkers[0] = {900, {-100, 0, 0}};
+    hud->damageMarkers[1] = {2000, {0, 100, 0}};
+    Cg().time = 1000;
+    const rectDef_s rect = {0, 0, 64, 64, 1, 1};
+    const float colour[4] = {1, 1, 1, 1};
+    CG_DrawDamageDirectionMarkers(colour, &rect, 0, nullptr);
+    ASSERT_EQ(2u, Draws().Draws().size());
+    EXPECT_FLOAT_EQ(180.0f, Draws().Draws()[0].angle);
+    EXPECT_FLOAT_EQ(0.9f, Draws().Draws()[0].colour[3]);
+    CG_ClearDamageMarkersAfter(0, 1000);
+    EXPECT_EQ(0, hud->damageMarkers[1].time);
+    EXPECT_EQ(900, hud->damageMarkers[0].time);
+}
+
+TEST_F(HudStatusTest, TheLoadingLinePrintsWhileItShows)
+{
+    EnginePrintCapture prints;
+    CG_LoadingString(0, "sounds");
+    EXPECT_NE(0, Cg().isLoading);
+    EXPECT_TRUE(prints.Saw("LOADING... sounds\n"));
+    prints.Clear();
+    CG_LoadingString(0, "");
+    EXPECT_EQ(0, Cg().isLoading);
+    EXPECT_EQ("", prints.Text());
+    const char *dots[] = {"", ".", "..", "...", ""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(dots[i], CG_WaitingDots(i * 500 + 250));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Waypoints: projection, the screen-edge clamp and the renderer's waypoint list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "hud_fixture.h"
+
+namespace {
+
+using HudWaypointTest = HudTest;
+
+TEST_F(HudWaypointTest, PointsProjectInFrontAndArePushedOffScreenBehind)
+{
+    float screen[2];
+    const float ahead[3] = {100, 0, 0};
+    EXPECT_TRUE(CG_WorldPosToScreenPos(0, ahead, screen));
+    EXPECT_FLOAT_EQ(320.0f, screen[0]);
+    EXPECT_FLOAT_EQ(240.0f, screen[1]);
+    const float leftUp[3] = {100, 50, 25};
+    EXPECT_TRUE(CG_WorldPosToScreenPos(0, leftUp, screen));
+    EXPECT_FLOAT_EQ(160.0f, screen[0]);
+    EXPECT_FLOAT_EQ(160.0f, screen[1]);
+
+    const float behind[3] = {-100, 0, 0};
+    EXPECT_FALSE(CG_WorldPosToScreenPos(0, behind, screen));
+    EXPECT_FLOAT_EQ(960.0f, screen[1]);
+    float dir[2], dist;
+    EXPECT_TRUE(CG_ClampWaypointToScreenEdge(0, screen, 10, 10, 10, 10, dir, &dist));
+    const ScreenPlacement *placement = ScrPlace_GetView(0);
+    EXPECT_NEAR(placement->userRealMax[1] - 10.0f, screen[1], 1e-3f) << "on the bottom edge";
+    EXPECT_GT(dist, 0.0f);
+
+    // In the view plane there is no depth to divide by.
+    const float beside[3] = {0.0001f, 30, 0};
+    EXPECT_FALSE(CG_WorldPosToScreenPos(0, beside, screen));
+    EXPECT_TRUE(std::isfinite(screen[0]) && std::isfinite(screen[1]));
+    EXPECT_GE(std::fabs(screen[0]), 640.0f);
+}
+
+TEST_F(HudWaypointTest, ATinyViewportStillEndsThePush)
+{
+    Cg().refdef.width = 1;
+    Cg().refdef.height = 0;
+    float screen[2];
+    const float behind[3] = {-100, 3, 4};
+    EXPECT_FALSE(CG_WorldPosToScreenPos(0, behind, screen));
+    EXPECT_FLOAT_EQ(-3.0f, screen[0]);
+}
+
+TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
+{
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
+    for (int i = 0; i < MAX_HUDELEMS; ++i) {
+        for (hudelem_t *elems : {Snap().ps.hud.current, Snap().ps.hud.archival}) {
+            hudelem_t &elem = elems[i];
+            elem = Elem(HE_TYPE_WAYPOINT);
+            elem.materialIndex = 3;
+            elem.height = 16;
+            elem.x = static_cast<float>(i);
+            elem.sort = static_cast<float>(i);
+        }
+    }
+    RB_AddWaypoints(0);
+    EXPECT_EQ(RB_MAX_HUD_WAYPOINTS, RB_GetWaypointCount(0)) << "the 32nd gets none";
+    const RbWaypoint *first = RB_GetWaypoint(0, 0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_FLOAT_EQ(16.0f, first->size);
+    EXPECT_EQ(0, first->constantSize);
+    const float white[4] = {1, 1, 1, 1};
+    const float origin[3] = {0, 0, 0};
+    int added = 0;
+    while (CG_AddRenderWaypoint(0, nullptr, white, origin, 1.0f, false, false, false))
+        ++added;
+    EXPECT_EQ(RB_MAX_WAYPOINTS - RB_MAX_HUD_WAYPOINTS, added) << "the list stops at 41";
+    EXPECT_EQ(RB_MAX_WAYPOINTS, RB_GetWaypointCount(0));
+    CG_ClearRenderWaypoints(0);
+    EXPECT_EQ(0, RB_GetWaypointCount(0));
+}
+
+TEST_F(HudWaypointTest, ARaisedWaypointFollowsItsEntityAtAConstantSize)
+{
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
+    Snap().numEntities = 1;
+    Snap().entities[0].number = 5;
+    Snap().entities[0].lerp.pos.trBase[0] = 100.0f;
+    hudelem_t elem = Elem(HE_TYPE_WAYPOINT);
+    elem.materialIndex = 3;
+    elem.height = 100;
+    elem.value = 1.0f;
+    elem.z = 10.0f;
+    elem.targetEntNum = 5;
+    ASSERT_TRUE(RB_AddWayPoint(0, &elem, 0));
+    const RbWaypoint *record = RB_GetWaypoint(0, 0);
+    ASSERT_NE(nullptr, record);
+    EXPECT_FLOAT_EQ(100.0f, record->origin[0]);
+    EXPECT_FLOAT_EQ(110.0f, record->origin[2]);
+    EXPECT_FLOAT_EQ(0.43f, record->size);
+    EXPECT_EQ(1, record->constantSize);
+    elem.targetEntNum = 0;
+    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 1)) << "never on the local player";
+    elem.targetEntNum = 6;
+    EnginePrintCapture prints;
+    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 1));
+    EXPECT_TRUE(prints.Saw("RB_AddWayPoint(): targetEnt 6 not in snapshot"));
+}
+
+} // namespace
