@@ -10,6 +10,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_scripts.h"
+#include "cgame_mp/cg_drawtools.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_material.h"

@@ -7,6 +7,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -466,6 +467,7 @@ void CG_RegisterDvars()
     RegisterRows(s_mainRows);
     CG_RegisterSoundDvars();
     CG_RegisterMpDvars();
+    CG_RegisterHudElemDvars();
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
     CG_RegisterWeaponOptionsDvars();

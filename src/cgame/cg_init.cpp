@@ -11,6 +11,9 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_loadingtext.h"
+#include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_services_predict.h"
@@ -83,7 +86,7 @@ void ConfigString(int index, char *out, int size)
 
 void ShowLoadingLabel(const char *label)
 {
-    CG_ShowLoadingLabel(0, label);
+    CG_LoadingString(0, label);
 }
 
 // "maps/mp/mp_room.d3dbsp" -> "mp_room"
@@ -232,6 +235,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
 {
     *cgs = CgameStatic{};
     CG_ClearLocalClientGlobals(cgameGlob);
+    CG_ClearHudGlobals();
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
@@ -358,6 +362,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
+    CG_ParseCompassNorthYaw(localClientNum);
     CG_ParseFog(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);

@@ -211,12 +211,6 @@ void CG_ResetViewParams(CgameGlobals *cgameGlob)
     cgameGlob->viewParams[6] = 200.0f;
 }
 
-void CG_ShowLoadingLabel(int localClientNum, const char *label)
-{
-    (void)localClientNum;
-    Com_Printf(20, "LOADING... %s\n", label);
-}
-
 int CG_Rand()
 {
     return I_rand();

@@ -42,8 +42,6 @@ void CG_ClearLocalClientGlobals(CgameGlobals *cgameGlob);
 // The view parameter block as a start-up and a map restart leave it.
 void CG_ResetViewParams(CgameGlobals *cgameGlob);
 
-// Prints "LOADING... %s\n" with the start-up's progress label.
-void CG_ShowLoadingLabel(int localClientNum, const char *label);
 
 // Uniform draws from the program's 15-bit generator.
 int CG_RandomInt(int min, int max);

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_shellshock.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_loadingtext.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
@@ -186,7 +187,7 @@ void RegisterEffects(int localClientNum)
 
 void LoadingLabel(const char *label)
 {
-    CG_ShowLoadingLabel(0, label);
+    CG_LoadingString(0, label);
 }
 
 } // namespace

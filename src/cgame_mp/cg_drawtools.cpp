@@ -217,6 +217,12 @@ float CG_GetMaterialImageWidth(const Material *material)
     return static_cast<float>(material->textureTable[0].image->width);
 }
 
+void CG_ParseHudDrawTools(int localClientNum, int)
+{
+    // Both strings feed one placement: the north yaw re-reads the map corners too.
+    CG_ParseCompassNorthYaw(localClientNum);
+}
+
 void CG_ParseCompassNorthYaw(int localClientNum)
 {
     CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);

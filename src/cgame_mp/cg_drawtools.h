@@ -49,5 +49,7 @@ const float *CG_FadeOutColor(int timeNow, int startMsec, int totalMsec, int fade
 void CG_GetClientTeamColor(int clientNum, float *colourOut, int localClientNum);
 
 float CG_GetMaterialImageWidth(const Material *material);
+// A change of the HUD tools' config strings (the compass north and map placement).
+void CG_ParseHudDrawTools(int localClientNum, int configStringIndex);
 void CG_ParseCompassNorthYaw(int localClientNum);
 void CG_ParseCompassMapInfo(int localClientNum);

@@ -11,7 +11,7 @@ struct Material;
 
 enum : int {
     CG_HUD_DAMAGE_MARKERS = 4,
-    CG_HUD_MENU_NAME_SIZE = 256,
+    CG_IN_GAME_MENU_NAME_SIZE = 256,
     // The key catcher of the menus.
     CG_KEYCATCH_UI = 0x8,
 };
@@ -32,7 +32,7 @@ struct CgHudGlobals {
     // Copied each frame from the colour-blind assist setting.
     uint8_t colorBlind;
     int32_t waypointAdsFadeStartTime;
-    char inGameMenuName[CG_HUD_MENU_NAME_SIZE];
+    char inGameMenuName[CG_IN_GAME_MENU_NAME_SIZE];
     // Widget fade start times.
     int32_t ammoDisplayChangeTime;
     int32_t stanceChangeTime;

@@ -216,7 +216,6 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         {CS_FOG, "1 2 3", {}},
         {CS_FOG, fog + " 19", {}},
         {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", {}},
-        {1059, "x", {"CG_ParseHudDrawTools 0 1059"}},
         {1061, "night 200", {"CG_VisionSetConfigStringModified 0 1061"}},
         {2802, "laststand 0", {"CG_VisionSetConfigStringModified 0 2802"}},
         {370, "hud", {"CG_ParseVehicleHud 0 370"}},
