@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "client/cl_services_ui.h"
+#include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -463,11 +465,42 @@ void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum)
 
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)
 {
-    // The front end's owner-draw dispatcher draws nothing until the owner draws exist; the text
-    // rectangle is still kept for the mouse.
     char text[kTextSize];
     Item_GetDisplayText(localClientNum, item, text, sizeof(text));
     Item_SetTextRect(item, localClientNum, dc->contextIndex, text);
+    // The colour of the item's text, a focused item pulsing towards 0.8 of the menu's focus colour.
+    float colour[4];
+    Item_TextColor(dc, item, colour);
+    if ((Flags(&item->window) & WF_HASFOCUS) && item->parent) {
+        const float pulse = (std::sin(static_cast<float>(dc->realTime) / 75.0f) + 1.0f) * 0.5f;
+        for (int i = 0; i < 4; ++i) {
+            const float focus = item->parent->focusColor[i];
+            colour[i] = focus + (focus * 0.8f - focus) * pulse;
+        }
+    }
+    const rectDef &r = item->window.rect;
+    const rectDef_s parentRect = item->parent ? rectDef_s{item->parent->window.rect.x, item->parent->window.rect.y,
+                                                          item->parent->window.rect.w, item->parent->window.rect.h,
+                                                          item->parent->window.rect.horzAlign,
+                                                          item->parent->window.rect.vertAlign}
+                                              : rectDef_s{};
+    // The menus' owner draws belong to the client game while its local client is in a game.
+    if (!CL_IsLocalClientInGame(localClientNum))
+        return;
+    const textDef *textData = Item_GetTextDef(item);
+    if (item->type == ITEM_TYPE_OWNERDRAW && !textData) {
+        CG_OwnerDraw(localClientNum, &parentRect, r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, item->window.ownerDraw,
+                     item->window.ownerDrawFlags, colour, item->window.background);
+        return;
+    }
+    const float scale = textData ? textData->textScale : 0.55f;
+    const int style = textData ? textData->textStyle : 0;
+    const Font *font = UI_GetFontHandle(UI_GetPlacement(dc), textData ? textData->textFont : 0, scale);
+    CG_OwnerDrawText(localClientNum, &parentRect, r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign,
+                     textData ? textData->textAlignX : 0.0f, textData ? textData->textAlignY : 0.0f,
+                     item->window.ownerDraw, item->window.ownerDrawFlags, textData ? textData->alignment : 0, font,
+                     scale, colour, item->window.background, style, textData ? textData->textAlignMode : 0,
+                     reinterpret_cast<const itemDef_s *>(item), text);
 }
 
 void Item_GameMsgWindow_Paint(UiContext *, ItemDef *item, int)
