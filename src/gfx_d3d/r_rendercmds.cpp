@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_services_smodellighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 #include "qcommon/com_error.h"
@@ -212,9 +213,17 @@ void R_IssueRenderCommands(uint32_t flags)
     if (Sys_IsMainThread())
         R_SyncRenderThread();
     R_RecordSkinnedCacheStats();
-    // The back end that would execute the list and present is absent: the frame is consumed here.
-    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    // With a device the back end executes the list and presents; without one (the dedicated
+    // server) the frame is consumed here.
+    if (dx.context) {
+        RB_BeginBackEndFrame(frontEndDataOut);
+        RB_Draw3D();
+        RB_CallExecuteRenderCommands();
+        RB_EndFrame(flags);
+    } else {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    }
     R_ToggleSmpFrame();
 }
 
