@@ -51,12 +51,6 @@ void CG_CopyNextTrajectories(centity_t *cent)
     cent->prevState.apos = cent->nextState.lerp.apos;
 }
 
-void CG_Respawn(int localClientNum, bool keepEventHistory)
-{
-    (void)localClientNum;
-    (void)keepEventHistory;
-}
-
 void CG_General(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
 void CG_Player(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
 void CG_Corpse(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }

@@ -1,5 +1,7 @@
 #include "cgame/cg_snapshot.h"
 
+#include "cgame/cg_event.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -257,12 +259,14 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
     if (demoJump) {
         CG_ResetEntity(localClientNum, cent, true);
+        CG_ResetEntityEventSequence(localClientNum, cent);
         CG_CopyNextTrajectories(cent);
     } else if (continuous) {
         if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)
             CG_CopyNextTrajectories(cent);
     } else {
         CG_ResetEntity(localClientNum, cent, true);
+        CG_ResetEntityEventSequence(localClientNum, cent);
     }
     UpdateRagdollSettled(cent, wasInOld, demoJump);
     ClearBit(wasInOldNext, number);
@@ -544,6 +548,8 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     std::memset(cgameGlob->nextSnapEntityBits, 0, sizeof(cgameGlob->nextSnapEntityBits));
+    // A session's first snapshot starts with no event history and no queued footstep.
+    CG_ClearEventState(localClientNum);
     CG_SetNextSnap(localClientNum, nullptr);
     cgameGlob->snap = s;
     cgameGlob->nextSnap = s;
