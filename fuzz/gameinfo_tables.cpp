@@ -9,6 +9,7 @@
 #include "qcommon/dvar.h"
 #include "support/csv_string_table.h"
 #include "ui/ui_gameinfo.h"
+#include "ui/ui_mapnames.h"
 
 void Fuzz_Init()
 {
@@ -34,6 +35,21 @@ void Fuzz_One(const uint8_t *input, size_t size)
         UI_GetSelectableMapIndex(n);
         UI_GetSelectableMapLoadName(n);
         UI_GetSplitscreenMapIndex(n);
+    }
+    // The name look-ups over every listed map and game type, and over the tables directly.
+    for (int m = 0; m < g_uiGameInfo.mapCount && m < UI_MAX_MAPS; ++m) {
+        const char *map = g_uiGameInfo.maps[m].loadName;
+        int length = 0;
+        UI_GetMapDisplayName(map);
+        UI_GetMapDisplayNameByPrefix(map, &length);
+        UI_GetMapLoadScreenName(map);
+        UI_GetMapLocationReference(map);
+        UI_LookupMapName(map, false);
+        UI_LookupMapImage(m);
+        for (int g = 0; g < g_uiGameInfo.gameTypeCount && g < UI_MAX_GAMETYPES; ++g) {
+            UI_GetGameTypeDisplayName(g_uiGameInfo.gameTypes[g].name, map);
+            UI_LookupGameTypeName(g_uiGameInfo.gameTypes[g].name, false, map);
+        }
     }
     UI_ClearGameInfo();
 }

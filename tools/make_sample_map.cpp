@@ -1,7 +1,8 @@
 // Writes the sample map of the game folder and, beside it, the bullet penetration and hit-location
-// damage tables, the default weapon file and the player animation files a map start loads:
+// damage tables, the default weapon file, the player animation files a map start loads and the
+// video browser's folder text:
 // make_sample_map <output .d3dbsp path> (the others go to info/, weapons/mp/, mp/, zm/,
-// animtrees/ and xanim/ of the same game folder).
+// animtrees/, xanim/ and online/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,8 @@ int main(int argc, char **argv)
     bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
                    WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
                    WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
-                   WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile());
+                   WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile()) &&
+                   WriteFile(shared / "online" / "vrntv.json", SampleMap_VrntvText());
     // The fixture's paths are below the game folder, "main_shared/..." included.
     for (const auto &[file, text] : PlayerAnimFiles())
         written = written && WriteFile(shared.parent_path() / file, text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
@@ -143,6 +144,7 @@ void LoadClientScriptsOnce(int localClientNum, const CgameStatic *cgs, const cha
             Scr_SetClassMap(SCRIPTINSTANCE_CLIENT, classnum);
     }
     s_clientScriptLoadOpen = true;
+    CG_ClearAnimData();
     CG_LoadClientScripts(mapName);
     Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
     s_clientScriptLoadOpen = false;
@@ -280,6 +282,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     ASSERT(cgameGlob && cgs);
 
+    // Trees a start-up without a shutdown left behind go before the records are cleared.
+    CG_FreeAnimTrees(localClientNum);
     ClearRecords(localClientNum, cgameGlob, cgs);
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();
@@ -292,6 +296,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
+    CG_BindSharedGameAnimData(cgameGlob);
     cgameGlob->cameraFlags[0] = 0;
     cgameGlob->clientNum = clientNum;
     cgameGlob->hudMemberA = 1;
@@ -326,6 +331,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     LoadClientScriptsOnce(localClientNum, cgs, mapName);
     if (!s_mapChecksumTested && !IsFastFileLoad())
         ShowLoadingLabel("sound aliases");
+    CG_LoadAnimTrees(localClientNum);
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
 
@@ -377,6 +383,7 @@ void CG_Shutdown(int localClientNum)
     CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
+    CG_FreeAnimTrees(localClientNum);
     cgameGlob->nextSnap = nullptr;
     CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));

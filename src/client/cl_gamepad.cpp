@@ -11,7 +11,7 @@
 #include "client/cl_input.h"
 #include "client/cl_services_input.h"
 #include "client/client.h"
-#include "devgui/devgui_services_menu.h"
+#include "devgui/devgui.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"

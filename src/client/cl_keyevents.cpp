@@ -14,7 +14,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
-#include "devgui/devgui_services_menu.h"
+#include "devgui/devgui.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"

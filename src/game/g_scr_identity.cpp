@@ -6,7 +6,7 @@
 #include "client/cl_keys.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "devgui/devgui_services_menu.h"
+#include "devgui/devgui.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"

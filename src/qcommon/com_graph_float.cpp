@@ -119,7 +119,7 @@ void GraphFloat_SaveToFile(const GraphFloat *graph)
                graph->name);
 }
 
-static void GraphFloat_DevGuiEvent(const DevGraph *devguiGraph, int event)
+static void GraphFloat_DevGuiEvent(const DevGraph *devguiGraph, int event, int)
 {
     if (event == DEVGUI_GRAPH_EVENT_SAVE)
         GraphFloat_SaveToFile(static_cast<const GraphFloat *>(devguiGraph->data));

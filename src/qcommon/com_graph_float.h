@@ -1,7 +1,7 @@
 #pragma once
 // Float graphs: curves of up to 32 knots loaded from "GRAPH_FLOAT_FILE" text files, evaluated by
 // game code, editable in the developer menu and saved back to their files.
-#include "devgui/devgui_services_graph.h"
+#include "devgui/devgui.h"
 #include "universal/q_shared.h"
 
 enum : int {

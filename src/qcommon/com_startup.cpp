@@ -15,6 +15,7 @@
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "ddl/ddl_services_startup.h"
+#include "ddl/livestorage_online.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "demo/demo_file.h"
@@ -480,6 +481,7 @@ void Com_Init(char *commandLine)
 
     DDL_Init();
     LiveStats_Init();
+    LiveStorage_ReadOnlineData();
     Com_GametypeSettings_Init();
     Com_Pump();
 

@@ -33,6 +33,11 @@ struct PartyMember;
 // The party's host among its present members: the one at the host's address, or the first while
 // this machine hosts it; null when none.
 const PartyMember *Expression_PartyHost(const PartyData *party);
+struct CgameGlobals;
+struct cg_client_info_t;
+// The client info of a client number, null when the number is out of range or the info is not
+// valid.
+const cg_client_info_t *Expression_ValidClientInfo(const CgameGlobals *cgameGlob, int clientNum);
 // A translated reference with its &&n arguments into a temporary text.
 const char *Expression_TranslateWithArgs(const char *reference, int argCount, const char *const *args);
 
@@ -98,6 +103,46 @@ EXPRESSION_HANDLER(Expr_LocString);
 EXPRESSION_HANDLER(Expr_TableLookup);
 EXPRESSION_HANDLER(Expr_TableLookupGetColumnValueForRow);
 EXPRESSION_HANDLER(Expr_StatsTableLookup);
+
+// Player, team and HUD state
+EXPRESSION_HANDLER(Expr_Player);
+EXPRESSION_HANDLER(Expr_Team);
+EXPRESSION_HANDLER(Expr_OtherTeam);
+EXPRESSION_HANDLER(Expr_MarinesField);
+EXPRESSION_HANDLER(Expr_OpForField);
+EXPRESSION_HANDLER(Expr_Team3Field);
+EXPRESSION_HANDLER(Expr_IsDualWield);
+EXPRESSION_HANDLER(Expr_IsFuelWeapon);
+EXPRESSION_HANDLER(Expr_GetCurrentWeapon);
+EXPRESSION_HANDLER(Expr_GetTurretWeapon);
+EXPRESSION_HANDLER(Expr_Flashbanged);
+EXPRESSION_HANDLER(Expr_Scoped);
+EXPRESSION_HANDLER(Expr_InKillCam);
+EXPRESSION_HANDLER(Expr_IsInGuidedMissile);
+EXPRESSION_HANDLER(Expr_GetCrosshairTraceMeters);
+EXPRESSION_HANDLER(Expr_IsAirburstWeapon);
+EXPRESSION_HANDLER(Expr_GetAirburstMeters);
+EXPRESSION_HANDLER(Expr_IsWeaponLockStarted);
+EXPRESSION_HANDLER(Expr_IsWeaponLockSet);
+EXPRESSION_HANDLER(Expr_IsSelectingLocationalKillStreak);
+EXPRESSION_HANDLER(Expr_IsSelectingArtillery);
+EXPRESSION_HANDLER(Expr_IsSelectingAirstrike);
+EXPRESSION_HANDLER(Expr_IsSelectingMortar);
+EXPRESSION_HANDLER(Expr_IsSelectingNapalm);
+EXPRESSION_HANDLER(Expr_IsSelectingComlink);
+EXPRESSION_HANDLER(Expr_SelectingLocation);
+EXPRESSION_HANDLER(Expr_ScoreboardVisible);
+EXPRESSION_HANDLER(Expr_IsIntermission);
+EXPRESSION_HANDLER(Expr_SpectatingClient);
+EXPRESSION_HANDLER(Expr_CanSpecCycle);
+EXPRESSION_HANDLER(Expr_CanSpecFree);
+EXPRESSION_HANDLER(Expr_IsExtraCamActive);
+EXPRESSION_HANDLER(Expr_IsExtraCamStatic);
+EXPRESSION_HANDLER(Expr_InVehicle);
+EXPRESSION_HANDLER(Expr_TimeLeft);
+EXPRESSION_HANDLER(Expr_GetTime);
+EXPRESSION_HANDLER(Expr_GametypeDescription);
+EXPRESSION_HANDLER(Expr_GetIndexIntoMatchScoreboard);
 
 // Local clients, session and UI state
 EXPRESSION_HANDLER(Expr_GetLocalClientNum);

@@ -21,6 +21,7 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_gameinfo.h"
+#include "ui/ui_mapnames.h"
 #include "ui/ui_services_client.h"
 #include "ui/ui_services_online.h"
 #include "ui/ui_services_party.h"

@@ -30,9 +30,7 @@ static const CgameGlobals *Expression_ClientGame(int localClientNum)
     return CG_GetLocalClientGlobals(localClientNum);
 }
 
-// The client info of a client number, null when the number is out of range or the info is not
-// valid.
-static const cg_client_info_t *Expression_ValidClientInfo(const CgameGlobals *cgameGlob, int clientNum)
+const cg_client_info_t *Expression_ValidClientInfo(const CgameGlobals *cgameGlob, int clientNum)
 {
     if (!cgameGlob || clientNum < 0 || clientNum >= CLIENT_COUNT || !cgameGlob->clientinfo[clientNum].infoValid)
         return nullptr;

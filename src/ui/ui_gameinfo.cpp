@@ -32,14 +32,14 @@ const char *UI_GetMapsTableName()
     return Com_SessionMode_IsZombiesGame() ? "zm/mapsTable.csv" : "mp/mapsTable.csv";
 }
 
-static const char *UI_GameTypesTableName()
+const char *UI_GameTypesTableName()
 {
     return Com_SessionMode_IsZombiesGame() ? "zm/gametypesTable.csv" : "mp/gametypesTable.csv";
 }
 
 // The table of that name, or null when the fast files hold none (its lookups then report it and
 // read as empty): the registry's default table is not taken, as a zone set may lack it too.
-static const StringTable *UI_FindGameInfoTable(const char *name)
+const StringTable *UI_FindGameInfoTable(const char *name)
 {
     if (IsFastFileLoad() && !DB_XAssetExists(ASSET_TYPE_STRINGTABLE, name))
         return nullptr;
@@ -246,11 +246,3 @@ void UI_ClearGameInfo()
     std::memset(&g_uiGameInfo, 0, sizeof(g_uiGameInfo));
 }
 
-const char *UI_GetGameTypeDisplayName(const char *gameType)
-{
-    for (int i = 0; i < g_uiGameInfo.gameTypeCount; ++i) {
-        if (!I_stricmp(g_uiGameInfo.gameTypes[i].name, gameType))
-            return UI_TranslateString(g_uiGameInfo.gameTypes[i].displayName);
-    }
-    return gameType;
-}

@@ -48,6 +48,11 @@ extern UiGameInfo g_uiGameInfo;
 
 // "zm/mapsTable.csv" in a zombies session, else "mp/mapsTable.csv".
 const char *UI_GetMapsTableName();
+// "zm/gametypesTable.csv" in a zombies session, else "mp/gametypesTable.csv".
+const char *UI_GameTypesTableName();
+struct StringTable;
+// The table of that name, or null when the fast files hold none.
+const StringTable *UI_FindGameInfoTable(const char *name);
 // Fills the map list (also "loadMaps") and sets "ui_mapCount".
 void UI_LoadMapsTable();
 void UI_LoadGameTypesTable();
@@ -58,8 +63,5 @@ int UI_GetSelectableMapCount();
 int UI_GetSelectableMapIndex(int n);
 const char *UI_GetSelectableMapLoadName(int n);
 int UI_GetSplitscreenMapIndex(int n);
-// The translated display name of a listed game type (case-insensitive); the given text when the
-// list does not hold it.
-const char *UI_GetGameTypeDisplayName(const char *gameType);
 // Empties the lists (tests, and a fresh start of the engine in the same process).
 void UI_ClearGameInfo();

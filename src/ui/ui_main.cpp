@@ -29,6 +29,7 @@
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_parse.h"
 #include "ui/ui_text.h"
+#include "ui/ui_vrntv.h"
 #include "universal/memtrack.h"
 
 namespace {
@@ -274,6 +275,7 @@ void UI_Init()
     // "loadMaps" once, after the game types it names.
     UI_LoadGameInfoTables();
     UI_RegisterTalkIcons();
+    VRNTV_Init();
     Dvar_RegisterBool("ui_multiplayer", true, DVAR_READONLY, "True if the game is multiplayer");
 }
 
@@ -287,6 +289,7 @@ void UI_Shutdown(int localClientNum)
     Menus_Shutdown(dc);
     UI_RemoveCommands();
     UI_Keyboard_RemoveCommands();
+    VRNTV_Shutdown();
     g_uiPlayerList = UiPlayerList{};
     for (bool &loaded : s_ingameMenusLoaded)
         loaded = false;

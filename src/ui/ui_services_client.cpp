@@ -4,6 +4,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "qcommon/com_print.h"
 
 UiClientStandIn g_uiClientStandIn;
 
@@ -15,6 +16,10 @@ void UI_ResetClientStandIn()
     g_uiClientStandIn.rankText = "";
     for (int32_t &lives : g_uiClientStandIn.clientLives)
         lives = -1;
+    g_uiClientStandIn.matchScoreboardRow = -1;
+    g_uiClientStandIn.localTeamName = "";
+    g_uiClientStandIn.otherTeamName = "";
+    g_uiClientStandIn.objectiveText = "";
 }
 
 static const bool s_reset = (UI_ResetClientStandIn(), true);
@@ -165,4 +170,61 @@ int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, 
 float CG_GetMaterialWidth(const Material *)
 {
     return 0.0f;
+}
+
+const char *CG_GetLocalTeamName(int)
+{
+    return g_uiClientStandIn.localTeamName;
+}
+
+const char *CG_GetOtherTeamName(int)
+{
+    return g_uiClientStandIn.otherTeamName;
+}
+
+const char *CL_GetRankIcon(int, int)
+{
+    return g_uiClientStandIn.rankIcon;
+}
+
+bool CG_IsLocalPlayerDead(int)
+{
+    return g_uiClientStandIn.localPlayerDead;
+}
+
+bool CG_IsNightVisionActive(int)
+{
+    return g_uiClientStandIn.nightVision;
+}
+
+bool CG_IsFlashbanged(int)
+{
+    return g_uiClientStandIn.flashbanged;
+}
+
+bool CG_ShouldShowFlashbangEffect(int)
+{
+    return g_uiClientStandIn.showFlashbangEffect;
+}
+
+bool CG_IsScoped(int)
+{
+    return g_uiClientStandIn.scoped;
+}
+
+bool CG_IsExtraCamActive(int)
+{
+    return g_uiClientStandIn.extraCamActive;
+}
+
+const char *CG_GetGameObjectiveText(int)
+{
+    return g_uiClientStandIn.objectiveText;
+}
+
+int CG_FindLocalPlayerInMatchScoreboard(int)
+{
+    if (g_uiClientStandIn.matchScoreboardRow < 0)
+        Com_Printf(CON_CHANNEL_UI, "Couldn't find local player in match scoreboard!\n");
+    return g_uiClientStandIn.matchScoreboardRow;
 }

@@ -5,6 +5,7 @@
 // holds the answers; its reset gives the state without a playing client.
 #include <cstdint>
 
+#include "bgame/bg_services_cmd.h"
 #include "qcommon/com_localclients.h"
 
 struct UiClientStandIn {
@@ -36,6 +37,29 @@ struct UiClientStandIn {
     int32_t lastRankAsked;
     int32_t lastRankColumnAsked;
     const char *rankText;
+    // The player and HUD state the client game does not keep yet: the crosshair trace distance
+    // (inches), the weapon being switched to (index 0: none), the weapon-state bits (0x4: no
+    // airburst), the weapon class of the entity the player is linked to, the spectator flags, the
+    // game's end time, the client word that a disconnect clears, and the answers of the client
+    // game's queries below.
+    uint32_t crosshairTraceDistance;
+    Weapon weaponSwitchTarget;
+    uint32_t weaponStateFlags;
+    int32_t linkedEntityWeaponClass;
+    uint32_t spectatorFlags;
+    int32_t gameEndTime;
+    int32_t disconnectWord;
+    bool localPlayerDead;
+    bool nightVision;
+    bool flashbanged;
+    bool showFlashbangEffect;
+    bool scoped;
+    bool extraCamActive;
+    int32_t matchScoreboardRow; // -1: not found
+    const char *localTeamName;
+    const char *otherTeamName;
+    const char *objectiveText;
+    const char *rankIcon;
 };
 extern UiClientStandIn g_uiClientStandIn;
 void UI_ResetClientStandIn();
@@ -72,6 +96,19 @@ int CG_GetFlagStatus(int localClientNum, int team);
 // buffer) when the client is absent.
 int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
 int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
+const char *CG_GetLocalTeamName(int localClientNum);
+const char *CG_GetOtherTeamName(int localClientNum);
+// The rank icon material's name for a rank and prestige; null when there is none.
+const char *CL_GetRankIcon(int rank, int prestige);
+bool CG_IsLocalPlayerDead(int localClientNum);
+bool CG_IsNightVisionActive(int localClientNum);
+bool CG_IsFlashbanged(int localClientNum);
+bool CG_ShouldShowFlashbangEffect(int localClientNum);
+bool CG_IsScoped(int localClientNum);
+bool CG_IsExtraCamActive(int localClientNum);
+const char *CG_GetGameObjectiveText(int localClientNum);
+// The local player's row in the match score board; prints and answers -1 when it is not there.
+int CG_FindLocalPlayerInMatchScoreboard(int localClientNum);
 
 struct Material;
 // The width of a material's image; 0 while no image is loaded.

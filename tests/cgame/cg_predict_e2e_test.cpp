@@ -1,10 +1,9 @@
-// End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands
-// and crouches on the sample map, recording the commands it sends and the snapshots it gets. The
-// client game's prediction replays the commands from each snapshot up to the next one's command
-// time and must land where the server's movement did, to the bit, without a miss. The members
-// movement writes are compared as the wire compares them (bytes for full floats and integers);
-// the animation the server's player animation adds and the cursor hint the client sets for
-// itself are not movement.
+// End to end: a loopback peer client of the in-process server stands, walks, sprints, jumps, lands,
+// crouches, lies down and steps up on the sample map, recording the commands it sends and the
+// snapshots it gets. The client game's prediction replays the commands from each snapshot up to
+// the next one's command time and must land where the server's movement did, to the bit, without
+// a miss: every member the snapshot carries, the animations the movement plays included, compared
+// as the wire compares them (bytes for full floats and integers).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,12 +36,13 @@ struct Recording {
     std::vector<testclient::Snapshot> snapshots;
 };
 
-// One phase of the walk: its buttons and its sideways move (to the player's right, along the
-// room's wall, clear of the crate) for some server frames.
+// One phase of the walk: its buttons, its sideways move (to the player's right, along the room's
+// wall, clear of the crate) and its forward move for some server frames.
 struct Phase {
     std::vector<int> buttons;
     int frames;
     int rightmove;
+    int forwardmove = 0;
 };
 
 void Record(Recording *recording)
@@ -50,7 +50,7 @@ void Record(Recording *recording)
     const std::unique_ptr<testclient::TestClient> peer = testclient::NewPeerClient(0x2347);
     JoinGame(*peer, &recording->state);
     // On the floor: the record starts with the player standing.
-    const vec3_t start = {-100.0f, 100.0f, 0.25f};
+    const vec3_t start = {-40.0f, 100.0f, 0.25f};
     SpawnPlayer(recording->state.clientNum, start);
     DrainSnapshots(*peer);
     const Phase phases[] = {
@@ -60,9 +60,11 @@ void Record(Recording *recording)
         {{BUTTON_NUM_JUMP}, 2, 127},       // jump
         {{}, 8, 127},                      // the landing
         {{BUTTON_NUM_CROUCH}, 6, 127},     // crouch
-        // Prone is asked for; the server's movement refuses it here (it sets pm flag 0x1000).
-        {{BUTTON_NUM_PRONE}, 12, 0},
+        {{BUTTON_NUM_PRONE}, 12, 0},       // prone, the feet clear of the wall
         {{}, 12, 0},                       // standing up again
+        {{}, 8, -127},                     // back along the wall
+        {{}, 4, 0},                        // a stop, clear of the crate
+        {{}, 12, 0, 127},                  // onto the ramp's low side: a step up
     };
     for (const Phase &phase : phases) {
         for (int frame = 0; frame < phase.frames; ++frame) {
@@ -70,6 +72,7 @@ void Record(Recording *recording)
             for (int button : phase.buttons)
                 PM_SetButton(&cmd, button);
             cmd.rightmove = static_cast<int8_t>(phase.rightmove);
+            cmd.forwardmove = static_cast<int8_t>(phase.forwardmove);
             recording->commands.push_back(cmd);
             EXPECT_TRUE(peer->SendCommands({cmd}));
             RunServerFrame();
@@ -78,30 +81,38 @@ void Record(Recording *recording)
                     recording->snapshots.push_back(snapshot);
         }
     }
-    // The record crouches (entity flag 0x4) and stands up again once the button is released.
+    // The record crouches (entity flag 0x4), lies down (0x8) and stands up again once the button
+    // is released.
     bool crouched = false;
-    for (const testclient::Snapshot &snapshot : recording->snapshots)
+    bool prone = false;
+    for (const testclient::Snapshot &snapshot : recording->snapshots) {
         crouched = crouched || (static_cast<uint32_t>(snapshot.playerState.eFlags) & 0x4u);
+        prone = prone || ((static_cast<uint32_t>(snapshot.playerState.eFlags) & 0x8u) &&
+                          (snapshot.playerState.pm_flags & PMF_PRONE));
+    }
     EXPECT_TRUE(crouched);
+    EXPECT_TRUE(prone);
     ASSERT_FALSE(recording->snapshots.empty());
-    EXPECT_FALSE(static_cast<uint32_t>(recording->snapshots.back().playerState.eFlags) & 0xCu) << "standing at the end";
+    const player_state_t &last = recording->snapshots.back().playerState;
+    EXPECT_FALSE(static_cast<uint32_t>(last.eFlags) & 0xCu) << "standing at the end";
+    // The ramp's low side is a few units high where the walk meets it: the player steps up and
+    // stays on the ground.
+    EXPECT_GT(last.origin[2], 2.0f);
+    EXPECT_NE(last.groundEntityNum, PMOVE_ENTITYNUM_NONE);
 }
 
-// The movement's members that differ, by their names in the snapshot's field table.
+// The members the snapshot carries that differ, by their names in its field table. Two are not
+// the movement's: the cursor hint, which the client sets for itself, and the two bits of eFlags2
+// the game frame sets after the move (touching terrain, moving faster than a walk).
 std::string DifferentFields(const player_state_t &predicted, const player_state_t &server)
 {
-    static const char *const kMovement[] = {"commandTime", "pm_type", "pm_flags", "pm_time", "bobCycle",
-                                            "groundEntityNum", "viewHeightCurrent", "viewHeightTarget",
-                                            "jumpTime", "jumpOriginZ", "eFlags", "movementDir"};
     std::string names;
+    constexpr int kGameFrameFlags2 = 0x10000 | 0x100000;
+    if ((predicted.eFlags2 & ~kGameFrameFlags2) != (server.eFlags2 & ~kGameFrameFlags2))
+        names += "eFlags2 ";
     for (const NetField &field : playerStateFields) {
         const std::string name = field.name;
-        bool movement = name.rfind("origin", 0) == 0 || name.rfind("velocity", 0) == 0 ||
-                        name.rfind("viewangles", 0) == 0 || name.rfind("delta_angles", 0) == 0 ||
-                        name.rfind("sprintState", 0) == 0;
-        for (const char *member : kMovement)
-            movement = movement || name == member;
-        if (!movement)
+        if (name == "eFlags2" || name.rfind("cursorHint", 0) == 0)
             continue;
         const auto *a = reinterpret_cast<const uint8_t *>(&predicted) + field.offset;
         const auto *b = reinterpret_cast<const uint8_t *>(&server) + field.offset;

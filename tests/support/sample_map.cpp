@@ -65,6 +65,48 @@ std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std
     return writer.Write();
 }
 
+std::string SampleMap_VrntvText()
+{
+    // A films folder with one file-share query, a video folder, an emblem query and a button.
+    return R"json({
+  "version": 7,
+  "menus": [
+    {
+      "ref": "films",
+      "name": { "en_": "Films", "noloc": "Films" },
+      "type": "folder",
+      "imgCategory": "material",
+      "imgName": "menu_vrntv_films",
+      "content": [
+        {
+          "name": { "noloc": "Recent films" },
+          "type": "nbfolder",
+          "filters": [ "user", "films", "all" ]
+        }
+      ]
+    },
+    {
+      "name": { "noloc": "Room tours" },
+      "type": "videofolder",
+      "content": [
+        { "name": { "noloc": "The room" }, "url": "videos/room_tour" }
+      ]
+    },
+    {
+      "name": { "noloc": "Emblems" },
+      "type": "nbfolder",
+      "filters": [ "pooled", "emblems", "highestrated" ]
+    },
+    {
+      "name": { "noloc": "Store" },
+      "type": "custombutton",
+      "action": "openstore"
+    }
+  ]
+}
+)json";
+}
+
 std::string SampleMap_PenetrationTable()
 {
     // Depths in units: larger rounds go further, soft surfaces let more through.

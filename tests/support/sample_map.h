@@ -33,6 +33,10 @@ std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities = "",
                                      const std::vector<uint8_t> *pathLump = nullptr);
 
 // The bullet penetration table the game folder carries beside the map (a game start reads it).
+// The video browser's folder text the online storage hands the server at start-up.
+inline constexpr char kSampleVrntvPath[] = "main_shared/online/vrntv.json";
+std::string SampleMap_VrntvText();
+
 inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";
 std::string SampleMap_PenetrationTable();
 

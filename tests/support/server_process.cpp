@@ -195,7 +195,7 @@ const std::vector<std::string> &GeneratedGameFiles()
 {
     static const std::vector<std::string> files = [] {
         std::vector<std::string> paths = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
-                                          kSampleHitLocTablePath};
+                                          kSampleHitLocTablePath, kSampleVrntvPath};
         for (const auto &file : PlayerAnimFiles())
             paths.push_back(file.first);
         return paths;

@@ -406,6 +406,90 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
 }
 
+TEST_F(ExpressionState, PlayerTeamAndHudState)
+{
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *saved = cgArray;
+    cgArray = cgame.get();
+    const int scores[4] = {30, 20, 20, 10};
+    const int teams[4] = {1, 2, 1, 9};
+    for (int client = 0; client < 4; ++client) {
+        cg_client_info_t &info = cgame->clientinfo[client];
+        info.infoValid = 1;
+        info.team = teams[client];
+        info.score = scores[client];
+        info.kills = 10 + client;
+        info.deaths = client;
+        info.ping = 40 + client;
+        std::snprintf(info.name, sizeof(info.name), "player%d", client);
+        cgame->sortedClients[client] = client;
+    }
+    for (int place = 4; place < 18; ++place)
+        cgame->sortedClients[place] = 18;
+    cgame->numScores = 4;
+    cgame->clientNum = 2;
+    cgame->predictedPlayerState.clientNum = 1;
+    cgame->teamScores[1] = 75;
+    cgame->teamScores[2] = 60;
+    cgame->sideHasMeat2 = 1;
+    cgame->predictedPlayerState.locationSelectionInfo = 0x23;
+    cgame->predictedPlayerState.weapLockFlags = 0x1;
+    cgame->predictedPlayerState.weapLockedEntnum = 5;
+    cgame->predictedPlayerState.airburstDistance = 1000;
+    g_uiClientStandIn.crosshairTraceDistance = 1000;
+    g_uiClientStandIn.spectatorFlags = 0x8;
+    Check({
+        {"(Player(\"NAME\"))", "player1", nullptr},
+        {"(Player(\"localName\"))", "player2", nullptr},
+        {"(Player(\"tag\"))", "player2", nullptr},
+        {"(Player(\"currentteamname\"))", "TEAM_ALLIES", nullptr},
+        {"(Player(\"number\"))", "2", nullptr},
+        {"(Player(\"score\"))", "20", nullptr},
+        {"(Player(\"kills\"))", "11", nullptr},
+        {"(Player(\"deaths\"))", "2", nullptr},
+        {"(Player(\"place\"))", "2", nullptr},
+        {"(Player(\"ping\"))", "42", nullptr},
+        {"(Player(\"xuid\"))", "0", nullptr},
+        {"(Player(\"height\"))", "0", "Unknown player field 'height'\n"},
+        {"(Player(3))", "", "Must use a string as the name of a player field, not a "},
+        {"(Team(\"score\"))", "75", nullptr},
+        {"(Team(\"INDEX\"))", "1", nullptr},
+        {"(Team(\"name\"))", "TEAM_ALLIES", nullptr},
+        {"(Team(\"ffaname\"))", "TEAM_ALLIES", nullptr},
+        {"(Team(\"colour\"))", "0", "Unknown team field 'colour'\n"},
+        {"(OtherTeam(\"index\"))", "2", nullptr},
+        {"(OtherTeam(\"hasmeat\"))", "1", nullptr},
+        {"(MarinesField(\"score\"))", "75", nullptr},
+        {"(OpForField(\"score\"))", "60", nullptr},
+        {"(team3Field(\"index\"))", "3", nullptr},
+        {"(GetCrosshairTraceMeters())", "25.400000", nullptr},
+        {"(GetAirburstMeters())", "25.400000", nullptr},
+        {"(isWeaponLockStarted())", "1", nullptr},
+        {"(isWeaponLockSet())", "0", nullptr},
+        {"(IsSelectingLocationalKillStreak())", "1", nullptr},
+        {"(IsSelectingMortar())", "1", nullptr},
+        {"(IsSelectingArtillery())", "0", nullptr},
+        {"(SpectatingClient())", "1", nullptr},
+        {"(CanSpecCycle())", "1", nullptr},
+        {"(CanSpecFree())", "0", nullptr},
+        {"(HasTacticalMaskOverlay())", "0", nullptr},
+        {"(GetIndexIntoMatchScoreboard())", "0", "Couldn't find local player in match scoreboard!\n"},
+        {"(GetTime())", "0", nullptr},
+    });
+    // "OtherTeam" of team 2 is 1; of a spectator 9 it is the spectators again; of any other, 0.
+    for (const auto &[team, other] : {std::pair{2, "1"}, {9, "9"}, {0, "0"}}) {
+        cgame->clientinfo[2].team = team;
+        EXPECT_EQ(other, Eval("(OtherTeam(\"index\"))")) << team;
+    }
+    cgame->predictedPlayerState.locationSelectionInfo = 0xF;
+    EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";
+    g_uiClientStandIn.crosshairTraceDistance = 0;
+    EXPECT_EQ("0.000000", Eval("(GetCrosshairTraceMeters())"));
+    cgArray = saved;
+    EXPECT_EQ("", Eval("(Player(\"name\"))")) << "no client game";
+    EXPECT_EQ("0", Eval("(Team(\"score\"))"));
+}
+
 TEST_F(ExpressionState, SignInOnlineServicesAndParty)
 {
     Live_SetSignedInForTest(0, true);

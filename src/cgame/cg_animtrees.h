@@ -1,0 +1,21 @@
+#pragma once
+
+struct anim_data_t;
+struct CgameGlobals;
+
+// The client side's player animation data: the session's animation tree and compiled animation
+// script, shared by every local client.
+extern anim_data_t cg_bgsAnim;
+
+// The allocator of the client game's animation trees.
+void *Hunk_AllocXAnimClient(int size);
+void Hunk_FreeXAnimClient(void *p, int size);
+
+// Points the client side's shared-game state at the client's animation data.
+void CG_BindSharedGameAnimData(CgameGlobals *cgameGlob);
+// Clears the client's animation data (a new script load).
+void CG_ClearAnimData();
+// Takes the player animations and makes one tree per client, player corpse, actor and actor
+// corpse; CG_FreeAnimTrees frees them again.
+void CG_LoadAnimTrees(int localClientNum);
+void CG_FreeAnimTrees(int localClientNum);

@@ -1,0 +1,633 @@
+#include "devgui/devgui.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "client/cl_cgame.h"
+#include "client/cl_keys.h"
+#include "client/cl_scrplace.h"
+#include "devgui/devgui_draw.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/com_memory.h"
+#include "universal/memtrack.h"
+#include "universal/q_shared.h"
+
+DevGuiGlob devguiGlob;
+
+namespace {
+
+enum : int {
+    KEY_TAB = 9,
+    KEY_ESCAPE = 27,
+    KEY_F1 = 167,
+};
+
+cmd_function_t s_toggleCmd;
+
+DevMenuItem *Node(uint16_t handle)
+{
+    return handle ? &devguiGlob.menus[handle - 1] : &devguiGlob.root;
+}
+
+bool IsMenuLike(const DevMenuItem *item)
+{
+    return item->childType == DEV_CHILD_MENU || item->childType == DEV_CHILD_DVAR_LIST;
+}
+
+bool IsEmptyMenu(const DevMenuItem *item)
+{
+    return item->childType == DEV_CHILD_MENU && !item->child.menu;
+}
+
+uint16_t TakeFreeNode()
+{
+    const uint16_t handle = devguiGlob.freeList;
+    if (!handle)
+        return 0;
+    DevMenuItem *item = Node(handle);
+    devguiGlob.freeList = item->nextSibling;
+    --devguiGlob.freeCount;
+    *item = DevMenuItem{};
+    return handle;
+}
+
+void ReturnNode(uint16_t handle)
+{
+    DevMenuItem *item = Node(handle);
+    *item = DevMenuItem{};
+    item->nextSibling = devguiGlob.freeList;
+    devguiGlob.freeList = handle;
+    ++devguiGlob.freeCount;
+}
+
+// Links a node under a parent after the last sibling whose sort key is not above its own.
+void LinkChild(uint16_t parentHandle, uint16_t handle)
+{
+    DevMenuItem *parent = Node(parentHandle);
+    DevMenuItem *item = Node(handle);
+    item->parent = parentHandle;
+    uint16_t before = 0;
+    uint16_t after = parent->child.menu;
+    while (after && Node(after)->sortKey <= item->sortKey) {
+        before = after;
+        after = Node(after)->nextSibling;
+    }
+    item->prevSibling = before;
+    item->nextSibling = after;
+    if (before)
+        Node(before)->nextSibling = handle;
+    else
+        parent->child.menu = handle;
+    if (after)
+        Node(after)->prevSibling = handle;
+}
+
+void DevGui_FreeMenu(uint16_t handle)
+{
+    while (handle) {
+        DevMenuItem *item = Node(handle);
+        const uint16_t next = item->nextSibling;
+        if (devguiGlob.selected == handle) {
+            devguiGlob.selected = 0;
+            devguiGlob.isActive = false;
+            devguiGlob.editing = false;
+        }
+        if (item->childType == DEV_CHILD_CMD && item->child.command)
+            FreeString(item->child.command);
+        else if (IsMenuLike(item))
+            DevGui_FreeMenu(item->child.menu);
+        ReturnNode(handle);
+        handle = next;
+    }
+}
+
+// Walks a validated path; with create, the missing labels become empty menus (all of them or
+// none: a pool that cannot hold them leaves the tree unchanged). 0 when a label is missing.
+uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false)
+{
+    if (create) {
+        // Count the labels that would be new first.
+        uint16_t current = 0;
+        int missing = 0;
+        const char *cursor = path;
+        for (;;) {
+            char label[DEVGUI_LABEL_SIZE];
+            int16_t sortKey = DEVGUI_NO_SORT_KEY;
+            const char *rest = nullptr;
+            const DevGuiTokenResult result = DevGui_PathToken(cursor, label, &sortKey, &rest);
+            if (result == DEVGUI_TOKEN_ERROR)
+                return 0;
+            const uint16_t found = missing ? 0 : DevGui_FindChild(current, label);
+            if (!found)
+                ++missing;
+            else if (result == DEVGUI_TOKEN_MORE && !IsMenuLike(Node(found)))
+                break; // a leaf cannot hold children: reported by the caller
+            current = found;
+            if (result == DEVGUI_TOKEN_LAST)
+                break;
+            cursor = rest;
+        }
+        if (missing > devguiGlob.freeCount) {
+            Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' needs %i new menu entries; only %i are free.\n", path,
+                           missing, devguiGlob.freeCount);
+            return 0;
+        }
+    }
+    uint16_t current = 0;
+    const char *cursor = path;
+    for (;;) {
+        char label[DEVGUI_LABEL_SIZE];
+        int16_t sortKey = DEVGUI_NO_SORT_KEY;
+        const char *rest = nullptr;
+        const DevGuiTokenResult result = DevGui_PathToken(cursor, label, &sortKey, &rest);
+        if (result == DEVGUI_TOKEN_ERROR)
+            return 0;
+        if (!IsMenuLike(Node(current)))
+            return 0;
+        uint16_t found = DevGui_FindChild(current, label);
+        if (!found) {
+            // Only dvars join a dvar list.
+            if (!create || (Node(current)->childType == DEV_CHILD_DVAR_LIST && !(listItem && result == DEVGUI_TOKEN_LAST)))
+                return 0;
+            found = TakeFreeNode();
+            if (!found)
+                return 0;
+            DevMenuItem *item = Node(found);
+            I_strlcpy(item->label, label, sizeof(item->label));
+            item->sortKey = sortKey;
+            LinkChild(current, found);
+        }
+        current = found;
+        if (result == DEVGUI_TOKEN_LAST)
+            return current;
+        cursor = rest;
+    }
+}
+
+uint16_t ValidatedNode(const char *path, bool create)
+{
+    if (!path || !DevGui_IsPathValid(path))
+        return 0;
+    return DevGui_ResolvePath(path, create);
+}
+
+int ScreenInset()
+{
+    return static_cast<int>(std::lround(ScrPlace_ApplyX(&g_scrPlaceFull, 0.0f, 1)));
+}
+
+} // namespace
+
+DevGuiTokenResult DevGui_PathToken(const char *path, char *label, int16_t *sortKey, const char **rest)
+{
+    int length = 0;
+    *sortKey = DEVGUI_NO_SORT_KEY;
+    label[0] = 0;
+    if (!path || !path[0])
+        return DEVGUI_TOKEN_ERROR;
+    const char *c = path;
+    for (;;) {
+        if (c[0] == '/' && c[1] == '/') {
+            if (length < DEVGUI_LABEL_SIZE - 1)
+                label[length++] = '/';
+            c += 2;
+            continue;
+        }
+        if (!c[0] || c[0] == '/' || c[0] == ':')
+            break;
+        if (length < DEVGUI_LABEL_SIZE - 1)
+            label[length++] = c[0];
+        ++c;
+    }
+    label[length] = 0;
+    if (c[0] == ':') {
+        ++c;
+        const bool negative = c[0] == '-';
+        if (c[0] == '-' || c[0] == '+')
+            ++c;
+        if (c[0] < '0' || c[0] > '9')
+            return DEVGUI_TOKEN_ERROR;
+        int16_t value = 0;
+        while (c[0] >= '0' && c[0] <= '9') {
+            value = static_cast<int16_t>(value * 10 + (c[0] - '0'));
+            ++c;
+        }
+        *sortKey = negative ? static_cast<int16_t>(-value) : value;
+        if (c[0] == '/' && c[1] == '/')
+            return DEVGUI_TOKEN_ERROR;
+        if (c[0] && c[0] != '/')
+            return DEVGUI_TOKEN_ERROR;
+    }
+    if (c[0] == '/') {
+        *rest = c + 1;
+        return DEVGUI_TOKEN_MORE;
+    }
+    *rest = c;
+    return length ? DEVGUI_TOKEN_LAST : DEVGUI_TOKEN_ERROR;
+}
+
+bool DevGui_IsPathValid(const char *path)
+{
+    const int length = static_cast<int>(std::strlen(path));
+    if (length > DEVGUI_MAX_PATH) {
+        Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' must be no longer than %i characters (currently %i).\n", path,
+                       DEVGUI_MAX_PATH, length);
+        return false;
+    }
+    const char *cursor = path;
+    bool first = true;
+    for (;;) {
+        char label[DEVGUI_LABEL_SIZE];
+        int16_t sortKey;
+        const char *rest = nullptr;
+        const DevGuiTokenResult result = DevGui_PathToken(cursor, label, &sortKey, &rest);
+        if (result == DEVGUI_TOKEN_LAST && first) {
+            Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' must have at least one menu separator ('/' character).\n",
+                           path);
+            return false;
+        }
+        if (result == DEVGUI_TOKEN_ERROR || (result == DEVGUI_TOKEN_MORE && !rest[0])) {
+            Com_PrintError(CON_CHANNEL_DEVGUI,
+                           "path '%s' is invalid.  Format is 'menu name:sortkey/submenu/...', where 'sortkey' is any "
+                           "(possibly signed) integer.\n",
+                           path);
+            return false;
+        }
+        if (result == DEVGUI_TOKEN_LAST)
+            return true;
+        first = false;
+        cursor = rest;
+    }
+}
+
+void DevGui_GetPathText(uint16_t handle, char *buffer, int size)
+{
+    buffer[0] = 0;
+    uint16_t chain[DEVGUI_MAX_MENUS];
+    int depth = 0;
+    for (uint16_t h = handle; h && depth < DEVGUI_MAX_MENUS; h = Node(h)->parent)
+        chain[depth++] = h;
+    for (int i = depth - 1; i >= 0; --i) {
+        if (i != depth - 1)
+            I_strncat(buffer, size, "/");
+        I_strncat(buffer, size, Node(chain[i])->label);
+    }
+}
+
+void DevGui_Init()
+{
+    DevGui_RegisterDvars();
+    devguiGlob.freeList = 0;
+    devguiGlob.freeCount = 0;
+    for (int handle = DEVGUI_MAX_MENUS; handle >= 1; --handle)
+        ReturnNode(static_cast<uint16_t>(handle));
+    devguiGlob.root = DevMenuItem{};
+    devguiGlob.isActive = false;
+    devguiGlob.selected = 0;
+    devguiGlob.editing = false;
+    devguiGlob.waitingForKey = false;
+    devguiGlob.editingKnot = false;
+    devguiGlob.selectedComponent = -1;
+    int width = 0;
+    int height = 0;
+    float aspect = 0.0f;
+    CL_GetScreenDimensions(&width, &height, &aspect);
+    devguiGlob.left = devguiGlob.top = ScreenInset();
+    devguiGlob.right = width - devguiGlob.left;
+    devguiGlob.bottom = height - devguiGlob.top;
+    devguiGlob.editWidth = (devguiGlob.right - devguiGlob.left) * 3 / 4;
+    devguiGlob.listLabelWidth = devguiGlob.editWidth / 4;
+    Cmd_AddCommand("devgui", DevGui_Toggle_f, &s_toggleCmd);
+    static bool s_tracked;
+    if (!s_tracked) {
+        track_static_alloc_internal(&devguiGlob, sizeof(devguiGlob), "devguiGlob", TRACK_DEBUG);
+        s_tracked = true;
+    }
+    devguiGlob.initialised = true;
+}
+
+void DevGui_Shutdown()
+{
+    Cmd_RemoveCommand("devgui");
+    DevGui_FreeMenu(devguiGlob.root.child.menu);
+    devguiGlob.root = DevMenuItem{};
+    devguiGlob.selected = 0;
+    devguiGlob.isActive = false;
+    devguiGlob.editing = false;
+    devguiGlob.initialised = false;
+}
+
+void DevGui_AddDvar(const char *path, const dvar_t *dvar)
+{
+    if (!devguiGlob.initialised || !dvar)
+        return;
+    const uint16_t handle = ValidatedNode(path, true);
+    DevMenuItem *item = handle ? Node(handle) : nullptr;
+    if (item && (IsEmptyMenu(item) || (item->childType == DEV_CHILD_DVAR && item->child.dvar == dvar))) {
+        item->childType = DEV_CHILD_DVAR;
+        item->child.dvar = dvar;
+        return;
+    }
+    if (handle || DevGui_IsPathValid(path))
+        Com_PrintError(CON_CHANNEL_DEVGUI,
+                       "Path '%s' can't be used for dvar '%s' because it is already used for something else.\n", path,
+                       dvar->name);
+}
+
+void DevGui_AddDvarListItem(const char *path, const dvar_t *dvar)
+{
+    if (!devguiGlob.initialised || !dvar || !path || !DevGui_IsPathValid(path))
+        return;
+    // Checked before anything is made: a list item needs a parent menu, and lists do not nest.
+    const uint16_t existing = DevGui_ResolvePath(path, false);
+    const uint16_t handle = existing ? existing : DevGui_ResolvePath(path, true, true);
+    if (!handle)
+        return;
+    DevMenuItem *item = Node(handle);
+    const uint16_t parent = item->parent;
+    if (!parent) {
+        Com_PrintError(CON_CHANNEL_DEVGUI, "dvar_list items must have a parent: '%s'\n", path);
+        if (!existing)
+            DevGui_RemovePath(path);
+        return;
+    }
+    const uint16_t grandparent = Node(parent)->parent;
+    if (Node(grandparent)->childType == DEV_CHILD_DVAR_LIST || Node(parent)->childType == DEV_CHILD_DVAR ||
+        Node(parent)->childType == DEV_CHILD_CMD || Node(parent)->childType == DEV_CHILD_GRAPH) {
+        Com_PrintError(CON_CHANNEL_DEVGUI, "Can't have a dvar_list within another dvar_list: '%s'\n", path);
+        if (!existing)
+            DevGui_RemovePath(path);
+        return;
+    }
+    // The other children of the parent must be dvars too.
+    for (uint16_t h = Node(parent)->child.menu; h; h = Node(h)->nextSibling) {
+        if (h != handle && Node(h)->childType != DEV_CHILD_DVAR) {
+            Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' can't be a dvar_list item: '%s' is not a dvar.\n", path,
+                           Node(h)->label);
+            if (!existing)
+                DevGui_RemovePath(path);
+            return;
+        }
+    }
+    if (IsMenuLike(item) && item->child.menu) {
+        Com_PrintError(CON_CHANNEL_DEVGUI,
+                       "Path '%s' can't be used for dvar '%s' because it is already used for something else.\n", path,
+                       dvar->name);
+        return;
+    }
+    if (item->childType == DEV_CHILD_CMD && item->child.command)
+        FreeString(item->child.command);
+    item->childType = DEV_CHILD_DVAR;
+    item->child.dvar = dvar;
+    Node(parent)->childType = DEV_CHILD_DVAR_LIST;
+}
+
+void DevGui_AddCommand(const char *path, const char *text)
+{
+    if (!devguiGlob.initialised || !text)
+        return;
+    const uint16_t handle = ValidatedNode(path, true);
+    DevMenuItem *item = handle ? Node(handle) : nullptr;
+    if (item && (IsEmptyMenu(item) || (item->childType == DEV_CHILD_CMD && item->child.command == text))) {
+        if (item->childType == DEV_CHILD_CMD && item->child.command)
+            FreeString(item->child.command);
+        item->childType = DEV_CHILD_CMD;
+        item->child.command = CopyString(text);
+        return;
+    }
+    if (handle || DevGui_IsPathValid(path))
+        Com_PrintError(CON_CHANNEL_DEVGUI,
+                       "Path '%s' can't be used for command '%s' because it is already used for something else.\n",
+                       path, text);
+}
+
+void DevGui_AddGraph(const char *path, DevGraph *graph)
+{
+    if (!devguiGlob.initialised || !graph || !graph->knots || !graph->knotCount || graph->knotCountMax <= 0 || !path)
+        return;
+    const uint16_t handle = ValidatedNode(path, true);
+    DevMenuItem *item = handle ? Node(handle) : nullptr;
+    if (item && (IsEmptyMenu(item) || (item->childType == DEV_CHILD_GRAPH && item->child.graph == graph))) {
+        item->childType = DEV_CHILD_GRAPH;
+        item->child.graph = graph;
+        return;
+    }
+    if (handle)
+        Com_PrintError(CON_CHANNEL_DEVGUI,
+                       "Path '%s' can't be used for a graph because it is already used for something else.\n", path);
+}
+
+bool DevGui_PathExists(const char *path)
+{
+    return devguiGlob.initialised && ValidatedNode(path, false) != 0;
+}
+
+void DevGui_RemovePath(const char *path)
+{
+    if (!devguiGlob.initialised)
+        return;
+    const uint16_t handle = ValidatedNode(path, false);
+    if (!handle)
+        return;
+    DevMenuItem *item = Node(handle);
+    DevMenuItem *parent = Node(item->parent);
+    if (parent->childType == DEV_CHILD_DVAR_LIST && parent->child.menu == handle) {
+        Com_PrintError(CON_CHANNEL_DEVGUI, "Can't remove '%s': the first item of a dvar_list stays.\n", path);
+        return;
+    }
+    if (item->prevSibling)
+        Node(item->prevSibling)->nextSibling = item->nextSibling;
+    else
+        parent->child.menu = item->nextSibling;
+    if (item->nextSibling)
+        Node(item->nextSibling)->prevSibling = item->prevSibling;
+    item->nextSibling = 0;
+    item->prevSibling = 0;
+    DevGui_FreeMenu(handle);
+}
+
+void DevGui_OpenPath(const char *path)
+{
+    if (!devguiGlob.initialised)
+        return;
+    const uint16_t handle = ValidatedNode(path, false);
+    if (!handle)
+        return;
+    DevMenuItem *item = Node(handle);
+    if (item->childType == DEV_CHILD_CMD) {
+        // Ended by a line break so it does not run into the text queued after it.
+        Cbuf_InsertText(Com_LocalClients_GetPrimaryOrFirst(), va("%s\n", item->child.command));
+        return;
+    }
+    devguiGlob.isActive = true;
+    devguiGlob.selected = handle;
+    devguiGlob.editing = DevGui_IsItemEditable(item);
+    if (item->childType == DEV_CHILD_MENU && !devguiGlob.editing)
+        devguiGlob.selected = item->child.menu;
+    devguiGlob.selectedComponent = 0;
+}
+
+bool DevGui_IsActive()
+{
+    return devguiGlob.isActive;
+}
+
+void DevGui_Toggle_f()
+{
+    if (!devguiGlob.root.child.menu)
+        return;
+    if (!devguiGlob.selected) {
+        devguiGlob.selected = devguiGlob.root.child.menu;
+        DevGui_EnterTopMenu();
+        if (!devguiGlob.selected)
+            return;
+    }
+    devguiGlob.isActive = !devguiGlob.isActive;
+}
+
+void DevGui_EnterTopMenu()
+{
+    const uint16_t selected = devguiGlob.selected;
+    if (!selected || Node(selected)->parent)
+        return;
+    const DevMenuItem *top = Node(selected);
+    // An empty top-level menu has nothing to select.
+    devguiGlob.selected = IsMenuLike(top) ? top->child.menu : 0;
+    if (devguiGlob.selected)
+        DevGui_AdvanceSelection(top->selectedChild);
+}
+
+uint16_t DevGui_AdvanceSelection(int count)
+{
+    uint16_t handle = devguiGlob.selected;
+    for (int i = 0; i < count && handle; ++i) {
+        const uint16_t next = Node(handle)->nextSibling;
+        if (!next)
+            return 0;
+        handle = next;
+        devguiGlob.selected = handle;
+    }
+    return handle;
+}
+
+void DevGui_KeyBindEvent(int key)
+{
+    if (!devguiGlob.waitingForKey)
+        return;
+    devguiGlob.waitingForKey = false;
+    if (key == KEY_ESCAPE)
+        return;
+    if (key == KEY_TAB || key == KEY_F1) {
+        Com_PrintError(CON_CHANNEL_DEVGUI, "Can't rebind 'tab' or 'F1'\n");
+        return;
+    }
+    uint16_t handle = devguiGlob.selected;
+    if (!handle)
+        return;
+    const DevMenuItem *item = Node(handle);
+    if (item->parent && (item->childType == DEV_CHILD_MENU || (item->childType == DEV_CHILD_DVAR && !devguiGlob.editing)))
+        handle = item->parent;
+    char path[DEVGUI_MAX_PATH + 1];
+    DevGui_GetPathText(handle, path, sizeof(path));
+    Key_SetCommandText(Com_LocalClients_GetPrimaryOrFirst(), key, va("devgui_open \"%s\"", path));
+}
+
+void DevGui_SetMousePos(int x, int y)
+{
+    devguiGlob.mousePos[0] = static_cast<float>(x);
+    devguiGlob.mousePos[1] = static_cast<float>(y);
+}
+
+bool DevGui_IsButtonDown(int button)
+{
+    return button >= 0 && button < static_cast<int>(sizeof(devguiGlob.buttons)) && devguiGlob.buttons[button];
+}
+
+DevMenuItem *DevGui_GetMenu(uint16_t handle)
+{
+    return handle >= 1 && handle <= DEVGUI_MAX_MENUS ? &devguiGlob.menus[handle - 1] : nullptr;
+}
+
+uint16_t DevGui_GetParent(uint16_t handle)
+{
+    const DevMenuItem *item = DevGui_GetMenu(handle);
+    return item ? item->parent : 0;
+}
+
+uint16_t DevGui_FindChild(uint16_t parent, const char *label)
+{
+    const DevMenuItem *item = Node(parent);
+    if (!IsMenuLike(item))
+        return 0;
+    for (uint16_t h = item->child.menu; h; h = Node(h)->nextSibling) {
+        if (!I_stricmp(Node(h)->label, label))
+            return h;
+    }
+    return 0;
+}
+
+bool DevGui_IsItemEditable(const DevMenuItem *item)
+{
+    switch (item->childType) {
+    case DEV_CHILD_DVAR_LIST:
+    case DEV_CHILD_GRAPH:
+        return true;
+    case DEV_CHILD_DVAR: {
+        const dvar_t *dvar = item->child.dvar;
+        return dvar && dvar->type != DVAR_TYPE_STRING &&
+               !(dvar->type == DVAR_TYPE_ENUM && dvar->domain.enumeration.stringCount <= 0);
+    }
+    default:
+        return false;
+    }
+}
+
+int DevGui_GetComponentCount(const DevMenuItem *item)
+{
+    if (item->childType == DEV_CHILD_DVAR_LIST) {
+        int count = 0;
+        for (uint16_t h = item->child.menu; h; h = Node(h)->nextSibling)
+            count += DevGui_GetComponentCount(Node(h));
+        return count;
+    }
+    if (item->childType != DEV_CHILD_DVAR || !item->child.dvar)
+        return 1;
+    switch (item->child.dvar->type) {
+    case DVAR_TYPE_FLOAT_2:
+        return 2;
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_LINEAR_COLOR_RGB:
+    case DVAR_TYPE_COLOR_XYZ:
+        return 3;
+    case DVAR_TYPE_FLOAT_4:
+    case DVAR_TYPE_COLOR:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+const dvar_t *DevGui_GetEditDvar(const DevMenuItem *item)
+{
+    if (item->childType == DEV_CHILD_DVAR)
+        return item->child.dvar;
+    if (item->childType != DEV_CHILD_DVAR_LIST)
+        return nullptr;
+    uint16_t h = item->child.menu;
+    for (int i = 0; i < devguiGlob.selectedComponent && h && Node(h)->nextSibling; ++i)
+        h = Node(h)->nextSibling;
+    return h && Node(h)->childType == DEV_CHILD_DVAR ? Node(h)->child.dvar : nullptr;
+}
+
+bool Vec4Equal(const float *a, const float *b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+float FloatSign(float x)
+{
+    return x >= 0.0f ? 1.0f : -1.0f;
+}

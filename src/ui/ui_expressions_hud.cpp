@@ -1,0 +1,585 @@
+// Built-in functions of the HUD and in-game menus about the local player: its named fields, team
+// facts, weapon and aiming state, kill-streak location selection, spectating, the time left and
+// the intermission. They read the client game of the local client; without one they answer 0 or
+// the empty text.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "bgame/bg_factions.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_view.h"
+#include "client/client.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_expressions.h"
+#include "ui/ui_expressions_functions.h"
+#include "ui/ui_services_client.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+enum : int {
+    CLIENT_COUNT = 18,
+    TEAM_COUNT = 10,
+    TEAM_ALLIES_NUM = 1,
+    TEAM_AXIS_NUM = 2,
+    TEAM_THREE_NUM = 3,
+    TEAM_SPECTATOR_NUM = 9,
+    NO_ENTITY = 1023,
+    WEAPON_CLASS_GUIDED = 6,
+    PM_INTERMISSION = 6,
+    EF_IN_VEHICLE = 0x4000,
+    PMF_STEERING_MISSILE = 0x40000,
+    LINK_FLAGS_LINKED = 0x300,
+    EF2_EXTRACAM_MOVES = 0x800000,
+    WEAPON_STATE_ALT_FIRST = 22,
+    WEAPON_STATE_ALT_LAST = 29,
+    NAME_SIZE = 38,
+    TAG_SIZE = 32,
+};
+
+const CgameGlobals *ClientGame(int localClientNum)
+{
+    return CG_GetLocalClientGlobals(localClientNum);
+}
+
+// The client game's state exists once the client is active.
+bool IsActive(int localClientNum)
+{
+    return CL_GetLocalClientConnectionState(localClientNum) >= CA_ACTIVE && ClientGame(localClientNum);
+}
+
+const player_state_t *PlayerState(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    return cgameGlob ? &cgameGlob->predictedPlayerState : nullptr;
+}
+
+const cg_client_info_t *ValidClientInfo(const CgameGlobals *cgameGlob, int clientNum)
+{
+    return Expression_ValidClientInfo(cgameGlob, clientNum);
+}
+
+const char *TeamEnumName(int team)
+{
+    return team >= 0 && team < TEAM_COUNT ? BG_GetTeamName(team) : "";
+}
+
+// The local player's place: from its position in the score order, players with the same score
+// share a place; 1 when it has no entry.
+int LocalPlace(const CgameGlobals *cgameGlob, int clientNum)
+{
+    const int count = cgameGlob->numScores < CLIENT_COUNT ? cgameGlob->numScores : CLIENT_COUNT;
+    for (int i = 0; i < count; ++i) {
+        if (cgameGlob->sortedClients[i] != clientNum)
+            continue;
+        const cg_client_info_t *own = ValidClientInfo(cgameGlob, clientNum);
+        int place = i + 1;
+        for (int j = i - 1; j >= 0 && own; --j) {
+            const cg_client_info_t *other = ValidClientInfo(cgameGlob, cgameGlob->sortedClients[j]);
+            if (!other || other->score != own->score)
+                break;
+            place = j + 1;
+        }
+        return place;
+    }
+    return 1;
+}
+
+uint32_t FieldHash(const char *name)
+{
+    uint32_t hash = 5381;
+    for (const char *c = name; *c; ++c)
+        hash = hash * 33 + static_cast<uint32_t>(std::tolower(static_cast<unsigned char>(*c)));
+    return hash;
+}
+
+const char *const kPlayerFields[] = {"name",  "localname", "teamname", "otherteamname",   "rank",
+                                     "clan",  "tag",       "rankicon", "currentteamname", "xuid",
+                                     "dead",  "clipAmmo",  "nightvision", "number",       "score",
+                                     "deaths", "kills",    "place",    "ping"};
+enum : int { PLAYER_FIELD_COUNT = 19, PLAYER_FIELD_FIRST_INT = 10 };
+
+int PlayerFieldIndex(const char *name)
+{
+    static uint32_t s_hashes[PLAYER_FIELD_COUNT];
+    static bool s_hashed;
+    if (!s_hashed) {
+        for (int i = 0; i < PLAYER_FIELD_COUNT; ++i)
+            s_hashes[i] = FieldHash(kPlayerFields[i]);
+        s_hashed = true;
+    }
+    const uint32_t hash = FieldHash(name);
+    for (int i = 0; i < PLAYER_FIELD_COUNT; ++i) {
+        if (s_hashes[i] == hash)
+            return i;
+    }
+    return -1;
+}
+
+const char *ClientName(int localClientNum, int clientNum, bool withClanTag, int size)
+{
+    char name[64] = {};
+    if (clientNum < 0 || clientNum >= CLIENT_COUNT ||
+        !CL_GetClientName(localClientNum, clientNum, name, size < 64 ? size : 64, withClanTag))
+        return "";
+    return Expression_TempText(name);
+}
+
+// The text fields (positions 0 to 9).
+const char *PlayerTextField(int localClientNum, int field)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    if (!cgameGlob)
+        return "";
+    const int shown = cgameGlob->predictedPlayerState.clientNum;
+    const int own = cgameGlob->clientNum;
+    const cg_client_info_t *info = ValidClientInfo(cgameGlob, own);
+    switch (field) {
+    case 0:
+        return ClientName(localClientNum, shown, true, NAME_SIZE);
+    case 1:
+        return ClientName(localClientNum, own, true, NAME_SIZE);
+    case 2:
+        return CG_GetLocalTeamName(localClientNum);
+    case 3:
+        return CG_GetOtherTeamName(localClientNum);
+    case 4:
+        return info ? CL_GetRankData(info->rank, 14) : "";
+    case 5:
+        if (!info || !info->clanAbbrev[0])
+            return "";
+        return Expression_TempText(va("[%.4s]", info->clanAbbrev));
+    case 6:
+        return ClientName(localClientNum, own, false, TAG_SIZE);
+    case 7: {
+        const char *icon = info ? CL_GetRankIcon(info->rank, info->prestige) : nullptr;
+        return icon ? Expression_TempText(icon) : "";
+    }
+    case 8:
+        return info ? TeamEnumName(info->team) : "";
+    case 9:
+        if (own < 0 || own >= CLIENT_COUNT || !info)
+            return "";
+        return Expression_TempText(va("%lld", static_cast<long long>(info->xuid)));
+    default:
+        return "";
+    }
+}
+
+int PlayerIntField(int localClientNum, int field)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    if (!cgameGlob)
+        return 0;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const int own = cgameGlob->clientNum;
+    const cg_client_info_t *info = ValidClientInfo(cgameGlob, own);
+    switch (field) {
+    case 10:
+        return CG_IsLocalPlayerDead(localClientNum) ? 1 : 0;
+    case 11:
+        return BG_GetAmmoInClip(&ps, ps.weapon);
+    case 12:
+        return CG_IsNightVisionActive(localClientNum) ? 1 : 0;
+    case 13:
+        return own;
+    case 14:
+        return info ? info->score : 0;
+    case 15:
+        return info ? info->deaths : 0;
+    case 16: {
+        const cg_client_info_t *shown = ValidClientInfo(cgameGlob, ps.clientNum);
+        return shown ? shown->kills : 0;
+    }
+    case 17:
+        return LocalPlace(cgameGlob, own);
+    case 18:
+        return info ? info->ping : 0;
+    default:
+        return 0;
+    }
+}
+
+// The local player's team; 0 while its client info is not valid.
+int LocalTeam(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const cg_client_info_t *info = cgameGlob ? ValidClientInfo(cgameGlob, cgameGlob->clientNum) : nullptr;
+    return info ? info->team : 0;
+}
+
+int OtherTeamOf(int team)
+{
+    switch (team) {
+    case TEAM_ALLIES_NUM:
+        return TEAM_AXIS_NUM;
+    case TEAM_AXIS_NUM:
+        return TEAM_ALLIES_NUM;
+    case TEAM_SPECTATOR_NUM:
+        return TEAM_SPECTATOR_NUM;
+    default:
+        return 0;
+    }
+}
+
+const char *FfaTeamName(int localClientNum)
+{
+    switch (LocalTeam(localClientNum)) {
+    case TEAM_SPECTATOR_NUM:
+        return "TEAM_SPECTATOR";
+    case TEAM_AXIS_NUM:
+        return "TEAM_AXIS";
+    case TEAM_THREE_NUM:
+        return "TEAM_THREE";
+    default:
+        return "TEAM_ALLIES";
+    }
+}
+
+int TeamHasMeat(const CgameGlobals *cgameGlob, int team)
+{
+    if (!cgameGlob)
+        return 0;
+    switch (team) {
+    case 1:
+        return cgameGlob->sideHasMeat1;
+    case 2:
+        return cgameGlob->sideHasMeat2;
+    case 3:
+        return cgameGlob->sideHasMeat3;
+    default:
+        return 0;
+    }
+}
+
+void TeamField(int localClientNum, OperandStack *stack, int team)
+{
+    const char *field = "";
+    if (!Expression_PopString(stack, &field, "Must use a string as the name of a team field, not a %s\n")) {
+        Expression_PushInt(stack, 0);
+        return;
+    }
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const bool valid = team >= 0 && team < TEAM_COUNT;
+    if (!I_stricmp(field, "score")) {
+        const int score = cgameGlob && valid ? cgameGlob->teamScores[team] : 0;
+        Expression_Trace("team(%i)( %s ) = %i\n", team, field, score);
+        Expression_PushInt(stack, score);
+    } else if (!I_stricmp(field, "name")) {
+        const char *name = TeamEnumName(team);
+        Expression_Trace("team(%i)( %s ) = %s\n", team, field, name);
+        Expression_PushString(stack, name);
+    } else if (!I_stricmp(field, "index")) {
+        Expression_Trace("team(%i)( %s ) = %i\n", team, field, team);
+        Expression_PushInt(stack, team);
+    } else if (!I_stricmp(field, "ffaname")) {
+        const char *name = FfaTeamName(localClientNum);
+        Expression_Trace("team(%i)( %s ) = %s\n", team, field, name);
+        Expression_PushString(stack, name);
+    } else if (!I_stricmp(field, "hasmeat")) {
+        const int meat = TeamHasMeat(cgameGlob, team);
+        Expression_Trace("team(%i)( %s ) = %i\n", team, field, meat);
+        Expression_PushInt(stack, meat);
+    } else {
+        Expression_Error("Unknown team field '%s'\n", field);
+        Expression_PushInt(stack, 0);
+    }
+}
+
+// The weapon the HUD shows: the one being switched to when the player holds it, else the held one.
+Weapon ShownWeapon(const player_state_t &ps)
+{
+    const Weapon next = g_uiClientStandIn.weaponSwitchTarget;
+    if ((next.weaponData & 0xFF) != 0 && BG_GetWeaponDef(next) && BG_PlayerHasWeapon(&ps, next))
+        return next;
+    return ps.weapon;
+}
+
+const char *WeaponFullName(Weapon weapon)
+{
+    char name[256];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    return Expression_TempText(name);
+}
+
+int LocationSelectionKind(const player_state_t *ps)
+{
+    return ps ? (ps->locationSelectionInfo & 0xF) : 0;
+}
+
+float InchesToMeters(uint32_t inches)
+{
+    return static_cast<float>(inches) * 0.0254f;
+}
+
+} // namespace
+
+EXPRESSION_HANDLER(Expr_Player)
+{
+    Operand name;
+    Expression_PopOperand(stack, &name, nullptr);
+    if (name.dataType != VAL_STRING) {
+        Expression_Error("Must use a string as the name of a player field, not a %s\n",
+                         Expression_TypeName(name.dataType));
+        Expression_PushString(stack, "");
+        return;
+    }
+    const char *fieldName = name.internals.stringVal;
+    const int field = PlayerFieldIndex(fieldName);
+    if (field < 0) {
+        Expression_Error("Unknown player field '%s'\n", fieldName);
+        Expression_PushInt(stack, 0);
+        return;
+    }
+    if (field < PLAYER_FIELD_FIRST_INT) {
+        Expression_PushTracedString(stack, "player( %s ) = %s\n", PlayerTextField(localClientNum, field));
+        return;
+    }
+    const int value = PlayerIntField(localClientNum, field);
+    Expression_Trace("player( %s ) = %i\n", fieldName, value);
+    Expression_PushInt(stack, value);
+}
+
+EXPRESSION_HANDLER(Expr_Team)
+{
+    TeamField(localClientNum, stack, LocalTeam(localClientNum));
+}
+
+EXPRESSION_HANDLER(Expr_OtherTeam)
+{
+    TeamField(localClientNum, stack, OtherTeamOf(LocalTeam(localClientNum)));
+}
+
+EXPRESSION_HANDLER(Expr_MarinesField)
+{
+    TeamField(localClientNum, stack, TEAM_ALLIES_NUM);
+}
+
+EXPRESSION_HANDLER(Expr_OpForField)
+{
+    TeamField(localClientNum, stack, TEAM_AXIS_NUM);
+}
+
+EXPRESSION_HANDLER(Expr_Team3Field)
+{
+    TeamField(localClientNum, stack, TEAM_THREE_NUM);
+}
+
+EXPRESSION_HANDLER(Expr_IsDualWield)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    Expression_PushInt(stack, ps && BG_IsDualWieldWeapon(ShownWeapon(*ps)) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsFuelWeapon)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const WeaponDef *def = ps ? BG_GetWeaponDef(ShownWeapon(*ps)) : nullptr;
+    Expression_PushInt(stack, def && def->fuelTankWeapon ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_GetCurrentWeapon)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    if (!ps) {
+        Expression_PushString(stack, "");
+        return;
+    }
+    Weapon weapon = ps->weapon;
+    if (ps->weaponstate >= WEAPON_STATE_ALT_FIRST && ps->weaponstate <= WEAPON_STATE_ALT_LAST)
+        weapon = BG_GetAltWeapon(weapon);
+    Expression_PushString(stack, WeaponFullName(weapon));
+}
+
+EXPRESSION_HANDLER(Expr_GetTurretWeapon)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    if (!ps) {
+        Expression_PushString(stack, "");
+        return;
+    }
+    const Weapon weapon = CG_GetPlayerViewWeapon(ps, localClientNum);
+    Expression_Trace("GetTurretWeapon() = %i\n", static_cast<int>(weapon.weaponData & 0xFF));
+    Expression_PushString(stack, WeaponFullName(weapon));
+}
+
+EXPRESSION_HANDLER(Expr_Flashbanged)
+{
+    const bool flashed = CG_IsFlashbanged(localClientNum) || CG_ShouldShowFlashbangEffect(localClientNum);
+    Expression_PushTracedInt(stack, "flashbanged() = %i\n", flashed ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_Scoped)
+{
+    const bool scoped = IsActive(localClientNum) && CG_IsScoped(localClientNum);
+    Expression_PushTracedInt(stack, "scoped() = %i\n", scoped ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_InKillCam)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    Expression_PushTracedInt(stack, "InKillcam() = %i\n", cgameGlob ? cgameGlob->inKillCam : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    int guided = 0;
+    if (cgameGlob) {
+        const player_state_t &ps = cgameGlob->predictedPlayerState;
+        const WeaponDef *held = BG_GetWeaponDef(ps.weapon);
+        const bool holdsGuided = held && held->weaponClass == WEAPON_CLASS_GUIDED && ps.fWeaponPosFrac >= 0.95f;
+        if ((ps.linkFlags & LINK_FLAGS_LINKED) == 0)
+            guided = holdsGuided || (ps.pm_flags & PMF_STEERING_MISSILE);
+        else
+            guided = holdsGuided || g_uiClientStandIn.linkedEntityWeaponClass == WEAPON_CLASS_GUIDED;
+    }
+    Expression_PushTracedInt(stack, "isInGuidedMissile() = %i\n", guided ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_GetCrosshairTraceMeters)
+{
+    const float meters = ClientGame(localClientNum) ? InchesToMeters(g_uiClientStandIn.crosshairTraceDistance) : 0.0f;
+    Expression_Trace("GetCrosshairTraceMeters() = %f\n", meters);
+    Expression_PushFloat(stack, meters);
+}
+
+EXPRESSION_HANDLER(Expr_IsAirburstWeapon)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const WeaponDef *def = ps ? BG_GetWeaponDef(ps->weapon) : nullptr;
+    const bool airburst = def && def->airburstWeapon && !(g_uiClientStandIn.weaponStateFlags & 0x4);
+    Expression_PushTracedInt(stack, "IsAirburstWeapon() = %i\n", airburst ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_GetAirburstMeters)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const float meters = ps ? InchesToMeters(static_cast<uint32_t>(ps->airburstDistance)) : 0.0f;
+    Expression_Trace("GetAirburstMeters() = %f\n", meters);
+    Expression_PushFloat(stack, meters);
+}
+
+EXPRESSION_HANDLER(Expr_IsWeaponLockStarted)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const bool started = ps && (ps->weapLockFlags & 0x1) && ps->weapLockedEntnum != NO_ENTITY;
+    Expression_PushTracedInt(stack, "isWeaponLockStarted() = %i\n", started ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsWeaponLockSet)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const bool set = ps && (ps->weapLockFlags & 0x2) && ps->weapLockedEntnum != NO_ENTITY;
+    Expression_PushTracedInt(stack, "isWeaponLockSet() = %i\n", set ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsSelectingLocationalKillStreak)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const bool selecting = ps && ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xF) != 0xF;
+    Expression_PushTracedInt(stack, "IsSelectingLocationalKillstreak() = %i\n", selecting ? 1 : 0);
+}
+
+#define LOCATION_KIND_HANDLER(name, kind, trace)                                                       \
+    EXPRESSION_HANDLER(name)                                                                           \
+    {                                                                                                  \
+        Expression_PushTracedInt(stack, trace, LocationSelectionKind(PlayerState(localClientNum)) == (kind)); \
+    }
+
+LOCATION_KIND_HANDLER(Expr_IsSelectingArtillery, 1, "IsSelectingArtillery() = %i\n")
+LOCATION_KIND_HANDLER(Expr_IsSelectingAirstrike, 2, "IsSelectingAirstrike() = %i\n")
+LOCATION_KIND_HANDLER(Expr_IsSelectingMortar, 3, "IsSelectingMortar() = %i\n")
+LOCATION_KIND_HANDLER(Expr_IsSelectingNapalm, 4, "IsSelectingNapalm() = %i\n")
+LOCATION_KIND_HANDLER(Expr_IsSelectingComlink, 5, "IsSelectingComlink() = %i\n")
+
+EXPRESSION_HANDLER(Expr_SelectingLocation)
+{
+    const dvar_t *forced = Dvar_FindByName("forceFullScreenMap");
+    const player_state_t *ps = PlayerState(localClientNum);
+    const bool selecting = (forced && Dvar_GetBool(forced)) ||
+                           (ps && ps->locationSelectionInfo && !g_uiClientStandIn.disconnectWord);
+    Expression_PushTracedInt(stack, "selecting_location() = %i\n", selecting ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_ScoreboardVisible)
+{
+    Expression_PushTracedInt(stack, "scoreboard_visible() = %i\n", CG_IsPopupMenuActive(localClientNum) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsIntermission)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const bool intermission = cgameGlob && cgameGlob->snap && cgameGlob->snap->ps.pm_type == PM_INTERMISSION;
+    Expression_PushTracedInt(stack, "isIntermission() = %i\n", intermission ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_SpectatingClient)
+{
+    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & (0x2 | 0x8 | 0x10)) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_CanSpecCycle)
+{
+    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & 0x8) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_CanSpecFree)
+{
+    Expression_PushInt(stack, (g_uiClientStandIn.spectatorFlags & 0x10) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsExtraCamActive)
+{
+    Expression_PushInt(stack, CG_IsExtraCamActive(localClientNum) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_IsExtraCamStatic)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    bool fixed = false;
+    if (cgameGlob) {
+        fixed = (cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_FIXED) ||
+                (CG_IsExtraCamActive(localClientNum) && !(cgameGlob->predictedPlayerState.eFlags2 & EF2_EXTRACAM_MOVES));
+    }
+    Expression_PushInt(stack, fixed ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_InVehicle)
+{
+    const player_state_t *ps = PlayerState(localClientNum);
+    const dvar_t *disable = Dvar_FindByName("player_disableWeaponsOnVehicle");
+    Expression_PushInt(stack, ps && (ps->eFlags & EF_IN_VEHICLE) && disable && Dvar_GetBool(disable) ? 1 : 0);
+}
+
+EXPRESSION_HANDLER(Expr_TimeLeft)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap;
+    Expression_PushInt(stack, active ? g_uiClientStandIn.gameEndTime - cgameGlob->nextSnap->serverTime : 0);
+}
+
+EXPRESSION_HANDLER(Expr_GetTime)
+{
+    const CgameGlobals *cgameGlob = ClientGame(localClientNum);
+    const bool active = IsActive(localClientNum) && cgameGlob->nextSnap;
+    Expression_PushInt(stack, active ? cgameGlob->nextSnap->serverTime : 0);
+}
+
+EXPRESSION_HANDLER(Expr_GametypeDescription)
+{
+    Expression_PushString(stack, IsActive(localClientNum) ? CG_GetGameObjectiveText(localClientNum) : "");
+}
+
+EXPRESSION_HANDLER(Expr_GetIndexIntoMatchScoreboard)
+{
+    const int row = CG_FindLocalPlayerInMatchScoreboard(localClientNum);
+    Expression_PushInt(stack, row >= 0 ? row : 0);
+}
