@@ -103,11 +103,12 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
         int previous;
         int sequence;
         int runs;
+        const char *newest; // the newest event runs last, with its own parameter
     } cases[] = {
-        {1, 3, 2},
-        {2, 10, 4},   // a jump of eight: the four oldest are lost
-        {250, 3, 4},  // a wrap: 250 - 256 = -6, limited to -1 .. 2
-        {3, 3, 0},
+        {1, 3, 2, "0 102"},
+        {2, 10, 4, "0 101"},  // a jump of eight: the four oldest are lost
+        {250, 3, 4, "0 102"}, // a wrap: 250 - 256 = -6, limited to -1 .. 2
+        {3, 3, 0, ""},
     };
     centity_t *cent = Entity(41);
     for (const Case &c : cases) {
@@ -122,17 +123,16 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
         CG_CheckEvents(0, cent);
         EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs) << c.previous << " " << c.sequence;
         EXPECT_EQ(*CG_PreviousEventSequence(0, cent), c.sequence);
+        EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), c.newest);
         EXPECT_EQ(cent->nextState.eventParm, 77); // the parameter of the state is put back
         CG_CheckEvents(0, cent);
         EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs);
     }
-    // The newest event runs last with its own parameter.
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), "0 102");
 }
 
 TEST_F(CgEventTest, EventEntityRunsItsEventOnceUntilReused)
 {
-    centity_t *cent = Entity(42, ET_EVENTS + EV_STOP_ALL_RUMBLES);
+    centity_t *cent = Entity(42, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_STOP_ALL_RUMBLES));
     CG_ResetEntityEventSequence(0, cent);
     CG_HandleEventEntity(0, cent);
     CG_HandleEventEntity(0, cent);
@@ -181,7 +181,7 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
         cgameGlob->clientinfo[i].infoValid = 1;
         snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "p%d", i);
     }
-    centity_t *cent = Entity(45, ET_EVENTS + EV_OBITUARY);
+    centity_t *cent = Entity(45, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY));
     cent->nextState.eventParm = MOD_SUICIDE;
     cent->nextState.otherEntityNum = 5;
     cent->nextState.attackerEntityNum = 5;

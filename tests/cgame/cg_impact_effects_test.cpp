@@ -20,7 +20,7 @@ protected:
     void Write(const std::string &name, const std::vector<std::string> &includes,
                const std::vector<CgImpactCsvLine> &lines)
     {
-        harness.WriteFile(name, CgImpactCsv_Write(includes, lines));
+        harness.WriteFile("main_shared/" + name, CgImpactCsv_Write(includes, lines));
     }
     CgHarness harness;
 };
@@ -78,8 +78,9 @@ TEST_F(CgImpactEffectsTest, LinesAreCheckedAndStopTheParse)
         const std::string text = c.line + "\nblade,wood,fx_after\n";
         EXPECT_EQ(CG_ParseImpactEffectsText(text.c_str(), "t.csv", &names), c.ok) << c.line;
         EXPECT_EQ(names.entries[20][21].set, c.ok) << c.line; // lines after an error are not read
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(prints.Saw(c.message)) << prints.Text();
+        }
     }
 }
 

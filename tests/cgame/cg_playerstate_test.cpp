@@ -2,6 +2,7 @@
 // overwrote plays again, wraps of the 8-bit counters, damage kicks and the respawn reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "bgame/bg_event_numbers.h"
