@@ -185,5 +185,7 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
         return 0;
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
+    // A frame that is not drawn keeps no last prediction; its events still count as played.
+    CG_StorePlayerStateTransition(&cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     return 1;
 }

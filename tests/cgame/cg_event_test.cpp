@@ -11,12 +11,23 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
+#include "cgame/cg_view.h"
 #include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 
 namespace {
 
 constexpr int kSelf = 3;
+
+entity_state_t &CgSnapshotFeedEntity(snapshot_t &s, int number)
+{
+    for (int i = 0; i < s.numEntities; ++i) {
+        if (s.entities[i].number == number)
+            return s.entities[i];
+    }
+    return s.entities[0];
+}
 
 class CgEventTest : public ::testing::Test {
 protected:
@@ -233,6 +244,40 @@ TEST_F(CgEventTest, HintsKeepTheirFirstTimeAndOnlyShowForTheViewedPlayer)
     EXPECT_EQ(cgameGlob->invalidCmdHintTime, 5000);
     cgameGlob->nextSnap->ps.otherFlags = 0;
     cgameGlob->invalidCmdHintType = 0;
+}
+
+TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
+{
+    CgHarness harness;
+    CgSnapshotFeed feed;
+    CG_ResetEventStandIns();
+    auto fill = [](snapshot_t &s, int sequence) {
+        entity_state_t &ring = CgSnapshotFeedEntity(s, 20);
+        for (int i = 0; i < 4; ++i) {
+            ring.events[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
+            ring.eventParms[i] = i;
+        }
+        ring.eventSequence = static_cast<int16_t>(sequence);
+        s.ps.unpredictableEventSequence = 1;
+        s.ps.unpredictableEvents[0] = EV_STOP_ALL_RUMBLES;
+    };
+    snapshot_t &first = feed.Add(100);
+    feed.AddEntity(first, 20, ET_GENERAL);
+    feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    fill(first, 2);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 105, 0, 0, 0, 1), 1);
+    snapshot_t &second = feed.Add(150);
+    feed.AddEntity(second, 20, ET_GENERAL);
+    feed.AddEntity(second, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    fill(second, 3);
+    for (int time : {150, 160, 170})
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+    // The ring's three events and the event entity's one; the player state's one event.
+    EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), 3 + 1);
+    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
+    CG_ClearEventState(0);
+    CG_ResetEventStandIns();
 }
 
 } // namespace
