@@ -16,6 +16,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_footsteps.h"
+#include "cgame/cg_notetracks.h"
 #include "cgame/cg_impact_effects.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -1317,4 +1318,5 @@ void CG_ClearEventState(int localClientNum)
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);
+    CG_ClearNoteTrackHands();
 }

@@ -486,3 +486,17 @@ void CG_SetEntityWetness(int localClientNum, int entnum, float wetness)
 {
     Note("CG_SetEntityWetness", "%i %i %g", localClientNum, entnum, wetness);
 }
+
+bool CG_IsEntityModelHidden(int localClientNum, int entnum)
+{
+    (void)localClientNum;
+    (void)entnum;
+    return false;
+}
+
+bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone)
+{
+    (void)noteId;
+    (void)bone;
+    return false;
+}

@@ -119,5 +119,10 @@ struct VehicleDef;
 // The weapon index of a gunner slot (0 .. 3) of a vehicle; 0 for none.
 int CG_GetVehicleGunnerWeapon(const VehicleDef *vehicle, int slot);
 
+// Note tracks: whether the entity's model instance is hidden, and the bone of a footstep note in
+// the footstep bone table (false when the table has none).
+bool CG_IsEntityModelHidden(int localClientNum, int entnum);
+bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone);
+
 // The event's weapon on a surface: the impact effect and sound (null for none).
 void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound);
