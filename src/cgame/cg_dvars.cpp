@@ -6,6 +6,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_options.h"
 #include "client/client.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -467,6 +468,7 @@ void CG_RegisterDvars()
     CG_RegisterMpDvars();
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
+    CG_RegisterWeaponOptionsDvars();
     if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }

@@ -1,5 +1,8 @@
 #include "cgame/cg_ents.h"
 
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_footsteps.h"
@@ -26,6 +29,11 @@ constexpr int kStuckWaits = 100;
 constexpr float kRelinkDistanceSq = 256.0f;
 constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
+
+bool SameVec3(const vec3_t a, const vec3_t b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 bool HandledInPass(const centity_t *cent, uint8_t parity)
 {
@@ -185,13 +193,26 @@ void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *
 void CG_ProcessEntity(int localClientNum, int entnum)
 {
     centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    vec3_t oldOrigin, oldAngles;
+    Vec3Copy(cent->pose.origin, oldOrigin);
+    Vec3Copy(cent->pose.angles, oldAngles);
     CG_CalcEntityLerpPositions(localClientNum, cent);
+    bool moved = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
     // Far enough from where the renderer last linked it: link it there again.
-    if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq)
+    if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq) {
         Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
-    // An entity whose physics object could not be made is not drawn.
-    if (cent->pose.physObjId == -1)
+        moved = true;
+    }
+    const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
+    // An entity whose physics object could not be made is not drawn and does not collide.
+    if (cent->pose.physObjId == -1) {
+        if (linked)
+            CG_UnlinkEntity(localClientNum, entnum);
         return;
+    }
+    if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
+        CG_LinkEntity(localClientNum, entnum);
+    CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
 }
 

@@ -12,7 +12,9 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_footsteps.h"
@@ -24,6 +26,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entities.h"
@@ -66,9 +69,6 @@ constexpr int kPerkQuieter = 50;
 constexpr int kFaceEvents = 12;
 constexpr int kDtpSurfaceClasses = 9;
 constexpr int kMaxFxOwnerShift = 4;
-
-// Beside every client entity, the predicted player entity and one slot for anything else.
-int16_t s_previousEventSequence[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES + 2];
 
 bool DvarBool(DvarLookup *lookup)
 {
@@ -911,7 +911,7 @@ void Dispatch(const EventContext &c)
         break;
     }
     case EV_DESTRUCTIBLE_BULLET_HIT:
-    case EV_DESTRUCTIBLE_EXPLOSION_HIT: CG_DestructibleHitEvent(c.localClientNum, c.event, es, 1); break;
+    case EV_DESTRUCTIBLE_EXPLOSION_HIT: CG_DestructibleHitEvent(c.localClientNum, c.event, es, true); break;
     case EV_GRENADE_BOUNCE: {
         if (!SurfaceOk(c))
             break;
@@ -1123,42 +1123,6 @@ void Dispatch(const EventContext &c)
 
 } // namespace
 
-int16_t *CG_PreviousEventSequence(int localClientNum, const centity_t *cent)
-{
-    ASSERT(localClientNum == 0);
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (cgameGlob && cent == &cgameGlob->predictedPlayerEntity)
-        return &s_previousEventSequence[localClientNum][CG_MAX_ENTITIES];
-    const centity_t *first = CG_GetEntity(localClientNum, 0);
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(cent) - reinterpret_cast<uintptr_t>(first);
-    if (reinterpret_cast<uintptr_t>(cent) >= reinterpret_cast<uintptr_t>(first) &&
-        offset / sizeof(centity_t) < static_cast<uintptr_t>(CG_MAX_ENTITIES) && offset % sizeof(centity_t) == 0)
-        return &s_previousEventSequence[localClientNum][offset / sizeof(centity_t)];
-    return &s_previousEventSequence[localClientNum][CG_MAX_ENTITIES + 1];
-}
-
-void CG_ResetEntityEventSequence(int localClientNum, centity_t *cent)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    const entity_state_t &es = cent->nextState;
-    int16_t *previous = CG_PreviousEventSequence(localClientNum, cent);
-    const bool created = (static_cast<uint32_t>(es.lerp.eFlags) & 0x10u) != 0;
-    switch (es.eType) {
-    case ET_GENERAL:
-    case ET_MISSILE:
-        // Seen before this client joined: only an event of the last moments still plays.
-        if ((static_cast<uint32_t>(es.lerp.eFlags) & kLateJoinFlag) && cgameGlob &&
-            cgameGlob->time - es.lerp.u.anonymous.data[0] >= 201)
-            *previous = es.eventSequence;
-        else
-            *previous = 0;
-        break;
-    case ET_PLAYER_CORPSE:
-    case ET_ACTOR_CORPSE: *previous = created ? 0 : es.eventSequence; break;
-    default: *previous = es.eType >= ET_EVENTS ? 0 : es.eventSequence; break;
-    }
-}
-
 bool CG_IsEntityInNextSnapshot(const CgameGlobals *cgameGlob, int entnum)
 {
     if (entnum < 0 || entnum >= CG_MAX_SNAPSHOT_ENTITIES)
@@ -1248,10 +1212,9 @@ void CG_HandleEventEntity(int localClientNum, centity_t *cent)
         Com_PrintError(kPrintChannel, "Event entity %i with an event ring ignored\n", cent->nextState.number);
         return;
     }
-    int16_t *previous = CG_PreviousEventSequence(localClientNum, cent);
-    if (*previous)
+    if (CG_GetPreviousEventSequence(cent))
         return;
-    *previous = 1;
+    CG_SetPreviousEventSequenceValue(cent, 1);
     CG_CalcEntityLerpPositions(localClientNum, cent);
     CG_EntityEvent(localClientNum, cent, cent->nextState.eType - ET_EVENTS);
 }
@@ -1259,12 +1222,11 @@ void CG_HandleEventEntity(int localClientNum, centity_t *cent)
 void CG_CheckEvents(int localClientNum, centity_t *cent)
 {
     entity_state_t &es = cent->nextState;
-    int16_t *previous = CG_PreviousEventSequence(localClientNum, cent);
     if (!es.eventSequence) {
-        *previous = 0;
+        CG_SetPreviousEventSequenceValue(cent, 0);
         return;
     }
-    int prev = *previous;
+    int prev = CG_GetPreviousEventSequence(cent);
     const int sequence = es.eventSequence;
     if (sequence + 64 < prev)
         prev -= 256;
@@ -1280,7 +1242,7 @@ void CG_CheckEvents(int localClientNum, centity_t *cent)
         }
         es.eventParm = savedParm;
     }
-    *previous = static_cast<int16_t>(sequence);
+    CG_SetPreviousEventSequenceValue(cent, static_cast<int16_t>(sequence));
 }
 
 void CG_ProcessSnapshotEvents(int localClientNum)
@@ -1313,8 +1275,6 @@ void CG_ProcessSnapshotEvents(int localClientNum)
 
 void CG_ClearEventState(int localClientNum)
 {
-    for (int16_t &sequence : s_previousEventSequence[localClientNum])
-        sequence = 0;
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);

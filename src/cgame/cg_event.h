@@ -13,12 +13,6 @@ enum : int {
     CG_BONE_LIMIT = 256,
 };
 
-// The event number up to which the entity's events have run; for an event entity, non-zero once
-// its event ran. Every client entity and the predicted player entity has one.
-int16_t *CG_PreviousEventSequence(int localClientNum, const centity_t *cent);
-// What an entity made anew by the snapshot has already seen of its ring (its type decides).
-void CG_ResetEntityEventSequence(int localClientNum, centity_t *cent);
-
 // Runs one event (1 .. 238) with cent->nextState.eventParm as its parameter.
 void CG_EntityEvent(int localClientNum, centity_t *cent, int event);
 // The one event of an event entity, once.
@@ -28,7 +22,8 @@ void CG_CheckEvents(int localClientNum, centity_t *cent);
 // The events of every entity of the next snapshot; the entity pass runs it when the snapshot is
 // new. The entity placed after the player is left to the frame.
 void CG_ProcessSnapshotEvents(int localClientNum);
-// Event state of the local client back to none (start-up and shutdown).
+// Event state of the local client back to none (a session's first snapshot). The handled event
+// sequences are the entity reset's (cg_entity_reset).
 void CG_ClearEventState(int localClientNum);
 
 bool CG_IsEntityInNextSnapshot(const CgameGlobals *cgameGlob, int entnum);

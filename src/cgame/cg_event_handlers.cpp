@@ -12,6 +12,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_impact_effects.h"
@@ -21,6 +22,7 @@
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
+#include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_entities.h"
 #include "client/cl_services_config.h"
@@ -355,7 +357,7 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
             continue;
         centity_t *hit = CG_GetEntity(localClientNum, list[i]);
         if (hit->destructible) {
-            CG_DestructibleRadiusDamage(localClientNum, hit, position, innerDamage, outerDamage, radius, meansOfDeath);
+            CG_DestructibleRadiusDamage(hit, position, innerDamage, outerDamage, radius, meansOfDeath, true);
         } else if (hit->pose.physObjId > 0) {
             vec3_t dir;
             Vec3Sub(hit->pose.origin, position, dir);

@@ -6,6 +6,8 @@
 
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
@@ -20,6 +22,7 @@
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_options.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -293,6 +296,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 
     cgameGlob->localClientNum = localClientNum;
+    CG_SetCollTreeLocalClient(localClientNum);
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     ASSERT((cgameGlob->viewModelPose.localClientNum == localClientNum));
@@ -334,6 +338,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadAnimTrees(localClientNum);
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
+    CG_LoadWeaponOptions();
 
     ShowLoadingLabel("collision map");
     LoadMapCollision(cgs);
@@ -373,6 +378,7 @@ void CG_Shutdown(int localClientNum)
         return;
     VCS_Stop_f();
     s_mapChecksumTested = false;
+    CG_ReleaseAllEntities(localClientNum);
     // The client-spawned entities go with the session.
     std::memset(cg_fakeEntInUse[localClientNum], 0, sizeof(cg_fakeEntInUse[localClientNum]));
     CG_FreeTagCaches(localClientNum);

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -54,6 +57,10 @@ void CG_FreeLocalClientRecords()
     cg_entitiesArray = nullptr;
     s_records.reset();
     std::memset(cg_fakeEntInUse, 0, sizeof(cg_fakeEntInUse));
+    // Nothing may stay filed under entities that no longer exist.
+    CG_FreeEntityCollWorld();
+    CG_ClearPreviousEventSequences();
+    CG_ClearEntityDObjKeys();
 }
 
 CgameGlobals *CG_GetLocalClientGlobals(int localClientNum)
@@ -138,6 +145,7 @@ void CG_GetDObjOrientation(int localClientNum, int dobjHandle, vec3_t axis[3], v
 void CG_RegisterMemoryTracking()
 {
     CG_RegisterPredictMemory();
+    CG_TrackCollTreeMemory();
     CG_TrackCameraShakeMemory();
     CG_TrackViewMemory();
     // Only the records that exist are registered; the dedicated server has none of them.

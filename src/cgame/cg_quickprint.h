@@ -1,14 +1,21 @@
 #pragma once
-// The quick-print log: text gathered in a small buffer and written to "quickprint.log" in
-// batches, so that per-message debug output costs little between flushes.
+// The quick-print log: text gathered in a small buffer and written to "quickprint.log" (in the
+// working folder) in blocks, so that per-message debug output costs little between flushes.
+#include <cstdarg>
 
 enum : int {
     QUICKPRINT_BUFFER_SIZE = 5120,
     QUICKPRINT_FLUSH_AT = 3840,
 };
 
-void QuickPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Writes the buffer to the log (opened for writing on first use) and empties it.
+// Appends the text; flushes once the buffer holds QUICKPRINT_FLUSH_AT characters or more, and
+// before a text that would not fit. A text longer than the whole buffer is cut.
+void QuickPrint_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void QuickPrint_VPrintf(const char *format, va_list args);
+// Writes the buffer to the log and empties it; an empty buffer writes (and creates) nothing.
 void QuickPrint_Flush();
-// Flushes and closes the log.
+// Flushes and closes the log. The file is truncated once per run: a later flush in the same run
+// appends to it.
 void QuickPrint_Shutdown();
+// Starts a new run (tests): the next flush truncates the file again.
+void QuickPrint_BeginRunForTest();

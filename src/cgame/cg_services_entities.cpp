@@ -68,8 +68,3 @@ int CG_GetSnapshotTimeOffset(int localClientNum)
 {
     return -1;
 }
-
-int CG_AreaEntities(const vec3_t, const vec3_t, int *, int, int)
-{
-    return 0;
-}

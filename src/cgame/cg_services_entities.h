@@ -123,6 +123,5 @@ bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
 
-// The client entities whose bounds touch the box and whose contents meet the mask, at most
-// capacity; none while no client game runs.
+// The collision tree's area query (cg_entity_bounds).
 int CG_AreaEntities(const vec3_t mins, const vec3_t maxs, int *list, int capacity, int contents);

@@ -245,12 +245,6 @@ void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origi
     Note("CG_CompassRecordDeath", "%i %i %i", localClientNum, clientNum, time);
 }
 
-bool CG_IsEmpActive(int localClientNum)
-{
-    (void)localClientNum;
-    return false;
-}
-
 void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
                         char victimColor, Material *icon, float widthScale, float heightScale, bool flip)
 {
@@ -339,11 +333,6 @@ void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, c
          absolute ? 1 : 0);
 }
 
-void CG_DestructibleHitEvent(int localClientNum, int event, const entity_state_t *es, int flag)
-{
-    Note("CG_DestructibleHitEvent", "%i %i %i %i", localClientNum, event, es->number, flag);
-}
-
 void CG_DestructibleDisablePieces(int localClientNum, int destructible)
 {
     Note("CG_DestructibleDisablePieces", "%i %i", localClientNum, destructible);
@@ -364,14 +353,6 @@ void CG_GlassRadiusDamage(int localClientNum, const float *position, float inner
 {
     (void)position;
     Note("CG_GlassRadiusDamage", "%i %g %g %g %i", localClientNum, inner, outer, radius, meansOfDeath);
-}
-
-void CG_DestructibleRadiusDamage(int localClientNum, centity_t *cent, const float *position, float inner,
-                                 float outer, float radius, int meansOfDeath)
-{
-    (void)position;
-    Note("CG_DestructibleRadiusDamage", "%i %i %g %g %g %i", localClientNum, cent->nextState.number, inner, outer,
-         radius, meansOfDeath);
 }
 
 void CG_PushPhysObjFromExplosion(int localClientNum, int physObjId, const float *position, const float *force)

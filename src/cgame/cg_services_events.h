@@ -59,7 +59,6 @@ void CG_CompassAddFirePing(int localClientNum, int clientNum, int duration);
 void CG_CompassAddVehicleFirePing(int localClientNum, int entnum, int duration);
 void CG_CompassRevealClient(int localClientNum, int clientNum, int time);
 void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origin, int time);
-bool CG_IsEmpActive(int localClientNum);
 
 // Client.
 void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
@@ -83,14 +82,11 @@ void Ragdoll_SetStateFlag(int ragdollHandle, int flag);
 void Ragdoll_PinToEntity(int ragdollHandle, int bone, int entnum);
 void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm);
 void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);
-void CG_DestructibleHitEvent(int localClientNum, int event, const entity_state_t *es, int flag);
 void CG_DestructibleDisablePieces(int localClientNum, int destructible);
 void CG_MeleeDynEntsAndGlass(int localClientNum, centity_t *cent);
 void CG_DynEntCreateEvent(int localClientNum, const entity_state_t *es, const FxEffectDef *attachedFx);
 void CG_GlassRadiusDamage(int localClientNum, const float *position, float inner, float outer, float radius,
                           int meansOfDeath);
-void CG_DestructibleRadiusDamage(int localClientNum, centity_t *cent, const float *position, float inner,
-                                 float outer, float radius, int meansOfDeath);
 void CG_PushPhysObjFromExplosion(int localClientNum, int physObjId, const float *position, const float *force);
 
 // The renderer's HUD icon of a name with its own size (the material stays null here).

@@ -33,3 +33,4 @@ void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);
 void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
 // Queues the pose's pending work for the scene entity (1 skeleton, 2 skinning) and clears it.
 void CG_QueueScenePoseWork(cpose_t *pose, int sceneEntIndex);
+

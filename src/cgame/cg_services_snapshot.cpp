@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kUnlinkedOrigin = 131072.0f;
-
 CG_EntityHandlerObserver s_handlerObserver;
 int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
@@ -19,37 +17,6 @@ void Handled(int localClientNum, const centity_t *cent)
 }
 
 } // namespace
-
-void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel)
-{
-    (void)freeModel;
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    ASSERT(cgameGlob);
-    cent->flags &= ~((1u << 7) | CENT_FLAG_PROCESSED);
-    cent->prevState = cent->nextState.lerp;
-    cent->pose.skinRequest = 0;
-    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
-    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
-    cent->pose.eType = static_cast<uint8_t>(cent->nextState.eType);
-    if (cent->nextState.eType == ET_PLAYER) {
-        cent->pose.angles[0] = 0.0f;
-        cent->pose.angles[2] = 0.0f;
-    }
-    Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
-}
-
-void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
-{
-    (void)localClientNum;
-    (void)cent;
-    (void)force;
-}
-
-void CG_CopyNextTrajectories(centity_t *cent)
-{
-    cent->prevState.pos = cent->nextState.lerp.pos;
-    cent->prevState.apos = cent->nextState.lerp.apos;
-}
 
 void CG_General(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
 void CG_Player(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }

@@ -1,14 +1,9 @@
 #pragma once
-// What the snapshot pipeline asks of the entity reset and release, the respawn of the local
-// player and the per-type entity handlers before those are built: an entity is brought to its
-// next state, the handlers place nothing of their own yet.
+// What the snapshot pipeline asks of the respawn of the local player and the per-type entity
+// handlers before those are built: the handlers place nothing of their own yet.
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
 
-// Brings the entity to its nextState: prevState, pose from the trajectories at the client time.
-void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel);
-// Gives back what the entity holds; the entity keeps nothing yet.
-void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force);
-void CG_CopyNextTrajectories(centity_t *cent);
 void CG_Respawn(int localClientNum, bool keepEventHistory);
 
 // The per-type handlers of the entity pass.

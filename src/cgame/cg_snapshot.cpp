@@ -8,7 +8,9 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
+#include "cgame/cg_colltree.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
@@ -259,14 +261,12 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
     if (demoJump) {
         CG_ResetEntity(localClientNum, cent, true);
-        CG_ResetEntityEventSequence(localClientNum, cent);
         CG_CopyNextTrajectories(cent);
     } else if (continuous) {
         if ((cent->nextState.lerp.eFlags ^ cent->prevState.eFlags) & kLerpEFlagsTeleport)
             CG_CopyNextTrajectories(cent);
     } else {
         CG_ResetEntity(localClientNum, cent, true);
-        CG_ResetEntityEventSequence(localClientNum, cent);
     }
     UpdateRagdollSettled(cent, wasInOld, demoJump);
     ClearBit(wasInOldNext, number);
@@ -334,6 +334,7 @@ void ReleaseLeftEntities(int localClientNum, const uint32_t *wasInOldNext)
             continue;
         if (left)
             ClearBit(cgameGlob->nextSnapEntityBits, number);
+        CG_UnlinkEntity(localClientNum, number);
         CG_ReleaseEntity(localClientNum, cent, true);
         if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
             cent->pose.u.fx.effect = 0;
@@ -569,6 +570,7 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
             CG_RunClientCallback(localClientNum, CG_SCRIPT_HOST_MIGRATION, false);
     }
     CL_SetLocalClientMigrationState(localClientNum, 0);
+    CG_ClearEntityCollWorld(localClientNum);
     CG_CalcInitialView(localClientNum);
     cgameGlob->nextSnap = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_colltree.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
@@ -9,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_services_dobj.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
@@ -89,6 +91,8 @@ void CG_SetEarlyViewOrigin(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
+    // A new frame of skeletons, whichever way the view origin is set.
+    CL_ResetSkeletonCache(localClientNum);
     const player_state_t &next = cgameGlob->nextSnap->ps;
     if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
         if (cgameGlob->renderingThirdPerson == 1) {
@@ -124,6 +128,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
+    CG_SetCollTreeLocalClient(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
     cgameGlob->demoType = demoType;
     cgameGlob->cubemapShot = cubemapShot;

@@ -4,6 +4,7 @@
 
 #include "bgame/bg_services_stream.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_error.h"
@@ -64,9 +65,13 @@ void CheckWeaponConfigString(const char *text)
 
 void CG_SetupWeaponConfigString(int)
 {
-    BG_GetWeaponIndexForName("defaultweapon_mp");
+    const int defaultWeapon = BG_GetWeaponIndexForName("defaultweapon_mp");
     if (G_IsConnectingPaths())
         return;
+    // Does nothing once this level's table is loaded (the server game loads it before it writes);
+    // the table follows the default weapon, so without one (no weapon files) there is none.
+    if (defaultWeapon)
+        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
     for (int n = 0; n < MAX_WEAPON_CONFIGSTRINGS; ++n) {
         char text[CONFIGSTRING_READ_SIZE];
         SV_GetConfigstring(CS_WEAPONFILES + n, text, sizeof(text));

@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "client/cl_console.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_services_render.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_view.h"
+#include "qcommon/com_print.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/q_shared.h"
 #include "qcommon/dvar.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
@@ -19,6 +25,18 @@ constexpr float DEGREES_TO_SHORT = 182.04445f;
 bool Finite3(const float v[3])
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// The origins of the last scene the client game added or rendered: the camera's and the scene's.
+float s_viewOrigin[3];
+float s_sceneViewOrigin[3];
+
+void RecordSceneOrigins(const refdef_t *refdef)
+{
+    for (int i = 0; i < 3; ++i) {
+        s_viewOrigin[i] = refdef->vieworg[i];
+        s_sceneViewOrigin[i] = refdef->vieworg[i];
+    }
 }
 
 } // namespace
@@ -241,4 +259,68 @@ void CL_SetupViewports()
     // One view of the whole display: the client game has no viewport layout of its own yet.
     if (CL_LocalClient_IsActive(0))
         ScrPlace_SetupFullScreenPlacements();
+}
+
+void CL_AddScene(const refdef_t *refdef)
+{
+    RecordSceneOrigins(refdef);
+    R_AddScene(refdef);
+}
+
+void CL_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs)
+{
+    RecordSceneOrigins(refdef);
+    R_RenderScene(refdef, viewParmsDraw, viewParmsDpvs);
+}
+
+void CL_GetViewOrigin(float *out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = s_viewOrigin[i];
+}
+
+void CL_GetSceneViewOrigin(float *out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = s_sceneViewOrigin[i];
+}
+
+void CL_ClearSceneOrigins()
+{
+    for (int i = 0; i < 3; ++i)
+        s_viewOrigin[i] = s_sceneViewOrigin[i] = 0.0f;
+}
+
+void CL_SetFullScreenViewport()
+{
+    int width = 0;
+    int height = 0;
+    float aspect = 0.0f;
+    CL_GetScreenDimensions(&width, &height, &aspect);
+    R_AddCmdSetViewport(0, 0, width, height);
+}
+
+void CL_SetCustomConstant(uint16_t constant, float x, float y, float z, float w)
+{
+    const float vec[4] = {x, y, z, w};
+    R_AddCmdSetCustomConstant(constant, vec);
+}
+
+void CL_SubtitlePrint(int localClientNum, const char *text, int duration, int pixelWidth)
+{
+    if (!text)
+        return;
+    char shown[1024];
+    if (const char *translated = SEH_StringEd_GetString(text)) {
+        I_strlcpy(shown, translated, sizeof(shown));
+    } else if (SEH_Warnings()) {
+        if (SEH_WarningsAsErrors())
+            Com_Error(ERR_LOCALIZATION, "Could not translate subtitle text: \"%s\"", text);
+        else
+            Com_PrintWarning(CON_CHANNEL_CLIENT, "WARNING: Could not translate subtitle text: \"%s\"\n", text);
+        I_snprintf(shown, sizeof(shown), "^1UNLOCALIZED(^7%s^1)^7", text);
+    } else {
+        I_strlcpy(shown, text, sizeof(shown));
+    }
+    Con_PrintText(localClientNum, CON_CHANNEL_SUBTITLE, shown, duration, pixelWidth, 0);
 }

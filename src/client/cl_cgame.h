@@ -51,3 +51,21 @@ void CL_SetScreenDimensionsForTest(int width, int height, float aspect);
 // With no active local client screen placement 0 covers the whole display; otherwise the client
 // game sets up the view of local client 0.
 void CL_SetupViewports();
+
+struct refdef_t;
+struct GfxViewParms;
+// The renderer's scene calls; both remember the scene's view origin first.
+void CL_AddScene(const refdef_t *refdef);
+void CL_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
+// The camera's and the scene's origin of the last scene (zero before any).
+void CL_GetViewOrigin(float *out);
+void CL_GetSceneViewOrigin(float *out);
+// Forgets them, with the client game's shutdown.
+void CL_ClearSceneOrigins();
+
+// Queues a viewport over the whole display.
+void CL_SetFullScreenViewport();
+// Queues setting shader code constant `constant` to (x, y, z, w) for the 2-D drawing after it.
+void CL_SetCustomConstant(uint16_t constant, float x, float y, float z, float w);
+// Prints the translated text on the subtitle channel for `duration` ms, wrapped at pixelWidth.
+void CL_SubtitlePrint(int localClientNum, const char *text, int duration, int pixelWidth);

@@ -8,7 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_services_anim.h"
 #include "cgame/cg_init.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "cgame/cg_configstrings.h"
+#include "client/cl_console.h"
+#include "client/cl_dvars.h"
+#include "client/cl_services_cgame.h"
+#include "client/cl_cgame.h"
+#include "database/db_file_load.h"
+#include "database/db_zones.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "server/sv_init.h"
+#include "universal/com_hunk.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_services_config.h"
 #include "client/cl_parse.h"
@@ -163,10 +179,12 @@ static bool CL_UsesFastFiles()
 
 void CL_InitCGame(int localClientNum)
 {
-    const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc)
         return;
+    const bool localServer = CL_IsServerRunning(localClientNum);
     const int start = Sys_Milliseconds();
+    Con_ClearGameWindows(localClientNum);
     static char s_serverInfo[CLIENT_GAMESTATE_DATA_SIZE];
     CL_GetConfigString(0, s_serverInfo, sizeof(s_serverInfo));
     char mapName[64];
@@ -178,11 +196,13 @@ void CL_InitCGame(int localClientNum)
         return;
     }
     // A local server has set it to its own map already.
-    if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !CL_IsServerRunning(localClientNum))
+    if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !localServer && !Demo_IsPlaying())
         Dvar_SetString(mapDvar, mapName);
     Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
-    if (!CL_IsServerRunning(localClientNum) && !CL_UsesFastFiles())
+    if (!localServer && !CL_UsesFastFiles())
         CL_SetExpectedHunkUsage(s_clientMapFileName);
+    // A new map's textures load again.
+    clc->areTexturesLoaded = 0;
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INIT_CALLED);
@@ -190,10 +210,22 @@ void CL_InitCGame(int localClientNum)
     CG_SetServerCommandSource(CL_CGameNeedsServerCommand);
     CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
+
+    R_BeginRemoteScreenUpdate();
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
     Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n", (Sys_Milliseconds() - start) / 1000.0);
+    // The dedicated server's renderer never registers: nothing to end there.
+    if (rg.registered)
+        R_EndRegistration();
+    Com_TouchMemory();
+    Con_ClearGameWindows(localClientNum);
+    Con_InitGameMsgChannels();
+    R_EndRemoteScreenUpdate();
+    // After the loading-screen bracket: a hunk-usage file error ends the start-up.
     if (!CL_UsesFastFiles())
         CL_UpdateLevelHunkUsage();
+    else
+        DB_SyncXAssets();
 }
 
 void CL_ResetTimeState(int localClientNum)
@@ -217,6 +249,7 @@ void CL_FirstSnapshot(int localClientNum)
     cl->serverTime = cl->snap.serverTime;
     cl->firstSnapServerTime = cl->snap.serverTime;
     CL_ResetTimeState(localClientNum);
+    Con_SetMessageStartTimes(localClientNum, cl->serverTime);
 }
 
 void CL_RequestTimeReset()
@@ -283,6 +316,8 @@ void CL_AdjustTimeDelta(int localClientNum)
     } else if (cl->serverTimeDelta > ideal) {
         --cl->serverTimeDelta;
     }
+    if (cl->serverTimeDelta != before)
+        Con_ShiftMessageTimes(localClientNum, cl->serverTimeDelta - before);
     if (cl->serverTimeDelta != before && CL_ShowTimeDelta()) {
         const int clientTime = cl->serverTimeDelta + realtime;
         Com_Printf(CON_CHANNEL_CLIENT, "client time: %i, server time: %i, diff: %i\n", clientTime, newest,
@@ -290,6 +325,37 @@ void CL_AdjustTimeDelta(int localClientNum)
         Com_Printf(CON_CHANNEL_CLIENT, "ideal delta: %i, current delta: %i, diff: %i\n", ideal, cl->serverTimeDelta,
                    ideal - cl->serverTimeDelta);
     }
+}
+
+// The client game's map restarted for a migration restore; its first snapshots after it clear it.
+static bool s_cgameMigrationRestored[MAX_LOCAL_CLIENTS];
+
+// The map's textures count as loaded once the fast-file load is complete (or no zone is loading
+// any more), or while the level editor's changes are loaded. A migration restore restarts the
+// running client game's map first.
+static void CL_CheckTexturesLoaded(int localClientNum)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc || clc->areTexturesLoaded)
+        return;
+    const bool loaded = DB_GetLoadProgress() >= 1.0f || !DB_IsZoneLoading(~0) ||
+                        (sv_loadMyChanges && Dvar_GetBool(sv_loadMyChanges));
+    if (!loaded)
+        return;
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0) {
+        CG_KillEffectsForRestart(localClientNum);
+        if (CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum)) {
+            bgs_t *previous = BG_GetCurrentState();
+            BG_SetCurrentState(&cg->bgs);
+            CG_MapRestart(localClientNum, true);
+            BG_SetCurrentState(previous);
+        }
+        clc->areTexturesLoaded = 1;
+        s_cgameMigrationRestored[localClientNum] = true;
+        return;
+    }
+    clc->areTexturesLoaded = 1;
+    s_cgameMigrationRestored[localClientNum] = false;
 }
 
 // The pause dvars are integers (0 to 2).
@@ -301,7 +367,7 @@ static bool CL_DvarSet(const dvar_t *dvar)
 void CL_SetCGameTime(int localClientNum)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
-    if (!cl)
+    if (!cl || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
         return;
     const bool demoPlaying = Demo_IsPlaying();
     if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE) {
@@ -314,8 +380,11 @@ void CL_SetCGameTime(int localClientNum)
             while (!cl->newSnapshots && Demo_ReadNextMessage(localClientNum)) {
             }
         }
-        // Without a fast-file loader reporting progress the textures count as loaded.
-        if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && cl->newSnapshots) {
+        if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED)
+            CL_CheckTexturesLoaded(localClientNum);
+        const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+        if (CL_GetLocalClientConnectionState(localClientNum) == CA_PRIMED && clc && clc->areTexturesLoaded &&
+            cl->newSnapshots) {
             cl->newSnapshots = 0;
             CL_FirstSnapshot(localClientNum);
             if (CL_AllActiveLocalClientsInGame())
@@ -348,6 +417,11 @@ void CL_SetCGameTime(int localClientNum)
         }
     }
     cl->oldFrameServerTime = cl->snap.serverTime;
+    if (Com_SessionMode_IsZombiesGame() && s_cgameMigrationRestored[localClientNum]) {
+        const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+        if (cg && cg->nextSnap)
+            s_cgameMigrationRestored[localClientNum] = false;
+    }
     cl->serverTime = cls.realtime + cl->serverTimeDelta;
     if (!demoPlaying && cl->serverTime < cl->oldServerTime)
         cl->serverTime = cl->oldServerTime;
@@ -571,6 +645,43 @@ void CL_CGameLoadWorldAndFixups(const char *mapName)
         Com_UnloadBsp();
 }
 
+void CL_RestartCGame(int localClientNum)
+{
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg || !CL_LocalClient_IsCGameInitialized(localClientNum))
+        return;
+    const bool killAll = !(killOnlyTrailFX && Dvar_GetBool(killOnlyTrailFX));
+    cg->snap = nullptr;
+    cg->nextSnap = nullptr;
+    // Entities keep nothing of the old host's game: looping effects stop, events start over.
+    const auto resetEntity = [&](centity_t *cent) {
+        cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        if (killAll)
+            CG_KillEntityTrailEffects(localClientNum, cent);
+        if (cent->pose.eType == ET_FX || cent->pose.eType == ET_LOOP_FX) {
+            if (cent->pose.u.fx.effect)
+                FX_StopEffect(localClientNum, cent->pose.u.fx.effect);
+            cent->pose.u.fx.effect = 0;
+        }
+        CG_ResetEntityEvents(localClientNum, cent, 1);
+    };
+    for (int i = 0; i < CLIENT_MAX_ENTITIES; ++i) {
+        if (centity_t *cent = CG_GetEntity(localClientNum, i))
+            resetEntity(cent);
+    }
+    resetEntity(&cg->predictedPlayerEntity);
+    CG_ParseServerinfo(localClientNum);
+    CG_SetServerDvars(localClientNum);
+    CG_SetConfigValues(localClientNum);
+    CG_SetTimescale(localClientNum);
+    CG_ParsePlayerInfos(localClientNum);
+    CG_ResetVehicles(localClientNum);
+    if (killAll)
+        FX_KillAllEffects(localClientNum);
+    CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
+    Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_PRIMED in CL_RestartCGame\n");
+}
+
 void CL_ShutdownCGame(int localClientNum)
 {
     if (CL_GetLocalClientState(localClientNum)->flags & LCF_CGAME_INIT_CALLED) {
@@ -581,4 +692,5 @@ void CL_ShutdownCGame(int localClientNum)
     }
     CG_SetServerCommandSource(nullptr);
     CL_ClearBigConfigString();
+    CL_ClearSceneOrigins();
 }

@@ -14,6 +14,10 @@ void CL_GetCurrentSnapshotNumber(int localClientNum, int *snapshotNumber, int *s
 // then CA_PRIMED.
 void CL_InitCGame(int localClientNum);
 
+// After a host migration: the running client game forgets its snapshots and entity effects,
+// reads the config strings again and waits for the new host's first snapshot (CA_PRIMED).
+void CL_RestartCGame(int localClientNum);
+
 // The server clock the client game shows, once per client frame: in CA_PRIMED the first
 // snapshot makes the connection active; then the shown time follows the real time plus a delta
 // that is slowly adjusted so that the client shows slightly behind the newest snapshot.

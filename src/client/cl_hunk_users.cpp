@@ -1,6 +1,9 @@
 #include "client/cl_hunk_users.h"
 
+#include "client/cl_cgame_mp.h"
+#include "client/cl_devgui.h"
 #include "client/client.h"
+#include "devgui/devgui.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_cmds.h"
@@ -27,8 +30,10 @@ void CL_BeginHunkUsers()
         return;
     ASSERT(cls.soundStarted);
     ASSERT(cls.rendererStarted);
-    // The menus and the developer GUI start here once they exist in this program. The dump
-    // goes to the log only while `logfile` is set, and shows no password.
+    // The developer menu starts once a local client runs. The menus start here once they exist in
+    // this program. The dump goes to the log only while `logfile` is set, and shows no password.
+    if (!devguiGlob.initialised)
+        CL_InitDevGui();
     Dvar_DumpToChannel(CON_CHANNEL_LOGFILEONLY, nullptr);
     cls.hunkUsersStarted = 1;
 }
@@ -40,6 +45,11 @@ void CL_EndHunkUsers()
         return;
     Com_SyncThreads();
     CL_GetLocalClientState(CL_PRIMARY_LOCAL_CLIENT)->keyCatchers &= ~CL_KEYCATCH_UI;
+    // The client has no shutdown of its own here: the developer menu ends with the hunk users.
+    if (devguiGlob.initialised)
+        CL_ShutdownDevGui();
     cls.uiStarted = 0;
+    for (int i = 0; i < cl_maxLocalClients; ++i)
+        CL_ShutdownCGame(i);
     cls.hunkUsersStarted = 0;
 }

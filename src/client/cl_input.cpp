@@ -8,6 +8,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_lean.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
@@ -28,7 +29,6 @@ int com_clientFrameTime;
 int frame_msec;
 
 static ClientKeyButtons s_keyButtons[MAX_LOCAL_CLIENTS];
-static int s_leanUseCount[MAX_LOCAL_CLIENTS];
 
 enum : int {
     PMF_SPRINTING = 0x8000,
@@ -379,12 +379,6 @@ static void IN_AnalogAdsToggle(int localClientNum, ClientActive *cl)
     }
 }
 
-static void IN_CountLeanUse(int localClientNum)
-{
-    if (cl_leanCountMin && Dvar_GetInt(cl_leanCountMin) != 0)
-        ++s_leanUseCount[localClientNum];
-}
-
 static void IN_CenterView(int localClientNum, ClientActive *cl)
 {
     if (IN_IsConnected(localClientNum))
@@ -500,7 +494,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         return true;
     case 99:
     case 101:
-        IN_CountLeanUse(localClientNum);
+        CG_CountLean();
         IN_Press(localClientNum, binding == 99 ? KB_LEANLEFT : KB_LEANRIGHT, key, value);
         return true;
     case 100:
@@ -694,6 +688,6 @@ void IN_ShutdownInput()
     for (int i = 0; i < MAX_LOCAL_CLIENTS; ++i) {
         IN_ClearKeyButtons(i);
         s_keyButtons[i].adsThrowLatched = 0;
-        s_leanUseCount[i] = 0;
     }
+    CG_ResetLeanCount();
 }

@@ -14,6 +14,7 @@
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
+#include "demo/demo_controls.h"
 #include "devgui/devgui.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
@@ -245,6 +246,9 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
     // Key numbers come from the platform layer; anything outside the table is no key.
     if (key < 0 || key >= MAX_KEYS)
         return;
+    // While a film plays the theater has the keys first.
+    if (Demo_IsPlaying() && Demo_HandleKeyEvent(localClientNum, key, down != 0))
+        return;
     KeyboardState *state = Key_GetKeyboardState(localClientNum);
     KeyRecord &record = state->keys[key];
     const bool pressed = down != 0;
@@ -266,8 +270,12 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
             Cbuf_AddText(localClientNum, "devgui\n");
             return;
         }
-        if (DevGui_IsActive())
+        if (DevGui_IsActive()) {
+            // The open menu has the keys: a press may answer its key-binding prompt.
+            if (pressed)
+                DevGui_KeyBindEvent(key);
             return;
+        }
     }
 
     if (pressed && record.repeats > 1) {

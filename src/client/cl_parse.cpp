@@ -7,6 +7,7 @@
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_main.h"
 #include "client/cl_input_mp.h"
+#include "client/cl_migration.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
@@ -272,8 +273,12 @@ void CL_DownloadsComplete(int localClientNum)
     Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_DownloadsComplete\n");
     // The client game starts once per map; a build without its records (the dedicated server's
     // own client side) has none to start.
-    if (CL_LocalClient_IsCGameInitialized(localClientNum))
+    if (CL_LocalClient_IsCGameInitialized(localClientNum)) {
+        // The own server's new game state after a migration: the running client game restarts.
+        if (CL_IsServerRunning(localClientNum))
+            CL_RestartCGame(localClientNum);
         return;
+    }
     if (CG_GetLocalClientGlobals(localClientNum)) {
         if (cl_paused)
             Dvar_SetInt(cl_paused, 1);
@@ -404,6 +409,8 @@ void CL_ParseGamestate(int localClientNum, msg_t *msg)
     CL_ApplySystemInfo(localClientNum);
     CL_DownloadsComplete(localClientNum);
     CL_ParseGamestateWorld(localClientNum, msg);
+    if (!msg->overflowed)
+        CL_RestoreMigrationInputState(localClientNum);
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
 }

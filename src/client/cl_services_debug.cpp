@@ -113,7 +113,3 @@ void CL_ClearDebugStrings()
     s_stringCount = 0;
 }
 
-void CL_GetSceneViewOrigin(float *out)
-{
-    out[0] = out[1] = out[2] = 0.0f;
-}

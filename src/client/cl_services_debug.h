@@ -36,7 +36,7 @@ void CL_AddDebugStarWithText(const float *point, const float *color, const float
                              float scale, int duration);
 void CL_AddDebugSphere(const float *center, float radius, const float *color, int depthTest, int duration);
 
-// The view origin of the last scene submission; a dedicated server submits none, so zero.
+// The view origin of the last scene the client game added (cl_cgame); zero before any.
 void CL_GetSceneViewOrigin(float *out);
 
 // The server thread's queued lines, oldest first.

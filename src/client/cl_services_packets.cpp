@@ -12,8 +12,4 @@ void CL_ForwardRelayedText(int, int, int, const char *)
 {
 }
 
-bool CL_DispatchMigrationMessage(int, netadr_t, msg_t *)
-{
-    return false;
-}
 

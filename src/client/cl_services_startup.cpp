@@ -1,5 +1,7 @@
 #include "client/cl_services_startup.h"
 
+#include "client/cl_migration.h"
+
 #include "DynEntity/dynent_dvars.h"
 #include "client/cl_commands.h"
 #include "client/cl_console.h"
@@ -50,6 +52,7 @@ void CL_Init()
     Con_Init();
     CL_InitCommands();
     IN_InitInput();
+    CL_MigrationInit();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");

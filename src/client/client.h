@@ -120,6 +120,8 @@ struct ClientConnection {
     int32_t lastExecutedServerCommand;
     char serverCommands[CLIENT_SERVER_COMMANDS][CLIENT_SERVER_COMMAND_SIZE];
     uint8_t fastRestartPending;
+    // The map's textures finished loading: the first snapshot may start the game.
+    uint8_t areTexturesLoaded;
     netchan_t netchan;
     uint8_t netchanUnsentBuffer[CLIENT_NETCHAN_UNSENT_SIZE];
     uint8_t netchanFragmentBuffer[CLIENT_NETCHAN_FRAGMENT_SIZE];

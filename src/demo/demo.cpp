@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/client.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_format.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
@@ -273,7 +276,13 @@ void Demo_Frame(int realMsec, int scaledMsec)
         Demo_PrintZombieIntervalStats();
     Demo_DownloadFrame();
     if (Demo_IsPlaying() && Demo_IsPlaybackInited()) {
+        if (demo.playback->waitingForDownloadData && !Demo_IsClipPreviewRunning() && Demo_HasDownloadedEnough())
+            demo.playback->waitingForDownloadData = 0;
         Demo_UpdateControls(0);
+        if (CL_LocalClient_IsCGameInitialized(0)) {
+            Demo_LerpClipCamera(0);
+            Demo_DrawDebugInfo(0);
+        }
         if (Demo_IsPaused())
             Demo_WriteClipFrame(0);
         Demo_UpdateHighlightReel(0);

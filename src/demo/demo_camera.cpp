@@ -7,11 +7,16 @@
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_user_cmd.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
 #include "client/client.h"
 #include "demo/demo.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
@@ -92,19 +97,6 @@ float CatmullRom(float t, float p0, float p1, float p2, float p3)
                    (-3.0f * t3 + 4.0f * t2 + t) * p2 + (t3 - t2) * p3);
 }
 
-// The entity of that number in the client's newest snapshot, or null.
-const entity_state_t *SnapshotEntity(int number)
-{
-    const ClientActive *cl = CL_GetLocalClientGlobals(0);
-    if (!cl || !cl->parseEntities)
-        return nullptr;
-    for (int i = 0; i < cl->snap.numEntities; ++i) {
-        const entity_state_t &e = cl->parseEntities[(cl->snap.parseEntitiesNum + i) % cl->parseEntityCount];
-        if (e.number == number)
-            return &e;
-    }
-    return nullptr;
-}
 
 bool IsLockable(const entity_state_t &e)
 {
@@ -315,6 +307,19 @@ void SlideMove(DemoPlayback *p)
 }
 } // namespace
 
+const entity_state_t *Demo_GetSnapshotEntity(int number)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    if (!cl || !cl->parseEntities)
+        return nullptr;
+    for (int i = 0; i < cl->snap.numEntities; ++i) {
+        const entity_state_t &e = cl->parseEntities[(cl->snap.parseEntitiesNum + i) % cl->parseEntityCount];
+        if (e.number == number)
+            return &e;
+    }
+    return nullptr;
+}
+
 bool Demo_IsThirdPersonCamera()
 {
     const DemoPlayback *p = Playback();
@@ -398,7 +403,12 @@ void Demo_SetCameraMode(int localClientNum, int mode)
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "We are in an unsupported camera mode %d\n", mode);
         return;
     }
-    (void)localClientNum;
+    // The client game draws the free camera's view only while it is on, and none in the dolly camera.
+    if (p->cameraMode == DEMO_CAMERA_MODE_FREECAM)
+        Demo_SetCGameViewFlag(localClientNum, 0);
+    if (mode == DEMO_CAMERA_MODE_FREECAM)
+        Demo_SetCGameViewFlag(localClientNum, Demo_IsDollyCameraMode() ? 0 : 1);
+    Demo_RequestCGameViewUpdate(localClientNum);
     if (mode == DEMO_CAMERA_MODE_FREECAM) {
         std::memcpy(p->freeCamOrigin, p->savedViewOrigin, sizeof(p->freeCamOrigin));
         std::memcpy(p->freeCamAngles, p->savedViewAngles, sizeof(p->freeCamAngles));
@@ -780,7 +790,7 @@ void Demo_ToggleFreeCameraLock(int localClientNum)
         p->freeCameraLocked = 0;
         return;
     }
-    const entity_state_t *e = p->lockCandidate >= 0 ? SnapshotEntity(p->lockCandidate) : nullptr;
+    const entity_state_t *e = p->lockCandidate >= 0 ? Demo_GetSnapshotEntity(p->lockCandidate) : nullptr;
     if (!e)
         return;
     p->freeCameraLockedEntity = e->number;
@@ -795,7 +805,7 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     if (!p || !Demo_IsFreeCamera() || !cmd)
         return;
     if (p->freeCameraLockedEntity != -1) {
-        const entity_state_t *e = SnapshotEntity(p->freeCameraLockedEntity);
+        const entity_state_t *e = Demo_GetSnapshotEntity(p->freeCameraLockedEntity);
         const bool lockable = e && IsLockable(*e);
         // A lost entity releases the lock; one that comes back takes it again.
         p->freeCameraLocked = lockable ? 1 : 0;
@@ -823,4 +833,57 @@ void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd)
     AnglesFromCommand(cmd, p->freeCamAngles);
     Accelerate(p, cmd);
     SlideMove(p);
+}
+
+float Demo_AngleDelta(float cur, float prev)
+{
+    const float d = cur - prev;
+    const float wrapped = d - 360.0f * std::round(d / 360.0f);
+    return wrapped >= 180.0f ? wrapped - 360.0f : wrapped;
+}
+
+void Demo_LerpClipCamera(int localClientNum)
+{
+    DemoPlayback *p = Playback();
+    if (!p || !(Demo_IsClipPlaying() || Demo_IsClipPreviewRunning()))
+        return;
+    // New samples were moved into place as they were read; the camera now runs between them.
+    p->clipCameraNewSample = 0;
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    float f = cg ? cg->frameInterpolation : 1.0f;
+    if (!std::isfinite(f))
+        f = 1.0f;
+    f = std::clamp(f, 0.0f, 1.0f);
+    auto lerpAngles = [f](const float prev[3], const float cur[3], float out[3]) {
+        for (int i = 0; i < 3; ++i)
+            out[i] = prev[i] + f * Demo_AngleDelta(cur[i], prev[i]);
+    };
+    switch (p->cameraMode) {
+    case DEMO_CAMERA_MODE_FIRSTPERSON:
+        return;
+    case DEMO_CAMERA_MODE_THIRDPERSON:
+        if (ClientActive *cl = CL_GetLocalClientGlobals(localClientNum))
+            lerpAngles(p->clipCameraPrevAngles, p->clipCameraAngles, cl->viewangles);
+        return;
+    case DEMO_CAMERA_MODE_FREECAM: {
+        vec3_t entityOrigin;
+        vec3_t entityAngles;
+        if (p->clipOffsetEntity != DEMO_NO_OFFSET_ENTITY &&
+            CG_GetEntityPose(localClientNum, p->clipOffsetEntity, entityOrigin, entityAngles)) {
+            lerpAngles(p->clipTransformPrevAngles, p->clipTransformAngles, p->freeCamAngles);
+            for (int i = 0; i < 3; ++i)
+                p->freeCamOrigin[i] = entityOrigin[i] + p->clipTransformPrevOffset[i] +
+                                      f * (p->clipTransformOffset[i] - p->clipTransformPrevOffset[i]);
+            return;
+        }
+        lerpAngles(p->clipCameraPrevAngles, p->clipCameraAngles, p->freeCamAngles);
+        for (int i = 0; i < 3; ++i)
+            p->freeCamOrigin[i] =
+                p->clipCameraPrevOrigin[i] + f * (p->clipCameraOrigin[i] - p->clipCameraPrevOrigin[i]);
+        return;
+    }
+    default:
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Unsupported camera mode %d for lerping\n", p->cameraMode);
+        return;
+    }
 }

@@ -5,6 +5,7 @@
 // and a speed profile. The free camera can lock on to a moving entity and orbit it.
 #include <cstdint>
 
+struct entity_state_t;
 struct user_cmd_t;
 
 bool Demo_IsThirdPersonCamera();
@@ -20,6 +21,9 @@ int Demo_GetDollyCamMarkerCount();
 int Demo_GetFreeCameraMode();
 int Demo_GetCameraMode();
 bool Demo_IsTimeScaleUserControlled();
+
+// The entity of that number in the client's newest snapshot, or null.
+const entity_state_t *Demo_GetSnapshotEntity(int number);
 
 void Demo_SetCameraMode(int localClientNum, int mode);
 // The camera button: first person, third person, free camera, round.
@@ -65,3 +69,10 @@ enum : uint8_t {
 void Demo_UpdateLockCandidate(int localClientNum);
 void Demo_ToggleFreeCameraLock(int localClientNum);
 void Demo_MoveFreeCamera(int localClientNum, const user_cmd_t *cmd);
+
+// The difference of two angles wrapped into [-180, 180).
+float Demo_AngleDelta(float cur, float prev);
+// While a clip plays or previews, the camera runs from the previous clip sample to the current one
+// by the client game's frame interpolation: the view angles in third person, the free camera's
+// origin and angles (around the offset entity when one is set and present) in free camera.
+void Demo_LerpClipCamera(int localClientNum);

@@ -18,9 +18,11 @@
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
+#include "demo/demo_retime.h"
 #include "demo/demo_services_client.h"
 #include "demo/demo_stream.h"
 #include "bgame/bg_player_state.h"
+#include "live/live_services_core.h"
 #include "live/live_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -40,6 +42,8 @@ const char *const NOT_RECORDING = "The clip system is not recording.\n";
 const int DEMO_TIMESCALE_BITS = 16;
 const float DEMO_MAX_CLIP_TIMESCALE = 4.0f;
 const int DEMO_CLIP_CAMERA_MODES = 3;
+const int DEMO_CLIP_EVENT_TYPE = 44;
+const int DEMO_CLIP_EVENT_LOCATION = 2;
 
 // The film's gamestate as the reader met it, byte-aligned: every clip starts with it.
 uint8_t s_filmGamestate[DEMO_MSG_BUFFER_SIZE];
@@ -319,14 +323,8 @@ void Demo_BeginClipRecordMsg(int localClientNum, bool firstSegment)
     ResetClipRecordMsg(*p);
     if (!firstSegment)
         return;
-    // A new clip starts from the film's match strings, with no name or description of its own.
-    DemoFileInfo *info = Demo_GetClipFileInfo();
-    *info = demo.footer.info;
-    info->taggedPlayerCount = 0;
-    info->name[0] = 0;
-    info->description[0] = 0;
-    info->nameChanged = info->descriptionChanged = 0;
-    info->creationTime = LiveStorage_GetUTCTime();
+    // A new clip starts from the film's match strings and a default name.
+    Demo_FillFileInfoFromFooter(Demo_GetClipFileInfo());
     Demo_WriteHeader(&p->clipRecordMsg, true);
     // The kept gamestate carries the film's end-of-block mark.
     Demo_WriteClipGamestate(localClientNum);
@@ -527,6 +525,14 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
             if (viewed != client)
                 std::memset(from, 0, sizeof(*from));
             *slot = s_read;
+            if (withState) {
+                // The slot keeps the recorded times for the next delta; the view plays on the clip's.
+                static player_state_t s_shown;
+                s_shown = s_read;
+                if (Demo_IsClipPlaying())
+                    Demo_RetimePlayerState(&s_shown, p->lastRecordedServerTime, p->clipSnapshotTime);
+                Demo_ApplyViewedPlayerState(localClientNum, s_shown);
+            }
         }
         if (demo_client)
             Dvar_SetInt(demo_client, client);
@@ -554,9 +560,14 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
     }
     case DEMO_CLIP_CMD_SET_CAMERA_ORIGIN:
     case DEMO_CLIP_CMD_SET_CAMERA_ANGLES: {
-        float *last = command == DEMO_CLIP_CMD_SET_CAMERA_ORIGIN ? p->clipCameraOrigin : p->clipCameraAngles;
+        const bool origin = command == DEMO_CLIP_CMD_SET_CAMERA_ORIGIN;
+        float *last = origin ? p->clipCameraOrigin : p->clipCameraAngles;
+        // The camera moves from the sample it showed towards the one read now.
+        std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
         if (MSG_ReadBit(msg)) {
             ReadVector(msg, last);
+            if (!live)
+                std::memcpy(origin ? p->clipCameraPrevOrigin : p->clipCameraPrevAngles, last, sizeof(float) * 3);
             if (!live && p->clipCameraMode == DEMO_CAMERA_MODE_FREECAM)
                 std::memcpy(command == DEMO_CLIP_CMD_SET_CAMERA_ORIGIN ? p->freeCamOrigin : p->freeCamAngles, last,
                             sizeof(float) * 3);
@@ -566,9 +577,17 @@ int Demo_ReadClipCommand(int localClientNum, msg_t *msg, bool live)
         break;
     }
     case DEMO_CLIP_CMD_SET_CAMERA_TRANSFORM:
+        std::memcpy(p->clipTransformPrevOffset, p->clipTransformOffset, sizeof(p->clipTransformOffset));
+        std::memcpy(p->clipTransformPrevAngles, p->clipTransformAngles, sizeof(p->clipTransformAngles));
         if (MSG_ReadBit(msg)) {
             ReadVector(msg, p->clipTransformOffset);
             ReadVector(msg, p->clipTransformAngles);
+            if (!live) {
+                std::memcpy(p->clipTransformPrevOffset, p->clipTransformOffset, sizeof(p->clipTransformOffset));
+                std::memcpy(p->clipTransformPrevAngles, p->clipTransformAngles, sizeof(p->clipTransformAngles));
+            }
+            if (live)
+                p->clipCameraNewSample = 1;
         }
         break;
     case DEMO_CLIP_CMD_SET_CAMERA_OFFSET_ENTITY:
@@ -1062,17 +1081,49 @@ void UploadClipFailure(int controller)
     UploadFailed();
 }
 
-void UploadClipSuccess(int controller, uint64_t fileId)
+// The clip's upload record: its information, search tags and summary metadata.
+DemoFileInfo s_uploadInfo;
+LiveFileShareSearchTag s_uploadTags[LIVE_FILESHARE_MAX_TAGS];
+int s_uploadTagCount;
+uint8_t s_uploadMetadata[DEMO_METADATA_SIZE];
+
+void UploadClipSummarySuccess(int controller)
 {
-    (void)controller;
     if (DemoPlayback *p = Demo_GetPlayback()) {
         p->clipState = DEMO_CLIP_STATE_STOPPED;
         p->segmentsModified = 0;
     }
+    LiveFileShare_ResetListings();
+    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Clip upload success.\n");
+    Cbuf_AddText(controller, "userPublishNews TICKER_CLIPUPLOADED\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Demo_UploadClipSummarySuccess() - Clip summary upload finished..\n");
+}
+
+void UploadClipSuccess(int controller, uint64_t fileId)
+{
+    // The stored clip's summary: its first segment's thumbnail, the metadata and the tags.
+    const DemoPlayback *p = Demo_GetPlayback();
+    const DemoSegment *first = p && p->segmentCount > 0 ? &p->segments[0] : nullptr;
+    const int thumbnailSize = first ? std::clamp(first->thumbnailSize, 0, static_cast<int>(DEMO_THUMBNAIL_SIZE)) : 0;
+    const LiveStorageFileShareSummary summary = {fileId,
+                                                 DEMO_FILE_UPLOAD_MODE,
+                                                 first ? first->thumbnail : nullptr,
+                                                 thumbnailSize,
+                                                 s_uploadMetadata,
+                                                 DEMO_METADATA_SIZE,
+                                                 s_uploadTags,
+                                                 s_uploadTagCount};
+    const bool summaryWritten = LiveStorage_FileShare_WriteSummary(controller, &summary);
+    if (demo_enableClipRecordEvent && Dvar_GetBool(demo_enableClipRecordEvent))
+        nbRecordEvent(controller, DEMO_CLIP_EVENT_TYPE, "CLIP{id:%lld,loc:%d,hl:%d}", static_cast<long long>(fileId),
+                      DEMO_CLIP_EVENT_LOCATION, Demo_IsCreateHighlightReelMode() ? 1 : 0);
     Com_Printf(CON_CHANNEL_DONT_FILTER,
                "Demo_UploadClipSuccess() - Clip upload sucessful. fileID: %llu.. Now writing summary\n",
                static_cast<unsigned long long>(fileId));
-    Demo_DebugPrintf(DEMO_DEBUG_CLIPS, "Clip: Clip upload success.\n");
+    if (summaryWritten)
+        UploadClipSummarySuccess(controller);
+    else
+        UploadFailed();
 }
 
 // The whole clip file, put together on the main thread before the upload task reads it on its own.
@@ -1124,15 +1175,19 @@ bool Demo_UploadClip(int controller, int slot)
     if (!p || p->segmentCount == 0)
         return false;
     Demo_CollectTaggedPlayers();
-    static DemoFileInfo s_info;
-    s_info = *Demo_GetClipFileInfo();
-    s_info.taggedPlayerCount = p->clipTaggedPlayerCount;
-    std::memcpy(s_info.taggedPlayers, p->clipTaggedPlayers, sizeof(s_info.taggedPlayers));
+    s_uploadInfo = *Demo_GetClipFileInfo();
+    s_uploadInfo.taggedPlayerCount = p->clipTaggedPlayerCount;
+    std::memcpy(s_uploadInfo.taggedPlayers, p->clipTaggedPlayers, sizeof(s_uploadInfo.taggedPlayers));
     const int category = Com_SessionMode_IsZombiesGame() ? FILESHARE_CATEGORY_CLIP_ZM : FILESHARE_CATEGORY_CLIP_MP;
-    static LiveFileShareSearchTag s_tags[LIVE_FILESHARE_MAX_TAGS];
-    int tagCount = 0;
-    if (!Demo_AddUploadTags(category, s_tags, &tagCount, &s_info, controller)) {
+    s_uploadTagCount = 0;
+    if (!Demo_AddUploadTags(category, s_uploadTags, &s_uploadTagCount, &s_uploadInfo, controller)) {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "Clip generated invalid tags. Bailing out.\n");
+        UploadFailed();
+        return false;
+    }
+    if (!Demo_SetFileShareMetadata(DEMO_METADATA_SIZE, s_uploadMetadata, &s_uploadInfo, controller,
+                                   Demo_GetTotalClipDuration(), false)) {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "Could not set meta data for clip being uploaded. Bailing out.\n");
         UploadFailed();
         return false;
     }
@@ -1147,8 +1202,10 @@ bool Demo_UploadClip(int controller, int slot)
     request.dataSize = s_uploadFileSize;
     request.fileName = s_fileName;
     request.category = category;
-    request.tags = s_tags;
-    request.tagCount = tagCount;
+    request.tags = s_uploadTags;
+    request.tagCount = s_uploadTagCount;
+    request.metadata = s_uploadMetadata;
+    request.metadataSize = DEMO_METADATA_SIZE;
     request.fileKind = DEMO_FILE_UPLOAD_MODE;
     request.readData = ReadUploadData;
     request.onSuccess = UploadClipSuccess;

@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
 #include "demo/demo_services_theater.h"
+#include "demo/demo_playback.h"
 #include "demo/demo_stream.h"
 #include "live/live_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -274,6 +277,15 @@ void Demo_SwitchTransition_f()
         Demo_SetSegmentTransition(index, transition);
 }
 
+// The on-screen keyboard the theater last opened: its mode, title and longest text.
+struct DemoKeyboard {
+    int mode;
+    char title[DEMO_KEYBOARD_TITLE_SIZE];
+    int maxLength;
+    int segmentIndex;
+    bool namingSegment;
+} s_keyboard;
+
 void Demo_Keyboard_f()
 {
     static const char *const modes[] = {"none",          "segmentName",    "clipName",       "clipDesc",
@@ -293,6 +305,38 @@ void Demo_Keyboard_f()
     // Naming a segment, clip or screenshot needs a film in the theater.
     if (mode <= 5 && !Demo_IsPlaybackInited())
         return;
+    const char *title = nullptr;
+    int maxLength = 0;
+    switch (mode) {
+    case 1:
+        title = "MENU_SEGMENT";
+        maxLength = DEMO_SEGMENT_NAME_SIZE;
+        break;
+    case 2:
+    case 3:
+        title = "MENU_CLIP";
+        break;
+    case 4:
+    case 5:
+        title = "MENU_SCREENSHOT";
+        break;
+    default:
+        title = mode % 2 ? "MENU_FILESHARE_NEWDESCRIPTION" : "MENU_FILESHARE_NEWNAME";
+        break;
+    }
+    if (mode != 1)
+        maxLength = mode % 2 ? DEMO_DESCRIPTION_SIZE : DEMO_NAME_SIZE;
+    s_keyboard.mode = mode;
+    I_strlcpy(s_keyboard.title, UI_TranslateString(title), sizeof(s_keyboard.title));
+    s_keyboard.maxLength = maxLength;
+    s_keyboard.namingSegment = mode == 1;
+    s_keyboard.segmentIndex = 0;
+    if (mode == 1) {
+        // The segment named: the one given, else the next to be saved.
+        const DemoPlayback *p = demo.playback;
+        const int count = p ? p->segmentCount : 0;
+        s_keyboard.segmentIndex = Cmd_Argc() > 2 ? std::atoi(Cmd_Argv(2)) : count;
+    }
     Cbuf_AddText(0, va("ui_keyboard_new %d\n", 1));
 }
 
@@ -306,6 +350,8 @@ void Demo_Screenshot_f()
     int height = 1440;
     if (HasArgs(1, 2, "Usage: demo_screenshot <height>.") &&
         CanCapture(NOT_PLAYING_SCREENSHOT, "Screenshots are not supported in Stereo 3D.\n") &&
+        Holds(!Demo_IsDollyCamEnabled(), "Screenshots cannot be taken when in edit mode.\n") &&
+        Holds(!Demo_IsDollyCameraMode(), "Screenshots cannot be taken when in dolly mode.\n") &&
         (Cmd_Argc() < 2 || IntArg(1, 1, INT32_MAX, "height", &height)))
         Demo_TakeScreenshot(height);
 }
@@ -526,4 +572,30 @@ void Demo_RegisterCommands()
     for (size_t i = 0; i < sizeof(s_commands) / sizeof(s_commands[0]); ++i)
         Cmd_AddCommand(s_commands[i].name, s_commands[i].handler, &s_commandRecords[i]);
     Cmd_SetAutoComplete("demo_play", DEMO_FOLDER, "demo");
+}
+
+const char *Demo_GetKeyboardTitle()
+{
+    return s_keyboard.title;
+}
+
+const char *Demo_GetKeyboardDefaultText()
+{
+    // The keyboard always opens empty.
+    return "";
+}
+
+int Demo_GetKeyboardMaxLength()
+{
+    return s_keyboard.maxLength > 0 ? s_keyboard.maxLength : 0;
+}
+
+int Demo_GetKeyboardSegmentIndex()
+{
+    return s_keyboard.namingSegment ? s_keyboard.segmentIndex : -1;
+}
+
+void Demo_ResetKeyboard()
+{
+    s_keyboard = {};
 }

@@ -4,3 +4,13 @@
 // its refusal before it does anything.
 
 void Demo_RegisterCommands();
+
+enum { DEMO_KEYBOARD_TITLE_SIZE = 256 };
+
+// The on-screen keyboard "demo_keyboard" opened: its localized title, its default text (always
+// empty) and the longest text it takes (0 when none); the segment it names (-1 when none).
+const char *Demo_GetKeyboardTitle();
+const char *Demo_GetKeyboardDefaultText();
+int Demo_GetKeyboardMaxLength();
+int Demo_GetKeyboardSegmentIndex();
+void Demo_ResetKeyboard();

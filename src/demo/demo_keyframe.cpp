@@ -11,6 +11,7 @@
 #include "demo/demo_format.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
+#include "demo/demo_retime.h"
 #include "demo/demo_reader.h"
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
@@ -153,6 +154,14 @@ bool Demo_ShouldGenerateKeyframe(int time, int localClientNum)
     return (static_cast<int64_t>(time) - s_lastKeyframeTime) / 1000 >= Dvar_GetInt(demo_keyframerate);
 }
 
+namespace {
+// Where a clip file's timeline stands; films keep 0.
+int ClipSnapshotTime()
+{
+    return demo.header.isClip && demo.playback ? demo.playback->clipSnapshotTime : 0;
+}
+} // namespace
+
 bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, DemoKeyframe *entry)
 {
     const ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
@@ -169,7 +178,7 @@ bool Demo_CaptureFullSnapshot(int localClientNum, uint8_t *out, int capacity, De
     if (scratch.overflowed || aligned.overflowed)
         return false;
     entry->fileBlockStart = BlockStart();
-    entry->clipSnapshotTime = 0;
+    entry->clipSnapshotTime = ClipSnapshotTime();
     entry->keyframeSnapshotTime = SnapshotTime(localClientNum);
     entry->serverCommandSequence = p->lastServerCommandSequence;
     entry->size = aligned.cursize;
@@ -239,7 +248,7 @@ void Demo_StoreKeyframe(int localClientNum)
     k.keyframeBufferStart = from;
     k.serverCommandSequence = p->lastServerCommandSequence;
     k.size = size;
-    k.clipSnapshotTime = 0;
+    k.clipSnapshotTime = ClipSnapshotTime();
     MSG_SaveState(&demo.msg, &k.bookmark);
     std::memcpy(p->keyframeBuffer + from, p->keyframeMsg.data, static_cast<size_t>(size));
     p->keyframeBufferIndex = to;
@@ -327,8 +336,12 @@ bool Demo_ParseKeyframeAt(int localClientNum, const DemoKeyframe &entry, const u
     std::memcpy(demo.scratchBuffer, message, static_cast<size_t>(entry.size));
     msg_t msg;
     MSG_InitReadOnly(&msg, demo.scratchBuffer, entry.size);
-    if (demo.playback)
+    if (demo.playback) {
         demo.playback->completed = 0;
+        // The stored snapshot is already on the clip's timeline: reading it adds the step back.
+        if (demo.header.isClip)
+            demo.playback->clipSnapshotTime = entry.clipSnapshotTime - DEMO_CLIP_SNAPSHOT_STEP;
+    }
     PIXBeginNamedEvent(0, "Demo_ProcessKeyFrameJump - Process Keyframe");
     MSG_ReadAlign(&msg);
     const int type = MSG_ReadBits(&msg, DEMO_MSG_TYPE_BITS);

@@ -1,9 +1,17 @@
 #include "demo/demo_menus.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "bgame/bg_entity_state.h"
+#include "cgame/cg_services_entities.h"
+#include "client/cl_console.h"
+#include "client/cl_scrplace.h"
+#include "client/cl_services_debug.h"
+#include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -14,9 +22,13 @@
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
 #include "demo/demo_services_client.h"
+#include "live/live_services_stream.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_services_client.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -506,9 +518,11 @@ bool Demo_IsTheaterMenuOpen()
 
 bool Demo_AreTheaterMenusClosed(int localClientNum)
 {
-    (void)localClientNum;
-    return !Demo_IsSaveMenuOpen() && !Demo_IsDollyMarkerMenuOpen() && !Demo_IsErrorMenuOpen() &&
-           !Demo_IsTheaterMenuOpen();
+    if (Demo_IsSaveMenuOpen() || Demo_IsDollyMarkerMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsTheaterMenuOpen())
+        return false;
+    // A pop-up or one of the client's overlay states also covers the theater HUD.
+    return !CG_IsPopupMenuActive(localClientNum) && !Demo_IsClientUIFlagSet(localClientNum, 22) &&
+           !Demo_IsClientUIFlagSet(localClientNum, 26) && !Demo_IsClientUIFlagSet(localClientNum, 34);
 }
 
 void Demo_GetButtonColor(int button, float outColor[4])
@@ -576,4 +590,149 @@ int Demo_GetSnapshotTime(int localClientNum)
 {
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     return cl ? cl->snap.serverTime : 0;
+}
+
+void Demo_FillFileInfo(DemoFileInfo *info, const char *gameType, const char *mapName, const char *gameModeGroup,
+                       const char *startLocation)
+{
+    std::memset(info, 0, sizeof(*info));
+    // Kept aside: the next translation may reuse the buffer the text is in.
+    char description[DEMO_DESCRIPTION_SIZE];
+    I_strlcpy(description, UI_TranslateString(Demo_GetGameTypeDescriptionForMap(gameType, mapName)),
+              sizeof(description));
+    if (!Com_SessionMode_IsZombiesGame()) {
+        const char *caps = va("%s_CAPS", Demo_GetMapDisplayNameKey(mapName));
+        I_strlcpy(info->name, UI_TranslateString(caps), sizeof(info->name));
+        I_strlcpy(info->description, description, sizeof(info->description));
+    } else if (!I_stricmp(gameType, "zclassic")) {
+        I_strlcpy(info->name, description, sizeof(info->name));
+    } else {
+        I_strlcpy(info->name, Demo_GetStartLocationName(startLocation), sizeof(info->name));
+        I_strlcpy(info->description, description, sizeof(info->description));
+    }
+    info->nameChanged = 0;
+    info->descriptionChanged = 0;
+    I_strlcpy(info->gametype, gameType, sizeof(info->gametype));
+    I_strlcpy(info->mapname, mapName, sizeof(info->mapname));
+    I_strlcpy(info->zmGameModeGroup, gameModeGroup, sizeof(info->zmGameModeGroup));
+    I_strlcpy(info->zmStartLocation, startLocation, sizeof(info->zmStartLocation));
+    info->creationTime = LiveStorage_GetUTCTime();
+}
+
+void Demo_FillFileInfoFromFooter(DemoFileInfo *info)
+{
+    // Copied first: the record filled may be the footer's own.
+    const DemoFileInfo film = demo.footer.info;
+    Demo_FillFileInfo(info, film.gametype, film.mapname, film.zmGameModeGroup, film.zmStartLocation);
+}
+
+void Demo_PrepareScreenshot(int localClientNum)
+{
+    DemoFileInfo *info = Demo_GetScreenshotFileInfo();
+    Demo_FillFileInfoFromFooter(info);
+    Demo_TagPlayers(info, localClientNum);
+    // The picture itself is not captured by this program.
+    Demo_ShowError(localClientNum, "MENU_ERROR", "MENU_DEMO_SCREENSHOT_CAPTURE_FAILED");
+}
+
+void Demo_RequestCGameViewUpdate(int localClientNum)
+{
+    if (DemoClientGameView *view = Demo_GetClientGameView(localClientNum))
+        view->updateRequested = true;
+}
+
+void Demo_SetCGameViewFlag(int localClientNum, uint8_t value)
+{
+    DemoClientGameView *view = Demo_GetClientGameView(localClientNum);
+    if (!view)
+        return;
+    if (view->viewFlag != value)
+        view->viewFlagChanged = true;
+    view->viewFlag = value;
+}
+
+void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                         int vertAlign, const float *color, const Material *material)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    // Whole pixels across, so a row of pictures never blurs at its edges.
+    CL_DrawStretchPicPhysical(std::floor(x), y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, color, material);
+}
+
+namespace {
+const float DEBUG_REACH = 512.0f;
+const float DEBUG_TEXT_SCALE = 0.7f;
+const float DEBUG_LINE_STEP = 10.0f;
+const int DEMO_DEBUG_RECORDED_ENTITIES = 1024;
+const int DEBUG_CLIENT_ENTITY_FIRST = 1024;
+const int DEBUG_CLIENT_ENTITY_END = 1792;
+
+bool WithinReach(const float a[3], const float b[3])
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz <= DEBUG_REACH * DEBUG_REACH;
+}
+
+void DrawTimeline()
+{
+    const DemoPlayback *p = Demo_GetPlayback();
+    const Font *font = Con_GetConsoleFont();
+    if (!p || !font)
+        return;
+    const float white[4] = {1, 1, 1, 1};
+    float y = 65.0f;
+    auto line = [&](const char *text) {
+        CL_DrawTextPhysical(text, DEMO_MENU_TEXT_SIZE, font, 10.0f, y, 1.0f, 1.0f, white, 0);
+        y += 20.0f;
+    };
+    line("Timeline [idx]: Priority | Info Type | Start Time | End Time | Birth Time | Entity Num | Entity LookAt");
+    const int count = std::min<int>(p->highlightReelTimelineInformationCount, DEMO_REEL_MAX_EVENTS);
+    for (int i = 0; i < count; ++i) {
+        const DemoHighlightReelEvent &e = p->highlightReelTimeline[i];
+        line(va("Timeline [%d]: %d | %d | %d | %d | %d | %d | %d", i, e.priority, e.infoType, e.startTime, e.endTime,
+                e.thumbnailTime, e.entityNum, e.lookAtEntity));
+    }
+}
+} // namespace
+
+void Demo_DrawDebugInfo(int localClientNum)
+{
+    if (!Demo_IsPlaying() || !CL_LocalClient_IsCGameInitialized(localClientNum) || !demo_drawdebuginformation)
+        return;
+    const int mode = Dvar_GetInt(demo_drawdebuginformation);
+    if (mode == 3) {
+        DrawTimeline();
+        return;
+    }
+    if (mode != 1 && mode != 2)
+        return;
+    float eye[3] = {};
+    float forward[3];
+    const DemoPlayback *p = Demo_GetPlayback();
+    if (p && Demo_IsFreeCamera())
+        std::memcpy(eye, p->freeCamOrigin, sizeof(eye));
+    else if (!CG_GetViewOriginAndForward(localClientNum, eye, forward))
+        return;
+    const float white[4] = {1, 1, 1, 1};
+    if (mode == 1) {
+        for (int num = 0; num < DEMO_DEBUG_RECORDED_ENTITIES; ++num) {
+            uint32_t masks[2];
+            const entity_state_t *e = Demo_GetRecordedEntity(num, masks);
+            if (!e || !WithinReach(e->lerp.pos.trBase, eye))
+                continue;
+            float at[3] = {e->lerp.pos.trBase[0], e->lerp.pos.trBase[1], e->lerp.pos.trBase[2]};
+            CL_AddDebugStarWithText(at, white, white, va("Ent Mask: %x %x", masks[0], masks[1]), DEBUG_TEXT_SCALE, 0);
+            at[2] += DEBUG_LINE_STEP;
+            CL_AddDebugString(at, white, DEBUG_TEXT_SCALE, va("Ent Type: %d", e->eType), 0);
+            at[2] += DEBUG_LINE_STEP;
+            CL_AddDebugString(at, white, DEBUG_TEXT_SCALE, va("Ent Num: %d", num), 0);
+        }
+        return;
+    }
+    for (int num = DEBUG_CLIENT_ENTITY_FIRST; num < DEBUG_CLIENT_ENTITY_END; ++num) {
+        vec3_t origin;
+        vec3_t angles;
+        if (CG_GetEntityPose(localClientNum, num, origin, angles) && WithinReach(origin, eye))
+            CL_AddDebugStarWithText(origin, white, white, va("Ent Num: %d", num), DEBUG_TEXT_SCALE, 0);
+    }
 }

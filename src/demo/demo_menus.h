@@ -6,6 +6,8 @@
 
 struct DemoConnectedPlayer;
 struct DemoFileInfo;
+struct Material;
+struct ScreenPlacement;
 
 enum : int32_t {
     DEMO_TIME_TEXT_SIZE = 16,
@@ -72,3 +74,22 @@ int Demo_GetSnapshotTime(int localClientNum);
 
 // The viewed player and every client the view sees, each player index once, at most 30.
 void Demo_TagPlayers(DemoFileInfo *info, int localClientNum);
+
+// The file information a new clip or screenshot starts with: a default name and description made
+// from the map, game type and start location, the four match strings, the creation time.
+void Demo_FillFileInfo(DemoFileInfo *info, const char *gameType, const char *mapName, const char *gameModeGroup,
+                       const char *startLocation);
+void Demo_FillFileInfoFromFooter(DemoFileInfo *info);
+// demo_screenshot: the screenshot's information and tagged players; the capture is not part of
+// this program, so its error is shown.
+void Demo_PrepareScreenshot(int localClientNum);
+
+// The client game's view helpers for the cameras.
+void Demo_RequestCGameViewUpdate(int localClientNum);
+void Demo_SetCGameViewFlag(int localClientNum, uint8_t value);
+// A picture placed on the screen, at a whole-pixel x.
+void Demo_DrawPicAligned(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                         int vertAlign, const float *color, const Material *material);
+// The demo_drawdebuginformation view: 1 the film's entities near the camera, 2 the client-side
+// entities near it, 3 the highlight reel's timeline.
+void Demo_DrawDebugInfo(int localClientNum);

@@ -13,13 +13,20 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_commands.h"
+#include "demo/demo_controls.h"
+#include "demo/demo_download.h"
 #include "demo/demo_format.h"
 #include "demo/demo_keyframe.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reader.h"
 #include "demo/demo_reel.h"
+#include "demo/demo_retime.h"
+#include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -136,6 +143,12 @@ const clSnapshot_t *DeltaFrame(const ClientActive *cl, int deltaNum)
     return old->valid && old->messageNum == deltaNum ? old : nullptr;
 }
 
+// A clip file's recorded times are moved onto the clip's own timeline.
+bool IsClipTimeline()
+{
+    return demo.header.isClip && demo.playback;
+}
+
 void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnapshot_t *frame)
 {
     const int count = MSG_ReadBits(msg, DEMO_ENTITY_COUNT_BITS);
@@ -203,6 +216,9 @@ void ReadEntities(ClientActive *cl, msg_t *msg, const clSnapshot_t *old, clSnaps
             read.number = newNum;
             *to = read;
             s_delta.entities[newNum] = read;
+            // The delta base keeps the recorded times; what the client sees plays on the clip's.
+            if (IsClipTimeline())
+                Demo_RetimeEntityState(to, time, demo.playback->clipSnapshotTime);
             ++cl->parseEntitiesNum;
             ++frame->numEntities;
         }
@@ -298,7 +314,7 @@ void ReadPlayerStates(msg_t *msg, int serverTime)
         MSG_ReadDeltaPlayerstate(0, msg, serverTime, &s_delta.playerStates[i], &read, false);
         if (msg->overflowed)
             RefuseFilm();
-        read.commandTime = serverTime;
+        read.commandTime = IsClipTimeline() ? demo.playback->clipSnapshotTime : serverTime;
         s_delta.playerStates[i] = read;
         Demo_DebugPrintf(DEMO_DEBUG_PLAYER_STATES, "DEMO: r Type: PlayerState Client: %d Size: %d bytes\n", i,
                          msg->readcount - before);
@@ -399,6 +415,11 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
     if (msg->overflowed)
         RefuseFilm();
     const clSnapshot_t *old = DeltaFrame(cl, frame.deltaNum);
+    const bool clipTimeline = IsClipTimeline();
+    if (clipTimeline) {
+        demo.playback->lastRecordedServerTime = frame.serverTime;
+        demo.playback->clipSnapshotTime += DEMO_CLIP_SNAPSHOT_STEP;
+    }
 
     static match_state_t match;
     MSG_ReadDeltaMatchState(msg, frame.serverTime, &s_delta.matchState, &match);
@@ -406,7 +427,10 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
         RefuseFilm();
     s_delta.matchState = match;
     frame.parseMatchStateNum = cl->parseMatchStatesNum;
-    cl->matchStates[SlotOf(cl->parseMatchStatesNum++, cl->matchStateCount)] = match;
+    match_state_t &stored = cl->matchStates[SlotOf(cl->parseMatchStatesNum++, cl->matchStateCount)];
+    stored = match;
+    if (clipTimeline)
+        Demo_RetimeMatchState(&stored, frame.serverTime, demo.playback->clipSnapshotTime);
 
     ReadPlayerStates(msg, frame.serverTime);
     ReadEntities(cl, msg, old, &frame);
@@ -438,6 +462,10 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
         RefuseFilm();
 
     frame.ps = s_delta.playerStates[Demo_GetViewedClient()];
+    if (clipTimeline) {
+        Demo_RetimePlayerState(&frame.ps, frame.serverTime, demo.playback->clipSnapshotTime);
+        frame.serverTime = frame.serverTimeWord = demo.playback->clipSnapshotTime;
+    }
     frame.valid = 1;
     UpdateViewAfterSnapshot(&frame.ps);
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
@@ -470,6 +498,9 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!clc)
         return;
+    if (IsClipTimeline())
+        Demo_RetimeServerCommand(text, sizeof(text), demo.playback->clipSnapshotTime,
+                                 demo.playback->lastRecordedServerTime);
     ++clc->serverCommandSequence;
     I_strlcpy(clc->serverCommands[clc->serverCommandSequence & (CLIENT_SERVER_COMMANDS - 1)], text,
                CLIENT_SERVER_COMMAND_SIZE);
@@ -481,14 +512,6 @@ void ReadServerCommand(int localClientNum, msg_t *msg)
     }
 }
 
-void ReadConfigStrings(msg_t *msg)
-{
-    const int before = msg->readcount;
-    CL_ClearConfigStrings();
-    CL_ReadConfigStrings(msg);
-    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_ReadConfigStrings() - Size: %d bytes\n", msg->readcount - before);
-}
-
 // A config string of the client's store; an offset outside the data reads as empty.
 const char *ClientConfigStringText(int index)
 {
@@ -497,6 +520,22 @@ const char *ClientConfigStringText(int index)
         return "";
     const int offset = gs.stringOffsets[index];
     return offset > 0 && offset < gs.dataCount && offset < CLIENT_GAMESTATE_DATA_SIZE ? gs.stringData + offset : "";
+}
+
+void ReadConfigStrings(msg_t *msg)
+{
+    const int before = msg->readcount;
+    CL_ClearConfigStrings();
+    CL_ReadConfigStrings(msg);
+    if (IsClipTimeline()) {
+        int value = 0;
+        if (Demo_ParseTimeText(ClientConfigStringText(DEMO_LEVEL_TIME_CONFIG_STRING), &value)) {
+            const int retimed = Demo_RetimeConfigString(value, demo.playback->clipSnapshotTime,
+                                                        demo.playback->lastRecordedServerTime);
+            CL_StoreConfigString(DEMO_LEVEL_TIME_CONFIG_STRING, va("%d", retimed));
+        }
+    }
+    Demo_DebugPrintf(DEMO_DEBUG_KEYFRAMES, "Demo_ReadConfigStrings() - Size: %d bytes\n", msg->readcount - before);
 }
 
 void WriteFullEntities(SnapshotWriteInfo *info, msg_t *msg, const ClientActive *cl, int time)
@@ -687,6 +726,13 @@ bool Demo_ReadNextMessage(int localClientNum)
 {
     if (!Demo_IsPlaying() || !demo.playback || demo.playback->completed)
         return false;
+    if (!Demo_IsClipPreviewRunning() && !Demo_HasDownloadedEnough()) {
+        // The next block has not been streamed in yet: the screen fades until it has.
+        if (!demo.playback->waitingForDownloadData)
+            Demo_StartFade(localClientNum, DEMO_FADE_WAIT_FOR_DATA);
+        demo.playback->waitingForDownloadData = 1;
+        return false;
+    }
     if (s_skipToNextBlock) {
         s_skipToNextBlock = false;
         Demo_ReadNextBlock();
@@ -885,6 +931,19 @@ bool Demo_IsEntityHiddenFromViewer(int entityNum)
     return !((s_delta.entityMasks[entityNum][0] >> Demo_GetViewedClient()) & 1);
 }
 
+const entity_state_t *Demo_GetRecordedEntity(int entityNum, uint32_t masks[2])
+{
+    if (!Demo_IsPlaying() || entityNum < 0 || entityNum >= DEMO_MAX_ENTITY_NUMBERS)
+        return nullptr;
+    const entity_state_t &e = s_delta.entities[entityNum];
+    // A removed entity is the no-state value, all bits set.
+    if (e.eType < 0)
+        return nullptr;
+    masks[0] = s_delta.entityMasks[entityNum][0];
+    masks[1] = s_delta.entityMasks[entityNum][1];
+    return &e;
+}
+
 void Demo_ChooseViewedClient(int localClientNum, int preferredClient)
 {
     (void)localClientNum;
@@ -997,9 +1056,20 @@ void Demo_SwitchPlayer(int direction, int clientNum)
     if (demo.header.isClip)
         return;
     const bool changed = Demo_SwitchViewedClient(clientNum, 0, direction, false);
-    ClientActive *cl = CL_GetLocalClientGlobals(0);
-    if (changed && Demo_IsPaused() && cl)
-        cl->snap.ps = s_delta.playerStates[Demo_GetViewedClient()];
+    if (changed && Demo_IsPaused())
+        Demo_ApplyViewedPlayerState(0, s_delta.playerStates[Demo_GetViewedClient()]);
+}
+
+void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps)
+{
+    ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return;
+    // Shown at once, without waiting for the next snapshot.
+    cl->snap.ps = ps;
+    if (cgArray)
+        CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState = ps;
+    UpdateViewAfterSnapshot(&cl->snap.ps);
 }
 
 void Demo_SetTimeScale(float scale)
@@ -1033,6 +1103,9 @@ bool Demo_IsTimePaused()
         return false;
     if (Demo_IsPaused() || Demo_IsCompleted())
         return true;
+    // A clip and a preview pause where the recording was paused.
+    if ((demo.header.isClip || Demo_IsClipPreviewRunning()) && IsInited() && demo.playback->clipPaused)
+        return true;
     return Demo_IsWaitingForDownloadData();
 }
 
@@ -1062,4 +1135,6 @@ void Demo_ShutdownPlayback()
     s_clipRecordBuffer.reset();
     s_clipMergeBuffer.reset();
     Demo_ResetKeyframeTime();
+    Demo_ResetKeyboard();
+    Demo_SetClientGameKillcam(0, -1, -1);
 }

@@ -7,6 +7,7 @@
 // clock. Nothing plays without the client's records (the dedicated server has none).
 #include <cstdint>
 
+struct entity_state_t;
 struct msg_t;
 struct player_state_t;
 
@@ -35,6 +36,10 @@ bool Demo_SwitchViewedClient(int target, int localClientNum, int direction, bool
 int Demo_GetViewedClient();
 // Whether the entity's client mask lacks the viewed client.
 bool Demo_IsEntityHiddenFromViewer(int entityNum);
+// The player state put into the client's current snapshot and the client game's prediction.
+void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps);
+// The entity as the film last gave it and its two client-mask words; null when it has none.
+const entity_state_t *Demo_GetRecordedEntity(int entityNum, uint32_t masks[2]);
 // The last player state the film gave the client (null outside 0..maxClients-1).
 const player_state_t *Demo_GetLastPlayerState(int clientNum);
 player_state_t *Demo_GetLastPlayerStateSlot(int clientNum);

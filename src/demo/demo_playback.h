@@ -254,6 +254,11 @@ struct DemoPlayback {
     float clipCameraAngles[3];
     float clipTransformOffset[3];
     float clipTransformAngles[3];
+    // The samples the clip camera moves from (Demo_LerpClipCamera).
+    float clipCameraPrevOrigin[3];
+    float clipCameraPrevAngles[3];
+    float clipTransformPrevOffset[3];
+    float clipTransformPrevAngles[3];
     int32_t clipOffsetEntity;
     uint8_t clipHideHud;
     uint8_t clipPaused;
@@ -299,4 +304,6 @@ struct DemoPlayback {
     uint8_t highlightReelStartFailed;
     uint8_t highlightReelKillcam;
     uint8_t highlightReelSlowMotionPending;
+    // The segment's thumbnail capture is queued once per event.
+    uint8_t highlightReelThumbnailQueued;
 };

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
@@ -73,9 +75,9 @@ const int ENTITY_EVENT_WINDOW = 500;
 const int PRUNE_AT = 48;
 const int PRUNE_TO = 20;
 const int FAST_FORWARD_LEAD = 1500;
+const float MISSILE_FLIGHT_SPEED = 1.3f;
+const float MISSILE_IMPACT_SPEED = 0.5f;
 const int SLOT_FIRST_PERSON = 1;
-const int ET_MISSILE = 4;
-const int ET_PLAYER = 1;
 const int FIRST_PERSON_FLAG = 1;
 
 bool IsResultBookmark(int type)
@@ -674,7 +676,7 @@ void StopGenerating(int localClientNum, DemoPlayback &p, bool openMenu)
 {
     p.highlightReelGenerating = 0;
     p.highlightReelStopRequested = 0;
-    p.highlightReelKillcam = 0;
+    Demo_EndHighlightReelKillcam(localClientNum);
     Demo_SetTimeScale(1.0f);
     if (demo_pause)
         Dvar_SetBool(demo_pause, true);
@@ -695,6 +697,65 @@ void SwitchToEventPlayer(int localClientNum, const DemoHighlightReelEvent &e)
 }
 } // namespace
 
+void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    const DemoHighlightReelDefine *define = Demo_GetHighlightReelInformationDefine(event.infoType);
+    if (!p || !define || !define->killcamAvailable)
+        return;
+    // The entity must be in the snapshot and still be of the kind the event is.
+    const entity_state_t *entity = Demo_GetSnapshotEntity(event.entityNum);
+    if (!entity || entity->eType != define->eType)
+        return;
+    Demo_SetClientGameKillcam(localClientNum, event.entityNum, event.lookAtEntity);
+    p->highlightReelKillcam = 1;
+    Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FREECAM);
+}
+
+void Demo_UpdateHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum)
+{
+    if (!Demo_IsCreatingHighlightReelKillcam())
+        return;
+    Demo_SetClientGameKillcam(localClientNum, event.entityNum, event.lookAtEntity);
+}
+
+void Demo_EndHighlightReelKillcam(int localClientNum)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    if (!p || !p->highlightReelKillcam)
+        return;
+    p->highlightReelKillcam = 0;
+    Demo_SetClientGameKillcam(localClientNum, -1, -1);
+    if (const dvar_t *fov = Dvar_FindVar("cg_fov"))
+        p->fov = Dvar_GetFloat(fov);
+    Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FIRSTPERSON);
+}
+
+void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    if (!p)
+        return;
+    const DemoHighlightReelDefine *define = Demo_GetHighlightReelInformationDefine(event.infoType);
+    const bool missile = define && define->eType == ET_MISSILE &&
+                         event.infoType != DEMO_HIGHLIGHT_REEL_INFORMATION_TYPE_ZM_FIRST_PLAYER_GRENADE_SPECIAL_LONG;
+    const bool pending = p->highlightReelSlowMotionPending != 0;
+    p->highlightReelSlowMotionPending = 0;
+    if (!missile) {
+        if (pending)
+            Demo_SetTimeScale(1.0f);
+        return;
+    }
+    // A missile's flight runs a little fast, its impact slowly.
+    if (pending) {
+        Demo_SetTimeScale(MISSILE_FLIGHT_SPEED);
+        return;
+    }
+    const bool impactInside = event.keyTime > event.startTime && event.keyTime <= event.endTime;
+    if (impactInside && DemoTime(localClientNum) > event.keyTime && p->timeScale >= 1.0f)
+        Demo_SetTimeScale(MISSILE_IMPACT_SPEED);
+}
+
 void Demo_UpdateHighlightReel(int localClientNum)
 {
     DemoPlayback *p = Demo_GetPlayback();
@@ -707,6 +768,7 @@ void Demo_UpdateHighlightReel(int localClientNum)
     if (p->highlightReelStopRequested) {
         if (Demo_IsClipRecording())
             Demo_StopClipRecord(localClientNum);
+        Demo_EndHighlightReelKillcam(localClientNum);
         const bool failed = p->highlightReelStartFailed;
         p->highlightReelStartFailed = 0;
         StopGenerating(localClientNum, *p, !failed);
@@ -720,14 +782,22 @@ void Demo_UpdateHighlightReel(int localClientNum)
     const DemoHighlightReelEvent &e = p->highlightReelTimeline[index];
     const int now = DemoTime(localClientNum);
     if (Demo_IsClipRecording()) {
-        if (p->highlightReelSlowMotionPending) {
-            p->highlightReelSlowMotionPending = 0;
-            Demo_SetTimeScale(1.0f);
+        const DemoHighlightReelDefine *define = Demo_GetHighlightReelInformationDefine(e.infoType);
+        if (Demo_IsCreatingHighlightReelKillcam())
+            Demo_UpdateHighlightReelKillcam(e, localClientNum);
+        else if (define && define->killcamAvailable)
+            Demo_StartHighlightReelKillcam(e, localClientNum);
+        Demo_UpdateHighlightReelSpeed(localClientNum, e);
+        const DemoSegment &segment = p->segments[p->segmentCount];
+        if (now >= e.thumbnailTime && segment.thumbnailSize == 0 && !p->highlightReelThumbnailQueued) {
+            Cbuf_AddText(localClientNum, "demo_capturesegmentthumbnail\n");
+            p->highlightReelThumbnailQueued = 1;
         }
         if (now >= e.endTime) {
             Demo_StopClipRecord(localClientNum);
             Demo_SetTimeScale(1.0f);
             p->highlightReelCurrentEvent = index;
+            Demo_EndHighlightReelKillcam(localClientNum);
             if (p->segmentCount + 1 >= DEMO_MAX_SEGMENTS || index + 1 >= p->highlightReelTimelineInformationCount)
                 StopGenerating(localClientNum, *p, true);
         }
@@ -742,6 +812,10 @@ void Demo_UpdateHighlightReel(int localClientNum)
     p->highlightReelPriority = e.priority;
     if (Demo_StartClipRecord(localClientNum)) {
         p->highlightReelSlowMotionPending = 1;
+        p->highlightReelThumbnailQueued = 0;
+        const DemoHighlightReelDefine *define = Demo_GetHighlightReelInformationDefine(e.infoType);
+        if (define && define->killcamAvailable)
+            Demo_StartHighlightReelKillcam(e, localClientNum);
         DemoSegment &segment = p->segments[p->segmentCount];
         segment.highlightReelPriority = e.priority;
         std::memcpy(segment.eventFlags, e.bookmarkFlags, sizeof(segment.eventFlags));

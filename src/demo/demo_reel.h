@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct DemoHighlightReelDefine;
+struct DemoHighlightReelEvent;
 struct DemoSegment;
 
 // Information types of the defines table, by index.
@@ -32,6 +33,12 @@ void Demo_FillHighlightReelSegment(DemoSegment &segment);
 // The per-frame driver while the reel generates.
 void Demo_UpdateHighlightReel(int localClientNum);
 bool Demo_IsCreatingHighlightReelKillcam();
+// The killcam follows the event's entity, looking at its look-at entity, from the free camera.
+void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum);
+void Demo_UpdateHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum);
+void Demo_EndHighlightReelKillcam(int localClientNum);
+// Missile events fly at 1.3 and slow to 0.5 once their impact has passed; others play at 1.
+void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event);
 // "demo_regeneratehighlightreel": speed 1, the viewed client chosen, a jump to 1500 ms before the
 // first event (or the start), the timeline rebuilt when asked, generation on.
 void Demo_RegenerateHighlightReel(bool rebuildTimeline);

@@ -5,13 +5,76 @@
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
+#include "ui/ui_gameinfo.h"
+#include "ui/ui_mapnames.h"
+#include "ui/ui_text.h"
 #include "universal/q_shared.h"
 
 namespace {
 DemoClientServiceCalls s_calls;
 char s_lastMenu[64];
 uint32_t s_visibleClients;
+int s_killcamEntity = -1;
+int s_killcamLookAt = -1;
+DemoClientGameView s_view;
+uint64_t s_uiFlags;
 } // namespace
+
+const char *Demo_GetMapDisplayNameKey(const char *mapName)
+{
+    for (int i = 0; i < g_uiGameInfo.mapCount && i < UI_MAX_MAPS; ++i) {
+        if (!I_stricmp(g_uiGameInfo.maps[i].loadName, mapName))
+            return g_uiGameInfo.maps[i].displayName;
+    }
+    return mapName;
+}
+
+const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName)
+{
+    return UI_GetGameTypeDisplayName(gameType, mapName);
+}
+
+const char *Demo_GetStartLocationName(const char *startLocation)
+{
+    for (int i = 0; i < g_uiGameInfo.startLocationCount && i < UI_MAX_START_LOCATIONS; ++i) {
+        if (!I_stricmp(g_uiGameInfo.startLocations[i].name, startLocation))
+            return UI_TranslateString(g_uiGameInfo.startLocations[i].displayName);
+    }
+    return startLocation;
+}
+
+bool Demo_IsClientUIFlagSet(int localClientNum, int bit)
+{
+    return localClientNum == 0 && bit >= 0 && bit < 64 && (s_uiFlags >> bit & 1);
+}
+
+void Demo_SetClientUIFlagForTest(int bit, bool set)
+{
+    if (bit < 0 || bit >= 64)
+        return;
+    if (set)
+        s_uiFlags |= uint64_t{1} << bit;
+    else
+        s_uiFlags &= ~(uint64_t{1} << bit);
+}
+
+void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity)
+{
+    (void)localClientNum;
+    s_killcamEntity = entityNum;
+    s_killcamLookAt = lookAtEntity;
+}
+
+void Demo_GetClientGameKillcam(int *entityNum, int *lookAtEntity)
+{
+    *entityNum = s_killcamEntity;
+    *lookAtEntity = s_killcamLookAt;
+}
+
+DemoClientGameView *Demo_GetClientGameView(int localClientNum)
+{
+    return localClientNum == 0 ? &s_view : nullptr;
+}
 
 void Demo_ResetClientView(int localClientNum)
 {
@@ -69,6 +132,9 @@ void Demo_ResetClientServiceCalls()
     s_calls = {};
     s_lastMenu[0] = 0;
     s_visibleClients = 0;
+    s_killcamEntity = s_killcamLookAt = -1;
+    s_view = {};
+    s_uiFlags = 0;
 }
 
 void Demo_OpenTheaterMenu(int localClientNum, const char *menuName)

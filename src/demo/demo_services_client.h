@@ -43,3 +43,25 @@ void Demo_SetVisibleClientsForTest(uint32_t clientMask);
 bool Demo_IsTextEntryOpen();
 // The signed-in player's friends list: nobody is a friend while the online service is away.
 bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
+
+// The client game's killcam: following an entity and looking at another (-1 stops it). The
+// client game has no killcam view yet; the target is kept for the tests.
+void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity);
+void Demo_GetClientGameKillcam(int *entityNum, int *lookAtEntity);
+// The client game's view-update request and its view flag byte (changed marks a new value).
+struct DemoClientGameView {
+    bool updateRequested;
+    uint8_t viewFlag;
+    bool viewFlagChanged;
+};
+DemoClientGameView *Demo_GetClientGameView(int localClientNum);
+
+// The menus' game information as the file information of a new clip or screenshot needs it.
+// Stand-ins until the menus give them: the map's display-name key from the maps list, a game
+// type's description on a map (its map-specific display name here), a start location's name.
+const char *Demo_GetMapDisplayNameKey(const char *mapName);
+const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
+const char *Demo_GetStartLocationName(const char *startLocation);
+// The client's UI flag bits the theater HUD tests (22, 26, 34): the client keeps none yet.
+bool Demo_IsClientUIFlagSet(int localClientNum, int bit);
+void Demo_SetClientUIFlagForTest(int bit, bool set);

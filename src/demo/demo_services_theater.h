@@ -1,7 +1,7 @@
 #pragma once
 // What the theater commands call of playback, clips, segments, cameras, the highlight reel and
-// the lobby. Playback starts through demo_play (only where the client's records exist); screenshots and
-// the highlight reel's commands are not built yet and do nothing.
+// the lobby. Playback starts through demo_play (only where the client's records exist); a screenshot
+// fills its information and shows the capture error (the capture is not part of this program).
 #include <cstdint>
 
 // Starts playback of the opened film; false when it cannot start.

@@ -237,8 +237,7 @@ static void SV_PrintMessageSize(const server_client_t *cl, int compressed, int u
     const char *line = va(">>> MESSAGE: %d %s %d/%d %2.2f%% %d/%d <<<\n", svs.time, cl->name, compressed,
                           uncompressed, saving, uncompressed * 8, uncompressed * 8);
     Com_Printf(CON_CHANNEL_NETWORK, "%s", line);
-    QuickPrint("%s", line);
-    QuickPrint_Flush();
+    QuickPrint_Printf("%s", line);
 }
 
 // Sends the fragments of a large message now: each once, or one complete pass when resent.
@@ -272,6 +271,8 @@ void SV_TransmitClientMessage(msg_t *msg, server_client_t *cl, bool resendFragme
         Dvar_SetBool(showHuffmanData, false);
     }
     SV_PrintMessageSize(cl, length, uncompressed);
+    // Every client message ends the quick-print block, printed into or not.
+    QuickPrint_Flush();
     if (cl->dropReason) {
         SV_DropClientWithReason(cl, cl->dropReason, true);
         ASSERT(!cl->dropReason && cl->header.state == CS_ZOMBIE);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_quickprint.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "server/sv_game.h"
@@ -448,7 +449,7 @@ static void SV_BeginSnapshotDebug(const server_client_t *cl)
     if (Dvar_GetBool(sv_debugPacketContents))
         Com_Printf(CON_CHANNEL_NETWORK, "Starting snapshot for %s\n", cl->name);
     if (SV_DebugPacketContentsQuick() > 0)
-        Com_Printf(CON_CHANNEL_NETWORK, "-- Quick Packet Inspect Start Snap --\n");
+        QuickPrint_Printf("-- Quick Packet Inspect Start Snap --\n");
 }
 
 static void SV_EndSnapshotDebug(const server_client_t *cl)

@@ -216,6 +216,8 @@ TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesW
                           Case{ET_VEHICLE, MOD_RIFLE_BULLET, 2, 1.0f}, Case{ET_VEHICLE, MOD_EXPLOSIVE, 2, 40.0f}}) {
         s_debris.clear();
         centity_t cent = ClientEntityOf(entnum++);
+        // Up in the sample map's room, so that a vehicle's debris has room to leave it.
+        cent.pose.origin[2] = 40.0f;
         CG_SpawnClientDestructible(&cent, &m_def, kLocal);
         cent.nextState.eType = c.eType;
         EnginePrintCapture prints;

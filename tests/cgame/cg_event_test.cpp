@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bgame/bg_event_numbers.h"
+#include "cgame/cg_entity_reset.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
@@ -130,10 +131,10 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
         }
         cent->nextState.eventParm = 77;
         cent->nextState.eventSequence = static_cast<int16_t>(c.sequence);
-        *CG_PreviousEventSequence(0, cent) = static_cast<int16_t>(c.previous);
+        CG_SetPreviousEventSequenceValue(cent, static_cast<int16_t>(c.previous));
         CG_CheckEvents(0, cent);
         EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs) << c.previous << " " << c.sequence;
-        EXPECT_EQ(*CG_PreviousEventSequence(0, cent), c.sequence);
+        EXPECT_EQ(CG_GetPreviousEventSequence(cent), c.sequence);
         EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), c.newest);
         EXPECT_EQ(cent->nextState.eventParm, 77); // the parameter of the state is put back
         CG_CheckEvents(0, cent);
@@ -144,11 +145,11 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
 TEST_F(CgEventTest, EventEntityRunsItsEventOnceUntilReused)
 {
     centity_t *cent = Entity(42, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_STOP_ALL_RUMBLES));
-    CG_ResetEntityEventSequence(0, cent);
+    CG_ResetEntity(0, cent, false);
     CG_HandleEventEntity(0, cent);
     CG_HandleEventEntity(0, cent);
     EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
-    CG_ResetEntityEventSequence(0, cent);
+    CG_ResetEntity(0, cent, false);
     CG_HandleEventEntity(0, cent);
     EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 2);
 }

@@ -12,6 +12,8 @@
 
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
+#include "bgame/bg_services_anim.h"
+#include "cgame/cg_local.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
@@ -48,13 +50,50 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
         EXPECT_EQ(1, Dvar_GetInt(cl_paused));
     }
 
-    // A second game state while it runs does not start it again (the restart after a host
-    // migration is not built).
+    // A second game state while it runs does not start it again: from the own server (after a
+    // host migration) the running client game restarts and waits for a first snapshot again,
+    // forgetting its snapshots; from a remote server nothing more happens.
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    ASSERT_NE(nullptr, cg);
+    cg->snap = &cg->activeSnapshots[0];
+    cg->nextSnap = &cg->activeSnapshots[1];
+    // The client reads the engine's handle of "sv_running".
+    const dvar_t *savedRunning = sv_running;
+    sv_running = EngineEnv_SetBool("sv_running", true);
     CL_DownloadsComplete(0);
     EXPECT_EQ(1, prints.Count("CL_InitCGame: "));
+    EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+    EXPECT_TRUE(prints.Saw("Setting state to CA_PRIMED in CL_RestartCGame\n")) << prints.Text();
+    EXPECT_EQ(nullptr, cg->snap);
+    EXPECT_EQ(nullptr, cg->nextSnap);
+    EngineEnv_SetBool("sv_running", false);
+    CL_DownloadsComplete(0);
+    EngineEnv_SetBool("sv_running", true);
+    EXPECT_EQ(1, prints.Count("CL_InitCGame: "));
+    EXPECT_EQ(1, prints.Count("in CL_RestartCGame"));
     EXPECT_EQ(CA_LOADING, CL_GetLocalClientConnectionState(0));
-    CG_Shutdown(0);
-    CL_LocalClient_ClearFlags(0, LCF_CGAME_INIT_CALLED | LCF_CGAME_INITIALIZED);
+
+    // A migration restore: once the textures are in, the client game's map restarts (on its own
+    // animation state) before the first snapshot starts the game.
+    CL_SetLocalClientConnectionState(0, CA_PRIMED);
+    CL_SetLocalClientMigrationState(0, 1);
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    cl->snap.valid = 1;
+    cl->snap.snapFlags = 0;
+    cl->snap.serverTime = 1000;
+    cl->newSnapshots = 1;
+    bgs_t *before = BG_GetCurrentState();
+    cg->scriptExtraCam.flags = 1;
+    CL_SetCGameTime(0);
+    CL_SetLocalClientMigrationState(0, 0);
+    sv_running = savedRunning;
+    EXPECT_EQ(0u, cg->scriptExtraCam.flags) << "the map restart clears the script camera";
+    EXPECT_EQ(before, BG_GetCurrentState());
+    EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+
+    CL_ShutdownCGame(0);
+    EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
+    EXPECT_FALSE(CL_GetLocalClientState(0)->flags & LCF_CGAME_INIT_CALLED);
 }
 
 class ClientServerClockTest : public ::testing::Test {

@@ -4,6 +4,9 @@
 // server's game state parses into the config strings.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -173,6 +176,29 @@ TEST_F(ClientConnectEndToEnd, ReadsTheServersGameState)
         EXPECT_NE("", ClientHarness_ConfigString(1));
         EXPECT_EQ(CL_GetLocalClientConnection(0)->clientNum, 0);
         EXPECT_FALSE(prints.Saw("Illegible server message")) << prints.Text();
+    });
+}
+
+TEST_F(ClientConnectEndToEnd, QuickPacketInspectionWritesTheQuickPrintLog)
+{
+    // The server's working folder is the test's: its quick-print log lands there.
+    const std::string log = m_folder.Path() + "/quickprint.log";
+    RunConnected("e2eclquick", {"sv_debugPacketContentsQuick 1"},
+                 [&](ServerProcess &server, ClientHarnessRoad &client, EnginePrintCapture &prints) {
+        ASSERT_TRUE(client.SendEmptyMessage());
+        ASSERT_TRUE(client.RunUntil(CA_LOADING, E2E_REPLY_TIMEOUT_MS)) << prints.Text() << server.Output();
+        // Every message the server sends ends a block: the file holds the snapshot's line.
+        std::string text;
+        for (int waited = 0; waited < E2E_STEP_TIMEOUT_MS; waited += 50) {
+            std::ifstream file(log);
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (text.find("-- Quick Packet Inspect Start Snap --") != std::string::npos)
+                break;
+            client.Frame(50);
+        }
+        EXPECT_NE(std::string::npos, text.find("-- Quick Packet Inspect Start Snap --")) << text << server.Output();
+        EXPECT_EQ(std::string::npos, server.Output().find("-- Quick Packet Inspect Start Snap --"))
+            << "the line goes to the log, not the console";
     });
 }
 

@@ -3,9 +3,12 @@
 // camera's lock on an entity of the snapshot.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "bgame/bg_user_cmd.h"
+#include "cgame/cg_local.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
@@ -183,6 +186,43 @@ TEST_F(DemoCameraTest, ALockedEntityThatLeavesTheSnapshotReleasesTheLockNextFram
     EXPECT_TRUE(SnapshotEntities().empty());
     Demo_MoveFreeCamera(0, &cmd);
     EXPECT_FALSE(Demo_IsFreeCameraLockedOnEntity());
+}
+
+TEST_F(DemoCameraTest, AClipCameraRunsFromItsLastSampleToTheNewOneByTheFrameFraction)
+{
+    const struct {
+        float cur, prev, delta;
+    } deltas[] = {{10, 350, 20}, {350, 10, -20}, {180, 0, -180}, {-180, 0, -180}, {725, 0, 5}};
+    for (const auto &d : deltas)
+        EXPECT_FLOAT_EQ(Demo_AngleDelta(d.cur, d.prev), d.delta) << d.cur << " " << d.prev;
+
+    StartFilm();
+    auto cg = std::make_unique<CgameGlobals>();
+    cg->frameInterpolation = 0.25f;
+    CgameGlobals *const saved = cgArray;
+    cgArray = cg.get();
+    DemoPlayback &p = *demo.playback;
+    const float prevOrigin[3] = {0, 0, 0}, curOrigin[3] = {100, 0, 0};
+    const float prevAngles[3] = {0, 170, 0}, curAngles[3] = {0, -170, 0};
+    std::memcpy(p.clipCameraPrevOrigin, prevOrigin, sizeof(prevOrigin));
+    std::memcpy(p.clipCameraOrigin, curOrigin, sizeof(curOrigin));
+    std::memcpy(p.clipCameraPrevAngles, prevAngles, sizeof(prevAngles));
+    std::memcpy(p.clipCameraAngles, curAngles, sizeof(curAngles));
+    p.clipOffsetEntity = DEMO_NO_OFFSET_ENTITY;
+    p.cameraMode = DEMO_CAMERA_MODE_FREECAM;
+    p.freeCamOrigin[0] = -1.0f;
+
+    Demo_LerpClipCamera(0);
+    EXPECT_EQ(p.freeCamOrigin[0], -1.0f) << "a film's camera is the viewer's own";
+    demo.header.isClip = 1;
+    Demo_LerpClipCamera(0);
+    EXPECT_FLOAT_EQ(p.freeCamOrigin[0], 25.0f);
+    EXPECT_FLOAT_EQ(p.freeCamAngles[1], 175.0f) << "the short way round";
+    p.cameraMode = DEMO_CAMERA_MODE_THIRDPERSON;
+    Demo_LerpClipCamera(0);
+    EXPECT_FLOAT_EQ(Cl().viewangles[1], 175.0f);
+    demo.header.isClip = 0;
+    cgArray = saved;
 }
 
 } // namespace

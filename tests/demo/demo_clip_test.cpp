@@ -14,10 +14,13 @@
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_format.h"
+#include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
 #include "qcommon/dvar.h"
+#include "game/g_hudelem.h"
 #include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
 #include "support/demo_content_server.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
@@ -353,6 +356,43 @@ TEST_F(DemoClipTest, ASavedClipUploadsAsAClipFileThatPlaysToItsEnd)
         Read(&raised);
     EXPECT_FALSE(raised) << m_prints;
     EXPECT_TRUE(Demo_IsCompleted());
+}
+
+TEST_F(DemoClipTest, AClientSwitchReadFromAClipIsShownAtOnceOnTheClipsTimeline)
+{
+    // The writer's form: client 1 with its state as a delta against the viewed client's.
+    const player_state_t *base = Demo_GetLastPlayerState(Demo_GetViewedClient());
+    ASSERT_NE(base, nullptr);
+    static player_state_t next;
+    next = *base;
+    next.origin[0] = 77.0f;
+    next.hud.current[0].type = HE_TYPE_TIMER_UP;
+    next.hud.current[0].time = 30000;
+    const int time = Cl().snap.serverTime;
+    uint8_t data[16384];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    MSG_WriteByte(&msg, DEMO_CLIP_CMD_SET_CLIENT);
+    MSG_WriteByte(&msg, 1);
+    MSG_WriteBit1(&msg);
+    SnapshotWriteInfo info = {};
+    info.clientNum = -1;
+    info.archived = true;
+    info.useDemoTables = true;
+    MSG_WriteDeltaPlayerstate(&info, &msg, time, base, &next);
+    ASSERT_FALSE(msg.overflowed);
+
+    demo.header.isClip = 1;
+    P().lastRecordedServerTime = 90000;
+    P().clipSnapshotTime = 300;
+    msg_t read;
+    MSG_InitReadOnly(&read, data, msg.cursize);
+    EXPECT_EQ(Demo_ReadClipCommand(0, &read, true), DEMO_CLIP_CMD_SET_CLIENT);
+    demo.header.isClip = 0;
+    EXPECT_EQ(Demo_GetViewedClient(), 1);
+    EXPECT_EQ(Cl().snap.ps.origin[0], 77.0f);
+    EXPECT_EQ(300 - Cl().snap.ps.hud.current[0].time, 60000) << "the timer shows the minute it showed in the match";
+    EXPECT_EQ(Demo_GetLastPlayerState(1)->hud.current[0].time, 30000) << "the delta base keeps the recorded time";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "demo/demo_clip.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_dvars.h"
+#include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -112,6 +113,21 @@ TEST_F(DemoControlsTest, ATransitionFadeEndsAfterTwoSecondsAndBlocksTheKeys)
     Demo_UpdateFade(0);
     EXPECT_FALSE(Demo_IsFadeActive());
     EXPECT_EQ(Press(DEMO_KEY_LEFTARROW, 0), "demo_back\n");
+}
+
+TEST_F(DemoControlsTest, TheWaitingFadeLastsUntilTheStreamedDataHasCome)
+{
+    P().waitingForDownloadData = 1;
+    Demo_StartFade(0, DEMO_FADE_WAIT_FOR_DATA);
+    EngineEnv_SetNow(EngineEnv_Now() + 60000);
+    Demo_UpdateFade(0);
+    EXPECT_TRUE(Demo_IsFadeActive()) << "no time limit while waiting";
+    EXPECT_TRUE(Demo_IsTimePaused());
+    EXPECT_EQ(Press(DEMO_KEY_LEFTARROW, 0), "demo_back\n") << "the waiting fade does not block the keys";
+    // The whole film is at hand: the next demo frame stops waiting and the fade ends.
+    Demo_Frame(0, 0);
+    EXPECT_FALSE(Demo_IsWaitingForDownloadData());
+    EXPECT_FALSE(Demo_IsFadeActive());
 }
 
 } // namespace

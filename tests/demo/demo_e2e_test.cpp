@@ -507,12 +507,21 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     const std::vector<uint8_t> data(demo.playback->clipRecordBuf + merged.start,
                                     demo.playback->clipRecordBuf + merged.start + merged.size);
     std::vector<uint8_t> clip;
+    std::vector<DemoContentSummary> summaries;
     {
         DemoContentServer server;
+        server.SetUploadFileId(77);
         prints = RunCommand("demo_saveanduploadclip 0");
         ASSERT_TRUE(server.WaitIdle());
         clip = server.Uploaded();
+        summaries = server.Summaries();
     }
+    // The stored clip gets its summary: whole-file kind, the metadata and the tags.
+    ASSERT_EQ(summaries.size(), 1u) << prints;
+    EXPECT_EQ(summaries[0].fileId, 77u);
+    EXPECT_EQ(summaries[0].kind, 2);
+    EXPECT_EQ(summaries[0].metadata.size(), 255u);
+    EXPECT_FALSE(summaries[0].tags.empty());
     ASSERT_GT(clip.size(), head.size() + data.size()) << prints;
     EXPECT_TRUE(std::equal(head.begin(), head.end(), clip.begin()));
     EXPECT_TRUE(std::equal(data.begin(), data.end(), clip.begin() + opening));
@@ -530,13 +539,22 @@ TEST_F(DemoClientEndToEnd, AClipCutFromTheServersFilmUploadsAndPlaysToItsEnd)
     EXPECT_TRUE(demo.header.isClip);
     EXPECT_EQ(demo.footer.endTime, duration);
     Demo_InitPlayback(0);
+    // The clip plays on its own timeline, one step per snapshot, whatever the film's times were.
+    std::vector<int> snapshotTimes;
     for (int i = 0; i < 200 && !Demo_IsCompleted() && Demo_IsPlaying(); ++i) {
-        if (!EngineEnv_Raises([] { Demo_ReadNextMessage(0); }))
+        if (!EngineEnv_Raises([] { Demo_ReadNextMessage(0); })) {
+            const int time = CL_GetLocalClientGlobals(0)->snap.serverTime;
+            if (time != 0 && (snapshotTimes.empty() || snapshotTimes.back() != time))
+                snapshotTimes.push_back(time);
             continue;
+        }
         ADD_FAILURE() << com_errorMessage;
         break;
     }
     EXPECT_TRUE(Demo_IsCompleted());
+    ASSERT_GE(snapshotTimes.size(), 20u);
+    for (size_t i = 0; i < snapshotTimes.size(); ++i)
+        EXPECT_EQ(snapshotTimes[i], static_cast<int>(i + 1) * 100) << i;
     Demo_Stop(0);
     tables.reset();
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);

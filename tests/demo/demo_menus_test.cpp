@@ -2,14 +2,20 @@
 // viewed player, segment columns, and the players a clip or screenshot tags.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "demo/demo.h"
+#include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_gameinfo.h"
+#include "ui/ui_services_client.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -110,6 +116,103 @@ TEST_F(DemoMenusTest, TaggingListsEachPlayerOnceAndStopsAtThirty)
     info.taggedPlayerCount = 29;
     Demo_TagPlayers(&info, 0);
     EXPECT_EQ(info.taggedPlayerCount, 29);
+}
+
+std::string RunLine(const std::string &line)
+{
+    EnginePrintCapture prints;
+    Cmd_PushArgs(line.c_str());
+    if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+        cmd->function();
+    Cmd_PopArgs();
+    return prints.Text();
+}
+
+TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
+{
+    UI_ClearGameInfo();
+    g_uiGameInfo.mapCount = 1;
+    std::strcpy(g_uiGameInfo.maps[0].loadName, "mp_dock");
+    std::strcpy(g_uiGameInfo.maps[0].displayName, "MPUI_DOCK");
+    const struct {
+        bool zombies;
+        const char *gameType;
+        const char *name;
+        const char *description;
+    } cases[] = {
+        {false, "tdm", "MPUI_DOCK_CAPS", "tdm"},
+        {true, "ZCLASSIC", "ZCLASSIC", ""},
+        {true, "zstandard", "town", "zstandard"},
+    };
+    for (const auto &c : cases) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        DemoFileInfo info;
+        std::memset(&info, 0x7f, sizeof(info));
+        Demo_FillFileInfo(&info, c.gameType, "mp_dock", "group", "town");
+        EXPECT_STREQ(info.name, c.name) << c.gameType;
+        EXPECT_STREQ(info.description, c.description) << c.gameType;
+        EXPECT_STREQ(info.zmStartLocation, "town");
+        EXPECT_EQ(info.taggedPlayerCount, 0);
+        EXPECT_EQ(info.nameChanged, 0);
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+
+    // A screenshot takes the film's match strings and the players in view; its capture is not
+    // part of this program, so the capture error follows.
+    std::strcpy(demo.footer.info.gametype, "dm");
+    std::strcpy(demo.footer.info.mapname, "mp_dock");
+    Dvar_SetInt(demo_client, 5);
+    RunLine("demo_screenshot");
+    const DemoFileInfo *shot = Demo_GetScreenshotFileInfo();
+    EXPECT_STREQ(shot->name, "MPUI_DOCK_CAPS");
+    EXPECT_STREQ(shot->gametype, "dm");
+    ASSERT_EQ(shot->taggedPlayerCount, 1);
+    EXPECT_EQ(shot->taggedPlayers[0], 1);
+    EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_error");
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindVar("demo_errormessage")), "MENU_DEMO_SCREENSHOT_CAPTURE_FAILED");
+    UI_ClearGameInfo();
+}
+
+TEST_F(DemoMenusTest, TheKeyboardShowsTheTitleAndLengthOfWhatItNames)
+{
+    const struct {
+        const char *line;
+        const char *title;
+        int maxLength;
+        int segment;
+    } cases[] = {
+        {"demo_keyboard segmentName 2", "MENU_SEGMENT", 48, 2},
+        {"demo_keyboard segmentName", "MENU_SEGMENT", 48, 0},
+        {"demo_keyboard clipDesc", "MENU_CLIP", 64, -1},
+        {"demo_keyboard screenshotName", "MENU_SCREENSHOT", 22, -1},
+        {"demo_keyboard filmName", "MENU_FILESHARE_NEWNAME", 22, -1},
+        {"demo_keyboard emblemDesc", "MENU_FILESHARE_NEWDESCRIPTION", 64, -1},
+    };
+    for (const auto &c : cases) {
+        RunLine(c.line);
+        EXPECT_STREQ(Demo_GetKeyboardTitle(), c.title) << c.line;
+        EXPECT_EQ(Demo_GetKeyboardMaxLength(), c.maxLength) << c.line;
+        EXPECT_EQ(Demo_GetKeyboardSegmentIndex(), c.segment) << c.line;
+        EXPECT_STREQ(Demo_GetKeyboardDefaultText(), "");
+    }
+    Demo_Stop(0);
+    EXPECT_STREQ(Demo_GetKeyboardTitle(), "") << "the keyboard state goes with the playback";
+    EXPECT_EQ(Demo_GetKeyboardMaxLength(), 0);
+}
+
+TEST_F(DemoMenusTest, PopupsAndOverlaysCoverTheTheaterHud)
+{
+    EXPECT_TRUE(Demo_AreTheaterMenusClosed(0));
+    g_uiClientStandIn.popupMenuActive = true;
+    EXPECT_FALSE(Demo_AreTheaterMenusClosed(0));
+    g_uiClientStandIn.popupMenuActive = false;
+    for (int bit : {22, 26, 34}) {
+        Demo_SetClientUIFlagForTest(bit, true);
+        EXPECT_FALSE(Demo_AreTheaterMenusClosed(0)) << bit;
+        Demo_SetClientUIFlagForTest(bit, false);
+    }
+    Demo_SetClientUIFlagForTest(23, true);
+    EXPECT_TRUE(Demo_AreTheaterMenusClosed(0));
 }
 
 } // namespace

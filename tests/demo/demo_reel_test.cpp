@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
 #include "demo/demo.h"
+#include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
@@ -185,6 +187,81 @@ TEST_F(DemoReelTest, GenerationRecordsOneSegmentPerEventAndOpensTheSegmentsMenu)
     EXPECT_GE(p.segments[0].duration, 700);
     EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+}
+
+TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByTheKillcam)
+{
+    const int MISSILE_INFO = 10;
+    const int MISSILE_ENTITY = 40;
+    Demo_Stop(0);
+    DemoTestEnv_Reset();
+    m_tables.reset();
+    m_tables = std::make_unique<DemoReelTables>();
+    m_client.AllocateLocalClients();
+    Demo_ResetClientServiceCalls();
+    DemoFilmBuilder film;
+    ASSERT_TRUE(Start(Film(film, 1,
+                           [&](int) {
+                               DemoFilmSnapshot s;
+                               s.serverTime = 2000;
+                               s.deltaByte = 0;
+                               s.playerStates[0] = player_state_t{};
+                               s.entities = {{DemoFilm_Entity(MISSILE_ENTITY, ET_MISSILE, 50.0f), 1u},
+                                             {DemoFilm_Entity(MISSILE_ENTITY + 1, ET_HELICOPTER, 50.0f), 1u}};
+                               film.Snapshot(s);
+                           }),
+                      DEMO_PLAY_MODE_CREATE_HIGHLIGHT_REEL))
+        << m_prints;
+    ASSERT_TRUE(Read()) << com_errorMessage;
+    DemoPlayback &p = *demo.playback;
+    DemoHighlightReelEvent e = {};
+    e.infoType = MISSILE_INFO;
+    e.startTime = 1000;
+    e.endTime = 5000;
+    e.entityNum = MISSILE_ENTITY;
+    e.lookAtEntity = 3;
+
+    // Impact at 3000 (inside the event) or at its start (outside): time scale after each frame.
+    const struct {
+        int keyTime;
+        float atStart, beforeImpact, afterImpact;
+    } cases[] = {{3000, 1.3f, 1.3f, 0.5f}, {1000, 1.3f, 1.3f, 1.3f}};
+    for (const auto &c : cases) {
+        e.keyTime = c.keyTime;
+        p.highlightReelSlowMotionPending = 1;
+        Cl().snap.serverTime = 2000;
+        Demo_UpdateHighlightReelSpeed(0, e);
+        EXPECT_FLOAT_EQ(p.timeScale, c.atStart) << c.keyTime;
+        Demo_UpdateHighlightReelSpeed(0, e);
+        EXPECT_FLOAT_EQ(p.timeScale, c.beforeImpact) << c.keyTime;
+        Cl().snap.serverTime = 3001;
+        Demo_UpdateHighlightReelSpeed(0, e);
+        EXPECT_FLOAT_EQ(p.timeScale, c.afterImpact) << c.keyTime;
+    }
+    DemoHighlightReelEvent player = e;
+    player.infoType = 0;
+    p.highlightReelSlowMotionPending = 1;
+    Demo_UpdateHighlightReelSpeed(0, player);
+    EXPECT_FLOAT_EQ(p.timeScale, 1.0f) << "other events play at normal speed";
+
+    Cl().snap.serverTime = 2000;
+    e.entityNum = MISSILE_ENTITY + 1;
+    Demo_StartHighlightReelKillcam(e, 0);
+    EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam()) << "the entity is no longer a missile";
+    e.entityNum = MISSILE_ENTITY;
+    Demo_StartHighlightReelKillcam(e, 0);
+    EXPECT_TRUE(Demo_IsCreatingHighlightReelKillcam());
+    EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FREECAM);
+    int followed = 0;
+    int lookAt = 0;
+    Demo_GetClientGameKillcam(&followed, &lookAt);
+    EXPECT_EQ(followed, MISSILE_ENTITY);
+    EXPECT_EQ(lookAt, 3);
+    Demo_EndHighlightReelKillcam(0);
+    EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam());
+    EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FIRSTPERSON);
+    Demo_GetClientGameKillcam(&followed, &lookAt);
+    EXPECT_EQ(followed, -1);
 }
 
 TEST_F(DemoReelTest, AScoreAtAThresholdGetsThatLevelsStars)

@@ -1,0 +1,133 @@
+#include "cgame/cg_dobj.h"
+
+#include <cstring>
+
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "client/cl_services_config.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+constexpr float kUnlinkedOrigin = 131072.0f;
+constexpr int kVehicleAttachments = 1;
+constexpr int kScriptMoverAttachments = 4;
+
+// What an entity's instance was built from.
+struct DObjKey {
+    int eType;
+    const XModel *model;
+};
+DObjKey s_keys[MAX_LOCAL_CLIENTS][CG_COLL_NODES];
+
+struct ModelList {
+    DObjModel models[CG_DOBJ_MAX_MODELS];
+    int count;
+};
+
+// An attachment from the snapshot: the model and tag indices are checked before they are used.
+void AddAttachment(int localClientNum, ModelList *list, int entnum, int modelIndex, int tagIndex)
+{
+    if (modelIndex <= 0)
+        return;
+    if (modelIndex >= CG_GAME_MODELS || CG_CS_TAGS + tagIndex >= CG_CONFIG_STRINGS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: attachment model %i on tag %i is out of range\n",
+                         entnum, modelIndex, tagIndex);
+        return;
+    }
+    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
+    if (!model)
+        return;
+    if (list->count >= CG_DOBJ_MAX_MODELS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
+                         modelIndex);
+        return;
+    }
+    char tag[64];
+    CL_GetConfigString(CG_CS_TAGS + tagIndex, tag, sizeof(tag));
+    DObjModel &entry = list->models[list->count++];
+    entry.model = model;
+    entry.boneName = static_cast<uint16_t>(SL_GetString(tag, 0));
+}
+
+void ReleaseAttachmentNames(const ModelList &list)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.models[i].boneName)
+            SL_RemoveRefToString(list.models[i].boneName);
+}
+
+} // namespace
+
+void CG_FreeEntityDObj(int localClientNum, int entnum)
+{
+    ASSERT(localClientNum == 0);
+    ASSERT(entnum >= 0 && entnum < CG_COLL_NODES);
+    Com_SafeClientDObjFree(entnum, localClientNum);
+    s_keys[localClientNum][entnum] = {};
+}
+
+void CG_ClearEntityDObjKeys()
+{
+    std::memset(s_keys, 0, sizeof(s_keys));
+}
+
+DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *model, XModel *secondModel)
+{
+    ASSERT(localClientNum == 0);
+    ASSERT(entnum >= 0 && entnum < CG_COLL_NODES);
+    centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    DObj *old = Com_GetClientDObj(entnum, localClientNum);
+    if (old) {
+        const DObjKey &key = s_keys[localClientNum][entnum];
+        if (model && key.eType == eType && key.model == model)
+            return old;
+        if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1)
+            CG_UnlinkEntity(localClientNum, entnum);
+        CG_FreeEntityDObj(localClientNum, entnum);
+    }
+    if (!model)
+        return nullptr;
+    ModelList list = {};
+    list.models[list.count++].model = model;
+    if (secondModel)
+        list.models[list.count++].model = secondModel;
+    const entity_state_t &state = cent->nextState;
+    if (eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE) {
+        const EntityStateVehicle &vehicle = state.un2.vehicleState;
+        for (int i = 0; i < kVehicleAttachments && vehicle.attachModelIndex[i]; ++i)
+            AddAttachment(localClientNum, &list, entnum, vehicle.attachModelIndex[i], vehicle.attachTagIndex[i]);
+    }
+    if (eType == ET_SCRIPTMOVER) {
+        const LerpEntityStateScriptMover &mover = state.lerp.u.scriptMover;
+        for (int i = 0; i < kScriptMoverAttachments; ++i)
+            AddAttachment(localClientNum, &list, entnum, mover.attachModelIndex[i], mover.attachTagIndex[i]);
+    }
+    DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
+    ReleaseAttachmentNames(list);
+    if (!obj)
+        return nullptr;
+    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(state.partBits));
+    s_keys[localClientNum][entnum] = {eType, model};
+    Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
+    // The next link takes the new instance's bounds.
+    if (!old)
+        CG_UnlinkEntity(localClientNum, entnum);
+    return obj;
+}
+
+void CG_UpdateEntityPartBits(centity_t *cent, int entnum, int localClientNum)
+{
+    DObj *obj = Com_GetClientDObj(entnum, localClientNum);
+    if (!obj || cent->destructible)
+        return;
+    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(cent->nextState.partBits));
+}

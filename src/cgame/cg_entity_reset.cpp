@@ -1,0 +1,217 @@
+#include "cgame/cg_entity_reset.h"
+
+#include <cstring>
+
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_trajectory.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "ragdoll/ragdoll.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kFirstFreedModelEntity = 110;
+constexpr float kUnlinkedOrigin = 131072.0f;
+constexpr uint32_t kFlagReset = 1u << 7;
+constexpr uint32_t kFlagNotifyShutdown = 1u << 11;
+constexpr uint32_t kEFlagSpawnEvents = 0x4000;
+constexpr int kSpawnEventWindowMs = 201;
+
+bool KeepsTypeStateOnSameUse(int eType)
+{
+    switch (eType) {
+    case ET_PLAYER:
+    case ET_PLAYER_CORPSE:
+    case ET_HELICOPTER:
+    case ET_VEHICLE:
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE:
+    case ET_ZBARRIER: return true;
+    default: return false;
+    }
+}
+
+bool IsRagdollTrajectoryType(int trType)
+{
+    return trType >= 12 && trType <= 14;
+}
+
+void ReleaseRagdoll(int32_t *handle)
+{
+    if (*handle != 0 && *handle != -1)
+        Ragdoll_Release(*handle);
+    *handle = 0;
+}
+
+// One more slot for records outside the entity array (the predicted player's).
+int16_t s_previousEventSequence[MAX_LOCAL_CLIENTS][CG_COLL_NODES + 1];
+
+// The record's place in the entity array; -1 for a record outside it, which owns no tree entry,
+// model instance or script object of its own.
+int EntityNumber(int localClientNum, const centity_t *cent)
+{
+    const centity_t *first = CG_GetEntity(localClientNum, 0);
+    if (cent < first || cent >= first + CG_COLL_NODES)
+        return -1;
+    return static_cast<int>(cent - first);
+}
+
+int16_t &PreviousEventSequence(const centity_t *cent)
+{
+    const int localClientNum = cent->pose.localClientNum;
+    ASSERT(localClientNum == 0);
+    const int number = EntityNumber(localClientNum, cent);
+    return s_previousEventSequence[localClientNum][number < 0 ? CG_COLL_NODES : number];
+}
+
+} // namespace
+
+int16_t CG_GetPreviousEventSequence(const centity_t *cent)
+{
+    return PreviousEventSequence(cent);
+}
+
+void CG_SetPreviousEventSequenceValue(centity_t *cent, int16_t sequence)
+{
+    PreviousEventSequence(cent) = sequence;
+}
+
+void CG_ClearPreviousEventSequences()
+{
+    std::memset(s_previousEventSequence, 0, sizeof(s_previousEventSequence));
+}
+
+void CG_SetPreviousEventSequence(centity_t *cent)
+{
+    static DvarLookup s_newScheme{"cg_usNewEventQueueScheme"};
+    const dvar_t *newScheme = Dvar_FindCached(&s_newScheme);
+    const int16_t sequence = cent->nextState.eventSequence;
+    if (!newScheme || !Dvar_GetBool(newScheme) || PreviousEventSequence(cent) >= sequence) {
+        PreviousEventSequence(cent) = sequence;
+        return;
+    }
+    for (int i = sequence; i > sequence - 4; --i) {
+        if (cent->nextState.events[i & 3] == EV_ENT_SPAWNED_SENTINEL) {
+            PreviousEventSequence(cent) = static_cast<int16_t>(i);
+            return;
+        }
+    }
+}
+
+void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool keepTypeState)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const int number = EntityNumber(localClientNum, cent);
+    const int eType = cent->nextState.eType;
+    if (cent->prevState.useCount != cent->nextState.lerp.useCount || !KeepsTypeStateOnSameUse(eType)) {
+        if (!cent->destructible || cent->nitrousVeh)
+            CG_ReleaseEntity(localClientNum, cent, false);
+        CG_ResetEntityTypeUnion(localClientNum, cent);
+    }
+    if (freeModel && cent->nextState.number >= kFirstFreedModelEntity && number >= 0)
+        CG_FreeEntityDObj(localClientNum, number);
+    cent->flags &= ~(kFlagReset | CENT_FLAG_PROCESSED);
+    cent->prevState = cent->nextState.lerp;
+    cent->pose.skinRequest = 0;
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, cent->pose.origin);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, cent->pose.angles);
+    ASSERT(cent->pose.localClientNum == localClientNum);
+    cent->pose.eType = static_cast<uint8_t>(eType);
+    if (number >= 0)
+        CG_UnlinkEntity(localClientNum, number);
+    if (!keepTypeState) {
+        const int16_t sequence = cent->nextState.eventSequence;
+        switch (eType) {
+        case ET_GENERAL:
+        case ET_MISSILE:
+            if (!(cent->nextState.lerp.eFlags & kEFlagSpawnEvents))
+                PreviousEventSequence(cent) = 0;
+            else if (cgameGlob->time - cent->nextState.lerp.u.anonymous.data[0] < kSpawnEventWindowMs)
+                PreviousEventSequence(cent) = 0;
+            else
+                CG_SetPreviousEventSequence(cent);
+            break;
+        case ET_PLAYER:
+            PreviousEventSequence(cent) = sequence;
+            cent->pose.angles[0] = 0.0f;
+            cent->pose.angles[2] = 0.0f;
+            break;
+        case ET_PLAYER_CORPSE:
+            PreviousEventSequence(cent) = (cent->nextState.lerp.eFlags & 0x10) ? 0 : sequence;
+            break;
+        case ET_SCRIPTMOVER:
+        case ET_ZBARRIER:
+        case ET_TURRET:
+        case ET_HELICOPTER:
+        case ET_PLANE:
+        case ET_VEHICLE:
+        case ET_VEHICLE_CORPSE:
+        case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
+        case ET_ACTOR_CORPSE:
+            if (cent->nextState.lerp.eFlags & 0x10)
+                PreviousEventSequence(cent) = 0;
+            else
+                CG_SetPreviousEventSequence(cent);
+            break;
+        default: PreviousEventSequence(cent) = sequence; break;
+        }
+    }
+    Vec3Set(cent->lastLinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin, kUnlinkedOrigin);
+}
+
+void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
+{
+    if (cent->nextState.eType > ET_ZBARRIER)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const int number = EntityNumber(localClientNum, cent);
+    if ((force || cent->nextState.number != cgameGlob->clientNum) && Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+        const unsigned int shutdown = SL_GetString("entityshutdown", 0);
+        CScr_NotifyEntity(localClientNum, cent, shutdown, 0);
+        SL_RemoveRefToString(shutdown);
+        cent->flags &= ~kFlagNotifyShutdown;
+        if (number >= 0)
+            CScr_FreeEntityScriptObject(localClientNum, number);
+    }
+    if (cent->pose.isRagdoll || IsRagdollTrajectoryType(cent->prevState.pos.trType)) {
+        cent->pose.isRagdoll = 0;
+        ReleaseRagdoll(&cent->pose.ragdollHandle);
+        ReleaseRagdoll(&cent->pose.killcamRagdollHandle);
+        cent->prevState.pos.trType = 0;
+        cent->prevState.apos.trType = 0;
+    }
+    if (number >= CG_MAX_SNAPSHOT_ENTITIES && (cent->flags & CENT_FLAG_CLIENT_TRIGGER) && !cent->pose.eType)
+        CG_UnlinkEntityColl(localClientNum, number);
+    if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1) {
+        if (number >= 0)
+            CG_UnlinkEntityColl(localClientNum, number);
+        cent->prevState.pos.trType = 0;
+        cent->prevState.apos.trType = 0;
+    }
+}
+
+void CG_ReleaseAllEntities(int localClientNum)
+{
+    for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
+        CG_ReleaseEntity(localClientNum, CG_GetEntity(localClientNum, i), true);
+}
+
+void CG_CopyNextTrajectories(centity_t *cent)
+{
+    cent->prevState.pos = cent->nextState.lerp.pos;
+    cent->prevState.apos = cent->nextState.lerp.apos;
+}

@@ -1,0 +1,76 @@
+// The debug-draw calls: lines to the sky, stars and oriented boxes reach the client's debug
+// queues with the corners and edges in their order.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cgame/cg_draw_debug.h"
+#include "client/cl_services_debug.h"
+
+namespace {
+
+class DrawDebugTest : public testing::Test {
+protected:
+    void SetUp() override { CL_ClearServerDebugLines(); }
+    void TearDown() override { CL_ClearServerDebugLines(); }
+};
+
+constexpr float kColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+
+void ExpectPoint(const float *point, float x, float y, float z)
+{
+    EXPECT_EQ(x, point[0]);
+    EXPECT_EQ(y, point[1]);
+    EXPECT_EQ(z, point[2]);
+}
+
+TEST_F(DrawDebugTest, ALineToTheSkyRisesTenThousandUnits)
+{
+    const float start[3] = {1.0f, 2.0f, 3.0f};
+    // Game code on the server thread queues into that thread's buffer.
+    std::thread([&] { CG_DebugLineToSky(start, kColor, 1, 7); }).join();
+    ASSERT_EQ(1, CL_GetServerDebugLineCount());
+    const clDebugLine_t &line = CL_GetServerDebugLines()[0];
+    ExpectPoint(line.start, 1.0f, 2.0f, 3.0f);
+    ExpectPoint(line.end, 1.0f, 2.0f, 10003.0f);
+    EXPECT_EQ(1, line.depthTest);
+    EXPECT_EQ(7, line.duration);
+}
+
+TEST_F(DrawDebugTest, ABoxHasTwelveEdgesBetweenItsTurnedCorners)
+{
+    const float mins[3] = {-1.0f, -2.0f, -3.0f};
+    const float maxs[3] = {4.0f, 5.0f, 6.0f};
+    const int edges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3},
+                              {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
+    auto corner = [&](int i, float *out) {
+        out[0] = (i & 1) ? maxs[0] : mins[0];
+        out[1] = (i & 2) ? maxs[1] : mins[1];
+        out[2] = (i & 4) ? maxs[2] : mins[2];
+    };
+    const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float origin[3] = {0, 0, 0};
+    CG_DebugBox(origin, mins, maxs, identity, kColor, 0, 3);
+    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    for (int e = 0; e < 12; ++e) {
+        float a[3], b[3];
+        corner(edges[e][0], a);
+        corner(edges[e][1], b);
+        const clDebugLine_t &line = CL_GetServerDebugLines()[e];
+        ExpectPoint(line.start, a[0], a[1], a[2]);
+        ExpectPoint(line.end, b[0], b[1], b[2]);
+        EXPECT_EQ(3, line.duration);
+    }
+
+    // A quarter turn about z: forward becomes left, and the origin moves every corner.
+    CL_ClearServerDebugLines();
+    const float turned[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    const float moved[3] = {10, 20, 30};
+    CG_DebugBox(moved, mins, maxs, turned, kColor, 0, 3);
+    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    // Corner 0 (-1, -2, -3) goes to (2, -1, -3) + origin; corner 1 (4, -2, -3) to (2, 4, -3).
+    ExpectPoint(CL_GetServerDebugLines()[0].start, 12.0f, 19.0f, 27.0f);
+    ExpectPoint(CL_GetServerDebugLines()[0].end, 12.0f, 24.0f, 27.0f);
+}
+
+} // namespace

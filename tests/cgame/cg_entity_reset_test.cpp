@@ -1,0 +1,138 @@
+// Entities brought to their next state (old events are not replayed past the newest spawn
+// sentinel, low-numbered entities keep their model instances, the reset takes the entity out of
+// the collision tree) and their model instances built and kept.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bgame/bg_event_numbers.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_entity_reset.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/engine_test_env.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim_test_support.h"
+
+namespace {
+
+class CgEntityResetTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        // The dvars' names are interned before the animation test counts its strings.
+        EngineEnv_InitCore();
+        CG_RegisterDvars();
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+    }
+    void TearDown() override
+    {
+        for (int entity : m_objects)
+            Com_SafeClientDObjFree(entity, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    void MakeDObj(int entity)
+    {
+        models.assign(1, {});
+        models[0].model = model.Get();
+        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, entity, 0), nullptr);
+        m_objects.push_back(entity);
+    }
+
+    InMemoryModel model{2, "cg_reset_model"};
+    std::vector<DObjModel> models;
+    std::vector<int> m_objects;
+};
+
+} // namespace
+
+TEST_F(CgEntityResetTest, TheNewestSpawnSentinelMarksWhereNewEventsStart)
+{
+    struct Case {
+        const char *name;
+        int sentinelSlot; // -1: none
+        int16_t previous;
+        bool newScheme;
+        int16_t expected;
+    } cases[] = {
+        {"sentinel newest", (10 - 1) & 3, 4, true, 9},
+        {"sentinel oldest", 10 & 3, 4, true, 10},
+        {"sentinel third newest", (10 - 3) & 3, 4, true, 7},
+        {"no sentinel", -1, 4, true, 4},
+        {"already past", (10 - 1) & 3, 12, true, 10},
+        {"old scheme", (10 - 1) & 3, 4, false, 10},
+    };
+    centity_t *cent = CG_GetEntity(0, 200);
+    for (const Case &c : cases) {
+        Dvar_SetFromStringByNameFromSource("cg_usNewEventQueueScheme", c.newScheme ? "1" : "0", DVAR_SOURCE_INTERNAL, 0);
+        cent->nextState.eventSequence = 10;
+        for (uint8_t &event : cent->nextState.events)
+            event = 3;
+        if (c.sentinelSlot >= 0)
+            cent->nextState.events[c.sentinelSlot] = EV_ENT_SPAWNED_SENTINEL;
+        CG_SetPreviousEventSequenceValue(cent, c.previous);
+        CG_SetPreviousEventSequence(cent);
+        EXPECT_EQ(CG_GetPreviousEventSequence(cent), c.expected) << c.name;
+    }
+    Dvar_SetFromStringByNameFromSource("cg_usNewEventQueueScheme", "1", DVAR_SOURCE_INTERNAL, 0);
+}
+
+TEST_F(CgEntityResetTest, AResetWithFreeModelKeepsInstancesBelowEntity110AndUnlinks)
+{
+    for (int entity : {109, 110}) {
+        MakeDObj(entity);
+        centity_t *cent = CG_GetEntity(0, entity);
+        cent->nextState.number = entity;
+        cent->nextState.eType = ET_GENERAL;
+        cent->nextState.lerp.pos.trBase[0] = 40.0f;
+        const vec3_t mins = {0, 0, 0}, maxs = {8, 8, 8};
+        CG_ClearEntityCollWorld(0);
+        CG_LinkEntityColl(0, entity, mins, maxs);
+        CG_ResetEntity(0, cent, true);
+        EXPECT_EQ(Com_GetClientDObj(entity, 0) != nullptr, entity == 109) << entity;
+        EXPECT_EQ(CG_GetCollNode(0, entity)->sector, 0) << entity;
+        EXPECT_EQ(cent->pose.origin[0], 40.0f) << entity;
+        EXPECT_EQ(cent->lastLinkedOrigin[0], 131072.0f) << entity;
+    }
+}
+
+TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAreChecked)
+{
+    InMemoryModel other{1, "cg_reset_other"};
+    DObj *first = CG_UpdateEntityDObj(0, 500, ET_GENERAL, model.Get(), nullptr);
+    ASSERT_NE(first, nullptr);
+    m_objects.push_back(500);
+    EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, model.Get(), nullptr), first);
+    EXPECT_EQ(DObjGetNumModels(first), 1);
+    // A new type or main model rebuilds it; a second model comes after the main one.
+    DObj *rebuilt = CG_UpdateEntityDObj(0, 500, ET_SCRIPTMOVER, model.Get(), other.Get());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(DObjGetNumModels(rebuilt), 2);
+    EXPECT_EQ(CG_GetEntity(0, 500)->lastLinkedOrigin[0], 131072.0f);
+    // Attachments the snapshot names past the model table or the config strings are left out.
+    centity_t *cent = CG_GetEntity(0, 501);
+    cent->nextState.lerp.u.scriptMover.attachModelIndex[0] = 512;
+    cent->nextState.lerp.u.scriptMover.attachModelIndex[1] = 3;
+    cent->nextState.lerp.u.scriptMover.attachTagIndex[1] = 250;
+    EnginePrintCapture capture;
+    DObj *mover = CG_UpdateEntityDObj(0, 501, ET_SCRIPTMOVER, model.Get(), nullptr);
+    m_objects.push_back(501);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(DObjGetNumModels(mover), 1);
+    EXPECT_TRUE(capture.Saw("attachment model 512"));
+    EXPECT_TRUE(capture.Saw("attachment model 3 on tag 250"));
+    // No model: the instance goes.
+    EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
