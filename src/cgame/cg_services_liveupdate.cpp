@@ -18,7 +18,3 @@ bool CG_GetViewOrigin(float *origin)
 {
     return false;
 }
-
-void CG_DebugBox(const float *origin, const float *mins, const float *maxs, const float (*axis)[3], const float *color)
-{
-}

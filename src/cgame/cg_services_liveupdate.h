@@ -1,7 +1,7 @@
 #pragma once
 // What the level editor's live update asks of the client game: its script structs, the camera
-// override, the view origin and the debug box of the overlays. The dedicated server has no
-// client game, so no struct is found, the camera does not move and nothing is drawn.
+// override, and the view origin. The dedicated server has no client game, so no struct is found
+// and the camera does not move.
 
 // False while no client script provides the find function.
 bool CG_Scr_HasFindStruct();
@@ -11,5 +11,4 @@ unsigned int CG_Scr_FindStruct(const float *origin);
 void CG_SetCameraOverride(const float *origin, const float *angles);
 // The client view's origin; false when there is no view.
 bool CG_GetViewOrigin(float *origin);
-// An oriented box of the bounds at the origin, in the colour, for one frame.
-void CG_DebugBox(const float *origin, const float *mins, const float *maxs, const float (*axis)[3], const float *color);
+

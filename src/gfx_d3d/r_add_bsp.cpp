@@ -182,17 +182,6 @@ void AddSimpleRuns(BspRegion &region, uint32_t begin, uint32_t end, Visible visi
     WriteRun(region);
 }
 
-float BoxDistSq(const float origin[3], const float mins[3], const float maxs[3])
-{
-    float d = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        const float below = std::max(mins[k] - origin[k], 0.0f);
-        const float above = std::max(origin[k] - maxs[k], 0.0f);
-        d += below * below + above * above;
-    }
-    return d;
-}
-
 bool BoxTouchesPlanes(const DpvsClipPlane *planes, const float mins[3], const float maxs[3])
 {
     for (int p = 0; p < 6; ++p) {
@@ -223,7 +212,7 @@ uint32_t R_GetBspSurfSpotLightMask(const GfxVisibleLights &lights, const float m
     uint32_t mask = 0;
     for (int i = 0; i < lights.count && mask != 3; ++i) {
         const GfxLight &light = lights.lights[i];
-        if (BoxDistSq(light.origin, mins, maxs) > light.radius * light.radius)
+        if (R_PointBoxDistanceSq(light.origin, mins, maxs) > light.radius * light.radius)
             continue;
         if (light.type == GFX_LIGHT_TYPE_OMNI)
             mask |= 1;

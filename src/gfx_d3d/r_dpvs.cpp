@@ -83,6 +83,17 @@ void R_DpvsFarCorner(const DpvsClipPlane *plane, const float mins[3], const floa
         out[k] = bounds[plane->corner[k] / 4];
 }
 
+float R_PointBoxDistanceSq(const float point[3], const float mins[3], const float maxs[3])
+{
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float below = std::max(mins[k] - point[k], 0.0f);
+        const float above = std::max(point[k] - maxs[k], 0.0f);
+        d += below * below + above * above;
+    }
+    return d;
+}
+
 bool R_DpvsBoxCulledByPlanes(const float mins[3], const float maxs[3], const DpvsClipPlane *planes, int count)
 {
     for (int i = 0; i < count; ++i) {

@@ -29,6 +29,7 @@ enum : int {
     R_SUNSHADOW_PARTITION_COUNT = 2,
     DPVS_CLIP_CHILDREN = 1,
     DPVS_SCENE_ENT_CAPACITY = 2048,
+    DPVS_SUN_PORTAL_PLANES = 16,
 };
 
 // A point is inside when normal.p + dist > 0; corner[k] is the byte offset in a (mins, maxs)
@@ -136,6 +137,8 @@ static_assert(sizeof(DpvsCellCmd) == 16);
 void R_DpvsFillCorners(DpvsClipPlane *plane);
 // The coordinate of (mins, maxs) farthest along the plane on each axis.
 void R_DpvsFarCorner(const DpvsClipPlane *plane, const float mins[3], const float maxs[3], float out[3]);
+// The squared distance from a point to a box (0 inside it).
+float R_PointBoxDistanceSq(const float point[3], const float mins[3], const float maxs[3]);
 bool R_DpvsBoxCulledByPlanes(const float mins[3], const float maxs[3], const DpvsClipPlane *planes, int count);
 bool R_DpvsSphereCulledByPlanes(const float centre[3], float radius, const DpvsClipPlane *planes, int count);
 void R_DpvsPlanesFromMatrix(const float matrix[4][4], const float clipPlanes[][4], int count, DpvsClipPlane *out);
@@ -184,5 +187,15 @@ bool R_DpvsBoxInCachedCells(const float mins[3], const float maxs[3], int localC
 void R_DpvsCacheCell(int cellIndex, int planeStart, int planeCount, int frustumPlaneCount);
 void R_DpvsAddCell(const DpvsClipPlane *planes, int cellIndex, int planeCount, int frustumPlaneCount);
 void R_DpvsMarkCellVisible(int cellIndex);
+// ---- the sun's caster cells ----
+// The rows of cells reachable from each cell toward the sun (world load, after the cells).
+void R_DpvsInitSunCasterBits();
+bool R_DpvsCellCastsInto(int fromCell, int toCell);
+// Edge planes of a portal polygon seen along the sun: every edge up to 16, else 16 spread evenly.
+int R_DpvsBuildSunPortalPlanes(const float (*points)[3], int n, DpvsClipPlane *out);
+// The cells of sun view 1 or 2 (every cell in its frustum, or with strict culling those that can
+// cast into a cell the camera reached), appended to the cell cache.
+void R_DpvsSunShadowCells(int viewIndex, bool cache);
+void R_DpvsSubmitSunShadowJobs(int viewIndex, uint32_t flags);
 // The high-water marks of the cache over the run.
 void R_DpvsGetCacheHighWater(int *cells, int *planes);

@@ -219,6 +219,35 @@ GfxPortal *DequeuePortal()
     return portal;
 }
 
+// A portal with new hull points: queued at this depth under its parent, or, queued already, at
+// the lower of the two depths and without a parent when reached from two.
+void QueueOrLowerDepth(GfxPortal *portal, GfxPortal *parentPortal, int depth)
+{
+    GfxPortalWritable *w = R_PortalWritable(portal);
+    if (!w->isQueued) {
+        if (w->hullPointCount < 3)
+            return;
+        w->recursionDepth = static_cast<uint8_t>(depth);
+        w->queuedParent = parentPortal;
+        EnqueuePortal(portal);
+        return;
+    }
+    w->recursionDepth = static_cast<uint8_t>(std::min(static_cast<int>(w->recursionDepth), depth));
+    if (w->queuedParent != parentPortal)
+        w->queuedParent = nullptr;
+}
+
+// The hull of a dequeued portal as points on its plane.
+void HullToPolygon(const GfxPortal *portal, const float (*hull)[2], int n, Point3 *polygon)
+{
+    const float *normal = portal->plane.coeffs;
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k)
+            polygon[i][k] = -portal->plane.coeffs[3] * normal[k] + hull[i][0] * portal->hullAxis[0][k] +
+                            hull[i][1] * portal->hullAxis[1][k];
+    }
+}
+
 // ---- clipping ----
 
 int ClipWinding(const Point3 *in, int n, const DpvsClipPlane &plane, Point3 *out)
@@ -543,17 +572,7 @@ int WalkCell(int cell, GfxPortal *parentPortal, const DpvsClipPlane &parentPlane
                 continue;
             for (int v = 0; v < n; ++v)
                 AddHullPoint(portal, clipped[v]);
-            if (!w->isQueued) {
-                if (w->hullPointCount < 3)
-                    continue;
-                w->recursionDepth = static_cast<uint8_t>(depth);
-                w->queuedParent = parentPortal;
-                EnqueuePortal(portal);
-            } else {
-                w->recursionDepth = static_cast<uint8_t>(std::min(static_cast<int>(w->recursionDepth), depth));
-                if (w->queuedParent != parentPortal)
-                    w->queuedParent = nullptr;
-            }
+            QueueOrLowerDepth(portal, parentPortal, depth);
             continue;
         }
         ASSERT(!w->isAncestor && !w->isQueued);
@@ -586,6 +605,14 @@ struct PortalStateGuard {
     }
 };
 
+// Fresh hull blocks and an empty queue for one walk.
+void StartWalk(DpvsQueuedPortal *queue)
+{
+    InitHullBlocks();
+    dpvsGlob.portalQueue = queue;
+    dpvsGlob.queuedCount = 0;
+}
+
 void ReadWalkSettings()
 {
     s_walk.walkLimit = Dvar_GetInt(r_portalWalkLimit);
@@ -601,10 +628,8 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
 {
     ASSERT(Sys_IsMainThread());
     PortalStateGuard guard;
-    InitHullBlocks();
     DpvsQueuedPortal queue[DPVS_MAX_QUEUED_PORTALS];
-    dpvsGlob.portalQueue = queue;
-    dpvsGlob.queuedCount = 0;
+    StartWalk(queue);
     ReadWalkSettings();
     s_childPlanesCount = dpvsGlob.numCachedPlanes;
     WalkCell(eyeCell, nullptr, dpvsGlob.nearPlane, planes, DPVS_FRUSTUM_PLANES, planeCount, planeCount, 0,
@@ -623,12 +648,7 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
             break;
         ASSERT((PlaneDistToEye(portal->plane) <= 0.125f * 0.999f));
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
-        const float *normal = portal->plane.coeffs;
-        for (int i = 0; i < n; ++i) {
-            for (int k = 0; k < 3; ++k)
-                polygon[i][k] = -portal->plane.coeffs[3] * normal[k] + hull[i][0] * portal->hullAxis[0][k] +
-                                hull[i][1] * portal->hullAxis[1][k];
-        }
+        HullToPolygon(portal, hull, n, polygon);
         ASSERT(s_childPlanesCount + DPVS_PORTAL_PLANES <= DPVS_CHILD_PLANES);
         ASSERT(((!dpvsGlob.cellsCached) || (s_childPlanesCount >= dpvsGlob.numCachedPlanes)));
         int clipChildren = 1;
@@ -833,4 +853,195 @@ bool R_DpvsBoxInCachedCells(const float mins[3], const float maxs[3], int localC
             return true;
     }
     return false;
+}
+
+// ---- the sun's caster cells ----
+// At load a portal walk from every cell toward the sun records the cells reachable along it;
+// each frame the sun views take the cells inside their frustum (with strict culling, only those
+// that can cast into a cell the camera reached).
+
+namespace {
+
+uint32_t *CasterRow(int cell)
+{
+    const int words = (rgp.world->dpvsPlanes.cellCount + 31) / 32;
+    return rgp.world->cellCasterBits + size_t(cell) * size_t(words);
+}
+
+void SunWalkCell(int cell, GfxPortal *parentPortal, const DpvsClipPlane *parentPlane, const DpvsClipPlane *planes,
+                 int planeCount, int depth)
+{
+    ASSERT((dpvsGlob.cellCasterBitsForCell));
+    reinterpret_cast<uint32_t *>(dpvsGlob.cellCasterBitsForCell)[cell >> 5] |= 1u << (cell & 31);
+    SetAncestors(parentPortal, 1);
+    const GfxCell &from = rgp.world->cells[cell];
+    Point3 scratch[2][DPVS_CLIP_POINTS];
+    for (int i = 0; i < from.portalCount; ++i) {
+        GfxPortal *portal = &from.portals[i];
+        GfxPortalWritable *w = R_PortalWritable(portal);
+        if (w->isAncestor || PlaneDistToEye(portal->plane) > EYE_ON_PLANE || CellIndex(portal->cell) >= DPVS_MAX_CELLS ||
+            PortalCulled(portal, planes, planeCount))
+            continue;
+        if (!parentPlane) {
+            for (int v = 0; v < portal->vertexCount; ++v)
+                AddHullPoint(portal, portal->vertices[v]);
+        } else {
+            const Point3 *clipped;
+            const int n = ClipPortal(*parentPlane, portal, planes, planeCount, scratch, &clipped);
+            if (!n)
+                continue;
+            for (int v = 0; v < n; ++v)
+                AddHullPoint(portal, clipped[v]);
+        }
+        QueueOrLowerDepth(portal, parentPortal, depth);
+    }
+    SetAncestors(parentPortal, 0);
+}
+
+void SunWalkFromCell(int cell)
+{
+    ASSERT(Sys_IsMainThread());
+    PortalStateGuard guard;
+    DpvsQueuedPortal queue[DPVS_MAX_QUEUED_PORTALS];
+    StartWalk(queue);
+    SunWalkCell(cell, nullptr, nullptr, nullptr, 0, 0);
+    while (dpvsGlob.queuedCount) {
+        GfxPortal *portal = DequeuePortal();
+        ASSERT((portal));
+        GfxPortalWritable *w = R_PortalWritable(portal);
+        float hull[DPVS_HULL_BLOCK_POINTS][2];
+        const int n = ConvexHull(w->hullPoints, w->hullPointCount, hull);
+        FreeHullBlock(w);
+        if (!n)
+            continue;
+        Point3 polygon[DPVS_HULL_BLOCK_POINTS];
+        HullToPolygon(portal, hull, n, polygon);
+        DpvsClipPlane *planes = dpvsGlob.childPlanes + dpvsGlob.numCachedPlanes;
+        ASSERT(dpvsGlob.numCachedPlanes + DPVS_SUN_PORTAL_PLANES <= DPVS_CHILD_PLANES);
+        const int count = R_DpvsBuildSunPortalPlanes(polygon, n, planes);
+        ASSERT(count <= DPVS_SUN_PORTAL_PLANES);
+        SunWalkCell(CellIndex(portal->cell), portal, AsClipPlane(&portal->plane), planes, count, w->recursionDepth + 1);
+    }
+}
+
+} // namespace
+
+int R_DpvsBuildSunPortalPlanes(const float (*points)[3], int n, DpvsClipPlane *out)
+{
+    ASSERT(Sys_IsMainThread());
+    ASSERT(n >= 3);
+    n = std::min(n, static_cast<int>(DPVS_CLIP_POINTS));
+    Point3 normals[DPVS_CLIP_POINTS];
+    EdgeNormals(points, n, normals);
+    int count = 0;
+    auto take = [&](int i) {
+        if (Vec3LengthSq(normals[i]) != 0.0f)
+            AppendPlane(out, &count, normals[i], points[i]);
+    };
+    if (n <= DPVS_SUN_PORTAL_PLANES) {
+        for (int i = 0; i < n; ++i)
+            take(i);
+        return count;
+    }
+    const int step = n / DPVS_SUN_PORTAL_PLANES;
+    const int longSteps = (step + 1) * (n % DPVS_SUN_PORTAL_PLANES);
+    int edge = 0;
+    for (int chosen = 0; chosen < DPVS_SUN_PORTAL_PLANES; ++chosen) {
+        take(edge);
+        edge += edge < longSteps ? step + 1 : step;
+    }
+    return count;
+}
+
+void R_DpvsInitSunCasterBits()
+{
+    GfxWorld *world = rgp.world;
+    ASSERT(world);
+    const int cellCount = world->dpvsPlanes.cellCount;
+    if (!world->cellCasterBits || cellCount <= 0)
+        return;
+    std::memset(world->cellCasterBits, 0, size_t(cellCount) * size_t((cellCount + 31) / 32) * sizeof(uint32_t));
+    if (!world->sunPrimaryLightIndex || !world->sunLight)
+        return;
+    const float *dir = world->sunLight->dir;
+    // A map whose sun has no direction casts along nothing.
+    if (!(Vec3LengthSq(dir) > 0.0f) || !std::isfinite(Vec3LengthSq(dir)))
+        return;
+    Vec3Scale(dir, -1.0f, dpvsGlob.viewOrg);
+    dpvsGlob.viewOrg[3] = 0.0f;
+    dpvsGlob.viewOrgIsDir = 1;
+    Vec3Copy(dir, dpvsGlob.nearPlane.normal);
+    dpvsGlob.nearPlane.dist = 0.0f;
+    R_DpvsFillCorners(&dpvsGlob.nearPlane);
+    dpvsGlob.farPlaneEnabled = 0;
+    const int planesBefore = dpvsGlob.numCachedPlanes;
+    for (int cell = 0; cell < WalkableCellCount(); ++cell) {
+        dpvsGlob.cellCasterBitsForCell = reinterpret_cast<uint8_t *>(CasterRow(cell));
+        SunWalkFromCell(cell);
+    }
+    dpvsGlob.cellCasterBitsForCell = nullptr;
+    dpvsGlob.numCachedPlanes = planesBefore;
+}
+
+bool R_DpvsCellCastsInto(int fromCell, int toCell)
+{
+    return (CasterRow(fromCell)[toCell >> 5] >> (toCell & 31)) & 1;
+}
+
+void R_DpvsSunShadowCells(int viewIndex, bool cache)
+{
+    ASSERT((((viewIndex >= SCENE_VIEW_SUNSHADOW_0) && (viewIndex <= SCENE_VIEW_SUNSHADOW_1))));
+    const int cellCount = WalkableCellCount();
+    ASSERT((cellCount));
+    const unsigned savedIndex = g_viewIndex;
+    DpvsViewState *savedView = g_dpvsView;
+    R_DpvsSetViewContext(scene.dpvs.localClientNum, static_cast<unsigned>(viewIndex));
+    if (cache) {
+        dpvsGlob.cacheCells = 1;
+        ASSERT((0 == dpvsGlob.cachedCellBase[viewIndex]));
+        dpvsGlob.cachedCellBase[viewIndex] = dpvsGlob.numCachedCells;
+    }
+    uint32_t candidates[DPVS_MAX_CELLS / 32] = {};
+    const int words = (rgp.world->dpvsPlanes.cellCount + 31) / 32;
+    if (!Dvar_GetBool(sm_strictCull) || !rgp.world->cellCasterBits) {
+        for (int cell = 0; cell < cellCount; ++cell)
+            candidates[cell >> 5] |= 1u << (cell & 31);
+    } else {
+        for (int cell = 0; cell < cellCount; ++cell) {
+            if (!dpvsGlob.cellVisible[cell])
+                continue;
+            const uint32_t *row = CasterRow(cell);
+            for (int w = 0; w < words && w < DPVS_MAX_CELLS / 32; ++w)
+                candidates[w] |= row[w];
+        }
+    }
+    const DpvsViewState *view = g_dpvsView;
+    for (int cell = 0; cell < cellCount; ++cell) {
+        if (!((candidates[cell >> 5] >> (cell & 31)) & 1))
+            continue;
+        const GfxCell &bounds = rgp.world->cells[cell];
+        if (R_DpvsBoxCulledByPlanes(bounds.mins, bounds.maxs, view->frustumPlanes, view->frustumPlaneCount))
+            continue;
+        if (view->frustumPlaneCount)
+            R_DpvsAddCell(view->frustumPlanes, cell, view->frustumPlaneCount, view->frustumPlaneCount);
+        else
+            R_DpvsCacheCell(cell, 0, 0, 0);
+    }
+    if (cache) {
+        dpvsGlob.cacheCells = 0;
+        dpvsGlob.cachedCellCount[viewIndex] = dpvsGlob.numCachedCells - dpvsGlob.cachedCellBase[viewIndex];
+    }
+    g_viewIndex = savedIndex;
+    g_dpvsView = savedView;
+}
+
+void R_DpvsSubmitSunShadowJobs(int viewIndex, uint32_t flags)
+{
+    ASSERT((((viewIndex >= SCENE_VIEW_SUNSHADOW_0) && (viewIndex <= SCENE_VIEW_SUNSHADOW_1))));
+    const unsigned savedIndex = g_viewIndex;
+    DpvsViewState *savedView = g_dpvsView;
+    R_DpvsSetViewContext(scene.dpvs.localClientNum, static_cast<unsigned>(viewIndex));
+    R_DpvsSubmitCellJobs(flags, viewIndex);
+    g_viewIndex = savedIndex;
+    g_dpvsView = savedView;
 }

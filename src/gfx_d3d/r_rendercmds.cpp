@@ -238,6 +238,11 @@ void R_ToggleSmpFrame()
     s_tempSkinPos = 0;
     data->drawSurfCount = 0;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
+    std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
+    data->shadowableLightCount = 0;
+    data->spotShadowLightIndex = -1;
+    data->spotLightCount = 0;
+    data->spotShadowCount = 0;
     data->cloudCount = 0;
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;

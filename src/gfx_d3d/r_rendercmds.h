@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_gfxworld.h"
 
 enum GfxRenderCommand : int {
     RC_END_OF_LIST = 0,
@@ -143,6 +144,31 @@ struct GfxViewInfo {
     GfxViewDrawList drawList[GFX_DRAW_SURF_LIST_COUNT];
 };
 
+enum : int {
+    GFX_SHADOWABLE_LIGHT_COUNT = 255,
+    R_SPOTSHADOW_TILE_COUNT = 4,
+};
+
+struct GfxImage;
+
+// One spot shadow of the frame: its view, its tile of the spot shadow map and the lookup into it.
+struct GfxSpotShadow {
+    GfxViewParms shadowViewParms;
+    float zFar;
+    float lookupMatrix[4][4];
+    uint8_t shadowableLightIndex;
+    uint8_t flags;
+    uint8_t backEndByte;
+    uint8_t pad;
+    const GfxLight *light;
+    float fade;
+    int viewport[4]; // x, y, width, height in texels
+    const GfxImage *image;
+    float texelSize[2];
+    float zero[2];
+    int clear;
+};
+
 // One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes
 // for vertices, indices for indices.
 struct GfxDynamicBufferState {
@@ -173,6 +199,15 @@ struct GfxBackEndData {
     // shows this frame, and each view slot's chosen LOD of every static model.
     uint64_t drawSurfs[GFX_DRAWSURF_CAPACITY];
     uint8_t shadowableLightIsVisible[GFX_SHADOWABLE_LIGHT_LIMIT];
+    // The frame's shadowable lights (the primary lights first, then the dynamic ones appended),
+    // which of them got a shadow map, and the spot shadows made.
+    GfxLight shadowableLights[GFX_SHADOWABLE_LIGHT_COUNT];
+    int32_t shadowableLightCount;
+    uint8_t shadowableLightHasShadowMap[GFX_SHADOWABLE_LIGHT_COUNT];
+    int32_t spotShadowLightIndex; // -1 none
+    int32_t spotLightCount;
+    int32_t spotShadowCount;
+    GfxSpotShadow spotShadows[R_SPOTSHADOW_TILE_COUNT];
     uint8_t smodelLods[GFX_SMODEL_LOD_SLOTS][GFX_SMODEL_LOD_BYTES];
     GfxDynamicBufferState dynamicVb;
     GfxDynamicBufferState dynamicIb;

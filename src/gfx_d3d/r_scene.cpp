@@ -6,6 +6,8 @@
 
 #include "cgame/cg_services_scenepose.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -301,26 +303,69 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
 void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, float scale, uint32_t renderFlags,
                         const cpose_t *lightingPose, float materialTime)
 {
-    ASSERT(model);
+    ASSERT((model));
+    ASSERT_MSG((scale > 0), "model '%s' has scale %.2f", model->name, double(scale));
+    const float *q = placement->quat;
+    ASSERT_MSG(std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1.0f) < 0.002f, "%g %g %g %g",
+               double(q[0]), double(q[1]), double(q[2]), double(q[3]));
+    const float radius = model->radius * scale;
+    uint8_t viewBytes[SCENE_VIEW_COUNT];
+    if (!R_DpvsCullXModelPlacement(placement->origin, radius, viewBytes))
+        return;
+    if (!Dvar_GetBool(r_drawXModels))
+        return;
+    uint16_t drawFlagsIndex = 0;
+    if (renderFlags) {
+        const int flagsIndex = s_frameData.drawFlagsCount.fetch_add(1);
+        if (flagsIndex >= GFX_DRAW_FLAGS_LIMIT) {
+            s_frameData.drawFlagsCount.store(GFX_DRAW_FLAGS_LIMIT);
+            R_WarnOncePerFrame(R_WARN_KNOWN_SPECIAL_MODELS, static_cast<int>(GFX_DRAW_FLAGS_LIMIT));
+            return;
+        }
+        s_frameData.drawFlags[flagsIndex] = {renderFlags, 0, 0.0f, -1};
+        drawFlagsIndex = static_cast<uint16_t>(flagsIndex);
+    }
     const int index = R_AllocSceneModel();
     if (index >= GFX_SCENE_ENTITY_LIMIT)
         return;
     GfxSceneModel &record = scene.sceneModel[index];
     record = GfxSceneModel{};
-    ASSERT(!record.obj);
+    ASSERT((!record.obj));
     record.info = 0xFF00;
     record.model = model;
     record.placement = *placement;
     record.scale = scale;
     record.materialTime = materialTime;
     record.invScaleSq = 1.0f / (scale * scale);
-    record.radius = model->radius * scale;
+    record.radius = radius;
     Vec3Copy(placement->origin, record.lightingOrigin);
     record.lightingOrigin[2] += 4.0f;
     record.lightingPose = lightingPose;
+    record.drawFlagsIndex = drawFlagsIndex;
     record.entnum = static_cast<uint16_t>(gfxCfg.entnumNone);
     record.primaryLightIndex = 255;
     record.hasFlaggedModel = (renderFlags & RENDER_FLAG_FLAGGED_MODEL) != 0;
+    for (int v = 0; v < GFX_SCENE_VIEW_BYTES_ROWS; ++v)
+        scene.sceneModelVisData[v][index] = v < SCENE_VIEW_COUNT ? viewBytes[v] : 0;
+}
+
+void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius)
+{
+    R_DpvsLinkDObjEntity(localClientNum, entnum, origin, radius);
+    R_LinkEntityPrimaryLights(localClientNum, entnum, origin, radius);
+}
+
+void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmodel)
+{
+    R_DpvsLinkBModelEntity(localClientNum, entnum, bmodel);
+    const GfxBrushModelWritable *bounds = R_BrushModelWritable(bmodel);
+    R_LinkBModelEntityPrimaryLights(localClientNum, entnum, bounds->mins, bounds->maxs);
+}
+
+void R_UnlinkEntity(int localClientNum, int entnum)
+{
+    R_DpvsUnlinkEntity(localClientNum, entnum);
+    R_UnlinkEntityPrimaryLights(localClientNum, entnum);
 }
 
 int R_CheckBrushModelIndex(int modelIndex)
@@ -581,6 +626,7 @@ int R_GetModelSkelQueue(const uint16_t **indices)
 
 void R_ResetSceneFrameData()
 {
+    R_ResetSceneSurfs();
     s_frameData.drawFlagsCount.store(1);
     s_frameData.overrideCount.store(0);
     s_frameData.cloudCount.store(0);

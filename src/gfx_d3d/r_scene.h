@@ -93,6 +93,8 @@ struct GfxSceneGlassBrush {
     float origin[3];
     const GfxBrushModel *bmodel;
     int entnum;
+    uint16_t surfId; // first scene-surface record / 4
+    uint8_t reflectionProbeIndex;
 };
 
 struct GfxSceneDef {
@@ -113,6 +115,7 @@ struct GfxScene {
     GfxSceneDef def;
     std::atomic<int> addedLightCount;
     GfxLight addedLight[MAX_ADDED_DLIGHTS];
+    uint8_t addedLightCulled[MAX_ADDED_DLIGHTS];
     float spotLightNearDist;
     float spotLightPlanes[GFX_SPOT_LIGHT_PLANES][4];
     std::atomic<uint32_t> sceneDObjCount;
@@ -127,6 +130,7 @@ struct GfxScene {
     uint8_t sceneBrushVisData[GFX_SCENE_BRUSH_VIS_ROWS][GFX_SCENE_ENTITY_LIMIT];
     int sceneGlassBrushCount;
     GfxSceneGlassBrush sceneGlassBrush[GFX_SCENE_ENTITY_LIMIT];
+    uint8_t sceneGlassBrushVisData[GFX_SCENE_ENTITY_LIMIT];
     GfxSceneDpvs dpvs;
     bool sunShadowsAllowed;
     bool hideSkinnedEntities;
@@ -167,7 +171,7 @@ int R_AllocSceneBrush();
 void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, const float lightingOrigin[3],
                       uint32_t param, float charredAmount, int secondaryModelIndex, int overrideHead,
                       const GfxShaderConstantSet *constSetOwner, float materialTime, float scale, bool marked);
-// Fills a scene model from a placement alone (the frustum test is visibility's).
+// Adds a rigid model at a placement unless the three scene views all cull its sphere.
 void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, float scale, uint32_t renderFlags,
                         const cpose_t *lightingPose, float materialTime);
 int R_CheckBrushModelIndex(int modelIndex);
@@ -175,6 +179,12 @@ void R_AddBrushModelToScene(const GfxBrushModel *bmodel, const float origin[3], 
                             int constSetIndex);
 void R_AddGlassBrushModelToScene(const GfxBrushModel *bmodel, const float origin[3], const float angles[3],
                                  int entnum);
+
+// Entity links into visibility and the primary-light bookkeeping (main thread). A brush model is
+// linked with its run-time bounds, which the caller sets first.
+void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius);
+void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel *bmodel);
+void R_UnlinkEntity(int localClientNum, int entnum);
 
 void R_AddOmniLightToScene(const float origin[3], float radius, float r, float g, float b, float intensity);
 void R_AddSpotLightToScene(const float origin[3], const float axis[3][3], float radius, float fovInnerFraction,

@@ -1,7 +1,7 @@
 #pragma once
 // What the client's dynamic entities ask of the renderer front end: their links into the scene
-// by draw type and box, and the loose pieces of broken ones added each frame. A dedicated server
-// draws no scene, so the links are kept nowhere and nothing is added.
+// by draw type and box (into visibility and the primary-light bookkeeping of the loaded render
+// world), and the loose pieces of broken ones added each frame (not added yet).
 #include <cstdint>
 
 struct XModel;

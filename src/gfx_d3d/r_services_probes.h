@@ -1,7 +1,7 @@
 #pragma once
 // What the server game asks of the renderer's reflection probes. A dedicated server loads no
-// world for drawing, so it has no probes and every point falls to the world's probe at the
-// origin.
+// world for drawing, so it has no probes and every point falls to the origin; with a render
+// world the point's chosen probe answers.
 
 enum : int {
     R_MAX_REFLECTION_PROBES = 255,

@@ -7,10 +7,14 @@
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
@@ -94,6 +98,42 @@ void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
     cmd.viewInfo = viewInfo;
     cmd.allowLightmapOnly = allowLightmapOnly ? 1 : 0;
     Com_AddWorkerCmd(&r_add_staticmodelWorkerCmd, &cmd, nullptr);
+}
+
+// The view's dynamic lights (kept copies and their cull planes live with the view slot); the
+// first may be the frame's dynamic spot shadow.
+GfxLight s_viewLights[GFX_MAX_CLIENT_VIEWS][GFX_MAX_VISIBLE_DLIGHTS];
+DpvsClipPlane s_viewLightPlanes[GFX_MAX_CLIENT_VIEWS][GFX_MAX_VISIBLE_DLIGHTS][6];
+
+void SetupVisibleLights(GfxViewInfo *viewInfo)
+{
+    R_DpvsCullAddedLights();
+    const int slot = viewInfo->viewInfoIndex;
+    int count = 0;
+    if (Dvar_GetInt(r_dlightLimit) > 0)
+        count = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
+    for (int i = 0; i < count; ++i) {
+        GfxLight &light = s_viewLights[slot][i];
+        light.spotShadowIndex = -1;
+        float planes[6][4];
+        const float nearDist = light.type == GFX_LIGHT_TYPE_SPOT ? scene.spotLightNearDist : 0.0f;
+        R_GetSpotLightCullPlanes(&light, nearDist, planes);
+        for (int p = 0; p < 6; ++p) {
+            // The cone's planes are positive outside; visibility's are positive inside.
+            DpvsClipPlane &plane = s_viewLightPlanes[slot][i][p];
+            Vec3Scale(planes[p], -1.0f, plane.normal);
+            plane.dist = -planes[p][3];
+            plane.pad = 0;
+            R_DpvsFillCorners(&plane);
+        }
+    }
+    viewInfo->visibleLights = count ? s_viewLights[slot] : nullptr;
+    viewInfo->visibleLightPlanes = count ? s_viewLightPlanes[slot] : nullptr;
+    viewInfo->visibleLightCount = count;
+    if (count && s_viewLights[slot][0].type == GFX_LIGHT_TYPE_SPOT && s_viewLights[slot][0].canUseShadowMap) {
+        frontEndDataOut->spotShadowLightIndex = R_AddShadowableLight(viewInfo, &s_viewLights[slot][0]);
+        frontEndDataOut->spotLightCount = frontEndDataOut->spotShadowLightIndex >= 0 ? 1 : 0;
+    }
 }
 
 void CopyViewport(const GfxViewport &from, int to[4])
@@ -258,12 +298,17 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->isExtraCam = false;
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
-    viewInfo->visibleLights = nullptr;
-    viewInfo->visibleLightPlanes = nullptr;
-    viewInfo->visibleLightCount = 0;
     (void)refdef;
-    std::memset(frontEndDataOut->shadowableLightIsVisible, 0, sizeof(frontEndDataOut->shadowableLightIsVisible));
+    GfxBackEndData *data = frontEndDataOut;
+    std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
+    std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
+    data->spotShadowCount = 0;
+    data->spotShadowLightIndex = -1;
+    data->spotLightCount = 0;
+    R_CopyPrimaryLightsToFrame();
+    SetupVisibleLights(viewInfo);
     R_InitSceneDrawSurfStages();
+    R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
     QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
     // The emitters requeue while the culling jobs are pending: a main thread running commands
@@ -271,9 +316,26 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
+    // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
+    // which the final entity passes then count as visible.
+    R_ChooseShadowedLights(viewInfo);
+    R_DpvsFinishDynEnts(viewInfo);
+    R_DpvsFinishSceneEnts(viewInfo);
+    R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
     R_SetupDrawLists(viewInfo, frontEndDataOut);
+    R_EmitSpotShadowMapSurfs(viewInfo);
     R_SetupNeedResolve(viewInfo);
+}
+
+void R_ViewMatrixFromOriginAxis(const float origin[3], const float axis[3][3], float out[4][4])
+{
+    ViewMatrix(origin, axis, out);
+}
+
+void R_SetupViewProjection(GfxViewParms *parms)
+{
+    ViewProjection(parms);
 }

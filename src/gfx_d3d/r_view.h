@@ -35,6 +35,10 @@ GfxViewParms *R_SetupViewParms(const refdef_t *refdef);
 void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms);
 void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms);
 void R_SetupRefdef(const refdef_t *refdef);
+// World to view space (x right, y up, z along the view) from an origin and forward, left, up.
+void R_ViewMatrixFromOriginAxis(const float origin[3], const float axis[3][3], float out[4][4]);
+// The view-projection product of the view and projection matrices, and its inverse.
+void R_SetupViewProjection(GfxViewParms *parms);
 void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow);
 GfxViewInfo *R_AllocViewInfo();
 void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);

@@ -4,6 +4,7 @@
 
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
@@ -148,9 +149,9 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
     {&r_model_skinWorkerCmd, FenceBusy, false, nullptr, nullptr},
     {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
-    {&r_dpvs_dynmodelWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_dpvs_sceneentWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_dpvs_dynbrushWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_dpvs_dynmodelWorkerCmd, nullptr, false, R_DpvsDynModelCellsCmd, R_DpvsDynModelCellsCmd},
+    {&r_dpvs_sceneentWorkerCmd, nullptr, false, R_DpvsSceneEntCellsCmd, R_DpvsSceneEntCellsCmd},
+    {&r_dpvs_dynbrushWorkerCmd, nullptr, false, R_DpvsDynBrushCellsCmd, R_DpvsDynBrushCellsCmd},
     {&fx_updateWorkerCmd, nullptr, false, nullptr, nullptr},
     {&fx_update_remainingWorkerCmd, SpotUpdatePending, false, nullptr, nullptr},
     {&fx_update_nonspriteWorkerCmd, nullptr, false, nullptr, nullptr},

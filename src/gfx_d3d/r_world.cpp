@@ -5,6 +5,7 @@
 #include "database/db_registry.h"
 #include "gfx_d3d/r_bsp_load_obj.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
@@ -77,4 +78,6 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
             draw.lightmapSecondaryTextures[i] = draw.lightmaps ? ImageTexture(draw.lightmaps[i].secondary) : nullptr;
         }
     R_DpvsWorldLoaded();
+    R_DpvsInitSunCasterBits();
+    R_PrimaryLightsWorldLoaded();
 }

@@ -1,13 +1,21 @@
 #include "gfx_d3d/rb_backend.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_services_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
 #include "qcommon/com_print.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -21,6 +29,7 @@ constexpr int kCinematicBlurBox = 155;
 constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
+constexpr int kTextureSrcHeatMap = 40;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -62,27 +71,22 @@ const char *const kCommandNames[RC_COUNT] = {
 
 const GfxCmdHeader *Header(const GfxRenderCommandExecState *execState)
 {
-    return static_cast<const GfxCmdHeader *>(execState->cmd);
+    return RB_CmdHeader(execState);
 }
 
 template <class T> const T *Payload(const GfxRenderCommandExecState *execState)
 {
-    const GfxCmdHeader *header = Header(execState);
-    // A command too short for its payload is read as nothing (its handler then does nothing).
-    if (header->byteCount < sizeof(GfxCmdHeader) + sizeof(T))
-        return nullptr;
-    return reinterpret_cast<const T *>(header + 1);
+    return static_cast<const T *>(RB_CmdPayload(execState, sizeof(T)));
 }
 
 void Advance(GfxRenderCommandExecState *execState)
 {
-    execState->cmd = static_cast<const uint8_t *>(execState->cmd) + Header(execState)->byteCount;
+    RB_AdvanceCmd(execState);
 }
 
 void FlushTess()
 {
-    if (tess.indexCount)
-        RB_EndTessSurface();
+    RB_FlushTess();
 }
 
 void SkipCmd(GfxRenderCommandExecState *execState)
@@ -180,6 +184,12 @@ template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExec
     Advance(execState);
 }
 
+// The menus register no heat-map image here: the sampler shows the built-in default image.
+void BindHeatMap()
+{
+    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = rgp.defaultImage;
+}
+
 void QuadList2DCmd(GfxRenderCommandExecState *execState)
 {
     if (const auto *cmd = Payload<GfxCmdDrawQuadList2D>(execState))
@@ -188,6 +198,41 @@ void QuadList2DCmd(GfxRenderCommandExecState *execState)
 }
 
 } // namespace
+
+const GfxCmdHeader *RB_CmdHeader(const GfxRenderCommandExecState *execState)
+{
+    return static_cast<const GfxCmdHeader *>(execState->cmd);
+}
+
+const void *RB_CmdPayload(const GfxRenderCommandExecState *execState, uint32_t bytes)
+{
+    const GfxCmdHeader *header = RB_CmdHeader(execState);
+    if (header->byteCount < sizeof(GfxCmdHeader) + bytes)
+        return nullptr;
+    return header + 1;
+}
+
+int RB_CmdPayloadSize(const GfxRenderCommandExecState *execState)
+{
+    const int size = RB_CmdHeader(execState)->byteCount - static_cast<int>(sizeof(GfxCmdHeader));
+    return size > 0 ? size : 0;
+}
+
+void RB_AdvanceCmd(GfxRenderCommandExecState *execState)
+{
+    execState->cmd = static_cast<const uint8_t *>(execState->cmd) + RB_CmdHeader(execState)->byteCount;
+}
+
+bool RB_CmdInUI3DWindow(const GfxCmdHeader *header)
+{
+    return (header->ui3dWindowId & 0x80) && (header->ui3dWindowId & 0x7f) < UI3D_MAX_NUM_TEXTURE_WINDOWS;
+}
+
+void RB_FlushTess()
+{
+    if (tess.indexCount)
+        RB_EndTessSurface();
+}
 
 const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT] = {
     nullptr,
@@ -207,19 +252,19 @@ const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT] = {
     PictureCmd<GfxCmdStretchPicRotateST, RB_StretchPicRotateSTCmd>,
     PictureCmd<GfxCmdDrawQuadPic, RB_DrawQuadPicCmd>,
     PictureCmd<GfxCmdDrawFullScreenColoredQuad, RB_DrawFullScreenColoredQuadCmd>,
-    nullptr, // text
-    nullptr, // 3-D text
+    RB_DrawText2DCmd,
+    RB_DrawText3DCmd,
     SkipCmd,
     SkipCmd,
-    nullptr, // points
-    nullptr, // lines
-    nullptr, // UI quads
-    nullptr, // UI quads with a replaced image
-    nullptr, // UI triangles
-    nullptr, // triangles
+    RB_DrawPointsCmd,
+    RB_DrawLinesCmd,
+    RB_DrawUIQuadsCmd,
+    RB_DrawUIQuadsReplaceImageCmd,
+    RB_DrawUITrianglesCmd,
+    RB_DrawTrianglesCmd,
     QuadList2DCmd,
-    nullptr, // emblem layers
-    nullptr, // composite stretch
+    RB_DrawEmblemLayerCmd,
+    RB_StretchCompositeCmd,
     ProjectionSetCmd,
     PictureCmd<GfxCmdDrawFramed, RB_DrawFramedCmd>,
     nullptr, // shader constant sets
@@ -234,6 +279,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
 {
     if (!cmds)
         return;
+    BindHeatMap();
     if (const GfxImage *ui3d = gfxRenderTargets[R_RENDERTARGET_UI3D].image)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
     const int w = window ? *window : -1;
@@ -278,6 +324,17 @@ void RB_BeginBackEndFrame(GfxBackEndData *data)
     tess.vertexCount = 0;
 }
 
+void RB_Draw3D()
+{
+    const GfxBackEndData *data = backEnd.data;
+    if (!data || data->viewInfoCount <= 0 || !data->viewInfo)
+        return;
+    const int v = data->viewInfoIndex;
+    if (v < 0 || v >= data->viewInfoCount || v >= GFX_MAX_CLIENT_VIEWS)
+        return;
+    RB_Draw3DInternal(&data->viewInfo[v]);
+}
+
 void RB_CallExecuteRenderCommands()
 {
     GfxBackEndData *data = backEnd.data;
@@ -293,18 +350,100 @@ void RB_CallExecuteRenderCommands()
                             static_cast<int>(vidConfig.words[1]));
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
+        BindHeatMap();
         if (data->commands && data->commands->cmds)
             RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
     }
-    backEnd.endFrameQueryIndex = (backEnd.endFrameQueryIndex + 1) % 8;
+    // Taken and ended every frame, executed or not.
+    backEnd.endFrameQuery = backEnd.endFrameQueries[backEnd.endFrameQueryIndex];
+    backEnd.endFrameQueryIndex = (backEnd.endFrameQueryIndex + 1) % RB_END_FRAME_QUERY_COUNT;
+    if (backEnd.endFrameQuery && dx.context) {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        dx.context->End(backEnd.endFrameQuery);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    }
 }
 
 void RB_EndFrame(uint32_t flags)
 {
-    // Without a swap chain there is nothing to present.
-    (void)flags;
+    if (!(flags & kIssueExecute))
+        return;
+    RB_Present();
+    if ((r_ignorehwgamma && Dvar_GetModified(r_ignorehwgamma)) || R_IsGammaRampDirty()) {
+        if (r_ignorehwgamma)
+            Dvar_ClearModified(r_ignorehwgamma);
+        R_ClearGammaRampDirty();
+        if (!r_ignorehwgamma || !Dvar_GetBool(r_ignorehwgamma))
+            RB_SetGammaRamp();
+    }
+}
+
+void RB_Present()
+{
+    auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain);
+    if (!swapChain)
+        return;
+    const bool vsync = (r_vsync && Dvar_GetBool(r_vsync)) || (r_loadingScreen && Dvar_GetBool(r_loadingScreen));
+    swapChain->Present(vsync ? 1 : 0, 0);
+}
+
+void RB_CreateEndFrameQueries()
+{
+    if (!dx.device)
+        return;
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    for (ID3D11Query *&query : backEnd.endFrameQueries) {
+        if (!query)
+            dx.device->CreateQuery(&desc, &query);
+    }
+}
+
+void RB_ReleaseEndFrameQueries()
+{
+    for (ID3D11Query *&query : backEnd.endFrameQueries) {
+        if (query)
+            query->Release();
+        query = nullptr;
+    }
+    backEnd.endFrameQuery = nullptr;
+}
+
+void RB_BuildGammaRamp(float brightness, int count, float *out)
+{
+    const float b = std::isfinite(brightness) ? std::clamp(brightness, 0.5f, 1.5f) : 1.0f;
+    const float base = (b - 1.0f) * 32.0f / 255.0f;
+    for (int i = 0; i < count; ++i) {
+        const float x = std::clamp(base + static_cast<float>(i) / static_cast<float>(count), 0.0f, 1.0f);
+        float y = x * x;
+        y = y > 0.0031308f ? 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f : 12.92f * y;
+        out[i] = y;
+    }
+}
+
+void RB_SetGammaRamp()
+{
+    auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain);
+    IDXGIOutput *output = nullptr;
+    if (!swapChain || FAILED(swapChain->GetContainingOutput(&output)) || !output)
+        return;
+    static DXGI_GAMMA_CONTROL_CAPABILITIES caps;
+    static DXGI_GAMMA_CONTROL control;
+    if (FAILED(output->GetGammaControlCapabilities(&caps)) || !caps.NumGammaControlPoints ||
+        caps.NumGammaControlPoints > DXGI_GAMMA_CONTROL_POINTS_MAX) {
+        output->Release();
+        return;
+    }
+    control.Scale = {1.0f, 1.0f, 1.0f};
+    control.Offset = {0.0f, 0.0f, 0.0f};
+    static float curve[DXGI_GAMMA_CONTROL_POINTS_MAX];
+    const int count = static_cast<int>(caps.NumGammaControlPoints);
+    RB_BuildGammaRamp(r_brightness ? Dvar_GetFloat(r_brightness) : 1.0f, count, curve);
+    for (int i = 0; i < count; ++i)
+        control.GammaCurve[i] = {curve[i], curve[i], curve[i]};
+    output->SetGammaControl(&control);
+    output->Release();
 }
 
 void RB_RegisterBackEndMemory()

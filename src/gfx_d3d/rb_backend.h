@@ -8,11 +8,18 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/rb_state.h"
 
+enum : int {
+    RB_END_FRAME_QUERY_COUNT = 8,
+};
+
 struct GfxBackEnd {
     GfxBackEndData *data;
     int frameCount;
     uint8_t defaultRenderTarget;
     int endFrameQueryIndex;
+    // The ring the CPU's lead over the device is bounded by, and the query of the current frame.
+    ID3D11Query *endFrameQueries[RB_END_FRAME_QUERY_COUNT];
+    ID3D11Query *endFrameQuery;
 };
 extern GfxBackEnd backEnd;
 
@@ -53,6 +60,18 @@ struct GfxCmdProjectionSet {
     int32_t projection;
 };
 
+// Reading one command through the execution state: its header, its payload when the command holds
+// at least `bytes` of it (null otherwise: a short command is read as nothing), the payload's size,
+// and the step past it.
+const GfxCmdHeader *RB_CmdHeader(const GfxRenderCommandExecState *execState);
+const void *RB_CmdPayload(const GfxRenderCommandExecState *execState, uint32_t bytes);
+int RB_CmdPayloadSize(const GfxRenderCommandExecState *execState);
+void RB_AdvanceCmd(GfxRenderCommandExecState *execState);
+// Whether a command belongs to the pass of one UI texture window (window byte 0x80 | i, i < 6).
+bool RB_CmdInUI3DWindow(const GfxCmdHeader *header);
+// Draws and empties `tess` when it holds indices.
+void RB_FlushTess();
+
 typedef void (*GfxRenderCommandHandler)(GfxRenderCommandExecState *execState);
 // The 33 slots by command id; null where no handler is built or the id has none.
 extern const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT];
@@ -62,7 +81,16 @@ const char *RB_RenderCommandName(int id);
 void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window);
 void RB_CallExecuteRenderCommands();
 void RB_BeginBackEndFrame(GfxBackEndData *data);
+// Draws the frame's current 3-D view.
+void RB_Draw3D();
 void RB_EndFrame(uint32_t flags);
+void RB_Present();
+// The ring of end-frame queries, made once the device exists and released with it.
+void RB_CreateEndFrameQueries();
+void RB_ReleaseEndFrameQueries();
+// The hardware gamma curve from r_brightness (held to [0.5, 1.5]), over `count` control points.
+void RB_BuildGammaRamp(float brightness, int count, float *out);
+void RB_SetGammaRamp();
 void RB_RegisterBackEndMemory();
 void RB_SetOutdoorImage(const GfxImage *outdoorImage);
 // The first static model of the loaded world within 1 unit of the point; -1 without one.

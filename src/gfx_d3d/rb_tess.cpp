@@ -35,26 +35,12 @@ GfxVertex *NextVertex(int i)
 
 void SetVertex(GfxVertex *vertex, float x, float y, float z, float w, float s, float t, uint32_t color)
 {
-    vertex->xyzw[0] = x;
-    vertex->xyzw[1] = y;
-    vertex->xyzw[2] = z;
-    vertex->xyzw[3] = w;
-    vertex->color = color;
-    vertex->texCoord[0] = s;
-    vertex->texCoord[1] = t;
-    vertex->normal = GFX_PACKED_NORMAL_2D;
+    RB_SetTessVertex(vertex, x, y, z, w, s, t, color);
 }
 
-// Selects the material, counts the primitive and makes room; false when it can never fit.
 bool BeginPrimitive(const Material *material, int statCategory, int vertexCount, int indexCount)
 {
-    if (!material)
-        return false;
-    RB_SetTessTechnique(material, 2);
-    if (!gfxCmdBufState.technique)
-        return false;
-    RB_SetPrimStatsTarget(&gfxCmdBufState.stats, statCategory);
-    return RB_CheckTessOverflow(vertexCount, indexCount);
+    return RB_BeginTessPrimitive(material, 2, statCategory, vertexCount, indexCount);
 }
 
 void Quad(const float xy[4][2], float z, float w, const float st[4][2], uint32_t color)
@@ -82,6 +68,29 @@ void FlushPending()
 }
 
 } // namespace
+
+void RB_SetTessVertex(GfxVertex *vertex, float x, float y, float z, float w, float s, float t, uint32_t color)
+{
+    vertex->xyzw[0] = x;
+    vertex->xyzw[1] = y;
+    vertex->xyzw[2] = z;
+    vertex->xyzw[3] = w;
+    vertex->color = color;
+    vertex->texCoord[0] = s;
+    vertex->texCoord[1] = t;
+    vertex->normal = GFX_PACKED_NORMAL_2D;
+}
+
+bool RB_BeginTessPrimitive(const Material *material, int techType, int statCategory, int vertexCount, int indexCount)
+{
+    if (!material)
+        return false;
+    RB_SetTessTechnique(material, techType);
+    if (!gfxCmdBufState.technique)
+        return false;
+    RB_SetPrimStatsTarget(&gfxCmdBufState.stats, statCategory);
+    return RB_CheckTessOverflow(vertexCount, indexCount);
+}
 
 void RB_SetTessCapacity(int vertexCapacity, int indexCapacity)
 {

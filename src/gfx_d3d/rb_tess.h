@@ -69,6 +69,11 @@ void R_ClearVertexShader();
 void R_ClearVertexDecl();
 
 // Writers.
+// Selects the material's technique, counts the primitive in the category and makes room for it;
+// false (nothing to write) when the material has no such technique or the counts can never fit.
+bool RB_BeginTessPrimitive(const Material *material, int techType, int statCategory, int vertexCount, int indexCount);
+// A vertex with the flat 2-D normal.
+void RB_SetTessVertex(GfxVertex *vertex, float x, float y, float z, float w, float s, float t, uint32_t color);
 void R_SetVertex2D(GfxVertex *vertex, float x, float y, float s, float t, uint32_t color);
 void RB_AddQuadIndices(int base);
 void RB_DrawStretchPic(const Material *material, float x, float y, float width, float height, float s0, float t0,

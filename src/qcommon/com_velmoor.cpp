@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_draw_debug.h"
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cscr_structs.h"
 #include "clientscript/scr_variable.h"
@@ -757,7 +758,8 @@ void Velmoor_DrawSelection()
                 mins[i] = model->mins[i] * placement->scale;
                 maxs[i] = model->maxs[i] * placement->scale;
             }
-            CG_DebugBox(placement->origin, mins, maxs, placement->axis, s_boxColor);
+            // One frame, depth-tested.
+            CG_DebugBox(placement->origin, mins, maxs, placement->axis, s_boxColor, 1, 0);
         }
     }
     float viewOrigin[3];

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "gfx_d3d/r_dpvs_test_world.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_view.h"
@@ -116,6 +118,8 @@ protected:
         rg.viewInfoCount = 0;
         R_ToggleSmpFrame();
         R_ClearScene(0, false, false);
+        if (m_addToScene)
+            m_addToScene();
         refdef_t refdef{};
         refdef.width = 640;
         refdef.height = 480;
@@ -153,6 +157,7 @@ protected:
     }
 
     std::vector<GfxAabbTree> m_trees;
+    std::function<void()> m_addToScene;
 };
 
 TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersAndInline)
@@ -173,6 +178,84 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     const GfxViewInfo &again = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(Decode(again.drawList[0]), world);
     EXPECT_EQ(Decode(again.drawList[1]), models);
+}
+
+// Entities linked into the cells: a model in cell 1 on the axis (seen through the portal), one
+// in cell 1 off to the side (outside the portal's planes), a brush model moved from cell 0 into
+// cell 2, and two added lights. Workers and the main thread alone give the same bytes.
+TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersAndInline)
+{
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = entBits.data();
+    m_cells.planes[0].type = 2;
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    GfxBrushModel bmodel{};
+    bmodel.surfaceCount = 1;
+    bmodel.startSurfIndex = 0;
+    m_cells.world.surfaceCount = 4;
+    GfxBrushModelWritable *bounds = R_BrushModelWritable(&bmodel);
+    Vec3Set(bounds->mins, 40, -2, -2);
+    Vec3Set(bounds->maxs, 44, 2, 2);
+    R_LinkBModelEntity(0, 30, &bmodel);
+    ASSERT_TRUE(R_DpvsEntityLinkedInCell(0, 30, 0, true));
+    Vec3Set(bounds->mins, 240, -2, -2);
+    Vec3Set(bounds->maxs, 244, 2, 2);
+    R_LinkBModelEntity(0, 30, &bmodel);
+    ASSERT_FALSE(R_DpvsEntityLinkedInCell(0, 30, 0, true));
+    const float onAxis[3] = {150, 0, 0};
+    const float aside[3] = {150, 45, 0};
+    R_LinkDObjEntity(0, 20, onAxis, 2.0f);
+    R_LinkDObjEntity(0, 21, aside, 2.0f);
+    m_addToScene = [&]() {
+        for (int entnum : {20, 21}) {
+            const int index = R_AllocSceneModel();
+            GfxSceneModel &m = scene.sceneModel[index];
+            m = GfxSceneModel{};
+            m.placement.quat[3] = 1.0f;
+            Vec3Copy(entnum == 20 ? onAxis : aside, m.placement.origin);
+            m.radius = 2.0f;
+            m.entnum = static_cast<uint16_t>(entnum);
+            scene.dpvs.sceneXModelIndex[entnum] = static_cast<uint16_t>(index);
+        }
+        const float angles[3] = {0, 0, 0};
+        const float origin[3] = {0, 0, 0};
+        R_AddBrushModelToScene(&bmodel, origin, angles, 30, 0);
+        const float light0[3] = {150, 0, 0};
+        const float light1[3] = {155, 0, 0};
+        R_AddOmniLightToScene(light0, 100.0f, 1, 0, 0, 1);
+        R_AddOmniLightToScene(light1, 105.0f, 0, 1, 0, 1);
+    };
+    struct Result {
+        uint8_t model[2];
+        uint8_t brush;
+        int lights;
+        std::vector<uint8_t> bytes;
+    };
+    auto run = [&](uint32_t processors) {
+        Frame(processors);
+        Result r{};
+        r.model[0] = scene.sceneModelVisData[0][0];
+        r.model[1] = scene.sceneModelVisData[0][1];
+        r.brush = scene.sceneBrushVisData[0][0];
+        r.lights = frontEndDataOut->viewInfo[0].visibleLightCount;
+        r.bytes.assign(scene.dpvs.entVisData[0], scene.dpvs.entVisData[0] + 64);
+        return r;
+    };
+    const Result workers = run(0x7);
+    EXPECT_EQ(workers.model[0], 1);
+    EXPECT_EQ(workers.model[1], 0);
+    EXPECT_EQ(workers.brush, 1);
+    EXPECT_EQ(workers.lights, 1); // the two omni lights merge
+    const Result inline_ = run(1);
+    EXPECT_EQ(inline_.model[0], workers.model[0]);
+    EXPECT_EQ(inline_.model[1], workers.model[1]);
+    EXPECT_EQ(inline_.brush, workers.brush);
+    EXPECT_EQ(inline_.lights, workers.lights);
+    EXPECT_EQ(inline_.bytes, workers.bytes);
+    R_DpvsUnlinkAllEntities(0);
+    R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = nullptr;
 }
 
 } // namespace

@@ -10,97 +10,23 @@
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_test_support.h"
+#include "support/rb_frame_fixture.h"
 #include "support/rb_material_builder.h"
 
 namespace {
 
-// A command list as the renderer core writes one: 4-byte aligned commands after their headers.
-class CommandList {
-public:
-    template <class T> CommandList &Add(int id, const T &payload, uint8_t window = 0)
-    {
-        const size_t at = m_bytes.size();
-        const size_t size = (sizeof(GfxCmdHeader) + sizeof(T) + 3) & ~size_t(3);
-        m_bytes.resize(at + size);
-        const GfxCmdHeader header = {static_cast<uint16_t>(size), static_cast<uint8_t>(id), window};
-        std::memcpy(&m_bytes[at], &header, sizeof(header));
-        std::memcpy(&m_bytes[at + sizeof(header)], &payload, sizeof(T));
-        return *this;
-    }
-    CommandList &Raw(uint16_t size, uint8_t id)
-    {
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + 4);
-        const GfxCmdHeader header = {size, id, 0};
-        std::memcpy(&m_bytes[at], &header, sizeof(header));
-        return *this;
-    }
-    const void *End()
-    {
-        Raw(4, RC_END_OF_LIST);
-        return m_bytes.data();
-    }
+using CommandList = RbCommandList;
 
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
-class BackEndLoopTest : public RendererTest {
+class BackEndLoopTest : public RbFrameTest {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        RendererTest_SetLoadForRenderer(true);
-        R_CreateConstantBuffers();
-        RB_SetTessCapacity(64, 96);
-        m_data.dynamicVb = {0, 64 * 32 * 4, Buffer(64 * 32 * 4)};
-        m_data.dynamicIb = {0, 960, Buffer(1920)};
-        gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = {nullptr, {kView, nullptr}, 640, 480, 0};
-        vidConfig.words[0] = 640;
-        vidConfig.words[1] = 480;
+        RbFrameTest::SetUp();
         m_builder.Technique(2).Pass(0x18000000, 0);
         m_material = m_builder.Build();
-        m_data.issueFlags = 3;
-        m_data.commands = &m_array;
-        gfxCmdBufState.prim.device = dx.context;
-    }
-    void TearDown() override
-    {
-        dx.context->StopRecording();
-        tess.indexCount = tess.vertexCount = 0;
-        gfxCmdBufState.material = nullptr;
-        gfxCmdBufState.prim.device = nullptr;
-        backEnd = {};
-        RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
-        m_data.dynamicVb.buffer->Release();
-        m_data.dynamicIb.buffer->Release();
-        std::memset(gfxRenderTargets, 0, sizeof(gfxRenderTargets));
-        vidConfig = {};
-        R_ReleaseConstantBuffers();
-        R_ReleaseSamplerStates();
-        RendererTest::TearDown();
-    }
-    static ID3D11Buffer *Buffer(uint32_t bytes)
-    {
-        const D3D11_BUFFER_DESC desc = {bytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-        ID3D11Buffer *buffer = nullptr;
-        dx.device->CreateBuffer(&desc, nullptr, &buffer);
-        return buffer;
-    }
-    void Run(const void *cmds)
-    {
-        m_array.cmds = static_cast<uint8_t *>(const_cast<void *>(cmds));
-        dx.context->StartRecording();
-        RB_BeginBackEndFrame(&m_data);
-        RB_CallExecuteRenderCommands();
-        RB_EndFrame(m_data.issueFlags);
     }
     GfxCmdStretchPic Pic(float x) const { return {m_material, x, 0, 1, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu}; }
-    int Draws() const { return dx.context->RecordedCount("DrawIndexed"); }
 
-    static inline ID3D11RenderTargetView *const kView = reinterpret_cast<ID3D11RenderTargetView *>(0x100);
-    GfxBackEndData m_data = {};
-    GfxCmdArray m_array = {};
     RbMaterialBuilder m_builder{"loop_pic"};
     Material *m_material = nullptr;
 };

@@ -262,6 +262,67 @@ HRESULT ID3D11Device::CreateDeferredContext(uint32_t flags, ID3D11DeviceContext 
     return CreatePlain(flags == 0, out);
 }
 
+HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC *desc, ID3D11Query **out)
+{
+    return CreatePlain(desc != nullptr, out);
+}
+
+HRESULT IDXGIOutput::GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES *out) const
+{
+    CountCall();
+    if (!out || !controlPoints || controlPoints > DXGI_GAMMA_CONTROL_POINTS_MAX)
+        return E_INVALIDARG;
+    *out = {};
+    out->MaxConvertedValue = 1.0f;
+    out->NumGammaControlPoints = controlPoints;
+    for (uint32_t i = 0; i < controlPoints; ++i)
+        out->ControlPointPositions[i] = controlPoints > 1 ? static_cast<float>(i) / (controlPoints - 1) : 0.0f;
+    return S_OK;
+}
+
+HRESULT IDXGIOutput::SetGammaControl(const DXGI_GAMMA_CONTROL *control)
+{
+    CountCall();
+    if (!control)
+        return E_INVALIDARG;
+    gamma = *control;
+    ++gammaSets;
+    return S_OK;
+}
+
+IDXGISwapChain::~IDXGISwapChain()
+{
+    if (output)
+        output->Release();
+}
+
+HRESULT IDXGISwapChain::Present(uint32_t syncInterval, uint32_t)
+{
+    CountCall();
+    ++presentCount;
+    lastSyncInterval = syncInterval;
+    return S_OK;
+}
+
+HRESULT IDXGISwapChain::GetContainingOutput(IDXGIOutput **out)
+{
+    CountCall();
+    if (!out || !output)
+        return E_INVALIDARG;
+    output->AddRef();
+    *out = output;
+    return S_OK;
+}
+
+HRESULT D3D11CreateNullSwapChain(IDXGISwapChain **out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = NewObject<IDXGISwapChain>();
+    (*out)->output = NewObject<IDXGIOutput>();
+    return S_OK;
+}
+
 ID3D11DeviceContext::~ID3D11DeviceContext()
 {
     free(m_log);
@@ -392,6 +453,13 @@ void ID3D11DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, 
 {
     Record(MakeCall("DrawIndexed", startIndex, indexCount));
     (void)baseVertex;
+}
+
+void ID3D11DeviceContext::End(ID3D11Query *query)
+{
+    D3D11NullCall call = MakeCall("End");
+    call.objects[0] = query;
+    Record(call);
 }
 
 void ID3D11DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)

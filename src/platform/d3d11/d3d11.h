@@ -353,6 +353,60 @@ struct D3D11_RECT {
 
 class ID3D11DeviceContext;
 
+// Event queries: ended on a context; nothing here ever waits on one.
+enum : uint32_t {
+    D3D11_QUERY_EVENT = 0,
+};
+struct D3D11_QUERY_DESC {
+    uint32_t Query;
+    uint32_t MiscFlags;
+};
+class ID3D11Query : public ID3D11DeviceChild {};
+
+// The swap chain and the output it lies on, with what the fixtures look at: the presents made and
+// the last gamma curve set.
+enum : uint32_t {
+    DXGI_GAMMA_CONTROL_POINTS_MAX = 1025,
+};
+struct DXGI_RGB {
+    float Red;
+    float Green;
+    float Blue;
+};
+struct DXGI_GAMMA_CONTROL_CAPABILITIES {
+    int32_t ScaleAndOffsetSupported;
+    float MaxConvertedValue;
+    float MinConvertedValue;
+    uint32_t NumGammaControlPoints;
+    float ControlPointPositions[DXGI_GAMMA_CONTROL_POINTS_MAX];
+};
+struct DXGI_GAMMA_CONTROL {
+    DXGI_RGB Scale;
+    DXGI_RGB Offset;
+    DXGI_RGB GammaCurve[DXGI_GAMMA_CONTROL_POINTS_MAX];
+};
+class IDXGIOutput : public ID3D11DeviceChild {
+public:
+    // Fails when the output offers no control points.
+    HRESULT GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES *out) const;
+    HRESULT SetGammaControl(const DXGI_GAMMA_CONTROL *control);
+    uint32_t controlPoints = DXGI_GAMMA_CONTROL_POINTS_MAX;
+    DXGI_GAMMA_CONTROL gamma = {};
+    int gammaSets = 0;
+};
+class IDXGISwapChain : public ID3D11DeviceChild {
+public:
+    ~IDXGISwapChain() override;
+    HRESULT Present(uint32_t syncInterval, uint32_t flags);
+    // The output with one more reference, which the caller releases.
+    HRESULT GetContainingOutput(IDXGIOutput **out);
+    int presentCount = 0;
+    uint32_t lastSyncInterval = 0;
+    IDXGIOutput *output = nullptr;
+};
+// A swap chain over its own output (one reference).
+HRESULT D3D11CreateNullSwapChain(IDXGISwapChain **out);
+
 // One call made on a context while its recording is on: the call's name, its first slot and
 // count, up to four objects and a few numbers, as the test fixtures compare them.
 struct D3D11NullCall {
@@ -387,6 +441,7 @@ public:
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC *desc, ID3D11RasterizerState **out);
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11SamplerState **out);
     HRESULT CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out);
+    HRESULT CreateQuery(const D3D11_QUERY_DESC *desc, ID3D11Query **out);
 };
 
 class ID3D11DeviceContext : public ID3D11DeviceChild {
@@ -421,6 +476,7 @@ public:
     void RSSetScissorRects(uint32_t count, const D3D11_RECT *rects);
     void ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4]);
     void ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth, uint8_t stencil);
+    void End(ID3D11Query *query);
 
     // Recording for the fixtures: while on, every call above is appended to the context's log.
     void StartRecording();

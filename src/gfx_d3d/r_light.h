@@ -1,0 +1,25 @@
+#pragma once
+// Dynamic lights of a view: the scene's added lights merged (omni lights on top of each other
+// become one), limited to the most important few, and the cull planes of a spot light's cone.
+#include <cstdint>
+
+#include "gfx_d3d/r_gfxworld.h"
+
+struct DpvsClipPlane;
+
+enum : int {
+    GFX_MAX_VISIBLE_DLIGHTS = 4,
+};
+
+// The view's kept lights into out (at most r_dlightLimit); compares by distance from viewOrigin.
+int R_GetVisibleDLights(const float viewOrigin[3], GfxLight *out);
+// True when light0 is at least as important as light1 seen from the compare origin.
+bool R_LightCompare(const GfxLight *light0, const GfxLight *light1);
+void R_SetLightCompareOrigin(const float origin[3]);
+// Moves the keepCount most important lights to the front (not sorted among themselves).
+void R_PartialSortLights(const GfxLight **lights, int lightCount, int keepCount);
+void R_GetPerpendicularBasis(const GfxLight *light, float first[3], float second[3]);
+// Near, four sides, far; a point is outside a plane when normal.p + dist > 0.
+void R_GetSpotLightCullPlanes(const GfxLight *light, float nearDist, float planes[6][4]);
+// Per added light: 1 when its sphere lies outside the camera frustum.
+void R_DpvsCullAddedLights();

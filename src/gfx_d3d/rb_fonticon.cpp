@@ -1,0 +1,108 @@
+#include "gfx_d3d/rb_fonticon.h"
+
+#include "client/cl_challenges.h"
+#include "gfx_d3d/r_material.h"
+
+namespace {
+
+const FontIcon *s_fontIcons[FONT_ICON_ASSET_LIMIT];
+int s_fontIconCount;
+
+int32_t NameHash(const char *name)
+{
+    return name ? static_cast<int32_t>(Com_HashStringNoCase(name, 0)) : 0;
+}
+
+// The lowest index whose hash is the one asked for, or -1.
+int FirstEntryOf(const FontIcon *icon, int32_t hash)
+{
+    int lo = 0;
+    int hi = icon->numEntries - 1;
+    int found = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int32_t at = icon->entries[mid].hash;
+        if (at == hash) {
+            found = mid;
+            hi = mid - 1;
+        } else if (at < hash) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool R_AddFontIconAsset(const FontIcon *fontIcon)
+{
+    if (!fontIcon || s_fontIconCount >= FONT_ICON_ASSET_LIMIT)
+        return false;
+    s_fontIcons[s_fontIconCount++] = fontIcon;
+    return true;
+}
+
+void R_ClearFontIconAssets()
+{
+    for (const FontIcon *&icon : s_fontIcons)
+        icon = nullptr;
+    s_fontIconCount = 0;
+}
+
+const FontIconAlias *R_FontIconFindAlias(const char *name)
+{
+    const int32_t hash = NameHash(name);
+    for (int i = 0; i < s_fontIconCount; ++i) {
+        const FontIcon *icon = s_fontIcons[i];
+        if (!icon->aliases || icon->numAliasEntries <= 0)
+            continue;
+        int lo = 0;
+        int hi = icon->numAliasEntries - 1;
+        while (lo <= hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const int32_t at = icon->aliases[mid].aliasHash;
+            if (at == hash)
+                return &icon->aliases[mid];
+            if (at < hash)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
+        }
+    }
+    return nullptr;
+}
+
+const FontIconEntry *R_FontIconFindEntry(int32_t hash, int size)
+{
+    for (int i = 0; i < s_fontIconCount; ++i) {
+        const FontIcon *icon = s_fontIcons[i];
+        if (!icon->entries || icon->numEntries <= 0)
+            continue;
+        const int first = FirstEntryOf(icon, hash);
+        if (first < 0)
+            continue;
+        for (int e = first; e < icon->numEntries && icon->entries[e].hash == hash; ++e) {
+            if (icon->entries[e].size >= size)
+                return &icon->entries[e];
+        }
+        return &icon->entries[first];
+    }
+    return nullptr;
+}
+
+void R_GetFontIcon(const char *name, int size, Material **material, float *widthScale, float *heightScale)
+{
+    const FontIconAlias *alias = R_FontIconFindAlias(name);
+    const FontIconEntry *entry = R_FontIconFindEntry(alias ? alias->targetHash : NameHash(name), size);
+    if (entry) {
+        *material = entry->material;
+        *widthScale = entry->widthScale;
+        *heightScale = entry->heightScale;
+        return;
+    }
+    *material = Material_Register("$default", 0, true, -1);
+    *widthScale = 1.0f;
+    *heightScale = 1.0f;
+}

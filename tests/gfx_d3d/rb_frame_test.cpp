@@ -1,0 +1,142 @@
+// The frame around the command list: the end query taken every frame, the present and its sync,
+// the gamma ramp, and one whole frame of pictures, text, lines, UI quads and a UI window's command.
+#include <cmath>
+
+#include "client/cl_challenges.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_draw2d.h"
+#include "gfx_d3d/rb_fonticon.h"
+#include "gfx_d3d/rb_text.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+class FrameTest : public RbFrameTest {
+protected:
+    void TearDown() override
+    {
+        Dvar_SetBool(r_vsync, true);
+        Dvar_SetBool(r_loadingScreen, false);
+        R_ClearGammaRampDirty();
+        R_ClearFontIconAssets();
+        RbFrameTest::TearDown();
+    }
+};
+
+TEST_F(FrameTest, EndQueryPresentAndSync)
+{
+    UseSwapChain();
+    RB_CreateEndFrameQueries();
+    RbCommandList empty;
+    const void *cmds = empty.End();
+
+    // A frame that only begins is neither executed nor presented, but ends its query.
+    m_data.issueFlags = 1;
+    Run(cmds);
+    EXPECT_EQ(1, Count("End"));
+    EXPECT_EQ(backEnd.endFrameQueries[0], backEnd.endFrameQuery);
+    EXPECT_EQ(0, m_swapChain->presentCount);
+
+    struct Case {
+        bool vsync, loadingScreen;
+        uint32_t interval;
+    };
+    const Case cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}};
+    m_data.issueFlags = 3;
+    for (const Case &c : cases) {
+        Dvar_SetBool(r_vsync, c.vsync);
+        Dvar_SetBool(r_loadingScreen, c.loadingScreen);
+        const int presents = m_swapChain->presentCount;
+        Run(cmds);
+        EXPECT_EQ(presents + 1, m_swapChain->presentCount);
+        EXPECT_EQ(c.interval, m_swapChain->lastSyncInterval) << c.vsync << c.loadingScreen;
+    }
+    EXPECT_EQ(4, Count("End"));
+    EXPECT_EQ(backEnd.endFrameQueries[3], backEnd.endFrameQuery) << "the ring's next query each frame";
+}
+
+TEST_F(FrameTest, GammaRamp)
+{
+    float bright[64], capped[64], plain[64];
+    RB_BuildGammaRamp(2.0f, 64, bright);
+    RB_BuildGammaRamp(1.5f, 64, capped);
+    RB_BuildGammaRamp(1.0f, 64, plain);
+    EXPECT_EQ(0, std::memcmp(bright, capped, sizeof(bright))) << "brightness is held to 1.5";
+    EXPECT_EQ(0.0f, plain[0]);
+    const float x = 32.0f / 64.0f;
+    EXPECT_NEAR(1.055f * std::pow(x * x, 1.0f / 2.4f) - 0.055f, plain[32], 1e-6f);
+
+    // A pending change is applied at the frame's end, once.
+    UseSwapChain();
+    R_SetBrightness(1.25f);
+    RbCommandList empty;
+    Run(empty.End());
+    EXPECT_EQ(1, m_swapChain->output->gammaSets);
+    float expected[DXGI_GAMMA_CONTROL_POINTS_MAX];
+    RB_BuildGammaRamp(1.25f, DXGI_GAMMA_CONTROL_POINTS_MAX, expected);
+    EXPECT_EQ(expected[700], m_swapChain->output->gamma.GammaCurve[700].Green);
+    Run(empty.End());
+    EXPECT_EQ(1, m_swapChain->output->gammaSets);
+
+    // An output without gamma control keeps its ramp.
+    m_swapChain->output->controlPoints = 0;
+    R_SetBrightness(1.0f);
+    Run(empty.End());
+    EXPECT_EQ(1, m_swapChain->output->gammaSets);
+}
+
+TEST_F(FrameTest, AWholeFrame)
+{
+    UseSwapChain();
+    RB_CreateEndFrameQueries();
+    Material *white = Unlit("white");
+    Material *hud = Unlit("hud_icon");
+    Material *button = Unlit("button_x");
+    Material *quads = Unlit("menu_quads");
+    Glyph glyphs[96] = {};
+    for (int i = 0; i < 96; ++i) {
+        glyphs[i].letter = static_cast<uint16_t>(32 + i);
+        glyphs[i].dx = glyphs[i].pixelWidth = 6;
+        glyphs[i].pixelHeight = 10;
+    }
+    Font font = {"fonts/frame", 12, 0, 96, 0, Unlit("fonts/frame"), nullptr, glyphs, nullptr};
+    FontIconEntry entry = {"button_x", static_cast<int32_t>(Com_HashStringNoCase("button_x", 0)), button, 16, 1, 1};
+    FontIcon icons = {"icons", 1, 0, &entry, nullptr};
+    R_AddFontIconAsset(&icons);
+
+    RbCommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    const GfxCmdStretchPic pic = {white, 0, 0, 1, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu};
+    list.Add(RC_PROJECTION_SET, twoD).Add(RC_STRETCH_PIC, pic).Add(RC_STRETCH_PIC, pic); // white: 2 quads
+    GfxCmdDrawText2D text = {};
+    text.font = &font;
+    text.xScale = text.yScale = 1;
+    text.color = 0xFFFFFFFFu;
+    text.maxChars = 100;
+    RbPayload line;
+    line.Put(text).Text("^1ab^Bbutton_x^cd^H\x20\x20\x08hud_icon"); // font, button, font, hud
+    list.Bytes(RC_DRAW_TEXT_2D, line.Data(), line.Size());
+    RbPayload lines;
+    lines.Put(GfxCmdDrawLines{2, 3, 2});
+    const GfxPointVertex ends[4] = {{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 5, 0}, 1}, {{10, 5, 0}, 1}};
+    lines.Put(ends);
+    list.Bytes(RC_DRAW_LINES, lines.Data(), lines.Size()); // white: 2 quads
+    RbPayload ui;
+    ui.Put(GfxCmdDrawUIQuads{quads, 1, 0, 0});
+    const float corners[4][3] = {};
+    const float st[4][2] = {};
+    ui.Put(corners).Put(st).Put(0xFFFFFFFFu);
+    list.Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size()).Bytes(RC_DRAW_UI_QUADS, ui.Data(), ui.Size());
+    list.Add(RC_STRETCH_PIC, pic, 0x83); // UI window 3's: not the main pass's
+    Run(list.End());
+
+    EXPECT_EQ((std::vector<int>{12, 12, 6, 12, 6, 12, 12}), DrawSizes())
+        << "pictures, letters, button, letters, HUD icon, lines, the merged UI quads";
+    EXPECT_EQ(1, Count("End"));
+    EXPECT_EQ(1, m_swapChain->presentCount);
+    EXPECT_EQ(0, tess.indexCount);
+    (void)hud;
+}
+
+} // namespace
