@@ -4,11 +4,14 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_event.h"
+#include "cgame/cg_footsteps.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -312,6 +315,9 @@ int CG_AddPacketEntities(int localClientNum)
         if (CG_FakeEntInUse(localClientNum, fake))
             CG_AddFakeEntity(localClientNum, CG_GetFakeEntity(localClientNum, fake));
     }
+    CG_ProcessFootstepEvents(localClientNum, cgameGlob);
+    if (CG_NextSnapChanged(localClientNum))
+        CG_ProcessSnapshotEvents(localClientNum);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
 }

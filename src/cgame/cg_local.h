@@ -162,10 +162,40 @@ struct cg_camera_data_t {
 };
 
 // Where the last finished prediction ended.
+// What the events of the previous player state were, so that each event plays once.
+struct PlayerStateTransition {
+    int32_t otherFlags;
+    int32_t damageEvent;
+    int16_t predictableEventSequence;
+    int16_t predictableEventSequenceOld;
+    int32_t predictableEvents[4];
+    int16_t unpredictableEventSequence;
+    int16_t unpredictableEventSequenceOld;
+    int32_t unpredictableEvents[4];
+};
+
 struct cg_last_predicted_t {
     int32_t commandTime;
     vec3_t origin;
     vec3_t viewangles;
+    PlayerStateTransition transition;
+};
+
+enum : int {
+    CG_RECENT_VICTIMS = 8,
+    CG_HIT_INDICATORS = 4,
+    CG_DAMAGE_INDICATORS = 8,
+};
+
+struct cg_hit_indicator_t {
+    int32_t time;
+    vec3_t origin;
+};
+
+struct cg_damage_indicator_t {
+    int32_t startTime;
+    int32_t duration;
+    float yaw;
 };
 
 // What the client game knows of one client from the snapshots: its looks, league and score.
@@ -370,6 +400,28 @@ struct CgameGlobals {
     float baseTanHalfFovX;
     float baseTanHalfFovY;
     float zoomSensitivity;
+
+    // Events and their handlers.
+    int32_t invalidCmdHintTime;
+    int32_t noExplosionMarks;
+    int32_t recentVictimClientNums[CG_RECENT_VICTIMS];
+    int32_t recentVictimTimes[CG_RECENT_VICTIMS];
+    int32_t recentVictimIndex;
+    int32_t lastAttackerClientNum;
+    int32_t lastAttackerTime;
+    cg_hit_indicator_t hitIndicators[CG_HIT_INDICATORS];
+    // The client-only entity carrying the slide loop sound; null for none.
+    centity_t *slideEntity;
+    uint8_t weaponRaised;
+    vec3_t viewModelSway[2];
+
+    // Damage feedback and respawn.
+    float v_dmg_kick;
+    int32_t lastDamageTime;
+    cg_damage_indicator_t damageIndicators[CG_DAMAGE_INDICATORS];
+    int32_t respawnTime;
+    Weapon lastOffhandWeapon;
+    int32_t lastRespawnTeam;
 };
 
 struct cg_vote_state_t {

@@ -1,5 +1,7 @@
 #include "cgame/cg_predict.h"
 
+#include "cgame/cg_playerstate.h"
+
 #include "client/cl_cgame.h"
 
 #include <algorithm>
@@ -478,6 +480,7 @@ void CG_SaveLastPredicted(int localClientNum)
     cgameGlob->lastPredicted.commandTime = ps.commandTime;
     Vec3Copy(ps.origin, cgameGlob->lastPredicted.origin);
     Vec3Copy(ps.viewangles, cgameGlob->lastPredicted.viewangles);
+    CG_StorePlayerStateTransition(&ps, &cgameGlob->lastPredicted.transition);
 }
 
 void CG_ClearLastPredicted(int localClientNum)

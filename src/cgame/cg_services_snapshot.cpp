@@ -18,12 +18,6 @@ void Handled(int localClientNum, const centity_t *cent)
 
 } // namespace
 
-void CG_Respawn(int localClientNum, bool keepEventHistory)
-{
-    (void)localClientNum;
-    (void)keepEventHistory;
-}
-
 void CG_General(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
 void CG_Player(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
 void CG_Corpse(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }

@@ -1,5 +1,7 @@
 #include "cgame/cg_snapshot.h"
 
+#include "cgame/cg_event.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -547,6 +549,8 @@ void CG_SetInitialSnapshot(int localClientNum, snapshot_t *s)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     std::memset(cgameGlob->nextSnapEntityBits, 0, sizeof(cgameGlob->nextSnapEntityBits));
+    // A session's first snapshot starts with no event history and no queued footstep.
+    CG_ClearEventState(localClientNum);
     CG_SetNextSnap(localClientNum, nullptr);
     cgameGlob->snap = s;
     cgameGlob->nextSnap = s;

@@ -4,9 +4,11 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_services_dobj.h"
 #include "cgame/cg_services_snapshot.h"
@@ -153,10 +155,14 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateKickAngles(cgameGlob);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
+    CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
     AddPredictedPlayerEntity(localClientNum, cgameGlob);
-    if (postPSEntNum != CG_ENTITYNUM_NONE)
+    if (postPSEntNum != CG_ENTITYNUM_NONE) {
         CG_ProcessEntity(localClientNum, postPSEntNum);
+        if (CG_NextSnapChanged(localClientNum))
+            CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
+    }
     CG_CalcViewValues(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
@@ -183,5 +189,8 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
     if (!NextSnapActive(cgameGlob))
         return 0;
     CG_UpdatePredictedPlayer(localClientNum);
+    CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
+    // A frame that is not drawn keeps no last prediction; its events still count as played.
+    CG_StorePlayerStateTransition(&cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     return 1;
 }

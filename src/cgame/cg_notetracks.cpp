@@ -1,0 +1,159 @@
+#include "cgame/cg_notetracks.h"
+
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_footsteps.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_event_handlers.h"
+#include "cgame/cg_services_events.h"
+#include "cgame/cg_sound.h"
+#include "cgame/cscr_entities.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/q_shared.h"
+#include "xanim/xanim_clientnotify.h"
+
+namespace {
+
+constexpr int kWeaponClassRocketLauncher = 6;
+constexpr int kDefaultFootstepBone = 0;
+
+CgNoteTrackHands s_hands[CG_MAX_CLIENTS];
+
+bool HasPrefix(const char *name, const char *prefix)
+{
+    return !I_strnicmp(name, prefix, static_cast<int>(strlen(prefix)));
+}
+
+bool DemoFreeCamera()
+{
+    return Demo_IsPlaying() && Demo_IsFreeCamera();
+}
+
+// The gun-hand and clip commands of a player's note; true when one matched.
+bool HandCommand(const char *name, int entnum, CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    CgNoteTrackHands &hands = s_hands[entnum];
+    if (!I_stricmp(name, "anim_gunhand = \"left\"")) {
+        hands.leftHandGun = true;
+    } else if (!I_stricmp(name, "anim_gunhand = \"right\"")) {
+        hands.leftHandGun = false;
+    } else if (!I_stricmp(name, "drop clip")) {
+        if (BG_GetWeaponDef(cent->nextState.weapon)->weaponClass != kWeaponClassRocketLauncher)
+            hands.clipDropTime = cgameGlob->time;
+        hands.clipAttached = true;
+        hands.clipOnLeftHand = false;
+    } else if (!I_stricmp(name, "attach clip left")) {
+        hands.clipAttached = true;
+        hands.clipOnLeftHand = true;
+    } else if (!I_stricmp(name, "detach clip left")) {
+        hands.clipAttached = false;
+        hands.clipOnLeftHand = false;
+    } else {
+        return false;
+    }
+    cgameGlob->bgs.clientinfo[entnum].dobjDirty = 1;
+    return true;
+}
+
+// A sound-note callback of the scripts with the note, the entity and the local client.
+void SoundNotify(int localClientNum, int entnum, const char *name, int callback)
+{
+    if (entnum >= CG_MAX_SNAPSHOT_ENTITIES || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT) ||
+        !cg_scriptHandles.callbacks[callback])
+        return;
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, entnum, 0, localClientNum);
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, name);
+    CG_RunClientCallbackWithArgs(localClientNum, callback, -1, 3);
+}
+
+} // namespace
+
+void CG_HandleEntityNoteTrack(XAnimClientNotify *note, int entnum, CgameGlobals *cgameGlob, centity_t *cent,
+                              int localClientNum)
+{
+    const char *name = note->GetNoteName();
+    if (!name)
+        name = "";
+    if (note->HasNotifyName() && !Com_SessionMode_IsZombiesGame()) {
+        if (Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+            Scr_AddConstString(SCRIPTINSTANCE_CLIENT, note->noteName);
+            CScr_NotifyEntity(localClientNum, cent, note->GetNotifyName(), 1);
+        }
+    } else {
+        if ((note->GetNotifyType() & 1) && entnum < CG_MAX_CLIENTS)
+            HandCommand(name, entnum, cgameGlob, cent);
+        if (HasPrefix(name, "dogstep_") || HasPrefix(name, "footstep_"))
+            CG_NoteTrackFootstep(note, localClientNum, cent);
+        else if (HasPrefix(name, "sound_"))
+            SoundNotify(localClientNum, entnum, name, CG_SCRIPT_DOG_SOUND_NOTIFY);
+        else if (HasPrefix(name, "scr_"))
+            SoundNotify(localClientNum, entnum, name, CG_SCRIPT_SOUND_NOTIFY);
+    }
+    CG_NoteTrackSound(localClientNum, entnum, cent->pose.origin, name, false);
+    CG_NoteTrackRumble(localClientNum, entnum, name);
+}
+
+void CG_ProcessEntityNoteTracks(int localClientNum, int entnum)
+{
+    XAnimClientNotifyList *list = XAnimGetClientNotifyList();
+    if (!list || entnum < 0 || entnum >= CG_MAX_ENTITIES)
+        return;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    centity_t *cent = CG_GetEntity(localClientNum, entnum);
+    for (int i = 0; i < list->count && i < XANIM_CLIENT_NOTIFY_COUNT; ++i)
+        CG_HandleEntityNoteTrack(&list->notifies[i], entnum, cgameGlob, cent, localClientNum);
+}
+
+void CG_NoteTrackSound(int localClientNum, int entnum, const float *origin, const char *noteName, bool forceSound)
+{
+    if (!noteName || !HasPrefix(noteName, "sndnt#"))
+        return;
+    if ((!forceSound && CG_IsEntityModelHidden(localClientNum, entnum)) || DemoFreeCamera())
+        return;
+    // "sndnt#" alone names the alias of the empty name.
+    CG_PlaySoundAliasByName(localClientNum, entnum, origin, false, 0, 1.0f, noteName + 6);
+}
+
+void CG_NoteTrackRumble(int localClientNum, int entnum, const char *noteName)
+{
+    if (noteName && HasPrefix(noteName, "rmbnt#"))
+        CG_PlayRumbleOnEntity(localClientNum, noteName + 6, entnum);
+}
+
+int CG_FootstepNoteBoneIndex(unsigned int noteId, const char *noteName)
+{
+    int bone = 0;
+    if (CG_FindFootstepNoteBone(noteId, &bone))
+        return bone;
+    Com_Printf(0, "Unknown note track string %s - could not convert to bone index.\n", noteName ? noteName : "");
+    return kDefaultFootstepBone;
+}
+
+void CG_NoteTrackFootstep(XAnimClientNotify *note, int localClientNum, centity_t *cent)
+{
+    if (!(cent->flags & CENT_FLAG_NEXT_VALID))
+        return;
+    const unsigned int id = note->HasNotifyName() ? note->GetNotifyName() : note->noteName;
+    const int bone = CG_FootstepNoteBoneIndex(note->noteName, note->GetNoteName());
+    CG_AddFootstepEvent(localClientNum, cent, static_cast<uint16_t>(bone), static_cast<uint16_t>(id));
+}
+
+const CgNoteTrackHands *CG_GetNoteTrackHands(int clientNum)
+{
+    return clientNum >= 0 && clientNum < CG_MAX_CLIENTS ? &s_hands[clientNum] : nullptr;
+}
+
+void CG_ClearNoteTrackHands()
+{
+    for (CgNoteTrackHands &hands : s_hands)
+        hands = CgNoteTrackHands{};
+}

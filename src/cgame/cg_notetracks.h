@@ -1,0 +1,27 @@
+#pragma once
+// Animation notes of client entities: notifies for the client scripts, a player's gun hand and
+// clip, footsteps, sound-note callbacks, sound notes ("sndnt#<alias>") and rumble notes
+// ("rmbnt#<rumble>").
+#include <cstdint>
+
+#include "cgame/cg_local.h"
+
+struct XAnimClientNotify;
+
+// What the notes tell of a player's weapon hands (kept per client until its models rebuild).
+struct CgNoteTrackHands {
+    bool leftHandGun;
+    bool clipAttached;
+    bool clipOnLeftHand;
+    int clipDropTime;
+};
+
+void CG_ProcessEntityNoteTracks(int localClientNum, int entnum);
+void CG_HandleEntityNoteTrack(XAnimClientNotify *note, int entnum, CgameGlobals *cgameGlob, centity_t *cent,
+                              int localClientNum);
+void CG_NoteTrackSound(int localClientNum, int entnum, const float *origin, const char *noteName, bool forceSound);
+void CG_NoteTrackRumble(int localClientNum, int entnum, const char *noteName);
+int CG_FootstepNoteBoneIndex(unsigned int noteId, const char *noteName);
+void CG_NoteTrackFootstep(XAnimClientNotify *note, int localClientNum, centity_t *cent);
+const CgNoteTrackHands *CG_GetNoteTrackHands(int clientNum);
+void CG_ClearNoteTrackHands();

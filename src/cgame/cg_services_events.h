@@ -1,0 +1,124 @@
+#pragma once
+// What the entity events ask of the weapons, HUD, compass, rumble, physics and client parts of
+// the client game before those are built. Each stand-in only counts its calls (by name), so
+// that an event's reaction can be followed; the answers are those of a client with nothing
+// loaded: no EMP, no riot shield, no missile camera, no impact effects.
+#include <cstdint>
+
+#include "bgame/bg_services_cmd.h"
+#include "cgame/cg_local.h"
+
+struct FxEffectDef;
+struct Material;
+
+// The calls made to the stand-ins below since the last reset, by function name.
+int CG_EventStandInCalls(const char *name);
+// The argument text of the newest call of a stand-in; empty when it was not called.
+const char *CG_EventStandInLastArgs(const char *name);
+void CG_ResetEventStandIns();
+
+// Weapons.
+void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
+                   Weapon overrideWeapon, const player_state_t *ps, bool leftHand);
+void CG_EjectWeaponBrass(int localClientNum, const entity_state_t *es, Weapon weapon, const char *tagName);
+void CG_OutOfAmmoChange(int localClientNum);
+void CG_PullbackWeaponEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
+void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
+void CG_UseOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
+void CG_SelectOffhandWeapon(int localClientNum, int offhand);
+void CG_OffhandEmptyEvent(int localClientNum);
+void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm);
+void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm);
+void CG_RiotshieldDeployShake(int localClientNum);
+void CG_ShieldImpactShake(int localClientNum, int damage);
+void CG_DogHitEffect(int localClientNum, int entnum);
+bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
+void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapon, const float *start,
+                       const float *position, const float *dir, int surfType, int event, int un1, int bone);
+void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
+                                   int eventParm);
+void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,
+                             const float *start, int surfType, int event);
+void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const float *origin, int un1);
+void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
+void CG_VehicleWeaponFire(int localClientNum, centity_t *cent, const char *tagName, const player_state_t *ps);
+void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
+void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
+// The prone switch away from a carried killstreak weapon: the remembered previous weapon, else
+// the next one.
+void CG_SwitchFromProneBlockingWeapon(int localClientNum);
+void CG_SelectWeapon(int localClientNum, Weapon weapon);
+void CG_SelectOffhandFromPickup(int localClientNum, Weapon weapon);
+bool CG_HasWeaponSelection(int localClientNum);
+bool CG_HasOffhandSelection(int localClientNum);
+void CG_ResetWeaponLifeState(int localClientNum);
+void CG_SetEquippedOffhand(int localClientNum, Weapon offhand);
+
+// HUD and compass.
+void CG_CompassAddFirePing(int localClientNum, int clientNum, int duration);
+void CG_CompassAddVehicleFirePing(int localClientNum, int entnum, int duration);
+void CG_CompassRevealClient(int localClientNum, int clientNum, int time);
+void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origin, int time);
+
+// Client.
+void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
+                        char victimColor, Material *icon, float widthScale, float heightScale, bool flip);
+void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale);
+void CL_ClearAdsToggle(int localClientNum);
+void CL_SetInputWord(int localClientNum, int value);
+
+// Rumble.
+void CG_PlayRumbleOnEntity(int localClientNum, const char *rumbleName, int entnum);
+void CG_PlayRumbleLoopOnEntity(int localClientNum, const char *rumbleName, int entnum);
+void CG_PlayRumbleLoopOnPosition(int localClientNum, const char *rumbleName, const float *position);
+void CG_StopRumble(int localClientNum, const char *rumbleName, int entnum);
+void CG_StopAllRumbles(int localClientNum);
+
+// Physics, ragdolls, dynamic entities, glass and destructibles.
+void Phys_ObjSetFlag(int physObjId, int flag);
+void Phys_ObjScaleBuoyancy(int physObjId, float scale);
+void CG_StartRagdoll(int localClientNum, centity_t *cent);
+void Ragdoll_SetStateFlag(int ragdollHandle, int flag);
+void Ragdoll_PinToEntity(int ragdollHandle, int bone, int entnum);
+void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm);
+void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);
+void CG_DestructibleDisablePieces(int localClientNum, int destructible);
+void CG_MeleeDynEntsAndGlass(int localClientNum, centity_t *cent);
+void CG_DynEntCreateEvent(int localClientNum, const entity_state_t *es, const FxEffectDef *attachedFx);
+void CG_GlassRadiusDamage(int localClientNum, const float *position, float inner, float outer, float radius,
+                          int meansOfDeath);
+void CG_PushPhysObjFromExplosion(int localClientNum, int physObjId, const float *position, const float *force);
+
+// The renderer's HUD icon of a name with its own size (the material stays null here).
+void R_FindHudIcon(const char *name, Material **material, float *width, float *height);
+// The pose's wetness of an entity (negative: drying).
+void CG_SetEntityWetness(int localClientNum, int entnum, float wetness);
+
+// Effects and tags.
+void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
+// The world position of a tag of the entity's model instance; false without an instance (noDobj
+// set) or without the tag.
+bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName, float out[3], bool *noDobj);
+bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone);
+
+// Footsteps of animated entities: the entity's own surface (-1 for none), a tag's world position
+// by its script string, the surface under a point, the entity's species (0 a dog), the extra
+// alias of fast steps (0 for none) and the step effect.
+int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent);
+bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3]);
+int CG_FootstepGroundSurface(const float *position);
+int CG_GetEntitySpecies(const centity_t *cent);
+uint32_t CG_GetEntityFootstepExtraAlias(int localClientNum, const centity_t *cent);
+void CG_SpawnFootstepEffect(int localClientNum, const FxEffectDef *fx, const float *position, const float (*axis)[3]);
+
+struct VehicleDef;
+// The weapon index of a gunner slot (0 .. 3) of a vehicle; 0 for none.
+int CG_GetVehicleGunnerWeapon(const VehicleDef *vehicle, int slot);
+
+// Note tracks: whether the entity's model instance is hidden, and the bone of a footstep note in
+// the footstep bone table (false when the table has none).
+bool CG_IsEntityModelHidden(int localClientNum, int entnum);
+bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone);
+
+// The event's weapon on a surface: the impact effect and sound (null for none).
+void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound);

@@ -1,0 +1,284 @@
+// Entity events on the local-client harness: the rings and event entities that reach the
+// dispatcher, the landing dip, the field checks before a field indexes anything, and the
+// handlers behind obituaries, effects and radius damage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bgame/bg_event_numbers.h"
+#include "cgame/cg_entity_reset.h"
+#include "cgame/cg_event.h"
+#include "cgame/cg_event_handlers.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_events.h"
+#include "qcommon/com_error.h"
+#include "cgame/cg_view.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/engine_env.h"
+
+namespace {
+
+constexpr int kSelf = 3;
+
+entity_state_t &CgSnapshotFeedEntity(snapshot_t &s, int number)
+{
+    for (int i = 0; i < s.numEntities; ++i) {
+        if (s.entities[i].number == number)
+            return s.entities[i];
+    }
+    return s.entities[0];
+}
+
+class CgEventTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_TRUE(cgameGlob);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+        cgameGlob->nextSnap->ps.clientNum = kSelf;
+        cgameGlob->predictedPlayerState.clientNum = kSelf;
+        cgameGlob->clientNum = kSelf;
+        cgameGlob->time = 5000;
+        EngineEnv_SetInt("com_maxclients", 18);
+        CG_ResetEventStandIns();
+    }
+    void TearDown() override
+    {
+        CG_ClearEventState(0);
+        CG_ResetEventStandIns();
+    }
+    centity_t *Entity(int number, int eType = ET_GENERAL)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        return cent;
+    }
+    void Run(centity_t *cent, int event, int parm)
+    {
+        cent->nextState.eventParm = parm;
+        CG_EntityEvent(0, cent, event);
+    }
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+TEST_F(CgEventTest, LandingDipsTheOwnViewByTheFall)
+{
+    struct Case {
+        int event;
+        float minHeight;
+        float maxHeight;
+        int parm;
+        int clientNum;
+        float landChange;
+    } cases[] = {
+        {EV_LANDING_DEFAULT + 5, 0, 0, 9, kSelf, -9.0f},          // a plain landing dips by its parameter
+        {EV_LANDING_PAIN_DEFAULT, 100, 300, 0, kSelf, -17.0f},     // (int)(((100 - 12) / 26 + 1) * 4)
+        {EV_LANDING_PAIN_DEFAULT + 3, 100, 1.0e6f, 100, kSelf, -24.0f}, // clamped
+        {EV_LANDING_PAIN_DEFAULT, 12, 12, 50, kSelf, 0.0f},        // 12 or less: no dip
+        {EV_LANDING_PAIN_DEFAULT, 100, 300, 0, kSelf + 1, 0.0f},   // someone else's landing
+    };
+    for (const Case &c : cases) {
+        EngineEnv_SetFloat("bg_fallDamageMinHeight", c.minHeight);
+        EngineEnv_SetFloat("bg_fallDamageMaxHeight", c.maxHeight);
+        cgameGlob->landChange = 0.0f;
+        cgameGlob->landTime = 0;
+        centity_t *cent = Entity(7, ET_PLAYER);
+        cent->nextState.clientNum = static_cast<uint8_t>(c.clientNum);
+        Run(cent, c.event, c.parm);
+        EXPECT_FLOAT_EQ(cgameGlob->landChange, c.landChange) << c.event << " " << c.minHeight;
+        EXPECT_EQ(cgameGlob->landTime, c.landChange != 0.0f ? cgameGlob->time : 0);
+    }
+}
+
+TEST_F(CgEventTest, UnhandledEventsDropAndNumbersPastTheTableAreRefused)
+{
+    centity_t *cent = Entity(40);
+    for (int event : {static_cast<int>(EV_CREATE_ROPE), static_cast<int>(EV_FOOTPRINT)}) {
+        EXPECT_TRUE(EngineEnv_Raises([&] { Run(cent, event, 0); })) << event;
+        EXPECT_NE(std::string(com_errorMessage).find("Unknown event: 'EV_"), std::string::npos) << com_errorMessage;
+        EngineEnv_ClearPendingError();
+    }
+    EnginePrintCapture prints;
+    for (int event : {0, 238, 239, 255})
+        EXPECT_FALSE(EngineEnv_Raises([&] { Run(cent, event, 0); })) << event;
+    EXPECT_EQ(prints.Count("is not an event"), 2);
+}
+
+TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
+{
+    struct Case {
+        int previous;
+        int sequence;
+        int runs;
+        const char *newest; // the newest event runs last, with its own parameter
+    } cases[] = {
+        {1, 3, 2, "0 102"},
+        {2, 10, 4, "0 101"},  // a jump of eight: the four oldest are lost
+        {250, 3, 4, "0 102"}, // a wrap: 250 - 256 = -6, limited to -1 .. 2
+        {3, 3, 0, ""},
+    };
+    centity_t *cent = Entity(41);
+    for (const Case &c : cases) {
+        CG_ResetEventStandIns();
+        for (int i = 0; i < 4; ++i) {
+            cent->nextState.events[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
+            cent->nextState.eventParms[i] = 100 + i;
+        }
+        cent->nextState.eventParm = 77;
+        cent->nextState.eventSequence = static_cast<int16_t>(c.sequence);
+        CG_SetPreviousEventSequenceValue(cent, static_cast<int16_t>(c.previous));
+        CG_CheckEvents(0, cent);
+        EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs) << c.previous << " " << c.sequence;
+        EXPECT_EQ(CG_GetPreviousEventSequence(cent), c.sequence);
+        EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), c.newest);
+        EXPECT_EQ(cent->nextState.eventParm, 77); // the parameter of the state is put back
+        CG_CheckEvents(0, cent);
+        EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs);
+    }
+}
+
+TEST_F(CgEventTest, EventEntityRunsItsEventOnceUntilReused)
+{
+    centity_t *cent = Entity(42, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_STOP_ALL_RUMBLES));
+    CG_ResetEntity(0, cent, false);
+    CG_HandleEventEntity(0, cent);
+    CG_HandleEventEntity(0, cent);
+    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
+    CG_ResetEntity(0, cent, false);
+    CG_HandleEventEntity(0, cent);
+    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 2);
+}
+
+TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
+{
+    EnginePrintCapture prints;
+    centity_t *cent = Entity(43);
+    Run(cent, EV_PLAY_RUMBLE_ON_ENT, 0);
+    Run(cent, EV_PLAY_RUMBLE_ON_ENT, 48);
+    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 0);
+    Run(cent, EV_PLAY_RUMBLE_ON_ENT, 47);
+    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 1);
+
+    cent->nextState.index = 256;
+    cent->nextState.surfType = 3;
+    Run(cent, EV_BULLET_HIT, 0);
+    cent->nextState.index = 12;
+    cent->nextState.surfType = 32;
+    Run(cent, EV_BULLET_HIT, 0);
+    EXPECT_EQ(CG_EventStandInCalls("CG_BulletHitEvent"), 0);
+    cent->nextState.surfType = 31;
+    Run(cent, EV_BULLET_HIT, 0);
+    EXPECT_EQ(CG_EventStandInCalls("CG_BulletHitEvent"), 1);
+
+    cent->nextState.lerp.pos.trTime = 5000;
+    Run(cent, EV_BLOOD_IMPACTS, 0);
+    cent->nextState.lerp.pos.trTime = 44;
+    Run(cent, EV_BLOOD_IMPACTS, 2);
+    EXPECT_EQ(CG_GetEntity(0, 44)->flags & 0x600u, 0x400u);
+
+    for (int index : {0, 196, -1})
+        Run(cent, EV_PLAY_FX, index);
+    EXPECT_EQ(prints.Count("ERROR: CG_PlayFx called with invalid effect id"), 3);
+    CG_GetEntity(0, 44)->flags = 0;
+}
+
+TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
+{
+    for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
+        cgameGlob->clientinfo[i].infoValid = 1;
+        snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "p%d", i);
+    }
+    centity_t *cent = Entity(45, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_OBITUARY));
+    cent->nextState.eventParm = MOD_SUICIDE;
+    cent->nextState.otherEntityNum = 5;
+    cent->nextState.attackerEntityNum = 5;
+    CG_Obituary(0, &cent->nextState);
+    EXPECT_EQ(std::string(CG_EventStandInLastArgs("CL_AddDeathMessage")).find("0 [] 7 [p5]"), 0u)
+        << CG_EventStandInLastArgs("CL_AddDeathMessage");
+    EXPECT_EQ(cgameGlob->recentVictimIndex, 0);
+
+    cent->nextState.attackerEntityNum = kSelf;
+    for (int kill = 0; kill < 9; ++kill) {
+        cent->nextState.otherEntityNum = static_cast<int16_t>(kill == 8 ? 17 : kill + 4);
+        CG_Obituary(0, &cent->nextState);
+    }
+    EXPECT_EQ(cgameGlob->recentVictimClientNums[0], 17);
+    EXPECT_EQ(cgameGlob->recentVictimClientNums[1], 5);
+    EXPECT_EQ(cgameGlob->recentVictimIndex, 1);
+    EXPECT_EQ(CG_EventStandInCalls("CL_AddDeathMessage"), 10);
+
+    cent->nextState.otherEntityNum = 18;
+    EXPECT_TRUE(EngineEnv_Raises([&] { CG_Obituary(0, &cent->nextState); }));
+    EXPECT_NE(std::string(com_errorMessage).find("CG_Obituary: target out of range"), std::string::npos);
+    EngineEnv_ClearPendingError();
+    for (cg_client_info_t &info : cgameGlob->clientinfo)
+        info = cg_client_info_t{};
+}
+
+TEST_F(CgEventTest, RadiusDamageActsWithinTheDvarLimit)
+{
+    EngineEnv_SetFloat("cg_maxExplosionRadius", 1000.0f);
+    centity_t *cent = Entity(46);
+    const float position[3] = {0, 0, 0};
+    CG_RadiusDamageEvent(cent, position, 0, 100, 10, 2000, MOD_EXPLOSIVE, "frag");
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_GlassRadiusDamage"), "0 100 10 1000 15");
+    CG_RadiusDamageEvent(cent, position, 0, 100, 10, 500, MOD_EXPLOSIVE, "frag");
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_GlassRadiusDamage"), "0 100 10 500 15");
+}
+
+TEST_F(CgEventTest, HintsKeepTheirFirstTimeAndOnlyShowForTheViewedPlayer)
+{
+    cgameGlob->nextSnap->ps.otherFlags = 1 << 2;
+    centity_t *viewed = Entity(kSelf, ET_PLAYER);
+    centity_t *other = Entity(9, ET_PLAYER);
+    Run(other, EV_TARGET_TOO_CLOSE_HINT, 0);
+    EXPECT_EQ(cgameGlob->invalidCmdHintType, INVALID_CMD_NONE);
+    Run(viewed, EV_TARGET_TOO_CLOSE_HINT, 0);
+    cgameGlob->time += 100;
+    Run(viewed, EV_TARGET_TOO_CLOSE_HINT, 0);
+    EXPECT_EQ(cgameGlob->invalidCmdHintType, INVALID_CMD_TARGET_TOO_CLOSE);
+    EXPECT_EQ(cgameGlob->invalidCmdHintTime, 5000);
+    cgameGlob->nextSnap->ps.otherFlags = 0;
+    cgameGlob->invalidCmdHintType = 0;
+}
+
+TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
+{
+    CgHarness harness;
+    CgSnapshotFeed feed;
+    CG_ResetEventStandIns();
+    auto fill = [](snapshot_t &s, int sequence) {
+        entity_state_t &ring = CgSnapshotFeedEntity(s, 20);
+        for (int i = 0; i < 4; ++i) {
+            ring.events[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
+            ring.eventParms[i] = i;
+        }
+        ring.eventSequence = static_cast<int16_t>(sequence);
+        s.ps.unpredictableEventSequence = 1;
+        s.ps.unpredictableEvents[0] = EV_STOP_ALL_RUMBLES;
+    };
+    snapshot_t &first = feed.Add(100);
+    feed.AddEntity(first, 20, ET_GENERAL);
+    feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    fill(first, 2);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 105, 0, 0, 0, 1), 1);
+    snapshot_t &second = feed.Add(150);
+    feed.AddEntity(second, 20, ET_GENERAL);
+    feed.AddEntity(second, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    fill(second, 3);
+    for (int time : {150, 160, 170})
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+    // The ring's three events and the event entity's one; the player state's one event.
+    EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), 3 + 1);
+    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
+    CG_ClearEventState(0);
+    CG_ResetEventStandIns();
+}
+
+} // namespace

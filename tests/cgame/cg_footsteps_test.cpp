@@ -1,0 +1,47 @@
+// Footsteps queue at most sixteen a frame and the frame's processing empties the queue; the extra
+// alias of fast steps grows louder with speed.
+#include <gtest/gtest.h>
+
+#include "cgame/cg_footsteps.h"
+#include "cgame/cg_main.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+TEST(CgFootstepsTest, SeventeenthStepOfAFrameIsDroppedAndTheQueueEmpties)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 2);
+    cent->nextState.number = 2;
+    cent->nextState.eType = ET_PLAYER;
+    cent->nextState.clientNum = 2;
+    EnginePrintCapture prints;
+    for (int i = 0; i < CG_MAX_FOOTSTEP_EVENTS + 1; ++i)
+        CG_AddPlayerFootstepEvent(0, cent, false, 1, 5, false, true);
+    EXPECT_EQ(CG_GetFootstepEventCount(0), CG_MAX_FOOTSTEP_EVENTS);
+    EXPECT_EQ(prints.Count("Exceeded max footstep events per frame - dropping footstep event.\n"), 1);
+    EXPECT_EQ(CG_GetFootstepEvent(0, 15)->surface, 5);
+    EXPECT_EQ(CG_GetFootstepEvent(0, 15)->flags, FOOTSTEP_FLAG_NOTETRACK);
+    CG_ProcessFootstepEvents(0, cgameGlob);
+    EXPECT_EQ(CG_GetFootstepEventCount(0), 0);
+    // A step type or surface out of range never reaches the tables.
+    CG_AddPlayerFootstepEvent(0, cent, false, 7, 5, false, true);
+    CG_AddPlayerFootstepEvent(0, cent, false, 1, 32, false, true);
+    EXPECT_EQ(CG_GetFootstepEventCount(0), 0);
+    CG_ClearFootsteps(0);
+}
+
+TEST(CgFootstepsTest, ExtraAliasVolumeFollowsSpeed)
+{
+    struct Case {
+        float speed;
+        float volume;
+    } cases[] = {{0.0f, 0.5f}, {100.0f, 0.5f}, {285.0f, 1.0f}, {400.0f, 1.0f}};
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(CG_FootstepExtraAliasVolume(c.speed * c.speed), c.volume) << c.speed;
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// Animation notes of client entities: gun-hand and clip commands of players in any letter case,
+// sound and rumble notes by prefix, footstep notes into the footstep queue.
+#include <gtest/gtest.h>
+
+#include "cgame/cg_footsteps.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_notetracks.h"
+#include "cgame/cg_services_events.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+#include "xanim/xanim_clientnotify.h"
+
+namespace {
+
+XAnimClientNotify Note(const char *text, unsigned int notifyType = 1)
+{
+    XAnimClientNotify note{};
+    note.noteText = text;
+    note.notifyType = notifyType;
+    return note;
+}
+
+TEST(CgNoteTracksTest, PlayerHandCommandsMatchInAnyCase)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 4);
+    cent->nextState.number = 4;
+    cent->nextState.eType = ET_PLAYER;
+    cgameGlob->time = 700;
+    struct Case {
+        const char *note;
+        bool left;
+        bool attached;
+        bool onLeft;
+    } cases[] = {
+        {"ANIM_GUNHAND = \"LEFT\"", true, false, false},
+        {"Attach Clip Left", true, true, true},
+        {"detach CLIP left", true, false, false},
+        {"Drop Clip", true, true, false},
+        {"anim_gunhand = \"right\"", false, true, false},
+    };
+    for (const Case &c : cases) {
+        XAnimClientNotify note = Note(c.note);
+        cgameGlob->bgs.clientinfo[4].dobjDirty = 0;
+        CG_HandleEntityNoteTrack(&note, 4, cgameGlob, cent, 0);
+        const CgNoteTrackHands *hands = CG_GetNoteTrackHands(4);
+        EXPECT_EQ(hands->leftHandGun, c.left) << c.note;
+        EXPECT_EQ(hands->clipAttached, c.attached) << c.note;
+        EXPECT_EQ(hands->clipOnLeftHand, c.onLeft) << c.note;
+        EXPECT_EQ(cgameGlob->bgs.clientinfo[4].dobjDirty, 1) << c.note;
+    }
+    EXPECT_EQ(CG_GetNoteTrackHands(4)->clipDropTime, 700);
+    // A note without the command flag, or on a non-player, changes nothing.
+    XAnimClientNotify plain = Note("attach clip left", 0);
+    CG_HandleEntityNoteTrack(&plain, 4, cgameGlob, cent, 0);
+    EXPECT_FALSE(CG_GetNoteTrackHands(4)->clipOnLeftHand);
+    CG_ClearNoteTrackHands();
+}
+
+TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    CG_ResetEventStandIns();
+    centity_t *cent = CG_GetEntity(0, 60);
+    cent->nextState.number = 60;
+    cent->nextState.eType = ET_ACTOR;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    for (const char *text : {"rmbnt#", "rmbnt#damage_heavy", "RMBNT#x", "rumble"}) {
+        XAnimClientNotify note = Note(text, 0);
+        CG_HandleEntityNoteTrack(&note, 60, cgameGlob, cent, 0);
+    }
+    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 3);
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleOnEntity"), "0 x 60");
+
+    EnginePrintCapture prints;
+    XAnimClientNotify step = Note("Footstep_left_small", 0);
+    CG_HandleEntityNoteTrack(&step, 60, cgameGlob, cent, 0);
+    EXPECT_EQ(CG_GetFootstepEventCount(0), 1);
+    EXPECT_TRUE(prints.Saw("Unknown note track string Footstep_left_small - could not convert to bone index.\n"));
+    cent->flags &= ~CENT_FLAG_NEXT_VALID;
+    CG_ClearFootsteps(0);
+    CG_ResetEventStandIns();
+}
+
+} // namespace
