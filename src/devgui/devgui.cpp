@@ -104,38 +104,11 @@ void DevGui_FreeMenu(uint16_t handle)
     }
 }
 
-// Walks a validated path; with create, the missing labels become empty menus (all of them or
-// none: a pool that cannot hold them leaves the tree unchanged). 0 when a label is missing.
-uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false)
+// One walk of a validated path. Counting, it stops at the first missing label and adds up the
+// labels from there; creating, each missing label becomes an empty menu. 0 when a label is
+// missing (and nothing is made) or a leaf stands in the way.
+uint16_t WalkPath(const char *path, bool create, bool listItem, int *missing)
 {
-    if (create) {
-        // Count the labels that would be new first.
-        uint16_t current = 0;
-        int missing = 0;
-        const char *cursor = path;
-        for (;;) {
-            char label[DEVGUI_LABEL_SIZE];
-            int16_t sortKey = DEVGUI_NO_SORT_KEY;
-            const char *rest = nullptr;
-            const DevGuiTokenResult result = DevGui_PathToken(cursor, label, &sortKey, &rest);
-            if (result == DEVGUI_TOKEN_ERROR)
-                return 0;
-            const uint16_t found = missing ? 0 : DevGui_FindChild(current, label);
-            if (!found)
-                ++missing;
-            else if (result == DEVGUI_TOKEN_MORE && !IsMenuLike(Node(found)))
-                break; // a leaf cannot hold children: reported by the caller
-            current = found;
-            if (result == DEVGUI_TOKEN_LAST)
-                break;
-            cursor = rest;
-        }
-        if (missing > devguiGlob.freeCount) {
-            Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' needs %i new menu entries; only %i are free.\n", path,
-                           missing, devguiGlob.freeCount);
-            return 0;
-        }
-    }
     uint16_t current = 0;
     const char *cursor = path;
     for (;;) {
@@ -145,26 +118,50 @@ uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false
         const DevGuiTokenResult result = DevGui_PathToken(cursor, label, &sortKey, &rest);
         if (result == DEVGUI_TOKEN_ERROR)
             return 0;
-        if (!IsMenuLike(Node(current)))
-            return 0;
-        uint16_t found = DevGui_FindChild(current, label);
-        if (!found) {
+        uint16_t found = 0;
+        if (missing && *missing) {
+            ++*missing; // below a new menu everything is new
+        } else {
+            if (!IsMenuLike(Node(current)))
+                return 0;
+            found = DevGui_FindChild(current, label);
             // Only dvars join a dvar list.
-            if (!create || (Node(current)->childType == DEV_CHILD_DVAR_LIST && !(listItem && result == DEVGUI_TOKEN_LAST)))
-                return 0;
-            found = TakeFreeNode();
-            if (!found)
-                return 0;
-            DevMenuItem *item = Node(found);
-            I_strlcpy(item->label, label, sizeof(item->label));
-            item->sortKey = sortKey;
-            LinkChild(current, found);
+            const bool mayCreate = Node(current)->childType != DEV_CHILD_DVAR_LIST ||
+                                   (listItem && result == DEVGUI_TOKEN_LAST);
+            if (!found && missing) {
+                if (!mayCreate)
+                    return 0;
+                ++*missing;
+            } else if (!found) {
+                if (!create || !mayCreate || !(found = TakeFreeNode()))
+                    return 0;
+                DevMenuItem *item = Node(found);
+                I_strlcpy(item->label, label, sizeof(item->label));
+                item->sortKey = sortKey;
+                LinkChild(current, found);
+            }
         }
         current = found;
         if (result == DEVGUI_TOKEN_LAST)
             return current;
         cursor = rest;
     }
+}
+
+// Walks a validated path; with create, the missing labels become empty menus (all of them or
+// none: a pool that cannot hold them leaves the tree unchanged). 0 when a label is missing.
+uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false)
+{
+    if (create) {
+        int missing = 0;
+        WalkPath(path, false, listItem, &missing);
+        if (missing > devguiGlob.freeCount) {
+            Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' needs %i new menu entries; only %i are free.\n", path,
+                           missing, devguiGlob.freeCount);
+            return 0;
+        }
+    }
+    return WalkPath(path, create, listItem, nullptr);
 }
 
 uint16_t ValidatedNode(const char *path, bool create)

@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         SceneFrameTest::SetUp();
+        // A process whose first test this is has no frame yet.
+        if (!frontEndDataOut)
+            R_ToggleSmpFrame();
         m_world.sunPrimaryLightIndex = 1;
         rgp.world = &m_world;
         m_view.viewParms.axis[0][0] = 1.0f;
