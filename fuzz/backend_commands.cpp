@@ -12,6 +12,7 @@
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
@@ -181,6 +182,9 @@ void Fuzz_One(const uint8_t *data, size_t size)
     RB_ExecuteRenderCommandsLoop(list.data(), &three);
     R_ShutdownCmdBufState(&gfxCmdBufState);
     tess.indexCount = tess.vertexCount = 0;
+    // The state objects made for this input go with it, as a device shutdown would take them.
+    R_ReleaseStateObjectCaches();
+    R_ReleaseSamplerStates();
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

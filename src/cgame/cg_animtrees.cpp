@@ -11,6 +11,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/sv_game.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "xanim/xanim.h"
@@ -48,7 +49,7 @@ namespace {
 // callback of the server's).
 bool TakeServerAnimData()
 {
-    if (!sv_running || !Dvar_GetBool(sv_running))
+    if (!sv_running || !Dvar_GetBool(sv_running) || !SV_IsGameRunning())
         return false;
     const anim_data_t *server = BG_GetServerAnimData();
     if (!server || !server->animList)
@@ -81,9 +82,12 @@ void CG_LoadAnimTrees(int localClientNum)
     if (!cgameGlob || !cgs)
         return;
     CG_BindSharedGameAnimData(cgameGlob);
-    // The server's records are taken at every start-up: a map change on the server replaces them.
-    if (!TakeServerAnimData() && !cg_bgsAnim.animList)
+    // The server's records are taken at every start-up: a map change on the server replaces them,
+    // and without a running server game there are none.
+    if (!TakeServerAnimData()) {
+        CG_ClearAnimData();
         return; // no player animations loaded: the players stay without trees
+    }
     XAnim_s *anims = cg_bgsAnim.animList;
     const int maxClients = std::clamp(com_maxclients ? Dvar_GetInt(com_maxclients) : 0, 0, static_cast<int>(BG_MAX_CLIENTS));
     for (int i = 0; i < maxClients; ++i)

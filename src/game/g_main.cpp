@@ -484,6 +484,8 @@ void ShutdownGame(int freeScripts)
         BG_ClearScriptMoverAnimTrees(SCRIPTMOVER_SIDE_SERVER);
         // Before the script data that holds the actor corpse slots is cleared.
         G_FreeAnimTrees();
+        // The player animations lived on the level's hunk: nothing may read them after it.
+        *BG_GetServerAnimData() = anim_data_t{};
         GScr_FreeScripts();
         GScr_FreeConsts();
     }

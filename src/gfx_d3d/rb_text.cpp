@@ -184,7 +184,10 @@ float DrawButtonIcon(const TextFrame &frame, const char *name, const Font *font,
     float widthScale = 1.0f;
     float heightScale = 1.0f;
     const float lineHeight = static_cast<float>(font->pixelHeight) * yScale;
-    R_GetFontIcon(name, static_cast<int>(lineHeight), &material, &widthScale, &heightScale);
+    // A scale that overflows the height asks for no icon size.
+    const bool sized = std::isfinite(lineHeight) && std::fabs(lineHeight) < 1.0e6f;
+    const int iconSize = sized ? static_cast<int>(lineHeight) : 0;
+    R_GetFontIcon(name, iconSize, &material, &widthScale, &heightScale);
     if (!material)
         return 0.0f;
     const float w = static_cast<float>(font->pixelHeight) * widthScale * xScale;

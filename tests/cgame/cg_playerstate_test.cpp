@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_services_events.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 
@@ -30,6 +31,11 @@ protected:
     {
         CG_ClearEventState(0);
         CG_ResetEventStandIns();
+        // The dvars a test changed go back to their defaults for the tests after it.
+        for (const char *name : {"bg_viewKickScale", "bg_viewKickMin", "bg_viewKickMax", "cg_hudDamageIconTime"}) {
+            if (const dvar_t *dvar = Dvar_FindByName(name))
+                Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        }
     }
     // Every slot of both rings holds the counted event, its parameter telling the ring and slot.
     static void FillRings(player_state_t *ps, int predictable, int unpredictable)
