@@ -94,6 +94,9 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     CL_ShutdownCGame(0);
     EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
     EXPECT_FALSE(CL_GetLocalClientState(0)->flags & LCF_CGAME_INIT_CALLED);
+    // The start paused the client; the tests after this one run unpaused.
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
 }
 
 class ClientServerClockTest : public ::testing::Test {
