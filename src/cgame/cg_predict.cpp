@@ -172,7 +172,8 @@ void CheckPredictionError(CgameGlobals *cgameGlob)
 void RunCommand(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, int cmdNumber)
 {
     player_state_t *ps = &cgameGlob->predictedPlayerState;
-    if (ps->commandTime == cgameGlob->lastPredicted.commandTime)
+    // Nothing predicted yet (the cleared record at time 0) is no place to miss from.
+    if (ps->commandTime == cgameGlob->lastPredicted.commandTime && cgameGlob->lastPredicted.commandTime != 0)
         CheckPredictionError(cgameGlob);
     vec3_t oldDeltaAngles;
     Vec3Copy(ps->delta_angles, oldDeltaAngles);

@@ -127,6 +127,17 @@ TEST_F(CgPredictTest, AMissScalesTheOlderErrorByWhatIsLeftOfTheDecay)
     }
 }
 
+TEST_F(CgPredictTest, BeforeAnyPredictionASnapshotAtCommandTimeZeroIsNoMiss)
+{
+    // A first snapshot whose player has not moved yet, with nothing predicted before it.
+    cgameGlob->nextSnap->ps.commandTime = 0;
+    cgameGlob->lastPredicted = cg_last_predicted_t{};
+    const std::string text = Predict();
+    EXPECT_EQ(text.find("Prediction miss"), std::string::npos) << text;
+    EXPECT_EQ(cgameGlob->predictedError[0], 0.0f);
+    EXPECT_EQ(cgameGlob->predictedError[2], 0.0f);
+}
+
 TEST_F(CgPredictTest, AWindowWithoutTheCommandsSinceTheSnapshotSkipsTheFrame)
 {
     ClientActive *cl = CL_GetLocalClientGlobals(0);
