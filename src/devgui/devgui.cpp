@@ -150,6 +150,9 @@ uint16_t WalkPath(const char *path, bool create, bool listItem, int *missing)
 
 // Walks a validated path; with create, the missing labels become empty menus (all of them or
 // none: a pool that cannot hold them leaves the tree unchanged). 0 when a label is missing.
+// Why the last add found no node: the path itself, or the pool, already said so.
+bool s_addRefusedWithMessage;
+
 uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false)
 {
     if (create) {
@@ -158,6 +161,7 @@ uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false
         if (missing > devguiGlob.freeCount) {
             Com_PrintError(CON_CHANNEL_DEVGUI, "Path '%s' needs %i new menu entries; only %i are free.\n", path,
                            missing, devguiGlob.freeCount);
+            s_addRefusedWithMessage = true;
             return 0;
         }
     }
@@ -166,8 +170,11 @@ uint16_t DevGui_ResolvePath(const char *path, bool create, bool listItem = false
 
 uint16_t ValidatedNode(const char *path, bool create)
 {
-    if (!path || !DevGui_IsPathValid(path))
+    s_addRefusedWithMessage = false;
+    if (!path || !DevGui_IsPathValid(path)) {
+        s_addRefusedWithMessage = true;
         return 0;
+    }
     return DevGui_ResolvePath(path, create);
 }
 
@@ -328,7 +335,7 @@ void DevGui_AddDvar(const char *path, const dvar_t *dvar)
         item->child.dvar = dvar;
         return;
     }
-    if (handle || DevGui_IsPathValid(path))
+    if (!s_addRefusedWithMessage)
         Com_PrintError(CON_CHANNEL_DEVGUI,
                        "Path '%s' can't be used for dvar '%s' because it is already used for something else.\n", path,
                        dvar->name);
@@ -395,7 +402,7 @@ void DevGui_AddCommand(const char *path, const char *text)
         item->child.command = CopyString(text);
         return;
     }
-    if (handle || DevGui_IsPathValid(path))
+    if (!s_addRefusedWithMessage)
         Com_PrintError(CON_CHANNEL_DEVGUI,
                        "Path '%s' can't be used for command '%s' because it is already used for something else.\n",
                        path, text);
@@ -412,7 +419,7 @@ void DevGui_AddGraph(const char *path, DevGraph *graph)
         item->child.graph = graph;
         return;
     }
-    if (handle)
+    if (!s_addRefusedWithMessage)
         Com_PrintError(CON_CHANNEL_DEVGUI,
                        "Path '%s' can't be used for a graph because it is already used for something else.\n", path);
 }

@@ -88,6 +88,12 @@ TEST_F(DevGuiTest, TheTreeIsFilledFoundAndEmptiedByPath)
     EXPECT_TRUE(prints.Saw("Path 'Main/Maps/Size' can't be used for dvar 'devgui_test_b' because it is already used "
                            "for something else.\n"));
 
+    // A refused path is reported once, by its own message.
+    prints.Clear();
+    DevGui_AddDvar("NoSeparator", b);
+    EXPECT_EQ(1, prints.Count("must have at least one menu separator")) << prints.Text();
+    EXPECT_EQ(0, prints.Count("can't be used"));
+
     // Siblings are ordered by their sort keys.
     DevGui_AddCommand("Main/Zeta:-1", "set devgui_test_cmd zeta");
     const uint16_t main = DevGui_FindChild(0, "main");
@@ -162,6 +168,7 @@ TEST_F(DevGuiTest, BrokenListsAndAFullPoolLeaveTheTreeAlone)
     prints.Clear();
     DevGui_AddCommand("Deep/Deeper/Deepest", "echo");
     EXPECT_TRUE(prints.Saw("needs 3 new menu entries; only")) << prints.Text();
+    EXPECT_EQ(0, prints.Count("can't be used")) << "the pool's refusal is the only message";
     EXPECT_FALSE(DevGui_PathExists("Deep/Deeper"));
     EXPECT_EQ(0, devguiGlob.freeCount);
 }
