@@ -125,6 +125,16 @@ TEST_F(ConsoleTest, IconEscapesAreNeverSplitAndShortOnesAreOrdinaryBytes)
     const std::vector<std::string> lines = Lines(&con.consoleWindow);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(cut, lines[0]);
+
+    // The escape would run past the end of the 512-byte line: its bytes are ordinary ones too.
+    Cmd_ExecuteLineNoItem(0, 0, "clear");
+    const std::string pending(505, 'a');
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, pending.c_str(), 0, 100000, 0);
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, (icon + "\n").c_str(), 0, 100000, 0);
+    const std::vector<std::string> split = Lines(&con.consoleWindow);
+    ASSERT_EQ(2u, split.size());
+    EXPECT_EQ(pending + icon.substr(0, 6), split[0]);
+    EXPECT_EQ(icon.substr(6), split[1]);
 }
 
 TEST_F(ConsoleTest, TextWithoutNewlineStaysPendingUntilAnotherChannelOrTheDraw)
