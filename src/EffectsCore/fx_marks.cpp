@@ -10,7 +10,7 @@
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_services_marks.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

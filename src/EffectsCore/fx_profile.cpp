@@ -8,7 +8,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_system.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "gfx_d3d/rb_services_fx.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
