@@ -201,7 +201,7 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
     const bool glows = (line.flags & LINE_FLAG_TYPEWRITER_GLOW) != 0;
     if (glows) {
         if (const dvar_t *base = Find("con_typewriterColorBase"))
-            Dvar_GetColor(base, color);
+            Dvar_GetVec3(base, color);
         color[3] = 1.0f;
         GlowColorOf(line.flags, glow);
     }
@@ -407,11 +407,11 @@ void Con_DrawErrors(int localClientNum, int x, int y, float alpha)
 
 bool CL_AppendIconEscape(char *text, int size, const Material *material, float width, float height, bool flip)
 {
-    if (!material || !std::isfinite(width) || !std::isfinite(height) ||
+    if (!material || !material->info.name || !material->info.name[0] || !std::isfinite(width) || !std::isfinite(height) ||
         width <= 0.0f || height <= 0.0f)
         return false;
     const char *name = Material_GetName(material);
-    const size_t nameLength = name ? std::strlen(name) : 0;
+    const size_t nameLength = std::strlen(name);
     const size_t length = std::strlen(text);
     if (nameLength >= 256 || length + 5 + nameLength + 1 > static_cast<size_t>(size))
         return false;
