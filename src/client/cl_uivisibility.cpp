@@ -154,7 +154,7 @@ const VisRow kVisRows[] = {
     {44, [](const VisState &s) { return LinkedView(s) || g_clUiVisibilityStandIn.playerFlag16; }, true},
     {48, [](const VisState &) { return DvarOn("ui_hud_obituaries", false); }, false},
     {46, ScoreboardShown, false},
-    {51, [](const VisState &) { return Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
+    {51, [](const VisState &) { return Com_GametypeSettings_HasMember("wagermatchhud") && Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
     {62, [](const VisState &s) { return Bit(s, 54) && CG_ClientHasPerk(s.localClientNum, s.ps->clientNum, PERK_ZOMBIES_HUD); }, false},
     {33, [](const VisState &) { return Demo_IsPlaying(); }, false},
     {34, [](const VisState &) { return Demo_IsRenderMovieMode(); }, false},
