@@ -318,11 +318,12 @@ TEST_F(PhysDebugLinesTest, AHingeShowsItsReferenceAndASwingJointItsAxesAndBodies
     TestDebug_ClearLines();
     joint.m_flags = rbc_ragdoll::FLAG_CONE;
     phys_debug_draw_constraint(&joint);
-    ASSERT_EQ(Lines(), 3 + 2 * 12);
+    // The star at the second anchor (three lines), the reference and both axes, the two boxes.
+    ASSERT_EQ(Lines(), 3 + 3 + 2 * 12);
     // The reference turned as the first axis turns into the second: y stays y.
-    EXPECT_NEAR(Line(0).end[1], 15.0f, 1e-4f);
-    EXPECT_NEAR(Length(Line(1)), 15.0f, 1e-4f);
-    EXPECT_NEAR(Line(2).end[2], 15.0f, 1e-4f) << "along the second body's axis";
+    EXPECT_NEAR(Line(3).end[1], 15.0f, 1e-4f);
+    EXPECT_NEAR(Length(Line(4)), 15.0f, 1e-4f);
+    EXPECT_NEAR(Line(5).end[2], 15.0f, 1e-4f) << "along the second body's axis";
 
     TestDebug_ClearLines();
     joint.m_flags = 0;
