@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/r_test_support.h"
 
@@ -92,6 +93,19 @@ TEST_F(BackEndStateTest, AFreshSourceMarksEveryConstantNotSetButTheDebugOnes)
     EXPECT_EQ(FLT_MAX, source->input.consts[62][0]) << "per object";
     EXPECT_EQ(0, source->constVersions[69]) << "per primitive";
     EXPECT_EQ(1, source->cameraView);
+}
+
+TEST_F(BackEndStateTest, VersionsSkipZeroAndConstantsPastTheTableAreRefused)
+{
+    m_source->constVersions[46] = 0xFFFF;
+    R_SetCodeConstant(m_source.get(), 46, 1, 1, 1, 1);
+    EXPECT_EQ(1, m_source->constVersions[46]) << "0 would read as never set";
+    uint16_t versions[CONST_SRC_TOTAL_COUNT];
+    std::memcpy(versions, m_source->constVersions, sizeof(versions));
+    for (const int constant : {-1, static_cast<int>(CONST_SRC_CODE_COUNT_FLOAT4), static_cast<int>(CONST_SRC_TOTAL_COUNT)})
+        R_SetCodeConstant(m_source.get(), constant, 1, 1, 1, 1);
+    EXPECT_EQ(0, std::memcmp(versions, m_source->constVersions, sizeof(versions)));
+    EXPECT_EQ(nullptr, R_GetCodeConstant(CONST_SRC_CODE_COUNT_FLOAT4, Context()));
 }
 
 TEST_F(BackEndStateTest, DerivedMatricesAreComputedWhenReadAndOnlyThen)
@@ -342,6 +356,16 @@ TEST_F(BackEndStateTest, StreamsBindTheChangedRangeOnce)
     EXPECT_EQ(2, dx.context->RecordedCount("IASetIndexBuffer"));
     EXPECT_EQ(nullptr, m_state->prim.vbs[2]);
     EXPECT_TRUE(m_state->cbufferDirty[3]);
+
+    // A frame mesh binds its index buffer and its vertex buffer as the only stream.
+    const GfxMeshData mesh = {nullptr, nullptr, 0, 0, b, nullptr, 32, {0, 0, a, nullptr}};
+    R_SetStreams(&m_state->prim, first);
+    R_SetBufferStreams(m_state.get(), &mesh);
+    EXPECT_EQ(b, m_state->prim.indexBuffer);
+    EXPECT_EQ(a, m_state->prim.vbs[0]);
+    EXPECT_EQ(32u, m_state->prim.strides[0]);
+    EXPECT_EQ(nullptr, m_state->prim.vbs[1]);
+    EXPECT_EQ(nullptr, m_state->prim.vbs[2]);
 }
 
 } // namespace
