@@ -280,17 +280,18 @@ TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleT
     pass.customSamplerFlags = (1u << CUSTOM_SAMPLER_REFLECTION_PROBE) | (1u << CUSTOM_SAMPLER_LIGHTMAP_SECONDARY);
     m_state->pass = &pass;
 
-    // r_lightMapSecondary: 0 black, 1 the world's own, 2 on intensities; 31 is no lightmap.
+    // The world's own secondary lightmap, or a built-in image in its place; 31 is no lightmap.
     struct Row {
-        int value;
+        const char *choice;
         int lightmap;
         const GfxImage *bound;
     };
-    for (const Row &row : {Row{1, 1, &secondary[1]}, Row{1, 5, &secondary[1]}, Row{0, 0, &g_imageProgs[0]},
-                           Row{2, 0, &g_imageProgs[3]}, Row{1, GFX_LIGHTMAP_NONE, &g_imageProgs[3]}}) {
-        Dvar_SetInt(r_lightMapSecondary, row.value);
+    for (const Row &row : {Row{"Unchanged", 1, &secondary[1]}, Row{"Unchanged", 5, &secondary[1]},
+                           Row{"Black", 0, &g_imageProgs[0]}, Row{"Intensity 1", 0, &g_imageProgs[3]},
+                           Row{"Unchanged", GFX_LIGHTMAP_NONE, &g_imageProgs[3]}}) {
+        Dvar_SetFromString(r_lightMapSecondary, row.choice);
         R_SetLightmap(m_source.get(), m_state.get(), row.lightmap);
-        EXPECT_EQ(row.bound, m_state->samplerTexture[13]) << row.value << " " << row.lightmap;
+        EXPECT_EQ(row.bound, m_state->samplerTexture[13]) << row.choice << " " << row.lightmap;
     }
     EXPECT_EQ(0x62, m_state->samplerState[13]);
 
@@ -306,7 +307,7 @@ TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleT
     pass.customSamplerFlags = 0;
     R_SetLightmap(m_source.get(), m_state.get(), 0);
     EXPECT_EQ(&g_imageProgs[3], m_state->samplerTexture[13]);
-    Dvar_SetInt(r_lightMapSecondary, 1);
+    Dvar_SetFromString(r_lightMapSecondary, "Unchanged");
     m_state->pass = nullptr;
     s_world.draw = saved;
 }
@@ -343,6 +344,7 @@ TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
 
     // A technique the material lacks skips the surface with the warning; a light past the count
     // is printed and still read from its table row.
+    rg.frontEndFrameCount = 1; // the warnings of a frame that has begun
     PrintMark_Set();
     info.baseTechType = TECHNIQUE_EMISSIVE;
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
@@ -351,9 +353,10 @@ TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
     info.baseTechType = TECHNIQUE_LIT;
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
     const std::string printed = PrintMark_TextSince();
-    const size_t warning = printed.find("lit is missing TECHNIQUE_EMISSIVE(3), using TECHNIQUE_NONE(255)");
-    EXPECT_NE(std::string::npos, warning) << printed;
-    EXPECT_EQ(std::string::npos, printed.find("is missing", warning + 1)) << "once a frame: " << printed;
+    const std::string warning = "lit is missing TECHNIQUE_EMISSIVE(3), using TECHNIQUE_NONE(255)";
+    const size_t at = printed.find(warning);
+    EXPECT_NE(std::string::npos, at) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("is missing", at + warning.size())) << "once a frame: " << printed;
     DrawSurf_Set(&key, DRAWSURF_MATERIAL_SORTED_INDEX, 7);
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key)) << "no such material";
 
