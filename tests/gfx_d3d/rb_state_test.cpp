@@ -12,6 +12,8 @@
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/r_test_support.h"
+#include "qcommon/com_error.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -268,6 +270,43 @@ TEST_F(BackEndStateTest, RenderTargetsViewportsAndScissors)
     EXPECT_FLOAT_EQ(0.25f, m_source->input.consts[CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE][0]);
     EXPECT_FLOAT_EQ(0.75f, m_source->input.consts[CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET][0]);
     EXPECT_FALSE(m_source->viewportIsDirty);
+}
+
+TEST_F(BackEndStateTest, ADrawCallDrawsOnItsDeferredContextWithAStateOfItsOwn)
+{
+    ID3D11DeviceContext *deferred = nullptr;
+    ASSERT_EQ(S_OK, dx.device->CreateDeferredContext(0, &deferred));
+    GfxImage ui3d = {};
+    gfxRenderTargets[R_RENDERTARGET_UI3D].image = &ui3d;
+    struct Seen {
+        ID3D11DeviceContext *device;
+        int depthRangeType;
+        const GfxImage *ui3d;
+        GfxViewMode viewMode;
+    } seen = {};
+    const GfxDrawCallback look = [](const void *user, GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                                    const void *) {
+        *static_cast<Seen *>(const_cast<void *>(user)) = {state->prim.device, state->depthRangeType,
+                                                          source->input.codeImages[33], source->viewMode};
+    };
+    SetScene(1.0f);
+    const GfxSceneDef scene = {2000, 2.0f, {0, 0, 0}};
+    deferred->StartRecording();
+    R_DrawCall(look, &seen, m_source.get(), &scene, nullptr, &m_view, deferred);
+    EXPECT_EQ(deferred, seen.device);
+    EXPECT_EQ(-1, seen.depthRangeType);
+    EXPECT_EQ(&ui3d, seen.ui3d);
+    EXPECT_EQ(VIEW_MODE_3D, seen.viewMode);
+    EXPECT_EQ(1, deferred->RecordedCount("VSSetConstantBuffers"));
+    EXPECT_EQ(1, deferred->RecordedCount("IASetVertexBuffers")) << "shut down after the draw";
+
+    // An error raised while drawing leaves through the draw call without leaking its state.
+    const GfxDrawCallback fail = [](const void *, GfxCmdBufSourceState *, GfxCmdBufState *, const void *) {
+        Com_Error(ERR_DROP, "draw failed");
+    };
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_DrawCall(fail, nullptr, m_source.get(), &scene, nullptr, &m_view, deferred); }));
+    deferred->StopRecording();
+    deferred->Release();
 }
 
 TEST_F(BackEndStateTest, ClearsAndTheOnceAClearOfSeveralCards)
