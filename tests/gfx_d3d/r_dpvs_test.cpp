@@ -244,12 +244,15 @@ TEST_F(Dpvs, APortalOfManyPointsGetsTheFourBevelsAndTheNearAndFarPlanes)
 
 TEST_F(Dpvs, ACorridorNeedingMorePlanesThanTheFrameHoldsIsSeenAsFarAsTheyLast)
 {
-    // 255 portals in a row, each taking its four bevels, four edges and the near plane: more
-    // than the 2048 child planes of a frame.
+    // 255 portals in a row, each taking its four bevels, four edges and the near plane, and
+    // each clipping its children however small it looks: more than the 2048 child planes of a
+    // frame.
     m_world.Build(DPVS_MAX_CELLS);
     Dvar_SetBool(r_portalBevelsOnly, true);
+    Dvar_SetFloat(r_portalMinClipArea, 0.0f);
     Walk(50, 0, 0);
     Dvar_Reset(r_portalBevelsOnly, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_portalMinClipArea, DVAR_SOURCE_INTERNAL);
     const size_t seen = CameraEntries().size();
     EXPECT_GT(seen, 200u);
     EXPECT_LT(seen, static_cast<size_t>(DPVS_MAX_CELLS));
