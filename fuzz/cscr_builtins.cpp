@@ -3,7 +3,8 @@
 // up to eight calls, one part each: the builtin (a byte into the list below), the self, the
 // argument count within the row's bounds and then the arguments, each a kind byte and a value of
 // the input's own. Between calls the client game's frame runs what the builtins set up: the
-// mixers, the sound randoms, the entity pass and the deletions at the frame's end.
+// mixers, the sound randoms, the entity pass and the deletions at the frame's end. One client-only
+// entity has an animated model, so the animation methods reach the blends.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -21,7 +22,13 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
+#include "clientscript/scr_animtree.h"
+#include "cgame/cscr_anim.h"
 #include "support/cscr_harness.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -33,6 +40,8 @@ const char *const kFunctions[] = {
     "getentbynum", "getent", "getentarray", "tracepoint", "isalive", "playfx", "stopfx", "loadfx", "playsound",
     "setsoundpitch", "setreverb", "scalespeed", "allocatemixerlights", "allocatesoundrandoms", "createsoundrandom",
     "precacherumble", "triggerfx", "getlocalclienteyepos", "isinvehicle", "spawnplane", "getlocalplayers",
+    "setambientpackage", "playrumbleonposition", "visionsetnaked", "setsoundvolume", "stoplocalsound",
+    "getweaponmodel", "project2dto3d", "getservertime", "setthirdperson", "soundloopemitter",
 };
 const char *const kMethods[] = {
     "delete", "forcedelete", "linkto", "unlink", "moveto", "rotateto", "rotateyaw", "rotatevelocity",
@@ -40,10 +49,77 @@ const char *const kMethods[] = {
     "activatemixer", "setmixerlightparam", "setmixerparam", "setmixerlightbehavior", "setmixerlightintensity",
     "setmixerl2rrampspeed", "getwheelsurface", "getlocalgunnerangles", "setstunned", "playsound",
     "playloopsound", "stoploopsound", "setloopstate", "setanim", "setanimknob", "animgetchildat", "clearanim",
-    "setmixerlightmodels", "isalive", "getthrottle", "setforcenotsimple",
+    "setmixerlightmodels", "isalive", "getthrottle", "setforcenotsimple", "setmixerlightrotatetime",
+    "setmixerspinmodels", "setmixerbehavior", "setmixerlightfovrange", "setmixerlightcolor", "setmixerexploderid",
+    "setlightintensity", "setlightexponent", "getlightfovinner", "setanimtime", "getanimtime", "setflaggedanim",
+    "setflaggedanimknob", "setanimknoball", "setflaggedanimknoball", "setentityanimrate", "getanimcurrframecount",
+    "animgetnumchildren", "clearanimlimited", "movex", "rotatepitch", "getsteering", "iswheelsliding", "isdriving",
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));
+// Entity 1024 has an animated model over a tree of three anims: a root blending two leaves.
+class AnimatedEntity {
+public:
+    AnimatedEntity()
+    {
+        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
+        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
+        m_anims->size = 3;
+        m_anims->entries[0].numAnims = 2;
+        m_anims->entries[0].u.animParent.children = 1;
+        m_parts.numframes = 10;
+        m_parts.framerate = 30.0f;
+        m_parts.frequency = 3.0f;
+        for (int leaf : {1, 2}) {
+            m_anims->entries[leaf].isLeafAnim = 1;
+            m_anims->entries[leaf].u.parts = &m_parts;
+        }
+        m_parts.bLoop = 1;
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
+        pub.xanim_num[SCR_XANIM_SERVER] = 1;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        Com_InitDObj();
+        m_models.assign(1, {});
+        m_models[0].model = m_model.Get();
+        m_obj = Com_ClientDObjCreate(m_models.data(), 1, nullptr, kEntity, 0);
+        GiveTree();
+    }
+    ~AnimatedEntity()
+    {
+        Com_SafeClientDObjFree(kEntity, 0);
+        CScr_FreeEntityAnimTrees();
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+    }
+    AnimatedEntity(const AnimatedEntity &) = delete;
+    AnimatedEntity &operator=(const AnimatedEntity &) = delete;
+
+    // A new tree once the entity was freed with its own.
+    void GiveTree()
+    {
+        if (!m_obj || CScr_GetEntityAnimTree(0, kEntity))
+            return;
+        XAnimTree_s *tree = Com_XAnimCreateTree(m_anims);
+        CScr_SetEntityOwnAnimTree(0, kEntity, tree);
+        DObjSetTree(m_obj, tree);
+    }
+
+    static constexpr int kEntity = 1024;
+
+private:
+    std::vector<uint8_t> m_block;
+    XAnim_s *m_anims = nullptr;
+    XAnimParts m_parts = {};
+    unsigned int m_savedNum = 0;
+    XAnim_s *m_savedList = nullptr;
+    InMemoryModel m_model{2, "fuzz_anim_model"};
+    std::vector<DObjModel> m_models;
+    DObj *m_obj = nullptr;
+};
+
 // Selves: the first client-only entities, a snapshot entity and the local player.
 constexpr int kSelves[] = {1024, 1025, 5, 0, 1791};
 
@@ -65,7 +141,7 @@ struct Reader {
 VariableValue ReadValue(Reader &in)
 {
     VariableValue value{};
-    switch (in.Byte() % 8) {
+    switch (in.Byte() % 9) {
     case 0:
         value.type = VAR_INTEGER;
         in.Bytes(&value.u.intValue, sizeof(value.u.intValue));
@@ -105,10 +181,29 @@ VariableValue ReadValue(Reader &in)
         value.u.pointerValue = GetEntityId(kInst, kSelves[in.Byte() % std::size(kSelves)], CLASS_NUM_ENTITY, 0);
         Scr_AddRefToObject(kInst, value.u.pointerValue);
         break;
-    default:
+    case 7:
         value.type = VAR_ANIMATION;
         in.Bytes(&value.u.animValue, sizeof(value.u.animValue));
+        // Mostly anims of the entity's tree.
+        if (!(value.u.animValue & 0x80000000u))
+            value.u.animValue = (1u << 16) | (value.u.animValue % 4);
         break;
+    default: {
+        // An array of small ints, some left undefined.
+        value.type = VAR_POINTER;
+        value.u.pointerValue = Scr_AllocArray(kInst);
+        const int count = in.Byte() % 20;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t entry = in.Byte();
+            if (entry == 0xFF)
+                continue;
+            VariableValue element{};
+            element.type = VAR_INTEGER;
+            element.u.intValue = static_cast<int8_t>(entry);
+            SetNewVariableValue(kInst, GetArrayVariable(kInst, value.u.pointerValue, i), &element);
+        }
+        break;
+    }
     }
     return value;
 }
@@ -139,6 +234,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     mover->nextState.eType = ET_SCRIPTMOVER;
     CScr_TakeFreeFakeEnt(0);
     CScr_TakeFreeFakeEnt(0);
+    AnimatedEntity animated;
     Reader in{input, size};
     for (int call = 0; call < kMaxCalls && !in.Done(); ++call) {
         const int pick = in.Byte() % kBuiltinCount;
@@ -152,6 +248,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
             cent->flags |= CENT_FLAG_NEXT_VALID;
             cent->nextState.number = self.entnum;
             CScr_MarkFakeEntInUse(0, self.entnum - 1024);
+            if (self.entnum == AnimatedEntity::kEntity)
+                animated.GiveTree();
         }
         const char *lookup = name;
         int developer = 0, minArgs = 0, maxArgs = 0;

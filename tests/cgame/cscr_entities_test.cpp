@@ -220,6 +220,41 @@ TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
     EXPECT_FLOAT_EQ(H().Playback()[1].event.value, -1500.0f);
 }
 
+TEST_F(CScrEntities, PlanesTakeTheirTeamAndModel)
+{
+    const struct {
+        const char *team;
+        int number;
+        const char *model;
+        int expectedTeam; // -1: refused
+        int expectedModel;
+    } cases[] = {
+        {"free", 3, "", 0, 0},
+        {"axis", 3, "*7", 2, 7},
+        {"allies", 1, "*7", 1, 7},
+        {"AXIS", 0, "", 2, 0},
+        {"allies", 0, "*600", -1, 0},
+    };
+    for (const auto &c : cases) {
+        CScrHarness::CallResult plane =
+            H().Call("spawnplane", {Int(0), Vec(1, 2, 3), CScrHarness::Str(c.model), CScrHarness::Str(c.team),
+                                    Int(c.number), CScrHarness::Str("compass_plane")});
+        if (c.expectedTeam < 0) {
+            EXPECT_NE(plane.error, "") << c.model;
+            EXPECT_TRUE(plane.returned.empty());
+            Release(plane);
+            continue;
+        }
+        const int entnum = EntityOf(plane);
+        Release(plane);
+        ASSERT_GE(entnum, 1024) << c.team;
+        const centity_t *cent = CG_GetEntity(0, entnum);
+        EXPECT_EQ(cent->nextState.lerp.faction.teamAndOwnerIndex, (c.number << 4) | c.expectedTeam) << c.team;
+        EXPECT_EQ(cent->nextState.index, c.expectedModel) << c.team;
+        EXPECT_FLOAT_EQ(cent->pose.origin[2], 3.0f);
+    }
+}
+
 TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)
 {
     ASSERT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
