@@ -23,6 +23,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_utils.h"
 #include "clientscript/scr_animtree.h"
 #include "cgame/cscr_anim.h"
 #include "support/cscr_harness.h"
@@ -80,6 +81,10 @@ public:
         m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
         pub.xanim_num[SCR_XANIM_SERVER] = 1;
         pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        // The model instances' shared empty parts string lives in this input's string list.
+        m_ownsStrings = !g_empty;
+        if (m_ownsStrings)
+            DObj_InitStrings();
         Com_InitDObj();
         m_models.assign(1, {});
         m_models[0].model = m_model.Get();
@@ -90,6 +95,8 @@ public:
     {
         Com_SafeClientDObjFree(kEntity, 0);
         CScr_FreeEntityAnimTrees();
+        if (m_ownsStrings)
+            DObj_ShutdownStrings();
         scrAnimPub_t &pub = gScrAnimPub[kInst];
         pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
         pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
@@ -118,6 +125,7 @@ private:
     InMemoryModel m_model{2, "fuzz_anim_model"};
     std::vector<DObjModel> m_models;
     DObj *m_obj = nullptr;
+    bool m_ownsStrings = false;
 };
 
 // Selves: the first client-only entities, a snapshot entity and the local player.

@@ -24,6 +24,7 @@
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_utils.h"
+#include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "support/cscr_harness.h"
 #include "support/xmodel_in_memory.h"
@@ -153,12 +154,12 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
 
 TEST_F(CScrPlayback, ScreenPointsProjectIntoTheView)
 {
-    EXPECT_EQ(ErrorOf("project2dto3d", {Int(0), Float(320.0f), Float(240.0f), Float(100.0f)}),
-              "project2dto3d: the local client has no view");
-    // A view from the origin along x, 90 degrees each way, over a 640 x 480 viewport.
     cg_refdef_t &view = H().Globals().refdef;
     const cg_refdef_t saved = view;
     view = cg_refdef_t{};
+    EXPECT_EQ(ErrorOf("project2dto3d", {Int(0), Float(320.0f), Float(240.0f), Float(100.0f)}),
+              "project2dto3d: the local client has no view");
+    // A view from the origin along x, 90 degrees each way, over a 640 x 480 viewport.
     view.tanHalfFovX = view.tanHalfFovY = 1.0f;
     view.width = 640;
     view.height = 480;
@@ -538,6 +539,8 @@ protected:
         if (m_hasModel) {
             Com_SafeClientDObjFree(m_ent, 0);
             Com_ShutdownDObj();
+            if (m_ownsStrings)
+                DObj_ShutdownStrings();
         }
         CScr_FreeEntityAnimTrees();
         scrAnimPub_t &pub = gScrAnimPub[kInst];
@@ -548,6 +551,9 @@ protected:
     // Gives the entity an animated model over its own tree.
     void GiveModel()
     {
+        m_ownsStrings = !g_empty;
+        if (m_ownsStrings)
+            DObj_InitStrings();
         Com_InitDObj();
         m_models.assign(1, {});
         m_models[0].model = m_model.Get();
@@ -577,6 +583,7 @@ protected:
     InMemoryModel m_model{2, "cscr_anim_model"};
     std::vector<DObjModel> m_models;
     bool m_hasModel = false;
+    bool m_ownsStrings = false;
 };
 
 } // namespace
