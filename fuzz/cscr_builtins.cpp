@@ -22,14 +22,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
-#include "qcommon/com_dobj.h"
-#include "qcommon/com_utils.h"
-#include "clientscript/scr_animtree.h"
-#include "cgame/cscr_anim.h"
+#include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
-#include "support/xmodel_in_memory.h"
-#include "xanim/dobj.h"
-#include "xanim/xanim.h"
 
 namespace {
 
@@ -58,76 +52,6 @@ const char *const kMethods[] = {
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));
-// Entity 1024 has an animated model over a tree of three anims: a root blending two leaves.
-class AnimatedEntity {
-public:
-    AnimatedEntity()
-    {
-        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
-        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
-        m_anims->size = 3;
-        m_anims->entries[0].numAnims = 2;
-        m_anims->entries[0].u.animParent.children = 1;
-        m_parts.numframes = 10;
-        m_parts.framerate = 30.0f;
-        m_parts.frequency = 3.0f;
-        for (int leaf : {1, 2}) {
-            m_anims->entries[leaf].isLeafAnim = 1;
-            m_anims->entries[leaf].u.parts = &m_parts;
-        }
-        m_parts.bLoop = 1;
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
-        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
-        pub.xanim_num[SCR_XANIM_SERVER] = 1;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
-        // The model instances' shared empty parts string lives in this input's string list.
-        m_ownsStrings = !g_empty;
-        if (m_ownsStrings)
-            DObj_InitStrings();
-        Com_InitDObj();
-        m_models.assign(1, {});
-        m_models[0].model = m_model.Get();
-        m_obj = Com_ClientDObjCreate(m_models.data(), 1, nullptr, kEntity, 0);
-        GiveTree();
-    }
-    ~AnimatedEntity()
-    {
-        Com_SafeClientDObjFree(kEntity, 0);
-        CScr_FreeEntityAnimTrees();
-        if (m_ownsStrings)
-            DObj_ShutdownStrings();
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
-    }
-    AnimatedEntity(const AnimatedEntity &) = delete;
-    AnimatedEntity &operator=(const AnimatedEntity &) = delete;
-
-    // A new tree once the entity was freed with its own.
-    void GiveTree()
-    {
-        if (!m_obj || CScr_GetEntityAnimTree(0, kEntity))
-            return;
-        XAnimTree_s *tree = Com_XAnimCreateTree(m_anims);
-        CScr_SetEntityOwnAnimTree(0, kEntity, tree);
-        DObjSetTree(m_obj, tree);
-    }
-
-    static constexpr int kEntity = 1024;
-
-private:
-    std::vector<uint8_t> m_block;
-    XAnim_s *m_anims = nullptr;
-    XAnimParts m_parts = {};
-    unsigned int m_savedNum = 0;
-    XAnim_s *m_savedList = nullptr;
-    InMemoryModel m_model{2, "fuzz_anim_model"};
-    std::vector<DObjModel> m_models;
-    DObj *m_obj = nullptr;
-    bool m_ownsStrings = false;
-};
-
 // Selves: the first client-only entities, a snapshot entity and the local player.
 constexpr int kSelves[] = {1024, 1025, 5, 0, 1791};
 
@@ -242,7 +166,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
     mover->nextState.eType = ET_SCRIPTMOVER;
     CScr_TakeFreeFakeEnt(0);
     CScr_TakeFreeFakeEnt(0);
-    AnimatedEntity animated;
+    // Entity 1024 has an animated model over its own tree.
+    constexpr int kAnimated = 1024;
+    CScrAnimatedEntity animated(kAnimated);
+    animated.GiveModel();
     Reader in{input, size};
     for (int call = 0; call < kMaxCalls && !in.Done(); ++call) {
         const int pick = in.Byte() % kBuiltinCount;
@@ -256,7 +183,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
             cent->flags |= CENT_FLAG_NEXT_VALID;
             cent->nextState.number = self.entnum;
             CScr_MarkFakeEntInUse(0, self.entnum - 1024);
-            if (self.entnum == AnimatedEntity::kEntity)
+            if (self.entnum == kAnimated)
                 animated.GiveTree();
         }
         const char *lookup = name;

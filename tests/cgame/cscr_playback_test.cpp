@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,10 @@
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_animtree.h"
 #include "qcommon/com_bsp.h"
-#include "qcommon/com_dobj.h"
 #include "qcommon/com_utils.h"
-#include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "support/cscr_harness.h"
-#include "support/xmodel_in_memory.h"
+#include "support/cscr_animated_entity.h"
 
 using namespace cscr_harness_test;
 
@@ -509,81 +508,26 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
 
 namespace {
 
-// A client script anim tree 1 of root (a blend of two) and two leaves, and a client-only entity
-// with its own tree over it.
+// A client-only entity with its own tree over client script anim tree 1 (a root blending two leaves).
 class CScrAnim : public CScrPlayback {
 protected:
     void SetUp() override
     {
         CScrPlayback::SetUp();
-        // Root, a blend of the two leaves after it.
-        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
-        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
-        m_anims->size = 3;
-        m_anims->entries[0].numAnims = 2;
-        m_anims->entries[0].u.animParent.children = 1;
-        for (int leaf : {1, 2}) {
-            m_anims->entries[leaf].isLeafAnim = 1;
-            m_anims->entries[leaf].u.parts = &m_parts;
-        }
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
-        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
-        pub.xanim_num[SCR_XANIM_SERVER] = 1;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
         m_ent = SpawnFake();
-        CScr_SetEntityOwnAnimTree(0, m_ent, Com_XAnimCreateTree(m_anims));
+        m_animated = std::make_unique<CScrAnimatedEntity>(m_ent);
     }
     void TearDown() override
     {
-        if (m_hasModel) {
-            Com_SafeClientDObjFree(m_ent, 0);
-            Com_ShutdownDObj();
-            if (m_ownsStrings)
-                DObj_ShutdownStrings();
-        }
-        CScr_FreeEntityAnimTrees();
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        m_animated.reset();
         CScrPlayback::TearDown();
     }
-    // Gives the entity an animated model over its own tree.
-    void GiveModel()
-    {
-        m_ownsStrings = !g_empty;
-        if (m_ownsStrings)
-            DObj_InitStrings();
-        Com_InitDObj();
-        m_models.assign(1, {});
-        m_models[0].model = m_model.Get();
-        ASSERT_NE(Com_ClientDObjCreate(m_models.data(), 1, CScr_GetEntityAnimTree(0, m_ent), m_ent, 0), nullptr);
-        m_hasModel = true;
-    }
-    // The blend record of an anim of the entity's tree, null when it has none.
-    const XAnimInfo *Info(unsigned int anim) const
-    {
-        const unsigned int info = XAnimFindInfo(CScr_GetEntityAnimTree(0, m_ent), anim);
-        return info ? XAnimGetInfo(info) : nullptr;
-    }
-    static VariableValue Anim(unsigned int index)
-    {
-        VariableValue value{};
-        value.type = VAR_ANIMATION;
-        value.u.animValue = (1u << 16) | index;
-        return value;
-    }
+    void GiveModel() { ASSERT_TRUE(m_animated->GiveModel()); }
+    const XAnimInfo *Info(unsigned int anim) const { return m_animated->Info(anim); }
+    static VariableValue Anim(unsigned int index) { return CScrAnimatedEntity::Anim(index); }
 
-    std::vector<uint8_t> m_block;
-    XAnimParts m_parts = {};
-    XAnim_s *m_anims = nullptr;
-    unsigned int m_savedNum = 0;
-    XAnim_s *m_savedList = nullptr;
     int m_ent = 0;
-    InMemoryModel m_model{2, "cscr_anim_model"};
-    std::vector<DObjModel> m_models;
-    bool m_hasModel = false;
-    bool m_ownsStrings = false;
+    std::unique_ptr<CScrAnimatedEntity> m_animated;
 };
 
 } // namespace
