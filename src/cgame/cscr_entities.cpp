@@ -429,7 +429,7 @@ void CScr_GetWeaponAmmoClip()
     const player_state_t *ps = PredictedStateArg(0);
     if (!ps)
         return;
-    const int index = BG_GetWeaponIndexForName(Scr_GetString(kInst, 1));
+    const int index = BG_FindWeaponIndexForName(Scr_GetString(kInst, 1));
     Scr_AddInt(kInst, index > 0 ? BG_GetAmmoInClip(ps, BG_MakeWeapon(index)) : 0);
 }
 
@@ -915,7 +915,8 @@ void CScr_GetWeaponModel()
     int modelIndex = numParams > 1 ? Scr_GetInt(kInst, 1) : 0;
     // A third argument beyond the row's bounds picks the view models.
     const bool viewModels = numParams > 2 && Scr_GetInt(kInst, 2) != 0;
-    const int weaponIndex = BG_GetWeaponIndexForName(name);
+    // Found among the weapons the client game has, never loaded for a script.
+    const int weaponIndex = BG_FindWeaponIndexForName(name);
     const WeaponDef *def = weaponIndex > 0 ? BG_GetWeaponDef(BG_MakeWeapon(weaponIndex)) : nullptr;
     if (!def) {
         if (name[0] && I_stricmp(name, "none"))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
@@ -157,6 +158,15 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     EXPECT_EQ(ErrorOf("isalive", {Int(3)}), "IsAlive param isn't an entity.");
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
     EXPECT_EQ(ErrorOf("isalive", {Ent(1024)}), "IsAlive called on the wrong kind of entity");
+
+    // A weapon the client game does not have is only reported: nothing is loaded for a script.
+    CScrHarness::CallResult model = H().Call("getweaponmodel", {CScrHarness::Str("no_such_gun")});
+    EXPECT_EQ(model.error, "");
+    ASSERT_EQ(model.returned.size(), 1u);
+    EXPECT_STREQ(SL_ConvertToString(model.returned[0].u.stringValue), "");
+    Release(model);
+    EXPECT_NE(H().Prints().find("unknown weapon 'no_such_gun' in getWeaponModel"), std::string::npos);
+    EXPECT_EQ(BG_FindWeaponIndexForName("no_such_gun"), 0);
 
     CScrHarness::CallResult players = H().Call("getlocalplayers", {});
     ASSERT_EQ(players.returned.size(), 1u);
