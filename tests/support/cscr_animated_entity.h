@@ -37,6 +37,9 @@ public:
         m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
         pub.xanim_num[SCR_XANIM_SERVER] = 1;
         pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
+        // The blend records' pool, when nothing in this process set it up yet.
+        if (!g_xAnimInfo[0].next && !g_xAnimInfo[0].prev)
+            XAnim_Init();
         GiveTree();
     }
     ~CScrAnimatedEntity()
