@@ -5,16 +5,20 @@
 #include "fuzz_harness.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bgame/bg_emblems.h"
 #include "cgame/cg_local.h"
 #include "client_mp/party_data.h"
+#include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "support/ddl_builder.h"
+#include "support/unlockables_tables.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_def.h"
@@ -56,6 +60,39 @@ void SetUpState()
     Live_SetSignedInForTest(0, true);
 }
 
+// Three icons (free, costly, classified), a free and a costly background, two layers and two
+// categories, so the emblem functions reach the emblem tables.
+EmblemSet s_emblemSet;
+EmblemIcon s_icons[3];
+EmblemBackground s_backgrounds[2];
+int16_t s_backgroundLookup[2] = {0, 1};
+uint8_t s_layers[2][12];
+EmblemTextPair s_categories[2] = {{"people", ""}, {"shapes", ""}};
+
+void BindEmblemSet()
+{
+    const EmblemIconValues icons[3] = {{1.0f, 0, 0, 0, 0, 3, 0, 0}, {0.0f, 10, 0, 0, 0, 2, 0, 0}, {0.0f, 0, 0, 0, 5, 1, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        s_icons[i].image = reinterpret_cast<GfxImage *>(&s_icons);
+        s_icons[i].description = "icon";
+        std::memcpy(s_icons[i].body, &icons[i], sizeof(icons[i]));
+    }
+    const EmblemBackgroundValues costly = {5, 0, 0, 2, {0, 0}};
+    std::memcpy(s_backgrounds[1].body, &costly, sizeof(costly));
+    s_backgrounds[0].description = s_backgrounds[1].description = "background";
+    s_emblemSet.iconCount = 3;
+    s_emblemSet.icons = s_icons;
+    s_emblemSet.backgroundCount = 2;
+    s_emblemSet.backgrounds = s_backgrounds;
+    s_emblemSet.backgroundLookupCount = 2;
+    s_emblemSet.backgroundLookup = s_backgroundLookup;
+    s_emblemSet.layerCount = 2;
+    s_emblemSet.layers = s_layers;
+    s_emblemSet.categoryCount = 2;
+    s_emblemSet.categories = s_categories;
+    BG_EmblemsSetEmblemSet(&s_emblemSet);
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -76,7 +113,18 @@ void Fuzz_Init()
     }
     s_cgame->numScores = 3;
     cgArray = s_cgame;
+    UnlockablesTables_UseFastFiles();
     const ddlDef_t *ddl = StatsDdlTest_Install();
+    static UnlockablesTables tables;
+    tables.Attachments({{1, "top", "acog", "grip"}, {12, "bottom", "grip", "acog"}});
+    tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                  {1, "SMG", "smg", "weapon_smg", "primary", "acog grip", "CLASS_SMG acog"},
+                  {2, "SMG_DW", "smg_dw", "weapon_smg", "primary", "", "", 2},
+                  {3, "OVERKILL", "bonuscard_overkill", "bonuscard", "bonuscard1", "", ""}});
+    tables.ClanTagFeatures({{"3", "tag_gold", "0", "0", "5"}});
+    tables.UnlockMapping({{"0", "weapon_smg", "pool", "MPUI_POOL"}});
+    LiveStats_Init();
+    BindEmblemSet();
     std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
     DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
     LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size()));
@@ -127,5 +175,9 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Bytes("(GetUIRect(\"other\", \"W\") + GetFeederData(\"count\") + GetMapIndexByName(\"other\", \"mp_room\"))"),
         Fuzz_Bytes("(GetDStat(\"PlayerStatsList\", \"VRNPOINTS\", \"statValue\") + lbGetDeltaStat(\"clanTagStats\", \"clanName\"))"),
         Fuzz_Bytes("(GetDStatArrayCount(\"unlocks\", 30) + lbGetCache(65534) + GetStatForFriendOrSelf(1, \"unlocks\", 3))"),
+        Fuzz_Bytes("(EmblemIconState(2) + EmblemLayerState(1) + EmblemBackgroundName(1) + EmblemFilterIconID(3, 7, -9))"),
+        Fuzz_Bytes("(EmblemCategoryDisplay(-3) + EmblemIconName(40000) + EmblemSelectedBackground() + EmblemLayerCost(1))"),
+        Fuzz_Bytes("(IsItemLocked(2) + GetItemName(1) + IsItemEquipped(1, 9) + GetCACItemIndex(-4, \"primary\"))"),
+        Fuzz_Bytes("(GetClanTagFeatureName(3) + IsClanTagFeatureLocked(255) + IsItemAttachmentRecentlyUnlocked(1, 99))"),
     };
 }
