@@ -5,19 +5,17 @@
 #include "fuzz_harness.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bgame/bg_emblems.h"
 #include "cgame/cg_local.h"
 #include "client_mp/party_data.h"
-#include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "support/ddl_builder.h"
+#include "support/emblem_set_builder.h"
 #include "support/unlockables_tables.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_localvars.h"
@@ -62,35 +60,14 @@ void SetUpState()
 
 // Three icons (free, costly, classified), a free and a costly background, two layers and two
 // categories, so the emblem functions reach the emblem tables.
-EmblemSet s_emblemSet;
-EmblemIcon s_icons[3];
-EmblemBackground s_backgrounds[2];
-int16_t s_backgroundLookup[2] = {0, 1};
-uint8_t s_layers[2][12];
-EmblemTextPair s_categories[2] = {{"people", ""}, {"shapes", ""}};
-
 void BindEmblemSet()
 {
-    const EmblemIconValues icons[3] = {{1.0f, 0, 0, 0, 0, 3, 0, 0}, {0.0f, 10, 0, 0, 0, 2, 0, 0}, {0.0f, 0, 0, 0, 5, 1, 0, 0}};
-    for (int i = 0; i < 3; ++i) {
-        s_icons[i].image = reinterpret_cast<GfxImage *>(&s_icons);
-        s_icons[i].description = "icon";
-        std::memcpy(s_icons[i].body, &icons[i], sizeof(icons[i]));
-    }
-    const EmblemBackgroundValues costly = {5, 0, 0, 2, {0, 0}};
-    std::memcpy(s_backgrounds[1].body, &costly, sizeof(costly));
-    s_backgrounds[0].description = s_backgrounds[1].description = "background";
-    s_emblemSet.iconCount = 3;
-    s_emblemSet.icons = s_icons;
-    s_emblemSet.backgroundCount = 2;
-    s_emblemSet.backgrounds = s_backgrounds;
-    s_emblemSet.backgroundLookupCount = 2;
-    s_emblemSet.backgroundLookup = s_backgroundLookup;
-    s_emblemSet.layerCount = 2;
-    s_emblemSet.layers = s_layers;
-    s_emblemSet.categoryCount = 2;
-    s_emblemSet.categories = s_categories;
-    BG_EmblemsSetEmblemSet(&s_emblemSet);
+    static EmblemSetBuilder s_emblems;
+    s_emblems.Icons({{1.0f, 0, 0, 0, 0, 3, 0, 0}, {0.0f, 10, 0, 0, 0, 2, 0, 0}, {0.0f, 0, 0, 0, 5, 1, 0, 0}});
+    s_emblems.Backgrounds({{0, 0, 0, 0, {0, 0}}, {5, 0, 0, 2, {0, 0}}});
+    s_emblems.Layers({{0, 0}, {100, 5}});
+    s_emblems.Categories({"people", "shapes"});
+    s_emblems.Bind();
 }
 
 } // namespace
