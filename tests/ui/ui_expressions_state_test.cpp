@@ -1,6 +1,7 @@
 // The built-in functions that read the process, the party and the online user, the theater,
 // items and emblems, the HUD, menu items and the stats: one table a family through command text,
 // against the stand-ins' recorded state; and a painted menu that follows those functions.
+#include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -407,7 +408,8 @@ TEST_F(ExpressionState, DemoTheaterAndTransfers)
     CgameGlobals *saved = cgArray;
     cgArray = cgame.get();
     cgame->time = 6000;
-    Dvar_RegisterInt("demoRenderDuration", 0, 0, 3600, 0, "test");
+    // The demo system registers it with 121 (not in this process, unless a demo test ran first).
+    Dvar_RegisterInt("demoRenderDuration", 121, 0, INT_MAX, 0, "test");
     const std::string renderDuration = std::to_string(Dvar_GetInt(Dvar_FindByName("demoRenderDuration")));
     Dvar_SetFromStringByName("demoRenderDuration", "30");
     Traced();
@@ -599,9 +601,12 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.actionSlotUsable[1] = true;
     g_uiClientStandIn.gameMsgWindowActive[2] = true;
     Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
-    SetIntDvar("scr_numLives", 3);
+    Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
+    const int savedLives = Dvar_GetInt(Dvar_FindByName("scr_numLives"));
+    Dvar_SetFromStringByName("scr_numLives", "3");
     const dvar_t *savedMaxClients = com_maxclients;
     com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, 0, "test");
+    const int savedMaxClientCount = Dvar_GetInt(com_maxclients);
     Dvar_SetFromStringByName("com_maxclients", "18");
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     Traced();
@@ -671,7 +676,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     EXPECT_EQ("0", Eval("(WeapLockBlink(0.5))"));
     g_uiClientStandIn.clientLives[0] = 5;
     EXPECT_EQ("-1", Eval("(GetNumLives())")) << "more lives used than the game gives";
-    Dvar_SetFromStringByName("scr_numLives", "0");
+    Dvar_SetFromStringByName("scr_numLives", std::to_string(savedLives).c_str());
+    Dvar_SetFromStringByName("com_maxclients", std::to_string(savedMaxClientCount).c_str());
     com_maxclients = savedMaxClients;
     LocTest_ForgetAssets();
     cgArray = saved;
