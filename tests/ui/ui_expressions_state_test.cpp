@@ -595,7 +595,6 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.dpadFade = 0.25f;
     g_uiClientStandIn.compassFade = 0.75f;
     g_uiClientStandIn.actionSlotUsable[1] = true;
-    g_uiClientStandIn.gameMsgWindowActive[2] = true;
     Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
     Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
     const int savedLives = Dvar_GetInt(Dvar_FindByName("scr_numLives"));
@@ -627,7 +626,7 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(ActionSlotUsable(2))", "1", nullptr},
         {"(ActionSlotUsable(1))", "0", nullptr},
         {"(ActionSlotUsable(0))", "0", "ActionSlot() slot ID should be in range (1,4) not 0.\n"},
-        {"(GameMsgWndActive(2))", "1", nullptr},
+        {"(GameMsgWndActive(2))", "0", nullptr},
         {"(KeyBinding(\"+attack\"))", nullptr, nullptr},
         {"(PlayersAlive(\"TEAM_ALLIES\"))", "1", "PlayersAlive() = 1\n"},
         {"(WritingData())", "0", "writingdata() = 0\n"},
@@ -774,7 +773,12 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
     g_uiPartyStandIn.memberPrestige[0] = 2;
     g_uiPartyStandIn.playlistName = "Team Deathmatch";
     g_uiPartyStandIn.playlistCategoryName = "Core";
-    g_uiClientStandIn.rankText = "12";
+    // Rank 7's display level in column 14.
+    std::vector<RankRow> ranks;
+    for (int rank = 0; rank < 8; ++rank)
+        ranks.push_back({rank, rank * 100, rank * 100 + 100, ""});
+    ranks[7].cells[14] = "8";
+    RankTables rankTables(ranks, 10);
     g_uiOnlineStandIn.groupName = "online";
     g_uiOnlineStandIn.groupUserCount = 1234;
     g_uiOnlineStandIn.hasFriend = true;
@@ -797,7 +801,7 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
         {"(GetRankByXUID(\"56\"))", "0", nullptr},
         {"(GetPrestigeByXUID(\"55\"))", "2", nullptr},
         {"(GetPrestigeByXUID(\"56\"))", "0", nullptr},
-        {"(GetDisplayLevelByXUID(\"55\"))", "12", nullptr},
+        {"(GetDisplayLevelByXUID(\"55\"))", "8", nullptr},
         {"(GetDisplayLevelByXUID(\"56\"))", "", nullptr},
         {"(IsLocalPlayerXUID(\"0\"))", "0", nullptr},
         {"(IsFriendFromXUID(\"77\"))", "1", nullptr},
