@@ -7,6 +7,7 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_services_text.h"
 #include "universal/assertive.h"
@@ -221,6 +222,11 @@ int IconField(int16_t icon, int32_t EmblemIconValues::*field)
 void BG_EmblemsSetEmblemSet(EmblemSet *set)
 {
     ResetEmblems(set);
+}
+
+bool BG_EmblemsIsEmblemSetBound()
+{
+    return s_emblems.set != nullptr;
 }
 
 // ---- layers and categories ----
@@ -442,6 +448,18 @@ const char *BG_EmblemsGetBackgroundLockText(int controller, int16_t background)
     return LockText(controller, BG_EmblemsGetPurchasedBackgroundCount(controller), values.classifiedThreshold,
                     values.levelRequirement, values.prestigeRequirement,
                     "@MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP_SING", "MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP");
+}
+
+const char *BG_EmblemsGetBackgroundMaterialName(int16_t background)
+{
+    const EmblemBackground *entry = Background(background);
+    return entry && entry->material && entry->material->info.name ? entry->material->info.name : "";
+}
+
+int BG_EmblemsGetBackgroundCost(int16_t background)
+{
+    const EmblemBackground *entry = Background(background);
+    return entry ? ValuesOf(entry).cost : -1;
 }
 
 int BG_EmblemsGetBackgroundIdCount()

@@ -59,6 +59,8 @@ struct EmblemIconList {
 
 // Binds the emblem set (null unbinds it); the caches and default emblems start anew.
 void BG_EmblemsSetEmblemSet(EmblemSet *set);
+// Whether a set is bound: the queries below may be asked only while one is.
+bool BG_EmblemsIsEmblemSetBound();
 
 // Layers and categories.
 int BG_EmblemsGetPurchasedLayerCount(int controller);
@@ -91,6 +93,9 @@ bool BG_EmblemsIsBackgroundClassified(int controller, int16_t background);
 bool BG_EmblemsIsBackgroundLocked(int controller, int16_t background);
 const char *BG_EmblemsGetBackgroundName(int controller, int16_t background);
 const char *BG_EmblemsGetBackgroundLockText(int controller, int16_t background);
+// A background's material name ("" for none) and its cost (-1 for an invalid id).
+const char *BG_EmblemsGetBackgroundMaterialName(int16_t background);
+int BG_EmblemsGetBackgroundCost(int16_t background);
 int BG_EmblemsGetBackgroundIdCount();
 int BG_EmblemsGetBackgroundId(int position);
 int BG_EmblemsGetBackgroundIdPosition(int16_t background);

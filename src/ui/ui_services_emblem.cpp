@@ -26,18 +26,3 @@ int16_t UI_EmblemGetLayerIcon(int layer)
 {
     return layer >= 0 && layer < EMBLEM_LAYER_COUNT ? g_uiEmblemEditorStandIn.layerIcons[layer] : -1;
 }
-
-bool BG_EmblemsIsEmblemSetBound()
-{
-    return false;
-}
-
-const char *BG_EmblemsGetBackgroundMaterialName(int16_t)
-{
-    return "";
-}
-
-int BG_EmblemsGetBackgroundCost(int16_t)
-{
-    return -1;
-}

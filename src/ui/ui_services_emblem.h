@@ -20,11 +20,3 @@ int UI_EmblemGetSelectedLayer();
 int16_t UI_EmblemGetBackgroundId();
 // The icon of a layer, -1 for an empty layer or a layer outside 0..31.
 int16_t UI_EmblemGetLayerIcon(int layer);
-
-// Whether an emblem set is bound to the emblem tables; their queries may not be asked without
-// one, and nothing binds one yet.
-bool BG_EmblemsIsEmblemSetBound();
-// What the emblem table does not answer yet: a background's image name ("" for none) and its
-// cost (-1 for an invalid id).
-const char *BG_EmblemsGetBackgroundMaterialName(int16_t background);
-int BG_EmblemsGetBackgroundCost(int16_t background);
