@@ -1,36 +1,8 @@
 #include "ui/ui_services_emblem.h"
 
-UiEmblemEditorStandIn g_uiEmblemEditorStandIn;
+#include "ui/ui_emblem_editor.h"
 
-void UI_ResetEmblemEditorStandIn()
-{
-    g_uiEmblemEditorStandIn.selectedLayer = -1;
-    g_uiEmblemEditorStandIn.backgroundId = -1;
-    for (int16_t &icon : g_uiEmblemEditorStandIn.layerIcons)
-        icon = -1;
-}
-
-static const bool s_reset = (UI_ResetEmblemEditorStandIn(), true);
-
-int UI_EmblemGetSelectedLayer()
-{
-    return g_uiEmblemEditorStandIn.selectedLayer;
-}
-
-int16_t UI_EmblemGetBackgroundId()
-{
-    return g_uiEmblemEditorStandIn.backgroundId;
-}
-
-int16_t UI_EmblemGetLayerIcon(int layer)
-{
-    return layer >= 0 && layer < EMBLEM_LAYER_COUNT ? g_uiEmblemEditorStandIn.layerIcons[layer] : -1;
-}
-
-bool BG_EmblemsIsEmblemSetBound()
-{
-    return false;
-}
+UiLeagueEmblemStandIn g_uiLeagueEmblemStandIn;
 
 const char *BG_EmblemsGetBackgroundMaterialName(int16_t)
 {
@@ -40,4 +12,16 @@ const char *BG_EmblemsGetBackgroundMaterialName(int16_t)
 int BG_EmblemsGetBackgroundCost(int16_t)
 {
     return -1;
+}
+
+void Live_SetLeagueTeamEmblem(const Emblem *emblem, uint64_t teamId)
+{
+    g_uiLeagueEmblemStandIn.set = true;
+    g_uiLeagueEmblemStandIn.teamId = teamId;
+    g_uiLeagueEmblemStandIn.firstIcon = emblem->layers[0].icon;
+}
+
+void Party_UpdateLeagueTeamEmblem(int, uint64_t)
+{
+    ++g_uiLeagueEmblemStandIn.lobbyUpdates;
 }

@@ -54,7 +54,7 @@ void ResetStandIns()
     UI_ResetOnlineStandIn();
     UI_ResetPartyStandIn();
     UI_ResetTheaterStandIn();
-    UI_ResetEmblemEditorStandIn();
+    UI_EmblemEditorReset();
     Party_ResetLobbies();
     Demo_SetState(DEMO_STATE_IDLE);
     Live_SetSignedInForTest(0, false);

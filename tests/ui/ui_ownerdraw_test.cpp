@@ -1,0 +1,169 @@
+// The main UI's owner-draws painted through the menus: the population heat map (388) over the
+// null device, the blur (133), the download bars (359) and a scrolling message that fits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client_mp/party_data.h"
+#include "ddl/livestorage_online.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_ui.h"
+#include "gfx_d3d/r_test_support.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/menu_fixtures.h"
+#include "support/population_blob.h"
+#include "support/ui_draw_recorder.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_heatmap.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_ownerdraw.h"
+#include "ui/ui_services_ownerdraw.h"
+
+namespace {
+
+class UiOwnerDraws : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        m_env.SetUp();
+        Dvar_RegisterBool("ui_drawOldUI", true, 0, "Draw the old UI");
+        Dvar_RegisterFloat("ui_animSpeedScale", 1.0f, 0.001f, 1000.0f, 0, "Scales the UI animation speed.");
+        Dvar_SetFromStringByName("ui_drawOldUI", "1");
+        Dvar_SetFromStringByName("ui_animSpeedScale", "1");
+        UI_ResetPopulationHeatMap();
+        UI_ResetOwnerDrawState();
+        UI_ResetOwnerDrawStandIn();
+        R_ResetUiStandIn();
+    }
+    void TearDown() override
+    {
+        if (m_image && m_image->texture.basemap)
+            static_cast<ID3D11ShaderResourceView *>(m_image->texture.basemap)->Release();
+        LiveStorage_SetPopulationData(nullptr, 0);
+        UI_ResetPopulationHeatMap();
+        UI_ResetOwnerDrawStandIn();
+        R_ResetUiStandIn();
+        std::memset(g_lobbyData.members, 0, sizeof(g_lobbyData.members));
+        m_env.TearDown();
+        RendererTest::TearDown();
+    }
+    // A menu of one owner-draw item at (10, 20, 300, 200), opened.
+    void Load(int ownerDraw, const char *extra = "")
+    {
+        const std::string text = "menuDef { name od visible 1 rect 0 0 640 480 itemDef { name it type 6 visible 1 "
+                                 "rect 10 20 300 200 forecolor 1 1 1 0.5 ownerdraw " +
+                                 std::to_string(ownerDraw) + " " + extra + " } }";
+        MenuList *list = m_env.Parse(text);
+        ASSERT_TRUE(list && list->menuCount == 1);
+        Menus_AddList(0, &uiInfoArray, list, 0);
+        Menus_OpenByName(0, &uiInfoArray, "od");
+    }
+    void Paint()
+    {
+        m_draws.Clear();
+        m_clock.Advance(16);
+        Menu_PaintAll(0, &uiInfoArray);
+    }
+    int DrawsOf(const Material *material) const
+    {
+        int count = 0;
+        for (const RecordedDraw &draw : m_draws.Draws())
+            count += draw.material == material ? 1 : 0;
+        return count;
+    }
+    // The image the heat map draws into, with a plain texture of the size given.
+    void MakeImage(int width, int height)
+    {
+        RendererTest_SetLoadForRenderer(true);
+        m_image = Image_Alloc("playlistpop", IMG_CATEGORY_LOAD_FROM_FILE, 0, 3);
+        Image_Create2DTexture(m_image, width, height, 1, 0, DXGI_FORMAT_R8G8B8A8_UNORM, nullptr);
+    }
+    const uint8_t *Texels() const
+    {
+        ID3D11Resource *resource = nullptr;
+        static_cast<ID3D11ShaderResourceView *>(m_image->texture.basemap)->GetResource(&resource);
+        resource->Release();
+        return resource->Bytes();
+    }
+
+    EngineTestClock m_clock{10000};
+    MenuTestEnv m_env;
+    UiDrawRecorder m_draws;
+    GfxImage *m_image = nullptr;
+};
+
+} // namespace
+
+TEST_F(UiOwnerDraws, PopulationHeatMapIsBuiltOnceAndDrawnWithItsConstant)
+{
+    Load(UI_OWNERDRAW_POPULATION_HEATMAP);
+    const Material *heatmap = Material_Register("ui_heatmap", 3, false, 0);
+    ASSERT_NE(heatmap, nullptr);
+    MakeImage(HEATMAP_SIZE, HEATMAP_SIZE);
+    Paint();
+    EXPECT_EQ(DrawsOf(heatmap), 0) << "no population data yet";
+
+    const std::vector<uint8_t> blob = PopulationBlob_Write({{0, 0, 10}, {9000, 0, 30}});
+    LiveStorage_SetPopulationData(blob.data(), static_cast<int>(blob.size()));
+    Paint();
+    ASSERT_EQ(DrawsOf(heatmap), 1);
+    for (const RecordedDraw &draw : m_draws.Draws()) {
+        if (draw.material == heatmap) {
+            EXPECT_EQ(draw.x, 10.0f);
+            EXPECT_EQ(draw.w, 300.0f);
+        }
+    }
+    EXPECT_TRUE(UI_IsPopulationHeatMapBuilt());
+    // Weights 10 and 30: z = -0.707 and 0.707.
+    const uint8_t *texels = Texels();
+    const int row = (HEATMAP_SIZE - 1 - 512) * HEATMAP_SIZE * 4;
+    EXPECT_EQ(texels[row + 512 * 4], static_cast<uint8_t>(static_cast<int>(-0.70710678 * 63 + 128)));
+    EXPECT_EQ(texels[row + 768 * 4 + 3], static_cast<uint8_t>(static_cast<int>(0.70710678 * 63 + 128)));
+    const float *constant = g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_HEATMAP];
+    EXPECT_GT(constant[1], 0.0f);
+    EXPECT_LE(constant[1], 1.0f);
+    EXPECT_LE(std::abs(constant[2]), 0.41f) << "the sun's declination";
+}
+
+TEST_F(UiOwnerDraws, AHeatMapImageOfAnotherSizeLeavesTheMapUnbuiltWithOneLine)
+{
+    Load(UI_OWNERDRAW_POPULATION_HEATMAP);
+    MakeImage(512, 512);
+    const std::vector<uint8_t> blob = PopulationBlob_Write({{0, 0, 10}});
+    LiveStorage_SetPopulationData(blob.data(), static_cast<int>(blob.size()));
+    EnginePrintCapture prints;
+    Paint();
+    Paint();
+    EXPECT_FALSE(UI_IsPopulationHeatMapBuilt());
+    EXPECT_EQ(prints.Count("not 1024x1024"), 1) << prints.Text();
+}
+
+TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
+{
+    Load(UI_OWNERDRAW_BLUR);
+    Dvar_SetFromStringByName("ui_blurAmount", "4");
+    Paint();
+    EXPECT_EQ(g_rendererUiStandIn.blur, 2.0f) << "the amount times the item's alpha";
+    EXPECT_EQ(g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_UI_BLUR][0], 0.5f);
+    Dvar_SetFromStringByName("ui_blurAmount", "0");
+    m_env.TearDown();
+    m_env.SetUp();
+
+    Load(UI_OWNERDRAW_PARTY_DOWNLOADS);
+    g_lobbyData.members[1].status = 3;
+    g_lobbyData.members[4].status = 3;
+    g_lobbyData.members[5].status = 2; // not joined yet
+    g_uiOwnerDrawStandIn.memberDownload[1] = 50;
+    g_uiOwnerDrawStandIn.memberDownload[4] = 100;
+    g_uiOwnerDrawStandIn.memberDownload[5] = 70;
+    Paint();
+    std::vector<RecordedDraw> bars = m_draws.Fills();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].w, 150.0f);
+    EXPECT_EQ(bars[1].y, 220.0f) << "the second bar one item height lower";
+    EXPECT_EQ(bars[1].w, 300.0f);
+}
