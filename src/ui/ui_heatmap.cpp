@@ -165,9 +165,9 @@ bool MakeDynamic(GfxImage *image)
     texture->Release();
     if (FAILED(hr) || !view)
         return false;
-    if (ID3D11ShaderResourceView *old = ViewOf(image))
-        old->Release();
+    Image_Release(image);
     image->texture.basemap = view;
+    Image_NoteRegistryView(image);
     return true;
 }
 

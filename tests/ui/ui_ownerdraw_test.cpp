@@ -8,7 +8,6 @@
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_image.h"
-#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_ui.h"
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/dvar.h"
@@ -38,16 +37,21 @@ protected:
         UI_ResetOwnerDrawState();
         UI_ResetOwnerDrawStandIn();
         R_ResetUiStandIn();
+        // Images are looked up in the registry, not in the fast files.
+        m_useFastFile = Dvar_FindByName("useFastFile");
+        if (!m_useFastFile)
+            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
+        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
+        Dvar_SetBool(m_useFastFile, false);
     }
     void TearDown() override
     {
-        if (m_image && m_image->texture.basemap)
-            static_cast<ID3D11ShaderResourceView *>(m_image->texture.basemap)->Release();
         LiveStorage_SetPopulationData(nullptr, 0);
         UI_ResetPopulationHeatMap();
         UI_ResetOwnerDrawStandIn();
         R_ResetUiStandIn();
         std::memset(g_lobbyData.members, 0, sizeof(g_lobbyData.members));
+        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
         m_env.TearDown();
         RendererTest::TearDown();
     }
@@ -68,11 +72,12 @@ protected:
         m_clock.Advance(16);
         Menu_PaintAll(0, &uiInfoArray);
     }
-    int DrawsOf(const Material *material) const
+    // Draws over the item's rectangle.
+    int ItemDraws() const
     {
         int count = 0;
         for (const RecordedDraw &draw : m_draws.Draws())
-            count += draw.material == material ? 1 : 0;
+            count += draw.x == 10.0f && draw.y == 20.0f && draw.w == 300.0f && draw.h == 200.0f ? 1 : 0;
         return count;
     }
     // The image the heat map draws into, with a plain texture of the size given.
@@ -82,18 +87,21 @@ protected:
         m_image = Image_Alloc("playlistpop", IMG_CATEGORY_LOAD_FROM_FILE, 0, 3);
         Image_Create2DTexture(m_image, width, height, 1, 0, DXGI_FORMAT_R8G8B8A8_UNORM, nullptr);
     }
-    const uint8_t *Texels() const
+    // The grey of texel (row, column) of the map's texture.
+    int Grey(int row, int column, int channel = 0) const
     {
         ID3D11Resource *resource = nullptr;
         static_cast<ID3D11ShaderResourceView *>(m_image->texture.basemap)->GetResource(&resource);
         resource->Release();
-        return resource->Bytes();
+        return resource->Bytes()[row * resource->RowPitch() + column * 4 + channel];
     }
 
     EngineTestClock m_clock{10000};
     MenuTestEnv m_env;
     UiDrawRecorder m_draws;
     GfxImage *m_image = nullptr;
+    const dvar_t *m_useFastFile = nullptr;
+    bool m_savedUseFastFile = true;
 };
 
 } // namespace
@@ -101,28 +109,25 @@ protected:
 TEST_F(UiOwnerDraws, PopulationHeatMapIsBuiltOnceAndDrawnWithItsConstant)
 {
     Load(UI_OWNERDRAW_POPULATION_HEATMAP);
-    const Material *heatmap = Material_Register("ui_heatmap", 3, false, 0);
-    ASSERT_NE(heatmap, nullptr);
     MakeImage(HEATMAP_SIZE, HEATMAP_SIZE);
     Paint();
-    EXPECT_EQ(DrawsOf(heatmap), 0) << "no population data yet";
+    EXPECT_EQ(ItemDraws(), 0) << "no population data yet";
+    EXPECT_FALSE(UI_IsPopulationHeatMapBuilt());
 
     const std::vector<uint8_t> blob = PopulationBlob_Write({{0, 0, 10}, {9000, 0, 30}});
     LiveStorage_SetPopulationData(blob.data(), static_cast<int>(blob.size()));
     Paint();
-    ASSERT_EQ(DrawsOf(heatmap), 1);
-    for (const RecordedDraw &draw : m_draws.Draws()) {
-        if (draw.material == heatmap) {
-            EXPECT_EQ(draw.x, 10.0f);
-            EXPECT_EQ(draw.w, 300.0f);
-        }
-    }
+    EXPECT_EQ(ItemDraws(), 1) << "\"ui_heatmap\" over the item";
     EXPECT_TRUE(UI_IsPopulationHeatMapBuilt());
     // Weights 10 and 30: z = -0.707 and 0.707.
-    const uint8_t *texels = Texels();
-    const int row = (HEATMAP_SIZE - 1 - 512) * HEATMAP_SIZE * 4;
-    EXPECT_EQ(texels[row + 512 * 4], static_cast<uint8_t>(static_cast<int>(-0.70710678 * 63 + 128)));
-    EXPECT_EQ(texels[row + 768 * 4 + 3], static_cast<uint8_t>(static_cast<int>(0.70710678 * 63 + 128)));
+    const int row = HEATMAP_SIZE - 1 - 512;
+    EXPECT_EQ(Grey(row, 512), static_cast<int>(-0.70710678 * 63 + 128));
+    EXPECT_EQ(Grey(row, 768, 3), static_cast<int>(0.70710678 * 63 + 128));
+    // Built once: other data later changes nothing.
+    const std::vector<uint8_t> other = PopulationBlob_Write({{0, 0, 90}, {9000, 0, 1}});
+    LiveStorage_SetPopulationData(other.data(), static_cast<int>(other.size()));
+    Paint();
+    EXPECT_EQ(Grey(row, 512), static_cast<int>(-0.70710678 * 63 + 128));
     const float *constant = g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_HEATMAP];
     EXPECT_GT(constant[1], 0.0f);
     EXPECT_LE(constant[1], 1.0f);
