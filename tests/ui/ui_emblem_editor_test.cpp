@@ -8,11 +8,14 @@
 #include <string>
 
 #include "bgame/bg_emblems.h"
+#include "client/cl_keyevents.h"
 #include "database/db_assettypes.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "ui/ui_emblem_editor.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -35,7 +38,15 @@ protected:
     }
     static void Run(const std::string &text) { Cmd_ExecuteLineNoItem(0, 0, text.c_str()); }
     static EmblemLayer &Layer(int n) { return g_emblemEditor.emblem.layers[n]; }
+    // A device is taken once it has been reported for a while.
+    void SwitchInputDevice(int device)
+    {
+        Com_LocalClient_SetLastInputDevice(0, device);
+        m_clock.Advance(5000);
+        Com_LocalClient_SetLastInputDevice(0, device);
+    }
 
+    EngineTestClock m_clock{10000};
     EmblemIcon m_icons[5] = {};
     EmblemSet m_set = {};
 };
@@ -172,6 +183,35 @@ TEST_F(EmblemEditorTest, AnUploadWithoutMetadataPrintsAndSendsNothing)
     Run("emblemUploadToSlot 1 0");
     EXPECT_TRUE(prints.Saw("Could not set emblem metadata.\n")) << prints.Text();
     EXPECT_EQ(g_emblemEditor.fileName[0], 0);
+}
+
+TEST_F(EmblemEditorTest, HeldRepeatButtonsMoveTheLayerEachFrameWhileEditing)
+{
+    const float fps = uiInfoArray.fps;
+    const int device = Com_LocalClient_GetLastInputDevice(0);
+    uiInfoArray.fps = 50.0f;
+    SwitchInputDevice(INPUT_DEVICE_KEYBOARD);
+    Run("emblemSelect 0");
+    Run("emblemIcon 1");
+    Run("emblemMoveDownRepeatEnabled");
+    Run("emblemMoveUpRepeatEnabled");
+    UI_EmblemUpdateInput(0);
+    EXPECT_EQ(Layer(0).position[1], 0.0f) << "not editing";
+    Run("emblemBeginEdit");
+    UI_EmblemUpdateInput(0);
+    EXPECT_FLOAT_EQ(Layer(0).position[1], 0.008f) << "0.4 / 50 down; up is cleared";
+    EXPECT_FALSE(g_emblemEditor.repeat[EMBLEM_REPEAT_MOVE_UP]);
+    Run("emblemRotateRightRepeatEnabled");
+    UI_EmblemUpdateInput(0);
+    EXPECT_FLOAT_EQ(Layer(0).rotation, 1.44f) << "72 / 50";
+    EXPECT_FLOAT_EQ(Layer(0).position[1], 0.016f);
+    Run("emblemRepeatBttnsLooseFocus");
+    Run("emblemEndEdit");
+    UI_EmblemUpdateInput(0);
+    EXPECT_FLOAT_EQ(Layer(0).position[1], 0.016f);
+    EXPECT_FALSE(Key_IsCatcherActive(0, EMBLEM_KEYCATCH));
+    uiInfoArray.fps = fps;
+    SwitchInputDevice(device);
 }
 
 TEST(EmblemEditorInput, StickResponse)
