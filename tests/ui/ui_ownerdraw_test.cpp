@@ -7,6 +7,7 @@
 
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_services_ui.h"
 #include "gfx_d3d/r_test_support.h"
@@ -171,4 +172,40 @@ TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
     EXPECT_EQ(bars[0].w, 150.0f);
     EXPECT_EQ(bars[1].y, 220.0f) << "the second bar one item height lower";
     EXPECT_EQ(bars[1].w, 300.0f);
+}
+
+TEST_F(UiOwnerDraws, AScrollingMessageThatFitsKeepsItsAlphaAndALongOneScrolls)
+{
+    const char *const dvars[][2] = {{"ui_scrollTextYOffset", "0"}, {"ui_scrollTextDelay", "40"},
+                                    {"ui_scrollTextScrollRate", "0.6"}, {"ui_scrollTextYOffsetResetDelay", "20"}};
+    for (const auto &dvar : dvars) {
+        if (!Dvar_FindByName(dvar[0]))
+            Dvar_RegisterFloat(dvar[0], 0.0f, 0.0f, 1000.0f, 0, "");
+        Dvar_SetFromStringByName(dvar[0], dvar[1]);
+    }
+    // Lines 12 high (48 x 0.25 with a font of no glyph widths); a box 100 high.
+    Font font = {"test", 16, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    float colour[4] = {1, 1, 1, 0.5f};
+    UiOwnerDrawCall call = {};
+    call.x = 10, call.y = 20, call.w = 300, call.h = 100;
+    call.ownerDraw = UI_OWNERDRAW_SCROLLING_LONG_MESSAGE;
+    call.font = &font;
+    call.scale = 0.25f;
+    call.colour = colour;
+    call.text = "one\ntwo\nthree";
+    UI_OwnerDrawText(call);
+    colour[3] = 0.9f;
+    UI_OwnerDrawText(call);
+    EXPECT_EQ(colour[3], 0.5f) << "the alpha of the first draw";
+    EXPECT_EQ(Dvar_GetFloat(Dvar_FindByName("ui_scrollTextYOffset")), 0.0f);
+    EXPECT_EQ(m_draws.CountText("two"), 2);
+
+    // 20 lines (240) run below the box: the offset moves on by the rate and the alpha fades in.
+    call.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20";
+    UI_OwnerDrawText(call);
+    EXPECT_FLOAT_EQ(Dvar_GetFloat(Dvar_FindByName("ui_scrollTextYOffset")), 0.6f);
+    UI_OwnerDrawText(call);
+    EXPECT_FLOAT_EQ(colour[3], 0.5f + 0.2f);
+    for (const auto &dvar : dvars)
+        Dvar_SetFromStringByName(dvar[0], "0");
 }
