@@ -128,13 +128,13 @@ void Emblem_Flip_f()
 }
 
 // Adds the two arguments to a pair of the selected layer's values, then clamps.
-void AddPair(float EmblemLayer::*pair)
+void AddPair(float *(*pair)(EmblemLayer *))
 {
     EmblemLayer *layer = Selected();
     float delta[2];
     if (!layer || !ArgFloats(1, 2, delta))
         return;
-    float *values = reinterpret_cast<float *>(&(layer->*pair));
+    float *values = pair(layer);
     values[0] += delta[0];
     values[1] += delta[1];
     UI_EmblemClampLayer(layer);
@@ -142,12 +142,12 @@ void AddPair(float EmblemLayer::*pair)
 
 void Emblem_Move_f()
 {
-    AddPair(reinterpret_cast<float EmblemLayer::*>(&EmblemLayer::position));
+    AddPair([](EmblemLayer *layer) { return layer->position; });
 }
 
 void Emblem_Scale_f()
 {
-    AddPair(reinterpret_cast<float EmblemLayer::*>(&EmblemLayer::scale));
+    AddPair([](EmblemLayer *layer) { return layer->scale; });
 }
 
 void Emblem_SetPosition_f()
