@@ -6,14 +6,17 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_emblems.h"
 #include "client/cl_keyevents.h"
 #include "database/db_assettypes.h"
+#include "live/live_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/gametype_settings_ddl.h"
 #include "ui/ui_emblem_editor.h"
 #include "ui/ui_menus.h"
 
@@ -32,6 +35,7 @@ protected:
     }
     void TearDown() override
     {
+        LiveStorage_SetTestFileShare(nullptr);
         BG_EmblemsSetEmblemSet(nullptr);
         UI_EmblemEditorReset();
         EngineTest::TearDown();
@@ -175,14 +179,50 @@ TEST_F(EmblemEditorTest, DownloadedEmblemsAreCheckedBeforeUse)
     EXPECT_NE(UI_EmblemCacheFind(100), nullptr);
 }
 
-TEST_F(EmblemEditorTest, AnUploadWithoutMetadataPrintsAndSendsNothing)
+namespace {
+
+LiveStorageFileShareWriteRequest s_lastWrite;
+std::vector<uint8_t> s_lastData;
+
+bool RecordWrite(int, const LiveStorageFileShareWriteRequest *request, uint64_t *fileId)
 {
+    s_lastWrite = *request;
+    s_lastData.assign(request->data, request->data + request->dataSize);
+    *fileId = 4242;
+    return true;
+}
+
+} // namespace
+
+TEST_F(EmblemEditorTest, UploadSendsTheEmblemWithItsTagsAndReportsTheOutcome)
+{
+    GametypeSettingsTest_Install();
+    static const LiveStorageTestFileShare fileShare = {RecordWrite, nullptr};
+    LiveStorage_SetTestFileShare(&fileShare);
+    Run("emblemSelect 0");
+    Run("emblemIcon 3");
     EnginePrintCapture prints;
-    Run("emblemUploadToSlot 1");
-    EXPECT_FALSE(prints.Saw("metadata")) << "two arguments are needed";
-    Run("emblemUploadToSlot 1 0");
-    EXPECT_TRUE(prints.Saw("Could not set emblem metadata.\n")) << prints.Text();
-    EXPECT_EQ(g_emblemEditor.fileName[0], 0);
+    Run("emblemUploadToSlot 2");
+    EXPECT_EQ(g_emblemEditor.fileName[0], 0) << "two arguments are needed";
+    Run("emblemUploadToSlot 2 0");
+    EXPECT_TRUE(prints.Saw("Emblem successfully uploaded for controller 0. New file ID: 4242.\n")) << prints.Text();
+    EXPECT_STREQ(s_lastWrite.fileName, "Emblem_2");
+    EXPECT_EQ(s_lastWrite.category, 6);
+    EXPECT_EQ(s_lastWrite.metadataSize, 255);
+    ASSERT_EQ(s_lastWrite.tagCount, 3);
+    const int tags[3][2] = {{3, 6}, {13, 0}, {15, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s_lastWrite.tags[i].tagType, tags[i][0]);
+        EXPECT_EQ(s_lastWrite.tags[i].value, tags[i][1]);
+    }
+    ASSERT_EQ(s_lastData.size(), sizeof(Emblem));
+    EXPECT_EQ(std::memcmp(s_lastData.data(), &g_emblemEditor.emblem, sizeof(Emblem)), 0);
+    Run("emblemShowFileID");
+    EXPECT_TRUE(prints.Saw("Emblem fileID: 4242\n"));
+
+    LiveStorage_SetTestFileShare(nullptr);
+    Run("emblemUploadToSlot 1 1");
+    EXPECT_TRUE(prints.Saw("Emblem upload error for controller 0.\n"));
 }
 
 TEST_F(EmblemEditorTest, HeldRepeatButtonsMoveTheLayerEachFrameWhileEditing)
