@@ -46,7 +46,7 @@ void DrawMaterial(const XAssetEntry *entry, void *)
             if (!material->techniqueSet->techniques[type])
                 continue;
             GfxDrawSurf key = 0;
-            const GfxDrawSurfListInfo info = {&key, 1, static_cast<uint8_t>(type), false, 0};
+            const GfxDrawSurfListInfo info = {&key, 1, static_cast<uint8_t>(type), false, 0, nullptr};
             if (!R_SetupMaterialForDrawSurf(&s_source, &s_state, &info, key))
                 continue;
             for (int pass = 0; pass < s_state.technique->passCount; ++pass) {

@@ -10,7 +10,7 @@
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_services_marks.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -447,6 +447,51 @@ void ResetGrid(FxMarksSystem *marks)
     marks->gridEntriesUsed = 0;
 }
 
+// Every mark free and every group in its free chain, in index order; no list, grid or count.
+void EmptyStore(FxMarksSystem *marks)
+{
+    std::fill(std::begin(marks->entFirstMarkHandles), std::end(marks->entFirstMarkHandles), FX_MARK_HANDLE_NONE);
+    marks->firstViewModelMarkHandle = FX_MARK_HANDLE_NONE;
+    marks->viewModelMarkCount = 0;
+    for (int i = 0; i < FX_MARKS_LIMIT; ++i) {
+        FxMark &mark = marks->marks[i];
+        std::memset(&mark, 0, sizeof(mark));
+        mark.frameCountDrawn = FX_MARK_FREE;
+        mark.prevMark = FX_MARK_HANDLE_NONE;
+        mark.nextMark = i + 1 < FX_MARKS_LIMIT ? static_cast<uint16_t>(i + 1) : FX_MARK_HANDLE_NONE;
+        mark.tris = FX_MARK_HANDLE_NONE;
+        mark.points = FX_MARK_HANDLE_NONE;
+    }
+    marks->firstFreeMarkHandle = 0;
+    for (int i = 0; i < FX_TRI_GROUP_LIMIT; ++i)
+        marks->triGroups[i].indices[0][0] = i + 1 < FX_TRI_GROUP_LIMIT ? static_cast<uint16_t>(i + 1) : FX_MARK_HANDLE_NONE;
+    marks->firstFreeTriGroup = 0;
+    for (int i = 0; i < FX_POINT_GROUP_LIMIT; ++i) {
+        const uint32_t link = i + 1 < FX_POINT_GROUP_LIMIT ? static_cast<uint32_t>(i + 1) : FX_MARK_HANDLE_NONE;
+        std::memcpy(&marks->pointGroups[i].points[0], &link, sizeof(link));
+    }
+    marks->firstFreePointGroup = 0;
+    marks->firstWorldMarkHandle = FX_MARK_HANDLE_NONE;
+    marks->allocedMarkCount = 0;
+    marks->freedMarkCount = 0;
+    marks->frameTime = 0;
+    marks->hasCarryIndex = false;
+    marks->carryIndex = 0;
+    // Marks are made with frameCount above 0.
+    if (marks->frameCount <= 0)
+        marks->frameCount = 1;
+    ResetGrid(marks);
+    marks->gridTimer = 0;
+}
+
+// A zeroed store would name mark 0 as the head of every list: the store is empty from the start,
+// so entity maintenance before the effect system starts finds nothing to free.
+[[maybe_unused]] const bool s_storesEmptied = [] {
+    for (FxMarksSystem &marks : s_marksSystems)
+        EmptyStore(&marks);
+    return true;
+}();
+
 // Expired marks of the world and static models go; the rest are counted by cell.
 void RebuildGrid(FxMarksSystem *marks)
 {
@@ -681,39 +726,7 @@ void FX_InitMarksSystem(int localClientNum)
 {
     FX_FinishAddMarkWorkers();
     CriticalSectionScope lock(CRITSECT_FX_MARKS);
-    FxMarksSystem *marks = MarksOf(localClientNum);
-    std::fill(std::begin(marks->entFirstMarkHandles), std::end(marks->entFirstMarkHandles), FX_MARK_HANDLE_NONE);
-    marks->firstViewModelMarkHandle = FX_MARK_HANDLE_NONE;
-    marks->viewModelMarkCount = 0;
-    for (int i = 0; i < FX_MARKS_LIMIT; ++i) {
-        FxMark &mark = marks->marks[i];
-        std::memset(&mark, 0, sizeof(mark));
-        mark.frameCountDrawn = FX_MARK_FREE;
-        mark.prevMark = FX_MARK_HANDLE_NONE;
-        mark.nextMark = i + 1 < FX_MARKS_LIMIT ? static_cast<uint16_t>(i + 1) : FX_MARK_HANDLE_NONE;
-        mark.tris = FX_MARK_HANDLE_NONE;
-        mark.points = FX_MARK_HANDLE_NONE;
-    }
-    marks->firstFreeMarkHandle = 0;
-    for (int i = 0; i < FX_TRI_GROUP_LIMIT; ++i)
-        marks->triGroups[i].indices[0][0] = i + 1 < FX_TRI_GROUP_LIMIT ? static_cast<uint16_t>(i + 1) : FX_MARK_HANDLE_NONE;
-    marks->firstFreeTriGroup = 0;
-    for (int i = 0; i < FX_POINT_GROUP_LIMIT; ++i) {
-        const uint32_t link = i + 1 < FX_POINT_GROUP_LIMIT ? static_cast<uint32_t>(i + 1) : FX_MARK_HANDLE_NONE;
-        std::memcpy(&marks->pointGroups[i].points[0], &link, sizeof(link));
-    }
-    marks->firstFreePointGroup = 0;
-    marks->firstWorldMarkHandle = FX_MARK_HANDLE_NONE;
-    marks->allocedMarkCount = 0;
-    marks->freedMarkCount = 0;
-    marks->frameTime = 0;
-    marks->hasCarryIndex = false;
-    marks->carryIndex = 0;
-    // Marks are made with frameCount above 0.
-    if (marks->frameCount <= 0)
-        marks->frameCount = 1;
-    ResetGrid(marks);
-    marks->gridTimer = 0;
+    EmptyStore(MarksOf(localClientNum));
 }
 
 void FX_SetMarksFrameTime(int localClientNum, int msec)

@@ -419,7 +419,9 @@ void FX_DrawWorldMarks(int localClientNum, const FxMarkSceneLight *lights, int l
 void FX_DrawStaticModelMarks(int localClientNum, const FxMarkScene *scene, const FxMarkSceneLight *lights,
                              int lightCount)
 {
-    ASSERT(Dvar_GetBool(fx_marks) && Dvar_GetBool(fx_marks_smodels));
+    // The console may turn the settings off between the caller's test and this one.
+    if (!Dvar_GetBool(fx_marks) || !Dvar_GetBool(fx_marks_smodels))
+        return;
     MarkPass pass{};
     MarkPassScope scope(pass, localClientNum, lights, lightCount);
     if (!scene || !scene->smodelVisibility || !scene->smodelInUse)
@@ -437,7 +439,8 @@ void FX_DrawStaticModelMarks(int localClientNum, const FxMarkScene *scene, const
 
 void FX_DrawEntityMarks(int localClientNum, const FxMarkSceneLight *lights, int lightCount)
 {
-    ASSERT(Dvar_GetBool(fx_marks) && Dvar_GetBool(fx_marks_ents));
+    if (!Dvar_GetBool(fx_marks) || !Dvar_GetBool(fx_marks_ents))
+        return;
     const FxMarkScene *scene = FX_GetMarksServices()->scene(localClientNum);
     MarkPass pass{};
     MarkPassScope scope(pass, localClientNum, lights, lightCount);

@@ -8,7 +8,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_system.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "gfx_d3d/rb_services_fx.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -207,14 +207,15 @@ void MarkListLine(Lines &line, const FxMarksSystem *marks, const char *label, in
     if (head == FX_MARK_HANDLE_NONE)
         return;
     int count = 0, points = 0, tris = 0;
-    uint8_t type = FX_MarkType(&marks->marks[head]);
+    // An entity's list holds its brush marks and its model marks together: the line names the
+    // type of its first mark.
+    const uint8_t type = FX_MarkType(&marks->marks[head]);
     uint16_t prev = FX_MARK_HANDLE_NONE;
     for (uint16_t h = head; h != FX_MARK_HANDLE_NONE && count < FX_MARKS_LIMIT; h = marks->marks[h].nextMark) {
         ASSERT(h < FX_MARKS_LIMIT);
         const FxMark &mark = marks->marks[h];
         ASSERT(mark.frameCountDrawn != FX_MARK_FREE);
         ASSERT(mark.prevMark == prev);
-        ASSERT_MSG(FX_MarkType(&mark) == type, "%i %i", FX_MarkType(&mark), type);
         ++count;
         points += mark.pointCount;
         tris += mark.triCount;
@@ -264,8 +265,8 @@ void FX_PrintPoolUsage(int localClientNum, FxProfileLineCallback lineCallback, v
 
 void FX_PrintPriorityUsage(int localClientNum, FxProfileLineCallback lineCallback, void *callbackData)
 {
+    // Chosen from a console setting: without a live system there is nothing to report.
     FxSystem *system = LiveSystem(localClientNum);
-    ASSERT(system);
     if (!system)
         return;
     std::vector<FxProfileEntry> entries = TallyEffects(system, false, false);
@@ -279,8 +280,8 @@ void FX_PrintPriorityUsage(int localClientNum, FxProfileLineCallback lineCallbac
 
 void FX_PrintOcclusionQueryUsage(int localClientNum, FxProfileLineCallback lineCallback, void *callbackData)
 {
+    // Chosen from a console setting: without a live system there is nothing to report.
     FxSystem *system = LiveSystem(localClientNum);
-    ASSERT(system);
     if (!system)
         return;
     std::vector<FxProfileEntry> entries = TallyEffects(system, false, true);
@@ -298,7 +299,6 @@ void FX_PrintOcclusionQueryUsage(int localClientNum, FxProfileLineCallback lineC
 
 void FX_PrintMarksUsage(int localClientNum, FxProfileLineCallback lineCallback, void *callbackData)
 {
-    ASSERT(localClientNum >= 0 && localClientNum < kLocalClientCount);
     if (localClientNum < 0 || localClientNum >= kLocalClientCount)
         return;
     const FxMarksSystem *marks = FX_GetMarksSystem(localClientNum);

@@ -1,6 +1,6 @@
 #include "cgame/cg_draw_debug.h"
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 
 namespace {
 

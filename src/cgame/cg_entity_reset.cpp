@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_colltree.h"
@@ -202,6 +203,9 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         cent->prevState.pos.trType = 0;
         cent->prevState.apos.trType = 0;
     }
+    // Its impact marks go with it.
+    if (number >= 0)
+        FX_FreeEntityMarks(localClientNum, number);
 }
 
 void CG_ReleaseAllEntities(int localClientNum)

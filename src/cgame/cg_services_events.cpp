@@ -1,5 +1,7 @@
 #include "cgame/cg_services_events.h"
 
+#include "client/cl_gamemsg.h"
+
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_event.h"
@@ -248,15 +250,16 @@ void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origi
 void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
                         char victimColor, Material *icon, float widthScale, float heightScale, bool flip)
 {
-    (void)icon;
     Note("CL_AddDeathMessage", "%i [%s] %c [%s] %c %g %g %i", localClientNum, Text(attackerName), attackerColor,
          Text(victimName), victimColor, widthScale, heightScale, flip ? 1 : 0);
+    CL_ObituaryMessage(localClientNum, attackerName, attackerColor, victimName, victimColor, icon, widthScale,
+                       heightScale, flip);
 }
 
 void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale)
 {
-    (void)icon;
     Note("CL_AddReviveMessage", "%i [%s] %g %g", localClientNum, Text(text), widthScale, heightScale);
+    CL_ReviveMessage(localClientNum, text, icon, widthScale, heightScale, false);
 }
 
 void CL_ClearAdsToggle(int localClientNum)

@@ -15,6 +15,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
+#include "client/cl_uivisibility.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -164,6 +165,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    CL_UpdateUIVisibilityBits(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
     CG_UpdateListener(localClientNum);

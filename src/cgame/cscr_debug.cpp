@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "qcommon/com_print.h"

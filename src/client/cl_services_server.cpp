@@ -1,17 +1,5 @@
 #include "client/cl_services_server.h"
 
-void CL_DebugInitSVThreadVariables()
-{
-}
-
-void CL_DebugBeginServerFrame()
-{
-}
-
-void CL_DebugFlushServerFrame()
-{
-}
-
 void CL_MapLoading(const char *mapName)
 {
 }

@@ -1,10 +1,7 @@
 #pragma once
-// What the server asks of the client side: the server thread's debug drawing and the notices of a
-// map change. A dedicated server draws nothing and has no local client to tell.
+// What the server asks of the client side: the notices of a map change. A dedicated server has
+// no local client to tell.
 
-void CL_DebugInitSVThreadVariables();
-void CL_DebugBeginServerFrame();
-void CL_DebugFlushServerFrame();
 void CL_MapLoading(const char *mapName);
 void CL_InitGameType();
 // Resets the client side's connection after the server shut down.

@@ -10,6 +10,7 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_user_cmd.h"
+#include "client/cl_debug.h"
 #include "game/actor_state.h"
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
@@ -334,6 +335,7 @@ struct ClientStatic {
     // The server's sv_pure of the last game state.
     int32_t pureServer;
     ClientVidConfig vidConfig;
+    clientDebug_t debug;
 };
 
 extern ClientStatic cls;

@@ -90,6 +90,8 @@ void LiveStats_Init()
     // Ranks and their tokens name the unlock types the unlockables have just read; challenges name
     // their items and groups.
     CL_LoadRankTable();
+    if (Com_SessionMode_IsZombiesGame())
+        CL_LoadRankTierTable();
     CL_LoadChallengeTables();
 }
 

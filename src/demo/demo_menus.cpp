@@ -10,7 +10,7 @@
 #include "cgame/cg_services_entities.h"
 #include "client/cl_console.h"
 #include "client/cl_scrplace.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "demo/demo.h"

@@ -5,7 +5,7 @@
 
 #include "DynEntity/dynent_server.h"
 #include "bgame/bg_item_touch.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_random.h"

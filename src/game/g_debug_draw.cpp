@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "game/g_local.h"
 #include "universal/com_vector.h"
 
@@ -11,6 +11,8 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr int kCirclePoints = 16;
 constexpr int kArcPoints = 16;
+// The sides of a sphere drawn without a count, as the script's "sphere" draws it by default.
+constexpr int G_DEBUG_SPHERE_SIDES = 10;
 
 } // namespace
 
@@ -58,7 +60,7 @@ void G_DebugBox(const float *center, const float *mins, const float *maxs, float
 
 void G_DebugSphere(const float *center, float radius, const float *color, int depthTest, int duration)
 {
-    CL_AddDebugSphere(center, radius, color, depthTest, duration);
+    CL_AddDebugSphere(center, radius, color, G_DEBUG_SPHERE_SIDES, depthTest, duration);
 }
 
 void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,

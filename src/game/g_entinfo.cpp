@@ -1,6 +1,7 @@
 #include "game/g_entinfo.h"
 
-#include "client/cl_services_debug.h"
+#include "client/cl_cgame.h"
+#include "client/cl_debug.h"
 #include "game/actor_debug.h"
 #include "game/actor_dvars.h"
 #include "game/g_dvars.h"

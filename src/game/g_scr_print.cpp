@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "game/g_spawnsystem_mp_script.h"
 #include "client/con_channels.h"
 #include "clientscript/scr_entity.h"

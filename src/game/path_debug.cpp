@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_cgame.h"
+#include "client/cl_debug.h"
 #include "game/actor_dvars.h"
 #include "game/actor_badplace.h"
 #include "game/g_debug_draw.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_debug.h"
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
 #include "gfx_d3d/r_drawsurf.h"
@@ -186,6 +187,8 @@ void R_EndFrame()
     rg.viewInfoCount = 0;
     frontEndDataOut->viewInfoIndex = 0;
     ASSERT(rg.inFrame);
+    CL_SubmitDebugData();
+    CL_AgeClientDebugData();
     rg.inFrame = false;
 }
 

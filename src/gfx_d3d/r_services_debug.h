@@ -24,3 +24,25 @@ void R_DebugFakeLitColor(const vec3_t normal, const vec4_t base, vec4_t out);
 // The callback that draws the physics collision store into the renderer's debug batches; the
 // renderer keeps it, and without a device never calls it.
 void R_RegisterDebugDrawCallback(void (*callback)());
+
+// The debug allocator: stores a new zeroed block of size bytes (above 0, a multiple of 4) in
+// *ptr, which must be null; *ptr stays null when the block cannot be had.
+void R_DebugAlloc(void **ptr, int size, const char *name);
+void R_DebugFree(void **ptr);
+
+struct trDebugString_t;
+struct trDebugLine_t;
+struct trDebugSphere_t;
+// The entries of the frame being closed, the client's list then the server's copy, taken into
+// the renderer's own arrays of the combined capacity.
+void R_CopyDebugStrings(const trDebugString_t *clStrings, int clCount, const trDebugString_t *svStrings,
+                        int svCount, int capacity);
+void R_CopyDebugLines(const trDebugLine_t *clLines, int clCount, const trDebugLine_t *svLines, int svCount,
+                      int capacity);
+void R_CopyDebugSpheres(const trDebugSphere_t *clSpheres, int clCount, const trDebugSphere_t *svSpheres,
+                        int svCount, int capacity);
+void R_FreeDebugCopies();
+// What the last copy took; a renderer without a device draws none of it.
+int R_GetDebugStringCopy(const trDebugString_t **strings);
+int R_GetDebugLineCopy(const trDebugLine_t **lines);
+int R_GetDebugSphereCopy(const trDebugSphere_t **spheres);

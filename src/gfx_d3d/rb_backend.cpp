@@ -343,7 +343,11 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
-        R_InitCmdBufState(&gfxCmdBufState, data);
+        // The immediate context's state; the first frame of a device also makes the shaders'
+        // constant buffers and binds them to it.
+        RB_InitBackendCmdBufState(dx.context, data);
+        if (R_CreateConstantBuffers())
+            R_BindConstantBuffers(dx.context);
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
 
 GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
@@ -155,6 +157,8 @@ bool R_SetRenderTargetSize(GfxCmdBufSourceState *source, int newTargetId)
 
 void R_HW_SetRenderTarget(GfxCmdBufState *state, int newTargetId)
 {
+    if (!ValidTarget(newTargetId))
+        return;
     const GfxRenderTarget &next = gfxRenderTargets[newTargetId];
     const GfxRenderTarget &current = gfxRenderTargets[ValidTarget(state->renderTargetId) ? state->renderTargetId : 0];
     ID3D11DeviceContext *device = state->prim.device;
@@ -423,11 +427,13 @@ void R_DrawCall(GfxDrawCallback callback, const void *userData, GfxCmdBufSourceS
                 ID3D11DeviceContext *deferredContext)
 {
     R_SetViewParmsForScene(source, sceneDef, viewParms3D);
-    GfxCmdBufState *state = new GfxCmdBufState();
+    // Held so that an error raised while drawing frees it.
+    const auto state = std::make_unique<GfxCmdBufState>();
     state->prim.device = deferredContext;
-    R_InitCmdBufState(state, source->input.data);
+    R_InitCmdBufState(state.get(), source->input.data);
+    // A deferred context starts with nothing bound: the shaders' constant buffers too.
+    R_BindConstantBuffers(deferredContext);
     source->input.codeImages[kTextureSrcCodeUi3d] = gfxRenderTargets[R_RENDERTARGET_UI3D].image;
-    callback(userData, source, state, viewInfo);
-    R_ShutdownCmdBufState(state);
-    delete state;
+    callback(userData, source, state.get(), viewInfo);
+    R_ShutdownCmdBufState(state.get());
 }

@@ -186,6 +186,12 @@ void R_ClearAllStreams(GfxCmdBufPrimState *prim)
     R_SetStreams(prim, streams);
 }
 
+void R_SetBufferStreams(GfxCmdBufState *state, const GfxMeshData *buffers)
+{
+    R_ChangeIndices(&state->prim, buffers->indexBuffer);
+    R_SetSingleStream(&state->prim, buffers->vb.buffer, 0, static_cast<uint32_t>(buffers->vertSize));
+}
+
 // ---- state objects ------------------------------------------------------------------------------
 
 namespace {
@@ -431,7 +437,8 @@ const MtlTextureEntry *R_SetMaterialTextureArg(GfxCmdBufContext context, const M
 void R_ApplyTextureOverrides(GfxCmdBufSourceState *source, GfxCmdBufState *state, int techType, int firstOverride)
 {
     // A corrupt chain cannot make the walk longer than the frame's records.
-    for (int index = firstOverride, steps = 0; index >= 0 && steps < GFX_TEXTURE_OVERRIDE_LIMIT; ++steps) {
+    for (int index = firstOverride, steps = 0;
+         index >= 0 && index < GFX_TEXTURE_OVERRIDE_LIMIT && steps < GFX_TEXTURE_OVERRIDE_LIMIT; ++steps) {
         const GfxTextureOverride *record = R_GetTextureOverride(index);
         if (!record)
             return;

@@ -3,6 +3,7 @@
 // the vertex streams and index buffer; every bind is compared with what the state recorded.
 #include <cstdint>
 
+#include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/rb_state.h"
 
@@ -91,3 +92,5 @@ void R_HW_SetVertexBuffers(GfxCmdBufPrimState *prim, int first, int last);
 void R_SetSingleStream(GfxCmdBufPrimState *prim, ID3D11Buffer *vb, uint32_t offset, uint32_t stride);
 void R_SetStreams(GfxCmdBufPrimState *prim, const GfxStream streams[GFX_STREAM_COUNT]);
 void R_ClearAllStreams(GfxCmdBufPrimState *prim);
+// A frame mesh's index buffer (when it differs) and its vertex buffer as the single stream.
+void R_SetBufferStreams(GfxCmdBufState *state, const GfxMeshData *buffers);

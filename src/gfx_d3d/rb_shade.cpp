@@ -128,17 +128,20 @@ void SetStableVertexAndSamplerArgs(GfxCmdBufContext context, const MtlPass *pass
 
 } // namespace
 
-void R_CreateConstantBuffers()
+bool R_CreateConstantBuffers()
 {
     if (!dx.device)
-        return;
+        return false;
+    bool made = false;
     for (int i = 0; i < R_MAX_CBUFFERS; ++i) {
         if (gfxConstantBuffers[i])
             continue;
         const D3D11_BUFFER_DESC desc = {static_cast<uint32_t>(g_cbufferSizes[i]), D3D11_USAGE_DYNAMIC,
                                         D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
         R_CHECK_DEVICE(dx.device->CreateBuffer(&desc, nullptr, &gfxConstantBuffers[i]));
+        made = true;
     }
+    return made;
 }
 
 void R_BindConstantBuffers(ID3D11DeviceContext *context)

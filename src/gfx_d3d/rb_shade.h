@@ -9,8 +9,9 @@
 
 // The device's four dynamic constant buffers, shared by every context.
 extern ID3D11Buffer *gfxConstantBuffers[R_MAX_CBUFFERS];
-// Made once a device exists and bound to both stages of a context; released at shutdown.
-void R_CreateConstantBuffers();
+// Made once a device exists (true when this call made them) and bound to both stages of a
+// context; released at shutdown.
+bool R_CreateConstantBuffers();
 void R_BindConstantBuffers(ID3D11DeviceContext *context);
 void R_ReleaseConstantBuffers();
 

@@ -51,9 +51,11 @@ void BumpAllButShadowLookup(GfxCmdBufSourceState *source)
     source->constVersions[CONST_SRC_CODE_WORLD_MATRIX] = source->matrixVersions[MATRIX_GROUP_WORLD];
 }
 
+// Version 0 marks a constant never set, so a wrapping counter skips it as well.
 void BumpConst(GfxCmdBufSourceState *source, int constant)
 {
-    ++source->constVersions[constant];
+    if (++source->constVersions[constant] == 0)
+        source->constVersions[constant] = 1;
 }
 
 float (*Matrix(GfxCmdBufSourceState *source, int k))[4]

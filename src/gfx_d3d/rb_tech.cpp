@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_services_tech.h"
 #include "gfx_d3d/rb_shade.h"
 #include "qcommon/com_print.h"
 
@@ -188,9 +189,15 @@ bool R_SetupMaterialForDrawSurf(GfxCmdBufSourceState *source, GfxCmdBufState *st
         state->material = material;
         state->technique = technique;
         state->techType = techType;
+        R_ApplyDrawSurfShaderConstantSet(source, drawSurf);
         return true;
     }
-    return SetMaterialAndTechnique(source, state, drawSurf, techType);
+    if (info->baseTechType == TECHNIQUE_LIT)
+        R_SetShadowableLight(source, DrawSurf_Get(drawSurf, DRAWSURF_PRIMARY_LIGHT_INDEX), info->viewInfo);
+    if (!SetMaterialAndTechnique(source, state, drawSurf, techType))
+        return false;
+    R_ApplyDrawSurfShaderConstantSet(source, drawSurf);
+    return true;
 }
 
 bool R_SetupStaticModelMaterialForDrawSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state,
@@ -199,6 +206,7 @@ bool R_SetupStaticModelMaterialForDrawSurf(GfxCmdBufSourceState *source, GfxCmdB
     if (info->baseTechType != TECHNIQUE_LIT && info->baseTechType != TECHNIQUE_UNLIT &&
         info->baseTechType != TECHNIQUE_DEBUG_BUMPMAP)
         return false;
+    R_SetShadowableLight(source, DrawSurf_Get(drawSurf, DRAWSURF_PRIMARY_LIGHT_INDEX), info->viewInfo);
     const int techType = R_GetLitTechniqueType(info->baseTechType, source, state, info, drawSurf);
     return SetMaterialAndTechnique(source, state, drawSurf, techType);
 }

@@ -29,6 +29,7 @@ struct GfxDrawSurfListInfo {
     uint8_t baseTechType;
     bool noShadow;
     int cameraView;
+    const struct GfxViewInfo *viewInfo;
 };
 
 // The frame's lighting choices the front end fills: one technique per surface type and primary

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sched.h>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "gfx_d3d/r_services_codemesh.h"

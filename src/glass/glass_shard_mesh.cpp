@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "glass/glass_allocator.h"
 #include "glass/glass_shard.h"
 #include "universal/assertive.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "game/g_debug_draw.h"
 #include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/rb_services_tess.h"

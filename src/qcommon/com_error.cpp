@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_load.h"
+#include "client/cl_debug.h"
 #include "client/cl_services_core.h"
 #include "clientscript/scr_services_core.h"
 #include "demo/demo.h"
@@ -297,6 +298,9 @@ void Com_ErrorCleanup()
     }
     Cmd_ResetArgs();
     Dvar_SetCommandMarking(false);
+    // The server frame that raised the error did not finish its debug lists.
+    CL_AgeServerDebugData();
+    CL_CopyServerDebugDataToBuffer();
 
     const bool useFastFile = DvarBoolOr("useFastFile", true);
     if (useFastFile)

@@ -122,6 +122,12 @@ int Com_GametypeSettings_GetType(const char *name)
     return DDL_GetType(&state);
 }
 
+bool Com_GametypeSettings_HasMember(const char *name)
+{
+    ddlState_t state;
+    return Com_GametypeSettings_FindMember(name, &state);
+}
+
 uint32_t Com_GametypeSettings_GetValueByName(const char *name, bool fromDefault)
 {
     ddlState_t state;

@@ -38,6 +38,8 @@ void Com_GametypeSettings_Init();
 uint32_t Com_GametypeSettings_GetSetting(int setting);
 // The DDL member type of a root member, or -1 after "Invalid setting name: %s\n".
 int Com_GametypeSettings_GetType(const char *name);
+// Whether the settings hold a root member of that name (quietly).
+bool Com_GametypeSettings_HasMember(const char *name);
 uint32_t Com_GametypeSettings_GetValueByName(const char *name, bool fromDefault);
 float Com_GametypeSettings_GetFloatByName(const char *name, bool fromDefault);
 bool Com_GametypeSettings_SetValueByName(const char *name, uint32_t value);

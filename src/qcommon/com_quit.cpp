@@ -14,6 +14,7 @@
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_commands.h"
+#include "client/cl_debug.h"
 #include "client/cl_hunk_users.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
@@ -102,6 +103,7 @@ static void Com_ShutdownSubsystems()
     CL_Disconnect(0, true);
     CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     CL_EndHunkUsers();
+    CL_ShutdownDebugData();
     CL_FreeConsoleBuffers();
     CL_ShutdownRef();
     Voice_Shutdown();

@@ -11,7 +11,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_localents.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"

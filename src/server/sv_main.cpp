@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bgame/bg_services_game.h"
+#include "client/cl_debug.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_services_core.h"
 #include "clientscript/scr_debugger.h"
@@ -660,7 +661,7 @@ void SV_RunGameFrame()
     const int start = Sys_Milliseconds();
     SV_ResetSkelCache();
     G_ClearMovers();
-    CL_DebugBeginServerFrame();
+    CL_AgeServerDebugData();
     SV_StoreTime(svs.time, svs.time + SV_FRAME_MSEC);
     if (!SV_IsMigrating()) {
         G_RunFrame(svs.time);
@@ -862,7 +863,7 @@ void SV_RunBots()
         ASSERT(cl->header.state != CS_FREE);
         SV_ClientThink(cl, &cmd);
     }
-    CL_DebugFlushServerFrame();
+    CL_CopyServerDebugDataToBuffer();
 }
 
 // Timing

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_sound.h"
-#include "client/cl_services_debug.h"
+#include "client/cl_debug.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

@@ -20,6 +20,7 @@
 #include "ui/ui_expressions.h"
 #include "ui/ui_expressions_functions.h"
 #include "ui/ui_services_client.h"
+#include "client/cl_rank.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -159,7 +160,7 @@ const char *PlayerTextField(int localClientNum, int field)
     case 6:
         return ClientName(localClientNum, own, false, TAG_SIZE);
     case 7: {
-        const char *icon = info ? CL_GetRankIcon(info->rank, info->prestige) : nullptr;
+        const char *icon = info ? CL_GetRankIconName(info->rank, info->prestige) : nullptr;
         return icon ? Expression_TempText(icon) : "";
     }
     case 8:

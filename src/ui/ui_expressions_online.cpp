@@ -17,6 +17,7 @@
 #include "ui/ui_fonts.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_services_client.h"
+#include "client/cl_rank.h"
 #include "ui/ui_services_online.h"
 #include "ui/ui_services_party.h"
 #include "ui/ui_services_theater.h"

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "client/cl_gamemsg.h"
 #include "client/client.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -280,12 +281,12 @@ EXPRESSION_HANDLER(Expr_KeyBinding)
 EXPRESSION_HANDLER(Expr_GameMsgWndActive)
 {
     const int index = Expression_PopInt(stack);
-    if (!Con_IsValidGameMsgWindow(index)) {
+    if (!Con_IsValidGameMessageWindow(index)) {
         Expression_Error("UI Script error: gameMsgWndActive was passed an invalid window index\n");
         Expression_PushInt(stack, 0);
         return;
     }
-    Expression_PushInt(stack, Con_IsGameMsgWindowActive(localClientNum, index) ? 1 : 0);
+    Expression_PushInt(stack, Con_IsGameMessageWindowActive(localClientNum, index) ? 1 : 0);
 }
 
 EXPRESSION_HANDLER(Expr_IsUsingGamepad)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cgame_mp/cg_newDraw_mp.h"
+#include "client/cl_gamemsg.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
@@ -513,7 +514,7 @@ void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)
     UI_OwnerDrawText(call);
 }
 
-void Item_GameMsgWindow_Paint(UiContext *, ItemDef *item, int)
+void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum)
 {
     const gameMsgWindowDef *def = Item_GetGameMsgWindowDef(item);
     if (!def)
@@ -524,6 +525,17 @@ void Item_GameMsgWindow_Paint(UiContext *, ItemDef *item, int)
     if (def->gameMsgWindowMode < 0 || def->gameMsgWindowMode >= kGameMsgModeCount)
         Com_Error(ERR_DROP, "Game message window mode %d is not valid.", def->gameMsgWindowMode);
     // The console's game-message painter draws only while the client is in a game.
+    if (!CL_IsLocalClientInGame(localClientNum))
+        return;
+    const textDef *textData = Item_GetTextDef(item);
+    const float scale = textData ? textData->textScale : 0.55f;
+    float colour[4];
+    Item_TextColor(dc, item, colour);
+    const rectDef &r = item->window.rect;
+    Con_DrawGameMessageWindow(localClientNum, def->gameMsgWindowIndex, r.x, r.y, r.horzAlign, r.vertAlign,
+                              UI_GetFontHandle(UI_GetPlacement(dc), textData ? textData->textFont : 0, scale), scale,
+                              colour, textData ? textData->textStyle : 0, textData ? textData->alignment : 0,
+                              def->gameMsgWindowMode);
 }
 
 static bool Item_PassesShowTest(ItemDef *item)

@@ -11,9 +11,6 @@ UiClientStandIn g_uiClientStandIn;
 void UI_ResetClientStandIn()
 {
     g_uiClientStandIn = UiClientStandIn{};
-    g_uiClientStandIn.lastRankAsked = -1;
-    g_uiClientStandIn.lastRankColumnAsked = -1;
-    g_uiClientStandIn.rankText = "";
     for (int32_t &lives : g_uiClientStandIn.clientLives)
         lives = -1;
     g_uiClientStandIn.matchScoreboardRow = -1;
@@ -32,13 +29,6 @@ bool CL_IsUIActive(int)
 bool CL_IsUserMuted(int, uint64_t xuid)
 {
     return xuid && xuid == g_uiClientStandIn.mutedXuid;
-}
-
-const char *CL_GetRankData(int rank, int column)
-{
-    g_uiClientStandIn.lastRankAsked = rank;
-    g_uiClientStandIn.lastRankColumnAsked = column;
-    return g_uiClientStandIn.rankText ? g_uiClientStandIn.rankText : "";
 }
 
 uint32_t CL_GetLocalClientUIGlobals(int)
@@ -111,16 +101,6 @@ int CG_ScoreboardGetOwnStat(int, uint64_t, const char *)
     return g_uiClientStandIn.ownScoreboardStat;
 }
 
-bool Con_IsValidGameMsgWindow(int index)
-{
-    return index >= 0 && index < 4;
-}
-
-bool Con_IsGameMsgWindowActive(int, int index)
-{
-    return Con_IsValidGameMsgWindow(index) && g_uiClientStandIn.gameMsgWindowActive[index];
-}
-
 static bool CG_IsClientSlot(int clientNum)
 {
     return clientNum >= 0 && clientNum < 18;
@@ -180,11 +160,6 @@ const char *CG_GetLocalTeamName(int)
 const char *CG_GetOtherTeamName(int)
 {
     return g_uiClientStandIn.otherTeamName;
-}
-
-const char *CL_GetRankIcon(int, int)
-{
-    return g_uiClientStandIn.rankIcon;
 }
 
 bool CG_IsLocalPlayerDead(int)

@@ -1,8 +1,7 @@
 #pragma once
-// What the menu expressions ask of the client, the client game and the console before those
-// parts exist: no local client plays, so the UI is not active, nothing is muted, no game-message
-// window is active, the HUD is not shown and every rank-table column is empty. The record below
-// holds the answers; its reset gives the state without a playing client.
+// What the menu expressions ask of the client and the client game before those parts exist: no
+// local client plays, so the UI is not active, nothing is muted and the HUD is not shown. The
+// record below holds the answers; its reset gives the state without a playing client.
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
@@ -23,7 +22,6 @@ struct UiClientStandIn {
     bool weapAttackTop;
     bool weapAttackDirect;
     bool weapLockBlink;
-    bool gameMsgWindowActive[4];
     int32_t wagerPlace[18];
     int32_t wagerWinnings[18];
     // Per client: lives used (-1: unknown), dead, carrying a flag.
@@ -33,10 +31,6 @@ struct UiClientStandIn {
     // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
     int32_t flagStatus[2];
     int32_t ownScoreboardStat;
-    // The last rank and column asked of the rank table, and the text it answers.
-    int32_t lastRankAsked;
-    int32_t lastRankColumnAsked;
-    const char *rankText;
     // The player and HUD state the client game does not keep yet: the crosshair trace distance
     // (inches), the weapon being switched to (index 0: none), the weapon-state bits (0x4: no
     // airburst), the weapon class of the entity the player is linked to, the spectator flags, the
@@ -59,7 +53,6 @@ struct UiClientStandIn {
     const char *localTeamName;
     const char *otherTeamName;
     const char *objectiveText;
-    const char *rankIcon;
 };
 extern UiClientStandIn g_uiClientStandIn;
 void UI_ResetClientStandIn();
@@ -67,8 +60,6 @@ void UI_ResetClientStandIn();
 // Client
 bool CL_IsUIActive(int localClientNum);
 bool CL_IsUserMuted(int localClientNum, uint64_t xuid);
-// Column 0..17 of the rank table's row of a rank; "" when there is none.
-const char *CL_GetRankData(int rank, int column);
 // The client's UI flags (0x20: the client game runs its HUD).
 uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
 bool Gamepad_IsConnected(int port);
@@ -98,8 +89,6 @@ int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, 
 int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
 const char *CG_GetLocalTeamName(int localClientNum);
 const char *CG_GetOtherTeamName(int localClientNum);
-// The rank icon material's name for a rank and prestige; null when there is none.
-const char *CL_GetRankIcon(int rank, int prestige);
 bool CG_IsLocalPlayerDead(int localClientNum);
 bool CG_IsNightVisionActive(int localClientNum);
 bool CG_IsFlashbanged(int localClientNum);
@@ -114,6 +103,3 @@ struct Material;
 // The width of a material's image; 0 while no image is loaded.
 float CG_GetMaterialWidth(const Material *material);
 
-// Console game-message windows
-bool Con_IsValidGameMsgWindow(int index);
-bool Con_IsGameMsgWindowActive(int localClientNum, int index);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +137,40 @@ TEST_F(FxMarksDraw, StaticModelMarksCarryHalfTexCoordsAndWorldMarksLightmapCoord
     EXPECT_TRUE(m_fake->surfs.empty()) << "an unseen static model draws no marks";
 }
 
+TEST_F(FxMarksDraw, GroupsBeyondTheFirst64KiBOfPointsKeepTheirOwnPoints)
+{
+    // Eight marks of 255 triangles take every triangle group and 1032 point groups: the last
+    // ones lie more than 65535 bytes into the point groups.
+    constexpr int kTris = FX_MARK_FRAGMENT_TRI_LIMIT;
+    constexpr int kPoints = kTris + 2;
+    for (int k = 0; k < 8; ++k)
+        AddWorldMark(kTris, 100.0f * static_cast<float>(k));
+    const std::vector<uint16_t> order = FxTest_MarkList(m_marks->firstWorldMarkHandle);
+    ASSERT_EQ(order.size(), 8u);
+    uint16_t highest = 0;
+    for (uint16_t h : order) {
+        for (uint16_t g = static_cast<uint16_t>(m_marks->marks[h].points); g != FX_MARK_HANDLE_NONE;
+             g = m_marks->pointGroups[g].next)
+            highest = std::max(highest, g);
+    }
+    EXPECT_GT(highest * sizeof(FxPointGroup), 65535u);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+
+    DrawWorld();
+    ASSERT_EQ(m_fake->usedVerts, 8 * kPoints);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const FxMark &mark = m_marks->marks[order[k]];
+        const float angle = 6.2831853f * static_cast<float>(kPoints - 1) / static_cast<float>(kPoints);
+        const FxMarkVertex &last = m_fake->verts[k * kPoints + kPoints - 1];
+        EXPECT_NEAR(last.xyz[0], mark.origin[0] + 2.0f * std::cos(angle), 1e-4f) << k;
+        EXPECT_NEAR(last.xyz[1], 2.0f * std::sin(angle), 1e-4f) << k;
+    }
+    // A ninth takes the groups of a recycled mark.
+    AddWorldMark(kTris, 900.0f);
+    EXPECT_EQ(FxTest_LiveMarks(), 8);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+}
+
 TEST_F(FxMarksDraw, HalfFloatsTruncateFlushAndSaturate)
 {
     EXPECT_EQ(FX_PackMarkTexCoords(1.0f, -2.0f), 0xC0003C00u);
@@ -182,6 +218,13 @@ TEST_F(FxMarksDraw, EntityMarksFollowTheirEntityAndPickUpTheLightsTheyTouch)
     m_fake->BeginFrame();
     FX_DrawEntityMarks(0, nullptr, 0);
     EXPECT_TRUE(m_fake->surfs.empty());
+    // Turned off from the console after the draw command was queued: that pass draws nothing.
+    m_fake->sceneEntities[0].visible = true;
+    Dvar_SetBool(fx_marks_ents, false);
+    m_fake->BeginFrame();
+    FX_DrawEntityMarks(0, nullptr, 0);
+    EXPECT_TRUE(m_fake->surfs.empty());
+    Dvar_SetBool(fx_marks_ents, true);
 }
 
 TEST_F(FxMarksDraw, AnimatedModelMarksFollowTheirBone)

@@ -76,6 +76,19 @@ TEST_F(FxProfile, FiftyDefinitionsPrintThirtyPoolRowsAndFortyPriorityRows)
     const std::vector<std::string> queries = Run(FX_PrintOcclusionQueryUsage);
     EXPECT_EQ(Rows(queries), 0) << "no effect holds a query";
     EXPECT_EQ(queries[3], "   0 query effects");
+    // Every effect holding a query: the query report prints 40 of its 50 rows, largest count first.
+    FxSystemShared *shared = m_system->shared;
+    std::vector<FxEffect *> live;
+    for (int32_t i = shared->firstActiveEffect.load(); i != shared->firstNewEffect.load(); ++i)
+        live.push_back(FX_EffectFromHandle(m_system, shared->allEffectHandles[i & (FX_EFFECT_LIMIT - 1)]));
+    for (FxEffect *effect : live)
+        effect->occlusionQueryHandle = 0;
+    const std::vector<std::string> held = Run(FX_PrintOcclusionQueryUsage);
+    for (FxEffect *effect : live)
+        effect->occlusionQueryHandle = -1;
+    EXPECT_EQ(held[3], "  75 query effects");
+    ASSERT_EQ(Rows(held), 40);
+    EXPECT_EQ(held[held.size() - 40].substr(0, 13), "   1      2  ");
     for (auto &def : defs)
         def.reset();
 }
@@ -101,6 +114,13 @@ TEST_F(FxProfile, TheMarksReportCountsMarksGroupsAndLists)
         "sm   17 wmodel 1 (4 pts, 2 tris)",
     };
     EXPECT_EQ(lines, expected);
+
+    // An entity's brush and model marks share its list: one line, named by its first mark.
+    FxTest_AddMark(1, origin, 1.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH, 44));
+    const std::vector<std::string> mixed = Run(FX_PrintMarksUsage);
+    ASSERT_EQ(mixed.size(), expected.size());
+    EXPECT_EQ(mixed[6], "   1 Ent Brush Marks");
+    EXPECT_EQ(mixed[9], "ent   44 ebrush 2 (8 pts, 4 tris)");
 }
 
 TEST_F(FxProfile, TheFirstProfileDvarThatIsOnPicksTheReport)
@@ -117,6 +137,12 @@ TEST_F(FxProfile, TheFirstProfileDvarThatIsOnPicksTheReport)
     EXPECT_TRUE(FX_PrintSelectedProfile(Collect, &lines));
     EXPECT_EQ(lines[0], "   0 of 1024 effect objects in use (0%; 1024 free)");
     Dvar_SetInt(fx_profile, 0);
+
+    // A client with no effect system gets no report from any of them.
+    lines.clear();
+    for (Report report : {FX_PrintPoolUsage, FX_PrintPriorityUsage, FX_PrintOcclusionQueryUsage, FX_PrintMarksUsage})
+        report(1, Collect, &lines);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace

@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "cgame/cg_draw_debug.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 
 namespace {
 
 class DrawDebugTest : public testing::Test {
 protected:
-    void SetUp() override { CL_ClearServerDebugLines(); }
-    void TearDown() override { CL_ClearServerDebugLines(); }
+    void SetUp() override { TestDebug_ClearLines(); }
+    void TearDown() override { TestDebug_ClearLines(); }
 };
 
 constexpr float kColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
@@ -29,8 +29,8 @@ TEST_F(DrawDebugTest, ALineToTheSkyRisesTenThousandUnits)
     const float start[3] = {1.0f, 2.0f, 3.0f};
     // Game code on the server thread queues into that thread's buffer.
     std::thread([&] { CG_DebugLineToSky(start, kColor, 1, 7); }).join();
-    ASSERT_EQ(1, CL_GetServerDebugLineCount());
-    const clDebugLine_t &line = CL_GetServerDebugLines()[0];
+    ASSERT_EQ(1, TestDebug_LineCount());
+    const TestDebugLine &line = TestDebug_Lines()[0];
     ExpectPoint(line.start, 1.0f, 2.0f, 3.0f);
     ExpectPoint(line.end, 1.0f, 2.0f, 10003.0f);
     EXPECT_EQ(1, line.depthTest);
@@ -51,26 +51,26 @@ TEST_F(DrawDebugTest, ABoxHasTwelveEdgesBetweenItsTurnedCorners)
     const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const float origin[3] = {0, 0, 0};
     CG_DebugBox(origin, mins, maxs, identity, kColor, 0, 3);
-    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    ASSERT_EQ(12, TestDebug_LineCount());
     for (int e = 0; e < 12; ++e) {
         float a[3], b[3];
         corner(edges[e][0], a);
         corner(edges[e][1], b);
-        const clDebugLine_t &line = CL_GetServerDebugLines()[e];
+        const TestDebugLine &line = TestDebug_Lines()[e];
         ExpectPoint(line.start, a[0], a[1], a[2]);
         ExpectPoint(line.end, b[0], b[1], b[2]);
         EXPECT_EQ(3, line.duration);
     }
 
     // A quarter turn about z: forward becomes left, and the origin moves every corner.
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     const float turned[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     const float moved[3] = {10, 20, 30};
     CG_DebugBox(moved, mins, maxs, turned, kColor, 0, 3);
-    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    ASSERT_EQ(12, TestDebug_LineCount());
     // Corner 0 (-1, -2, -3) goes to (2, -1, -3) + origin; corner 1 (4, -2, -3) to (2, 4, -3).
-    ExpectPoint(CL_GetServerDebugLines()[0].start, 12.0f, 19.0f, 27.0f);
-    ExpectPoint(CL_GetServerDebugLines()[0].end, 12.0f, 24.0f, 27.0f);
+    ExpectPoint(TestDebug_Lines()[0].start, 12.0f, 19.0f, 27.0f);
+    ExpectPoint(TestDebug_Lines()[0].end, 12.0f, 24.0f, 27.0f);
 }
 
 } // namespace

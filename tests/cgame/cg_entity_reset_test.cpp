@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -135,4 +136,21 @@ TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAre
     // No model: the instance goes.
     EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
     EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
+
+TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)
+{
+    FX_InitMarksSystem(0);
+    FxImpactMarkPass pass{0, nullptr, 2.0f, {255, 255, 255, 255}, 0, 0};
+    const FxMarkTri tri{{0, 1, 2}, {{0, 0, 0}, MARK_MODEL_TYPE_ENT_BRUSH, 300}};
+    const FxMarkPoint points[3] = {};
+    const float origin[3] = {0.0f, 0.0f, 0.0f}, axis[3] = {1.0f, 0.0f, 0.0f};
+    FX_AddMarkFromFragments(&pass, 1, &tri, 3, points, origin, axis);
+    const FxMarksSystem *marks = FX_GetMarksSystem(0);
+    ASSERT_NE(marks->entFirstMarkHandles[300], FX_MARK_HANDLE_NONE);
+    CG_GetEntity(0, 300)->nextState.eType = ET_GENERAL;
+    CG_ReleaseEntity(0, CG_GetEntity(0, 300), true);
+    EXPECT_EQ(marks->entFirstMarkHandles[300], FX_MARK_HANDLE_NONE);
+    EXPECT_EQ(marks->allocedMarkCount.load() - marks->freedMarkCount.load(), 0u);
+    FX_InitMarksSystem(0);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cgame/cscr_call_support.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "clientscript/scr_variable.h"
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
@@ -18,13 +18,13 @@ protected:
     void SetUp() override
     {
         CScrCallTest::SetUp();
-        CL_ClearServerDebugLines();
-        CL_ClearDebugStrings();
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
     }
     void TearDown() override
     {
-        CL_ClearServerDebugLines();
-        CL_ClearDebugStrings();
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
         CScrCallTest::TearDown();
     }
     // The one float a call returned.
@@ -197,23 +197,23 @@ TEST_F(CScrBuiltins, SessionAndLocalClientArguments)
 TEST_F(CScrBuiltins, DebugOutputQueuesLinesAndAssertsFail)
 {
     ASSERT_EQ(Call("line", {Vec(kClient, 0, 0, 0), Vec(kClient, 1, 0, 0)}).error, "");
-    ASSERT_EQ(CL_GetServerDebugLineCount(), 1);
-    const clDebugLine_t &line = CL_GetServerDebugLines()[0];
+    ASSERT_EQ(TestDebug_LineCount(), 1);
+    const TestDebugLine &line = TestDebug_Lines()[0];
     EXPECT_EQ(line.color[0], 1.0f);
     EXPECT_EQ(line.color[3], 1.0f);
     EXPECT_EQ(line.depthTest, 0);
     EXPECT_EQ(line.duration, 0);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
 
     // A yaw of several turns draws as its remainder.
     auto boxLines = [&](float yaw) {
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         EXPECT_EQ(Call("box", {Vec(kClient, 0, 0, 0), Vec(kClient, -1, -1, -1), Vec(kClient, 1, 1, 1), Float(yaw)})
                       .error,
                   "");
         std::vector<float> ends;
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i)
-            ends.push_back(CL_GetServerDebugLines()[i].end[0]);
+        for (int i = 0; i < TestDebug_LineCount(); ++i)
+            ends.push_back(TestDebug_Lines()[i].end[0]);
         return ends;
     };
     const std::vector<float> turned = boxLines(45.0f);
@@ -227,8 +227,8 @@ TEST_F(CScrBuiltins, DebugOutputQueuesLinesAndAssertsFail)
         EXPECT_NEAR(negative[i], turned[i], 1e-4f);
 
     ASSERT_EQ(Call("print3d", {Vec(kClient, 1, 2, 3), Str("label")}).error, "");
-    ASSERT_EQ(CL_GetDebugStringCount(), 1);
-    EXPECT_STREQ(CL_GetDebugStrings()[0].text, "label");
+    ASSERT_EQ(TestDebug_StringCount(), 1);
+    EXPECT_STREQ(TestDebug_Strings()[0].text, "label");
 
     Result passed = Call("assert", {Int(1), Str("never")});
     EXPECT_EQ(passed.error, "");

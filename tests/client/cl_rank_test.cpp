@@ -8,6 +8,12 @@
 
 #include <climits>
 
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
+#include "support/unlockables_tables.h"
+
 namespace {
 
 class RankTableTest : public EngineTest {};
@@ -52,6 +58,117 @@ TEST_F(RankTableTest, UnlockCellsCountTokensPerTypeAndSkipUnknownNames)
     EXPECT_EQ(two[1], 3);
     EXPECT_EQ(three[1], 1);
     EXPECT_EQ(CL_GetRankUnlocks(4), nullptr);
+}
+
+TEST_F(RankTableTest, ACountOfZeroIsReadAsTheNextName)
+{
+    EnginePrintCapture prints;
+    RankTables tables({{0, 0, 100, "pool_guns 0 pool_perks"}}, 10);
+    EXPECT_TRUE(prints.Saw("Unlock name 0 not found or invalid ID -1\n"));
+    const uint8_t *unlocks = CL_GetRankUnlocks(0);
+    ASSERT_TRUE(unlocks);
+    EXPECT_EQ(unlocks[0], 1);
+    EXPECT_EQ(unlocks[1], 1);
+}
+
+TEST_F(RankTableTest, RankCellsAndIconsComeFromTheirRows)
+{
+    RankTables tables({{0, 0, 100, "", {{5, "RANK_PVT"}}}, {1, 100, 300, "", {{5, "RANK_CPL"}, {14, "2"}}}}, 10);
+    EXPECT_STREQ(CL_GetRankData(1, 5), "RANK_CPL");
+    EXPECT_STREQ(CL_GetRankData(1, 14), "2");
+    EXPECT_STREQ(CL_GetRankData(7, 5), "");
+    // The icon table's row "0" holds "rank_pvt" for prestige 0 only.
+    EXPECT_STREQ(CL_GetRankIconName(0, 0), "rank_pvt");
+    EXPECT_EQ(CL_GetRankIconName(0, 1), nullptr);
+    EXPECT_EQ(CL_GetRankIconName(1, 0), nullptr);
+    EXPECT_EQ(CL_GetRankIconName(-1, 0), nullptr);
+    EXPECT_EQ(CL_GetRankIconName(0, -1), nullptr);
+    EXPECT_STREQ(CL_GetZombieRankIconName(0, 0), "rank_pvt");
+    EXPECT_EQ(CL_GetZombieRankIconName(0, 5), nullptr);
+    // A name that no material answers gives no icon.
+    Material *icon = reinterpret_cast<Material *>(1);
+    CL_GetRankIcon(1, 0, &icon);
+    EXPECT_EQ(icon, nullptr);
+    // Without fast files no icon is named.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    ASSERT_TRUE(useFastFile);
+    Dvar_SetBool(useFastFile, false);
+    EXPECT_EQ(CL_GetRankIconName(0, 0), nullptr);
+    Dvar_SetBool(useFastFile, true);
+}
+
+// The zombies tier table: tier rows from row 3 with the hours of play and the level thresholds.
+class RankTierTableTest : public RankTableTest {
+  protected:
+    void SetUp() override
+    {
+        RankTableTest::SetUp();
+        m_zombies = Com_SessionMode_IsZombiesGame();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+        m_fastFiles = useFastFile && Dvar_GetBool(useFastFile);
+        LocTest_SetFastFiles(true);
+    }
+    void TearDown() override
+    {
+        StringTableTest_ForgetTables();
+        CL_LoadRankTierTable();
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, m_zombies);
+        LocTest_SetFastFiles(m_fastFiles);
+        RankTableTest::TearDown();
+    }
+    void Load(const std::vector<std::vector<std::string>> &rows)
+    {
+        m_tables.Table("mp/rankTierTable_zm.csv", rows);
+        CL_LoadRankTierTable();
+    }
+    bool m_zombies = false;
+    bool m_fastFiles = false;
+    UnlockablesTables m_tables;
+};
+
+TEST_F(RankTierTableTest, TimePlayedPicksTheTierAndTheRatioItsLevel)
+{
+    EXPECT_EQ(CL_GetZombieRankLevel(100, 1000, 5), 0) << "no table read yet";
+    Load({{"tiers"},
+          {"columns", "3"},
+          {"tiers", "1"},
+          {"0", "1", "1", "2", "3"},
+          {"1", "10", "10", "20", ""}});
+    const struct {
+        int timePlayed;
+        unsigned int b, c;
+        int level;
+    } cases[] = {
+        {100, 1000, 0, 0},      // ratio 0 is below every threshold
+        {100, 0, 50, 0},        // no b: ratio 0
+        {100, 1000, 1, 0},      // ratio 1 does not pass the first threshold 1
+        {100, 1000, 2, 1},      // passes 1
+        {100, 1000, 5, 3},      // passes all three values; never a fourth
+        {3600, 1000, 5, 3},     // an hour exactly is still the first tier
+        {3601, 1000, 15, 1},    // the second tier's thresholds 10 and 20
+        {3601, 1000, 25, 2},    // passes both; the empty third cell ends the walk
+        {99999, 1000, 25, 2},   // the top tier stays the last
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CL_GetZombieRankLevel(c.timePlayed, c.b, c.c), c.level) << c.timePlayed << " " << c.c;
+}
+
+TEST_F(RankTierTableTest, ATableLargerThanTheRecordIsCutToIt)
+{
+    EnginePrintCapture prints;
+    std::vector<std::string> wide = {"0", "1"};
+    for (int i = 1; i <= 20; ++i)
+        wide.push_back(std::to_string(i));
+    std::vector<std::vector<std::string>> rows = {{"tiers"}, {"columns", "20"}, {"tiers", "12"}};
+    for (int tier = 0; tier < 12; ++tier)
+        rows.push_back(wide);
+    Load(rows);
+    EXPECT_TRUE(prints.Saw("cut to 7 of 16"));
+    // Only 16 values are read: a ratio above all 20 stops at the sixteenth.
+    EXPECT_EQ(CL_GetZombieRankLevel(0, 1000, 100), 16);
+    EXPECT_EQ(CL_GetZombieRankLevel(INT_MAX, 1000, 100), 16);
+    EXPECT_EQ(CL_GetZombieRankLevel(0, 1000, 3), 2);
 }
 
 TEST_F(RankTableTest, AnOversizedOrMissingTableLeavesNoRankData)

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_badplace.h"
 #include "game/actor_dvars.h"
@@ -238,13 +238,13 @@ TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges
     const vec3_t centre = {0.0f, 0.0f, 0.0f};
     badplace_shape_t cylinder = CylinderAt(centre, 50.0f);
     BadPlace_Create(&cylinder, 0, 10000, kAxisFlag, BADPLACE_ARC);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     BadPlace_DebugDraw();
-    const int cylinderLines = CL_GetServerDebugLineCount();
+    const int cylinderLines = TestDebug_LineCount();
     ASSERT_GT(cylinderLines, 0);
     int red = 0;
     for (int i = 0; i < cylinderLines; ++i)
-        red += CL_GetServerDebugLines()[i].color[1] == 0.0f;
+        red += TestDebug_Lines()[i].color[1] == 0.0f;
     EXPECT_EQ(cylinderLines / 3, red) << "one red circle at the origin, two orange at the ends";
 
     BadPlace_Clear();
@@ -252,16 +252,16 @@ TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges
     arc.arc.angle0 = 0.0f;
     arc.arc.angle1 = 90.0f;
     BadPlace_Create(&arc, 0, 10000, kAxisFlag, BADPLACE_ARC);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     BadPlace_DebugDraw();
-    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    const TestDebugLine *lines = TestDebug_Lines();
     int edges = 0;
-    for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+    for (int i = 0; i < TestDebug_LineCount(); ++i) {
         EXPECT_EQ(1.0f, lines[i].color[0]);
         edges += lines[i].start[0] == 0.0f && lines[i].start[1] == 0.0f;
     }
     EXPECT_EQ(4, edges) << "start and end radius lines at the bottom and the top";
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
 }
 
 TEST_F(BadPlaceTest, AnActorInsideFleesToASafeNodeAndReturnsToExposed)

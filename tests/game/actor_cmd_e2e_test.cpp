@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "game/actor.h"
 #include "game/g_local.h"
 #include "qcommon/cmd.h"
@@ -43,13 +43,13 @@ TEST(ActorCmdEndToEnd, TheConsoleSetsAnActorFieldAndTheFramesDrawItsGoal)
         RunServerFrame();
         EXPECT_FLOAT_EQ(0.375f, g_actors[0].sight.fovcosine);
 
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         RunServerFrame();
-        EXPECT_EQ(0, CL_GetServerDebugLineCount()) << "g_entinfo off";
+        EXPECT_EQ(0, TestDebug_LineCount()) << "g_entinfo off";
         Type("set sv_cheats 1");
         Type("set g_entinfo 4");
         RunServerFrame();
-        EXPECT_GT(CL_GetServerDebugLineCount(), 0) << "the goal marker";
+        EXPECT_GT(TestDebug_LineCount(), 0) << "the goal marker";
         const int thinkTime = ent->thinkTime;
         RunServerFrame();
         EXPECT_GT(ent->thinkTime, thinkTime) << "the server runs on";

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bgame/bg_animstate_defs.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_badplace.h"
 #include "game/actor_debug.h"
@@ -38,13 +38,13 @@ protected:
         a->goal.scriptGoal.radius = 64.0f;
         a->goal.codeGoal = a->goal.scriptGoal;
         a->goal.goalSource = 0;
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
     }
     void TearDown() override
     {
         SetMode(ENTINFO_OFF);
         Dvar_SetFloatFromSource(g_entinfo_maxdist, 2048.0f, DVAR_SOURCE_INTERNAL);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         ZombieGameTest::TearDown();
     }
     static void SetMode(int mode)
@@ -55,15 +55,15 @@ protected:
     int Draw(int mode, const float *viewer)
     {
         SetMode(mode);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         Actor_EntInfo(m_ent, viewer);
-        return CL_GetServerDebugLineCount();
+        return TestDebug_LineCount();
     }
     static int LinesOfColor(const float *color)
     {
         int n = 0;
-        const clDebugLine_t *lines = CL_GetServerDebugLines();
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+        const TestDebugLine *lines = TestDebug_Lines();
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
             const float *c = lines[i].color;
             n += c[0] == color[0] && c[1] == color[1] && c[2] == color[2] && c[3] == color[3];
         }
@@ -252,20 +252,20 @@ TEST_F(ActorDebugTest, TheFramesEntityInfoPassDrawsTheActorsItSelects)
 {
     SetMode(ENTINFO_OFF);
     G_DrawEntityInfo();
-    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    EXPECT_EQ(0, TestDebug_LineCount());
     SetMode(ENTINFO_ALL_GOALS);
     G_DrawEntityInfo();
-    EXPECT_GE(CL_GetServerDebugLineCount(), kGoalMarkerLines);
+    EXPECT_GE(TestDebug_LineCount(), kGoalMarkerLines);
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     SetMode(ENTINFO_SELECTED_GOALS);
     Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
     G_DrawEntityInfo();
-    EXPECT_EQ(kGoalMarkerLines, CL_GetServerDebugLineCount());
+    EXPECT_EQ(kGoalMarkerLines, TestDebug_LineCount());
     Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     G_DrawEntityInfo();
-    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    EXPECT_EQ(0, TestDebug_LineCount());
 }
 
 } // namespace

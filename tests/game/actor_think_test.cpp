@@ -8,7 +8,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_actor.h"
 #include "qcommon/dvar.h"
@@ -182,15 +182,15 @@ TEST_F(ActorThinkTest, ThePostThinkDrawsThePathOnceWhenAsked)
         path.pts[i].iNodeNum = -1;
     }
     Dvar_SetIntFromSource(ai_showPaths, 1, DVAR_SOURCE_INTERNAL);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     actor->anim.eAnimMode = AI_ANIM_MOVE_CODE;
     Actor_RunInCollisionContext(actor, [&] { Actor_PostThink(actor); });
-    EXPECT_EQ(2, CL_GetServerDebugLineCount());
-    CL_ClearServerDebugLines();
+    EXPECT_EQ(2, TestDebug_LineCount());
+    TestDebug_ClearLines();
     actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
     Actor_RunInCollisionContext(actor, [&] { Actor_PostThink(actor); });
-    EXPECT_EQ(2, CL_GetServerDebugLineCount());
-    CL_ClearServerDebugLines();
+    EXPECT_EQ(2, TestDebug_LineCount());
+    TestDebug_ClearLines();
     Dvar_SetIntFromSource(ai_showPaths, 0, DVAR_SOURCE_INTERNAL);
     Path_Clear(&path);
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "game/actor_dvars.h"
 #include "game/g_avoid.h"
 #include "game/g_dvars.h"
@@ -142,7 +142,7 @@ protected:
     {
         g_avoidStaticObstacles = false;
         Dvar_SetBool(ai_showDodge, false);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         AvoidTest::TearDown();
     }
 
@@ -179,22 +179,22 @@ TEST_F(AvoidCourseTest, DebugDrawShowsVisibleAgentsAndTheReachableBoundary)
     const int self = Register(1, 0, 0, 0, false);
     const int hidden = Register(2, 500, 0, 0, false);
     Avoid_SetInactive(hidden);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Avoid_DebugDraw();
     ComputeAt(self, -300.0f, 0.0f);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    EXPECT_EQ(TestDebug_LineCount(), 0);
     Dvar_SetBool(ai_showDodge, true);
     Avoid_DebugDraw();
-    const int drawn = CL_GetServerDebugLineCount();
+    const int drawn = TestDebug_LineCount();
     EXPECT_GT(drawn, 0);
-    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    const TestDebugLine *lines = TestDebug_Lines();
     for (int i = 0; i < drawn; ++i)
         EXPECT_LT(std::fabs(lines[i].start[0] + 300.0f), 200.0f) << "the inactive agent is not drawn";
     // The boundary: 32 segments 15 units above the agent, no wider than its speed disc.
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     ComputeAt(self, -300.0f, 0.0f);
-    ASSERT_EQ(CL_GetServerDebugLineCount(), 32);
-    lines = CL_GetServerDebugLines();
+    ASSERT_EQ(TestDebug_LineCount(), 32);
+    lines = TestDebug_Lines();
     for (int i = 0; i < 32; ++i) {
         EXPECT_FLOAT_EQ(lines[i].start[2], 15.0f);
         EXPECT_LE(std::hypot(lines[i].start[0] + 300.0f, lines[i].start[1]), 250.01f);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_bot_debug.h"
 #include "game/g_bot_goals.h"
@@ -22,13 +22,13 @@ protected:
         const vec3_t near3 = {600.0f, 0.0f, 0.0f};
         ASSERT_TRUE(Bot_SetGoal(Bot_GetRecord(0), near0, nullptr, 20.0f, 1, m_name));
         ASSERT_TRUE(Bot_SetGoal(Bot_GetRecord(3), near3, nullptr, 20.0f, 1, m_name));
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
     }
     void TearDown() override
     {
         for (const char *name : {"bot_DebugPaths", "bot_DebugThreat", "bot_DebugDanger"})
             Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         BotGameTest::TearDown();
     }
     void ReleaseTestData() override
@@ -41,8 +41,8 @@ protected:
     static int LinesNear(float x)
     {
         int count = 0;
-        const clDebugLine_t *lines = CL_GetServerDebugLines();
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i)
+        const TestDebugLine *lines = TestDebug_Lines();
+        for (int i = 0; i < TestDebug_LineCount(); ++i)
             count += std::fabs(lines[i].start[0] - x) < 30.0f && std::fabs(lines[i].start[1]) < 30.0f;
         return count;
     }
@@ -53,18 +53,18 @@ protected:
 TEST_F(BotDebugTest, PathsOfOneBotOrOfEveryBot)
 {
     Bot_DrawDebug();
-    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    EXPECT_EQ(0, TestDebug_LineCount());
     Set("bot_DebugPaths", 3);
     Bot_DrawDebug();
     EXPECT_GT(LinesNear(600.0f), 0);
     EXPECT_EQ(0, LinesNear(100.0f));
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Set("bot_DebugPaths", 18);
     Bot_DrawDebug();
     EXPECT_GT(LinesNear(600.0f), 0);
     EXPECT_GT(LinesNear(100.0f), 0);
     // A dead bot draws nothing.
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     g_entities[3].health = 0;
     Bot_DrawDebug();
     EXPECT_EQ(0, LinesNear(600.0f));
@@ -75,9 +75,9 @@ TEST_F(BotDebugTest, TheViewConeIsNineGreenLinesAndNoDangerTeamDrawsNothing)
     Set("bot_DebugDanger", 0);
     Set("bot_DebugThreat", 0);
     Bot_DrawDebug();
-    ASSERT_EQ(9, CL_GetServerDebugLineCount());
+    ASSERT_EQ(9, TestDebug_LineCount());
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(1.0f, CL_GetServerDebugLines()[i].color[1]);
+        EXPECT_EQ(1.0f, TestDebug_Lines()[i].color[1]);
 }
 
 TEST_F(BotDebugTest, APulseMixesTheColoursByTheLevelTime)

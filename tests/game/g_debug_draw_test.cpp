@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 
 namespace {
 
 class DebugDrawTest : public testing::Test {
 protected:
-    void SetUp() override { CL_ClearServerDebugLines(); }
-    void TearDown() override { CL_ClearServerDebugLines(); }
+    void SetUp() override { TestDebug_ClearLines(); }
+    void TearDown() override { TestDebug_ClearLines(); }
     static constexpr float kColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 };
 
@@ -19,8 +19,8 @@ TEST_F(DebugDrawTest, AnArcFrom350To10IsTheTwentyDegreesThroughZero)
 {
     const float center[3] = {0.0f, 0.0f, 5.0f};
     G_DebugArc(center, 100.0f, 350.0f, 10.0f, kColor, 1, 7);
-    ASSERT_EQ(15, CL_GetServerDebugLineCount());
-    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    ASSERT_EQ(15, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
     const float first = std::atan2(lines[0].start[1], lines[0].start[0]) / 0.017453292f;
     const float last = std::atan2(lines[14].end[1], lines[14].end[0]) / 0.017453292f;
     EXPECT_NEAR(-10.0f, first, 1e-3f);
@@ -36,17 +36,17 @@ TEST_F(DebugDrawTest, ABoxAtYaw90SwapsItsExtentsAndAFullCircleCloses)
 {
     const float center[3] = {0.0f, 0.0f, 0.0f}, mins[3] = {-10.0f, -2.0f, 0.0f}, maxs[3] = {10.0f, 2.0f, 4.0f};
     G_DebugBox(center, mins, maxs, 90.0f, kColor, 0, 0);
-    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    ASSERT_EQ(12, TestDebug_LineCount());
     // Edge 0-1 runs along the box's x: turned a quarter, it runs along world y, 20 long.
-    const clDebugLine_t &edge = CL_GetServerDebugLines()[0];
+    const TestDebugLine &edge = TestDebug_Lines()[0];
     EXPECT_NEAR(0.0f, edge.end[0] - edge.start[0], 1e-4f);
     EXPECT_NEAR(20.0f, std::fabs(edge.end[1] - edge.start[1]), 1e-4f);
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     const float up[3] = {0.0f, 0.0f, 3.0f};
     G_DebugCircleEx(center, 8.0f, up, kColor, true, 0);
-    ASSERT_EQ(16, CL_GetServerDebugLineCount());
-    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    ASSERT_EQ(16, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(8.0f, std::hypot(lines[i].start[0], lines[i].start[1]), 1e-4f);
         EXPECT_NEAR(0.0f, lines[i].start[2], 1e-4f);

@@ -1,7 +1,7 @@
 // The print, assertion and message functions of the scripts.
 #include "server/sv_client_test_support.h"
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "client/con_channels.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_print.h"
@@ -81,13 +81,13 @@ TEST_F(PrintTest, ALineListJoinsPointsInPairsAndRefusesOtherEntries)
             }
         };
     };
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     // Five points: two lines, the odd last point left out; colour and alpha as given.
     EXPECT_EQ(Error("linelist", {list({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0), V(4, 0, 0)}), V(0, 1, 0),
                                  F(0.5f), I(1), I(7)}),
               "");
-    ASSERT_EQ(2, CL_GetServerDebugLineCount());
-    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    ASSERT_EQ(2, TestDebug_LineCount());
+    const TestDebugLine *lines = TestDebug_Lines();
     EXPECT_EQ(0.0f, lines[0].start[0]);
     EXPECT_EQ(1.0f, lines[0].end[0]);
     EXPECT_EQ(2.0f, lines[1].start[0]);
@@ -97,11 +97,11 @@ TEST_F(PrintTest, ALineListJoinsPointsInPairsAndRefusesOtherEntries)
     EXPECT_EQ(0.5f, lines[1].color[3]);
     EXPECT_EQ(1, lines[1].depthTest);
     EXPECT_EQ(7, lines[1].duration);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     EXPECT_EQ("contents of array must be vectors (line list)", Error("linelist", {list({V(0, 0, 0), I(3)})}));
     std::vector<Arg> tooMany(257, V(1, 2, 3));
     EXPECT_EQ("contents of vector array are too large (must be <= 256) (line list)", Error("linelist", {list(tooMany)}));
-    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    EXPECT_EQ(0, TestDebug_LineCount());
 }
 
 TEST_F(PrintTest, PrintWritesEveryArgumentOnTheScriptChannel)

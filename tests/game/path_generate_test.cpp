@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "game/actor_dvars.h"
 #include "game/g_dvars.h"
 #include "game/path_debug.h"
@@ -53,7 +53,7 @@ protected:
         Dvar_SetBool(g_removeRedundantLinks, true);
         Dvar_SetInt(ai_showNodes, 0);
         Dvar_SetFloat(ai_showNodesDist, 384.0f);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         PathMapTest::TearDown();
     }
     static const pathlink_t *Link(int from, int to)
@@ -71,8 +71,8 @@ protected:
         const float *pa = g_pathData.nodes[a].constant.origin;
         const float *pb = g_pathData.nodes[b].constant.origin;
         int count = 0;
-        const clDebugLine_t *lines = CL_GetServerDebugLines();
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+        const TestDebugLine *lines = TestDebug_Lines();
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
             const auto near = [](const float *p, const float *q) {
                 return std::fabs(p[0] - q[0]) < 0.5f && std::fabs(p[1] - q[1]) < 0.5f;
             };
@@ -119,12 +119,12 @@ TEST_F(PathGenerateTest, TheDisplayHidesDisconnectedLinksUntilModeThree)
     Path_DisconnectPath(const_cast<pathlink_t *>(Link(A, B)), &g_pathData.nodes[A]);
     Path_DisconnectPath(const_cast<pathlink_t *>(Link(B, A)), &g_pathData.nodes[B]);
     Dvar_SetInt(ai_showNodes, 1);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Path_DrawDebug();
     EXPECT_EQ(0, LinesBetween(A, B));
     EXPECT_EQ(1, LinesBetween(P, DOOR)) << "a two-way link is drawn once";
     Dvar_SetInt(ai_showNodes, 3);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Path_DrawDebug();
     EXPECT_EQ(1, LinesBetween(A, B));
     Path_ConnectPath(&g_pathData.nodes[A], const_cast<pathlink_t *>(Link(A, B)));

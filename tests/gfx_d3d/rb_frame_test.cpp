@@ -56,6 +56,20 @@ TEST_F(FrameTest, EndQueryPresentAndSync)
     EXPECT_EQ(backEnd.endFrameQueries[3], backEnd.endFrameQuery) << "the ring's next query each frame";
 }
 
+TEST_F(FrameTest, TheFirstFrameOfADeviceMakesTheConstantBuffersAndBindsThemOnce)
+{
+    R_ReleaseConstantBuffers();
+    gfxCmdBufState.prim.device = nullptr;
+    RbCommandList empty;
+    const void *cmds = empty.End();
+    Run(cmds);
+    Run(cmds);
+    EXPECT_NE(nullptr, gfxConstantBuffers[3]);
+    EXPECT_EQ(dx.context, gfxCmdBufState.prim.device) << "the immediate context's state drives it";
+    EXPECT_EQ(1, Count("VSSetConstantBuffers"));
+    EXPECT_EQ(1, Count("PSSetConstantBuffers"));
+}
+
 TEST_F(FrameTest, GammaRamp)
 {
     float bright[64], capped[64], plain[64];

@@ -139,7 +139,7 @@ TEST_F(BackEndMaterialEndToEnd, LitUnlitAndTwoDimensionalDrawsBindEachChangeOnce
     int codeArgs = 0;
     const auto draw = [&](int baseTechType) {
         GfxDrawSurf key = 0;
-        const GfxDrawSurfListInfo info = {&key, 1, static_cast<uint8_t>(baseTechType), false, 0};
+        const GfxDrawSurfListInfo info = {&key, 1, static_cast<uint8_t>(baseTechType), false, 0, nullptr};
         ASSERT_TRUE(R_SetupMaterialForDrawSurf(source.get(), state.get(), &info, key));
         ASSERT_TRUE(R_SetupPass(context, 0));
         R_UpdateViewport(context);

@@ -2,10 +2,14 @@
 // over materials built in memory and the recording null device.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
@@ -13,6 +17,7 @@
 #include "gfx_d3d/r_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
+#include "support/print_mark.h"
 #include "support/rb_material_builder.h"
 
 namespace {
@@ -48,6 +53,7 @@ protected:
         R_ReleaseSamplerStates();
         R_ReleaseStateObjectCaches();
         Dvar_SetInt(r_drawPrimCap, 0);
+        R_ResetSceneFrameData();
         rgp.materialCount = 0;
         std::memset(&gfxLitTechniques, 0, sizeof(gfxLitTechniques));
         RendererTest::TearDown();
@@ -109,6 +115,8 @@ TEST_F(ShadeTest, CodeConstantsAreWrittenOnlyWhenTheirVersionChanged)
     bad = B::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 0, 0, 300);
     R_SetCodeVertexArg(Context(), &bad);
     EXPECT_FALSE(R_SetupPass(Context(), 2)) << "no third pass";
+    m_state->techType = TECHNIQUE_COUNT;
+    EXPECT_FALSE(R_SetupPass(Context(), 0)) << "a technique type past the material's table";
 }
 
 TEST_F(ShadeTest, PixelArgumentsAndTheStableListInTypeOrder)
@@ -228,6 +236,82 @@ TEST_F(ShadeTest, StateObjectsFromTheStateWords)
     EXPECT_EQ(calls[0].objects[0], calls[1].objects[0]);
 }
 
+TEST_F(ShadeTest, TextureOverridesReplaceBoundImagesAndSetConstants)
+{
+    GfxImage from = {};
+    GfxImage to = {};
+    GfxImage other = {};
+    B builder("overridden");
+    builder.Technique(TECHNIQUE_UNLIT).Pass(kLitBits0, 0);
+    Use(builder.Build(), TECHNIQUE_UNLIT);
+    ASSERT_TRUE(R_SetSampler(m_source.get(), m_state.get(), 0, 0, 0x62, &from));
+    ASSERT_TRUE(R_SetSampler(m_source.get(), m_state.get(), 4, 4, 0x62, &other));
+    int head = -1;
+    ASSERT_TRUE(R_AddImageOverride(1u << TECHNIQUE_UNLIT, m_state->material, &from, &to, &head));
+    ASSERT_TRUE(R_AddConstantOverride(1u << TECHNIQUE_LIT, nullptr, kConstant, 7, 7, 7, 7, &head));
+    ASSERT_TRUE(R_AddConstantOverride(1u << TECHNIQUE_UNLIT, nullptr, kConstant, 5, 6, 7, 8, &head));
+    const uint16_t version = m_source->constVersions[kConstant];
+    R_ApplyTextureOverrides(m_source.get(), m_state.get(), TECHNIQUE_UNLIT, head);
+    EXPECT_EQ(&to, m_state->samplerTexture[0]);
+    EXPECT_EQ(&other, m_state->samplerTexture[4]);
+    EXPECT_EQ(5.0f, m_source->input.consts[kConstant][0]) << "only the records of the technique";
+    R_ApplyTextureOverrides(m_source.get(), m_state.get(), TECHNIQUE_UNLIT, head);
+    EXPECT_EQ(version + 1, m_source->constVersions[kConstant]) << "an unchanged value is not set again";
+    // A chain index past the frame's records ends the walk.
+    R_ApplyTextureOverrides(m_source.get(), m_state.get(), TECHNIQUE_UNLIT, GFX_TEXTURE_OVERRIDE_LIMIT);
+    R_ApplyTextureOverrides(m_source.get(), m_state.get(), TECHNIQUE_UNLIT, 30000);
+}
+
+TEST_F(ShadeTest, LightmapsAndReflectionProbesBindTheirSlotsForPassesThatSampleThem)
+{
+    GfxImage secondary[2] = {};
+    GfxLightmapArray lightmaps[2] = {{nullptr, &secondary[0]}, {nullptr, &secondary[1]}};
+    GfxImage probeImage = {};
+    GfxReflectionProbe probe = {};
+    probe.reflectionImage = &probeImage;
+    for (int i = 0; i < 12; ++i)
+        probe.lightingCoeffs[i] = static_cast<float>(i + 1);
+    const GfxWorldDraw saved = s_world.draw;
+    s_world.draw.lightmapCount = 2;
+    s_world.draw.lightmaps = lightmaps;
+    s_world.draw.reflectionProbeCount = 1;
+    s_world.draw.reflectionProbes = &probe;
+    MtlPass pass = {};
+    pass.customSamplerFlags = (1u << CUSTOM_SAMPLER_REFLECTION_PROBE) | (1u << CUSTOM_SAMPLER_LIGHTMAP_SECONDARY);
+    m_state->pass = &pass;
+
+    // The world's own secondary lightmap, or a built-in image in its place; 31 is no lightmap.
+    struct Row {
+        const char *choice;
+        int lightmap;
+        const GfxImage *bound;
+    };
+    for (const Row &row : {Row{"Unchanged", 1, &secondary[1]}, Row{"Unchanged", 5, &secondary[1]},
+                           Row{"Black", 0, &g_imageProgs[0]}, Row{"Intensity 1", 0, &g_imageProgs[3]},
+                           Row{"Unchanged", GFX_LIGHTMAP_NONE, &g_imageProgs[3]}}) {
+        Dvar_SetFromString(r_lightMapSecondary, row.choice);
+        R_SetLightmap(m_source.get(), m_state.get(), row.lightmap);
+        EXPECT_EQ(row.bound, m_state->samplerTexture[13]) << row.choice << " " << row.lightmap;
+    }
+    EXPECT_EQ(0x62, m_state->samplerState[13]);
+
+    for (const int refused : {1, static_cast<int>(GFX_REFLECTION_PROBE_NONE), -1})
+        R_SetReflectionProbe(m_source.get(), m_state.get(), refused);
+    EXPECT_EQ(nullptr, m_state->samplerTexture[15]);
+    R_SetReflectionProbe(m_source.get(), m_state.get(), 0);
+    EXPECT_EQ(&probeImage, m_state->samplerTexture[15]);
+    EXPECT_EQ(0x72u, m_state->realSamplerState[15]);
+    EXPECT_EQ(12.0f, Buffer(3, 128)[11]) << "the probe's lighting vectors";
+
+    // A pass that samples neither binds neither.
+    pass.customSamplerFlags = 0;
+    R_SetLightmap(m_source.get(), m_state.get(), 0);
+    EXPECT_EQ(&g_imageProgs[3], m_state->samplerTexture[13]);
+    Dvar_SetFromString(r_lightMapSecondary, "Unchanged");
+    m_state->pass = nullptr;
+    s_world.draw = saved;
+}
+
 TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
 {
     B builder("lit");
@@ -240,9 +324,10 @@ TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
     gfxLitTechniques.litTechType[SF_TRIANGLES][1] = TECHNIQUE_LIT_SUN_SHADOW;
     GfxDrawSurf key = 0;
     DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, 1);
-    GfxDrawSurfListInfo info = {&key, 1, TECHNIQUE_LIT, true, 0};
+    GfxDrawSurfListInfo info = {&key, 1, TECHNIQUE_LIT, true, 0, nullptr};
     ASSERT_TRUE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
     EXPECT_EQ(TECHNIQUE_LIT_SUN, m_state->techType) << "the no-shadow list";
+    EXPECT_EQ(1u, m_source->shadowableLightIndex) << "the surface's light is current";
 
     // A light flag moves the type up by 11 and writes both flags into buffer 3.
     DrawSurf_Set(&key, DRAWSURF_SPOT_LIGHT_MASK, 2);
@@ -259,11 +344,19 @@ TEST_F(ShadeTest, LitSurfacesTakeTheirLightsTechnique)
 
     // A technique the material lacks skips the surface with the warning; a light past the count
     // is printed and still read from its table row.
+    rg.frontEndFrameCount = 1; // the warnings of a frame that has begun
+    PrintMark_Set();
     info.baseTechType = TECHNIQUE_EMISSIVE;
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    EXPECT_EQ(0, flags[0]) << "never for emissive";
     DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, 200);
     info.baseTechType = TECHNIQUE_LIT;
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key));
+    const std::string printed = PrintMark_TextSince();
+    const std::string warning = "lit is missing TECHNIQUE_EMISSIVE(3), using TECHNIQUE_NONE(255)";
+    const size_t at = printed.find(warning);
+    EXPECT_NE(std::string::npos, at) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("is missing", at + warning.size())) << "once a frame: " << printed;
     DrawSurf_Set(&key, DRAWSURF_MATERIAL_SORTED_INDEX, 7);
     EXPECT_FALSE(R_SetupMaterialForDrawSurf(m_source.get(), m_state.get(), &info, key)) << "no such material";
 

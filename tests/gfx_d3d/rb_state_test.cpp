@@ -9,8 +9,11 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/r_test_support.h"
+#include "qcommon/com_error.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -92,6 +95,19 @@ TEST_F(BackEndStateTest, AFreshSourceMarksEveryConstantNotSetButTheDebugOnes)
     EXPECT_EQ(FLT_MAX, source->input.consts[62][0]) << "per object";
     EXPECT_EQ(0, source->constVersions[69]) << "per primitive";
     EXPECT_EQ(1, source->cameraView);
+}
+
+TEST_F(BackEndStateTest, VersionsSkipZeroAndConstantsPastTheTableAreRefused)
+{
+    m_source->constVersions[46] = 0xFFFF;
+    R_SetCodeConstant(m_source.get(), 46, 1, 1, 1, 1);
+    EXPECT_EQ(1, m_source->constVersions[46]) << "0 would read as never set";
+    uint16_t versions[CONST_SRC_TOTAL_COUNT];
+    std::memcpy(versions, m_source->constVersions, sizeof(versions));
+    for (const int constant : {-1, static_cast<int>(CONST_SRC_CODE_COUNT_FLOAT4), static_cast<int>(CONST_SRC_TOTAL_COUNT)})
+        R_SetCodeConstant(m_source.get(), constant, 1, 1, 1, 1);
+    EXPECT_EQ(0, std::memcmp(versions, m_source->constVersions, sizeof(versions)));
+    EXPECT_EQ(nullptr, R_GetCodeConstant(CONST_SRC_CODE_COUNT_FLOAT4, Context()));
 }
 
 TEST_F(BackEndStateTest, DerivedMatricesAreComputedWhenReadAndOnlyThen)
@@ -256,6 +272,43 @@ TEST_F(BackEndStateTest, RenderTargetsViewportsAndScissors)
     EXPECT_FALSE(m_source->viewportIsDirty);
 }
 
+TEST_F(BackEndStateTest, ADrawCallDrawsOnItsDeferredContextWithAStateOfItsOwn)
+{
+    ID3D11DeviceContext *deferred = nullptr;
+    ASSERT_EQ(S_OK, dx.device->CreateDeferredContext(0, &deferred));
+    GfxImage ui3d = {};
+    gfxRenderTargets[R_RENDERTARGET_UI3D].image = &ui3d;
+    struct Seen {
+        ID3D11DeviceContext *device;
+        int depthRangeType;
+        const GfxImage *ui3d;
+        GfxViewMode viewMode;
+    } seen = {};
+    const GfxDrawCallback look = [](const void *user, GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                                    const void *) {
+        *static_cast<Seen *>(const_cast<void *>(user)) = {state->prim.device, state->depthRangeType,
+                                                          source->input.codeImages[33], source->viewMode};
+    };
+    SetScene(1.0f);
+    const GfxSceneDef scene = {2000, 2.0f, {0, 0, 0}};
+    deferred->StartRecording();
+    R_DrawCall(look, &seen, m_source.get(), &scene, nullptr, &m_view, deferred);
+    EXPECT_EQ(deferred, seen.device);
+    EXPECT_EQ(-1, seen.depthRangeType);
+    EXPECT_EQ(&ui3d, seen.ui3d);
+    EXPECT_EQ(VIEW_MODE_3D, seen.viewMode);
+    EXPECT_EQ(1, deferred->RecordedCount("VSSetConstantBuffers"));
+    EXPECT_EQ(1, deferred->RecordedCount("IASetVertexBuffers")) << "shut down after the draw";
+
+    // An error raised while drawing leaves through the draw call without leaking its state.
+    const GfxDrawCallback fail = [](const void *, GfxCmdBufSourceState *, GfxCmdBufState *, const void *) {
+        Com_Error(ERR_DROP, "draw failed");
+    };
+    EXPECT_TRUE(EngineEnv_Raises([&] { R_DrawCall(fail, nullptr, m_source.get(), &scene, nullptr, &m_view, deferred); }));
+    deferred->StopRecording();
+    deferred->Release();
+}
+
 TEST_F(BackEndStateTest, ClearsAndTheOnceAClearOfSeveralCards)
 {
     ID3D11RenderTargetView *color = reinterpret_cast<ID3D11RenderTargetView *>(0x100);
@@ -342,6 +395,16 @@ TEST_F(BackEndStateTest, StreamsBindTheChangedRangeOnce)
     EXPECT_EQ(2, dx.context->RecordedCount("IASetIndexBuffer"));
     EXPECT_EQ(nullptr, m_state->prim.vbs[2]);
     EXPECT_TRUE(m_state->cbufferDirty[3]);
+
+    // A frame mesh binds its index buffer and its vertex buffer as the only stream.
+    const GfxMeshData mesh = {nullptr, nullptr, 0, 0, b, nullptr, 32, {0, 0, a, nullptr}};
+    R_SetStreams(&m_state->prim, first);
+    R_SetBufferStreams(m_state.get(), &mesh);
+    EXPECT_EQ(b, m_state->prim.indexBuffer);
+    EXPECT_EQ(a, m_state->prim.vbs[0]);
+    EXPECT_EQ(32u, m_state->prim.strides[0]);
+    EXPECT_EQ(nullptr, m_state->prim.vbs[1]);
+    EXPECT_EQ(nullptr, m_state->prim.vbs[2]);
 }
 
 } // namespace

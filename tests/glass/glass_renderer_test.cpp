@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
@@ -461,33 +461,33 @@ TEST_F(GlassRendererTest, TheOutlineDisplayDrawsEveryEdgeInTheColourOfItsSideAnd
     };
     for (const Case &c : {Case{0, 0, nullptr}, Case{1, 4, nullptr}, Case{2, 4, "4"}}) {
         Dvar_SetInt(outline, c.mode);
-        CL_ClearServerDebugLines();
-        CL_ClearDebugStrings();
+        TestDebug_ClearLines();
+        TestDebug_ClearStrings();
         R_BeginCodeMeshFrame();
         GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
-        ASSERT_EQ(c.lines, CL_GetServerDebugLineCount()) << c.mode;
+        ASSERT_EQ(c.lines, TestDebug_LineCount()) << c.mode;
         for (int i = 0; i < c.lines; ++i) {
             const bool onEdge = i == 0 || i == 2;
-            EXPECT_EQ(onEdge ? 1.0f : 0.0f, CL_GetServerDebugLines()[i].color[0]) << i;
-            EXPECT_EQ(onEdge ? 0.0f : 1.0f, CL_GetServerDebugLines()[i].color[1]) << i;
+            EXPECT_EQ(onEdge ? 1.0f : 0.0f, TestDebug_Lines()[i].color[0]) << i;
+            EXPECT_EQ(onEdge ? 0.0f : 1.0f, TestDebug_Lines()[i].color[1]) << i;
         }
-        ASSERT_EQ(c.text ? 1 : 0, CL_GetDebugStringCount()) << c.mode;
+        ASSERT_EQ(c.text ? 1 : 0, TestDebug_StringCount()) << c.mode;
         if (c.text) {
-            EXPECT_STREQ(c.text, CL_GetDebugStrings()[0].text);
-            EXPECT_EQ(0.5f, CL_GetDebugStrings()[0].scale);
+            EXPECT_STREQ(c.text, TestDebug_Strings()[0].text);
+            EXPECT_EQ(0.5f, TestDebug_Strings()[0].scale);
         }
     }
     Dvar_SetInt(outline, 0);
     // Picking prints the vertex count, thickness and flip at a quarter scale.
-    CL_ClearDebugStrings();
+    TestDebug_ClearStrings();
     shard->thickness = 0.25f;
     shard->flip = -1.0f;
     GlassShard_DrawDebugOutline(*shard, 0, true);
-    ASSERT_EQ(1, CL_GetDebugStringCount());
-    EXPECT_STREQ("4 0.2 -1.0", CL_GetDebugStrings()[0].text);
-    EXPECT_EQ(0.25f, CL_GetDebugStrings()[0].scale);
-    CL_ClearServerDebugLines();
-    CL_ClearDebugStrings();
+    ASSERT_EQ(1, TestDebug_StringCount());
+    EXPECT_STREQ("4 0.2 -1.0", TestDebug_Strings()[0].text);
+    EXPECT_EQ(0.25f, TestDebug_Strings()[0].scale);
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
 }
 
 TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesTheDrawnGroups)
@@ -527,13 +527,13 @@ TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesThe
     ASSERT_TRUE(group && group->drawnLastView);
     Dvar_SetBool(Dvar_FindVar("drawGlassBBox"), true);
     Dvar_SetBool(Dvar_FindVar("drawGlassDebug"), true);
-    CL_ClearServerDebugLines();
-    CL_ClearDebugStrings();
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
     GlassRenderer_DebugDraw(renderer, nullptr);
-    EXPECT_EQ(GLASS_DEBUG_LINES, CL_GetDebugStringCount());
-    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    EXPECT_EQ(GLASS_DEBUG_LINES, TestDebug_StringCount());
+    ASSERT_EQ(12, TestDebug_LineCount());
     for (int i = 0; i < 12; ++i) {
-        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        const TestDebugLine &line = TestDebug_Lines()[i];
         for (int a = 0; a < 3; ++a) {
             EXPECT_TRUE(line.start[a] == group->boundsMin[a] || line.start[a] == group->boundsMax[a]);
             EXPECT_TRUE(line.end[a] == group->boundsMin[a] || line.end[a] == group->boundsMax[a]);
@@ -543,8 +543,8 @@ TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesThe
     }
     Dvar_SetBool(Dvar_FindVar("drawGlassBBox"), false);
     Dvar_SetBool(Dvar_FindVar("drawGlassDebug"), false);
-    CL_ClearServerDebugLines();
-    CL_ClearDebugStrings();
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "gfx_d3d/rb_services_tess.h"
 #include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/physics_system.h"
@@ -153,19 +153,19 @@ TEST(PhysDebugDrawTest, APlacedBoxGeometryDrawsItsBoundsAtItsOrigin)
     box.update_local_aabb();
     const vec3_t origin = {100.0f, 0.0f, 0.0f};
     const phys_debug_geom_t placed = {&box, origin, nullptr};
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     PhysDebug_DrawProximitySet(&placed, 1);
-    ASSERT_EQ(CL_GetServerDebugLineCount(), 12);
+    ASSERT_EQ(TestDebug_LineCount(), 12);
     float minX = 1e9f;
     float maxX = -1e9f;
     for (int i = 0; i < 12; ++i) {
-        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        const TestDebugLine &line = TestDebug_Lines()[i];
         minX = std::fmin(minX, std::fmin(line.start[0], line.end[0]));
         maxX = std::fmax(maxX, std::fmax(line.start[0], line.end[0]));
     }
     EXPECT_FLOAT_EQ(minX, 99.0f);
     EXPECT_FLOAT_EQ(maxX, 101.0f);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
 }
 
 // What the drawing handed to the renderer's batches.
@@ -245,11 +245,11 @@ TEST(PhysDebugTessTest, ReservingDrawsOutWhenTheRequestDoesNotFitAndRefusesWhatN
 
 class PhysDebugLinesTest : public testing::Test {
 protected:
-    void SetUp() override { CL_ClearServerDebugLines(); }
-    void TearDown() override { CL_ClearServerDebugLines(); }
-    static int Lines() { return CL_GetServerDebugLineCount(); }
-    static const clDebugLine_t &Line(int i) { return CL_GetServerDebugLines()[i]; }
-    static float Length(const clDebugLine_t &line)
+    void SetUp() override { TestDebug_ClearLines(); }
+    void TearDown() override { TestDebug_ClearLines(); }
+    static int Lines() { return TestDebug_LineCount(); }
+    static const TestDebugLine &Line(int i) { return TestDebug_Lines()[i]; }
+    static float Length(const TestDebugLine &line)
     {
         return std::sqrt(Vec3DistanceSq(line.start, line.end));
     }
@@ -271,7 +271,7 @@ TEST_F(PhysDebugLinesTest, AxesAndOrientedBoxesFollowTheTransformRows)
     EXPECT_FLOAT_EQ(Line(0).color[0], 0.5f);
     EXPECT_FLOAT_EQ(Line(2).color[2], 0.5f);
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     const vec4_t white = {1, 1, 1, 1};
     phys_debug_draw_oriented_box(transform, white, 2.0f);
     ASSERT_EQ(Lines(), 12);
@@ -315,16 +315,17 @@ TEST_F(PhysDebugLinesTest, AHingeShowsItsReferenceAndASwingJointItsAxesAndBodies
     EXPECT_FLOAT_EQ(Line(0).end[1], 9.0f);
     EXPECT_EQ(Line(0).depthTest, 0);
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     joint.m_flags = rbc_ragdoll::FLAG_CONE;
     phys_debug_draw_constraint(&joint);
-    ASSERT_EQ(Lines(), 3 + 2 * 12);
+    // The star at the second anchor (three lines), the reference and both axes, the two boxes.
+    ASSERT_EQ(Lines(), 3 + 3 + 2 * 12);
     // The reference turned as the first axis turns into the second: y stays y.
-    EXPECT_NEAR(Line(0).end[1], 15.0f, 1e-4f);
-    EXPECT_NEAR(Length(Line(1)), 15.0f, 1e-4f);
-    EXPECT_NEAR(Line(2).end[2], 15.0f, 1e-4f) << "along the second body's axis";
+    EXPECT_NEAR(Line(3).end[1], 15.0f, 1e-4f);
+    EXPECT_NEAR(Length(Line(4)), 15.0f, 1e-4f);
+    EXPECT_NEAR(Line(5).end[2], 15.0f, 1e-4f) << "along the second body's axis";
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     joint.m_flags = 0;
     phys_debug_draw_constraint(&joint);
     EXPECT_EQ(Lines(), 0);
@@ -353,7 +354,7 @@ TEST_F(PhysDebugLinesTest, ContactPointsShowTheirNormalReversedAgainstTheWorld)
     EXPECT_FLOAT_EQ(Line(0).end[2], 30.0f);
     EXPECT_FLOAT_EQ(Line(13).start[0], -1.0f);
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     bodies.b.m_flags |= rigid_body::FLAG_ENVIRONMENT_RIGID_BODY;
     phys_debug_draw_contacts(&contact);
     ASSERT_EQ(Lines(), 2 * 13);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "game/g_heli_flight.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_local.h"
@@ -32,17 +32,17 @@ protected:
     {
         GameTest::SetUp();
         // Lines an earlier test queued are not this test's.
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         Phys_HullCacheSweep();
         Phys_HullCacheSweep();
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
     }
     void TearDown() override
     {
         Dvar_SetInt(g_vehicleDebug, 0);
         num_heli_height_lock_patches = 0;
         std::memset(heli_height_lock_patches, 0, sizeof(heli_height_lock_patches));
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         // The hulls drawn were cached against this map's brushes and partitions.
         Phys_HullCacheSweep();
         Phys_HullCacheSweep();
@@ -51,15 +51,15 @@ protected:
     static float LowestZ()
     {
         float lowest = 1e9f;
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i)
-            lowest = std::fmin(lowest, std::fmin(CL_GetServerDebugLines()[i].start[2], CL_GetServerDebugLines()[i].end[2]));
+        for (int i = 0; i < TestDebug_LineCount(); ++i)
+            lowest = std::fmin(lowest, std::fmin(TestDebug_Lines()[i].start[2], TestDebug_Lines()[i].end[2]));
         return lowest;
     }
     static int LinesOfAFrame()
     {
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         Phys_DebugFrame();
-        return CL_GetServerDebugLineCount();
+        return TestDebug_LineCount();
     }
 };
 
@@ -194,10 +194,10 @@ TEST_F(PhysDebugCollisionRenderTest, TheNearestBrushesToolEndsEachLineOnItsBrush
 {
     const vec3_t end = {m_view[0] + 5000.0f, m_view[1], m_view[2]};
     Phys_DebugTraceTool(12, m_view, end);
-    const int lines = CL_GetServerDebugLineCount();
+    const int lines = TestDebug_LineCount();
     ASSERT_GT(lines, 0);
     for (int i = 0; i < lines; ++i) {
-        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        const TestDebugLine &line = TestDebug_Lines()[i];
         EXPECT_EQ(memcmp(line.start, m_view, sizeof(vec3_t)), 0);
         bool onABrush = false;
         for (uint32_t b = 0; b < cm.info.numBrushes && !onABrush; ++b) {
@@ -237,7 +237,7 @@ TEST_F(PhysDebugCollisionRenderTest, PartitionsDrawTheirTrianglesAsLinesOrFilled
     const int triangles = cm.partitions[leaf->u.partitionIndex].triCount;
     const vec4_t white = {1, 1, 1, 1};
     phys_debug_draw_partition_lines(leaf, white);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), triangles * (3 + 12));
+    EXPECT_EQ(TestDebug_LineCount(), triangles * (3 + 12));
     g_physDebugDrawCalls.polygon = CountPolygon;
     s_polygons = 0;
     phys_debug_draw_partition_filled(leaf, nullptr);
@@ -257,15 +257,15 @@ TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTh
     const vec3_t end = {m_view[0], m_view[1], m_view[2] - 5000.0f};
     vec3_t low = {m_view[0], m_view[1], cm.cmodels[0].mins[2] + 8.0f};
     Phys_DebugTraceTool(4, low, end);
-    EXPECT_GT(CL_GetServerDebugLineCount(), 0) << "the floor lies within 50 units";
+    EXPECT_GT(TestDebug_LineCount(), 0) << "the floor lies within 50 units";
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Phys_DebugTraceTool(6, m_view, end);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    EXPECT_EQ(TestDebug_LineCount(), 0);
     g_vehicleAvoidNodes[0] = {{0.0f, 0.0f, 0.0f}, 50.0f, 100.0f};
     g_vehicleAvoidNodeCount = 1;
     Phys_DebugTraceTool(6, m_view, end);
-    const int circles = CL_GetServerDebugLineCount();
+    const int circles = TestDebug_LineCount();
     EXPECT_GT(circles, 0);
     EXPECT_EQ(circles % 3, 0);
     g_vehicleAvoidNodeCount = 0;
@@ -275,10 +275,10 @@ TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTh
     EXPECT_EQ(prints.Text(), "DUMP CG COLLISION TREE\n===================\ntotal (0), dobj (0)\n===================\n")
         << "no client entities here";
 
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Phys_DebugTraceTool(8, m_view, end);
     Phys_DebugTraceTool(13, m_view, end);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    EXPECT_EQ(TestDebug_LineCount(), 0);
 }
 
 TEST_F(PhysDebugCollisionRenderTest, TheStaticModelDumpPrintsOnceAndTheSpawnMaskFollowsItsSetting)

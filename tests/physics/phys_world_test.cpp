@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -230,13 +230,13 @@ protected:
         scope.LoadMap(BspMapBuilder::Room().Write());
         box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 0.5f});
         ASSERT_NE(box, PHYS_OBJ_ID_NULL);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
     }
     void TearDown() override
     {
         EngineEnv_SetDvar(phys_drawcontacts, 0);
         EngineEnv_SetDvar(phys_drawCollisionObj, 0);
-        CL_ClearServerDebugLines();
+        TestDebug_ClearLines();
         world.Stop();
     }
     void Frames(int count)
@@ -244,11 +244,11 @@ protected:
         for (int i = 0; i < count; ++i)
             Phys_RunToTime(time += 50);
     }
-    static std::vector<clDebugLine_t> LinesIn(const vec4_t color)
+    static std::vector<TestDebugLine> LinesIn(const vec4_t color)
     {
-        std::vector<clDebugLine_t> lines;
-        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
-            const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        std::vector<TestDebugLine> lines;
+        for (int i = 0; i < TestDebug_LineCount(); ++i) {
+            const TestDebugLine &line = TestDebug_Lines()[i];
             if (std::equal(color, color + 4, line.color))
                 lines.push_back(line);
         }
@@ -260,7 +260,7 @@ TEST_F(PhysFrameDebugDrawing, WithTheSwitchesOffAFrameQueuesNothing)
 {
     Frames(4);
     EXPECT_GT(phys_get_rbc_contact_count(), 0);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    EXPECT_EQ(TestDebug_LineCount(), 0);
 }
 
 // Each point of the box's floor contact: a normal of length 20 from the point with a small box
@@ -271,10 +271,10 @@ TEST_F(PhysFrameDebugDrawing, DrawContactsQueuesEachContactPointsNormalAndEndBox
     ASSERT_GT(phys_get_rbc_contact_count(), 0);
     EngineEnv_SetDvar(phys_drawcontacts, 1);
     Frames(1);
-    const std::vector<clDebugLine_t> white = LinesIn(kContactWhite);
+    const std::vector<TestDebugLine> white = LinesIn(kContactWhite);
     ASSERT_FALSE(white.empty());
     ASSERT_EQ(white.size() % 13, 0u) << "one normal and twelve box edges a point";
-    const clDebugLine_t &normal = white[0];
+    const TestDebugLine &normal = white[0];
     EXPECT_NEAR(std::fabs(normal.end[2] - normal.start[2]), 20.0f, 0.01f);
     EXPECT_NEAR(normal.start[0], -100.0f, 0.6f);
     EXPECT_NEAR(normal.start[1], 100.0f, 0.6f);
@@ -289,9 +289,9 @@ TEST_F(PhysFrameDebugDrawing, DrawCollisionObjQueuesEachObjectsGeometryOncePerFr
     Frames(1);
     vec3_t origin, axis[3];
     Phys_ObjGetTransform(box, origin, axis);
-    const std::vector<clDebugLine_t> edges = LinesIn(kGeomBoxRed);
+    const std::vector<TestDebugLine> edges = LinesIn(kGeomBoxRed);
     ASSERT_EQ(edges.size(), 12u);
-    for (const clDebugLine_t &edge : edges) {
+    for (const TestDebugLine &edge : edges) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(edge.start[i], origin[i], 0.51f) << i;
             EXPECT_NEAR(edge.end[i], origin[i], 0.51f) << i;

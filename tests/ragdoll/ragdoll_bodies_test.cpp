@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -289,10 +289,10 @@ TEST_F(RagdollBodiesTest, DebugTwoHangsASimulatingBodyFromBoneThree)
     for (int i = 0; i < 4; ++i)
         body->bones[i].physObj = PhysTest_MakeBodyObject({0.0f, 10.0f * static_cast<float>(i), 0.0f});
     Dvar_SetInt(ragdoll_debug, 2);
-    CL_ClearServerDebugLines();
+    TestDebug_ClearLines();
     Ragdoll_StepBody(body, 50);
-    EXPECT_EQ(CL_GetServerDebugLineCount(), 4 * 12); // every bone's box drawn
-    CL_ClearServerDebugLines();
+    EXPECT_EQ(TestDebug_LineCount(), 4 * 12); // every bone's box drawn
+    TestDebug_ClearLines();
     ASSERT_NE(body->debugHold, nullptr);
     EXPECT_EQ(phys_get_rbc_point_count(), 1);
     EXPECT_TRUE(body->bones[3].physObj->flags & 0x40);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_commands.h"
@@ -26,13 +26,13 @@ protected:
         const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         SNDL_SetListener(0, 0, 0, origin, axis);
         SNDL_Update();
-        CL_ClearDebugStrings();
+        TestDebug_ClearStrings();
     }
     void TearDown() override
     {
         Dvar_SetFromString(snd_draw3D, "Off");
         Dvar_SetString(snd_start_alias, "");
-        CL_ClearDebugStrings();
+        TestDebug_ClearStrings();
         SoundRunningTest::TearDown();
     }
     int32_t PlayAt(float x, float y, uint32_t ent)
@@ -43,8 +43,8 @@ protected:
     }
     static bool Shown(const std::string &text)
     {
-        for (int i = 0; i < CL_GetDebugStringCount(); ++i) {
-            if (text == CL_GetDebugStrings()[i].text)
+        for (int i = 0; i < TestDebug_StringCount(); ++i) {
+            if (text == TestDebug_Strings()[i].text)
                 return true;
         }
         return false;
@@ -59,7 +59,7 @@ TEST_F(SoundDebugTest, TargetsShowTheDetailsOfASoundAlmostStraightAhead)
     } cases[] = {{0.95f, true}, {0.9f, false}};
     for (const auto &c : cases) {
         SND_StopAllVoices();
-        CL_ClearDebugStrings();
+        TestDebug_ClearStrings();
         ASSERT_NE(-1, PlayAt(300.0f * c.dot, 300.0f * std::sqrt(1.0f - c.dot * c.dot), 12));
         SND_DebugDrawWorldSounds(SND_DRAW3D_TARGETS);
         EXPECT_EQ(c.details, Shown("Owner: entity #12")) << c.dot;

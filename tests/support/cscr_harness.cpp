@@ -5,7 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_methods.h"
-#include "client/cl_services_debug.h"
+#include "support/cl_debug_capture.h"
 #include "client/client.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
@@ -98,8 +98,8 @@ CScrHarness::CScrHarness(Options options) : m_keys(std::move(options.keys))
     XAssetHeader header;
     header.rawfile = &s_keys;
     DB_AddXAsset(ASSET_TYPE_RAWFILE, &header);
-    CL_ClearServerDebugLines();
-    CL_ClearDebugStrings();
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
 }
 
 CScrHarness::~CScrHarness()
@@ -111,8 +111,8 @@ CScrHarness::~CScrHarness()
     // server runs here, so they go with the harness.
     SL_ShutdownUser(SCR_SYS_GAME);
     m_prints.reset();
-    CL_ClearServerDebugLines();
-    CL_ClearDebugStrings();
+    TestDebug_ClearLines();
+    TestDebug_ClearStrings();
 }
 
 void CScrHarness::Init(int clientNum)

@@ -18,6 +18,8 @@ RankTables::RankTables(const std::vector<RankRow> &ranks, int maxPrestige)
         row[2] = std::to_string(rank.minXp);
         row[7] = std::to_string(rank.maxXp);
         row[17] = rank.unlocks;
+        for (const auto &[column, text] : rank.cells)
+            row[column] = text;
         rows.push_back(row);
     }
     m_tables.Table("mp/rankTable.csv", rows);

@@ -233,15 +233,11 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
 
 TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
 {
-    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, ""}, {2, 300, 1000, ""}}, 10);
-    CL_LoadRankTable();
+    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, ""}, {2, 300, 1000, "", {{5, "RANK_SERGEANT"}}}}, 10);
     uint8_t *buffer = InstallEmptyStats();
     const ddlState_t xp = PlayerStatValue("RANKXP");
     DDL_SetUInt(&xp, 500, buffer);
-    g_uiClientStandIn.rankText = "RANK_SERGEANT";
     EXPECT_EQ("RANK_SERGEANT", Eval("(GetRank())"));
-    EXPECT_EQ(2, g_uiClientStandIn.lastRankAsked);
-    EXPECT_EQ(5, g_uiClientStandIn.lastRankColumnAsked);
     LiveStorage_ClearStats(0);
 }
 

@@ -1,0 +1,227 @@
+#include "client/cl_uivisibility.h"
+
+#include <cstdint>
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_view.h"
+#include "cgame/cg_services_weapons.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_services_uivis.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "qcommon/com_gametype_settings.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_services_client.h"
+#include "universal/assertive.h"
+#include "universal/com_filters.h"
+
+namespace {
+
+enum : int {
+    UIVIS_BIT_COUNT = 64,
+    // Match flag bit n is word bit n + 4.
+    UIVIS_MATCH_SHIFT = 4,
+    PM_DEAD_TYPE = 10,
+    TEAM_SHOUTCASTER = 9,
+    PERK_ZOMBIES_HUD = 42,
+    GAMETYPE_SETTING_TEAM_COUNT = 4,
+};
+
+uint64_t s_computedBits[MAX_LOCAL_CLIENTS];
+
+// A dvar that may not be registered: its value as a bool, or the fallback.
+bool DvarOn(const char *name, bool missing)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    if (!dvar)
+        return missing;
+    return Dvar_GetType(dvar) == DVAR_TYPE_BOOL ? Dvar_GetBool(dvar) : Dvar_GetIntUnchecked(dvar) != 0;
+}
+
+struct VisState {
+    int localClientNum;
+    const CgameGlobals *cg;
+    const player_state_t *ps;
+    uint64_t bits;
+};
+
+bool Bit(const VisState &s, int bit)
+{
+    return (s.bits >> bit) & 1;
+}
+
+const cg_client_info_t *LocalInfo(const VisState &s)
+{
+    const int clientNum = s.ps->clientNum;
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS || !s.cg->clientinfo[clientNum].infoValid)
+        return nullptr;
+    return &s.cg->clientinfo[clientNum];
+}
+
+int Team(const VisState &s)
+{
+    const cg_client_info_t *info = LocalInfo(s);
+    return info ? info->team : 0;
+}
+
+bool MissileCamera(const VisState &s)
+{
+    return CG_GetMissileCameraWeapon(s.localClientNum).weaponData != 0;
+}
+
+bool LinkedView(const VisState &s)
+{
+    return MissileCamera(s) || g_clUiVisibilityStandIn.linkedView;
+}
+
+bool FlagByte(int mask)
+{
+    return (g_clUiVisibilityStandIn.playerFlagByte & mask) != 0;
+}
+
+bool ViewOverride()
+{
+    return g_clUiVisibilityStandIn.viewOverride && !Demo_IsDollyCamEnabled();
+}
+
+bool MultiTeamCompass(const VisState &s)
+{
+    const int team = Team(s);
+    return DvarOn("tu7_ui_multiteam_compass_fix", false) && team >= 1 && team <= 8 &&
+           Com_GametypeSettings_GetSetting(GAMETYPE_SETTING_TEAM_COUNT) > 2;
+}
+
+bool CompassShown(const VisState &s)
+{
+    const bool shown = !Bit(s, 13) || (Bit(s, 6) && Bit(s, 41)) || (Bit(s, 7) && Bit(s, 42)) ||
+                       (Bit(s, 2) && Bit(s, 40)) || (Bit(s, 2) && MultiTeamCompass(s)) || Bit(s, 1);
+    return shown && !Bit(s, 54);
+}
+
+bool ScoreboardShown(const VisState &s)
+{
+    return CG_IsPopupMenuActive(s.localClientNum) || UI_IsMenuOpenAndVisible(s.localClientNum, "scoreboard");
+}
+
+struct VisRow {
+    int bit;
+    bool (*test)(const VisState &s);
+    bool clears; // the row clears its bit instead of setting it
+};
+
+// In table order: a later row may read a bit an earlier row set.
+const VisRow kVisRows[] = {
+    {58, [](const VisState &s) { return s.ps->pm_type >= PM_DEAD_TYPE; }, false},
+    {54, [](const VisState &) { return Com_SessionMode_IsZombiesGame(); }, false},
+    {30, [](const VisState &) { return g_clUiVisibilityStandIn.aimScoped; }, false},
+    {59, MissileCamera, false},
+    {52, [](const VisState &) { return g_clUiVisibilityStandIn.playerFlag16; }, false},
+    {30, LinkedView, false},
+    {23, [](const VisState &s) { return CG_IsKillCamActive(s.localClientNum); }, false},
+    {24, [](const VisState &) { return g_clUiVisibilityStandIn.fullScreenMap; }, false},
+    {25, [](const VisState &s) { return CG_IsFlashbanged(s.localClientNum) || CG_ShouldShowFlashbangEffect(s.localClientNum); }, false},
+    {38, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_clUiVisibilityStandIn.empHud; }, false},
+    {55, [](const VisState &s) { return CG_IsEmpActive(s.localClientNum) && g_clUiVisibilityStandIn.empHud && !Bit(s, 54); }, false},
+    {56, [](const VisState &s) { return CG_IsThirdPerson(s.localClientNum); }, false},
+    {26, [](const VisState &s) { return (CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) != 0; }, false},
+    {27, [](const VisState &) { return FlagByte(2 | 8 | 16); }, false},
+    {49, [](const VisState &) { return FlagByte(16); }, false},
+    {50, [](const VisState &) { return FlagByte(2); }, false},
+    {28, [](const VisState &) { return g_clUiVisibilityStandIn.reticle; }, false},
+    {29, [](const VisState &) { return g_clUiVisibilityStandIn.playerFlag4000; }, false},
+    {31, [](const VisState &) { return g_clUiVisibilityStandIn.weaponDefFlag; }, false},
+    {32, [](const VisState &) { return g_clUiVisibilityStandIn.row32; }, false},
+    {35, [](const VisState &) { return g_clUiVisibilityStandIn.fullAim; }, false},
+    {37, [](const VisState &) { return g_clUiVisibilityStandIn.extraCamShown; }, false},
+    {38, [](const VisState &) { return ViewOverride(); }, false},
+    {36, [](const VisState &) {
+         const ClUiVisibilityStandIn &c = g_clUiVisibilityStandIn;
+         return ((c.extraCamShown && !c.extraCamSecondTest) || ViewOverride()) && !c.playerFlag4000 &&
+                !Demo_IsDollyCamEnabled();
+     }, false},
+    {40, [](const VisState &s) { return !LocalInfo(s) || Team(s) == 0; }, false},
+    {41, [](const VisState &s) { return Team(s) == 1; }, false},
+    {42, [](const VisState &s) { return Team(s) == 2; }, false},
+    {43, [](const VisState &s) { return Team(s) == TEAM_SHOUTCASTER; }, false},
+    {44, CompassShown, false},
+    {45, [](const VisState &) { return DvarOn("ui_hud_showobjicons", false); }, false},
+    {44, [](const VisState &s) { return LinkedView(s) || g_clUiVisibilityStandIn.playerFlag16; }, true},
+    {48, [](const VisState &) { return DvarOn("ui_hud_obituaries", false); }, false},
+    {46, ScoreboardShown, false},
+    {51, [](const VisState &) { return Com_GametypeSettings_HasMember("wagermatchhud") && Com_GametypeSettings_GetValueByName("wagermatchhud", false) != 0; }, false},
+    {62, [](const VisState &s) { return Bit(s, 54) && CG_ClientHasPerk(s.localClientNum, s.ps->clientNum, PERK_ZOMBIES_HUD); }, false},
+    {33, [](const VisState &) { return Demo_IsPlaying(); }, false},
+    {34, [](const VisState &) { return Demo_IsRenderMovieMode(); }, false},
+    {21, [](const VisState &) { return g_clUiVisibilityStandIn.demoHudHidden; }, false},
+    {22, [](const VisState &) { return g_clUiVisibilityStandIn.demoHudHold; }, false},
+    {19, [](const VisState &) { return g_clUiVisibilityStandIn.demoBit19; }, false},
+    {20, [](const VisState &) { return g_clUiVisibilityStandIn.demoBit20; }, false},
+    {21, [](const VisState &) { return DvarOn("net_showprofile", false); }, false},
+    {47, [](const VisState &s) {
+         return (!FlagByte(2 | 8 | 16) || CG_IsKillCamActive(s.localClientNum)) &&
+                !(CL_GetLocalClientState(s.localClientNum)->keyCatchers & CATCH_UI) && !Bit(s, 46) && !Bit(s, 19) &&
+                !Bit(s, 20) && !Bit(s, 21);
+     }, false},
+};
+
+bool ValidBit(int bit)
+{
+    return bit >= 0 && bit < UIVIS_BIT_COUNT;
+}
+
+} // namespace
+
+namespace {
+
+uint64_t BuildBits(int localClientNum)
+{
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE ||
+        !CL_LocalClient_IsCGameInitialized(localClientNum) || !DvarOn("ui_hud_visible", true))
+        return 0;
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (!cg || !cg->snap)
+        return 0;
+    VisState s = {localClientNum, cg, &cg->predictedPlayerState, 0};
+    const cg_client_info_t *info = LocalInfo(s);
+    s.bits = (static_cast<uint64_t>(static_cast<uint32_t>(cg->matchUIVisibilityFlags)) << UIVIS_MATCH_SHIFT) |
+             (info ? static_cast<uint32_t>(info->UIVisibilityFlags) : 0u) | UI_GetContext(localClientNum)->visibilityBits;
+    for (const VisRow &row : kVisRows) {
+        if (!row.test(s))
+            continue;
+        if (row.clears)
+            s.bits &= ~(1ull << row.bit);
+        else
+            s.bits |= 1ull << row.bit;
+    }
+    return s.bits;
+}
+
+} // namespace
+
+void CL_UpdateUIVisibilityBits(int localClientNum)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    PIXBeginNamedEvent(0, "CL_UpdateUIVisibilityBits");
+    s_computedBits[localClientNum] = 0;
+    s_computedBits[localClientNum] = BuildBits(localClientNum);
+    PIXEndNamedEvent();
+}
+
+bool CL_IsUIVisibilityBitSet(int localClientNum, int bit)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return ValidBit(bit) && ((s_computedBits[localClientNum] >> bit) & 1);
+}
+
+void CL_ClearUIVisibilityBit(int localClientNum, int bit)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    if (ValidBit(bit))
+        s_computedBits[localClientNum] &= ~(1ull << bit);
+}

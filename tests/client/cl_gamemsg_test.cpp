@@ -1,0 +1,249 @@
+// The game message windows: how a message fades and scrolls, the icon escape of an obituary,
+// the obituary and revive lines as the console's windows take them, the layouts and the typing
+// sounds' clock.
+#include "client/cl_gamemsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "client/client.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_font.h"
+#include "qcommon/cmd.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+#include "ui/ui_text.h"
+
+namespace {
+
+TEST(GameMessageAlpha, MessagesFadeAndScrollInAndFadeOut)
+{
+    const Message message = {1000, 6000};
+    const struct {
+        int scrollTime, fadeIn, fadeOut;
+        int now;
+        bool scrollsIn;
+        float alpha;
+    } cases[] = {
+        // A fade-in as long as the scroll or longer ignores the scroll: 750 ms over 250 ms of scroll.
+        {250, 750, 500, 1375, true, 0.5f},
+        {250, 750, 500, 1750, true, 1.0f},
+        {250, 250, 500, 1125, true, 0.5f},
+        // A shorter fade-in waits for the end of the scroll.
+        {250, 100, 500, 1100, true, 0.0f},
+        {250, 100, 500, 1200, true, 0.5f},
+        {250, 100, 500, 1300, true, 1.0f},
+        {250, 100, 500, 1050, false, 0.5f},
+        // The fade-out before the end, and nothing after it.
+        {250, 100, 500, 5750, false, 0.5f},
+        {250, 100, 500, 6100, false, 0.0f},
+        {250, 0, 500, 1000, false, 1.0f},
+    };
+    for (const auto &c : cases) {
+        MessageWindow window = {};
+        window.scrollTime = c.scrollTime;
+        window.fadeIn = c.fadeIn;
+        window.fadeOut = c.fadeOut;
+        EXPECT_FLOAT_EQ(Con_GetMessageAlpha(&message, &window, c.now, c.scrollsIn), c.alpha)
+            << c.scrollTime << " " << c.fadeIn << " at " << c.now << (c.scrollsIn ? " scrolling" : "");
+    }
+}
+
+Material MakeMaterial(const char *name)
+{
+    Material material = {};
+    material.info.name = name;
+    return material;
+}
+
+TEST(GameMessageIcon, TheEscapeCarriesTheSizesAsBytesAndTheName)
+{
+    const Material icon = MakeMaterial("hud_gun");
+    const struct {
+        float width, height;
+        bool flip;
+        char letter;
+        unsigned char widthByte, heightByte;
+    } cases[] = {
+        {4.0f, 0.25f, false, 'H', 143, 32},
+        {1.0f, 2.0f, true, 'I', 48, 80},
+        {0.5f, 3.96875f, false, 'H', 32, 143},
+    };
+    for (const auto &c : cases) {
+        char text[64] = "x";
+        ASSERT_TRUE(CL_AppendIconEscape(text, sizeof(text), &icon, c.width, c.height, c.flip));
+        const std::string expected = std::string("x^") + c.letter + static_cast<char>(c.widthByte) +
+                                     static_cast<char>(c.heightByte) + '\7' + "hud_gun";
+        EXPECT_EQ(std::string(text), expected) << c.width << " " << c.height;
+    }
+    char text[8] = "";
+    EXPECT_FALSE(CL_AppendIconEscape(text, sizeof(text), &icon, 1.0f, 1.0f, false)) << "does not fit";
+    char roomy[64] = "";
+    EXPECT_FALSE(CL_AppendIconEscape(roomy, sizeof(roomy), &icon, 0.0f, 1.0f, false));
+    EXPECT_FALSE(CL_AppendIconEscape(roomy, sizeof(roomy), &icon, 1.0f, std::nanf(""), false));
+    EXPECT_FALSE(CL_AppendIconEscape(roomy, sizeof(roomy), nullptr, 1.0f, 1.0f, false));
+    EXPECT_STREQ(roomy, "");
+}
+
+// Every printable character 8 pixels wide, 16 high.
+struct FixedFont {
+    FixedFont()
+    {
+        for (int i = 0; i < 95; ++i) {
+            glyphs[i] = {};
+            glyphs[i].letter = static_cast<uint16_t>(32 + i);
+            glyphs[i].dx = 8;
+        }
+        font = {};
+        font.fontName = "fonts/test";
+        font.pixelHeight = 16;
+        font.glyphCount = 95;
+        font.glyphs = glyphs;
+    }
+    Glyph glyphs[95];
+    Font font;
+};
+
+class GameMessageTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        m_harness.AllocateLocalClients();
+        Cbuf_Init();
+        Key_Init();
+        Con_InitChannels();
+        Con_Shutdown();
+        Con_Init();
+        Con_SetConsoleFontForTest(&m_font.font);
+        R_ClearRingTextDraws();
+        CL_GetLocalClientGlobals(0)->serverTime = 1000;
+    }
+    void TearDown() override
+    {
+        CL_GetLocalClientGlobals(0)->serverTime = 0;
+        R_ClearRingTextDraws();
+        Con_SetConsoleFontForTest(nullptr);
+        Con_Shutdown();
+        Key_Shutdown();
+        Cbuf_Init();
+    }
+    static std::vector<std::string> Lines(const MessageWindow *wnd)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < wnd->activeLineCount; ++i) {
+            const MessageLine &line = wnd->lines[(wnd->firstLineIndex + i) % wnd->lineCount];
+            std::string text;
+            for (int k = 0; k < line.textBufSize; ++k)
+                text += wnd->circBuffer[(line.textBufPos + k) % wnd->textBufSize];
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static std::string Icon(const Material &material, float width, float height)
+    {
+        char text[64] = "";
+        CL_AppendIconEscape(text, sizeof(text), &material, width, height, false);
+        return text;
+    }
+
+    FixedFont m_font;
+    ClientHarness m_harness;
+};
+
+TEST_F(GameMessageTest, ObituaryAndReviveLinesReachTheObituaryWindow)
+{
+    const Material icon = MakeMaterial("hud_gun");
+    MessageWindow *wnd = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    CL_ObituaryMessage(0, "Killer", '1', "Victim", '2', &icon, 1.0f, 1.0f, false);
+    CL_ObituaryMessage(0, "", '7', "Self", '3', &icon, 1.0f, 1.0f, false);
+    // Colours that are no colour code are plain white.
+    CL_ObituaryMessage(0, "a", '^', "b", 'x', nullptr, 1.0f, 1.0f, false);
+    CL_ReviveMessage(0, "Medic needed", &icon, 1.4f, 1.4f, false);
+    const std::vector<std::string> lines = Lines(wnd);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "^1Killer^7 " + Icon(icon, 1.0f, 1.0f) + " ^2Victim");
+    EXPECT_EQ(lines[1], Icon(icon, 1.0f, 1.0f) + " ^3Self " + UI_TranslateString("CGAME_QUAKE_SUICIDE"));
+    EXPECT_EQ(lines[2], "^7a^7  ^7b");
+    EXPECT_EQ(lines[3], Icon(icon, 1.4f, 1.4f) + "Medic needed");
+    EXPECT_TRUE(Con_IsGameMessageWindowActive(0, 0));
+    EXPECT_FALSE(Con_IsGameMessageWindowActive(0, 3));
+    EXPECT_FALSE(Con_IsGameMessageWindowActive(0, 4));
+    EXPECT_FALSE(Con_IsValidGameMessageWindow(-1));
+}
+
+TEST_F(GameMessageTest, LayoutsStackOldToNewOrNewToOldAndSlideOutBeforeTheEnd)
+{
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "first\n", 0, 0, 0);
+    CL_GetLocalClientGlobals(0)->serverTime = 1500;
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "second\n", 0, 0, 0);
+    MessageWindow *wnd = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    ASSERT_EQ(wnd->activeLineCount, 2);
+    const float white[4] = {1, 1, 1, 1};
+    const auto draw = [&](int mode) {
+        R_ClearRingTextDraws();
+        Con_DrawMessageWindow(wnd, 0, 100, 200, 20, 0, 0, &m_font.font, white, 0, 1.0f, mode, 0);
+        int count = 0;
+        const RingTextDraw *draws = R_GetRingTextDraws(&count);
+        return std::vector<RingTextDraw>(draws, draws + count);
+    };
+    // Long after both began: no scroll, full alpha.
+    CL_GetLocalClientGlobals(0)->serverTime = 3000;
+    const struct {
+        int mode;
+        bool firstAbove;
+    } cases[] = {{0, true}, {3, false}, {1, true}, {2, false}};
+    for (const auto &c : cases) {
+        const std::vector<RingTextDraw> draws = draw(c.mode);
+        ASSERT_EQ(draws.size(), 2u) << c.mode;
+        // Old to new draws the oldest first; new to old the newest first.
+        const RingTextDraw &first = c.mode == 0 || c.mode == 3 ? draws[0] : draws[1];
+        const RingTextDraw &second = c.mode == 0 || c.mode == 3 ? draws[1] : draws[0];
+        EXPECT_EQ(first.y < second.y, c.firstAbove) << c.mode;
+        EXPECT_FLOAT_EQ(first.color[3], 1.0f) << c.mode;
+    }
+    const std::vector<RingTextDraw> settled = draw(0);
+    // Within the scroll time of its end the oldest line slides up, and the next with it.
+    const Message &oldest = wnd->messages[wnd->lines[wnd->firstLineIndex].messageIndex];
+    CL_GetLocalClientGlobals(0)->serverTime = oldest.endTime - wnd->scrollTime / 2;
+    const std::vector<RingTextDraw> sliding = draw(0);
+    ASSERT_EQ(sliding.size(), 2u);
+    EXPECT_LT(sliding[0].y, settled[0].y);
+    EXPECT_LT(sliding[1].y, settled[1].y);
+    // Past its end the oldest is dropped before drawing.
+    CL_GetLocalClientGlobals(0)->serverTime = oldest.endTime;
+    EXPECT_EQ(draw(0).size(), 1u);
+    EXPECT_EQ(wnd->activeLineCount, 1);
+    EXPECT_EQ(draw(7).size(), 0u) << "a mode the windows do not have";
+}
+
+TEST(GameMessagePulseSound, TypingSoundsFollowTheLettersAndTheDeleteSoundPlaysOnce)
+{
+    const int start = 1000;
+    int last = start;
+    const struct {
+        int now;
+        int lastAfter;
+    } steps[] = {
+        {990, start},       // before the start
+        {1040, start},      // no letter yet
+        {1060, 1060},       // the second letter
+        {1080, 1060},       // still the second
+        {1110, 1110},       // the third
+        {1500, 1110},       // typed, not yet decaying
+        {2100, 2100},       // past the decay start: the delete sound
+        {2200, 2100},       // only once
+    };
+    for (const auto &step : steps) {
+        CL_TypewriterPulseSound(0, step.now, 4, start, 50, 1000, &last);
+        EXPECT_EQ(last, step.lastAfter) << step.now;
+    }
+}
+
+} // namespace

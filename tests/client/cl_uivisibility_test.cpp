@@ -1,0 +1,146 @@
+// The UI visibility word: built only in game, from the match's and the player's flags and the
+// menus' own bits, with the client-game rows on top.
+#include "client/cl_uivisibility.h"
+
+#include <gtest/gtest.h>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_services_uivis.h"
+#include "client/client.h"
+#include "qcommon/dvar.h"
+#include "support/engine_test_env.h"
+#include "ui/ui_menus.h"
+
+namespace {
+
+class UiVisibilityTest : public EngineTest {
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        CG_AllocLocalClientRecords();
+        CgameGlobals &cg = Cg();
+        cg.snap = &cg.activeSnapshots[0];
+        cg.predictedPlayerState.clientNum = 3;
+        cg.clientinfo[3].infoValid = 1;
+        m_state = CL_GetLocalClientConnectionState(0);
+        CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+        CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        m_menuBits = UI_GetContext(0)->visibilityBits;
+        UI_GetContext(0)->visibilityBits = 0;
+        CL_ResetUiVisibilityStandIn();
+    }
+    void TearDown() override
+    {
+        CL_ResetUiVisibilityStandIn();
+        UI_GetContext(0)->visibilityBits = m_menuBits;
+        CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+        CL_SetLocalClientConnectionState(0, m_state);
+        CG_FreeLocalClientRecords();
+        CL_UpdateUIVisibilityBits(0);
+        EngineTest::TearDown();
+    }
+    static CgameGlobals &Cg() { return *CG_GetLocalClientGlobals(0); }
+    static bool Bit(int bit) { return CL_IsUIVisibilityBitSet(0, bit); }
+
+    connstate_t m_state = CA_DISCONNECTED;
+    uint64_t m_menuBits = 0;
+};
+
+TEST_F(UiVisibilityTest, FlagsAndMenuBitsLandInTheirPlaces)
+{
+    Cg().matchUIVisibilityFlags = static_cast<int32_t>(0x80000001u);
+    Cg().clientinfo[3].UIVisibilityFlags = static_cast<int32_t>(0x80000000u);
+    UI_GetContext(0)->visibilityBits = 1ull << 60;
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(Bit(4)) << "match flag bit 0";
+    EXPECT_TRUE(Bit(35)) << "match flag bit 31";
+    EXPECT_TRUE(Bit(31)) << "player flag bit 31 stays";
+    EXPECT_TRUE(Bit(60)) << "a menu's own bit";
+    EXPECT_FALSE(Bit(0));
+    EXPECT_FALSE(Bit(64));
+    EXPECT_FALSE(Bit(-1));
+    CL_ClearUIVisibilityBit(0, 60);
+    EXPECT_FALSE(Bit(60));
+}
+
+TEST_F(UiVisibilityTest, TheLocalPlayersTeamPicksOneBit)
+{
+    const struct {
+        bool valid;
+        int team;
+        int bit;
+    } cases[] = {{true, 0, 40}, {false, 1, 40}, {true, 1, 41}, {true, 2, 42}, {true, 9, 43}};
+    for (const auto &c : cases) {
+        Cg().clientinfo[3].infoValid = c.valid;
+        Cg().clientinfo[3].team = c.team;
+        CL_UpdateUIVisibilityBits(0);
+        for (int bit = 40; bit <= 43; ++bit)
+            EXPECT_EQ(Bit(bit), bit == c.bit) << "team " << c.team << " valid " << c.valid << " bit " << bit;
+    }
+}
+
+TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
+{
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_FALSE(Bit(58));
+    EXPECT_TRUE(Bit(44)) << "the compass shows without player flag 13";
+    EXPECT_TRUE(Bit(47)) << "nothing covers the HUD";
+    Cg().predictedPlayerState.pm_type = 10;
+    Cg().clientinfo[3].UIVisibilityFlags = 1 << 13;
+    CL_GetLocalClientState(0)->keyCatchers |= CATCH_UI;
+    g_clUiVisibilityStandIn.playerFlagByte = 16;
+    CL_UpdateUIVisibilityBits(0);
+    CL_GetLocalClientState(0)->keyCatchers &= ~CATCH_UI;
+    EXPECT_TRUE(Bit(58)) << "dead";
+    EXPECT_FALSE(Bit(44)) << "player flag 13 hides the compass";
+    EXPECT_TRUE(Bit(26));
+    EXPECT_TRUE(Bit(27));
+    EXPECT_TRUE(Bit(49));
+    EXPECT_FALSE(Bit(50));
+    EXPECT_FALSE(Bit(47)) << "the UI is up";
+    EXPECT_FALSE(Bit(39));
+    // A linked view clears the compass bit again after the row that set it.
+    Cg().clientinfo[3].UIVisibilityFlags = 0;
+    g_clUiVisibilityStandIn.linkedView = true;
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(Bit(30));
+    EXPECT_FALSE(Bit(44));
+}
+
+TEST_F(UiVisibilityTest, OutsideTheGameOrWithTheHudHiddenEveryBitIsClear)
+{
+    Cg().matchUIVisibilityFlags = -1;
+    CL_UpdateUIVisibilityBits(0);
+    ASSERT_TRUE(Bit(4));
+
+    const auto noBits = [] {
+        for (int bit = 0; bit < 64; ++bit) {
+            if (CL_IsUIVisibilityBitSet(0, bit))
+                return false;
+        }
+        return true;
+    };
+    CL_SetLocalClientConnectionState(0, CA_PRIMED);
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(noBits()) << "not active";
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+
+    Cg().snap = nullptr;
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(noBits()) << "no frame";
+    Cg().snap = &Cg().activeSnapshots[0];
+
+    const dvar_t *hud = Dvar_FindByName("ui_hud_visible");
+    if (!hud)
+        hud = Dvar_RegisterBool("ui_hud_visible", true, 0, "");
+    const bool saved = Dvar_GetBool(hud);
+    Dvar_SetBool(hud, false);
+    CL_UpdateUIVisibilityBits(0);
+    EXPECT_TRUE(noBits()) << "HUD hidden";
+    Dvar_SetBool(hud, saved);
+}
+
+} // namespace
