@@ -42,9 +42,11 @@ protected:
     }
     static void Run(const std::string &text) { Cmd_ExecuteLineNoItem(0, 0, text.c_str()); }
     static EmblemLayer &Layer(int n) { return g_emblemEditor.emblem.layers[n]; }
-    // A device is taken once it has been reported for a while.
+    // A device is taken once it has been reported for a while; reporting the current one first
+    // drops a switch another test left pending.
     void SwitchInputDevice(int device)
     {
+        Com_LocalClient_SetLastInputDevice(0, Com_LocalClient_GetLastInputDevice(0));
         Com_LocalClient_SetLastInputDevice(0, device);
         m_clock.Advance(5000);
         Com_LocalClient_SetLastInputDevice(0, device);
