@@ -2,9 +2,11 @@
 // null device, the blur (133), the download bars (359) and a scrolling message that fits.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <string>
 
+#include "client/client.h"
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_font.h"
@@ -44,6 +46,7 @@ protected:
             m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
         m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
         Dvar_SetBool(m_useFastFile, false);
+        m_keyCatchers = CL_GetLocalClientState(0)->keyCatchers;
     }
     void TearDown() override
     {
@@ -53,6 +56,8 @@ protected:
         R_ResetUiStandIn();
         std::memset(g_lobbyData.members, 0, sizeof(g_lobbyData.members));
         Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
+        // Opening a menu takes the menus' key catcher.
+        CL_GetLocalClientState(0)->keyCatchers = m_keyCatchers;
         m_env.TearDown();
         RendererTest::TearDown();
     }
@@ -103,6 +108,7 @@ protected:
     GfxImage *m_image = nullptr;
     const dvar_t *m_useFastFile = nullptr;
     bool m_savedUseFastFile = true;
+    uint32_t m_keyCatchers = 0;
 };
 
 } // namespace
@@ -151,11 +157,12 @@ TEST_F(UiOwnerDraws, AHeatMapImageOfAnotherSizeLeavesTheMapUnbuiltWithOneLine)
 TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
 {
     Load(UI_OWNERDRAW_BLUR);
+    const std::string blurAmount = Dvar_DisplayableValue(Dvar_FindByName("ui_blurAmount"));
     Dvar_SetFromStringByName("ui_blurAmount", "4");
     Paint();
     EXPECT_EQ(g_rendererUiStandIn.blur, 2.0f) << "the amount times the item's alpha";
     EXPECT_EQ(g_rendererUiStandIn.constants[CODE_SHADER_CONSTANT_UI_BLUR][0], 0.5f);
-    Dvar_SetFromStringByName("ui_blurAmount", "0");
+    Dvar_SetFromStringByName("ui_blurAmount", blurAmount.c_str());
     m_env.TearDown();
     m_env.SetUp();
 
@@ -176,12 +183,16 @@ TEST_F(UiOwnerDraws, BlurAndDownloadBarsFollowTheirSettings)
 
 TEST_F(UiOwnerDraws, AScrollingMessageThatFitsKeepsItsAlphaAndALongOneScrolls)
 {
+    // Registered as the UI start-up registers them (name, default), then set.
     const char *const dvars[][2] = {{"ui_scrollTextYOffset", "0"}, {"ui_scrollTextDelay", "40"},
                                     {"ui_scrollTextScrollRate", "0.6"}, {"ui_scrollTextYOffsetResetDelay", "20"}};
-    for (const auto &dvar : dvars) {
-        if (!Dvar_FindByName(dvar[0]))
-            Dvar_RegisterFloat(dvar[0], 0.0f, 0.0f, 1000.0f, 0, "");
-        Dvar_SetFromStringByName(dvar[0], dvar[1]);
+    const float defaults[4] = {0.0f, 40.0f, 0.1f, 20.0f};
+    std::string saved[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!Dvar_FindByName(dvars[i][0]))
+            Dvar_RegisterFloat(dvars[i][0], defaults[i], 0.0f, FLT_MAX, 0, "");
+        saved[i] = Dvar_DisplayableValue(Dvar_FindByName(dvars[i][0]));
+        Dvar_SetFromStringByName(dvars[i][0], dvars[i][1]);
     }
     // Lines 12 high (48 x 0.25 with a font of no glyph widths); a box 100 high.
     Font font = {"test", 16, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
@@ -206,6 +217,6 @@ TEST_F(UiOwnerDraws, AScrollingMessageThatFitsKeepsItsAlphaAndALongOneScrolls)
     EXPECT_FLOAT_EQ(Dvar_GetFloat(Dvar_FindByName("ui_scrollTextYOffset")), 0.6f);
     UI_OwnerDrawText(call);
     EXPECT_FLOAT_EQ(colour[3], 0.5f + 0.2f);
-    for (const auto &dvar : dvars)
-        Dvar_SetFromStringByName(dvar[0], "0");
+    for (int i = 0; i < 4; ++i)
+        Dvar_SetFromStringByName(dvars[i][0], saved[i].c_str());
 }
