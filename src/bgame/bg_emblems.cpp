@@ -229,6 +229,11 @@ bool BG_EmblemsIsEmblemSetBound()
     return s_emblems.set != nullptr;
 }
 
+int BG_EmblemsGetIconCount()
+{
+    return Set()->iconCount;
+}
+
 // ---- layers and categories ----
 
 int BG_EmblemsGetPurchasedLayerCount(int controller)
@@ -510,6 +515,12 @@ void BG_EmblemsGetDefaultEmblem(int level, CompositeEmblemLayer *layers, int lay
         const int count = std::min(slot.layerCount, layerCount);
         std::memcpy(layers, slot.layers, sizeof(CompositeEmblemLayer) * count);
     }
+}
+
+void BG_EmblemsClearDefaultEmblems()
+{
+    for (DefaultEmblem &slot : s_emblems.defaults)
+        slot.maxlevel = -1;
 }
 
 uint32_t *BG_EmblemsGetPaletteEntry(int row, int column)

@@ -59,8 +59,10 @@ struct EmblemIconList {
 
 // Binds the emblem set (null unbinds it); the caches and default emblems start anew.
 void BG_EmblemsSetEmblemSet(EmblemSet *set);
-// Whether a set is bound: the queries below may be asked only while one is.
+// Whether a set is bound; nothing below may be asked without one (the palette and the default
+// emblems excepted).
 bool BG_EmblemsIsEmblemSetBound();
+int BG_EmblemsGetIconCount();
 
 // Layers and categories.
 int BG_EmblemsGetPurchasedLayerCount(int controller);
@@ -103,6 +105,8 @@ int BG_EmblemsGetBackgroundIdPosition(int16_t background);
 // Default emblems and the palette.
 void BG_EmblemsAddDefaultEmblem(int minlevel, int maxlevel, const CompositeEmblemLayer *layers, int layerCount);
 void BG_EmblemsGetDefaultEmblem(int level, CompositeEmblemLayer *layers, int layerCount);
+// Marks every default-emblem slot free.
+void BG_EmblemsClearDefaultEmblems();
 uint32_t *BG_EmblemsGetPaletteEntry(int row, int column);
 
 // The challenge lock of every icon and background, asked of the unlockables when stats arrive.

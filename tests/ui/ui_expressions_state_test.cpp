@@ -59,7 +59,7 @@ void ResetStandIns()
     UI_ResetOnlineStandIn();
     UI_ResetPartyStandIn();
     UI_ResetTheaterStandIn();
-    UI_ResetEmblemEditorStandIn();
+    UI_EmblemEditorReset();
     Party_ResetLobbies();
     Demo_SetState(DEMO_STATE_IDLE);
     Live_SetSignedInForTest(0, false);
@@ -1046,7 +1046,7 @@ protected:
         m_used = Com_LocalClient_IsBeingUsed(0);
         Com_LocalClient_SetBeingUsed(0, true);
         UI_ResetOnlineStandIn();
-        UI_ResetEmblemEditorStandIn();
+        UI_EmblemEditorReset();
         SEH_InitLanguage();
         LocTest_SetWarnings(false, false);
         BindEmblems();
@@ -1054,7 +1054,7 @@ protected:
     void TearDown() override
     {
         BG_EmblemsSetEmblemSet(nullptr);
-        UI_ResetEmblemEditorStandIn();
+        UI_EmblemEditorReset();
         UI_ResetOnlineStandIn();
         Com_LocalClient_SetBeingUsed(0, m_used);
         Sys_SetTestClock(nullptr);
@@ -1212,9 +1212,9 @@ TEST_F(ExpressionUnlockables, EmblemLayersIconsBackgroundsAndFilters)
     LocTest_LinkLocalize("EM_CATEGORY_ALL", "All");
     LocTest_LinkLocalize("PERKS_UNLOCKED_AT_LV", "Unlocked at level &&1");
     SetStat({"emblemStats", "layersPurchased"}, 1);
-    g_uiEmblemEditorStandIn.selectedLayer = 2;
-    g_uiEmblemEditorStandIn.backgroundId = 1;
-    g_uiEmblemEditorStandIn.layerIcons[0] = 0;
+    g_emblemEditor.selectedLayer = 2;
+    g_emblemEditor.backgroundId = 1;
+    g_emblemEditor.emblem.layers[0].icon = 0;
     CheckCases({
         {"(EmblemSelectedLayer())", "2", nullptr},
         {"(GetSelectedEmblemLayer())", "2", nullptr},
