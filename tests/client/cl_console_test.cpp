@@ -18,27 +18,9 @@
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/fixed_font.h"
 
 namespace {
-
-// Every printable character 8 pixels wide, 16 high.
-struct FixedFont {
-    FixedFont()
-    {
-        for (int i = 0; i < 95; ++i) {
-            glyphs[i] = {};
-            glyphs[i].letter = static_cast<uint16_t>(32 + i);
-            glyphs[i].dx = 8;
-        }
-        font = {};
-        font.fontName = "fonts/test";
-        font.pixelHeight = 16;
-        font.glyphCount = 95;
-        font.glyphs = glyphs;
-    }
-    Glyph glyphs[95];
-    Font font;
-};
 
 class ConsoleTest : public ::testing::Test {
 protected:
