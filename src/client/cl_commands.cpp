@@ -1,4 +1,5 @@
 #include "client/cl_commands.h"
+#include "client/cl_voice.h"
 
 #include <arpa/inet.h>
 
@@ -355,6 +356,7 @@ const ClientCommand s_clientCommands[] = {
     {"localservers", CL_LocalServers_f},
     {"updatehunkusage", CL_UpdateLevelHunkUsage},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
+    {"voicefail", CL_VoiceFail_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];

@@ -30,6 +30,8 @@ const dvar_t *cl_profileTextY;
 const dvar_t *cl_playerRank;
 const dvar_t *cl_playerPrestige;
 const dvar_t *cl_voice;
+const dvar_t *xenon_maxVoicePacketsPerSec;
+const dvar_t *xenon_maxVoicePacketsPerSecForServer;
 const dvar_t *cl_timeout;
 const dvar_t *cl_connectTimeout;
 const dvar_t *cl_connectionAttempts;
@@ -69,6 +71,8 @@ static const EngineDvarRow s_clientDvarRows[] = {
     {"cl_playerRank", DVAR_TYPE_INT, DvarValue{.integer = -1}, DvarLimits{.integer = {-1, 100}}, 0, "To toggle the rank of the player which is displayed in his overhead name", &cl_playerRank},
     {"cl_playerPrestige", DVAR_TYPE_INT, DvarValue{.integer = -1}, DvarLimits{.integer = {-1, 100}}, 0, "To toggle the prestige of the player which is displayed in his overhead name", &cl_playerPrestige},
     {"cl_voice", DVAR_TYPE_BOOL, DvarValue{.enabled = true}, NO_DOMAIN, 0x3, "Use voice communications", &cl_voice},
+    {"xenon_maxVoicePacketsPerSec", DVAR_TYPE_INT, DvarValue{.integer = 100}, DvarLimits{.integer = {0, INT_MAX}}, 0, "Max voice packets per second a client will send", &xenon_maxVoicePacketsPerSec},
+    {"xenon_maxVoicePacketsPerSecForServer", DVAR_TYPE_INT, DvarValue{.integer = 20}, DvarLimits{.integer = {0, INT_MAX}}, 0, "Max voice packets per second the server will send", &xenon_maxVoicePacketsPerSecForServer},
     {"cl_timeout", DVAR_TYPE_FLOAT, DvarValue{.value = 20.0f}, DvarLimits{.value = {0.0f, 3600.0f}}, 0, "Seconds with no received packets until a timeout occurs", &cl_timeout},
     {"cl_connectTimeout", DVAR_TYPE_FLOAT, DvarValue{.value = 90.0f}, DvarLimits{.value = {0.0f, 3600.0f}}, 0, "Timeout time in seconds while connecting to a server", &cl_connectTimeout},
     {"cl_connectionAttempts", DVAR_TYPE_INT, DvarValue{.integer = 10}, DvarLimits{.integer = {0, INT_MAX}}, 0, "Maximum number of connection attempts before aborting", &cl_connectionAttempts},

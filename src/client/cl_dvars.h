@@ -29,6 +29,8 @@ extern const dvar_t *cl_profileTextY;
 extern const dvar_t *cl_playerRank;
 extern const dvar_t *cl_playerPrestige;
 extern const dvar_t *cl_voice;
+extern const dvar_t *xenon_maxVoicePacketsPerSec;
+extern const dvar_t *xenon_maxVoicePacketsPerSecForServer;
 extern const dvar_t *cl_timeout;
 extern const dvar_t *cl_connectTimeout;
 extern const dvar_t *cl_connectionAttempts;

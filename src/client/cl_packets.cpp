@@ -6,7 +6,7 @@
 #include "client/cl_connection.h"
 #include "client/cl_parse.h"
 #include "client/cl_migration.h"
-#include "client/cl_services_packets.h"
+#include "client/cl_voice.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"

@@ -1,0 +1,421 @@
+// Voice between session peers: hear masks from tests, the routes of an outgoing packet, the
+// capture queue, received "v" packets played and relayed, and the send limits.
+#include "client/cl_voice.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/cl_dvars.h"
+#include "client/cl_packets.h"
+#include "client/client.h"
+#include "live/live_base.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/netproto_test_support.h"
+#include "support/client_harness.h"
+#include "support/engine_env.h"
+
+namespace {
+
+struct SentPacket {
+    netadr_t to;
+    std::vector<uint8_t> bytes;
+    bool asData;
+    std::string Text() const { return std::string(reinterpret_cast<const char *>(bytes.data())); }
+};
+
+std::vector<SentPacket> s_sent;
+bool s_sendFails;
+
+bool CaptureSend(netsrc_t, netadr_t to, const uint8_t *data, int size, bool asData)
+{
+    s_sent.push_back({to, std::vector<uint8_t>(data, data + size), asData});
+    return !s_sendFails;
+}
+
+netadr_t Peer(uint8_t last)
+{
+    return ClientHarness_PeerAddress(last);
+}
+
+// A "v" packet body after its word: talker, relay list, count, then the frames.
+std::vector<uint8_t> VoiceBody(int talker, uint32_t relayList, int count, const std::vector<std::vector<uint8_t>> &frames)
+{
+    std::vector<uint8_t> body = {static_cast<uint8_t>(talker)};
+    for (int shift = 0; shift < 32; shift += 8)
+        body.push_back(static_cast<uint8_t>(relayList >> shift));
+    body.push_back(static_cast<uint8_t>(count));
+    for (const std::vector<uint8_t> &frame : frames) {
+        body.push_back(static_cast<uint8_t>(frame.size()));
+        body.insert(body.end(), frame.begin(), frame.end());
+    }
+    return body;
+}
+
+class ClientVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetProtoTest_Init();
+        NetProtoTest_DrainQueues();
+        harness.AllocateLocalClients();
+        harness.ActivateLocalClient(0, CA_ACTIVE);
+        harness.SignIn(0, true);
+        g_lobbyData.session = &g_serverSession;
+        g_serverSession.dyn.sessionHandle = true;
+        g_serverSession.hearMask = 0;
+        s_sent.clear();
+        s_sendFails = false;
+        CL_SetVoiceSendForTest(CaptureSend);
+        CL_VoiceReset();
+    }
+    void TearDown() override
+    {
+        CL_SetVoiceSendForTest(nullptr);
+        CL_VoiceReset();
+        g_serverSession.dyn.sessionHandle = false;
+        NetProtoTest_DrainQueues();
+    }
+    // Our user in `us`, peers registered at 10.0.0.<slot + 1> with the given hear masks.
+    void Peers(int us, const std::vector<int> &slots, uint32_t hearMask)
+    {
+        harness.SetSessionUser(&g_serverSession, us, Live_GetXuid(0), true, Peer(static_cast<uint8_t>(us + 1)));
+        for (int slot : slots)
+            harness.SetSessionUser(&g_serverSession, slot, 0x1100000000000000ull + slot, true,
+                                   Peer(static_cast<uint8_t>(slot + 1)), hearMask);
+    }
+    static bool Deliver(netadr_t from, const char *word, const std::vector<uint8_t> &body)
+    {
+        std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+        bytes.insert(bytes.end(), word, word + std::strlen(word) + 1);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        msg_t msg;
+        MSG_Init(&msg, bytes.data(), static_cast<int>(bytes.size()));
+        msg.cursize = static_cast<int>(bytes.size());
+        return CL_PacketEvent(0, from, &msg, 0, true);
+    }
+    static std::vector<SentPacket> VoiceTo(int lastByte)
+    {
+        std::vector<SentPacket> out;
+        for (const SentPacket &p : s_sent) {
+            if (p.to.ip[3] == lastByte && p.bytes.size() > 2 && p.Text() == "v")
+                out.push_back(p);
+        }
+        return out;
+    }
+    static uint32_t RelayListOf(const SentPacket &p)
+    {
+        uint32_t list = 0;
+        std::memcpy(&list, p.bytes.data() + 3, 4);
+        return list;
+    }
+
+    ClientHarness harness;
+    EngineTestClock clock{500000};
+};
+
+TEST_F(ClientVoiceTest, ReceivedTestWidensOurMaskByEveryPeerAtThatAddressAndIsReported)
+{
+    Peers(0, {}, 0);
+    // Slots 3, 5 and 7 sit behind one address; slot 9 elsewhere.
+    for (int slot : {3, 5, 7})
+        harness.SetSessionUser(&g_serverSession, slot, 0x2200 + slot, true, Peer(50));
+    harness.SetSessionUser(&g_serverSession, 9, 0x2209, true, Peer(60));
+    EXPECT_TRUE(Deliver(Peer(50), "vt", {5}));
+    EXPECT_EQ((1u << 3) | (1u << 5) | (1u << 7), g_serverSession.hearMask & ~1u);
+    ASSERT_FALSE(s_sent.empty());
+    EXPECT_EQ("0ihear " + std::to_string(g_serverSession.hearMask), s_sent.back().Text());
+
+    // A test naming a slot from another machine, and a talker beyond the peers, change nothing.
+    const uint32_t before = g_serverSession.hearMask;
+    EXPECT_TRUE(Deliver(Peer(50), "vt", {9}));
+    NetPrintCapture prints;
+    EXPECT_TRUE(Deliver(Peer(60), "vt", {18}));
+    EXPECT_TRUE(prints.Saw("Invalid voice packet - talker was 18\n"));
+    EXPECT_EQ(before, g_serverSession.hearMask);
+}
+
+TEST_F(ClientVoiceTest, VoiceFailNarrowsTheReportedMask)
+{
+    Peers(0, {4}, 0);
+    g_serverSession.hearMask = (1u << 4) | (1u << 6);
+    NetPrintCapture prints;
+    CmdArgs *args = Cmd_GetThreadArgs();
+    ASSERT_TRUE(Cmd_HasFreeLevel(args));
+    Cmd_PushArgs("voicefail 4");
+    CL_VoiceFail_f();
+    Cmd_PopArgs();
+    EXPECT_TRUE(prints.Saw("Apparently we can't get packets from client 4 anymore\n"));
+    EXPECT_EQ(0u, g_serverSession.hearMask & (1u << 4));
+    EXPECT_NE(0u, g_serverSession.hearMask & (1u << 6));
+}
+
+TEST_F(ClientVoiceTest, ConnectivityTestsWaitForOurSlotSkipLoopPeersAndRepeatEvery15Seconds)
+{
+    harness.SetSessionUser(&g_serverSession, 2, 0x3302, true, Peer(3));
+    harness.SetSessionUser(&g_serverSession, 4, 0x3304, true, NetProtoTest_ClientLoopAddress());
+    netadr_t loopIp = Peer(0);
+    loopIp.ip[0] = 127;
+    loopIp.ip[3] = 1;
+    g_serverSession.users[4].address = loopIp;
+    CL_SendVoiceConnectivityTests(0);
+    EXPECT_TRUE(s_sent.empty()) << "our own slot is not known yet";
+
+    harness.SetSessionUser(&g_serverSession, 0, Live_GetXuid(0), true, Peer(1));
+    CL_SendVoiceConnectivityTests(0);
+    ASSERT_EQ(1u, s_sent.size());
+    EXPECT_EQ(3, s_sent[0].to.ip[3]);
+    EXPECT_EQ(VOICE_PORT, s_sent[0].to.port);
+    EXPECT_EQ(NA_IP, s_sent[0].to.type);
+    EXPECT_EQ((std::vector<uint8_t>{'v', 't', 0, 0}), s_sent[0].bytes);
+
+    clock.Advance(VOICE_TEST_INTERVAL_MSEC);
+    CL_SendVoiceConnectivityTests(0);
+    EXPECT_EQ(1u, s_sent.size());
+    clock.Advance(1);
+    CL_SendVoiceConnectivityTests(0);
+    EXPECT_EQ(2u, s_sent.size());
+}
+
+TEST_F(ClientVoiceTest, TwelveDirectDestinationsComeDownToEightWithSlotZeroKept)
+{
+    std::vector<int> peers;
+    for (int slot = 0; slot <= 12; ++slot) {
+        if (slot != 5)
+            peers.push_back(slot);
+    }
+    Peers(5, peers, VOICE_ALL_PEERS_MASK);
+    VoiceRoutes routes{};
+    CL_PlanVoiceRoutes(&g_serverSession, 0, 5, &routes);
+    EXPECT_LE(routes.count, VOICE_MAX_DESTINATIONS);
+    uint32_t covered = 0;
+    int nonEmpty = 0;
+    for (int slot = 0; slot < VOICE_PEER_SLOTS; ++slot) {
+        covered |= routes.routes[slot];
+        nonEmpty += routes.routes[slot] != 0;
+        EXPECT_LE(std::popcount(routes.routes[slot]), 3) << slot;
+    }
+    EXPECT_EQ(routes.count, nonEmpty);
+    uint32_t wanted = 0;
+    for (int slot : peers)
+        wanted |= 1u << slot;
+    EXPECT_EQ(wanted, covered) << "every peer still gets the voice";
+    EXPECT_EQ(1u, routes.routes[0] & 1u) << "slot 0 keeps its own copy";
+}
+
+TEST_F(ClientVoiceTest, PeersThatDoNotHearUsGoThroughARelayOrBlindly)
+{
+    // We are slot 1 and no host is registered. Slot 2 hears us; slot 3 hears only slot 2; slot 4
+    // hears nobody.
+    Peers(1, {}, 0);
+    harness.SetSessionUser(&g_serverSession, 2, 0x4402, true, Peer(3), 1u << 1);
+    harness.SetSessionUser(&g_serverSession, 3, 0x4403, true, Peer(4), 1u << 2);
+    harness.SetSessionUser(&g_serverSession, 4, 0x4404, true, Peer(5), 0);
+    NetPrintCapture prints;
+    VoiceRoutes routes{};
+    CL_PlanVoiceRoutes(&g_serverSession, 0, 1, &routes);
+    EXPECT_EQ((1u << 2) | (1u << 3), routes.routes[2]);
+    EXPECT_EQ(0u, routes.routes[3]);
+    EXPECT_EQ(1u << 4, routes.routes[4]);
+    EXPECT_EQ(2, routes.count);
+    EXPECT_TRUE(prints.Saw("We have no route to client 4.  We'll try to blindly fire off the packet\n"));
+}
+
+TEST_F(ClientVoiceTest, QueueLeavesAtTenFramesOrAfter200Milliseconds)
+{
+    Peers(0, {3}, VOICE_ALL_PEERS_MASK);
+    const uint8_t frame[4] = {1, 0, 2, 3};
+    for (int i = 0; i < 9; ++i)
+        CL_VoiceAddPacket(sizeof(frame), frame);
+    EXPECT_TRUE(VoiceTo(4).empty());
+    CL_VoiceAddPacket(sizeof(frame), frame);
+    std::vector<SentPacket> sent = VoiceTo(4);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(10, sent[0].bytes[7]) << "all ten frames in one packet";
+    EXPECT_EQ(8u + 10u * 5u, sent[0].bytes.size());
+    EXPECT_FALSE(sent[0].asData);
+
+    CL_VoiceAddPacket(sizeof(frame), frame);
+    clock.Advance(VOICE_FLUSH_MSEC - 1);
+    CL_VoiceFrame(0);
+    EXPECT_EQ(1u, VoiceTo(4).size());
+    EXPECT_EQ(1, CL_GetQueuedVoiceFramesForTest());
+    clock.Advance(1);
+    CL_VoiceFrame(0);
+    ASSERT_EQ(2u, VoiceTo(4).size());
+    EXPECT_EQ(1, VoiceTo(4)[1].bytes[7]);
+}
+
+TEST_F(ClientVoiceTest, FramesOutside1To254AreRefused)
+{
+    std::vector<uint8_t> big(256, 7);
+    for (int size : {0, 255, 256}) {
+        NetPrintCapture prints;
+        EXPECT_EQ(size, CL_VoiceAddPacket(size, big.data()));
+        EXPECT_TRUE(prints.Saw("Compressed voice buffer is invalid size. " + std::to_string(size) + "\n.")) << size;
+        EXPECT_EQ(0, CL_GetQueuedVoiceFramesForTest());
+    }
+}
+
+TEST_F(ClientVoiceTest, TenLargestFramesStayInsideTheBuffer)
+{
+    Peers(0, {3}, VOICE_ALL_PEERS_MASK);
+    std::vector<uint8_t> frame(VOICE_MAX_WIRE_FRAME, 9);
+    for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
+        CL_VoiceAddPacket(static_cast<int>(frame.size()), frame.data());
+    std::vector<SentPacket> sent = VoiceTo(4);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_LE(sent[0].bytes.size(), static_cast<size_t>(VOICE_MSG_BUFFER_SIZE));
+    EXPECT_EQ(4, sent[0].bytes[7]) << "the frames that fit";
+}
+
+TEST_F(ClientVoiceTest, BadVoicePacketsAreDroppedWhole)
+{
+    Peers(0, {2, 3, 4}, VOICE_ALL_PEERS_MASK);
+    const uint32_t relayTo34 = (1u << 3) | (1u << 4);
+    std::vector<std::vector<uint8_t>> frames40(40, std::vector<uint8_t>{1});
+    std::vector<std::vector<uint8_t>> frames41(41, std::vector<uint8_t>{1});
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> body;
+        const char *print;
+    };
+    std::vector<uint8_t> truncated = VoiceBody(2, relayTo34, 2, {{1, 2}});
+    truncated.push_back(5);
+    std::vector<uint8_t> size255 = VoiceBody(2, relayTo34, 2, {{1, 2}});
+    size255.push_back(255);
+    size255.insert(size255.end(), 255, 0);
+    const Case cases[] = {
+        {"count 41", VoiceBody(2, relayTo34, 41, frames41), "numPackets is 41\n"},
+        {"count 0", VoiceBody(2, relayTo34, 0, {}), "numPackets is 0\n"},
+        {"size 255", size255, "Corrupt voice packet, packet size was 255\n"},
+        {"past the end", truncated, "Corrupt voice packet, packet size was 5\n"},
+        {"talker 18", VoiceBody(18, relayTo34, 1, {{1}}), "Invalid voice packet - talker was 18\n"},
+    };
+    for (const Case &c : cases) {
+        s_sent.clear();
+        NetPrintCapture prints;
+        EXPECT_TRUE(Deliver(Peer(3), "v", c.body)) << c.what;
+        EXPECT_TRUE(prints.Saw(c.print)) << c.what;
+        EXPECT_TRUE(s_sent.empty()) << c.what;
+    }
+    s_sent.clear();
+    EXPECT_TRUE(Deliver(Peer(3), "v", VoiceBody(2, relayTo34, 40, frames40)));
+    EXPECT_EQ(1u, VoiceTo(4).size()) << "40 frames is the most a packet holds";
+}
+
+TEST_F(ClientVoiceTest, RelayListIsPlayedAndPassedOnWithAnEmptyList)
+{
+    Peers(0, {2, 3, 4}, VOICE_ALL_PEERS_MASK);
+    EngineEnv_SetDvar(xenon_voiceDebug, 1);
+    struct Case {
+        uint32_t relayList;
+        bool played;
+    };
+    const Case cases[] = {{(1u << 0) | (1u << 3) | (1u << 4), true}, {(1u << 3) | (1u << 4), false}};
+    for (const Case &c : cases) {
+        s_sent.clear();
+        NetPrintCapture prints;
+        const std::vector<uint8_t> body = VoiceBody(2, c.relayList, 2, {{1, 2, 3}, {4}});
+        EXPECT_TRUE(Deliver(Peer(3), "v", body));
+        EXPECT_EQ(!c.played, prints.Saw("Not playing voice packet because the relay list is")) << c.relayList;
+        for (int last : {4, 5}) {
+            std::vector<SentPacket> sent = VoiceTo(last);
+            ASSERT_EQ(1u, sent.size()) << last;
+            EXPECT_EQ(0u, RelayListOf(sent[0]));
+            EXPECT_EQ(2, sent[0].bytes[2]) << "the talker stays";
+            EXPECT_EQ(std::vector<uint8_t>(body.begin() + 5, body.end()),
+                      std::vector<uint8_t>(sent[0].bytes.begin() + 7, sent[0].bytes.end()));
+        }
+    }
+    EngineEnv_SetDvar(xenon_voiceDebug, 0);
+}
+
+TEST_F(ClientVoiceTest, OnlyTheTalkersOwnMachineMakesUsRelay)
+{
+    Peers(0, {2, 3, 4}, VOICE_ALL_PEERS_MASK);
+    const std::vector<uint8_t> body = VoiceBody(2, (1u << 4), 1, {{1}});
+    EXPECT_TRUE(Deliver(Peer(4), "v", body)) << "slot 3 speaking for slot 2";
+    EXPECT_TRUE(Deliver(Peer(99), "v", body)) << "a stranger";
+    EXPECT_TRUE(s_sent.empty());
+}
+
+TEST_F(ClientVoiceTest, SendLimitsCountPerSecondAndTheBandwidthBlockSendsNothing)
+{
+    Peers(0, {3}, VOICE_ALL_PEERS_MASK);
+    const dvar_t *limit = xenon_maxVoicePacketsPerSec;
+    const int oldLimit = Dvar_GetInt(limit);
+    EngineEnv_SetDvar(limit, 2);
+    uint8_t buffer[8] = {'v', 0};
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    msg.cursize = 2;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
+    EXPECT_EQ(3u, s_sent.size()) << "packets beyond the limit are dropped";
+    clock.Advance(1000);
+    EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
+    EXPECT_EQ(4u, s_sent.size()) << "a new second starts the count again";
+    EngineEnv_SetDvar(limit, oldLimit);
+
+    s_sent.clear();
+    if (!sv_running)
+        Com_InitDvars();
+    const int wasRunning = Dvar_GetBool(sv_running);
+    EngineEnv_SetDvar(sv_running, 1);
+    const dvar_t *resume = EngineEnv_SetInt("com_voip_resume_time", EngineEnv_Now() + 1000);
+    NetPrintCapture prints;
+    EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
+    EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 7, &msg, false));
+    EXPECT_TRUE(prints.Saw("VOIP blocked due to high bandwidth\n"));
+    EXPECT_TRUE(s_sent.empty()) << "no packet and no report";
+    EngineEnv_SetDvar(resume, 0);
+    EngineEnv_SetDvar(sv_running, wasRunning);
+}
+
+TEST_F(ClientVoiceTest, UnreachablePeerIsReportedToTheHost)
+{
+    Peers(0, {}, 0);
+    harness.SetSessionUser(&g_serverSession, 6, 0x5506, true, netadr_t{}, 0);
+    uint8_t buffer[8] = {'v', 0};
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    msg.cursize = 2;
+    NetPrintCapture prints;
+    EXPECT_FALSE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 6, &msg, false));
+    EXPECT_TRUE(prints.Saw("Send voice: Client 6 had a zero inaddr!\n"));
+    ASSERT_EQ(1u, s_sent.size());
+    EXPECT_EQ("0canthear 6", s_sent[0].Text());
+}
+
+TEST_F(ClientVoiceTest, RelayedTextGoesDirectlyOrThroughAPeer)
+{
+    // Slot 2 hears us; slot 3 hears only slot 2.
+    Peers(0, {}, 0);
+    harness.SetSessionUser(&g_serverSession, 2, 0x6602, true, Peer(3), 1u << 0);
+    harness.SetSessionUser(&g_serverSession, 3, 0x6603, true, Peer(4), 1u << 2);
+    CL_ForwardRelayedText(0, NS_CLIENT1, 2, "hello");
+    ASSERT_EQ(1u, s_sent.size());
+    EXPECT_EQ(3, s_sent[0].to.ip[3]);
+    EXPECT_EQ("hello", s_sent[0].Text());
+    EXPECT_TRUE(s_sent[0].asData);
+
+    s_sent.clear();
+    CL_ForwardRelayedText(0, NS_CLIENT1, 3, "hello");
+    ASSERT_EQ(1u, s_sent.size());
+    EXPECT_EQ(3, s_sent[0].to.ip[3]) << "through slot 2";
+    EXPECT_EQ("relay 3", s_sent[0].Text());
+    EXPECT_EQ("hello", std::string(reinterpret_cast<const char *>(s_sent[0].bytes.data()) + 8));
+
+    s_sent.clear();
+    CL_ForwardRelayedText(0, 7, 2, "hello");
+    CL_ForwardRelayedText(0, NS_CLIENT1, 18, "hello");
+    EXPECT_TRUE(s_sent.empty()) << "a bad network id or slot sends nothing";
+}
+
+} // namespace
