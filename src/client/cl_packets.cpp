@@ -178,20 +178,6 @@ static int CL_FindSessionSlotAt(const SessionData *session, netadr_t from)
     return -1;
 }
 
-// This machine's own slot in the session: the registered user with the controller's id.
-static int CL_FindOwnSessionSlot(const SessionData *session, int localClientNum)
-{
-    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
-    if (!session || !Live_IsSignedIn(controllerIndex))
-        return -1;
-    const uint64_t xuid = Live_GetXuid(controllerIndex);
-    for (int slot = 0; slot < SESSION_MAX_USERS; ++slot) {
-        if (session->users[slot].registered && session->users[slot].xuid == xuid)
-            return slot;
-    }
-    return -1;
-}
-
 void CL_HandleRelayRequest(int localClientNum, netadr_t from, msg_t *msg)
 {
     // Only a member of the active session may have us relay, and only to a client slot.
@@ -199,7 +185,7 @@ void CL_HandleRelayRequest(int localClientNum, netadr_t from, msg_t *msg)
     const int sessionClientNum = atoi(Cmd_Argv(1));
     if (sessionClientNum < 0 || sessionClientNum >= CL_LOBBY_MEMBERS || CL_FindSessionSlotAt(session, from) < 0)
         return;
-    if (sessionClientNum == CL_FindOwnSessionSlot(session, localClientNum)) {
+    if (sessionClientNum == CL_FindOwnVoiceSlot(session, localClientNum)) {
         Com_PrintWarning(CON_CHANNEL_CLIENT, "We were asked to relay a packet to ourself (client %i)\n",
                          sessionClientNum);
         return;

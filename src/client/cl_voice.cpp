@@ -179,20 +179,6 @@ bool IsVoiceRecipient(const SessionData *session, int localClientNum, int slot)
            !CL_IsSessionClientMuted(session, localClientNum, slot);
 }
 
-// This local client's own peer slot, or -1.
-int OwnSlot(const SessionData *session, int localClientNum)
-{
-    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
-    if (!session || !Live_IsSignedIn(controllerIndex))
-        return -1;
-    const uint64_t xuid = Live_GetXuid(controllerIndex);
-    for (int slot = 0; slot < VOICE_PEER_SLOTS; ++slot) {
-        if (session->users[slot].registered && session->users[slot].xuid == xuid)
-            return slot;
-    }
-    return -1;
-}
-
 // Round robin over the peer slots after `us` (us itself last, never visited).
 int RoundRobin(int us, int step)
 {
@@ -232,6 +218,20 @@ bool AllHear(const SessionData *session, uint32_t mask, int candidate)
 } // namespace
 
 // ---- Connectivity ----
+
+int CL_FindOwnVoiceSlot(const SessionData *session, int localClientNum)
+{
+    const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (!session || !Live_IsSignedIn(controllerIndex))
+        return -1;
+    const uint64_t xuid = Live_GetXuid(controllerIndex);
+    for (int slot = 0; slot < VOICE_PEER_SLOTS; ++slot) {
+        if (session->users[slot].registered && session->users[slot].xuid == xuid)
+            return slot;
+    }
+    return -1;
+}
+
 
 uint32_t CL_GetSameAddressMask(const SessionData *session, netadr_t address, int clientNum)
 {
@@ -327,7 +327,7 @@ void CL_SendVoiceConnectivityTest(int localClientNum, SessionData *session, int 
                    clientNum);
         return;
     }
-    const int us = OwnSlot(session, localClientNum);
+    const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
         if (VoiceDebug())
             Com_Printf(CON_CHANNEL_VOIP,
@@ -360,7 +360,7 @@ void CL_SendVoiceConnectivityTests(int localClientNum)
     SessionData *session = Party_GetActiveSession();
     if (!session || !session->dyn.sessionHandle)
         return;
-    const int us = OwnSlot(session, localClientNum);
+    const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
         if (VoiceDebug())
             Com_Printf(CON_CHANNEL_VOIP,
@@ -609,7 +609,7 @@ void CL_ForwardRelayedText(int localClientNum, int networkId, int sessionClientN
     if (networkId < NS_CLIENT1 || networkId > NS_SERVER)
         return;
     SessionData *session = Party_GetActiveSession();
-    const int us = OwnSlot(session, localClientNum);
+    const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0)
         return;
     const int route = CL_FindTextRoute(session, us, sessionClientNum);
@@ -706,7 +706,7 @@ bool CL_SendVoiceToClient(SessionData *session, int localClientNum, int networkI
         Com_Printf(CON_CHANNEL_VOIP, "VOIP blocked due to high bandwidth\n");
         return true;
     }
-    if (!IsPeerSlot(clientNum) || clientNum == OwnSlot(session, localClientNum))
+    if (!IsPeerSlot(clientNum) || clientNum == CL_FindOwnVoiceSlot(session, localClientNum))
         return false;
     if (CL_SendVoiceDirect(session, localClientNum, static_cast<netsrc_t>(networkId), clientNum, msg, asData))
         return true;
@@ -811,7 +811,7 @@ void CL_WriteVoicePacket(int localClientNum)
         CL_GetLocalClientConnectionState(localClientNum) < CA_CONNECTING)
         return;
     SessionData *session = Party_GetActiveSession();
-    const int us = OwnSlot(session, localClientNum);
+    const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
         Com_PrintWarning(CON_CHANNEL_VOIP, "We can't find our own clientNum, so not sending voice packet\n");
         return;
@@ -928,7 +928,7 @@ void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg)
     if (!session)
         return;
     const uint32_t relayList = static_cast<uint32_t>(MSG_ReadLong(msg));
-    const int us = OwnSlot(session, localClientNum);
+    const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
         Com_Printf(CON_CHANNEL_VOIP, "Couldn't find our own XUID in the session.\n");
         return;
@@ -1010,7 +1010,7 @@ bool CL_IsClientTalking(const SessionData *session, int localClientNum, int clie
     if (!IsRegistered(session, clientNum))
         return false;
     const bool localTalking = Voice_IsInitialised() && VoiceOn() && IN_IsTalkKeyHeld(localClientNum);
-    if (clientNum == OwnSlot(session, localClientNum))
+    if (clientNum == CL_FindOwnVoiceSlot(session, localClientNum))
         return localTalking;
     const int controllerIndex = Com_LocalClient_GetControllerIndex(localClientNum);
     if (!Live_IsSignedIn(controllerIndex))

@@ -37,6 +37,8 @@ struct VoiceRoutes {
 };
 
 // Connectivity.
+// This local client's own peer slot (its signed-in user's), or -1.
+int CL_FindOwnVoiceSlot(const SessionData *session, int localClientNum);
 uint32_t CL_GetSameAddressMask(const SessionData *session, netadr_t address, int clientNum);
 uint32_t CL_GetHearableMask(const SessionData *session, int clientNum);
 uint32_t CL_GetLocalAddressMask(const SessionData *session);
