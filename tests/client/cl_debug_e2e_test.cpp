@@ -62,7 +62,8 @@ GameScriptFile DrawingLevelScript()
         f.Wait(f.Float(0.05f));
         f.If(f.Binary(OP_Equal, f.DvarInt(kDraw), f.Int(1)), [&] {
             f.Do(f.Call("line", {f.Vec(1, 2, 3), f.Vec(4, 5, 6), f.Vec(1, 1, 1), f.Float(1.0f), f.Int(0),
-                                 f.Int(kDuration)}));
+                                 f.Int(kDuration)},
+                                "", true));
             f.Do(f.Call("setdvar", {f.Str(kDraw), f.Str("0")}));
         });
     });

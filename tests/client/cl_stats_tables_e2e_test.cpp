@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"

@@ -83,20 +83,6 @@ std::vector<ZoneAsset> CodeAssets()
                                    {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
-        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
-        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
-        // read.
-        ZoneAsset_StringTableRows("mp/statstable.csv",
-                                  UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
-                                                               {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault",
-                                                                "primary", "", ""},
-                                                               {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault",
-                                                                "primary", "", ""},
-                                                               {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol",
-                                                                "secondary", "", ""}})),
-        ZoneAsset_StringTableRows("mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})),
-        ZoneAsset_StringTableRows("mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}),
-        ZoneAsset_StringTableRows("mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
         ZoneAsset_Ddl(StatsDdlTest_Root()),
         ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
@@ -194,6 +180,17 @@ SampleZone MapZone()
 std::vector<SampleStatsTable> SampleZones_StatsTables()
 {
     return {
+        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
+        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
+        // read.
+        {"mp/statstable.csv",
+         UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                                      {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault", "primary", "", ""},
+                                      {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault", "primary", "", ""},
+                                      {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol", "secondary", "", ""}})},
+        {"mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})},
+        {"mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}},
+        {"mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}},
         {"mp/statsmilestones1.csv", {GlobalMilestone(1, 3, "kills", 200), GlobalMilestone(2, 10, "kills", 400)}},
         {"mp/statsmilestones2.csv", {GlobalMilestone(3, 50, "SCORE", 300)}},
         {"mp/statsmilestones3.csv", {GlobalMilestone(4, 2, "challenges", 250)}},
