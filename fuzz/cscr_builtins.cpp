@@ -3,7 +3,8 @@
 // up to eight calls, one part each: the builtin (a byte into the list below), the self, the
 // argument count within the row's bounds and then the arguments, each a kind byte and a value of
 // the input's own. Between calls the client game's frame runs what the builtins set up: the
-// mixers, the sound randoms, the entity pass and the deletions at the frame's end.
+// mixers, the sound randoms, the entity pass and the deletions at the frame's end. One client-only
+// entity has an animated model, so the animation methods reach the blends.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
+#include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
 
 namespace {
@@ -33,6 +35,8 @@ const char *const kFunctions[] = {
     "getentbynum", "getent", "getentarray", "tracepoint", "isalive", "playfx", "stopfx", "loadfx", "playsound",
     "setsoundpitch", "setreverb", "scalespeed", "allocatemixerlights", "allocatesoundrandoms", "createsoundrandom",
     "precacherumble", "triggerfx", "getlocalclienteyepos", "isinvehicle", "spawnplane", "getlocalplayers",
+    "setambientpackage", "playrumbleonposition", "visionsetnaked", "setsoundvolume", "stoplocalsound",
+    "getweaponmodel", "project2dto3d", "getservertime", "setthirdperson", "soundloopemitter",
 };
 const char *const kMethods[] = {
     "delete", "forcedelete", "linkto", "unlink", "moveto", "rotateto", "rotateyaw", "rotatevelocity",
@@ -40,7 +44,11 @@ const char *const kMethods[] = {
     "activatemixer", "setmixerlightparam", "setmixerparam", "setmixerlightbehavior", "setmixerlightintensity",
     "setmixerl2rrampspeed", "getwheelsurface", "getlocalgunnerangles", "setstunned", "playsound",
     "playloopsound", "stoploopsound", "setloopstate", "setanim", "setanimknob", "animgetchildat", "clearanim",
-    "setmixerlightmodels", "isalive", "getthrottle", "setforcenotsimple",
+    "setmixerlightmodels", "isalive", "getthrottle", "setforcenotsimple", "setmixerlightrotatetime",
+    "setmixerspinmodels", "setmixerbehavior", "setmixerlightfovrange", "setmixerlightcolor", "setmixerexploderid",
+    "setlightintensity", "setlightexponent", "getlightfovinner", "setanimtime", "getanimtime", "setflaggedanim",
+    "setflaggedanimknob", "setanimknoball", "setflaggedanimknoball", "setentityanimrate", "getanimcurrframecount",
+    "animgetnumchildren", "clearanimlimited", "movex", "rotatepitch", "getsteering", "iswheelsliding", "isdriving",
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));
@@ -65,7 +73,7 @@ struct Reader {
 VariableValue ReadValue(Reader &in)
 {
     VariableValue value{};
-    switch (in.Byte() % 8) {
+    switch (in.Byte() % 9) {
     case 0:
         value.type = VAR_INTEGER;
         in.Bytes(&value.u.intValue, sizeof(value.u.intValue));
@@ -105,10 +113,29 @@ VariableValue ReadValue(Reader &in)
         value.u.pointerValue = GetEntityId(kInst, kSelves[in.Byte() % std::size(kSelves)], CLASS_NUM_ENTITY, 0);
         Scr_AddRefToObject(kInst, value.u.pointerValue);
         break;
-    default:
+    case 7:
         value.type = VAR_ANIMATION;
         in.Bytes(&value.u.animValue, sizeof(value.u.animValue));
+        // Mostly anims of the entity's tree.
+        if (!(value.u.animValue & 0x80000000u))
+            value.u.animValue = (1u << 16) | (value.u.animValue % 4);
         break;
+    default: {
+        // An array of small ints, some left undefined.
+        value.type = VAR_POINTER;
+        value.u.pointerValue = Scr_AllocArray(kInst);
+        const int count = in.Byte() % 20;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t entry = in.Byte();
+            if (entry == 0xFF)
+                continue;
+            VariableValue element{};
+            element.type = VAR_INTEGER;
+            element.u.intValue = static_cast<int8_t>(entry);
+            SetNewVariableValue(kInst, GetArrayVariable(kInst, value.u.pointerValue, i), &element);
+        }
+        break;
+    }
     }
     return value;
 }
@@ -139,6 +166,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
     mover->nextState.eType = ET_SCRIPTMOVER;
     CScr_TakeFreeFakeEnt(0);
     CScr_TakeFreeFakeEnt(0);
+    // Entity 1024 has an animated model over its own tree.
+    constexpr int kAnimated = 1024;
+    CScrAnimatedEntity animated(kAnimated);
+    animated.GiveModel();
     Reader in{input, size};
     for (int call = 0; call < kMaxCalls && !in.Done(); ++call) {
         const int pick = in.Byte() % kBuiltinCount;
@@ -152,6 +183,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
             cent->flags |= CENT_FLAG_NEXT_VALID;
             cent->nextState.number = self.entnum;
             CScr_MarkFakeEntInUse(0, self.entnum - 1024);
+            if (self.entnum == kAnimated)
+                animated.GiveTree();
         }
         const char *lookup = name;
         int developer = 0, minArgs = 0, maxArgs = 0;

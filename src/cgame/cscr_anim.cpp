@@ -114,8 +114,18 @@ bool FlagArgs(bool flagged, unsigned int *notify, unsigned int *animIndex)
     return true;
 }
 
-void ReportNotifyError(int result)
+// A notify name only goes with a weight the blend keeps: below the smallest goal weight the
+// anim blends out, and there is nothing to flag.
+unsigned int BlendNotify(unsigned int notify, float weight)
 {
+    return weight >= kNotifyWeight ? notify : 0;
+}
+
+// After the goal weight was set: the blend's error, or a notify name that had no weight to go with.
+void ReportNotifyError(int result, unsigned int notify, float weight)
+{
+    if (result == XANIM_ERROR_NONE && notify && !BlendNotify(notify, weight))
+        result = XANIM_ERROR_BAD_NOTIFY;
     if (result == XANIM_ERROR_BAD_ROOT)
         Scr_Error(kInst, "root anim is not an ancestor of the anim", false);
     else if (result != XANIM_ERROR_NONE)
@@ -151,13 +161,14 @@ void SetAnimInternal(scr_entref_t entref, unsigned mode, bool flagged, bool scri
         return;
     }
     const unsigned int goalFlags = weight > kNotifyWeight ? kNotifyOnGoal : 0;
+    const unsigned int blendNotify = BlendNotify(notify, weight);
     const bool restart = (mode & MODE_RESTART) != 0;
     const int result = (mode & MODE_FULL)
-                           ? XAnimSetGoalWeightFull(obj, anim, weight, goalTime, rate, notify, goalFlags, restart,
+                           ? XAnimSetGoalWeightFull(obj, anim, weight, goalTime, rate, blendNotify, goalFlags, restart,
                                                     cent->nextState.number)
-                           : XAnimSetGoalWeightNoParents(obj, anim, weight, goalTime, rate, notify, goalFlags,
+                           : XAnimSetGoalWeightNoParents(obj, anim, weight, goalTime, rate, blendNotify, goalFlags,
                                                          restart, cent->nextState.number);
-    ReportNotifyError(result);
+    ReportNotifyError(result, notify, weight);
     if (scripted && result == XANIM_ERROR_NONE) {
         cent->nextState.lerp.u.scriptMover.animScriptedAnim = static_cast<int16_t>(anim);
         cent->prevState.u.scriptMover.animScriptedAnim = static_cast<int16_t>(anim);
@@ -200,13 +211,14 @@ void SetAnimKnobInternal(scr_entref_t entref, unsigned mode, bool flagged)
     if (!obj)
         return;
     const unsigned int goalFlags = weight > kNotifyWeight ? kNotifyOnGoal : 0;
+    const unsigned int blendNotify = BlendNotify(notify, weight);
     const bool restart = (mode & MODE_RESTART) != 0;
     const int result = (mode & MODE_FULL)
-                           ? XAnimSetGoalWeightKnobFull(obj, anim, weight, goalTime, rate, notify, goalFlags, restart,
+                           ? XAnimSetGoalWeightKnobFull(obj, anim, weight, goalTime, rate, blendNotify, goalFlags, restart,
                                                         cent->nextState.number)
-                           : XAnimSetGoalWeight(obj, anim, weight, goalTime, rate, notify, goalFlags, restart,
+                           : XAnimSetGoalWeight(obj, anim, weight, goalTime, rate, blendNotify, goalFlags, restart,
                                                 cent->nextState.number);
-    ReportNotifyError(result);
+    ReportNotifyError(result, notify, weight);
 }
 
 void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
@@ -258,13 +270,14 @@ void SetAnimKnobAllInternal(scr_entref_t entref, unsigned mode, bool flagged)
         return;
     }
     const unsigned int goalFlags = weight > kNotifyWeight ? kNotifyOnGoal : 0;
+    const unsigned int blendNotify = BlendNotify(notify, weight);
     const bool restart = (mode & MODE_RESTART) != 0;
     const int result = (mode & MODE_FULL)
-                           ? XAnimSetGoalWeightFullToRoot(obj, anim, root, weight, goalTime, rate, notify, goalFlags,
+                           ? XAnimSetGoalWeightFullToRoot(obj, anim, root, weight, goalTime, rate, blendNotify, goalFlags,
                                                           restart, cent->nextState.number)
-                           : XAnimSetGoalWeightToRoot(obj, anim, root, weight, goalTime, rate, notify, goalFlags,
+                           : XAnimSetGoalWeightToRoot(obj, anim, root, weight, goalTime, rate, blendNotify, goalFlags,
                                                       restart, cent->nextState.number);
-    ReportNotifyError(result);
+    ReportNotifyError(result, notify, weight);
 }
 
 void ClearAnimInternal(scr_entref_t entref, bool limited)
@@ -291,6 +304,10 @@ void ClearAnimInternal(scr_entref_t entref, bool limited)
         return;
     }
     const float blendTime = Scr_GetFloat(kInst, 1);
+    if (blendTime < 0.0f) {
+        Scr_ParamError(kInst, 1, "must set nonnegative goal time");
+        return;
+    }
     if (limited)
         XAnimClearGoalWeight(tree, anim, blendTime, cent->nextState.number);
     else

@@ -171,7 +171,7 @@ const CScrBuiltinDef s_commonFunctions[] = {
     {"createqrcode", 0, 2, 2, {CScr_CreateQRCode}, kAll},
     {"deleteqrcode", 0, 1, 1, {CScr_DeleteQRCode}, kAll},
     {"ropepulse", 0, 5, 5, {CScr_RopePulse}, kAll},
-    {"project2dto3d", 0, 4, 4, {CScr_UnbuiltFunction}, kAll},
+    {"project2dto3d", 0, 4, 4, {CScr_Project2dTo3d}, kAll},
     {"playsound", 0, 2, 5, {CScr_PlaySound}, kAll},
     {"soundplaying", 0, 1, 1, {CScr_SoundPlaying}, kAll},
     {"deactivatereverb", 0, 1, 2, {CScr_DeactivateReverb}, kAll},

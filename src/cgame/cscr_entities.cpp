@@ -1,6 +1,7 @@
 #include "cgame/cscr_entities.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "bgame/bg_weapon_ammo.h"
@@ -25,6 +26,7 @@
 #include "client/client.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/com_filters.h"
 #include "universal/com_gameutils.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
@@ -140,6 +142,16 @@ const cent_field_t *KeyArgs(unsigned int *hash, unsigned int *handle, bool raise
 }
 
 } // namespace
+
+CScrProfileEvent::CScrProfileEvent(const char *name)
+{
+    PIXBeginNamedEvent(0xFFFFFFFF, name);
+}
+
+CScrProfileEvent::~CScrProfileEvent()
+{
+    PIXEndNamedEvent();
+}
 
 void CScr_EffectArgError(unsigned int index, int localClientNum, int effectId, const char *message)
 {
@@ -318,6 +330,7 @@ void AddKeyed(const char *key)
 
 void CScr_TracePoint()
 {
+    const CScrProfileEvent event("CScr_TracePoint");
     vec3_t start, end;
     Scr_GetVector(kInst, 0, start);
     Scr_GetVector(kInst, 1, end);
@@ -416,7 +429,7 @@ void CScr_GetWeaponAmmoClip()
     const player_state_t *ps = PredictedStateArg(0);
     if (!ps)
         return;
-    const int index = BG_GetWeaponIndexForName(Scr_GetString(kInst, 1));
+    const int index = BG_FindWeaponIndexForName(Scr_GetString(kInst, 1));
     Scr_AddInt(kInst, index > 0 ? BG_GetAmmoInClip(ps, BG_MakeWeapon(index)) : 0);
 }
 
@@ -468,6 +481,7 @@ bool CScr_IsLivingType(int eType)
 
 void CScr_Spawn()
 {
+    const CScrProfileEvent event("spawn");
     const int localClientNum = CScr_GetLocalClientInGameArg(0);
     if (localClientNum < 0)
         return;
@@ -731,6 +745,29 @@ void CScr_FakeEntStopLoopSound()
     cent->loopSoundFade = 0;
 }
 
+int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached)
+{
+    const char *name = Scr_GetString(kInst, index);
+    if (!name[0])
+        return 0;
+    if (name[0] == '*') {
+        // A brush model by number: only numbers the model table holds.
+        char *end = nullptr;
+        const long number = std::strtol(name + 1, &end, 10);
+        if (end == name + 1 || *end || number < 0 || number >= CG_GAME_MODELS) {
+            Scr_ParamErrorf(kInst, index, "model '%s' is not a brush model number", name);
+            return -1;
+        }
+        return static_cast<int>(number);
+    }
+    const int model = CG_FindModelIndex(name, localClientNum);
+    if (model < 0 || model >= CG_GAME_MODELS) {
+        Scr_ParamErrorf(kInst, index, notPrecached, name);
+        return -1;
+    }
+    return model;
+}
+
 bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs)
 {
     const float seconds = Scr_GetFloat(kInst, index);
@@ -754,16 +791,9 @@ void CScr_SpawnPlane()
     const char *teamWord = Scr_GetString(kInst, 3);
     const int number = Scr_GetInt(kInst, 4);
     const char *icon = Scr_GetString(kInst, 5);
-    int modelIndex = 0;
-    if (model[0] == '*') {
-        modelIndex = atoi(model + 1);
-    } else if (model[0]) {
-        modelIndex = CG_FindModelIndex(model, localClientNum);
-        if (modelIndex < 0) {
-            Scr_ParamErrorf(kInst, 2, "model '%s' was not precached", model);
-            return;
-        }
-    }
+    const int modelIndex = CScr_ModelIndexArg(2, localClientNum, "model '%s' was not precached");
+    if (modelIndex < 0)
+        return;
     centity_t *cent = CG_AllocFakeEntity(localClientNum);
     if (!cent)
         return;
@@ -885,7 +915,8 @@ void CScr_GetWeaponModel()
     int modelIndex = numParams > 1 ? Scr_GetInt(kInst, 1) : 0;
     // A third argument beyond the row's bounds picks the view models.
     const bool viewModels = numParams > 2 && Scr_GetInt(kInst, 2) != 0;
-    const int weaponIndex = BG_GetWeaponIndexForName(name);
+    // Found among the weapons the client game has, never loaded for a script.
+    const int weaponIndex = BG_FindWeaponIndexForName(name);
     const WeaponDef *def = weaponIndex > 0 ? BG_GetWeaponDef(BG_MakeWeapon(weaponIndex)) : nullptr;
     if (!def) {
         if (name[0] && I_stricmp(name, "none"))

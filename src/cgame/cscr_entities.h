@@ -30,6 +30,15 @@ void CScr_FreeEntityScriptObject(int localClientNum, int entnum);
 // Notifies the script object of a client entity with arguments the caller pushed.
 void CScr_NotifyEntity(int localClientNum, const centity_t *cent, unsigned int stringValue, unsigned int paramcount);
 
+// A profiler event around a builtin's work, closed however the builtin ends.
+class CScrProfileEvent {
+public:
+    explicit CScrProfileEvent(const char *name);
+    ~CScrProfileEvent();
+    CScrProfileEvent(const CScrProfileEvent &) = delete;
+    CScrProfileEvent &operator=(const CScrProfileEvent &) = delete;
+};
+
 // What builtins of several families share.
 bool CScr_IsLivingType(int eType);
 // The same as a check of self, raising "IsAlive called on the wrong kind of entity".
@@ -47,6 +56,9 @@ bool CScr_AnglesFromForwardUp(const vec3_t forward, const vec3_t up, vec3_t angl
 // A fade argument in seconds within 0..32 as milliseconds; false after "<builtin>: invalid fade
 // value ..." on it.
 bool CScr_FadeArg(unsigned int index, const char *builtin, int *fadeMs);
+// A model argument as a model index: "" none (0), "*" and a number that brush model, else a
+// precached model's index; -1 after the argument error (notPrecached takes the name).
+int CScr_ModelIndexArg(unsigned int index, int localClientNum, const char *notPrecached);
 // The looping-effect values a client-only entity keeps beside its cull distance and period.
 struct CScrLoopFx {
     float cullDist;

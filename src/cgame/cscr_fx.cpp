@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "EffectsCore/fx_services_spawn.h"
+#include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -100,6 +101,7 @@ void CScr_PlayFx()
         (void)Scr_GetFloat(kInst, 6);
     if (numParams >= 8 && Scr_GetType(kInst, 7) != VAR_UNDEFINED)
         (void)Scr_GetInt(kInst, 7);
+    const CScrProfileEvent event("CScr_PlayFXInternal");
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
     Scr_AddInt(kInst, CScr_SpawnEffect(localClientNum, effectId, startTime, origin, axis));
@@ -234,4 +236,56 @@ void CScr_CreateQRCode()
 void CScr_DeleteQRCode()
 {
     (void)Scr_GetInt(kInst, 0);
+}
+
+void CScr_Project2dTo3d()
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    const float x = Scr_GetFloat(kInst, 1);
+    const float y = Scr_GetFloat(kInst, 2);
+    const float depth = Scr_GetFloat(kInst, 3);
+    if (!(depth > 0.0f)) {
+        Scr_ParamError(kInst, 3, "depth must be positive");
+        return;
+    }
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || cgameGlob->refdef.width <= 0 || cgameGlob->refdef.height <= 0 ||
+        !(cgameGlob->refdef.tanHalfFovX > 0.0f) || !(cgameGlob->refdef.tanHalfFovY > 0.0f)) {
+        Scr_Error(kInst, "project2dto3d: the local client has no view", false);
+        return;
+    }
+    // The view rebuilt with the depth as its near plane: the pixel on that plane is the point.
+    const cg_refdef_t &view = cgameGlob->refdef;
+    refdef_t refdef{};
+    refdef.x = view.x;
+    refdef.y = view.y;
+    refdef.width = view.width;
+    refdef.height = view.height;
+    refdef.tanHalfFovX = view.tanHalfFovX;
+    refdef.tanHalfFovY = view.tanHalfFovY;
+    Vec3Copy(view.vieworg, refdef.vieworg);
+    for (int i = 0; i < 3; ++i)
+        Vec3Copy(view.viewaxis[i], refdef.viewaxis[i]);
+    refdef.zNear = depth;
+    refdef.localClientNum = localClientNum;
+    GfxViewParms parms;
+    R_FillViewParms(&refdef, &parms);
+    // Pixels to the view's -1..1 range, y up; the renderer's near plane is never below 1 unit,
+    // so a nearer depth lies beyond its near plane.
+    const float clip[4] = {2.0f * (x - static_cast<float>(view.x)) / static_cast<float>(view.width) - 1.0f,
+                           1.0f - 2.0f * (y - static_cast<float>(view.y)) / static_cast<float>(view.height),
+                           parms.zNear / depth, 1.0f};
+    float world[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row)
+            world[col] += clip[row] * parms.inverseViewProjectionMatrix[row][col];
+    }
+    const vec3_t point = {world[0] / world[3], world[1] / world[3], world[2] / world[3]};
+    if (!std::isfinite(world[3]) || world[3] == 0.0f || !Scr_IsFiniteVector(point)) {
+        Scr_ParamError(kInst, 3, "project2dto3d: the point is out of range");
+        return;
+    }
+    Scr_AddVector(kInst, point);
 }

@@ -19,3 +19,5 @@ void CScr_BulletTracer();
 // QR codes are not drawn on this platform: both take their arguments and do nothing.
 void CScr_CreateQRCode();
 void CScr_DeleteQRCode();
+// (lc, x, y, depth): the world point under the view's pixel (x, y) at that distance along the view.
+void CScr_Project2dTo3d();

@@ -64,18 +64,18 @@ void Record(const centity_t *cent, LightParam param, float value)
                         cent->pose.origin, value);
 }
 
-uint8_t ColorByte(float value)
-{
-    const long rounded = std::lround(value * 255.0f);
-    return static_cast<uint8_t>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
-}
-
 float Clamp(float value, float low, float high)
 {
     return value < low ? low : (value > high ? high : value);
 }
 
 } // namespace
+
+uint8_t CScr_LightColorByte(float value)
+{
+    // Held within 0..1 before rounding, so any script number gives a byte.
+    return static_cast<uint8_t>(std::lround(Clamp(value, 0.0f, 1.0f) * 255.0f));
+}
 
 CScrLightState &CScr_LightState(LerpEntityState &lerp)
 {
@@ -101,7 +101,7 @@ void CScr_MakeLight(scr_entref_t entref)
         largest = light->vecC[i] > largest ? light->vecC[i] : largest;
     Store(cent, [&](CScrLightState &state) {
         for (int i = 0; i < 3; ++i)
-            state.color[i] = ColorByte(largest > 0.0f ? light->vecC[i] / largest : 0.0f);
+            state.color[i] = CScr_LightColorByte(largest > 0.0f ? light->vecC[i] / largest : 0.0f);
         state.color[3] = light->exponent;
         state.intensity = largest;
         state.radius = light->radius;
@@ -139,7 +139,7 @@ void CScr_SetLightColor(scr_entref_t entref)
     Scr_GetVector(kInst, 0, color);
     Store(cent, [&](CScrLightState &state) {
         for (int i = 0; i < 3; ++i)
-            state.color[i] = ColorByte(color[i]);
+            state.color[i] = CScr_LightColorByte(color[i]);
     });
     Record(cent, LIGHT_COLOR, color[0]);
 }

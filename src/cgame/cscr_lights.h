@@ -17,6 +17,8 @@ struct CScrLightState {
     int32_t mixerIndex;
 };
 CScrLightState &CScr_LightState(LerpEntityState &lerp);
+// A colour component (0..1, any number held within) as a colour byte.
+uint8_t CScr_LightColorByte(float value);
 
 void CScr_MakeLight(scr_entref_t entref);
 void CScr_GetLightColor(scr_entref_t entref);

@@ -57,6 +57,12 @@ float Clamp(float value, float low, float high)
     return value < low ? low : (value > high ? high : value);
 }
 
+// A flicker count cut to a whole number that an int holds.
+int WholeCount(float value)
+{
+    return static_cast<int>(Clamp(value, -1.0e6f, 1.0e6f));
+}
+
 // Script seconds as milliseconds, held within 0 .. 100,000,000 (a day and more) so that adding
 // them to the clock stays in an int.
 int SecondsMs(float seconds)
@@ -81,6 +87,14 @@ float ParamFloat(const CScrLogicParam &param, float fallback)
     if (param.type == VAR_INTEGER)
         return static_cast<float>(param.u.i);
     return fallback;
+}
+
+// A parameter holding a clock time in ms; a float is held within the clock's range.
+int ParamTime(const CScrLogicParam &param)
+{
+    if (param.type == VAR_INTEGER)
+        return param.u.i;
+    return static_cast<int>(Clamp(ParamFloat(param, 0.0f), -2.0e9f, 2.0e9f));
 }
 
 // A "not set" parameter takes the default, written back.
@@ -182,7 +196,7 @@ void ApplyToLight(CScrMixer *mixer, const float color[4], float intensity, float
     for (LerpEntityState *lerp : {&light->nextState.lerp, &light->prevState}) {
         CScrLightState &state = CScr_LightState(*lerp);
         for (int i = 0; i < 3; ++i)
-            state.color[i] = static_cast<uint8_t>(std::lround(Clamp(color[i], 0.0f, 1.0f) * 255.0f));
+            state.color[i] = CScr_LightColorByte(color[i]);
         state.intensity = intensity < 0.0f ? 0.0f : intensity;
         state.radius = radius;
         state.cosHalfFovInner = std::cos(fovInner * 0.5f * 3.14159265358979f / 180.0f);
@@ -419,7 +433,7 @@ void Television(CScrMixer *mixer, CScrMixerSide *side, int now, bool apply)
             centity_t *light = LightEntity(mixer);
             for (LerpEntityState *lerp : {&light->nextState.lerp, &light->prevState}) {
                 for (int i = 0; i < 3; ++i)
-                    CScr_LightState(*lerp).color[i] = static_cast<uint8_t>(std::lround(side->color[i] * 255.0f));
+                    CScr_LightState(*lerp).color[i] = CScr_LightColorByte(side->color[i]);
             }
         }
         if (t >= 1.0f)
@@ -442,8 +456,8 @@ void GenericFlickering(CScrMixer *mixer, CScrMixerSide *side, int now, bool appl
         side->litValue = side->intensity;
         [[fallthrough]];
     case 2: {
-        const int fewest = static_cast<int>(ParamFloat(side->params[4], 1.0f));
-        const int most = static_cast<int>(ParamFloat(side->params[5], 10.0f));
+        const int fewest = WholeCount(ParamFloat(side->params[4], 1.0f));
+        const int most = WholeCount(ParamFloat(side->params[5], 10.0f));
         side->count = most > fewest ? CG_RandomInt(fewest, most - 1) : fewest;
         side->nextState = 3;
         PlayParamSound(mixer, side);
@@ -578,13 +592,16 @@ void Robot(CScrMixer *mixer, int now)
     CScrLogicParam &state = mixer->params[4];
     if (ParamFloat(state, 0.0f) == 0.0f) {
         const float delay = CG_RandomFloatRange(ParamFloat(mixer->params[0], 1.0f), ParamFloat(mixer->params[1], 1.0f));
+        ReleaseParam(mixer->params[2]);
         mixer->params[2] = CScrLogicParam{VAR_INTEGER, {.i = now + SecondsMs(delay)}};
+        ReleaseParam(state);
         state = CScrLogicParam{VAR_INTEGER, {.i = 2}};
-    } else if (now >= mixer->params[2].u.i) {
+    } else if (now >= ParamTime(mixer->params[2])) {
         if (!mixer->rampRunning) {
             mixer->rampRunning = 1;
             mixer->rampStart = now;
         }
+        ReleaseParam(state);
         state = CScrLogicParam{VAR_INTEGER, {.i = 0}};
     }
 }
@@ -604,21 +621,6 @@ void MixerNotify(unsigned int objectId, unsigned int stringValue)
 }
 
 // --- spin models ---
-
-int ModelIndexArg(unsigned int index, int localClientNum, const char *missing)
-{
-    const char *name = Scr_GetString(kInst, index);
-    if (!name[0])
-        return 0;
-    if (name[0] == '*')
-        return atoi(name + 1);
-    const int model = CG_FindModelIndex(name, localClientNum);
-    if (model < 0) {
-        Scr_Errorf(kInst, missing, name);
-        return -1;
-    }
-    return model;
-}
 
 void RemoveSpinModel(CScrMixer *mixer)
 {
@@ -820,17 +822,19 @@ void CScr_UpdateLightMixers(int localClientNum)
             }
         }
         if (mixer->spinPeriod != 0.0f && now > mixer->nextSpinTime) {
-            mixer->nextSpinTime = now + SecondsMs(mixer->spinPeriod);
+            // A period shorter than a millisecond turns once a millisecond, so the speed stays a number.
+            const int periodMs = SecondsMs(mixer->spinPeriod) > 0 ? SecondsMs(mixer->spinPeriod) : 1;
+            mixer->nextSpinTime = now + periodMs;
             centity_t *light = LightEntity(mixer);
             trajectory_t &apos = light->nextState.lerp.apos;
             apos.trType = 4; // linear with stop
             apos.trTime = now;
-            apos.trDuration = mixer->nextSpinTime - now > 0 ? mixer->nextSpinTime - now : 1;
+            apos.trDuration = periodMs;
             for (int k = 0; k < 3; ++k) {
                 apos.trBase[k] = light->pose.angles[k];
                 apos.trDelta[k] = 0.0f;
             }
-            apos.trDelta[1] = 360.0f / mixer->spinPeriod;
+            apos.trDelta[1] = 360.0f * 1000.0f / static_cast<float>(periodMs);
         }
         UpdateSpinModels(mixer);
     }
@@ -1133,10 +1137,10 @@ void CScr_SetMixerSpinModels(scr_entref_t entref)
     int refEnt = 0;
     if (!CScr_GetEntityArg(0, "setmixerspinmodels: the reference must be a client entity", &refEnt))
         return;
-    const int on = ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int on = CScr_ModelIndexArg(1, mixer->localClientNum, "Spin model '%s' not precached\n");
     if (on < 0)
         return;
-    const int off = ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n");
+    const int off = CScr_ModelIndexArg(2, mixer->localClientNum, "Spin model '%s' not precached\n");
     if (off < 0)
         return;
     mixer->spinRef = refEnt;
@@ -1165,7 +1169,7 @@ void CScr_SetMixerLightModels(scr_entref_t entref)
         return;
     int models[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        models[i] = ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n");
+        models[i] = CScr_ModelIndexArg(1 + i, mixer->localClientNum, "Light model '%s' not precached\n");
         if (models[i] < 0)
             return;
     }

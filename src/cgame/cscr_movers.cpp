@@ -94,6 +94,25 @@ bool IsFinite3(const float *v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// Whether the evaluator can take the trajectory as it stands: a known type, finite numbers, and
+// a duration for the types that divide by it. An entity's trajectory comes from a snapshot or an
+// earlier move; one that cannot be evaluated is not, and the move starts from the current value.
+bool CanEvaluate(const trajectory_t &tr)
+{
+    if (tr.trType == TR_STATIONARY || tr.trType >= NUM_TRTYPES || !IsFinite3(tr.trBase) || !IsFinite3(tr.trDelta))
+        return false;
+    const bool divides = tr.trType == TR_SINE || tr.trType == TR_ACCELERATE || tr.trType == TR_DECELERATE;
+    return !divides || tr.trDuration != 0;
+}
+
+// The trajectory's value now when it can be evaluated, else the current value.
+void StartValue(const trajectory_t &tr, int now, const float *current, vec3_t start)
+{
+    Vec3Copy(current, start);
+    if (CanEvaluate(tr))
+        BG_EvaluateTrajectoryFast(&tr, now, start);
+}
+
 // The first stage towards target (or along velocity when target is null) from the current value;
 // the plan reaches the entity only when every number of it is finite.
 void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStages *stages, const float *target,
@@ -102,11 +121,7 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
     trajectory_t plan = *tr;
     CScrMoverStages info = *stages;
     vec3_t start;
-    Vec3Copy(current, start);
-    // A trajectory whose numbers are not finite (from a snapshot or an earlier plan) is not
-    // evaluated: the move starts from the current value.
-    if (plan.trType != TR_STATIONARY && IsFinite3(plan.trBase) && IsFinite3(plan.trDelta))
-        BG_EvaluateTrajectoryFast(&plan, now, start);
+    StartValue(plan, now, current, start);
     vec3_t move, velocity;
     if (target) {
         Vec3Sub(target, start, move);
@@ -134,7 +149,7 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
         }
         if (times.accel > 0.0f) {
             StartStage(&plan, TR_ACCELERATE, now, Msec(times.accel), start, velocity);
-            if (IsFinite3(plan.trBase) && IsFinite3(plan.trDelta))
+            if (CanEvaluate(plan))
                 BG_EvaluateTrajectoryFast(&plan, now + plan.trDuration, info.accelEnd);
             else
                 Vec3Copy(plan.trDelta, info.accelEnd); // not finite: refused below
@@ -147,10 +162,10 @@ void PlanStages(centity_t *cent, trajectory_t *tr, float *current, CScrMoverStag
         }
         Vec3Mad(info.accelEnd, info.linearTime, velocity, info.decelStart);
     }
-    vec3_t value;
-    if (IsFinite3(plan.trDelta) && IsFinite3(plan.trBase))
+    vec3_t value = {0.0f, 0.0f, 0.0f};
+    if (CanEvaluate(plan))
         BG_EvaluateTrajectoryFast(&plan, now, value);
-    if (!IsFinite3(plan.trDelta) || !IsFinite3(plan.trBase) || !IsFinite3(value) || !IsFinite3(info.accelEnd) ||
+    if (!CanEvaluate(plan) || !IsFinite3(value) || !IsFinite3(info.accelEnd) ||
         !IsFinite3(info.decelStart) || !std::isfinite(info.speed)) {
         Scr_ParamError(kInst, 0, "the move is too large");
         return;
@@ -182,11 +197,12 @@ template <class Target> void Start(scr_entref_t entref, Kind kind, Target &&make
     const int now = CG_GetLocalClientTime(entref.client);
     if (!FitsAfter(now, times.total))
         return;
-    cent->flags |= rotate ? kFlagRotating : kFlagMoving;
+    // A refused plan raises before anything of the entity changes.
     if (kind == Kind::Velocity)
         PlanStages(cent, tr, current, &mover.velocity, nullptr, target, times, now);
     else
         PlanStages(cent, tr, current, &mover.moves, target, nullptr, times, now);
+    cent->flags |= rotate ? kFlagRotating : kFlagMoving;
 }
 
 void MoveAlong(scr_entref_t entref, int axis)
@@ -301,9 +317,7 @@ void CScr_MoveGravity(scr_entref_t entref)
         return;
     trajectory_t *tr = &cent->nextState.lerp.pos;
     vec3_t start;
-    Vec3Copy(cent->pose.origin, start);
-    if (tr->trType != TR_STATIONARY)
-        BG_EvaluateTrajectoryFast(tr, now, start);
+    StartValue(*tr, now, cent->pose.origin, start);
     StartStage(tr, TR_GRAVITY, now, duration, start, velocity);
     BG_EvaluateTrajectoryFast(tr, now, cent->pose.origin);
 }

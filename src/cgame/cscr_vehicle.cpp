@@ -1,6 +1,7 @@
 #include "cgame/cscr_vehicle.h"
 
 #include "cgame/cg_main.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/client.h"
@@ -124,6 +125,7 @@ void CScr_GetMaxReverseSpeed(scr_entref_t entref)
 
 void CScr_IsDriving(scr_entref_t entref)
 {
+    const CScrProfileEvent event("CScrCmd_IsDriving");
     const int localClientNum = CScr_GetLocalClientNumArg(0);
     if (localClientNum < 0)
         return;
@@ -137,11 +139,13 @@ void CScr_IsDriving(scr_entref_t entref)
 
 void CScr_IsLocalPlayerWeaponViewOnlyLinked(scr_entref_t)
 {
+    const CScrProfileEvent event("CScrCmd_IsLocalPlayerWeaponViewOnlyLinked");
     Scr_AddBool(kInst, false);
 }
 
 void CScr_IsLocalPlayerViewLinked(scr_entref_t entref)
 {
+    const CScrProfileEvent event("CScrCmd_IsLocalPlayerViewLinked");
     const centity_t *cent = CScr_GetSelf(entref);
     if (!cent)
         return;
@@ -156,6 +160,7 @@ void CScr_IsLocalPlayerViewLinked(scr_entref_t entref)
 
 void CScr_IsLocalClientDriver(scr_entref_t entref)
 {
+    const CScrProfileEvent event("CScrCmd_IsLocalClientDriver");
     const centity_t *cent = Self(entref, IsVehicle, "IsLocalClientDriver not called on a vehicle.");
     if (!cent)
         return;
@@ -167,6 +172,7 @@ void CScr_IsLocalClientDriver(scr_entref_t entref)
 
 void CScr_GetLocalClientDriver(scr_entref_t entref)
 {
+    const CScrProfileEvent event("CScrCmd_GetLocalClientDriver");
     const centity_t *cent = Self(entref, IsVehicle, "GetLocalClientDriver not called on a vehicle.");
     if (!cent)
         return;
@@ -196,6 +202,7 @@ const centity_t *WheelSelf(scr_entref_t entref, bool (*test)(const centity_t *),
 
 void CScr_GetWheelSurface(scr_entref_t entref)
 {
+    const CScrProfileEvent event("CScrCmd_GetWheelSurface");
     int wheel = 0;
     const centity_t *cent = WheelSelf(entref, IsVehicle, "GetWheelSurface not called on a vehicle.", &wheel);
     if (!cent)

@@ -624,6 +624,16 @@ void ReadWalkSettings()
     s_walk.occluderTest = Dvar_GetBool(r_portalOccluderTest);
 }
 
+// What a walk that stops early leaves queued goes back at rest.
+void DropQueuedPortals()
+{
+    while (dpvsGlob.queuedCount) {
+        GfxPortal *rest = DequeuePortal();
+        if (R_PortalWritable(rest)->hullPoints)
+            FreeHullBlock(R_PortalWritable(rest));
+    }
+}
+
 void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
 {
     ASSERT(Sys_IsMainThread());
@@ -646,10 +656,13 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
             continue;
         if (++walked == s_walk.walkLimit)
             break;
+        // A map whose portals need more planes than the frame holds (a long run of many-sided
+        // portals) is seen as far as they last.
+        if (s_childPlanesCount + DPVS_PORTAL_PLANES > DPVS_CHILD_PLANES)
+            break;
         ASSERT((PlaneDistToEye(portal->plane) <= 0.125f * 0.999f));
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
         HullToPolygon(portal, hull, n, polygon);
-        ASSERT(s_childPlanesCount + DPVS_PORTAL_PLANES <= DPVS_CHILD_PLANES);
         ASSERT(((!dpvsGlob.cellsCached) || (s_childPlanesCount >= dpvsGlob.numCachedPlanes)));
         int clipChildren = 1;
         const int m = BuildPortalPlanes(dpvsGlob.childPlanes + s_childPlanesCount, polygon, n, &clipChildren);
@@ -667,11 +680,7 @@ void WalkPortals(int eyeCell, DpvsClipPlane *planes, int planeCount)
             ASSERT((s_childPlanesCount <= 2048));
         }
     }
-    while (dpvsGlob.queuedCount) {
-        GfxPortal *rest = DequeuePortal();
-        if (R_PortalWritable(rest)->hullPoints)
-            FreeHullBlock(R_PortalWritable(rest));
-    }
+    DropQueuedPortals();
 }
 
 void AddAllCells(const DpvsViewState *view)
@@ -914,14 +923,16 @@ void SunWalkFromCell(int cell)
         FreeHullBlock(w);
         if (!n)
             continue;
+        if (dpvsGlob.numCachedPlanes + DPVS_SUN_PORTAL_PLANES > DPVS_CHILD_PLANES)
+            break;
         Point3 polygon[DPVS_HULL_BLOCK_POINTS];
         HullToPolygon(portal, hull, n, polygon);
         DpvsClipPlane *planes = dpvsGlob.childPlanes + dpvsGlob.numCachedPlanes;
-        ASSERT(dpvsGlob.numCachedPlanes + DPVS_SUN_PORTAL_PLANES <= DPVS_CHILD_PLANES);
         const int count = R_DpvsBuildSunPortalPlanes(polygon, n, planes);
         ASSERT(count <= DPVS_SUN_PORTAL_PLANES);
         SunWalkCell(CellIndex(portal->cell), portal, AsClipPlane(&portal->plane), planes, count, w->recursionDepth + 1);
     }
+    DropQueuedPortals();
 }
 
 } // namespace

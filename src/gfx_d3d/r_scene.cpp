@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_sun.h"
@@ -234,6 +235,7 @@ void FillSpotLight(GfxLight *light, const float origin[3], const float axis[3][3
     ASSERT_MSG(light->def, "Missing lightdef. lightDef = 0x%p, rgp_glob->flashLightDef = 0x%p",
                static_cast<void *>(def), static_cast<void *>(s_flashLightDef));
     scene.spotLightNearDist = startRadius;
+    R_GetSpotLightCullPlanes(light, startRadius, scene.spotLightPlanes);
 }
 
 bool SceneTakesLights()

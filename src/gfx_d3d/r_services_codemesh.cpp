@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "gfx_d3d/r_dpvs.h"
+
 namespace {
 
 struct CodeMeshFrame {
@@ -90,7 +92,13 @@ void R_GetViewForward(int localClientNum, float out[3])
     GetViewVector(s_viewForward, localClientNum, out, kForward);
 }
 
-bool R_BoxCulledByView(int, int, const float[3], const float[3]) { return false; }
+bool R_BoxCulledByView(int viewIndex, int scene, const float mins[3], const float maxs[3])
+{
+    // The visibility view's planes of that client and scene view; a view never set up has none.
+    if (viewIndex < 0 || viewIndex >= GFX_MAX_CLIENT_VIEWS_DPVS || scene < 0 || scene >= SCENE_VIEW_COUNT)
+        return false;
+    return R_DpvsBoxCulledInView(mins, maxs, viewIndex, scene);
+}
 
 float R_GetAdjustedLodDist(float dist, int) { return dist; }
 

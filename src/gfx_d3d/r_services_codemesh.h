@@ -1,7 +1,7 @@
 #pragma once
 // The renderer front end's per-frame code mesh and view queries, as a dedicated server without
 // a render device has them: a fixed vertex and index budget per frame, draw surfaces kept only
-// as their two sort words, no view culling and no level-of-detail scale.
+// as their two sort words, boxes culled by the visibility views and no level-of-detail scale.
 #include <cstdint>
 
 struct Material;

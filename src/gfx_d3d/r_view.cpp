@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_error.h"
@@ -27,6 +28,10 @@ namespace {
 
 // Tangent of the LOD field to the distance scale both ramp sets use.
 constexpr float LOD_FOV_SCALE = 2.118673f;
+
+GfxViewParms s_lockedViewParms;
+int s_lockedViewCell = -1;
+GfxSunShadowScale s_sunShadowScale{1.0f, 1, 1, 4.0f, 0};
 
 void AssertRefdef(const refdef_t *refdef)
 {
@@ -223,7 +228,7 @@ void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms)
 
 void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms)
 {
-    Vec3Copy(refdef->vieworg, lodParms->origin);
+    Vec3Copy(Dvar_GetBool(r_lockPvsInCode) ? s_lockedViewParms.origin : refdef->vieworg, lodParms->origin);
     for (int set = 0; set < 2; ++set) {
         const float f = refdef->lodTanHalfFov[set] * LOD_FOV_SCALE;
         GfxLodRampSet &ramp = lodParms->ramp[set];
@@ -238,10 +243,99 @@ void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms)
 void R_SetupRefdef(const refdef_t *refdef)
 {
     AssertRefdef(refdef);
+    if (r_lockPvsInCode->modified) {
+        Dvar_ClearModified(r_lockPvsInCode);
+        R_FillViewParms(refdef, &s_lockedViewParms);
+        s_lockedViewCell = rgp.world ? R_DpvsCellForPoint(s_lockedViewParms.origin) : -1;
+        s_lockedViewParms.cameraCellIndex = s_lockedViewCell;
+    }
     R_SetLodParms(refdef, &rg.lodParms);
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
+}
+
+void R_SetSceneParmsExtraCam(const refdef_t *refdef, GfxSceneParms *sceneParms)
+{
+    ASSERT(refdef);
+    ASSERT(sceneParms);
+    ASSERT_MSG(refdef->blurRadius >= 0.0f, "((refdef->blurRadius >= 0.0f))\n\t(refdef->blurRadius) = %g",
+               double(refdef->blurRadius));
+    *sceneParms = GfxSceneParms{};
+    sceneParms->localClientNum = refdef->localClientNum;
+    sceneParms->isFullScreen = true;
+    sceneParms->isCameraCut = refdef->cameraCut;
+    sceneParms->displayViewport = {refdef->x, refdef->y, refdef->width, refdef->height};
+    sceneParms->sceneViewport = sceneParms->displayViewport;
+    sceneParms->scissorViewport = sceneParms->displayViewport;
+}
+
+float R_GetSkinnedCacheOverflowLodScale(int viewIndex, float scale)
+{
+    ASSERT(viewIndex >= 0 && viewIndex < GFX_MAX_CLIENT_VIEWS);
+    const float used = rg.skinnedVertexCacheUsed[viewIndex];
+    if (used > 0.9f)
+        return Dvar_GetFloat(r_skinnedCacheOverflowLodMaxScale);
+    if (used < 0.1f)
+        return 1.0f;
+    return scale;
+}
+
+const GfxViewParms *R_GetLockedViewParms()
+{
+    return &s_lockedViewParms;
+}
+
+void R_GetLockedViewOrigin(float out[3])
+{
+    Vec3Copy(s_lockedViewParms.origin, out);
+}
+
+void R_GetLockedViewAxis(float out[3][3])
+{
+    std::memcpy(out, s_lockedViewParms.axis, sizeof(s_lockedViewParms.axis));
+}
+
+int R_GetLockedViewCell()
+{
+    return s_lockedViewCell;
+}
+
+void R_SetViewParmsFromMatrices(GfxViewParms *parms)
+{
+    ViewProjection(parms);
+}
+
+void R_ResetSceneScriptState()
+{
+    R_DpvsResetScript();
+}
+
+void R_ComputeSunShadowScale(int mapSize)
+{
+    scene.sunShadowScaleCached = true;
+    const float wanted = std::clamp(Dvar_GetFloat(sm_sunShadowScale), 0.25f, 1.0f);
+    int bestN = 1, bestD = 1;
+    float bestError = 0.0f;
+    for (int d = 1; d <= 10; ++d) {
+        const int n = static_cast<int>(std::lround(wanted * static_cast<float>(d)));
+        const float error = std::fabs(static_cast<float>(n) / static_cast<float>(d) - wanted);
+        if (d == 1 || error < bestError) {
+            bestN = n;
+            bestD = d;
+            bestError = error;
+        }
+    }
+    s_sunShadowScale.numerator = bestN;
+    s_sunShadowScale.denominator = bestD;
+    s_sunShadowScale.scale = static_cast<float>(bestN) / static_cast<float>(bestD);
+    s_sunShadowScale.ratio = 4.0f / s_sunShadowScale.scale;
+    s_sunShadowScale.scaledMapSize = static_cast<int>(std::ceil(static_cast<float>(mapSize) * s_sunShadowScale.scale));
+}
+
+const GfxSunShadowScale &R_GetSunShadowScale()
+{
+    return s_sunShadowScale;
 }
 
 void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool)
@@ -273,6 +367,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     ASSERT(viewParmsDpvs);
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
+    R_SetView(refdef->localClientNum, refdef->vieworg, refdef->viewaxis[0]);
     GfxSceneParms sceneParms;
     R_SetSceneParms(refdef, &sceneParms);
     R_SetLodParms(refdef, &rg.correctedLodParms[refdef->localClientNum]);

@@ -35,6 +35,30 @@ GfxViewParms *R_SetupViewParms(const refdef_t *refdef);
 void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms);
 void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms);
 void R_SetupRefdef(const refdef_t *refdef);
+// An extra camera's scene parameters: its rectangle unscaled, always full screen.
+void R_SetSceneParmsExtraCam(const refdef_t *refdef, GfxSceneParms *sceneParms);
+// The LOD scale of a view after its skinned-vertex cache use: the overflow maximum above 90%,
+// 1 below 10%, else the scale given.
+float R_GetSkinnedCacheOverflowLodScale(int viewIndex, float scale);
+// The view taken when r_lockPvsInCode was last switched, with the cell of its origin.
+const GfxViewParms *R_GetLockedViewParms();
+void R_GetLockedViewOrigin(float out[3]);
+void R_GetLockedViewAxis(float out[3][3]);
+int R_GetLockedViewCell();
+// Fills the view-projection matrix and its inverse from the view and projection matrices.
+void R_SetViewParmsFromMatrices(GfxViewParms *parms);
+void R_ResetSceneScriptState();
+
+// The sun-shadow scale n / d nearest sm_sunShadowScale (d up to 10), for a map of the given width.
+struct GfxSunShadowScale {
+    float scale;
+    int numerator;
+    int denominator;
+    float ratio;       // partition 1's texel size over partition 0's
+    int scaledMapSize; // ceil(map size x scale)
+};
+void R_ComputeSunShadowScale(int mapSize);
+const GfxSunShadowScale &R_GetSunShadowScale();
 // World to view space (x right, y up, z along the view) from an origin and forward, left, up.
 void R_ViewMatrixFromOriginAxis(const float origin[3], const float axis[3][3], float out[4][4]);
 // The view-projection product of the view and projection matrices, and its inverse.

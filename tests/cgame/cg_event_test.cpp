@@ -93,6 +93,8 @@ TEST_F(CgEventTest, LandingDipsTheOwnViewByTheFall)
         EXPECT_FLOAT_EQ(cgameGlob->landChange, c.landChange) << c.event << " " << c.minHeight;
         EXPECT_EQ(cgameGlob->landTime, c.landChange != 0.0f ? cgameGlob->time : 0);
     }
+    for (const char *name : {"bg_fallDamageMinHeight", "bg_fallDamageMaxHeight"})
+        Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(CgEventTest, UnhandledEventsDropAndNumbersPastTheTableAreRefused)

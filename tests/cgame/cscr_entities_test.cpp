@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
@@ -158,6 +159,15 @@ TEST_F(CScrEntities, LocalPlayerQueriesReadThePredictedState)
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0);
     EXPECT_EQ(ErrorOf("isalive", {Ent(1024)}), "IsAlive called on the wrong kind of entity");
 
+    // A weapon the client game does not have is only reported: nothing is loaded for a script.
+    CScrHarness::CallResult model = H().Call("getweaponmodel", {CScrHarness::Str("no_such_gun")});
+    EXPECT_EQ(model.error, "");
+    ASSERT_EQ(model.returned.size(), 1u);
+    EXPECT_STREQ(SL_ConvertToString(model.returned[0].u.stringValue), "");
+    Release(model);
+    EXPECT_NE(H().Prints().find("unknown weapon 'no_such_gun' in getWeaponModel"), std::string::npos);
+    EXPECT_EQ(BG_FindWeaponIndexForName("no_such_gun"), 0);
+
     CScrHarness::CallResult players = H().Call("getlocalplayers", {});
     ASSERT_EQ(players.returned.size(), 1u);
     EXPECT_EQ(GetArraySize(kInst, players.returned[0].u.pointerValue), 1u);
@@ -218,6 +228,41 @@ TEST_F(CScrEntities, LoopSoundsOfClientOnlyEntitiesCheckTheirFades)
     ASSERT_EQ(H().Playback().size(), 2u);
     EXPECT_EQ(H().Playback()[1].event.kind, CSCR_PLAYBACK_SOUND_PLAY);
     EXPECT_FLOAT_EQ(H().Playback()[1].event.value, -1500.0f);
+}
+
+TEST_F(CScrEntities, PlanesTakeTheirTeamAndModel)
+{
+    const struct {
+        const char *team;
+        int number;
+        const char *model;
+        int expectedTeam; // -1: refused
+        int expectedModel;
+    } cases[] = {
+        {"free", 3, "", 0, 0},
+        {"axis", 3, "*7", 2, 7},
+        {"allies", 1, "*7", 1, 7},
+        {"AXIS", 0, "", 2, 0},
+        {"allies", 0, "*600", -1, 0},
+    };
+    for (const auto &c : cases) {
+        CScrHarness::CallResult plane =
+            H().Call("spawnplane", {Int(0), Vec(1, 2, 3), CScrHarness::Str(c.model), CScrHarness::Str(c.team),
+                                    Int(c.number), CScrHarness::Str("compass_plane")});
+        if (c.expectedTeam < 0) {
+            EXPECT_NE(plane.error, "") << c.model;
+            EXPECT_TRUE(plane.returned.empty());
+            Release(plane);
+            continue;
+        }
+        const int entnum = EntityOf(plane);
+        Release(plane);
+        ASSERT_GE(entnum, 1024) << c.team;
+        const centity_t *cent = CG_GetEntity(0, entnum);
+        EXPECT_EQ(cent->nextState.lerp.faction.teamAndOwnerIndex, (c.number << 4) | c.expectedTeam) << c.team;
+        EXPECT_EQ(cent->nextState.index, c.expectedModel) << c.team;
+        EXPECT_FLOAT_EQ(cent->pose.origin[2], 3.0f);
+    }
 }
 
 TEST_F(CScrEntities, ClientOnlyEntitiesLinkAndDelete)

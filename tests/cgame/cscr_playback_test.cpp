@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "qcommon/com_utils.h"
 #include "xanim/xanim.h"
 #include "support/cscr_harness.h"
+#include "support/cscr_animated_entity.h"
 
 using namespace cscr_harness_test;
 
@@ -148,6 +151,37 @@ TEST_F(CScrPlayback, EffectsAreRefusedBeforeAnythingSpawns)
               "unknown rumble name 'damage_heavy'");
 }
 
+TEST_F(CScrPlayback, ScreenPointsProjectIntoTheView)
+{
+    cg_refdef_t &view = H().Globals().refdef;
+    const cg_refdef_t saved = view;
+    view = cg_refdef_t{};
+    EXPECT_EQ(ErrorOf("project2dto3d", {Int(0), Float(320.0f), Float(240.0f), Float(100.0f)}),
+              "project2dto3d: the local client has no view");
+    // A view from the origin along x, 90 degrees each way, over a 640 x 480 viewport.
+    view.tanHalfFovX = view.tanHalfFovY = 1.0f;
+    view.width = 640;
+    view.height = 480;
+    view.viewaxis[0][0] = view.viewaxis[1][1] = view.viewaxis[2][2] = 1.0f;
+    const struct {
+        float x, y, depth;
+        float expected[3];
+    } cases[] = {
+        {320.0f, 240.0f, 100.0f, {100.0f, 0.0f, 0.0f}},
+        {640.0f, 0.0f, 100.0f, {100.0f, -100.0f, 100.0f}}, // top right: right is -left
+        {0.0f, 480.0f, 0.5f, {0.5f, 0.5f, -0.5f}},        // nearer than the renderer's near plane
+    };
+    for (const auto &c : cases) {
+        CScrHarness::CallResult point = H().Call("project2dto3d", {Int(0), Float(c.x), Float(c.y), Float(c.depth)});
+        ASSERT_EQ(point.returned.size(), 1u) << point.error;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(point.returned[0].u.vectorValue[i], c.expected[i], 1e-3f) << c.x << " " << c.y << " " << i;
+        Release(point);
+    }
+    EXPECT_EQ(ErrorOf("project2dto3d", {Int(0), Float(320.0f), Float(240.0f), Float(0.0f)}), "depth must be positive");
+    view = saved;
+}
+
 TEST_F(CScrPlayback, MoversSetUpTheirFirstStage)
 {
     const int entnum = SpawnFake();
@@ -181,11 +215,40 @@ TEST_F(CScrPlayback, MoversSetUpTheirFirstStage)
 
     // A trajectory whose numbers are not finite is not evaluated: the move starts where the
     // entity is (found by the fuzz target, it reached the trajectory's assertion).
-    cent.nextState.lerp.pos.trType = TR_LINEAR_STOP;
-    cent.nextState.lerp.pos.trDelta[0] = std::numeric_limits<float>::quiet_NaN();
-    cent.pose.origin[0] = 7.0f;
-    EXPECT_EQ(MethodErrorOf("moveto", entnum, {Vec(100, 0, 0), Float(2.0f), Float(1.0f), Float(1.0f)}), "");
-    EXPECT_FLOAT_EQ(cent.nextState.lerp.pos.trBase[0], 7.0f);
+    // A trajectory of a type, numbers or duration the evaluator cannot take is not evaluated
+    // either, by any mover.
+    const struct {
+        int type;
+        int duration;
+        float delta;
+        const char *method;
+    } unusable[] = {
+        {TR_ACCELERATE, 0, 1.0f, "moveto"},
+        {NUM_TRTYPES + 3, 1000, 1.0f, "moveto"},
+        {TR_LINEAR_STOP, 1000, std::numeric_limits<float>::infinity(), "movegravity"},
+        {TR_DECELERATE, 0, 1.0f, "movegravity"},
+    };
+    for (const auto &c : unusable) {
+        cent.nextState.lerp.pos.trType = static_cast<uint8_t>(c.type);
+        cent.nextState.lerp.pos.trDuration = c.duration;
+        cent.nextState.lerp.pos.trDelta[0] = c.delta;
+        cent.pose.origin[0] = 7.0f;
+        const bool gravity = !strcmp(c.method, "movegravity");
+        EXPECT_EQ(MethodErrorOf(c.method, entnum,
+                                gravity ? std::vector<VariableValue>{Vec(0, 0, 0), Float(1.0f)}
+                                        : std::vector<VariableValue>{Vec(100, 0, 0), Float(2.0f), Float(1.0f), Float(1.0f)}),
+                  "")
+            << c.method << " " << c.type;
+        EXPECT_FLOAT_EQ(cent.nextState.lerp.pos.trBase[0], 7.0f) << c.method << " " << c.type;
+    }
+
+    // A move too large for a float is refused before the entity is marked as moving.
+    cent.flags &= ~0x40000000u;
+    cent.nextState.lerp.pos.trType = TR_STATIONARY;
+    EXPECT_EQ(MethodErrorOf("moveto", entnum, {Vec(3.0e38f, 0, 0), Float(0.001f), Float(0.0005f)}),
+              "the move is too large");
+    EXPECT_EQ(cent.flags & 0x40000000u, 0u);
+    EXPECT_EQ(cent.nextState.lerp.pos.trType, TR_STATIONARY);
 }
 
 TEST_F(CScrPlayback, VehicleMethodsCheckTheirTargets)
@@ -362,6 +425,37 @@ TEST_F(CScrMixers, AZeroRampFlipsTheSideInOneFrame)
     EXPECT_EQ(MethodErrorOf("setmixerlightbehavior", entnum, {Str("left"), Str("fire_flicker")}), "");
 }
 
+TEST_F(CScrMixers, SpinsAndLampModelsStayInRange)
+{
+    EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(1)}), "");
+    const int entnum = MixerLight();
+    const int lamp = SpawnFake();
+    // A spin period shorter than a millisecond turns once a millisecond.
+    EXPECT_EQ(MethodErrorOf("setmixerlightrotatetime", entnum, {Float(1.0e-30f)}), "");
+    H().Globals().time = 2000;
+    CScr_UpdateLightMixers(0);
+    const trajectory_t &spin = Cent(entnum).nextState.lerp.apos;
+    EXPECT_EQ(spin.trDuration, 1);
+    EXPECT_FLOAT_EQ(spin.trDelta[1], 360000.0f);
+
+    const struct {
+        const char *model;
+        const char *error;
+    } models[] = {
+        {"*3", ""},
+        {"", ""},
+        {"*512", "model '*512' is not a brush model number"},
+        {"*-1", "model '*-1' is not a brush model number"},
+        {"*2x", "model '*2x' is not a brush model number"},
+        {"lamp_on", "Light model 'lamp_on' not precached\n"},
+    };
+    for (const auto &c : models)
+        EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str(c.model), Str("")}), c.error) << c.model;
+    // The light is lit (the map light's intensity, 2): the lamp shows its "on" model.
+    EXPECT_EQ(MethodErrorOf("setmixerlightmodels", entnum, {Ent(lamp), Str("*3"), Str("*4")}), "");
+    EXPECT_EQ(Cent(lamp).nextState.index, 3);
+}
+
 TEST_F(CScrMixers, ARampThroughThresholdStopsTheExploderOnceWithThePositiveId)
 {
     EXPECT_EQ(ErrorOf("allocatemixerlights", {Int(2)}), "");
@@ -414,53 +508,26 @@ TEST_F(CScrMixers, SoundRandomsStayWithinTheirAllocation)
 
 namespace {
 
-// A client script anim tree 1 of root (a blend of two) and two leaves, and a client-only entity
-// with its own tree over it.
+// A client-only entity with its own tree over client script anim tree 1 (a root blending two leaves).
 class CScrAnim : public CScrPlayback {
 protected:
     void SetUp() override
     {
         CScrPlayback::SetUp();
-        // Root, a blend of the two leaves after it.
-        m_block.assign(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry), 0);
-        m_anims = reinterpret_cast<XAnim_s *>(m_block.data());
-        m_anims->size = 3;
-        m_anims->entries[0].numAnims = 2;
-        m_anims->entries[0].u.animParent.children = 1;
-        for (int leaf : {1, 2}) {
-            m_anims->entries[leaf].isLeafAnim = 1;
-            m_anims->entries[leaf].u.parts = &m_parts;
-        }
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
-        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
-        pub.xanim_num[SCR_XANIM_SERVER] = 1;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_anims;
         m_ent = SpawnFake();
-        CScr_SetEntityOwnAnimTree(0, m_ent, Com_XAnimCreateTree(m_anims));
+        m_animated = std::make_unique<CScrAnimatedEntity>(m_ent);
     }
     void TearDown() override
     {
-        CScr_FreeEntityAnimTrees();
-        scrAnimPub_t &pub = gScrAnimPub[kInst];
-        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
-        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        m_animated.reset();
         CScrPlayback::TearDown();
     }
-    static VariableValue Anim(unsigned int index)
-    {
-        VariableValue value{};
-        value.type = VAR_ANIMATION;
-        value.u.animValue = (1u << 16) | index;
-        return value;
-    }
+    void GiveModel() { ASSERT_TRUE(m_animated->GiveModel()); }
+    const XAnimInfo *Info(unsigned int anim) const { return m_animated->Info(anim); }
+    static VariableValue Anim(unsigned int index) { return CScrAnimatedEntity::Anim(index); }
 
-    std::vector<uint8_t> m_block;
-    XAnimParts m_parts = {};
-    XAnim_s *m_anims = nullptr;
-    unsigned int m_savedNum = 0;
-    XAnim_s *m_savedList = nullptr;
     int m_ent = 0;
+    std::unique_ptr<CScrAnimatedEntity> m_animated;
 };
 
 } // namespace
@@ -484,6 +551,40 @@ TEST_F(CScrAnim, BlendFormsCheckTheirArguments)
     EXPECT_EQ(MethodErrorOf("setanimknob", bare, {Anim(1), Float(1.0f), Float(0.2f), Float(1.0f)}),
               "CScr_SetAnimKnobInternal called on an entity that doesn't have an anim tree");
     EXPECT_EQ(MethodErrorOf("setentityanimrate", m_ent, {Float(2.0f)}), "must be < 1");
+}
+
+TEST_F(CScrAnim, BlendsReachTheModelsTree)
+{
+    GiveModel();
+    // An anim alone blends in to weight 1 at rate 1.
+    EXPECT_EQ(MethodErrorOf("setanim", m_ent, {Anim(1)}), "");
+    const XAnimInfo *info = Info(1);
+    ASSERT_TRUE(info);
+    EXPECT_FLOAT_EQ(info->state.goalWeight, 1.0f);
+    EXPECT_FLOAT_EQ(info->state.rate, 1.0f);
+    EXPECT_EQ(info->notifyName, 0u);
+
+    // A flagged blend towards no weight blends the anim out and has nothing to flag.
+    EXPECT_EQ(MethodErrorOf("setflaggedanim", m_ent, {Str("done"), Anim(1), Float(0.0f)}),
+              "cannot flag anim since it has 0 effective goal weight");
+    info = Info(1);
+    ASSERT_TRUE(info);
+    EXPECT_FLOAT_EQ(info->state.goalWeight, 0.0f);
+    EXPECT_EQ(info->notifyName, 0u);
+    EXPECT_EQ(MethodErrorOf("setflaggedanimknob", m_ent, {Str("done"), Anim(2), Float(0.0001f), Float(0.2f), Float(1.0f)}),
+              "cannot flag anim since it has 0 effective goal weight");
+
+    // A flagged blend with weight keeps its notify name.
+    EXPECT_EQ(MethodErrorOf("setflaggedanim", m_ent, {Str("done"), Anim(2), Float(0.5f)}), "");
+    info = Info(2);
+    ASSERT_TRUE(info);
+    EXPECT_FLOAT_EQ(info->state.goalWeight, 0.5f);
+    EXPECT_STREQ(SL_ConvertToString(info->notifyName), "done");
+
+    EXPECT_EQ(MethodErrorOf("clearanim", m_ent, {Anim(0), Float(-1.0f)}), "must set nonnegative goal time");
+    EXPECT_EQ(MethodErrorOf("clearanim", m_ent, {Anim(0), Float(0.0f)}), "");
+    const XAnimInfo *cleared = Info(2); // cleared at once, the record may be gone
+    EXPECT_TRUE(!cleared || cleared->state.goalWeight == 0.0f);
 }
 
 TEST_F(CScrAnim, ChildQueriesStayInsideTheTree)

@@ -26,6 +26,10 @@ protected:
     {
         SceneFrameTest::SetUp();
         std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
+        // A frame an earlier test left may still name spot shadows, which would mark every
+        // entity here as a caster.
+        if (frontEndDataOut)
+            frontEndDataOut->spotShadowCount = 0;
         R_InitSceneBuffers();
         m_cells.Build(3);
         // The tree's first plane is z = 50; the splits are x planes.

@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"
@@ -188,6 +189,11 @@ TEST_F(Dpvs, ACameraSeesThroughPortalsOnlyWhatThePortalsShow)
     EXPECT_FALSE(BoxSeenInCell(1, aside[0], aside[1]));
     EXPECT_TRUE(R_DpvsBoxInCachedCells(onAxis[0], onAxis[1], 0, SCENE_VIEW_CAMERA));
     EXPECT_FALSE(R_DpvsBoxInCachedCells(aside[0], aside[1], 0, SCENE_VIEW_CAMERA));
+    // Glass asks the same planes through its own call; a box behind the eye is culled.
+    const float behind[2][3] = {{0, -1, -1}, {10, 1, 1}};
+    EXPECT_TRUE(R_BoxCulledByView(0, SCENE_VIEW_CAMERA, behind[0], behind[1]));
+    EXPECT_FALSE(R_BoxCulledByView(0, SCENE_VIEW_CAMERA, onAxis[0], onAxis[1]));
+    EXPECT_FALSE(R_BoxCulledByView(7, SCENE_VIEW_CAMERA, behind[0], behind[1]));
     // Every portal is back at rest after the walk.
     for (const GfxPortal &portal : m_world.portals)
         for (uint8_t b : portal.writable)
@@ -234,6 +240,27 @@ TEST_F(Dpvs, APortalOfManyPointsGetsTheFourBevelsAndTheNearAndFarPlanes)
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(DpvsCachedCell_Cell(entries[1]), 1);
     EXPECT_EQ(DpvsCachedCell_PlaneCount(entries[1]), 4 + 2);
+}
+
+TEST_F(Dpvs, ACorridorNeedingMorePlanesThanTheFrameHoldsIsSeenAsFarAsTheyLast)
+{
+    // 255 portals in a row, each taking its four bevels, four edges and the near plane, and
+    // each clipping its children however small it looks: more than the 2048 child planes of a
+    // frame.
+    m_world.Build(DPVS_MAX_CELLS);
+    Dvar_SetBool(r_portalBevelsOnly, true);
+    Dvar_SetFloat(r_portalMinClipArea, 0.0f);
+    Walk(50, 0, 0);
+    Dvar_Reset(r_portalBevelsOnly, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_portalMinClipArea, DVAR_SOURCE_INTERNAL);
+    const size_t seen = CameraEntries().size();
+    EXPECT_GT(seen, 200u);
+    EXPECT_LT(seen, static_cast<size_t>(DPVS_MAX_CELLS));
+    EXPECT_LE(dpvsGlob.numCachedPlanes, 2048);
+    EXPECT_EQ(dpvsGlob.queuedCount, 0);
+    for (const GfxPortal &portal : m_world.portals)
+        for (uint8_t b : portal.writable)
+            EXPECT_EQ(b, 0);
 }
 
 TEST_F(Dpvs, APortalReachedFromTwoParentsSeesTheHullOfBothParts)

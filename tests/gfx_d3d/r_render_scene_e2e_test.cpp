@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_view.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
@@ -41,6 +42,8 @@ protected:
         std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
         R_SetMaxDrawSurfs(MAX_DRAWSURFS);
         rgp.world = nullptr;
+        const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
+        R_SetView(0, zero, forward);
         EmitTest::TearDown();
     }
 
@@ -174,6 +177,12 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     EXPECT_EQ(std::vector<uint32_t>(models[0].begin() + 2, models[0].end()), (std::vector<uint32_t>{0, 1, 3}));
     // The world's list comes before the static models' in the frame's array.
     EXPECT_LT(view.drawList[0].start, view.drawList[1].start);
+    // The view's origin and forward axis are what the code-mesh users (glass) look from.
+    float origin[3], forward[3];
+    R_GetViewOrigin(0, origin);
+    R_GetViewForward(0, forward);
+    EXPECT_EQ(origin[0], 10.0f);
+    EXPECT_EQ(forward[0], 1.0f);
     Frame(1);
     const GfxViewInfo &again = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(Decode(again.drawList[0]), world);

@@ -151,6 +151,12 @@ TEST_F(Scene, OmniLightsAreLinearClampedAndSpotLightsSitBehindTheirStart)
     EXPECT_NEAR(spot.cosHalfFovOuter, 0.70710678f, 1e-6f);
     EXPECT_EQ(spot.def, def);
     EXPECT_FLOAT_EQ(scene.spotLightNearDist, 10.0f);
+    // The scene's plane set bounds the cone: the near plane 10 units in front of the apex and the
+    // far plane at the light's reach, both across the forward axis (positive outside).
+    EXPECT_NEAR(scene.spotLightPlanes[0][0] * 10.0f + scene.spotLightPlanes[0][3], 0.0f, 1e-4f);
+    EXPECT_GT(scene.spotLightPlanes[0][0] * 5.0f + scene.spotLightPlanes[0][3], 0.0f);
+    EXPECT_NEAR(scene.spotLightPlanes[5][0] * 110.0f + scene.spotLightPlanes[5][3], 0.0f, 1e-4f);
+    EXPECT_GT(scene.spotLightPlanes[5][0] * 120.0f + scene.spotLightPlanes[5][3], 0.0f);
 }
 
 TEST_F(Scene, OverridesChainAndRefuseWhatReplacesNothing)

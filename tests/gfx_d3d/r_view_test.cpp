@@ -120,6 +120,78 @@ TEST_F(ViewSetup, TheLodFieldScaleNarrowsAtOnceAndWidensPastTheThreshold)
     EXPECT_NEAR(lod.ramp[0].rigid.scale, 1.1f, 1e-5f);
 }
 
+TEST_F(ViewSetup, AnExtraCameraKeepsItsRectangleUnscaledAndFullScreen)
+{
+    refdef_t refdef = TestRefdef();
+    refdef.x = 10;
+    refdef.cameraCut = true;
+    SetDisplay(1280, 720, 640, 360);
+    GfxSceneParms parms;
+    R_SetSceneParmsExtraCam(&refdef, &parms);
+    EXPECT_TRUE(parms.isFullScreen);
+    EXPECT_TRUE(parms.isCameraCut);
+    for (const GfxViewport *v : {&parms.sceneViewport, &parms.displayViewport, &parms.scissorViewport}) {
+        EXPECT_EQ(v->x, 10);
+        EXPECT_EQ(v->width, 640);
+        EXPECT_EQ(v->height, 480);
+    }
+}
+
+TEST_F(ViewSetup, TheSunShadowScaleIsTheNearestFractionWithTheSmallerDenominatorOnTies)
+{
+    const struct {
+        float dvar;
+        int n, d, size;
+    } cases[] = {{0.3f, 3, 10, 615}, {0.5f, 1, 2, 1024}, {1.0f, 1, 1, 2048}, {0.25f, 1, 4, 512}, {0.66f, 2, 3, 1366}};
+    for (const auto &c : cases) {
+        Dvar_SetFloatFromSource(sm_sunShadowScale, c.dvar, DVAR_SOURCE_INTERNAL);
+        scene.sunShadowScaleCached = false;
+        R_ComputeSunShadowScale(2048);
+        const GfxSunShadowScale &scale = R_GetSunShadowScale();
+        EXPECT_EQ(scale.numerator, c.n) << c.dvar;
+        EXPECT_EQ(scale.denominator, c.d) << c.dvar;
+        EXPECT_EQ(scale.scaledMapSize, c.size) << c.dvar;
+        EXPECT_FLOAT_EQ(scale.ratio, 4.0f * c.d / c.n);
+        EXPECT_TRUE(scene.sunShadowScaleCached);
+    }
+    Dvar_Reset(sm_sunShadowScale, DVAR_SOURCE_INTERNAL);
+    scene.sunShadowScaleCached = false;
+}
+
+TEST_F(ViewSetup, ASkinnedCacheNearlyFullRaisesTheLodScaleAndANearlyEmptyOneResetsIt)
+{
+    const float saved = rg.skinnedVertexCacheUsed[1];
+    const struct {
+        float used, expected;
+    } cases[] = {{0.95f, 4.0f}, {0.05f, 1.0f}, {0.5f, 2.5f}, {0.9f, 2.5f}, {0.1f, 2.5f}};
+    for (const auto &c : cases) {
+        rg.skinnedVertexCacheUsed[1] = c.used;
+        EXPECT_EQ(R_GetSkinnedCacheOverflowLodScale(1, 2.5f), c.expected) << c.used;
+    }
+    rg.skinnedVertexCacheUsed[1] = saved;
+}
+
+TEST_F(ViewSetup, SwitchingTheVisibilityLockTakesTheViewOfThatFrameForLevelsOfDetail)
+{
+    refdef_t refdef = TestRefdef();
+    refdef.vieworg[0] = 30.0f;
+    Dvar_SetBool(r_lockPvsInCode, true);
+    R_SetupRefdef(&refdef);
+    EXPECT_FALSE(r_lockPvsInCode->modified);
+    float origin[3];
+    R_GetLockedViewOrigin(origin);
+    EXPECT_EQ(origin[0], 30.0f);
+    // Later frames keep the locked origin for their levels of detail.
+    refdef.vieworg[0] = 500.0f;
+    R_SetupRefdef(&refdef);
+    EXPECT_EQ(rg.lodParms.origin[0], 30.0f);
+    Dvar_SetBool(r_lockPvsInCode, false);
+    R_SetupRefdef(&refdef);
+    EXPECT_EQ(rg.lodParms.origin[0], 500.0f);
+    Dvar_Reset(r_lockPvsInCode, DVAR_SOURCE_INTERNAL);
+    Dvar_ClearModified(r_lockPvsInCode);
+}
+
 TEST_F(ViewSetup, RenderingWithoutAWorldIsADrop)
 {
     refdef_t refdef = TestRefdef();
