@@ -16,7 +16,6 @@
 #include "clientscript/scr_opcodes.h"
 #include "gfx_d3d/r_services_debug.h"
 #include "qcommon/dvar.h"
-#include "qcommon/net_fields.h"
 #include "server/sv_thread_test_support.h"
 #include "support/child_process.h"
 #include "support/client_harness.h"
@@ -27,13 +26,12 @@
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/gsc_function_writer.h"
+#include "support/sample_game_scripts.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/server_process.h"
 #include "support/string_table_builder.h"
 #include "support/test_client.h"
-#include "universal/com_endian.h"
-#include "win32/win_identity.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -46,29 +44,19 @@ constexpr int kDuration = 3;
 // set back to 0.
 GameScriptFile DrawingLevelScript()
 {
-    const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
-    GscObjWriter w(name);
-    {
-        GscFunction f(w, "gamemode_callback_setup");
-        f.End();
-    }
-    {
-        GscFunction f(w, "main");
-        f.Thread("drawer", {}, f.Level());
-        f.End();
-    }
-    GscFunction f(w, "drawer");
-    f.Forever([&] {
-        f.Wait(f.Float(0.05f));
-        f.If(f.Binary(OP_Equal, f.DvarInt(kDraw), f.Int(1)), [&] {
-            f.Do(f.Call("line", {f.Vec(1, 2, 3), f.Vec(4, 5, 6), f.Vec(1, 1, 1), f.Float(1.0f), f.Int(0),
-                                 f.Int(kDuration)},
-                                "", true));
-            f.Do(f.Call("setdvar", {f.Str(kDraw), f.Str("0")}));
+    return SampleGameScripts_LevelThread("drawer", [](GscObjWriter &w) {
+        GscFunction f(w, "drawer");
+        f.Forever([&] {
+            f.Wait(f.Float(0.05f));
+            f.If(f.Binary(OP_Equal, f.DvarInt(kDraw), f.Int(1)), [&] {
+                f.Do(f.Call("line", {f.Vec(1, 2, 3), f.Vec(4, 5, 6), f.Vec(1, 1, 1), f.Float(1.0f), f.Int(0),
+                                     f.Int(kDuration)},
+                            "", true));
+                f.Do(f.Call("setdvar", {f.Str(kDraw), f.Str("0")}));
+            });
         });
+        f.End();
     });
-    f.End();
-    return {name, w.Build()};
 }
 
 // Frames until the script has drawn (the dvar is back to 0).
@@ -133,11 +121,7 @@ TEST(DebugDrawEndToEnd, LinesOfTheConnectedClientsMainAndServerThreadsReachOneSu
     TempFolder folder("vrn_debug_draw_e2e");
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
     InChild([&] {
-        EngineEnv_InitMessages();
-        EngineEnv_InitNetProto();
-        sys_clientPlatform = CLIENT_PLATFORM_XENON;
-        Endian_Init();
-        MSG_InitNetFieldChecksum();
+        ClientHarnessRoad_InitConsoleClient();
         StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
         ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
         const int gamePort = FreeLoopbackUdpPort();

@@ -20,6 +20,7 @@
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/gsc_function_writer.h"
+#include "support/sample_game_scripts.h"
 #include "support/sample_map.h"
 #include "support/sample_zones.h"
 #include "support/scr_gscobj_writer.h"
@@ -56,32 +57,22 @@ Expr PlayerStat(GscFunction &f, Expr player, const char *stat, const char *membe
 // and 50 score, and the stats it then holds in level fields.
 GameScriptFile LevelScript()
 {
-    const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
-    GscObjWriter w(name);
-    {
-        GscFunction f(w, "gamemode_callback_setup");
+    return SampleGameScripts_LevelThread("statsprobe", [](GscObjWriter &w) {
+        GscFunction f(w, "statsprobe", {}, {"bot"});
+        f.Wait(f.Float(0.05f));
+        f.SetLocal("bot", f.Call("addtestclient"));
+        f.While(f.Binary(OP_NotEqual, f.DvarInt(kGo), f.Int(1)), [&] { f.Wait(f.Float(0.05f)); });
+        const Expr bot = f.Local("bot");
+        f.Do(f.Method(bot, "addrankxpvalue", {f.Str("kill"), f.Str("600")}));
+        f.SetLevel("e2e_firstrank", PlayerStat(f, bot, "RANK"));
+        f.Do(f.Method(bot, "addplayerstat", {f.Str("kills"), f.Int(3)}));
+        f.Do(f.Method(bot, "addplayerstat", {f.Str("SCORE"), f.Int(50)}));
+        for (const char *stat : {"RANK", "RANKXP", "MINXP", "MAXXP", "challenges"})
+            f.SetLevel(std::string("e2e_") + stat, PlayerStat(f, bot, stat));
+        f.SetLevel("e2e_killcounter", PlayerStat(f, bot, "kills", "challengeValue"));
+        f.SetLevel("e2e_done", f.Int(1));
         f.End();
-    }
-    {
-        GscFunction f(w, "main");
-        f.Thread("statsprobe", {}, f.Level());
-        f.End();
-    }
-    GscFunction f(w, "statsprobe", {}, {"bot"});
-    f.Wait(f.Float(0.05f));
-    f.SetLocal("bot", f.Call("addtestclient"));
-    f.While(f.Binary(OP_NotEqual, f.DvarInt(kGo), f.Int(1)), [&] { f.Wait(f.Float(0.05f)); });
-    const Expr bot = f.Local("bot");
-    f.Do(f.Method(bot, "addrankxpvalue", {f.Str("kill"), f.Str("600")}));
-    f.SetLevel("e2e_firstrank", PlayerStat(f, bot, "RANK"));
-    f.Do(f.Method(bot, "addplayerstat", {f.Str("kills"), f.Int(3)}));
-    f.Do(f.Method(bot, "addplayerstat", {f.Str("SCORE"), f.Int(50)}));
-    for (const char *stat : {"RANK", "RANKXP", "MINXP", "MAXXP", "challenges"})
-        f.SetLevel(std::string("e2e_") + stat, PlayerStat(f, bot, stat));
-    f.SetLevel("e2e_killcounter", PlayerStat(f, bot, "kills", "challengeValue"));
-    f.SetLevel("e2e_done", f.Int(1));
-    f.End();
-    return {name, w.Build()};
+    });
 }
 
 // An integer field of level; -1 when it holds none.
