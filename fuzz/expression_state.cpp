@@ -15,6 +15,8 @@
 #include "demo/demo.h"
 #include "live/live_base.h"
 #include "support/ddl_builder.h"
+#include "support/emblem_set_builder.h"
+#include "support/unlockables_tables.h"
 #include "ui/ui_expressions.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menu_def.h"
@@ -56,6 +58,18 @@ void SetUpState()
     Live_SetSignedInForTest(0, true);
 }
 
+// Three icons (free, costly, classified), a free and a costly background, two layers and two
+// categories, so the emblem functions reach the emblem tables.
+void BindEmblemSet()
+{
+    static EmblemSetBuilder s_emblems;
+    s_emblems.Icons({{1.0f, 0, 0, 0, 0, 3, 0, 0}, {0.0f, 10, 0, 0, 0, 2, 0, 0}, {0.0f, 0, 0, 0, 5, 1, 0, 0}});
+    s_emblems.Backgrounds({{0, 0, 0, 0, {0, 0}}, {5, 0, 0, 2, {0, 0}}});
+    s_emblems.Layers({{0, 0}, {100, 5}});
+    s_emblems.Categories({"people", "shapes"});
+    s_emblems.Bind();
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -76,7 +90,18 @@ void Fuzz_Init()
     }
     s_cgame->numScores = 3;
     cgArray = s_cgame;
+    UnlockablesTables_UseFastFiles();
     const ddlDef_t *ddl = StatsDdlTest_Install();
+    static UnlockablesTables tables;
+    tables.Attachments({{1, "top", "acog", "grip"}, {12, "bottom", "grip", "acog"}});
+    tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                  {1, "SMG", "smg", "weapon_smg", "primary", "acog grip", "CLASS_SMG acog"},
+                  {2, "SMG_DW", "smg_dw", "weapon_smg", "primary", "", "", 2},
+                  {3, "OVERKILL", "bonuscard_overkill", "bonuscard", "bonuscard1", "", ""}});
+    tables.ClanTagFeatures({{"3", "tag_gold", "0", "0", "5"}});
+    tables.UnlockMapping({{"0", "weapon_smg", "pool", "MPUI_POOL"}});
+    LiveStats_Init();
+    BindEmblemSet();
     std::vector<uint8_t> stats(static_cast<size_t>(DDL_GetBufferSize(ddl)), 0);
     DDL_InitBuffer(stats.data(), static_cast<int>(stats.size()), ddl);
     LiveStorage_SetStats(0, stats.data(), static_cast<int>(stats.size()));
@@ -127,5 +152,9 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Bytes("(GetUIRect(\"other\", \"W\") + GetFeederData(\"count\") + GetMapIndexByName(\"other\", \"mp_room\"))"),
         Fuzz_Bytes("(GetDStat(\"PlayerStatsList\", \"VRNPOINTS\", \"statValue\") + lbGetDeltaStat(\"clanTagStats\", \"clanName\"))"),
         Fuzz_Bytes("(GetDStatArrayCount(\"unlocks\", 30) + lbGetCache(65534) + GetStatForFriendOrSelf(1, \"unlocks\", 3))"),
+        Fuzz_Bytes("(EmblemIconState(2) + EmblemLayerState(1) + EmblemBackgroundName(1) + EmblemFilterIconID(3, 7, -9))"),
+        Fuzz_Bytes("(EmblemCategoryDisplay(-3) + EmblemIconName(40000) + EmblemSelectedBackground() + EmblemLayerCost(1))"),
+        Fuzz_Bytes("(IsItemLocked(2) + GetItemName(1) + IsItemEquipped(1, 9) + GetCACItemIndex(-4, \"primary\"))"),
+        Fuzz_Bytes("(GetClanTagFeatureName(3) + IsClanTagFeatureLocked(255) + IsItemAttachmentRecentlyUnlocked(1, 99))"),
     };
 }

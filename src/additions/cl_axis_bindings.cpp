@@ -13,9 +13,11 @@ static const char *const s_mapTypeNames[GPAD_MAP_COUNT] = {
     "MAP_SQUARED",
 };
 
+static const int kMapSquared = 1;
+
 static GpadAxisBinding s_axisBindings[GPAD_AXIS_LOCAL_CLIENTS][GPAD_VIRTAXIS_COUNT] = {
-    {{GPAD_PHYSAXIS_NONE, 0}, {GPAD_PHYSAXIS_NONE, 0}, {GPAD_PHYSAXIS_NONE, 0},
-     {GPAD_PHYSAXIS_NONE, 0}, {GPAD_PHYSAXIS_NONE, 0}, {GPAD_PHYSAXIS_NONE, 0}},
+    {{GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared},
+     {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}, {GPAD_PHYSAXIS_NONE, kMapSquared}},
 };
 
 static bool CL_IsAxisClient(int localClientNum)
@@ -28,7 +30,15 @@ void CL_UnbindAllAxes(int localClientNum)
     if (!CL_IsAxisClient(localClientNum))
         return;
     for (GpadAxisBinding &binding : s_axisBindings[localClientNum])
-        binding = {GPAD_PHYSAXIS_NONE, 0};
+        binding.physicalAxis = GPAD_PHYSAXIS_NONE;
+}
+
+void CL_ResetAxisBindings(int localClientNum)
+{
+    if (!CL_IsAxisClient(localClientNum))
+        return;
+    for (GpadAxisBinding &binding : s_axisBindings[localClientNum])
+        binding = {GPAD_PHYSAXIS_NONE, kMapSquared};
 }
 
 bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapType)
@@ -43,7 +53,7 @@ bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapT
 GpadAxisBinding CL_GetAxisBinding(int localClientNum, int virtualAxis)
 {
     if (!CL_IsAxisClient(localClientNum) || virtualAxis < 0 || virtualAxis >= GPAD_VIRTAXIS_COUNT)
-        return {GPAD_PHYSAXIS_NONE, 0};
+        return {GPAD_PHYSAXIS_NONE, kMapSquared};
     return s_axisBindings[localClientNum][virtualAxis];
 }
 

@@ -16,9 +16,11 @@ struct GpadAxisBinding {
     int mapType;
 };
 
-// What "unbindallaxis" and "bindaxis" leave: every axis unbound, or one binding set. False when a
-// number is out of range.
+// What "unbindallaxis" and "bindaxis" leave: every axis unbound (each keeps its map type), or one
+// binding set. False when a number is out of range.
 void CL_UnbindAllAxes(int localClientNum);
+// The start-up state: every axis unbound with the squared map.
+void CL_ResetAxisBindings(int localClientNum);
 bool CL_BindAxis(int localClientNum, int physicalAxis, int virtualAxis, int mapType);
 GpadAxisBinding CL_GetAxisBinding(int localClientNum, int virtualAxis);
 // "unbindallaxis", then one "bindaxis %s %s %s" line for each bound virtual axis.

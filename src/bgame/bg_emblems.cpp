@@ -7,6 +7,7 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "database/db_assettypes.h"
 #include "ddl/livestats_storage.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_services_text.h"
 #include "universal/assertive.h"
@@ -221,6 +222,16 @@ int IconField(int16_t icon, int32_t EmblemIconValues::*field)
 void BG_EmblemsSetEmblemSet(EmblemSet *set)
 {
     ResetEmblems(set);
+}
+
+bool BG_EmblemsIsEmblemSetBound()
+{
+    return s_emblems.set != nullptr;
+}
+
+int BG_EmblemsGetIconCount()
+{
+    return Set()->iconCount;
 }
 
 // ---- layers and categories ----
@@ -444,6 +455,18 @@ const char *BG_EmblemsGetBackgroundLockText(int controller, int16_t background)
                     "@MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP_SING", "MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP");
 }
 
+const char *BG_EmblemsGetBackgroundMaterialName(int16_t background)
+{
+    const EmblemBackground *entry = Background(background);
+    return entry && entry->material && entry->material->info.name ? entry->material->info.name : "";
+}
+
+int BG_EmblemsGetBackgroundCost(int16_t background)
+{
+    const EmblemBackground *entry = Background(background);
+    return entry ? ValuesOf(entry).cost : -1;
+}
+
 int BG_EmblemsGetBackgroundIdCount()
 {
     return Set()->backgroundLookupCount;
@@ -492,6 +515,12 @@ void BG_EmblemsGetDefaultEmblem(int level, CompositeEmblemLayer *layers, int lay
         const int count = std::min(slot.layerCount, layerCount);
         std::memcpy(layers, slot.layers, sizeof(CompositeEmblemLayer) * count);
     }
+}
+
+void BG_EmblemsClearDefaultEmblems()
+{
+    for (DefaultEmblem &slot : s_emblems.defaults)
+        slot.maxlevel = -1;
 }
 
 uint32_t *BG_EmblemsGetPaletteEntry(int row, int column)

@@ -59,6 +59,10 @@ struct EmblemIconList {
 
 // Binds the emblem set (null unbinds it); the caches and default emblems start anew.
 void BG_EmblemsSetEmblemSet(EmblemSet *set);
+// Whether a set is bound; nothing below may be asked without one (the palette and the default
+// emblems excepted).
+bool BG_EmblemsIsEmblemSetBound();
+int BG_EmblemsGetIconCount();
 
 // Layers and categories.
 int BG_EmblemsGetPurchasedLayerCount(int controller);
@@ -91,6 +95,9 @@ bool BG_EmblemsIsBackgroundClassified(int controller, int16_t background);
 bool BG_EmblemsIsBackgroundLocked(int controller, int16_t background);
 const char *BG_EmblemsGetBackgroundName(int controller, int16_t background);
 const char *BG_EmblemsGetBackgroundLockText(int controller, int16_t background);
+// A background's material name ("" for none) and its cost (-1 for an invalid id).
+const char *BG_EmblemsGetBackgroundMaterialName(int16_t background);
+int BG_EmblemsGetBackgroundCost(int16_t background);
 int BG_EmblemsGetBackgroundIdCount();
 int BG_EmblemsGetBackgroundId(int position);
 int BG_EmblemsGetBackgroundIdPosition(int16_t background);
@@ -98,6 +105,8 @@ int BG_EmblemsGetBackgroundIdPosition(int16_t background);
 // Default emblems and the palette.
 void BG_EmblemsAddDefaultEmblem(int minlevel, int maxlevel, const CompositeEmblemLayer *layers, int layerCount);
 void BG_EmblemsGetDefaultEmblem(int level, CompositeEmblemLayer *layers, int layerCount);
+// Marks every default-emblem slot free.
+void BG_EmblemsClearDefaultEmblems();
 uint32_t *BG_EmblemsGetPaletteEntry(int row, int column);
 
 // The challenge lock of every icon and background, asked of the unlockables when stats arrive.

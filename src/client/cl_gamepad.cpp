@@ -196,7 +196,7 @@ void CL_ShutdownGamepadCommands()
 
 void CL_GamepadResetAxes()
 {
-    CL_UnbindAllAxes(0);
+    CL_ResetAxisBindings(0);
     std::memset(s_gamepads, 0, sizeof(s_gamepads));
 }
 
@@ -328,6 +328,8 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
         if (!DevGui_IsActive()) {
             Cbuf_AddText(localClientNum, "devgui\n");
             CG_HideScoreboard(localClientNum);
+        } else {
+            DevGui_Toggle_f();
         }
         return;
     }
@@ -363,7 +365,7 @@ void CL_GamepadButtonEvent(int localClientNum, int controllerIndex, int key, int
 
     const float analog = analogSource ? GPad_GetButton(controllerIndex, static_cast<uint32_t>(analogSource)) : 0.0f;
     if (down) {
-        if (Key_IsCatcherActive(localClientNum, CATCH_UI | CATCH_CHAT) &&
+        if (Key_IsCatcherActive(localClientNum, CATCH_UI | CATCH_UI_OVERLAY) &&
             UI_GetActiveMenu(localClientNum) != kMenuPassesKeys) {
             if (cls.uiStarted || Key_IsCatcherActive(localClientNum, CATCH_UI))
                 UI_KeyEvent(localClientNum, key, true);

@@ -264,8 +264,12 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
             state->anyKeyDown = 0;
     }
 
-    // The developer menu: the console keys close it; while it is open it has the keys.
-    if (!(key == KEYNUM_GRAVE || key == KEYNUM_TILDE || Key_IsCatcherActive(localClientNum, CATCH_CONSOLE))) {
+    // The developer menu: the console keys and the open console close it; while it is open it has
+    // the keys.
+    if (key == KEYNUM_GRAVE || key == KEYNUM_TILDE || Key_IsCatcherActive(localClientNum, CATCH_CONSOLE)) {
+        if (DevGui_IsActive())
+            DevGui_Toggle_f();
+    } else {
         if (pressed && record.repeats == 1 && record.command && !I_stricmp(record.command, "devgui")) {
             Cbuf_AddText(localClientNum, "devgui\n");
             return;

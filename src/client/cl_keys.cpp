@@ -541,9 +541,10 @@ const char *Key_GetBindingText(int localClientNum, int keynum)
 
 int Key_GetKeysForBinding(int keys[2], int localClientNum, int binding, int slot, int gamepadOnly)
 {
-    keys[0] = keys[1] = -1;
+    // No binding finds nothing and leaves the array as it was.
     if (!binding || slot < 0 || slot >= BIND_INDEX_COUNT)
         return 0;
+    keys[0] = keys[1] = -1;
     const KeyboardState *state = Key_GetKeyboardState(localClientNum);
     int count = 0;
     for (int i = 0; i < MAX_KEYS && count < 2; ++i) {

@@ -9,6 +9,7 @@
 #include "client/cl_input_mp.h"
 #include "client/cl_migration.h"
 #include "client/cl_cgame_mp.h"
+#include "client/cl_console.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
@@ -360,6 +361,8 @@ static void CL_ParseGamestateWorld(int localClientNum, msg_t *msg)
 
 void CL_ParseGamestate(int localClientNum, msg_t *msg)
 {
+    // A new game state starts with an empty console line and empty message windows.
+    Con_ClearForLocalClient(localClientNum);
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     if (!clc || !cl) {

@@ -21,6 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
+#include "ui/ui_emblem_editor.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
 #include "win32/win_critsect.h"
@@ -55,6 +56,7 @@ void CL_Init()
     CL_MigrationInit();
     Demo_RegisterDvars();
     Demo_RegisterCommands();
+    UI_EmblemRegisterCommands();
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
     R_Init(&s_rendererConfig);
     // The placements follow the display the renderer opened; without one (this program) they

@@ -892,8 +892,8 @@ float DB_GetLoadProgress()
     const int n = s_levelZoneCount;
     if (g_totalSize[n - 1].load() > 0 && g_loadedSize[n - 1].load() >= g_totalSize[n - 1].load())
         return 1.0f;
+    // A first zone under 1 MiB (or one whose header is still being read) has no size to count.
     const int total0 = g_totalSize[0].load();
-    ASSERT(total0 > 0);
     if (total0 <= 0)
         return 0.01f;
     const int loaded0 = g_loadedSize[0].load();

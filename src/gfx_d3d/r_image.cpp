@@ -67,7 +67,7 @@ static int Image_RegistrySlot(const GfxImage *image)
     return -1;
 }
 
-static void Image_NoteRegistryView(const GfxImage *image)
+void Image_NoteRegistryView(const GfxImage *image)
 {
     const int slot = Image_RegistrySlot(image);
     if (slot >= 0)

@@ -175,6 +175,8 @@ void Image_CreateCubeTexture(GfxImage *image, int edge, int mipLevels, uint32_t 
 void Image_LoadFromFastFile(GfxImageLoadDef **loadDefSlot, GfxImage *image);
 void Image_LoadDelayedPixels(GfxImage *image, void *data);
 void Image_Release(GfxImage *image);
+// Keeps the registry's record of the image's view after the view was replaced.
+void Image_NoteRegistryView(const GfxImage *image);
 bool Image_AssignDefaultTexture(GfxImage *image);
 void R_GetImageList(GfxImageList *list);
 void R_EnumImages(void (*callback)(GfxImage *image, void *data), void *data);

@@ -82,9 +82,11 @@ static int16_t Expression_PopIconId(OperandStack *stack)
     return Expression_EmblemsReady() ? icon : -1;
 }
 
+// An icon's name; "" for no icon or one beyond the table.
 static const char *Expression_IconName(int controller, int16_t icon)
 {
-    return icon >= 0 && Expression_EmblemsReady() ? BG_EmblemsGetIconName(controller, icon) : "";
+    const char *name = icon >= 0 && Expression_EmblemsReady() ? BG_EmblemsGetIconName(controller, icon) : nullptr;
+    return name ? name : "";
 }
 
 // A text of an icon or background (ids below 0 are invalid: "") in a temporary text.

@@ -18,6 +18,7 @@
 #include "ui/ui_listbox.h"
 #include "ui/ui_menu_data.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_ownerdraw.h"
 #include "ui/ui_runtime_dvars.h"
 #include "ui/ui_text.h"
 #include "ui/ui_values.h"
@@ -197,8 +198,10 @@ bool ItemVaryingText(const ItemDef *item)
     return (Item_IsOwnerDrawType(item->type) && horizontal != 0) || item->dvar != nullptr;
 }
 
+} // namespace
+
 // Wraps text into lines no wider than width, breaking at spaces where it can.
-int NextLineLength(const char *text, const Font *font, float scale, float width)
+int UI_NextLineLength(const char *text, const Font *font, float scale, float width)
 {
     int best = 0;
     int length = 0;
@@ -211,8 +214,6 @@ int NextLineLength(const char *text, const Font *font, float scale, float width)
     }
     return length;
 }
-
-} // namespace
 
 const ScreenPlacement *UI_GetPlacement(const UiContext *dc)
 {
@@ -299,6 +300,8 @@ void Item_SetTextRect(ItemDef *item, int localClientNum, int contextIndex, const
     const int horizontal = def->textAlignMode & 3;
     if (horizontal == 1 || horizontal == 2) {
         float room = item->window.rect.w - textWidth;
+        if (Item_IsOwnerDrawType(item->type))
+            room -= UI_OwnerDrawWidth(localClientNum, item->window.ownerDraw, font, def->textScale);
         if (IsEditType(item->type))
             room -= static_cast<float>(UI_TextWidth(localClientNum, ItemDvarText(item), 0, font, def->textScale));
         r.x += horizontal == 1 ? room * 0.5f : room;
@@ -388,7 +391,7 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
         for (;;) {
             int count = 0;
             for (const char *cursor = text; *cursor && count <= lines;) {
-                const int length = NextLineLength(cursor, font, scale, balanced);
+                const int length = UI_NextLineLength(cursor, font, scale, balanced);
                 cursor += length;
                 while (*cursor == ' ' || *cursor == '\n')
                     ++cursor;
@@ -414,7 +417,7 @@ static void Item_Text_PaintWrapped(UiContext *dc, ItemDef *item, int localClient
             ++cursor;
         if (!*cursor)
             break;
-        const int length = NextLineLength(cursor, font, scale, width);
+        const int length = UI_NextLineLength(cursor, font, scale, width);
         if (length <= 0) {
             Com_PrintWarning(CON_CHANNEL_UI, "WARNING: Error wrapping text: %s\n", text);
             return;
@@ -485,23 +488,30 @@ void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum)
                                                           item->parent->window.rect.horzAlign,
                                                           item->parent->window.rect.vertAlign}
                                               : rectDef_s{};
-    // The menus' owner draws belong to the client game while its local client is in a game.
-    if (!CL_IsLocalClientInGame(localClientNum))
-        return;
     const textDef *textData = Item_GetTextDef(item);
+    UiOwnerDrawCall call = {};
+    call.localClientNum = localClientNum;
+    call.item = item;
+    call.parentRect = parentRect;
+    call.x = r.x, call.y = r.y, call.w = r.w, call.h = r.h;
+    call.horzAlign = r.horzAlign, call.vertAlign = r.vertAlign;
+    call.ownerDraw = item->window.ownerDraw;
+    call.ownerDrawFlags = item->window.ownerDrawFlags;
+    call.colour = colour;
+    call.material = item->window.background;
     if (item->type == ITEM_TYPE_OWNERDRAW && !textData) {
-        CG_OwnerDraw(localClientNum, &parentRect, r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, item->window.ownerDraw,
-                     item->window.ownerDrawFlags, colour, item->window.background);
+        UI_OwnerDraw(call);
         return;
     }
-    const float scale = textData ? textData->textScale : 0.55f;
-    const int style = textData ? textData->textStyle : 0;
-    const Font *font = UI_GetFontHandle(UI_GetPlacement(dc), textData ? textData->textFont : 0, scale);
-    CG_OwnerDrawText(localClientNum, &parentRect, r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign,
-                     textData ? textData->textAlignX : 0.0f, textData ? textData->textAlignY : 0.0f,
-                     item->window.ownerDraw, item->window.ownerDrawFlags, textData ? textData->alignment : 0, font,
-                     scale, colour, item->window.background, style, textData ? textData->textAlignMode : 0,
-                     reinterpret_cast<const itemDef_s *>(item), text);
+    call.scale = textData ? textData->textScale : 0.55f;
+    call.textStyle = textData ? textData->textStyle : 0;
+    call.font = UI_GetFontHandle(UI_GetPlacement(dc), textData ? textData->textFont : 0, call.scale);
+    call.textAlignX = textData ? textData->textAlignX : 0.0f;
+    call.textAlignY = textData ? textData->textAlignY : 0.0f;
+    call.align = textData ? textData->alignment : 0;
+    call.textAlignMode = textData ? textData->textAlignMode : 0;
+    call.text = text;
+    UI_OwnerDrawText(call);
 }
 
 void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum)

@@ -33,5 +33,7 @@ const char *Item_GetDisplayText(int localClientNum, ItemDef *item, char *buffer,
 void Item_Text_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 // Plain text of the item at its text rectangle's origin moved by dx, in a colour.
 void Item_DrawTextAt(UiContext *dc, ItemDef *item, int localClientNum, const char *text, float dx, const float *colour);
+// The length of the next line of text that fits the width, breaking at a space where it can.
+int UI_NextLineLength(const char *text, const Font *font, float scale, float width);
 void Item_OwnerDraw_Paint(UiContext *dc, ItemDef *item, int localClientNum);
 void Item_GameMsgWindow_Paint(UiContext *dc, ItemDef *item, int localClientNum);

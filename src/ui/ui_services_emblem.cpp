@@ -1,43 +1,17 @@
 #include "ui/ui_services_emblem.h"
 
-UiEmblemEditorStandIn g_uiEmblemEditorStandIn;
+#include "ui/ui_emblem_editor.h"
 
-void UI_ResetEmblemEditorStandIn()
+UiLeagueEmblemStandIn g_uiLeagueEmblemStandIn;
+
+void Live_SetLeagueTeamEmblem(const Emblem *emblem, uint64_t teamId)
 {
-    g_uiEmblemEditorStandIn.selectedLayer = -1;
-    g_uiEmblemEditorStandIn.backgroundId = -1;
-    for (int16_t &icon : g_uiEmblemEditorStandIn.layerIcons)
-        icon = -1;
+    g_uiLeagueEmblemStandIn.set = true;
+    g_uiLeagueEmblemStandIn.teamId = teamId;
+    g_uiLeagueEmblemStandIn.firstIcon = emblem->layers[0].icon;
 }
 
-static const bool s_reset = (UI_ResetEmblemEditorStandIn(), true);
-
-int UI_EmblemGetSelectedLayer()
+void Party_UpdateLeagueTeamEmblem(int, uint64_t)
 {
-    return g_uiEmblemEditorStandIn.selectedLayer;
-}
-
-int16_t UI_EmblemGetBackgroundId()
-{
-    return g_uiEmblemEditorStandIn.backgroundId;
-}
-
-int16_t UI_EmblemGetLayerIcon(int layer)
-{
-    return layer >= 0 && layer < EMBLEM_LAYER_COUNT ? g_uiEmblemEditorStandIn.layerIcons[layer] : -1;
-}
-
-bool BG_EmblemsIsEmblemSetBound()
-{
-    return false;
-}
-
-const char *BG_EmblemsGetBackgroundMaterialName(int16_t)
-{
-    return "";
-}
-
-int BG_EmblemsGetBackgroundCost(int16_t)
-{
-    return -1;
+    ++g_uiLeagueEmblemStandIn.lobbyUpdates;
 }

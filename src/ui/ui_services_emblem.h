@@ -1,30 +1,18 @@
 #pragma once
-// The emblem editor's state that the menu expressions read, before the editor is built: no layer
-// selected, no background chosen, every one of the 32 layers empty (icon -1).
+// What the menus ask of the online layer before those calls exist: the league team emblem the
+// online layer and the lobby take from the editor.
 #include <cstdint>
 
-enum : int {
-    EMBLEM_LAYER_COUNT = 32,
-    EMBLEM_FILTER_COUNT = 4,
+#include "bgame/bg_emblems.h"
+#include "ui/ui_emblem_editor.h"
+
+// The league team emblem last handed over, with its team id.
+struct UiLeagueEmblemStandIn {
+    bool set;
+    uint64_t teamId;
+    int16_t firstIcon;
+    int lobbyUpdates;
 };
-
-struct UiEmblemEditorStandIn {
-    int32_t selectedLayer;
-    int16_t backgroundId;
-    int16_t layerIcons[EMBLEM_LAYER_COUNT];
-};
-extern UiEmblemEditorStandIn g_uiEmblemEditorStandIn;
-void UI_ResetEmblemEditorStandIn();
-
-int UI_EmblemGetSelectedLayer();
-int16_t UI_EmblemGetBackgroundId();
-// The icon of a layer, -1 for an empty layer or a layer outside 0..31.
-int16_t UI_EmblemGetLayerIcon(int layer);
-
-// Whether an emblem set is bound to the emblem tables; their queries may not be asked without
-// one, and nothing binds one yet.
-bool BG_EmblemsIsEmblemSetBound();
-// What the emblem table does not answer yet: a background's image name ("" for none) and its
-// cost (-1 for an invalid id).
-const char *BG_EmblemsGetBackgroundMaterialName(int16_t background);
-int BG_EmblemsGetBackgroundCost(int16_t background);
+extern UiLeagueEmblemStandIn g_uiLeagueEmblemStandIn;
+void Live_SetLeagueTeamEmblem(const Emblem *emblem, uint64_t teamId);
+void Party_UpdateLeagueTeamEmblem(int controller, uint64_t teamId);

@@ -25,6 +25,10 @@ TEST(AxisBindings, WrittenConfigurationRebindsEachBoundAxis)
     CL_WriteAxisBindings(0, file);
     FS_FCloseFile(file);
     CL_UnbindAllAxes(0);
+    EXPECT_EQ(GPAD_PHYSAXIS_NONE, CL_GetAxisBinding(0, 5).physicalAxis);
+    EXPECT_EQ(0, CL_GetAxisBinding(0, 5).mapType) << "unbinding keeps the map type";
+    CL_ResetAxisBindings(0);
+    EXPECT_EQ(1, CL_GetAxisBinding(0, 5).mapType) << "the start-up state maps squared";
     void *buffer = nullptr;
     const int length = FS_ReadFile("axis_test.cfg", &buffer);
     ASSERT_GT(length, 0);

@@ -18,27 +18,9 @@
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/fixed_font.h"
 
 namespace {
-
-// Every printable character 8 pixels wide, 16 high.
-struct FixedFont {
-    FixedFont()
-    {
-        for (int i = 0; i < 95; ++i) {
-            glyphs[i] = {};
-            glyphs[i].letter = static_cast<uint16_t>(32 + i);
-            glyphs[i].dx = 8;
-        }
-        font = {};
-        font.fontName = "fonts/test";
-        font.pixelHeight = 16;
-        font.glyphCount = 95;
-        font.glyphs = glyphs;
-    }
-    Glyph glyphs[95];
-    Font font;
-};
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -125,6 +107,16 @@ TEST_F(ConsoleTest, IconEscapesAreNeverSplitAndShortOnesAreOrdinaryBytes)
     const std::vector<std::string> lines = Lines(&con.consoleWindow);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(cut, lines[0]);
+
+    // The escape would run past the end of the 512-byte line: its bytes are ordinary ones too.
+    Cmd_ExecuteLineNoItem(0, 0, "clear");
+    const std::string pending(505, 'a');
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, pending.c_str(), 0, 100000, 0);
+    Con_PrintText(0, CON_CHANNEL_DONT_FILTER, (icon + "\n").c_str(), 0, 100000, 0);
+    const std::vector<std::string> split = Lines(&con.consoleWindow);
+    ASSERT_EQ(2u, split.size());
+    EXPECT_EQ(pending + icon.substr(0, 6), split[0]);
+    EXPECT_EQ(icon.substr(6), split[1]);
 }
 
 TEST_F(ConsoleTest, TextWithoutNewlineStaysPendingUntilAnotherChannelOrTheDraw)

@@ -18,6 +18,7 @@
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/fixed_font.h"
 #include "ui/ui_text.h"
 
 namespace {
@@ -90,25 +91,6 @@ TEST(GameMessageIcon, TheEscapeCarriesTheSizesAsBytesAndTheName)
     EXPECT_FALSE(CL_AppendIconEscape(roomy, sizeof(roomy), nullptr, 1.0f, 1.0f, false));
     EXPECT_STREQ(roomy, "");
 }
-
-// Every printable character 8 pixels wide, 16 high.
-struct FixedFont {
-    FixedFont()
-    {
-        for (int i = 0; i < 95; ++i) {
-            glyphs[i] = {};
-            glyphs[i].letter = static_cast<uint16_t>(32 + i);
-            glyphs[i].dx = 8;
-        }
-        font = {};
-        font.fontName = "fonts/test";
-        font.pixelHeight = 16;
-        font.glyphCount = 95;
-        font.glyphs = glyphs;
-    }
-    Glyph glyphs[95];
-    Font font;
-};
 
 class GameMessageTest : public ::testing::Test {
   protected:

@@ -15,6 +15,7 @@
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "devgui/devgui.h"
 #include "qcommon/netadr.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/cmd.h"
@@ -233,6 +234,37 @@ TEST_F(KeyEventsTest, DuringTheLogoALetterActsAsEscapeAndMouse2DoesNot)
     EXPECT_EQ("+mycommand 201 6\n", Pending());
 }
 
+TEST_F(KeyEventsTest, TheDeveloperMenuHasTheKeysUntilAConsoleKeyOrStartWithBackClosesIt)
+{
+    struct DevGuiScope {
+        DevGuiScope() { DevGui_Init(); }
+        ~DevGuiScope() { DevGui_Shutdown(); }
+    } devgui;
+    m_harness.ActivateLocalClient(0, CA_ACTIVE);
+    DevGui_AddCommand("Tools/Restart", "map_restart");
+    Key_SetCommandText(0, 'g', "devgui");
+    Key_SetCommandText(0, 'x', "+mycommand");
+    Press('g', 1);
+    Release('g', 2);
+    EXPECT_EQ("devgui\n", Pending());
+    DevGui_Toggle_f();
+    ASSERT_TRUE(DevGui_IsActive());
+    Press('x', 3);
+    Release('x', 4);
+    EXPECT_EQ("devgui\n", Pending()) << "the open menu has the keys";
+    Press(KEYNUM_GRAVE, 5);
+    EXPECT_FALSE(DevGui_IsActive());
+    EXPECT_EQ(CATCH_CONSOLE, Catchers()) << "the console key goes on to open the console";
+    Press(KEYNUM_GRAVE, 6);
+
+    DevGui_Toggle_f();
+    ASSERT_TRUE(DevGui_IsActive());
+    CL_GamepadButtonEvent(0, 0, 14, 1, 7, 0);
+    CL_GamepadButtonEvent(0, 0, 15, 1, 8, 0);
+    EXPECT_FALSE(DevGui_IsActive()) << "START with BACK closes the open menu";
+    EXPECT_EQ("devgui\n", Pending());
+}
+
 TEST_F(KeyEventsTest, ChatLineSendsSayOnEnterAndClosesWhenEmpty)
 {
     m_harness.ActivateLocalClient(0, CA_ACTIVE);
@@ -344,9 +376,13 @@ TEST_F(KeyBindingsTest, BindAxisTakesAnyCaseAndSquaredAxesReachFullAndQuarterVal
     Run("bindaxis A_RSTICK_X VA_YAW MAP_CUBIC");
     EXPECT_TRUE(prints.Saw("\"MAP_CUBIC\" isn't a valid input type\n"));
     EXPECT_EQ(-1, CL_GetAxisBinding(0, GPAD_VA_YAW).physicalAxis);
+    Run("bindaxis A_RTRIGGER VA_ATTACK map_linear");
     Run("unbindallaxis");
     EXPECT_EQ(0.0f, CL_GamepadVirtualAxisValue(0, GPAD_VA_FORWARD));
+    EXPECT_EQ(GPAD_MAP_LINEAR, CL_GetAxisBinding(0, GPAD_VA_ATTACK).mapType) << "unbinding keeps the map type";
     CL_GamepadResetAxes();
+    EXPECT_EQ(-1, CL_GetAxisBinding(0, GPAD_VA_ATTACK).physicalAxis);
+    EXPECT_EQ(GPAD_MAP_SQUARED, CL_GetAxisBinding(0, GPAD_VA_ATTACK).mapType);
 }
 
 TEST_F(KeyBindingsTest, HeldDpadRepeatsInMenusAfterTheFirstDelayThenTheRest)
@@ -371,6 +407,17 @@ TEST_F(KeyEventsTest, GamepadPlusBindingReleasesItsPair)
     CL_GamepadButtonEvent(0, 0, 3, 0, 78, 0);
     EXPECT_EQ("+gpcommand 3 77 0.000\n-gpcommand 3 78\n", Pending());
     EXPECT_FALSE(Key_IsDown(0, 3));
+    // The open chat line does not take gamepad buttons; an open menu does.
+    Cbuf_Init();
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_CHAT;
+    CL_GamepadButtonEvent(0, 0, 3, 1, 79, 0);
+    CL_GamepadButtonEvent(0, 0, 3, 0, 80, 0);
+    EXPECT_EQ("+gpcommand 3 79 0.000\n-gpcommand 3 80\n", Pending());
+    Cbuf_Init();
+    CL_GetLocalClientState(0)->keyCatchers = CATCH_UI;
+    CL_GamepadButtonEvent(0, 0, 3, 1, 81, 0);
+    EXPECT_EQ("", Pending());
+    CL_GetLocalClientState(0)->keyCatchers = 0;
     Com_LocalClient_SetBeingUsed(0, false);
 }
 

@@ -320,6 +320,12 @@ TEST_F(FastFileReader, LoadProgressCountsTheReadsOfALevelZone)
     DB_BeginLoadProgress(true);
     ASSERT_EQ(LoadFile(writer.Write(zone)), "");
     EXPECT_FLOAT_EQ(DB_GetLoadProgress(), 1.0f);
+
+    // A level zone under 1 MiB has no size to count: progress stays at its first step.
+    DB_SetLevelZoneCount(1);
+    DB_BeginLoadProgress(true);
+    ASSERT_EQ(LoadFile(FastFileWriter().Write(ZoneStream_BuildRawFiles({}, {}, {{"small.txt", "small"}}))), "");
+    EXPECT_FLOAT_EQ(DB_GetLoadProgress(), 0.01f);
     DB_SetLevelZoneCount(0);
 }
 

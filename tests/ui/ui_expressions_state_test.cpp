@@ -1,6 +1,7 @@
 // The built-in functions that read the process, the party and the online user, the theater,
 // items and emblems, the HUD, menu items and the stats: one table a family through command text,
 // against the stand-ins' recorded state; and a painted menu that follows those functions.
+#include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_emblems.h"
+#include "bgame/bg_unlockables_fixture.h"
 #include "cgame/cg_local.h"
 #include "client/cl_rank.h"
 #include "client/client.h"
@@ -15,10 +18,12 @@
 #include "ddl/livestats_storage.h"
 #include "demo/demo.h"
 #include "live/live_base.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
+#include "support/emblem_set_builder.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
@@ -54,7 +59,7 @@ void ResetStandIns()
     UI_ResetOnlineStandIn();
     UI_ResetPartyStandIn();
     UI_ResetTheaterStandIn();
-    UI_ResetEmblemEditorStandIn();
+    UI_EmblemEditorReset();
     Party_ResetLobbies();
     Demo_SetState(DEMO_STATE_IDLE);
     Live_SetSignedInForTest(0, false);
@@ -109,6 +114,35 @@ struct Case {
     const char *message; // printed text, or null when nothing need be printed
 };
 
+// The text of command text evaluated for an item (none for the console), and what it printed.
+std::string EvalText(const std::string &text, std::string *printed = nullptr, ItemDef *item = nullptr)
+{
+    alignas(4) static char scratch[EXPRESSION_SCRATCH_SIZE];
+    FilesPrintCapture prints;
+    const char *cursor = text.c_str();
+    const std::string result =
+        Expression_EvaluateRuntimeText(0, reinterpret_cast<itemDef *>(item), &cursor, scratch, sizeof(scratch));
+    if (printed)
+        *printed = prints.Stop();
+    return result;
+}
+
+void CheckCases(const std::vector<Case> &cases, ItemDef *item = nullptr)
+{
+    for (const Case &c : cases) {
+        // Past the message flood limit of the previous row.
+        s_now += 10000;
+        std::string printed;
+        const std::string result = EvalText(c.text, &printed, item);
+        if (c.result) {
+            EXPECT_EQ(c.result, result) << c.text;
+        }
+        if (c.message) {
+            EXPECT_NE(std::string::npos, printed.find(c.message)) << c.text << "\n" << printed;
+        }
+    }
+}
+
 class ExpressionState : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,49 +152,64 @@ protected:
         Expression_Shutdown();
         s_now = 100000;
         Sys_SetTestClock(TestNow);
+        m_sessionMode = sSessionModeState;
+        m_gameMode = sGameModeState;
+        m_connection = CL_GetLocalClientConnectionState(0);
+        m_used = Com_LocalClient_IsBeingUsed(0);
+        m_primarySet = Com_LocalClients_IsPrimarySet();
+        Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");
         ResetStandIns();
     }
     void TearDown() override
     {
         ResetStandIns();
+        Dvar_SetFromStringByName("uiscript_debug", "0");
+        sSessionModeState = m_sessionMode;
+        sGameModeState = m_gameMode;
+        CL_SetLocalClientConnectionState(0, m_connection);
+        Com_LocalClient_SetBeingUsed(0, m_used);
+        Com_LocalClients_SetPrimary(0, m_primarySet);
         Sys_SetTestClock(nullptr);
         Expression_Shutdown();
     }
+    // Traces print while the table runs, so a row's message may be its trace.
+    static void Traced() { Dvar_SetFromStringByName("uiscript_debug", "1"); }
+    static void Localize(const std::vector<std::pair<const char *, const char *>> &texts)
+    {
+        SEH_InitLanguage();
+        LocTest_SetFastFiles(true);
+        LocTest_ForgetAssets();
+        LocTest_SetWarnings(false, false);
+        for (const auto &[key, text] : texts)
+            LocTest_LinkLocalize(key, text);
+    }
+    int32_t m_sessionMode = 0;
+    int32_t m_gameMode = 0;
+    connstate_t m_connection{};
+    bool m_used = false;
+    bool m_primarySet = false;
     static std::string Eval(const std::string &text, std::string *printed = nullptr, ItemDef *item = nullptr)
     {
-        alignas(4) static char scratch[EXPRESSION_SCRATCH_SIZE];
-        FilesPrintCapture prints;
-        const char *cursor = text.c_str();
-        const std::string result =
-            Expression_EvaluateRuntimeText(0, reinterpret_cast<itemDef *>(item), &cursor, scratch, sizeof(scratch));
-        if (printed)
-            *printed = prints.Stop();
-        return result;
+        return EvalText(text, printed, item);
     }
-    static void Check(const std::vector<Case> &cases, ItemDef *item = nullptr)
-    {
-        for (const Case &c : cases) {
-            // Past the message flood limit of the previous row.
-            s_now += 10000;
-            std::string printed;
-            const std::string result = Eval(c.text, &printed, item);
-            if (c.result) {
-                EXPECT_EQ(c.result, result) << c.text;
-            }
-            if (c.message) {
-                EXPECT_NE(std::string::npos, printed.find(c.message)) << c.text << "\n" << printed;
-            }
-        }
-    }
+    static void Check(const std::vector<Case> &cases, ItemDef *item = nullptr) { CheckCases(cases, item); }
 };
 
 TEST_F(ExpressionState, LocalClientsSessionAndUiState)
 {
     UI_GetContext(0)->visibilityBits = 1ull << 63;
     Com_GameMode_SetMode(1, true);
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    Com_LocalClient_SetBeingUsed(0, true);
+    Com_LocalClients_SetPrimary(0, true);
+    CL_SetLocalClientConnectionState(0, CA_CONNECTING);
     g_uiClientStandIn.uiActive = true;
+    g_uiClientStandIn.gamepadConnected = true;
+    g_uiOnlineStandIn.acceptingInvite = true;
+    Traced();
     Check({
-        {"(IsVisibilityBitSet(63))", "1", nullptr},
+        {"(IsVisibilityBitSet(63))", "1", "IsVisiblityBitSet() = 1\n"},
         {"(IsVisibilityBitSet(64))", "0", nullptr},
         {"(IsVisibilityBitSet(62))", "0", nullptr},
         {"(IsVisibilityBitSet(63 + 256))", "1", nullptr},
@@ -168,67 +217,143 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
         {"(GameMode_IsMode(0))", "0", "GameMode_IsMode needs a valid gamemode passed in.\n"},
         {"(GameMode_IsMode(1))", "1", nullptr},
         {"(GameMode_IsMode(2))", "0", nullptr},
+        {"(GameMode_IsMode(1.5))", "1", "GameMode_IsMode needs a valid gamemode passed in.\n"},
         {"(GetMachineID())", "????????????????????", nullptr},
         {"(GetCurrentPlatform())", "pc", nullptr},
         {"(GetCurrentExe())", "multiplayer", nullptr},
         {"(MaxRecommendedPlayers())", "18", nullptr},
         {"(GetTimeUntilNewContracts())", "-1", nullptr},
         {"(LbVal())", "0.000000", nullptr},
-        {"(IsSplitscreen())", "0", nullptr},
-        {"(ui_active())", "1", nullptr},
-        {"(IsViewportLarge())", "1", nullptr},
+        {"(IsSplitscreen())", "0", "Splitscreen() = 0\n"},
+        {"(IsSplitscreenHost())", "1", "SplitscreenHost() = 1\n"},
+        {"(SplitscreenNum())", "1", "SplitscreenNum() = 1\n"},
+        {"(ui_active())", "1", "ui_active() = 1\n"},
+        {"(IsViewportLarge())", "1", "IsViewportLarge() = 1\n"},
         {"(GetLocalClientNum())", "0", nullptr},
+        {"(IsPrimaryLocalClient())", "1", nullptr},
+        {"(IsControllerBeingUsed())", "1", nullptr},
+        {"(GetUsedControllerCount())", "1", nullptr},
+        {"(GetNonUsedControllerCount())", "0", nullptr},
+        {"(GetPrimaryController())", "0", nullptr},
+        {"(SessionMode_IsOnlineGame())", "1", nullptr},
+        {"(SessionMode_IsSystemlinkGame())", "0", nullptr},
+        {"(SessionMode_IsPublicOnlineGame())", "1", nullptr},
+        {"(SessionMode_IsPrivateOnlineGame())", "0", nullptr},
+        {"(SessionMode_IsZombiesGame())", "1", nullptr},
+        {"(IsCinematicFinished())", "0", "IsCinematicFinished() = 0\n"},
+        {"(IsCinematicWebm())", "0", "IsCinematicWebm() = 0\n"},
+        {"(ShowZombieMap())", "0", "ShowZombieMap() = 0\n"},
+        {"(IsSuperUser())", "0", "issuperuser() = 0\n"},
+        {"(GetIsSuperUser())", "0", "issuperuser() = 0\n"},
+        {"(GetUserTier())", "0", "GetUserTier() = 0\n"},
+        {"(AcceptingInvite())", "1", nullptr},
+        {"(IsInGame())", "1", nullptr},
         {"(MenuHasFocus())", "0", nullptr},
-        {"(GetUsedControllerCount() <= 1)", "1", nullptr},
         {"(ShowBusyDotsIndicator())", "   ", nullptr},
         {"(IsVisibilityBitSet(1, 2))", nullptr, "expected to find one operand but instead found 2"},
     });
+    // Only controller 0 counts, and an unused one leaves a connected pad over.
+    Com_LocalClient_SetBeingUsed(0, false);
+    EXPECT_EQ("0", Eval("(GetUsedControllerCount())"));
+    EXPECT_EQ("1", Eval("(GetNonUsedControllerCount())"));
+    EXPECT_EQ("0", Eval("(IsInGame())")) << "no local client in use";
+    Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
+    EXPECT_EQ("0", Eval("(SessionMode_IsPublicOnlineGame())"));
+    EXPECT_EQ("1", Eval("(SessionMode_IsPrivateOnlineGame())"));
 }
 
 TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
 {
+    Localize({{"XBOXLIVE_TOTALUSERCOUNT", "&&1 players online"}});
     SetFloatDvar("party_readyPercentRequired", 0.5f);
     SetIntDvar("party_minplayers", 4);
     UI_FeederRegisterDvars();
     Dvar_SetFromStringByName("ui_friendsListOpen", "1");
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
     g_lobbyData.inParty = true;
     for (int member = 0; member < 3; ++member)
         Join(&g_lobbyData, member, 100 + member);
     g_uiPartyStandIn.memberReady[0] = true;
+    g_uiPartyStandIn.lobbyReadyFlags = 0x10;
+    g_uiPartyStandIn.missingMapPack = true;
+    g_uiPartyStandIn.currentPlaylistEntry = 3;
+    g_uiPartyStandIn.previousPlaylistEntry = 2;
+    g_uiPartyStandIn.entryMapName = "mp_room";
+    g_uiPartyStandIn.entryGameTypeName = "tdm";
+    g_uiPartyStandIn.entryDisplayName = "MPUI_TDM";
     g_partyData.inParty = true;
+    g_partyData.areWeHost = true;
     Join(&g_partyData, 0, 200);
     Join(&g_partyData, 1, 201);
     g_uiPartyStandIn.memberLocal[0] = g_uiPartyStandIn.memberLocal[1] = true;
     g_uiOnlineStandIn.hasFriend = true;
     g_uiOnlineStandIn.friendInfo.xuid = 77;
     g_uiOnlineStandIn.friendInfo.presenceFlags = 0x3;
+    g_uiOnlineStandIn.stableStatsReady = true;
+    g_uiOnlineStandIn.groupName = "online";
+    g_uiOnlineStandIn.groupUserCount = 1234567;
+    Traced();
     Check({
         {"(HowManyReadiesNeeded())", "1", nullptr},
+        {"(InPrivateParty())", "1", "InPrivateParty() = 1\n"},
+        {"(PrivatePartyHost())", "1", "PrivatePartyHost() = 1\n"},
+        {"(PrivatePartyHostInLobby())", "0", "PrivatePartyHostInLobby() = 0\n"},
+        {"(InLobby())", "1", "InLobby() = 1\n"},
+        {"(GameHost())", "0", "GameHost() = 0\n"},
+        {"(AloneInParty())", "0", "AloneInPrivateParty() = 0\n"},
+        {"(AloneInLobby())", "0", "AloneInLobby() = 0\n"},
+        {"(AloneInPartyIgnoreSplitscreen(1))", "1", "AloneInPartyIgnoreSplitscreen() = 1\n"},
+        {"(AloneInPartyIgnoreSplitscreen(0))", "0", nullptr},
+        {"(AloneInLobbyIgnoreSplitscreen(1))", "0", "AloneInLobbyIgnoreSplitscreen() = 0\n"},
+        {"(IsPartyReady())", "1", nullptr},
+        {"(PartyIsMissingMapPack())", "1", nullptr},
+        {"(PartyMissingMapPackError())", "", nullptr},
+        {"(HostMigrationWaitingForPlayers())", "0", nullptr},
+        {"(GetCurrentMapTableName())", "mp/mapsTable.csv", nullptr},
+        {"(GetCurrentMapName())", "mp_room", nullptr},
+        {"(GetCurrentGameType())", "tdm", nullptr},
+        {"(GetPreviousMapName())", "", nullptr},
+        {"(GetPreviousGameType())", "", nullptr},
+        {"(IsCurrentOrPreviousMapEntryAvailable())", "1", nullptr},
+        {"(GametypeName())", "MPUI_TDM", nullptr},
+        {"(Gametype())", "tdm", nullptr},
         {"(GetXUID())", "0", nullptr},
         {"(GetXUID_ull())", "0", nullptr},
         {"(GetSelfGamertag())", "", nullptr},
-        {"(InLobby())", "1", nullptr},
-        {"(AloneInLobby())", "0", nullptr},
-        {"(AloneInPartyIgnoreSplitscreen(1))", "1", nullptr},
-        {"(AloneInPartyIgnoreSplitscreen(0))", "0", nullptr},
+        {"(GetClanName())", "", nullptr},
+        {"(GetClanTagAndName())", "", nullptr},
+        {"(GetPrestige())", "0", nullptr},
+        {"(GetRank())", "", nullptr},
+        {"(IsProfileSignedIn())", "0", nullptr},
+        {"(IsStableStatsBufferInitialized())", "1", nullptr},
+        {"(FriendsOnline())", "0", nullptr},
+        {"(GetTotalPlayersOnlineString())", "1,234,567 players online", nullptr},
+        {"(GetFileshareRecentGamesCount())", "0", nullptr},
         {"(IsPlayerJoinable(\"77\"))", "1", nullptr},
         {"(IsPlayerInTitle(\"77\"))", "1", nullptr},
         {"(IsPlayerJoinable(\"0\"))", "0", nullptr},
         {"(IsPlayerJoinable(\"101\"))", "0", nullptr},
-        {"(PartyMissingMapPackError())", "", nullptr},
-        {"(GetClanName())", "", nullptr},
-        {"(GetCurrentMapName())", "", nullptr},
-        {"(FriendsOnline())", "0", nullptr},
+        {"(IsPlayerInTitle(\"78\"))", "0", nullptr},
     });
+    Join(&g_lobbyData, 3, 200);
+    EXPECT_EQ("1", Eval("(PrivatePartyHostInLobby())")) << "the party's host joined the lobby";
+    EXPECT_EQ("1", Eval("(HowManyReadiesNeeded())")) << "4 present, 2 needed, 1 ready";
+    g_uiPartyStandIn.memberReady[3] = true;
+    EXPECT_EQ("0", Eval("(HowManyReadiesNeeded())"));
     // The signed-in user's own id (0 for a test sign-in) is never joinable.
     Live_SetSignedInForTest(0, true);
     EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"0\"))"));
     EXPECT_EQ("1", Eval("(IsPlayerJoinable(\"77\"))"));
     Join(&g_lobbyData, 5, 77);
     EXPECT_EQ("0", Eval("(IsPlayerJoinable(\"77\"))")) << "a lobby member is not joined again";
+    Dvar_SetFromStringByName("ui_friendsListOpen", "0");
+    EXPECT_EQ("0", Eval("(IsPlayerInTitle(\"77\"))")) << "presence is read only while the friends list is open";
+    Com_SessionMode_SetMode(SESSIONMODE_ONLINE, false);
+    EXPECT_EQ("", Eval("(GetCurrentMapName())")) << "only a public online lobby has a map";
+    EXPECT_EQ("0", Eval("(IsPartyReady())"));
     g_lobbyData.inParty = false;
     EXPECT_EQ("-1", Eval("(HowManyReadiesNeeded())"));
-    Dvar_SetFromStringByName("ui_friendsListOpen", "0");
+    LocTest_ForgetAssets();
 }
 
 TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
@@ -243,31 +368,122 @@ TEST_F(ExpressionState, RankNameLooksTheXpUpAsARank)
 
 TEST_F(ExpressionState, DemoTheaterAndTransfers)
 {
-    SEH_InitLanguage();
-    LocTest_SetFastFiles(true);
-    LocTest_ForgetAssets();
-    LocTest_SetWarnings(false, false);
-    LocTest_LinkLocalize("MENU_TIMEREMAINING_HMS", "&&1h &&2m &&3s");
-    LocTest_LinkLocalize("MENU_TIMEREMAINING_S", "&&1s");
+    Localize({{"MENU_TIMEREMAINING_HMS", "&&1h &&2m &&3s"},
+              {"MENU_TIMEREMAINING_MS", "&&1m &&2s"},
+              {"MENU_TIMEREMAINING_S", "&&1s"},
+              {"MPUI_RENDER_CLIP_DESC", "&&1 seconds"},
+              {"MPUI_RENDER_CLIP_DESC_MINUTES", "&&1 minutes"},
+              {"MENU_DEMO_DOLLYCAM_CAM_NUMBER_CAPS", "CAM &&1"},
+              {"MENU_DEMO_DOLLYCAM_PREVIEW_CAM_NUMBER_CAPS", "PREVIEW &&1"},
+              {"MENU_THEATER_FILM_NOT_SELECTED", "&&1 has not chosen a film"}});
     std::snprintf(demo.footer.info.name, sizeof(demo.footer.info.name), "%s", "Film");
+    std::snprintf(demo.footer.info.description, sizeof(demo.footer.info.description), "%s", "A match");
+    std::snprintf(demo.footer.info.author, sizeof(demo.footer.info.author), "%s", "Ann");
     demo.footer.startTime = 0;
     demo.footer.endTime = 125000;
+    g_uiTheaterStandIn.partyScoreboard = true;
+    g_uiTheaterStandIn.highlightReel = true;
+    g_uiTheaterStandIn.segmentCount = 2;
+    g_uiTheaterStandIn.recordTimeText = "May 4, 2026  10:30";
+    g_uiTheaterStandIn.saveName = "my clip";
+    g_uiTheaterStandIn.saveDescription = "the best bits";
+    g_uiTheaterStandIn.markerCount = 2;
+    g_uiTheaterStandIn.markerTimes[1] = 5000;
+    g_uiTheaterStandIn.markerTimeScale[1] = 2.0f;
+    g_uiTheaterStandIn.markerInterpolatedTimeScale = 1.5f;
+    g_uiTheaterStandIn.timeScaleModeName = "linear";
+    g_uiOnlineStandIn.downloaded = 25;
+    g_uiOnlineStandIn.downloadTotal = 100;
+    g_uiOnlineStandIn.fileShareFileId = 123456789012ull;
+    g_uiOnlineStandIn.fileShareRatingCount = 1;
+    g_uiOnlineStandIn.fileShareRatingAllowed = true;
+    g_lobbyData.areWeHost = true;
+    Join(&g_lobbyData, 0, 5, "Host");
+    g_uiPartyStandIn.memberFilmDownload[0] = 100;
+    auto cgame = std::make_unique<CgameGlobals>();
+    CgameGlobals *saved = cgArray;
+    cgArray = cgame.get();
+    cgame->time = 6000;
+    // The demo system registers it with 121 (not in this process, unless a demo test ran first).
+    Dvar_RegisterInt("demoRenderDuration", 121, 0, INT_MAX, 0, "test");
+    const std::string renderDuration = std::to_string(Dvar_GetInt(Dvar_FindByName("demoRenderDuration")));
+    Dvar_SetFromStringByName("demoRenderDuration", "30");
+    Traced();
+    // Without a playing film.
     Check({
         {"(IsDemoPlaying())", "0", nullptr},
         {"(GetDemoTitleName())", "", nullptr},
         {"(GetDemoDuration())", "", nullptr},
+        {"(IsDisplayingPartyScoreboard())", "0", nullptr},
+        {"(IsDemoHighlightReelMode())", "0", nullptr},
+        {"(GetDemoSegmentCount())", "0", nullptr},
+        {"(GetDollyCamMarkerCount())", "0", nullptr},
         {"(GetHighlightedCameraMarker())", "-1", nullptr},
         {"(GetDollyCamMarkerInformationForTime(\"markerNum\"))", "", nullptr},
-        {"(DoAllPlayersHaveMapForDemo(\"mp_room\"))", "1", nullptr},
+        {"(GetDemoSaveScreenName(\"clip\"))", "", nullptr},
+        {"(DoAllPlayersHaveMapForDemo(\"mp_room\"))", "1", "DoAllPlayersHaveMapForDemo() = 1\n"},
         {"(GetDemoSegmentInformation(1))", "", "Expected 2 parameters to getDemoSegmentInformation()\n"},
     });
     Demo_SetState(DEMO_STATE_PLAYING);
     Check({
         {"(IsDemoPlaying())", "1", nullptr},
-        {"(GetDemoTitleName())", "Film", nullptr},
-        {"(GetDemoDuration())", "02:05", nullptr},
+        {"(IsDemoClipRecording())", "0", nullptr},
+        {"(IsDemoClipPlaying())", "0", nullptr},
+        {"(IsDemoClipPreviewRunning())", "0", nullptr},
+        {"(IsDemoMovieRendering())", "0", nullptr},
+        {"(IsDemoThirdPersonCamera())", "0", nullptr},
+        {"(IsDemoMovieCamera())", "0", nullptr},
+        {"(IsDisplayingPartyScoreboard())", "1", nullptr},
+        {"(IsDemoHighlightReelMode())", "1", nullptr},
+        {"(IsDemoCameraEditMode())", "0", nullptr},
+        {"(IsDemoDollyCamera())", "0", nullptr},
+        {"(GetHighlightedCameraMarker())", "-1", nullptr},
+        {"(IsRepositioningCameraMarker())", "0", nullptr},
+        {"(GetDollyCamMarkerCount())", "0", nullptr},
+        {"(GetDemoSegmentCount())", "2", nullptr},
         {"(IsClipModified())", "0", nullptr},
+        {"(CanStartDemoPlayback())", "1", nullptr},
+        {"(GetDemoTitleName())", "Film", nullptr},
+        {"(GetDemoTitleDescription())", "A match", nullptr},
+        {"(GetDemoAuthor())", "Ann", nullptr},
+        {"(GetDemoTimeInfo())", "May 4, 2026  10:30", nullptr},
+        {"(GetDemoDuration())", "02:05", nullptr},
+        {"(GetDemoFileID())", "123456789012", "GetDemoFileID() = 123456789012\n"},
+        {"(CanRateFilmInTheater())", "1", "CanRateFileInTheater() = 1\n"},
+        {"(GetFileShareTotalVotes())", "0", "GetFileShareTotalVotes() = 0\n"},
+        {"(GetRenderTooltip())", "30 seconds", nullptr},
+        {"(GetDownloadProgress())", "25", nullptr},
+        {"(GetDemoSaveScreenName(\"clip\"))", "my clip", nullptr},
+        {"(GetDemoSaveScreenDescription(\"clip\"))", "the best bits", nullptr},
+        {"(GetTheaterFilmNotSelectedMessage())", "Host has not chosen a film", nullptr},
+        {"(DoAllPlayersHaveMapForDemo(\"mp_other\"))", "1", nullptr},
+        // The marker before the playback time 6000 is marker 1 (at 5000).
+        {"(GetDollyCamMarkerInformationForTime(\"markerNum\"))", "1", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"MARKERDISPLAYNAME\"))", "CAM 2", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"previewMarkerDisplayName\"))", "PREVIEW 2", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"timeScaleModeAndInterpolatedValue\"))", "LINEAR - 1.5x", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"timeScaleValue\"))", "2.000000", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"timeScaleMode\"))", "linear", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"interpolatedTimeScale\"))", "1.5x", nullptr},
+        {"(GetDollyCamMarkerInformationForTime(\"speed\"))", "", nullptr},
+        {"(GetDemoSegmentInformation(5, \"name\"))", "", nullptr},
     });
+    EXPECT_EQ("", Eval("(GetDemoFreeCamModeName())")) << "no playback record, no camera mode";
+    Dvar_SetFromStringByName("demoRenderDuration", "150");
+    EXPECT_EQ("2 minutes", Eval("(GetRenderTooltip())"));
+    Dvar_SetFromStringByName("demoRenderDuration", renderDuration.c_str());
+    g_uiTheaterStandIn.markerInterpolatedTimeScale = 0.0f;
+    EXPECT_EQ("LINEAR", Eval("(GetDollyCamMarkerInformationForTime(\"timeScaleModeAndInterpolatedValue\"))"));
+    EXPECT_EQ("", Eval("(GetDollyCamMarkerInformationForTime(\"interpolatedTimeScale\"))"));
+    cgame->time = 3000;
+    EXPECT_EQ("0", Eval("(GetDollyCamMarkerInformationForTime(\"markerNum\"))"));
+    cgame->time = 0;
+    EXPECT_EQ("", Eval("(GetDollyCamMarkerInformationForTime(\"markerNum\"))")) << "before the first marker";
+    cgArray = saved;
+    g_uiPartyStandIn.memberFilmDownload[0] = 50;
+    EXPECT_EQ("0", Eval("(CanStartDemoPlayback())")) << "a member still downloads the film";
+    g_uiOnlineStandIn.downloaded = 200;
+    EXPECT_EQ("0", Eval("(GetDownloadProgress())")) << "more downloaded than the total: unknown";
 
     // 5400 s left at 10 bytes a second.
     g_uiOnlineStandIn.uploadTotal = 54000;
@@ -365,8 +581,58 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         cgame->sortedClients[place] = 18;
     cgame->numScores = 3;
     cgame->bombTimer[1] = 7000;
+    cgame->predictedPlayerState.clientNum = 0;
     g_uiClientStandIn.clientDead[2] = true;
     g_uiClientStandIn.uiFlags = 0x20;
+    g_uiClientStandIn.clientLives[0] = 1;
+    g_uiClientStandIn.adsJavelin = true;
+    g_uiClientStandIn.weapAttackTop = true;
+    g_uiClientStandIn.weapLockBlink = true;
+    g_uiClientStandIn.wagerPlace[1] = 2;
+    g_uiClientStandIn.wagerWinnings[0] = 500;
+    g_uiClientStandIn.flagCarrier[1] = true;
+    g_uiClientStandIn.flagStatus[1] = 1;
+    g_uiClientStandIn.dpadFade = 0.25f;
+    g_uiClientStandIn.compassFade = 0.75f;
+    g_uiClientStandIn.actionSlotUsable[1] = true;
+    Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
+    Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
+    const int savedLives = Dvar_GetInt(Dvar_FindByName("scr_numLives"));
+    Dvar_SetFromStringByName("scr_numLives", "3");
+    const dvar_t *savedMaxClients = com_maxclients;
+    com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, 0, "test");
+    const int savedMaxClientCount = Dvar_GetInt(com_maxclients);
+    Dvar_SetFromStringByName("com_maxclients", "18");
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    Traced();
+    Check({
+        {"(GetNumLives())", "2", "GetNumLives() = 2\n"},
+        {"(AdsJavelin())", "1", "adsjavelin() = 1\n"},
+        {"(WeapLockBlink(0.5))", "1", "weaplockblink( 0.50 ) = 1\n"},
+        {"(WeapAttackTop())", "1", "weapattacktop() = 1\n"},
+        {"(WeapAttackDirect())", "0", "weapattackdirect() = 0\n"},
+        {"(GetWagerPlaceForMatchScoreboard(1))", "2", nullptr},
+        {"(GetWagerWinningsFromMatchScoreboard(0))", "500", nullptr},
+        {"(GetWagerWinningsFromMatchScoreboard(40))", "0", nullptr},
+        {"(GetScoreboardColumnHeader(0))", "", nullptr},
+        {"(GetFlagCarrierForTeam(\"team_axis\"))", "player1", nullptr},
+        {"(GetFlagCarrierForTeam(\"TEAM_ALLIES\"))", "", nullptr},
+        {"(GetFlagStatusForTeam(\"TEAM_AXIS\"))", "AWAY", nullptr},
+        {"(GetFlagStatusForTeam(\"TEAM_ALLIES\"))", "HOME", nullptr},
+        {"(IsUsingGamepad())", nullptr, "IsUsingGamepad() = "},
+        {"(HudFade(\"dpad\"))", "0.250000", nullptr},
+        {"(HudFade(\"COMPASS\"))", "0.750000", nullptr},
+        {"(HudFade(\"weapon\"))", "0.000000", nullptr},
+        {"(ActionSlotUsable(2))", "1", nullptr},
+        {"(ActionSlotUsable(1))", "0", nullptr},
+        {"(ActionSlotUsable(0))", "0", "ActionSlot() slot ID should be in range (1,4) not 0.\n"},
+        {"(GameMsgWndActive(2))", "0", nullptr},
+        {"(KeyBinding(\"+attack\"))", nullptr, nullptr},
+        {"(PlayersAlive(\"TEAM_ALLIES\"))", "1", "PlayersAlive() = 1\n"},
+        {"(WritingData())", "0", "writingdata() = 0\n"},
+        {"(IsInputLockedByLUI())", "0", "IsInputLockedByLUI() = 0\n"},
+    });
+    Dvar_SetFromStringByName("uiscript_debug", "0");
     Check({
         {"(ScoreAtRank(0))", "0", " rank must be > 0: 0\n"},
         {"(ScoreAtRank(\"1\"))", "0", " Must use an integer for the rank: "},
@@ -396,8 +662,19 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(IsInputLockedByLUI())", "0", nullptr},
         {"(KeyBinding(4))", "", " Must use a string as KeyBinding() parameter, not a "},
     });
+    g_uiClientStandIn.popupMenuActive = true;
+    EXPECT_EQ("1.000000", Eval("(HudFade(\"radar\"))")) << "any name while a popup is up";
     g_uiClientStandIn.uiFlags = 0;
     EXPECT_EQ("0.000000", Eval("(HudFade(\"scoreboard\"))")) << "no HUD, no fade";
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    EXPECT_EQ("0", Eval("(AdsJavelin())")) << "only an active client aims";
+    EXPECT_EQ("0", Eval("(WeapLockBlink(0.5))"));
+    g_uiClientStandIn.clientLives[0] = 5;
+    EXPECT_EQ("-1", Eval("(GetNumLives())")) << "more lives used than the game gives";
+    Dvar_SetFromStringByName("scr_numLives", std::to_string(savedLives).c_str());
+    Dvar_SetFromStringByName("com_maxclients", std::to_string(savedMaxClientCount).c_str());
+    com_maxclients = savedMaxClients;
+    LocTest_ForgetAssets();
     cgArray = saved;
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
 }
@@ -488,12 +765,33 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
 
 TEST_F(ExpressionState, SignInOnlineServicesAndParty)
 {
+    Localize({{"MENU_PLAYERCARD_TITLE_CAPS", "CARD OF &&1"}});
     Live_SetSignedInForTest(0, true);
     g_uiClientStandIn.mutedXuid = 42;
     Join(&g_lobbyData, 0, 55);
     g_uiPartyStandIn.memberRank[0] = 7;
+    g_uiPartyStandIn.memberPrestige[0] = 2;
+    g_uiPartyStandIn.playlistName = "Team Deathmatch";
+    g_uiPartyStandIn.playlistCategoryName = "Core";
+    // Rank 7's display level in column 14.
+    std::vector<RankRow> ranks;
+    for (int rank = 0; rank < 8; ++rank)
+        ranks.push_back({rank, rank * 100, rank * 100 + 100, ""});
+    ranks[7].cells[14] = "8";
+    RankTables rankTables(ranks, 10);
     g_uiOnlineStandIn.groupName = "online";
     g_uiOnlineStandIn.groupUserCount = 1234;
+    g_uiOnlineStandIn.hasFriend = true;
+    g_uiOnlineStandIn.friendInfo.xuid = 77;
+    g_uiOnlineStandIn.timeSynced = true;
+    g_uiOnlineStandIn.fetchingDone = true;
+    g_uiOnlineStandIn.runningTask = "LiveFileShareSearch";
+    UiToastPopup &toast = UI_GetContext(0)->toast;
+    const UiToastPopup savedToast = toast;
+    std::snprintf(toast.title, sizeof(toast.title), "%s", "Title");
+    std::snprintf(toast.description, sizeof(toast.description), "%s", "A longer description");
+    std::snprintf(toast.icon, sizeof(toast.icon), "%s", "toast_icon");
+    Traced();
     Check({
         {"(GetMutedStatus(\"0\"))", "255", nullptr},
         {"(GetMutedStatus(\"42\"))", "1", nullptr},
@@ -501,23 +799,56 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
         {"(GetRankByXUID(\"0\"))", "0", nullptr},
         {"(GetRankByXUID(\"55\"))", "7", nullptr},
         {"(GetRankByXUID(\"56\"))", "0", nullptr},
+        {"(GetPrestigeByXUID(\"55\"))", "2", nullptr},
+        {"(GetPrestigeByXUID(\"56\"))", "0", nullptr},
+        {"(GetDisplayLevelByXUID(\"55\"))", "8", nullptr},
         {"(GetDisplayLevelByXUID(\"56\"))", "", nullptr},
+        {"(IsLocalPlayerXUID(\"0\"))", "0", nullptr},
+        {"(IsFriendFromXUID(\"77\"))", "1", nullptr},
+        {"(IsFriendFromXUID(\"78\"))", "0", nullptr},
         {"(IsPlayerInvitable(\"0\"))", "0", nullptr},
         {"(IsPlayerInvitable(\"88\"))", "1", nullptr},
         {"(CanSwitchToLobby(1))", "0", "Expected 2 parameters to CanSwitchToLobby( <max players>, <max local players>)\n"},
-        {"(CanSwitchToLobby(18, 4))", "1", nullptr},
-        {"(IsSignedIn())", "1", nullptr},
-        {"(AnySignedInToLive())", "1", nullptr},
-        {"(AreContractsFetched())", "0", nullptr},
-        {"(IsContentRatingAllowed())", "1", nullptr},
-        {"(IsFacebookLinked())", "0", nullptr},
-        {"(CanShowContentFromUser(3))", "1", nullptr},
+        {"(CanSwitchToLobby(18, 4))", "1", "CanSwitchToLobby() = 1\n"},
+        {"(IsSignedIn())", "1", "IsSignedIn() = 1\n"},
+        {"(IsSignedInToLive())", "1", "IsSignedInToLive() = 1\n"},
+        {"(AnySignedIn())", "1", "IsSignedIn() = 1\n"},
+        {"(AnySignedInToLive())", "1", "IsSignedInToLive() = 1\n"},
+        {"(AnySignedInToLiveAndStatsFetched())", "0", "IsSignedInToLive() = 0\n"},
+        {"(AreStatsFetched())", "0", "AreStatsFetched() = 0\n"},
+        {"(AreContractsFetched())", "0", "AreContractsFetched() = 0\n"},
+        {"(IsTimeSynced())", "1", "IsTimeSynced() = 1\n"},
+        {"(IsNimbrelFetchingDone())", "1", "IsNimbrelFetchingDone() = 1\n"},
+        {"(IsFFOTDFetched())", "0", "IsFFOTDFetched() = 0\n"},
+        {"(CanRenderClip())", nullptr, "CanRenderClip() = "},
+        {"(IsAnyControllerMPRestricted())", "0", "IsAnyControllerRestricted() = 0\n"},
+        {"(IsContentRatingAllowed())", "1", "IsContentRatingAllowed() = 1\n"},
+        {"(IsFacebookLinked())", "0", "IsFacebookLinked() = 0\n"},
+        {"(GetUserTagFromIndex())", "", "GetUserTagFromIndex() = \n"},
+        {"(GetFileShareFilterList())", "", "GetFileShareFilterList() = \n"},
+        {"(CanShowContentFromUser(3))", "1", "CanShowContentFromUser() = 1\n"},
+        {"(getPlaylistName())", "Team Deathmatch", "getPlaylistName() = Team Deathmatch\n"},
+        {"(getPlaylistCategoryName())", "Core", "getPlaylistCategoryName() = Core\n"},
+        {"(GetPlaylistMaxPartySize())", "0", "GetPlaylistMaxPartySize() = 0\n"},
         {"(GetLiveGroupCount(\"online\"))", "1234", nullptr},
-        {"(IsTaskInProgress(\"LiveFileShareSearch\"))", "0", nullptr},
-        {"(GetToastPopupTitle())", "", nullptr},
+        {"(GetLiveGroupCount(\"other\"))", "0", nullptr},
+        {"(IsTaskInProgress(\"LiveFileShareSearch\"))", "1", nullptr},
+        {"(IsTaskInProgress(\"LiveStatsRead\"))", "0", nullptr},
+        {"(GetPlayerCardTitle(\"Bob\"))", "CARD OF Bob", nullptr},
+        {"(GetToastPopupTitle())", "Title", "GetToastPopupTitle() = Title\n"},
+        {"(GetToastPopupDescription())", "A longer description", "GetToastPopupDescription() = A longer description\n"},
+        {"(GetToastPopupIcon())", "toast_icon", "GetToastPopupIcon() = toast_icon\n"},
     });
+    // The wider of the two texts.
+    const int width = std::stoi(Eval("(GetToastPopupWidth())"));
+    EXPECT_EQ(std::stoi(Eval("(GetTextWidth(\"A longer description\", 0, 0.315))")), width);
+    toast = savedToast;
     g_lobbyData.active = true;
     EXPECT_EQ("0", Eval("(CanSwitchToLobby(0, 4))")) << "the active lobby has one member";
+    Live_SetSignedInForTest(0, false);
+    EXPECT_EQ("0", Eval("(IsSignedIn())"));
+    EXPECT_EQ("0", Eval("(GetMutedStatus(\"0\"))")) << "no own id while signed out";
+    LocTest_ForgetAssets();
 }
 
 class ExpressionItemState : public ExpressionState {
@@ -556,8 +887,15 @@ TEST_F(ExpressionItemState, MenuItemsAndFeeders)
             {"(GetGamemodeIndexByName(\"missing\", \"dm\"))", "0", "Unable to find item missing in GetFeederCount()\n"},
             {"(GetTextWidth(\"a\"))", "0", "Expected 3 parameters to GetTextWidth()\n"},
             {"(GetFeederData(\"count\"))", "0", nullptr},
+            {"(IsVisible(\"other\"))", "0", nullptr},
+            {"(IsVisible(\"nothing\"))", "0", nullptr},
+            {"(MenuIsOpen(\"nomenu\"))", "0", nullptr},
+            {"(MenuIsOpen(3))", "0", " Must use a string as the name of a menu, not a Int\n"},
+            {"(GetImageWidth(\"white\"))", "0.000000", nullptr},
         },
         &m_items[0]);
+    Window_AddDynamicFlags(0, &m_items[1].window, WF_VISIBLE);
+    EXPECT_EQ("1", Eval("(IsVisible(\"other\"))", nullptr, &m_items[0]));
     Window_AddDynamicFlags(0, &m_items[1].window, WF_HASFOCUS);
     EXPECT_EQ("1", Eval("(HasFocus(\"OTHER\"))", nullptr, &m_items[0]));
     Window_AddDynamicFlags(0, &m_menu.window, WF_HASFOCUS);
@@ -589,10 +927,34 @@ TEST_F(ExpressionState, PlayerStatsContractsAndLeaderboards)
         {"(lbGetCache(1, 2))", "-1", "Expected 1 parameters to lbGetCache( colIndex )\n"},
         {"(lbGetCache(0))", "-1", nullptr},
         {"(lbGetSBStat(\"score\"))", "-1", nullptr},
+        {"(GetCareerDStat(\"kills\"))", "0", nullptr},
         {"(GetContractName(3))", "", nullptr},
+        {"(GetContractDesc(3))", "", nullptr},
+        {"(GetContractExpirationType(3))", "", nullptr},
         {"(GetContractRewardText(1, 2))", "", nullptr},
+        {"(GetClanRank(1))", "", nullptr},
+        {"(GetClanShortDescription(1))", "", nullptr},
+        {"(GetClanLongDescription(1))", "", nullptr},
+        {"(GetClanDateFounded(1))", "", nullptr},
+        {"(GetContractProgress(1))", "0", nullptr},
+        {"(GetContractRequiredCount(1))", "0", nullptr},
+        {"(GetContractCost(1))", "0", nullptr},
         {"(IsContractActive(1))", "0", nullptr},
+        {"(IsContractInProgress(1))", "0", nullptr},
+        {"(IsContractExpired(1))", "0", nullptr},
+        {"(IsContractComplete(1))", "0", nullptr},
+        {"(GetContractCombatTimeLeft(1))", "0", nullptr},
+        {"(IsContractLocked(1))", "0", nullptr},
+        {"(GetTimesContractPurchased(1))", "0", nullptr},
+        {"(GetTimesContractPurchasable(1))", "0", nullptr},
+        {"(GetContractCooldownTime(1))", "0", nullptr},
+        {"(GetRemainingContractCooldownTime(1))", "0", nullptr},
+        {"(GetContractUnlockLevel(1))", "0", nullptr},
+        {"(GetContractExpirationData(1))", "0", nullptr},
         {"(GetIndexForActiveContract(1))", "-1", nullptr},
+        {"(GetIndexForNthActiveContract(1))", "-1", nullptr},
+        // A missing argument is the int 0 the pop hands over.
+        {"(GetContractName())", "", " Invalid operation - missing parameter"},
     });
     g_uiOnlineStandIn.leaderboardCache[0] = 12;
     g_uiOnlineStandIn.leaderboardCacheCount = 1;
@@ -666,6 +1028,273 @@ TEST_F(ExpressionMenuFrame, ItemsFollowThePartyTheTheaterAndTheStats)
     EXPECT_EQ(1, m_draws.CountText("1075"));
     demo.footer = DemoFooter{};
     LiveStorage_ClearStats(0);
+}
+
+// Items, attachments, unlocks, loadouts, clan tag features and emblems over the unlockables'
+// fixture tables, an emblem set built here and controller 0's stats.
+class ExpressionUnlockables : public UnlockablesTest {
+protected:
+    void SetUp() override
+    {
+        UnlockablesTest::SetUp();
+        Load();
+        GiveStats();
+        Expression_Init();
+        Expression_Shutdown();
+        s_now = 100000;
+        Sys_SetTestClock(TestNow);
+        m_used = Com_LocalClient_IsBeingUsed(0);
+        Com_LocalClient_SetBeingUsed(0, true);
+        UI_ResetOnlineStandIn();
+        UI_EmblemEditorReset();
+        SEH_InitLanguage();
+        LocTest_SetWarnings(false, false);
+        BindEmblems();
+    }
+    void TearDown() override
+    {
+        BG_EmblemsSetEmblemSet(nullptr);
+        UI_EmblemEditorReset();
+        UI_ResetOnlineStandIn();
+        Com_LocalClient_SetBeingUsed(0, m_used);
+        Sys_SetTestClock(nullptr);
+        Expression_Shutdown();
+        LocTest_ForgetAssets();
+        UnlockablesTest::TearDown();
+    }
+    // Icons 0 to 3: free, costing 10, waiting for 5 bought icons, and locked below rank 5; a free
+    // background with a material and one of cost 5 waiting for 2 bought backgrounds; three layers,
+    // the second costing 100, the last from rank 5; two categories.
+    void BindEmblems()
+    {
+        m_emblems.Icons({{1.0f, 0, 0, 0, 0, 30, 0, 0}, {0.0f, 10, 0, 0, 0, 20, 0, 0}, {0.0f, 0, 0, 0, 5, 10, 0, 0}, {0.0f, 0, 5, 0, 0, 0, 0, 0}});
+        m_emblems.Backgrounds({{0, 0, 0, 0, {0, 0}}, {5, 0, 0, 2, {0, 0}}});
+        m_emblems.Layers({{0, 0}, {100, 0}, {0, 5}});
+        m_emblems.Categories({"people", "shapes"});
+        m_emblems.Bind();
+    }
+
+    EmblemSetBuilder m_emblems;
+    bool m_used = false;
+};
+
+TEST_F(ExpressionUnlockables, ItemsAttachmentsAndClanTagFeatures)
+{
+    g_uiOnlineStandIn.unlockedItems[0] = ITEM_SMG;
+    g_uiOnlineStandIn.unlockedItems[1] = ITEM_GUNFIGHTER;
+    g_uiOnlineStandIn.unlockedItems[2] = ITEM_PISTOL;
+    g_uiOnlineStandIn.unlockedItemCount = 3;
+    Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");
+    Dvar_SetFromStringByName("uiscript_debug", "1");
+    CheckCases(
+        {
+            {"(IsItemLocked(1))", "0", "IsItemLocked() = 0\n"},
+            {"(IsItemLocked(300))", "1", nullptr},
+            {"(IsItemLockedForAll(1))", "0", "IsItemLockedForAll() = 0\n"},
+            {"(IsItemDualWieldLocked(1))", "1", "IsItemDualWieldLocked() = 1\n"},
+            {"(IsItemDualWieldLocked(2))", "0", nullptr},
+            {"(IsItemDualWieldPurchased(2))", "0", "IsItemDualWieldPurchased() = 0\n"},
+            {"(IsItemNew(1))", "1", "IsItemNew() = 1\n"},
+            {"(IsItemNew(300))", "0", nullptr},
+            {"(IsItemGroupNew(\"weapon_smg\"))", "1", "IsItemGroupNew() = 1\n"},
+            {"(IsItemGroupNew(\"\"))", "0", nullptr},
+            {"(GetNumWeaponUnlocks())", "2", nullptr},
+            {"(GetNumFeatureUnlocks())", "0", nullptr},
+            {"(GetAttachmentName(30))", "", "GetAttachmentName() = \n"},
+            {"(GetAttachmentName(-1))", "", nullptr},
+            {"(GetAttachmentImage(30))", "", "GetAttachmentImage() = \n"},
+            {"(GetAttachmentDesc(-5))", "", "GetAttachmentName() = \n"},
+            {"(GetAttachmentName(0))", "display_acog", "GetAttachmentName() = display_acog\n"},
+            {"(GetAttachmentsFormatted(0, 30))", " / display_acog", "GetWeaponFullName() =  / display_acog\n"},
+            {"(GetAttachmentsFormatted(30, 40))", "", "GetWeaponFullName() = \n"},
+            {"(IsAttachmentAllowedOnItemIndex(1, \"GRIP\"))", "1", "IsAttachmentAllowedOnItemIndex() = 1\n"},
+            {"(IsAttachmentAllowedOnItemIndex(2, \"silencer\"))", "0", nullptr},
+            {"(IsAttachmentAllowedOnItemIndex(1))", "0", "Expected 2 parameters to IsAttachmentAllowedOnItemIndex()\n"},
+            {"(GetWeaponOptionName(-1))", "", "GetWeaponOptionName() = \n"},
+            {"(GetWeaponOptionImage(100000))", "", "GetWeaponOptionImage() = \n"},
+            {"(GetWeaponOptionGroupIndex(0, 6))", "-1", "Unrecognized weapongroup 6\n"},
+            {"(GetWeaponOptionGroupIndex(0))", "0", "Expected 2 parameters to GetWeaponOptionGroupIndex()\n"},
+            {"(GetClanTagFeatureName(3))", "tag_gold", "GetClanTagFeatureName() = tag_gold\n"},
+            {"(GetClanTagFeatureName(300))", "", nullptr},
+            {"(GetClanTagFeatureCost(3))", "5", "GetClanTagFeatureCost() = 5\n"},
+            {"(GetClanTagFeaturePlevel(7))", "2", "GetClanTagFeaturePlevel() = 2\n"},
+            {"(IsClanTagFeatureLocked(7))", "1", "IsClanTagFeatureLocked() = 1\n"},
+            {"(IsClanTagFeatureLocked(0))", "0", nullptr},
+            {"(IsClanTagFeaturePurchased(0))", "1", "IsClanTagFeaturePurchased() = 1\n"},
+            {"(IsClanTagFeaturePurchased(3))", "0", nullptr},
+        });
+    Com_LocalClient_SetBeingUsed(0, false);
+    EXPECT_EQ("1", EvalText("(IsItemLockedForAll(1))", nullptr, nullptr)) << "local client 0 not in use";
+    Dvar_SetFromStringByName("uiscript_debug", "0");
+}
+
+TEST_F(ExpressionUnlockables, ItemsUnlocksAndLoadouts)
+{
+    LocTest_LinkLocalize("MPUI_CAC_FACTION_NAME_WITH_BUTTONS", "&&1 &&2 &&3");
+    LocTest_LinkLocalize("FACTION_SEALS", "Seals");
+    g_uiOnlineStandIn.unlockedItems[0] = ITEM_SMG;
+    g_uiOnlineStandIn.unlockedItems[1] = ITEM_GUNFIGHTER;
+    g_uiOnlineStandIn.unlockedItems[2] = ITEM_PISTOL;
+    g_uiOnlineStandIn.unlockedItemCount = 3;
+    g_uiOnlineStandIn.recentAttachmentMask[ITEM_SMG] = 0x4;
+    g_uiOnlineStandIn.recentUnlockCount = 3;
+    SetSlot(1, 0, ITEM_SMG_TWO);
+    m_tables.Table("mp/classbonustable.csv", {{"stats", ""}, {"0", ""}});
+    CheckCases({
+        {"(GetItemRef(1))", "smg_one", nullptr},
+        {"(GetItemRef(300))", "", nullptr},
+        {"(GetItemName(1))", "SMG_ONE", nullptr},
+        {"(GetItemImage(1))", "image_SMG_ONE", nullptr},
+        {"(GetItemImage(0))", "image_weapon_null", nullptr},
+        {"(GetItemImage(300))", "", nullptr},
+        {"(GetItemDesc(300))", "", nullptr},
+        {"(GetItemUnlockLevel(1))", "0", nullptr},
+        {"(GetItemUnlockPLevel(300))", "0", nullptr},
+        {"(GetItemMomentumCost(300))", "0", nullptr},
+        {"(GetItemAllocationCost(1))", "1", nullptr},
+        {"(GetItemCost(11))", "3", nullptr},
+        {"(GetItemCost(300))", "0", nullptr},
+        {"(GetItemDualWieldCost(2))", "4", nullptr},
+        {"(GetItemCount(300))", "-1", nullptr},
+        {"(GetItemDualWieldIndex(2))", "3", nullptr},
+        {"(GetItemDualWieldIndex(1))", "-1", nullptr},
+        {"(GetItemDualWieldBaseIndex(3))", "2", nullptr},
+        {"(ItemHasDualWield(2))", "1", nullptr},
+        {"(ItemIsDualWield(3))", "1", nullptr},
+        {"(ItemIsDualWield(2))", "0", nullptr},
+        {"(GetItemGroup(2))", "weapon_pistol", nullptr},
+        {"(GetItemGroup(300))", "", nullptr},
+        {"(GetItemIndex(\"smg_two\"))", "8", nullptr},
+        {"(GetItemIndex(\"nothing\"))", "-1", nullptr},
+        {"(GetItemGroupByIndex(5))", "weapon_pistol", nullptr},
+        {"(GetItemGroupByIndex(20))", "", nullptr},
+        {"(GetUnlockIndexFromGroupName(\"weapon_pistol\"))", "0", nullptr},
+        {"(GetUnlockLocString(5))", "MPUI_GUNS", nullptr},
+        {"(GetUnlockLocString(14))", "", nullptr},
+        {"(IsItemPurchased(11))", "0", nullptr},
+        {"(GetWeaponOptionUnlockLvl(-1))", "0", nullptr},
+        {"(GetWeaponOptionUnlockPLevel(100000))", "0", nullptr},
+        {"(HasRecentItemAttachmentsUnlocked(1))", "1", nullptr},
+        {"(HasRecentItemAttachmentsUnlocked(64))", "0", nullptr},
+        {"(IsItemAttachmentRecentlyUnlocked(1, 2))", "1", nullptr},
+        {"(IsItemAttachmentRecentlyUnlocked(1, 1))", "0", nullptr},
+        {"(IsItemAttachmentRecentlyUnlocked(1))", "0", "Expected 2 parameters to IsItemAttachmentRecentlyUnlocked()\n"},
+        {"(GetUnlockedWeaponItemIndex(1))", "2", nullptr},
+        {"(GetUnlockedWeaponItemIndex(5))", "0", nullptr},
+        {"(GetUnlockedWeaponItemIndex(-1))", "0", nullptr},
+        {"(GetUnlockedFeatureItemIndex(0))", "0", nullptr},
+        {"(GetCacFactionNameWithButtons(\"FACTION_SEALS\"))", "^BBUTTON_LB_LEFT^ Seals ^BBUTTON_LB_RIGHT^", nullptr},
+        {"(GetRecentUnlocks(9))", "3", nullptr},
+        {"(GetNumItemGroups())", "20", nullptr},
+        {"(GetNumBulletWeapons())", "64", nullptr},
+        {"(GetNumSortedItemsEquipped())", "0", nullptr},
+        {"(GetItemAttachment(1, 2))", "12", nullptr},
+        {"(GetItemAttachment(1))", "0", "Expected 2 parameters to GetItemAttachment()\n"},
+        {"(GetNumItemAttachmentsWithAttachPoint(1))", "0", "Expected 2 parameters to GetNumItemAttachmentsWithAttachPoint()\n"},
+        {"(GetNumItemAttachmentsWithAttachPoint(300, 1))", "0", nullptr},
+        {"(GetDefaultClassSlot(\"CLASS_SNIPER\", \"primary\"))", "0", nullptr},
+        {"(GetDefaultClassSlot(\"nothing\"))", "0", "Expected 2 parameters to GetDefaultClassSlot()\n"},
+        {"(IsItemEquipped(8, 1))", "1", nullptr},
+        {"(IsItemEquipped(1, 1))", "0", nullptr},
+        {"(IsItemEquipped(\"8\", 1))", "0", nullptr},
+        {"(IsItemEquipped(8))", "0", "UI Expression Error: Expected 2 parameters to IsItemEquipped()\n"},
+        {"(GetCACItemIndex(1, \"primary\"))", "8", nullptr},
+        {"(GetCACItemIndex(1, 0))", "0", nullptr},
+        {"(GetCACItemIndex(0))", "0", "Expected 2 parameters to getCACItemIndex()\n"},
+        {"(GetClassBonus(\"class_smg\"))", "0", nullptr},
+        {"(GetClassBonus(1, 2))", "0", "Expected 1 params to function GetClassBonus, found 2\n"},
+    });
+}
+
+TEST_F(ExpressionUnlockables, EmblemLayersIconsBackgroundsAndFilters)
+{
+    LocTest_LinkLocalize("MENU_EMBLEM_UNLOCKED", "Unlocked");
+    LocTest_LinkLocalize("EM_CATEGORY_ALL", "All");
+    LocTest_LinkLocalize("PERKS_UNLOCKED_AT_LV", "Unlocked at level &&1");
+    SetStat({"emblemStats", "layersPurchased"}, 1);
+    g_emblemEditor.selectedLayer = 2;
+    g_emblemEditor.backgroundId = 1;
+    g_emblemEditor.emblem.layers[0].icon = 0;
+    CheckCases({
+        {"(EmblemSelectedLayer())", "2", nullptr},
+        {"(GetSelectedEmblemLayer())", "2", nullptr},
+        {"(EmblemSelectedBackground())", "1", nullptr},
+        {"(EmblemBackgroundCount())", "2", nullptr},
+        {"(EmblemPurchasedLayerCount())", "1", nullptr},
+        {"(EmblemIsModified())", "0", nullptr},
+        {"(EmblemLayerName(0))", "icon_0", nullptr},
+        {"(EmblemLayerName(1))", "", nullptr},
+        {"(EmblemLayerState(0))", "3", nullptr},
+        {"(EmblemLayerState(1))", "1", nullptr},
+        {"(EmblemLayerState(2))", "0", nullptr},
+        {"(EmblemLayerCanOutline(0))", "1", nullptr},
+        {"(EmblemLayerCanOutline(1))", "0", nullptr},
+        {"(EmblemLayerCanDuplicate(0))", "0", nullptr},
+        {"(EmblemLayerCost(1))", "100", nullptr},
+        {"(EmblemLayerCost(9))", "0", nullptr},
+        {"(EmblemLayerUnlockLevel(2))", "5", nullptr},
+        {"(EmblemIconName(0))", "icon_0", nullptr},
+        {"(EmblemIcon(0))", "icon_0", nullptr},
+        {"(EmblemIconName(2))", "@MENU_CLASSIFIED", nullptr},
+        {"(EmblemIconName(99))", "", nullptr},
+        {"(EmblemIconUnlockDesc(3))", "Unlocked at level 6", nullptr},
+        {"(EmblemIconCost(1))", "10", nullptr},
+        {"(EmblemIconCost(99))", "-1", nullptr},
+        {"(EmblemIconCost(32768))", "-1", nullptr},
+        {"(EmblemIconState(-1))", "4", nullptr},
+        {"(EmblemIconState(0))", "3", nullptr},
+        {"(EmblemIconState(1))", "2", nullptr},
+        {"(EmblemIconState(2))", "0", nullptr},
+        {"(EmblemIconState(3))", "1", nullptr},
+        {"(EmblemBackgroundIsLocked(0))", "0", nullptr},
+        {"(EmblemBackgroundIsLocked(1))", "1", nullptr},
+        {"(EmblemBackgroundIsLocked(3))", "1", nullptr},
+        {"(EmblemBackgroundIsClassified(1))", "1", nullptr},
+        {"(EmblemBackgroundIsClassified(0))", "0", nullptr},
+        {"(EmblemBackgroundIsPurchased(0))", "1", nullptr},
+        {"(EmblemBackgroundIsPurchased(1))", "0", nullptr},
+        {"(EmblemBackgroundMaterial(0))", "emblem_bg_0", nullptr},
+        {"(EmblemBackgroundMaterial(1))", "", nullptr},
+        {"(EmblemBackgroundName(0))", "bg_0", nullptr},
+        {"(EmblemBackgroundName(1))", "MENU_CLASSIFIED", nullptr},
+        {"(EmblemBackgroundUnlockDesc(-1))", nullptr, nullptr},
+        {"(EmblemBackgroundCost(1))", "5", nullptr},
+        {"(EmblemBackgroundCost(3))", "-1", nullptr},
+        {"(EmblemPlayerBackgroundMaterial(1, 2))", "emblem_bg_default", nullptr},
+        {"(EmblemPlayerBackgroundMaterial(1))", "", nullptr},
+        {"(EmblemStateDisplay(1))", "Unlocked", nullptr},
+        {"(EmblemStateDisplay(5))", "Unlocked", nullptr},
+        {"(EmblemCategoryDisplay(0))", "All (4)", nullptr},
+        {"(EmblemFilterCount(0, 0))", "4", nullptr},
+        {"(EmblemFilterCount(1))", "0", nullptr},
+        {"(EmblemFilterIconID(0, 0, 0))", "2", nullptr},
+        {"(EmblemFilterIconID(0, 0, 3))", "3", nullptr},
+        {"(EmblemFilterIconID(0, 0))", "0", nullptr},
+        // Grid moves over pages of 2 x 3 cells among 10 items.
+        {"(GridMove(2, 3, 10, 9, \"right\"))", "3", nullptr},
+        {"(GridMove(2, 3, 10, 0, \"left\"))", "8", nullptr},
+        {"(GridMove(2, 3, 10, 1, \"up\"))", "1", nullptr},
+        {"(GridMove(2, 3, 10, 4, \"UP\"))", "1", nullptr},
+        {"(GridMove(2, 3, 10, 1, \"down\"))", "4", nullptr},
+        {"(GridMove(2, 3, 10, 4, \"down\"))", "4", nullptr},
+        {"(GridMove(2, 3, 10, 7, \"page_right\"))", "1", nullptr},
+        {"(GridMove(2, 3, 10, 1, \"page_left\"))", "7", nullptr},
+        {"(GridMove(2, 3, 10, 1, \"sideways\"))", "1", nullptr},
+        {"(GridMove(0, 3, 10, 7, \"down\"))", "0", nullptr},
+        {"(GridMove(2, -1, 10, -2147483647 - 1, \"down\"))", "0", nullptr},
+    });
+    // A bought empty layer beside a used one can be duplicated into.
+    SetStat({"emblemStats", "layersPurchased"}, 2);
+    EXPECT_EQ("2", EvalText("(EmblemLayerState(1))", nullptr, nullptr)) << "bought but empty";
+    EXPECT_EQ("1", EvalText("(EmblemLayerCanDuplicate(0))", nullptr, nullptr));
+    // Without a bound set every answer is its fallback.
+    BG_EmblemsSetEmblemSet(nullptr);
+    EXPECT_EQ("-1", EvalText("(EmblemSelectedBackground())", nullptr, nullptr));
+    EXPECT_EQ("0", EvalText("(EmblemBackgroundCount())", nullptr, nullptr));
+    EXPECT_EQ("4", EvalText("(EmblemIconState(0))", nullptr, nullptr));
+    EXPECT_EQ("-1", EvalText("(EmblemIconCost(1))", nullptr, nullptr));
+    EXPECT_EQ("1", EvalText("(EmblemBackgroundIsLocked(0))", nullptr, nullptr));
+    EXPECT_EQ("0", EvalText("(EmblemLayerState(0))", nullptr, nullptr));
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The load screen: the map and game type the UI remembers for it, the "ls_" dvars it fills from
+// them (names, location, the film's title, length and author) and the connection status text.
+
+// Remembers the map and the game type (63 characters each).
+void UI_SetMapInfo(const char *mapName, const char *gameType);
+const char *UI_GetRememberedMapName();
+const char *UI_GetRememberedGameType();
+// True when a map name is remembered and the server is not connecting paths.
+bool UI_IsMapLoaded();
+
+// Fills the "ls_" dvars for the local client, then draws the client game's load screen.
+void UI_UpdateLoadScreen(int localClientNum);
+// The status text of a connection state while loading has finished ("" for the others).
+const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitingHost);
