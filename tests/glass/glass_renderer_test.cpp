@@ -12,7 +12,6 @@
 
 #include "support/cl_debug_capture.h"
 #include "gfx_d3d/r_services_codemesh.h"
-#include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_groups.h"
@@ -41,12 +40,14 @@ protected:
         GlassShard_SetRandom(HalfRandom);
         types[0].name = "clear";
         types[1].name = "frosted";
+        frame = std::make_unique<GlassDrawFrame>();
         for (GlassType &type : types)
-            frame.Use(&type);
+            frame->Use(&type);
     }
     void TearDown() override
     {
         GlassRenderer_Destroy(renderer);
+        frame.reset();
         GlassShard_SetRandom(nullptr);
         R_BeginCodeMeshFrame();
         const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
@@ -91,7 +92,7 @@ protected:
         return out;
     }
 
-    GlassDrawFrame frame;
+    std::unique_ptr<GlassDrawFrame> frame;
     GlassType types[2] = {};
     Glasses set{};
     GlassRenderer *renderer = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 // A renderer frame that takes glass surfaces: a shard material registered as a sorted material,
-// room for `meshes` code meshes and the glass stage set up. Everything is put back on destruction.
+// room for `meshes` code meshes, the glass stage set up and the renderer's warnings registered.
+// Everything but the warnings' dvars is put back on destruction.
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_warn.h"
 #include "glass/glass_assets.h"
 
 struct GlassDrawFrame {
@@ -13,6 +15,9 @@ struct GlassDrawFrame {
 
     explicit GlassDrawFrame(int meshes = GFX_CODE_MESH_CAPACITY)
     {
+        // The limits' warnings read their repeat delay (registered once a process).
+        if (!r_warningRepeatDelay)
+            R_RegisterWarnDvars();
         shardMaterial.info.name = "glass_shards";
         DrawSurf_Set(&shardMaterial.info.drawSurf, DRAWSURF_MATERIAL_SORTED_INDEX, kSortedIndex);
         DrawSurf_Set(&shardMaterial.info.drawSurf, DRAWSURF_PRIMARY_SORT_KEY, 9);
