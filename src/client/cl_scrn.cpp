@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "client/cl_console.h"
+#include "client/cl_keys.h"
 #include "client/client.h"
 #include "database/db_registry.h"
+#include "demo/demo.h"
 #include "devgui/devgui_draw.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "qcommon/cmd.h"
@@ -124,6 +126,17 @@ void CL_DrawScreen(int localClientNum)
 {
     Con_DrawConsole(localClientNum);
     DevGui_Draw(localClientNum);
+}
+
+bool CL_IsLiveGameActive(int localClientNum)
+{
+    return CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE && !Demo_IsPlaying();
+}
+
+void CL_KeynumToStringBuf(int keynum, int, char *buffer, int size)
+{
+    if (size > 0)
+        I_strlcpy(buffer, Key_KeynumToString(0, keynum, true), size);
 }
 
 void CL_CubemapShot_f()

@@ -18,6 +18,10 @@ void CL_UpdateScreenFrame();
 // The overlays drawn last in every frame: the console and the developer GUI.
 void CL_DrawScreen(int localClientNum);
 
+// The menus' queries: a game in progress that is not a demo; a key's display name, bounded.
+bool CL_IsLiveGameActive(int localClientNum);
+void CL_KeynumToStringBuf(int keynum, int flags, char *buffer, int size);
+
 void CL_CubemapShot_f();
 void CL_HiResScreenshot_f();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "client/cl_commands.h"
@@ -140,4 +141,16 @@ TEST_F(ClCubemapShotTest, WithoutAClientGameItAsksForAMap)
     const std::string out = Run("cubemapShot 48 sky");
     EXPECT_NE(out.find("must be in a map to use this command\n"), std::string::npos);
     EXPECT_EQ(out.find("Syntax"), std::string::npos);
+}
+
+TEST_F(ClScreenRefreshTest, OnlyAnActiveConnectionIsALiveGameAndKeyNamesAreBounded)
+{
+    for (connstate_t state : {CA_DISCONNECTED, CA_CONNECTING, CA_LOADING, CA_PRIMED, CA_ACTIVE}) {
+        CL_SetLocalClientConnectionState(0, state);
+        EXPECT_EQ(CL_IsLiveGameActive(0), state == CA_ACTIVE) << connstateNames[state];
+    }
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    CL_KeynumToStringBuf(' ', 0, buffer, 3);
+    EXPECT_EQ(std::strlen(buffer), 2u);
+    EXPECT_EQ(buffer[3], 'x');
 }
