@@ -20,7 +20,11 @@
 #include "EffectsCore/fx_update.h"
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_random.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar.h"
@@ -149,10 +153,14 @@ void Fuzz_DrawFrame()
     static const FxCameraParams params = {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 0.75f, 0.0f};
     static const FxGenerateView view = {{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0f, 0.75f};
     FX_SetCamera(0, &params);
+    // The renderer's frame takes the effects' models into its scene.
+    R_ShutdownScene();
+    rg.registered = rg.inFrame = true;
     R_BeginCodeMeshFrame();
     FX_AddNonSpriteDrawSurfs(FX_GetSystem(0), 0, false);
     FX_QueueDrawEffects(0, 0, &view);
     FX_WaitForFXDrawWorkers();
+    rg.registered = rg.inFrame = false;
 }
 
 void Fuzz_SpawnEffects(FxEffectDef *a, FxEffectDef *b)
@@ -199,9 +207,12 @@ void Fuzz_Init()
 {
     EfxFixtures_WriteAll(Fuzz_StartFileSystem(true));
     EfxFixtures_LinkAssets();
+    R_RegisterDvars();
     if (!r_warningRepeatDelay)
         R_RegisterWarnDvars();
     Sys_InitMainThread();
+    R_SetConfig(&GFX_DEDICATED_CONFIG);
+    R_InitSceneBuffers();
     jqInit();
     jqSetProcessorMask(1);
     jqSetBatchPoolSize(16384, 16);

@@ -1,7 +1,7 @@
 #include "DynEntity/dynent_pieces.h"
 
 #include "DynEntity/dynent_dvars.h"
-#include "gfx_d3d/r_services_dynent.h"
+#include "gfx_d3d/r_scene.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
@@ -64,7 +64,8 @@ void DynEntPieces_Spawn(int localClientNum, const XModelPieces *pieces, const ve
     AxisToQuat(axis, quat);
     for (int i = 0; i < pieces->numPieces; ++i) {
         XModel *model = pieces->pieces[i].model;
-        ASSERT(model);
+        if (!model)
+            continue;
         if (HasFlatBounds(model)) {
             Com_PrintWarning(CON_CHANNEL_PHYS, "Failed to spawn pieces model '%s'.  No bounds.\n", model->name);
             continue;
@@ -121,12 +122,13 @@ void DynEntPieces_AddDrawSurfs()
         DynEntPiece &piece = s_pieces[i];
         if (!piece.active)
             continue;
-        vec3_t origin;
-        vec4_t quat;
+        GfxPlacement placement;
         Phys_Lock();
-        Phys_ObjGetInterpolatedState(piece.body, origin, quat);
+        Phys_ObjGetInterpolatedState(piece.body, placement.origin, placement.quat);
         Phys_Unlock();
-        R_AddXModelToScene(piece.model, origin, quat, 1.0f, &piece.lightingHandle, 0);
+        // A body the simulation blew up leaves no placement to draw.
+        if (R_IsXModelPlacement(piece.model, &placement, 1.0f))
+            R_AddXModelToScene(piece.model, &placement, 1.0f, 0, &piece.lightingHandle, 0.0f);
     }
     PIXEndNamedEvent();
 }

@@ -1,7 +1,7 @@
 #include "EffectsCore/fx_services_codemesh.h"
 
 #include "gfx_d3d/r_services_codemesh.h"
-#include "gfx_d3d/r_services_dynent.h"
+#include "gfx_d3d/r_scene.h"
 #include "universal/assertive.h"
 
 std::atomic<bool> g_processCodeMesh;
@@ -9,7 +9,8 @@ std::atomic<bool> g_processCodeMesh;
 namespace {
 
 // The device-less renderer: vertices and indices in its code mesh, argument vectors and particle
-// clouds in frame records of their own, no scene to take lights.
+// clouds in frame records of their own, models into the scene; it keeps no code-mesh or cloud
+// surfaces and no lights.
 struct DevicelessFrame {
     float args[R_CODE_MESH_ARGS_LIMIT][4];
     uint32_t argCount;
@@ -34,23 +35,13 @@ GfxPackedVertex *DevicelessVerts(uint16_t firstVertex)
     return static_cast<GfxPackedVertex *>(R_GetCodeMeshVerts(firstVertex));
 }
 
-void DevicelessAddSurf(const Material *material, const uint16_t *indices, int indexCount)
+void DevicelessAddDrawSurfArgs(const Material *, const uint16_t *, int, uint32_t, uint32_t, const char *, int, uint8_t)
 {
-    GfxCodeMesh *mesh;
-    uint32_t *drawSurf;
-    R_AddCodeMeshDrawSurf(material, indices, indexCount, &mesh, &drawSurf);
 }
 
-void DevicelessAddDrawSurfArgs(const Material *material, const uint16_t *indices, int indexCount, uint32_t, uint32_t,
-                               const char *, int, uint8_t)
+void DevicelessAddEffectDrawSurf(const Material *, const uint16_t *, int, uint32_t, uint32_t, const char *, int, bool,
+                                 bool)
 {
-    DevicelessAddSurf(material, indices, indexCount);
-}
-
-void DevicelessAddEffectDrawSurf(const Material *material, const uint16_t *indices, int indexCount, uint32_t,
-                                 uint32_t, const char *, int, bool, bool)
-{
-    DevicelessAddSurf(material, indices, indexCount);
 }
 
 int DevicelessAllocCloud()
@@ -69,10 +60,22 @@ void DevicelessAddSpotLight(const float *, const float *, float, float, float, f
 {
 }
 
+// Effects pass 4096 as the model's material time.
+constexpr float FX_MODEL_MATERIAL_TIME = 4096.0f;
+
 void DevicelessAddModel(const XModel *model, const float quat[4], const float origin[3], float scale,
                         int renderFlags, uint16_t *lightingHandle)
 {
-    R_AddXModelToScene(model, origin, quat, scale, lightingHandle, renderFlags);
+    GfxPlacement placement;
+    for (int i = 0; i < 4; ++i)
+        placement.quat[i] = quat[i];
+    for (int i = 0; i < 3; ++i)
+        placement.origin[i] = origin[i];
+    // Scales and orientations come from effect definitions: what the scene cannot take is not drawn.
+    if (!R_IsXModelPlacement(model, &placement, scale))
+        return;
+    R_AddXModelToScene(model, &placement, scale, static_cast<uint32_t>(renderFlags), lightingHandle,
+                       FX_MODEL_MATERIAL_TIME);
 }
 
 const FxCodeMeshBackend s_devicelessBackend = {

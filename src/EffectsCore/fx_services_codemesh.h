@@ -81,7 +81,7 @@ void FX_AddParticleCloudDrawSurf(int cloudIndex, const Material *material);
 void R_AddOmniLight(const float origin[3], float radius, float r, float g, float b, float a);
 void R_AddSpotLight(const float origin[3], const float dir[3], float radius, float fovInnerFraction,
                     float startRadius, float endRadius, float r, float g, float b, float a, const GfxLightDef *def);
-// A model at a placement with the effect's render flags and lighting slot (culled at 4096 units).
+// A model at a placement with the effect's render flags and lighting handle.
 void FX_AddModelToScene(const XModel *model, const float quat[4], const float origin[3], float scale, int renderFlags,
                         uint16_t *lightingHandle);
 

@@ -219,9 +219,20 @@ bool CL_IsUIVisibilityBitSet(int localClientNum, int bit)
     return ValidBit(bit) && ((s_computedBits[localClientNum] >> bit) & 1);
 }
 
+uint64_t CL_GetUIVisibilityBits(int localClientNum)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return s_computedBits[localClientNum];
+}
+
 void CL_ClearUIVisibilityBit(int localClientNum, int bit)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     if (ValidBit(bit))
         s_computedBits[localClientNum] &= ~(1ull << bit);
+}
+
+void CL_SetUIVisibilityBitsForTest(int localClientNum, uint64_t bits)
+{
+    s_computedBits[localClientNum] = bits;
 }

@@ -124,7 +124,8 @@ GfxCodeMeshRecord *FillCodeMesh(int index, const uint16_t *indices, int indexCou
     mesh->argCount = static_cast<uint16_t>(argCount);
     ASSERT(mesh->argCount == argCount);
     ASSERT(mesh->argOffset == argOffset);
-    mesh->glassWords[0] = mesh->glassWords[1] = 0;
+    mesh->primaryLightIndex = mesh->reflectionProbeIndex = 0;
+    mesh->lightingHandle = 0;
     return mesh;
 }
 
@@ -472,6 +473,30 @@ void R_AddRopeMeshDrawSurf(const Material *material, const uint16_t *indices, in
     DrawSurf_Set(drawSurf, DRAWSURF_REFLECTION_PROBE_INDEX, static_cast<uint32_t>(reflectionProbeIndex));
 }
 
+GfxCodeMeshRecord *R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount,
+                                         GfxDrawSurf **drawSurf)
+{
+    ASSERT(indexCount);
+    AssertSortedMaterial(material);
+    *drawSurf = nullptr;
+    const int meshIndex = AllocCodeMesh();
+    if (meshIndex < 0)
+        return nullptr;
+    GfxCodeMeshRecord *mesh = FillCodeMesh(meshIndex, indices, indexCount, 0, 0);
+    GfxDrawSurf *slot = R_AllocFxDrawSurf(DRAW_SURF_GLASS);
+    if (!slot)
+        return nullptr;
+    GfxDrawSurf key = material->info.drawSurf;
+    DrawSurf_Set(&key, DRAWSURF_OBJECT_ID, static_cast<uint32_t>(meshIndex));
+    DrawSurf_Set(&key, DRAWSURF_SURF_TYPE, SF_GLASS_MESH);
+    DrawSurf_Set(&key, DRAWSURF_PREPASS, MTL_PREPASS_NONE);
+    DrawSurf_Set(&key, DRAWSURF_PRIMARY_LIGHT_INDEX, 255);
+    DrawSurf_Set(&key, DRAWSURF_REFLECTION_PROBE_INDEX, 31);
+    *slot = key;
+    *drawSurf = slot;
+    return mesh;
+}
+
 void R_AddMarkMeshDrawSurf(const Material *material, const GfxMarkContext *context, const uint16_t *indices,
                            int indexCount, int spotLightMask)
 {
@@ -742,7 +767,7 @@ namespace {
 // The capacity each stage's emitter is built for; the scene entities' and effects' stages get
 // theirs with the code that fills them, and hold nothing until then.
 constexpr int s_stageCapacities[DRAW_SURF_TYPE_COUNT] = {
-    4608, 4608, 0, 3584, 3584, 0, 0, 512, 512, 0, 2048, 0, 0, 0, 0, 0, 1024, 1024, 0, 1024, 1024, 0, 0, 0, 0,
+    4608, 4608, 0, 3584, 3584, 0, 0, 512, 512, 0, 2048, 0, 0, 0, 0, 1024, 1024, 1024, 0, 1024, 1024, 0, 0, 0, 0,
     0,    0,    0, 0,    4096, 4096, 0, 0, 8192, 8192, 0, 0, 0, 0, 0, 0,    0,    0, 0,    0,    0, 0, 0, 0, 0,
 };
 

@@ -162,7 +162,10 @@ struct GfxCodeMeshRecord {
     const uint16_t *indices;
     uint16_t argOffset;
     uint16_t argCount;
-    uint16_t glassWords[2];
+    // The model lighting glass completes its meshes with; cleared for every other mesh.
+    uint8_t primaryLightIndex;
+    uint8_t reflectionProbeIndex;
+    uint16_t lightingHandle;
 };
 
 struct GfxMarkMeshRecord {
@@ -205,6 +208,10 @@ void R_AddCodeGeomDrawSurf(const Material *material, const uint16_t *indices, in
                            int argCount, const char *name, int baseRegion, bool emissiveCode, bool superflare);
 void R_AddRopeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, int argOffset,
                            int argCount, int primaryLightIndex, int reflectionProbeIndex, int stage);
+// A glass mesh in stage 15 with no light or probe yet, its record for the caller to complete;
+// null with *drawSurf null past the code-mesh limit or when the stage is full.
+GfxCodeMeshRecord *R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount,
+                                         GfxDrawSurf **drawSurf);
 void R_AddMarkMeshDrawSurf(const Material *material, const GfxMarkContext *context, const uint16_t *indices,
                            int indexCount, int spotLightMask);
 bool R_AddParticleCloudDrawSurf(int cloudIndex, const Material *material);

@@ -302,8 +302,19 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
         AddSceneModel(obj, pose, entnum, renderFlags, lightingOrigin, drawFlagsIndex, constSet, materialTime, scale);
 }
 
+bool R_IsXModelPlacement(const XModel *model, const GfxPlacement *placement, float scale)
+{
+    if (!model || !std::isfinite(scale) || !(scale > 0.0f))
+        return false;
+    const float *q = placement->quat;
+    const float *o = placement->origin;
+    if (!std::isfinite(o[0]) || !std::isfinite(o[1]) || !std::isfinite(o[2]))
+        return false;
+    return std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1.0f) < 0.002f;
+}
+
 void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, float scale, uint32_t renderFlags,
-                        const cpose_t *lightingPose, float materialTime)
+                        uint16_t *lightingHandle, float materialTime)
 {
     ASSERT((model));
     ASSERT_MSG((scale > 0), "model '%s' has scale %.2f", model->name, double(scale));
@@ -342,7 +353,7 @@ void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, floa
     record.radius = radius;
     Vec3Copy(placement->origin, record.lightingOrigin);
     record.lightingOrigin[2] += 4.0f;
-    record.lightingPose = lightingPose;
+    record.lightingHandle = lightingHandle;
     record.drawFlagsIndex = drawFlagsIndex;
     record.entnum = static_cast<uint16_t>(gfxCfg.entnumNone);
     record.primaryLightIndex = 255;

@@ -69,7 +69,11 @@ struct GfxSceneModel {
     float invScaleSq;
     float radius;
     float lightingOrigin[3];
-    const cpose_t *lightingPose;
+    // An entity's model is lit by its pose; a model added by placement keeps a lighting handle.
+    union {
+        const cpose_t *lightingPose;
+        uint16_t *lightingHandle;
+    };
     uint16_t drawFlagsIndex;
     uint16_t entnum;
     uint8_t shaderConstantSetIndex;
@@ -171,9 +175,13 @@ int R_AllocSceneBrush();
 void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, const float lightingOrigin[3],
                       uint32_t param, float charredAmount, int secondaryModelIndex, int overrideHead,
                       const GfxShaderConstantSet *constSetOwner, float materialTime, float scale, bool marked);
-// Adds a rigid model at a placement unless the three scene views all cull its sphere.
+// Adds a rigid model at a placement unless the three scene views all cull its sphere; the model
+// keeps the caller's lighting handle (may be null).
 void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, float scale, uint32_t renderFlags,
-                        const cpose_t *lightingPose, float materialTime);
+                        uint16_t *lightingHandle, float materialTime);
+// What R_AddXModelToScene takes: a model, a finite origin, a unit quaternion and a finite scale
+// above 0. Callers passing values from outside check them with this first.
+bool R_IsXModelPlacement(const XModel *model, const GfxPlacement *placement, float scale);
 int R_CheckBrushModelIndex(int modelIndex);
 void R_AddBrushModelToScene(const GfxBrushModel *bmodel, const float origin[3], const float angles[3], int entnum,
                             int constSetIndex);

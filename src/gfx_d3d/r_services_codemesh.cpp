@@ -9,11 +9,8 @@ namespace {
 struct CodeMeshFrame {
     alignas(16) uint8_t verts[R_CODE_MESH_MAX_VERTS * 32];
     uint16_t indices[R_CODE_MESH_MAX_INDICES];
-    GfxCodeMesh meshes[R_CODE_MESH_MAX_SURFS];
-    uint32_t sortWords[R_CODE_MESH_MAX_SURFS][2];
     int usedVerts;
     int usedIndices;
-    int usedSurfs;
 };
 CodeMeshFrame s_frame;
 float s_viewOrigin[R_MAX_LOCAL_CLIENTS][3];
@@ -32,7 +29,6 @@ void R_BeginCodeMeshFrame()
 {
     s_frame.usedVerts = 0;
     s_frame.usedIndices = 0;
-    s_frame.usedSurfs = 0;
 }
 
 bool R_AllocCodeMeshVerts(int count, uint16_t *baseVertex)
@@ -54,21 +50,6 @@ bool R_AllocCodeMeshIndices(int count, uint16_t **indices)
 }
 
 void *R_GetCodeMeshVerts(uint16_t baseVertex) { return s_frame.verts + std::size_t(baseVertex) * 32; }
-
-bool R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, GfxCodeMesh **codeMesh,
-                           uint32_t **drawSurf)
-{
-    if (s_frame.usedSurfs >= R_CODE_MESH_MAX_SURFS)
-        return false;
-    const int n = s_frame.usedSurfs++;
-    s_frame.meshes[n] = GfxCodeMesh{material, indices, indexCount, 0, 0, 0};
-    s_frame.sortWords[n][0] = s_frame.sortWords[n][1] = 0;
-    *codeMesh = &s_frame.meshes[n];
-    *drawSurf = s_frame.sortWords[n];
-    return true;
-}
-
-int R_CodeMeshDrawSurfCount() { return s_frame.usedSurfs; }
 
 void R_SetView(int localClientNum, const float origin[3], const float forward[3])
 {

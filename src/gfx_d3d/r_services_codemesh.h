@@ -1,25 +1,13 @@
 #pragma once
-// The renderer front end's per-frame code mesh and view queries, as a dedicated server without
-// a render device has them: a fixed vertex and index budget per frame, draw surfaces kept only
-// as their two sort words, boxes culled by the visibility views and no level-of-detail scale.
+// The renderer front end's per-frame code-mesh memory and view queries, as a dedicated server
+// without a render device has them: a fixed vertex and index budget per frame, boxes culled by
+// the visibility views and no level-of-detail scale. Code-mesh draw surfaces are r_drawsurf's.
 #include <cstdint>
-
-struct Material;
 
 enum : int {
     R_CODE_MESH_MAX_VERTS = 0x8000,
     R_CODE_MESH_MAX_INDICES = 0x18000,
-    R_CODE_MESH_MAX_SURFS = 1024,
     R_MAX_LOCAL_CLIENTS = 1,
-};
-
-struct GfxCodeMesh {
-    const Material *material;
-    const uint16_t *indices;
-    int indexCount;
-    uint8_t primaryLightIndex;
-    uint8_t reflectionProbeIndex;
-    uint16_t lightingHandle;
 };
 
 // Starts a frame: every allocation of the last one is given back.
@@ -27,10 +15,6 @@ void R_BeginCodeMeshFrame();
 bool R_AllocCodeMeshVerts(int count, uint16_t *baseVertex);
 bool R_AllocCodeMeshIndices(int count, uint16_t **indices);
 void *R_GetCodeMeshVerts(uint16_t baseVertex);
-// False when the frame's draw surfaces are used up.
-bool R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, GfxCodeMesh **codeMesh,
-                           uint32_t **drawSurf);
-int R_CodeMeshDrawSurfCount();
 // The scene's view of a local client; the front end sets it when it builds the view.
 void R_SetView(int localClientNum, const float origin[3], const float forward[3]);
 void R_GetViewOrigin(int localClientNum, float out[3]);

@@ -19,7 +19,3 @@ void R_UnlinkDynEnt(int dynEntId, int drawType)
     R_DpvsUnlinkDynEnt(dynEntId, drawType);
     R_UnlinkDynEntPrimaryLights(drawType, dynEntId);
 }
-
-void R_AddXModelToScene(const XModel *, const float *, const float *, float, uint16_t *, int)
-{
-}

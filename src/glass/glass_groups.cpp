@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_shard.h"
@@ -177,12 +178,8 @@ void FinishDraw(GlassGroups *groups, ShardGroup *group, const GlassDrawView &vie
     group->codeMesh->primaryLightIndex = info.primaryLightIndex;
     group->codeMesh->reflectionProbeIndex = info.reflectionProbeIndex;
     group->codeMesh->lightingHandle = handle;
-    group->drawSurf[0] &= ~(0x1Fu << 25);
-    group->drawSurf[1] &= ~(0xFFu << 12);
-    if (handle) {
-        group->drawSurf[0] |= uint32_t(info.reflectionProbeIndex & 0x1F) << 25;
-        group->drawSurf[1] |= uint32_t(info.primaryLightIndex) << 12;
-    }
+    DrawSurf_Set(group->drawSurf, DRAWSURF_REFLECTION_PROBE_INDEX, handle ? info.reflectionProbeIndex & 0x1Fu : 0u);
+    DrawSurf_Set(group->drawSurf, DRAWSURF_PRIMARY_LIGHT_INDEX, handle ? info.primaryLightIndex : 0u);
     groups->stats.drawnShards += group->numShards;
     ++groups->stats.drawnGroups;
     if (view.outlineMode > 0) {
@@ -211,10 +208,19 @@ bool AllocateDraw(ShardGroup *group, bool high)
     return true;
 }
 
+// The type's shard material; a glass type the map gave none is not drawn.
+const Material *ShardMaterial(const ShardGroup *group)
+{
+    return group->type ? group->type->materials[GLASS_TYPE_MATERIALS - 1] : nullptr;
+}
+
 void DrawGroup(GlassGroups *groups, ShardGroup *group, const GlassDrawView &view)
 {
     if (view.firstView && group->boundsDirty)
         ShardGroup_UpdateBounds(group);
+    const Material *material = ShardMaterial(group);
+    if (!material)
+        return;
     if (view.cull && R_BoxCulledByView(view.localClientNum, 0, group->boundsMin, group->boundsMax))
         return;
     group->drawnLastView = true;
@@ -227,9 +233,10 @@ void DrawGroup(GlassGroups *groups, ShardGroup *group, const GlassDrawView &view
         DropRenderIndices(group);
         return;
     }
-    const Material *material = group->type ? group->type->materials[GLASS_TYPE_MATERIALS - 1] : nullptr;
-    if (!R_AddCodeMeshDrawSurf(material, group->renderIndices, group->numIndices, &group->codeMesh,
-                               &group->drawSurf)) {
+    group->codeMesh = group->numIndices > 0 ? R_AddCodeMeshDrawSurf(material, group->renderIndices,
+                                                                    group->numIndices, &group->drawSurf)
+                                            : nullptr;
+    if (!group->codeMesh) {
         DropRenderIndices(group);
         return;
     }

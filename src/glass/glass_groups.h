@@ -7,7 +7,7 @@ struct GlassShard;
 struct GlassShardLife;
 struct GlassType;
 struct GlassVertex;
-struct GfxCodeMesh;
+struct GfxCodeMeshRecord;
 
 enum : int {
     COORD_SCALE_BITS_X = 11,
@@ -31,8 +31,8 @@ struct ShardGroup {
     int16_t numIndices;
     int16_t numVerts;
     uint16_t lightingHandle;
-    GfxCodeMesh *codeMesh;
-    uint32_t *drawSurf;
+    GfxCodeMeshRecord *codeMesh;
+    uint64_t *drawSurf; // the renderer's sort key of the group's surface
     uint16_t baseVertex;
     GlassVertex *verts;
     uint16_t *renderIndices;

@@ -1,5 +1,6 @@
 // Built-in functions about the process itself: local clients and controllers, session and game
 // modes, the platform, split screen and the UI's own state.
+#include "client/cl_uivisibility.h"
 #include "cgame/cg_view_values.h"
 #include "client/client.h"
 #include "live/live_win.h"
@@ -199,8 +200,8 @@ EXPRESSION_HANDLER(Expr_IsViewportLarge)
 EXPRESSION_HANDLER(Expr_IsVisibilityBitSet)
 {
     const int bit = Expression_PopInt(stack) & 0xFF;
-    // The word the menus' visibility bits are tested against.
-    const uint64_t bits = UI_GetContext(localClientNum)->visibilityBits;
+    // The client's word, rebuilt each client-game frame from the menus' own bits and the rest.
+    const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);
     const int set = bit < VISIBILITY_BIT_COUNT && ((bits >> bit) & 1) ? 1 : 0;
     Expression_PushTracedInt(stack, "IsVisiblityBitSet() = %i\n", set);
 }

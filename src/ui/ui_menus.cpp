@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -622,7 +623,8 @@ bool Menu_IsVisible(int localClientNum, UiContext *dc, MenuDef *menu)
 {
     if (!HasFlags(menu, kVisibleMask))
         return false;
-    const uint64_t bits = dc->visibilityBits;
+    // The client's word, rebuilt each client-game frame from the menus' own bits and the rest.
+    const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);
     if ((bits & menu->showBits) != menu->showBits || (bits & ~menu->hideBits) != 0)
         return false;
     if (menu->visibleExp.numEntries <= 0)

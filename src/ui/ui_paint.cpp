@@ -6,6 +6,7 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "client/cl_gamemsg.h"
 #include "client/cl_services_ui.h"
+#include "client/cl_uivisibility.h"
 #include "client/client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -233,7 +234,8 @@ bool Item_IsVisible(int localClientNum, UiContext *dc, ItemDef *item)
 {
     if (!item || !(Flags(&item->window) & WF_VISIBLE))
         return false;
-    const uint64_t bits = dc->visibilityBits;
+    // The client's word, rebuilt each client-game frame from the menus' own bits and the rest.
+    const uint64_t bits = CL_GetUIVisibilityBits(localClientNum);
     if ((bits & item->showBits) != item->showBits)
         return false;
     if ((bits & ~item->hideBits) != 0)

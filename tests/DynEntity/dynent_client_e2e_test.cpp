@@ -17,7 +17,10 @@
 #include "client/cl_services_netproto.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_test_support.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -124,7 +127,25 @@ TEST(DynEntClientEndToEnd, AShotDestructCrateBreaksIntoItsPiecesOnTheClientAndIt
         Phys_ObjGetTransform(DynEntPieces_Get(1)->body, origin, axis);
         EXPECT_NEAR(24.0f, origin[2], 0.5f);
         EXPECT_NE(DynEntPieces_Get(0)->body, DynEntPieces_Get(1)->body);
+        // The renderer's scene pass: both pieces reach the scene's models at their bodies.
+        RendererTest_EnsureDvars();
+        R_SetConfig(&GFX_DEDICATED_CONFIG);
+        R_InitSceneBuffers();
+        R_ShutdownScene();
+        rg.registered = rg.inFrame = true;
         DynEntPieces_AddDrawSurfs();
+        ASSERT_EQ(2u, scene.sceneModelCount.load());
+        for (int i = 0; i < 2; ++i) {
+            const DynEntPiece *piece = DynEntPieces_Get(i);
+            const GfxSceneModel &model = scene.sceneModel[i];
+            EXPECT_EQ(piece->model, model.model);
+            EXPECT_EQ(&piece->lightingHandle, model.lightingHandle);
+            EXPECT_EQ(1.0f, model.scale);
+            Phys_ObjGetTransform(piece->body, origin, axis);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(origin[k], model.placement.origin[k], 0.01f) << i;
+            EXPECT_EQ(1, scene.sceneModelVisData[SCENE_VIEW_CAMERA][i]);
+        }
         DynEntPieces_Clear();
         DynEntCl_Shutdown(0);
         CL_LocalClient_ClearFlags(0, LCF_ACTIVE);

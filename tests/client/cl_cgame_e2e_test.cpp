@@ -87,11 +87,7 @@ TEST(ClientGameEndToEnd, TheClientPlaysOnTheDedicatedServer)
     TempFolder folder("vrn_client_cgame_e2e");
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
     InChild([&] {
-        EngineEnv_InitMessages();
-        EngineEnv_InitNetProto();
-        sys_clientPlatform = CLIENT_PLATFORM_XENON;
-        Endian_Init();
-        MSG_InitNetFieldChecksum();
+        ClientHarnessRoad_InitConsoleClient();
         StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
         ClientHarness_BeginWithoutConstantConfigStrings(&fallback);
 

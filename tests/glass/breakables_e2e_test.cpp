@@ -37,6 +37,7 @@
 #include "server/sv_world.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
+#include "support/glass_draw_frame.h"
 #include "support/glass_zone_writer.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
@@ -253,6 +254,8 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         FilesTestFileSystem fs;
         StartServerWithMap(fs, SampleMap_Build(kDynEnts), true);
         const Glasses *set = RegisterGlassSet();
+        GlassDrawFrame frame;
+        frame.Use(set->glasses[0].type);
         StartGlassWithFastFiles();
         ASSERT_EQ(2u, GlassSv_NumGlasses());
         StartClientGlassWithFastFiles();
@@ -309,7 +312,10 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         EXPECT_LE(renderer.groups.stats.drawnGroups, renderer.groups.used);
         EXPECT_GT(renderer.groups.stats.drawnShards, renderer.groups.stats.drawnGroups);
         EXPECT_LE(renderer.groups.stats.drawnShards, shards[0] + shards[1]);
-        EXPECT_EQ(renderer.groups.stats.drawnGroups, R_CodeMeshDrawSurfCount());
+        ASSERT_EQ(renderer.groups.stats.drawnGroups, GlassDrawFrame::GlassSurfaceCount());
+        for (int i = 0; i < GlassDrawFrame::GlassSurfaceCount(); ++i)
+            EXPECT_EQ(uint32_t(GlassDrawFrame::kSortedIndex),
+                      DrawSurf_Get(GlassDrawFrame::GlassSurface(i), DRAWSURF_MATERIAL_SORTED_INDEX));
         EXPECT_GT(renderer.groups.generatedVerts, 0u);
         const vec3_t wide = {-100.0f, -100.0f, -100.0f}, far = {100.0f, 100.0f, 100.0f};
         const GlassPane *standing[4];

@@ -21,6 +21,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
+#include "support/glass_draw_frame.h"
 #include "support/phys_game_world.h"
 
 namespace {
@@ -39,10 +40,14 @@ protected:
         GlassShard_SetRandom(HalfRandom);
         types[0].name = "clear";
         types[1].name = "frosted";
+        frame = std::make_unique<GlassDrawFrame>();
+        for (GlassType &type : types)
+            frame->Use(&type);
     }
     void TearDown() override
     {
         GlassRenderer_Destroy(renderer);
+        frame.reset();
         GlassShard_SetRandom(nullptr);
         R_BeginCodeMeshFrame();
         const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
@@ -87,6 +92,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<GlassDrawFrame> frame;
     GlassType types[2] = {};
     Glasses set{};
     GlassRenderer *renderer = nullptr;
@@ -195,18 +201,69 @@ TEST_F(GlassRendererTest, AGroupExactlyAtTheLowDetailDistanceDrawsInLowDetail)
         int verts, indices;
     };
     for (const Case &c : {Case{450.0f, false, 8, 12}, Case{449.0f, true, 24, 36}, Case{1000.0f, false, 8, 12}}) {
-        R_BeginCodeMeshFrame();
+        GlassDrawFrame::NextFrame();
         const float origin[3] = {group->centre[0] - c.distance, group->centre[1], group->centre[2]};
         GlassRenderer_GenVerts(renderer, nullptr, 0, 0, origin);
         EXPECT_EQ(c.high, group->highDetail) << c.distance;
         EXPECT_EQ(c.verts, group->numVerts) << c.distance;
         EXPECT_EQ(c.indices, group->numIndices) << c.distance;
-        EXPECT_EQ(1, R_CodeMeshDrawSurfCount());
+        EXPECT_EQ(1, GlassDrawFrame::GlassSurfaceCount());
         EXPECT_TRUE(group->drawnLastView);
         EXPECT_EQ(nullptr, group->renderIndices) << "render indices never outlive a view";
     }
     EXPECT_EQ(3, renderer->groups.stats.drawnGroups);
     EXPECT_EQ(8u + 24u + 8u, renderer->groups.generatedVerts);
+}
+
+TEST_F(GlassRendererTest, AGroupIsOneGlassSurfaceOfItsShardMaterialWithItsCodeMesh)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *shard = MakeShard(at, 8.0f);
+    ASSERT_NE(nullptr, shard);
+    GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
+    ASSERT_EQ(1, GlassDrawFrame::GlassSurfaceCount());
+    const GfxDrawSurf key = GlassDrawFrame::GlassSurface(0);
+    EXPECT_EQ(uint32_t(GlassDrawFrame::kSortedIndex), DrawSurf_Get(key, DRAWSURF_MATERIAL_SORTED_INDEX));
+    EXPECT_EQ(9u, DrawSurf_Get(key, DRAWSURF_PRIMARY_SORT_KEY));
+    EXPECT_EQ(uint32_t(SF_GLASS_MESH), DrawSurf_Get(key, DRAWSURF_SURF_TYPE));
+    EXPECT_EQ(uint32_t(MTL_PREPASS_NONE), DrawSurf_Get(key, DRAWSURF_PREPASS));
+    EXPECT_EQ(0u, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+    // No world light grid gives no lighting handle: the light and probe fields are cleared.
+    EXPECT_EQ(0u, DrawSurf_Get(key, DRAWSURF_PRIMARY_LIGHT_INDEX));
+    EXPECT_EQ(0u, DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX));
+    ASSERT_EQ(1, R_GetCodeMeshCount());
+    const GfxCodeMeshRecord *mesh = R_GetCodeMesh(0);
+    EXPECT_EQ(uint32_t(shard->group->numIndices / 3), mesh->triCount);
+    EXPECT_EQ(0, mesh->argCount);
+    EXPECT_EQ(0, mesh->lightingHandle);
+}
+
+TEST_F(GlassRendererTest, GroupsPastTheCodeMeshLimitOrWithoutAShardMaterialAreNotDrawn)
+{
+    Create(16);
+    const float a[3] = {100.0f, 100.0f, 100.0f}, b[3] = {300.0f, 100.0f, 100.0f};
+    ASSERT_TRUE(MakeShard(a, 4.0f) && MakeShard(b, 4.0f) && MakeShard(b, 4.0f, 1));
+    ASSERT_EQ(3u, Groups().size());
+    types[1].materials[GLASS_TYPE_MATERIALS - 1] = nullptr;
+    struct Case {
+        int meshLimit;
+        int drawn;
+    };
+    // The shipped configuration holds one code mesh a frame; the type without a material never draws.
+    for (const Case &c : {Case{GFX_CODE_MESH_LIMIT, 1}, Case{GFX_CODE_MESH_CAPACITY, 2}}) {
+        GfxFrameMeshLimits limits = R_BuildFrameMeshLimits();
+        limits.codeMeshes = c.meshLimit;
+        R_SetFrameMeshLimits(limits);
+        GlassDrawFrame::NextFrame();
+        renderer->groups.stats = GlassGroupStats{};
+        GlassRenderer_GenVerts(renderer, nullptr, 0, 0, a);
+        EXPECT_EQ(c.drawn, GlassDrawFrame::GlassSurfaceCount()) << c.meshLimit;
+        EXPECT_EQ(c.drawn, renderer->groups.stats.drawnGroups) << c.meshLimit;
+        EXPECT_EQ(0, renderer->groups.stats.oomGroups) << c.meshLimit;
+        for (const ShardGroup *g : Groups())
+            EXPECT_EQ(nullptr, g->renderIndices);
+    }
 }
 
 TEST_F(GlassRendererTest, AGroupOutOfCodeMeshIsCountedAndNotDrawn)
@@ -218,13 +275,13 @@ TEST_F(GlassRendererTest, AGroupOutOfCodeMeshIsCountedAndNotDrawn)
     for (int i = 0; i < 400; ++i)
         made += MakeShard(at, 4.0f) != nullptr;
     ASSERT_EQ(400, made);
-    R_BeginCodeMeshFrame();
+    GlassDrawFrame::NextFrame();
     uint16_t base = 0;
     ASSERT_TRUE(R_AllocCodeMeshVerts(R_CODE_MESH_MAX_VERTS - 100, &base));
     GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
     EXPECT_EQ(1, renderer->groups.stats.oomGroups);
     EXPECT_EQ(0, renderer->groups.stats.drawnGroups);
-    EXPECT_EQ(0, R_CodeMeshDrawSurfCount());
+    EXPECT_EQ(0, GlassDrawFrame::GlassSurfaceCount());
 }
 
 TEST_F(GlassRendererTest, NineHundredFiftyOfAThousandShardsQueueTheFiftyFiveSmallestOfUndrawnGroups)
@@ -463,7 +520,7 @@ TEST_F(GlassRendererTest, TheOutlineDisplayDrawsEveryEdgeInTheColourOfItsSideAnd
         Dvar_SetInt(outline, c.mode);
         TestDebug_ClearLines();
         TestDebug_ClearStrings();
-        R_BeginCodeMeshFrame();
+        GlassDrawFrame::NextFrame();
         GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
         ASSERT_EQ(c.lines, TestDebug_LineCount()) << c.mode;
         for (int i = 0; i < c.lines; ++i) {
@@ -521,7 +578,7 @@ TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesThe
     EXPECT_STREQ("Allocator: used:0(0) free:0", lines[4]);
     EXPECT_EQ(0, std::strncmp("shards:  sz:524288 free:", lines[5], 24)) << lines[5];
 
-    R_BeginCodeMeshFrame();
+    GlassDrawFrame::NextFrame();
     GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
     const ShardGroup *group = renderer->groups.first;
     ASSERT_TRUE(group && group->drawnLastView);

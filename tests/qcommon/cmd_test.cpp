@@ -130,6 +130,7 @@ TEST(CmdArgs, EvaluationOnlyForConsoleText)
 TEST(CmdArgs, NestedLevelsKeepOuterArguments)
 {
     CmdTest_Init();
+    Cmd_ResetArgs();
     CmdAssertCapture asserts;
     Cmd_TokenizeString("outer one two");
     Cmd_TokenizeString("inner x");

@@ -8,8 +8,21 @@
 #include "qcommon/net_chan.h"
 #include "server/sv_client_msg.h"
 #include "qcommon/net_oob.h"
+#include "qcommon/net_fields.h"
 #include "support/e2e_wait.h"
+#include "support/engine_env.h"
+#include "universal/com_endian.h"
 #include "win32/win_critsect.h"
+#include "win32/win_identity.h"
+
+void ClientHarnessRoad_InitConsoleClient()
+{
+    EngineEnv_InitMessages();
+    EngineEnv_InitNetProto();
+    sys_clientPlatform = CLIENT_PLATFORM_XENON;
+    Endian_Init();
+    MSG_InitNetFieldChecksum();
+}
 
 ClientHarnessRoad::ClientHarnessRoad(ClientHarness *harness, testclient::Road *road, int qport) : m_road(road)
 {

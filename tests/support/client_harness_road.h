@@ -10,6 +10,10 @@
 #include "support/client_harness.h"
 #include "support/test_client.h"
 
+// A fresh process set up as a console client for the shim's road: messages and the network
+// protocol, the Xenon platform with its byte order and field checksum.
+void ClientHarnessRoad_InitConsoleClient();
+
 class ClientHarnessRoad {
 public:
     // A running local client 0 connecting (CA_CONNECTING) with the given qport.

@@ -169,13 +169,14 @@ GscFunction::Expr GscFunction::DvarInt(const std::string &name)
     };
 }
 
-GscFunction::Expr GscFunction::Call(const std::string &function, const std::vector<Expr> &args, const std::string &file)
+GscFunction::Expr GscFunction::Call(const std::string &function, const std::vector<Expr> &args, const std::string &file,
+                                    bool inDevBlock)
 {
-    return [this, function, args, file] {
+    return [this, function, args, file, inDevBlock] {
         m_w.Code().Op(OP_PushCallMarker);
         for (auto it = args.rbegin(); it != args.rend(); ++it)
             (*it)();
-        m_w.Import(GSC_IMPORT_FUNCTION_CALL, function, file, static_cast<int>(args.size()));
+        m_w.Import(GSC_IMPORT_FUNCTION_CALL, function, file, static_cast<int>(args.size()), inDevBlock);
     };
 }
 

@@ -45,7 +45,9 @@ public:
     Expr DvarString(const std::string &name);
     Expr DvarInt(const std::string &name);
     // A call of a builtin or of a script function (file "" for one of this file or a builtin).
-    Expr Call(const std::string &function, const std::vector<Expr> &args = {}, const std::string &file = "");
+    // A developer-only builtin is called as from inside a developer block.
+    Expr Call(const std::string &function, const std::vector<Expr> &args = {}, const std::string &file = "",
+              bool inDevBlock = false);
     Expr Method(Expr object, const std::string &method, const std::vector<Expr> &args = {},
                 const std::string &file = "");
 

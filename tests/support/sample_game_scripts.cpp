@@ -330,9 +330,22 @@ std::vector<GameScriptFile> SampleGameScripts_GameType()
 
 GameScriptFile SampleGameScripts_Level()
 {
+    return SampleGameScripts_LevelThread("", {});
+}
+
+GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
+                                             const std::function<void(GscObjWriter &)> &addFunctions)
+{
     const std::string name = std::string("maps/mp/") + kSampleMapName + ".gsc";
     GscObjWriter w(name);
     Empty(w, "gamemode_callback_setup");
-    Empty(w, "main");
+    {
+        GscFunction f(w, "main");
+        if (!thread.empty())
+            f.Thread(thread, {}, f.Level());
+        f.End();
+    }
+    if (addFunctions)
+        addFunctions(w);
     return {name, w.Build()};
 }

@@ -13,11 +13,14 @@
 //   ends: "W;<number>;<name>;<score>" goes to the log and the map restarts (map_restart) 3 s later.
 // - A bot roams from path node to path node and, while it sees another living player, looks at
 //   that player's eye and is allowed to fire.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/game_script_tree.h"
+
+class GscObjWriter;
 
 inline constexpr char kSampleGameType[] = "dm";
 inline constexpr char kSampleRifle[] = "sample_rifle_mp";
@@ -29,5 +32,9 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles();
 
 // The game type's script and its callbacks ("maps/mp/gametypes/dm.gsc", "_callbacksetup.gsc").
 std::vector<GameScriptFile> SampleGameScripts_GameType();
-// The sample map's level script ("maps/mp/mp_room.gsc").
+// The sample map's level script ("maps/mp/mp_room.gsc"): an empty main().
 GameScriptFile SampleGameScripts_Level();
+// A level script of the sample map for a test: main() threads the function named thread on
+// level, which addFunctions writes with any others.
+GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,
+                                             const std::function<void(GscObjWriter &)> &addFunctions);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "client/cl_challenges.h"
+#include "client/cl_rank.h"
 #include "database/db_assettypes.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
@@ -37,11 +39,36 @@ SampleZone Zone(const std::string &name, const std::vector<ZoneAsset> &assets, c
     return {folder, name, FastFileWriter().Write(ZoneStream_Build(kScriptStrings, {}, assets))};
 }
 
+// A milestone table row: id, target, a global stat and its XP reward.
+std::vector<std::string> GlobalMilestone(int id, unsigned maxVal, const char *stat, int xpReward)
+{
+    std::vector<std::string> cells(MILESTONE_COLUMN_XP_GROUP + 1);
+    cells[MILESTONE_COLUMN_ID] = std::to_string(id);
+    cells[MILESTONE_COLUMN_MAXVAL] = std::to_string(maxVal);
+    cells[MILESTONE_COLUMN_STATSTYPE] = "global";
+    cells[MILESTONE_COLUMN_STATNAME] = stat;
+    cells[MILESTONE_COLUMN_XP_REWARD] = std::to_string(xpReward);
+    return cells;
+}
+
+// A rank table row: id, XP band, display name and level; no unlock tokens.
+std::vector<std::string> Rank(int id, int minXp, int maxXp)
+{
+    std::vector<std::string> cells(MP_RANKTABLE_COUNT);
+    cells[0] = std::to_string(id);
+    cells[2] = std::to_string(minXp);
+    cells[5] = "RANK_SAMPLE_" + std::to_string(id);
+    cells[7] = std::to_string(maxXp);
+    cells[14] = std::to_string(id + 1);
+    return cells;
+}
+
 // Read by the map start before the common zone is in: the game types, the level dependencies,
-// the maps table and the default assets of the types looked up by name.
+// the maps table and the default assets of the types looked up by name; then the statistics
+// tables.
 std::vector<ZoneAsset> CodeAssets()
 {
-    return {
+    std::vector<ZoneAsset> assets = {
         ZoneAsset_RawFile("maps/mp/gametypes/_gametypes.txt", GameScriptTree_GameTypeList({kSampleGameType})),
         ZoneAsset_RawFile(std::string("maps/mp/gametypes/") + kSampleGameType + ".txt",
                           GameScriptTree_Description("MPUI_DM", false)),
@@ -56,20 +83,6 @@ std::vector<ZoneAsset> CodeAssets()
                                    {kSampleMapName, "", "", "MPUI_MP_ROOM", "", "0", "", "", "", "", "YES", "0"}}),
         ZoneAsset_ScriptParseTree("common_scripts/default", GscObjWriter("common_scripts/default.gsc").Build()),
         ZoneAsset_Minimal(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"),
-        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
-        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
-        // read.
-        ZoneAsset_StringTableRows("mp/statstable.csv",
-                                  UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
-                                                               {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault",
-                                                                "primary", "", ""},
-                                                               {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault",
-                                                                "primary", "", ""},
-                                                               {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol",
-                                                                "secondary", "", ""}})),
-        ZoneAsset_StringTableRows("mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})),
-        ZoneAsset_StringTableRows("mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}),
-        ZoneAsset_StringTableRows("mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}),
         // The data definitions of the stats, the class sets, the profile and the game-type settings.
         ZoneAsset_Ddl(StatsDdlTest_Root()),
         ZoneAsset_Ddl(ClassSetsDdlTest_Root()),
@@ -77,6 +90,9 @@ std::vector<ZoneAsset> CodeAssets()
         ZoneAsset_Ddl(GamerProfileDdlTest_Root(false)),
         ZoneAsset_Ddl(GametypeSettingsTest_Root()),
     };
+    for (const SampleStatsTable &table : SampleZones_StatsTables())
+        assets.push_back(ZoneAsset_StringTableRows(table.name, table.rows));
+    return assets;
 }
 
 // The player animation files of the loose road as raw files (animation trees deflated as fast
@@ -160,6 +176,34 @@ SampleZone MapZone()
 }
 
 } // namespace
+
+std::vector<SampleStatsTable> SampleZones_StatsTables()
+{
+    return {
+        // The items of the weapon table (the null weapon, the default weapon, the rifle and the
+        // pistol), the attachments (none), the gun levels and clan tag features the unlockables
+        // read.
+        {"mp/statstable.csv",
+         UnlockablesTables_StatsRows({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                                      {1, "WEAPON_DEFAULTWEAPON", "defaultweapon", "weapon_assault", "primary", "", ""},
+                                      {2, "WEAPON_SAMPLE_RIFLE", "sample_rifle", "weapon_assault", "primary", "", ""},
+                                      {3, "WEAPON_SAMPLE_PISTOL", "sample_pistol", "weapon_pistol", "secondary", "", ""}})},
+        {"mp/attachmenttable.csv", UnlockablesTables_AttachmentRows({{0, "none", "none", ""}})},
+        {"mp/gunlevels.csv", {{"1", "0", "sample_rifle", "", "0"}}},
+        {"mp/clantagfeatures.csv", {{"0", "tag_free", "0", "0", "0"}}},
+        {"mp/statsmilestones1.csv", {GlobalMilestone(1, 3, "kills", 200), GlobalMilestone(2, 10, "kills", 400)}},
+        {"mp/statsmilestones2.csv", {GlobalMilestone(3, 50, "SCORE", 300)}},
+        {"mp/statsmilestones3.csv", {GlobalMilestone(4, 2, "challenges", 250)}},
+        {"mp/statsmilestones4.csv", {GlobalMilestone(5, 500, "SCORE", 600)}},
+        {"mp/rankTable.csv", {Rank(0, 0, 500), Rank(1, 500, 1000), Rank(2, 1000, 2000), Rank(3, 2000, 3500)}},
+        {"mp/rankicontable.csv",
+         {{"0", "rank_sample_0", "rank_sample_0_p1", "rank_sample_0_p2"},
+          {"1", "rank_sample_1", "rank_sample_1_p1", "rank_sample_1_p2"},
+          {"2", "rank_sample_2", "rank_sample_2_p1", "rank_sample_2_p2"},
+          {"3", "rank_sample_3", "rank_sample_3_p1", "rank_sample_3_p2"},
+          {"maxprestige", "2", "", ""}}},
+    };
+}
 
 std::vector<SampleZone> SampleZones_Build()
 {

@@ -15,6 +15,18 @@ struct SampleZone {
     std::vector<uint8_t> fastFile;
 };
 
+// The statistics tables of the code zone, read at the statistics start-up, each by asset name
+// with its rows of cells: the unlockables' item, attachment, gun level and clan tag tables, the
+// four milestone tables, the rank table and the rank icon table.
+// - Ranks 0 to 3 over the XP bands 0-500, 500-1000, 1000-2000 and 2000-3500; highest prestige 2.
+// - Global challenges: "kills" to 3 (200 XP, table 1) and to 10 (400 XP, table 1), "SCORE" to
+//   50 (300 XP, table 2) and to 500 (600 XP, table 4), "challenges" to 2 (250 XP, table 3).
+struct SampleStatsTable {
+    std::string name;
+    std::vector<std::vector<std::string>> rows;
+};
+std::vector<SampleStatsTable> SampleZones_StatsTables();
+
 // Every zone in a fixed order, each the same bytes on every run. Loads the sample map through the
 // loose BSP road to take its collision and world records, so the engine core and the hunk must be
 // up (EngineEnv_InitHunk); everything it loads is released again.

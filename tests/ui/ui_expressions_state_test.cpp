@@ -12,6 +12,7 @@
 #include "bgame/bg_emblems.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame/cg_local.h"
+#include "client/cl_uivisibility.h"
 #include "client/cl_rank.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -197,7 +198,7 @@ protected:
 
 TEST_F(ExpressionState, LocalClientsSessionAndUiState)
 {
-    UI_GetContext(0)->visibilityBits = 1ull << 63;
+    CL_SetUIVisibilityBitsForTest(0, 1ull << 63);
     Com_GameMode_SetMode(1, true);
     Com_SessionMode_SetMode(SESSIONMODE_ONLINE, true);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
@@ -260,6 +261,7 @@ TEST_F(ExpressionState, LocalClientsSessionAndUiState)
     Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
     EXPECT_EQ("0", Eval("(SessionMode_IsPublicOnlineGame())"));
     EXPECT_EQ("1", Eval("(SessionMode_IsPrivateOnlineGame())"));
+    CL_SetUIVisibilityBitsForTest(0, 0);
 }
 
 TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)

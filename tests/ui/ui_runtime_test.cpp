@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "client/cl_uivisibility.h"
 #include "client/cl_services_sockets.h"
 #include "client/client.h"
 #include "qcommon/cmd.h"
@@ -232,8 +233,14 @@ TEST_F(UiRuntime, VisibilityBitShowsAMenu)
     ItemDef context{};
     context.parent = menu;
     Item_RunScript(0, &uiInfoArray, &context, "setUIVisibilityBit 3 1");
+    EXPECT_EQ(8u, uiInfoArray.visibilityBits);
+    // The menu's own bit counts once the client's word is rebuilt from it.
+    Frame(10);
+    EXPECT_TRUE(m_draws.Fills().empty());
+    CL_SetUIVisibilityBitsForTest(0, uiInfoArray.visibilityBits);
     Frame(10);
     EXPECT_EQ(1u, m_draws.Fills().size());
+    CL_SetUIVisibilityBitsForTest(0, 0);
 
     FilesPrintCapture prints;
     UI_SetVisibilityBit(0, 64, true);
