@@ -2,9 +2,11 @@
 
 #include "client/cl_skel.h"
 #include "client/client.h"
+#include "support/engine_env.h"
 
 SkelMemoryScope::SkelMemoryScope() : m_savedClients(clients), m_savedMaxLocalClients(cl_maxLocalClients)
 {
+    EngineEnv_InitCore();
     if (!clients) {
         m_own = std::make_unique<ClientActive>();
         clients = m_own.get();
