@@ -12,6 +12,7 @@
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
 #include "client/client.h"
+#include "client/cl_scrn.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
 #include "client_mp/party_services_server.h"
@@ -355,6 +356,8 @@ const ClientCommand s_clientCommands[] = {
     {"localservers", CL_LocalServers_f},
     {"updatehunkusage", CL_UpdateLevelHunkUsage},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
+    {"cubemapShot", CL_CubemapShot_f},
+    {"hiResScreenshot", CL_HiResScreenshot_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];
