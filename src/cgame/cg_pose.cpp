@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "cgame/cg_services_dobj.h"
+#include "client/cl_skel.h"
 #include "cgame/cg_services_entities.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
@@ -71,8 +71,8 @@ const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, cons
     ASSERT_MSG(pose, "(remote_pose)");
     DObjLock(obj);
     CG_DObjMarkClientInstance(obj);
-    const DObjAnimMat *mat = CL_GetSkelMemory(pose->localClientNum, obj);
-    if (mat && !DObjSkelAreBonesUpToDate(obj, partBits)) {
+    DObjAnimMat *mat = nullptr;
+    if (!CL_GetDObjSkeleton(obj, partBits, &mat)) {
         CG_DoControllers(pose, obj, partBits);
         DObjCalcSkel(obj, partBits);
         ASSERT(DObjSkelAreBonesUpToDate(obj, partBits));

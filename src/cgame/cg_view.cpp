@@ -10,7 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
-#include "cgame/cg_services_dobj.h"
+#include "client/cl_skel.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
@@ -93,7 +93,7 @@ void CG_SetEarlyViewOrigin(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
     // A new frame of skeletons, whichever way the view origin is set.
-    CL_ResetSkeletonCache(localClientNum);
+    CL_StartSkelFrame(localClientNum);
     const player_state_t &next = cgameGlob->nextSnap->ps;
     if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
         if (cgameGlob->renderingThirdPerson == 1) {

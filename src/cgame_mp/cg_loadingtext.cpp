@@ -5,6 +5,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "client/client.h"
+#include "client/cl_scrn.h"
 #include "database/db_file_load.h"
 #include "qcommon/com_print.h"
 #include "stringed/stringed_hooks.h"

@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
+#include "client/cl_draw.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
@@ -61,7 +62,7 @@ bool CG_OwnerDrawHiddenByMenu(int localClientNum, int ownerDraw)
 bool CG_IsHudDrawable(int localClientNum)
 {
     return CG_GetLocalClientGlobals(localClientNum) && CL_LocalClient_IsCGameInitialized(localClientNum) &&
-           CL_AllowHudDraw(localClientNum);
+           CL_ShouldDrawHud(localClientNum);
 }
 
 float CG_GetHudFadeAlpha(int localClientNum, float fadeSeconds, int startTime, int fadeMsec)

@@ -73,14 +73,6 @@ void CG_CallDecodeSoundCallback(const char *, int) {}
 
 void CL_PlayPulseTextSounds(int, int, int, int, int, int, int) {}
 
-bool CL_AllowHudDraw(int localClientNum)
-{
-    if (cl_hudDrawsBehindUI && Dvar_GetBool(cl_hudDrawsBehindUI))
-        return true;
-    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
-    return !state || !(state->keyCatchers & CG_KEYCATCH_UI);
-}
-
 void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                                int vertAlign, float centreS, float centreT, float radiusST, float, float, float angle,
                                const float *colour, const Material *material)
@@ -102,7 +94,6 @@ bool CG_IsRemoteControlling(int)
 
 void RB_DrawWaypointQuad(void *, const RbWaypoint *) {}
 
-void CL_UpdateScreenIfEnabled() {}
 
 float CL_GetServerLoadProgress()
 {

@@ -66,9 +66,6 @@ void CG_CallDecodeSoundCallback(const char *text, int duration);
 // Client: the pulse-text letter sounds (no sound device here).
 void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
                             int decayStartTime, int soundSlot);
-// Client: whether the HUD may draw while the UI is up; true when "cl_hudDrawsBehindUI" is set
-// or the UI does not hold the keys.
-bool CL_AllowHudDraw(int localClientNum);
 struct ScreenPlacement;
 // Client: a virtual rectangle whose texture turns by angle degrees about (centreS, centreT).
 void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
@@ -83,8 +80,7 @@ bool CG_IsRemoteControlling(int localClientNum);
 // nothing).
 struct RbWaypoint;
 void RB_DrawWaypointQuad(void *context, const RbWaypoint *waypoint);
-// Client: redraws the screen at once when the screen layer is on (no screen here); the load
-// progress of the server's map (0 until measured) and whether the server is changing maps.
-void CL_UpdateScreenIfEnabled();
+// Client: the load progress of the server's map (0 until measured) and whether the server is
+// changing maps.
 float CL_GetServerLoadProgress();
 bool CL_IsServerChangingMaps();

@@ -1,5 +1,4 @@
 #include "client/cl_commands.h"
-#include "client/cl_voice.h"
 
 #include <arpa/inet.h>
 
@@ -13,6 +12,8 @@
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
 #include "client/client.h"
+#include "client/cl_scrn.h"
+#include "client/cl_voice.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
 #include "client_mp/party_services_server.h"
@@ -356,6 +357,8 @@ const ClientCommand s_clientCommands[] = {
     {"localservers", CL_LocalServers_f},
     {"updatehunkusage", CL_UpdateLevelHunkUsage},
     {"xpartydisbandafterround", CL_PartyDisbandAfterRound_f},
+    {"cubemapShot", CL_CubemapShot_f},
+    {"hiResScreenshot", CL_HiResScreenshot_f},
     {"voicefail", CL_VoiceFail_f},
 };
 

@@ -2,6 +2,7 @@
 // entity, and the boxes, contents and tree entries of entities with a model instance.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
@@ -12,6 +13,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
 #include "support/engine_test_env.h"
+#include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj_utils.h"
@@ -89,12 +91,14 @@ protected:
     InMemoryModel model{2, "cg_bounds_model"};
     std::vector<DObjModel> models;
     centity_t *cent = nullptr;
+    std::optional<SkelMemoryScope> skelMemory;
 
     void SetUp() override
     {
         XAnimTest::SetUp();
         EngineEnv_InitCore();
         CG_AllocLocalClientRecords();
+        skelMemory.emplace();
         CG_ClearEntityCollWorld(0);
         Com_InitDObj();
         model.NameBones({"tag_origin", "j_head"});

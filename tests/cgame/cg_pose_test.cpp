@@ -3,13 +3,15 @@
 // calculates nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_dobj.h"
+#include "client/cl_skel.h"
 #include "cgame/cg_services_entities.h"
 #include "qcommon/com_dobj.h"
+#include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -27,6 +29,7 @@ protected:
     std::vector<DObjModel> models;
     DObj *obj = nullptr;
     ClientEntityPose pose = {};
+    std::optional<SkelMemoryScope> skelMemory;
 
     void SetUp() override
     {
@@ -37,14 +40,13 @@ protected:
         models[0].model = model.Get();
         obj = Com_ClientDObjCreate(models.data(), 1, nullptr, kEntity, 0);
         ASSERT_NE(obj, nullptr);
-        CL_ResetSkeletonCache(0);
+        skelMemory.emplace();
         Vec3Set(pose.origin, 100.0f, -20.0f, 8.0f);
         Vec3Set(pose.angles, 10.0f, 90.0f, 0.0f);
     }
     void TearDown() override
     {
-        CL_SetSkelMemoryLimitForTest(0);
-        CL_ResetSkeletonCache(0);
+        skelMemory.reset();
         Com_SafeClientDObjFree(kEntity, 0);
         Com_ShutdownDObj();
         model.ReleaseNames();
@@ -97,17 +99,19 @@ TEST_F(CgPoseTest, FourThreadsCalculateOneFramesSkeletonOnce)
     ASSERT_NE(results[0], nullptr);
     for (const DObjAnimMat *result : results)
         EXPECT_EQ(result, results[0]);
-    EXPECT_EQ(CL_GetSkelMemoryUsed(0), (DObjGetAllocSkelSize(obj) + 15) & ~15);
+    // One block was taken for all four: the next starts right after it.
+    const auto *next = static_cast<const uint8_t *>(CL_AllocSkelMemory(16));
+    EXPECT_EQ(next - reinterpret_cast<const uint8_t *>(results[0]), (DObjGetAllocSkelSize(obj) + 15) & ~15);
     EXPECT_TRUE(DObjSkelAreBonesUpToDate(obj, partBits));
     // The next frame calculates again, the pose having moved.
-    CL_ResetSkeletonCache(0);
+    CL_StartSkelFrame(0);
     pose.origin[2] = 50.0f;
     EXPECT_EQ(CG_DObjCalcPose(&pose, obj, partBits)[0].trans[2], 50.0f);
 }
 
 TEST_F(CgPoseTest, WithoutSkeletonMemoryNothingIsCalculated)
 {
-    CL_SetSkelMemoryLimitForTest(16);
+    ASSERT_NE(CL_AllocSkelMemory(CL_SKEL_MEMORY_USABLE), nullptr);
     uint32_t partBits[DOBJ_PART_BITS_WORDS];
     AllBones(partBits);
     EXPECT_EQ(CG_DObjCalcPose(&pose, obj, partBits), nullptr);

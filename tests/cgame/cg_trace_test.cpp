@@ -9,12 +9,12 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_dobj.h"
 #include "cgame/cg_trace.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
 #include "support/bsp_writer.h"
 #include "support/engine_test_env.h"
+#include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim_test_support.h"
@@ -204,6 +204,7 @@ protected:
     InMemoryModel model{2, "cg_trace_body"};
     std::vector<DObjModel> models;
     std::optional<BspLoadScope> m_scope;
+    std::optional<SkelMemoryScope> m_skel;
 
     void SetUp() override
     {
@@ -214,7 +215,7 @@ protected:
         m_scope->LoadMap(BspMapBuilder::Room().Write());
         CG_ClearEntityCollWorld(0);
         CG_SetCollTreeLocalClient(0);
-        CL_ResetSkeletonCache(0);
+        m_skel.emplace();
         Com_InitDObj();
         model.NameBones({"tag_origin", "j_head"});
         model.Box(0, {-8, -8, 0}, {8, 8, 16}, kHeadClass);

@@ -30,11 +30,15 @@ class UiVisibilityTest : public EngineTest {
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
         m_menuBits = UI_GetContext(0)->visibilityBits;
         UI_GetContext(0)->visibilityBits = 0;
+        // A menu an earlier test opened may have left its key catcher, which covers the HUD.
+        m_keyCatchers = CL_GetLocalClientState(0)->keyCatchers;
+        CL_GetLocalClientState(0)->keyCatchers = 0;
         CL_ResetUiVisibilityStandIn();
     }
     void TearDown() override
     {
         CL_ResetUiVisibilityStandIn();
+        CL_GetLocalClientState(0)->keyCatchers = m_keyCatchers;
         UI_GetContext(0)->visibilityBits = m_menuBits;
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
         CL_SetLocalClientConnectionState(0, m_state);
@@ -47,6 +51,7 @@ class UiVisibilityTest : public EngineTest {
 
     connstate_t m_state = CA_DISCONNECTED;
     uint64_t m_menuBits = 0;
+    uint32_t m_keyCatchers = 0;
 };
 
 TEST_F(UiVisibilityTest, FlagsAndMenuBitsLandInTheirPlaces)
