@@ -21,6 +21,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_main.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
@@ -211,6 +212,7 @@ void CG_StartClientScripts(int localClientNum)
                   CG_FAKE_ENTITY_BUDGET, map, total - map);
     Com_Printf(10, "Fake Ents:  Using %i fake ents from the map and %i from script at level load.\n", map,
                total - map);
+    CScr_SetLevelFakeEntCounts(localClientNum, map, total - map);
     Com_Printf(10, "Fake Ents:  Budget Used: (%d/%d) %.1f%%\n", total, CG_FAKE_ENTITY_BUDGET,
                total * (1.0 / static_cast<double>(CG_FAKE_ENTITY_BUDGET)) * 100.0);
 }

@@ -1,5 +1,6 @@
 #include "cgame/cscr_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "client/client.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/blackbox.h"
 #include "universal/com_filters.h"
 #include "universal/com_gameutils.h"
 #include "universal/com_surfacetypes.h"
@@ -45,6 +47,8 @@ constexpr uint32_t kCentFlagSpawnNotified = 0x800;
 
 // Entities that `delete` asked to go at the end of the frame, one bit per client-only entity.
 uint32_t s_pendingDelete[MAX_LOCAL_CLIENTS][CG_FAKE_INUSE_WORDS];
+// The client-only entities the level took at its start, per local client.
+int s_levelFakeEnts[MAX_LOCAL_CLIENTS];
 
 uint32_t FakeBit(int fakeIndex)
 {
@@ -216,10 +220,23 @@ int CScr_FakeEntsInUseCount(int localClientNum)
     return count;
 }
 
+void CScr_SetLevelFakeEntCounts(int localClientNum, int fromMap, int fromScript)
+{
+    s_levelFakeEnts[localClientNum] = fromMap + fromScript;
+}
+
 void CScr_MarkFakeEntInUse(int localClientNum, int fakeIndex)
 {
     uint32_t &word = cg_fakeEntInUse[localClientNum][fakeIndex / 32];
     // The count is the number of bits set, so marking twice counts once.
+    if (!(word & FakeBit(fakeIndex))) {
+        static const int s_fakeEntsPeak = Blackbox_RegisterHighWater("Fake Ents");
+        static const int s_dynamicPeak = Blackbox_RegisterHighWater("Fake Ents Dynamic");
+        const int count = CScr_FakeEntsInUseCount(localClientNum) + 1;
+        const int dynamic = std::clamp(count - s_levelFakeEnts[localClientNum], 0, count);
+        Blackbox_UpdateHighWater(s_fakeEntsPeak, static_cast<uint32_t>(count));
+        Blackbox_UpdateHighWater(s_dynamicPeak, static_cast<uint32_t>(dynamic));
+    }
     word |= FakeBit(fakeIndex);
     s_pendingDelete[localClientNum][fakeIndex / 32] &= ~FakeBit(fakeIndex);
 }

@@ -11,8 +11,11 @@ void CScr_AddEntity(const centity_t *cent, int localClientNum);
 // entnum (when given) receives the entity's number.
 centity_t *CScr_GetEntityArg(unsigned int index, const char *error, int *entnum = nullptr);
 
-// Marks a client-only entity in use (index 0..767), counting it once.
+// Marks a client-only entity in use (index 0..767), counting it once; a newly used one reports the
+// peaks "Fake Ents" (all in use) and "Fake Ents Dynamic" (those past what the level set up).
 void CScr_MarkFakeEntInUse(int localClientNum, int fakeIndex);
+// What the level took for itself at its start (from the map and from its scripts).
+void CScr_SetLevelFakeEntCounts(int localClientNum, int fromMap, int fromScript);
 // The lowest free client-only entity, marked and numbered; -1 after the script error that all
 // are in use.
 int CScr_AllocFakeEnt(int localClientNum);

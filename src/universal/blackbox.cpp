@@ -849,6 +849,11 @@ void Blackbox_UpdateHighWater(int index, uint32_t value)
         s_highWater[index].peak = value;
 }
 
+uint32_t Blackbox_GetHighWater(int index)
+{
+    return index >= 0 && index < s_highWaterCount ? s_highWater[index].peak : 0;
+}
+
 void Blackbox_ResetHighWater(const char *name)
 {
     const int index = Blackbox_RegisterHighWater(name);

@@ -53,6 +53,8 @@ void Blackbox_ScriptPrint();
 // full); peaks only rise.
 int Blackbox_RegisterHighWater(const char *name);
 void Blackbox_UpdateHighWater(int index, uint32_t value);
+// The peak of an index (0 for one not registered).
+uint32_t Blackbox_GetHighWater(int index);
 void Blackbox_ResetHighWater(const char *name);
 void Blackbox_ResetAllHighWater();
 

@@ -15,6 +15,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "cgame/cscr_harness_test_support.h"
+#include "universal/blackbox.h"
 #include "support/cscr_harness.h"
 #include "universal/com_vector.h"
 
@@ -53,6 +54,26 @@ TEST_F(CScrEntities, ClientOnlyEntitiesAreAllocatedFromTheLowestFreeIndex)
     EXPECT_EQ(EntityOf(gone), -1);
     Release(gone);
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 0); // the freed index is the lowest again
+}
+
+TEST_F(CScrEntities, NewlyUsedClientOnlyEntitiesReportTheirPeaks)
+{
+    const int all = Blackbox_RegisterHighWater("Fake Ents");
+    const int dynamic = Blackbox_RegisterHighWater("Fake Ents Dynamic");
+    Blackbox_ResetHighWater("Fake Ents");
+    Blackbox_ResetHighWater("Fake Ents Dynamic");
+    CScr_SetLevelFakeEntCounts(0, 1, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), i);
+    CScr_MarkFakeEntInUse(0, 2); // already in use: counted once
+    EXPECT_EQ(Blackbox_GetHighWater(all), 3u);
+    EXPECT_EQ(Blackbox_GetHighWater(dynamic), 1u) << "three in use, two of them the level's";
+    CScr_SetLevelFakeEntCounts(0, 0, 5);
+    EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 3);
+    EXPECT_EQ(Blackbox_GetHighWater(dynamic), 1u) << "fewer than the level's count as none, and peaks only rise";
+    CScr_SetLevelFakeEntCounts(0, 0, 0);
+    Blackbox_ResetHighWater("Fake Ents");
+    Blackbox_ResetHighWater("Fake Ents Dynamic");
 }
 
 TEST_F(CScrEntities, RunningOutOfClientOnlyEntitiesIsAScriptError)
