@@ -18,7 +18,7 @@
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
-#include "support/fixed_font.h"
+#include "support/console_test_support.h"
 
 namespace {
 
@@ -42,18 +42,7 @@ protected:
         Key_Shutdown();
         Cbuf_Init();
     }
-    static std::vector<std::string> Lines(const MessageWindow *wnd)
-    {
-        std::vector<std::string> lines;
-        for (int i = 0; i < wnd->activeLineCount; ++i) {
-            const MessageLine &line = wnd->lines[(wnd->firstLineIndex + i) % wnd->lineCount];
-            std::string text;
-            for (int k = 0; k < line.textBufSize; ++k)
-                text += wnd->circBuffer[(line.textBufPos + k) & (wnd->textBufSize - 1)];
-            lines.push_back(text);
-        }
-        return lines;
-    }
+    static std::vector<std::string> Lines(const MessageWindow *wnd) { return MessageWindowLines(wnd); }
     static std::string Pending()
     {
         const CmdText &buffer = cmd_textArray[0];

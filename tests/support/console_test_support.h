@@ -1,0 +1,41 @@
+#pragma once
+// What the console and message-window tests share: a font that measures every printable
+// character 8 pixels wide and 16 high, and the texts of a window's active lines.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/cl_console.h"
+#include "gfx_d3d/r_font.h"
+
+struct FixedFont {
+    FixedFont()
+    {
+        for (int i = 0; i < 95; ++i) {
+            glyphs[i] = {};
+            glyphs[i].letter = static_cast<uint16_t>(32 + i);
+            glyphs[i].dx = 8;
+        }
+        font = {};
+        font.fontName = "fonts/test";
+        font.pixelHeight = 16;
+        font.glyphCount = 95;
+        font.glyphs = glyphs;
+    }
+    Glyph glyphs[95];
+    Font font;
+};
+
+// The window's active lines, oldest first, as their stored bytes.
+inline std::vector<std::string> MessageWindowLines(const MessageWindow *wnd)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < wnd->activeLineCount; ++i) {
+        const MessageLine &line = wnd->lines[(wnd->firstLineIndex + i) % wnd->lineCount];
+        std::string text;
+        for (int k = 0; k < line.textBufSize; ++k)
+            text += wnd->circBuffer[(line.textBufPos + k) % wnd->textBufSize];
+        lines.push_back(text);
+    }
+    return lines;
+}
