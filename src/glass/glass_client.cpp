@@ -324,7 +324,7 @@ void GlassCl_SetState(GlassesClient *glasses, int localClientNum, uint32_t index
         Shattered(glasses, glass, localClientNum, index, pos, dir, fromGamestate);
         break;
     default:
-        ASSERT_MSG(false, va("wrong glass state: %d", int(state)));
+        ASSERT_MSG(false, "wrong glass state: %d", int(state));
         break;
     }
 }
