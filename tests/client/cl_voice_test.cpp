@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -364,11 +366,18 @@ TEST_F(ClientVoiceTest, SendLimitsCountPerSecondAndTheBandwidthBlockSendsNothing
     EngineEnv_SetDvar(limit, oldLimit);
 
     s_sent.clear();
+    // Found, else registered as the engine's start-up registers them, so a later start-up takes them as
+    // they are.
     if (!sv_running)
-        Com_InitDvars();
+        sv_running = Dvar_FindVar("sv_running");
+    if (!sv_running)
+        sv_running = Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
+    const dvar_t *resume = Dvar_FindVar("com_voip_resume_time");
+    if (!resume)
+        resume = Dvar_RegisterInt("com_voip_resume_time", 0, 0, INT_MAX, 0, "Time at which voip can resume");
     const int wasRunning = Dvar_GetBool(sv_running);
     EngineEnv_SetDvar(sv_running, 1);
-    const dvar_t *resume = EngineEnv_SetInt("com_voip_resume_time", EngineEnv_Now() + 1000);
+    EngineEnv_SetDvar(resume, EngineEnv_Now() + 1000);
     NetPrintCapture prints;
     EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 3, &msg, false));
     EXPECT_TRUE(CL_SendVoiceToClient(&g_serverSession, 0, NS_CLIENT1, 7, &msg, false));
