@@ -1,9 +1,12 @@
 #include "cgame/cg_ents.h"
 
+#include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_lerp.h"
@@ -77,7 +80,8 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
         Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
         Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
-        CG_EffectEntity(localClientNum, cent);
+        CG_NotifyEntityHandled(localClientNum, cent);
+        CG_AddFxEntity(cent, localClientNum);
         return;
     }
     if (CG_IsPostPlayerStateEntity(cent, localClientNum)) {
@@ -224,6 +228,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
+    CG_NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;
