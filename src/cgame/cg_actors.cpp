@@ -1,10 +1,10 @@
 #include "cgame/cg_actors.h"
 
+#include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
-#include "demo/demo.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -12,14 +12,7 @@
 namespace {
 
 constexpr int kChannelCgame = 20;
-constexpr int32_t kEFlagHidden = 1 << 5;
-constexpr int32_t kEFlag2DemoHidden = 1 << 17;
 
-bool Hidden(const centity_t *cent)
-{
-    return (cent->nextState.lerp.eFlags & kEFlagHidden) ||
-           (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & kEFlag2DemoHidden));
-}
 
 // Byte 2 of a word of the type union.
 int UnionByte2(const centity_t *cent, int word)
@@ -64,7 +57,7 @@ int CG_GetActorCallbackIndex(const centity_t *cent)
 
 void CG_Actor(int localClientNum, centity_t *cent)
 {
-    if (Hidden(cent))
+    if (CG_IsEntityHidden(cent))
         return;
     CG_GetActorInfo(localClientNum, cent->nextState.number);
 }
@@ -72,7 +65,7 @@ void CG_Actor(int localClientNum, centity_t *cent)
 void CG_ActorCorpse(int localClientNum, centity_t *cent)
 {
     (void)localClientNum;
-    if (Hidden(cent))
+    if (CG_IsEntityHidden(cent))
         return;
     if (CG_ActorCorpseIndex(cent->nextState.number) < 0 && !(cent->renderFlags & CENT_RENDER_ACTOR_REFUSED)) {
         cent->renderFlags |= CENT_RENDER_ACTOR_REFUSED;

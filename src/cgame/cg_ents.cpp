@@ -1,5 +1,8 @@
 #include "cgame/cg_ents.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -17,6 +20,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "clientscript/scr_main.h"
+#include "demo/demo.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_error.h"
@@ -108,6 +112,19 @@ void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
 }
 
 } // namespace
+
+bool CG_IsEntityHidden(const centity_t *cent)
+{
+    return (cent->nextState.lerp.eFlags & (1 << 5)) || (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & (1 << 17)));
+}
+
+int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs)
+{
+    const float value = dvar ? Dvar_GetFloat(dvar) : 0.0f;
+    if (!std::isfinite(value) || value <= 0.0f)
+        return 0;
+    return static_cast<int>(std::min(value, maxMs));
+}
 
 bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
 {

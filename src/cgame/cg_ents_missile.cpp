@@ -9,12 +9,12 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
-#include "demo/demo.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kEFlagHidden = 1 << 5;
-constexpr int32_t kEFlag2DemoHidden = 1 << 17;
 constexpr uint32_t kEFlagCrouched = 1u << 2;
 constexpr uint32_t kEFlagProne = 1u << 3;
 constexpr uint32_t kEFlagNoSensor = 1u << 18;
@@ -39,12 +37,8 @@ constexpr int kOwnerNone = 1023;
 constexpr int kSensorScanFriendly = 5;
 constexpr int kSensorScanEnemy = 6;
 constexpr int kSensorTargeting = 7;
+constexpr float kMaxSensorMs = 3600000.0f;
 
-bool Hidden(const centity_t *cent)
-{
-    return (cent->nextState.lerp.eFlags & kEFlagHidden) ||
-           (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & kEFlag2DemoHidden));
-}
 
 bool LinkedToParent(const centity_t *cent)
 {
@@ -101,15 +95,6 @@ void UpdateRestTime(centity_t *cent, const WeaponDef *def, int time, int launch)
         cent->restStartTime = time;
     if (cent->restStartTime < launch)
         cent->restStartTime = 0;
-}
-
-// A sensor setting in whole milliseconds, never below 0 whatever the console holds.
-int SensorMs(const dvar_t *dvar)
-{
-    const float value = dvar ? Dvar_GetFloat(dvar) : 0.0f;
-    if (!std::isfinite(value) || value <= 0.0f)
-        return 0;
-    return static_cast<int>(std::min(value, 3600000.0f));
 }
 
 float SensorFloat(const dvar_t *dvar)
@@ -170,7 +155,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     if (owner == kOwnerNone || owner >= CG_MAX_CLIENTS)
         return;
     // A period of 0 would never pulse; the console can give it any value.
-    const int period = SensorMs(cg_sensorGrenadePulsePeriodMs);
+    const int period = CG_DvarMilliseconds(cg_sensorGrenadePulsePeriodMs, kMaxSensorMs);
     if (period <= 0)
         return;
     const int launch = cent->nextState.lerp.u.missile.launchTime;
@@ -188,7 +173,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
         else if (scan && CG_EffectsRunning(localClientNum))
             FX_SpawnOrientedEffect(localClientNum, scan, time, cent->pose.origin, up);
     }
-    const int active = SensorMs(cg_sensorGrenadeLaserActiveTimeMs);
+    const int active = CG_DvarMilliseconds(cg_sensorGrenadeLaserActiveTimeMs, kMaxSensorMs);
     if (p >= active)
         return;
     int targets[CG_MAX_CLIENTS];
@@ -228,7 +213,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
 
 void CG_Missile(int localClientNum, centity_t *cent)
 {
-    if (Hidden(cent))
+    if (CG_IsEntityHidden(cent))
         return;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int time = cgameGlob->time;

@@ -8,6 +8,7 @@
 
 #include "EffectsCore/fx_load.h"
 #include "EffectsCore/fx_services_spawn.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
@@ -65,19 +66,10 @@ CgameGlobals *ActiveGlobals()
     return cgameGlob && cgameGlob->nextSnap ? cgameGlob : nullptr;
 }
 
-// A ripple setting in whole milliseconds, 0 .. one minute whatever the console holds.
-int RippleMs(const dvar_t *dvar)
-{
-    const float value = dvar ? Dvar_GetFloat(dvar) : 0.0f;
-    if (!std::isfinite(value) || value <= 0.0f)
-        return 0;
-    return static_cast<int>(std::min(value, kMaxRippleMs));
-}
-
 int NextRippleDelay(float speed, bool inWater)
 {
-    const int frequency = RippleMs(cg_waterTrailRippleFrequency);
-    const int variance = RippleMs(cg_waterTrailRippleVariance);
+    const int frequency = CG_DvarMilliseconds(cg_waterTrailRippleFrequency, kMaxRippleMs);
+    const int variance = CG_DvarMilliseconds(cg_waterTrailRippleVariance, kMaxRippleMs);
     int next = variance > 0 ? CG_RandomInt(frequency, frequency + variance) : frequency;
     if (speed < 5.0f)
         next *= 3;

@@ -7,6 +7,7 @@
 #include "EffectsCore/fx_elem_spawn.h"
 #include "EffectsCore/fx_system_test_support.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_main.h"
 #include "support/engine_env.h"
@@ -65,6 +66,28 @@ TEST_F(CgEntsFxTest, OneShotStartsAgainOnlyWhenItsStartTimeChanges)
     EXPECT_EQ(Running(cent)->msecBegin, 900);
     EXPECT_TRUE(FxSystemTest::Effect(first)->status.load() & FX_STATUS_CREATOR_RELEASED)
         << "the old one is let go";
+}
+
+TEST_F(CgEntsFxTest, TheEntityPassStartsASnapshotEffectOnce)
+{
+    snapshot_t &next = cgameGlob->activeSnapshots[1];
+    next = snapshot_t{};
+    next.numEntities = 1;
+    next.entities[0].number = 45;
+    next.entities[0].eType = ET_FX;
+    cgameGlob->nextSnap = &next;
+    centity_t *cent = Effect(45, ET_FX);
+    cent->nextState.time2 = 700;
+    cent->nextState.lerp.pos.trBase[0] = 12.0f;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    CG_AddPacketEntities(0);
+    const int first = cent->pose.u.fx.effect;
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(Running(cent)->msecBegin, 700);
+    EXPECT_EQ(cent->pose.origin[0], 12.0f) << "placed at its trajectory base";
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(cent->pose.u.fx.effect, first);
+    cgameGlob->nextSnap = nullptr;
 }
 
 TEST_F(CgEntsFxTest, LoopShorterThanAFrameRetriggersAtEachScheduledTime)
