@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
+#include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
 
@@ -68,8 +69,13 @@ TEST_F(DebugStores, TheGlobalPolygonSetHoldsNothingUntilItHasRoom)
 {
     // The dedicated server never gives the set limits: physics and vehicle polygons are dropped.
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false);
+    phys_debug_reset_draw_calls();
+    g_physDebugDrawCalls.polygon(kRed, kRed, true, 3, kTriangle, true);
     EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 0);
     R_SetDebugPolygonLimits(2, 5);
+    g_physDebugDrawCalls.polygon(kRed, kRed, true, 3, kTriangle, true);
+    EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 1) << "the physics drawing reaches the global set";
+    R_ClearDebugPolygons();
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false);
     R_AddDebugPolygonGlobal(3, kTriangle, kRed, true, kRed, false); // 6 vertices > 5
     ASSERT_EQ(R_GetGlobalDebugPolygons()->polyCount, 1);
@@ -77,6 +83,16 @@ TEST_F(DebugStores, TheGlobalPolygonSetHoldsNothingUntilItHasRoom)
     EXPECT_EQ(poly.vertCount, 3);
     EXPECT_EQ(poly.faceDepthTest, 1);
     EXPECT_EQ(poly.edgeDepthTest, 0);
+    // The frame end hands the set to the frame's record.
+    if (!R_GetFrameDebugGlobals()->polySet.polyLimit)
+        R_InitDebugGlobals(R_GetFrameDebugGlobals()); // as the renderer's start-up does
+    DebugPolySet &frame = R_GetFrameDebugGlobals()->polySet;
+    const int polys = frame.polyCount;
+    const int verts = frame.vertCount;
+    R_AddGlobalDebugPolygonsToFrame();
+    EXPECT_EQ(frame.polyCount, polys + 1);
+    frame.polyCount = polys;
+    frame.vertCount = verts;
     R_ClearDebugPolygons();
     EXPECT_EQ(R_GetGlobalDebugPolygons()->polyCount, 0);
 }
