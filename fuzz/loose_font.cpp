@@ -27,13 +27,14 @@ void UseFont(const Font *font, const std::string &text)
             break;
         at = next;
     }
-    R_ConsoleTextWidth(p, 64, 60, static_cast<int>(text.size()), font);
+    const int size = static_cast<int>(text.size());
+    R_ConsoleTextWidth(p, size, size / 2, size + 3, font);
     for (uint32_t letter = 0; letter < 300; ++letter)
         R_GetKerning(font, letter, R_GetCharacterGlyph(font, letter) ? letter + 1 : 0);
     const float white[4] = {1, 1, 1, 1};
     rg.inFrame = true;
     R_AddCmdDrawText(p, 0x7FFFFFFF, font, 0, 0, 1, 1, 0, white, 0);
-    R_AddCmdDrawConsoleText(p, static_cast<int>(text.size()), 2, 1000, font, 0, 0, 1, 1, white, 3);
+    R_AddCmdDrawConsoleText(p, size, 2, 1000, font, 0, 0, 1, 1, white, 3);
     rg.inFrame = false;
     s_frontEndCmds.usedTotal = 0;
     s_frontEndCmds.usedCritical = 0;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <iterator>
+#include <utility>
 
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_font.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -366,7 +367,11 @@ const char *R_TextLineWrapPosition(const char *text, int maxChars, int maxPixelW
         } else if (c == '^' && p[1] && p[1] != '^' && IsColorCode(p[1])) {
             p += 2;
             continue;
-        } else if (const int icon = c == '^' && (p[1] == 'H' || p[1] == 'I') ? IconEscapeLength(p, 0x7FFFFFFF) : 0) {
+        } else if (const int icon = c == '^' && (p[1] == 'H' || p[1] == 'I')
+                                        ? IconEscapeLength(p, limit - static_cast<int>(p - text))
+                                        : 0) {
+            // An icon that would pass the byte limit is ordinary bytes: the line never takes part
+            // of one.
             width += IconWidth(font, static_cast<uint8_t>(p[2]));
             if (prev != text)
                 lastBreak = prev;

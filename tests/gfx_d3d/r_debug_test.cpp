@@ -136,11 +136,13 @@ TEST_F(CollisionDisplay, TerrainOnlyDrawsNoBrush)
     for (int i = 0; i < 4; ++i)
         view.viewProjectionMatrix[i][i] = 1.0f;
     const struct {
-        int show, groups, polygons;
-    } cases[] = {{2, 0, 6}, {2, 1, 6}, {2, 2, 0}, {0, 0, 0}, {3, 0, 0}};
+        const char *show, *groups;
+        int polygons;
+    } cases[] = {{"Player", "All", 6}, {"Player", "Brush", 6}, {"Player", "Terrain", 0}, {"None", "All", 0},
+                 {"Bullet", "All", 0}};
     for (const auto &c : cases) {
-        Dvar_SetInt(r_showCollision, c.show);
-        Dvar_SetInt(r_showCollisionGroups, c.groups);
+        Dvar_SetStringFromSource(r_showCollision, c.show, DVAR_SOURCE_INTERNAL);
+        Dvar_SetStringFromSource(r_showCollisionGroups, c.groups, DVAR_SOURCE_INTERNAL);
         EXPECT_EQ(RB_ShowCollision(&view), c.polygons) << c.show << " " << c.groups;
     }
 }

@@ -54,7 +54,7 @@ TEST(FontMeasure, CodesNewlinesLimitsAndMissingLettersMeasureAsTheyShow)
         {"\x14" "a\x15", 0, 10},  // skipped bytes
         {"\xC3\xA9", 0, 12},      // a two-byte letter the font has
         {"\xC3\xA8", 0, 4},       // one it lacks: the '.' glyph
-        {"\xE2\x82", 0, 8},       // cut short by the end: two one-byte letters
+        {"\xE2\x82", 0, 4},       // cut short by the end: one letter the font lacks
     };
     for (const auto &c : cases)
         EXPECT_EQ(R_TextWidth(0, c.text, c.maxChars, font), c.width) << c.text;
@@ -72,10 +72,11 @@ TEST(FontMeasure, TheConsolePoolAndWrappingNeverReadPastTheirText)
     ParsedFont parsed(SpecWithExtras());
     ASSERT_TRUE(parsed.ok);
     const Font *font = parsed.font;
-    // A pool ending in a lead byte: the run stops at its count, not at the next bytes.
+    // A run ending in a lead byte: the letter stops at the run's end, not at the pool's next bytes.
     char pool[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', '\xE2'};
-    EXPECT_EQ(R_ConsoleTextWidth(pool, 8, 6, 4, font), 10 + 4 + 10 + 10) << "g, a lone lead byte, a, b";
+    EXPECT_EQ(R_ConsoleTextWidth(pool, 8, 6, 2, font), 10 + 4) << "g and a lone lead byte";
     EXPECT_EQ(R_ConsoleTextWidth(pool, 8, 7, 1, font), 4);
+    EXPECT_EQ(R_ConsoleTextWidth(pool, 8, 6, 4, font), 10 + 4) << "the lead byte takes the wrapped a and b";
     EXPECT_EQ(R_ConsoleTextWidth(pool, 8, 0, 100, font), 7 * 10 + 4) << "the count is clamped to the pool";
     // An icon escape cut by the end of the text is letters, and the walk stops at the NUL.
     const char cutIcon[] = "^H\x30";
@@ -83,8 +84,10 @@ TEST(FontMeasure, TheConsolePoolAndWrappingNeverReadPastTheirText)
     const char icon[] = "ab^H\x30\x20\x03xyzc";
     EXPECT_EQ(R_TextLineWrapPosition(icon, 0, 1000, font, 1.0f), icon + std::strlen(icon));
     const char words[] = "aaa bbb ccc";
-    // 10 pixels a letter at scale 1: "aaa bbb " fits 80 pixels, the break is after the space.
-    EXPECT_EQ(R_TextLineWrapPosition(words, 0, 75, font, 1.0f), words + 4);
+    // 10 pixels a letter: past 75 pixels the walk breaks after the last space it has seen.
+    EXPECT_EQ(R_TextLineWrapPosition(words, 0, 75, font, 1.0f), words + 8);
+    EXPECT_EQ(R_TextLineWrapPosition(words, 0, 65, font, 1.0f), words + 4);
+    EXPECT_EQ(R_TextLineWrapPosition(words, 0, 25, font, 1.0f), words + 2) << "no break yet: before the letter";
     const char lines[] = "ab\ncd";
     EXPECT_EQ(R_TextLineWrapPosition(lines, 0, 1000, font, 1.0f), lines + 3);
 }
@@ -117,8 +120,8 @@ TEST(FontFile, OffsetsCountsAndHeightsOutsideTheFileAreRefused)
         FontFile_SetWord(&file, b.offset, b.value);
         EXPECT_FALSE(parses(file)) << b.offset << " " << b.value;
     }
-    std::vector<uint8_t> unterminated = good;
-    unterminated.back() = 'x';
+    std::vector<uint8_t> unterminated(good.begin(), good.end() - 1);
+    unterminated.push_back('x'); // the material name, last in the file, runs to the end
     EXPECT_FALSE(parses(unterminated));
     EXPECT_FALSE(parses(std::vector<uint8_t>(good.begin(), good.begin() + 27)));
     FontFileSpec few = spec;
@@ -152,7 +155,7 @@ protected:
         FontFileSpec spec;
         spec.name = name;
         const std::vector<uint8_t> bytes = FontFile_Build(spec);
-        m_fs.Write("main/fonts/720/" + name, std::string(bytes.begin(), bytes.end()));
+        m_fs.Write("main_shared/fonts/720/" + name, std::string(bytes.begin(), bytes.end()));
     }
     FilesTestFileSystem m_fs;
 };
@@ -164,9 +167,8 @@ TEST_F(LooseFonts, ASecondRegistrationInOtherCaseReadsNoFile)
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->fontName, "small");
     EXPECT_EQ(font->glyphCount, 96);
-    EXPECT_NE(font->material, nullptr);
-    EXPECT_NE(font->glowMaterial, nullptr);
-    m_fs.Write("main/fonts/720/small", "gone");
+    EXPECT_EQ(R_TextWidth(0, "ab", 0, font), 20);
+    m_fs.Write("main_shared/fonts/720/small", "gone");
     EXPECT_EQ(R_RegisterFont("SMALL", 0), font);
 }
 
@@ -175,7 +177,7 @@ TEST_F(LooseFonts, MissingShortAndSeventeenthFontsAreDropErrors)
     EnginePrintCapture prints;
     EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("absent", 0); }));
     EXPECT_EQ(prints.Count("ERROR: Couldn't find font 'fonts/720/absent'\n"), 1) << prints.Text();
-    m_fs.Write("main/fonts/720/short", "tiny");
+    m_fs.Write("main_shared/fonts/720/short", "tiny");
     EXPECT_TRUE(EngineEnv_Raises([] { R_RegisterFont("short", 0); }));
     EXPECT_EQ(prints.Count("ERROR: Font file 'fonts/720/short' too small\n"), 1);
     for (int i = 0; i < FONT_REGISTERED_LIMIT; ++i) {

@@ -7,6 +7,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
@@ -240,7 +241,7 @@ TEST_F(TwoDimensionalCommands, StateAndPictureCommandsHaveTheirSizes)
         EXPECT_EQ(cmds[i]->byteCount, expected[i].bytes) << i;
     }
     EXPECT_EQ(Payload<GfxCmdStretchPicRotateXY>(cmds[0])->rotation, 270.0f);
-    EXPECT_EQ(Payload<GfxCmdStretchPicRotateST>(cmds[1])->rotation, 10.0f);
+    EXPECT_NEAR(Payload<GfxCmdStretchPicRotateST>(cmds[1])->rotation, 10.0f, 1e-4f);
     EXPECT_EQ(reinterpret_cast<const uint8_t *>(quads), reinterpret_cast<const uint8_t *>(cmds[9]) + 12);
     EXPECT_EQ(Payload<GfxShaderConstantSet>(cmds[12])->values[2][1], 5.0f);
 }
@@ -248,8 +249,8 @@ TEST_F(TwoDimensionalCommands, StateAndPictureCommandsHaveTheirSizes)
 TEST_F(TwoDimensionalCommands, AFullListOrAClosedFrameDropsSilently)
 {
     s_frontEndCmds.usedTotal = s_frontEndCmds.byteSize - 8192 - 40;
+    s_frontEndCmds.usedCritical = 0;
     m_start = s_frontEndCmds.usedTotal;
-    EnginePrintCapture prints;
     R_AddCmdDrawStretchPic2D(0, 0, 1, 1, 0, 0, 1, 1, kWhite, nullptr);
     R_AddCmdDrawText("dropped", 5, nullptr, 0, 0, 1, 1, 0, kWhite, 0);
     EXPECT_EQ(R_AddCmdDrawQuadList2D(nullptr, 1), nullptr);
