@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kPath[] = "main/fonts/720/fuzzfont";
+constexpr char kPath[] = "main_shared/fonts/720/fuzzfont";
 
 void UseFont(const Font *font, const std::string &text)
 {
