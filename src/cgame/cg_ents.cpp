@@ -13,6 +13,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cscr_triggers.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
@@ -212,6 +213,9 @@ void CG_ProcessEntity(int localClientNum, int entnum)
     }
     if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    // A moving entity tells the client triggers it reaches.
+    if (moved)
+        CG_DoTouchTriggers(cent, localClientNum);
     CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
 }

@@ -1,0 +1,283 @@
+#include "cgame/cscr_queries.h"
+
+#include <cmath>
+
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_trace.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_methods.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "universal/com_surfacetypes.h"
+#include "universal/com_vector.h"
+#include "qcommon/com_dobj.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+constexpr int kLocalClient = 0;
+constexpr float kWalkSpeedSq = 10000.0f;
+constexpr float kRunSpeedSq = 28900.0f;
+constexpr int kBulletContents = 0x806833;
+constexpr int kBulletContentsAll = 0x280E833;
+constexpr int kNoEntity = 1023;
+constexpr int kWorldEntity = 1022;
+
+// Self resolves the local player's number to the predicted player entity.
+bool IsLocalPlayer(const centity_t *cent, int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && cent == &cgameGlob->predictedPlayerEntity;
+}
+
+// The entity's motion between the two snapshots in units per second; false while the client
+// game has not both.
+bool SnapshotVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
+{
+    Vec3Set(velocity, 0.0f, 0.0f, 0.0f);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->snap || !cgameGlob->nextSnap)
+        return false;
+    const int dt = cgameGlob->nextSnap->serverTime - cgameGlob->snap->serverTime;
+    if (dt <= 0)
+        return true;
+    Vec3Sub(cent->nextState.lerp.pos.trBase, cent->prevState.pos.trBase, velocity);
+    Vec3Scale(velocity, 1000.0f / static_cast<float>(dt), velocity);
+    return true;
+}
+
+// What getspeed and getvelocity share: the predicted velocity of the local player, else the
+// snapshot motion.
+void EntityVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
+{
+    if (IsLocalPlayer(cent, localClientNum)) {
+        Vec3Copy(CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState.velocity, velocity);
+        return;
+    }
+    SnapshotVelocity(cent, localClientNum, velocity);
+}
+
+void AddKeyed(const char *key)
+{
+    const unsigned int name = SL_GetString(key, 0);
+    Scr_AddArrayStringIndexed(kInst, name);
+    SL_RemoveRefToString(name);
+}
+
+// The local player of the first local client with a next snapshot; null when there is none.
+const snapshot_t *LocalPlayerSnapshot(const centity_t *cent, int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap || !IsLocalPlayer(cent, localClientNum))
+        return nullptr;
+    return cgameGlob->nextSnap;
+}
+
+} // namespace
+
+void CScr_GetSpeed(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    vec3_t velocity;
+    EntityVelocity(cent, entref.client, velocity);
+    const float speed = Vec3Length(velocity);
+    if (!std::isfinite(speed)) {
+        Scr_Error(kInst, "getspeed: the entity's motion is no number", false);
+        return;
+    }
+    Scr_AddFloat(kInst, speed);
+}
+
+void CScr_GetVelocity(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    vec3_t velocity;
+    EntityVelocity(cent, entref.client, velocity);
+    if (!Scr_IsFiniteVector(velocity)) {
+        Scr_Error(kInst, "getvelocity: the entity's motion is no number", false);
+        return;
+    }
+    Scr_AddVector(kInst, velocity);
+}
+
+void CScr_GetMovementType(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    vec3_t velocity;
+    EntityVelocity(cent, entref.client, velocity);
+    float speedSq = velocity[0] * velocity[0] + velocity[1] * velocity[1];
+    if (IsLocalPlayer(cent, entref.client))
+        speedSq += velocity[2] * velocity[2];
+    if (!(speedSq > 0.0f))
+        Scr_AddString(kInst, "");
+    else if (speedSq < kWalkSpeedSq)
+        Scr_AddString(kInst, "walk");
+    else if (speedSq < kRunSpeedSq)
+        Scr_AddString(kInst, "run");
+    else
+        Scr_AddString(kInst, "sprint");
+}
+
+void CScr_IsLocalPlayer(scr_entref_t entref)
+{
+    Scr_AddBool(kInst, entref.client < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(entref.client) &&
+                           entref.entnum == CG_GetClientNum(entref.client));
+}
+
+void CScr_HasDObj(scr_entref_t entref)
+{
+    const int localClientNum = CScr_GetLocalClientNumArg(0);
+    if (localClientNum < 0)
+        return;
+    Scr_AddBool(kInst, entref.entnum < CSCR_MAX_ENTITIES && Com_GetClientDObj(entref.entnum, localClientNum));
+}
+
+void CScr_IsGrenadeDud(scr_entref_t entref)
+{
+    if (const centity_t *cent = CScr_GetSelf(entref))
+        Scr_AddBool(kInst, cent->nextState.eType == ET_MISSILE && cent->nextState.lerp.u.missile.forcedDud);
+}
+
+void CScr_StartPoisoning(scr_entref_t)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient))
+        cgameGlob->poisoned = 1;
+}
+
+void CScr_StopPoisoning(scr_entref_t)
+{
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient))
+        cgameGlob->poisoned = 0;
+}
+
+void CScr_IsPoisoned(scr_entref_t)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient);
+    Scr_AddBool(kInst, cgameGlob && cgameGlob->poisoned);
+}
+
+void CScr_GetWeaponPosFrac(scr_entref_t)
+{
+    const int localClientNum = CScr_GetLocalClientInGameArg(0);
+    if (localClientNum < 0)
+        return;
+    if (const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum))
+        Scr_AddFloat(kInst, ps->fWeaponPosFrac);
+}
+
+void CScr_GetCamPos(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    if (cent->nextState.eType != ET_PLAYER) {
+        Scr_Error(kInst, "GetCamPos called on an entity that isn't a player...", false);
+        return;
+    }
+    if (LocalPlayerSnapshot(cent, entref.client))
+        Scr_AddVector(kInst, CG_GetLocalClientGlobals(entref.client)->refdef.vieworg);
+}
+
+void CScr_GetCamAngles(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    if (cent->nextState.eType != ET_PLAYER) {
+        Scr_Error(kInst, "GetCamAngles called on an entity that isn't a player...", false);
+        return;
+    }
+    if (LocalPlayerSnapshot(cent, entref.client))
+        Scr_AddVector(kInst, CG_GetLocalClientGlobals(entref.client)->refdefViewAngles);
+}
+
+void CScr_GetEyeApprox(scr_entref_t)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    const vec3_t eye = {ps.origin[0], ps.origin[1], ps.origin[2] + ps.viewHeightCurrent};
+    Scr_AddVector(kInst, eye);
+}
+
+void CScr_GetLocalClientNumber(scr_entref_t entref)
+{
+    if (entref.client < MAX_LOCAL_CLIENTS && CG_GetLocalClientGlobals(entref.client) &&
+        entref.entnum == CG_GetClientNum(entref.client)) {
+        Scr_AddInt(kInst, entref.client);
+        return;
+    }
+    Scr_Error(kInst, "You can only call GetLocalClientNumber on players.", false);
+}
+
+void CScr_Earthquake(scr_entref_t)
+{
+    const float scale = Scr_GetFloat(kInst, 0);
+    const int duration = Scr_GetMsec(kInst, 1);
+    vec3_t source;
+    Scr_GetVector(kInst, 2, source);
+    const float radius = Scr_GetFloat(kInst, 3);
+    if (!std::isfinite(scale) || !std::isfinite(radius) || !Scr_IsFiniteVector(source)) {
+        Scr_Error(kInst, "earthquake: scale, source and radius must be finite", false);
+        return;
+    }
+    if (CG_GetLocalClientGlobals(kLocalClient))
+        CG_ShakeCamera(kLocalClient, scale, duration, source, radius);
+}
+
+void CScr_BulletTrace()
+{
+    vec3_t start, end;
+    Scr_GetVector(kInst, 0, start);
+    Scr_GetVector(kInst, 1, end);
+    int contents = Scr_GetInt(kInst, 2) ? kBulletContentsAll : kBulletContents;
+    int ignore = kNoEntity;
+    if (Scr_GetType(kInst, 3) == VAR_POINTER && Scr_GetPointerType(kInst, 3) == VAR_ENTITY) {
+        const scr_entref_t ref = Scr_GetEntityRef(kInst, 3);
+        if (ref.classnum == CLASS_NUM_ENTITY)
+            ignore = ref.entnum;
+    }
+    if (Scr_GetNumParam(kInst) > 4 && Scr_GetInt(kInst, 4))
+        contents &= ~0x20;
+    TraceResults trace{};
+    trace.fraction = 1.0f;
+    if (CG_GetLocalClientGlobals(kLocalClient))
+        CG_TracePointDefaultFilter(&trace, start, end, ignore, contents, false, nullptr);
+    vec3_t position, normal;
+    for (int i = 0; i < 3; ++i)
+        position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+    const bool hit = trace.fraction < 1.0f;
+    if (hit) {
+        Vec3Copy(trace.normal, normal);
+    } else {
+        Vec3Sub(end, start, normal);
+        Vec3Normalize(normal);
+    }
+    if (!std::isfinite(trace.fraction) || !Scr_IsFiniteVector(position) || !Scr_IsFiniteVector(normal)) {
+        Scr_Error(kInst, "bullettrace: the trace gave no number", false);
+        return;
+    }
+    Scr_MakeArray(kInst);
+    Scr_AddFloat(kInst, trace.fraction);
+    AddKeyed("fraction");
+    Scr_AddVector(kInst, position);
+    AddKeyed("position");
+    if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId != kNoEntity && trace.hitId != kWorldEntity)
+        CScr_AddEntity(CG_GetEntity(kLocalClient, trace.hitId), kLocalClient);
+    else
+        Scr_AddUndefined(kInst);
+    AddKeyed("entity");
+    Scr_AddVector(kInst, normal);
+    AddKeyed("normal");
+    Scr_AddString(kInst, hit ? Com_SurfaceTypeToName((trace.sflags >> 20) & 0x3F) : "none");
+    AddKeyed("surfacetype");
+}
