@@ -3,6 +3,12 @@
 #include <cmath>
 
 #include "cgame/cg_camera_shake.h"
+#include "client/cl_services_config.h"
+#include "qcommon/cm_tracequery.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "qcommon/files.h"
+#include "universal/q_shared.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cscr_entities.h"
@@ -24,6 +30,11 @@ constexpr int kBulletContents = 0x806833;
 constexpr int kBulletContentsAll = 0x280E833;
 constexpr int kNoEntity = 1023;
 constexpr int kWorldEntity = 1022;
+constexpr float kWaterSearch = 200.0f;
+constexpr int kRumbleConfigStrings = 1010;
+constexpr int kRumbles = 48;
+constexpr uint32_t kLoopingRumbleFlag = 0x1000;
+constexpr int kSnapFlagsSplitscreenHost = 2 | 4;
 
 // Self resolves the local player's number to the predicted player entity.
 bool IsLocalPlayer(const centity_t *cent, int localClientNum)
@@ -73,6 +84,44 @@ const snapshot_t *LocalPlayerSnapshot(const centity_t *cent, int localClientNum)
     if (!cgameGlob || !cgameGlob->nextSnap || !IsLocalPlayer(cent, localClientNum))
         return nullptr;
     return cgameGlob->nextSnap;
+}
+
+// The water surface within the search distance of the camera, false without one.
+bool CameraWater(vec3_t camera, float *surface)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient);
+    if (!cgameGlob)
+        return false;
+    Vec3Copy(cgameGlob->refdef.vieworg, camera);
+    *surface = CM_GetWaterHeight(camera, kWaterSearch, kWaterSearch);
+    return *surface != CM_NO_WATER_HEIGHT;
+}
+
+// The rumble of argument 1 (a name, any case, or an index) as its index 1..47; 0 after the
+// argument error.
+int RumbleArg()
+{
+    char names[kRumbles][MAX_QPATH] = {};
+    for (int i = 1; i < kRumbles; ++i)
+        CL_GetConfigString(kRumbleConfigStrings + i, names[i], sizeof(names[i]));
+    int index = 0;
+    const char *name = "";
+    if (Scr_GetType(kInst, 1) == VAR_INTEGER) {
+        index = Scr_GetInt(kInst, 1);
+        if (index <= 0 || index >= kRumbles)
+            index = 0;
+        else
+            name = names[index];
+    } else {
+        name = Scr_GetString(kInst, 1);
+        for (int i = 1; i < kRumbles && !index; ++i) {
+            if (names[i][0] && !I_stricmp(names[i], name))
+                index = i;
+        }
+    }
+    if (!index)
+        Scr_ParamErrorf(kInst, 0, "unknown rumble name '%s'", name);
+    return index;
 }
 
 } // namespace
@@ -280,4 +329,60 @@ void CScr_BulletTrace()
     AddKeyed("normal");
     Scr_AddString(kInst, hit ? Com_SurfaceTypeToName((trace.sflags >> 20) & 0x3F) : "none");
     AddKeyed("surfacetype");
+}
+
+void CScr_GetEye(scr_entref_t)
+{
+    vec3_t eye;
+    float surface = 0.0f;
+    if (!CameraWater(eye, &surface)) {
+        if (CG_GetLocalClientGlobals(kLocalClient))
+            Scr_AddVector(kInst, eye);
+        return;
+    }
+    // A camera nearer the surface than the clip distance is held that far off it.
+    const dvar_t *clip = Dvar_FindByName("cg_cameraWaterClip");
+    const float distance = clip ? Dvar_GetFloat(clip) : 0.0f;
+    if (std::fabs(eye[2] - surface) < distance)
+        eye[2] = eye[2] >= surface ? surface + distance : surface - distance;
+    Scr_AddVector(kInst, eye);
+}
+
+void CScr_Underwater(scr_entref_t)
+{
+    vec3_t camera;
+    float surface = 0.0f;
+    Scr_AddBool(kInst, CameraWater(camera, &surface) && surface > camera[2]);
+}
+
+void CScr_IsSplitscreenHostMethod(scr_entref_t entref)
+{
+    const int primary = Com_LocalClients_GetPrimary();
+    const CgameGlobals *cgameGlob = primary == kLocalClient ? CG_GetLocalClientGlobals(primary) : nullptr;
+    Scr_AddBool(kInst, cgameGlob && cgameGlob->nextSnap && entref.entnum == CG_GetClientNum(primary) &&
+                           (cgameGlob->nextSnap->snapFlags & kSnapFlagsSplitscreenHost));
+}
+
+void CScr_PlayRumbleOnEntity(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent || CScr_GetLocalClientNumArg(0) < 0)
+        return;
+    RumbleArg();
+}
+
+void CScr_PlayRumbleLoopOnEntity(scr_entref_t entref)
+{
+    centity_t *cent = CScr_GetSelf(entref);
+    if (!cent || CScr_GetLocalClientNumArg(0) < 0 || !RumbleArg())
+        return;
+    cent->flags |= kLoopingRumbleFlag;
+}
+
+void CScr_StopRumble(scr_entref_t entref)
+{
+    centity_t *cent = CScr_GetSelf(entref);
+    if (!cent || CScr_GetLocalClientNumArg(0) < 0 || !RumbleArg())
+        return;
+    cent->flags &= ~kLoopingRumbleFlag;
 }

@@ -19,6 +19,12 @@ void CScr_GetCamAngles(scr_entref_t entref);
 void CScr_GetEyeApprox(scr_entref_t entref);
 void CScr_GetLocalClientNumber(scr_entref_t entref);
 void CScr_Earthquake(scr_entref_t entref);
+void CScr_GetEye(scr_entref_t entref);
+void CScr_Underwater(scr_entref_t entref);
+void CScr_IsSplitscreenHostMethod(scr_entref_t entref);
+void CScr_PlayRumbleOnEntity(scr_entref_t entref);
+void CScr_PlayRumbleLoopOnEntity(scr_entref_t entref);
+void CScr_StopRumble(scr_entref_t entref);
 
 // Function handlers.
 void CScr_BulletTrace();

@@ -134,6 +134,19 @@ TEST_F(CScrLooks, MovementTypeBulletTraceAndStance)
     Release(r);
 }
 
+TEST_F(CScrLooks, RumblesAreFoundByNameOrIndexAndTheFirstIsNone)
+{
+    H().Game().SetConfigString(1010, "rumble_zero");
+    H().Game().SetConfigString(1011, "Rumble_One");
+    EXPECT_EQ(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), S("rumble_zero")}),
+              "unknown rumble name 'rumble_zero'");
+    EXPECT_EQ(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), Int(0)}), "unknown rumble name ''");
+    EXPECT_EQ(MethodErrorOf("playrumblelooponentity", kEnt, {Int(0), S("rumble_one")}), "");
+    EXPECT_TRUE(Cent().flags & 0x1000);
+    EXPECT_EQ(MethodErrorOf("stoprumble", kEnt, {Int(0), Int(1)}), "");
+    EXPECT_FALSE(Cent().flags & 0x1000);
+}
+
 // A trigger at the origin with the shape flags; the player box is (-15,-15,0)..(15,15,70).
 class CScrTriggers : public CScrLooks {
 protected:
