@@ -78,6 +78,15 @@ bool FiniteArg(unsigned int index, float *out)
     return true;
 }
 
+// The material mapped at the index; null after the error that none is.
+Material *MappedMaterial(const CScrFilterState *state, int index, const char *missing)
+{
+    Material *material = state->materials[index];
+    if (!material)
+        Scr_Error(kInst, missing, false);
+    return material;
+}
+
 // The resolved self, and whether it is the local player's own entity.
 centity_t *SelfWithPlayer(scr_entref_t entref, bool *isLocalPlayer)
 {
@@ -110,11 +119,9 @@ void CScr_SetFilterPassMaterial(scr_entref_t)
     CScrFilterState *state = Filters();
     if (!state)
         return;
-    Material *material = state->materials[args[2]];
-    if (!material) {
-        Scr_Error(kInst, kPassMaterialMissing, false);
+    Material *material = MappedMaterial(state, args[2], kPassMaterialMissing);
+    if (!material)
         return;
-    }
     CScrFilterPass &pass = state->passes[args[0]][args[1]];
     pass.material = material;
     pass.target = 0;
@@ -183,11 +190,9 @@ void CScr_SetOverlayMaterial(scr_entref_t)
     CScrFilterState *state = Filters();
     if (!state)
         return;
-    Material *material = state->materials[args[1]];
-    if (!material) {
-        Scr_Error(kInst, kOverlayMaterialMissing, false);
+    Material *material = MappedMaterial(state, args[1], kOverlayMaterialMissing);
+    if (!material)
         return;
-    }
     state->overlays[args[0]].material = material;
     state->overlays[args[0]].sortIndex = args[2];
 }

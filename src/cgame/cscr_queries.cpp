@@ -16,7 +16,6 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "qcommon/com_dobj.h"
 
@@ -29,7 +28,6 @@ constexpr float kRunSpeedSq = 28900.0f;
 constexpr int kBulletContents = 0x806833;
 constexpr int kBulletContentsAll = 0x280E833;
 constexpr int kNoEntity = 1023;
-constexpr int kWorldEntity = 1022;
 constexpr float kWaterSearch = 200.0f;
 constexpr int kRumbleConfigStrings = 1010;
 constexpr int kRumbles = 48;
@@ -70,12 +68,6 @@ void EntityVelocity(const centity_t *cent, int localClientNum, vec3_t velocity)
     SnapshotVelocity(cent, localClientNum, velocity);
 }
 
-void AddKeyed(const char *key)
-{
-    const unsigned int name = SL_GetString(key, 0);
-    Scr_AddArrayStringIndexed(kInst, name);
-    SL_RemoveRefToString(name);
-}
 
 // The local player of the first local client with a next snapshot; null when there is none.
 const snapshot_t *LocalPlayerSnapshot(const centity_t *cent, int localClientNum)
@@ -301,34 +293,7 @@ void CScr_BulletTrace()
     trace.fraction = 1.0f;
     if (CG_GetLocalClientGlobals(kLocalClient))
         CG_TracePointDefaultFilter(&trace, start, end, ignore, contents, false, nullptr);
-    vec3_t position, normal;
-    for (int i = 0; i < 3; ++i)
-        position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
-    const bool hit = trace.fraction < 1.0f;
-    if (hit) {
-        Vec3Copy(trace.normal, normal);
-    } else {
-        Vec3Sub(end, start, normal);
-        Vec3Normalize(normal);
-    }
-    if (!std::isfinite(trace.fraction) || !Scr_IsFiniteVector(position) || !Scr_IsFiniteVector(normal)) {
-        Scr_Error(kInst, "bullettrace: the trace gave no number", false);
-        return;
-    }
-    Scr_MakeArray(kInst);
-    Scr_AddFloat(kInst, trace.fraction);
-    AddKeyed("fraction");
-    Scr_AddVector(kInst, position);
-    AddKeyed("position");
-    if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId != kNoEntity && trace.hitId != kWorldEntity)
-        CScr_AddEntity(CG_GetEntity(kLocalClient, trace.hitId), kLocalClient);
-    else
-        Scr_AddUndefined(kInst);
-    AddKeyed("entity");
-    Scr_AddVector(kInst, normal);
-    AddKeyed("normal");
-    Scr_AddString(kInst, hit ? Com_SurfaceTypeToName((trace.sflags >> 20) & 0x3F) : "none");
-    AddKeyed("surfacetype");
+    CScr_AddTraceResult("bullettrace", start, end, trace, true);
 }
 
 void CScr_GetEye(scr_entref_t)
