@@ -4,6 +4,7 @@
 
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
@@ -11,6 +12,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_print.h"
@@ -202,7 +204,51 @@ void CG_DoTouchTriggers(centity_t *cent, int localClientNum)
             SL_RemoveRefToString(touch);
         }
         CG_TouchTrigger(trigger, cent);
+        if (trigger->flags & CENT_FLAG_TRIGGER_TOUCH_SCRIPT)
+            CScr_RunDeleteScript(trigger);
     }
+}
+
+unsigned short CScr_ExecEntThreadOnCent(const centity_t *cent, const char *handle, unsigned int paramcount)
+{
+    return Scr_ExecEntThread(kInst, cent->nextState.number, CLASS_NUM_ENTITY, cent->pose.localClientNum, handle,
+                             paramcount);
+}
+
+void CScr_RunDeleteScript(const centity_t *cent)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_DELETE_MAIN];
+    if (handle && Scr_IsSystemActive(kInst))
+        Scr_FreeThread(kInst, CScr_ExecEntThreadOnCent(cent, handle, 0));
+}
+
+void CScr_SoundSetAmbientState(const char *first, const char *second, const centity_t *a, const centity_t *b,
+                               int flag)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_SOUND_SET_AMBIENT_STATE];
+    if (!handle || !Scr_IsSystemActive(kInst))
+        return;
+    // Pushed last argument first.
+    Scr_AddInt(kInst, flag);
+    for (const centity_t *cent : {b, a}) {
+        if (cent)
+            CScr_AddEntity(cent, cent->pose.localClientNum);
+        else
+            Scr_AddUndefined(kInst);
+    }
+    Scr_AddString(kInst, second ? second : "");
+    Scr_AddString(kInst, first ? first : "");
+    Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, 5));
+}
+
+void CScr_SoundPlayUiDecodeLoop(const char *text, int value)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_SOUND_PLAY_UI_DECODE_LOOP];
+    if (!handle || !Scr_IsSystemActive(kInst))
+        return;
+    Scr_AddInt(kInst, value);
+    Scr_AddString(kInst, text ? text : "");
+    Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, 2));
 }
 
 void CScr_IsTouching(scr_entref_t entref)

@@ -16,5 +16,16 @@ bool CG_TriggerTouchesBox(int localClientNum, const vec3_t mins, const vec3_t ma
 // touches; nothing before the client game has a snapshot.
 void CG_DoTouchTriggers(centity_t *cent, int localClientNum);
 
+// Runs a client script function with the entity as self and the count of arguments the caller
+// pushed; the thread id for the caller to free.
+unsigned short CScr_ExecEntThreadOnCent(const centity_t *cent, const char *handle, unsigned int paramcount);
+// The delete script's main on a trigger that deletes itself; nothing when it is not loaded.
+void CScr_RunDeleteScript(const centity_t *cent);
+// The ambient sound system's state change: two texts (null as ""), two entities (null as
+// undefined) and a flag; nothing when the callback is not loaded.
+void CScr_SoundSetAmbientState(const char *first, const char *second, const centity_t *a, const centity_t *b,
+                               int flag);
+void CScr_SoundPlayUiDecodeLoop(const char *text, int value);
+
 // Method handler.
 void CScr_IsTouching(scr_entref_t entref);
