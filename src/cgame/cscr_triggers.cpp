@@ -18,6 +18,8 @@
 #include "qcommon/com_print.h"
 #include "universal/com_bounds.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -282,4 +284,32 @@ void CScr_IsTouching(scr_entref_t entref)
     vec3_t mins, maxs;
     TestBox(toucher, localMins, localMaxs, mins, maxs);
     Scr_AddInt(kInst, CG_TriggerTouchesBox(entref.client, mins, maxs, shape) ? 1 : 0);
+}
+
+int CScr_GetCachedTagMatrix(const centity_t *cent, unsigned int tagName, CScrTagCache *cache, bool error)
+{
+    const int localClientNum = cent->pose.localClientNum;
+    const int entnum = cent->nextState.number;
+    const int time = CG_GetClientTime(localClientNum);
+    if (cache->entnum == entnum && cache->time == time && cache->tagName == tagName)
+        return 1;
+    const DObj *obj = CG_GetEntityDObj(localClientNum, entnum);
+    if (!obj) {
+        if (error)
+            Scr_ObjectErrorf(kInst, "entity has no model defined (%g %g %g)", cent->pose.origin[0],
+                             cent->pose.origin[1], cent->pose.origin[2]);
+        return 0;
+    }
+    if (CG_DObjGetWorldTagMatrix(localClientNum, entnum, tagName, cache->axis, cache->origin)) {
+        cache->entnum = entnum;
+        cache->time = time;
+        cache->tagName = tagName;
+        return 1;
+    }
+    if (error) {
+        const XModel *model = DObjGetModel(obj, 0);
+        Scr_Errorf(kInst, "tag '%s' does not exist in model '%s' (or any attached submodels)",
+                   SL_ConvertToString(tagName), model && model->name ? model->name : "");
+    }
+    return 0;
 }

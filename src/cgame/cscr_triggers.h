@@ -27,5 +27,18 @@ void CScr_SoundSetAmbientState(const char *first, const char *second, const cent
                                int flag);
 void CScr_SoundPlayUiDecodeLoop(const char *text, int value);
 
+// The world axis and origin of an entity's tag, kept for the rest of the client time they were
+// found at.
+struct CScrTagCache {
+    int32_t time;
+    int32_t entnum;
+    uint32_t tagName;
+    vec3_t axis[3];
+    vec3_t origin;
+};
+// 1 when the cache holds the tag's matrix (found now or already this client time), else 0; with
+// error set a missing model or tag is a script error.
+int CScr_GetCachedTagMatrix(const centity_t *cent, unsigned int tagName, CScrTagCache *cache, bool error);
+
 // Method handler.
 void CScr_IsTouching(scr_entref_t entref);

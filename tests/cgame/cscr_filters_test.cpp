@@ -198,3 +198,20 @@ TEST_F(CScrTriggers, IsTouchingRefusesTwoShapesAndTeamThreeActorsTouchNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CScrTriggers, TheTagCacheAnswersOncePerClientTime)
+{
+    centity_t &cent = Cent();
+    cent.nextState.number = kEnt;
+    const unsigned int tag = SL_GetString("tag_origin", 0);
+    CScrTagCache cache{};
+    cache.entnum = -1;
+    EXPECT_EQ(CScr_GetCachedTagMatrix(&cent, tag, &cache, false), 0) << "no model, no error asked";
+    cache = {CG_GetClientTime(0), kEnt, tag, {}, {}};
+    EXPECT_EQ(CScr_GetCachedTagMatrix(&cent, tag, &cache, false), 1) << "found already this client time";
+    SL_RemoveRefToString(tag);
+}
+
+} // namespace
