@@ -140,6 +140,27 @@ bool OrientedBoxTouches(const vec3_t mins, const vec3_t maxs, const centity_t *t
         if (hi < shape.mins[i] - e || lo > shape.maxs[i] + e)
             return false;
     }
+    // The cross axes of the segment's direction with the trigger's axes.
+    vec3_t dir, centre, half;
+    Vec3Sub(local[1], local[0], dir);
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = (shape.mins[i] + shape.maxs[i]) * 0.5f;
+        half[i] = (shape.maxs[i] - shape.mins[i]) * 0.5f + e;
+    }
+    for (int k = 0; k < 3; ++k) {
+        vec3_t unit = {0.0f, 0.0f, 0.0f};
+        unit[k] = 1.0f;
+        vec3_t axis;
+        Vec3Cross(dir, unit, axis);
+        if (Vec3Dot(axis, axis) < 1e-12f)
+            continue;
+        const float reach = std::fabs(axis[0]) * half[0] + std::fabs(axis[1]) * half[1] + std::fabs(axis[2]) * half[2];
+        const float at = Vec3Dot(centre, axis);
+        // Both ends project to one point on a cross axis of the segment.
+        const float segment = Vec3Dot(local[0], axis);
+        if (segment < at - reach || segment > at + reach)
+            return false;
+    }
     return true;
 }
 

@@ -180,6 +180,21 @@ TEST_F(CScrTriggers, CylinderTouchesByTheBoxEdgeAndRefusesABadBase)
     EXPECT_FALSE(Touches(plain, 0.0f));
 }
 
+// A box of half width 10 standing on its origin: turned by 45 degrees its corner reaches further.
+TEST_F(CScrTriggers, OrientedBoxesTouchInTheirOwnFrame)
+{
+    centity_t &box = Trigger(25, CSCR_CENT_FLAG_ORIENTED_BOX_TRIGGER, 10.0f, 50.0f);
+    const struct {
+        float yaw;
+        float x;
+        bool touches;
+    } cases[] = {{0.0f, 24.0f, true}, {0.0f, 30.0f, false}, {45.0f, 30.0f, true}, {45.0f, 40.0f, false}};
+    for (const auto &c : cases) {
+        box.pose.angles[1] = c.yaw;
+        EXPECT_EQ(Touches(box, c.x), c.touches) << c.yaw << " " << c.x;
+    }
+}
+
 TEST_F(CScrTriggers, IsTouchingRefusesTwoShapesAndTeamThreeActorsTouchNothing)
 {
     Trigger(20, CG_CENT_FLAG_CYLINDER_TRIGGER, 50.0f, 100.0f);
