@@ -32,7 +32,7 @@ const vec3_t kCharacterMaxs = {15.0f, 15.0f, 70.0f};
 
 bool IsShapedTrigger(const centity_t *cent)
 {
-    const uint32_t shapes = static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER) | CSCR_CENT_FLAG_ORIENTED_BOX_TRIGGER;
+    const uint32_t shapes = static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER) | CENT_FLAG_TRIGGER_BOX;
     return (cent->flags & CENT_FLAG_CLIENT_TRIGGER) && (cent->flags & shapes);
 }
 
@@ -188,7 +188,7 @@ bool CG_TriggerTouchesBox(int, const vec3_t mins, const vec3_t maxs, const centi
         return false;
     if (trigger->flags & CG_CENT_FLAG_CYLINDER_TRIGGER)
         return CylinderTouches(mins, maxs, trigger);
-    if (trigger->flags & CSCR_CENT_FLAG_ORIENTED_BOX_TRIGGER)
+    if (trigger->flags & CENT_FLAG_TRIGGER_BOX)
         return OrientedBoxTouches(mins, maxs, trigger);
     return BrushTouches(mins, maxs, trigger);
 }

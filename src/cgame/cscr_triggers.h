@@ -2,13 +2,11 @@
 // Client triggers: the touch test of a box against a cylinder, oriented-box or brush trigger, the
 // per-frame pass that sends "touch" for moving entities, and the istouching method.
 #include "cgame/cg_local.h"
+#include "cgame/cg_spawn.h"
 #include "clientscript/scr_entity.h"
 
-// Beside CENT_FLAG_CLIENT_TRIGGER and CG_CENT_FLAG_CYLINDER_TRIGGER: a trigger that is an oriented
-// box (neither shape bit: a brush trigger).
-enum : uint32_t {
-    CSCR_CENT_FLAG_ORIENTED_BOX_TRIGGER = 0x100000,
-};
+// The shapes: CG_CENT_FLAG_CYLINDER_TRIGGER, CENT_FLAG_TRIGGER_BOX (an oriented box); neither is a
+// brush trigger.
 
 // True when the box (world mins and maxs) touches the trigger entity.
 bool CG_TriggerTouchesBox(int localClientNum, const vec3_t mins, const vec3_t maxs, const centity_t *trigger);

@@ -183,7 +183,7 @@ TEST_F(CScrTriggers, CylinderTouchesByTheBoxEdgeAndRefusesABadBase)
 // A box of half width 10 standing on its origin: turned by 45 degrees its corner reaches further.
 TEST_F(CScrTriggers, OrientedBoxesTouchInTheirOwnFrame)
 {
-    centity_t &box = Trigger(25, CSCR_CENT_FLAG_ORIENTED_BOX_TRIGGER, 10.0f, 50.0f);
+    centity_t &box = Trigger(25, CENT_FLAG_TRIGGER_BOX, 10.0f, 50.0f);
     const struct {
         float yaw;
         float x;
