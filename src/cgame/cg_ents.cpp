@@ -19,6 +19,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cscr_triggers.h"
 #include "clientscript/scr_main.h"
 #include "demo/demo.h"
 #include "clientscript/scr_vm.h"
@@ -233,6 +234,9 @@ void CG_ProcessEntity(int localClientNum, int entnum)
     }
     if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    // A moving entity tells the client triggers it reaches.
+    if (moved)
+        CG_DoTouchTriggers(cent, localClientNum);
     CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
 }

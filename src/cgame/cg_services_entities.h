@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cscr_appearance.h"
 #include "universal/q_shared.h"
 
 // False when the entity, its model instance or the tag is unavailable.
@@ -116,6 +117,8 @@ struct centity_t {
     int32_t trailEffect;
     int32_t explosionEffect;
     int32_t lastMissileTime;
+    // What client scripts set on the entity's looks and contacts.
+    CScrEntityLooks scriptLooks;
 };
 
 // The client game's current time; 0 while no client game runs.

@@ -160,6 +160,8 @@ int TriggerContents(centity_t *cent, int spawnflags)
         contents |= 8;
     if (spawnflags & kSpawnflagsWaitNone)
         cent->flags |= CENT_FLAG_TRIGGER_TOUCH_SCRIPT;
+    // What may touch the trigger.
+    cent->scriptLooks.triggerClassMask = static_cast<uint32_t>(contents);
     return contents;
 }
 
