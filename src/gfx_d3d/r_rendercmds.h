@@ -248,6 +248,12 @@ struct GfxBackEndData {
     // cloud buffers.
     GfxMeshData *codeMeshPtr;
     GfxMeshData *markMeshPtr;
+    const struct GfxCodeMeshRecord *codeMeshes;
+    int32_t codeMeshCount;
+    const float (*codeMeshArgs)[4];
+    int32_t codeMeshArgsCount;
+    const struct GfxMarkMeshRecord *markMeshes;
+    int32_t markMeshCount;
     const uint32_t *modelSurfWords;
     int32_t modelSurfWordCount;
     const struct GfxBModelDrawSurf *bmodelSurfs;

@@ -390,7 +390,16 @@ int DrawShadowRun(GfxDrawSurfListArgs *listArgs, uint32_t lowMask, uint32_t high
         R_DrawStaticModelSkinnedSurf(R_GetPrimDrawSurfBuffer() + DrawSurf_Get(key, DRAWSURF_OBJECT_ID), context);
         return 1;
     case SF_BMODEL:
-    case 8: return rb_tessTable[surfType](listArgs);
+        R_SetPassStableArgs(context);
+        R_SetPassPerObjArgs(context);
+        for (int i = 0; i < count; ++i)
+            R_DrawBModelSurfDepth(context, context.source->input.data, info->drawSurfs[first + i]);
+        return count;
+    case 8:
+        R_TessSetVertexDeclType(context.state, VERTDECL_PACKED);
+        for (int i = 0; i < count; ++i)
+            R_DrawRigidSkinnedSurf(context, context.source->input.data, info->drawSurfs[first + i], false);
+        return count;
     case 6:
     case 7:
         R_SetPassStableCodeVertexArgs(context);

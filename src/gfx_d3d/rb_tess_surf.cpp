@@ -23,6 +23,7 @@ constexpr uint8_t kSamplerLightmapUnfiltered = 97;
 constexpr uint8_t kSamplerLitModel = 114;
 constexpr int kSamplerSlotLightmap = 13;
 constexpr int kSamplerSlotLit = 15;
+constexpr uint32_t kBModelVertexStride = 44;
 
 uint32_t Low(GfxDrawSurf key)
 {
@@ -126,8 +127,8 @@ int TessCodeMeshes(const GfxDrawSurfListArgs *listArgs, CodeMeshKind kind)
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
         const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
-        const GfxCodeMeshRecord *mesh = static_cast<int>(objectId) < R_GetCodeMeshCount() ? R_GetCodeMesh(objectId) : nullptr;
-        ASSERT(mesh && mesh->triCount > 0);
+        const GfxCodeMeshRecord *mesh =
+            data && data->codeMeshes && static_cast<int>(objectId) < data->codeMeshCount ? &data->codeMeshes[objectId] : nullptr;
         if (!mesh || mesh->triCount == 0)
             continue;
         if (kind == CodeMeshKind::Glass && mesh->lightingHandle == 0)
@@ -152,7 +153,7 @@ int TessCodeMeshes(const GfxDrawSurfListArgs *listArgs, CodeMeshKind kind)
                 R_SetReflectionProbe(context.source, context.state, probe);
             }
             if (kind != CodeMeshKind::Rope)
-                R_SetCodeMeshArgs(mesh, context.source);
+                R_SetCodeMeshArgs(mesh, context.source, data);
             R_SetPassPerPrimArgs(context);
             R_SetPassPerObjArgs(context);
             draw.baseIndex = base;
@@ -227,16 +228,15 @@ void R_SetIdentityPlacement(GfxCmdBufSourceState *source)
     R_SetWorldMatrixIdentity(source);
 }
 
-void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source)
+void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data)
 {
     const int limit = CONST_SRC_CODE_CODE_MESH_ARG_LAST - CONST_SRC_CODE_CODE_MESH_ARG_0 + 1;
     const int count = mesh->argCount < limit ? mesh->argCount : limit;
-    const int available = R_GetCodeMeshArgsCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && data->codeMeshArgs; ++i) {
         const int entry = mesh->argOffset + i;
-        if (entry >= available)
+        if (entry >= data->codeMeshArgsCount)
             break;
-        R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CODE_MESH_ARG_0 + i, R_GetCodeMeshArgs(entry)[0]);
+        R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CODE_MESH_ARG_0 + i, data->codeMeshArgs[entry]);
     }
 }
 
@@ -354,8 +354,13 @@ int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
         R_SetBufferStreams(context.state, data->markMeshPtr);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_CODE_MESHES);
     const GfxDrawSurf first = FirstKey(listArgs);
+    auto markOf = [data](GfxDrawSurf key) -> const GfxMarkMeshRecord * {
+        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+        return data && data->markMeshes && static_cast<int>(objectId) < data->markMeshCount ? &data->markMeshes[objectId]
+                                                                                            : nullptr;
+    };
     if (IsLit(listArgs)) {
-        const GfxMarkMeshRecord *mark = R_GetMarkMesh(DrawSurf_Get(first, DRAWSURF_OBJECT_ID));
+        const GfxMarkMeshRecord *mark = markOf(first);
         if (mark && (mark->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_ENT_MODEL)
             R_SetModelLightingCoordsForSource(mark->modelIndex, context.source);
         else if (mark && !(mark->modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL))
@@ -368,8 +373,7 @@ int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
     int vertDecl = -1;
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
-        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
-        const GfxMarkMeshRecord *mark = static_cast<int>(objectId) < R_GetMarkMeshCount() ? R_GetMarkMesh(objectId) : nullptr;
+        const GfxMarkMeshRecord *mark = markOf(key);
         if (!mark || mark->triCount == 0)
             continue;
         const int base = MeshBaseIndex(data ? data->markMeshPtr : nullptr, mark->indices, mark->triCount);
@@ -517,7 +521,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
             R_SetPassStableArgs(context);
             R_SetupBModelPlacement(context.source, surf->placement);
             R_SetWorldVertexDeclType(context.state);
-            R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, 44);
+            R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
             R_SetPassPerPrimArgs(context);
             if (IsLit(listArgs))
                 R_SetPassPerObjArgs(context);
@@ -552,6 +556,42 @@ int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs)
     return used;
 }
 
+void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit)
+{
+    const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+    if (!surf)
+        return;
+    if (lit) {
+        R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
+        R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
+    }
+    const int subCount = R_ModelSurfSubSurfaceCount(surf->skinnedCachedOffset);
+    for (int s = 0; s < subCount; ++s) {
+        const GfxTessSubSurface &sub = surf->surfs[s];
+        if (sub.placement)
+            R_SetPlacementWorldMatrix(context.source, sub.placement);
+        R_SetPassPerPrimArgs(context);
+        R_SetPassPerObjArgs(context);
+        R_DrawXModelSkinnedUncached(context.source, context.state, &sub);
+    }
+}
+
+void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key)
+{
+    const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+    if (!data || !data->bmodelSurfs || static_cast<int>(objectId) >= data->bmodelSurfCount)
+        return;
+    const GfxBModelDrawSurf *surf = &data->bmodelSurfs[objectId];
+    if (surf->triCount == 0 || !surf->placement)
+        return;
+    R_SetupBModelPlacement(context.source, surf->placement);
+    R_SetWorldVertexDeclType(context.state);
+    R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
+    R_SetPassPerPrimArgs(context);
+    const GfxDrawPrimArgs args = {static_cast<int>(surf->vertexCount), static_cast<int>(surf->triCount), surf->baseIndex};
+    R_DrawIndexedPrimitive(context.state, &args);
+}
+
 int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 {
     GfxCmdBufContext context = listArgs->context;
@@ -560,25 +600,8 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
     R_TessSetVertexDeclType(context.state, VERTDECL_PACKED);
     SetDepth(context, false);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
-    for (int i = 0; i < count; ++i) {
-        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
-        const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
-        if (!surf)
-            continue;
-        if (IsLit(listArgs)) {
-            R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
-            R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
-        }
-        const int subCount = R_ModelSurfSubSurfaceCount(surf->skinnedCachedOffset);
-        for (int s = 0; s < subCount; ++s) {
-            const GfxTessSubSurface &sub = surf->surfs[s];
-            if (sub.placement)
-                R_SetPlacementWorldMatrix(context.source, sub.placement);
-            R_SetPassPerPrimArgs(context);
-            R_SetPassPerObjArgs(context);
-            R_DrawXModelSkinnedUncached(context.source, context.state, &sub);
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        R_DrawRigidSkinnedSurf(context, data, listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i], IsLit(listArgs));
     RB_EndPrimStatsTarget(&context.state->stats);
     return count;
 }

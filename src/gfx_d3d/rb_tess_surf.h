@@ -95,7 +95,7 @@ void R_SetWorldVertexDeclType(GfxCmdBufState *state);
 void R_SetModelVertexDeclType(GfxCmdBufState *state);
 void R_SetPackedVertexDeclType(GfxCmdBufState *state);
 void R_SetIdentityPlacement(GfxCmdBufSourceState *source);
-void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source);
+void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data);
 // False (nothing set) when an axis of the placement is not of unit length.
 bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);
 // The number of sub-surfaces a cached offset carries.
@@ -105,5 +105,9 @@ const GfxModelSurfRecord *R_GetModelSurfRecord(const GfxBackEndData *data, uint3
 void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxModelSurfRecord *surf);
 void R_DrawXModelSkinnedCached(const GfxModelSurfRecord *surf, GfxCmdBufSourceState *source, GfxCmdBufState *state);
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf);
+// One key's surface drawn alone: a rigid model's sub-surfaces from skinned vertices, a brush
+// model's triangles (the depth-only draws).
+void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit);
+void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key);
 // The number of keys from `first` whose masked low word and high word equal the first key's.
 int R_CountMatchingDrawSurfs(const GfxDrawSurfListInfo *info, int first, uint32_t lowMask, uint32_t highMask);
