@@ -85,21 +85,15 @@ bool Unwritten(const GfxDrawSurfListInfo *info, int index)
     return unwritten;
 }
 
-void SetDepthForList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
+// The walkers assert that the source's camera view is the list's.
+void SetDepthForList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *)
 {
-    R_SetDepthHackFlags(source, GFX_DEPTH_HACK_NONE);
-    const int type = info->cameraView ? 0 : -1;
-    if (state->depthRangeType != type)
-        R_ChangeDepthRange(state, type);
+    R_SetNormalDepth(source, state);
 }
 
 void SetSamplerIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
 {
-    if (state->samplerState[slot] == code)
-        return;
-    state->samplerState[slot] = code;
-    if (state->prim.device)
-        R_HW_SetSamplerState(state->prim.device, slot, code);
+    R_SetSamplerStateIfChanged(state, slot, code);
 }
 
 void BeginList(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxDrawSurfListInfo *info)
@@ -183,19 +177,21 @@ int RB_DrawSurfListRun(GfxDrawSurfListArgs *listArgs)
     if (Unwritten(info, first))
         return 1;
     const GfxDrawSurf key = info->drawSurfs[first];
-    // The list's base technique may be chosen per material; it is put back before returning.
-    auto *mutableInfo = const_cast<GfxDrawSurfListInfo *>(info);
-    const uint8_t baseTechType = info->baseTechType;
-    if (baseTechType == TECHNIQUE_NONE) {
+    // A list whose technique is chosen per material draws each run from a copy with the chosen
+    // base type; the list itself keeps its own.
+    GfxDrawSurfListInfo runInfo = *info;
+    if (info->baseTechType == TECHNIQUE_NONE) {
         const Material *material = SortedMaterial(key);
         if (TechniqueOf(material, TECHNIQUE_LIT))
-            mutableInfo->baseTechType = TECHNIQUE_LIT;
+            runInfo.baseTechType = TECHNIQUE_LIT;
         else if (TechniqueOf(material, TECHNIQUE_EMISSIVE))
-            mutableInfo->baseTechType = TECHNIQUE_EMISSIVE;
+            runInfo.baseTechType = TECHNIQUE_EMISSIVE;
     }
+    GfxDrawSurfListArgs runArgs = *listArgs;
+    runArgs.info = &runInfo;
     GfxCmdBufContext context = listArgs->context;
     int runLength = 0;
-    if (!R_SetupMaterialForDrawSurf(context.source, context.state, info, key)) {
+    if (!R_SetupMaterialForDrawSurf(context.source, context.state, &runInfo, key)) {
         runLength = SkippedRun(info, first);
     } else {
         RB_SetPixKey(context.state, static_cast<int>(DrawSurf_Get(key, DRAWSURF_PRIMARY_SORT_KEY)));
@@ -210,13 +206,12 @@ int RB_DrawSurfListRun(GfxDrawSurfListArgs *listArgs)
                        "drawSurf.fields.surfType doesn't index ARRAY_COUNT( rb_tessTable )\n\t%i not in [0, %i)",
                        static_cast<int>(surfType), static_cast<int>(SF_TYPE_COUNT));
             // A type past the table is consumed, never called through.
-            runLength = surfType < SF_TYPE_COUNT ? rb_tessTable[surfType](listArgs) : 1;
+            runLength = surfType < SF_TYPE_COUNT ? rb_tessTable[surfType](&runArgs) : 1;
         }
         RB_EndPixMaterial(context.state);
         if (runLength <= 0)
             runLength = SkippedRun(info, first);
     }
-    mutableInfo->baseTechType = baseTechType;
     return runLength < remaining ? runLength : remaining;
 }
 

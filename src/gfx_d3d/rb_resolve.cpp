@@ -11,6 +11,7 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "universal/assertive.h"
 
 int32_t g_savedScreenTimes[GFX_SAVED_SCREEN_TIMER_COUNT];
@@ -119,7 +120,8 @@ void RB_ResolveFloatZ(GfxCmdBufSourceState *source, GfxCmdBufState *state)
     case 4: name = "pc_resolve_floatz4"; break;
     case 8: name = "pc_resolve_floatz8"; break;
     case 16: name = "pc_resolve_floatz16"; break;
-    default: ASSERT_MSG(false, "Invalid MSAA"); break;
+    // The count follows the anti-aliasing setting: an unsupported one is reported, not asserted.
+    default: Com_PrintError(CON_CHANNEL_GFX, "Invalid MSAA\n"); break;
     }
     if (name)
         RB_DrawFullScreenTriangle(Builtin(name), R_RENDERTARGET_FLOAT_Z);
@@ -257,8 +259,9 @@ void RB_PcCopyImageGenMipCmd(GfxRenderCommandExecState *execState)
         if (src && dst && gfxCmdBufState.prim.device) {
             // A composite larger than the image is copied cut to the image's 256 x 256.
             const GfxRenderTarget &composite = gfxRenderTargets[R_RENDERTARGET_COMPOSITE];
-            const uint32_t width = composite.width < GFX_MIP_COPY_SIZE ? composite.width : GFX_MIP_COPY_SIZE;
-            const uint32_t height = composite.height < GFX_MIP_COPY_SIZE ? composite.height : GFX_MIP_COPY_SIZE;
+            const uint32_t size = GFX_MIP_COPY_SIZE;
+            const uint32_t width = composite.width < size ? composite.width : size;
+            const uint32_t height = composite.height < size ? composite.height : size;
             const D3D11_BOX box = {0, 0, 0, width, height, 1};
             gfxCmdBufState.prim.device->CopySubresourceRegion(dst, 0, 0, 0, 0, src, 0, &box);
             gfxCmdBufState.prim.device->GenerateMips(static_cast<ID3D11ShaderResourceView *>(image->texture.basemap));

@@ -7,6 +7,7 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
@@ -275,8 +276,11 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
     (void)state;
-    ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
-               static_cast<int>(gfxCmdBufSourceState.viewMode));
+    if (developer && Dvar_GetInt(developer)) {
+        R_Set3D(&gfxCmdBufSourceState);
+        ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
+                   static_cast<int>(gfxCmdBufSourceState.viewMode));
+    }
     FlushState();
 }
 

@@ -58,19 +58,12 @@ void SetDepth(GfxCmdBufContext context, bool viewModel)
         R_ChangeDepthRange(context.state, static_cast<int>(GFX_DEPTH_HACK_VIEWMODEL));
         return;
     }
-    R_SetDepthHackFlags(context.source, GFX_DEPTH_HACK_NONE);
-    const int type = context.source->cameraView ? 0 : -1;
-    if (context.state->depthRangeType != type)
-        R_ChangeDepthRange(context.state, type);
+    R_SetNormalDepth(context.source, context.state);
 }
 
 void SetSamplerIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
 {
-    if (state->samplerState[slot] == code)
-        return;
-    state->samplerState[slot] = code;
-    if (state->prim.device)
-        R_HW_SetSamplerState(state->prim.device, slot, code);
+    R_SetSamplerStateIfChanged(state, slot, code);
 }
 
 // One running indexed draw of consecutive meshes whose indices follow each other.
@@ -180,6 +173,23 @@ int MarkVertDecl(uint8_t modelTypeAndSurf)
 }
 
 } // namespace
+
+void R_SetNormalDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state)
+{
+    R_SetDepthHackFlags(source, GFX_DEPTH_HACK_NONE);
+    const int type = source->cameraView ? 0 : -1;
+    if (state->depthRangeType != type)
+        R_ChangeDepthRange(state, type);
+}
+
+void R_SetSamplerStateIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
+{
+    if (state->samplerState[slot] == code)
+        return;
+    state->samplerState[slot] = code;
+    if (state->prim.device)
+        R_HW_SetSamplerState(state->prim.device, slot, code);
+}
 
 int R_CountMatchingDrawSurfs(const GfxDrawSurfListInfo *info, int first, uint32_t lowMask, uint32_t highMask)
 {

@@ -109,5 +109,9 @@ void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *s
 // model's triangles (the depth-only draws).
 void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit);
 void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key);
+// No depth hack, and the depth range of a camera view (0) or of any other (-1).
+void R_SetNormalDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+// Sets a sampler slot's state only when it holds another.
+void R_SetSamplerStateIfChanged(GfxCmdBufState *state, int slot, uint8_t code);
 // The number of keys from `first` whose masked low word and high word equal the first key's.
 int R_CountMatchingDrawSurfs(const GfxDrawSurfListInfo *info, int first, uint32_t lowMask, uint32_t highMask);

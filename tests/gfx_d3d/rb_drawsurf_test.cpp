@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_tech.h"
 #include "support/rb_backend_data.h"
@@ -24,7 +25,15 @@ protected:
         R_InitCmdBufSourceState(m_source.get(), &m_input, 1);
         const GfxSceneDef scene = {0, 0.0f, {0, 0, 0}};
         R_SetViewParmsForScene(m_source.get(), &scene, &m_frame.View()->viewParms);
-        gfxCmdBufState.backEndData = m_frame.Data();
+        Use(m_frame);
+    }
+    // Draws from a frame's data, uploading into the fixture's dynamic buffers.
+    void Use(RbBackEndDataBuilder &frame)
+    {
+        frame.Data()->dynamicVb = m_data.dynamicVb;
+        frame.Data()->dynamicIb = m_data.dynamicIb;
+        m_source->input.data = frame.Data();
+        gfxCmdBufState.backEndData = frame.Data();
     }
     void TearDown() override
     {
@@ -105,8 +114,7 @@ TEST_F(RbDrawSurfTest, CodeMeshesWithContiguousIndicesMergeUnlessTheyCarryArgume
         const int a = frame.CodeMesh(0, 2, c.args);
         const int b = frame.CodeMesh(c.secondFirstIndex, 2, c.args);
         frame.List(DRAW_LIST_LIT, {Key(SF_CODE_MESH, a), Key(SF_CODE_MESH, b)});
-        m_input.data = frame.Data();
-        gfxCmdBufState.backEndData = frame.Data();
+        Use(frame);
         dx.context->StartRecording();
         const GfxDrawSurfListInfo info = R_DrawListInfo(frame.Data(), &frame.View()->drawList[DRAW_LIST_LIT], 1);
         RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
@@ -163,8 +171,7 @@ TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBuffer
         const int a = frame.BModel(0, 2, vb0);
         const int b = frame.BModel(c.secondBase, 2, c.secondVb);
         frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a), Key(SF_BMODEL, b)});
-        m_input.data = frame.Data();
-        gfxCmdBufState.backEndData = frame.Data();
+        Use(frame);
         dx.context->StartRecording();
         const GfxDrawSurfListInfo info = R_DrawListInfo(frame.Data(), &frame.View()->drawList[DRAW_LIST_LIT], 1);
         RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);

@@ -31,12 +31,18 @@ protected:
         gfxRenderTargets[R_RENDERTARGET_SCENE] = {nullptr, {kView, nullptr}, 640, 480, 0};
         gfxRenderTargets[R_RENDERTARGET_FLOAT_Z] = {nullptr, {kView, nullptr}, 640, 480, 0};
         RB_ResetGpuTimers();
+        m_frame.Data()->dynamicVb = m_data.dynamicVb;
+        m_frame.Data()->dynamicIb = m_data.dynamicIb;
         backEnd.data = m_frame.Data();
         gfxCmdBufInput.data = m_frame.Data();
+        // The float-Z resolve every camera view makes draws one full-screen triangle.
+        Unlit("pc_resolve_floatz1");
+        dx.multiSampleCount = 1;
     }
     void TearDown() override
     {
         Dvar_SetBool(r_superflare_drawlist, m_superflare);
+        dx.multiSampleCount = 0;
         rgp.materialCount = m_savedCount;
         RB_ResetGpuTimers();
         RbFrameTest::TearDown();
@@ -113,7 +119,7 @@ TEST_F(RbSceneTest, APartRecordsOnlyItsSurfaces)
     m_frame.List(DRAW_LIST_LIGHT_MAP, keys);
     RecordLit(CMDBUF_LIGHT_MAP_0, DRAW_LIST_LIGHT_MAP, 0, 2);
     RecordLit(CMDBUF_LIGHT_MAP_0 + 1, DRAW_LIST_LIGHT_MAP, 1, 2);
-    for (int type : {CMDBUF_LIGHT_MAP_0, CMDBUF_LIGHT_MAP_0 + 1}) {
+    for (int type : {int(CMDBUF_LIGHT_MAP_0), CMDBUF_LIGHT_MAP_0 + 1}) {
         const ID3D11CommandList *list = dx.cmdBuf[0].list[type];
         ASSERT_NE(nullptr, list);
         int draws = 0;
@@ -130,6 +136,21 @@ TEST_F(RbSceneTest, ARecordedPassIsExecutedOnceAndDrawsWhatTheImmediatePassDraws
     const int b = m_frame.CodeMesh(12, 3);
     m_frame.List(DRAW_LIST_LIT, {Mesh(a), Mesh(b)});
     m_frame.DeferredContexts({CMDBUF_LIT});
+    // The job queue runs inline here: the pass's wait runs the batch.
+    struct JobQueue {
+        JobQueue()
+        {
+            jqInit();
+            jqSetProcessorMask(1);
+            jqSetBatchPoolSize(16384, 16);
+            jqStart();
+        }
+        ~JobQueue()
+        {
+            Com_WaitAllWorkerCmds();
+            jqStop();
+        }
+    } jobQueue;
     // Queued as the front end queues it; the pass waits for its batch group.
     GfxDrawListCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(), 0, 0, 1, CMDBUF_LIT,
                           DRAW_LIST_LIT};
@@ -139,12 +160,14 @@ TEST_F(RbSceneTest, ARecordedPassIsExecutedOnceAndDrawsWhatTheImmediatePassDraws
     EXPECT_EQ(1, Count("ExecuteCommandList"));
     EXPECT_EQ(nullptr, dx.cmdBuf[0].list[CMDBUF_LIT]) << "the slot is cleared";
     const std::vector<int> recorded = DrawSizes();
-    EXPECT_EQ((std::vector<int>{6, 9}), recorded);
+    EXPECT_EQ((std::vector<int>{6, 9, 3}), recorded) << "the lit pass, then the float-Z resolve";
 
     // No job this time: the same routine draws on the immediate context, twice the same.
     m_frame.Data()->viewCmdBufs[0].pending[CMDBUF_LIT] = 0;
     std::vector<std::string> frames[2];
     for (std::vector<std::string> &frame : frames) {
+        // Each frame starts from the same immediate device state.
+        RB_InitBackendCmdBufState(dx.context, m_frame.Data());
         dx.context->StartRecording();
         RB_StandardDrawCommands(m_frame.View());
         EXPECT_EQ(0, Count("ExecuteCommandList"));
@@ -157,11 +180,8 @@ TEST_F(RbSceneTest, ARecordedPassIsExecutedOnceAndDrawsWhatTheImmediatePassDraws
 TEST_F(RbSceneTest, AViewWithEmptyListsStillClearsResolvesDrawsTheSkyAndEndsTheScene)
 {
     RB_CreateEndFrameQueries();
-    Unlit("pc_resolve_floatz1");
-    dx.multiSampleCount = 1;
     dx.context->StartRecording();
     RB_StandardDrawCommands(m_frame.View());
-    dx.multiSampleCount = 0;
     EXPECT_EQ(1, Count("ClearRenderTargetView"));
     EXPECT_EQ(1, Draws()) << "the float-Z resolve only: no depth resolve without post-resolve lists";
     EXPECT_EQ(1, RB_GpuTimerCount("Sun+corona"));
@@ -176,10 +196,7 @@ TEST_F(RbSceneTest, AnExtraCameraViewSkipsItsOwnPassesAndChargesAllToExtraCam)
     m_frame.View()->isExtraCam = true;
     m_frame.List(DRAW_LIST_LIT, {Mesh(m_frame.CodeMesh(0, 2))});
     m_frame.List(DRAW_LIST_TRANS, {Mesh(m_frame.CodeMesh(6, 2))});
-    Unlit("pc_resolve_floatz1");
-    dx.multiSampleCount = 1;
     RB_StandardDrawCommands(m_frame.View());
-    dx.multiSampleCount = 0;
     EXPECT_EQ(2, RB_GpuTimerCount("ExtraCam"));
     for (const char *name : {"Lit", "Trans", "Sun+corona", "Bloom"})
         EXPECT_EQ(0, RB_GpuTimerCount(name)) << name;
@@ -195,7 +212,7 @@ TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
         dx.context->StartRecording();
         RB_StandardDrawCommands(m_frame.View());
         EXPECT_EQ(on ? 1 : 0, RB_GpuTimerCount("Superflare")) << on;
-        EXPECT_EQ(on ? 1 : 0, Draws()) << on;
+        EXPECT_EQ(on ? 2 : 1, Draws()) << on << ": the list and the float-Z resolve";
     }
 }
 
