@@ -221,6 +221,7 @@ void R_IssueRenderCommands(uint32_t flags)
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
+        R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
         RB_CallExecuteRenderCommands();
