@@ -1,5 +1,6 @@
 #include "gfx_d3d/r_services_xmodel.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "universal/assertive.h"
@@ -22,13 +23,6 @@ void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoord
         memcpy(positions + 3 * i, surface->verts0[i].xyz, sizeof(surface->verts0[i].xyz));
 }
 
-void R_ReleaseModelSurfaceBuffers(XSurface *surface)
-{
-    ASSERT(surface);
-    surface->vertexBuffer = nullptr;
-    surface->indexBuffer = nullptr;
-}
-
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)
 {
     // The dedicated server draws no debug list.
@@ -36,4 +30,21 @@ void R_AddDebugString(const float *origin, const float *color, float scale, cons
     (void)color;
     (void)scale;
     (void)text;
+}
+
+namespace {
+std::atomic<int> s_debugLinesAdded;
+}
+
+void R_AddDebugLine(const float *start, const float *end, const float *color)
+{
+    (void)start;
+    (void)end;
+    (void)color;
+    s_debugLinesAdded.fetch_add(1, std::memory_order_relaxed);
+}
+
+int R_DebugLinesAdded()
+{
+    return s_debugLinesAdded.load(std::memory_order_relaxed);
 }
