@@ -648,6 +648,11 @@ uint8_t *R_ReserveSceneSurfs(int size, int *startOut)
     return s_sceneSurfs + start;
 }
 
+const void *R_SceneSurfsBase()
+{
+    return s_sceneSurfs;
+}
+
 void R_SetMaxSceneSurfsSize(int bytes)
 {
     s_maxSceneSurfsSize = std::min(std::max(bytes, 0), static_cast<int>(SCENE_SURFS_CAPACITY));

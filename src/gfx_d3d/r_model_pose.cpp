@@ -127,10 +127,9 @@ const DObjAnimMat *R_UpdateGfxEntityBounds(GfxSceneEntity *sceneEnt, GfxSceneEnt
             return nullptr;
         return WaitForBounds(sceneEnt, outLocalSceneEnt, outObj);
     }
-    const DObjAnimMat *mat = ComputeBounds(sceneEnt);
-    *outLocalSceneEnt = mat ? sceneEnt : nullptr;
+    *outLocalSceneEnt = sceneEnt;
     *outObj = sceneEnt->obj;
-    return mat;
+    return ComputeBounds(sceneEnt);
 }
 
 void R_UpdateGfxEntityBoundsCmd(void *data)

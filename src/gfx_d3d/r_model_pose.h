@@ -9,8 +9,8 @@ struct DObjAnimMat;
 struct GfxSceneEntity;
 
 // The entity's skeleton matrices for this frame; null when it has nothing to draw, or when
-// another thread holds it and wait is false. On success the out-arguments hold the entity and its
-// DObj (the entity is null whenever the call returns null).
+// another thread holds it and wait is false. The claiming call and a successful wait set the
+// out-arguments to the entity and its DObj; otherwise the entity is null.
 const DObjAnimMat *R_UpdateGfxEntityBounds(GfxSceneEntity *sceneEnt, GfxSceneEntity **outLocalSceneEnt,
                                            DObj **outObj, bool wait);
 // Worker body of "dobj_skel": data is one scene-entity pointer.

@@ -429,10 +429,14 @@ int R_SkinSceneModel(uint32_t *drawInfo, const XModel *model, DObj *obj, cpose_t
     uint32_t hide[DOBJ_PART_BITS_WORDS] = {};
     if (useHide)
         DObjGetHidePartBits(obj, hide);
-    if (!surfaceCount || size > SCENE_SURFS_CAPACITY) {
-        if (surfaceCount)
-            R_WarnOncePerFrame(R_WARN_MAX_SCENE_SURFS_SIZE, MAX_SCENE_SURFS_SIZE);
-        *drawInfo = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, surfaceCount ? 255 : lod, 0);
+    if (!surfaceCount) {
+        // Nothing to record: drawn with no records.
+        *drawInfo = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, lod, 0);
+        return 1;
+    }
+    if (size > SCENE_SURFS_CAPACITY) {
+        R_WarnOncePerFrame(R_WARN_MAX_SCENE_SURFS_SIZE, MAX_SCENE_SURFS_SIZE);
+        *drawInfo = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, 255, 0);
         return 0;
     }
     uint8_t *buf = s_recordBuf;
