@@ -12,7 +12,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_backend.h"
-#include "gfx_d3d/r_services_smodellighting.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
@@ -159,6 +159,9 @@ void R_BeginFrame()
     rg.inFrame = true;
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
+    // Samples taken with the other "missing" colour are stale.
+    if (R_CheckDvarModified(r_showMissingLightGrid))
+        R_ResetModelLighting();
     if (R_CheckDvarModified(r_outdoorFeather))
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
@@ -265,7 +268,6 @@ void R_ToggleSmpFrame()
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
-    R_ResetStaticModelLightingFrame();
 }
 
 void R_SyncRenderThread()

@@ -26,6 +26,14 @@ void R_DebugPolygon(const vec4_t, const vec4_t, bool, int, const vec3_t *, bool)
 {
 }
 
+void R_AddDebugLine(const vec3_t, const vec3_t, const vec4_t, bool)
+{
+}
+
+void R_AddDebugBox(const vec3_t, const vec3_t, const vec4_t)
+{
+}
+
 void R_DebugBatchBegin(bool)
 {
 }

@@ -3,19 +3,7 @@
 static int s_frameViewCount;
 static float s_outdoorFeatherParms[4];
 
-void R_InitPointLightBasis()
-{
-}
-
-void R_AllocModelLightingGlobal()
-{
-}
-
 void R_InitDebugGlobals()
-{
-}
-
-void R_ModelLightingBeginFrame()
 {
 }
 

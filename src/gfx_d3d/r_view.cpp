@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
@@ -103,6 +104,7 @@ void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
     GfxWorkerCmdEmit cmd{};
     cmd.viewInfo = viewInfo;
     cmd.allowLightmapOnly = allowLightmapOnly ? 1 : 0;
+    R_ClearStaticModelLightingBits();
     Com_AddWorkerCmd(&r_add_staticmodelWorkerCmd, &cmd, nullptr);
 }
 
@@ -425,6 +427,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
     R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
+    R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);
     R_SetupNeedResolve(viewInfo);
