@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/r_services_scenepose.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_skin_records.h"
@@ -51,7 +52,7 @@ void DrawBoneBox(const BoneFrame &frame, const XBoneBounds &bounds)
                                     bounds.bounds[edge[e][2]][2]};
             ToWorld(frame, local, ends[e]);
         }
-        R_AddDebugLine(ends[0], ends[1], kWhite);
+        R_AddDebugLine(ends[0], ends[1], kWhite, false);
     }
 }
 
@@ -62,7 +63,7 @@ void DrawBoneAxes(const BoneFrame &frame)
         float end[3];
         for (int j = 0; j < 3; ++j)
             end[j] = frame.origin[j] + kAxisLength * frame.axis[k][j];
-        R_AddDebugLine(frame.origin, end, kColors[k]);
+        R_AddDebugLine(frame.origin, end, kColors[k], false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_services_debug.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -26,8 +27,18 @@ void R_DebugPolygon(const vec4_t, const vec4_t, bool, int, const vec3_t *, bool)
 {
 }
 
+namespace {
+std::atomic<int> s_debugLinesAdded;
+}
+
 void R_AddDebugLine(const vec3_t, const vec3_t, const vec4_t, bool)
 {
+    s_debugLinesAdded.fetch_add(1, std::memory_order_relaxed);
+}
+
+int R_DebugLinesAdded()
+{
+    return s_debugLinesAdded.load(std::memory_order_relaxed);
 }
 
 void R_AddDebugBox(const vec3_t, const vec3_t, const vec4_t)

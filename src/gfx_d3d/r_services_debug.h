@@ -16,6 +16,8 @@ void R_DebugPolygon(const vec4_t fill, const vec4_t edge, bool depthTest, int co
 // A line, and the twelve edges of an axis-aligned box (depth test off), for the frame's
 // debug lines; colour r, g, b, a in 0..1.
 void R_AddDebugLine(const vec3_t start, const vec3_t end, const vec4_t color, bool depthTest);
+// How many lines were added (the dedicated server keeps no debug list, it only counts them).
+int R_DebugLinesAdded();
 void R_AddDebugBox(const vec3_t mins, const vec3_t maxs, const vec4_t color);
 
 // A batch of debug triangles: vertices with packed colours between a begin and an end.

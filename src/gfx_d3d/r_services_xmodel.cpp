@@ -1,6 +1,5 @@
 #include "gfx_d3d/r_services_xmodel.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "universal/assertive.h"
@@ -30,21 +29,4 @@ void R_AddDebugString(const float *origin, const float *color, float scale, cons
     (void)color;
     (void)scale;
     (void)text;
-}
-
-namespace {
-std::atomic<int> s_debugLinesAdded;
-}
-
-void R_AddDebugLine(const float *start, const float *end, const float *color)
-{
-    (void)start;
-    (void)end;
-    (void)color;
-    s_debugLinesAdded.fetch_add(1, std::memory_order_relaxed);
-}
-
-int R_DebugLinesAdded()
-{
-    return s_debugLinesAdded.load(std::memory_order_relaxed);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the model system asks of the renderer: the render surface record of models with its
-// collision trees and vertex data, surface vertex reads, materials, and debug text and lines
-// (stand-ins until the debug lists exist).
+// collision trees and vertex data, surface vertex reads, materials, and debug text (a stand-in
+// until the debug lists exist).
 #include <cstddef>
 #include <cstdint>
 
@@ -99,8 +99,5 @@ uint16_t XSurfaceGetVertCount(const XSurface *surface);
 // Copies the positions (three floats each) of every vertex; each output may be null.
 void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);
 
-// Queues a string and a line in the renderer's debug lists. The dedicated server draws no debug
-// list: lines are only counted (R_DebugLinesAdded).
+// Queues a string in the renderer's debug list.
 void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);
-void R_AddDebugLine(const float *start, const float *end, const float *color);
-int R_DebugLinesAdded();

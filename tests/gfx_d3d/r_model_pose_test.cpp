@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "gfx_d3d/r_dobj_fixture.h"
+#include "gfx_d3d/r_lightgrid_test_world.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
@@ -269,6 +272,21 @@ TEST_P(ModelPoseOnJobs, AnAddedDObjIsSkinnedIntoTheCacheRelativeToTheViewOrigin)
     }
     EXPECT_EQ(frontEndDataOut->skinnedCacheVb->used, 6 * 32);
     std::memset(scene.def.viewOffset, 0, sizeof(scene.def.viewOffset));
+    // Its lighting handle samples the grid at its lighting origin.
+    LightGridTestWorld grid;
+    GfxWorld *savedWorld = rgp.world;
+    rgp.world = &grid.world;
+    R_AllocModelLightingGlobal();
+    R_ResetModelLighting();
+    R_InitPointLightBasis();
+    uint16_t cached = 0;
+    GfxModelLightingInfo info{};
+    const uint16_t handle = R_GetXModelLightingHandle(sceneEnt.lightingOrigin, 16.0f, 0, &cached, &info);
+    EXPECT_GT(handle, MODEL_LIGHTING_STATIC_LIMIT);
+    EXPECT_EQ(info.primaryLightIndex, 1);
+    EXPECT_EQ(modelLightGlob.lightingData[handle - 1 - MODEL_LIGHTING_STATIC_LIMIT].visibility, 1.0f);
+    R_ResetModelLighting();
+    rgp.world = savedWorld;
 }
 
 INSTANTIATE_TEST_SUITE_P(InlineAndWorkers, ModelPoseOnJobs, testing::Values(1u, 0x7u));
