@@ -85,7 +85,7 @@ void R_InitQuadMesh(GfxQuadMeshData *quadMesh, float x, float y, float width, fl
             {x, y, s0, t0}, {x + width, y, s1, t0}, {x + width, y + height, s1, t1}, {x, y + height, s0, t1}};
         for (int i = 0; i < 4; ++i) {
             verts[i] = GfxVertex{{corners[i][0], corners[i][1], 0.0f, 1.0f}, color, {corners[i][2], corners[i][3]},
-                                 GFX_QUAD_MESH_NORMAL};
+                                 uint32_t(GFX_PACKED_NORMAL_2D)};
         }
     }
     R_UnlockMeshVerts(mesh);

@@ -5,15 +5,7 @@
 #include <cstdint>
 
 #include "gfx_d3d/r_buffers.h"
-
-// The dynamic-mesh vertex.
-struct GfxVertex {
-    float xyzw[4];
-    uint32_t color;
-    float texCoord[2];
-    uint32_t normal;
-};
-static_assert(sizeof(GfxVertex) == 32);
+#include "gfx_d3d/rb_tess.h" // GfxVertex
 
 struct GfxQuadMeshData {
     float x;
@@ -21,10 +13,6 @@ struct GfxQuadMeshData {
     float width;
     float height;
     GfxMeshData meshData;
-};
-
-enum : uint32_t {
-    GFX_QUAD_MESH_NORMAL = 0x3FFE7F7F,
 };
 
 // indexCount must be even and not negative; false (nothing changed) when it does not fit.

@@ -73,7 +73,7 @@ TEST_F(DynMesh, TheQuadMeshEndsWithSixIndicesAnd128BytesOverTheNullDevice)
     EXPECT_EQ(v[2].xyzw[3], 1.0f);
     EXPECT_EQ(v[3].texCoord[0], 0.0f);
     EXPECT_EQ(v[3].texCoord[1], 0.75f);
-    EXPECT_EQ(v[1].normal, GFX_QUAD_MESH_NORMAL);
+    EXPECT_EQ(v[1].normal, uint32_t(GFX_PACKED_NORMAL_2D));
     EXPECT_EQ(v[0].color, 0xFF00FF00u);
     mesh.vb.buffer->Release();
 }
