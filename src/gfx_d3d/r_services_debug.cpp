@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_services_debug.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
