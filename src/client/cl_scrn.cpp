@@ -11,6 +11,7 @@
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "devgui/devgui_draw.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_screenshot.h"
@@ -170,6 +171,11 @@ void CL_CubemapShot_f()
 
 void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, float n0, float n1)
 {
+    // The faces are the client game's view: without its globals there is nothing to draw.
+    if (!CG_GetLocalClientGlobals(0)) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "must be in a map to use this command\n");
+        return;
+    }
     R_SyncRenderThread();
     const ClientActive *client = CL_GetLocalClientGlobals(0);
     const int serverTime = client ? client->serverTime : 0;

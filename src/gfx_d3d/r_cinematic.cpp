@@ -217,7 +217,7 @@ void FillEntry(CinematicInfo *entry, const char *name, uint32_t playbackFlags, f
     entry->streamRequestId = requestId;
     if (data)
         memcpy(entry->data, data, sizeof(entry->data));
-    char base[CINEMATIC_ALIAS_SIZE];
+    char base[CINEMATIC_ALIAS_SIZE - 4]; // room for "bik_"
     I_strlcpy(base, name, sizeof(base));
     if (char *dot = strchr(base, '.'))
         *dot = 0;
@@ -632,7 +632,7 @@ void CountIdleFrames(bool force)
         return;
     }
     ++cinematicGlob.idleFrames;
-    if (!force && cinematicGlob.idleFrames < CINEMATIC_IDLE_SHUTDOWN_FRAMES)
+    if (!force && cinematicGlob.idleFrames < static_cast<int>(CINEMATIC_IDLE_SHUTDOWN_FRAMES))
         return;
     ShutdownMemory();
     cinematicGlob.idleFrames = 0;

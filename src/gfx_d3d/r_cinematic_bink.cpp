@@ -12,7 +12,14 @@
 #include "universal/com_stream.h"
 #include "win32/win_critsect.h"
 
-CinematicBinkGlob cinematicBinkGlob;
+// No display frame, async thread or read request to begin with.
+CinematicBinkGlob cinematicBinkGlob = [] {
+    CinematicBinkGlob glob = {};
+    glob.frameToDisplay = -1;
+    glob.asyncThreadIndex = -1;
+    glob.readRequestId = -1;
+    return glob;
+}();
 
 namespace {
 
@@ -107,8 +114,9 @@ ID3D11Texture2D *CreatePlaneTexture(uint32_t width, uint32_t height, bool stagin
     desc.Format = DXGI_FORMAT_R8_UNORM;
     desc.SampleDesc.Count = 1;
     desc.Usage = staging ? D3D11_USAGE_STAGING : D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = staging ? 0 : D3D11_BIND_SHADER_RESOURCE;
-    desc.CPUAccessFlags = staging ? (D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE) : D3D11_CPU_ACCESS_WRITE;
+    desc.BindFlags = staging ? 0u : static_cast<uint32_t>(D3D11_BIND_SHADER_RESOURCE);
+    desc.CPUAccessFlags = staging ? static_cast<uint32_t>(D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE)
+                                  : static_cast<uint32_t>(D3D11_CPU_ACCESS_WRITE);
     ID3D11Texture2D *texture = nullptr;
     if (FAILED(dx.device->CreateTexture2D(&desc, nullptr, &texture)))
         return nullptr;

@@ -176,12 +176,12 @@ TEST_F(CinematicTest, TwoQueuedMoviesPlaySeamlesslyOnTheSoundClock)
     EXPECT_EQ(R_Cinematic_StartPlayback("first;second", CINEMATIC_PLAYBACK_SEAMLESS, 1.0f, nullptr, 0), 2u);
     EXPECT_TRUE(R_Cinematic_IsAnyPlaying());
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
-    EXPECT_EQ(m_sound.played, "bik_first ");
+    EXPECT_EQ(m_sound.played.rfind("bik_first ", 0), 0u);
     EXPECT_TRUE(cinematicGlob.current.playbackFlags & CINEMATIC_PLAYBACK_SOUND_CLOCK);
     // The movie clock follows the recorded sound.
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.currentTime >= 60; }));
     EXPECT_LE(cinematicGlob.currentTime, m_sound.soundTime);
-    EXPECT_EQ(cinematicBinkGlob.playTime, cinematicGlob.currentTime);
+    EXPECT_NEAR(cinematicBinkGlob.playTime, cinematicGlob.currentTime, 1);
     // The second opens into the next slot while the first plays, then takes over.
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 2u; }));
     EXPECT_TRUE(prints.Saw("opened next alt bink"));

@@ -10,6 +10,7 @@ namespace {
 
 HBINK OpenBytes(const std::vector<uint8_t> &bytes)
 {
+    BinkSetMemory(nullptr, nullptr);
     const BinkMemorySource source = {bytes.data(), static_cast<uint32_t>(bytes.size())};
     return BinkOpen(&source, BINK_OPEN_FROM_MEMORY);
 }

@@ -55,17 +55,14 @@ bool ParseContainer(const uint8_t *data, uint32_t size, BINK *out)
     return true;
 }
 
+// A block from the caller's allocator without a free function stays with the caller.
+void KeepBlock(void *)
+{
+}
+
 void *Alloc(uint32_t bytes)
 {
     return s_alloc ? s_alloc(bytes) : malloc(bytes);
-}
-
-void Free(void *block)
-{
-    if (s_free)
-        s_free(block);
-    else
-        free(block);
 }
 
 // Reads a whole container file; null (with the error set) when it cannot.
@@ -113,6 +110,7 @@ HBINK OpenBytes(const uint8_t *data, uint32_t size, uint32_t flags)
         return nullptr;
     }
     *bink = header;
+    bink->freeBlock = s_alloc ? (s_free ? s_free : KeepBlock) : nullptr;
     bink->flags = flags | (header.flags & BINK_CONTAINER_FLAG_ALPHA);
     bink->FrameNum = 1;
     bink->ioSize = s_ioSize;
@@ -183,8 +181,10 @@ HBINK BinkOpen(const void *source, uint32_t flags)
 
 void BinkClose(HBINK bink)
 {
-    if (bink)
-        Free(bink);
+    if (bink && bink->freeBlock)
+        bink->freeBlock(bink);
+    else if (bink)
+        free(bink);
     ClearError();
 }
 
@@ -260,7 +260,7 @@ void BinkRegisterFrameBuffers(HBINK bink, const BinkFrameBuffers *buffers)
     if (!bink || !buffers)
         return;
     const uint32_t frameNum = bink->buffers.FrameNum;
-    for (int i = 0; i < BINK_MAX_FRAME_BUFFERS; ++i)
+    for (uint32_t i = 0; i < BINK_MAX_FRAME_BUFFERS; ++i)
         bink->buffers.Frames[i] = buffers->Frames[i];
     bink->buffers.FrameNum = frameNum;
 }

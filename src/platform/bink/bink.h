@@ -67,6 +67,7 @@ struct BINK {
     uint32_t decodedFrames; // decodes since the last BinkGetRects
     uint32_t asyncPending;
     const uint8_t *frameValues; // 4 bytes a frame
+    void (*freeBlock)(void *block); // how the movie's block goes back (null: the C heap)
     BinkFrameBuffers buffers;
 };
 typedef BINK *HBINK;
