@@ -33,12 +33,27 @@ void DecodeFromMemory(const FuzzBytes &bytes)
 
 } // namespace
 
+// Movies are looked up below the working folder: an input runs in the fixture's folder and the
+// fuzzer's own folder comes back after it (its corpus and findings are relative paths).
+struct WorkingFolder {
+    WorkingFolder()
+    {
+        if (!getcwd(saved, sizeof(saved)))
+            saved[0] = 0;
+        entered = chdir(Fuzz_FilePath("").c_str()) == 0;
+    }
+    ~WorkingFolder()
+    {
+        if (saved[0] && chdir(saved) != 0)
+            saved[0] = 0;
+    }
+    char saved[1024];
+    bool entered = false;
+};
+
 void Fuzz_Init()
 {
-    const FilesTempDir &folder = Fuzz_StartFileSystem();
-    (void)folder;
-    if (chdir(Fuzz_FilePath("").c_str()) != 0)
-        return;
+    Fuzz_StartFileSystem();
     R_Cinematic_Init();
 }
 
@@ -46,6 +61,9 @@ void Fuzz_One(const uint8_t *data, size_t size)
 {
     const std::vector<FuzzBytes> parts = Fuzz_Split(data, size);
     if (parts.empty())
+        return;
+    const WorkingFolder folder;
+    if (!folder.entered)
         return;
     Fuzz_WriteFile("video/movie.bik", parts[0].data(), parts[0].size());
     DecodeFromMemory(parts[0]);

@@ -369,9 +369,17 @@ CinematicBinkMovie *MovieOf(CinematicHandle movie)
     return nullptr;
 }
 
-float MovieDurationMs(HBINK bink)
+// Milliseconds as the clock keeps them; a movie's rate can make them huge.
+int32_t ClampMs(float ms)
 {
-    return G().framesPerMs > 0.0f ? bink->Frames / G().framesPerMs : 0.0f;
+    if (!(ms > -1.0e9f))
+        return -1000000000;
+    return ms < 1.0e9f ? static_cast<int32_t>(ms) : 1000000000;
+}
+
+int32_t MovieDurationMs(HBINK bink)
+{
+    return G().framesPerMs > 0.0f ? ClampMs(bink->Frames / G().framesPerMs) : 0;
 }
 
 // ---- update ---------------------------------------------------------------------------------
@@ -400,7 +408,7 @@ void StepFrame(CinematicBinkMovie &current)
         return;
     BinkNextFrame(bink);
     if (wraps) {
-        G().playTime -= static_cast<int32_t>(MovieDurationMs(bink));
+        G().playTime -= MovieDurationMs(bink);
         G().timeOffset = 0;
         G().startTime = Sys_Milliseconds() - G().playTime;
     }
@@ -408,12 +416,20 @@ void StepFrame(CinematicBinkMovie &current)
     G().frameToDisplay = decoded;
 }
 
+// The 1-based frame due at that play time (a time before the start gives frame 1).
+uint32_t FrameDueAt(float playTimeMs)
+{
+    const float frames = playTimeMs * G().framesPerMs;
+    if (!(frames > 0.0f))
+        return 1;
+    return frames < 4.0e9f ? static_cast<uint32_t>(frames) + 1 : 0xffffffffu;
+}
+
 void Advance(bool sync)
 {
     CinematicBinkMovie &current = G().current;
     HBINK bink = current.bink;
-    const float fpm = G().framesPerMs;
-    const uint32_t dueWithLookahead = static_cast<uint32_t>((G().playTime + 33.3f) * fpm) + 1;
+    const uint32_t dueWithLookahead = FrameDueAt(G().playTime + 33.3f);
     if (!sync && dueWithLookahead < bink->FrameNum)
         return;
     if (!BinkDoFrameAsyncWait(bink, sync ? -1 : 1000))
@@ -425,7 +441,7 @@ void Advance(bool sync)
     StepFrame(current);
     const uint32_t noSkip = CINEMATIC_PLAYBACK_LOOP | CINEMATIC_PLAYBACK_LOW_MEMORY;
     const bool mayskip = sync || (current.playbackFlags & noSkip) != noSkip;
-    const uint32_t due = static_cast<uint32_t>(G().playTime * fpm) + 1;
+    const uint32_t due = FrameDueAt(static_cast<float>(G().playTime));
     if (mayskip && due >= bink->FrameNum && ((current.playbackFlags & CINEMATIC_PLAYBACK_LOOP) || !OnLastFrame(bink))) {
         MapPlanes(static_cast<int>(bink->buffers.FrameNum & 1));
         BinkDoFrame(bink);
@@ -605,7 +621,7 @@ void R_Cinematic_Bink_Close(CinematicHandle movie)
     g.current.started = 0;
     BinkDoFrameAsyncWait(g.current.bink, -1);
     const bool onLastFrame = OnLastFrame(g.current.bink);
-    const float durationMs = MovieDurationMs(g.current.bink);
+    const int32_t durationMs = MovieDurationMs(g.current.bink);
     const uint32_t flags = g.current.playbackFlags;
     if (!g.next.bink && g.asyncThreadIndex != -1) {
         BinkRequestStopAsyncThread(g.asyncThreadIndex);
@@ -619,7 +635,7 @@ void R_Cinematic_Bink_Close(CinematicHandle movie)
     CinematicHunk_Reset(hunk);
     WaitReadRequest();
     g.carryOverTime = onLastFrame && (flags & CINEMATIC_PLAYBACK_SEAMLESS)
-                          ? g.playTime - static_cast<int32_t>(durationMs)
+                          ? g.playTime - durationMs
                           : 0;
 }
 
@@ -634,7 +650,7 @@ void R_Cinematic_Bink_SetPaused(CinematicHandle movie, bool paused, bool underru
             G().timeOffset = G().carryOverTime;
             G().carryOverTime = 0;
         } else if (G().framesPerMs > 0.0f) {
-            G().timeOffset = static_cast<int32_t>((target->bink->FrameNum - 1) / G().framesPerMs);
+            G().timeOffset = ClampMs((target->bink->FrameNum - 1) / G().framesPerMs);
         }
         G().startTime = Sys_Milliseconds();
     }
@@ -693,7 +709,7 @@ static float R_Cinematic_Bink_CurrentTime(CinematicHandle)
 
 static void R_Cinematic_Bink_SetClock(CinematicHandle, float seconds)
 {
-    G().playTime = static_cast<int32_t>(seconds * 1000.0f);
+    G().playTime = ClampMs(seconds * 1000.0f);
 }
 
 static void R_Cinematic_Bink_SetParameter(CinematicHandle movie, float value)
