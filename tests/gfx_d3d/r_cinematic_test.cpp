@@ -205,16 +205,35 @@ TEST_F(CinematicTest, AKeptMovieSurvivesAnEarlyStop)
     ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
 }
 
-TEST_F(CinematicTest, AnAsynchronousUpdateWaitsForAFrameTooFarAhead)
+// The back end alone: its memory set up, one movie opened and started, closed at the end.
+class CinematicBinkTest : public CinematicTest {
+protected:
+    void TearDown() override
+    {
+        if (m_movie)
+            cinematicBinkBackend.close(m_movie);
+        cinematicBinkBackend.shutdownMemory();
+        CinematicTest::TearDown();
+    }
+    HBINK Play(const char *name, const BinkContainerSpec &spec, uint32_t startFlags)
+    {
+        WriteMovie(name, spec);
+        m_memory.resize(R_Cinematic_Bink_MemoryNeeded(0));
+        cinematicBinkBackend.initMemory(m_memory.data(), static_cast<int>(m_memory.size()), 0);
+        m_movie = R_Cinematic_Bink_OpenFile((m_folder.Path() + "/video/" + name + ".bik").c_str(), 0);
+        if (m_movie)
+            R_Cinematic_Bink_Start(m_movie, startFlags);
+        return static_cast<HBINK>(m_movie);
+    }
+    std::vector<uint8_t> m_memory;
+    CinematicHandle m_movie = nullptr;
+};
+
+TEST_F(CinematicBinkTest, AnAsynchronousUpdateWaitsForAFrameTooFarAhead)
 {
-    WriteMovie("paced", {8, 8, 10, 25, 1, 0}); // a frame every 40 ms
-    std::vector<uint8_t> memory(R_Cinematic_Bink_MemoryNeeded(0));
-    cinematicBinkBackend.initMemory(memory.data(), static_cast<int>(memory.size()), 0);
-    CinematicHandle movie = R_Cinematic_Bink_OpenFile((m_folder.Path() + "/video/paced.bik").c_str(), 0);
-    ASSERT_NE(movie, nullptr);
-    R_Cinematic_Bink_Start(movie, 0);
+    HBINK bink = Play("paced", {8, 8, 10, 25, 1, 0}, 0); // a frame every 40 ms
+    ASSERT_NE(bink, nullptr);
     R_Cinematic_Bink_Update(false); // frame 1 is due at once
-    HBINK bink = static_cast<HBINK>(movie);
     ASSERT_EQ(bink->FrameNum, 2u);
     // Frame 2 is 40 ms ahead of the clock: not advanced.
     R_Cinematic_Bink_Update(false);
@@ -222,8 +241,16 @@ TEST_F(CinematicTest, AnAsynchronousUpdateWaitsForAFrameTooFarAhead)
     m_clock.Advance(40);
     R_Cinematic_Bink_Update(false);
     EXPECT_EQ(bink->FrameNum, 3u);
-    cinematicBinkBackend.close(movie);
-    cinematicBinkBackend.shutdownMemory();
+}
+
+TEST_F(CinematicBinkTest, AClockBeforeTheStartShowsOnlyTheFirstFrame)
+{
+    HBINK bink = Play("early", {8, 8, 10, 30, 1, 0}, CINEMATIC_PLAYBACK_SOUND_CLOCK);
+    ASSERT_NE(bink, nullptr);
+    cinematicBinkBackend.setClock(m_movie, -2.0f);
+    for (int update = 0; update < 3; ++update)
+        R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 2u);
 }
 
 TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
