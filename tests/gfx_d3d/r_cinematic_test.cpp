@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +13,7 @@
 #include "gfx_d3d/r_test_support.h"
 #include "support/bink_container_writer.h"
 #include "support/files_test_support.h"
+#include "universal/com_stream.h"
 
 namespace {
 
@@ -40,6 +44,27 @@ const CinematicSoundCalls kRecorderCalls = {
     [](int32_t handle) { return s_recorder->paused[handle] ? 0 : s_recorder->soundTime; },
     [](const char *, float) {},
 };
+
+bool StreamRequestPending(int id)
+{
+    const int status = id == -1 ? STREAM_STATUS_INVALID : Stream_GetStatus(id);
+    return status == STREAM_STATUS_QUEUED || status == STREAM_STATUS_INPROGRESS;
+}
+
+// When an earlier test left the stream thread running, path resolutions and opens run there:
+// waits (bounded) until the ones asked for so far are done.
+void FinishStreamWork()
+{
+    for (int waited = 0; waited < 2000; ++waited) {
+        bool pending = StreamRequestPending(cinematicGlob.openRequestId) ||
+                       StreamRequestPending(cinematicGlob.nextOpenRequestId);
+        for (int i = 0; i < cinematicGlob.numQueued; ++i)
+            pending = pending || StreamRequestPending(cinematicGlob.queue[i].streamRequestId);
+        if (!pending)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the test clock stops Sys_Sleep
+    }
+}
 
 // Movies under "video" of a temporary working folder, the recorder as the sound system and a
 // driven clock.
@@ -125,9 +150,11 @@ TEST_F(CinematicTest, QueueRefusalsPrintTheirMessagesAndQueueNothing)
 TEST_F(CinematicTest, MissingFilesFallBackToTheDefaultMovieOrAreDropped)
 {
     R_Cinematic_StartPlayback("nothere", 0, 1.0f, nullptr, 0);
+    FinishStreamWork();
     EXPECT_FALSE(cinematicGlob.queue[0].commonflags & CINEMATIC_ACTIVE);
     WriteMovie("default");
     R_Cinematic_StartPlayback("nothere;../up", 0, 1.0f, nullptr, 0);
+    FinishStreamWork();
     EXPECT_NE(std::string(cinematicGlob.queue[1].name).find("video/default.bik"), std::string::npos);
     EXPECT_NE(std::string(cinematicGlob.queue[2].name).find("video/default.bik"), std::string::npos);
 }
@@ -159,6 +186,7 @@ TEST_F(CinematicTest, AShortHunkRefusesAFileMovie)
 template <class Pred> bool RunFrames(EngineTestClock &clock, SoundRecorder &sound, Pred &&done)
 {
     for (int frame = 0; frame < 200; ++frame) {
+        FinishStreamWork();
         if (done())
             return true;
         R_Cinematic_UpdateFrame(false);
