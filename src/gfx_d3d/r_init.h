@@ -5,6 +5,7 @@
 // no render thread ever exist.
 #include <cstdint>
 
+#include "gfx_d3d/r_rendercmds.h"
 #include "platform/d3d11/d3d11.h"
 
 struct GfxImage;
@@ -96,6 +97,7 @@ struct DxGlobals {
     int32_t multiSampleCount;
     int32_t multiSampleQuality;
     int32_t windowCount;
+    GfxDxViewCmdBufs cmdBuf[GFX_CMDBUF_VIEW_COUNT];
 };
 
 struct GfxVidConfig {

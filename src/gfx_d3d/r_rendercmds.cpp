@@ -5,6 +5,7 @@
 #include "client/cl_debug.h"
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
@@ -188,6 +189,7 @@ void R_EndFrame()
     frontEndDataOut->viewInfoIndex = 0;
     ASSERT(rg.inFrame);
     CL_SubmitDebugData();
+    R_AddGlobalDebugPolygonsToFrame();
     CL_AgeClientDebugData();
     rg.inFrame = false;
 }
@@ -219,6 +221,7 @@ void R_IssueRenderCommands(uint32_t flags)
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
+        R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
         RB_CallExecuteRenderCommands();

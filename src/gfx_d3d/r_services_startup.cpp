@@ -11,10 +11,6 @@ void R_AllocModelLightingGlobal()
 {
 }
 
-void R_InitDebugGlobals()
-{
-}
-
 void R_ModelLightingBeginFrame()
 {
 }

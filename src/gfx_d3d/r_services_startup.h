@@ -5,7 +5,6 @@
 
 void R_InitPointLightBasis();
 void R_AllocModelLightingGlobal();
-void R_InitDebugGlobals();
 void R_ModelLightingBeginFrame();
 void R_IncrementFrameViewCount();
 int R_GetFrameViewCount();

@@ -28,12 +28,3 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surface)
     surface->vertexBuffer = nullptr;
     surface->indexBuffer = nullptr;
 }
-
-void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)
-{
-    // The dedicated server draws no debug list.
-    (void)origin;
-    (void)color;
-    (void)scale;
-    (void)text;
-}

@@ -91,6 +91,3 @@ uint16_t XSurfaceGetVertCount(const XSurface *surface);
 void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);
 // Releases the surface's vertex and index buffers and clears both.
 void R_ReleaseModelSurfaceBuffers(XSurface *surface);
-
-// Queues a string in the renderer's debug list.
-void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);

@@ -6,6 +6,7 @@
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -143,9 +144,9 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
      R_AddStaticModelSunCmd},
     {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
     {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
-    {&r_draw_litWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_draw_lit_bspWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_litWorkerCmd, nullptr, false, R_DrawLitCmd, R_DrawLitCmd},
+    {&r_draw_lit_bspWorkerCmd, nullptr, false, R_DrawLitBspCmd, R_DrawLitBspCmd},
+    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, R_DrawLitStaticModelCmd, R_DrawLitStaticModelCmd},
     {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
     {&r_model_skinWorkerCmd, FenceBusy, false, nullptr, nullptr},
     {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
