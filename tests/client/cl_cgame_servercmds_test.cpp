@@ -28,6 +28,9 @@ protected:
         harness.ActivateLocalClient(0, CA_ACTIVE);
         clc = CL_GetLocalClientConnection(0);
         CL_ClearConfigStrings();
+        // A refused command's error clean-up empties the argument stack, so the test starts from
+        // an empty one whatever an earlier test left open.
+        Cmd_ResetArgs();
         m_nesting = Cmd_GetThreadArgs()->nesting;
     }
     void TearDown() override
