@@ -77,6 +77,9 @@ void R_AddCmdDrawStretchPic(float x, float y, float w, float width, float height
                             float t1, const float *colour, const Material *material)
 {
     static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // A picture whose material is missing shows the default material.
+    if (!material)
+        material = rgp.defaultMaterial;
     if (!material)
         return;
     if (GfxCmdStretchPic *cmd = QueueCommand<GfxCmdStretchPic>(RC_STRETCH_PIC))

@@ -21,6 +21,7 @@
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_backend.h"
@@ -377,8 +378,13 @@ TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPictures
     EXPECT_EQ(s_frontEndCmds.usedTotal, afterText);
 
     CL_SetScreenDimensionsForTest(1280, 720, 16.0f / 9.0f);
+    // No material assets here: both pictures show the default material.
+    Material *savedDefault = rgp.defaultMaterial;
+    Material standIn{};
+    rgp.defaultMaterial = &standIn;
     const int pleaseWait = s_frontEndCmds.usedTotal;
     SCR_DrawPleaseWait();
+    rgp.defaultMaterial = savedDefault;
     std::vector<const GfxCmdStretchPic *> pictures;
     for (int at = pleaseWait; at < s_frontEndCmds.usedTotal;) {
         const auto *h = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
@@ -390,6 +396,7 @@ TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPictures
     // The spinner and the logo sit at the bottom right: s = 720, base = a x 0.925 - 0.355.
     const float s = 1280.0f / (16.0f / 9.0f);
     const float base = (16.0f / 9.0f) * 0.925f - 0.355f;
+    EXPECT_EQ(pictures.size(), 2u);
     for (const GfxCmdStretchPic *pic : pictures) {
         EXPECT_FLOAT_EQ(pic->y, 0.825f * 720.0f);
         EXPECT_FLOAT_EQ(pic->height, 72.0f);
