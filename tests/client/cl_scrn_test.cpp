@@ -18,6 +18,7 @@
 #include "client/cl_cgame.h"
 #include "client/cl_commands.h"
 #include "client/cl_keyevents.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
@@ -182,6 +183,9 @@ TEST_F(ClScreenRefreshTest, ARefreshSignalsTheFrameEventAndHandsARestartToTheRen
 {
     const ClientVidConfig savedClient = cls.vidConfig;
     const GfxVidConfig savedRenderer = vidConfig;
+    ScreenPlacement savedViews[SCRPLACE_UI_CONTEXTS];
+    std::copy(std::begin(g_scrPlaceView), std::end(g_scrPlaceView), savedViews);
+    const ScreenPlacement savedFull = g_scrPlaceFull, savedFullUnsafe = g_scrPlaceFullUnsafe;
     CL_SetLocalClientConnectionState(0, CA_ACTIVE);
     Sys_ResetEvent(Sys_GetFrameEvent());
     EXPECT_EQ(FramesAt({200000}), 1);
@@ -206,6 +210,9 @@ TEST_F(ClScreenRefreshTest, ARefreshSignalsTheFrameEventAndHandsARestartToTheRen
     EXPECT_EQ(FramesAt({200020}), 1) << "the next refresh draws again";
     cls.vidConfig = savedClient;
     vidConfig = savedRenderer;
+    std::copy(std::begin(savedViews), std::end(savedViews), g_scrPlaceView);
+    g_scrPlaceFull = savedFull;
+    g_scrPlaceFullUnsafe = savedFullUnsafe;
 }
 
 namespace {
