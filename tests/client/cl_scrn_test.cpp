@@ -225,6 +225,7 @@ protected:
         RendererTest::SetUp();
         R_Init(&GFX_DEDICATED_CONFIG);
         RendererTest_SetLoadForRenderer(true);
+        m_backEnd = std::make_unique<GfxBackEnd>(backEnd);
         rg.registered = true;
         m_harness = std::make_unique<ClientHarness>();
         m_rendererStarted = cls.rendererStarted;
@@ -245,6 +246,8 @@ protected:
         s_frontEndCmds.usedTotal = 0;
         s_frontEndCmds.usedCritical = 0;
         s_frontEndCmds.lastCmd = nullptr;
+        // The frames ran the back end: its query ring and frame state go back as they were.
+        backEnd = *m_backEnd;
         RendererTest_SetLoadForRenderer(false);
         RendererTest::TearDown();
     }
@@ -278,6 +281,7 @@ protected:
     }
 
     std::unique_ptr<ClientHarness> m_harness;
+    std::unique_ptr<GfxBackEnd> m_backEnd;
     int m_rendererStarted = 0;
     int m_uiStarted = 0;
     connstate_t m_state = CA_DISCONNECTED;
