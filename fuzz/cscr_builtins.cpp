@@ -1,10 +1,11 @@
 // Client script builtins over client entities, sounds, effects, movers, vehicles, lights, light
-// mixers and animations called with hostile arguments on the client-script harness. The input is
-// up to eight calls, one part each: the builtin (a byte into the list below), the self, the
-// argument count within the row's bounds and then the arguments, each a kind byte and a value of
-// the input's own. Between calls the client game's frame runs what the builtins set up: the
-// mixers, the sound randoms, the entity pass and the deletions at the frame's end. One client-only
-// entity has an animated model, so the animation methods reach the blends.
+// mixers, animations, looks, filters, queries, triggers, footsteps and UI hooks called with
+// hostile arguments on the client-script harness. The input is up to eight calls, one part each:
+// the builtin (a byte into the list below), the self, the argument count within the row's bounds
+// and then the arguments, each a kind byte and a value of the input's own. Between calls the
+// client game's frame runs what the builtins set up: the mixers, the sound randoms, the entity
+// pass and the deletions at the frame's end. One client-only entity has an animated model, so the
+// animation methods reach the blends.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -37,6 +38,8 @@ const char *const kFunctions[] = {
     "precacherumble", "triggerfx", "getlocalclienteyepos", "isinvehicle", "spawnplane", "getlocalplayers",
     "setambientpackage", "playrumbleonposition", "visionsetnaked", "setsoundvolume", "stoplocalsound",
     "getweaponmodel", "project2dto3d", "getservertime", "setthirdperson", "soundloopemitter",
+    "bullettrace", "getsurfacestrings", "usefootsteptable", "setdemolockonvalues", "showui", "animateui",
+    "ui3dsetwindow", "getanimlength", "findstaticmodelindex", "getfootstepstrings", "footstepdosound",
 };
 const char *const kMethods[] = {
     "delete", "forcedelete", "linkto", "unlink", "moveto", "rotateto", "rotateyaw", "rotatevelocity",
@@ -49,6 +52,11 @@ const char *const kMethods[] = {
     "setlightintensity", "setlightexponent", "getlightfovinner", "setanimtime", "getanimtime", "setflaggedanim",
     "setflaggedanimknob", "setanimknoball", "setflaggedanimknoball", "setentityanimrate", "getanimcurrframecount",
     "animgetnumchildren", "clearanimlimited", "movex", "rotatepitch", "getsteering", "iswheelsliding", "isdriving",
+    "setmodel", "setscale", "attach", "istouching", "getspeed", "getvelocity", "getmovementtype",
+    "mapshaderconstant", "setshaderconstant", "map_material", "set_filter_pass_material", "set_filter_bit_flag",
+    "set_overlay_material", "set_filter_pass_constant", "setinfraredvisionset", "setviewmodelrenderflag",
+    "getcampos", "getlocalclientnumber", "earthquake", "launchragdoll", "setcompassicon", "setambienttrigger",
+    "hide", "setmaterialoverride", "getweaponposfrac", "geteyeapprox",
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));

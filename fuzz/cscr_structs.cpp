@@ -1,6 +1,6 @@
 // Map entity text through the client scripts' level start on the client-script harness: the
 // text stands as the map's entities while the client game starts (the actor types with their
-// scripts, the struct pass) and the types precache; then every block that is a struct is made
+// scripts, the barrier types with their trees, the struct pass) and the types precache; then every block that is a struct is made
 // again through the struct script's createstruct with its keys converted by the key list's types.
 #include "fuzz_harness.h"
 
@@ -40,5 +40,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    "\"node_pathnode\"\n\"script_noteworthy\" \"n\"\n\"origin\" \"1e39 nan -inf\"\n}\n"),
         Fuzz_Bytes("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"actor_../x\"\n}\n{\n\"classname\" "
                    "\"actor_dog\"\n}\n"),
+        Fuzz_Bytes("{\n\"classname\" \"zbarrier_window\"\n}\n{\n\"classname\" \"zbarrier_\"\n}\n{\n\"classname\" "
+                   "\"zbarrier_window\"\n}\n"),
     };
 }

@@ -1,9 +1,15 @@
 #include "cgame/cg_ents.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_lerp.h"
@@ -13,7 +19,9 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cscr_triggers.h"
 #include "clientscript/scr_main.h"
+#include "demo/demo.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_error.h"
@@ -77,7 +85,8 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
     if (cent->nextState.eType == ET_FX || cent->nextState.eType == ET_LOOP_FX) {
         Vec3Copy(cent->nextState.lerp.pos.trBase, cent->pose.origin);
         Vec3Copy(cent->nextState.lerp.apos.trBase, cent->pose.angles);
-        CG_EffectEntity(localClientNum, cent);
+        CG_NotifyEntityHandled(localClientNum, cent);
+        CG_AddFxEntity(cent, localClientNum);
         return;
     }
     if (CG_IsPostPlayerStateEntity(cent, localClientNum)) {
@@ -104,6 +113,19 @@ void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
 }
 
 } // namespace
+
+bool CG_IsEntityHidden(const centity_t *cent)
+{
+    return (cent->nextState.lerp.eFlags & (1 << 5)) || (Demo_IsPlaying() && (cent->nextState.lerp.eFlags2 & (1 << 17)));
+}
+
+int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs)
+{
+    const float value = dvar ? Dvar_GetFloat(dvar) : 0.0f;
+    if (!std::isfinite(value) || value <= 0.0f)
+        return 0;
+    return static_cast<int>(std::min(value, maxMs));
+}
 
 bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum)
 {
@@ -212,6 +234,9 @@ void CG_ProcessEntity(int localClientNum, int entnum)
     }
     if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
         CG_LinkEntity(localClientNum, entnum);
+    // A moving entity tells the client triggers it reaches.
+    if (moved)
+        CG_DoTouchTriggers(cent, localClientNum);
     CG_UpdateEntityPartBits(cent, entnum, localClientNum);
     CG_AddEntityByType(localClientNum, cent);
 }
@@ -224,6 +249,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
         CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->pose.eTypeUnion != cent->nextState.eType)
         CG_ChangeEntityType(localClientNum, cent);
+    CG_NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
     case ET_PLAYER: CG_Player(localClientNum, cent); break;

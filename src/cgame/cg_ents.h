@@ -4,12 +4,19 @@
 // prediction is handed back to the frame.
 #include "cgame/cg_local.h"
 
+struct dvar_t;
+
 // The entities held back until their parent is handled, threaded through centity_t::next.
 struct DelayListInfo {
     centity_t *head;
     centity_t *latest;
     int32_t size;
 };
+
+// Hidden from drawing this frame: eFlags bit 5, or eFlags2 bit 17 in demo playback.
+bool CG_IsEntityHidden(const centity_t *cent);
+// A time setting in whole milliseconds within 0 .. maxMs whatever the console holds (0 for none).
+int CG_DvarMilliseconds(const dvar_t *dvar, float maxMs);
 
 // Returns the entity to handle after prediction (CG_ENTITYNUM_NONE for none).
 int CG_AddPacketEntities(int localClientNum);

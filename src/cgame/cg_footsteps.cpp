@@ -78,7 +78,8 @@ uint32_t TableAlias(const FootstepTable *table, int surface, int stepType)
 
 void PlayAlias(int localClientNum, const centity_t *cent, const float *origin, uint32_t aliasId, float volume)
 {
-    if (aliasId)
+    // Scripts can switch footstep sounds off.
+    if (aliasId && CScr_FootstepSoundsOn(localClientNum))
         CG_PlaySoundAlias(localClientNum, cent->nextState.number, origin, false, 0, volume, aliasId);
 }
 
@@ -141,7 +142,8 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
         if (CG_GetEntitySpecies(cent) == 0)
             table = tables.dog;
         PlayAlias(localClientNum, cent, position, TableAlias(table, surface, movement), 1.0f);
-        if (tables.effects && surface >= 0 && surface < FOOTSTEP_SURFACE_TYPES && tables.effects->footstepFX[surface]) {
+        if (CScr_FootstepEffectsOn(localClientNum) && tables.effects && surface >= 0 &&
+            surface < FOOTSTEP_SURFACE_TYPES && tables.effects->footstepFX[surface]) {
             vec3_t axis[3] = {{0, 0, 1}};
             Vec3MakeOrthoBasis(axis[0], axis[1], axis[2]);
             CG_SpawnFootstepEffect(localClientNum, tables.effects->footstepFX[surface], position, axis);

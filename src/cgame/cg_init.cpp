@@ -25,7 +25,9 @@
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_structs.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_weapon_options.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
@@ -204,8 +206,8 @@ void CG_StartClientScripts(int localClientNum)
     CG_RunGameTypeMain();
     CScr_RunLevelMain(true);
     CG_RunStartGameType();
-    // The map places no client-only entities yet: every one in use is the scripts'.
-    const int map = 0;
+    // Those in use beyond the map's own are the scripts'.
+    const int map = CG_GetMapFakeEntCount(localClientNum);
     const int total = CountFakeEntsInUse(localClientNum);
     if (total > CG_FAKE_ENTITY_BUDGET)
         Com_Error(ERR_DROP, "Too many local clientside entities (max %i) used for the map: %i and script: %i.\n",
@@ -231,6 +233,8 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
     }
     cgameGlob->predictedPlayerEntity.pose = ClientEntityPose{};
     cgameGlob->predictedPlayerEntity.pose.localClientNum = static_cast<uint8_t>(localClientNum);
+    CG_ClearClientLinks(localClientNum);
+    CG_ResetClientEntities(localClientNum, true);
 }
 
 void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
@@ -386,8 +390,9 @@ void CG_Shutdown(int localClientNum)
     VCS_Stop_f();
     s_mapChecksumTested = false;
     CG_ReleaseAllEntities(localClientNum);
-    // The client-spawned entities go with the session.
-    std::memset(cg_fakeEntInUse[localClientNum], 0, sizeof(cg_fakeEntInUse[localClientNum]));
+    // The client-spawned entities and the links go with the session.
+    CG_FreeAllClientEntities(localClientNum);
+    CG_ClearClientLinks(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);

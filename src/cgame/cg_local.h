@@ -9,6 +9,8 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame/cscr_filters.h"
+#include "cgame/cscr_footsteps.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
 
@@ -373,6 +375,13 @@ struct CgameGlobals {
     uint8_t zoomingIn;
     // Set by the camera code that places the view itself: no step smoothing this frame.
     uint8_t noStepSmoothing;
+
+    // What client scripts set: the post-process stage, the view model's shader constants, the
+    // poisoned flag and the footstep choices.
+    CScrFilterState scriptFilters;
+    GfxShaderConstantSet viewModelShaderConstants;
+    uint8_t poisoned;
+    CScrFootstepState scriptFootsteps;
 
     // The view.
     vec3_t refdefViewAngles;

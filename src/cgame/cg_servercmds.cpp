@@ -14,6 +14,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
@@ -728,6 +729,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         std::memset(cgameGlob->teamClientBits, 0, sizeof(cgameGlob->teamClientBits));
     }
     cgameGlob->clientDvarText[0] = 0;
+    CG_ResetClientEntities(localClientNum, true);
     if (Com_LocalClient_IsPrimary(localClientNum))
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
     CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cscr_appearance.h"
 #include "universal/q_shared.h"
 
 // False when the entity, its model instance or the tag is unavailable.
@@ -51,6 +52,8 @@ struct ClientEntityPoseGeneral {
 struct ClientEntityPoseFx {
     int32_t triggerTime;
     int32_t effect;
+    // The entity's effect id or period was refused (and printed) once.
+    uint8_t refused;
 };
 union ClientEntityPoseTypeUnion {
     ClientEntityPoseGeneral general;
@@ -106,6 +109,16 @@ struct centity_t {
     centity_t *next;
     // Bit 0: a client-only entity hidden from sounds.
     uint32_t renderFlags;
+    // The class name of a map entity spawned on the client (a script string, 0 for none).
+    uint16_t classname;
+    // Missiles: when a retrievable one came to rest (0 for none), its trail and explosion effects
+    // and the time of the frame that last updated it.
+    int32_t restStartTime;
+    int32_t trailEffect;
+    int32_t explosionEffect;
+    int32_t lastMissileTime;
+    // What client scripts set on the entity's looks and contacts.
+    CScrEntityLooks scriptLooks;
 };
 
 // The client game's current time; 0 while no client game runs.

@@ -1,5 +1,7 @@
 #include "cgame/cg_services_scenepose.h"
 
+#include "cgame/cg_pose.h"
+#include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
@@ -20,4 +22,13 @@ void CG_GetPoseQuat(const cpose_t *pose, float out[4])
 void CG_QueueScenePoseWork(cpose_t *pose, int)
 {
     ASSERT(pose);
+}
+
+const DObjAnimMat *CG_DObjCalcScenePose(const cpose_t *pose, DObj *obj, const uint32_t *partBits)
+{
+    ASSERT(pose);
+    ClientEntityPose entityPose = {};
+    Vec3Copy(pose->origin, entityPose.origin);
+    Vec3Copy(pose->angles, entityPose.angles);
+    return CG_DObjCalcPose(&entityPose, obj, partBits);
 }

@@ -2,6 +2,10 @@
 // What the renderer's scene adds ask of the client game's poses: placement and the pending
 // skeleton or skinning work of an added entity. A dedicated server has no client-game poses with
 // work pending, so nothing is queued from here.
+#include <cstdint>
+
+struct DObj;
+struct DObjAnimMat;
 struct cpose_t;
 
 // The client game's view record as the renderer reads it: the rectangle in display pixels, the
@@ -34,3 +38,6 @@ void CG_GetPoseQuat(const cpose_t *pose, float out[4]);
 // Queues the pose's pending work for the scene entity (1 skeleton, 2 skinning) and clears it.
 void CG_QueueScenePoseWork(cpose_t *pose, int sceneEntIndex);
 
+// The instance's skeleton for the bones of the set, placed at the pose (CG_DObjCalcPose); null
+// when the frame's skeleton memory is used up.
+const DObjAnimMat *CG_DObjCalcScenePose(const cpose_t *pose, DObj *obj, const uint32_t *partBits);

@@ -10,27 +10,23 @@ namespace {
 CG_EntityHandlerObserver s_handlerObserver;
 int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
-void Handled(int localClientNum, const centity_t *cent)
+} // namespace
+
+void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
 {
     if (s_handlerObserver)
         s_handlerObserver(localClientNum, cent);
 }
 
-} // namespace
-
-void CG_General(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Player(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Corpse(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Item(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Missile(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_ScriptMover(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_PrimaryLight(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Turret(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Vehicle(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_Actor(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_ActorCorpse(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_ZBarrier(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
-void CG_EffectEntity(int localClientNum, centity_t *cent) { Handled(localClientNum, cent); }
+void CG_General(int, centity_t *) {}
+void CG_Player(int, centity_t *) {}
+void CG_Corpse(int, centity_t *) {}
+void CG_Item(int, centity_t *) {}
+void CG_ScriptMover(int, centity_t *) {}
+void CG_PrimaryLight(int, centity_t *) {}
+void CG_Turret(int, centity_t *) {}
+void CG_Vehicle(int, centity_t *) {}
+void CG_ZBarrier(int, centity_t *) {}
 
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
 {

@@ -1,7 +1,6 @@
 #pragma once
-// What the collision model's undertow query asks of the client-side map before it exists: the
-// undertow volumes its spawning makes from map entities ("model", "origin", "force"). No map is
-// loaded, so the table is empty.
+// The undertow volumes the client-side map spawn makes from map entities ("model", "origin",
+// "force"), which the collision model's undertow query reads.
 #include <cstdint>
 
 #include "qcommon/cm_local.h"

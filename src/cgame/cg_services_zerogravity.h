@@ -1,7 +1,6 @@
 #pragma once
-// The zombies mode's zero-gravity volumes: named boxes the client-side level spawn makes, each
-// switched on and off by name from script. No client-side map is loaded, so the table is empty
-// until something adds to it.
+// The zombies mode's zero-gravity volumes: named boxes the client-side map spawn makes
+// (cg_spawn), each switched on and off by name from script.
 #include <cstdint>
 
 #include "universal/q_shared.h"
@@ -16,6 +15,8 @@ struct ZeroGravityVolume {
     vec3_t mins;
     vec3_t maxs;
     int32_t on;
+    // An airlock volume decides alone for the points it holds.
+    int32_t airlock;
 };
 
 extern int32_t num_zero_gravity_volumes;

@@ -8,8 +8,10 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_props.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
@@ -408,8 +410,13 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     UpdateScores(localClientNum, s);
     for (int i = 0; i < s->numEntities; ++i) {
         const int number = s->entities[i].number;
-        if (ValidEntityNumber(number) && s->entities[i].eType == ET_MISSILE)
+        if (!ValidEntityNumber(number))
+            continue;
+        CG_UpdateClientLinkInfo(localClientNum, CG_GetEntity(localClientNum, number));
+        if (s->entities[i].eType == ET_MISSILE)
             CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
+        else if (s->entities[i].eType == ET_ACTOR)
+            CG_ActorNewSnapshot(localClientNum, CG_GetEntity(localClientNum, number));
     }
     NotifyLevel(localClientNum, "snap_processed");
     cgameGlob->mapRestart = 0;

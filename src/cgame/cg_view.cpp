@@ -3,6 +3,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_fxtest.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
@@ -168,6 +169,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CL_UpdateUIVisibilityBits(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
+    CG_UpdateTestEffect(localClientNum);
+    CG_UpdateLocalPlayerWaterRipples(localClientNum);
     CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;

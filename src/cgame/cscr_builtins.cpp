@@ -3,6 +3,8 @@
 #include "cgame/cscr_debug.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cscr_files.h"
+#include "cgame/cscr_footsteps.h"
 #include "cgame/cscr_fx.h"
 #include "cgame/cscr_math.h"
 #include "cgame/cscr_mixers.h"
@@ -11,7 +13,9 @@
 #include "cgame/cscr_services_unbuilt.h"
 #include "cgame/cscr_session.h"
 #include "cgame/cscr_sound.h"
+#include "cgame/cscr_queries.h"
 #include "cgame/cscr_strings.h"
+#include "cgame/cscr_uihooks.h"
 
 namespace {
 
@@ -210,37 +214,37 @@ const CScrBuiltinDef s_commonFunctions[] = {
     {"setambientroomcontextengine", 0, 3, 4, {CScr_SetAmbientRoomContextEngine}, kAll},
     {"forceambientroom", 0, 2, 3, {CScr_ForceAmbientRoom}, kAll},
     {"forceambientpackage", 0, 2, 3, {CScr_ForceAmbientPackage}, kAll},
-    {"usefootsteptable", 0, 2, 2, {CScr_UnbuiltFunction}, kAll},
-    {"usefootstepfxtable", 0, 2, 2, {CScr_UnbuiltFunction}, kAll},
-    {"scriptcallbackonfootstepevent", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"setdemolockonvalues", 0, 8, 8, {CScr_UnbuiltFunction}, kAll},
-    {"getsurfacestrings", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"findstaticmodelindex", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"hidestaticmodel", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"unhidestaticmodel", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"getfootstepstrings", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"footstepdonothing", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"footstepdoeverything", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"footstepdosound", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"footstepdofootstepfx", 0, 0, 0, {CScr_UnbuiltFunction}, kAll},
-    {"openfile", 0, 2, 2, {CScr_UnbuiltFunction}, kDev},
-    {"closefile", 0, 1, 1, {CScr_UnbuiltFunction}, kDev},
-    {"fprintln", 0, 2, 2, {CScr_UnbuiltFunction}, kDev},
-    {"fprintfields", 0, 2, 2, {CScr_UnbuiltFunction}, kDev},
-    {"freadln", 0, 1, 1, {CScr_UnbuiltFunction}, kDev},
-    {"fgetarg", 0, 2, 2, {CScr_UnbuiltFunction}, kDev},
-    {"ui3dsetwindow", 0, 5, 5, {CScr_UnbuiltFunction}, kAll},
-    {"playbink", 0, 2, 2, {CScr_UnbuiltFunction}, kAll},
-    {"stopbink", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"getbinklength", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"isbinkfinished", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
+    {"usefootsteptable", 0, 2, 2, {CScr_UseFootstepTable}, kAll},
+    {"usefootstepfxtable", 0, 2, 2, {CScr_UseFootstepFxTable}, kAll},
+    {"scriptcallbackonfootstepevent", 0, 1, 1, {CScr_ScriptCallbackOnFootstepEvent}, kAll},
+    {"setdemolockonvalues", 0, 8, 8, {CScr_SetDemoLockOnValues}, kAll},
+    {"getsurfacestrings", 0, 0, 0, {CScr_GetSurfaceStrings}, kAll},
+    {"findstaticmodelindex", 0, 1, 1, {CScr_FindStaticModelIndex}, kAll},
+    {"hidestaticmodel", 0, 1, 1, {CScr_HideStaticModel}, kAll},
+    {"unhidestaticmodel", 0, 1, 1, {CScr_UnhideStaticModel}, kAll},
+    {"getfootstepstrings", 0, 0, 0, {CScr_GetFootstepStrings}, kAll},
+    {"footstepdonothing", 0, 0, 0, {CScr_FootstepDoNothing}, kAll},
+    {"footstepdoeverything", 0, 0, 0, {CScr_FootstepDoEverything}, kAll},
+    {"footstepdosound", 0, 0, 0, {CScr_FootstepDoSound}, kAll},
+    {"footstepdofootstepfx", 0, 0, 0, {CScr_FootstepDoFootstepFx}, kAll},
+    {"openfile", 0, 2, 2, {CScr_OpenFile}, kDev},
+    {"closefile", 0, 1, 1, {CScr_CloseFile}, kDev},
+    {"fprintln", 0, 2, 2, {CScr_FPrintln}, kDev},
+    {"fprintfields", 0, 2, 2, {CScr_FPrintFields}, kDev},
+    {"freadln", 0, 1, 1, {CScr_FReadLn}, kDev},
+    {"fgetarg", 0, 2, 2, {CScr_FGetArg}, kDev},
+    {"ui3dsetwindow", 0, 5, 5, {CScr_UI3DSetWindow}, kAll},
+    {"playbink", 0, 2, 2, {CScr_PlayBink}, kAll},
+    {"stopbink", 0, 1, 1, {CScr_StopBink}, kAll},
+    {"getbinklength", 0, 1, 1, {CScr_GetBinkLength}, kAll},
+    {"isbinkfinished", 0, 1, 1, {CScr_IsBinkFinished}, kAll},
     {"spawnfakeent", 0, 1, 1, {CScr_SpawnFakeEnt}, kAll},
     {"setfakeentorg", 0, 3, 3, {CScr_SetFakeEntOrg}, kAll},
     {"spawnplane", 0, 6, 6, {CScr_SpawnPlane}, kAll},
     {"playloopedfx", 0, 4, 10, {CScr_PlayLoopedFx}, kAll},
     {"playloopsound", 0, 3, 4, {CScr_FakeEntPlayLoopSound}, kAll},
     {"stoploopsound", 0, 2, 3, {CScr_FakeEntStopLoopSound}, kAll},
-    {"bullettrace", 0, 4, 5, {CScr_UnbuiltFunction}, kAll},
+    {"bullettrace", 0, 4, 5, {CScr_BulletTrace}, kAll},
     {"newmaterialelem", 0, 0, kAny, {CScr_EmptyFunction}, kAll},
     {"newtextelem", 0, 0, kAny, {CScr_EmptyFunction}, kAll},
     {"newradialmaterialelem", 0, 0, kAny, {CScr_EmptyFunction}, kAll},
@@ -287,9 +291,9 @@ const CScrBuiltinDef s_mpFunctions[] = {
     {"deletefx", 0, 2, 3, {CScr_UnbuiltFunction}, kAll},
     {"setrimintensity", 0, 2, 2, {CScr_UnbuiltFunction}, kAll},
     {"setgenericscenevalue", 0, 3, 3, {CScr_UnbuiltFunction}, kAll},
-    {"getanimlength", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
-    {"animateui", 0, 5, 5, {CScr_UnbuiltFunction}, kAll},
-    {"showui", 0, 3, 3, {CScr_UnbuiltFunction}, kAll},
+    {"getanimlength", 0, 1, 1, {CScr_GetAnimLength}, kAll},
+    {"animateui", 0, 5, 5, {CScr_AnimateUI}, kAll},
+    {"showui", 0, 3, 3, {CScr_ShowUI}, kAll},
     {"startwatersheetingfx", 0, 1, 3, {CScr_UnbuiltFunction}, kAll},
     {"stopwatersheetingfx", 0, 1, 2, {CScr_UnbuiltFunction}, kAll},
     {"isads", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},

@@ -345,6 +345,44 @@ void AddKeyed(const char *key)
 
 } // namespace
 
+bool CScr_AddTraceResult(const char *builtin, const vec3_t start, const vec3_t end, const TraceResults &trace,
+                         bool withEntity)
+{
+    vec3_t position, normal;
+    const bool hit = trace.fraction < 1.0f;
+    if (hit) {
+        for (int i = 0; i < 3; ++i)
+            position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+        Vec3Copy(trace.normal, normal);
+    } else {
+        Vec3Copy(end, position);
+        Vec3Sub(end, start, normal);
+        Vec3Normalize(normal);
+    }
+    if (!std::isfinite(trace.fraction) || !Scr_IsFiniteVector(position) || !Scr_IsFiniteVector(normal)) {
+        Scr_Errorf(kInst, "%s: the trace gave no number", builtin);
+        return false;
+    }
+    Scr_MakeArray(kInst);
+    Scr_AddFloat(kInst, trace.fraction);
+    AddKeyed("fraction");
+    Scr_AddVector(kInst, position);
+    AddKeyed("position");
+    if (withEntity) {
+        // The world (1022) and none (1023) are no entity.
+        if (trace.hitType == TRACE_HITTYPE_ENTITY && trace.hitId < CG_ENTITYNUM_NONE - 1)
+            CScr_AddEntity(CG_GetEntity(0, trace.hitId), 0);
+        else
+            Scr_AddUndefined(kInst);
+        AddKeyed("entity");
+    }
+    Scr_AddVector(kInst, normal);
+    AddKeyed("normal");
+    Scr_AddString(kInst, hit ? Com_SurfaceTypeToName((trace.sflags >> 20) & 0x3F) : "none");
+    AddKeyed("surfacetype");
+    return true;
+}
+
 void CScr_TracePoint()
 {
     const CScrProfileEvent event("CScr_TracePoint");
@@ -354,31 +392,7 @@ void CScr_TracePoint()
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     TraceResults trace;
     CM_BoxTrace(&trace, start, end, zero, zero, kScriptTraceContents, nullptr);
-    vec3_t position, normal;
-    const char *surface = "none";
-    if (trace.fraction < 1.0f) {
-        for (int i = 0; i < 3; ++i)
-            position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
-        Vec3Copy(trace.normal, normal);
-        surface = Com_SurfaceTypeToName((trace.sflags >> 20) & 0x3F);
-    } else {
-        Vec3Copy(end, position);
-        Vec3Sub(end, start, normal);
-        Vec3Normalize(normal);
-    }
-    if (!std::isfinite(trace.fraction) || !Scr_IsFiniteVector(position) || !Scr_IsFiniteVector(normal)) {
-        Scr_Error(kInst, "tracepoint: the trace gave no number", false);
-        return;
-    }
-    Scr_MakeArray(kInst);
-    Scr_AddFloat(kInst, trace.fraction);
-    AddKeyed("fraction");
-    Scr_AddVector(kInst, position);
-    AddKeyed("position");
-    Scr_AddVector(kInst, normal);
-    AddKeyed("normal");
-    Scr_AddString(kInst, surface ? surface : "none");
-    AddKeyed("surfacetype");
+    CScr_AddTraceResult("tracepoint", start, end, trace, false);
 }
 
 void CScr_SetThirdPerson()

@@ -4,12 +4,20 @@
 // that scripts spawn, place, give looping effects and sounds, link and delete.
 #include "cgame/cg_local.h"
 #include "clientscript/scr_entity.h"
+#include "qcommon/cm_traceresults.h"
 
 // Pushes a client entity as a script entity of the local client.
 void CScr_AddEntity(const centity_t *cent, int localClientNum);
 // The entity argument as a client entity; a value that is no client entity raises error on it.
 // entnum (when given) receives the entity's number.
 centity_t *CScr_GetEntityArg(unsigned int index, const char *error, int *entnum = nullptr);
+
+// Pushes the array of a trace from start to end: "fraction", "position", with withEntity the
+// snapshot entity hit of local client 0 as "entity" (undefined for none and the world), then
+// "normal" (the direction of the trace when nothing was hit) and "surfacetype" ("none" then);
+// false after the error naming the builtin when the trace gave no number.
+bool CScr_AddTraceResult(const char *builtin, const vec3_t start, const vec3_t end, const TraceResults &trace,
+                         bool withEntity);
 
 // Marks a client-only entity in use (index 0..767), counting it once; a newly used one reports the
 // peaks "Fake Ents" (all in use) and "Fake Ents Dynamic" (those past what the level set up).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "cgame/cg_animtrees.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_scripts.h"
 #include "clientscript/scr_main.h"
@@ -17,12 +18,14 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr char kActorPrefix[] = "actor_";
-constexpr size_t kActorPrefixLength = sizeof(kActorPrefix) - 1;
+constexpr char kZBarrierPrefix[] = "zbarrier_";
+constexpr int kPieceAnims = 3;
 constexpr int kScriptNameSize = 128;
 
 const char *const kFootstepTableNames[CSCR_FOOTSTEP_TABLES] = {
@@ -35,30 +38,49 @@ struct ActorType {
     char name[kScriptNameSize];
     CScrActorTypeScript record;
 };
-ActorType s_actorTypes[CSCR_MAX_ACTOR_TYPES - 1];
+ActorType s_actorTypes[CSCR_MAX_ACTOR_TYPES];
 int s_actorTypeCount;
 CScrFootstepTables s_footsteps;
 
-// The type name of an actor entity's class (case matters), or null.
-const char *ActorTypeName(const SpawnVar *spawnVar)
+struct ZBarrierTypeEntry {
+    char name[kScriptNameSize];
+    CScrZBarrierType record;
+};
+ZBarrierTypeEntry s_zbarrierTypes[CSCR_MAX_ZBARRIER_TYPES];
+int s_zbarrierTypeCount;
+
+// The type name of a class beginning with the prefix (case matters), or null.
+const char *TypeName(const SpawnVar *spawnVar, const char *prefix)
 {
     const char *classname = "";
     SpawnVar_GetString(spawnVar, "classname", "", &classname);
-    return std::strncmp(classname, kActorPrefix, kActorPrefixLength) ? nullptr : classname + kActorPrefixLength;
+    const size_t length = std::strlen(prefix);
+    return std::strncmp(classname, prefix, length) ? nullptr : classname + length;
 }
 
-// Calls visit with the type name of every actor entity of the map, from the first; nothing
-// before a map's entities are loaded.
-template <class Visit> void ForEachActorEntity(Visit visit)
+// Calls visit with the type name of every map entity whose class begins with the prefix, from
+// the first; nothing before a map's entities are loaded.
+template <class Visit> void ForEachTypedEntity(const char *prefix, Visit visit)
 {
     if (!cm.mapEnts || !cm.mapEnts->entityString)
         return;
     SpawnVar spawnVar{};
     G_ResetEntityParsePoint();
     while (G_ParseSpawnVars(&spawnVar)) {
-        if (const char *typeName = ActorTypeName(&spawnVar))
+        if (const char *typeName = TypeName(&spawnVar, prefix))
             visit(typeName);
     }
+}
+
+template <class Visit> void ForEachActorEntity(Visit visit)
+{
+    ForEachTypedEntity(kActorPrefix, visit);
+}
+
+// A type past the 8-bit numbering is dropped with a line naming it.
+void DropType(const char *kind, const char *typeName)
+{
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Too many %s types in the level: '%s' is left out\n", kind, typeName);
 }
 
 CScrActorTypeScript *FindType(const char *typeName)
@@ -74,8 +96,10 @@ CScrActorTypeScript *FindType(const char *typeName)
 // path, are left out.
 void AddType(const char *typeName)
 {
-    if (s_actorTypeCount >= static_cast<int>(std::size(s_actorTypes)))
+    if (s_actorTypeCount >= static_cast<int>(std::size(s_actorTypes))) {
+        DropType("actor", typeName);
         return;
+    }
     char file[kScriptNameSize];
     if (!CG_IsSafeServerFileName(typeName) ||
         std::snprintf(file, sizeof(file), "aitype/clientscripts/%s", typeName) >= kScriptNameSize)
@@ -89,6 +113,85 @@ void AddType(const char *typeName)
         type.record.precache = CG_FindClientScriptHandle(file, "precache", false);
     }
     type.record.clientAiTypeIndex = static_cast<uint8_t>(s_actorTypeCount);
+}
+
+CScrZBarrierType *FindZBarrierType(const char *typeName)
+{
+    for (int i = 0; i < s_zbarrierTypeCount; ++i) {
+        if (!I_stricmp(s_zbarrierTypes[i].name, typeName))
+            return &s_zbarrierTypes[i].record;
+    }
+    return nullptr;
+}
+
+// A piece's tree: a blend root over the piece's two animations (each only when named). An
+// animation that cannot be found is a drop error; the list goes before it unwinds.
+XAnimTree_s *MakePieceTree(const ZBarrier *zbarrier, const ZBarrierBoard &board)
+{
+    XAnim_s *anims = XAnimCreateAnimList(zbarrier->name ? zbarrier->name : "zbarrier", kPieceAnims,
+                                         Hunk_AllocXAnimClient);
+    try {
+        XAnimBlend(anims, 0, "root", 1, kPieceAnims - 1, 0);
+        for (int i = 0; i < 2; ++i) {
+            const char *anim = board.texts[i];
+            if (anim && anim[0])
+                XAnimCreate(anims, 1 + i, anim);
+        }
+    } catch (...) {
+        XAnimFreeList(anims);
+        Hunk_FreeXAnimClient(anims, 0);
+        throw;
+    }
+    return XAnimCreateTree(anims, Hunk_AllocXAnimClient);
+}
+
+void FreePieceTrees(CScrZBarrierType &type)
+{
+    for (XAnimTree_s *&tree : type.pieceTrees) {
+        if (!tree)
+            continue;
+        XAnim_s *anims = XAnimGetAnims(tree);
+        XAnimFreeTree(tree, Hunk_FreeXAnimClient);
+        XAnimFreeList(anims);
+        Hunk_FreeXAnimClient(anims, 0);
+        tree = nullptr;
+    }
+}
+
+void ClearZBarrierTypes()
+{
+    for (int i = 0; i < s_zbarrierTypeCount; ++i)
+        FreePieceTrees(s_zbarrierTypes[i].record);
+    s_zbarrierTypeCount = 0;
+}
+
+void AddZBarrierType(const char *typeName)
+{
+    if (!typeName[0])
+        return;
+    if (s_zbarrierTypeCount >= static_cast<int>(std::size(s_zbarrierTypes))) {
+        DropType("zbarrier", typeName);
+        return;
+    }
+    ZBarrierTypeEntry &entry = s_zbarrierTypes[s_zbarrierTypeCount++];
+    entry = ZBarrierTypeEntry{};
+    I_strlcpy(entry.name, typeName, sizeof(entry.name));
+    entry.record.clientIndex = static_cast<uint8_t>(s_zbarrierTypeCount);
+    // The barrier assets have no default to stand in: a missing one leaves the type without
+    // pieces rather than ending the program over map data.
+    if (!DB_XAssetExists(ASSET_TYPE_ZBARRIER, typeName)) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "zbarrier asset '%s' is not loaded\n", typeName);
+        return;
+    }
+    entry.record.zbarrier = DB_FindXAssetHeader(ASSET_TYPE_ZBARRIER, typeName, false, 0).zbarrier;
+    if (!entry.record.zbarrier)
+        return;
+    // A board with neither animation named is no piece.
+    for (int piece = 0; piece < CSCR_ZBARRIER_PIECES; ++piece) {
+        const ZBarrierBoard &board = entry.record.zbarrier->boards[piece];
+        if ((board.texts[0] && board.texts[0][0]) || (board.texts[1] && board.texts[1][0]))
+            entry.record.pieceTrees[piece] = MakePieceTree(entry.record.zbarrier, board);
+    }
 }
 
 XAssetHeader FindWithDefault(XAssetType type, const char *name)
@@ -154,6 +257,22 @@ void CScr_LoadFootstepTables()
         s_footsteps.dog = FindWithDefault(ASSET_TYPE_FOOTSTEP_TABLE, "fly_step_dog").footstepTable;
 }
 
+void CScr_SetupClientZBarrierIndices()
+{
+    ClearZBarrierTypes();
+    ForEachTypedEntity(kZBarrierPrefix, [](const char *typeName) {
+        if (!FindZBarrierType(typeName))
+            AddZBarrierType(typeName);
+    });
+}
+
+const CScrZBarrierType *CScr_GetZBarrierType(int clientIndex)
+{
+    if (clientIndex <= 0 || clientIndex > s_zbarrierTypeCount)
+        return nullptr;
+    return &s_zbarrierTypes[clientIndex - 1].record;
+}
+
 const CScrActorTypeScript *CScr_GetActorTypeScript(int clientAiTypeIndex)
 {
     if (clientAiTypeIndex <= 0 || clientAiTypeIndex > s_actorTypeCount)
@@ -169,5 +288,6 @@ const CScrFootstepTables &CScr_GetFootstepTables()
 void CScr_ClearEntityTypes()
 {
     s_actorTypeCount = 0;
+    ClearZBarrierTypes();
     s_footsteps = CScrFootstepTables{};
 }

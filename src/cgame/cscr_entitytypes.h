@@ -6,11 +6,15 @@
 
 struct FootstepTable;
 struct FootstepFXTable;
+struct XAnimTree_s;
+struct ZBarrier;
 
 enum : int {
     CSCR_MAX_ACTOR_TYPES = 255,
     CSCR_ACTOR_TYPE_RECORD_SIZE = 68,
     CSCR_FOOTSTEP_TABLES = 6,
+    CSCR_MAX_ZBARRIER_TYPES = 255,
+    CSCR_ZBARRIER_PIECES = 6,
 };
 
 // One actor type's client scripts, in the layout a listen server's shared record gives them (the
@@ -34,6 +38,14 @@ struct CScrFootstepTables {
     FootstepTable *dog;
 };
 
+// One zombie barrier type of the level ("zbarrier_<type>"): its client number (from 1), its
+// asset and one animation tree per piece (animation 1 the piece's first, 2 its second).
+struct CScrZBarrierType {
+    uint8_t clientIndex;
+    ZBarrier *zbarrier;
+    XAnimTree_s *pieceTrees[CSCR_ZBARRIER_PIECES];
+};
+
 // Inside the client scripts' load: the records of the map's actor types and their scripts.
 void CScr_LoadEntityScripts();
 // Runs each type's precache once for the map's actors; reset lets every type run it again.
@@ -42,5 +54,9 @@ void CScr_LoadFootstepTables();
 // The type by its client number (1 on); null for none.
 const CScrActorTypeScript *CScr_GetActorTypeScript(int clientAiTypeIndex);
 const CScrFootstepTables &CScr_GetFootstepTables();
+// The level's barrier types in order of first appearance, with their animation trees.
+void CScr_SetupClientZBarrierIndices();
+// The barrier type by its client number (1 on); null for none.
+const CScrZBarrierType *CScr_GetZBarrierType(int clientIndex);
 // Forgets the types and tables (their records went with the hunk or the zones).
 void CScr_ClearEntityTypes();

@@ -12,6 +12,7 @@
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_dynent.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_files.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_services_vehicle.h"
@@ -477,8 +478,10 @@ bool CScr_SetObjectField(unsigned int classnum, int entnum, int clientNum, unsig
 
 void CScr_InitClassesAndFields()
 {
-    // Inside the scripts' load, so the actor types' scripts load with them.
+    // Inside the scripts' load, so the actor types' scripts load with them and the barrier
+    // types' animation lists are made while animation lists can be.
     CScr_LoadEntityScripts();
+    CScr_SetupClientZBarrierIndices();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         if (!gScrClassMap[kInst][classnum].entArrayId)
             Scr_SetClassMap(kInst, classnum);
@@ -499,6 +502,7 @@ void CScr_InitClassesAndFields()
 void CScr_FreeClassMaps()
 {
     CScr_ClearEntityTypes();
+    CScr_CloseScriptFiles();
     // The mixer lights and sound randoms the scripts set up go with them.
     CScr_ShutdownMixerLights();
     CScr_FreeEntityAnimTrees();

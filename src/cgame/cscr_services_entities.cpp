@@ -23,30 +23,9 @@ centity_t *CG_AllocFakeEntity(int localClientNum)
     return fakeIndex < 0 ? nullptr : CG_GetFakeEntity(localClientNum, fakeIndex);
 }
 
-void CG_FreeFakeEntity(int localClientNum, int fakeIndex)
-{
-    if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES || !CG_FakeEntInUse(localClientNum, fakeIndex))
-        return;
-    centity_t *cent = CG_GetFakeEntity(localClientNum, fakeIndex);
-    CScr_FreeEntityScriptObject(localClientNum, CG_MAX_SNAPSHOT_ENTITIES + fakeIndex);
-    CG_ResetEntityTypeUnion(localClientNum, cent);
-    CScr_SetEntityOwnAnimTree(localClientNum, cent->nextState.number, nullptr);
-    if (cent->loopSound)
-        SND_StopSoundAliasOnEnt(CG_MakeSoundEntHandle(localClientNum, cent->nextState.number), cent->loopSound);
-    *cent = centity_t{};
-    s_linkTags[localClientNum][fakeIndex] = 0;
-    cg_fakeEntInUse[localClientNum][fakeIndex / 32] &= ~(0x80000000u >> (fakeIndex % 32));
-}
-
 void CG_SetupScriptModelEntity(int, centity_t *cent)
 {
     cent->nextState.eType = ET_SCRIPTMOVER;
-}
-
-int CG_FindModelIndex(const char *, int)
-{
-    // No model list is precached for client-only entities yet.
-    return -1;
 }
 
 void CG_SetCompassIcon(int, centity_t *, const char *)

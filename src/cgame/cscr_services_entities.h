@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_spawn.h"
 
 // The lowest free client-only entity, marked in use and numbered; null when all are in use.
 centity_t *CG_AllocFakeEntity(int localClientNum);
-// Frees a client-only entity at once: its effect, loop sound, link and in-use bit.
-void CG_FreeFakeEntity(int localClientNum, int fakeIndex);
 // Makes a client-only entity a script model (type and drawing set-up).
 void CG_SetupScriptModelEntity(int localClientNum, centity_t *cent);
-// The precached model's index, negative when the model was not precached.
-int CG_FindModelIndex(const char *name, int localClientNum);
 void CG_SetCompassIcon(int localClientNum, centity_t *cent, const char *material);
 // Links a client entity to a parent at a tag (0: none); CG_ENTITYNUM_NONE removes the link.
 void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag);

@@ -12,7 +12,7 @@
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -12,7 +12,7 @@
 #include "client/cl_services_ui.h"
 #include "game/g_hudelem.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 

@@ -11,7 +11,7 @@
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_debug.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_services_client.h"

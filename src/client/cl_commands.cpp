@@ -9,6 +9,7 @@
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_fxtest.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
 #include "client/client.h"
@@ -370,8 +371,9 @@ void CL_InitCommands()
 {
     for (size_t i = 0; i < sizeof(s_clientCommands) / sizeof(s_clientCommands[0]); ++i)
         Cmd_AddCommand(s_clientCommands[i].name, s_clientCommands[i].function, &s_clientCommandRecords[i]);
-    // The client game's dvars exist from process start-up, local client or not.
+    // The client game's dvars and effect test commands exist from process start-up, local client or not.
     CG_RegisterDvars();
+    CG_RegisterFxTestCommands();
 }
 
 // The online front end's commands go at quit with the client's own.
@@ -387,4 +389,5 @@ void CL_RemoveCommands()
         Cmd_RemoveCommand(name);
     for (const ClientCommand &command : s_clientCommands)
         Cmd_RemoveCommand(command.name);
+    CG_RemoveFxTestCommands();
 }

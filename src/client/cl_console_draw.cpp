@@ -9,7 +9,7 @@
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_services_ui.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/dvar.h"

@@ -6,6 +6,8 @@
 #include "client/cl_keyevents.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "win32/win_critsect.h"
@@ -103,4 +105,118 @@ int CL_IsUICatcherUp(int localClientNum)
 {
     const LocalClientState *state = CL_GetLocalClientState(localClientNum);
     return state && (state->keyCatchers & 8) ? 1 : 0;
+}
+
+// The virtual forms turn their position and scale into real pixels first.
+void CL_DrawText(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x, float y,
+                 int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style)
+{
+    CL_DrawTextRotate(placement, text, maxChars, font, x, y, 0.0f, horzAlign, vertAlign, xScale, yScale, colour,
+                      style);
+}
+
+void CL_DrawTextRotate(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                       float y, float rotation, int horzAlign, int vertAlign, float xScale, float yScale,
+                       const float *colour, int style)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    R_AddCmdDrawText(text, maxChars, font, x, y, xScale, yScale, rotation, colour, style);
+}
+
+void CL_DrawTextPhysical1(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                          float yScale, const float *colour, int style, float textPadding)
+{
+    R_AddCmdDrawTextWithPadding(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, textPadding);
+}
+
+void CL_DrawText1(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
+                  float textPadding)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysical1(text, maxChars, font, x, y, xScale, yScale, colour, style, textPadding);
+}
+
+void CL_DrawTextPhysical3(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                          float yScale, const float *colour, int style, int cursorPos, char cursorLetter)
+{
+    R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, cursorPos,
+                               cursorLetter, 0.0f);
+}
+
+void CL_DrawText3(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
+                  int cursorPos, char cursorLetter)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysical3(text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos, cursorLetter);
+}
+
+void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                          float yScale, const float *colour, int style, const float *glowColour, bool forceGlow)
+{
+    R_AddCmdDrawTextWithGlow(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour, forceGlow);
+}
+
+void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                          float yScale, const float *colour, int style, const float *glowColour,
+                          const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
+                          int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+{
+    R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, glowColour,
+                               fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                               fxDecayDuration);
+}
+
+void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
+                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
+                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysical5(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour, fxMaterial,
+                         fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
+}
+
+void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                          float yScale, const float *colour, int style, const float *glowColour,
+                          const Material *fxMaterial, const Material *fxMaterialGlow, int fxBirthTime,
+                          int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+{
+    R_AddCmdDrawTextWithEffectA(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
+                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                fxDecayDuration);
+}
+
+void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
+                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
+                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysical6(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour, fxMaterial,
+                         fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
+}
+
+void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
+                  float y, int horzAlign, int vertAlign, float xScale, float yScale, const float *colour, int style,
+                  const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
+                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
+                  int fxRedactDecayStartTime, int fxRedactDecayDuration)
+{
+    ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    R_AddCmdDrawTextWithRedact(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
+                               fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                               fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
+}
+
+Font *CL_RegisterFont(const char *fontName, int imageTrack)
+{
+    return R_RegisterFont(fontName, imageTrack);
+}
+
+void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,
+                               float t1, const float *colour, const Material *material)
+{
+    R_AddCmdDrawStretchPicRotateXY(x, y, w, h, s0, t0, s1, t1, angle, colour, material);
 }

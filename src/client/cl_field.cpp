@@ -9,7 +9,7 @@
 #include "client/cl_services_cmd.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_utils.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_fonts.h"

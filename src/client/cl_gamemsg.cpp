@@ -10,7 +10,8 @@
 #include "client/client.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
@@ -136,20 +137,6 @@ void TypewriterSound(int localClientNum, const MessageWindow *msgwnd, MessageLin
     }
 }
 
-void GlowColorOf(uint32_t flags, float *color)
-{
-    const dvar_t *dvar = (flags & LINE_FLAG_CHECKPOINT)  ? con_typewriterColorGlowCheckpoint
-                         : (flags & LINE_FLAG_COMPLETED) ? con_typewriterColorGlowCompleted
-                         : (flags & LINE_FLAG_FAILED)    ? con_typewriterColorGlowFailed
-                                                         : con_typewriterColorGlowUpdated;
-    if (dvar) {
-        Dvar_GetColor(dvar, color);
-    } else {
-        color[0] = color[1] = color[2] = 0.0f;
-        color[3] = 1.0f;
-    }
-}
-
 struct WindowDraw {
     MessageWindow *msgwnd;
     int localClientNum;
@@ -177,7 +164,7 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
     float fy = static_cast<float>(y);
     float xScale = R_NormalizedTextScale(font, static_cast<float>(d.charHeight) * 0.020833334f * d.scale);
     float yScale = xScale;
-    const int width = R_TextWidthInRing(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize, font);
+    const int width = R_ConsoleTextWidth(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize, font);
     if ((d.textAlign & 3) == 1)
         x -= static_cast<float>(width) * xScale * 0.5f;
     else if ((d.textAlign & 3) == 2)
@@ -197,17 +184,15 @@ void DrawLine(const WindowDraw &d, MessageLine &line, int y, float alpha)
         return;
     }
     TypewriterSound(d.localClientNum, msgwnd, line, d.now);
-    float glow[4] = {};
-    const bool glows = (line.flags & LINE_FLAG_TYPEWRITER_GLOW) != 0;
-    if (glows) {
+    // A glowing typewriter line takes the base colour; the letter effect carries no glow colour.
+    if (line.flags & LINE_FLAG_TYPEWRITER_GLOW) {
         if (const dvar_t *base = Find("con_typewriterColorBase"))
             Dvar_GetVec3(base, color);
         color[3] = 1.0f;
-        GlowColorOf(line.flags, glow);
     }
-    R_AddCmdDrawConsoleTextTypewriter(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize,
-                                      font, x, fy, xScale, yScale, color, d.textStyle, glows ? glow : nullptr,
-                                      line.typingStartTime, DvarIntOr(con_typewriterPrintSpeed, 40),
+    R_AddCmdDrawConsoleTextWithEffect(msgwnd->circBuffer, msgwnd->textBufSize, line.textBufPos, line.textBufSize,
+                                      font, x, fy, xScale, yScale, color, d.textStyle, line.typingStartTime,
+                                      DvarIntOr(con_typewriterPrintSpeed, 40),
                                       DvarIntOr(con_typewriterDecayStartTime, 4000),
                                       DvarIntOr(con_typewriterDecayDuration, 1000));
 }

@@ -28,7 +28,7 @@
 #include "ui/ui_active.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_input.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 

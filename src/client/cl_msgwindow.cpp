@@ -11,7 +11,7 @@
 #include "client/cl_scrplace.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_utils.h"

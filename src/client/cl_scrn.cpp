@@ -11,7 +11,7 @@
 #include "client/cl_input_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
-#include "client/cl_services_render.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "database/db_registry.h"
@@ -266,7 +266,7 @@ bool CL_CGameRendering(int localClientNum)
 void CL_DrawScreen(int localClientNum)
 {
     CL_SetFullScreenViewport();
-    R_AddCmdProjectionSet2D();
+    R_AddCmdProjectionSet();
     Con_DrawConsole(localClientNum);
     DevGui_Draw(localClientNum);
 }

@@ -7,11 +7,11 @@
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_render.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -129,7 +129,7 @@ void CL_DrawStateScreen(int localClientNum, connstate_t state)
 void CL_DrawScreenField(int localClientNum, bool)
 {
     R_MarkUiCmdsStart();
-    R_AddCmdProjectionSet2D();
+    R_AddCmdProjectionSet();
     if (!cls.uiStarted) {
         SCR_DrawPleaseWait();
         return;
@@ -176,6 +176,6 @@ void SCR_DrawConsoleFontText(float x, float y, const char *text, const float *co
     const Font *font = Con_GetConsoleFont();
     if (!font || !text)
         return;
-    R_AddCmdDrawText(text, 0x7FFFFFFF, font, x, y + static_cast<float>(R_TextHeight(font)), 1.0f, 1.0f, 0.0f,
+    R_AddCmdDrawText(text, TEXT_MAX_CHARS_UNLIMITED, font, x, y + static_cast<float>(R_TextHeight(font)), 1.0f, 1.0f, 0.0f,
                      colour, 0);
 }

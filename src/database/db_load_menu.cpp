@@ -16,7 +16,9 @@ static void Load_FontFields(Font *font)
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->material);
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->glowMaterial);
     Load_FullDataArray(DB_Field(&font->glyphs), 3, font->glyphCount, sizeof(Glyph));
-    Load_FullDataArray(DB_Field(&font->kerningPairs), 3, font->kerningPairsCount, sizeof(KerningPair));
+    // The count word is the index of the last pair: a negative one means none.
+    const int64_t kerningPairs = font->kerningPairsCount >= 0 ? int64_t{font->kerningPairsCount} + 1 : 0;
+    Load_FullDataArray(DB_Field(&font->kerningPairs), 3, kerningPairs, sizeof(KerningPair));
 }
 
 void Load_FontPtr(bool atStreamStart)

@@ -9,7 +9,7 @@
 #include "client/cl_services_ui.h"
 #include "devgui/devgui.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 

@@ -5,6 +5,7 @@
 
 #include "clientscript/scr_vm_native.h"
 #include "game/g_local.h"
+#include "game/g_scr_datafile.h"
 #include "game/g_scr_main.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
-// A name that stays inside "scriptdata": no parent step, no absolute path, no drive.
-bool IsScriptDataName(const char *name)
-{
-    return !std::strstr(name, "..") && name[0] != '/' && name[0] != '\\' && !std::strchr(name, ':');
-}
-
 bool SlotInUse()
 {
     return level.openScriptIOFileHandles || level.openScriptIOFileBuffers;
@@ -30,19 +25,8 @@ bool SlotInUse()
 
 int OpenForReading(const char *path)
 {
-    fileHandle_t file = 0;
-    const int length = FS_FOpenFileRead(path, &file);
-    if (length < 0 || !file)
-        return -1;
-    char *text = static_cast<char *>(Z_Malloc(length + 1, "GScr_OpenFile", TRACK_MISC));
-    const int read = FS_Read(text, length, file);
-    FS_FCloseFile(file);
-    text[read > 0 ? read : 0] = 0;
-    level.openScriptIOFileBuffers = text;
-    Com_BeginParseSession("GScr_OpenFile");
-    Com_SetCSVMode(1);
-    level.currentScriptIOLineMark = {};
-    return 0;
+    level.openScriptIOFileBuffers = Scr_LoadDataFile(path, "GScr_OpenFile", &level.currentScriptIOLineMark);
+    return level.openScriptIOFileBuffers ? 0 : -1;
 }
 
 int KeepWriteHandle(fileHandle_t file)
@@ -59,7 +43,7 @@ int OpenFile(const char *name, const char *mode)
         Com_Printf(CON_CHANNEL_SCRIPT, "OpenFile failed.  %i files already open\n", 1);
         return -1;
     }
-    if (!IsScriptDataName(name)) {
+    if (!Scr_IsScriptDataName(name)) {
         Com_Printf(CON_CHANNEL_SCRIPT, "OpenFile failed, file name %s is outside scriptdata\n", name);
         return -1;
     }
@@ -108,14 +92,7 @@ int PrintValues(const char *separator)
         Com_Printf(CON_CHANNEL_SCRIPT, "FPrintln failed, file number %i was not open for writing\n", number);
         return -1;
     }
-    const unsigned int count = Scr_GetNumParam(kInst);
-    for (unsigned int i = 1; i < count; ++i) {
-        const char *text = Scr_GetString(kInst, i);
-        FS_Write(text, static_cast<int>(std::strlen(text)), level.openScriptIOFileHandles);
-        FS_Write(separator, static_cast<int>(std::strlen(separator)), level.openScriptIOFileHandles);
-    }
-    FS_Write("\n", 1, level.openScriptIOFileHandles);
-    return static_cast<int>(count) - 1;
+    return Scr_WriteDataLine(kInst, level.openScriptIOFileHandles, separator);
 }
 
 // The open read text, or null after printing why there is none.
@@ -132,49 +109,16 @@ const char *ReadText(int number, const char *what)
     return level.openScriptIOFileBuffers;
 }
 
-int CountTokensAtMark()
-{
-    const char *position = nullptr;
-    Com_ParseReturnToMark(&position, &level.currentScriptIOLineMark);
-    return Com_CountTokensOnLine(&position);
-}
-
-// Moves to the next line: the number of tokens on it, or -1 at the end of the text.
-int ReadLine(const char *text)
-{
-    com_parse_mark_t &mark = level.currentScriptIOLineMark;
-    const char *position = text;
-    if (!mark.text) {
-        Com_ParseSetMark(&position, &mark);
-        return CountTokensAtMark();
-    }
-    Com_ParseReturnToMark(&position, &mark);
-    Com_SkipRestOfLine(&position);
-    Com_ParseSetMark(&position, &mark);
-    Com_Parse(&position);
-    if (!position) {
-        Com_ParseReturnToMark(&position, &mark);
-        return -1;
-    }
-    return CountTokensAtMark();
-}
-
 // Token index of the current line, or "" after printing why there is none.
 const char *LineToken(int index)
 {
-    const char *position = nullptr;
-    Com_ParseReturnToMark(&position, &level.currentScriptIOLineMark);
-    for (int i = 0;; ++i) {
-        const char *token = Com_ParseOnLine(&position);
-        if (!token[0]) {
-            Com_Printf(CON_CHANNEL_SCRIPT,
-                       "freadline failed, there aren't %i arguments on this line, there are only %i arguments\n",
-                       index + 1, i);
-            return "";
-        }
-        if (i == index)
-            return token;
-    }
+    int cells = 0;
+    if (const char *token = Scr_DataLineCell(&level.currentScriptIOLineMark, index, &cells))
+        return token;
+    Com_Printf(CON_CHANNEL_SCRIPT,
+               "freadline failed, there aren't %i arguments on this line, there are only %i arguments\n", index + 1,
+               cells);
+    return "";
 }
 
 } // namespace
@@ -204,7 +148,7 @@ void GScr_FPrintFields()
 void GScr_FReadLn()
 {
     const char *text = ReadText(Scr_GetInt(kInst, 0), "freadln");
-    Scr_AddInt(kInst, text ? ReadLine(text) : -1);
+    Scr_AddInt(kInst, text ? Scr_NextDataLine(text, &level.currentScriptIOLineMark) : -1);
 }
 
 void GScr_FGetArg()

@@ -11,7 +11,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_backend.h"
-#include "gfx_d3d/r_services_smodellighting.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
@@ -265,7 +265,7 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
         }
         if (dump)
             R_DumpStaticModelInfo(&inst, dist);
-        if (!R_AllocStaticModelLighting(i)) {
+        if (!R_AllocStaticModelLighting(&dpvs.smodelDrawInsts[i], i)) {
             R_WarnOncePerFrame(R_WARN_SMODEL_LIGHTING);
             continue;
         }

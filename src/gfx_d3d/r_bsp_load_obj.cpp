@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_lightmap.h"
 #include "gfx_d3d/r_material_load_obj.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
@@ -878,6 +879,9 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     s_world.extraFactors[1] = 0.0f;
     s_world.extraFactors[2] = 1.0f;
     s_world.extraFactors[3] = 1.0f;
+    // Handles of the last world name its models and samples of its grid.
+    R_ClearStaticModelLightingAssignments();
+    R_ResetModelLighting();
     R_ClearLoadGlobals();
     return &s_world;
 }

@@ -7,6 +7,9 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_model_pose.h"
+#include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -195,7 +198,10 @@ bool SphereOutside(const float centre[3], float radius, const DpvsClipPlane *pla
 // Bounds the entity and takes it when its box is inside the planes (no planes: always).
 void CullSceneDObj(GfxSceneEntity *ent, const DpvsClipPlane *planes, int count, uint8_t *bytes)
 {
-    if (!R_UpdateGfxEntityBounds(ent)) {
+    GfxSceneEntity *localSceneEnt = nullptr;
+    DObj *obj = nullptr;
+    const DObjAnimMat *boneMatrix = R_UpdateGfxEntityBounds(ent, &localSceneEnt, &obj, true);
+    if (!boneMatrix) {
         CG_SetPoseCulled(ent->pose);
         return;
     }
@@ -204,7 +210,7 @@ void CullSceneDObj(GfxSceneEntity *ent, const DpvsClipPlane *planes, int count, 
         return;
     }
     CG_SetPoseVisible(ent->pose);
-    R_SkinGfxEntity(ent);
+    R_SkinGfxEntity(ent, localSceneEnt, obj, boneMatrix, false);
     ASSERT((ent->entnum != gfxCfg.entnumNone));
     bytes[ent->entnum] = 1;
 }
@@ -600,13 +606,11 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
     if (bmodel->startSurfIndex < 0 || end > rgp.world->surfaceCount || !rgp.world->dpvs.surfaces)
         return false;
     const int size = int(bmodel->surfaceCount) * 12 + 32 + (source ? 120 : 0);
-    const int start = s_sceneSurfsUsed.fetch_add(size);
-    if (start + size > s_maxSceneSurfsSize) {
+    uint8_t *at = R_ReserveSceneSurfs(size, nullptr);
+    if (!at) {
         R_WarnOncePerFrame(R_WARN_MAX_SCENE_SURFS_SIZE, MAX_SCENE_SURFS_SIZE);
         return false;
     }
-    ASSERT((!(start & 3)));
-    uint8_t *at = s_sceneSurfs + start;
     const uint8_t *copiedSource = nullptr;
     if (source) {
         std::memcpy(at, source, 120);
@@ -630,6 +634,23 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
         at += 12;
     }
     return true;
+}
+
+uint8_t *R_ReserveSceneSurfs(int size, int *startOut)
+{
+    ASSERT(size > 0 && !(size & 3));
+    const int start = s_sceneSurfsUsed.fetch_add(size);
+    if (start > s_maxSceneSurfsSize - size)
+        return nullptr;
+    ASSERT((!(start & 3)));
+    if (startOut)
+        *startOut = start;
+    return s_sceneSurfs + start;
+}
+
+const void *R_SceneSurfsBase()
+{
+    return s_sceneSurfs;
 }
 
 void R_SetMaxSceneSurfsSize(int bytes)
@@ -727,7 +748,8 @@ void R_DpvsFinishSceneEnts(const GfxViewInfo *viewInfo)
         }
         const bool any =
             FillRecordBytes(scene.sceneModelVisData, int(i), model->entnum, model->drawFlagsIndex, lc, true);
-        if (any && !R_ResolveSceneModelDrawInfo(model))
+        if (any && !R_ResolveSceneModelDrawInfo(&model->info, model->model, model->obj, model->pose, &model->placement,
+                                                model->scale, model->drawFlagsIndex))
             ClearRecordBytes(scene.sceneModelVisData, int(i), GFX_SCENE_VIEW_BYTES_ROWS);
     }
     const uint32_t brushCount = std::min<uint32_t>(scene.sceneBrushCount.load(), GFX_SCENE_ENTITY_LIMIT);

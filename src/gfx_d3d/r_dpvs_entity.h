@@ -77,6 +77,11 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
                               const GfxPlacement *placement);
 // The scene-surface buffer's limit (tests of a configuration that draws) and its frame reset.
 void R_SetMaxSceneSurfsSize(int bytes);
+// Reserves size bytes (a multiple of 4) of the frame's scene-surface buffer with one atomic add;
+// null when they pass its capacity. startOut (may be null) gets the byte offset.
+uint8_t *R_ReserveSceneSurfs(int size, int *startOut);
+// The buffer's first byte: a record's surfId counts 4-byte words from it.
+const void *R_SceneSurfsBase();
 void R_ResetSceneSurfs();
 int R_GetSceneSurfsUsed();
 

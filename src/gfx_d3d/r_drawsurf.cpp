@@ -581,6 +581,16 @@ int R_GetCodeMeshArgsCount()
     return s_frame.codeMeshArgsCount.load(std::memory_order_acquire);
 }
 
+void R_SetBackEndMeshes(GfxBackEndData *data)
+{
+    data->codeMeshes = s_frame.codeMeshes;
+    data->codeMeshCount = R_GetCodeMeshCount();
+    data->codeMeshArgs = s_frame.codeMeshArgs;
+    data->codeMeshArgsCount = std::min(R_GetCodeMeshArgsCount(), static_cast<int>(GFX_CODE_MESH_ARGS_LIMIT));
+    data->markMeshes = s_frame.markMeshes;
+    data->markMeshCount = R_GetMarkMeshCount();
+}
+
 const GfxCodeMeshRecord *R_GetCodeMesh(int index)
 {
     ASSERT(static_cast<unsigned>(index) < static_cast<unsigned>(R_GetCodeMeshCount()));

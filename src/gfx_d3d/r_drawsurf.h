@@ -156,6 +156,8 @@ const uint32_t *R_GetPrimDrawSurfBuffer();
 GfxDrawSurf *R_AllocFxDrawSurf(int stage);
 int R_GetFxRegion(const Material *material, int baseRegion);
 
+struct GfxBackEndData;
+
 // Per-frame code meshes, mark meshes and their arguments.
 struct GfxCodeMeshRecord {
     uint32_t triCount;
@@ -225,6 +227,9 @@ int R_GetCodeMeshArgsCount();
 const GfxCodeMeshRecord *R_GetCodeMesh(int index);
 const GfxMarkMeshRecord *R_GetMarkMesh(int index);
 
+// Hands the frame's code meshes, mark meshes and arguments to the back-end data (at issue).
+void R_SetBackEndMeshes(GfxBackEndData *data);
+
 // Every per-frame count and cursor of this module back to empty (the frame's toggle).
 void R_ResetDrawSurfFrame();
 
@@ -251,7 +256,6 @@ GfxDrawSurf R_WorldSurfKey(uint32_t surfaceIndex);
 enum : int {
     MAX_DRAWSURFS = 1,
 };
-struct GfxBackEndData;
 int R_GetMaxDrawSurfs();
 void R_SetMaxDrawSurfs(int count);
 int R_CountLeadingDrawSurfs(const GfxDrawSurf *drawSurfs, uint32_t primarySortKey, int count);

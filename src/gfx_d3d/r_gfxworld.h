@@ -387,7 +387,7 @@ struct GfxStaticModelDrawInst {
     uint16_t notSet[2];
     uint16_t lightingHandle;
     uint16_t lightGridEntry;
-    uint8_t notSet2[24];
+    uint16_t packedLighting[12]; // three rows of lighting coefficients, -16..16
     uint8_t primaryLightIndex;
     uint8_t lightingByte;
     uint8_t reflectionProbeIndex;

@@ -7,10 +7,14 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_hero_lights.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -62,7 +66,7 @@ void R_InitRenderCommands()
     R_InitPointLightBasis();
     R_AllocModelLightingGlobal();
     R_InitCmdBuffer();
-    R_InitDebugGlobals();
+    R_InitDebugGlobals(R_GetFrameDebugGlobals());
     R_InitSceneBuffers();
     if (!frontEndDataOut) {
         R_ToggleSmpFrame();
@@ -176,6 +180,8 @@ static void R_RegisterRendererMemory()
     track_static_alloc(&rg, sizeof(rg), "rg", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&vidConfig, sizeof(vidConfig), "vidConfig", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&dx, sizeof(dx), "dx", TRACK_RENDERER_GLOBALS);
+    track_set_source_label("r_font");
+    R_RegisterFontMemory();
     track_set_source_label("r_material");
     Material_RegisterStaticBuffers();
     track_set_source_label("r_rendercmds");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gfx_d3d/r_rendercmds.h"
 #include "platform/d3d11/d3d11.h"
 
 struct GfxImage;
@@ -101,6 +102,7 @@ struct DxGlobals {
     int32_t multiSampleCount;
     int32_t multiSampleQuality;
     int32_t windowCount;
+    GfxDxViewCmdBufs cmdBuf[GFX_CMDBUF_VIEW_COUNT];
 };
 
 struct GfxVidConfig {

@@ -5,6 +5,7 @@
 #include "client/cl_debug.h"
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
@@ -12,7 +13,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_backend.h"
-#include "gfx_d3d/r_services_smodellighting.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
@@ -159,6 +160,9 @@ void R_BeginFrame()
     rg.inFrame = true;
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
+    // Samples taken with the other "missing" colour are stale.
+    if (R_CheckDvarModified(r_showMissingLightGrid))
+        R_ResetModelLighting();
     if (R_CheckDvarModified(r_outdoorFeather))
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
@@ -188,6 +192,7 @@ void R_EndFrame()
     frontEndDataOut->viewInfoIndex = 0;
     ASSERT(rg.inFrame);
     CL_SubmitDebugData();
+    R_AddGlobalDebugPolygonsToFrame();
     CL_AgeClientDebugData();
     rg.inFrame = false;
 }
@@ -219,6 +224,7 @@ void R_IssueRenderCommands(uint32_t flags)
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
+        R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();
         RB_CallExecuteRenderCommands();
@@ -265,7 +271,6 @@ void R_ToggleSmpFrame()
     data->frameViewCount = R_GetFrameViewCount();
     R_ResetSceneFrameData();
     R_ResetDrawSurfFrame();
-    R_ResetStaticModelLightingFrame();
 }
 
 void R_SyncRenderThread()

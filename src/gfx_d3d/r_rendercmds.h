@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "zk/jobqueue/jobqueue.h"
 
 enum GfxRenderCommand : int {
     RC_END_OF_LIST = 0,
@@ -177,6 +178,36 @@ struct GfxDynamicBufferState {
     ID3D11Buffer *buffer;
 };
 
+enum : int {
+    GFX_CMDBUF_COUNT = 33,
+    GFX_CMDBUF_VIEW_COUNT = 4,
+};
+
+class ID3D11CommandList;
+
+// One command buffer of a view: the context its pass is recorded into (the immediate one when the
+// back end draws the pass itself) and the slot that receives the finished command list.
+struct GfxCmdBuf {
+    ID3D11DeviceContext *device;
+    ID3D11CommandList **commandList;
+    uint16_t viewIndex;
+    uint16_t deviceIndex;
+};
+
+// Per view: which command-buffer types a worker job was issued for this frame, their records, and
+// the batch group each job runs in.
+struct GfxViewCmdBufs {
+    uint8_t pending[GFX_CMDBUF_COUNT];
+    GfxCmdBuf cmdBufs[GFX_CMDBUF_COUNT];
+    jqBatchGroup batches[GFX_CMDBUF_COUNT];
+};
+
+// The device's deferred contexts and finished command lists of one view.
+struct GfxDxViewCmdBufs {
+    ID3D11DeviceContext *context[GFX_CMDBUF_COUNT];
+    ID3D11CommandList *list[GFX_CMDBUF_COUNT];
+};
+
 struct GfxBackEndData {
     GfxCmdArray *commands;
     GfxViewInfo *viewInfo;
@@ -211,6 +242,27 @@ struct GfxBackEndData {
     uint8_t smodelLods[GFX_SMODEL_LOD_SLOTS][GFX_SMODEL_LOD_BYTES];
     GfxDynamicBufferState dynamicVb;
     GfxDynamicBufferState dynamicIb;
+    // The meshes and records the surface tessellators draw from: the dynamic code-mesh and
+    // mark-mesh buffers (their index arrays are the base the records' indices point into), the
+    // model-surface area addressed in 32-bit words, the brush-model surfaces and the particle
+    // cloud buffers.
+    GfxMeshData *codeMeshPtr;
+    GfxMeshData *markMeshPtr;
+    const struct GfxCodeMeshRecord *codeMeshes;
+    int32_t codeMeshCount;
+    const float (*codeMeshArgs)[4];
+    int32_t codeMeshArgsCount;
+    const struct GfxMarkMeshRecord *markMeshes;
+    int32_t markMeshCount;
+    const uint32_t *modelSurfWords;
+    int32_t modelSurfWordCount;
+    const struct GfxBModelDrawSurf *bmodelSurfs;
+    int32_t bmodelSurfCount;
+    ID3D11Buffer *particleCloudIb;
+    ID3D11Buffer *particleCloudVb;
+    GfxViewCmdBufs viewCmdBufs[GFX_CMDBUF_VIEW_COUNT];
+    // The end-of-scene query of the frame's last drawn view.
+    ID3D11Query *endFenceQuery;
 };
 
 extern GfxCmdArray s_frontEndCmds;

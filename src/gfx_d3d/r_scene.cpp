@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_workercmds_glue.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -43,8 +44,6 @@ SceneFrameData s_frameData;
 
 GfxLightDef *s_defaultOmniLightDef;
 GfxLightDef *s_flashLightDef;
-uint16_t s_modelSkelQueue[GFX_SCENE_ENTITY_LIMIT];
-int s_modelSkelQueueCount;
 
 constexpr uint32_t RENDER_FLAG_FLAGGED_MODEL = 0x400000;
 constexpr uint32_t XMODEL_FLAG_FLAGGED = 0x100000;
@@ -181,7 +180,7 @@ void AddSceneModel(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags, c
     model.hasFlaggedModel = (renderFlags & RENDER_FLAG_FLAGGED_MODEL) != 0;
     if (Dvar_GetBool(r_modelSkelWorker)) {
         model.info = 1;
-        s_modelSkelQueue[s_modelSkelQueueCount++] = static_cast<uint16_t>(index);
+        R_AddModelSkelBatch(&model);
     }
 }
 
@@ -609,7 +608,7 @@ void R_ClearScene(int localClientNum, bool shadowOptFrame, bool keepEntities)
         R_DpvsClearSceneLists(keepEntities);
     scene.markedSceneEntIndex = gfxCfg.entnumWorld;
     if (!keepEntities)
-        s_modelSkelQueueCount = 0;
+        R_ResetModelSkelBatch();
     if (rgp.world && rgp.world->dpvsPlanes.cellCount)
         R_DpvsClearFrame();
     if ((!Dvar_GetBool(r_stereo3DShadowOpt) || !shadowOptFrame) && !keepEntities)
@@ -631,12 +630,6 @@ void R_SetHideSkinnedEntities(bool value)
     scene.hideSkinnedEntities = value;
 }
 
-int R_GetModelSkelQueue(const uint16_t **indices)
-{
-    *indices = s_modelSkelQueue;
-    return s_modelSkelQueueCount;
-}
-
 void R_ResetSceneFrameData()
 {
     R_ResetSceneSurfs();
@@ -655,6 +648,6 @@ void R_ShutdownScene()
     scene.sceneGlassBrushCount = 0;
     scene.addedLightCount.store(0);
     scene.markedSceneEntIndex = gfxCfg.entnumWorld;
-    s_modelSkelQueueCount = 0;
+    R_ResetModelSkelBatch();
     s_defaultOmniLightDef = s_flashLightDef = nullptr;
 }

@@ -222,8 +222,6 @@ void R_ClearScene(int localClientNum, bool shadowOptFrame, bool keepEntities);
 int R_GetSceneLocalClient();
 void R_SetSunShadowsAllowed(bool value);
 void R_SetHideSkinnedEntities(bool value);
-// The scene models queued for their skeletons this frame.
-int R_GetModelSkelQueue(const uint16_t **indices);
 
 // Resets the frame data's scene lists (the frame's toggle).
 void R_ResetSceneFrameData();

@@ -82,11 +82,3 @@ bool R_BoxCulledByView(int viewIndex, int scene, const float mins[3], const floa
 }
 
 float R_GetAdjustedLodDist(float dist, int) { return dist; }
-
-uint16_t R_GetModelLightingHandle(const float[3], float, int, uint16_t *cachedHandle, GfxModelLightingInfo *info)
-{
-    // No world light grid is loaded without a render device: no handle to cache or reuse.
-    *cachedHandle = 0;
-    *info = GfxModelLightingInfo{};
-    return 0;
-}

@@ -21,14 +21,3 @@ void R_GetViewOrigin(int localClientNum, float out[3]);
 void R_GetViewForward(int localClientNum, float out[3]);
 bool R_BoxCulledByView(int viewIndex, int scene, const float mins[3], const float maxs[3]);
 float R_GetAdjustedLodDist(float dist, int ramp);
-
-// The lighting the renderer found for a model position.
-struct GfxModelLightingInfo {
-    uint8_t primaryLightIndex;
-    uint8_t reflectionProbeIndex; // below 32
-};
-// The lighting handle of a position (0 when none could be had). The cached handle is reused while
-// "r_cacheModelLighting" is on and the position lies within the reuse radius of the cached one;
-// otherwise a new one is stored in it. A renderer without a world light grid has none to give.
-uint16_t R_GetModelLightingHandle(const float position[3], float reuseRadiusSq, int flags, uint16_t *cachedHandle,
-                                  GfxModelLightingInfo *info);

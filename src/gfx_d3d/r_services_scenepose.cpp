@@ -1,44 +1,5 @@
 #include "gfx_d3d/r_services_scenepose.h"
 
-#include "gfx_d3d/r_scene.h"
-
-namespace {
-constexpr int CULL_STATE_BOUNDED = 2;
-}
-
-bool R_UpdateGfxEntityBounds(GfxSceneEntity *sceneEnt)
-{
-    int expected = 0;
-    if (sceneEnt->cull.state.compare_exchange_strong(expected, CULL_STATE_BOUNDED)) {
-        for (int k = 0; k < 3; ++k) {
-            sceneEnt->cull.mins[k] = sceneEnt->placement.origin[k] - sceneEnt->radius;
-            sceneEnt->cull.maxs[k] = sceneEnt->placement.origin[k] + sceneEnt->radius;
-        }
-        return true;
-    }
-    return expected >= CULL_STATE_BOUNDED && expected != 4;
-}
-
-void R_SkinGfxEntity(GfxSceneEntity *)
-{
-}
-
-bool R_BoundAndSkinSceneEntity(GfxSceneEntity *sceneEnt)
-{
-    if (!R_UpdateGfxEntityBounds(sceneEnt)) {
-        CG_SetPoseCulled(sceneEnt->pose);
-        return false;
-    }
-    CG_SetPoseVisible(sceneEnt->pose);
-    R_SkinGfxEntity(sceneEnt);
-    return true;
-}
-
-bool R_ResolveSceneModelDrawInfo(GfxSceneModel *)
-{
-    return true;
-}
-
 bool R_ResolveDynEntModelDrawInfo(int, const XModel *model)
 {
     return model != nullptr;

@@ -1,7 +1,7 @@
 #pragma once
-// What entity visibility asks of the pose, skinning, model-draw and dynamic-entity code that is
-// not built yet: least forms that bound a scene entity by the sphere its add gave, skin nothing,
-// resolve every model and know no client dynamic entity (a dedicated server has none).
+// What entity visibility asks of the client game's poses and the dynamic-entity code that is not
+// built yet: least forms that mark nothing and know no client dynamic entity (a dedicated server
+// has none). Poses, bounds and skinning are r_model_pose, r_skin_records and r_model.
 #include <cstdint>
 
 struct GfxSceneEntity;
@@ -10,12 +10,6 @@ struct GfxBrushModel;
 struct XModel;
 struct cpose_t;
 
-// Bounds the entity for this frame (claiming it when no thread has); false when it has nothing
-// to draw.
-bool R_UpdateGfxEntityBounds(GfxSceneEntity *sceneEnt);
-void R_SkinGfxEntity(GfxSceneEntity *sceneEnt);
-bool R_BoundAndSkinSceneEntity(GfxSceneEntity *sceneEnt);
-bool R_ResolveSceneModelDrawInfo(GfxSceneModel *sceneModel);
 // A dynamic model of the frame's list: false when it cannot be drawn.
 bool R_ResolveDynEntModelDrawInfo(int dynEntId, const XModel *model);
 

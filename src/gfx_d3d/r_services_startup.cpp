@@ -3,22 +3,6 @@
 static int s_frameViewCount;
 static float s_outdoorFeatherParms[4];
 
-void R_InitPointLightBasis()
-{
-}
-
-void R_AllocModelLightingGlobal()
-{
-}
-
-void R_InitDebugGlobals()
-{
-}
-
-void R_ModelLightingBeginFrame()
-{
-}
-
 void R_IncrementFrameViewCount()
 {
     ++s_frameViewCount;

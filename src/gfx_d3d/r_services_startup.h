@@ -1,12 +1,8 @@
 #pragma once
-// What the renderer's start-up and frame toggle ask of its front-end parts not built yet (point
-// lights, model lighting, debug primitives, scene visibility buffers, the scene's view count)
-// and of the back end's code constants. The dedicated server never draws a frame.
+// What the renderer's start-up and frame toggle ask of its front-end parts not built yet (the
+// scene's view count) and of the back end's code constants. The dedicated server never draws a
+// frame.
 
-void R_InitPointLightBasis();
-void R_AllocModelLightingGlobal();
-void R_InitDebugGlobals();
-void R_ModelLightingBeginFrame();
 void R_IncrementFrameViewCount();
 int R_GetFrameViewCount();
 // Writes the feather into the four components of the outdoor code constant.

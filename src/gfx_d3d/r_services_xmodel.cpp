@@ -21,19 +21,3 @@ void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoord
     for (int i = 0; i < surface->vertCount; ++i)
         memcpy(positions + 3 * i, surface->verts0[i].xyz, sizeof(surface->verts0[i].xyz));
 }
-
-void R_ReleaseModelSurfaceBuffers(XSurface *surface)
-{
-    ASSERT(surface);
-    surface->vertexBuffer = nullptr;
-    surface->indexBuffer = nullptr;
-}
-
-void R_AddDebugString(const float *origin, const float *color, float scale, const char *text)
-{
-    // The dedicated server draws no debug list.
-    (void)origin;
-    (void)color;
-    (void)scale;
-    (void)text;
-}

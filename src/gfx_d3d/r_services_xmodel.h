@@ -1,12 +1,13 @@
 #pragma once
-// What the model system asks of the renderer before its core exists: the render surface record
-// of models with its collision trees, surface vertex reads and release, materials, and debug
-// text. The dedicated server has no device: surfaces hold no device buffers.
+// What the model system asks of the renderer: the render surface record of models with its
+// collision trees and vertex data, surface vertex reads, materials, and debug text (a stand-in
+// until the debug lists exist).
 #include <cstddef>
 #include <cstdint>
 
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_material_load_obj.h"
+#include "gfx_d3d/r_model.h"
 
 struct Material;
 
@@ -46,10 +47,15 @@ struct XSurfaceVertList {
 };
 static_assert(sizeof(XSurfaceVertList) == 12);
 
-// A vertex record; its packed normal lies at byte 24.
+// A model vertex: normal and tangent are packed unit vectors; with tension data the skinned
+// copy's binormalSign carries the sign times the vertex's stretch.
 struct GfxPackedVertex {
     float xyz[3];
-    uint8_t attributes[20];
+    float binormalSign;
+    uint32_t color;
+    uint32_t texCoord;
+    uint32_t normal;
+    uint32_t tangent;
 };
 static_assert(sizeof(GfxPackedVertex) == 32);
 
@@ -62,9 +68,10 @@ struct XSurfaceVertexInfo {
 };
 static_assert(sizeof(XSurfaceVertexInfo) == 16);
 
-// Surface flag bit: the vertices are not carried with the surface.
+// Surface flag bits: the vertices are not carried with the surface; some vertices blend bones.
 enum : uint16_t {
     XSURFACE_FLAG_NO_VERTS0 = 0x1,
+    XSURFACE_FLAG_SKINNED = 0x80,
 };
 
 struct XSurface {
@@ -80,17 +87,14 @@ struct XSurface {
     void *vertexBuffer;
     XSurfaceVertList *vertList;
     void *indexBuffer;
-    uint8_t tail[32];
+    uint32_t partBits[5]; // the bones the vertex lists use, in the model's numbering
+    uint8_t tail[12];
 };
 static_assert(sizeof(XSurface) == 80);
 static_assert(offsetof(XSurface, triIndices) == 12 && offsetof(XSurface, vertInfo) == 16);
 static_assert(offsetof(XSurface, verts0) == 32 && offsetof(XSurface, indexBuffer) == 44);
+static_assert(offsetof(XSurface, partBits) == 48);
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface);
 // Copies the positions (three floats each) of every vertex; each output may be null.
 void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);
-// Releases the surface's vertex and index buffers and clears both.
-void R_ReleaseModelSurfaceBuffers(XSurface *surface);
-
-// Queues a string in the renderer's debug list.
-void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);

@@ -11,12 +11,14 @@
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -102,6 +104,7 @@ void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
     GfxWorkerCmdEmit cmd{};
     cmd.viewInfo = viewInfo;
     cmd.allowLightmapOnly = allowLightmapOnly ? 1 : 0;
+    R_ClearStaticModelLightingBits();
     Com_AddWorkerCmd(&r_add_staticmodelWorkerCmd, &cmd, nullptr);
 }
 
@@ -379,6 +382,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
                                const GfxViewParms *, const refdef_t *refdef)
 {
+    R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
     std::memset(viewInfo->drawList, 0, sizeof(viewInfo->drawList));
     viewInfo->sunShadowActive = false;
@@ -414,12 +418,16 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
+    R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible.
     R_ChooseShadowedLights(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
     R_DpvsFinishSceneEnts(viewInfo);
+    // The skinned cache is this frame's: its vertices are written before the frame is issued.
+    Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
     R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
+    R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);
     R_SetupNeedResolve(viewInfo);

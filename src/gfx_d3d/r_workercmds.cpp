@@ -6,6 +6,11 @@
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
+#include "gfx_d3d/r_model_pose.h"
+#include "gfx_d3d/r_model_skin.h"
+#include "gfx_d3d/r_skin_records.h"
+#include "gfx_d3d/r_workercmds_glue.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -143,11 +148,11 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
      R_AddStaticModelSunCmd},
     {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
     {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
-    {&r_draw_litWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_draw_lit_bspWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_litWorkerCmd, nullptr, false, R_DrawLitCmd, R_DrawLitCmd},
+    {&r_draw_lit_bspWorkerCmd, nullptr, false, R_DrawLitBspCmd, R_DrawLitBspCmd},
+    {&r_draw_lit_static_modelWorkerCmd, nullptr, false, R_DrawLitStaticModelCmd, R_DrawLitStaticModelCmd},
     {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&r_model_skinWorkerCmd, FenceBusy, false, nullptr, nullptr},
+    {&r_model_skinWorkerCmd, FenceBusy, false, R_SkinXModelCmd, R_SkinXModelCmd},
     {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
     {&r_dpvs_dynmodelWorkerCmd, nullptr, false, R_DpvsDynModelCellsCmd, R_DpvsDynModelCellsCmd},
     {&r_dpvs_sceneentWorkerCmd, nullptr, false, R_DpvsSceneEntCellsCmd, R_DpvsSceneEntCellsCmd},
@@ -155,13 +160,14 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&fx_updateWorkerCmd, nullptr, false, nullptr, nullptr},
     {&fx_update_remainingWorkerCmd, SpotUpdatePending, false, nullptr, nullptr},
     {&fx_update_nonspriteWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&fx_draw_nonspriteWorkerCmd, NonSpriteDrawWaits, false, nullptr, nullptr},
+    {&fx_draw_nonspriteWorkerCmd, NonSpriteDrawWaits, false, R_ProcessCmd_FxDrawNonSprite,
+     R_ProcessCmd_FxDrawNonSprite},
     {&fx_update_portalledWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&fx_post_updateWorkerCmd, PostUpdateWaits, true, nullptr, nullptr},
+    {&fx_post_updateWorkerCmd, PostUpdateWaits, true, R_ProcessCmd_FxPostUpdate, R_ProcessCmd_FxPostUpdate},
     {&fx_drawWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&dobj_skelWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&dobj_skinWorkerCmd, nullptr, false, nullptr, nullptr},
-    {&model_skelWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&dobj_skelWorkerCmd, nullptr, false, R_UpdateGfxEntityBoundsCmd, R_UpdateGfxEntityBoundsCmd},
+    {&dobj_skinWorkerCmd, nullptr, false, R_SkinGfxEntityCmd, R_SkinGfxEntityCmd},
+    {&model_skelWorkerCmd, nullptr, false, R_ModelSkelCmd, R_ModelSkelCmd},
     {&fx_marks_drawWorkerCmd, MarksDrawWaits, false, nullptr, nullptr},
     {&fx_update_spotWorkerCmd, nullptr, false, nullptr, nullptr},
     {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr, nullptr},

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
@@ -245,7 +246,7 @@ const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT] = {
     SetViewportCmd,
     SetScissorCmd,
     ResolveCompositeCmd,
-    nullptr, // image copies: resolves and image copies are not built
+    RB_PcCopyImageGenMipCmd,
     PictureCmd<GfxCmdStretchPic, RB_StretchPicCmd>,
     PictureCmd<GfxCmdStretchPic, RB_StretchPicFlipStCmd>,
     PictureCmd<GfxCmdStretchPicRotateXY, RB_StretchPicRotateXYCmd>,

@@ -6,7 +6,7 @@
 
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/rb_services_font.h"
 #include "gfx_d3d/rb_tess.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_shard.h"
@@ -174,7 +175,7 @@ void FinishDraw(GlassGroups *groups, ShardGroup *group, const GlassDrawView &vie
     ASSERT_MSG(group->codeMesh, "(codeMesh)");
     ASSERT_MSG(group->drawSurf, "(drawSurf)");
     GfxModelLightingInfo info{};
-    const uint16_t handle = R_GetModelLightingHandle(group->centre, 1.0f, 0, &group->lightingHandle, &info);
+    const uint16_t handle = R_GetXModelLightingHandle(group->centre, 1.0f, 0, &group->lightingHandle, &info);
     group->codeMesh->primaryLightIndex = info.primaryLightIndex;
     group->codeMesh->reflectionProbeIndex = info.reflectionProbeIndex;
     group->codeMesh->lightingHandle = handle;

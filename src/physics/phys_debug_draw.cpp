@@ -6,6 +6,7 @@
 
 #include "client/cl_debug.h"
 #include "game/g_debug_draw.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/rb_services_tess.h"
 #include "physics/phys_debug.h"
@@ -460,7 +461,17 @@ const float kIdentity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
 // The hull meshes this drawing takes hold fewer than 100 vertices; a larger one is not drawn.
 constexpr int HULL_DRAW_MAX_VERTS = 100;
 
-constexpr const PhysDebugDrawCalls kDrawCalls = {R_DebugPolygon, R_DebugBatchBegin, R_DebugBatchAddVertex,
+// The renderer's stores: the frame's polygon set, or the global one of physics and vehicles.
+void RendererPolygon(const vec4_t fill, const vec4_t edge, bool depthTest, int count, const vec3_t *points,
+                     bool secondList)
+{
+    if (secondList)
+        R_AddDebugPolygonGlobal(count, points, fill, depthTest, edge, depthTest);
+    else
+        R_AddDebugPolygon(&R_GetFrameDebugGlobals()->polySet, count, points, fill, depthTest, edge, depthTest);
+}
+
+constexpr const PhysDebugDrawCalls kDrawCalls = {RendererPolygon, R_DebugBatchBegin, R_DebugBatchAddVertex,
                                                  R_DebugBatchEnd, RB_ReserveTess,   R_DebugFakeLitColor};
 
 void ToRows(const phys_transform &xform, float out[4][3])

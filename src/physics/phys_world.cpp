@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_physics.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "client/cl_services_sockets.h"
@@ -293,7 +293,7 @@ void Phys_Init()
     phys_set_max_delta_t(PHYS_MAX_SUB_STEP_SECONDS);
     phys_set_first_pass_iterations(PHYS_SOLVER_ITERATIONS);
     Phys_InitBroadPhase();
-    R_RegisterDebugDrawCallback(phys_debug_draw_collision_store);
+    R_SetDebugBrushesAndPatchesCallback(phys_debug_draw_collision_store);
 }
 
 void Phys_Shutdown()

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "client/cl_services_ui.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/com_error.h"
 #include "ui/ui_services_loc.h"
 #include "universal/q_shared.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "client/cl_services_cmd.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_font.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_runtime_dvars.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
@@ -271,7 +272,7 @@ void R_GetXModelBounds(const XModel *model, const float (*axis)[3], float *mins,
 void XModelDebugText(const float *position, const char *text)
 {
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    R_AddDebugString(position, white, 0.5f, text);
+    R_AddDebugString(R_GetFrameDebugGlobals(), position, white, 0.5f, text);
 }
 
 // ---- hit traces -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "cgame/cg_scripts.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
@@ -28,13 +29,25 @@ bool AllZero(const void *data, size_t size)
     return true;
 }
 
-// Marks the first count client-only entities in use, as client scripts do.
-void UseFakeEntities(int count)
-{
-    std::memset(cg_fakeEntInUse, 0, sizeof(cg_fakeEntInUse));
-    for (int n = 0; n < count; ++n)
-        cg_fakeEntInUse[0][n / 32] |= 0x80000000u >> (n % 32);
-}
+// While it lives the map's entity text places count client-side script origins, which the
+// start-up spawns as client-only entities.
+class MapFakeEntities {
+public:
+    explicit MapFakeEntities(int count) : m_saved(cm.mapEnts->entityString)
+    {
+        m_text = "{ \"classname\" \"worldspawn\" }\n";
+        for (int n = 0; n < count; ++n)
+            m_text += "{ \"classname\" \"script_origin\" \"clientside\" \"1\" }\n";
+        cm.mapEnts->entityString = m_text.data();
+    }
+    ~MapFakeEntities() { cm.mapEnts->entityString = m_saved; }
+    MapFakeEntities(const MapFakeEntities &) = delete;
+    MapFakeEntities &operator=(const MapFakeEntities &) = delete;
+
+private:
+    std::string m_text;
+    char *m_saved;
+};
 
 std::string InitError(CgHarness &harness)
 {
@@ -84,7 +97,7 @@ TEST(CgInitTest, TheClientOnlyEntityBudgetHolds668)
 {
     CgHarness harness;
     CmdPrintCapture prints;
-    UseFakeEntities(668);
+    MapFakeEntities map(668);
     EXPECT_EQ(InitError(harness), "");
     EXPECT_TRUE(prints.Saw("Fake Ents:  Budget Used: (668/668) 100.0%\n")) << prints.Text();
 }
@@ -92,9 +105,9 @@ TEST(CgInitTest, TheClientOnlyEntityBudgetHolds668)
 TEST(CgInitTest, The669thClientOnlyEntityDrops)
 {
     CgHarness harness;
-    UseFakeEntities(669);
+    MapFakeEntities map(669);
     EXPECT_EQ(InitError(harness),
-              "Too many local clientside entities (max 668) used for the map: 0 and script: 669.\n");
+              "Too many local clientside entities (max 668) used for the map: 669 and script: 0.\n");
 }
 
 TEST(CgInitTest, ASecondStartUpSkipsTheFirstStartUpStepsButTestsTheMapAgain)

@@ -72,8 +72,9 @@ TEST_F(ConsoleTest, LongPrintWrapsIntoLinesOfOneMessageKeepingTheColour)
 
     Con_PrintText(0, CON_CHANNEL_DONT_FILTER, "white text wraps here\n", 0, 80, 0);
     const std::vector<std::string> more = Lines(&con.consoleWindow);
-    ASSERT_EQ(6u, more.size());
-    EXPECT_EQ("text ", more[4]) << "no colour code for white";
+    ASSERT_EQ(5u, more.size());
+    EXPECT_EQ("white text ", more[3]) << "no colour code for white; the space after a full line stays on it";
+    EXPECT_EQ("wraps here", more[4]);
 }
 
 TEST_F(ConsoleTest, IconEscapesAreNeverSplitAndShortOnesAreOrdinaryBytes)

@@ -14,7 +14,7 @@
 #include "client/cl_debug.h"
 #include "client/client.h"
 #include "clientscript/scr_opcodes.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "qcommon/dvar.h"
 #include "server/sv_thread_test_support.h"
 #include "support/child_process.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "client/client.h"
-#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/r_debug.h"
 #include "support/child_process.h"
 #include "support/cl_debug_capture.h"
 #include "support/engine_test_env.h"

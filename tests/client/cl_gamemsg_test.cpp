@@ -13,8 +13,11 @@
 #include "client/cl_keys.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/r_services_font.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_text.h"
 #include "qcommon/cmd.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -22,6 +25,34 @@
 #include "ui/ui_text.h"
 
 namespace {
+
+// A line's text command as the frame's list holds it.
+struct TextDraw {
+    float y;
+    int alpha;
+    std::string text;
+};
+
+void ClearTextDraws()
+{
+    s_frontEndCmds.usedTotal = 0;
+    s_frontEndCmds.usedCritical = 0;
+    s_frontEndCmds.lastCmd = nullptr;
+}
+
+std::vector<TextDraw> TextDraws()
+{
+    std::vector<TextDraw> out;
+    for (int at = 0; at < s_frontEndCmds.usedTotal;) {
+        const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        if (header->id == RC_DRAW_TEXT_2D) {
+            const auto *cmd = reinterpret_cast<const GfxCmdDrawText2D *>(header + 1);
+            out.push_back({cmd->y, static_cast<int>(cmd->color >> 24), reinterpret_cast<const char *>(cmd + 1)});
+        }
+        at += header->byteCount;
+    }
+    return out;
+}
 
 TEST(GameMessageAlpha, MessagesFadeAndScrollInAndFadeOut)
 {
@@ -104,13 +135,18 @@ class GameMessageTest : public ::testing::Test {
         Con_Shutdown();
         Con_Init();
         Con_SetConsoleFontForTest(&m_font.font);
-        R_ClearRingTextDraws();
+        RendererTest_EnsureDvars();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        rg.registered = true;
+        R_BeginFrame();
         CL_GetLocalClientGlobals(0)->serverTime = 1000;
     }
     void TearDown() override
     {
         CL_GetLocalClientGlobals(0)->serverTime = 0;
-        R_ClearRingTextDraws();
+        rg.inFrame = false;
+        rg.registered = false;
+        ClearTextDraws();
         Con_SetConsoleFontForTest(nullptr);
         Con_Shutdown();
         Key_Shutdown();
@@ -158,11 +194,9 @@ TEST_F(GameMessageTest, LayoutsStackOldToNewOrNewToOldAndSlideOutBeforeTheEnd)
     ASSERT_EQ(wnd->activeLineCount, 2);
     const float white[4] = {1, 1, 1, 1};
     const auto draw = [&](int mode) {
-        R_ClearRingTextDraws();
+        ClearTextDraws();
         Con_DrawMessageWindow(wnd, 0, 100, 200, 20, 0, 0, &m_font.font, white, 0, 1.0f, mode, 0);
-        int count = 0;
-        const RingTextDraw *draws = R_GetRingTextDraws(&count);
-        return std::vector<RingTextDraw>(draws, draws + count);
+        return TextDraws();
     };
     // Long after both began: no scroll, full alpha.
     CL_GetLocalClientGlobals(0)->serverTime = 3000;
@@ -171,19 +205,20 @@ TEST_F(GameMessageTest, LayoutsStackOldToNewOrNewToOldAndSlideOutBeforeTheEnd)
         bool firstAbove;
     } cases[] = {{0, true}, {3, false}, {1, true}, {2, false}};
     for (const auto &c : cases) {
-        const std::vector<RingTextDraw> draws = draw(c.mode);
+        const std::vector<TextDraw> draws = draw(c.mode);
         ASSERT_EQ(draws.size(), 2u) << c.mode;
         // Old to new draws the oldest first; new to old the newest first.
-        const RingTextDraw &first = c.mode == 0 || c.mode == 3 ? draws[0] : draws[1];
-        const RingTextDraw &second = c.mode == 0 || c.mode == 3 ? draws[1] : draws[0];
+        const TextDraw &first = c.mode == 0 || c.mode == 3 ? draws[0] : draws[1];
+        const TextDraw &second = c.mode == 0 || c.mode == 3 ? draws[1] : draws[0];
         EXPECT_EQ(first.y < second.y, c.firstAbove) << c.mode;
-        EXPECT_FLOAT_EQ(first.color[3], 1.0f) << c.mode;
+        EXPECT_EQ(first.alpha, 255) << c.mode;
+        EXPECT_NE(first.text.find("first"), std::string::npos) << c.mode << " " << first.text;
     }
-    const std::vector<RingTextDraw> settled = draw(0);
+    const std::vector<TextDraw> settled = draw(0);
     // Within the scroll time of its end the oldest line slides up, and the next with it.
     const Message &oldest = wnd->messages[wnd->lines[wnd->firstLineIndex].messageIndex];
     CL_GetLocalClientGlobals(0)->serverTime = oldest.endTime - wnd->scrollTime / 2;
-    const std::vector<RingTextDraw> sliding = draw(0);
+    const std::vector<TextDraw> sliding = draw(0);
     ASSERT_EQ(sliding.size(), 2u);
     EXPECT_LT(sliding[0].y, settled[0].y);
     EXPECT_LT(sliding[1].y, settled[1].y);

@@ -5,7 +5,7 @@
 #include "database/db_registry.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_emit_test_world.h"
-#include "gfx_d3d/r_services_smodellighting.h"
+#include "gfx_d3d/r_model_lighting.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
     void Emit() { R_AddAllStaticModelSurfacesCamera(0, 0, {}, false, false, &m_viewParms); }
     void TearDown() override
     {
-        R_SetStaticModelLightingSlots(-1);
+        smodelLightGlob.local.entryLimit = MODEL_LIGHTING_STATIC_LIMIT;
         EmitTest::TearDown();
     }
 };
@@ -93,7 +93,7 @@ TEST_F(StaticModelEmission, ARefusedLightingSlotSkipsTheInstanceWithWarning14)
 {
     EnginePrintCapture prints;
     Build(3);
-    R_SetStaticModelLightingSlots(2);
+    smodelLightGlob.local.entryLimit = 2;
     Emit();
     ASSERT_EQ(Count(DRAW_SURF_SMODEL_LIT), 1);
     EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SMODEL_LIT, 0)), (std::vector<uint32_t>{2}));

@@ -221,6 +221,8 @@ TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersA
             const int index = R_AllocSceneModel();
             GfxSceneModel &m = scene.sceneModel[index];
             m = GfxSceneModel{};
+            m.model = &m_model.model;
+            m.scale = 1.0f;
             m.placement.quat[3] = 1.0f;
             Vec3Copy(entnum == 20 ? onAxis : aside, m.placement.origin);
             m.radius = 2.0f;

@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_services_ui3d.h"
@@ -41,6 +42,8 @@ void RendererTest_Reset()
     rg.frontEndFrameCount = 0;
     rg.viewInfoCount = 0;
     rgp.world = nullptr;
+    // Model lighting handles name models of the worlds tests build.
+    R_AllocModelLightingGlobal();
     rgp.defaultImage = rgp.defaultNormalMapImage = rgp.defaultSpecularImage = nullptr;
 }
 

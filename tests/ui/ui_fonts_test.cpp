@@ -12,16 +12,17 @@ class UiFontsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_glyphs[0] = Glyph{};
-        m_glyphs[0].letter = 'a';
-        m_glyphs[0].dx = 10;
-        m_glyphs[1] = Glyph{};
-        m_glyphs[1].letter = 'b';
-        m_glyphs[1].dx = 5;
+        // Letters 32 to 127 in order, as fonts hold them: 'a' 10 pixels wide, 'b' 5, the rest 0.
+        for (int i = 0; i < 96; ++i) {
+            m_glyphs[i] = Glyph{};
+            m_glyphs[i].letter = static_cast<uint16_t>(32 + i);
+        }
+        m_glyphs['a' - 32].dx = 10;
+        m_glyphs['b' - 32].dx = 5;
         for (Font &font : m_fonts) {
             font = Font{};
             font.pixelHeight = 24;
-            font.glyphCount = 2;
+            font.glyphCount = 96;
             font.glyphs = m_glyphs;
         }
         g_uiFonts = UiFonts{&m_fonts[0], &m_fonts[1], &m_fonts[2], &m_fonts[3],
@@ -29,7 +30,7 @@ protected:
     }
     void TearDown() override { g_uiFonts = UiFonts{}; }
 
-    Glyph m_glyphs[2];
+    Glyph m_glyphs[96];
     Font m_fonts[8];
 };
 

@@ -191,7 +191,7 @@ TEST_F(ComWorkerCmds, AllIdleSeesTheRendererGroupsAndWaitAllDrainsThem)
     EXPECT_TRUE(Com_AllWorkerCmdsIdle());
     uint8_t spawn[60] = {};
     Com_AddWorkerCmd(&fx_spawnWorkerCmd, spawn, nullptr);
-    Com_AddWorkerCmdEx(&dobj_skelWorkerCmd, spawn, &r_sceneEntJobGroup, nullptr);
+    Com_AddWorkerCmdEx(&r_draw_depthWorkerCmd, spawn, &r_sceneEntJobGroup, nullptr);
     EXPECT_FALSE(Com_AllWorkerCmdsIdle());
     Com_WaitAllWorkerCmds();
     EXPECT_TRUE(Com_AllWorkerCmdsIdle());

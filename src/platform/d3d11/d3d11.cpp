@@ -259,7 +259,30 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC *desc, ID3D11S
 
 HRESULT ID3D11Device::CreateDeferredContext(uint32_t flags, ID3D11DeviceContext **out)
 {
-    return CreatePlain(flags == 0, out);
+    const HRESULT hr = CreatePlain(flags == 0, out);
+    if (!FAILED(hr)) {
+        // A deferred context keeps every call for its command list.
+        (*out)->m_deferred = true;
+        (*out)->m_recording = true;
+    }
+    return hr;
+}
+
+void ID3D11RenderTargetView::GetDesc(D3D11_RENDER_TARGET_VIEW_DESC *out) const
+{
+    CountCall();
+    *out = {DXGI_FORMAT_UNKNOWN, D3D11_RTV_DIMENSION_TEXTURE2D};
+    const auto *texture = dynamic_cast<const ID3D11Texture2D *>(Resource());
+    if (!texture)
+        return;
+    out->Format = texture->desc.Format;
+    if (texture->desc.SampleDesc.Count > 1)
+        out->ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DMS;
+}
+
+ID3D11CommandList::~ID3D11CommandList()
+{
+    free(calls);
 }
 
 HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC *desc, ID3D11Query **out)
@@ -422,7 +445,10 @@ void ID3D11DeviceContext::UpdateSubresource(ID3D11Resource *resource, uint32_t, 
 
 void ID3D11DeviceContext::CopyResource(ID3D11Resource *destination, ID3D11Resource *source)
 {
-    CountCall();
+    D3D11NullCall call = MakeCall("CopyResource");
+    call.objects[0] = destination;
+    call.objects[1] = source;
+    Record(call);
     if (!destination || !source)
         return;
     const uint32_t size = destination->ByteSize() < source->ByteSize() ? destination->ByteSize() : source->ByteSize();
@@ -430,9 +456,76 @@ void ID3D11DeviceContext::CopyResource(ID3D11Resource *destination, ID3D11Resour
 }
 
 void ID3D11DeviceContext::ResolveSubresource(ID3D11Resource *destination, uint32_t, ID3D11Resource *source, uint32_t,
-                                             DXGI_FORMAT)
+                                             DXGI_FORMAT format)
 {
-    CopyResource(destination, source);
+    D3D11NullCall call = MakeCall("ResolveSubresource");
+    call.objects[0] = destination;
+    call.objects[1] = source;
+    call.values[0] = static_cast<int32_t>(format);
+    Record(call);
+    if (!destination || !source)
+        return;
+    const uint32_t size = destination->ByteSize() < source->ByteSize() ? destination->ByteSize() : source->ByteSize();
+    memcpy(destination->Bytes(), source->Bytes(), size);
+}
+
+void ID3D11DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    D3D11NullCall call = MakeCall("IASetPrimitiveTopology");
+    call.values[0] = static_cast<int32_t>(topology);
+    Record(call);
+}
+
+void ID3D11DeviceContext::CopySubresourceRegion(ID3D11Resource *destination, uint32_t, uint32_t x, uint32_t y,
+                                                uint32_t, ID3D11Resource *source, uint32_t, const D3D11_BOX *box)
+{
+    D3D11NullCall call = MakeCall("CopySubresourceRegion");
+    call.objects[0] = destination;
+    call.objects[1] = source;
+    call.values[0] = static_cast<int32_t>(x);
+    call.values[1] = static_cast<int32_t>(y);
+    if (box) {
+        call.values[2] = static_cast<int32_t>(box->right - box->left);
+        call.values[3] = static_cast<int32_t>(box->bottom - box->top);
+    } else {
+        call.values[2] = call.values[3] = -1;
+    }
+    Record(call);
+}
+
+void ID3D11DeviceContext::GenerateMips(ID3D11ShaderResourceView *view)
+{
+    D3D11NullCall call = MakeCall("GenerateMips");
+    call.objects[0] = view;
+    Record(call);
+}
+
+HRESULT ID3D11DeviceContext::FinishCommandList(int32_t, ID3D11CommandList **out)
+{
+    CountCall();
+    if (!m_deferred || !out)
+        return E_INVALIDARG;
+    ID3D11CommandList *list = NewObject<ID3D11CommandList>();
+    if (m_logCount) {
+        list->calls = static_cast<D3D11NullCall *>(malloc(sizeof(D3D11NullCall) * static_cast<size_t>(m_logCount)));
+        if (list->calls) {
+            memcpy(list->calls, m_log, sizeof(D3D11NullCall) * static_cast<size_t>(m_logCount));
+            list->callCount = m_logCount;
+        }
+    }
+    m_logCount = 0;
+    *out = list;
+    return S_OK;
+}
+
+void ID3D11DeviceContext::ExecuteCommandList(ID3D11CommandList *list, int32_t restoreState)
+{
+    D3D11NullCall call = MakeCall("ExecuteCommandList");
+    call.objects[0] = list;
+    call.values[0] = restoreState;
+    Record(call);
+    for (int i = 0; list && i < list->callCount; ++i)
+        Record(list->calls[i]);
 }
 
 void ID3D11DeviceContext::PSSetShader(ID3D11PixelShader *shader, void *, uint32_t)

@@ -64,6 +64,7 @@ enum : uint32_t {
     D3D11_BIND_RENDER_TARGET = 0x20,
     D3D11_BIND_DEPTH_STENCIL = 0x40,
     D3D11_CPU_ACCESS_WRITE = 0x10000,
+    D3D11_RESOURCE_MISC_GENERATE_MIPS = 0x1,
     D3D11_RESOURCE_MISC_TEXTURECUBE = 0x4,
 };
 
@@ -136,6 +137,29 @@ struct D3D11_SHADER_RESOURCE_VIEW_DESC {
     D3D11_SRV_DIMENSION ViewDimension;
     uint32_t MostDetailedMip;
     uint32_t MipLevels; // 0xFFFFFFFF: every level
+};
+
+enum D3D11_RTV_DIMENSION : uint32_t {
+    D3D11_RTV_DIMENSION_TEXTURE2D = 4,
+    D3D11_RTV_DIMENSION_TEXTURE2DMS = 6,
+};
+
+struct D3D11_RENDER_TARGET_VIEW_DESC {
+    DXGI_FORMAT Format;
+    D3D11_RTV_DIMENSION ViewDimension;
+};
+
+struct D3D11_BOX {
+    uint32_t left;
+    uint32_t top;
+    uint32_t front;
+    uint32_t right;
+    uint32_t bottom;
+    uint32_t back;
+};
+
+enum D3D11_PRIMITIVE_TOPOLOGY : uint32_t {
+    D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
 };
 
 struct D3D11_MAPPED_SUBRESOURCE {
@@ -226,6 +250,8 @@ public:
     void GetResource(ID3D11Resource **out) const;
     // Takes one reference to the resource the view is made over.
     void Attach(ID3D11Resource *resource);
+    // The resource without a new reference (null for a view made over none).
+    ID3D11Resource *Resource() const { return m_resource; }
 
 private:
     ID3D11Resource *m_resource = nullptr;
@@ -235,7 +261,12 @@ class ID3D11ShaderResourceView : public ID3D11View {
 public:
     D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
 };
-class ID3D11RenderTargetView : public ID3D11View {};
+// A render target view's format and dimension follow its texture: multisampled when the texture
+// has more than one sample.
+class ID3D11RenderTargetView : public ID3D11View {
+public:
+    void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC *out) const;
+};
 class ID3D11DepthStencilView : public ID3D11View {};
 
 class ID3D11VertexShader : public ID3D11DeviceChild {};
@@ -418,6 +449,14 @@ struct D3D11NullCall {
     float floats[6];
 };
 
+// A deferred context's finished calls; executing it replays them on the executing context.
+class ID3D11CommandList : public ID3D11DeviceChild {
+public:
+    ~ID3D11CommandList() override;
+    D3D11NullCall *calls = nullptr;
+    int callCount = 0;
+};
+
 class ID3D11Device : public ID3D11DeviceChild {
 public:
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
@@ -477,6 +516,15 @@ public:
     void ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4]);
     void ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth, uint8_t stencil);
     void End(ID3D11Query *query);
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology);
+    void CopySubresourceRegion(ID3D11Resource *destination, uint32_t destinationSub, uint32_t x, uint32_t y,
+                               uint32_t z, ID3D11Resource *source, uint32_t sourceSub, const D3D11_BOX *box);
+    void GenerateMips(ID3D11ShaderResourceView *view);
+    // Deferred contexts: the calls made since the last finish become a command list (one
+    // reference); executing one records "ExecuteCommandList" and then the list's calls.
+    HRESULT FinishCommandList(int32_t restoreState, ID3D11CommandList **out);
+    void ExecuteCommandList(ID3D11CommandList *list, int32_t restoreState);
+    bool IsDeferred() const { return m_deferred; }
 
     // Recording for the fixtures: while on, every call above is appended to the context's log.
     void StartRecording();
@@ -493,6 +541,8 @@ private:
     int m_logCount = 0;
     int m_logCapacity = 0;
     bool m_recording = false;
+    bool m_deferred = false;
+    friend class ID3D11Device;
 };
 
 // Creates the null device and its immediate context (one reference each).

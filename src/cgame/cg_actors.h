@@ -1,0 +1,25 @@
+#pragma once
+// Client-side actors and actor corpses: the actor record an actor entity names, the corpse record
+// of a corpse entity, the spawn callback index the scripts' entity types use, and the "enemy"
+// notify of a new snapshot.
+#include "cgame/cg_local.h"
+
+enum : int {
+    CG_ACTOR_CORPSE_FIRST_ENTITY = 54,
+};
+
+// A bit of centity_t::renderFlags: the entity's actor or corpse number was refused (printed once).
+enum : uint32_t {
+    CENT_RENDER_ACTOR_REFUSED = 1u << 9,
+};
+
+// The actor's record, or null when the entity is no actor or names no record (printed once).
+cg_actor_info_t *CG_GetActorInfo(int localClientNum, int entnum);
+// The corpse record of an actor corpse entity 54 .. 61; -1 for any other entity number.
+int CG_ActorCorpseIndex(int entnum);
+// The index of the entity's spawn callback in the scripts' entity types, 0 for none.
+int CG_GetActorCallbackIndex(const centity_t *cent);
+void CG_Actor(int localClientNum, centity_t *cent);
+void CG_ActorCorpse(int localClientNum, centity_t *cent);
+// A new snapshot of an actor: a changed enemy notifies "enemy" on it once its spawn was announced.
+void CG_ActorNewSnapshot(int localClientNum, centity_t *cent);

@@ -1,0 +1,168 @@
+#include "cgame/cg_ents_links.h"
+
+#include <cstring>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
+#include "client/cl_services_config.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/com_print.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kChannelCamera = 25;
+constexpr uint32_t kLinkParentMask = 0xFFFF;
+constexpr int kLinkTagShift = 16;
+constexpr uint32_t kLinkTagMask = CG_LINK_TAGS - 1;
+
+CgLinkRecord s_links[MAX_LOCAL_CLIENTS][CG_MAX_SNAPSHOT_ENTITIES];
+
+void Identity(vec3_t matrix[4])
+{
+    std::memset(matrix, 0, sizeof(vec3_t) * 4);
+    matrix[0][0] = matrix[1][1] = matrix[2][2] = 1.0f;
+}
+
+void ReleaseTag(CgLinkRecord *record)
+{
+    if (record->tagName > 0 && gScrStringGlob.inited)
+        SL_RemoveRefToString(static_cast<unsigned int>(record->tagName));
+    record->tagName = -1;
+}
+
+// The world axis and origin of the parent, or of its tag; false when the tag is not there.
+bool ParentPlacement(int localClientNum, int parent, int tagName, vec3_t axis[3], vec3_t origin)
+{
+    const centity_t *cent = CG_GetEntity(localClientNum, parent);
+    if (tagName <= 0) {
+        AnglesToAxis(cent->pose.angles, axis);
+        Vec3Copy(cent->pose.origin, origin);
+        return true;
+    }
+    return (cent->flags & CENT_FLAG_NEXT_VALID) &&
+           CG_DObjGetWorldTagMatrix(localClientNum, parent, static_cast<unsigned int>(tagName), axis, origin);
+}
+
+// The child's world matrix relative to the parent's (both orthonormal).
+void RelativeMatrix(const vec3_t childAxis[3], const vec3_t childOrigin, const vec3_t parentAxis[3],
+                    const vec3_t parentOrigin, vec3_t out[4])
+{
+    vec3_t delta;
+    Vec3Sub(childOrigin, parentOrigin, delta);
+    for (int i = 0; i < 3; ++i) {
+        out[3][i] = Vec3Dot(delta, parentAxis[i]);
+        for (int j = 0; j < 3; ++j)
+            out[j][i] = Vec3Dot(childAxis[j], parentAxis[i]);
+    }
+}
+
+} // namespace
+
+CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (!cent->linkInfo || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return nullptr;
+    CgLinkRecord *record = &s_links[localClientNum][number];
+    return cent->linkInfo == &record->info ? record : nullptr;
+}
+
+unsigned int CG_LinkTagName(int tagIndex)
+{
+    if (tagIndex <= 0 || tagIndex >= CG_LINK_TAGS || !gScrStringGlob.inited)
+        return 0;
+    char name[256];
+    CL_GetConfigString(CG_LINK_TAG_CONFIG_STRINGS + tagIndex, name, sizeof(name));
+    return name[0] ? SL_GetString(name, 0) : 0;
+}
+
+void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tagName)
+{
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES || parent < 0 || parent >= CG_MAX_ENTITIES)
+        return;
+    CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (!record) {
+        record = &s_links[localClientNum][number];
+        *record = CgLinkRecord{};
+        record->info.linkEnt = CG_ENTITYNUM_NONE;
+        record->tagName = -1;
+        cent->linkInfo = &record->info;
+    }
+    if (record->info.linkEnt == parent && cent->nextState.eType == ET_ACTOR) {
+        ReleaseTag(record);
+        record->tagName = tagName > 0 ? tagName : -1;
+        return;
+    }
+    ReleaseTag(record);
+    record->info.linkEnt = static_cast<int16_t>(parent);
+    record->tagName = tagName > 0 ? tagName : -1;
+    vec3_t childAxis[3], parentAxis[3], parentOrigin;
+    AnglesToAxis(cent->nextState.lerp.apos.trBase, childAxis);
+    const centity_t *parentEnt = CG_GetEntity(localClientNum, parent);
+    if (record->tagName <= 0 && !(parentEnt->flags & CENT_FLAG_NEXT_VALID)) {
+        Com_Printf(kChannelCamera, "Trying to link to an entity that was not included in latest snapshot.\n");
+        Identity(record->matrix);
+        return;
+    }
+    if (!ParentPlacement(localClientNum, parent, record->tagName, parentAxis, parentOrigin)) {
+        Identity(record->matrix);
+        return;
+    }
+    RelativeMatrix(childAxis, cent->nextState.lerp.pos.trBase, parentAxis, parentOrigin, record->matrix);
+}
+
+void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return;
+    const uint32_t info = static_cast<uint32_t>(cent->nextState.clientLinkInfo);
+    const int parent = static_cast<int>(info & kLinkParentMask) - 1;
+    CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (parent < 0 || parent >= CG_MAX_ENTITIES) {
+        if (record)
+            record->info.linkEnt = CG_ENTITYNUM_NONE;
+        return;
+    }
+    const unsigned int tag = CG_LinkTagName(static_cast<int>((info >> kLinkTagShift) & kLinkTagMask));
+    const int tagName = tag ? static_cast<int>(tag) : -1;
+    if (!record || record->info.linkEnt != parent || record->tagName != tagName) {
+        CG_LinkEntityToTag(localClientNum, cent, parent, tagName);
+    } else if (tag) {
+        SL_RemoveRefToString(tag);
+    }
+}
+
+bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles)
+{
+    const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+        return false;
+    vec3_t parentAxis[3], parentOrigin;
+    if (!ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, parentAxis, parentOrigin)) {
+        vec3_t identity[4];
+        Identity(identity);
+        std::memcpy(parentAxis, identity, sizeof(parentAxis));
+        Vec3Clear(parentOrigin);
+    }
+    vec3_t axis[3];
+    AxisMultiply(record->matrix, parentAxis, axis);
+    Vec3Copy(parentOrigin, origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Mad(origin, record->matrix[3][i], parentAxis[i], origin);
+    AxisToAngles(axis, angles);
+    return true;
+}
+
+void CG_ClearClientLinks(int localClientNum)
+{
+    for (CgLinkRecord &record : s_links[localClientNum]) {
+        ReleaseTag(&record);
+        record = CgLinkRecord{};
+        record.info.linkEnt = CG_ENTITYNUM_NONE;
+        record.tagName = -1;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Links of snapshot entities to other entities, at their origin or at one of their tags, as the
+// entity state's link word names them: the link record with the child's placement relative to the
+// parent, and the placement it gives the child.
+#include "cgame/cg_local.h"
+
+enum : int {
+    CG_LINK_TAG_CONFIG_STRINGS = 2625,
+    CG_LINK_TAGS = 64,
+};
+
+struct CgLinkRecord {
+    ClientEntityLinkInfo info;
+    // The child's axis rows and origin relative to the parent's (or its tag's) placement.
+    vec3_t matrix[4];
+    // The parent tag as a script string; below 1: the parent's origin.
+    int32_t tagName;
+};
+
+// The link record of a snapshot entity, null while it has none.
+CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent);
+// The script string the tag index of a link word names (config string 2625 + index), 0 for none.
+unsigned int CG_LinkTagName(int tagIndex);
+void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tagName);
+// The snapshot entity's link from its state's link word.
+void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent);
+// Where the link places the child; false without a link record.
+bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles);
+// Drops every link record (start-up and shutdown).
+void CG_ClearClientLinks(int localClientNum);

@@ -1,0 +1,57 @@
+#pragma once
+// What client scripts set on a client entity's looks and contacts: scale, attached models,
+// compass icon, surface and step-trigger sound overrides, trigger classes, the view-model render
+// flag and the entity's shader constants; and the methods that set them.
+#include <cstdint>
+
+#include "clientscript/scr_entity.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+
+struct Material;
+
+enum : int {
+    CSCR_ATTACHMENTS = 2,
+    // Trigger classes of what touches a client trigger.
+    CSCR_TRIGGER_CLASS_PLAYER = 0x40000000,
+    CSCR_TRIGGER_CLASS_VEHICLE = 0x8,
+    CSCR_TRIGGER_CLASS_ACTOR_TEAM2 = 0x40000,
+    CSCR_TRIGGER_CLASS_ACTOR_TEAM1 = 0x80000,
+    CSCR_TRIGGER_CLASS_ACTOR_TEAM0 = 0x100000,
+    CSCR_LOOKS_VIEWMODEL_RENDER = 0x40000000,
+};
+
+// Entity flags the looks methods write.
+enum : uint32_t {
+    CSCR_CENT_FLAG_PRECACHED_MODEL = 0x4,
+    CSCR_CENT_FLAG_HIDDEN = 0x20,
+    CSCR_CENT_FLAG_COMPASS_ICON = 0x400000,
+};
+
+struct CScrEntityLooks {
+    // Scale x 6553.5: 0..10 maps onto 0..65535.
+    uint16_t scale;
+    uint16_t attachModels[CSCR_ATTACHMENTS];
+    // Script strings holding a reference while set.
+    uint32_t attachTags[CSCR_ATTACHMENTS];
+    Material *compassIcon;
+    uint8_t surfaceOverride;
+    uint32_t stepTriggerSound;
+    uint32_t triggerClassMask;
+    uint32_t flags2;
+    GfxShaderConstantSet shaderConstants;
+};
+
+// Method handlers.
+void CScr_SetModel(scr_entref_t entref);
+void CScr_SetScale(scr_entref_t entref);
+void CScr_Attach(scr_entref_t entref);
+void CScr_Show(scr_entref_t entref);
+void CScr_Hide(scr_entref_t entref);
+void CScr_SetCompassIconMethod(scr_entref_t entref);
+void CScr_LaunchRagdoll(scr_entref_t entref);
+void CScr_SetMaterialOverride(scr_entref_t entref);
+void CScr_ClearMaterialOverride(scr_entref_t entref);
+void CScr_SetStepTriggerSound(scr_entref_t entref);
+void CScr_ClearStepTriggerSound(scr_entref_t entref);
+void CScr_SetAmbientTrigger(scr_entref_t entref);
+void CScr_SetViewModelRenderFlag(scr_entref_t entref);

@@ -1,0 +1,186 @@
+#include "cgame/cscr_footsteps.h"
+
+#include <cmath>
+
+#include "cgame/cg_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/rb_backend.h"
+#include "qcommon/com_print.h"
+#include "universal/com_surfacetypes.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
+constexpr int kLocalClient = 0;
+constexpr int kFirstFootstepSelector = 128;
+
+// What getfootstepstrings lists: the footstep tables a level loads, in their order.
+const char *const kFootstepStrings[] = {
+    "default_1st_person",       "default_3rd_person",      "default_1st_person_quiet",
+    "default_3rd_person_quiet", "default_3rd_person_loud", "default_ai",
+};
+
+CScrFootstepState *State()
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(kLocalClient);
+    return cgameGlob ? &cgameGlob->scriptFootsteps : nullptr;
+}
+
+CScrCharacterFootsteps *CharacterArg(unsigned int index)
+{
+    return CScr_GetCharacterFootsteps(kLocalClient, Scr_GetInt(kInst, index));
+}
+
+void SetSwitches(int sounds, int effects)
+{
+    CScrFootstepState *state = State();
+    if (!state)
+        return;
+    if (sounds >= 0)
+        state->soundsOff = sounds ? 0 : 1;
+    if (effects >= 0)
+        state->effectsOff = effects ? 0 : 1;
+}
+
+// The loaded table of the name argument; null after the argument error that it is not loaded
+// (a name scripts pass never reaches the database's fatal missing-default path).
+XAssetHeader LoadedTableArg(unsigned int index, XAssetType type)
+{
+    const char *name = Scr_GetString(kInst, index);
+    if (!DB_XAssetExists(type, name)) {
+        Scr_ParamErrorf(kInst, index, "footstep table '%s' is not loaded", name);
+        return XAssetHeader{};
+    }
+    return DB_FindXAssetHeader(type, name, false, 0);
+}
+
+} // namespace
+
+CScrCharacterFootsteps *CScr_GetCharacterFootsteps(int localClientNum, int characterIndex)
+{
+    const int index = characterIndex & 0xFF;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || index <= 0 || index >= CSCR_CHARACTER_RECORDS)
+        return nullptr;
+    return &cgameGlob->scriptFootsteps.characters[index];
+}
+
+bool CScr_FootstepSoundsOn(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return !cgameGlob || !cgameGlob->scriptFootsteps.soundsOff;
+}
+
+bool CScr_FootstepEffectsOn(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return !cgameGlob || !cgameGlob->scriptFootsteps.effectsOff;
+}
+
+void CScr_UseFootstepTable()
+{
+    CScrCharacterFootsteps *character = CharacterArg(0);
+    FootstepTable *table = LoadedTableArg(1, ASSET_TYPE_FOOTSTEP_TABLE).footstepTable;
+    if (character && table)
+        character->footstepTable = table;
+}
+
+void CScr_UseFootstepFxTable()
+{
+    CScrCharacterFootsteps *character = CharacterArg(0);
+    FootstepFXTable *table = LoadedTableArg(1, ASSET_TYPE_FOOTSTEPFX_TABLE).footstepFXTable;
+    if (character && table)
+        character->footstepFxTable = table;
+}
+
+void CScr_ScriptCallbackOnFootstepEvent()
+{
+    if (CScrCharacterFootsteps *character = CharacterArg(0))
+        character->scriptFootstepCallback = 1;
+}
+
+void CScr_SetDemoLockOnValues()
+{
+    CScrCharacterFootsteps *character = CharacterArg(0);
+    // Values 1, 3, 4, 6 and 7 are floats, 2 and 5 ints.
+    const float f[5] = {Scr_GetFloat(kInst, 1), Scr_GetFloat(kInst, 3), Scr_GetFloat(kInst, 4),
+                        Scr_GetFloat(kInst, 6), Scr_GetFloat(kInst, 7)};
+    const int ints[2] = {Scr_GetInt(kInst, 2), Scr_GetInt(kInst, 5)};
+    for (int i = 0; i < 5; ++i) {
+        if (!std::isfinite(f[i])) {
+            Scr_Error(kInst, "setdemolockonvalues: values must be finite numbers", false);
+            return;
+        }
+    }
+    if (!character)
+        return;
+    for (int i = 0; i < 5; ++i)
+        character->lockOnFloats[i] = f[i];
+    character->lockOnInts[0] = ints[0];
+    character->lockOnInts[1] = ints[1];
+}
+
+void CScr_FootstepDoNothing()
+{
+    SetSwitches(0, 0);
+}
+
+void CScr_FootstepDoEverything()
+{
+    SetSwitches(1, 1);
+}
+
+void CScr_FootstepDoSound()
+{
+    SetSwitches(1, -1);
+}
+
+void CScr_FootstepDoFootstepFx()
+{
+    SetSwitches(-1, 1);
+}
+
+void CScr_GetSurfaceStrings()
+{
+    Scr_MakeArray(kInst);
+    for (int type = 0; type < CSCR_SURFACE_TYPES; ++type) {
+        Scr_AddString(kInst, Com_SurfaceTypeToName(type));
+        Scr_AddArray(kInst);
+    }
+}
+
+void CScr_GetFootstepStrings()
+{
+    Scr_MakeArray(kInst);
+    int selector = kFirstFootstepSelector;
+    for (const char *text : kFootstepStrings) {
+        const unsigned int handle = SL_GetString(text, 0);
+        Com_Printf(CON_CHANNEL_SCRIPT, "CScr_GetFootstepStrings: %d %d\n", selector++, static_cast<int>(handle));
+        Scr_AddConstString(kInst, handle);
+        SL_RemoveRefToString(handle);
+        Scr_AddArray(kInst);
+    }
+}
+
+void CScr_FindStaticModelIndex()
+{
+    vec3_t origin;
+    Scr_GetVector(kInst, 0, origin);
+    const int index = R_FindStaticModelAtOrigin(origin);
+    if (index >= 0)
+        Scr_AddInt(kInst, index);
+}
+
+void CScr_HideStaticModel()
+{
+    Scr_GetInt(kInst, 0);
+}
+
+void CScr_UnhideStaticModel()
+{
+    Scr_GetInt(kInst, 0);
+}

@@ -1,0 +1,172 @@
+#include "gfx_d3d/r_workercmds_glue.h"
+
+#include <cstring>
+
+#include "EffectsCore/fx_draw.h"
+#include "EffectsCore/fx_draw_elem.h"
+#include "EffectsCore/fx_lifecycle.h"
+#include "EffectsCore/fx_sprite.h"
+#include "EffectsCore/fx_system.h"
+#include "EffectsCore/fx_update.h"
+#include "gfx_d3d/r_skin_records.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "universal/assertive.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_threads.h"
+
+namespace {
+
+GfxModelSkelBatch s_modelSkelBatch;
+
+// The view each local client's effects are drawn for this frame (one local client here).
+constexpr int kFxClientCount = 1;
+struct FxDrawView {
+    bool valid;
+    FxGenerateView view;
+};
+FxDrawView s_fxDrawViews[kFxClientCount];
+
+void QueueChunks(WorkerCmdType *type, int localClientNum)
+{
+    const FxSystem *system = FX_GetSystem(localClientNum);
+    if (!system->isInitialized || !system->shared)
+        return;
+    const int first = system->shared->firstActiveEffect.load();
+    const int end = system->shared->firstNewEffect.load();
+    GfxFxUpdateCmd cmd = {};
+    cmd.localClientNum = localClientNum;
+    for (int start = first; start < end; start += FX_UPDATE_CHUNK) {
+        cmd.first = start;
+        cmd.last = start + FX_UPDATE_CHUNK < end ? start + FX_UPDATE_CHUNK : end;
+        Com_AddWorkerCmd(type, &cmd, nullptr);
+    }
+}
+
+void QueueOne(WorkerCmdType *type, int localClientNum)
+{
+    GfxFxUpdateCmd cmd = {};
+    cmd.localClientNum = localClientNum;
+    Com_AddWorkerCmd(type, &cmd, nullptr);
+}
+
+bool ValidClient(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < kFxClientCount;
+}
+
+} // namespace
+
+void R_ProcessCmd_FxDrawNonSprite(void *data)
+{
+    const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
+    FxSystem *system = FX_GetSystem(cmd->localClientNum);
+    if (system->isInitialized)
+        FX_AddNonSpriteDrawSurfs(system, 0, false);
+}
+
+void R_UpdateSpotLightEffect(int localClientNum)
+{
+    QueueOne(&fx_update_spotWorkerCmd, localClientNum);
+}
+
+void R_UpdateNonDependentEffects(int localClientNum)
+{
+    QueueChunks(&fx_updateWorkerCmd, localClientNum);
+}
+
+void R_UpdateRemainingEffects(int localClientNum)
+{
+    QueueChunks(&fx_update_remainingWorkerCmd, localClientNum);
+}
+
+void R_UpdateNonSpriteEffects(int localClientNum)
+{
+    QueueChunks(&fx_update_nonspriteWorkerCmd, localClientNum);
+}
+
+void R_UpdatePortalledEffects(int localClientNum, const FxGenerateView *drawView)
+{
+    ASSERT(ValidClient(localClientNum));
+    s_fxDrawViews[localClientNum].valid = drawView != nullptr;
+    if (drawView)
+        s_fxDrawViews[localClientNum].view = *drawView;
+    QueueChunks(&fx_update_portalledWorkerCmd, localClientNum);
+    QueueOne(&fx_post_updateWorkerCmd, localClientNum);
+    QueueOne(&fx_draw_nonspriteWorkerCmd, localClientNum);
+}
+
+void R_ProcessCmd_FxPostUpdate(void *data)
+{
+    const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
+    Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
+    FxSystem *system = FX_GetSystem(cmd->localClientNum);
+    FX_ProcessActionsPPU(system);
+    Com_FinishWorkerCmdsOfGroup(&fx_addMarkJobGroup);
+    FX_EndUpdate(cmd->localClientNum);
+    R_DrawEffects(data);
+}
+
+void R_DrawEffects(void *data)
+{
+    const auto *cmd = static_cast<const GfxFxUpdateCmd *>(data);
+    Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_draw_nonspriteWorkerCmd);
+    FX_WaitForFxSpawnWorkers(cmd->localClientNum);
+    const FxDrawView &draw = s_fxDrawViews[cmd->localClientNum];
+    if (draw.valid)
+        FX_QueueDrawEffects(cmd->localClientNum, 0, &draw.view);
+}
+
+void R_WaitForFXUpdateWorkerCmds()
+{
+    Com_WaitWorkerCmdsOfType(&fx_updateWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_update_remainingWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_post_updateWorkerCmd);
+}
+
+void R_WaitForFXNonSpriteWorkerCmds()
+{
+    Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_update_portalledWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&fx_draw_nonspriteWorkerCmd);
+}
+
+void R_QueueDObjSkel(GfxSceneEntity *sceneEnt)
+{
+    Com_AddWorkerCmd(&dobj_skelWorkerCmd, &sceneEnt, nullptr);
+}
+
+void R_QueueDObjSkin(GfxSceneEntity *sceneEnt)
+{
+    Com_AddWorkerCmd(&dobj_skinWorkerCmd, &sceneEnt, nullptr);
+}
+
+void R_ResetModelSkelBatch()
+{
+    s_modelSkelBatch.count = 0;
+}
+
+void R_AddModelSkelBatch(GfxSceneModel *sceneModel)
+{
+    ASSERT(s_modelSkelBatch.count < MODEL_SKEL_BATCH_LIMIT);
+    s_modelSkelBatch.models[s_modelSkelBatch.count++] = sceneModel;
+    if (s_modelSkelBatch.count == MODEL_SKEL_BATCH_LIMIT)
+        R_FlushModelSkelBatch();
+}
+
+void R_FlushModelSkelBatch()
+{
+    if (!s_modelSkelBatch.count)
+        return;
+    Com_AddWorkerCmd(&model_skelWorkerCmd, &s_modelSkelBatch, nullptr);
+    R_ResetModelSkelBatch();
+}
+
+void R_WaitForSkelWorkerCmds()
+{
+    Com_WaitWorkerCmdsOfType(&dobj_skinWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&dobj_skelWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&model_skelWorkerCmd);
+}

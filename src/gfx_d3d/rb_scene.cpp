@@ -1,0 +1,374 @@
+#include "gfx_d3d/rb_scene.h"
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_resolve.h"
+#include "gfx_d3d/rb_services_scene.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+int s_endSceneQueryIndex;
+
+GfxCmdBufContext Global()
+{
+    return {&gfxCmdBufSourceState, &gfxCmdBufState};
+}
+
+// The passes of an extra-camera view are all charged to one timer.
+const char *Timer(const GfxViewInfo *viewInfo, const char *name)
+{
+    return viewInfo->isExtraCam ? "ExtraCam" : name;
+}
+
+int ListCount(const GfxViewInfo *viewInfo, int drawListType)
+{
+    return viewInfo->drawList[drawListType].count > 0 ? viewInfo->drawList[drawListType].count : 0;
+}
+
+// The global source and state for the view's scene target, viewport and parameters.
+void SetupGlobalForView(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId)
+{
+    gfxCmdBufInput.data = data;
+    R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
+    gfxCmdBufState.backEndData = data;
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, renderTargetId);
+    R_SetRenderTarget(Global(), renderTargetId);
+    const GfxSceneDef sceneDef = {viewInfo->sceneTime, viewInfo->sceneFloatTime, {0.0f, 0.0f, 0.0f}};
+    R_SetViewParmsForScene(&gfxCmdBufSourceState, &sceneDef, &viewInfo->viewParms);
+    const GfxViewport viewport = {viewInfo->sceneViewport[0], viewInfo->sceneViewport[1], viewInfo->sceneViewport[2],
+                                  viewInfo->sceneViewport[3]};
+    if (viewport.width > 0 && viewport.height > 0)
+        R_SetSceneViewport(&gfxCmdBufSourceState, &viewport);
+}
+
+void FlushState()
+{
+    RB_FlushTess();
+}
+
+// The pass through its one routine with the immediate command buffer.
+void DrawImmediate(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, GfxDrawListFunc draw,
+                   int drawListType)
+{
+    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
+    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
+    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
+    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    R_InitImmediateCmdBuf(data, &cmdBuf);
+    draw(data, viewInfo, &cmdBuf, drawListType);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+void ResolveDepth(const GfxViewInfo *viewInfo)
+{
+    (void)viewInfo;
+    RB_ResolveFloatZ(&gfxCmdBufSourceState, &gfxCmdBufState);
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
+    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+}
+
+void DrawSonarPass(GfxBackEndData *data, const GfxViewInfo *viewInfo)
+{
+    if (ListCount(viewInfo, DRAW_LIST_SONAR) == 0)
+        return;
+    RB_BeginGpuTimer("sonar");
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_SONAR, 1, R_DrawSonar, DRAW_LIST_SONAR, "CMDBUF_LIT_SONAR",
+                            DRAW_LIST_SONAR, nullptr);
+    RB_EndGpuTimer();
+}
+
+void PostOpaqueResolve(const GfxViewInfo *viewInfo)
+{
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    if (viewInfo->needsResolve) {
+        if (GfxImage *resolved = gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image) {
+            R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+            R_Resolve(Global(), resolved);
+        }
+    }
+    ResolveDepth(viewInfo);
+    RB_SSAO(viewInfo);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+int PostResolveLists(GfxBackEndData *data, const GfxViewInfo *viewInfo)
+{
+    struct Entry {
+        int cmdBuf;
+        int list;
+        GfxDrawListFunc draw;
+        const char *label;
+        const char *timer;
+    };
+    static const Entry kEntries[] = {
+        {CMDBUF_LIT_BSP_POST_RESOLVE, DRAW_LIST_LIT_BSP_POST_RESOLVE, R_DrawLitBsp, "LIT_BSP_POST_RESOLVE", "LitPostResolve"},
+        {CMDBUF_LIT_STATIC_MODEL_POST_RESOLVE, DRAW_LIST_LIT_STATIC_MODEL_POST_RESOLVE, R_DrawLitStaticModel,
+         "LIT_STATIC_MODEL_POST_RESOLVE", "LitPostResolve"},
+        {CMDBUF_LIT_POST_RESOLVE, DRAW_LIST_LIT_POST_RESOLVE, R_DrawLit, "LIT_POST_RESOLVE", "LitPostResolve"},
+        {CMDBUF_LIGHT_MAP_BSP_POST_RESOLVE, DRAW_LIST_LIGHT_MAP_BSP_POST_RESOLVE, R_DrawLitBsp,
+         "LIGHT_MAP_BSP_POST_RESOLVE", "LightmapPostResolve"},
+        {CMDBUF_LIGHT_MAP_STATIC_MODEL_POST_RESOLVE, DRAW_LIST_LIGHT_MAP_STATIC_MODEL_POST_RESOLVE,
+         R_DrawLitStaticModel, "LIGHT_MAP_STATIC_MODEL_POST_RESOLVE", "LightmapPostResolve"},
+        {CMDBUF_LIGHT_MAP_POST_RESOLVE, DRAW_LIST_LIGHT_MAP_POST_RESOLVE, R_DrawLit, "LIGHT_MAP_POST_RESOLVE",
+         "LightmapPostResolve"},
+    };
+    int total = 0;
+    for (const Entry &e : kEntries)
+        total += RB_ExecuteOrDrawCmdBufs(data, viewInfo, e.cmdBuf, 1, e.draw, e.list, e.label, e.list,
+                                         Timer(viewInfo, e.timer));
+    return total;
+}
+
+void SunAndCoronas(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool isRenderingFullScreen)
+{
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    ASSERT(viewInfo->isRenderingFullScreen == isRenderingFullScreen);
+    SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
+    if (!viewInfo->isExtraCam) {
+        RB_OcclusionQueries(viewInfo->localClientNum);
+        RB_BeginGpuTimer("Sun+corona");
+        RB_DrawSunAndSky(viewInfo);
+        RB_EndGpuTimer();
+        RB_DrawCoronas(viewInfo);
+    }
+    RB_ResolveDistortion(viewInfo);
+    FlushState();
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+} // namespace
+
+GfxViewCmdBufs *RB_ViewCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo)
+{
+    if (!data || !viewInfo || viewInfo->viewInfoIndex < 0 || viewInfo->viewInfoIndex >= GFX_CMDBUF_VIEW_COUNT)
+        return nullptr;
+    return &data->viewCmdBufs[viewInfo->viewInfoIndex];
+}
+
+void R_InitImmediateCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf)
+{
+    cmdBuf->device = dx.context;
+}
+
+void RB_ExecuteCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf, const char *)
+{
+    if (cmdBuf->viewIndex >= GFX_CMDBUF_VIEW_COUNT || cmdBuf->deviceIndex >= GFX_CMDBUF_COUNT)
+        return;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    ID3D11CommandList *&slot = dx.cmdBuf[cmdBuf->viewIndex].list[cmdBuf->deviceIndex];
+    if (slot) {
+        if (dx.context)
+            dx.context->ExecuteCommandList(slot, 1);
+        slot->Release();
+        slot = nullptr;
+    }
+    if (cmdBuf->commandList)
+        *cmdBuf->commandList = nullptr;
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+int RB_ExecuteOrDrawCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo, int firstCmdBufType, int count,
+                            GfxDrawListFunc draw, int drawListType, const char *label, int testedDrawListType,
+                            const char *timer)
+{
+    const int tested = ListCount(viewInfo, testedDrawListType);
+    if (tested == 0)
+        return 0;
+    (void)label;
+    if (timer)
+        RB_BeginGpuTimer(timer);
+    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
+    if (bufs && firstCmdBufType >= 0 && firstCmdBufType + count <= GFX_CMDBUF_COUNT && bufs->pending[firstCmdBufType]) {
+        for (int type = firstCmdBufType; type < firstCmdBufType + count; ++type) {
+            jqWait(&bufs->batches[type], 0, 0);
+            RB_ExecuteCmdBuf(data, &bufs->cmdBufs[type], label);
+            bufs->pending[type] = 0;
+        }
+    } else {
+        DrawImmediate(data, viewInfo, firstCmdBufType, draw, drawListType);
+    }
+    if (timer)
+        RB_EndGpuTimer();
+    return tested;
+}
+
+void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo)
+{
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
+    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+    float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!viewInfo->isExtraCam)
+        R_GetClearColor(color);
+    R_ClearScreen(Global(), R_CLEAR_ALL, color, 0.0f, 0);
+    FlushState();
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+void RB_ResolveDistortion(const GfxViewInfo *)
+{
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
+    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+    if (GfxImage *postSun = gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN].image)
+        R_Resolve(Global(), postSun);
+}
+
+void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage)
+{
+    // The setting is on or off here: on draws the list after the view model, off never.
+    const int drawList = r_superflare_drawlist && Dvar_GetBool(r_superflare_drawlist)
+                             ? R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL
+                             : R_SUPERFLARE_DRAWLIST_OFF;
+    if (ListCount(viewInfo, DRAW_LIST_SUPERFLARE) == 0 || drawList != stage)
+        return;
+    RB_BeginGpuTimer(Timer(viewInfo, "Superflare"));
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    GfxCmdBuf cmdBuf = {nullptr, nullptr, static_cast<uint16_t>(viewInfo->viewInfoIndex), 0};
+    R_InitImmediateCmdBuf(data, &cmdBuf);
+    if (!r_superFlareDraw || Dvar_GetBool(r_superFlareDraw))
+        R_DrawEmissiveFX(data, viewInfo, &cmdBuf, DRAW_LIST_SUPERFLARE, renderTargetId);
+    R_SetRenderTarget(Global(), renderTargetId);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    RB_EndGpuTimer();
+}
+
+void RB_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId)
+{
+    if (ListCount(viewInfo, DRAW_LIST_POST_BLUR) == 0)
+        return;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    GfxCmdBuf cmdBuf = {nullptr, nullptr, static_cast<uint16_t>(viewInfo->viewInfoIndex), 0};
+    R_InitImmediateCmdBuf(data, &cmdBuf);
+    R_DrawPostBlur(data, viewInfo, &cmdBuf, renderTargetId);
+    R_SetRenderTarget(Global(), renderTargetId);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+void RB_DrawWaypointsForView(const GfxViewInfo *viewInfo, int renderTargetId)
+{
+    if (viewInfo->isExtraCam || !RB_HasWaypoints(viewInfo->localClientNum))
+        return;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    SetupGlobalForView(gfxCmdBufInput.data, viewInfo, renderTargetId);
+    RB_DrawWaypoints(viewInfo->localClientNum, viewInfo);
+    FlushState();
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+}
+
+void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxViewInfo *viewInfo)
+{
+    GfxBackEndData *data = source->input.data;
+    s_endSceneQueryIndex = (s_endSceneQueryIndex + 1) % RB_END_FRAME_QUERY_COUNT;
+    ID3D11Query *query = backEnd.endFrameQueries[s_endSceneQueryIndex];
+    if (data)
+        data->endFenceQuery = query;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    if (query && dx.context)
+        dx.context->End(query);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
+    (void)state;
+    if (developer && Dvar_GetInt(developer)) {
+        R_Set3D(&gfxCmdBufSourceState);
+        ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
+                   static_cast<int>(gfxCmdBufSourceState.viewMode));
+    }
+    FlushState();
+}
+
+void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
+{
+    GfxBackEndData *data = backEnd.data;
+    if (!viewInfo || !data)
+        return;
+    const bool extra = viewInfo->isExtraCam;
+    auto timer = [&](const char *name) { return Timer(viewInfo, name); };
+    if (!extra) {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        RB_UI3D_RenderToTexture(viewInfo);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+        DrawSonarPass(data, viewInfo);
+    }
+    int savedViewport[4];
+    for (int k = 0; k < 4; ++k)
+        savedViewport[k] = viewInfo->sceneViewport[k];
+    const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
+    if (viewInfo->sunShadowActive) {
+        RB_BeginGpuTimer(timer("SunShadow0"));
+        RB_DrawSunShadowMaps(data, viewInfo);
+        RB_EndGpuTimer();
+        RB_BeginGpuTimer(timer("SpotShadow0"));
+        RB_DrawSpotShadowMaps(data, viewInfo);
+        RB_EndGpuTimer();
+    }
+    RB_ClearSceneRenderTarget(viewInfo);
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_DEPTH_HACK, 1, R_DrawLit, DRAW_LIST_DEPTH_HACK, "DEPTH_HACK",
+                            DRAW_LIST_DEPTH_HACK, timer("Depth Hack"));
+    if (!extra)
+        RB_DrawDepthPrepass(data, viewInfo);
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_BSP, 1, R_DrawLitBsp, DRAW_LIST_LIT_BSP, "LIT_BSP",
+                            DRAW_LIST_LIT_BSP, timer("Lit BSP"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_STATIC_MODEL, 1, R_DrawLitStaticModel,
+                            DRAW_LIST_LIT_STATIC_MODEL, "LIT_STATIC_MODEL", DRAW_LIST_LIT_STATIC_MODEL,
+                            timer("Lit SModel"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT, 1, R_DrawLit, DRAW_LIST_LIT, "LIT", DRAW_LIST_LIT, timer("Lit"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIGHT_MAP_BSP_0, 2, R_DrawLitBsp, DRAW_LIST_LIGHT_MAP_BSP,
+                            "LIGHT_MAP_BSP", DRAW_LIST_LIGHT_MAP_BSP, timer("Lightmap"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIGHT_MAP_STATIC_MODEL_0, 2, R_DrawLitStaticModel,
+                            DRAW_LIST_LIGHT_MAP_STATIC_MODEL, "LIGHT_MAP_STATIC_MODEL",
+                            DRAW_LIST_LIGHT_MAP_STATIC_MODEL, timer("Lightmap"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIGHT_MAP_0, 2, R_DrawLit, DRAW_LIST_LIGHT_MAP, "LIGHT_MAP",
+                            DRAW_LIST_LIGHT_MAP, timer("Lightmap"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_EMISSIVE_OPAQUE, 1, R_DrawEmissiveOpaque, DRAW_LIST_EMISSIVE_OPAQUE,
+                            "EMISSIVE_OPAQUE", DRAW_LIST_EMISSIVE_OPAQUE, timer("Emissive Opaque"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_QUASI_OPAQUE, 1, R_DrawLitQuasiOpaque,
+                            DRAW_LIST_LIT_QUASI_OPAQUE, "LIT_QUASI_OPAQUE", DRAW_LIST_LIT_QUASI_OPAQUE,
+                            timer("LitQuasiOpaque"));
+    if (!extra)
+        PostOpaqueResolve(viewInfo);
+    if (PostResolveLists(data, viewInfo) > 0 && !extra) {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        ResolveDepth(viewInfo);
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    }
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_TRANS, 1, R_DrawTransList, DRAW_LIST_TRANS, "TRANS",
+                            DRAW_LIST_TRANS, timer("Trans"));
+    SunAndCoronas(data, viewInfo, isRenderingFullScreen);
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_EMISSIVE_FX, 1, R_DrawEmissiveFXList, DRAW_LIST_EMISSIVE_FX,
+                            "EMISSIVE_FX", DRAW_LIST_EMISSIVE_FX, timer("Emissive FX"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_TRANS_POST_FX, 1, R_DrawTransPostFxList, DRAW_LIST_TRANS_POST_FX,
+                            "TRANS_POST_FX", DRAW_LIST_TRANS_POST_FX, timer("Trans post FX"));
+    RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_SCENE, R_SUPERFLARE_DRAWLIST_PRE_VIEWMODEL);
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_VIEWMODEL_FX, 1, R_DrawViewModelFXList, DRAW_LIST_VIEWMODEL_FX,
+                            "VIEWMODEL_FX", DRAW_LIST_VIEWMODEL_FX, timer("ViewModelFX"));
+    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_VIEWMODEL_TRANS, 1, R_DrawViewModelTrans,
+                            DRAW_LIST_VIEWMODEL_TRANS, "VIEWMODEL_TRANS", DRAW_LIST_VIEWMODEL_TRANS,
+                            timer("ViewModelTrans"));
+    RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_SCENE, R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL);
+    RB_DrawWaypointsForView(viewInfo, R_RENDERTARGET_SCENE);
+    RB_DrawPostBlur(data, viewInfo, R_RENDERTARGET_SCENE);
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    gfxCmdBufInput.data = data;
+    gfxCmdBufSourceState.input.data = data;
+    RB_EndSceneRendering(&gfxCmdBufSourceState, &gfxCmdBufState, viewInfo);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    if (!extra) {
+        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+        RB_BeginGpuTimer("Bloom");
+        RB_ApplyPostEffects(viewInfo);
+        RB_EndGpuTimer();
+        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    }
+    if (!viewInfo->isRenderingFullScreen && !extra) {
+        for (int k = 0; k < 4; ++k)
+            viewInfo->sceneViewport[k] = savedViewport[k];
+    }
+}

@@ -1,0 +1,661 @@
+#include "gfx_d3d/rb_tess_surf.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/rb_services_tess.h"
+#include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_tess.h"
+#include "universal/assertive.h"
+
+namespace {
+
+constexpr uint32_t kMaskTopBits = 0xC0000000u;
+constexpr uint32_t kMaskCustomIndex = 0xC1FF0000u;
+constexpr uint32_t kMaskLitRun = 0xFFFF0000u;
+constexpr uint32_t kViewModelBit = 0x10000u;
+constexpr uint8_t kSamplerLightmap = 98;
+constexpr uint8_t kSamplerLightmapUnfiltered = 97;
+constexpr uint8_t kSamplerLitModel = 114;
+constexpr int kSamplerSlotLightmap = 13;
+constexpr int kSamplerSlotLit = 15;
+constexpr uint32_t kBModelVertexStride = 44;
+
+uint32_t Low(GfxDrawSurf key)
+{
+    return static_cast<uint32_t>(key);
+}
+
+uint32_t High(GfxDrawSurf key)
+{
+    return static_cast<uint32_t>(key >> 32);
+}
+
+GfxDrawSurf FirstKey(const GfxDrawSurfListArgs *listArgs)
+{
+    return listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex];
+}
+
+bool IsLit(const GfxDrawSurfListArgs *listArgs)
+{
+    return listArgs->info->baseTechType == TECHNIQUE_LIT;
+}
+
+GfxBackEndData *Data(const GfxDrawSurfListArgs *listArgs)
+{
+    return listArgs->context.source->input.data;
+}
+
+// The depth set-up of a list: view-model depth hack or none.
+void SetDepth(GfxCmdBufContext context, bool viewModel)
+{
+    if (viewModel) {
+        R_SetDepthHackFlags(context.source, GFX_DEPTH_HACK_VIEWMODEL);
+        R_ChangeDepthRange(context.state, static_cast<int>(GFX_DEPTH_HACK_VIEWMODEL));
+        return;
+    }
+    R_SetNormalDepth(context.source, context.state);
+}
+
+void SetSamplerIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
+{
+    R_SetSamplerStateIfChanged(state, slot, code);
+}
+
+// One running indexed draw of consecutive meshes whose indices follow each other.
+struct RunningDraw {
+    int baseIndex = -1;
+    int triCount = 0;
+    int vertexCount = 0;
+    bool forceNew = false;
+
+    void Issue(GfxCmdBufState *state)
+    {
+        if (triCount > 0) {
+            const GfxDrawPrimArgs args = {vertexCount, triCount, baseIndex};
+            R_DrawIndexedPrimitive(state, &args);
+        }
+        baseIndex = -1;
+        triCount = 0;
+        vertexCount = 0;
+    }
+    bool Continues(int firstIndex) const { return triCount > 0 && !forceNew && baseIndex + triCount * 3 == firstIndex; }
+};
+
+// The index of a mesh's first index in its area; -1 when the mesh's indices do not lie in it.
+int MeshBaseIndex(const GfxMeshData *mesh, const uint16_t *indices, uint32_t triCount)
+{
+    if (!mesh || !mesh->indices || !indices || indices < mesh->indices)
+        return -1;
+    const int64_t first = indices - mesh->indices;
+    if (first + static_cast<int64_t>(triCount) * 3 > mesh->indexCapacity)
+        return -1;
+    return static_cast<int>(first);
+}
+
+enum class CodeMeshKind { Code, Rope, Glass };
+
+int TessCodeMeshes(const GfxDrawSurfListArgs *listArgs, CodeMeshKind kind)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const GfxDrawSurf first = FirstKey(listArgs);
+    const uint32_t mask = kind == CodeMeshKind::Code ? kMaskCustomIndex : kMaskTopBits;
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, mask, 0xFFFFFFFFu);
+    GfxBackEndData *data = Data(listArgs);
+    R_TessSetVertexDeclType(context.state, VERTDECL_PACKED);
+    R_SetPassStableArgs(context);
+    R_SetIdentityPlacement(context.source);
+    if (data && data->codeMeshPtr)
+        R_SetBufferStreams(context.state, data->codeMeshPtr);
+    SetDepth(context, kind == CodeMeshKind::Code && (Low(first) & kViewModelBit));
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_CODE_MESHES);
+    RunningDraw draw;
+    bool lastHadArgs = false;
+    uint16_t lastLighting = 0;
+    int lastProbe = -1;
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
+        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+        const GfxCodeMeshRecord *mesh =
+            data && data->codeMeshes && static_cast<int>(objectId) < data->codeMeshCount ? &data->codeMeshes[objectId] : nullptr;
+        if (!mesh || mesh->triCount == 0)
+            continue;
+        if (kind == CodeMeshKind::Glass && mesh->lightingHandle == 0)
+            continue;
+        const int base = MeshBaseIndex(data ? data->codeMeshPtr : nullptr, mesh->indices, mesh->triCount);
+        if (base < 0)
+            continue;
+        const bool hasArgs = kind != CodeMeshKind::Glass && mesh->argCount > 0;
+        const int probe = static_cast<int>(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX));
+        bool newState = hasArgs || lastHadArgs;
+        if (kind == CodeMeshKind::Glass)
+            newState = mesh->lightingHandle != lastLighting || mesh->reflectionProbeIndex != lastProbe;
+        draw.forceNew = newState;
+        if (!draw.Continues(base)) {
+            draw.Issue(context.state);
+            if (kind == CodeMeshKind::Glass) {
+                R_SetModelLightingCoordsForSource(mesh->lightingHandle, context.source);
+                R_SetReflectionProbe(context.source, context.state, mesh->reflectionProbeIndex);
+            } else if (kind == CodeMeshKind::Rope && IsLit(listArgs)) {
+                // A rope keeps its lighting handle where other meshes keep their argument offset.
+                R_SetModelLightingCoordsForSource(mesh->argOffset, context.source);
+                R_SetReflectionProbe(context.source, context.state, probe);
+            }
+            if (kind != CodeMeshKind::Rope)
+                R_SetCodeMeshArgs(mesh, context.source, data);
+            R_SetPassPerPrimArgs(context);
+            R_SetPassPerObjArgs(context);
+            draw.baseIndex = base;
+        }
+        draw.triCount += static_cast<int>(mesh->triCount);
+        lastHadArgs = hasArgs;
+        lastLighting = mesh->lightingHandle;
+        lastProbe = mesh->reflectionProbeIndex;
+    }
+    draw.forceNew = false;
+    draw.Issue(context.state);
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return count;
+}
+
+uint32_t MarkMask(const GfxDrawSurfListArgs *listArgs)
+{
+    return IsLit(listArgs) ? kMaskLitRun : kMaskTopBits;
+}
+
+int MarkVertDecl(uint8_t modelTypeAndSurf)
+{
+    return (modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL) ? VERTDECL_PACKED : VERTDECL_MARK_BRUSH;
+}
+
+} // namespace
+
+void R_SetNormalDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state)
+{
+    R_SetDepthHackFlags(source, GFX_DEPTH_HACK_NONE);
+    const int type = source->cameraView ? 0 : -1;
+    if (state->depthRangeType != type)
+        R_ChangeDepthRange(state, type);
+}
+
+void R_SetSamplerStateIfChanged(GfxCmdBufState *state, int slot, uint8_t code)
+{
+    if (state->samplerState[slot] == code)
+        return;
+    state->samplerState[slot] = code;
+    if (state->prim.device)
+        R_HW_SetSamplerState(state->prim.device, slot, code);
+}
+
+int R_CountMatchingDrawSurfs(const GfxDrawSurfListInfo *info, int first, uint32_t lowMask, uint32_t highMask)
+{
+    const GfxDrawSurf key = info->drawSurfs[first];
+    int count = 1;
+    while (first + count < info->drawSurfCount) {
+        const GfxDrawSurf next = info->drawSurfs[first + count];
+        if ((Low(next) & lowMask) != (Low(key) & lowMask) || (High(next) & highMask) != (High(key) & highMask))
+            break;
+        ++count;
+    }
+    return count;
+}
+
+void R_TessSetVertexDeclType(GfxCmdBufState *state, int vertDeclType)
+{
+    state->prim.vertDeclType = vertDeclType;
+    R_SetVertexDeclAndShader(state);
+}
+
+void R_SetWorldVertexDeclType(GfxCmdBufState *state)
+{
+    int type = VERTDECL_WORLD;
+    if (state->technique && (state->technique->flags & 0x8) && state->material && state->material->techniqueSet)
+        type += state->material->techniqueSet->worldVertFormat;
+    R_TessSetVertexDeclType(state, type);
+}
+
+void R_SetModelVertexDeclType(GfxCmdBufState *state)
+{
+    const int materialType = state->pass ? state->pass->materialType : 0;
+    R_TessSetVertexDeclType(state, materialType == 3 ? VERTDECL_PACKED_TYPE3 : VERTDECL_PACKED);
+}
+
+void R_SetPackedVertexDeclType(GfxCmdBufState *state)
+{
+    R_TessSetVertexDeclType(state, VERTDECL_PACKED);
+}
+
+void R_SetIdentityPlacement(GfxCmdBufSourceState *source)
+{
+    static const GfxScaledPlacement identity = {{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}}, 1.0f};
+    if (source->objectPlacement == &identity)
+        return;
+    source->objectPlacement = &identity;
+    R_SetWorldMatrixIdentity(source);
+}
+
+void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data)
+{
+    const int limit = CONST_SRC_CODE_CODE_MESH_ARG_LAST - CONST_SRC_CODE_CODE_MESH_ARG_0 + 1;
+    const int count = mesh->argCount < limit ? mesh->argCount : limit;
+    for (int i = 0; i < count && data->codeMeshArgs; ++i) {
+        const int entry = mesh->argOffset + i;
+        if (entry >= data->codeMeshArgsCount)
+            break;
+        R_SetCodeConstantFromVec4(source, CONST_SRC_CODE_CODE_MESH_ARG_0 + i, data->codeMeshArgs[entry]);
+    }
+}
+
+bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement)
+{
+    GfxScaledPlacement relative = *placement;
+    for (int k = 0; k < 3; ++k)
+        relative.base.origin[k] -= source->viewParms.origin[k];
+    if (!R_SetPlacementWorldMatrix(source, &relative))
+        return false;
+    source->objectPlacement = nullptr;
+    return true;
+}
+
+int R_ModelSurfSubSurfaceCount(int32_t skinnedCachedOffset)
+{
+    return skinnedCachedOffset < -15 ? -skinnedCachedOffset - 16 : 1;
+}
+
+const GfxModelSurfRecord *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId)
+{
+    if (!data || !data->modelSurfWords)
+        return nullptr;
+    const int64_t words = static_cast<int64_t>(objectId);
+    constexpr int64_t headerWords = offsetof(GfxModelSurfRecord, surfs) / 4;
+    constexpr int64_t subWords = sizeof(GfxTessSubSurface) / 4;
+    if (words + headerWords + subWords > data->modelSurfWordCount)
+        return nullptr;
+    const auto *record = reinterpret_cast<const GfxModelSurfRecord *>(data->modelSurfWords + words);
+    const int64_t subCount = R_ModelSurfSubSurfaceCount(record->skinnedCachedOffset);
+    if (words + headerWords + subWords * subCount > data->modelSurfWordCount)
+        return nullptr;
+    return record;
+}
+
+void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf)
+{
+    (void)source;
+    GfxBackEndData *data = state->backEndData;
+    if (!data || !surf->verts || surf->triCount == 0)
+        return;
+    int baseIndex = surf->baseIndex;
+    if (!surf->indexBuffer) {
+        if (!surf->indices)
+            return;
+        const int first = R_UploadDynamicIndices(state, surf->indices, surf->triCount * 3);
+        if (first < 0)
+            return;
+        baseIndex += first;
+        R_ChangeIndices(&state->prim, data->dynamicIb.buffer);
+    } else {
+        R_ChangeIndices(&state->prim, surf->indexBuffer);
+    }
+    const int bytes = surf->vertCount * GFX_SKINNED_VERTEX_BYTES;
+    if (R_CheckDynamicBufferOverflow(&data->dynamicVb, bytes))
+        return;
+    const int offset = R_UploadDynamicVertices(state, surf->verts, surf->vertCount, GFX_SKINNED_VERTEX_BYTES);
+    if (offset < 0)
+        return;
+    R_SetSingleStream(&state->prim, data->dynamicVb.buffer, static_cast<uint32_t>(offset), GFX_SKINNED_VERTEX_BYTES);
+    const GfxDrawPrimArgs args = {surf->vertCount, surf->triCount, baseIndex};
+    R_DrawIndexedPrimitive(state, &args);
+}
+
+void R_DrawXModelSkinnedCached(const GfxModelSurfRecord *surf, GfxCmdBufSourceState *source, GfxCmdBufState *state)
+{
+    (void)source;
+    const GfxTessSubSurface &sub = surf->surfs[0];
+    GfxBackEndData *data = state->backEndData;
+    if (!sub.indexBuffer || !data || !data->skinnedCacheVb)
+        return;
+    R_ChangeIndices(&state->prim, sub.indexBuffer);
+    R_TessSetVertexDeclType(state, VERTDECL_PACKED);
+    R_SetSingleStream(&state->prim, data->skinnedCacheVb->buffer, static_cast<uint32_t>(surf->skinnedCachedOffset),
+                      GFX_SKINNED_VERTEX_BYTES);
+    const GfxDrawPrimArgs args = {sub.vertCount, sub.triCount, 0};
+    R_DrawIndexedPrimitive(state, &args);
+}
+
+void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxModelSurfRecord *surf)
+{
+    if (surf->skinnedCachedOffset < 0) {
+        GfxTessSubSurface sub = surf->surfs[0];
+        sub.baseIndex = 0;
+        R_DrawXModelSkinnedUncached(source, state, &sub);
+        return;
+    }
+    R_DrawXModelSkinnedCached(surf, source, state);
+}
+
+int R_TessCodeMeshList(const GfxDrawSurfListArgs *listArgs)
+{
+    return TessCodeMeshes(listArgs, CodeMeshKind::Code);
+}
+
+int R_TessRopeMeshList(const GfxDrawSurfListArgs *listArgs)
+{
+    return TessCodeMeshes(listArgs, CodeMeshKind::Rope);
+}
+
+int R_TessGlassMeshList(const GfxDrawSurfListArgs *listArgs)
+{
+    return TessCodeMeshes(listArgs, CodeMeshKind::Glass);
+}
+
+int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, MarkMask(listArgs), 0xFFFFFFFFu);
+    GfxBackEndData *data = Data(listArgs);
+    R_SetPassStableArgs(context);
+    R_SetIdentityPlacement(context.source);
+    SetDepth(context, false);
+    if (data && data->markMeshPtr)
+        R_SetBufferStreams(context.state, data->markMeshPtr);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_CODE_MESHES);
+    const GfxDrawSurf first = FirstKey(listArgs);
+    auto markOf = [data](GfxDrawSurf key) -> const GfxMarkMeshRecord * {
+        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+        return data && data->markMeshes && static_cast<int>(objectId) < data->markMeshCount ? &data->markMeshes[objectId]
+                                                                                            : nullptr;
+    };
+    if (IsLit(listArgs)) {
+        const GfxMarkMeshRecord *mark = markOf(first);
+        if (mark && (mark->modelTypeAndSurf & MARK_MODEL_TYPE_MASK) == MARK_MODEL_TYPE_ENT_MODEL)
+            R_SetModelLightingCoordsForSource(mark->modelIndex, context.source);
+        else if (mark && !(mark->modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL))
+            R_SetLightmap(context.source, context.state, static_cast<int>(DrawSurf_Get(first, DRAWSURF_CUSTOM_INDEX)));
+        R_SetReflectionProbe(context.source, context.state,
+                             static_cast<int>(DrawSurf_Get(first, DRAWSURF_REFLECTION_PROBE_INDEX)));
+    }
+    R_SetPassPerObjArgs(context);
+    RunningDraw draw;
+    int vertDecl = -1;
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
+        const GfxMarkMeshRecord *mark = markOf(key);
+        if (!mark || mark->triCount == 0)
+            continue;
+        const int base = MeshBaseIndex(data ? data->markMeshPtr : nullptr, mark->indices, mark->triCount);
+        if (base < 0)
+            continue;
+        const int decl = MarkVertDecl(mark->modelTypeAndSurf);
+        if (decl != vertDecl) {
+            draw.Issue(context.state);
+            R_TessSetVertexDeclType(context.state, decl);
+            vertDecl = decl;
+        }
+        draw.forceNew = false;
+        if (!draw.Continues(base)) {
+            draw.Issue(context.state);
+            R_SetPassPerPrimArgs(context);
+            draw.baseIndex = base;
+        }
+        draw.triCount += static_cast<int>(mark->triCount);
+    }
+    draw.Issue(context.state);
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return count;
+}
+
+int R_TessParticleCloudList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const uint32_t objectId = DrawSurf_Get(FirstKey(listArgs), DRAWSURF_OBJECT_ID);
+    GfxBackEndData *data = Data(listArgs);
+    const GfxParticleCloud *cloud = nullptr;
+    GfxScaledPlacement placement = {};
+    GfxDrawPrimArgs args = {};
+    if (!R_GetParticleCloudDraw(static_cast<int>(objectId), &cloud, &placement, &args))
+        return 1;
+    R_SetParticleCloudConstants(context.source, cloud, context.state->technique);
+    R_SetPassStableArgs(context);
+    SetDepth(context, false);
+    R_TessSetVertexDeclType(context.state, VERTDECL_PARTICLE_CLOUD);
+    if (data && data->particleCloudIb)
+        R_ChangeIndices(&context.state->prim, data->particleCloudIb);
+    if (data && data->particleCloudVb)
+        R_SetSingleStream(&context.state->prim, data->particleCloudVb, 0, 8);
+    R_SetupBModelPlacement(context.source, &placement);
+    R_SetPassPerPrimArgs(context);
+    R_SetPassPerObjArgs(context);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_CODE_MESHES);
+    R_DrawIndexedPrimitive(context.state, &args);
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return 1;
+}
+
+int R_TessTrianglesList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    R_SetPassStableArgs(context);
+    R_SetIdentityPlacement(context.source);
+    SetDepth(context, false);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_TRIANGLES);
+    R_SetPassPerPrimArgs(context);
+    R_SetPassPerObjArgs(context);
+    const uint32_t *record = R_GetPrimDrawSurfBuffer() + DrawSurf_Get(FirstKey(listArgs), DRAWSURF_OBJECT_ID);
+    const int base = listArgs->info->baseTechType;
+    if (base == TECHNIQUE_LIT || base == TECHNIQUE_DEBUG_BUMPMAP) {
+        SetSamplerIfChanged(context.state, kSamplerSlotLightmap,
+                            Dvar_GetBool(r_lightMapFilterDisable) ? kSamplerLightmapUnfiltered : kSamplerLightmap);
+        SetSamplerIfChanged(context.state, kSamplerSlotLit, kSamplerLitModel);
+        R_DrawBspDrawSurfsLit(record, context);
+    } else {
+        R_DrawBspDrawSurfs(record, context);
+    }
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return 1;
+}
+
+namespace {
+
+int TessStaticModel(const GfxDrawSurfListArgs *listArgs, bool skinned)
+{
+    GfxCmdBufContext context = listArgs->context;
+    R_SetPassStableArgs(context);
+    if (!skinned) {
+        R_SetGameTime(context.source, context.source->sceneDef.floatTime);
+        R_SetPassStableCodeVertexArgs(context);
+    }
+    context.source->objectPlacement = nullptr;
+    SetDepth(context, false);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_STATIC_MODELS);
+    const uint32_t *record = R_GetPrimDrawSurfBuffer() + DrawSurf_Get(FirstKey(listArgs), DRAWSURF_OBJECT_ID);
+    if (IsLit(listArgs)) {
+        if (!skinned)
+            SetSamplerIfChanged(context.state, kSamplerSlotLit, kSamplerLitModel);
+        (skinned ? R_DrawStaticModelSkinnedSurfLit : R_DrawStaticModelSurfLit)(record, context);
+    } else {
+        (skinned ? R_DrawStaticModelSkinnedSurf : R_DrawStaticModelSurf)(record, context);
+    }
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return 1;
+}
+
+} // namespace
+
+int R_TessStaticModelRigidList(const GfxDrawSurfListArgs *listArgs)
+{
+    return TessStaticModel(listArgs, false);
+}
+
+int R_TessStaticModelSkinnedList(const GfxDrawSurfListArgs *listArgs)
+{
+    return TessStaticModel(listArgs, true);
+}
+
+int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    GfxBackEndData *data = Data(listArgs);
+    const uint32_t mask = IsLit(listArgs) ? kMaskLitRun : kMaskTopBits;
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, mask, 0xFFFFFFFFu);
+    R_SetPassStableArgs(context);
+    SetDepth(context, false);
+    if (!IsLit(listArgs))
+        R_SetPassPerObjArgs(context);
+    const GfxDrawSurf first = FirstKey(listArgs);
+    if (IsLit(listArgs)) {
+        R_SetLightmap(context.source, context.state, static_cast<int>(DrawSurf_Get(first, DRAWSURF_CUSTOM_INDEX)));
+        R_SetReflectionProbe(context.source, context.state,
+                             static_cast<int>(DrawSurf_Get(first, DRAWSURF_REFLECTION_PROBE_INDEX)));
+    }
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_BMODELS);
+    RunningDraw draw;
+    const GfxBModelDrawSurf *previous = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
+        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+        if (!data || !data->bmodelSurfs || static_cast<int>(objectId) >= data->bmodelSurfCount)
+            continue;
+        const GfxBModelDrawSurf *surf = &data->bmodelSurfs[objectId];
+        if (surf->triCount == 0 || !surf->placement)
+            continue;
+        const bool samePlacement = previous && (reinterpret_cast<uintptr_t>(previous->placement) >> 5) ==
+                                                   (reinterpret_cast<uintptr_t>(surf->placement) >> 5);
+        const bool continues = previous && draw.baseIndex + draw.triCount * 3 == surf->baseIndex && samePlacement &&
+                               previous->shaderConstantSet == surf->shaderConstantSet && previous->vb == surf->vb;
+        if (!continues) {
+            draw.Issue(context.state);
+            R_SetPassStableArgs(context);
+            R_SetupBModelPlacement(context.source, surf->placement);
+            R_SetWorldVertexDeclType(context.state);
+            R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
+            R_SetPassPerPrimArgs(context);
+            if (IsLit(listArgs))
+                R_SetPassPerObjArgs(context);
+            draw.baseIndex = surf->baseIndex;
+        }
+        draw.triCount += static_cast<int>(surf->triCount);
+        if (static_cast<int>(surf->vertexCount) > draw.vertexCount)
+            draw.vertexCount = static_cast<int>(surf->vertexCount);
+        previous = surf;
+    }
+    draw.Issue(context.state);
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return count;
+}
+
+int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const bool cameraView = listArgs->info->cameraView != 0;
+    ASSERT(cameraView || !IsLit(listArgs));
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex,
+                                               cameraView ? kMaskCustomIndex : kMaskTopBits, 0xFFFFFFFFu);
+    context.source->objectPlacement = nullptr;
+    SetDepth(context, false);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_RIGID_MODELS);
+    if (cameraView && IsLit(listArgs))
+        SetSamplerIfChanged(context.state, kSamplerSlotLit, kSamplerLitModel);
+    R_SetPassPerObjArgs(context);
+    R_SetPassPerPrimArgs(context);
+    const int used = R_DrawXModelRigidSurfRun(listArgs, count);
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return used;
+}
+
+void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit)
+{
+    const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+    if (!surf)
+        return;
+    if (lit) {
+        R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
+        R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
+    }
+    const int subCount = R_ModelSurfSubSurfaceCount(surf->skinnedCachedOffset);
+    for (int s = 0; s < subCount; ++s) {
+        const GfxTessSubSurface &sub = surf->surfs[s];
+        if (sub.placement)
+            R_SetPlacementWorldMatrix(context.source, sub.placement);
+        R_SetPassPerPrimArgs(context);
+        R_SetPassPerObjArgs(context);
+        R_DrawXModelSkinnedUncached(context.source, context.state, &sub);
+    }
+}
+
+void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key)
+{
+    const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
+    if (!data || !data->bmodelSurfs || static_cast<int>(objectId) >= data->bmodelSurfCount)
+        return;
+    const GfxBModelDrawSurf *surf = &data->bmodelSurfs[objectId];
+    if (surf->triCount == 0 || !surf->placement)
+        return;
+    R_SetupBModelPlacement(context.source, surf->placement);
+    R_SetWorldVertexDeclType(context.state);
+    R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
+    R_SetPassPerPrimArgs(context);
+    const GfxDrawPrimArgs args = {static_cast<int>(surf->vertexCount), static_cast<int>(surf->triCount), surf->baseIndex};
+    R_DrawIndexedPrimitive(context.state, &args);
+}
+
+int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
+    GfxBackEndData *data = Data(listArgs);
+    R_TessSetVertexDeclType(context.state, VERTDECL_PACKED);
+    SetDepth(context, false);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
+    for (int i = 0; i < count; ++i)
+        R_DrawRigidSkinnedSurf(context, data, listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i], IsLit(listArgs));
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return count;
+}
+
+int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
+{
+    GfxCmdBufContext context = listArgs->context;
+    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
+    GfxBackEndData *data = Data(listArgs);
+    context.source->objectPlacement = &context.source->viewOffsetPlacement;
+    SetDepth(context, false);
+    R_SetPassPerObjArgs(context);
+    RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
+        const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+        if (!surf)
+            continue;
+        if (IsLit(listArgs)) {
+            R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
+            R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
+        }
+        R_SetPassPerPrimArgs(context);
+        R_DrawXModelSkinnedModelSurf(context.source, context.state, surf);
+    }
+    RB_EndPrimStatsTarget(&context.state->stats);
+    return count;
+}
+
+const GfxTessFunc rb_tessTable[SF_TYPE_COUNT] = {
+    R_TessTrianglesList,
+    R_TessTrianglesList,
+    R_TessStaticModelRigidList,
+    R_TessStaticModelRigidList,
+    R_TessStaticModelSkinnedList,
+    R_TessBModel,
+    R_TessXModelRigidDrawSurfList,
+    R_TessXModelRigidDrawSurfList,
+    R_TessXModelRigidSkinnedDrawSurfList,
+    R_TessXModelSkinnedDrawSurfList,
+    R_TessXModelSkinnedDrawSurfList,
+    R_TessCodeMeshList,
+    R_TessMarkMeshList,
+    R_TessParticleCloudList,
+    R_TessRopeMeshList,
+    R_TessGlassMeshList,
+};

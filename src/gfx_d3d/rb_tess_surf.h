@@ -1,0 +1,117 @@
+#pragma once
+// Tessellation of draw-surface lists: one tessellator per surface type, reached through
+// rb_tessTable, draws a run of keys that share sort state and returns how many it consumed;
+// contiguous index ranges of consecutive keys are merged into one draw.
+#include <cstdint>
+
+#include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/rb_state.h"
+#include "gfx_d3d/rb_tess_cloud.h"
+#include "gfx_d3d/rb_tech.h"
+
+enum : int {
+    VERTDECL_PACKED = 1,
+    VERTDECL_PACKED_TYPE3 = 2,
+    VERTDECL_MARK_BRUSH = 3,
+    VERTDECL_WORLD = 4,
+    VERTDECL_PARTICLE_CLOUD = 17,
+    CONST_SRC_CODE_CODE_MESH_ARG_0 = 67,
+    CONST_SRC_CODE_CODE_MESH_ARG_LAST = 68,
+    GFX_SKINNED_VERTEX_BYTES = 32,
+    GFX_PRIM_STATS_KIND_TRIANGLES = 1,
+    GFX_PRIM_STATS_KIND_STATIC_MODELS = 2,
+    GFX_PRIM_STATS_KIND_RIGID_MODELS = 3,
+    GFX_PRIM_STATS_KIND_SKINNED_MODELS = 4,
+    GFX_PRIM_STATS_KIND_BMODELS = 5,
+    GFX_PRIM_STATS_KIND_CODE_MESHES = 6,
+};
+
+enum : uint8_t {
+    MARK_MODEL_TYPE_WORLD_BRUSH = 0x00,
+    MARK_MODEL_TYPE_WORLD_MODEL = 0x40,
+    MARK_MODEL_TYPE_ENT_BRUSH = 0x80,
+    MARK_MODEL_SURF_MASK = 0x3F,
+};
+
+// The record a tessellator gets.
+struct GfxDrawSurfListArgs {
+    GfxCmdBufContext context;
+    int firstDrawSurfIndex;
+    const GfxDrawSurfListInfo *info;
+};
+
+// One drawable piece of a model surface: its placement, vertices and indices (an index buffer, or
+// inline indices copied into the dynamic index area).
+struct GfxTessSubSurface {
+    const GfxScaledPlacement *placement;
+    const void *verts; // vertCount x 32 bytes
+    const uint16_t *indices;
+    ID3D11Buffer *indexBuffer;
+    uint16_t vertCount;
+    uint16_t triCount;
+    int32_t baseIndex;
+};
+
+// A model surface in the back-end data's model-surface area, at a key's objectId in 32-bit words.
+// A cached offset below -15 carries -offset - 16 sub-surfaces; any other offset one.
+struct GfxModelSurfRecord {
+    int32_t skinnedCachedOffset;
+    uint16_t lightingHandle;
+    uint8_t reflectionProbeIndex;
+    uint8_t pad;
+    GfxTessSubSurface surfs[1];
+};
+
+// A brush-model surface of the back-end data: its placement, triangles and vertex stream.
+struct GfxBModelDrawSurf {
+    const GfxScaledPlacement *placement;
+    uint32_t triCount;
+    uint32_t vertexCount;
+    int32_t baseIndex;
+    ID3D11Buffer *vb;
+    uint32_t vertexOffset;
+    const void *shaderConstantSet;
+};
+
+using GfxTessFunc = int (*)(const GfxDrawSurfListArgs *listArgs);
+extern const GfxTessFunc rb_tessTable[SF_TYPE_COUNT];
+
+int R_TessTrianglesList(const GfxDrawSurfListArgs *listArgs);
+int R_TessStaticModelRigidList(const GfxDrawSurfListArgs *listArgs);
+int R_TessStaticModelSkinnedList(const GfxDrawSurfListArgs *listArgs);
+int R_TessBModel(const GfxDrawSurfListArgs *listArgs);
+int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs);
+int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs);
+int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs);
+int R_TessCodeMeshList(const GfxDrawSurfListArgs *listArgs);
+int R_TessMarkMeshList(const GfxDrawSurfListArgs *listArgs);
+int R_TessParticleCloudList(const GfxDrawSurfListArgs *listArgs);
+int R_TessRopeMeshList(const GfxDrawSurfListArgs *listArgs);
+int R_TessGlassMeshList(const GfxDrawSurfListArgs *listArgs);
+
+// Shared with the other draw code.
+void R_TessSetVertexDeclType(GfxCmdBufState *state, int vertDeclType);
+void R_SetWorldVertexDeclType(GfxCmdBufState *state);
+void R_SetModelVertexDeclType(GfxCmdBufState *state);
+void R_SetPackedVertexDeclType(GfxCmdBufState *state);
+void R_SetIdentityPlacement(GfxCmdBufSourceState *source);
+void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *source, const GfxBackEndData *data);
+// False (nothing set) when an axis of the placement is not of unit length.
+bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);
+// The number of sub-surfaces a cached offset carries.
+int R_ModelSurfSubSurfaceCount(int32_t skinnedCachedOffset);
+// The model surface at a key's objectId; null when it does not lie inside the area.
+const GfxModelSurfRecord *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId);
+void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxModelSurfRecord *surf);
+void R_DrawXModelSkinnedCached(const GfxModelSurfRecord *surf, GfxCmdBufSourceState *source, GfxCmdBufState *state);
+void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf);
+// One key's surface drawn alone: a rigid model's sub-surfaces from skinned vertices, a brush
+// model's triangles (the depth-only draws).
+void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit);
+void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key);
+// No depth hack, and the depth range of a camera view (0) or of any other (-1).
+void R_SetNormalDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+// Sets a sampler slot's state only when it holds another.
+void R_SetSamplerStateIfChanged(GfxCmdBufState *state, int slot, uint8_t code);
+// The number of keys from `first` whose masked low word and high word equal the first key's.
+int R_CountMatchingDrawSurfs(const GfxDrawSurfListInfo *info, int first, uint32_t lowMask, uint32_t highMask);

@@ -1,0 +1,83 @@
+// Missiles: nothing before their launch time, the flight effects' start and their restart after a
+// demo rewind, and the sensor grenade's target slots.
+#include <gtest/gtest.h>
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_ents_missile.h"
+#include "cgame/cg_main.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+TEST(CgEntsMissile, FlightEffectsStartAtIgnitionAndAgainAfterARewind)
+{
+    struct Case {
+        bool started;
+        int time;
+        int last;
+        int guided;
+        int delay;
+        CgFlightEffects step;
+    };
+    const Case cases[] = {
+        {false, 1000, 0, 0, 5000, CgFlightEffects::Start},    // not guided: at once
+        {false, 1100, 0, 3, 200, CgFlightEffects::None},      // a javelin waits for ignition
+        {false, 1200, 0, 7, 200, CgFlightEffects::Start},     // a drone at its ignition time
+        {true, 1300, 1250, 0, 0, CgFlightEffects::None},      // running
+        {true, 1300, 1300, 3, 200, CgFlightEffects::None},    // a frame of the same time
+        {true, 1050, 1300, 0, 0, CgFlightEffects::Restart},   // a demo went back
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CG_MissileFlightEffectsStep(c.started, c.time, c.last, 1000, c.guided, c.delay), c.step)
+            << c.time << " guided " << c.guided;
+}
+
+TEST(CgEntsMissile, ThreeTargetsShareTheActiveTimeAsEqualSlots)
+{
+    // 400 ms over three targets: 133 ms each, the rest to the last.
+    const std::pair<int, int> cases[] = {{0, 0}, {132, 0}, {133, 1}, {265, 1}, {266, 2}, {399, 2}};
+    for (const auto &[p, slot] : cases)
+        EXPECT_EQ(CG_SensorGrenadeSlot(p, 400, 3), slot) << p;
+    // Frames every 16 ms through one pulse: each slot begins once.
+    int starts = 0;
+    for (int p = 0, previous = -1; p < 400; p += 16) {
+        const int slot = CG_SensorGrenadeSlot(p, 400, 3);
+        starts += slot != previous;
+        previous = slot;
+    }
+    EXPECT_EQ(starts, 3);
+    EXPECT_EQ(CG_SensorGrenadeSlot(5, 2, 3), 2) << "an active time shorter than the targets";
+    EXPECT_EQ(CG_SensorGrenadeSlot(5, 400, 0), 0);
+}
+
+class CgEntsMissileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+    }
+    void TearDown() override { CG_FreeLocalClientRecords(); }
+};
+
+TEST_F(CgEntsMissileTest, AMissileBeforeItsLaunchTimeDrawsNothingAndStartsNothing)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    centity_t *cent = CG_GetEntity(0, 200);
+    cent->nextState.number = 200;
+    cent->nextState.eType = ET_MISSILE;
+    cent->nextState.lerp.u.missile.launchTime = 5000;
+    cent->nextState.weapon = Weapon{255};
+    cgameGlob->time = 4999;
+    CG_Missile(0, cent);
+    EXPECT_FALSE(cent->flags & CENT_FLAG_FLIGHT_EFFECTS_STARTED);
+    EXPECT_EQ(cent->lastMissileTime, 0);
+    EXPECT_EQ(cent->nextState.weapon.weaponData, 255u) << "not even looked at";
+    cgameGlob->time = 5000;
+    CG_Missile(0, cent);
+    EXPECT_TRUE(cent->flags & CENT_FLAG_FLIGHT_EFFECTS_STARTED);
+    EXPECT_EQ(cent->lastMissileTime, 5000);
+    EXPECT_EQ(cent->nextState.weapon.weaponData, 0u) << "a weapon past the registered ones is none";
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// Draw-surface lists walked in runs of one material and technique and tessellated by surface type
+// over the recording null device.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_drawsurf.h"
+#include "gfx_d3d/rb_tech.h"
+#include "support/rb_backend_data.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+class RbDrawSurfTest : public RbFrameTest {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        m_savedCount = rgp.materialCount;
+        m_source = std::make_unique<GfxCmdBufSourceState>();
+        m_input = gfxCmdBufInput;
+        m_input.data = m_frame.Data();
+        R_InitCmdBufSourceState(m_source.get(), &m_input, 1);
+        const GfxSceneDef scene = {0, 0.0f, {0, 0, 0}};
+        R_SetViewParmsForScene(m_source.get(), &scene, &m_frame.View()->viewParms);
+        Use(m_frame);
+    }
+    // Draws from a frame's data, uploading into the fixture's dynamic buffers.
+    void Use(RbBackEndDataBuilder &frame)
+    {
+        frame.Data()->dynamicVb = m_data.dynamicVb;
+        frame.Data()->dynamicIb = m_data.dynamicIb;
+        m_source->input.data = frame.Data();
+        gfxCmdBufState.backEndData = frame.Data();
+    }
+    void TearDown() override
+    {
+        rgp.materialCount = m_savedCount;
+        std::memset(&gfxLitTechniques, 0, sizeof(gfxLitTechniques));
+        RbFrameTest::TearDown();
+    }
+    // A material at a sorted index with techniques of the types given, one pass each.
+    Material *Sorted(int index, const char *name, const std::vector<int> &techTypes)
+    {
+        m_materials.push_back(std::make_unique<RbMaterialBuilder>(name));
+        for (int type : techTypes)
+            m_materials.back()->Technique(type).Pass(0x18000000, 0, 0xFFFFFFFFu);
+        Material *material = m_materials.back()->Build();
+        rgp.sortedMaterials[index] = material;
+        if (rgp.materialCount <= index)
+            rgp.materialCount = index + 1;
+        return material;
+    }
+    GfxDrawSurfListInfo Info(int drawListType, int cameraView = 1)
+    {
+        return R_DrawListInfo(m_frame.Data(), &m_frame.View()->drawList[drawListType], cameraView);
+    }
+    void Walk(int drawListType)
+    {
+        const GfxDrawSurfListInfo info = Info(drawListType);
+        RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
+    }
+    static GfxDrawSurf Key(uint32_t surfType, uint32_t objectId, uint32_t material = 0, uint32_t prepass = 0)
+    {
+        RbKey key;
+        key.surfType = surfType;
+        key.objectId = objectId;
+        key.material = material;
+        key.prepass = prepass;
+        return RbMakeKey(key);
+    }
+
+    RbBackEndDataBuilder m_frame;
+    GfxCmdBufInput m_input = {};
+    std::unique_ptr<GfxCmdBufSourceState> m_source;
+    int m_savedCount = 0;
+};
+
+TEST_F(RbDrawSurfTest, KeysAreMadeWithTheFieldsTheWalkersRead)
+{
+    RbKey key;
+    key.objectId = 0x1234;
+    key.customIndex = 0x1ff;
+    key.material = 0xabc;
+    key.surfType = SF_GLASS_MESH;
+    key.prepass = 2;
+    key.sortKey = 0x3f;
+    const GfxDrawSurf made = RbMakeKey(key);
+    EXPECT_EQ(0x1234u, DrawSurf_Get(made, DRAWSURF_OBJECT_ID));
+    EXPECT_EQ(0x1ffu, DrawSurf_Get(made, DRAWSURF_CUSTOM_INDEX));
+    EXPECT_EQ(0xabcu, DrawSurf_Get(made, DRAWSURF_MATERIAL_SORTED_INDEX));
+    EXPECT_EQ(uint32_t(SF_GLASS_MESH), DrawSurf_Get(made, DRAWSURF_SURF_TYPE));
+    EXPECT_EQ(2u, DrawSurf_Get(made, DRAWSURF_PREPASS));
+    EXPECT_EQ(0x3fu, DrawSurf_Get(made, DRAWSURF_PRIMARY_SORT_KEY));
+}
+
+TEST_F(RbDrawSurfTest, CodeMeshesWithContiguousIndicesMergeUnlessTheyCarryArguments)
+{
+    struct Case {
+        int secondFirstIndex;
+        uint16_t args;
+        std::vector<int> draws;
+    };
+    const Case cases[] = {
+        {6, 0, {12}},    // contiguous, no arguments: one draw
+        {6, 1, {6, 6}},  // arguments must be set before each mesh
+        {12, 0, {6, 6}}, // a gap in the index area
+    };
+    Sorted(0, "code", {TECHNIQUE_UNLIT});
+    for (const Case &c : cases) {
+        RbBackEndDataBuilder frame;
+        const int a = frame.CodeMesh(0, 2, c.args);
+        const int b = frame.CodeMesh(c.secondFirstIndex, 2, c.args);
+        frame.List(DRAW_LIST_LIT, {Key(SF_CODE_MESH, a), Key(SF_CODE_MESH, b)});
+        Use(frame);
+        dx.context->StartRecording();
+        const GfxDrawSurfListInfo info = R_DrawListInfo(frame.Data(), &frame.View()->drawList[DRAW_LIST_LIT], 1);
+        RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
+        EXPECT_EQ(c.draws, DrawSizes()) << c.secondFirstIndex << " " << c.args;
+    }
+    EXPECT_EQ(1.0f, m_source->input.consts[CONST_SRC_CODE_CODE_MESH_ARG_0][0] + 1.0f) << "argument 0 is (0,0,0,0)";
+}
+
+TEST_F(RbDrawSurfTest, AGlassMeshWithoutLightingDrawsNothingButIsConsumed)
+{
+    Sorted(0, "glass", {TECHNIQUE_UNLIT});
+    const int unlit = m_frame.CodeMesh(0, 2, 0, 0);
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_GLASS_MESH, unlit)});
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    GfxDrawSurfListArgs args = {{m_source.get(), &gfxCmdBufState}, 0, &info};
+    EXPECT_EQ(1, RB_DrawSurfListRun(&args));
+    EXPECT_EQ(0, Draws());
+}
+
+TEST_F(RbDrawSurfTest, ACachedOffsetBelowMinus15CarriesSubSurfaces)
+{
+    struct Case {
+        int32_t offset;
+        int subSurfaces;
+    };
+    for (const Case c : {Case{-18, 2}, Case{-16, 0}, Case{-15, 1}, Case{-1, 1}, Case{0, 1}})
+        EXPECT_EQ(c.subSurfaces, R_ModelSurfSubSurfaceCount(c.offset)) << c.offset;
+
+    Sorted(0, "rigid_skinned", {TECHNIQUE_UNLIT});
+    const uint32_t two = m_frame.ModelSurf(-18, 2);
+    const uint32_t one = m_frame.ModelSurf(-15, 1);
+    m_frame.List(DRAW_LIST_LIT, {Key(8, two)});
+    m_frame.List(DRAW_LIST_LIT_POST_RESOLVE, {Key(8, one)});
+    Walk(DRAW_LIST_LIT);
+    EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes());
+    dx.context->StartRecording();
+    Walk(DRAW_LIST_LIT_POST_RESOLVE);
+    EXPECT_EQ(1, Draws());
+}
+
+TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBufferChanges)
+{
+    Sorted(0, "bmodel", {TECHNIQUE_UNLIT});
+    ID3D11Buffer *vb0 = Buffer(256);
+    ID3D11Buffer *vb1 = Buffer(256);
+    struct Case {
+        int32_t secondBase;
+        ID3D11Buffer *secondVb;
+        std::vector<int> draws;
+    };
+    const Case cases[] = {{6, vb0, {12}}, {9, vb0, {6, 6}}, {6, vb1, {6, 6}}};
+    for (const Case &c : cases) {
+        RbBackEndDataBuilder frame;
+        const int a = frame.BModel(0, 2, vb0);
+        const int b = frame.BModel(c.secondBase, 2, c.secondVb);
+        frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a), Key(SF_BMODEL, b)});
+        Use(frame);
+        dx.context->StartRecording();
+        const GfxDrawSurfListInfo info = R_DrawListInfo(frame.Data(), &frame.View()->drawList[DRAW_LIST_LIT], 1);
+        RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
+        EXPECT_EQ(c.draws, DrawSizes()) << c.secondBase;
+    }
+    vb0->Release();
+    vb1->Release();
+}
+
+TEST_F(RbDrawSurfTest, AListOfOneMaterialAndSurfaceTypeIsOneRun)
+{
+    Sorted(0, "one_run", {TECHNIQUE_UNLIT});
+    const int a = m_frame.CodeMesh(0, 1);
+    const int b = m_frame.CodeMesh(3, 1);
+    const int c = m_frame.CodeMesh(6, 1);
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_CODE_MESH, a), Key(SF_CODE_MESH, b), Key(SF_CODE_MESH, c)});
+    const int before = g_drawSurfListRuns;
+    Walk(DRAW_LIST_LIT);
+    EXPECT_EQ(1, g_drawSurfListRuns - before);
+    EXPECT_EQ((std::vector<int>{9}), DrawSizes());
+}
+
+TEST_F(RbDrawSurfTest, APerMaterialListDrawsALitAndEmissiveMaterialLitAndKeepsItsBaseType)
+{
+    Sorted(0, "lit_and_emissive", {TECHNIQUE_EMISSIVE, TECHNIQUE_LIT});
+    gfxLitTechniques.shadowableLightCount = 1;
+    gfxLitTechniques.litTechType[SF_CODE_MESH][0] = TECHNIQUE_LIT;
+    const int mesh = m_frame.CodeMesh(0, 2);
+    m_frame.List(DRAW_LIST_LIT, {Key(SF_CODE_MESH, mesh)}, TECHNIQUE_NONE);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_LIT);
+    GfxDrawSurfListArgs args = {{m_source.get(), &gfxCmdBufState}, 0, &info};
+    EXPECT_EQ(1, RB_DrawSurfListRun(&args));
+    EXPECT_EQ(TECHNIQUE_LIT, gfxCmdBufState.techType);
+    EXPECT_EQ(1, Draws());
+    EXPECT_EQ(TECHNIQUE_NONE, info.baseTechType);
+}
+
+TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDepthPrepassMaterial)
+{
+    m_materials.push_back(std::make_unique<RbMaterialBuilder>("depthprepass"));
+    Material *prepass = m_materials.back()->Technique(TECHNIQUE_DEPTH_PREPASS).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
+    int slot = 0;
+    if (!Material_FindHashIndex("depthprepass", &slot))
+        Material_AddToHash(prepass, slot);
+    Sorted(0, "first", {TECHNIQUE_UNLIT});
+    Sorted(1, "second", {TECHNIQUE_UNLIT});
+    const int a = m_frame.BModel(0, 2, nullptr);
+    const int b = m_frame.BModel(6, 2, nullptr);
+    m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0,
+                 {Key(SF_BMODEL, a, 0, 2), Key(SF_BMODEL, a, 0, 2), Key(SF_BMODEL, a, 0, 0), Key(SF_BMODEL, b, 1, 0)},
+                 TECHNIQUE_DEPTH_PREPASS);
+    const GfxDrawSurfListInfo info = Info(DRAW_LIST_SUN_SHADOW_MAP0);
+    const int before = g_drawSurfListRuns;
+    RB_DrawShadowSurfList(m_source.get(), &gfxCmdBufState, &info);
+    ASSERT_EQ(2, RB_ShadowMarkerCount());
+    EXPECT_STREQ("Skip - 2", RB_ShadowMarker(0));
+    EXPECT_STREQ("SF_BMODEL - STD", RB_ShadowMarker(1));
+    EXPECT_EQ(1, g_drawSurfListRuns - before) << "two materials, one depth run";
+    EXPECT_EQ(prepass, gfxCmdBufState.material);
+    EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "one depth draw a surface";
+}
+
+} // namespace

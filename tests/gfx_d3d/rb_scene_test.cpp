@@ -1,0 +1,219 @@
+// A 3-D view's passes in their order, recorded by the lit worker commands into deferred contexts
+// and executed, or drawn on the immediate context when no job ran, over the recording null device.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_drawsurf.h"
+#include "gfx_d3d/rb_scene.h"
+#include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/r_workercmds.h"
+#include "qcommon/dvar.h"
+#include "universal/com_workercmds.h"
+#include "support/rb_backend_data.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+class RbSceneTest : public RbFrameTest {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        m_savedCount = rgp.materialCount;
+        m_superflare = Dvar_GetBool(r_superflare_drawlist);
+        m_builder.push_back(std::make_unique<RbMaterialBuilder>("scene"));
+        rgp.sortedMaterials[0] = m_builder.back()->Technique(TECHNIQUE_UNLIT).Pass(0x18000000, 0, 0xFFFFFFFFu).Build();
+        rgp.materialCount = 1;
+        gfxRenderTargets[R_RENDERTARGET_SCENE] = {nullptr, {kView, nullptr}, 640, 480, 0};
+        gfxRenderTargets[R_RENDERTARGET_FLOAT_Z] = {nullptr, {kView, nullptr}, 640, 480, 0};
+        RB_ResetGpuTimers();
+        m_frame.Data()->dynamicVb = m_data.dynamicVb;
+        m_frame.Data()->dynamicIb = m_data.dynamicIb;
+        backEnd.data = m_frame.Data();
+        gfxCmdBufInput.data = m_frame.Data();
+        // The float-Z resolve every camera view makes draws one full-screen triangle.
+        Unlit("pc_resolve_floatz1");
+        dx.multiSampleCount = 1;
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(r_superflare_drawlist, m_superflare);
+        dx.multiSampleCount = 0;
+        rgp.materialCount = m_savedCount;
+        RB_ResetGpuTimers();
+        RbFrameTest::TearDown();
+    }
+    static GfxDrawSurf Mesh(int objectId)
+    {
+        RbKey key;
+        key.objectId = static_cast<uint32_t>(objectId);
+        return RbMakeKey(key);
+    }
+    // Runs the lit command of a type as the job queue would, recording into its deferred context.
+    void RecordLit(int cmdBufType, int drawListType, uint8_t part = 0, uint8_t parts = 1)
+    {
+        GfxDrawListCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(), 0,
+                              part, parts, static_cast<uint8_t>(cmdBufType), static_cast<uint8_t>(drawListType)};
+        R_DrawLitCmd(&cmd);
+    }
+    std::vector<std::string> Calls(ID3D11DeviceContext *context) const
+    {
+        std::vector<std::string> names;
+        int count = 0;
+        const D3D11NullCall *calls = context->Recorded(&count);
+        for (int i = 0; i < count; ++i)
+            names.emplace_back(calls[i].name);
+        return names;
+    }
+
+    RbBackEndDataBuilder m_frame;
+    std::vector<std::unique_ptr<RbMaterialBuilder>> m_builder;
+    int m_savedCount = 0;
+    bool m_superflare = true;
+};
+
+TEST_F(RbSceneTest, SplittingAListGivesEqualPartsAndTheRestToTheLast)
+{
+    struct Case {
+        int count;
+        int parts;
+        std::vector<std::pair<int, int>> ranges; // start, count of each part
+    };
+    const Case cases[] = {
+        {10, 2, {{0, 5}, {5, 5}}},
+        {11, 2, {{0, 5}, {5, 6}}},
+        {2, 3, {{0, 0}, {0, 0}, {0, 2}}},
+    };
+    for (const Case &c : cases) {
+        for (int part = 0; part < c.parts; ++part) {
+            GfxViewDrawList list = {};
+            list.count = c.count;
+            R_SplitDrawList(&list, part, c.parts);
+            EXPECT_EQ(c.ranges[static_cast<size_t>(part)], std::make_pair(list.start, list.count))
+                << c.count << " in " << c.parts << ", part " << part;
+        }
+    }
+}
+
+TEST_F(RbSceneTest, AnUnsupportedTypeStillFinishesAnEmptyCommandList)
+{
+    m_frame.DeferredContexts();
+    m_frame.List(DRAW_LIST_LIT_BSP, {Mesh(m_frame.CodeMesh(0, 2))});
+    RecordLit(CMDBUF_LIT, DRAW_LIST_LIT_BSP);
+    ID3D11CommandList *list = dx.cmdBuf[0].list[CMDBUF_LIT];
+    ASSERT_NE(nullptr, list);
+    for (int i = 0; i < list->callCount; ++i)
+        EXPECT_STRNE("DrawIndexed", list->calls[i].name);
+}
+
+TEST_F(RbSceneTest, APartRecordsOnlyItsSurfaces)
+{
+    m_frame.DeferredContexts();
+    std::vector<GfxDrawSurf> keys;
+    for (int i = 0; i < 4; ++i)
+        keys.push_back(Mesh(m_frame.CodeMesh(i * 12, 2)));
+    m_frame.List(DRAW_LIST_LIGHT_MAP, keys);
+    RecordLit(CMDBUF_LIGHT_MAP_0, DRAW_LIST_LIGHT_MAP, 0, 2);
+    RecordLit(CMDBUF_LIGHT_MAP_0 + 1, DRAW_LIST_LIGHT_MAP, 1, 2);
+    for (int type : {int(CMDBUF_LIGHT_MAP_0), CMDBUF_LIGHT_MAP_0 + 1}) {
+        const ID3D11CommandList *list = dx.cmdBuf[0].list[type];
+        ASSERT_NE(nullptr, list);
+        int draws = 0;
+        for (int i = 0; i < list->callCount; ++i)
+            draws += !std::strcmp(list->calls[i].name, "DrawIndexed");
+        EXPECT_EQ(2, draws) << type;
+    }
+    EXPECT_EQ(4, m_frame.View()->drawList[DRAW_LIST_LIGHT_MAP].count) << "the view's own list is not narrowed";
+}
+
+TEST_F(RbSceneTest, ARecordedPassIsExecutedOnceAndDrawsWhatTheImmediatePassDraws)
+{
+    const int a = m_frame.CodeMesh(0, 2);
+    const int b = m_frame.CodeMesh(12, 3);
+    m_frame.List(DRAW_LIST_LIT, {Mesh(a), Mesh(b)});
+    m_frame.DeferredContexts({CMDBUF_LIT});
+    // The job queue runs inline here: the pass's wait runs the batch.
+    struct JobQueue {
+        JobQueue()
+        {
+            jqInit();
+            jqSetProcessorMask(1);
+            jqSetBatchPoolSize(16384, 16);
+            jqStart();
+        }
+        ~JobQueue()
+        {
+            Com_WaitAllWorkerCmds();
+            jqStop();
+        }
+    } jobQueue;
+    // Queued as the front end queues it; the pass waits for its batch group.
+    GfxDrawListCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(), 0, 0, 1, CMDBUF_LIT,
+                          DRAW_LIST_LIT};
+    Com_AddWorkerCmdEx(&r_draw_litWorkerCmd, &cmd, &m_frame.Data()->viewCmdBufs[0].batches[CMDBUF_LIT], nullptr);
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ(1, Count("ExecuteCommandList"));
+    EXPECT_EQ(nullptr, dx.cmdBuf[0].list[CMDBUF_LIT]) << "the slot is cleared";
+    const std::vector<int> recorded = DrawSizes();
+    EXPECT_EQ((std::vector<int>{6, 9, 3}), recorded) << "the lit pass, then the float-Z resolve";
+
+    // No job this time: the same routine draws on the immediate context, twice the same.
+    m_frame.Data()->viewCmdBufs[0].pending[CMDBUF_LIT] = 0;
+    std::vector<std::string> frames[2];
+    for (std::vector<std::string> &frame : frames) {
+        // Each frame starts from the same immediate device state.
+        RB_InitBackendCmdBufState(dx.context, m_frame.Data());
+        dx.context->StartRecording();
+        RB_StandardDrawCommands(m_frame.View());
+        EXPECT_EQ(0, Count("ExecuteCommandList"));
+        EXPECT_EQ(recorded, DrawSizes());
+        frame = Calls(dx.context);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
+TEST_F(RbSceneTest, AViewWithEmptyListsStillClearsResolvesDrawsTheSkyAndEndsTheScene)
+{
+    RB_CreateEndFrameQueries();
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ(1, Count("ClearRenderTargetView"));
+    EXPECT_EQ(1, Draws()) << "the float-Z resolve only: no depth resolve without post-resolve lists";
+    EXPECT_EQ(1, RB_GpuTimerCount("Sun+corona"));
+    EXPECT_EQ(1, RB_GpuTimerCount("Bloom"));
+    EXPECT_EQ(1, Count("End"));
+    EXPECT_NE(nullptr, m_frame.Data()->endFenceQuery);
+    EXPECT_EQ(0, RB_GpuTimerCount("Lit")) << "an empty pass costs nothing";
+}
+
+TEST_F(RbSceneTest, AnExtraCameraViewSkipsItsOwnPassesAndChargesAllToExtraCam)
+{
+    m_frame.View()->isExtraCam = true;
+    m_frame.List(DRAW_LIST_LIT, {Mesh(m_frame.CodeMesh(0, 2))});
+    m_frame.List(DRAW_LIST_TRANS, {Mesh(m_frame.CodeMesh(6, 2))});
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ(2, RB_GpuTimerCount("ExtraCam"));
+    for (const char *name : {"Lit", "Trans", "Sun+corona", "Bloom"})
+        EXPECT_EQ(0, RB_GpuTimerCount(name)) << name;
+    EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "no float-Z resolve";
+}
+
+TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
+{
+    m_frame.List(DRAW_LIST_SUPERFLARE, {Mesh(m_frame.CodeMesh(0, 2))});
+    for (bool on : {false, true}) {
+        Dvar_SetBool(r_superflare_drawlist, on);
+        RB_ResetGpuTimers();
+        dx.context->StartRecording();
+        RB_StandardDrawCommands(m_frame.View());
+        EXPECT_EQ(on ? 1 : 0, RB_GpuTimerCount("Superflare")) << on;
+        EXPECT_EQ(on ? 2 : 1, Draws()) << on << ": the list and the float-Z resolve";
+    }
+}
+
+} // namespace
