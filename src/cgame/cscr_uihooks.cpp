@@ -6,7 +6,7 @@
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_def.h"
@@ -119,5 +119,5 @@ void CScr_GetBinkLength()
 void CScr_IsBinkFinished()
 {
     Scr_GetInt(kInst, 0);
-    Scr_AddBool(kInst, !R_Cinematic_IsPlaying());
+    Scr_AddBool(kInst, !R_Cinematic_IsAnyPlaying());
 }

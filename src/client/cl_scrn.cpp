@@ -17,12 +17,14 @@
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "devgui/devgui_draw.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "demo/demo_play.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_screenshot.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_devhost.h"
@@ -306,10 +308,34 @@ void CL_CubemapShot_f()
         CL_CubemapShotUsage();
         return;
     }
-    // The faces are rendered by the renderer's cube-map shot, which this build does not have.
-    (void)n0;
-    (void)n1;
-    (void)lighting;
+    CL_TakeCubemapShot(static_cast<int>(size), Cmd_Argv(2), argc == 7 ? lighting : nullptr, n0, n1);
+}
+
+void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, float n0, float n1)
+{
+    // The faces are the client game's view: without its globals there is nothing to draw.
+    if (!CG_GetLocalClientGlobals(0)) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "must be in a map to use this command\n");
+        return;
+    }
+    R_SyncRenderThread();
+    const ClientActive *client = CL_GetLocalClientGlobals(0);
+    const int serverTime = client ? client->serverTime : 0;
+    for (int face = 1; face < CUBEMAPSHOT_COUNT; ++face) {
+        R_CubemapShotSetResolution(size, 0);
+        R_BeginFrame();
+        CG_DrawActiveFrame(0, serverTime, Demo_IsPlaying() ? 3 : 0, face, size, 1);
+        R_EndFrame();
+        R_IssueRenderCommands(3);
+        R_CubemapShotRestoreFrameBuffer(face);
+    }
+    if (lighting)
+        R_LightingFromCubemapShot(lighting);
+    for (int face = 1; face < CUBEMAPSHOT_COUNT; ++face) {
+        char suffix[8];
+        snprintf(suffix, sizeof(suffix), "_%i", face);
+        R_CubemapShotWriteTargaFile(va("env/%s%s.tga", baseName, suffix), face, n0, n1);
+    }
 }
 
 void CL_HiResScreenshot_f()

@@ -58,6 +58,9 @@ bool CL_GetClientClanTag(int localClientNum, int clientNum, char *buffer, int si
 float CL_GetMenuBlurRadius(int localClientNum);
 
 void CL_CubemapShot_f();
+// Draws the six faces at that size and writes them as "env/<baseName>_<face>.tga"; with lighting
+// (r, g, b) the faces become a diffuse lighting cube first.
+void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, float n0, float n1);
 void CL_HiResScreenshot_f();
 
 // Test-only: frames run so far; switches refreshes on or off and forgets the last refresh time.

@@ -9,6 +9,7 @@
 #include "client/cl_services_zones.h"
 #include "database/db_zones.h"
 #include "database/threads_interlock.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_levelzones.h"
@@ -152,8 +153,8 @@ void DB_LoadCommandZone()
     if (!s_commandZoneName[0])
         return;
     Com_SyncThreads();
-    R_Cinematic_Stop(nullptr, 1);
-    R_Cinematic_UpdateFrame(1);
+    R_Cinematic_StopPlayback(CINEMATIC_ID_INVALID, true);
+    R_Cinematic_UpdateFrame(true);
     const XZoneInfo zones[2] = {
         {nullptr, 0, DB_ZONE_LOAD_COMMAND},
         {s_commandZoneName, DB_ZONE_LOAD_COMMAND, 0},

@@ -19,7 +19,6 @@
 #include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -16,7 +16,7 @@
 #include "game/g_spawn.h"
 #include "game/g_vehicle_array.h"
 #include "game/sentient.h"
-#include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "live/live_services_core.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_levelzones.h"
@@ -372,5 +372,5 @@ void GScr_GetNumExpectedPlayers()
 
 void GScr_GetNumConnectedPlayers()
 {
-    Scr_AddInt(kInst, R_Cinematic_IsPlaying() ? 0 : CountClients([](int state) { return state == CS_ACTIVE; }));
+    Scr_AddInt(kInst, R_Cinematic_IsAnyPlaying() ? 0 : CountClients([](int state) { return state == CS_ACTIVE; }));
 }

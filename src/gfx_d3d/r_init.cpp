@@ -7,6 +7,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
@@ -17,6 +18,7 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "qcommon/com_error.h"
@@ -59,6 +61,7 @@ void R_Init(const GfxConfiguration *config)
 {
     R_SetConfig(config);
     R_InitRenderCommands();
+    R_Cinematic_Init();
 }
 
 void R_InitRenderCommands()
@@ -110,6 +113,8 @@ void R_Shutdown(uint32_t mode)
     r_glob.pendingShutdownMode = mode;
     while (R_RenderThreadRequestPending())
         Sys_Sleep(0);
+    R_Cinematic_Shutdown();
+    R_CubemapShotShutdown();
 }
 
 void R_UnloadWorld()

@@ -19,13 +19,6 @@ XModel *R_RegisterModel(const char *name)
     return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
 }
 
-void R_Cinematic_StartPlayback(const char *name, unsigned int playbackFlags, float volume)
-{
-    (void)name;
-    (void)playbackFlags;
-    (void)volume;
-}
-
 void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags)
 {
     (void)width;

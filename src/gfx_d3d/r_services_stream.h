@@ -1,7 +1,7 @@
 #pragma once
 // What the config-string parser and the level-zone code ask of the renderer. The dedicated
-// server has no render device: models are registered without render buffers, no cinematic
-// plays and the UI renderers hold nothing.
+// server has no render device: models are registered without render buffers and the UI
+// renderers hold nothing.
 
 #include "gfx_d3d/r_rendercmds.h"
 
@@ -10,7 +10,6 @@ struct XModel;
 // The model of that name through the model precache with the renderer's hunk allocators.
 XModel *R_RegisterModel(const char *name);
 
-void R_Cinematic_StartPlayback(const char *name, unsigned int playbackFlags, float volume);
 // The UI-in-texture renderer and the front end's UI state.
 void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags);
 void R_InitExtraCam(bool uiZoneLoaded);

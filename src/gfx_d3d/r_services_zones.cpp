@@ -19,11 +19,3 @@ void RB_ReleaseWorldStateC()
 void R_FinishPostponedImage(GfxImage *)
 {
 }
-
-void R_Cinematic_Stop(const char *, int)
-{
-}
-
-void R_Cinematic_UpdateFrame(int)
-{
-}

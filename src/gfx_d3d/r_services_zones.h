@@ -1,6 +1,6 @@
 #pragma once
-// What the asset database's zones ask of the renderer's world, back end and cinematics before
-// they exist: no world state, cinematic or postponed image is held.
+// What the asset database's zones ask of the renderer's world and back end before they exist:
+// no world state or postponed image is held.
 #include "database/db_assettypes.h"
 #include "gfx_d3d/r_init.h"
 
@@ -11,5 +11,3 @@ void RB_ReleaseWorldStateB();
 void RB_ReleaseWorldStateC();
 // Completes an image whose creation an override postponed.
 void R_FinishPostponedImage(GfxImage *image);
-void R_Cinematic_Stop(const char *name, int flags);
-void R_Cinematic_UpdateFrame(int flags);

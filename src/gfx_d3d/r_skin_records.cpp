@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sched.h>
 
 #include "cgame/cg_services_scenepose.h"
@@ -30,8 +31,20 @@ namespace {
 constexpr int kRecordBytes = sizeof(GfxModelSkinnedSurface);
 constexpr int kPieceBytes = sizeof(GfxModelRigidPiece);
 
-// Records are built on the worker's own buffer before one reservation copies them out.
-alignas(16) thread_local uint8_t s_recordBuf[SCENE_SURFS_CAPACITY];
+// Records are built on the worker's own buffer before one reservation copies them out. The
+// buffer is allocated on a thread's first use: as thread-local storage proper it would sit in
+// every thread's stack, and threads started with small stacks would fail to start.
+struct alignas(16) RecordBuffer {
+    uint8_t bytes[SCENE_SURFS_CAPACITY];
+};
+thread_local std::unique_ptr<RecordBuffer> s_recordBuf;
+
+uint8_t *RecordBuf()
+{
+    if (!s_recordBuf)
+        s_recordBuf = std::make_unique<RecordBuffer>();
+    return s_recordBuf->bytes;
+}
 
 bool IsBlended(const XSurface *xsurf)
 {
@@ -354,7 +367,7 @@ int R_SkinSceneDObjModels(GfxSceneEntity *sceneEnt, DObj *obj, const DObjAnimMat
         return 0;
     }
     EntityRecords records = {};
-    uint8_t *buf = s_recordBuf;
+    uint8_t *buf = RecordBuf();
     BuildEntityRecords(sceneEnt, obj, boneMatrix, buf, &records);
     ASSERT_MSG(DObjSkelAreBonesUpToDate(obj, records.partBits), "(DObjSkelAreBonesUpToDate( obj, skinCmd.surfacePartBits ))");
     const int used = static_cast<int>(records.end - buf);
@@ -439,7 +452,7 @@ int R_SkinSceneModel(uint32_t *drawInfo, const XModel *model, DObj *obj, cpose_t
         *drawInfo = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, 255, 0);
         return 0;
     }
-    uint8_t *buf = s_recordBuf;
+    uint8_t *buf = RecordBuf();
     uint8_t *pos = buf;
     const GfxModelSurfaceInfo info = {model->basePose, 0, model->numBones, drawFlagsIndex, 0, 0, 0};
     for (int s = 0; s < surfaceCount; ++s) {

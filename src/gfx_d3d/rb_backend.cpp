@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
@@ -321,6 +322,7 @@ void RB_BeginBackEndFrame(GfxBackEndData *data)
     for (GfxRenderTarget &target : gfxRenderTargets)
         target.cleared = 0;
     backEnd.defaultRenderTarget = R_RENDERTARGET_FRAME_BUFFER;
+    R_Cinematic_UpdateFrame(false);
     tess.indexCount = 0;
     tess.vertexCount = 0;
 }

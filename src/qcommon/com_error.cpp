@@ -16,7 +16,6 @@
 #include "game/g_dvars.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
 #include "live/live_session.h"
 #include "qcommon/cmd.h"

@@ -7,7 +7,7 @@
 #include "demo/demo_services_stream.h"
 #include "glass/glass_client.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_factions.h"
@@ -167,7 +167,7 @@ void Com_LoadLevelZones(const char *mapName)
             if (Com_GetZombiesModeGroupMapName(mapName, modeZone, sizeof(modeZone)))
                 zones[zoneCount++] = {modeZone, ZONE_FLAG_ZOMBIES_MODE, static_cast<int32_t>(0x80000000u)};
             if (Com_DvarBool("tu6_startMovieEarly", false) && Com_DvarBool("ui_zm_useloadingmovie", false))
-                R_Cinematic_StartPlayback(va("%s_load", mapName), 0, 1.0f);
+                R_Cinematic_StartPlayback(va("%s_load", mapName), 0, 1.0f, nullptr, CINEMATIC_ID_INVALID);
         } else {
             if (Com_GetTeam1FactionZone(mapName, team1Zone, sizeof(team1Zone)))
                 zones[zoneCount++] = {team1Zone, ZONE_FLAG_LEVEL, 0};

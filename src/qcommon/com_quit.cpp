@@ -25,7 +25,6 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/r_services_core.h"
 #include "glass/glass_client.h"
 #include "live/live_services_config.h"
 #include "live/live_services_core.h"

@@ -20,7 +20,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 #include "win32/win_minidump.h"
@@ -623,7 +623,7 @@ void Sys_SyncDatabase()
     if (!s_databaseIdleEvent || Sys_IsEventSet(s_databaseIdleEvent))
         return;
     while (!Sys_WaitForSingleObjectTimeout(s_databaseIdleEvent, 1000)) {
-        R_Cinematic_Update();
+        R_Cinematic_UpdateFrame(false);
         Sys_CheckErrorQuit();
     }
 }

@@ -41,10 +41,12 @@ GfxPackedVertex Vertex(float x, float y, float z, float sign)
 
 void SkinDObjTest::SetUp()
 {
-    XAnimTest::SetUp();
+    // Set up once per process before the animation fixture counts the live strings, so a test
+    // run alone does not count what the first set-up makes.
     Sys_InitMainThread();
     RendererTest_EnsureDvars();
     Com_InitDObj();
+    XAnimTest::SetUp();
     model.NameBones({"tag_origin", "j_arm", "j_hand"});
     DObjAnimMat *base = model.Pose();
     base[1].trans[0] = 10.0f;

@@ -317,6 +317,18 @@ IDXGISwapChain::~IDXGISwapChain()
 {
     if (output)
         output->Release();
+    if (backBuffer)
+        backBuffer->Release();
+}
+
+HRESULT IDXGISwapChain::GetBuffer(uint32_t index, ID3D11Texture2D **out)
+{
+    CountCall();
+    if (!out || index != 0 || !backBuffer)
+        return E_FAIL;
+    backBuffer->AddRef();
+    *out = backBuffer;
+    return S_OK;
 }
 
 HRESULT IDXGISwapChain::Present(uint32_t syncInterval, uint32_t)

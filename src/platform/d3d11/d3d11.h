@@ -11,6 +11,7 @@ enum : HRESULT {
     S_OK = 0,
     E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu),
     E_INVALIDARG = static_cast<HRESULT>(0x80070057u),
+    E_FAIL = static_cast<HRESULT>(0x80004005u),
 };
 
 inline bool FAILED(HRESULT hr)
@@ -41,6 +42,7 @@ enum DXGI_FORMAT : uint32_t {
     DXGI_FORMAT_R24_UNORM_X8_TYPELESS = 46,
     DXGI_FORMAT_D16_UNORM = 55,
     DXGI_FORMAT_R16_UINT = 57,
+    DXGI_FORMAT_R8_UNORM = 61,
     DXGI_FORMAT_A8_UNORM = 65,
     DXGI_FORMAT_BC1_UNORM = 71,
     DXGI_FORMAT_BC2_UNORM = 74,
@@ -64,6 +66,7 @@ enum : uint32_t {
     D3D11_BIND_RENDER_TARGET = 0x20,
     D3D11_BIND_DEPTH_STENCIL = 0x40,
     D3D11_CPU_ACCESS_WRITE = 0x10000,
+    D3D11_CPU_ACCESS_READ = 0x20000,
     D3D11_RESOURCE_MISC_GENERATE_MIPS = 0x1,
     D3D11_RESOURCE_MISC_TEXTURECUBE = 0x4,
 };
@@ -71,6 +74,7 @@ enum : uint32_t {
 enum D3D11_MAP : uint32_t {
     D3D11_MAP_READ = 1,
     D3D11_MAP_WRITE = 2,
+    D3D11_MAP_READ_WRITE = 3,
     D3D11_MAP_WRITE_DISCARD = 4,
     D3D11_MAP_WRITE_NO_OVERWRITE = 5,
 };
@@ -431,6 +435,9 @@ public:
     HRESULT Present(uint32_t syncInterval, uint32_t flags);
     // The output with one more reference, which the caller releases.
     HRESULT GetContainingOutput(IDXGIOutput **out);
+    // Back buffer 0 with one more reference, which the caller releases; fails when none is set.
+    HRESULT GetBuffer(uint32_t index, ID3D11Texture2D **out);
+    ID3D11Texture2D *backBuffer = nullptr; // one reference, released with the swap chain
     int presentCount = 0;
     uint32_t lastSyncInterval = 0;
     IDXGIOutput *output = nullptr;

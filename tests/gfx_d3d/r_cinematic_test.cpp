@@ -1,0 +1,309 @@
+#include "gfx_d3d/r_cinematic.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "gfx_d3d/r_cinematic_bink.h"
+#include "gfx_d3d/r_test_support.h"
+#include "support/bink_container_writer.h"
+#include "support/files_test_support.h"
+#include "universal/com_stream.h"
+
+namespace {
+
+// Stands in for the sound system: every alias exists, each playback gets the next handle and
+// plays at the time the test sets.
+struct SoundRecorder {
+    int nextHandle = 1;
+    int soundTime = 0;
+    int starts = 0;
+    int ends = 0;
+    std::map<int, bool> paused;
+    std::string played;
+};
+SoundRecorder *s_recorder;
+
+const CinematicSoundCalls kRecorderCalls = {
+    [](float) { ++s_recorder->starts; },
+    [] { ++s_recorder->ends; },
+    [](const char *) { return true; },
+    [](const char *alias, bool startPaused) {
+        s_recorder->played += std::string(alias) + " ";
+        s_recorder->paused[s_recorder->nextHandle] = startPaused;
+        return static_cast<int32_t>(s_recorder->nextHandle++);
+    },
+    [](int32_t handle, bool paused) { s_recorder->paused[handle] = paused; },
+    [](int32_t handle) { s_recorder->paused.erase(handle); },
+    [](int32_t handle) { return s_recorder->paused.count(handle) != 0; },
+    [](int32_t handle) { return s_recorder->paused[handle] ? 0 : s_recorder->soundTime; },
+    [](const char *, float) {},
+};
+
+bool StreamRequestPending(int id)
+{
+    const int status = id == -1 ? STREAM_STATUS_INVALID : Stream_GetStatus(id);
+    return status == STREAM_STATUS_QUEUED || status == STREAM_STATUS_INPROGRESS;
+}
+
+// When an earlier test left the stream thread running, path resolutions and opens run there:
+// waits (bounded) until the ones asked for so far are done.
+void FinishStreamWork()
+{
+    for (int waited = 0; waited < 2000; ++waited) {
+        bool pending = StreamRequestPending(cinematicGlob.openRequestId) ||
+                       StreamRequestPending(cinematicGlob.nextOpenRequestId);
+        for (int i = 0; i < cinematicGlob.numQueued; ++i)
+            pending = pending || StreamRequestPending(cinematicGlob.queue[i].streamRequestId);
+        if (!pending)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the test clock stops Sys_Sleep
+    }
+}
+
+// Movies under "video" of a temporary working folder, the recorder as the sound system and a
+// driven clock.
+class CinematicTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::create_directories(m_folder.Path() + "/video");
+        std::filesystem::current_path(m_folder.Path());
+        s_recorder = &m_sound;
+        R_Cinematic_SetSoundCalls(&kRecorderCalls);
+        R_Cinematic_Init();
+    }
+    void TearDown() override
+    {
+        R_Cinematic_Shutdown();
+        R_Cinematic_SetSoundCalls(nullptr);
+        s_recorder = nullptr;
+        std::filesystem::current_path(m_oldCwd);
+        RendererTest::TearDown();
+    }
+    void WriteMovie(const char *name, const BinkContainerSpec &spec = {})
+    {
+        ASSERT_TRUE(BinkContainer_Write(m_folder.Path() + "/video/" + name + ".bik", spec));
+    }
+    FilesTempDir m_folder;
+    std::filesystem::path m_oldCwd;
+    SoundRecorder m_sound;
+    EngineTestClock m_clock{1000};
+};
+
+TEST_F(CinematicTest, JoinedNamesTakeConsecutiveIdsAndIdsWrapAfter32)
+{
+    EXPECT_EQ(R_Cinematic_StartPlayback("a;b", 0, 1.0f, nullptr, 0), 2u);
+    EXPECT_EQ(cinematicGlob.queue[0].id, 1u);
+    EXPECT_EQ(cinematicGlob.queue[1].id, 2u);
+    R_Cinematic_StopPlayback(0, true);
+    R_Cinematic_UpdateFrame(true);
+    cinematicGlob.nextId = 32;
+    EXPECT_EQ(R_Cinematic_StartPlayback("c;d", 0, 1.0f, nullptr, 0), 1u);
+    // A name of 256 characters or more ends the list.
+    cinematicGlob.nextId = 5;
+    const std::string longName(256, 'x');
+    EXPECT_EQ(R_Cinematic_StartPlayback(("e;" + longName + ";f").c_str(), 0, 1.0f, nullptr, 0), 5u);
+}
+
+TEST_F(CinematicTest, FastFileMoviesNameTheirRawFile)
+{
+    const struct {
+        const char *given;
+        const char *stored;
+    } cases[] = {{"intro", "bik/intro.bik"}, {"bik/outro.bik", "bik/outro.bik"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        R_Cinematic_Init();
+        R_Cinematic_StartPlayback(c.given, CINEMATIC_PLAYBACK_FASTFILE, 1.0f, nullptr, 0);
+        EXPECT_STREQ(cinematicGlob.queue[0].name, c.stored);
+        EXPECT_TRUE(cinematicGlob.queue[0].commonflags & CINEMATIC_PATH_RESOLVED);
+    }
+}
+
+TEST_F(CinematicTest, QueueRefusalsPrintTheirMessagesAndQueueNothing)
+{
+    EngineAssertCapture asserts;
+    EnginePrintCapture prints;
+    R_Cinematic_StartPlayback("m1;m2;m3;m4;m5;m6", 0, 1.0f, nullptr, 0);
+    ASSERT_EQ(cinematicGlob.numQueued, 6);
+    R_Cinematic_StartPlayback("m7", 0, 1.0f, nullptr, 0);
+    EXPECT_TRUE(prints.Saw("Trying to queue more than 6 movies."));
+    EXPECT_EQ(cinematicGlob.numQueued, 6);
+    // An id already queued that is not reserved.
+    R_Cinematic_StartPlayback("again", 0, 1.0f, nullptr, cinematicGlob.queue[2].id);
+    EXPECT_TRUE(prints.Saw("already queued"));
+    // A reserved id that is not queued.
+    R_Cinematic_StartPlayback("late", 0, 1.0f, nullptr, CINEMATIC_ID_RESERVED_BIT | 3);
+    EXPECT_TRUE(prints.Saw("Couldn't find reserved ID 1003 to play movie late."));
+    EXPECT_EQ(cinematicGlob.numQueued, 6);
+    EXPECT_EQ(asserts.Count(), 0);
+}
+
+TEST_F(CinematicTest, MissingFilesFallBackToTheDefaultMovieOrAreDropped)
+{
+    R_Cinematic_StartPlayback("nothere", 0, 1.0f, nullptr, 0);
+    FinishStreamWork();
+    EXPECT_FALSE(cinematicGlob.queue[0].commonflags & CINEMATIC_ACTIVE);
+    WriteMovie("default");
+    R_Cinematic_StartPlayback("nothere;../up", 0, 1.0f, nullptr, 0);
+    FinishStreamWork();
+    EXPECT_NE(std::string(cinematicGlob.queue[1].name).find("video/default.bik"), std::string::npos);
+    EXPECT_NE(std::string(cinematicGlob.queue[2].name).find("video/default.bik"), std::string::npos);
+}
+
+TEST_F(CinematicTest, BinkMemoryNeededByFlags)
+{
+    const struct {
+        uint32_t flags;
+        int bytes;
+    } cases[] = {{0, 7864320}, {0x18, 7340032}, {0x04, 1572864}, {0x10, 3670016}, {0x08, 15728640}};
+    for (const auto &c : cases)
+        EXPECT_EQ(R_Cinematic_Bink_MemoryNeeded(c.flags), c.bytes) << c.flags;
+}
+
+TEST_F(CinematicTest, AShortHunkRefusesAFileMovie)
+{
+    WriteMovie("small");
+    std::vector<uint8_t> memory(BINK_MISC_BUFFER_SIZE - 1);
+    R_Cinematic_Bink_InitMemory(memory.data(), static_cast<int>(memory.size()), 0);
+    EngineAssertCapture asserts;
+    EnginePrintCapture prints;
+    EXPECT_EQ(R_Cinematic_Bink_OpenFile((m_folder.Path() + "/video/small.bik").c_str(), 0), nullptr);
+    EXPECT_TRUE(prints.Saw("Bink needs 1572864 bytes of movie memory"));
+    EXPECT_EQ(asserts.Count(), 0);
+    cinematicBinkBackend.shutdownMemory();
+}
+
+// Runs frames of 20 ms, the sound 20 ms on each, until the predicate holds; false after 200.
+template <class Pred> bool RunFrames(EngineTestClock &clock, SoundRecorder &sound, Pred &&done)
+{
+    for (int frame = 0; frame < 200; ++frame) {
+        FinishStreamWork();
+        if (done())
+            return true;
+        R_Cinematic_UpdateFrame(false);
+        clock.Advance(20);
+        sound.soundTime += 20;
+    }
+    return done();
+}
+
+TEST_F(CinematicTest, TwoQueuedMoviesPlaySeamlesslyOnTheSoundClock)
+{
+    WriteMovie("first", {8, 8, 6, 30, 1, 0});
+    WriteMovie("second", {8, 8, 3, 30, 1, 0});
+    EnginePrintCapture prints;
+    EXPECT_EQ(R_Cinematic_StartPlayback("first;second", CINEMATIC_PLAYBACK_SEAMLESS, 1.0f, nullptr, 0), 2u);
+    EXPECT_TRUE(R_Cinematic_IsAnyPlaying());
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 1u && !R_Cinematic_IsPending(1); }));
+    EXPECT_EQ(m_sound.played.rfind("bik_first ", 0), 0u);
+    EXPECT_TRUE(cinematicGlob.current.playbackFlags & CINEMATIC_PLAYBACK_SOUND_CLOCK);
+    // The movie clock follows the recorded sound.
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.currentTime >= 60; }));
+    EXPECT_LE(cinematicGlob.currentTime, m_sound.soundTime);
+    EXPECT_NEAR(cinematicBinkGlob.playTime, cinematicGlob.currentTime, 1);
+    // The second opens into the next slot while the first plays, then takes over.
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return R_Cinematic_GetCurrentId() == 2u; }));
+    EXPECT_TRUE(prints.Saw("opened next alt bink"));
+    EXPECT_EQ(m_sound.played, "bik_first bik_second ");
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
+    EXPECT_GE(m_sound.ends, 2);
+    EXPECT_FALSE(prints.Saw("underrun"));
+    // Idle frames give the playback memory back.
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.memoryBase == nullptr; }));
+}
+
+TEST_F(CinematicTest, AKeptMovieSurvivesAnEarlyStop)
+{
+    WriteMovie("kept", {8, 8, 30, 30, 1, 0});
+    const uint32_t id = R_Cinematic_StartPlayback("kept", CINEMATIC_PLAYBACK_KEEP_EARLY, 1.0f, nullptr, 0);
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [&] { return !R_Cinematic_IsPending(id); }));
+    EXPECT_FALSE(R_Cinematic_StopPlayback(id, false));
+    EXPECT_TRUE(cinematicGlob.current.commonflags & CINEMATIC_ACTIVE);
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return cinematicGlob.currentTime >= 100; }));
+    EXPECT_TRUE(R_Cinematic_StopPlayback(id, false));
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [] { return !R_Cinematic_IsAnyPlaying(); }));
+}
+
+// The back end alone: its memory set up, one movie opened and started, closed at the end.
+class CinematicBinkTest : public CinematicTest {
+protected:
+    void TearDown() override
+    {
+        if (m_movie)
+            cinematicBinkBackend.close(m_movie);
+        cinematicBinkBackend.shutdownMemory();
+        CinematicTest::TearDown();
+    }
+    HBINK Play(const char *name, const BinkContainerSpec &spec, uint32_t startFlags)
+    {
+        WriteMovie(name, spec);
+        m_memory.resize(R_Cinematic_Bink_MemoryNeeded(0));
+        cinematicBinkBackend.initMemory(m_memory.data(), static_cast<int>(m_memory.size()), 0);
+        m_movie = R_Cinematic_Bink_OpenFile((m_folder.Path() + "/video/" + name + ".bik").c_str(), 0);
+        if (m_movie)
+            R_Cinematic_Bink_Start(m_movie, startFlags);
+        return static_cast<HBINK>(m_movie);
+    }
+    std::vector<uint8_t> m_memory;
+    CinematicHandle m_movie = nullptr;
+};
+
+TEST_F(CinematicBinkTest, AnAsynchronousUpdateWaitsForAFrameTooFarAhead)
+{
+    HBINK bink = Play("paced", {8, 8, 10, 25, 1, 0}, 0); // a frame every 40 ms
+    ASSERT_NE(bink, nullptr);
+    R_Cinematic_Bink_Update(false); // frame 1 is due at once
+    ASSERT_EQ(bink->FrameNum, 2u);
+    // Frame 2 is 40 ms ahead of the clock: not advanced.
+    R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 2u);
+    m_clock.Advance(40);
+    R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 3u);
+}
+
+TEST_F(CinematicBinkTest, AClockBeforeTheStartShowsOnlyTheFirstFrame)
+{
+    HBINK bink = Play("early", {8, 8, 10, 30, 1, 0}, CINEMATIC_PLAYBACK_SOUND_CLOCK);
+    ASSERT_NE(bink, nullptr);
+    cinematicBinkBackend.setClock(m_movie, -2.0f);
+    for (int update = 0; update < 3; ++update)
+        R_Cinematic_Bink_Update(false);
+    EXPECT_EQ(bink->FrameNum, 2u);
+}
+
+TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
+{
+    WriteMovie("slow", {8, 8, 30, 30, 1, 0});
+    EnginePrintCapture prints;
+    const uint32_t id = R_Cinematic_StartPlayback("slow", 0, 1.0f, nullptr, 0);
+    ASSERT_TRUE(RunFrames(m_clock, m_sound, [&] { return !R_Cinematic_IsPending(id); }));
+    HBINK bink = static_cast<HBINK>(cinematicGlob.current.movieHandle);
+    BinkNull_SetBuffered(bink, 0);
+    R_Cinematic_UpdateFrame(false);
+    EXPECT_TRUE(prints.Saw("underrun"));
+    EXPECT_TRUE(bink->paused);
+    BinkNull_SetBuffered(bink, bink->movieBytes);
+    R_Cinematic_UpdateFrame(false);
+    EXPECT_FALSE(bink->paused);
+}
+
+TEST_F(CinematicTest, NothingPlaysAfterStartUp)
+{
+    EXPECT_FALSE(R_Cinematic_IsAnyPlaying());
+    EXPECT_EQ(R_Cinematic_GetCurrentId(), 0u);
+    R_Cinematic_UpdateFrame(false);
+    EXPECT_FALSE(R_Cinematic_IsAnyPlaying());
+    EXPECT_EQ(cinematicGlob.memoryBase, nullptr);
+}
+
+} // namespace
