@@ -1,8 +1,8 @@
-// Voice words as the client's connectionless dispatch hands them over: "v" packets played and
-// relayed, "vt" tests and "relay" requests, from the talker's machine, another member or a
-// stranger. The first byte picks the sender, whether sends fail and the debug lines; the next
-// three bytes give the peers' hear masks, so that the packet's relays and our own queued voice
-// go through the route planner.
+// Voice words as the client's connectionless dispatch or the render thread's reader hands them
+// over: "v" packets played and relayed, "vt" tests and "relay" requests, from the talker's
+// machine, another member or a stranger. The first byte picks the sender, whether sends fail,
+// the debug lines and the reader; the next three bytes give the peers' hear masks, so that the
+// packet's relays and our own queued voice go through the route planner.
 #include "fuzz_harness.h"
 
 #include <algorithm>
@@ -60,7 +60,11 @@ void Fuzz_One(const uint8_t *input, size_t size)
     static const uint8_t s_senders[4] = {1, 3, 7, 99};
     msg_t msg;
     MSG_InitReadOnly(&msg, s_packet, length);
-    CL_PacketEvent(0, ClientHarness_PeerAddress(s_senders[input[0] & 3]), &msg, 0, true);
+    // Bit 7: the render thread's reader, which keeps only the voice words.
+    if (input[0] & 0x80)
+        CL_VoiceOfferPacket(ClientHarness_PeerAddress(s_senders[input[0] & 3]), &msg);
+    else
+        CL_PacketEvent(0, ClientHarness_PeerAddress(s_senders[input[0] & 3]), &msg, 0, true);
     // Our own voice out along the routes of these hear masks.
     const int frameSize = std::clamp(length, 1, 254);
     CL_VoiceAddPacket(frameSize, s_packet);
@@ -83,5 +87,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Word(0x8 | 1, "v", voice),
         Fuzz_Word(2, "vt", {6}),
         Fuzz_Word(0x4 | 1, "relay 4\nhello", {}),
+        Fuzz_Word(0x80 | 1, "v", voice),
+        Fuzz_Word(0x80 | 2, "infoResponse", {}),
     };
 }

@@ -431,6 +431,10 @@ struct CgameGlobals {
     int32_t respawnTime;
     Weapon lastOffhandWeapon;
     int32_t lastRespawnTeam;
+
+    // Zombies: the intro is ready to show, and the screen's loading hold has been let go.
+    uint8_t introReady;
+    uint8_t loadingHoldDone;
 };
 
 struct cg_vote_state_t {

@@ -2,6 +2,7 @@
 
 #include "client/cl_cgame_mp.h"
 #include "client/cl_devgui.h"
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "devgui/devgui.h"
 #include "qcommon/com_levelzones.h"
@@ -30,10 +31,12 @@ void CL_BeginHunkUsers()
         return;
     ASSERT(cls.soundStarted);
     ASSERT(cls.rendererStarted);
-    // The developer menu starts once a local client runs. The menus start here once they exist in
-    // this program. The dump goes to the log only while `logfile` is set, and shows no password.
+    // The developer menu and the menus start once a local client runs. The dump goes to the log
+    // only while `logfile` is set, and shows no password.
     if (!devguiGlob.initialised)
         CL_InitDevGui();
+    if (!cls.uiStarted)
+        CL_InitUI();
     Dvar_DumpToChannel(CON_CHANNEL_LOGFILEONLY, nullptr);
     cls.hunkUsersStarted = 1;
 }
@@ -44,11 +47,11 @@ void CL_EndHunkUsers()
     if (!cls.hunkUsersStarted)
         return;
     Com_SyncThreads();
-    CL_GetLocalClientState(CL_PRIMARY_LOCAL_CLIENT)->keyCatchers &= ~CL_KEYCATCH_UI;
-    // The client has no shutdown of its own here: the developer menu ends with the hunk users.
+    // The menus let go of the keys and end, and the developer menu ends with the hunk users.
+    if (!CL_ShutdownUI())
+        CL_GetLocalClientState(CL_PRIMARY_LOCAL_CLIENT)->keyCatchers &= ~CL_KEYCATCH_UI;
     if (devguiGlob.initialised)
         CL_ShutdownDevGui();
-    cls.uiStarted = 0;
     for (int i = 0; i < cl_maxLocalClients; ++i)
         CL_ShutdownCGame(i);
     cls.hunkUsersStarted = 0;

@@ -1,32 +1,52 @@
 #include "client/cl_scrn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "client/cl_cgame.h"
 #include "client/cl_console.h"
+#include "client/cl_input_mp.h"
+#include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "client/cl_voice.h"
 #include "client/client.h"
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "devgui/devgui_draw.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "demo/demo_play.h"
+#include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_screenshot.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/common.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_queue.h"
+#include "ui/ui_main.h"
+#include "ui/ui_refresh.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_events.h"
 #include "win32/win_threads.h"
 
 namespace {
+
+constexpr int CL_INVALID_CONTROLLER_PORT = -1;
 
 bool s_refreshEnabled;
 bool s_insideRefresh;
@@ -81,6 +101,28 @@ void CL_EnableScreenRefresh()
     s_refreshEnabled = true;
 }
 
+// The renderer asked for a display restart: hand it over, wait until the render side has done
+// it, then take the new display size.
+static void CL_HandleRendererRestart()
+{
+    // Without a device there is no render thread to wait for.
+    if (dx.device)
+        R_SyncRenderThread();
+    r_glob.restartPending = false;
+    r_glob.restartInProgress = true;
+    while (r_glob.restartInProgress)
+        Sys_Sleep(1);
+    const int width = static_cast<int>(vidConfig.words[0]);
+    const int height = static_cast<int>(vidConfig.words[1]);
+    if (width > 0 && height > 0) {
+        cls.vidConfig.displayWidth = width;
+        cls.vidConfig.displayHeight = height;
+        cls.vidConfig.displayAspect = static_cast<float>(width) / static_cast<float>(height);
+        cls.vidConfig.pixelAspect = 1.0f;
+    }
+    CL_SetupViewports();
+}
+
 void CL_UpdateScreen()
 {
     if (s_insideRefresh)
@@ -97,6 +139,14 @@ void CL_UpdateScreen()
         }
         s_lastThrottleTime = now;
     }
+    if (r_glob.restartPending && Sys_IsMainThread()) {
+        CL_HandleRendererRestart();
+        return;
+    }
+    Sys_SetFrameEvent();
+    // While loading the window keeps answering; the events stay queued, in order, for the loop.
+    if (state == CA_LOADING)
+        Sys_PumpMessages();
     const bool skipped = com_errorEntered && !(long_blocking_call && Dvar_GetBool(long_blocking_call));
     if (!s_refreshEnabled || skipped)
         return;
@@ -112,6 +162,65 @@ void CL_UpdateScreenIfEnabled()
         CL_UpdateScreen();
 }
 
+static float CL_ProfileFloat(const char *name, int controller, bool initialised, float fallback)
+{
+    return initialised ? GamerProfile_GetFloatByName(name, controller) : fallback;
+}
+
+// The frame's sound settings: pause, time scale and the primary controller's volumes.
+static void CL_BeginSoundFrame()
+{
+    // Before a controller is chosen (no primary local client) the volumes are those of a
+    // profile not yet read.
+    const int controller = Com_LocalClients_GetPrimaryControllerIndex();
+    const bool paused =
+        Demo_IsTimePaused() || (Com_SessionMode_IsZombiesGame() && cl_paused && Dvar_GetInt(cl_paused) != 0);
+    const bool profile = controller != CL_INVALID_CONTROLLER_PORT && GamerProfile_IsProfileInitialized(controller);
+    float master = CL_ProfileFloat("snd_menu_master", controller, profile, 1.0f);
+    if (Demo_IsRenderMovieMode() && SND_IsMovieMuteSet())
+        master = 0.0f;
+    const int presets = profile ? GamerProfile_GetIntByName("snd_menu_presets", controller) : 0;
+    const bool hearingImpaired = profile && GamerProfile_GetIntByName("snd_menu_hearing_impaired", controller) != 0;
+    // The client game keeps no mature-content switch or sound clocks of its own yet: content is
+    // shown and the clocks are 0.
+    SND_BeginFrame(true, paused, Com_GetTotalTimeScale(), 0, 0,
+                   CL_ProfileFloat("snd_menu_voice", controller, profile, 1.0f),
+                   CL_ProfileFloat("snd_menu_music", controller, profile, 1.0f),
+                   CL_ProfileFloat("snd_menu_sfx", controller, profile, 1.0f), master,
+                   CL_ProfileFloat("snd_menu_cinematic", controller, profile, 1.0f), presets, hearingImpaired);
+}
+
+// The game views of the frame; true when one was drawn, and whether commands went out between.
+static bool CL_DrawViews(bool *issuedBetween)
+{
+    *issuedBetween = false;
+    if (CL_AllLocalClientsDisconnected()) {
+        Dvar_SetInt(r_num_viewports, 1);
+        return Sys_IsMainThread() && CL_CGameRendering(Com_LocalClients_GetPrimaryOrFirst());
+    }
+    if (!Sys_IsMainThread())
+        return false;
+    int inGame = 0;
+    for (int i = 0; i < cl_maxLocalClients; ++i) {
+        if (CL_LocalClient_IsActive(i) && CL_GetLocalClientConnectionState(i) == CA_ACTIVE)
+            ++inGame;
+    }
+    Dvar_SetInt(r_num_viewports, inGame > 0 ? inGame : 1);
+    bool anyDrawn = false;
+    if (CL_AllActiveLocalClientsInGame()) {
+        for (int i = 0; i < cl_maxLocalClients; ++i) {
+            if (!CL_LocalClient_IsActive(i))
+                continue;
+            if (anyDrawn) {
+                R_IssueRenderCommands(*issuedBetween ? 0 : 1);
+                *issuedBetween = true;
+            }
+            anyDrawn = CL_CGameRendering(i) || anyDrawn;
+        }
+    }
+    return anyDrawn;
+}
+
 void CL_UpdateScreenFrame()
 {
     ASSERT_MSG(Sys_IsMainThread() || Sys_IsRenderThread(), "(Sys_IsMainThread() || Sys_IsRenderThread())");
@@ -119,14 +228,47 @@ void CL_UpdateScreenFrame()
     // Without a renderer (the dedicated server) a frame has nothing to draw into.
     if (!cls.rendererStarted)
         return;
+    Dvar_SetBool(r_dualPlayActive, false);
+    Dvar_SetFloat(r_convergence,
+                  Com_IsUIZone(nullptr) ? std::clamp(Dvar_GetFloat(r_znear), 1.0f, 4.0f) : 6.06253f);
     R_BeginFrame();
+    CL_BeginSoundFrame();
+    bool issuedBetween = false;
+    const bool anyViewDrawn = CL_DrawViews(&issuedBetween);
+    if (Sys_IsRenderThread())
+        CL_VoiceRenderThreadFrame();
+    CL_DrawScreenField(0, anyViewDrawn);
+    UI_UpdateCursorVisibility(0);
     CL_DrawScreen(0);
+    Com_DevHost_Frame();
+    SND_EndFrame();
     R_EndFrame();
-    R_IssueRenderCommands(3);
+    R_IssueRenderCommands(issuedBetween ? 2 : 3);
+}
+
+bool CL_CGameRendering(int localClientNum)
+{
+    if (CL_GetLocalClientConnectionState(localClientNum) != CA_ACTIVE)
+        return false;
+    R_SetViewCmdsEnd();
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    const int serverTime = cl ? cl->serverTime : 0;
+    if (!CG_DrawActiveFrame(localClientNum, serverTime, Demo_IsPlaying() ? 3 : 0, 0, 0,
+                            !UI_IsFullscreenMenuUp(localClientNum))) {
+        CL_SendCmd(localClientNum);
+        return false;
+    }
+    if (Key_IsCatcherActive(localClientNum, CATCH_UI))
+        UI_Refresh(localClientNum);
+    if (rg.inFrame)
+        R_AddCmdEndOfList();
+    return true;
 }
 
 void CL_DrawScreen(int localClientNum)
 {
+    CL_SetFullScreenViewport();
+    R_AddCmdProjectionSet();
     Con_DrawConsole(localClientNum);
     DevGui_Draw(localClientNum);
 }

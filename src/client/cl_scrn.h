@@ -1,12 +1,28 @@
 #pragma once
 // One screen refresh of the client: throttled before the game is active, skipped inside a
-// refresh and while an error is handled; the frame itself opens the renderer frame, draws the
-// overlays and the console, and issues the commands.
+// refresh and while an error is handled; the frame opens the renderer frame, hands the sound
+// settings over, draws each local client's view, the 2-D pass of the connection state, the
+// overlays and the console, and issues the commands. Beside it: the loading indicator, the menu
+// start and stop, and the small queries the menus make about the connection.
+#include <cstdint>
+
+struct Font;
 
 enum : int {
     CL_REFRESH_INTERVAL_MS = 16,
     CL_REFRESH_LOADING_INTERVAL_MS = 33,
     CL_CUBEMAP_SHOT_NAME_MAX = 40,
+    CL_CLIENT_UI_TEXT_SIZE = 1024,
+};
+
+// What the menus read of a local client's connection.
+struct ClientUIState {
+    int32_t connState;
+    int32_t connectPacketCount;
+    char servername[CL_CLIENT_UI_TEXT_SIZE];
+    char messageString[CL_CLIENT_UI_TEXT_SIZE];
+    uint8_t areTexturesLoaded;
+    uint8_t reserved; // the connection record keeps nothing after the texture byte: 0
 };
 
 void CL_UpdateScreen();
@@ -15,12 +31,31 @@ void CL_UpdateScreenIfEnabled();
 // Client start-up: refreshes do nothing before this.
 void CL_EnableScreenRefresh();
 void CL_UpdateScreenFrame();
+// One local client's game view; false when nothing was drawn.
+bool CL_CGameRendering(int localClientNum);
+// The 2-D pass of the connection state: menus, connect and loading screens.
+void CL_DrawScreenField(int localClientNum, bool anyViewDrawn);
 // The overlays drawn last in every frame: the console and the developer GUI.
 void CL_DrawScreen(int localClientNum);
+// The loading indicator: a black screen with the spinner and the logo.
+void SCR_DrawPleaseWait();
+// Text in the console font with its top at y.
+void SCR_DrawConsoleFontText(float x, float y, const char *text, const float *colour);
+
+// The menus' start and stop; CL_ShutdownUI is false when they were not started.
+void CL_InitUI();
+bool CL_ShutdownUI();
 
 // The menus' queries: a game in progress that is not a demo; a key's display name, bounded.
 bool CL_IsLiveGameActive(int localClientNum);
 void CL_KeynumToStringBuf(int keynum, int flags, char *buffer, int size);
+void CL_GetClientState(int localClientNum, ClientUIState *state);
+// A client's name (with its clan tag when asked) or clan tag from the current snapshot, bounded
+// and without colour codes; false (and an empty buffer) when the snapshot does not hold it.
+bool CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
+bool CL_GetClientClanTag(int localClientNum, int clientNum, char *buffer, int size);
+// The menus' world blur while they hold the keys; 0 otherwise.
+float CL_GetMenuBlurRadius(int localClientNum);
 
 void CL_CubemapShot_f();
 // Draws the six faces at that size and writes them as "env/<baseName>_<face>.tga"; with lighting

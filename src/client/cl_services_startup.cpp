@@ -6,6 +6,7 @@
 #include "client/cl_commands.h"
 #include "client/cl_console.h"
 #include "client/cl_gamepad.h"
+#include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
@@ -67,6 +68,7 @@ void CL_Init()
     Phys_Init();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();
+    CL_EnableScreenRefresh();
 }
 
 void CL_InitDedicatedRenderer()

@@ -7,6 +7,7 @@
 
 #include "cgame/cg_services_main.h"
 #include "client/cl_dvars.h"
+#include "client/cl_packets.h"
 #include "client/cl_services_input.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
@@ -24,6 +25,8 @@
 #include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
+#include "win32/win_net.h"
+#include "win32/win_threads.h"
 #include "win32/win_voice.h"
 
 namespace {
@@ -1028,6 +1031,43 @@ void CL_VoiceFrame(int localClientNum)
         CL_SendVoiceConnectivityTests(localClientNum);
     if (Voice_IsInitialised())
         Voice_UpdatePlayers();
+}
+
+bool CL_VoiceOfferPacket(netadr_t from, msg_t *msg)
+{
+    if (CL_AnyLocalClientActive() && !CL_LocalClient_IsActive(0))
+        return false;
+    if (msg->cursize <= 4)
+        return false;
+    MSG_BeginReading(msg);
+    if (MSG_ReadLong(msg) != -1)
+        return false;
+    char line[VOICE_PACKET_LINE_SIZE];
+    MSG_ReadStringLine(msg, line, sizeof(line));
+    CmdArgs *args = Cmd_GetThreadArgs();
+    if (!Cmd_HasFreeLevel(args))
+        return false;
+    Cmd_PushArgs(line);
+    const bool taken = CL_DispatchVoiceMessage(0, from, msg);
+    Cmd_PopArgs();
+    return taken;
+}
+
+void CL_VoiceRenderThreadFrame()
+{
+    ASSERT_MSG(Sys_IsRenderThread(), "%s", "(Sys_IsRenderThread())");
+    uint8_t buffer[VOICE_PACKET_READ_SIZE];
+    for (;;) {
+        msg_t msg;
+        MSG_Init(&msg, buffer, sizeof(buffer));
+        netadr_t from{};
+        if (!NET_ReceiveDatagram(&from, &msg))
+            break;
+        // Whatever is not voice goes on to the main thread's packet reading.
+        if (!CL_VoiceOfferPacket(from, &msg))
+            NET_DeferNonVoicePacket(&from, &msg);
+    }
+    CL_VoiceFrame(0);
 }
 
 void CL_VoiceReset()

@@ -26,6 +26,8 @@ enum : int {
     VOICE_MAX_WIRE_FRAME = 254,
     VOICE_RELAYED_TEXT_SIZE = 1024,
     VOICE_SEND_ATTEMPTS = 3,
+    VOICE_PACKET_READ_SIZE = 2048,
+    VOICE_PACKET_LINE_SIZE = 1024,
 };
 
 // The routes of one outgoing voice packet: per destination slot, the slots whose copy goes in
@@ -70,6 +72,11 @@ bool CL_IsTalkerMuted(const SessionData *session, int localClientNum, int talker
 void CL_ToggleMute(int localClientNum, uint64_t xuid);
 bool CL_IsClientTalking(const SessionData *session, int localClientNum, int clientNum);
 void CL_VoiceFrame(int localClientNum);
+// One datagram read on the render thread: true when a voice word ("v", "vt", "relay") took it.
+bool CL_VoiceOfferPacket(netadr_t from, msg_t *msg);
+// Once a refresh on the render thread: reads the socket, keeps the voice words and hands every
+// other datagram to the main thread, then runs the voice frame of local client 0.
+void CL_VoiceRenderThreadFrame();
 // Forgets the capture queue, the flush time and the per-second send window.
 void CL_VoiceReset();
 

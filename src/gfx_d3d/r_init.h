@@ -3,6 +3,7 @@
 // registers its dvars, loads the start-up zones with loading for the renderer switched off
 // (`r_loadForRenderer` false) and holds the command list and the first frame data; no device and
 // no render thread ever exist.
+#include <atomic>
 #include <cstdint>
 
 #include "gfx_d3d/r_rendercmds.h"
@@ -88,6 +89,10 @@ struct r_globals_render_t {
     int32_t remoteScreenUpdateInGame;
     int32_t screenUpdateNotify;
     uint32_t pendingShutdownMode;
+    // A display restart the renderer asked for, and the client's hand-over while the render side
+    // carries it out (the render side clears the second).
+    std::atomic<bool> restartPending;
+    std::atomic<bool> restartInProgress;
 };
 
 struct DxGlobals {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "client/cl_scrn.h"
 #include "clientscript/scr_services_core.h"
 #include "database/db_zones.h"
 #include "demo/demo.h"
@@ -346,6 +347,9 @@ void Com_Frame()
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
+    // The screen refresh: without a renderer (the dedicated server) it only keeps its pace and
+    // signals the frame.
+    CL_UpdateScreen();
     // A client build's screen refresh advances the host link; the dedicated server does it here.
     Com_DevHost_Frame();
 

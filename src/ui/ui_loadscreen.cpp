@@ -23,6 +23,7 @@ enum : int { MAP_INFO_SIZE = 64 };
 char s_mapName[MAP_INFO_SIZE];
 char s_gameType[MAP_INFO_SIZE];
 bool s_mapLoaded;
+bool s_loadingProgressOverride;
 
 void SetLoadScreenDvar(const char *name, const char *value)
 {
@@ -113,11 +114,21 @@ void UI_UpdateLoadScreen(int localClientNum)
         SetLoadScreenDvar("ls_maplocation", UI_TranslateString(UI_GetMapLocationReference(s_mapName)));
         if (Demo_IsPlaying())
             SetDemoDvars();
-        if (DB_GetLoadProgress() >= 1.0f)
+        if (s_loadingProgressOverride || DB_GetLoadProgress() >= 1.0f)
             SetLoadScreenDvar("ls_status", Demo_IsPlaying() ? DemoStatusText()
                                                             : UI_GetConnectionStatusText(
                                                                   state, connection ? connection->connectPacketCount : 0,
                                                                   client && client->migrationState != 0));
     }
     CG_DrawLoadScreen(localClientNum);
+}
+
+void UI_SetLoadingProgressOverride(bool on)
+{
+    s_loadingProgressOverride = on;
+}
+
+bool UI_IsLoadingProgressOverridden()
+{
+    return s_loadingProgressOverride;
 }

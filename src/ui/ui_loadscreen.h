@@ -13,3 +13,7 @@ bool UI_IsMapLoaded();
 void UI_UpdateLoadScreen(int localClientNum);
 // The status text of a connection state while loading has finished ("" for the others).
 const char *UI_GetConnectionStatusText(int state, int connectCount, bool awaitingHost);
+
+// While set the loading progress reads full (the zombies intro holds the load screen).
+void UI_SetLoadingProgressOverride(bool on);
+bool UI_IsLoadingProgressOverridden();

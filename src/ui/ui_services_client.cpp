@@ -131,22 +131,6 @@ int CG_GetFlagStatus(int, int team)
     return team == 1 || team == 2 ? g_uiClientStandIn.flagStatus[team - 1] : 0;
 }
 
-int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag)
-{
-    buffer[0] = 0;
-    const CgameGlobals *cgameGlob = CG_IsClientSlot(clientNum) ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
-    if (!cgameGlob || !cgameGlob->clientinfo[clientNum].infoValid)
-        return 0;
-    const cg_client_info_t &info = cgameGlob->clientinfo[clientNum];
-    const int nameSize = static_cast<int>(sizeof(info.name));
-    const int clanSize = static_cast<int>(sizeof(info.clanAbbrev));
-    if (withClanTag && info.clanAbbrev[0])
-        std::snprintf(buffer, size, "[%.*s]%.*s", clanSize, info.clanAbbrev, nameSize, info.name);
-    else
-        std::snprintf(buffer, size, "%.*s", nameSize, info.name);
-    return 1;
-}
-
 float CG_GetMaterialWidth(const Material *)
 {
     return 0.0f;

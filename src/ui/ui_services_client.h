@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "client/cl_scrn.h"
 #include "qcommon/com_localclients.h"
 
 struct UiClientStandIn {
@@ -83,9 +84,6 @@ int CG_GetClientLivesCount(int localClientNum, int clientNum);
 bool CG_IsClientDead(int localClientNum, int clientNum);
 bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
 int CG_GetFlagStatus(int localClientNum, int team);
-// The client's name from the current snapshot, with its clan tag when asked; 0 (and an empty
-// buffer) when the client is absent.
-int CL_GetClientName(int localClientNum, int clientNum, char *buffer, int size, bool withClanTag);
 int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
 const char *CG_GetLocalTeamName(int localClientNum);
 const char *CG_GetOtherTeamName(int localClientNum);

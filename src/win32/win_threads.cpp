@@ -63,6 +63,7 @@ static int sys_affinityMasks[8];
 static int s_testLogicalCpuCount; // 0: measure the process affinity
 
 // Events
+static ThreadEvent s_frameEvent{{}, {}, false, false};
 static ThreadEventHandle s_serverStartEvent;
 static ThreadEventHandle s_serverDoneEvent;
 static ThreadEventHandle s_allowServerNetworkEvent;
@@ -747,6 +748,16 @@ void Sys_CreateRendererEvents()
     Sys_CreateEvent(false, false, &s_backendWorkEvent);
     Sys_CreateEvent(true, true, &s_renderDoneEvent);
     Sys_CreateEvent(false, false, &s_frontendEvent);
+}
+
+void Sys_SetFrameEvent()
+{
+    Sys_SetEvent(&s_frameEvent);
+}
+
+ThreadEventHandle Sys_GetFrameEvent()
+{
+    return &s_frameEvent;
 }
 
 void Sys_WakeRenderer()

@@ -111,6 +111,10 @@ void Sys_WaitDemoWriteEvent();
 bool Sys_WaitDemoWriteEventTimeout(int msec);
 ThreadEventHandle Sys_GetSecondDemoEvent();
 
+// The engine's frame event: set once per screen refresh (auto reset).
+void Sys_SetFrameEvent();
+ThreadEventHandle Sys_GetFrameEvent();
+
 // Renderer thread (never started by the dedicated server); its start-up creates the events.
 void Sys_CreateRendererEvents();
 void Sys_WakeRenderer();

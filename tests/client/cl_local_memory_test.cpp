@@ -10,6 +10,7 @@
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/files_test_support.h"
 
 namespace {
 
@@ -74,6 +75,11 @@ TEST_F(LocalClientMemoryTest, TheZombiesModeHoldsEightClients)
 
 TEST_F(LocalClientMemoryTest, OnlyARunningLocalClientStartsTheHunkUsers)
 {
+    // The menus start with the hunk users: their files come from a folder.
+    FilesTestFileSystem fs;
+    FilesTestFsOptions options;
+    options.looseFiles = true;
+    fs.Begin(options);
     cls.soundStarted = 1;
     cls.rendererStarted = 1;
     CL_BeginHunkUsers();
@@ -83,8 +89,10 @@ TEST_F(LocalClientMemoryTest, OnlyARunningLocalClientStartsTheHunkUsers)
     CL_GetLocalClientState(0)->keyCatchers = 0x9;
     CL_BeginHunkUsers();
     EXPECT_TRUE(cls.hunkUsersStarted);
+    EXPECT_TRUE(cls.uiStarted) << "the menus start with the hunk users";
     CL_EndHunkUsers();
     EXPECT_FALSE(cls.hunkUsersStarted);
+    EXPECT_FALSE(cls.uiStarted);
     EXPECT_EQ(0x1u, CL_GetLocalClientState(0)->keyCatchers);
 }
 

@@ -1,18 +1,42 @@
-// The screen refresh: throttled by connection state before the game is active, never nested;
-// and "cubemapShot", which checks its arguments before anything is rendered.
+// The screen refresh: throttled by connection state before the game is active, never nested,
+// handing a display restart to the renderer; the frame's command list and its 2-D pass by
+// connection state; the menus' queries; and "cubemapShot", which checks its arguments before
+// anything is rendered.
 #include "client/cl_scrn.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "client/cl_cgame.h"
 #include "client/cl_commands.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_scrplace.h"
+#include "client/cl_voice.h"
 #include "client/client.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/client_harness.h"
+#include "support/console_test_support.h"
 #include "support/engine_env.h"
+#include "ui/ui_loadscreen.h"
+#include "ui/ui_menus.h"
 #include "win32/win_critsect.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -153,4 +177,366 @@ TEST_F(ClScreenRefreshTest, OnlyAnActiveConnectionIsALiveGameAndKeyNamesAreBound
     CL_KeynumToStringBuf(' ', 0, buffer, 3);
     EXPECT_EQ(std::strlen(buffer), 2u);
     EXPECT_EQ(buffer[3], 'x');
+}
+
+TEST_F(ClScreenRefreshTest, ARefreshSignalsTheFrameEventAndHandsARestartToTheRenderer)
+{
+    const ClientVidConfig savedClient = cls.vidConfig;
+    const GfxVidConfig savedRenderer = vidConfig;
+    ScreenPlacement savedViews[SCRPLACE_UI_CONTEXTS];
+    std::copy(std::begin(g_scrPlaceView), std::end(g_scrPlaceView), savedViews);
+    const ScreenPlacement savedFull = g_scrPlaceFull, savedFullUnsafe = g_scrPlaceFullUnsafe;
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    Sys_ResetEvent(Sys_GetFrameEvent());
+    EXPECT_EQ(FramesAt({200000}), 1);
+    EXPECT_TRUE(Sys_IsEventSet(Sys_GetFrameEvent()));
+
+    // The render side takes the hand-over, sets the new display and lets go.
+    Sys_ResetEvent(Sys_GetFrameEvent());
+    r_glob.restartPending = true;
+    std::thread renderSide([] {
+        while (!r_glob.restartInProgress)
+            std::this_thread::yield();
+        vidConfig.words[0] = 1280;
+        vidConfig.words[1] = 720;
+        r_glob.restartInProgress = false;
+    });
+    EXPECT_EQ(FramesAt({200010}), 0) << "the restart takes the refresh";
+    renderSide.join();
+    EXPECT_FALSE(r_glob.restartPending);
+    EXPECT_FALSE(Sys_IsEventSet(Sys_GetFrameEvent()));
+    EXPECT_EQ(cls.vidConfig.displayWidth, 1280);
+    EXPECT_EQ(cls.vidConfig.displayHeight, 720);
+    EXPECT_EQ(FramesAt({200020}), 1) << "the next refresh draws again";
+    cls.vidConfig = savedClient;
+    vidConfig = savedRenderer;
+    std::copy(std::begin(savedViews), std::end(savedViews), g_scrPlaceView);
+    g_scrPlaceFull = savedFull;
+    g_scrPlaceFullUnsafe = savedFullUnsafe;
+}
+
+namespace {
+
+// A renderer frame open over the null device, with the client's renderer marked started.
+class ClScreenFrameTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        RendererTest_SetLoadForRenderer(true);
+        m_backEnd = std::make_unique<GfxBackEnd>(backEnd);
+        rg.registered = true;
+        m_harness = std::make_unique<ClientHarness>();
+        m_rendererStarted = cls.rendererStarted;
+        m_uiStarted = cls.uiStarted;
+        cls.rendererStarted = 1;
+        m_state = CL_GetLocalClientConnectionState(0);
+    }
+    void TearDown() override
+    {
+        CL_SetLocalClientConnectionState(0, m_state);
+        m_harness.reset();
+        cls.rendererStarted = m_rendererStarted;
+        cls.uiStarted = m_uiStarted;
+        UI_SetLoadingProgressOverride(false);
+        CL_SetScreenDimensionsForTest(0, 0, 0.0f);
+        rg.inFrame = false;
+        rg.registered = false;
+        s_frontEndCmds.usedTotal = 0;
+        s_frontEndCmds.usedCritical = 0;
+        s_frontEndCmds.lastCmd = nullptr;
+        // The frames ran the back end: its query ring and frame state go back as they were.
+        backEnd = *m_backEnd;
+        RendererTest_SetLoadForRenderer(false);
+        RendererTest::TearDown();
+    }
+    // The commands of the list from its start up to and with its end.
+    static std::vector<const GfxCmdHeader *> ListFromStart()
+    {
+        std::vector<const GfxCmdHeader *> out;
+        for (int at = 0; at < static_cast<int>(GFX_CMD_BUFFER_SIZE);) {
+            const GfxCmdHeader *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+            out.push_back(header);
+            if (header->id == RC_END_OF_LIST || header->byteCount == 0)
+                break;
+            at += header->byteCount;
+        }
+        return out;
+    }
+    // The ids queued by one 2-D pass in an open frame.
+    static std::vector<int> FieldCommands(int localClientNum)
+    {
+        R_BeginFrame();
+        const int start = s_frontEndCmds.usedTotal;
+        CL_DrawScreenField(localClientNum, false);
+        std::vector<int> ids;
+        for (int at = start; at < s_frontEndCmds.usedTotal;) {
+            const GfxCmdHeader *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+            ids.push_back(header->id);
+            at += header->byteCount;
+        }
+        R_EndFrame();
+        return ids;
+    }
+
+    std::unique_ptr<ClientHarness> m_harness;
+    std::unique_ptr<GfxBackEnd> m_backEnd;
+    int m_rendererStarted = 0;
+    int m_uiStarted = 0;
+    connstate_t m_state = CA_DISCONNECTED;
+};
+
+} // namespace
+
+TEST_F(ClScreenFrameTest, EachFrameFillsTheCommandListEndingItsList)
+{
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    cls.uiStarted = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        CL_UpdateScreenFrame();
+        const std::vector<const GfxCmdHeader *> list = ListFromStart();
+        ASSERT_GE(list.size(), 3u);
+        EXPECT_EQ(list.front()->id, RC_PROJECTION_SET) << "the 2-D pass opens the list";
+        EXPECT_EQ(list.back()->id, RC_END_OF_LIST);
+        // Before the menus start the loading indicator shows: a black clear and its constants.
+        const auto clear = std::find_if(list.begin(), list.end(),
+                                        [](const GfxCmdHeader *h) { return h->id == RC_CLEAR_SCREEN; });
+        ASSERT_NE(clear, list.end());
+        const auto *payload = reinterpret_cast<const GfxCmdClearScreen *>(*clear + 1);
+        EXPECT_EQ(payload->whichToClear, 4);
+        EXPECT_EQ(payload->color[3], 1.0f);
+        EXPECT_EQ(payload->color[0], 0.0f);
+        std::vector<int> constants;
+        for (const GfxCmdHeader *h : list) {
+            if (h->id == RC_SET_CUSTOM_CONSTANT)
+                constants.push_back(reinterpret_cast<const GfxCmdSetCustomConstant *>(h + 1)->type);
+        }
+        EXPECT_EQ(constants, (std::vector<int>{25, 169}));
+        EXPECT_FALSE(rg.inFrame) << "the frame is closed";
+    }
+}
+
+TEST_F(ClScreenFrameTest, TheTwoDimensionalPassDrawsByConnectionState)
+{
+    cls.uiStarted = 1;
+    struct Case {
+        connstate_t state;
+        bool clears;
+    } cases[] = {
+        {CA_DISCONNECTED, true}, {CA_LOGO, true}, {CA_CONNECTING, true},
+        {CA_LOADING, true},      {CA_PRIMED, true}, {CA_ACTIVE, false},
+    };
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        const std::vector<int> ids = FieldCommands(0);
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), RC_PROJECTION_SET) << connstateNames[c.state];
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_CLEAR_SCREEN), c.clears ? 1 : 0) << connstateNames[c.state];
+    }
+}
+
+TEST_F(ClScreenFrameTest, TheZombiesLoadScreenHoldsUntilTheIntroIsReady)
+{
+    auto cgame = std::make_unique<CgameGlobals[]>(1);
+    CgameGlobals *saved = cgArray;
+    cgArray = cgame.get();
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    cls.uiStarted = 1;
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    FieldCommands(0);
+    EXPECT_FALSE(UI_IsLoadingProgressOverridden()) << "not in zombies";
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    FieldCommands(0);
+    FieldCommands(0);
+    EXPECT_TRUE(UI_IsLoadingProgressOverridden());
+    EXPECT_FALSE(cgame[0].loadingHoldDone);
+    cgame[0].introReady = 1;
+    FieldCommands(0);
+    EXPECT_FALSE(UI_IsLoadingProgressOverridden());
+    EXPECT_TRUE(cgame[0].loadingHoldDone);
+    cgame[0].introReady = 0;
+    FieldCommands(0);
+    EXPECT_FALSE(UI_IsLoadingProgressOverridden()) << "let go once for good";
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+    cgArray = saved;
+}
+
+TEST_F(ClScreenFrameTest, ConsoleFontTextSitsBelowItsTopAndThePleaseWaitPicturesFollowTheScreen)
+{
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    R_BeginFrame();
+    const int start = s_frontEndCmds.usedTotal;
+    const float colour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    SCR_DrawConsoleFontText(10.0f, 20.0f, "hello", colour);
+    const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + start);
+    ASSERT_EQ(header->id, RC_DRAW_TEXT_2D);
+    const auto *text = reinterpret_cast<const GfxCmdDrawText2D *>(header + 1);
+    EXPECT_EQ(text->x, 10.0f);
+    EXPECT_EQ(text->y, 36.0f);
+    EXPECT_EQ(text->xScale, 1.0f);
+    EXPECT_EQ(text->rotation, 0.0f);
+    EXPECT_EQ(text->color, 0xFF0000FFu);
+    EXPECT_STREQ(reinterpret_cast<const char *>(text + 1), "hello");
+    Con_SetConsoleFontForTest(nullptr);
+    const int afterText = s_frontEndCmds.usedTotal;
+    SCR_DrawConsoleFontText(0.0f, 0.0f, "no font", colour);
+    EXPECT_EQ(s_frontEndCmds.usedTotal, afterText);
+
+    CL_SetScreenDimensionsForTest(1280, 720, 16.0f / 9.0f);
+    // No material assets here: both pictures show the default material.
+    Material *savedDefault = rgp.defaultMaterial;
+    Material standIn{};
+    rgp.defaultMaterial = &standIn;
+    const int pleaseWait = s_frontEndCmds.usedTotal;
+    SCR_DrawPleaseWait();
+    rgp.defaultMaterial = savedDefault;
+    std::vector<const GfxCmdStretchPic *> pictures;
+    for (int at = pleaseWait; at < s_frontEndCmds.usedTotal;) {
+        const auto *h = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        if (h->id == RC_STRETCH_PIC)
+            pictures.push_back(reinterpret_cast<const GfxCmdStretchPic *>(h + 1));
+        at += h->byteCount;
+    }
+    R_EndFrame();
+    // The spinner and the logo sit at the bottom right: s = 720, base = a x 0.925 - 0.355.
+    const float s = 1280.0f / (16.0f / 9.0f);
+    const float base = (16.0f / 9.0f) * 0.925f - 0.355f;
+    EXPECT_EQ(pictures.size(), 2u);
+    for (const GfxCmdStretchPic *pic : pictures) {
+        EXPECT_FLOAT_EQ(pic->y, 0.825f * 720.0f);
+        EXPECT_FLOAT_EQ(pic->height, 72.0f);
+        EXPECT_TRUE(pic->x == (base - 0.1f + 0.006f) * s || pic->x == base * s) << pic->x;
+        EXPECT_EQ(pic->color, 0xFFFFFFFFu);
+    }
+}
+
+namespace {
+
+class ClMenuQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.AllocateLocalClients();
+        m_uiStarted = cls.uiStarted;
+    }
+    void TearDown() override { cls.uiStarted = m_uiStarted; }
+    // The current snapshot of local client 0 holds these client states, from ring entry `first`.
+    static void SetSnapshotClients(std::initializer_list<client_state_t> states, int first)
+    {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->snap.valid = 1;
+        cl->snap.numClients = static_cast<int>(states.size());
+        cl->snap.parseClientsNum = first;
+        int i = first;
+        for (const client_state_t &state : states)
+            cl->parseClients[i++ % cl->parseClientCount] = state;
+    }
+    static client_state_t Client(int clientIndex, const char *name, const char *clan)
+    {
+        client_state_t state{};
+        state.clientIndex = clientIndex;
+        std::strncpy(state.name, name, sizeof(state.name));
+        std::strncpy(state.clanAbbrev, clan, sizeof(state.clanAbbrev));
+        return state;
+    }
+
+    ClientHarness harness;
+    int m_uiStarted = 0;
+};
+
+} // namespace
+
+TEST_F(ClMenuQueryTest, NamesComeFromTheSnapshotRingBoundedAndWithoutColours)
+{
+    const int last = CL_GetLocalClientGlobals(0)->parseClientCount - 1;
+    client_state_t longName = Client(7, "", "");
+    std::memset(longName.name, 'x', sizeof(longName.name)); // no terminator from the wire
+    SetSnapshotClients({Client(3, "^1Red^7Guy", "AB"), Client(5, "plain", ""), longName}, last);
+    struct Case {
+        int clientNum;
+        int mode; // 0 name, 1 with clan tag, 2 clan tag
+        int size;
+        bool found;
+        const char *text;
+    } cases[] = {
+        {3, 0, 64, true, "RedGuy"},   {3, 1, 64, true, "[AB]RedGuy"}, {3, 2, 64, true, "[AB]"},
+        {5, 1, 64, true, "plain"},    {5, 2, 64, true, ""},           {3, 1, 4, true, "[AB"},
+        {7, 0, 64, true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},         {4, 0, 64, false, ""},
+        {-1, 1, 64, false, ""},
+    };
+    for (const Case &c : cases) {
+        char buffer[64];
+        std::memset(buffer, '?', sizeof(buffer));
+        const bool found = c.mode == 2 ? CL_GetClientClanTag(0, c.clientNum, buffer, c.size)
+                                       : CL_GetClientName(0, c.clientNum, buffer, c.size, c.mode == 1);
+        EXPECT_EQ(found, c.found) << c.clientNum << " " << c.mode;
+        EXPECT_STREQ(buffer, c.text) << c.clientNum << " " << c.mode;
+    }
+    CL_GetLocalClientGlobals(0)->snap.valid = 0;
+    char buffer[16] = "stale";
+    EXPECT_FALSE(CL_GetClientName(0, 3, buffer, sizeof(buffer), false)) << "no valid snapshot";
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(ClMenuQueryTest, TheMenusSeeTheConnectionTheirBlurAndTheirShutdown)
+{
+    harness.ActivateLocalClient(0, CA_CHALLENGING);
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    clc->connectPacketCount = 3;
+    std::strcpy(clc->serverMessage, "hello");
+    clc->areTexturesLoaded = 1;
+    ClientUIState state;
+    CL_GetClientState(0, &state);
+    EXPECT_EQ(state.connState, CA_CHALLENGING);
+    EXPECT_EQ(state.connectPacketCount, 3);
+    EXPECT_STREQ(state.messageString, "hello");
+    EXPECT_STREQ(state.servername, cls.servername);
+    EXPECT_EQ(state.areTexturesLoaded, 1);
+
+    UiContext *dc = UI_GetContext(0);
+    const float savedBlur = dc->blurRadiusOut;
+    dc->blurRadiusOut = -2.5f;
+    LocalClientState *client = CL_GetLocalClientState(0);
+    const uint32_t catchers = client->keyCatchers;
+    cls.uiStarted = 1;
+    client->keyCatchers = CATCH_UI;
+    EXPECT_EQ(CL_GetMenuBlurRadius(0), 2.5f);
+    client->keyCatchers = 0;
+    EXPECT_EQ(CL_GetMenuBlurRadius(0), 0.0f) << "the menus do not hold the keys";
+    client->keyCatchers = CATCH_UI;
+    cls.uiStarted = 0;
+    EXPECT_EQ(CL_GetMenuBlurRadius(0), 0.0f) << "the menus are not started";
+    EXPECT_FALSE(CL_ShutdownUI());
+    EXPECT_EQ(client->keyCatchers, static_cast<uint32_t>(CATCH_UI)) << "nothing started, nothing let go";
+    dc->blurRadiusOut = savedBlur;
+    client->keyCatchers = catchers;
+}
+
+TEST_F(ClMenuQueryTest, OnlyVoiceWordsAreTakenOnTheRenderThread)
+{
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    struct Case {
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {std::string("\xff\xff\xff\xffvt 18\n", 12), true},
+        {std::string("\xff\xff\xff\xffinfoResponse\n", 17), false},
+        {std::string("\xff\xff\xff\xff", 4), false},
+        {std::string("\x01\x00\x00\x00v 1\n", 8), false},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> data(c.bytes.begin(), c.bytes.end());
+        data.resize(64);
+        msg_t msg;
+        MSG_Init(&msg, data.data(), static_cast<int>(data.size()));
+        msg.cursize = static_cast<int>(c.bytes.size());
+        EnginePrintCapture prints;
+        EXPECT_EQ(CL_VoiceOfferPacket(ClientHarness_PeerAddress(2), &msg), c.taken) << c.bytes.substr(4);
+    }
 }

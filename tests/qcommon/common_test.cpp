@@ -7,6 +7,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
 #include "support/engine_test_env.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -251,4 +252,13 @@ TEST_F(ComFrameTest, FrameStatisticsKeepTheLargestSamples)
     EXPECT_EQ(50u, com_frameStats.peaks[3]);
     EXPECT_EQ(60u, com_frameStats.peaks[4]);
     EXPECT_EQ(0u, com_frameStats.sample);
+}
+
+TEST_F(ComFrameTest, EachFrameRunsTheScreenRefresh)
+{
+    // Without a renderer the refresh only keeps its pace and signals the frame event.
+    Sys_ResetEvent(Sys_GetFrameEvent());
+    FrameAfter(50);
+    EXPECT_TRUE(Sys_IsEventSet(Sys_GetFrameEvent()));
+    Sys_ResetEvent(Sys_GetFrameEvent());
 }

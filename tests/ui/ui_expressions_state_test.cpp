@@ -23,6 +23,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "support/client_harness.h"
 #include "support/ddl_builder.h"
 #include "support/emblem_set_builder.h"
 #include "support/engine_env.h"
@@ -563,8 +564,34 @@ TEST_F(ExpressionState, ItemsAttachmentsUnlocksAndEmblems)
     Com_LocalClient_SetBeingUsed(0, used);
 }
 
+
+// The client's current snapshot holds the client game's players by name and clan tag: the menus
+// read names from the snapshot.
+class SnapshotPlayers {
+public:
+    SnapshotPlayers() { m_harness.AllocateLocalClients(); }
+    void Fill(const CgameGlobals &cgame, int count)
+    {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->snap.valid = 1;
+        cl->snap.numClients = count;
+        cl->snap.parseClientsNum = 0;
+        for (int client = 0; client < count; ++client) {
+            client_state_t &state = cl->parseClients[client];
+            state = {};
+            state.clientIndex = client;
+            std::snprintf(state.name, sizeof(state.name), "%s", cgame.clientinfo[client].name);
+            std::snprintf(state.clanAbbrev, sizeof(state.clanAbbrev), "%s", cgame.clientinfo[client].clanAbbrev);
+        }
+    }
+
+private:
+    ClientHarness m_harness;
+};
+
 TEST_F(ExpressionState, PlayerHudAndScoreboard)
 {
+    SnapshotPlayers players;
     auto cgame = std::make_unique<CgameGlobals>();
     CgameGlobals *saved = cgArray;
     cgArray = cgame.get();
@@ -579,6 +606,7 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         cgame->sortedClients[client] = client;
     }
     std::snprintf(cgame->clientinfo[1].clanAbbrev, sizeof(cgame->clientinfo[1].clanAbbrev), "AB");
+    players.Fill(*cgame, 3);
     for (int place = 3; place < 18; ++place)
         cgame->sortedClients[place] = 18;
     cgame->numScores = 3;
@@ -683,6 +711,7 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
 
 TEST_F(ExpressionState, PlayerTeamAndHudState)
 {
+    SnapshotPlayers players;
     auto cgame = std::make_unique<CgameGlobals>();
     CgameGlobals *saved = cgArray;
     cgArray = cgame.get();
@@ -699,6 +728,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
         std::snprintf(info.name, sizeof(info.name), "player%d", client);
         cgame->sortedClients[client] = client;
     }
+    players.Fill(*cgame, 4);
     for (int place = 4; place < 18; ++place)
         cgame->sortedClients[place] = 18;
     cgame->numScores = 4;
