@@ -16,34 +16,9 @@ namespace {
 
 const float kWhite[4] = {1, 1, 1, 1};
 
-class ClientTextWrappers : public RendererTest {
+class ClientTextWrappers : public RendererFrameTest {
 protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        R_Init(&GFX_DEDICATED_CONFIG);
-        rg.registered = true;
-        R_BeginFrame();
-    }
-    void TearDown() override
-    {
-        rg.inFrame = false;
-        rg.registered = false;
-        s_frontEndCmds.usedTotal = 0;
-        s_frontEndCmds.usedCritical = 0;
-        s_frontEndCmds.lastCmd = nullptr;
-        RendererTest::TearDown();
-    }
-    static std::vector<const GfxCmdHeader *> Commands()
-    {
-        std::vector<const GfxCmdHeader *> out;
-        for (int at = 0; at < s_frontEndCmds.usedTotal;) {
-            const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
-            out.push_back(header);
-            at += header->byteCount;
-        }
-        return out;
-    }
+    static std::vector<const GfxCmdHeader *> Commands() { return RendererTest_CommandsFrom(0); }
     static const GfxCmdDrawText2D *Text(const GfxCmdHeader *header)
     {
         return reinterpret_cast<const GfxCmdDrawText2D *>(header + 1);

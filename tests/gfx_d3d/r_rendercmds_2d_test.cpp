@@ -18,39 +18,22 @@ namespace {
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // A frame open on the command list, with a default material of its own.
-class TwoDimensionalCommands : public RendererTest {
+class TwoDimensionalCommands : public RendererFrameTest {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        R_Init(&GFX_DEDICATED_CONFIG);
+        RendererFrameTest::SetUp();
         m_default.info.name = "$default";
         m_savedDefault = rgp.defaultMaterial;
         rgp.defaultMaterial = &m_default;
-        rg.registered = true;
-        R_BeginFrame();
         m_start = s_frontEndCmds.usedTotal;
     }
     void TearDown() override
     {
-        rg.inFrame = false;
-        rg.registered = false;
         rgp.defaultMaterial = m_savedDefault;
-        s_frontEndCmds.usedTotal = 0;
-        s_frontEndCmds.usedCritical = 0;
-        s_frontEndCmds.lastCmd = nullptr;
-        RendererTest::TearDown();
+        RendererFrameTest::TearDown();
     }
-    std::vector<const GfxCmdHeader *> Commands() const
-    {
-        std::vector<const GfxCmdHeader *> out;
-        for (int at = m_start; at < s_frontEndCmds.usedTotal;) {
-            const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
-            out.push_back(header);
-            at += header->byteCount;
-        }
-        return out;
-    }
+    std::vector<const GfxCmdHeader *> Commands() const { return RendererTest_CommandsFrom(m_start); }
     template <typename T> static const T *Payload(const GfxCmdHeader *header)
     {
         return reinterpret_cast<const T *>(header + 1);

@@ -9,25 +9,7 @@
 namespace {
 
 // A frame open on the command list with the list's counters as a test sets them.
-class RenderCommands : public RendererTest {
-protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        R_Init(&GFX_DEDICATED_CONFIG);
-        rg.registered = true;
-        R_BeginFrame();
-    }
-    void TearDown() override
-    {
-        rg.inFrame = false;
-        rg.registered = false;
-        s_frontEndCmds.usedTotal = 0;
-        s_frontEndCmds.usedCritical = 0;
-        s_frontEndCmds.lastCmd = nullptr;
-        RendererTest::TearDown();
-    }
-};
+class RenderCommands : public RendererFrameTest {};
 
 TEST_F(RenderCommands, NonCriticalCommandsLeaveTheUntakenCriticalReserve)
 {

@@ -60,3 +60,32 @@ void RendererTest::TearDown()
     RendererTest_Reset();
     EngineTest::TearDown();
 }
+
+std::vector<const GfxCmdHeader *> RendererTest_CommandsFrom(int start)
+{
+    std::vector<const GfxCmdHeader *> out;
+    for (int at = start; at < s_frontEndCmds.usedTotal;) {
+        const auto *header = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        out.push_back(header);
+        at += header->byteCount;
+    }
+    return out;
+}
+
+void RendererFrameTest::SetUp()
+{
+    RendererTest::SetUp();
+    R_Init(&GFX_DEDICATED_CONFIG);
+    rg.registered = true;
+    R_BeginFrame();
+}
+
+void RendererFrameTest::TearDown()
+{
+    rg.inFrame = false;
+    rg.registered = false;
+    s_frontEndCmds.usedTotal = 0;
+    s_frontEndCmds.usedCritical = 0;
+    s_frontEndCmds.lastCmd = nullptr;
+    RendererTest::TearDown();
+}

@@ -3,7 +3,10 @@
 // test, and on request loading for the renderer switched on over the null device.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "support/engine_test_env.h"
 
 // Registers the renderer's dvars when no test has yet.
@@ -15,6 +18,17 @@ void RendererTest_SetLoadForRenderer(bool on);
 void RendererTest_Reset();
 
 class RendererTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The commands queued on the front end's list from byte offset start on.
+std::vector<const GfxCmdHeader *> RendererTest_CommandsFrom(int start);
+
+// The renderer started over no device, registered, with a frame open on the command list; the
+// list's counters are emptied afterwards.
+class RendererFrameTest : public RendererTest {
 protected:
     void SetUp() override;
     void TearDown() override;
