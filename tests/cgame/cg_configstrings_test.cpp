@@ -7,6 +7,7 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_servercmds.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -147,8 +148,11 @@ TEST_F(CgConfigStrings, ServerInformationNamesTheMapAndAPlayerCountInRange)
         try {
             Modified(0);
         } catch (const ComErrorUnwind &) {
+            // What the error's clean-up does for this test: the argument stack the dropped
+            // command was tokenized on is emptied.
             dropped = true;
             com_errorEntered = 0;
+            Cmd_ResetArgs();
         }
         EXPECT_EQ(dropped, c.drops) << c.info;
         if (c.drops)

@@ -610,6 +610,8 @@ protected:
         m_fs.Write("main_shared/ui/flow.menu", kFlowMenu);
         m_fs.Write("main_shared/ui/bad.menu", kBadMenu);
         m_fs.Start();
+        // Console text runs at once: nothing an earlier test left held in the command buffer.
+        Cbuf_Init();
     }
     void TearDown() override
     {
