@@ -57,8 +57,9 @@ struct GfxModelSkinCmd {
     float viewOrigin[3];
     uint16_t surfCount;
     uint16_t pad;
+    uint32_t reserved; // the command's data block is 48 bytes, all copied
 };
-static_assert(sizeof(GfxModelSkinCmd) == 44);
+static_assert(sizeof(GfxModelSkinCmd) == 48);
 
 // A skinning matrix: rows R0, R1, R2 (w 0) and T (w 1); p' = x R0 + y R1 + z R2 + T.
 struct alignas(16) GfxSkinMatrix {

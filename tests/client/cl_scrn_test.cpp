@@ -525,7 +525,7 @@ TEST_F(ClMenuQueryTest, OnlyVoiceWordsAreTakenOnTheRenderThread)
         std::string bytes;
         bool taken;
     } cases[] = {
-        {std::string("\xff\xff\xff\xffvt 18\n", 12), true},
+        {std::string("\xff\xff\xff\xffvt 18\n", 10), true},
         {std::string("\xff\xff\xff\xffinfoResponse\n", 17), false},
         {std::string("\xff\xff\xff\xff", 4), false},
         {std::string("\x01\x00\x00\x00v 1\n", 8), false},
