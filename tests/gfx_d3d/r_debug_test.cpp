@@ -259,6 +259,25 @@ TEST_F(DebugFrameDrawing, TrianglesAreShadedByTheSunAndWrittenAsFans)
     rgp.world = savedWorld;
 }
 
+TEST_F(DebugFrameDrawing, ABoneAxisNeedsAnEntityHit)
+{
+    BspMapBuilder map;
+    const int clip = map.AddMaterial("clip", 0, 0x10000);
+    const int box = map.AddBrush({-8.0f, -8.0f, 0.0f}, {8.0f, 8.0f, 8.0f}, clip);
+    map.AddOneLeafWorld({box});
+    BspLoadScope scope;
+    scope.LoadMap(map.Write());
+    const float down[3] = {0, 0, -1};
+    const float sideways[3] = {1, 0, 0};
+    const float above[3] = {0, 0, 100};
+    const char *name = "unset";
+    for (const float *direction : {down, sideways}) {
+        EXPECT_FALSE(R_DrawModelBoneAxisAtTrace(-1, above, direction, 0, &name));
+        EXPECT_STREQ(name, "unset");
+    }
+    EXPECT_EQ(Frame()->lines.count, 0);
+}
+
 class CollisionDisplay : public RendererTest {
 protected:
     void TearDown() override
