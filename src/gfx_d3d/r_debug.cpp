@@ -55,6 +55,14 @@ template <typename T> bool EnsureArray(T **entries, int limit, const char *label
     return *entries != nullptr;
 }
 
+// The next free entry of the array (its memory taken on first use); null when full.
+template <typename T> T *NextEntry(DebugArray<T> *array, const char *label)
+{
+    if (array->count + 1 > array->limit || !EnsureArray(&array->entries, array->limit, label))
+        return nullptr;
+    return &array->entries[array->count++];
+}
+
 template <typename T> void FreeArray(T **entries)
 {
     void *block = *entries;
@@ -112,10 +120,10 @@ void CopyLists(DebugArray<T> *array, const T *first, int firstCount, const T *se
 
 void AddLineLocked(DebugGlobals *record, const float *start, const float *end, const float *color, int depthTest)
 {
-    DebugArray<trDebugLine_t> &lines = record->lines;
-    if (lines.count + 1 > lines.limit || !EnsureArray(&lines.entries, lines.limit, "R_AddDebugLine"))
+    trDebugLine_t *slot = NextEntry(&record->lines, "R_AddDebugLine");
+    if (!slot)
         return;
-    trDebugLine_t &line = lines.entries[lines.count++];
+    trDebugLine_t &line = *slot;
     std::memcpy(line.start, start, sizeof(line.start));
     std::memcpy(line.end, end, sizeof(line.end));
     std::memcpy(line.color, color, sizeof(line.color));
@@ -327,10 +335,10 @@ void R_AddDebugFrustum(DebugGlobals *record, const GfxViewParms *viewParms)
 void R_AddDebugString(DebugGlobals *record, const float *origin, const float *color, float scale, const char *text)
 {
     DebugLock lock;
-    DebugArray<trDebugString_t> &strings = record->strings;
-    if (strings.count + 1 > strings.limit || !EnsureArray(&strings.entries, strings.limit, "R_AddDebugString"))
+    trDebugString_t *slot = NextEntry(&record->strings, "R_AddDebugString");
+    if (!slot)
         return;
-    trDebugString_t &entry = strings.entries[strings.count++];
+    trDebugString_t &entry = *slot;
     std::memcpy(entry.xyz, origin, sizeof(entry.xyz));
     std::memcpy(entry.color, color, sizeof(entry.color));
     entry.scale = scale;
@@ -411,11 +419,11 @@ void R_AddDebugPlume(const float *origin, const float *color, int score, int sta
     if (!origin || !color || duration <= 0)
         return;
     DebugLock lock;
-    DebugArray<GfxDebugPlume> &plumes = debugGlobals.plumes;
-    plumes.limit = DEBUG_PLUME_LIMIT;
-    if (plumes.count + 1 > plumes.limit || !EnsureArray(&plumes.entries, plumes.limit, "(debugGlobalsEntry->plumes)"))
+    debugGlobals.plumes.limit = DEBUG_PLUME_LIMIT;
+    GfxDebugPlume *slot = NextEntry(&debugGlobals.plumes, "(debugGlobalsEntry->plumes)");
+    if (!slot)
         return;
-    GfxDebugPlume &plume = plumes.entries[plumes.count++];
+    GfxDebugPlume &plume = *slot;
     std::memcpy(plume.origin, origin, sizeof(plume.origin));
     std::memcpy(plume.color, color, sizeof(plume.color));
     plume.score = score;
