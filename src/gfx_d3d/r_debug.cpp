@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_trace.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -13,6 +15,7 @@
 #include "gfx_d3d/rb_services_tess.h"
 #include "physics/phys_debug_draw.h"
 #include "qcommon/cm_showcollision.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
@@ -37,6 +40,9 @@ DebugGlobals s_frameDebug;
 DebugPolySet s_globalPolys;
 // The global record of the shape the memory tracking knows as "debugGlobals".
 DebugGlobals debugGlobals;
+int s_frameDebugTime;
+int s_globalPolysOffered;
+int s_globalPolysStored;
 void (*s_brushesAndPatchesCallback)();
 
 template <typename T> bool EnsureArray(T **entries, int limit, const char *label)
@@ -47,6 +53,14 @@ template <typename T> bool EnsureArray(T **entries, int limit, const char *label
         *entries = static_cast<T *>(block);
     }
     return *entries != nullptr;
+}
+
+// The next free entry of the array (its memory taken on first use); null when full.
+template <typename T> T *NextEntry(DebugArray<T> *array, const char *label)
+{
+    if (array->count + 1 > array->limit || !EnsureArray(&array->entries, array->limit, label))
+        return nullptr;
+    return &array->entries[array->count++];
 }
 
 template <typename T> void FreeArray(T **entries)
@@ -106,10 +120,10 @@ void CopyLists(DebugArray<T> *array, const T *first, int firstCount, const T *se
 
 void AddLineLocked(DebugGlobals *record, const float *start, const float *end, const float *color, int depthTest)
 {
-    DebugArray<trDebugLine_t> &lines = record->lines;
-    if (lines.count + 1 > lines.limit || !EnsureArray(&lines.entries, lines.limit, "R_AddDebugLine"))
+    trDebugLine_t *slot = NextEntry(&record->lines, "R_AddDebugLine");
+    if (!slot)
         return;
-    trDebugLine_t &line = lines.entries[lines.count++];
+    trDebugLine_t &line = *slot;
     std::memcpy(line.start, start, sizeof(line.start));
     std::memcpy(line.end, end, sizeof(line.end));
     std::memcpy(line.color, color, sizeof(line.color));
@@ -232,6 +246,7 @@ void R_FreeDebugGlobals(DebugGlobals *record)
     FreeRecordArrays(record);
     DebugLock lock;
     FreePolySet(&s_globalPolys);
+    FreeArray(&debugGlobals.plumes);
     phys_debug_free_collision_store();
 }
 
@@ -320,10 +335,10 @@ void R_AddDebugFrustum(DebugGlobals *record, const GfxViewParms *viewParms)
 void R_AddDebugString(DebugGlobals *record, const float *origin, const float *color, float scale, const char *text)
 {
     DebugLock lock;
-    DebugArray<trDebugString_t> &strings = record->strings;
-    if (strings.count + 1 > strings.limit || !EnsureArray(&strings.entries, strings.limit, "R_AddDebugString"))
+    trDebugString_t *slot = NextEntry(&record->strings, "R_AddDebugString");
+    if (!slot)
         return;
-    trDebugString_t &entry = strings.entries[strings.count++];
+    trDebugString_t &entry = *slot;
     std::memcpy(entry.xyz, origin, sizeof(entry.xyz));
     std::memcpy(entry.color, color, sizeof(entry.color));
     entry.scale = scale;
@@ -355,8 +370,18 @@ void R_AddDebugPolygon(DebugPolySet *set, int vertexCount, const float (*vertice
 void R_AddDebugPolygonGlobal(int vertexCount, const float (*vertices)[3], const float *fillColor, bool fillDepthTest,
                              const float *outlineColor, bool outlineDepthTest)
 {
-    R_AddDebugPolygon(&s_globalPolys, vertexCount, vertices, fillColor, fillDepthTest, outlineColor,
-                      outlineDepthTest);
+    DebugLock lock;
+    const int before = s_globalPolys.polyCount;
+    AddPolygonLocked(&s_globalPolys, vertexCount, vertices, fillColor, fillDepthTest, outlineColor, outlineDepthTest);
+    ++s_globalPolysOffered;
+    s_globalPolysStored += s_globalPolys.polyCount - before;
+}
+
+void R_GetGlobalDebugPolygonCounts(int *offered, int *stored)
+{
+    DebugLock lock;
+    *offered = s_globalPolysOffered;
+    *stored = s_globalPolysStored;
 }
 
 void R_ClearDebugPolygons()
@@ -387,6 +412,54 @@ void R_CopyDebugSpheres(const trDebugSphere_t *first, int firstCount, const trDe
                         int secondCount, int capacity)
 {
     CopyLists(&s_frameDebug.externSpheres, first, firstCount, second, secondCount, capacity, "R_CopyDebugSpheres");
+}
+
+void R_AddDebugPlume(const float *origin, const float *color, int score, int startTime, int duration)
+{
+    if (!origin || !color || duration <= 0)
+        return;
+    DebugLock lock;
+    debugGlobals.plumes.limit = DEBUG_PLUME_LIMIT;
+    GfxDebugPlume *slot = NextEntry(&debugGlobals.plumes, "(debugGlobalsEntry->plumes)");
+    if (!slot)
+        return;
+    GfxDebugPlume &plume = *slot;
+    std::memcpy(plume.origin, origin, sizeof(plume.origin));
+    std::memcpy(plume.color, color, sizeof(plume.color));
+    plume.score = score;
+    plume.startTime = startTime;
+    plume.duration = duration;
+}
+
+void R_CopyDebugPlumes(int clientTime)
+{
+    DebugLock lock;
+    s_frameDebugTime = clientTime;
+    DebugArray<GfxDebugPlume> &list = debugGlobals.plumes;
+    for (int i = 0; i < list.count;) {
+        const GfxDebugPlume &plume = list.entries[i];
+        const int age = clientTime - plume.startTime;
+        if (age < 0 || age > plume.duration)
+            list.entries[i] = list.entries[--list.count];
+        else
+            ++i;
+    }
+    DebugArray<GfxDebugPlume> &frame = s_frameDebug.plumes;
+    frame.count = 0;
+    if (!list.count || !EnsureArray(&frame.entries, frame.limit, "(debugGlobalsEntry->plumes)"))
+        return;
+    frame.count = std::min(list.count, frame.limit);
+    std::memcpy(frame.entries, list.entries, sizeof(GfxDebugPlume) * frame.count);
+}
+
+int R_GetFrameDebugTime()
+{
+    return s_frameDebugTime;
+}
+
+int R_GetDebugPlumeListCount()
+{
+    return debugGlobals.plumes.count;
 }
 
 void R_AddGlobalDebugPolygonsToFrame()
@@ -424,6 +497,32 @@ void R_FreeDebugCopies()
     FreeArray(&s_frameDebug.externLines);
     FreeArray(&s_frameDebug.externSpheres);
     s_frameDebug.externStrings.limit = s_frameDebug.externLines.limit = s_frameDebug.externSpheres.limit = 0;
+}
+
+bool R_DrawModelBoneAxisAtTrace(int contentMask, const float *start, const float *direction, int boneIndex,
+                                const char **boneName)
+{
+    constexpr float kTraceLength = 262144.0f;
+    constexpr float kAxisLength = 30.0f;
+    vec3_t end;
+    for (int i = 0; i < 3; ++i)
+        end[i] = start[i] + direction[i] * kTraceLength;
+    TraceResults trace = {};
+    CG_TracePointDefaultFilter(&trace, start, end, ENTITYNUM_NONE, contentMask, false, nullptr);
+    if (trace.fraction >= 1.0f)
+        return false;
+    const int entityNum = Trace_GetEntityHitId(&trace);
+    if (entityNum == ENTITYNUM_WORLD || entityNum == ENTITYNUM_NONE)
+        return false;
+    vec3_t origin;
+    vec3_t axis[3];
+    const char *name = nullptr;
+    if (!CG_GetEntityBoneInfo(entityNum, boneIndex, origin, axis, &name))
+        return false;
+    R_AddDebugAxis(&s_frameDebug, origin, axis, kAxisLength, 1);
+    if (boneName)
+        *boneName = name;
+    return true;
 }
 
 void R_SetDebugBrushesAndPatchesCallback(void (*callback)())

@@ -93,6 +93,9 @@ void R_AddDebugPolygon(DebugPolySet *polySet, int vertexCount, const float (*ver
 void R_AddDebugPolygonGlobal(int vertexCount, const float (*vertices)[3], const float *fillColor, bool fillDepthTest,
                              const float *outlineColor, bool outlineDepthTest);
 void R_ClearDebugPolygons();
+// How many polygons were offered to the global set since the process started, and how many it
+// stored.
+void R_GetGlobalDebugPolygonCounts(int *offered, int *stored);
 const DebugPolySet *R_GetGlobalDebugPolygons();
 
 // The client's persistent and per-frame lists into the frame's record (capacity entries, the
@@ -103,6 +106,15 @@ void R_CopyDebugLines(const trDebugLine_t *first, int firstCount, const trDebugL
                       int capacity);
 void R_CopyDebugSpheres(const trDebugSphere_t *first, int firstCount, const trDebugSphere_t *second,
                         int secondCount, int capacity);
+// A rising number at origin shown for duration milliseconds of the client clock from startTime,
+// into the global record's plume list (dropped when full or duration is not positive).
+void R_AddDebugPlume(const float *origin, const float *color, int score, int startTime, int duration);
+// Frame end: plumes of the global list that have not started or have expired are removed (the
+// last moved into their place), the rest copied into the frame's record; the time is kept for
+// the back end (R_GetFrameDebugTime).
+void R_CopyDebugPlumes(int clientTime);
+int R_GetFrameDebugTime();
+int R_GetDebugPlumeListCount();
 // Frame end: the global polygon set joins the frame's record.
 void R_AddGlobalDebugPolygonsToFrame();
 // What the frame's record holds of the client's copies.
@@ -111,6 +123,12 @@ int R_GetDebugLineCopy(const trDebugLine_t **lines);
 int R_GetDebugSphereCopy(const trDebugSphere_t **spheres);
 // The client's copies released (client shutdown).
 void R_FreeDebugCopies();
+
+// Traces 262,144 units from start along direction with the client game's default-filter trace;
+// when the entity hit has a bone of that index, adds its axes (length 30, depth tested) to the
+// frame's record, stores the bone's name and returns true.
+bool R_DrawModelBoneAxisAtTrace(int contentMask, const float *start, const float *direction, int boneIndex,
+                                const char **boneName);
 
 // Set by the physics start-up; the back end calls it every scene.
 void R_SetDebugBrushesAndPatchesCallback(void (*callback)());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/cl_debug.h"
+#include "client/client.h"
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
 #include "gfx_d3d/r_debug.h"
@@ -192,6 +193,7 @@ void R_EndFrame()
     frontEndDataOut->viewInfoIndex = 0;
     ASSERT(rg.inFrame);
     CL_SubmitDebugData();
+    R_CopyDebugPlumes(cls.realtime);
     R_AddGlobalDebugPolygonsToFrame();
     CL_AgeClientDebugData();
     rg.inFrame = false;

@@ -1,9 +1,11 @@
 #include "gfx_d3d/rb_scene.h"
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_debug.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
@@ -281,6 +283,8 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
         ASSERT_MSG(gfxCmdBufSourceState.viewMode == VIEW_MODE_3D, "(gfxCmdBufSourceState.viewMode) = %i",
                    static_cast<int>(gfxCmdBufSourceState.viewMode));
     }
+    if (viewInfo)
+        RB_DrawDebug(R_GetFrameDebugGlobals(), &viewInfo->viewParms, R_GetFrameDebugTime());
     FlushState();
 }
 

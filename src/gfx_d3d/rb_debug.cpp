@@ -1,0 +1,219 @@
+#include "gfx_d3d/rb_debug.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_services_debug.h"
+#include "gfx_d3d/rb_tess.h"
+
+namespace {
+
+constexpr int MAX_SORTED_SPHERES = 256;
+constexpr int SPHERE_MAX_SIDES = 32;
+constexpr uint32_t DEBUG_PACKED_NORMAL = GFX_PACKED_NORMAL_2D;
+
+// The debug material chosen on the first batch (depth test, blend) and kept: -1 before it.
+int s_debugMaterialIndex = -1;
+
+void Normalize(float v[3])
+{
+    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f)
+        length = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        v[i] /= length;
+}
+
+void DrawPlumes(DebugGlobals *record, const GfxViewParms *viewParms, int clientTime)
+{
+    const DebugArray<GfxDebugPlume> &plumes = record->plumes;
+    for (int j = 0; j < plumes.count && plumes.entries; ++j) {
+        GfxDebugPlume &plume = plumes.entries[j];
+        const int age = clientTime - plume.startTime;
+        if (age < 0 || age > plume.duration)
+            continue;
+        plume.color[3] = RB_DebugPlumeFade(age, plume.duration);
+        const float swing = 4.0f * std::sin(static_cast<float>(age) * 0.012566371f + static_cast<float>(j));
+        float origin[3];
+        for (int k = 0; k < 3; ++k)
+            origin[k] = plume.origin[k] + viewParms->axis[1][k] * swing;
+        origin[2] += static_cast<float>(age) * 0.064f;
+        char text[16];
+        std::snprintf(text, sizeof(text), "%i", plume.score);
+        R_AddDebugString(record, origin, plume.color, 0.5f, text);
+    }
+}
+
+void DrawPolygons(DebugPolySet *set)
+{
+    if (!set->polyCount || !set->polys || !set->verts)
+        return;
+    for (int i = 0; i < set->polyCount; ++i) {
+        const GfxDebugPoly &poly = set->polys[i];
+        RB_BeginDebugTriangles(poly.faceDepthTest != 0, poly.faceColor[3] < 1.0f);
+        RB_AddDebugTriangleFan(poly.vertCount, set->verts + poly.firstVert, poly.faceColor, false);
+        RB_EndDebugTriangles();
+    }
+    // Outlines: one line per edge, batched like the debug lines.
+    for (int i = 0; i < set->polyCount; ++i)
+        RB_CheckTessOverflow(2 * set->polys[i].vertCount, 2 * set->polys[i].vertCount);
+    set->polyCount = 0;
+    set->vertCount = 0;
+}
+
+// The usable spheres of a list, farthest first.
+void DrawSpheres(const trDebugSphere_t *spheres, int count, const float *viewOrigin)
+{
+    if (!spheres)
+        return;
+    const trDebugSphere_t *sorted[MAX_SORTED_SPHERES];
+    int sortedCount = 0;
+    for (int i = 0; i < count && sortedCount < MAX_SORTED_SPHERES; ++i)
+        if (spheres[i].radius > 0.001f && spheres[i].sides >= 2)
+            sorted[sortedCount++] = &spheres[i];
+    auto distance = [viewOrigin](const trDebugSphere_t *s) {
+        float d = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            d += (s->center[k] - viewOrigin[k]) * (s->center[k] - viewOrigin[k]);
+        return d;
+    };
+    std::sort(sorted, sorted + sortedCount,
+              [&](const trDebugSphere_t *a, const trDebugSphere_t *b) { return distance(a) > distance(b); });
+    for (int i = 0; i < sortedCount; ++i) {
+        const int sides = std::min(sorted[i]->sides, SPHERE_MAX_SIDES) & ~1;
+        RB_CheckTessOverflow(sides * sides, 6 * sides * sides);
+    }
+}
+
+// Lines batched into line lists, flushed whenever the depth flag changes.
+void DrawLines(const trDebugLine_t *lines, int count)
+{
+    if (!lines)
+        return;
+    int depthTest = -1;
+    for (int i = 0; i < count; ++i) {
+        if (lines[i].depthTest != depthTest) {
+            RB_EndDebugTriangles();
+            depthTest = lines[i].depthTest;
+        }
+        RB_CheckTessOverflow(2, 2);
+    }
+    RB_EndDebugTriangles();
+}
+
+void DrawStrings(const trDebugString_t *strings, int count)
+{
+    for (int i = 0; i < count && strings; ++i)
+        RB_CheckTessOverflow(4, 6);
+}
+
+} // namespace
+
+float RB_DebugPlumeFade(int age, int duration)
+{
+    if (duration <= 0 || 2 * age <= duration)
+        return 1.0f;
+    return 2.0f - 2.0f * static_cast<float>(age) / static_cast<float>(duration);
+}
+
+void RB_DrawDebug(DebugGlobals *record, const GfxViewParms *viewParms, int clientTime)
+{
+    if (!record || !viewParms)
+        return;
+    DrawPlumes(record, viewParms, clientTime);
+    if (void (*callback)() = R_GetDebugBrushesAndPatchesCallback())
+        callback();
+    DrawPolygons(&record->polySet);
+    DrawSpheres(record->spheres.entries, record->spheres.count, viewParms->origin);
+    DrawSpheres(record->externSpheres.entries, record->externSpheres.count, viewParms->origin);
+    record->spheres.count = 0;
+    DrawLines(record->lines.entries, record->lines.count);
+    DrawLines(record->externLines.entries, record->externLines.count);
+    record->lines.count = 0;
+    DrawStrings(record->strings.entries, record->strings.count);
+    DrawStrings(record->externStrings.entries, record->externStrings.count);
+}
+
+void RB_BeginDebugTriangles(bool depthTest, bool blend)
+{
+    if (s_debugMaterialIndex < 0)
+        s_debugMaterialIndex = (depthTest ? 0 : 2) + (blend ? 1 : 0);
+    // No debug material is registered without a device: the batch has none and writes nothing.
+    RB_BeginSurface(nullptr, 0, 0);
+}
+
+void RB_AddDebugTriangleFan(int vertexCount, const float (*points)[3], const float *colour, bool unshaded)
+{
+    if (vertexCount < 3 || !points || !colour)
+        return;
+    const int indexCount = 3 * (vertexCount - 2);
+    if (!RB_CheckTessOverflow(vertexCount, indexCount) || !gfxCmdBufState.material)
+        return;
+    if (tess.vertexCount + vertexCount > TESS_VERTEX_LIMIT || tess.indexCount + indexCount > TESS_INDEX_LIMIT)
+        return;
+    float shaded[4];
+    if (vertexCount == 3 && !unshaded)
+        RB_ShadeDebugTriangleColor(points, colour, shaded);
+    else
+        std::copy(colour, colour + 4, shaded);
+    const uint32_t packed = Byte4PackRgba(shaded);
+    const int first = tess.vertexCount;
+    for (int i = 0; i < vertexCount; ++i)
+        RB_SetDebugTessVertex(points[i], packed, first + i);
+    for (int i = 2; i < vertexCount; ++i) {
+        tess.indices[tess.indexCount++] = static_cast<uint16_t>(first);
+        tess.indices[tess.indexCount++] = static_cast<uint16_t>(first + i);
+        tess.indices[tess.indexCount++] = static_cast<uint16_t>(first + i - 1);
+    }
+    tess.vertexCount += vertexCount;
+}
+
+void RB_ShadeDebugTriangleColor(const float (*points)[3], const float *colour, float *out)
+{
+    float a[3];
+    float b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = points[1][k] - points[0][k];
+        b[k] = points[2][k] - points[0][k];
+    }
+    float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    Normalize(n);
+    float s[3] = {0.0f, 0.0f, 0.0f};
+    if (rgp.world && rgp.world->sunLight)
+        std::copy(rgp.world->sunLight->dir, rgp.world->sunLight->dir + 3, s);
+    Normalize(s);
+    const float light = (std::max(n[0] * s[0] + n[1] * s[1] + n[2] * s[2], 0.2f) - 1.0f) * 0.75f + 1.0f;
+    for (int k = 0; k < 3; ++k)
+        out[k] = colour[k] * light;
+    out[3] = colour[3];
+}
+
+void RB_SetDebugTessVertex(const float *position, uint32_t packedColor, int vertexIndex)
+{
+    if (vertexIndex < 0 || vertexIndex >= TESS_VERTEX_LIMIT)
+        return;
+    GfxVertex &vertex = tess.verts[vertexIndex];
+    vertex.xyzw[0] = position[0];
+    vertex.xyzw[1] = position[1];
+    vertex.xyzw[2] = position[2];
+    vertex.xyzw[3] = 1.0f;
+    vertex.color = packedColor;
+    vertex.texCoord[0] = vertex.texCoord[1] = 0.0f;
+    vertex.normal = DEBUG_PACKED_NORMAL;
+}
+
+GfxTess *RB_GetDebugTess()
+{
+    return &tess;
+}
+
+void RB_EndDebugTriangles()
+{
+    if (gfxCmdBufState.material)
+        RB_EndTessSurface();
+}
