@@ -133,7 +133,8 @@ void Fuzz_Init()
         g.s1 = g.t1 = 1.0f;
     }
     static KerningPair kerning[2] = {{'A', 'V', -2}, {'V', 'A', -1}};
-    s_font = {"fonts/fuzz", 12, 0, 120, 2, s_fontMaterial->Technique(2).Pass(0x18000000, 0).Build(),
+    // The kerning count names the last pair.
+    s_font = {"fonts/fuzz", 12, 0, 120, 1, s_fontMaterial->Technique(2).Pass(0x18000000, 0).Build(),
               s_glowMaterial->Technique(2).Pass(0x18000000, 0).Build(), s_glyphs, kerning};
     s_iconEntry = {"button_a", 0, s_material, 16, 1.5f, 1.0f};
     s_icons = {"icons", 1, 0, &s_iconEntry, nullptr};

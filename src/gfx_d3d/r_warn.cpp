@@ -136,7 +136,7 @@ static void R_UpdateWarningFrameRate(int frame)
     s_rateSampled.store(true, std::memory_order_relaxed);
 }
 
-void R_WarnOncePerFrame(GfxWarningType warnType, ...)
+void R_WarnOncePerFrame(int warnType, ...)
 {
     ASSERT(r_warningRepeatDelay);
     ASSERT(static_cast<unsigned>(warnType) < static_cast<unsigned>(R_WARN_COUNT));

@@ -71,7 +71,8 @@ enum GfxWarningType : int {
 extern const dvar_t *r_warningRepeatDelay;
 
 void R_RegisterWarnDvars();
-void R_WarnOncePerFrame(GfxWarningType warnType, ...);
+// The warning type is an int: a variadic function's last named parameter must not be an enum.
+void R_WarnOncePerFrame(int warnType, ...);
 // The message of a warning index.
 const char *R_WarningFormat(int warnType);
 // Forgets the stamps and the rate estimate (renderer shutdown).
