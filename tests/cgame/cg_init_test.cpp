@@ -14,6 +14,7 @@
 #include "EffectsCore/fx_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
+#include "support/map_entity_text.h"
 #include "support/cg_harness.h"
 #include "support/engine_test_env.h"
 
@@ -31,22 +32,17 @@ bool AllZero(const void *data, size_t size)
 
 // While it lives the map's entity text places count client-side script origins, which the
 // start-up spawns as client-only entities.
-class MapFakeEntities {
-public:
-    explicit MapFakeEntities(int count) : m_saved(cm.mapEnts->entityString)
-    {
-        m_text = "{ \"classname\" \"worldspawn\" }\n";
-        for (int n = 0; n < count; ++n)
-            m_text += "{ \"classname\" \"script_origin\" \"clientside\" \"1\" }\n";
-        cm.mapEnts->entityString = m_text.data();
-    }
-    ~MapFakeEntities() { cm.mapEnts->entityString = m_saved; }
-    MapFakeEntities(const MapFakeEntities &) = delete;
-    MapFakeEntities &operator=(const MapFakeEntities &) = delete;
+std::string FakeEntitiesText(int count)
+{
+    std::string text = "{ \"classname\" \"worldspawn\" }\n";
+    for (int n = 0; n < count; ++n)
+        text += "{ \"classname\" \"script_origin\" \"clientside\" \"1\" }\n";
+    return text;
+}
 
-private:
-    std::string m_text;
-    char *m_saved;
+class MapFakeEntities : public MapEntityText {
+public:
+    explicit MapFakeEntities(int count) : MapEntityText(FakeEntitiesText(count)) {}
 };
 
 std::string InitError(CgHarness &harness)

@@ -16,6 +16,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/cm_local.h"
+#include "support/map_entity_text.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
 
@@ -45,22 +46,6 @@ const char kFixture[] =
     "{\n\"classname\" \"undertow_volume\"\n\"model\" \"*1\"\n\"force\" \"0 30 -40\"\n}\n"
     "{\n\"classname\" \"occlusion_override\"\n\"model\" \"*1\"\n\"origin\" \"100 0 0\"\n}\n";
 
-// Stands as the map's entity text while it lives.
-class MapText {
-public:
-    explicit MapText(std::string text) : m_text(std::move(text)), m_saved(cm.mapEnts->entityString)
-    {
-        cm.mapEnts->entityString = m_text.data();
-    }
-    ~MapText() { cm.mapEnts->entityString = m_saved; }
-    MapText(const MapText &) = delete;
-    MapText &operator=(const MapText &) = delete;
-
-private:
-    std::string m_text;
-    char *m_saved;
-};
-
 class CgSpawnTest : public testing::Test {
 protected:
     void TearDown() override { CG_ResetClientEntities(0, false); }
@@ -77,7 +62,7 @@ protected:
     // Spawns the map's entities again from text.
     void Respawn(const std::string &text)
     {
-        MapText map(text);
+        MapEntityText map(text);
         CG_ResetClientEntities(0, true);
     }
     static std::string Name(unsigned int value) { return value ? SL_ConvertToString(value) : ""; }
@@ -88,7 +73,7 @@ protected:
 TEST_F(CgSpawnTest, TheFixtureSpawnsThroughTheStartUp)
 {
     {
-        MapText map(kFixture);
+        MapEntityText map(kFixture);
         harness.Init();
     }
     // Two script objects and five triggers; the server's script model, the trigger without the
@@ -184,7 +169,7 @@ TEST_F(CgSpawnTest, AWorldOnlyOrEmptyTextSpawnsNothing)
 {
     harness.Init();
     {
-        MapText map("{ \"classname\" \"worldspawn\" \"gravity\" \"800\" }\n");
+        MapEntityText map("{ \"classname\" \"worldspawn\" \"gravity\" \"800\" }\n");
         CG_ResetClientEntities(0, true);
         EXPECT_EQ(G_GetEntityParsePoint(), CM_EntityString()) << "back at the start";
     }

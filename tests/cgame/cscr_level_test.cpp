@@ -18,6 +18,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/dvar.h"
+#include "support/map_entity_text.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
 
@@ -32,22 +33,6 @@ CScrHarness::Options LevelMain(const std::function<void(GscObjWriter &, GscFunct
     options.scripts.push_back(CScrHarness_Script(kLevelScript, "main", body));
     return options;
 }
-
-// The map's entity text replaced while it lives (the harness's map is loaded already).
-class MapEntityText {
-public:
-    explicit MapEntityText(std::string text) : m_text(std::move(text)), m_saved(cm.mapEnts->entityString)
-    {
-        cm.mapEnts->entityString = m_text.data();
-    }
-    ~MapEntityText() { cm.mapEnts->entityString = m_saved; }
-    MapEntityText(const MapEntityText &) = delete;
-    MapEntityText &operator=(const MapEntityText &) = delete;
-
-private:
-    std::string m_text;
-    char *m_saved;
-};
 
 // An actor type's client script whose precache counts its runs in a dvar and keeps its argument.
 CScrScriptFile DogTypeScript()

@@ -24,6 +24,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
+#include "support/map_entity_text.h"
 #include "support/cscr_harness.h"
 #include "support/engine_env.h"
 #include "support/xanim_writer.h"
@@ -86,21 +87,6 @@ CScrHarness::Options Level()
     return options;
 }
 
-class MapText {
-public:
-    explicit MapText(std::string text) : m_text(std::move(text)), m_saved(cm.mapEnts->entityString)
-    {
-        cm.mapEnts->entityString = m_text.data();
-    }
-    ~MapText() { cm.mapEnts->entityString = m_saved; }
-    MapText(const MapText &) = delete;
-    MapText &operator=(const MapText &) = delete;
-
-private:
-    std::string m_text;
-    char *m_saved;
-};
-
 void RunLevelFunction(const char *function, int entityArg)
 {
     unsigned int key = 0;
@@ -160,7 +146,7 @@ TEST(CScrLevelTypesEndToEnd, ALevelStartsItsTypesTriggersAndFiles)
         harness.Game().WriteFile(std::string("main_shared/xanim/") + anim,
                                  XAnimFileWriter().Frames(10).Framerate(30).Bytes());
     RegisterWindowBarrier();
-    MapText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"actor_robot\"\n}\n{\n\"classname\" "
+    MapEntityText text("{\n\"classname\" \"actor_dog\"\n}\n{\n\"classname\" \"actor_robot\"\n}\n{\n\"classname\" "
                  "\"actor_dog\"\n}\n{\n\"classname\" \"zbarrier_window\"\n}\n{\n\"classname\" "
                  "\"trigger_radius\"\n}\n");
     harness.Init();
@@ -229,7 +215,7 @@ TEST(CScrLevelTypes, TypesPastTheNumberingAreDroppedByName)
     for (int i = 0; i < 256; ++i)
         entities += "{\n\"classname\" \"actor_t" + std::to_string(i) + "\"\n}\n{\n\"classname\" \"zbarrier_b" +
                     std::to_string(i) + "\"\n}\n";
-    MapText text(entities);
+    MapEntityText text(entities);
     EnginePrintCapture prints;
     CScr_LoadEntityScripts();
     CScr_SetupClientZBarrierIndices();
