@@ -207,6 +207,9 @@ void Fuzz_One(const uint8_t *input, size_t size)
             args.push_back(ReadValue(in));
         CScrHarness::CallResult result = isFunction ? harness.Call(name, args) : harness.CallMethod(name, self, args);
         Release(result);
+        // A terminal script error drops the client game: no frame runs after it.
+        if (result.dropped)
+            return;
         // The frame: the entity pass, the scripts, then mixers, sound randoms and deletions.
         cg.frametime = 50;
         cg.time += 50;

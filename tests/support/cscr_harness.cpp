@@ -201,8 +201,10 @@ template <class Run> CScrHarness::CallResult CScrHarness::RunBuiltin(const std::
     result.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : "";
     // The error and its argument index go, as the VM clears them after reporting.
     Scr_ClearErrorMessage(kInst);
-    if (!completed)
+    if (!completed) {
         EngineEnv_ClearPendingError();
+        result.dropped = true;
+    }
     VariableValue out[8];
     const int count = ScrVarTest_EndBuiltinCall(kInst, base, out, 8);
     result.returned.assign(out, out + (count < 8 ? count : 8));

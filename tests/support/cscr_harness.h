@@ -62,6 +62,9 @@ public:
     struct CallResult {
         std::string error;
         std::vector<VariableValue> returned;
+        // The call ended in a drop (a terminal script error): the program would shut the client
+        // game down here.
+        bool dropped = false;
     };
     CallResult Call(const char *name, const std::vector<VariableValue> &args);
     // A builtin method called on self in the same way.
