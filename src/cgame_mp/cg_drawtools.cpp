@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -271,4 +272,12 @@ void CG_ParseCompassMapInfo(int localClientNum)
         if (size == 0.0f || !std::isfinite(size))
             size = 1000.0f;
     }
+}
+
+void CG_DrawTextWithFont(const Font *font, float x, float y, const char *text, const float *colour, float xScale,
+                         float yScale)
+{
+    if (!font || !text)
+        return;
+    R_AddCmdDrawText(text, TEXT_MAX_CHARS_UNLIMITED, font, x, y, xScale, yScale, 0.0f, colour, 0);
 }
