@@ -38,13 +38,11 @@ void RotateCorner(float cx, float cy, float ox, float oy, float cosA, float sinA
 void QueueVirtualQuad(const ScreenPlacement *placement, float verts[4][2], float quadW, const float *colour,
                       const Material *material)
 {
-    // The client's quad draw has no w term: quadW only matters to the renderer's own command.
-    (void)quadW;
     for (int i = 0; i < 4; ++i) {
         verts[i][0] *= placement->virtualToRealScale[0];
         verts[i][1] *= placement->virtualToRealScale[1];
     }
-    CL_DrawQuadPicPhysical(verts, colour, material);
+    CL_DrawQuadPicPhysical(verts, colour, material, quadW);
 }
 
 const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGlobals *cgameGlob)

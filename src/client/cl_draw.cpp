@@ -140,20 +140,24 @@ void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width
     CL_NotifyPicture(CL_DRAW_STRETCH_PIC_EXTRA, x, y, width, height, s0, t0, s1, t1, 0.0f, w, colour, material);
 }
 
-void CL_DrawStretchPicPhysicalDualPlay(float x, float y, float w, float width, float height, float s0, float t0,
-                                       float s1, float t1, const float *colour, const Material *material,
-                                       bool doubleWidth)
+void CL_DrawStretchPicPhysicalHalfHeight(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                         const float *colour, const Material *material)
 {
     if (CL_DualPlayActive()) {
-        if (doubleWidth) {
-            x -= width * 0.5f;
-            width *= 2.0f;
-        } else {
-            y += height * 0.25f;
-            height *= 0.5f;
-        }
+        y += h * 0.25f;
+        h *= 0.5f;
     }
-    CL_DrawStretchPicPhysicalNoAlphaTest(x, y, w, width, height, s0, t0, s1, t1, colour, material);
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPicPhysicalDoubleWidth(float x, float y, float w, float h, float s0, float t0, float s1,
+                                          float t1, const float *colour, const Material *material)
+{
+    if (CL_DualPlayActive()) {
+        x -= w * 0.5f;
+        w *= 2.0f;
+    }
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
 }
 
 void CL_DrawStretchPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
@@ -203,16 +207,17 @@ void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float
                      centerS + radiusST, centerT + radiusST, rotation, 0.0f, colour, material);
 }
 
-void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material)
+void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w)
 {
     if (CL_Transparent(colour))
         return;
-    R_AddCmdDrawQuadPic2D(verts, CL_ColourOrWhite(colour), material);
+    R_AddCmdDrawQuadPic(verts, w, CL_ColourOrWhite(colour), material);
     if (!s_drawSink)
         return;
     ClientDrawCall call{};
     call.kind = CL_DRAW_QUAD_PIC;
     std::memcpy(call.quad, verts, sizeof(call.quad));
+    call.extra = w;
     call.material = material;
     CL_NotifySink(call, colour);
 }
@@ -328,6 +333,7 @@ void CL_DrawTextPhysical1(const char *text, int maxChars, const Font *font, floa
                           float yScale, const float *colour, int style, float textPadding)
 {
     R_AddCmdDrawTextWithPadding(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, textPadding);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText1(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -343,6 +349,8 @@ void CL_DrawTextPhysical3(const char *text, int maxChars, const Font *font, floa
 {
     R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, cursorPos,
                                cursorLetter, 0.0f);
+    CL_NotifyText(CL_DRAW_TEXT_WITH_CURSOR, text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos,
+                  cursorLetter);
 }
 
 void CL_DrawText3(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -357,6 +365,7 @@ void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, floa
                           float yScale, const float *colour, int style, const float *glowColour, bool forceGlow)
 {
     R_AddCmdDrawTextWithGlow(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour, forceGlow);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -367,6 +376,7 @@ void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -387,6 +397,7 @@ void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffectA(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -406,9 +417,34 @@ void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxCha
                   int fxRedactDecayStartTime, int fxRedactDecayDuration)
 {
     ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysicalWithRedactEffect(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour,
+                                        fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                        fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
+}
+
+void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                             float xScale, float yScale, const float *colour, int style,
+                                             const float *glowColour, const Material *fxMaterial,
+                                             const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                             int fxDecayStartTime, int fxDecayDuration)
+{
+    R_AddCmdDrawTextWithEffectB(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
+                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
+}
+
+void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                         float xScale, float yScale, const float *colour, int style,
+                                         const float *glowColour, const Material *fxMaterial,
+                                         const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                         int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
+                                         int fxRedactDecayDuration)
+{
     R_AddCmdDrawTextWithRedact(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 Font *CL_RegisterFont(const char *fontName, int imageTrack)

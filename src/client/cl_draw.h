@@ -50,12 +50,13 @@ void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float
 // With the picture's vertex w (the other forms pass 1), drawn without the alpha test.
 void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width, float height, float s0, float t0,
                                           float s1, float t1, const float *colour, const Material *material);
-// As above; while two players share the screen (r_dualPlayActive) the picture is squashed to half
-// its height about its vertical centre, or with doubleWidth widened to twice its width about its
-// horizontal centre.
-void CL_DrawStretchPicPhysicalDualPlay(float x, float y, float w, float width, float height, float s0, float t0,
-                                       float s1, float t1, const float *colour, const Material *material,
-                                       bool doubleWidth = false);
+// While two players share the screen (r_dualPlayActive) the picture is squashed to half its
+// height about its vertical centre, or widened to twice its width about its horizontal centre;
+// otherwise a plain picture.
+void CL_DrawStretchPicPhysicalHalfHeight(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                         const float *colour, const Material *material);
+void CL_DrawStretchPicPhysicalDoubleWidth(float x, float y, float w, float h, float s0, float t0, float s1,
+                                          float t1, const float *colour, const Material *material);
 void CL_DrawStretchPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                        int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
                        const Material *material);
@@ -72,7 +73,8 @@ void CL_DrawStretchPicWithW(const ScreenPlacement *placement, float x, float y, 
 void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
                                 int vertAlign, float centerS, float centerT, float radiusST, float scaleFinalS,
                                 float scaleFinalT, float rotation, const float *colour, const Material *material);
-void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material);
+// w is the quad's vertex w.
+void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w = 1.0f);
 void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
                          float yScale, const float *colour, int style);
 void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -143,6 +145,19 @@ void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxCha
                   const float *glowColour, const Material *fxMaterial, const Material *fxMaterialGlow,
                   int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                   int fxRedactDecayStartTime, int fxRedactDecayDuration);
+
+// Real-pixel texts with the typewriter and the redact letter effects.
+void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                             float xScale, float yScale, const float *colour, int style,
+                                             const float *glowColour, const Material *fxMaterial,
+                                             const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                             int fxDecayStartTime, int fxDecayDuration);
+void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                         float xScale, float yScale, const float *colour, int style,
+                                         const float *glowColour, const Material *fxMaterial,
+                                         const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                         int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
+                                         int fxRedactDecayDuration);
 
 Font *CL_RegisterFont(const char *fontName, int imageTrack);
 void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,

@@ -89,8 +89,8 @@ TEST_F(ClientTextWrappers, PicturesQueueTheirCommandsAndTwoPlayersSquashTheDualP
 
     const bool dualPlay = Dvar_GetBool(r_dualPlayActive);
     Dvar_SetBool(r_dualPlayActive, true);
-    CL_DrawStretchPicPhysicalDualPlay(10, 20, 1, 8, 40, 0, 0, 1, 1, kWhite, nullptr);
-    CL_DrawStretchPicPhysicalDualPlay(10, 20, 1, 8, 40, 0, 0, 1, 1, kWhite, nullptr, true);
+    CL_DrawStretchPicPhysicalHalfHeight(10, 20, 8, 40, 0, 0, 1, 1, kWhite, nullptr);
+    CL_DrawStretchPicPhysicalDoubleWidth(10, 20, 8, 40, 0, 0, 1, 1, kWhite, nullptr);
     CL_DrawStretchPicDualPlay(&placement, 5, 10, 4, 20, 0, 0, 0, 0, 1, 1, kWhite, nullptr);
     CL_DrawStretchPicDualPlay(&placement, 5, 10, 4, 20, 0, SCRPLACE_ALIGN_FULLSCREEN, 0, 0, 1, 1, kWhite, nullptr);
     Dvar_SetBool(r_dualPlayActive, false);
