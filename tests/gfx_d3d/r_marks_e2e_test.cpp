@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_cells.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_marks.h"
+#include "gfx_d3d/r_marks_test_world.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_world.h"
 #include "gfx_d3d/r_world_test_support.h"
@@ -28,7 +29,7 @@ enum : int {
 
 // Bullet marks through the effects system's impact path on a loaded map: the floor of the world
 // (-64..64 at z = 0), a brush entity whose brush model is a square of half size 16 in its own
-// space, and a glass pane of half size 8; the renderer's own search cuts them.
+// space, a glass pane of half size 8 and a static model; the renderer's own search cuts them.
 class MarksEndToEnd : public FxMarksTest {
 protected:
     WorldDefaultMaterial m_default;
@@ -41,6 +42,12 @@ protected:
     GlassesClient *m_savedGlasses = nullptr;
     cpose_t m_entityPose{};
     int m_entityModel = 0;
+    // A static model the loaded world's cell lists: the model triangle (8,0)-(0,0)-(0,8) at (-40, -40).
+    Material m_modelSurface = MarksTest_Material("model_surface");
+    ManySurfaceModel m_model{1, &m_modelSurface};
+    GfxStaticModelDrawInst m_smodelDraw{};
+    GfxStaticModelInst m_smodelBounds{{-41, -41, -1}, {-31, -31, 1}, {-40, -40, 0}};
+    uint16_t m_cellSmodels[1] = {0};
 
     void SetUp() override
     {
@@ -126,6 +133,24 @@ protected:
         RendererTest_SetLoadForRenderer(savedLoad);
         ASSERT_NE(rgp.world, nullptr);
         ASSERT_EQ(rgp.world->dpvsPlanes.cellCount, 1);
+        AddStaticModel();
+    }
+
+    // Loose models carry no collision trees, so the model is placed in the loaded world here.
+    void AddStaticModel()
+    {
+        m_smodelDraw.model = &m_model.model;
+        Vec3Set(m_smodelDraw.origin, -40.0f, -40.0f, 0.0f);
+        m_smodelDraw.axis[0][0] = m_smodelDraw.axis[1][1] = m_smodelDraw.axis[2][2] = 1.0f;
+        m_smodelDraw.scale = 1.0f;
+        GfxWorld &w = *rgp.world;
+        GfxAabbTree &leaf = w.cells[0].aabbTree[0];
+        ASSERT_EQ(leaf.childCount, 0);
+        leaf.smodelIndexes = m_cellSmodels;
+        leaf.smodelIndexCount = 1;
+        w.dpvs.smodelCount = 1;
+        w.dpvs.smodelInsts = &m_smodelBounds;
+        w.dpvs.smodelDrawInsts = &m_smodelDraw;
     }
 
     // A bullet's impact facing up at the point, against the target entity when given.
@@ -155,7 +180,7 @@ protected:
     }
 };
 
-TEST_F(MarksEndToEnd, BulletMarksLandOnTheFloorABrushEntityAndAPane)
+TEST_F(MarksEndToEnd, BulletMarksLandOnTheFloorABrushEntityAPaneAndAStaticModel)
 {
     const float onFloor[3] = {-20.0f, 10.0f, 0.0f};
     Shoot(onFloor);
@@ -199,6 +224,30 @@ TEST_F(MarksEndToEnd, BulletMarksLandOnTheFloorABrushEntityAndAPane)
         }
     }
     EXPECT_EQ(paneMarks, 1) << "the floor under the pane takes its own mark";
+
+    // The static model: its mark in world space, in the model's own list.
+    const float onModel[3] = {-38.0f, -38.0f, 0.0f};
+    Shoot(onModel);
+    int modelMarks = 0;
+    for (const FxMark &mark : m_marks->marks) {
+        if (mark.frameCountDrawn == FX_MARK_FREE || FX_MarkType(&mark) != MARK_MODEL_TYPE_WORLD_MODEL)
+            continue;
+        ++modelMarks;
+        EXPECT_EQ(mark.context.modelIndex, 0);
+        // The mark's square (-42..-34) cut by the triangle's legs (x, y >= -40) and its long side
+        // (x + y <= -72): five points.
+        EXPECT_EQ(mark.pointCount, 5);
+        EXPECT_EQ(mark.triCount, 3);
+        for (const FxMarkPoint &p : Points(mark)) {
+            EXPECT_EQ(p.xyz[2], 0.0f);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_GE(p.xyz[k], -40.0f - 1e-3f);
+                EXPECT_LE(p.xyz[k], -34.0f + 1e-3f);
+            }
+            EXPECT_LE(p.xyz[0] + p.xyz[1], -72.0f + 1e-3f);
+        }
+    }
+    EXPECT_EQ(modelMarks, 1);
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
 

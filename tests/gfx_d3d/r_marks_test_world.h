@@ -12,8 +12,10 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "universal/com_pack.h"
 #include "universal/com_vector.h"
+#include "xanim/xmodel.h"
 
 struct MarksTestWorld {
     GfxWorld world{};
@@ -155,6 +157,63 @@ struct MarksTestWorld {
     {
         if (rgp.world == &world)
             rgp.world = nullptr;
+    }
+};
+
+// A collision tree of one leaf over triangle 0 of its list, for any box.
+struct WholeTree {
+    XSurfaceCollNode node{{0, 0, 0}, {65535, 65535, 65535}, 0, 0x8001};
+    XSurfaceCollLeaf leaf{0};
+    XSurfaceCollTree tree{};
+    WholeTree()
+    {
+        for (int k = 0; k < 3; ++k) {
+            tree.trans[k] = 1000.0f;
+            tree.scale[k] = 1.0f;
+        }
+        tree.nodeCount = 1;
+        tree.nodes = &node;
+        tree.leafCount = 1;
+        tree.leafs = &leaf;
+    }
+};
+
+inline GfxPackedVertex MarksTest_Vertex(float x, float y, float z)
+{
+    GfxPackedVertex v{};
+    Vec3Set(v.xyz, x, y, z);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    v.normal = Com_PackUnitVec3(up);
+    return v;
+}
+
+// A static model whose LOD 0 has `count` surfaces, each the floor triangle (8,0)-(0,0)-(0,8).
+struct ManySurfaceModel {
+    XModel model{};
+    std::vector<XSurface> surfs;
+    std::vector<Material *> skins;
+    GfxPackedVertex verts[3] = {MarksTest_Vertex(8, 0, 0), MarksTest_Vertex(0, 0, 0), MarksTest_Vertex(0, 8, 0)};
+    uint16_t tris[1][3] = {{0, 1, 2}};
+    WholeTree tree;
+    XSurfaceVertList list{0, 3, 0, 1, &tree.tree};
+
+    ManySurfaceModel(int count, Material *material) : surfs(count), skins(count, material)
+    {
+        for (XSurface &s : surfs) {
+            s.vertListCount = 1;
+            s.vertList = &list;
+            s.vertCount = 3;
+            s.triCount = 1;
+            s.triIndices = tris;
+            s.verts0 = verts;
+            s.flags = XSURFACE_FLAG_SKINNED; // no bar to static models
+        }
+        model.name = "many_surfaces";
+        model.numLods = 1;
+        model.numsurfs = uint8_t(count);
+        model.surfs = surfs.data();
+        model.surfMaterials = skins.data();
+        model.lodInfo[0].numsurfs = uint16_t(count);
     }
 };
 
