@@ -14,23 +14,11 @@
 
 namespace {
 
-const float kUp[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+const auto &kUp = kMarksTestUp;
 
-class MarksModelsTest : public testing::Test {
+class MarksModelsTest : public testing::Test, protected MarksSearchFixture {
 protected:
-    MarksTestWorld m_world;
-    Material m_surface = MarksTest_Material("surface");
-    Material m_mark = MarksTest_Material("mark");
-    std::vector<MarkBatch> m_batches;
-    MarkFragmentTri m_tris[255];
-    MarkFragmentPoint m_points[765];
-
     void SetUp() override { RendererTest_EnsureDvars(); }
-    void Run(MarkInfo *info)
-    {
-        m_batches.clear();
-        R_MarkFragments(info, MarksTest_CollectBatch, &m_batches, 255, m_tris, 765, m_points);
-    }
 };
 
 TEST_F(MarksModelsTest, AStaticModelIsMarkedOnItsFirstSixtyFourSurfacesInOneWorldBatch)
@@ -43,7 +31,7 @@ TEST_F(MarksModelsTest, AStaticModelIsMarkedOnItsFirstSixtyFourSurfacesInOneWorl
     const float origin[3] = {12, 2, 0}, extra[3] = {};
     R_MarkFragments_Begin(&info, MARK_FRAGMENTS_AGAINST_MODELS, origin, kUp, 1.0f, extra, &m_mark);
     EXPECT_EQ(info.smodelCount, 1) << "listed in both cells, collected once";
-    Run(&info);
+    Search(&info);
     ASSERT_EQ(m_batches.size(), 1u);
     const MarkBatch &b = m_batches[0];
     std::vector<int> surfaces;
@@ -72,15 +60,10 @@ TEST_F(MarksModelsTest, AStaticModelIsMarkedOnItsFirstSixtyFourSurfacesInOneWorl
 
 // The skinning fixture's model with collision trees on its rigid surface's two vertex lists
 // (bones 0 and 1) and a material on every surface.
-class MarksDObjTest : public SkinDObjTest {
+class MarksDObjTest : public SkinDObjTest, protected MarksSearchFixture {
 protected:
-    Material m_surface = MarksTest_Material("surface");
-    Material m_mark = MarksTest_Material("mark");
     Material *m_skins[SKIN_FIXTURE_SURFS] = {&m_surface, &m_surface, &m_surface};
     WholeTree m_trees[2];
-    std::vector<MarkBatch> m_batches;
-    MarkFragmentTri m_tris[255];
-    MarkFragmentPoint m_points[765];
 
     void SetUp() override
     {
@@ -99,8 +82,7 @@ protected:
             EXPECT_TRUE(R_MarkFragments_AddViewmodelDObj(&info, obj, &pose));
         else
             EXPECT_TRUE(R_MarkFragments_AddDObj(&info, obj, &pose, 5));
-        m_batches.clear();
-        R_MarkFragments(&info, MarksTest_CollectBatch, &m_batches, 255, m_tris, 765, m_points);
+        Search(&info);
     }
 };
 
@@ -171,11 +153,11 @@ TEST_F(MarksModelsTest, GlassFragmentsComeBackInWorldSpace)
     MarkInfo info;
     const float origin[3] = {52.0f, -2.0f, 10.0f}, extra[3] = {};
     R_MarkFragments_Begin(&info, MARK_FRAGMENTS_AGAINST_BRUSHES, origin, kUp, 1.0f, extra, &m_mark);
-    Run(&info);
+    Search(&info);
     // Shattered panes are not searched.
     clGlasses->glasses[0].stateWord = GLASS_SHATTERED;
     std::vector<MarkBatch> pristine = m_batches;
-    Run(&info);
+    Search(&info);
     EXPECT_TRUE(m_batches.empty());
     GlassCl_Destroy(clGlasses);
     clGlasses = saved;

@@ -25,17 +25,10 @@ void EnsureDvars()
         FX_RegisterDvars();
 }
 
-const float kUp[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+const auto &kUp = kMarksTestUp;
 
-class MarksTest : public testing::Test {
+class MarksTest : public testing::Test, protected MarksSearchFixture {
 protected:
-    MarksTestWorld m_world;
-    Material m_surface = MarksTest_Material("surface");
-    Material m_mark = MarksTest_Material("mark");
-    std::vector<MarkBatch> m_batches;
-    MarkFragmentTri m_tris[255];
-    MarkFragmentPoint m_points[765];
-
     void SetUp() override { EnsureDvars(); }
 
     // The floor triangle (0,0)-(8,0)-(0,8) at z = 0, facing up.
@@ -51,16 +44,11 @@ protected:
         const float extra[3] = {};
         R_MarkFragments_Begin(info, against, origin, axis, radius, extra, material ? material : &m_mark);
     }
-    void Run(MarkInfo *info, int maxTris = 255, int maxPoints = 765)
-    {
-        m_batches.clear();
-        R_MarkFragments(info, MarksTest_CollectBatch, &m_batches, maxTris, m_tris, maxPoints, m_points);
-    }
     void MarkBrushes(const float origin[3], float radius, Material *material = nullptr, const float (*axis)[3] = kUp)
     {
         MarkInfo info;
         Begin(&info, MARK_FRAGMENTS_AGAINST_BRUSHES, origin, radius, material, axis);
-        Run(&info);
+        Search(&info);
     }
     size_t TotalTris() const
     {
@@ -197,7 +185,7 @@ TEST_F(MarksTest, SixPlanesCutAHexagonAndItsRoomIsThreeTimesItsTriangles)
         MarkInfo info;
         Begin(&info, MARK_FRAGMENTS_AGAINST_BRUSHES, origin, 2.0f);
         PrintCapture capture;
-        Run(&info, slots, 765);
+        Search(&info, slots, 765);
         EXPECT_EQ(m_batches.size(), expected) << slots;
         EXPECT_EQ(capture.Text().find("R_MarkFragments: Too many triangles to mark, max 11 radius 2.00 at 0.00 0.00 "
                                       "0.00") != std::string::npos,
@@ -305,7 +293,7 @@ TEST_F(MarksTest, BrushEntityFragmentsComeInEntitySpace)
     const float origin[3] = {100.5f, 1.0f, 50.0f};
     Begin(&info, MARK_FRAGMENTS_AGAINST_BRUSHES, origin, 4.0f);
     EXPECT_TRUE(R_MarkFragments_AddBModel(&info, &m_world.models[model], &pose, 77));
-    Run(&info);
+    Search(&info);
     ASSERT_EQ(m_batches.size(), 1u) << "the world floor is out of reach, the entity's batch comes alone";
     const MarkBatch &batch = m_batches[0];
     EXPECT_EQ(batch.tris[0].context.modelTypeAndSurf, MARK_MODEL_TYPE_ENT_BRUSH);
@@ -340,7 +328,7 @@ TEST_F(MarksTest, RequestsOfNoFiniteBoxOrMaterialFindNothing)
             MarkInfo info;
             const float extra[3] = {};
             R_MarkFragments_Begin(&info, against, c.origin, kUp, c.radius, extra, c.material ? &m_mark : nullptr);
-            Run(&info);
+            Search(&info);
             EXPECT_TRUE(m_batches.empty());
         }
     }

@@ -247,3 +247,22 @@ inline Material MarksTest_Material(const char *name, uint32_t gameFlags = 0, uin
     m.info.sortKey = sortKey;
     return m;
 }
+
+// Marks straight above (+z), the mark's texture axis along +x.
+inline constexpr float kMarksTestUp[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+
+// A world, a surface and a mark material, and the batches of the last search.
+struct MarksSearchFixture {
+    MarksTestWorld m_world;
+    Material m_surface = MarksTest_Material("surface");
+    Material m_mark = MarksTest_Material("mark");
+    std::vector<MarkBatch> m_batches;
+    MarkFragmentTri m_tris[255];
+    MarkFragmentPoint m_points[765];
+
+    void Search(MarkInfo *info, int maxTris = 255, int maxPoints = 765)
+    {
+        m_batches.clear();
+        R_MarkFragments(info, MarksTest_CollectBatch, &m_batches, maxTris, m_tris, maxPoints, m_points);
+    }
+};
