@@ -276,6 +276,7 @@ void R_SetupRefdef(const refdef_t *refdef)
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
+    // Frame step still to come with the fog and sun code: R_UpdateFogVolumes, R_SetupFog, R_SetupSun.
 }
 
 void R_SetSceneParmsExtraCam(const refdef_t *refdef, GfxSceneParms *sceneParms)
@@ -394,6 +395,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
     R_SetView(refdef->localClientNum, refdef->vieworg, refdef->viewaxis[0]);
+    // Frame step still to come with the volume code: R_UpdateExposure, R_UpdateShadowVolumes.
     GfxSceneParms sceneParms;
     R_SetSceneParms(refdef, &sceneParms);
     R_SetLodParms(refdef, &rg.correctedLodParms[refdef->localClientNum]);
@@ -428,6 +430,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
+    // Frame steps still to come with their code: the view's shader constants (sky, sun, fog, wind)
+    // and post effects, then R_AddSkyModel at the view origin.
     SetupVisibleLights(viewInfo);
     R_InitSceneDrawSurfStages();
     R_InitialEntityCulling();
