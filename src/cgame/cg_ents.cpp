@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -44,6 +45,8 @@
 namespace {
 
 constexpr int kStuckWaits = 100;
+// Ground entity numbers from 1022 on are the world and none.
+constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
 constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
@@ -122,6 +125,26 @@ void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
             break;
     }
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
+}
+
+// With debug_mover: how far each player standing on a mover is from it along y.
+void PrintPlayersOnMovers(int localClientNum, const snapshot_t *next)
+{
+    if (!debug_mover || !Dvar_GetBool(debug_mover))
+        return;
+    for (int i = 0; i < next->numEntities; ++i) {
+        const entity_state_t &es = next->entities[i];
+        const int ground = es.groundEntityNum;
+        if (es.eType != ET_PLAYER || ground < 0 || ground >= kEntityNumWorld)
+            continue;
+        const centity_t *mover = CG_GetEntity(localClientNum, ground);
+        if (!BG_FindClientPositionHistory(localClientNum, mover))
+            continue;
+        const float playerY = CG_GetEntity(localClientNum, es.number)->pose.origin[1];
+        const float moverY = mover->pose.origin[1];
+        Com_Printf(10, "AddPacketEnts (%d %d): %6.2f %6.2f d(%6.2f)\n", es.number, ground, playerY, moverY,
+                   std::fabs(playerY - moverY));
+    }
 }
 
 } // namespace
@@ -564,6 +587,7 @@ int CG_AddPacketEntities(int localClientNum)
     CG_ProcessFootstepEvents(localClientNum, cgameGlob);
     if (CG_NextSnapChanged(localClientNum))
         CG_ProcessSnapshotEvents(localClientNum);
+    PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
 }

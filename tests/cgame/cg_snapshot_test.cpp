@@ -727,3 +727,24 @@ TEST_F(CgSnapshotTest, AClientTriggerIsFiledInTheCollisionTreeOnceAndDrawnOnAsk)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, DebugMoverPrintsPlayersStandingOnMoversOnly)
+{
+    snapshot_t &s = feed.Add(100);
+    entity_state_t &mover = feed.AddEntity(s, 90, ET_SCRIPTMOVER);
+    mover.lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
+    mover.lerp.pos.trBase[1] = 8.0f;
+    feed.AddEntity(s, 3, ET_PLAYER).groundEntityNum = 90;
+    feed.AddEntity(s, 4, ET_PLAYER).groundEntityNum = 1022;
+    feed.AddEntity(s, 5, ET_PLAYER).groundEntityNum = 31; // not a mover
+    EngineEnv_SetBool("debug_mover", true);
+    EnginePrintCapture capture;
+    ASSERT_EQ(Frame(100), 1);
+    EngineEnv_SetBool("debug_mover", false);
+    EXPECT_EQ(capture.Count("AddPacketEnts ("), 1) << capture.Text();
+    EXPECT_TRUE(capture.Saw("AddPacketEnts (3 90):   0.00   8.00 d(  8.00)\n")) << capture.Text();
+}
+
+} // namespace
