@@ -9,6 +9,8 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_timers.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -307,17 +309,17 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
     if (viewInfo->sunShadowActive) {
         RB_BeginGpuTimer(timer("SunShadow0"));
-        RB_DrawSunShadowMaps(data, viewInfo);
+        RB_SunShadowMaps(data, viewInfo);
         RB_EndGpuTimer();
         RB_BeginGpuTimer(timer("SpotShadow0"));
-        RB_DrawSpotShadowMaps(data, viewInfo);
+        RB_SpotShadowMaps(data, viewInfo);
         RB_EndGpuTimer();
     }
     RB_ClearSceneRenderTarget(viewInfo);
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_DEPTH_HACK, 1, R_DrawLit, DRAW_LIST_DEPTH_HACK, "DEPTH_HACK",
                             DRAW_LIST_DEPTH_HACK, timer("Depth Hack"));
     if (!extra)
-        RB_DrawDepthPrepass(data, viewInfo);
+        RB_DepthPrepass(data, viewInfo);
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_BSP, 1, R_DrawLitBsp, DRAW_LIST_LIT_BSP, "LIT_BSP",
                             DRAW_LIST_LIT_BSP, timer("Lit BSP"));
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_STATIC_MODEL, 1, R_DrawLitStaticModel,
