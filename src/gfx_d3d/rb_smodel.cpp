@@ -67,7 +67,10 @@ void WriteLighting(const GfxStaticModelDrawInst *inst, GfxCmdBufState *state)
         for (int i = 0; i < 4; ++i)
             lighting[row][i] = R_UnpackStaticModelLighting(inst->packedLighting[row * 4 + i]);
     }
-    R_ModelLightingCoordsForHandle(inst->lightingHandle, &lighting[3][0], &lighting[3][1]);
+    lighting[3][0] = lighting[3][1] = 0.0f;
+    // A handle the frame did not assign (the map's) reads the first texel block's place.
+    if (inst->lightingHandle >= 1 && inst->lightingHandle <= modelLightGlob.totalEntryLimit)
+        R_ModelLightingCoordsForHandle(inst->lightingHandle, &lighting[3][0], &lighting[3][1]);
     lighting[3][2] = 0.5f;
     lighting[3][3] = static_cast<float>(inst->lightingByte) / 255.0f;
     R_SetVertexConstants(state, SMODEL_CBUFFER, SMODEL_CBUFFER_LIGHTING, lighting, sizeof(lighting));

@@ -295,6 +295,7 @@ void R_GPU_InitTimers(ID3D11Device *device)
     R_GPU_ShutdownTimers();
     s_gpu.device = device;
     s_gpu.initialized = true;
+    s_gpu.resolvedFrame = GPU_TIMER_FRAME_COUNT - 1;
     for (GpuTimeStamp &stamp : s_gpu.timeStamps) {
         stamp.next = s_gpu.firstFreeTimeStamp;
         s_gpu.firstFreeTimeStamp = &stamp;
@@ -320,10 +321,11 @@ void R_GPU_ShutdownTimers()
 
 void R_GPU_SetDisplayStyle(int style)
 {
-    s_gpu.style = style >= 0 && style < GPU_TIMER_STYLE_COUNT ? style : 0;
+    const int valid = style >= 0 && style < GPU_TIMER_STYLE_COUNT ? style : 0;
     // The pool is made the first time timers are shown, on the device of that time.
-    if (s_gpu.style && !s_gpu.initialized)
+    if (valid && !s_gpu.initialized)
         R_GPU_InitTimers(dx.device);
+    s_gpu.style = valid;
 }
 
 int R_GPU_GetDisplayStyle()
@@ -409,13 +411,14 @@ void R_GPU_DrawTimers()
         for (GpuTimer &timer : s_gpu.frames[f].timers)
             FreeTimeStamps(&timer);
     }
-    if (newest != s_gpu.resolvedFrame || s_gpu.frames[newest].timers[0].firstTimeStamp) {
+    if (newest != s_gpu.resolvedFrame) {
         ResolveFrame(newest);
         s_gpu.resolvedFrame = newest;
     }
     if (s_gpu.style == kStyleDrawsNothing)
         return;
-    if (!s_gpu.font)
+    // Text lines go to the console; only the on-screen graph needs its font.
+    if (!s_gpu.font && s_styleTypes[s_gpu.style] != PERF_TIMER_TYPE_TEXT)
         s_gpu.font = R_RegisterFont("consoleFont", 0);
     static const char *shortNames[GPU_TIMER_COUNT];
     static const char *longNames[GPU_TIMER_COUNT];
