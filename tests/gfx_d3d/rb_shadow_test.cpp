@@ -1,9 +1,11 @@
 // The depth-only passes before the lit passes and the shadow-map displays.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_shadow.h"
 #include "qcommon/dvar.h"
@@ -110,6 +112,45 @@ TEST_F(RbShadowTest, APrepassOfEmptyListsDrawsNothing)
     ASSERT_NE(nullptr, dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS]);
     dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS]->Release();
     dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS] = nullptr;
+}
+
+TEST_F(RbShadowTest, RecordedSunAndSpotMapsRunBeforeThePrepassAndTheLitPasses)
+{
+    GfxWorld world = {};
+    world.sunPrimaryLightIndex = 1;
+    GfxWorld *savedWorld = rgp.world;
+    rgp.world = &world;
+    GfxBackEndData *data = m_frame.Data();
+    data->shadowableLightHasShadowMap[1] = 1;
+    data->spotShadowCount = 1;
+    data->spotShadows[0].backEndByte = R_RENDERTARGET_SHADOWMAP_SPOT;
+    data->spotShadows[0].clear = 1;
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SUN] = {nullptr, {kView, nullptr}, 512, 1024, 0};
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT] = {nullptr, {kView, nullptr}, 1024, 1024, 0};
+    gfxRenderTargets[R_RENDERTARGET_FLOAT_Z] = {nullptr, {kView, nullptr}, 640, 480, 0};
+    Unlit("pc_resolve_floatz1");
+    dx.multiSampleCount = 1;
+    const int types[] = {CMDBUF_SUN_SHADOW_0, CMDBUF_SUN_SHADOW_0 + 1, CMDBUF_SPOT_SHADOW_0, CMDBUF_DEPTH_PREPASS};
+    m_frame.DeferredContexts({types[0], types[1], types[2], types[3]});
+    std::vector<const void *> lists;
+    for (int type : types) {
+        GfxDrawDepthCmd cmd = {data, data->viewCmdBufs[0].cmdBufs, m_frame.View(), static_cast<uint8_t>(type), {}};
+        R_DrawDepthCmd(&cmd);
+        lists.push_back(dx.cmdBuf[0].list[type]);
+    }
+    m_frame.View()->sunShadowActive = true;
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    std::vector<const void *> executed;
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(calls[i].name, "ExecuteCommandList"))
+            executed.push_back(calls[i].objects[0]);
+    }
+    EXPECT_EQ(lists, executed) << "both sun partitions, the spot map, then the pre-pass";
+    dx.multiSampleCount = 0;
+    rgp.world = savedWorld;
 }
 
 } // namespace
