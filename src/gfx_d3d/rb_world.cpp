@@ -56,7 +56,8 @@ struct PendingDraw {
     }
 };
 
-const GfxSurface *WorldSurface(uint32_t index, const GfxCmdBufState *state)
+// Lit draws use the surfaces' own material; depth draws may use the shared depth material.
+const GfxSurface *WorldSurface(uint32_t index, const GfxCmdBufState *state, bool lit)
 {
     const GfxWorld *world = rgp.world;
     if (!world || !world->dpvs.surfaces)
@@ -67,7 +68,7 @@ const GfxSurface *WorldSurface(uint32_t index, const GfxCmdBufState *state)
     if (static_cast<int>(index) >= world->surfaceCount)
         return nullptr;
     const GfxSurface *surf = &world->dpvs.surfaces[index];
-    ASSERT(surf->material == state->material);
+    ASSERT(!lit || surf->material == state->material);
     return surf;
 }
 
@@ -77,7 +78,8 @@ bool PassSamples(const GfxCmdBufState *state, int customSampler)
 }
 
 // Calls visit(surface) for every surface of every group; the stream's own checks are ours.
-template <typename Visit> void WalkGroups(const uint32_t *groups, const GfxCmdBufState *state, Visit visit)
+template <typename Visit>
+void WalkGroups(const uint32_t *groups, const GfxCmdBufState *state, bool lit, Visit visit)
 {
     for (const uint32_t *at = groups; at && *at;) {
         const uint32_t count = at[0];
@@ -85,7 +87,7 @@ template <typename Visit> void WalkGroups(const uint32_t *groups, const GfxCmdBu
         ASSERT(deafbeef == 0xDEADBEEF);
         const auto *indices = reinterpret_cast<const uint16_t *>(at + 2);
         for (uint32_t i = 0; i < count; ++i) {
-            if (const GfxSurface *surf = WorldSurface(indices[i], state))
+            if (const GfxSurface *surf = WorldSurface(indices[i], state, lit))
                 visit(surf);
         }
         at += 2 + (count + 1) / 2;
@@ -205,7 +207,7 @@ void R_DrawBspDrawSurfsLit(const uint32_t *groups, GfxCmdBufContext context)
     int vertexOffset = -1;
     int lightmap = GFX_LIGHTMAP_NONE;
     int probe = GFX_REFLECTION_PROBE_NONE;
-    WalkGroups(groups, context.state, [&](const GfxSurface *surf) {
+    WalkGroups(groups, context.state, true, [&](const GfxSurface *surf) {
         const bool sameLighting = !showConflicts && surf->lightmapIndex == lightmap && surf->reflectionProbeIndex == probe;
         if (!RunsOn(draw, surf, vertexOffset) || !sameLighting)
             BeginSurfaceDraw(context.state, surf, &vertexOffset, &draw);
@@ -225,7 +227,7 @@ void R_DrawBspDrawSurfs(const uint32_t *groups, GfxCmdBufContext context)
         return;
     PendingDraw draw;
     int vertexOffset = -1;
-    WalkGroups(groups, context.state, [&](const GfxSurface *surf) {
+    WalkGroups(groups, context.state, false, [&](const GfxSurface *surf) {
         if (!RunsOn(draw, surf, vertexOffset))
             BeginSurfaceDraw(context.state, surf, &vertexOffset, &draw);
         AddSurface(&draw, surf);
