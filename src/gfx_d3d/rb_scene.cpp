@@ -61,12 +61,8 @@ void FlushState()
 void DrawImmediate(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, GfxDrawListFunc draw,
                    int drawListType)
 {
-    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
-    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
-    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
-    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    R_InitImmediateCmdBuf(data, &cmdBuf);
+    GfxCmdBuf cmdBuf = RB_ImmediateCmdBuf(data, viewInfo, cmdBufType);
     draw(data, viewInfo, &cmdBuf, drawListType);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
@@ -160,6 +156,16 @@ GfxViewCmdBufs *RB_ViewCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo
 void R_InitImmediateCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf)
 {
     cmdBuf->device = dx.context;
+}
+
+GfxCmdBuf RB_ImmediateCmdBuf(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType)
+{
+    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
+    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
+    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
+    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
+    R_InitImmediateCmdBuf(data, &cmdBuf);
+    return cmdBuf;
 }
 
 void RB_ExecuteCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf, const char *)

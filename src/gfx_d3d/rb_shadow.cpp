@@ -160,12 +160,8 @@ bool ExecutePending(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBu
 
 template <typename Draw> void DrawImmediate(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, Draw draw)
 {
-    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
-    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
-    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
-    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    R_InitImmediateCmdBuf(data, &cmdBuf);
+    GfxCmdBuf cmdBuf = RB_ImmediateCmdBuf(data, viewInfo, cmdBufType);
     draw(&cmdBuf);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
@@ -248,21 +244,11 @@ void R_DrawDepthCmd(void *data)
 {
     auto *cmd = static_cast<GfxDrawDepthCmd *>(data);
     ASSERT(cmd);
-    if (!cmd || !cmd->cmdData || !cmd->viewInfo || !cmd->cmdBufs || cmd->cmdBufType >= GFX_CMDBUF_COUNT)
+    if (!cmd)
         return;
-    // The command buffers must be the view's records of the command's own frame data.
-    const auto *first = reinterpret_cast<const uint8_t *>(&cmd->cmdData->viewCmdBufs[0]);
-    const auto *last = reinterpret_cast<const uint8_t *>(&cmd->cmdData->viewCmdBufs[GFX_CMDBUF_VIEW_COUNT]);
-    const auto *at = reinterpret_cast<const uint8_t *>(cmd->cmdBufs);
-    ASSERT(at >= first && at < last);
-    if (at < first || at >= last)
+    GfxCmdBuf *cmdBuf = R_BeginWorkerCmdBuf(cmd->cmdData, cmd->cmdBufs, cmd->viewInfo, cmd->cmdBufType);
+    if (!cmdBuf)
         return;
-    GfxCmdBuf *cmdBuf = &cmd->cmdBufs[cmd->cmdBufType];
-    if (ID3D11DeviceContext *context = cmdBuf->device) {
-        context->VSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
-        context->PSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
-        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    }
     const int type = cmd->cmdBufType;
     if (type == CMDBUF_SUN_SHADOW_0 || type == CMDBUF_SUN_SHADOW_0 + 1)
         R_DrawSunShadowMap(cmd->viewInfo, type - CMDBUF_SUN_SHADOW_0, cmdBuf);
