@@ -187,7 +187,7 @@ bool DualPlayEnabled()
     return CG_DvarBool("r_dualPlayEnable", false);
 }
 
-void DrawHudElemPerkIcons(const hudelem_t *elem, const cg_hudelem_t *cghe, const int *collections, int count,
+void CG_DrawHudElemPerkIcons(const hudelem_t *elem, const cg_hudelem_t *cghe, const int *collections, int count,
                           int row)
 {
     const float w = CG_HudElemScaledWidth(elem, cghe);
@@ -211,7 +211,7 @@ void DrawHudElemPerkIcons(const hudelem_t *elem, const cg_hudelem_t *cghe, const
     }
 }
 
-void DrawHudElemPerkText(const hudelem_t *elem, const ScreenPlacement *placement, const cg_hudelem_t *cghe,
+void CG_DrawHudElemPerkText(const hudelem_t *elem, const ScreenPlacement *placement, const cg_hudelem_t *cghe,
                          const int *collections, int count, int row)
 {
     static float s_perkGlow[4];
@@ -247,7 +247,7 @@ void DrawHudElemPerkText(const hudelem_t *elem, const ScreenPlacement *placement
                          elem->fxDecayDuration);
 }
 
-void DrawHudElemPerks(const hudelem_t *elem, int localClientNum, const ScreenPlacement *placement,
+void CG_DrawHudElemPerks(const hudelem_t *elem, int localClientNum, const ScreenPlacement *placement,
                       const cg_hudelem_t *cghe)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -270,8 +270,8 @@ void DrawHudElemPerks(const hudelem_t *elem, int localClientNum, const ScreenPla
     for (int slot = 0; slot < PERK_SLOT_COUNT; ++slot) {
         if (!counts[slot])
             continue;
-        DrawHudElemPerkIcons(elem, cghe, slots[slot], counts[slot], row);
-        DrawHudElemPerkText(elem, placement, cghe, slots[slot], counts[slot], row);
+        CG_DrawHudElemPerkIcons(elem, cghe, slots[slot], counts[slot], row);
+        CG_DrawHudElemPerkText(elem, placement, cghe, slots[slot], counts[slot], row);
         ++row;
     }
 }
@@ -359,7 +359,7 @@ void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
     } else if (elem->type == HE_TYPE_CLOCK_DOWN || elem->type == HE_TYPE_CLOCK_UP) {
         DrawHudElemClock(elem, localClientNum, &cghe);
     } else if (elem->type == HE_TYPE_PERKS) {
-        DrawHudElemPerks(elem, localClientNum, placement, &cghe);
+        CG_DrawHudElemPerks(elem, localClientNum, placement, &cghe);
     }
     // Other types from the network draw nothing.
 }
