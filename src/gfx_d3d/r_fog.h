@@ -26,13 +26,22 @@ struct GfxFog {
 static_assert(sizeof(GfxFog) == 80);
 static_assert(offsetof(GfxFog, fogStart) == 24 && offsetof(GfxFog, sunFogDir) == 56);
 
-// One local client's script fog: what the fog setters of the server scripts asked for, blended
-// from `previous` to `target` between the target's start and finish times into `current`.
+// The fog variables of a local client's script fog.
+enum GfxFogVar : int {
+    FOG_NONE = 0,    // all zero
+    FOG_SCRIPT = 1,  // what the server scripts set
+    FOG_CURRENT = 2, // blended each frame from FOG_LAST toward FOG_TARGET
+    FOG_LAST = 3,
+    FOG_TARGET = 4,
+    FOG_PRESET = 5,
+    FOG_COUNT = 6,
+};
+
+// One local client's script fog: its records by fog variable and the variable in use (FOG_NONE:
+// the client has no fog).
 struct GfxClientFog {
-    GfxFog current;
-    GfxFog previous;
-    GfxFog target;
-    bool enabled;
+    GfxFog fogs[FOG_COUNT];
+    int32_t fogVar;
 };
 
 enum : int {
