@@ -69,11 +69,31 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
     if (birth)
         CL_PlayPulseTextSounds(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
                                elem->fxDecayStartTime, elem->soundID);
-    // The client draws every text effect as plain text; the effect times only matter to it.
-    CL_DrawTextPhysical(text, 0x7fffffff, cghe->font, cghe->x, y, xScale, yScale, cghe->color, 3);
-    if (!(elem->flags & HUDELEM_FLAG_REDACT) && (elem->flags & HUDELEM_FLAG_DECODE) &&
-        cghe->time <= elem->fxBirthTime)
-        CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+    // No media registration names the two text-effect materials, so the effects draw without them.
+    const Material *fxMaterial = nullptr;
+    const Material *fxMaterialGlow = nullptr;
+    constexpr int kMaxChars = 0x7fffffff;
+    constexpr int kStyle = 3;
+    if (elem->flags & HUDELEM_FLAG_REDACT) {
+        CL_DrawTextPhysicalWithRedactEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color,
+                                            kStyle, glow, fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime,
+                                            elem->fxDecayStartTime, elem->fxDecayDuration,
+                                            elem->fxRedactDecayStartTime, elem->fxRedactDecayDuration);
+    } else if (elem->flags & HUDELEM_FLAG_DECODE) {
+        CL_DrawTextPhysical6(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color, kStyle, glow,
+                             fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
+                             elem->fxDecayDuration);
+        if (cghe->time <= elem->fxBirthTime)
+            CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+    } else if (elem->flags & HUDELEM_FLAG_TYPEWRITER) {
+        CL_DrawTextPhysicalWithTypewriterEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale,
+                                                cghe->color, kStyle, glow, fxMaterial, fxMaterialGlow, birth,
+                                                elem->fxLetterTime, elem->fxDecayStartTime, elem->fxDecayDuration);
+    } else {
+        CL_DrawTextPhysical5(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color, kStyle, glow,
+                             fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
+                             elem->fxDecayDuration);
+    }
 }
 
 void PictureRect(const hudelem_t *elem, const cg_hudelem_t *cghe, float *x, float *y, float *w, float *h)
@@ -117,17 +137,17 @@ void DrawHudElemMaterial(const hudelem_t *elem, const cg_hudelem_t *cghe)
         CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 2:
-        CL_DrawStretchPicPhysical(x, y, w * 2.0f, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalDoubleWidth(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 4:
         y -= h * 0.125f;
-        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalHalfHeight(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 5:
         CL_DrawStretchPicPhysical(2.0f * x - 640.0f, y, 2.0f * w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     default:
-        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalHalfHeight(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     }
 }

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "cgame_mp/cg_hudelem.h"
+#include "game/g_hudelem.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
+#include "qcommon/dvar.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -111,6 +117,53 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
     // A quarter turn: the needle picture's top-left corner lies at the face's top right.
     EXPECT_NEAR(face.x + face.w, needle.quad[0][0], 1e-3f);
     EXPECT_NEAR(face.y, needle.quad[0][1], 1e-3f);
+}
+
+// Each text effect flag picks its text command (redact over decode over typewriter, else the pulse
+// form, whose effect starts only with a birth time); two players on one screen squash a plain
+// picture to half its height and widen a 45-pixel one about its centre.
+TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictures)
+{
+    RendererFrameScope frame;
+    Cg().time = 1000;
+    const uint32_t flags[] = {HUDELEM_FLAG_REDACT | HUDELEM_FLAG_DECODE, HUDELEM_FLAG_DECODE | HUDELEM_FLAG_TYPEWRITER,
+                              HUDELEM_FLAG_TYPEWRITER, 0};
+    const int expected[] = {TEXT_RENDERFLAG_FX_REDACT, TEXT_RENDERFLAG_FX_SCRAMBLE,
+                            TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR, 0};
+    constexpr int kEffects = TEXT_RENDERFLAG_FX_REDACT | TEXT_RENDERFLAG_FX_SCRAMBLE |
+                             TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR;
+    for (int i = 0; i < 4; ++i) {
+        hudelem_t &elem = Add(0, 1, 0.0f, flags[i]);
+        elem.fxBirthTime = 1;
+        elem.fxLetterTime = 50;
+        CG_Draw2dHudElems(0, false);
+        const auto cmds = RendererTest_CommandsFrom(0);
+        ASSERT_FALSE(cmds.empty()) << i;
+        const auto *text = reinterpret_cast<const GfxCmdDrawText2D *>(cmds.back() + 1);
+        EXPECT_EQ(expected[i], text->renderFlags & kEffects) << i;
+    }
+    EXPECT_EQ((std::vector<std::string>{"first", "first", "first", "first"}), Texts());
+
+    Snap().ps.hud.current[0] = {};
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 7, "hud_square");
+    LinkMaterial("hud_square");
+    hudelem_t &picture = Snap().ps.hud.current[0];
+    picture = Elem(HE_TYPE_MATERIAL);
+    picture.materialIndex = 7;
+    const bool dualPlay = Dvar_GetBool(r_dualPlayActive);
+    Dvar_SetBool(r_dualPlayActive, true);
+    Draws().Clear();
+    for (int size : {64, 45}) {
+        picture.width = static_cast<int16_t>(size);
+        picture.height = static_cast<int16_t>(size);
+        CG_Draw2dHudElems(0, false);
+    }
+    Dvar_SetBool(r_dualPlayActive, dualPlay);
+    ASSERT_EQ(2u, Draws().Draws().size());
+    const RecordedDraw &squashed = Draws().Draws()[0];
+    const RecordedDraw &widened = Draws().Draws()[1];
+    EXPECT_FLOAT_EQ(squashed.w * 0.5f, squashed.h) << "half the height of a square";
+    EXPECT_FLOAT_EQ(widened.w, widened.h * 2.0f) << "twice the width";
 }
 
 } // namespace
