@@ -121,6 +121,12 @@ struct GfxFogVolumeState {
 
 struct refdef_t;
 
+// (3 - 2x) x^2: the ease of every volume blend.
+inline float R_Smoothstep(float x)
+{
+    return (3.0f - 2.0f * x) * x * x;
+}
+
 void R_InitRefdefVolumes(refdef_t *refdef);
 void R_UpdateFogVolumes(const refdef_t *refdef);
 void R_SetupFog(const refdef_t *refdef);
