@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
@@ -11,6 +12,7 @@
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -151,7 +153,7 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&r_draw_litWorkerCmd, nullptr, false, R_DrawLitCmd, R_DrawLitCmd},
     {&r_draw_lit_bspWorkerCmd, nullptr, false, R_DrawLitBspCmd, R_DrawLitBspCmd},
     {&r_draw_lit_static_modelWorkerCmd, nullptr, false, R_DrawLitStaticModelCmd, R_DrawLitStaticModelCmd},
-    {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_depthWorkerCmd, nullptr, false, R_DrawDepthCmd, R_DrawDepthCmd},
     {&r_model_skinWorkerCmd, FenceBusy, false, R_SkinXModelCmd, R_SkinXModelCmd},
     {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
     {&r_dpvs_dynmodelWorkerCmd, nullptr, false, R_DpvsDynModelCellsCmd, R_DpvsDynModelCellsCmd},
@@ -171,8 +173,8 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&fx_marks_drawWorkerCmd, MarksDrawWaits, false, nullptr, nullptr},
     {&fx_update_spotWorkerCmd, nullptr, false, nullptr, nullptr},
     {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr, nullptr},
-    // Queued by the client after its frame; its body is the back end's.
-    {&r_add_draw_callsWorkerCmd, nullptr, false, nullptr, nullptr},
+    // Queued by the client after its frame; it waits for the previous frame's draw-list batches.
+    {&r_add_draw_callsWorkerCmd, R_DrawCallBatchesPending, false, R_AddDrawCallsCmd, R_AddDrawCallsCmd},
 };
 
 WorkerCmdEntry *FindEntry(const jqModule *module)

@@ -1,10 +1,13 @@
 // HUD element drawing: sort order, the passes, who may see an element, clocks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cgame_mp/cg_hudelem.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "game/g_hudelem.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_test_support.h"
@@ -12,6 +15,9 @@
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/dvar.h"
 #include "hud_fixture.h"
+#include "support/loc_test_support.h"
+#include "support/unlockables_tables.h"
+#include "support/string_table_builder.h"
 
 namespace {
 
@@ -164,6 +170,46 @@ TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictu
     const RecordedDraw &widened = Draws().Draws()[1];
     EXPECT_FLOAT_EQ(squashed.w * 0.5f, squashed.h) << "half the height of a square";
     EXPECT_FLOAT_EQ(widened.w, widened.h * 2.0f) << "twice the width";
+}
+
+// The perks panel: collections whose perks the player holds, by specialty slot from the bottom,
+// at most two a slot (icons side by side, both names in one text); a collection the player lacks
+// one perk of, and a third of one slot, are left out.
+TEST_F(HudElemDrawTest, ThePerksPanelShowsTheHeldCollectionsBySlot)
+{
+    UnlockablesTables tables;
+    tables.Attachments({{1, "top", "acog", ""}});
+    tables.UnlockMapping({});
+    tables.GunLevels({});
+    tables.ClanTagFeatures({});
+    tables.Stats({
+        {0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+        {1, "FAST_HANDS", "specialty_fastweaponswitch", "specialty", "specialty1", "", ""},
+        {2, "ARMOR", "specialty_armorvest", "specialty", "specialty1", "", ""},
+        {3, "LIGHTWEIGHT", "specialty_fallheight|specialty_movefaster", "specialty", "specialty2", "", ""},
+        {4, "THIRD", "specialty_bulletflinch", "specialty", "specialty1", "", ""},
+    });
+    UnlockablesTables_UseFastFiles();
+    BG_UnlockablesInit();
+    ASSERT_EQ(4, BG_UnlockablesGetSpecialtyCollectionCount());
+    LocTest_LinkLocalize("MPUI_X_SLASH_Y", "&&1 / &&2");
+    player_state_t &ps = Cg().predictedPlayerState;
+    const char *held[] = {"specialty_fastweaponswitch", "specialty_armorvest", "specialty_fallheight",
+                          "specialty_bulletflinch"};
+    for (const char *perk : held) {
+        const int index = BG_GetPerkIndexForName(perk);
+        ASSERT_NE(PERK_NONE, index) << perk;
+        ps.perks[index / 32] |= 1u << (index % 32);
+    }
+    hudelem_t &panel = Snap().ps.hud.current[0];
+    panel = Elem(HE_TYPE_PERKS);
+    panel.width = 32;
+    panel.height = 32;
+    CG_Draw2dHudElems(0, false);
+    EXPECT_EQ((std::vector<std::string>{"FAST_HANDS / ARMOR"}), Texts()) << "slot 2's collection lacks a perk";
+    std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+    StringTableTest_ForgetTables();
+    LocTest_ForgetAssets();
 }
 
 } // namespace
