@@ -15,6 +15,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shadow_light.h"
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
