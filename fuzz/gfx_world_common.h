@@ -3,6 +3,7 @@
 // releases a world after each input, and the seed maps.
 #include "fuzz_harness.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,29 @@ inline std::vector<FuzzBytes> GfxWorldFuzz_Seeds()
     lighting[0] = 1;
     lighting[19] = 7;
     world.extraLumps[LUMP_STATIC_MODEL_LIGHTING] = lighting;
+    seeds.push_back(GfxWorldImage(map, world));
+    // Fog, fog multiplier, shadow and vision volumes of six planes that hold every point, each
+    // naming its first plane, with the multipliers and the settings the fog blends to.
+    auto words = [](std::initializer_list<std::pair<int, uint32_t>> set, size_t bytes) {
+        std::vector<uint8_t> out(bytes);
+        for (const auto &[word, value] : set)
+            std::memcpy(out.data() + 4 * word, &value, 4);
+        return out;
+    };
+    const uint32_t planeWord = 5u << 8, one = 0x3F800000, half = 0x3F000000;
+    world.extraLumps[LUMP_WORLD_FOG_VOLUMES] = words({{0, planeWord}, {4, one}, {6, one}, {9, one}, {21, 1}}, 132);
+    world.extraLumps[LUMP_WORLD_FOG_MODIFIER_VOLUMES] =
+        words({{0, planeWord}, {4, 1}, {5, one}, {6, half}, {8, half}, {11, half}}, 52);
+    world.extraLumps[LUMP_SHADOWMAP_VOLUMES] = words({{0, (5u << 16) | 0x3000000}}, 36);
+    world.extraLumps[LUMP_COLOR_LUT_VOLUMES] = words({{0, planeWord | 1}, {5, 3}, {6, one}}, 32);
+    std::vector<uint8_t> planes;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<uint8_t> plane = words({{0, one}, {3, 0xCE6E6B28}}, 16); // x - 1e9
+        planes.insert(planes.end(), plane.begin(), plane.end());
+    }
+    for (int lump : {LUMP_WORLD_FOG_VOLUME_PLANES, LUMP_WORLD_FOG_MODIFIER_VOLUME_PLANES,
+                     LUMP_SHADOWMAP_VOLUME_PLANES, LUMP_COLOR_LUT_VOLUME_PLANES, LUMP_EXPOSURE_VOLUME_PLANES})
+        world.extraLumps[lump] = planes;
     seeds.push_back(GfxWorldImage(map, world));
     // Primary lights past the sun: a spot and an omni light with a definition that is missing.
     DiskPrimaryLight spot = BspMapBuilder::Light(2, "spot");

@@ -2,7 +2,8 @@
 // frame from the first cell's centre walks its portals, culls the cells' trees (inline worker
 // commands), emits the visible world surfaces and static models into their stages and merges them
 // into the view's draw lists; the sun partitions' and the primary lights' spot-shadow emission run
-// over the same world.
+// over the same world; the view's fog, exposure and shadow switches then follow a move through the
+// world's volumes.
 #include "gfx_world_common.h"
 
 #include <cmath>
@@ -12,9 +13,11 @@
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_static.h"
+#include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
@@ -44,10 +47,19 @@ void RenderFrom(const GfxWorld *world)
         refdef.vieworg[k] = (cell.mins[k] + cell.maxs[k]) * 0.5f;
         refdef.viewaxis[k][k] = 1.0f;
     }
+    refdef.cameraCut = true;
+    R_InitRefdefVolumes(&refdef);
     R_SetupRefdef(&refdef);
     GfxViewParms *vp = R_SetupViewParms(&refdef);
     R_SetupVisibilityEarly(vp, 65, false);
     R_RenderScene(&refdef, vp, vp);
+    refdef.cameraCut = false;
+    refdef.time += 500;
+    refdef.vieworg[0] += 100.0f;
+    R_UpdateFogVolumes(&refdef);
+    R_SetupFog(&refdef);
+    R_UpdateExposure(&refdef);
+    R_UpdateShadowVolumes(refdef.vieworg);
     const GfxSunShadowPartitionViews sun{{vp, vp}};
     R_AddAllBspSurfacesSunShadow(&sun);
     R_AddAllStaticModelSurfacesSunShadow(0, &sun);

@@ -4,6 +4,9 @@
 // work pending, so nothing is queued from here.
 #include <cstdint>
 
+#include "gfx_d3d/r_fog.h"
+#include "gfx_d3d/r_volumes.h"
+
 struct DObj;
 struct DObjAnimMat;
 struct cpose_t;
@@ -34,6 +37,15 @@ struct refdef_t {
     // and the second set's zoom of the view's projection when it has no tangents (0: none).
     float viewModelTanHalfFov[2][2];
     float viewModelZoom[2];
+    int frameTime; // ms since the view's last frame
+    // The post-effect blocks and the scripted water wave (ten values, then its start time in ms).
+    GfxPostFxBlocks postFx;
+    float scriptWave[10];
+    int scriptWaveStartTime;
+    // The renderer's per-view fog, exposure and vision state, carried from frame to frame with
+    // the record (R_InitRefdefVolumes resets it); the renderer updates it through a const view.
+    mutable GfxFogVolumeState fogVolumes;
+    mutable GfxViewVolumeState volumes;
 };
 
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);

@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_hero_lights.h"
@@ -61,6 +62,7 @@ void R_Init(const GfxConfiguration *config)
 {
     R_SetConfig(config);
     R_InitRenderCommands();
+    R_UpdateDrawMethod();
     R_Cinematic_Init();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "platform/d3d11/d3d11.h"
 
@@ -66,6 +67,7 @@ struct r_globals_t {
     GfxLodParms lodParms;
     GfxLodParms correctedLodParms[GFX_MAX_CLIENT_VIEWS];
     Material *materialHashTable[MAX_MATERIAL_POOL_SIZE];
+    GfxClientFog clientFogs[GFX_MAX_CLIENT_VIEWS];
 };
 
 // Persistent state.

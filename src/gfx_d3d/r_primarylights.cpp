@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_primary_lights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/r_volumes.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar_table.h"

@@ -7,6 +7,7 @@
 #include "database/db_registry.h"
 #include "universal/blackbox.h"
 #include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_dvars.h"
@@ -168,6 +169,7 @@ void R_BeginFrame()
     if (R_CheckDvarModified(r_outdoorFeather))
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
+    R_CheckDrawMethodDvars();
     R_CacheFrameDrawSwitches();
     // New or replaced materials change the sorted indices the world surface keys carry.
     if (rgp.world && rg.needSortMaterials) {

@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/r_view_constants.h"
+#include "gfx_d3d/r_volumes.h"
 #include "zk/jobqueue/jobqueue.h"
 
 enum GfxRenderCommand : int {
@@ -145,6 +148,10 @@ struct GfxViewInfo {
     int displayViewport[4];
     GfxViewDrawList drawList[GFX_DRAW_SURF_LIST_COUNT];
     GfxViewParms viewModelParms[2]; // the view model's two projections
+    // The view's shader input (a copy of the default input, then its own constants) and what its
+    // post effects read.
+    GfxCmdBufInput input;
+    GfxPostFxInfo postFxInfo;
 };
 
 enum : int {
@@ -285,6 +292,12 @@ struct GfxBackEndData {
     GfxViewCmdBufs viewCmdBufs[GFX_CMDBUF_VIEW_COUNT];
     // The end-of-scene query of the frame's last drawn view.
     ID3D11Query *endFenceQuery;
+    // The frame's fog and sun, whether the sun's direction differs from the map's, and whether a
+    // script overrides it.
+    GfxFog fog;
+    GfxLight sunLight;
+    bool sunDirChanged;
+    bool sunOverrideActive;
 };
 
 extern GfxCmdArray s_frontEndCmds;

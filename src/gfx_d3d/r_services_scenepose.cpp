@@ -29,8 +29,3 @@ const GfxBrushModel *R_DynEntBrushModel(int)
 {
     return nullptr;
 }
-
-bool R_IsPointInLightVolume(const float *, int)
-{
-    return true;
-}

@@ -21,7 +21,3 @@ void CG_SetPoseVisible(cpose_t *pose);
 bool R_DynEntPoseSphere(int dynEntId, int drawType, float centre[3], float *radius);
 const XModel *R_DynEntModel(int dynEntId);
 const GfxBrushModel *R_DynEntBrushModel(int dynEntId);
-
-// World light volumes: whether a point lies inside volume index (every point counts as inside
-// until the volumes are built).
-bool R_IsPointInLightVolume(const float point[3], int volumeIndex);

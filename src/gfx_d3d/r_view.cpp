@@ -10,7 +10,9 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_light.h"
@@ -18,6 +20,9 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/r_view_constants.h"
+#include "gfx_d3d/r_view_constants_debug.h"
+#include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/com_error.h"
@@ -144,10 +149,7 @@ void SetupVisibleLights(GfxViewInfo *viewInfo)
             R_DpvsFillCorners(&plane);
         }
     }
-    if (count && s_viewLights[slot][0].type == GFX_LIGHT_TYPE_SPOT && s_viewLights[slot][0].canUseShadowMap) {
-        frontEndDataOut->spotShadowLightIndex = R_AddShadowableLight(viewInfo, &s_viewLights[slot][0]);
-        frontEndDataOut->spotLightCount = frontEndDataOut->spotShadowLightIndex >= 0 ? 1 : 0;
-    }
+    R_SetSpotShadowLight(s_viewLights[slot], viewInfo, count);
 }
 
 void CopyViewport(const GfxViewport &from, int to[4])
@@ -225,6 +227,7 @@ void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms)
     *sceneParms = GfxSceneParms{};
     sceneParms->localClientNum = refdef->localClientNum;
     sceneParms->blurRadius = refdef->blurRadius;
+    sceneParms->postFx = refdef->postFx;
     const int displayWidth = std::max(DisplayWord(VIDCONFIG_DISPLAY_WIDTH), 1);
     const int displayHeight = std::max(DisplayWord(VIDCONFIG_DISPLAY_HEIGHT), 1);
     const int sceneWidth = DisplayWord(VIDCONFIG_SCENE_WIDTH);
@@ -276,7 +279,10 @@ void R_SetupRefdef(const refdef_t *refdef)
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
-    // Frame step still to come with the fog and sun code: R_UpdateFogVolumes, R_SetupFog, R_SetupSun.
+    R_UpdateFogVolumes(refdef);
+    R_SetupFog(refdef);
+    if (rgp.world)
+        R_SetupSun();
 }
 
 void R_SetSceneParmsExtraCam(const refdef_t *refdef, GfxSceneParms *sceneParms)
@@ -395,7 +401,8 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
     R_SetView(refdef->localClientNum, refdef->vieworg, refdef->viewaxis[0]);
-    // Frame step still to come with the volume code: R_UpdateExposure, R_UpdateShadowVolumes.
+    R_UpdateExposure(refdef);
+    R_UpdateShadowVolumes(refdef->vieworg);
     GfxSceneParms sceneParms;
     R_SetSceneParms(refdef, &sceneParms);
     R_SetLodParms(refdef, &rg.correctedLodParms[refdef->localClientNum]);
@@ -423,6 +430,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
     R_SetupViewModelViewParms(refdef, viewParmsDraw, viewInfo->viewModelParms);
+    R_SetupViewShaderInputs(viewInfo, sceneParms, refdef);
     GfxBackEndData *data = frontEndDataOut;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
@@ -433,6 +441,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // Frame steps still to come with their code: the view's shader constants (sky, sun, fog, wind)
     // and post effects, then R_AddSkyModel at the view origin.
     SetupVisibleLights(viewInfo);
+    R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_InitSceneDrawSurfStages();
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
@@ -450,6 +459,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible.
     R_ChooseShadowedLights(viewInfo);
+    R_SetShadowableLightTechTypes();
+    R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
     R_DpvsFinishSceneEnts(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.

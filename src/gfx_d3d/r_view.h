@@ -16,6 +16,7 @@ struct GfxSceneParms {
     GfxViewport sceneViewport;
     GfxViewport displayViewport;
     GfxViewport scissorViewport;
+    GfxPostFxBlocks postFx;
 };
 
 // The display and scene render sizes of vidConfig.

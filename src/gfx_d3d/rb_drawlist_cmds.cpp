@@ -119,7 +119,7 @@ void DrawListPass(const PassDesc &desc, const GfxViewInfo *viewInfo, GfxCmdBuf *
 {
     if (!desc.data || !viewInfo || !cmdBuf || !cmdBuf->device)
         return;
-    GfxCmdBufInput input = gfxCmdBufInput;
+    GfxCmdBufInput input = viewInfo->input;
     input.data = desc.data;
     const auto source = std::make_unique<GfxCmdBufSourceState>();
     R_InitCmdBufSourceState(source.get(), &input, 1);

@@ -40,7 +40,10 @@ int ListCount(const GfxViewInfo *viewInfo, int drawListType)
 void SetupGlobalForView(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId)
 {
     gfxCmdBufInput.data = data;
-    R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
+    // The view's own input: the default one with the front end's view constants.
+    GfxCmdBufInput input = viewInfo->input;
+    input.data = data;
+    R_InitCmdBufSourceState(&gfxCmdBufSourceState, &input, 0);
     gfxCmdBufState.backEndData = data;
     R_SetRenderTargetSize(&gfxCmdBufSourceState, renderTargetId);
     R_SetRenderTarget(Global(), renderTargetId);

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_material_args.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_stats.h"
 #include "platform/d3d11/d3d11.h"
 
@@ -96,13 +97,6 @@ struct GfxScaledPlacement {
     float scale;
 };
 
-// The code inputs of one view.
-struct GfxCmdBufInput {
-    alignas(16) float consts[CONST_SRC_CODE_COUNT_FLOAT4][4];
-    const GfxImage *codeImages[TEXTURE_SRC_CODE_COUNT];
-    uint8_t codeImageSamplerStates[TEXTURE_SRC_CODE_COUNT];
-    GfxBackEndData *data;
-};
 
 struct GfxCmdBufSourceState {
     alignas(16) float matrices[CODE_MATRIX_COUNT][4][4];

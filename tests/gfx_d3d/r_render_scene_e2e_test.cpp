@@ -9,10 +9,12 @@
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view.h"
+#include "gfx_d3d/r_volume_test_world.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_scene.h"
 #include "qcommon/dvar.h"
@@ -139,12 +141,15 @@ protected:
         refdef.viewaxis[0][0] = refdef.viewaxis[1][1] = refdef.viewaxis[2][2] = 1.0f;
         refdef.lodScaleRigid = refdef.lodScaleSkinned = 1.0f;
         refdef.time = 100;
+        if (m_editRefdef)
+            m_editRefdef(&refdef);
         R_SetupRefdef(&refdef);
         GfxViewParms *vp = R_SetupViewParms(&refdef);
         ASSERT_NE(vp, nullptr);
         EXPECT_EQ(vp->cameraCellIndex, 0);
         R_SetupVisibilityEarly(vp, 65, false);
         R_RenderScene(&refdef, vp, vp);
+        m_lastRefdef = refdef;
     }
 
     // A list as its keys without payload positions, each followed by its runs' indices.
@@ -168,6 +173,8 @@ protected:
 
     std::vector<GfxAabbTree> m_trees;
     std::function<void()> m_addToScene;
+    std::function<void(refdef_t *)> m_editRefdef;
+    refdef_t m_lastRefdef{};
 };
 
 TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersAndInline)
@@ -327,6 +334,54 @@ TEST_F(RenderSceneEndToEnd, TheViewsLitListsAreRecordedByWorkersAndExecutedOnceE
     R_ReleaseDrawCallContexts();
     Dvar_SetBool(r_cmdbuf_worker, worker);
     RendererTest_SetLoadForRenderer(false);
+}
+
+} // namespace
+
+namespace {
+
+// The frame of a view in a fog volume and an exposure volume hands the back end the volume's fog,
+// the view's exposure and its constants.
+TEST_F(RenderSceneEndToEnd, AViewInTheVolumeWorldCarriesItsFogExposureAndConstants)
+{
+    VolumeTestWorld volumes;
+    GfxWorldFogSettings fog{};
+    fog.halfDist = 200.0f;
+    fog.opacity = 0.5f;
+    fog.color[1] = 1.0f;
+    volumes.AddFog({{0, -50, -50}, {100, 50, 50}}, 0.001f, fog);
+    volumes.AddExposure({{0, -50, -50}, {100, 50, 50}}, 2.0f);
+    volumes.AddShadow({{0, -50, -50}, {100, 50, 50}}, SHADOW_VOLUME_SPOT_OFF);
+    volumes.Apply(&m_cells.world);
+    GfxLight sun{};
+    sun.type = GFX_LIGHT_TYPE_DIR;
+    sun.dir[0] = 1.0f;
+    sun.color[2] = 3.0f;
+    m_cells.world.sunLight = &sun;
+    m_editRefdef = [](refdef_t *refdef) {
+        refdef->cameraCut = true;
+        refdef->fov_x = 90.0f;
+        R_InitRefdefVolumes(refdef);
+    };
+    Frame(1);
+    const GfxFog &record = frontEndDataOut->fog;
+    EXPECT_FLOAT_EQ(record.density, 1.0f / 200.0f);
+    EXPECT_FLOAT_EQ(record.colorScale, 0.5f);
+    EXPECT_FLOAT_EQ(record.color[1], 1.0f);
+    EXPECT_FLOAT_EQ(m_lastRefdef.volumes.exposure, 2.0f);
+    EXPECT_FALSE(Dvar_GetBool(sm_spotEnable));
+    const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+    EXPECT_EQ(view.input.data, frontEndDataOut);
+    EXPECT_FLOAT_EQ(view.postFxInfo.hdrScale, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(view.input.consts[CONST_SRC_CODE_HDR_CONTROL0][0], 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(view.input.consts[CONST_SRC_CODE_SUN_DIFFUSE][2], 3.0f);
+    EXPECT_FLOAT_EQ(view.input.consts[CONST_SRC_CODE_ZNEAR][3], 1.0f);
+    Dvar_Reset(sm_spotEnable, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_exposureValue, DVAR_SOURCE_INTERNAL);
+    for (const dvar_t *dvar : {r_fogBaseDist, r_fogHalfDist, r_fogBaseHeight, r_fogHalfHeight, r_fogColor,
+                               r_fogOpacity, r_fogSunColor, r_fogSunOpacity, r_fogSunPitch, r_fogSunYaw,
+                               r_fogSunInner, r_fogSunOuter})
+        Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
 }
 
 } // namespace
