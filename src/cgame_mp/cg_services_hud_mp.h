@@ -76,10 +76,6 @@ void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float 
 bool CG_IsScopeOverlayActive(int localClientNum);
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
-// Renderer front end: a camera-facing quad of a waypoint record (the dedicated server draws
-// nothing).
-struct RbWaypoint;
-void RB_DrawWaypointQuad(void *context, const RbWaypoint *waypoint);
 // Client: the load progress of the server's map (0 until measured) and whether the server is
 // changing maps.
 float CL_GetServerLoadProgress();

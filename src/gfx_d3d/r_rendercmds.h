@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_wind.h"
 #include "zk/jobqueue/jobqueue.h"
 
 enum GfxRenderCommand : int {
@@ -263,6 +264,8 @@ struct GfxBackEndData {
     GfxViewCmdBufs viewCmdBufs[GFX_CMDBUF_VIEW_COUNT];
     // The end-of-scene query of the frame's last drawn view.
     ID3D11Query *endFenceQuery;
+    // The wind as the client frame left it.
+    GfxWind wind;
 };
 
 extern GfxCmdArray s_frontEndCmds;

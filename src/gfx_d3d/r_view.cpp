@@ -15,8 +15,10 @@
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/r_wind.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/com_error.h"
@@ -253,6 +255,7 @@ void R_SetupRefdef(const refdef_t *refdef)
         s_lockedViewParms.cameraCellIndex = s_lockedViewCell;
     }
     R_SetLodParms(refdef, &rg.lodParms);
+    R_CopyWindToFrameData();
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
@@ -406,6 +409,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
     SetupVisibleLights(viewInfo);
+    R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();

@@ -27,13 +27,6 @@ void RB_DrawCoronas(const GfxViewInfo *) {}
 void RB_OcclusionQueries(int) {}
 void RB_UI3D_RenderToTexture(const GfxViewInfo *) {}
 
-bool RB_HasWaypoints(int)
-{
-    return false;
-}
-
-void RB_DrawWaypoints(int, const GfxViewInfo *) {}
-
 void RB_BeginGpuTimer(const char *name)
 {
     for (int i = 0; i < kTimerNames; ++i) {

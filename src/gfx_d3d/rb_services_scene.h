@@ -2,7 +2,7 @@
 // What the scene pass sequence asks of back-end parts that come later, and how the frame draws a
 // view until its draw methods exist. The frame's view takes the standard pass sequence. Shadow
 // maps and the depth pre-pass, SSAO and post effects, sky, sun, coronas and their occlusion
-// queries, UI3D windows, waypoints and the Gaussian filter draw nothing yet. GPU timers are named
+// queries, UI3D windows and the Gaussian filter draw nothing yet. GPU timers are named
 // and counted per name (no device time is measured).
 #include <cstdint>
 
@@ -21,8 +21,6 @@ void RB_DrawSunAndSky(const GfxViewInfo *viewInfo);
 void RB_DrawCoronas(const GfxViewInfo *viewInfo);
 void RB_OcclusionQueries(int localClientNum);
 void RB_UI3D_RenderToTexture(const GfxViewInfo *viewInfo);
-bool RB_HasWaypoints(int localClientNum);
-void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo);
 
 // GPU timers of the named stages: the name a pass is charged to.
 void RB_BeginGpuTimer(const char *name);
