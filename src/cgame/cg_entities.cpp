@@ -26,6 +26,22 @@ bool CG_FakeEntInUse(int localClientNum, int fakeEntNum)
     return (cg_fakeEntInUse[localClientNum][fakeEntNum / 32] >> (31 - fakeEntNum % 32)) & 1;
 }
 
+int CG_GetFakeEntsInUse(int localClientNum, int *fakeEntNums)
+{
+    int count = 0;
+    for (int word = 0; word < CG_FAKE_INUSE_WORDS; ++word) {
+        // A word with no entity in use skips its 32 at once.
+        if (!cg_fakeEntInUse[localClientNum][word])
+            continue;
+        for (int bit = 0; bit < 32; ++bit) {
+            const int fake = word * 32 + bit;
+            if (CG_FakeEntInUse(localClientNum, fake))
+                fakeEntNums[count++] = fake;
+        }
+    }
+    return count;
+}
+
 centity_t *CG_GetFakeEntity(int localClientNum, int fakeEntNum)
 {
     ASSERT((CG_FakeEntInUse(localClientNum, fakeEntNum)));

@@ -5,6 +5,9 @@
 
 
 bool CG_FakeEntInUse(int localClientNum, int fakeEntNum);
+// The client-only entities in use in order (at most CG_MAX_FAKE_ENTITIES), a word of the in-use
+// bits at a time; returns their count.
+int CG_GetFakeEntsInUse(int localClientNum, int *fakeEntNums);
 centity_t *CG_GetFakeEntity(int localClientNum, int fakeEntNum);
 float *CG_GetEntityOrigin(int localClientNum, int entnum);
 // A stationary trajectory at the value, copied into the pose.

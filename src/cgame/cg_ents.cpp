@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
-#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_footsteps.h"
@@ -19,24 +21,37 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_main.h"
-#include "demo/demo.h"
 #include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dvars.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
 
 namespace {
 
 constexpr int kStuckWaits = 100;
+// Ground entity numbers from 1022 on are the world and none.
+constexpr int kEntityNumWorld = 1022;
 constexpr float kRelinkDistanceSq = 256.0f;
 constexpr uint32_t kEFlagsViewLocked = (1u << 8) | (1u << 9);
 constexpr int kTurretPlacingFlag = 1 << 3;
+// eFlags bit 13: the renderer keeps the entity where it was linked.
+constexpr uint32_t kEFlagsNoRendererRelink = 1u << 13;
 
 bool SameVec3(const vec3_t a, const vec3_t b)
 {
@@ -110,6 +125,26 @@ void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
             break;
     }
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
+}
+
+// With debug_mover: how far each player standing on a mover is from it along y.
+void PrintPlayersOnMovers(int localClientNum, const snapshot_t *next)
+{
+    if (!debug_mover || !Dvar_GetBool(debug_mover))
+        return;
+    for (int i = 0; i < next->numEntities; ++i) {
+        const entity_state_t &es = next->entities[i];
+        const int ground = es.groundEntityNum;
+        if (es.eType != ET_PLAYER || ground < 0 || ground >= kEntityNumWorld)
+            continue;
+        const centity_t *mover = CG_GetEntity(localClientNum, ground);
+        if (!BG_FindClientPositionHistory(localClientNum, mover))
+            continue;
+        const float playerY = CG_GetEntity(localClientNum, es.number)->pose.origin[1];
+        const float moverY = mover->pose.origin[1];
+        Com_Printf(10, "AddPacketEnts (%d %d): %6.2f %6.2f d(%6.2f)\n", es.number, ground, playerY, moverY,
+                   std::fabs(playerY - moverY));
+    }
 }
 
 } // namespace
@@ -212,28 +247,138 @@ void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *
     }
 }
 
+bool CG_IsRecordedPlayerSeenFromEyes(int localClientNum, int entnum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap || !Demo_IsPlaying() || Demo_IsFreeCamera() || Demo_IsThirdPersonCamera())
+        return false;
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    return (ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE) && entnum == ps.clientNum;
+}
+
+namespace {
+
+// Linked and moved, or not linked and moved or solid: filed in the collision tree again.
+void UpdateCollision(int localClientNum, int entnum, bool moved)
+{
+    const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
+    if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
+        CG_LinkEntity(localClientNum, entnum);
+}
+
+// Far enough from where the renderer last linked it: linked there again. True when it was.
+bool RelinkIfFar(int localClientNum, centity_t *cent, int entnum)
+{
+    if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) <= kRelinkDistanceSq)
+        return false;
+    Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsNoRendererRelink)) {
+        if (const DObj *obj = CG_GetEntityDObj(localClientNum, entnum))
+            R_LinkDObjEntity(localClientNum, entnum, cent->pose.origin, DObjGetRadius(obj) + 16.0f);
+    }
+    return true;
+}
+
+// The entity's own motion, then where its parent carries it.
+void PlaceEntity(int localClientNum, centity_t *cent)
+{
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    if (cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE)
+        CG_GetLinkedPlacement(localClientNum, cent, cent->pose.origin, cent->pose.angles);
+}
+
+void DrawTriggerDebug(const centity_t *cent)
+{
+    static const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const float *mins = cent->pose.u.general.mins;
+    const float *maxs = cent->pose.u.general.maxs;
+    if (cent->flags & CG_CENT_FLAG_CYLINDER_TRIGGER) {
+        static const float kUp[3] = {0.0f, 0.0f, 1.0f};
+        G_DebugCircleEx(cent->pose.origin, mins[0], kUp, kGreen, true, 1);
+    } else if (cent->flags & CENT_FLAG_TRIGGER_BOX) {
+        G_DebugBox(cent->pose.origin, mins, maxs, cent->pose.angles[1], kGreen, 1, 1);
+    } else {
+        G_DebugBox(cent->pose.origin, mins, maxs, 0.0f, kGreen, 1, 1);
+    }
+}
+
+void RunSpawnedCallback(int localClientNum, centity_t *cent)
+{
+    static DvarLookup s_loadScripts{"g_loadScripts"};
+    const dvar_t *loadScripts = Dvar_FindCached(&s_loadScripts);
+    if (!loadScripts || !Dvar_GetBool(loadScripts) || (cent->flags & CENT_FLAG_SPAWN_NOTIFIED))
+        return;
+    if (Com_SessionMode_IsZombiesGame() && !Com_LocalClient_IsPrimary(localClientNum))
+        return;
+    cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+    CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+}
+
+void AddFakeGeneral(int localClientNum, centity_t *cent, int entnum)
+{
+    // Client scripts move their entities by trajectories: placed here while the general handler
+    // places nothing of its own.
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    if (cent->flags & CENT_FLAG_CLIENT_TRIGGER) {
+        if (!cent->pose.u.general.linked) {
+            CG_LinkEntity(localClientNum, entnum);
+            cent->pose.u.general.linked = 1;
+        }
+        if (cg_debug_triggers && Dvar_GetBool(cg_debug_triggers))
+            DrawTriggerDebug(cent);
+    } else if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq) {
+        Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+        CG_LinkEntity(localClientNum, entnum);
+    }
+    CG_NotifyEntityHandled(localClientNum, cent);
+    CG_General(localClientNum, cent);
+}
+
+// A client-only entity linked to a parent is carried through its own trajectory bases.
+void CarryByParent(int localClientNum, centity_t *cent)
+{
+    if (!cent->linkInfo || cent->linkInfo->linkEnt == CG_ENTITYNUM_NONE)
+        return;
+    CG_GetLinkedPlacement(localClientNum, cent, cent->nextState.lerp.pos.trBase, cent->nextState.lerp.apos.trBase);
+}
+
+void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
+{
+    vec3_t oldOrigin, oldAngles;
+    Vec3Copy(cent->pose.origin, oldOrigin);
+    Vec3Copy(cent->pose.angles, oldAngles);
+    CarryByParent(localClientNum, cent);
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    const bool moved = RelinkIfFar(localClientNum, cent, entnum);
+    const bool changed = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
+    const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
+    if (linked ? (changed || moved) : (moved || CG_IsEntitySolid(localClientNum, entnum)))
+        CG_LinkEntity(localClientNum, entnum);
+    CG_NotifyEntityHandled(localClientNum, cent);
+    CG_ScriptMover(localClientNum, cent);
+}
+
+} // namespace
+
 void CG_ProcessEntity(int localClientNum, int entnum)
 {
+    if (CG_IsRecordedPlayerSeenFromEyes(localClientNum, entnum))
+        return;
     centity_t *cent = CG_GetEntity(localClientNum, entnum);
     vec3_t oldOrigin, oldAngles;
     Vec3Copy(cent->pose.origin, oldOrigin);
     Vec3Copy(cent->pose.angles, oldAngles);
-    CG_CalcEntityLerpPositions(localClientNum, cent);
+    PlaceEntity(localClientNum, cent);
     bool moved = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
-    // Far enough from where the renderer last linked it: link it there again.
-    if (Vec3DistanceSq(cent->pose.origin, cent->lastLinkedOrigin) > kRelinkDistanceSq) {
-        Vec3Copy(cent->pose.origin, cent->lastLinkedOrigin);
+    if (RelinkIfFar(localClientNum, cent, entnum))
         moved = true;
-    }
-    const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;
     // An entity whose physics object could not be made is not drawn and does not collide.
     if (cent->pose.physObjId == -1) {
-        if (linked)
+        if (CG_GetCollNode(localClientNum, entnum)->sector != 0)
             CG_UnlinkEntity(localClientNum, entnum);
         return;
     }
-    if (moved || (!linked && CG_IsEntitySolid(localClientNum, entnum)))
-        CG_LinkEntity(localClientNum, entnum);
+    UpdateCollision(localClientNum, entnum, moved);
     // A moving entity tells the client triggers it reaches.
     if (moved)
         CG_DoTouchTriggers(cent, localClientNum);
@@ -269,20 +414,105 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     case ET_ACTOR: CG_Actor(localClientNum, cent); break;
     case ET_ACTOR_CORPSE: CG_ActorCorpse(localClientNum, cent); break;
     case ET_ZBARRIER: CG_ZBarrier(localClientNum, cent); break;
+    case ET_FX:
+    case ET_LOOP_FX:
+    case ET_ACTOR_SPAWNER:
     default:
         Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
     }
     // The scripts hear of each entity once.
-    static DvarLookup s_loadScripts{"g_loadScripts"};
-    const dvar_t *loadScripts = Dvar_FindCached(&s_loadScripts);
-    if (loadScripts && Dvar_GetBool(loadScripts) && !(cent->flags & CENT_FLAG_SPAWN_NOTIFIED)) {
-        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
-        CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+    RunSpawnedCallback(localClientNum, cent);
+    CG_ProcessClientFlags(cent, localClientNum);
+    CG_ClearClientFlags(cent);
+}
+
+namespace {
+
+uint16_t ClientFlagBit(int flagNum)
+{
+    ASSERT_MSG(flagNum >= 0 && flagNum < NUM_CLIENT_FLAGS, "flagNum doesn't index NUM_CLIENT_FLAGS");
+    return static_cast<uint16_t>(1u << flagNum);
+}
+
+} // namespace
+
+void CG_ClearClientFlags(centity_t *cent)
+{
+    cent->clientFlagsChanged = 0;
+    cent->clientFlagsValue = 0;
+}
+
+void CG_SetClientFlag(centity_t *cent, int flagNum)
+{
+    const uint16_t bit = ClientFlagBit(flagNum);
+    cent->clientFlagsChanged |= bit;
+    cent->clientFlagsValue |= bit;
+    cent->flags |= CENT_FLAG_CLIENT_FLAG_SET;
+}
+
+void CG_ClearClientFlag(centity_t *cent, int flagNum)
+{
+    const uint16_t bit = ClientFlagBit(flagNum);
+    cent->clientFlagsChanged |= bit;
+    cent->clientFlagsValue &= static_cast<uint16_t>(~bit);
+    cent->flags |= CENT_FLAG_CLIENT_FLAG_SET;
+}
+
+bool CG_ClientFlagChanged(const centity_t *cent, int flagNum)
+{
+    return (cent->clientFlagsChanged & ClientFlagBit(flagNum)) != 0;
+}
+
+bool CG_ClientFlagValue(const centity_t *cent, int flagNum)
+{
+    return (cent->clientFlagsValue & ClientFlagBit(flagNum)) != 0;
+}
+
+void CG_UpdateClientFlags(centity_t *cent, int32_t oldEFlags2, bool reset)
+{
+    // Flags changed one at a time since the last pass are still waiting to be announced.
+    if (!(cent->flags & CENT_FLAG_CLIENT_FLAG_SET))
+        CG_ClearClientFlags(cent);
+    const uint32_t now = static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & 0xFFFFu;
+    const uint32_t before = static_cast<uint32_t>(oldEFlags2) & 0xFFFFu;
+    for (int flag = 0; flag < NUM_CLIENT_FLAGS; ++flag) {
+        const uint32_t bit = 1u << flag;
+        if (reset) {
+            if (now & bit)
+                CG_SetClientFlag(cent, flag);
+        } else if ((now ^ before) & bit) {
+            if (now & bit)
+                CG_SetClientFlag(cent, flag);
+            else
+                CG_ClearClientFlag(cent, flag);
+        }
     }
+}
+
+void CG_ProcessClientFlags(centity_t *cent, int localClientNum)
+{
+    if (G_IsConnectingPaths())
+        return;
+    // Client scripts that define no flag callback hear nothing.
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_CLIENT_FLAG];
+    if (handle && cent->clientFlagsChanged && Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+        for (int flag = 0; flag < NUM_CLIENT_FLAGS; ++flag) {
+            if (!CG_ClientFlagChanged(cent, flag))
+                continue;
+            Scr_AddInt(SCRIPTINSTANCE_CLIENT, CG_ClientFlagValue(cent, flag) ? 1 : 0);
+            Scr_AddInt(SCRIPTINSTANCE_CLIENT, flag);
+            Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+            const unsigned short thread = Scr_ExecEntThread(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0,
+                                                            localClientNum, handle, 3);
+            Scr_FreeThread(SCRIPTINSTANCE_CLIENT, thread);
+        }
+    }
+    cent->flags &= ~CENT_FLAG_CLIENT_FLAG_SET;
 }
 
 void CG_AddFakeEntity(int localClientNum, centity_t *cent)
 {
+    const int entnum = cent->nextState.number;
     if (cent->nextState.loopSoundId) {
         CG_AddEntityLoopSound(localClientNum, cent);
         // A negative fade fades the loop out over that many milliseconds.
@@ -296,14 +526,27 @@ void CG_AddFakeEntity(int localClientNum, centity_t *cent)
     }
     switch (cent->nextState.eType) {
     case ET_GENERAL:
+        AddFakeGeneral(localClientNum, cent, entnum);
+        break;
     case ET_SCRIPTMOVER:
+        AddFakeScriptMover(localClientNum, cent, entnum);
+        break;
     case ET_PRIMARY_LIGHT:
+        CarryByParent(localClientNum, cent);
         CG_CalcEntityLerpPositions(localClientNum, cent);
-        CG_AddEntityByType(localClientNum, cent);
+        CG_NotifyEntityHandled(localClientNum, cent);
+        CG_PrimaryLight(localClientNum, cent);
+        break;
+    case ET_FX:
+        CG_Fx(cent, localClientNum);
+        break;
+    case ET_LOOP_FX:
+        CG_LoopFx(cent, localClientNum);
         break;
     default:
         break;
     }
+    RunSpawnedCallback(localClientNum, cent);
 }
 
 int CG_AddPacketEntities(int localClientNum)
@@ -344,6 +587,7 @@ int CG_AddPacketEntities(int localClientNum)
     CG_ProcessFootstepEvents(localClientNum, cgameGlob);
     if (CG_NextSnapChanged(localClientNum))
         CG_ProcessSnapshotEvents(localClientNum);
+    PrintPlayersOnMovers(localClientNum, next);
     CG_FlushEntityLoopSounds();
     return postPSEntNum;
 }

@@ -25,8 +25,25 @@ void UpdateDelayedPacketEnts(int localClientNum, DelayListInfo *delayList, int *
 void CG_ProcessEntity(int localClientNum, int entnum);
 void CG_AddEntityByType(int localClientNum, centity_t *cent);
 void CG_AddFakeEntity(int localClientNum, centity_t *cent);
+// In demo playback seen through the recorded player's eyes, that player's own entity: the view
+// stands in for it.
+bool CG_IsRecordedPlayerSeenFromEyes(int localClientNum, int entnum);
 bool CG_IsPostPlayerStateEntity(const centity_t *cent, int localClientNum);
 bool CG_ShouldDelayEntity(const centity_t *cent, int localClientNum, uint8_t parity);
 void CG_AddToDelayList(DelayListInfo *listInfo, centity_t *cent);
 // previous is the entity before cent in the list, null at the head.
 void CG_RemoveFromDelayList(DelayListInfo *listInfo, centity_t *cent, centity_t *previous);
+
+// The entity's 16 client flags (the low half of lerp.eFlags2) as the client scripts hear of them.
+enum : int {
+    NUM_CLIENT_FLAGS = 16,
+};
+void CG_ClearClientFlags(centity_t *cent);
+void CG_SetClientFlag(centity_t *cent, int flagNum);
+void CG_ClearClientFlag(centity_t *cent, int flagNum);
+bool CG_ClientFlagChanged(const centity_t *cent, int flagNum);
+bool CG_ClientFlagValue(const centity_t *cent, int flagNum);
+// Records the flags that changed from oldEFlags2 (all that are set with reset) for the entity pass.
+void CG_UpdateClientFlags(centity_t *cent, int32_t oldEFlags2, bool reset);
+// Runs client_flag_callback for every changed flag.
+void CG_ProcessClientFlags(centity_t *cent, int localClientNum);

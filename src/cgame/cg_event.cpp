@@ -1250,9 +1250,6 @@ void CG_ProcessSnapshotEvents(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
     const snapshot_t *next = cgameGlob->nextSnap;
-    const player_state_t &ps = next->ps;
-    const bool recordedEyes = Demo_IsPlaying() && !Demo_IsFreeCamera() && !Demo_IsThirdPersonCamera() &&
-                              (static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsLocalView);
     for (int i = 0; i < next->numEntities; ++i) {
         const int number = next->entities[i].number;
         if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
@@ -1264,7 +1261,7 @@ void CG_ProcessSnapshotEvents(int localClientNum)
         // Its events run once it is placed, after the player.
         if (CG_IsPostPlayerStateEntity(cent, localClientNum))
             continue;
-        if (recordedEyes && number == ps.clientNum)
+        if (CG_IsRecordedPlayerSeenFromEyes(localClientNum, number))
             continue;
         if (type < ET_EVENTS)
             CG_CheckEvents(localClientNum, cent);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
@@ -298,6 +299,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     // Trees a start-up without a shutdown left behind go before the records are cleared.
     CG_FreeAnimTrees(localClientNum);
     ClearRecords(localClientNum, cgameGlob, cgs);
+    BG_ClearClientPositionHistories(localClientNum);
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())
@@ -393,6 +395,7 @@ void CG_Shutdown(int localClientNum)
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
     CG_ClearClientLinks(localClientNum);
+    BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
 #include "clientscript/scr_main.h"
@@ -139,12 +140,55 @@ void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int 
     }
 }
 
+namespace {
+
+// The mover's key poses at the two snapshots' server times, for riders and prediction.
+void UpdateMoverState(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
+    const int snapTime = cgameGlob->snap->serverTime;
+    const int nextTime = cgameGlob->nextSnap->serverTime;
+    vec3_t origin[2];
+    vec3_t angles[2];
+    if (cent->nextState.clientLinkInfo) {
+        // A mover the client links carries its own pose at both keys.
+        for (int key = 0; key < 2; ++key) {
+            Vec3Copy(cent->pose.origin, origin[key]);
+            Vec3Copy(cent->pose.angles, angles[key]);
+        }
+    } else {
+        BG_EvaluateTrajectoryFast(&cent->prevState.pos, snapTime, origin[0]);
+        BG_EvaluateTrajectoryFast(&cent->prevState.apos, snapTime, angles[0]);
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, nextTime, origin[1]);
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, nextTime, angles[1]);
+    }
+    PosHistory *history = BG_FindClientPositionHistory(localClientNum, cent);
+    if (!history) {
+        history = BG_CreateClientPositionHistory(localClientNum, cent);
+        if (!history)
+            return;
+        PosHistory_Init(history, origin[0], angles[0], snapTime);
+    }
+    PosHistory_Add(history, origin[0], angles[0], snapTime);
+    PosHistory_Add(history, origin[1], angles[1], nextTime);
+}
+
+} // namespace
+
+void CG_UpdateMoverState(int localClientNum, int entnum)
+{
+    UpdateMoverState(localClientNum, CG_GetEntity(localClientNum, entnum));
+}
+
 void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
-    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Mover)
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Mover) {
+        UpdateMoverState(localClientNum, cent);
         RecordMover(cgameGlob, cent);
+    }
     const int type = cent->prevState.pos.trType;
     if (type == TR_PHYSICS) {
         // Physics objects and missiles keep the pose their simulation gave them.

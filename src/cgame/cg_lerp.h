@@ -9,6 +9,9 @@
 float LerpAngle(float from, float to, float fraction);
 // Sets frameInterpolation from snap and nextSnap; returns the time between them.
 int CG_SetFrameInterpolation(int localClientNum);
+// The mover's poses at the current and next snapshot's server times into its client position
+// history, which riders and prediction read.
+void CG_UpdateMoverState(int localClientNum, int entnum);
 void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent);
 void CG_InterpolateEntityPosition(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum);
 void CG_UpdateFakeEntityAngles(CgameGlobals *cgameGlob, centity_t *cent, int localClientNum);

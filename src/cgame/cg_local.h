@@ -524,6 +524,8 @@ enum : uint32_t {
     CENT_FLAG_NEXT_VALID = 1u << 1,
     CENT_FLAG_SPAWN_NOTIFIED = 1u << 11,
     CENT_FLAG_RAGDOLL_SETTLED = 1u << 25,
+    // A single client flag was set or cleared since the entity pass last announced them.
+    CENT_FLAG_CLIENT_FLAG_SET = 1u << 26,
     CENT_FLAG_PROCESSED = 1u << 27,
     CENT_FLAG_PARITY = 1u << 28,
     CENT_FLAG_CLIENT_TRIGGER = 1u << 18,

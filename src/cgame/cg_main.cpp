@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -61,6 +62,8 @@ void CG_FreeLocalClientRecords()
     CG_FreeEntityCollWorld();
     CG_ClearPreviousEventSequences();
     CG_ClearEntityDObjKeys();
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
+        BG_ClearClientPositionHistories(localClientNum);
 }
 
 CgameGlobals *CG_GetLocalClientGlobals(int localClientNum)

@@ -18,6 +18,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 #include "xanim/xanim_clientnotify.h"
 
 namespace {
@@ -100,6 +101,11 @@ void CG_HandleEntityNoteTrack(XAnimClientNotify *note, int entnum, CgameGlobals 
     }
     CG_NoteTrackSound(localClientNum, entnum, cent->pose.origin, name, false);
     CG_NoteTrackRumble(localClientNum, entnum, name);
+}
+
+void CG_AdvanceDObjAnim(const CgameGlobals *cgameGlob, DObj *obj, int flags)
+{
+    XAnimUpdateObj(obj, static_cast<float>(cgameGlob->frametime) * 0.001f, flags);
 }
 
 void CG_ProcessEntityNoteTracks(int localClientNum, int entnum)

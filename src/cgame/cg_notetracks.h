@@ -16,6 +16,10 @@ struct CgNoteTrackHands {
     int clipDropTime;
 };
 
+struct DObj;
+
+// Advances the instance's animations by the frame time with the animation system's note flags.
+void CG_AdvanceDObjAnim(const CgameGlobals *cgameGlob, DObj *obj, int flags);
 void CG_ProcessEntityNoteTracks(int localClientNum, int entnum);
 void CG_HandleEntityNoteTrack(XAnimClientNotify *note, int entnum, CgameGlobals *cgameGlob, centity_t *cent,
                               int localClientNum);

@@ -17,6 +17,7 @@
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_services_config.h"
+#include "ddl/livestats_client.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"

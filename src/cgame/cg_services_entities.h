@@ -100,6 +100,9 @@ struct centity_t {
     // Players' cached tag offsets (null for none).
     ClientTagCache *clientTagCache;
     uint32_t flags;
+    // The 16 client flags: which changed since the entity pass last announced them, and their values.
+    uint16_t clientFlagsChanged;
+    uint16_t clientFlagsValue;
     // The motion of the current snapshot; nextState.lerp is the next one's.
     LerpEntityState prevState;
     vec3_t lastLinkedOrigin;

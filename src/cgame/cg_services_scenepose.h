@@ -30,6 +30,10 @@ struct refdef_t {
     int localClientNum;
     float lodScaleRigid;
     float lodScaleSkinned;
+    // The view-model projections: tangents of the first and second sets (0: keep the view's),
+    // and the second set's zoom of the view's projection when it has no tangents (0: none).
+    float viewModelTanHalfFov[2][2];
+    float viewModelZoom[2];
 };
 
 void CG_GetPoseOrigin(const cpose_t *pose, float out[3]);

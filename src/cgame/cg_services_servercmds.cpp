@@ -48,31 +48,6 @@ void LiveLeaderboard_SetLeagueResult(int controller, int a, int b)
     Note("LiveLeaderboard_SetLeagueResult %i %i %i", controller, a, b);
 }
 
-void LiveStats_HandleStatsChangedCached(int controller, const char *message, int value)
-{
-    Note("LiveStats_HandleStatsChangedCached %i %s %i", controller, message, value);
-}
-
-void LiveStats_HandleStatsChanged(int controller, const char *message, int value)
-{
-    Note("LiveStats_HandleStatsChanged %i %s %i", controller, message, value);
-}
-
-void LiveStats_SetCheckSumFromServer(const char *text)
-{
-    Note("LiveStats_SetCheckSumFromServer %s", text);
-}
-
-void LiveStats_CompareStatsVsStableBuffer(int controller, int flag)
-{
-    Note("LiveStats_CompareStatsVsStableBuffer %i %i", controller, flag);
-}
-
-void LiveStorage_WriteStatsIfNeeded(int controller)
-{
-    Note("LiveStorage_WriteStatsIfNeeded %i", controller);
-}
-
 void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text)
 {
     Note("LiveLeaderboard_SetLeaderboardDefs %i %s", localClientNum, text);

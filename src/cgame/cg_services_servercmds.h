@@ -9,17 +9,12 @@
 #include "bgame/bg_weapons.h"
 #include "universal/q_shared.h"
 
-// Online services and player stats.
+// Online services.
 void Live_UnlockAchievement(const char *name);
 void LiveTracker_UpdateLocalUser(int event, int value);
 // True when the upload started.
 bool LiveLeaderboard_UploadStats(int controller);
 void LiveLeaderboard_SetLeagueResult(int controller, int a, int b);
-void LiveStats_HandleStatsChangedCached(int controller, const char *message, int value);
-void LiveStats_HandleStatsChanged(int controller, const char *message, int value);
-void LiveStats_SetCheckSumFromServer(const char *text);
-void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
-void LiveStorage_WriteStatsIfNeeded(int controller);
 void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text);
 
 // HUD and overlays.

@@ -13,6 +13,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
@@ -261,6 +262,7 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     cent->flags |= CENT_FLAG_NEXT_VALID;
     const bool wasInOld = TestBit(wasInOldNext, number);
     const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
+    const int32_t oldEFlags2 = cent->prevState.eFlags2;
     if (demoJump) {
         CG_ResetEntity(localClientNum, cent, true);
         CG_CopyNextTrajectories(cent);
@@ -271,6 +273,7 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
         CG_ResetEntity(localClientNum, cent, true);
     }
     UpdateRagdollSettled(cent, wasInOld, demoJump);
+    CG_UpdateClientFlags(cent, oldEFlags2, !continuous || demoJump);
     ClearBit(wasInOldNext, number);
     SetBit(cgameGlob->nextSnapEntityBits, number);
 }
@@ -290,6 +293,8 @@ void TakeLocalPlayerEntity(int localClientNum, snapshot_t *s, uint32_t *wasInOld
         BG_PlayerStateToEntityStateEx(ps, &cent->nextState, 0, BG_SIDE_CLIENT);
         cent->flags |= CENT_FLAG_NEXT_VALID;
         const bool wasInOld = TestBit(wasInOldNext, clientNum);
+        const bool continuous = wasInOld && cent->nextState.lerp.useCount == cent->prevState.useCount;
+        CG_UpdateClientFlags(cent, cent->prevState.eFlags2, !continuous || demoJump);
         UpdateRagdollSettled(cent, wasInOld, demoJump);
         if (cgameGlob->mapRestart || CG_ShouldResetPlayerState(s, localClientNum) || changedClient || demoJump) {
             cgameGlob->playerStateReset = 1;
@@ -504,9 +509,10 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
     if (cgameGlob->latestSnapshotNum > cgs->processedSnapshotNum + kWayOutOfRange) {
         Com_Printf(14, "WARNING: CG_ReadNextSnapshot: way out of range, %i > %i\n", cgameGlob->latestSnapshotNum,
                    cgs->processedSnapshotNum);
-        // Older snapshots are gone from the client's ring: start from the oldest it may hold.
-        cgs->processedSnapshotNum = cgameGlob->latestSnapshotNum - kWayOutOfRange;
     }
+    // Older snapshots are gone from the client's ring: start from the oldest it holds.
+    if (cgameGlob->latestSnapshotNum - cgs->processedSnapshotNum > CLIENT_PACKET_BACKUP)
+        cgs->processedSnapshotNum = cgameGlob->latestSnapshotNum - CLIENT_PACKET_BACKUP;
     while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
@@ -625,17 +631,12 @@ void CG_TransitionSnapshot(int localClientNum)
         ci.presentInNextSnap = 0;
     for (cg_actor_info_t &ai : cgameGlob->actorinfo)
         ai.presentInNextSnap = 0;
-    for (int word = 0; word < CG_FAKE_INUSE_WORDS; ++word) {
-        if (!cg_fakeEntInUse[localClientNum][word])
-            continue;
-        for (int bit = 0; bit < 32; ++bit) {
-            const int fake = word * 32 + bit;
-            if (!CG_FakeEntInUse(localClientNum, fake))
-                continue;
-            centity_t *cent = CG_GetFakeEntity(localClientNum, fake);
-            if (cent->nextState.eType == ET_PRIMARY_LIGHT)
-                cent->prevState = cent->nextState.lerp;
-        }
+    int fakes[CG_MAX_FAKE_ENTITIES];
+    const int fakeCount = CG_GetFakeEntsInUse(localClientNum, fakes);
+    for (int i = 0; i < fakeCount; ++i) {
+        centity_t *cent = CG_GetFakeEntity(localClientNum, fakes[i]);
+        if (cent->nextState.eType == ET_PRIMARY_LIGHT)
+            cent->prevState = cent->nextState.lerp;
     }
     snapshot_t *snap = cgameGlob->nextSnap;
     cgameGlob->snap = snap;

@@ -3,6 +3,10 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_destructible.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_notetracks.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
@@ -21,7 +25,16 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
+#include "DynEntity/dynent_client.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "physics/phys_world.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "win32/win_threads.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_clientnotify.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -30,6 +43,10 @@ namespace {
 constexpr uint32_t kLinkFlagsNoEarlyView = 1u << 2;
 constexpr uint32_t kEFlags2Linked = 0x10000000u;
 constexpr int kSwimmingWaterLevel = 4;
+// ps.otherFlags bit 2: the player's view takes the weapon's kick.
+constexpr int kOtherFlagsWeaponKick = 1 << 2;
+// The packed box of a player riding a vehicle.
+constexpr int kRiderSolid = 0x66010F;
 
 // Clears the shared-game pointer the frame set.
 struct SharedGameScope {
@@ -64,16 +81,6 @@ void AdvanceClock(CgameGlobals *cgameGlob, int serverTime)
     cgameGlob->frametime = cgameGlob->time - cgameGlob->oldTime;
 }
 
-// The local player's own entity, placed from the predicted state after prediction.
-void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
-{
-    if (!(cgameGlob->nextSnap->ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
-        return;
-    centity_t *cent = &cgameGlob->predictedPlayerEntity;
-    CG_CalcEntityLerpPositions(localClientNum, cent);
-    CG_AddEntityByType(localClientNum, cent);
-}
-
 // The local player's entity hears once when it starts and stops swimming.
 void UpdateSwimming(int localClientNum, CgameGlobals *cgameGlob)
 {
@@ -87,7 +94,91 @@ void UpdateSwimming(int localClientNum, CgameGlobals *cgameGlob)
                         SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0), 0);
 }
 
+// The instance's animations advance by the frame with their notes collected, then the notes are
+// handled on the entity.
+void AdvanceEntityAnim(int localClientNum, CgameGlobals *cgameGlob, int entnum, bool handleNotes)
+{
+    DObj *obj = Com_GetClientDObj(entnum, localClientNum);
+    if (!obj)
+        return;
+    ASSERT(Sys_IsMainThread());
+    XAnimClientNotifyList list;
+    XAnimSetClientNotifyList(&list);
+    CG_AdvanceDObjAnim(cgameGlob, obj, XANIM_NOTIFY_CLIENT);
+    if (handleNotes)
+        CG_ProcessEntityNoteTracks(localClientNum, entnum);
+    XAnimResetClientNotifyList();
+    list.ReleaseNames();
+}
+
+// The local player's own entity, placed from the predicted state after prediction.
+void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (!(ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
+        return;
+    AdvanceEntityAnim(localClientNum, cgameGlob, ps.clientNum,
+                      (ps.otherFlags & CG_OTHERFLAGS_FOLLOWING) || cgameGlob->renderingThirdPerson == 1);
+    centity_t *cent = &cgameGlob->predictedPlayerEntity;
+    CG_CalcEntityLerpPositions(localClientNum, cent);
+    CG_AddEntityByType(localClientNum, cent);
+}
+
+// The weapon kicks only a view that is the player's own eyes.
+void UpdateWeaponKick(CgameGlobals *cgameGlob)
+{
+    if ((cgameGlob->nextSnap->ps.otherFlags & kOtherFlagsWeaponKick) && !Demo_IsThirdPersonCamera() &&
+        !Demo_IsFreeCamera()) {
+        CG_UpdateKickAngles(cgameGlob);
+        return;
+    }
+    Vec3Clear(cgameGlob->kickAngles);
+    Vec3Clear(cgameGlob->kickAVel);
+}
+
+bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    return cgameGlob->renderingThirdPerson && ps.vehicleState.entity != CG_ENTITYNUM_NONE &&
+           ((ps.vehicleState.flags & 4) || (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES));
+}
+
 } // namespace
+
+void CG_UpdateEntInfo(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob && cgameGlob->nextSnap);
+    const snapshot_t *next = cgameGlob->nextSnap;
+    for (int i = 0; i < next->numEntities; ++i) {
+        const int number = next->entities[i].number;
+        // In demo playback the recorded player's own model is the view's.
+        if (Demo_IsPlaying() && number == next->ps.clientNum)
+            continue;
+        AdvanceEntityAnim(localClientNum, cgameGlob, number, true);
+    }
+    int fakes[CG_MAX_FAKE_ENTITIES];
+    const int count = CG_GetFakeEntsInUse(localClientNum, fakes);
+    for (int i = 0; i < count; ++i)
+        AdvanceEntityAnim(localClientNum, cgameGlob, CG_MAX_SNAPSHOT_ENTITIES + fakes[i], true);
+}
+
+void CG_UpdateLocalPlayerEntityLink(int localClientNum, bool shouldLink)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (shouldLink == (cgameGlob->localPlayerEntityLinked != 0))
+        return;
+    const int clientNum = cgameGlob->predictedPlayerState.clientNum;
+    if (shouldLink) {
+        // The box it collides with as a rider, so the vehicle camera's traces meet it.
+        CG_GetEntity(localClientNum, clientNum)->nextState.solid = kRiderSolid;
+        CG_LinkEntity(localClientNum, clientNum);
+    } else {
+        CG_UnlinkEntity(localClientNum, clientNum);
+    }
+    cgameGlob->localPlayerEntityLinked = shouldLink;
+}
 
 void CG_SetEarlyViewOrigin(int localClientNum)
 {
@@ -148,14 +239,19 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     SharedGameScope shared(cgameGlob);
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        Phys_RunClientFrame();
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
-    CG_UpdateKickAngles(cgameGlob);
+    CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
+    CG_UpdateEntInfo(localClientNum);
+    CG_ProcessDestructibleEvents();
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
+    UpdateWeaponKick(cgameGlob);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);
@@ -171,6 +267,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CScr_RunClientFrame(localClientNum);
     CG_UpdateTestEffect(localClientNum);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
+    DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateListener(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
@@ -187,6 +284,7 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
         cgameGlob->frametime = 0;
         cgameGlob->oldTime = cgameGlob->time;
     }
+    cgameGlob->refdef.frameTime = cgameGlob->frametime;
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);

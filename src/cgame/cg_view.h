@@ -13,3 +13,8 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
 void CG_CalcInitialView(int localClientNum);
 // A first view origin before the entities are placed, for sounds and effects.
 void CG_SetEarlyViewOrigin(int localClientNum);
+// Every snapshot and client-only entity's animation advances by the frame and its notes are handled.
+void CG_UpdateEntInfo(int localClientNum);
+// Links the local player's entity into the client world while a vehicle view shows it, and takes
+// it out again; acts only when shouldLink changes.
+void CG_UpdateLocalPlayerEntityLink(int localClientNum, bool shouldLink);

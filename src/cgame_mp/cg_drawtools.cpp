@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -37,13 +38,11 @@ void RotateCorner(float cx, float cy, float ox, float oy, float cosA, float sinA
 void QueueVirtualQuad(const ScreenPlacement *placement, float verts[4][2], float quadW, const float *colour,
                       const Material *material)
 {
-    // The client's quad draw has no w term: quadW only matters to the renderer's own command.
-    (void)quadW;
     for (int i = 0; i < 4; ++i) {
         verts[i][0] *= placement->virtualToRealScale[0];
         verts[i][1] *= placement->virtualToRealScale[1];
     }
-    CL_DrawQuadPicPhysical(verts, colour, material);
+    CL_DrawQuadPicPhysical(verts, colour, material, quadW);
 }
 
 const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGlobals *cgameGlob)
@@ -271,4 +270,12 @@ void CG_ParseCompassMapInfo(int localClientNum)
         if (size == 0.0f || !std::isfinite(size))
             size = 1000.0f;
     }
+}
+
+void CG_DrawTextWithFont(const Font *font, float x, float y, const char *text, const float *colour, float xScale,
+                         float yScale)
+{
+    if (!font || !text)
+        return;
+    R_AddCmdDrawText(text, TEXT_MAX_CHARS_UNLIMITED, font, x, y, xScale, yScale, 0.0f, colour, 0);
 }

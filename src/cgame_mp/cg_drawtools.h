@@ -39,6 +39,9 @@ float CG_DrawSmallDevStringAligned(int localClientNum, const ScreenPlacement *pl
                                    const char *text, const float *colour, int align);
 float CG_DrawBigDevStringAligned(int localClientNum, const ScreenPlacement *placement, float x, float y,
                                  const char *text, float alpha, int align);
+// A text in real pixels with the given font (the client's fixed-font text).
+void CG_DrawTextWithFont(const Font *font, float x, float y, const char *text, const float *colour, float xScale,
+                         float yScale);
 void CG_DrawStringExt(const ScreenPlacement *placement, float x, float y, const char *text, const float *colour,
                       int flag, int shadowed, float charHeight);
 

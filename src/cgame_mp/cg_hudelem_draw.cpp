@@ -4,15 +4,20 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_services_ui.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "game/g_gamerprofile.h"
 #include "game/g_hudelem.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
+#include "qcommon/com_localclients.h"
+#include "ui/ui_text.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 
@@ -69,11 +74,31 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
     if (birth)
         CL_PlayPulseTextSounds(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
                                elem->fxDecayStartTime, elem->soundID);
-    // The client draws every text effect as plain text; the effect times only matter to it.
-    CL_DrawTextPhysical(text, 0x7fffffff, cghe->font, cghe->x, y, xScale, yScale, cghe->color, 3);
-    if (!(elem->flags & HUDELEM_FLAG_REDACT) && (elem->flags & HUDELEM_FLAG_DECODE) &&
-        cghe->time <= elem->fxBirthTime)
-        CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+    // No media registration names the two text-effect materials, so the effects draw without them.
+    const Material *fxMaterial = nullptr;
+    const Material *fxMaterialGlow = nullptr;
+    constexpr int kMaxChars = 0x7fffffff;
+    constexpr int kStyle = 3;
+    if (elem->flags & HUDELEM_FLAG_REDACT) {
+        CL_DrawTextPhysicalWithRedactEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color,
+                                            kStyle, glow, fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime,
+                                            elem->fxDecayStartTime, elem->fxDecayDuration,
+                                            elem->fxRedactDecayStartTime, elem->fxRedactDecayDuration);
+    } else if (elem->flags & HUDELEM_FLAG_DECODE) {
+        CL_DrawTextPhysical6(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color, kStyle, glow,
+                             fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
+                             elem->fxDecayDuration);
+        if (cghe->time <= elem->fxBirthTime)
+            CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+    } else if (elem->flags & HUDELEM_FLAG_TYPEWRITER) {
+        CL_DrawTextPhysicalWithTypewriterEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale,
+                                                cghe->color, kStyle, glow, fxMaterial, fxMaterialGlow, birth,
+                                                elem->fxLetterTime, elem->fxDecayStartTime, elem->fxDecayDuration);
+    } else {
+        CL_DrawTextPhysical5(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale, cghe->color, kStyle, glow,
+                             fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
+                             elem->fxDecayDuration);
+    }
 }
 
 void PictureRect(const hudelem_t *elem, const cg_hudelem_t *cghe, float *x, float *y, float *w, float *h)
@@ -117,17 +142,17 @@ void DrawHudElemMaterial(const hudelem_t *elem, const cg_hudelem_t *cghe)
         CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 2:
-        CL_DrawStretchPicPhysical(x, y, w * 2.0f, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalDoubleWidth(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 4:
         y -= h * 0.125f;
-        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalHalfHeight(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     case 5:
         CL_DrawStretchPicPhysical(2.0f * x - 640.0f, y, 2.0f * w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     default:
-        CL_DrawStretchPicPhysical(x, y, w, h * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
+        CL_DrawStretchPicPhysicalHalfHeight(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, material);
         break;
     }
 }
@@ -147,6 +172,108 @@ void DrawHudElemClock(const hudelem_t *elem, int localClientNum, const cg_hudele
     PictureRect(elem, cghe, &x, &y, &w, &h);
     CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, face);
     CG_DrawRotatedPicPhysical(ScrPlace_GetView(localClientNum), x, y, w, h, angle, cghe->color, needle);
+}
+
+// The perks panel: the specialty collections whose perks the player holds, up to two for each of
+// the three specialty loadout slots, one row a slot from the bottom: icons, then their names.
+enum : int {
+    PERK_SLOT_FIRST = 21,
+    PERK_SLOT_COUNT = 3,
+    PERKS_PER_SLOT = 2,
+};
+
+bool DualPlayEnabled()
+{
+    return CG_DvarBool("r_dualPlayEnable", false);
+}
+
+void CG_DrawHudElemPerkIcons(const hudelem_t *elem, const cg_hudelem_t *cghe, const int *collections, int count,
+                          int row)
+{
+    const float w = CG_HudElemScaledWidth(elem, cghe);
+    const float h = CG_HudElemScaledHeight(elem, cghe);
+    const float rowOffset = static_cast<float>(PERK_SLOT_COUNT - row) * h;
+    float y = CG_HudElemOffsetY(elem, cghe, rowOffset - (cghe->height - h));
+    float x = cghe->x;
+    float step = 1.0f;
+    if (DualPlayEnabled()) {
+        x += w * 0.5f;
+        y += 32.0f;
+        step = 2.0f;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char *image = BG_UnlockablesGetSpecialtyCollectionImage(collections[i]);
+        // The unlockable-items table is outside input: a collection without an image draws no icon.
+        const Material *material = image && image[0] ? Material_Register(image, 7, true, -1) : nullptr;
+        if (material)
+            CL_DrawStretchPicPhysicalDoubleWidth(x - static_cast<float>(i) * step * w, y, w, h, 0.0f, 0.0f, 1.0f,
+                                                 1.0f, cghe->color, material);
+    }
+}
+
+void CG_DrawHudElemPerkText(const hudelem_t *elem, const ScreenPlacement *placement, const cg_hudelem_t *cghe,
+                         const int *collections, int count, int row)
+{
+    static float s_perkGlow[4];
+    CG_HudElemColorToFloat(&elem->glowColor, s_perkGlow);
+    const char *first = SEH_TranslateMessage(BG_UnlockablesGetSpecialtyCollectionName(collections[0]),
+                                             "hudelem string", 0);
+    char text[256];
+    if (count == 1) {
+        I_strlcpy(text, first ? first : "", sizeof(text));
+    } else {
+        char firstName[128];
+        I_strlcpy(firstName, first ? first : "", sizeof(firstName));
+        const char *second = SEH_TranslateMessage(BG_UnlockablesGetSpecialtyCollectionName(collections[1]),
+                                                  "hudelem string", 0);
+        const char *const names[2] = {firstName, second ? second : ""};
+        const char *format = SEH_TranslateMessage("MPUI_X_SLASH_Y", "hudelem string", 0);
+        I_strlcpy(text, UI_SubstituteStringArgs(format ? format : "", 2, names), sizeof(text));
+    }
+    if (!text[0])
+        return;
+    const float w = CG_HudElemScaledWidth(elem, cghe);
+    const float h = CG_HudElemScaledHeight(elem, cghe);
+    const float rowOffset = static_cast<float>(PERK_SLOT_COUNT - row) * h;
+    const float yScale = R_NormalizedTextScale(cghe->font, cghe->fontScale);
+    const float xScale = yScale * placement->realToVirtualScale[1] * placement->virtualToRealScale[0];
+    const float width = static_cast<float>(R_TextWidth(0, text, 0x7fffffff, cghe->font)) * xScale;
+    const float x = cghe->x - 10.0f - width - static_cast<float>(count - 1) * w;
+    float y = cghe->fontHeight + CG_HudElemOffsetY(elem, cghe, rowOffset - (cghe->height - cghe->fontHeight) + 10.0f);
+    if (DualPlayEnabled())
+        y += 32.0f;
+    CL_DrawTextPhysical5(text, 0x7fffffff, cghe->font, x, y, xScale, yScale, cghe->color, 0, s_perkGlow, nullptr,
+                         nullptr, elem->fxBirthTime, elem->fxLetterTime, elem->fxDecayStartTime,
+                         elem->fxDecayDuration);
+}
+
+void CG_DrawHudElemPerks(const hudelem_t *elem, int localClientNum, const ScreenPlacement *placement,
+                      const cg_hudelem_t *cghe)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const uint64_t perkSet = ps.perks[0] | (static_cast<uint64_t>(ps.perks[1]) << 32);
+    int slots[PERK_SLOT_COUNT][PERKS_PER_SLOT];
+    int counts[PERK_SLOT_COUNT] = {};
+    const int collectionCount = BG_UnlockablesGetSpecialtyCollectionCount();
+    for (int c = 0; c < collectionCount; ++c) {
+        if (!BG_UnlockablesSpecialtyCollectionMatchesPerks(c, perkSet))
+            continue;
+        const int slot = BG_UnlockablesGetSpecialtyCollectionLoadoutSlot(c) - PERK_SLOT_FIRST;
+        if (slot < 0 || slot >= PERK_SLOT_COUNT || counts[slot] >= PERKS_PER_SLOT)
+            continue;
+        slots[slot][counts[slot]++] = c;
+    }
+    int row = 0;
+    for (int slot = 0; slot < PERK_SLOT_COUNT; ++slot) {
+        if (!counts[slot])
+            continue;
+        CG_DrawHudElemPerkIcons(elem, cghe, slots[slot], counts[slot], row);
+        CG_DrawHudElemPerkText(elem, placement, cghe, slots[slot], counts[slot], row);
+        ++row;
+    }
 }
 
 bool IsTextKind(int type)
@@ -206,6 +333,15 @@ void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
     cghe.time = CG_GetLocalClientTime(localClientNum);
     hudelem_color_t colour;
     BG_GetHudElemColor(elem, cghe.time, &colour);
+    // A shoutcaster's profile decides on the perks panel: 0 hides it, 2 shows it whatever its alpha.
+    if (elem->type == HE_TYPE_PERKS && CG_IsShoutcaster(localClientNum)) {
+        const int setting =
+            GamerProfile_GetIntByName("shoutcaster_perks", Com_LocalClient_GetControllerIndex(localClientNum));
+        if (setting == 0)
+            return;
+        if (setting == 2)
+            colour.a = 255;
+    }
     if (!colour.a)
         return;
     CG_HudElemColorToFloat(&colour, cghe.color);
@@ -222,9 +358,10 @@ void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
         DrawHudElemMaterial(elem, &cghe);
     } else if (elem->type == HE_TYPE_CLOCK_DOWN || elem->type == HE_TYPE_CLOCK_UP) {
         DrawHudElemClock(elem, localClientNum, &cghe);
+    } else if (elem->type == HE_TYPE_PERKS) {
+        CG_DrawHudElemPerks(elem, localClientNum, placement, &cghe);
     }
-    // The perks panel needs the unlockable-items table's collections, which the client does not load;
-    // other types from the network draw nothing.
+    // Other types from the network draw nothing.
 }
 
 void CG_Draw2dHudElems(int localClientNum, bool foreground)

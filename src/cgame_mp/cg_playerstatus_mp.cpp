@@ -240,7 +240,7 @@ void CG_DrawDamageDirectionMarkers(const float *colour, const rectDef_s *rect, i
         const float angle = CG_DamageMarkerAngle(viewYaw, Vec3ToYaw(dir));
         float markerColour[4] = {colour[0], colour[1], colour[2],
                                  1.0f - static_cast<float>(time - marker.time) / static_cast<float>(iconTime)};
-        CL_DrawStretchPicRotateST(ScrPlace_GetView(localClientNum), rect->x, rect->y, rect->w, rect->h,
+        CL_DrawStretchPicRotatedST(ScrPlace_GetView(localClientNum), rect->x, rect->y, rect->w, rect->h,
                                   rect->horzAlign, rect->vertAlign, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, -angle, markerColour,
                                   material);
     }

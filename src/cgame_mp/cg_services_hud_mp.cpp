@@ -73,15 +73,6 @@ void CG_CallDecodeSoundCallback(const char *, int) {}
 
 void CL_PlayPulseTextSounds(int, int, int, int, int, int, int) {}
 
-void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
-                               int vertAlign, float centreS, float centreT, float radiusST, float, float, float angle,
-                               const float *colour, const Material *material)
-{
-    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, centreS - radiusST, centreT - radiusST, centreS + radiusST,
-                                      centreT + radiusST, angle, colour, material);
-}
-
 bool CG_IsScopeOverlayActive(int)
 {
     return false;

@@ -67,10 +67,6 @@ void CG_CallDecodeSoundCallback(const char *text, int duration);
 void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
                             int decayStartTime, int soundSlot);
 struct ScreenPlacement;
-// Client: a virtual rectangle whose texture turns by angle degrees about (centreS, centreT).
-void CL_DrawStretchPicRotateST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
-                               int vertAlign, float centreS, float centreT, float radiusST, float scaleFinalS,
-                               float scaleFinalT, float angle, const float *colour, const Material *material);
 // Shared game weapons: the held weapon shows its scope overlay (aimed all the way down the
 // sights with an overlay weapon). No weapon here has an overlay.
 bool CG_IsScopeOverlayActive(int localClientNum);

@@ -212,20 +212,6 @@ void CL_ColorFromChar(char character, float colour[4])
         colour[i] = s_colours[index][i];
 }
 
-void CL_DrawStretchPicDualPlay(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
-                               int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
-                               const Material *material)
-{
-    if (colour && colour[3] == 0.0f)
-        return;
-    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    if (r_dualPlayActive && Dvar_GetBool(r_dualPlayActive) && vertAlign != SCRPLACE_ALIGN_FULLSCREEN) {
-        y += h * 0.25f;
-        h *= 0.5f;
-    }
-    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
-}
-
 void CL_GetScreenDimensions(int *width, int *height, float *aspect)
 {
     if (cls.vidConfig.displayWidth <= 0 || cls.vidConfig.displayHeight <= 0) {

@@ -35,13 +35,6 @@ uint8_t CL_GetFastRestartPending(int localClientNum);
 // The colour of a "^digit" colour code; a character that is no digit gives white.
 void CL_ColorFromChar(char character, float colour[4]);
 
-struct Material;
-struct ScreenPlacement;
-// As CL_DrawStretchPic; while two players share the screen (r_dualPlayActive) a picture not
-// aligned to the full height is squashed to half its placed height about its centre.
-void CL_DrawStretchPicDualPlay(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
-                               int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
-                               const Material *material);
 
 // The display in pixels and its aspect ratio; with no display (the dedicated server) the
 // virtual 640 x 480 screen of aspect 4:3.

@@ -36,6 +36,8 @@
 #include "gfx_d3d/r_world.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
+#include "sound/snd_queue.h"
+#include "ui/ui_active.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -244,8 +246,13 @@ void CL_FirstSnapshot(int localClientNum)
     ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
     if (!cl || !clc || (cl->snap.snapFlags & SNAPFLAG_NOT_ACTIVE_SNAP))
         return;
+    SND_SetFrontendMusic("");
     CL_SetLocalClientConnectionState(localClientNum, CA_ACTIVE);
     clc->fastRestartPending = 0;
+    // The game starts: the menus close (a zombies film keeps its theater menus). Menus that never
+    // started have nothing open.
+    if (cls.uiStarted && !(Com_SessionMode_IsZombiesGame() && Demo_IsPlaying()))
+        UI_CloseAllMenus(localClientNum);
     cl->serverTime = cl->snap.serverTime;
     cl->firstSnapServerTime = cl->snap.serverTime;
     CL_ResetTimeState(localClientNum);

@@ -1,11 +1,14 @@
 #include "client/cl_draw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "cgame_mp/cg_drawtools.h"
 #include "client/cl_keyevents.h"
-#include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "qcommon/dvar.h"
@@ -15,6 +18,67 @@
 namespace {
 
 const Material *s_spinnerMaterial;
+const Font *s_clientFont;
+ClientDrawSink s_drawSink;
+void *s_drawSinkContext;
+
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+const float *CL_ColourOrWhite(const float *colour)
+{
+    return colour ? colour : kWhite;
+}
+
+bool CL_Transparent(const float *colour)
+{
+    return colour && colour[3] == 0.0f;
+}
+
+void CL_NotifySink(ClientDrawCall &call, const float *colour)
+{
+    if (!s_drawSink)
+        return;
+    std::memcpy(call.colour, CL_ColourOrWhite(colour), sizeof(call.colour));
+    s_drawSink(&call, s_drawSinkContext);
+}
+
+void CL_NotifyPicture(ClientDrawKind kind, float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                      float angle, float extra, const float *colour, const Material *material)
+{
+    if (!s_drawSink)
+        return;
+    ClientDrawCall call{};
+    call.kind = kind;
+    call.x = x, call.y = y, call.w = w, call.h = h;
+    call.s0 = s0, call.t0 = t0, call.s1 = s1, call.t1 = t1;
+    call.angle = angle;
+    call.extra = extra;
+    call.material = material;
+    CL_NotifySink(call, colour);
+}
+
+void CL_NotifyText(ClientDrawKind kind, const char *text, int maxChars, const Font *font, float x, float y,
+                   float xScale, float yScale, const float *colour, int style, int cursorPos, char cursorChar)
+{
+    if (!s_drawSink)
+        return;
+    ClientDrawCall call{};
+    call.kind = kind;
+    call.x = x, call.y = y;
+    call.text = text;
+    call.maxChars = maxChars;
+    call.font = font;
+    call.xScale = xScale, call.yScale = yScale;
+    call.style = style;
+    call.cursorPos = cursorPos;
+    call.cursorChar = cursorChar;
+    CL_NotifySink(call, colour);
+}
+
+bool CL_DualPlayActive()
+{
+    return r_dualPlayActive && Dvar_GetBool(r_dualPlayActive);
+}
 
 // The drawn square sits centred on each axis where the rectangle is larger, else fills it.
 void CL_CentreSquare(float x, float y, float w, float h, float sizeW, float sizeH, float *outX, float *outY,
@@ -36,6 +100,148 @@ int CL_SpinnerClock()
 void CL_SetSpinnerMaterial(const Material *material)
 {
     s_spinnerMaterial = material;
+}
+
+void CL_SetClientFont(const Font *font)
+{
+    s_clientFont = font;
+}
+
+void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context)
+{
+    s_drawSink = sink;
+    s_drawSinkContext = context;
+}
+
+void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                               const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    R_AddCmdDrawStretchPic2D(x, y, w, h, s0, t0, s1, t1, CL_ColourOrWhite(colour), material);
+    CL_NotifyPicture(CL_DRAW_STRETCH_PIC, x, y, w, h, s0, t0, s1, t1, 0.0f, 0.0f, colour, material);
+}
+
+void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                       float angle, const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    R_AddCmdDrawStretchPicRotateXY(x, y, w, h, s0, t0, s1, t1, angle, CL_ColourOrWhite(colour), material);
+    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_ROTATED, x, y, w, h, s0, t0, s1, t1, angle, 0.0f, colour, material);
+}
+
+void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width, float height, float s0, float t0,
+                                          float s1, float t1, const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    R_AddCmdDrawStretchPic(x, y, w, width, height, s0, t0, s1, t1, CL_ColourOrWhite(colour), material);
+    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_EXTRA, x, y, width, height, s0, t0, s1, t1, 0.0f, w, colour, material);
+}
+
+void CL_DrawStretchPicPhysicalHalfHeight(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                         const float *colour, const Material *material)
+{
+    if (CL_DualPlayActive()) {
+        y += h * 0.25f;
+        h *= 0.5f;
+    }
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPicPhysicalDoubleWidth(float x, float y, float w, float h, float s0, float t0, float s1,
+                                          float t1, const float *colour, const Material *material)
+{
+    if (CL_DualPlayActive()) {
+        x -= w * 0.5f;
+        w *= 2.0f;
+    }
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
+                       const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPicWithW(const ScreenPlacement *placement, float x, float y, float w, float width, float height,
+                            int horzAlign, int vertAlign, float s0, float t0, float s1, float t1,
+                            const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    ScrPlace_ApplyRect(placement, &x, &y, &width, &height, horzAlign, vertAlign);
+    if (CL_DualPlayActive() && vertAlign != SCRPLACE_ALIGN_FULLSCREEN) {
+        y += height * 0.25f;
+        height *= 0.5f;
+    }
+    if (w == 1.0f)
+        CL_DrawStretchPicPhysical(x, y, width, height, s0, t0, s1, t1, colour, material);
+    else
+        CL_DrawStretchPicPhysicalNoAlphaTest(x, y, w, width, height, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPicDualPlay(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                               int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
+                               const Material *material)
+{
+    CL_DrawStretchPicWithW(placement, x, y, 1.0f, w, h, horzAlign, vertAlign, s0, t0, s1, t1, colour, material);
+}
+
+void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                                int vertAlign, float centerS, float centerT, float radiusST, float scaleFinalS,
+                                float scaleFinalT, float rotation, const float *colour, const Material *material)
+{
+    if (CL_Transparent(colour))
+        return;
+    ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
+    R_AddCmdDrawStretchPicRotateST(x, y, w, h, centerS, centerT, radiusST, scaleFinalS, scaleFinalT, rotation,
+                                   CL_ColourOrWhite(colour), material);
+    CL_NotifyPicture(CL_DRAW_STRETCH_PIC_ROTATED, x, y, w, h, centerS - radiusST, centerT - radiusST,
+                     centerS + radiusST, centerT + radiusST, rotation, 0.0f, colour, material);
+}
+
+void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w)
+{
+    if (CL_Transparent(colour))
+        return;
+    R_AddCmdDrawQuadPic(verts, w, CL_ColourOrWhite(colour), material);
+    if (!s_drawSink)
+        return;
+    ClientDrawCall call{};
+    call.kind = CL_DRAW_QUAD_PIC;
+    std::memcpy(call.quad, verts, sizeof(call.quad));
+    call.extra = w;
+    call.material = material;
+    CL_NotifySink(call, colour);
+}
+
+// Texts keep their colour whatever its alpha.
+void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                         float yScale, const float *colour, int style)
+{
+    R_AddCmdDrawText(text, maxChars, font, x, y, xScale, yScale, 0.0f, CL_ColourOrWhite(colour), style);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
+}
+
+void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                           float yScale, const float *colour, int style, int cursorPos, char cursorChar)
+{
+    R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, CL_ColourOrWhite(colour),
+                               style, cursorPos, cursorChar, 0.0f);
+    CL_NotifyText(CL_DRAW_TEXT_WITH_CURSOR, text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos,
+                  cursorChar);
+}
+
+void CL_DrawClientText(float x, float y, const char *text, float xScale, float yScale)
+{
+    CG_DrawTextWithFont(s_clientFont, x, y, text, kWhite, xScale, yScale);
 }
 
 void CL_DrawSpinnerPhysical(float x, float y, float w, float h, const float *colour)
@@ -127,6 +333,7 @@ void CL_DrawTextPhysical1(const char *text, int maxChars, const Font *font, floa
                           float yScale, const float *colour, int style, float textPadding)
 {
     R_AddCmdDrawTextWithPadding(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, textPadding);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText1(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -142,6 +349,8 @@ void CL_DrawTextPhysical3(const char *text, int maxChars, const Font *font, floa
 {
     R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, cursorPos,
                                cursorLetter, 0.0f);
+    CL_NotifyText(CL_DRAW_TEXT_WITH_CURSOR, text, maxChars, font, x, y, xScale, yScale, colour, style, cursorPos,
+                  cursorLetter);
 }
 
 void CL_DrawText3(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -156,6 +365,7 @@ void CL_DrawTextPhysical4(const char *text, int maxChars, const Font *font, floa
                           float yScale, const float *colour, int style, const float *glowColour, bool forceGlow)
 {
     R_AddCmdDrawTextWithGlow(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour, forceGlow);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
@@ -166,6 +376,7 @@ void CL_DrawTextPhysical5(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffect(text, maxChars, font, x, y, 1.0f, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText5(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -186,6 +397,7 @@ void CL_DrawTextPhysical6(const char *text, int maxChars, const Font *font, floa
     R_AddCmdDrawTextWithEffectA(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                 fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                 fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawText6(const ScreenPlacement *placement, const char *text, int maxChars, const Font *font, float x,
@@ -205,9 +417,34 @@ void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxCha
                   int fxRedactDecayStartTime, int fxRedactDecayDuration)
 {
     ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    CL_DrawTextPhysicalWithRedactEffect(text, maxChars, font, x, y, xScale, yScale, colour, style, glowColour,
+                                        fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                        fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
+}
+
+void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                             float xScale, float yScale, const float *colour, int style,
+                                             const float *glowColour, const Material *fxMaterial,
+                                             const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                             int fxDecayStartTime, int fxDecayDuration)
+{
+    R_AddCmdDrawTextWithEffectB(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
+                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
+                                fxDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
+}
+
+void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                         float xScale, float yScale, const float *colour, int style,
+                                         const float *glowColour, const Material *fxMaterial,
+                                         const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                         int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
+                                         int fxRedactDecayDuration)
+{
     R_AddCmdDrawTextWithRedact(text, maxChars, font, x, y, xScale, yScale, 0.0f, colour, style, glowColour,
                                fxMaterial, fxMaterialGlow, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                fxDecayDuration, fxRedactDecayStartTime, fxRedactDecayDuration);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 Font *CL_RegisterFont(const char *fontName, int imageTrack)
@@ -218,5 +455,5 @@ Font *CL_RegisterFont(const char *fontName, int imageTrack)
 void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,
                                float t1, const float *colour, const Material *material)
 {
-    R_AddCmdDrawStretchPicRotateXY(x, y, w, h, s0, t0, s1, t1, angle, colour, material);
+    CL_DrawStretchPicPhysicalRotateXY(x, y, w, h, s0, t0, s1, t1, angle, colour, material);
 }

@@ -2,10 +2,86 @@
 // Client drawing helpers for the menus, the client game and the console: text and picture
 // wrappers over the renderer's 2-D commands, the two animated loading spinners (real pixels, or a
 // virtual rectangle through a screen placement) and the HUD-visibility tests.
+#include <cstdint>
+
 #include "client/cl_scrplace.h"
 
 struct Font;
 struct Material;
+
+// Pictures, quads and plain texts, in real pixels unless a placement is given. A picture whose
+// colour has alpha 0 queues nothing; a null colour is white.
+enum ClientDrawKind : int32_t {
+    CL_DRAW_STRETCH_PIC = 0,
+    CL_DRAW_STRETCH_PIC_ROTATED = 1,
+    CL_DRAW_STRETCH_PIC_EXTRA = 2,
+    CL_DRAW_QUAD_PIC = 3,
+    CL_DRAW_TEXT = 4,
+    CL_DRAW_TEXT_WITH_CURSOR = 5,
+};
+
+// One 2-D draw in real pixels as the renderer would receive it.
+struct ClientDrawCall {
+    ClientDrawKind kind;
+    float x, y, w, h;
+    float s0, t0, s1, t1;
+    float angle; // rotated pictures, degrees
+    float extra;
+    float quad[4][2];
+    float colour[4];
+    const Material *material;
+    const Font *font;
+    const char *text; // valid during the call only
+    int32_t maxChars;
+    float xScale, yScale;
+    int32_t style;
+    int32_t cursorPos;
+    char cursorChar;
+};
+
+// Test-only: an observer of every draw and text, called besides the renderer command.
+typedef void (*ClientDrawSink)(const ClientDrawCall *call, void *context);
+void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context);
+
+void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                               const float *colour, const Material *material);
+void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                       float angle, const float *colour, const Material *material);
+// With the picture's vertex w (the other forms pass 1), drawn without the alpha test.
+void CL_DrawStretchPicPhysicalNoAlphaTest(float x, float y, float w, float width, float height, float s0, float t0,
+                                          float s1, float t1, const float *colour, const Material *material);
+// While two players share the screen (r_dualPlayActive) the picture is squashed to half its
+// height about its vertical centre, or widened to twice its width about its horizontal centre;
+// otherwise a plain picture.
+void CL_DrawStretchPicPhysicalHalfHeight(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                         const float *colour, const Material *material);
+void CL_DrawStretchPicPhysicalDoubleWidth(float x, float y, float w, float h, float s0, float t0, float s1,
+                                          float t1, const float *colour, const Material *material);
+void CL_DrawStretchPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                       int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
+                       const Material *material);
+// As CL_DrawStretchPic; while two players share the screen (r_dualPlayActive) a picture not
+// aligned to the full height is squashed to half its placed height about its centre.
+void CL_DrawStretchPicDualPlay(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                               int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
+                               const Material *material);
+// As CL_DrawStretchPicDualPlay with the picture's vertex w.
+void CL_DrawStretchPicWithW(const ScreenPlacement *placement, float x, float y, float w, float width, float height,
+                            int horzAlign, int vertAlign, float s0, float t0, float s1, float t1,
+                            const float *colour, const Material *material);
+// The texture coordinates turn by rotation degrees about (centerS, centerT); no dual-play squash.
+void CL_DrawStretchPicRotatedST(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
+                                int vertAlign, float centerS, float centerT, float radiusST, float scaleFinalS,
+                                float scaleFinalT, float rotation, const float *colour, const Material *material);
+// w is the quad's vertex w.
+void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material, float w = 1.0f);
+void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                         float yScale, const float *colour, int style);
+void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
+                           float yScale, const float *colour, int style, int cursorPos, char cursorChar);
+// White text in the client's fixed (console) font through the client game's text drawer.
+void CL_DrawClientText(float x, float y, const char *text, float xScale, float yScale);
+
 
 enum : int {
     CL_SPINNER_MAX_SIZE = 64,
@@ -70,6 +146,22 @@ void CL_DrawText7(const ScreenPlacement *placement, const char *text, int maxCha
                   int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                   int fxRedactDecayStartTime, int fxRedactDecayDuration);
 
+// Real-pixel texts with the typewriter and the redact letter effects.
+void CL_DrawTextPhysicalWithTypewriterEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                             float xScale, float yScale, const float *colour, int style,
+                                             const float *glowColour, const Material *fxMaterial,
+                                             const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                             int fxDecayStartTime, int fxDecayDuration);
+void CL_DrawTextPhysicalWithRedactEffect(const char *text, int maxChars, const Font *font, float x, float y,
+                                         float xScale, float yScale, const float *colour, int style,
+                                         const float *glowColour, const Material *fxMaterial,
+                                         const Material *fxMaterialGlow, int fxBirthTime, int fxLetterTime,
+                                         int fxDecayStartTime, int fxDecayDuration, int fxRedactDecayStartTime,
+                                         int fxRedactDecayDuration);
+
 Font *CL_RegisterFont(const char *fontName, int imageTrack);
 void CL_DrawRotatedPicPhysical(float x, float y, float w, float h, float angle, float s0, float t0, float s1,
                                float t1, const float *colour, const Material *material);
+
+// The font of CL_DrawClientText, registered when the renderer starts.
+void CL_SetClientFont(const Font *font);

@@ -22,6 +22,7 @@
 #include "demo/demo_play.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_screenshot.h"
@@ -258,6 +259,8 @@ bool CL_CGameRendering(int localClientNum)
         CL_SendCmd(localClientNum);
         return false;
     }
+    // The views the client game rendered get their draw-list batches.
+    R_QueueAddDrawCalls();
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_Refresh(localClientNum);
     if (rg.inFrame)

@@ -11,6 +11,7 @@
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/rb_state.h"
 #include "qcommon/com_dvars.h"
@@ -84,11 +85,16 @@ connstate_t CL_ScreenFieldState(int localClientNum, bool *pleaseWait)
     return state;
 }
 
+// The cinematic states hand the renderer's one-shot cinematic callbacks of kind 1 their turn.
+constexpr uint32_t CL_CINEMATIC_CALLBACK_KIND = 1;
+
 void CL_DrawFullscreenMenuBackground(connstate_t state)
 {
-    // The cinematics of the menus play through the renderer, which this program has none of.
-    if (state != CA_ACTIVE)
-        CL_ClearScreen();
+    if (state == CA_ACTIVE)
+        return;
+    CL_ClearScreen();
+    if (state == CA_UICINEMATIC)
+        R_Cinematic_RunCallbacks(CL_CINEMATIC_CALLBACK_KIND);
 }
 
 void CL_DrawDisconnected()
@@ -111,6 +117,9 @@ void CL_DrawStateScreen(int localClientNum, connstate_t state)
         break;
     case CA_CINEMATIC:
     case CA_UICINEMATIC:
+        CL_ClearScreen();
+        R_Cinematic_RunCallbacks(CL_CINEMATIC_CALLBACK_KIND);
+        break;
     case CA_LOGO:
         CL_ClearScreen();
         break;

@@ -1,61 +1,9 @@
 #pragma once
-// What the menus ask of the client before its screen layer and key routing exist: the 2-D draws
-// in real pixels, the key layer's edit overstrike mode,
-// and key bindings. The dedicated server has no
-// screen: the draws go nowhere unless a test installs a sink.
+// What the menus ask of the client's key layer: the edit overstrike mode and key bindings. The
+// 2-D draws they use are the client's drawing helpers (cl_draw.h).
 #include <cstdint>
 
-#include "client/cl_scrplace.h"
-
-struct Material;
-struct Font;
-
-enum ClientDrawKind : int32_t {
-    CL_DRAW_STRETCH_PIC = 0,
-    CL_DRAW_STRETCH_PIC_ROTATED = 1,
-    CL_DRAW_STRETCH_PIC_EXTRA = 2,
-    CL_DRAW_QUAD_PIC = 3,
-    CL_DRAW_TEXT = 4,
-    CL_DRAW_TEXT_WITH_CURSOR = 5,
-};
-
-// One 2-D draw in real pixels as the renderer would receive it.
-struct ClientDrawCall {
-    ClientDrawKind kind;
-    float x, y, w, h;
-    float s0, t0, s1, t1;
-    float angle; // rotated pictures, degrees
-    float extra;
-    float quad[4][2];
-    float colour[4];
-    const Material *material;
-    const Font *font;
-    const char *text; // valid during the call only
-    int32_t maxChars;
-    float xScale, yScale;
-    int32_t style;
-    int32_t cursorPos;
-    char cursorChar;
-};
-
-// Test-only: receives every draw (null: draws go nowhere, as on the dedicated server).
-typedef void (*ClientDrawSink)(const ClientDrawCall *call, void *context);
-void CL_SetDrawSinkForTest(ClientDrawSink sink, void *context);
-
-void CL_DrawStretchPicPhysical(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                               const float *colour, const Material *material);
-void CL_DrawStretchPicPhysicalRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                                       float angle, const float *colour, const Material *material);
-void CL_DrawStretchPicPhysicalExtra(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                                    float extra, const float *colour, const Material *material);
-void CL_DrawStretchPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
-                       int vertAlign, float s0, float t0, float s1, float t1, const float *colour,
-                       const Material *material);
-void CL_DrawQuadPicPhysical(const float verts[4][2], const float *colour, const Material *material);
-void CL_DrawTextPhysical(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
-                         float yScale, const float *colour, int style);
-void CL_DrawTextWithCursor(const char *text, int maxChars, const Font *font, float x, float y, float xScale,
-                           float yScale, const float *colour, int style, int cursorPos, char cursorChar);
+#include "client/cl_draw.h"
 
 // The key layer's edit-field overstrike mode (cl_field).
 bool Key_GetOverstrike(int localClientNum);

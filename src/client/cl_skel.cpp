@@ -67,23 +67,45 @@ int CL_GetSkelTimeStamp()
     return CL_SkelCurrentClient()->skelTimeStamp;
 }
 
-int CL_GetDObjSkeleton(DObj *obj, const uint32_t *boneMask, DObjAnimMat **outSkeleton)
+namespace {
+
+// This frame's skeleton of the instance, made when it has none yet; upToDate says whether the
+// asked-for bones of an existing skeleton are computed. Without memory null is handed out and the
+// warning goes out once a frame per caller's stamp record.
+template <typename UpToDate>
+int CL_TakeFrameSkeleton(DObj *obj, DObjAnimMat **outSkeleton, std::atomic<int> &warnedStamp,
+                         conChannel_t channel, UpToDate upToDate)
 {
     ASSERT_MSG(obj, "(obj)");
     const int stamp = CL_GetSkelTimeStamp();
     if (DObjSkelExists(obj, stamp)) {
         *outSkeleton = DObjGetSkelMat(obj);
-        return DObjSkelAreBonesUpToDate(obj, boneMask);
+        return upToDate();
     }
     auto *mat = static_cast<DObjAnimMat *>(CL_AllocSkelMemory(static_cast<uint32_t>(DObjGetAllocSkelSize(obj))));
     if (!mat) {
         *outSkeleton = nullptr;
-        if (s_skelWarnedStamp.exchange(stamp) != stamp)
-            Com_PrintWarning(CON_CHANNEL_DONT_FILTER,
-                             "WARNING: CL_SKEL_MEMORY_SIZE exceeded - not calculating skeleton\n");
+        if (warnedStamp.exchange(stamp) != stamp)
+            Com_PrintWarning(channel, "WARNING: CL_SKEL_MEMORY_SIZE exceeded - not calculating skeleton\n");
         return 1;
     }
     DObjCreateSkel(obj, mat, stamp);
     *outSkeleton = mat;
     return 0;
+}
+
+std::atomic<int> s_allocSkeletonWarnedStamp;
+
+} // namespace
+
+int CL_GetDObjSkeleton(DObj *obj, const uint32_t *boneMask, DObjAnimMat **outSkeleton)
+{
+    return CL_TakeFrameSkeleton(obj, outSkeleton, s_skelWarnedStamp, CON_CHANNEL_DONT_FILTER,
+                                [&] { return DObjSkelAreBonesUpToDate(obj, boneMask) ? 1 : 0; });
+}
+
+int CL_AllocSkeleton(DObj *obj, int boneIndex, DObjAnimMat **outSkeleton)
+{
+    return CL_TakeFrameSkeleton(obj, outSkeleton, s_allocSkeletonWarnedStamp, CON_CHANNEL_CLIENT,
+                                [&] { return DObjSkelIsBoneUpToDate(obj, boneIndex) ? 1 : 0; });
 }

@@ -23,3 +23,6 @@ int CL_GetSkelTimeStamp();
 // boneMask need no calculation: already computed this frame, or no memory (null handed out,
 // warned once a frame). The instance's lock is held by the caller.
 int CL_GetDObjSkeleton(DObj *obj, const uint32_t *boneMask, DObjAnimMat **outSkeleton);
+// The one-bone form: non-zero when that bone needs no calculation. Warns on the client channel,
+// once a frame of its own.
+int CL_AllocSkeleton(DObj *obj, int boneIndex, DObjAnimMat **outSkeleton);

@@ -25,6 +25,7 @@
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "gfx_d3d/r_debug.h"
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -1124,10 +1125,13 @@ void VehCmd_DrawTrajectory(scr_entref_t entref)
     scr_vehicle_t *veh = Self(entref);
     if (!veh)
         return;
-    if (Scr_GetInt(kInst, 0) == 1)
+    const int mode = Scr_GetInt(kInst, 0);
+    if (mode == 1)
         veh->flags |= VEH_FLAG_AIRCRAFT_COLLISION_ENABLED;
     else
         veh->flags &= ~VEH_FLAG_AIRCRAFT_COLLISION_ENABLED;
+    if (mode == 0)
+        R_ClearDebugPolygons();
 }
 
 void VehCmd_SetVehicleType(scr_entref_t entref)

@@ -13,6 +13,7 @@
 #include "game/g_vehicle_path_pos.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
+#include "gfx_d3d/r_debug.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_error.h"
@@ -426,11 +427,23 @@ void AddTrackWall(const vec3_t from, const vec3_t to, const vec3_t m, const vec3
     gjk_user_obb_add(axis, centre, halfSize);
 }
 
+// The edge segment between two ground points as a translucent debug quad 40 units high.
+void DrawTrackEdge(const vec3_t from, const vec3_t to)
+{
+    const float color[4] = {0.0f, 1.0f, 1.0f, 0.25f};
+    const float quad[4][3] = {{from[0], from[1], from[2]},
+                              {to[0], to[1], to[2]},
+                              {to[0], to[1], to[2] + 40.0f},
+                              {from[0], from[1], from[2] + 40.0f}};
+    R_AddDebugPolygonGlobal(4, quad, color, true, color, true);
+}
+
 void PlaceTrackEdges()
 {
     vec3_t prevDir = {0.0f, 0.0f, 0.0f};
     Phys_Lock();
     gjk_user_obbs_clear();
+    R_ClearDebugPolygons();
     for (int i = 0; i + 1 < s_trackCount; ++i) {
         vehicle_track_record_t &record = s_track[i];
         vec3_t d;
@@ -451,6 +464,8 @@ void PlaceTrackEdges()
         if (i > 0) {
             AddTrackWall(s_track[i - 1].ground[0], record.ground[0], m, side, -1.0f);
             AddTrackWall(s_track[i - 1].ground[1], record.ground[1], m, side, 1.0f);
+            DrawTrackEdge(s_track[i - 1].ground[0], record.ground[0]);
+            DrawTrackEdge(s_track[i - 1].ground[1], record.ground[1]);
         }
         Vec3Copy(d, prevDir);
     }

@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/rb_services_tess.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/phys_hull.h"
 #include "qcommon/cm_showcollision.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
@@ -244,10 +245,14 @@ void R_InitDebugGlobals(DebugGlobals *record)
 void R_FreeDebugGlobals(DebugGlobals *record)
 {
     FreeRecordArrays(record);
-    DebugLock lock;
-    FreePolySet(&s_globalPolys);
-    FreeArray(&debugGlobals.plumes);
-    phys_debug_free_collision_store();
+    {
+        DebugLock lock;
+        FreePolySet(&s_globalPolys);
+        FreeArray(&debugGlobals.plumes);
+    }
+    // The physics stores have their own section, which their drawing holds while it adds to ours.
+    Phys_FreeDebugGeometry();
+    Phys_HullCacheSweep();
 }
 
 void R_SetDebugPolygonLimits(int polyLimit, int vertLimit)

@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_backend.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 
@@ -31,6 +32,9 @@ constexpr ListSetup s_listSetups[DRAWSURFLISTINFOSETUP_COUNT] = {
 
 // The frame's set-up order of the camera lists.
 constexpr int s_frameSetups[] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 0, 3, 4, 7, 8, 22};
+
+// The lists the decal and emissive step sets up (emissive FX, view-model FX, super flare).
+constexpr int s_decalEmissiveSetups[] = {2, 5, 6};
 
 constexpr int RESOLVE_LISTS[] = {3, 4, 5, 10, 11, 12, 14, 15, 17, 18, 20, 19, 21};
 
@@ -62,6 +66,16 @@ void ReEmitSorted(GfxBackEndData *data, const GfxViewDrawList &a, const GfxViewD
     out->start = start;
     out->count = data->drawSurfCount - start;
     R_SortStageDrawSurfKeys(ListBegin(data, *out), out->count);
+}
+
+// Sorts the stages [first, first + count) in place (the effect workers append in any order).
+void SortStages(int first, int count)
+{
+    for (int stage = first; stage < first + count; ++stage) {
+        const int filled = std::min(g_sceneDrawSurfs.drawSurfCount[stage].load(), g_sceneDrawSurfs.maxDrawSurfCount[stage]);
+        if (filled > 1 && g_sceneDrawSurfs.drawSurfs[stage])
+            R_SortStageDrawSurfKeys(g_sceneDrawSurfs.drawSurfs[stage], filled);
+    }
 }
 
 } // namespace
@@ -160,6 +174,24 @@ void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
         R_SplitDrawSurfList(56, &lists[14], &lists[21]);
         R_SplitDrawSurfList(50, &lists[14], &lists[15]);
     }
+}
+
+void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
+{
+    // The effect draw workers fill the effect stages.
+    Com_WaitWorkerCmdsOfType(&fx_drawWorkerCmd);
+    // The camera's lit effects and code meshes (decals and glass among them).
+    SortStages(DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1);
+    R_SetupDrawSurfListInfo(s_decalEmissiveSetups, static_cast<int>(std::size(s_decalEmissiveSetups)), viewInfo,
+                            viewParms);
+    GfxViewDrawList *lists = viewInfo->drawList;
+    R_EmitStagesIntoList(DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1, DRAW_SURF_FX_CAMERA_LIT, data, &lists[14]);
+    R_MergeDrawSurfListInto(&lists[14], &lists[21], data, 56);
+    // The camera's emissive effects, their code meshes and the super flares.
+    SortStages(22, DRAW_SURF_FX_SUPERFLARE - 22 + 1);
+    R_EmitStagesIntoList(1, DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, data, &lists[20]);
+    R_EmitStagesIntoList(1, DRAW_SURF_FX_SUPERFLARE, data, &lists[19]);
+    R_EmitStagesIntoList(DRAW_SURF_FX_CAMERA_EMISSIVE_DECAL - 22 + 1, 22, data, &lists[18]);
 }
 
 void R_SetupNeedResolve(GfxViewInfo *viewInfo)

@@ -17,6 +17,9 @@ void R_MergeDrawSurfListInto(GfxViewDrawList *from, GfxViewDrawList *to, GfxBack
 void R_EmitStagesIntoList(int stageCount, int firstStage, GfxBackEndData *data, GfxViewDrawList *list);
 // The camera view's lists from its emitted stages, in the frame's order.
 void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data);
+// The effect stages into the view's lists: the lit effects and code meshes into the
+// transparent lists, the emissive ones, their code meshes and the super flares into theirs.
+void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewInfo, const GfxViewParms *viewParms);
 // Marks lists and the view needing a resolve; a material asking for an opaque resolve on an
 // opaque sort key is a drop error.
 void R_SetupNeedResolve(GfxViewInfo *viewInfo);

@@ -83,7 +83,7 @@ R_DVAR_ENUM(r_occlusionMap, s_occlusionMapNames, 1, 0x80, "Replace occlusion map
 R_DVAR_BOOL(r_warmShaders, false, 0, "Warm the shaders over the next frames")
 R_DVAR_BOOL(r_loadForRenderer, true, 0x20, "Set to false to disable dx allocations (for dedicated server mode)")
 R_DVAR_INT(r_shaderWarmingPerFrame, 1, 1, 50, 0, "Materials warmed a frame")
-R_DVAR_BOOL(r_showLodInfo, false, 0x80, "Show level-of-detail information")
+R_DVAR_INT(r_showLodInfo, 0, 0, 4, 0x80, "Show level-of-detail information")
 R_DVAR_INT(r_showTris, 0, 0, 2, 0x80, "Show triangle outlines")
 R_DVAR_BOOL(r_showTriCounts, false, 0x80, "Show triangle counts")
 R_DVAR_BOOL(r_showSurfCounts, false, 0x80, "Show surface counts")

@@ -115,6 +115,7 @@ void R_Shutdown(uint32_t mode)
         Sys_Sleep(0);
     R_Cinematic_Shutdown();
     R_CubemapShotShutdown();
+    R_FreeDebugGlobals(R_GetFrameDebugGlobals());
 }
 
 void R_UnloadWorld()

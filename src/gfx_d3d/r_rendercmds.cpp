@@ -17,6 +17,7 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
+#include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_services_ui3d.h"
@@ -226,6 +227,8 @@ void R_IssueRenderCommands(uint32_t flags)
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {
+        // The draw-list batches are queued before the back end waits for them.
+        Com_WaitWorkerCmdsOfType(&r_add_draw_callsWorkerCmd);
         R_SetBackEndMeshes(frontEndDataOut);
         RB_BeginBackEndFrame(frontEndDataOut);
         RB_Draw3D();

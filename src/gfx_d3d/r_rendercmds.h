@@ -144,6 +144,7 @@ struct GfxViewInfo {
     int sceneViewport[4]; // x, y, width, height
     int displayViewport[4];
     GfxViewDrawList drawList[GFX_DRAW_SURF_LIST_COUNT];
+    GfxViewParms viewModelParms[2]; // the view model's two projections
 };
 
 enum : int {

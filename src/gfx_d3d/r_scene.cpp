@@ -363,6 +363,9 @@ void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, floa
 
 void R_LinkDObjEntity(int localClientNum, int entnum, const float origin[3], float radius)
 {
+    // Without a world, or past the renderer's entities, there is nothing to link into.
+    if (!rgp.world || entnum < 0 || entnum >= gfxCfg.entCount)
+        return;
     R_DpvsLinkDObjEntity(localClientNum, entnum, origin, radius);
     R_LinkEntityPrimaryLights(localClientNum, entnum, origin, radius);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
@@ -115,13 +116,21 @@ void QueueWorldEmission(GfxViewInfo *viewInfo, bool allowLightmapOnly)
 GfxLight s_viewLights[GFX_MAX_CLIENT_VIEWS][GFX_MAX_VISIBLE_DLIGHTS];
 DpvsClipPlane s_viewLightPlanes[GFX_MAX_CLIENT_VIEWS][GFX_MAX_VISIBLE_DLIGHTS][6];
 
+int s_viewLightCount[GFX_MAX_CLIENT_VIEWS];
+
+// The per-light visibility each view slot saw last, and whether a world load made it stale.
+uint8_t s_shadowableLightVisibility[GFX_MAX_CLIENT_VIEWS][GFX_SHADOWABLE_LIGHT_COUNT];
+bool s_shadowableLightCacheStale = true;
+
+// Partitions the scene's added lights for the view into its slot, then gives the view its slot's.
 void SetupVisibleLights(GfxViewInfo *viewInfo)
 {
     R_DpvsCullAddedLights();
     const int slot = viewInfo->viewInfoIndex;
-    int count = 0;
+    s_viewLightCount[slot] = 0;
     if (Dvar_GetInt(r_dlightLimit) > 0)
-        count = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
+        s_viewLightCount[slot] = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
+    const int count = R_GetViewVisibleDLights(viewInfo);
     for (int i = 0; i < count; ++i) {
         GfxLight &light = s_viewLights[slot][i];
         light.spotShadowIndex = -1;
@@ -137,9 +146,6 @@ void SetupVisibleLights(GfxViewInfo *viewInfo)
             R_DpvsFillCorners(&plane);
         }
     }
-    viewInfo->visibleLights = count ? s_viewLights[slot] : nullptr;
-    viewInfo->visibleLightPlanes = count ? s_viewLightPlanes[slot] : nullptr;
-    viewInfo->visibleLightCount = count;
     if (count && s_viewLights[slot][0].type == GFX_LIGHT_TYPE_SPOT && s_viewLights[slot][0].canUseShadowMap) {
         frontEndDataOut->spotShadowLightIndex = R_AddShadowableLight(viewInfo, &s_viewLights[slot][0]);
         frontEndDataOut->spotLightCount = frontEndDataOut->spotShadowLightIndex >= 0 ? 1 : 0;
@@ -152,6 +158,20 @@ void CopyViewport(const GfxViewport &from, int to[4])
     to[1] = from.y;
     to[2] = from.width;
     to[3] = from.height;
+}
+
+void ViewModelParms(const refdef_t *refdef, const GfxViewParms *draw, int set, GfxViewParms *out)
+{
+    *out = *draw;
+    out->depthHackNearClip = R_GetDepthHackNearClip();
+    const float *tan = refdef->viewModelTanHalfFov[set];
+    if (tan[0] > 0.0f && tan[1] > 0.0f) {
+        Mat4x4InfinitePerspective(tan[0], tan[1], out->zNear, out->projectionMatrix);
+    } else if (set == 1 && refdef->viewModelZoom[0] > 0.0f && refdef->viewModelZoom[1] > 0.0f) {
+        out->projectionMatrix[0][0] *= refdef->viewModelZoom[0];
+        out->projectionMatrix[1][1] *= refdef->viewModelZoom[1];
+    }
+    ViewProjection(out);
 }
 
 } // namespace
@@ -259,6 +279,7 @@ void R_SetupRefdef(const refdef_t *refdef)
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
+    // Frame step still to come with the fog and sun code: R_UpdateFogVolumes, R_SetupFog, R_SetupSun.
 }
 
 void R_SetSceneParmsExtraCam(const refdef_t *refdef, GfxSceneParms *sceneParms)
@@ -356,6 +377,9 @@ GfxViewInfo *R_AllocViewInfo()
     const int index = rg.viewInfoCount;
     ASSERT_MSG(index >= 0 && index < GFX_MAX_CLIENT_VIEWS, "viewInfoIndex doesn't index GFX_MAX_CLIENT_VIEWS\n\t%i not in [0, %i)",
                index, int(GFX_MAX_CLIENT_VIEWS));
+    // The frame's first view: the registration of the last frame's views is over.
+    if (index == 0)
+        R_ClearDrawCallViews();
     ++rg.viewInfoCount;
     ++frontEndDataOut->viewInfoCount;
     frontEndDataOut->viewInfoIndex = index;
@@ -374,6 +398,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
     R_SetView(refdef->localClientNum, refdef->vieworg, refdef->viewaxis[0]);
+    // Frame step still to come with the volume code: R_UpdateExposure, R_UpdateShadowVolumes.
     GfxSceneParms sceneParms;
     R_SetSceneParms(refdef, &sceneParms);
     R_SetLodParms(refdef, &rg.correctedLodParms[refdef->localClientNum]);
@@ -400,7 +425,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->isExtraCam = false;
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
-    (void)refdef;
+    R_SetupViewModelViewParms(refdef, viewParmsDraw, viewInfo->viewModelParms);
     GfxBackEndData *data = frontEndDataOut;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
@@ -408,6 +433,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
+    // Frame steps still to come with their code: the view's shader constants (sky, sun, fog, wind)
+    // and post effects.
     SetupVisibleLights(viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
@@ -419,6 +446,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+    R_CopyShadowableLightVisibility(viewInfo);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
@@ -434,7 +462,57 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);
+    R_FinishDecalAndEmissiveDrawSurfs(frontEndDataOut, viewInfo, &viewInfo->viewParms);
     R_SetupNeedResolve(viewInfo);
+    R_AddViewInfoForDrawCalls(viewInfo, frontEndDataOut, viewInfo->viewInfoIndex);
+}
+
+void R_FlushShadowableLightCache()
+{
+    s_shadowableLightCacheStale = true;
+}
+
+bool R_ShadowableLightCacheStale()
+{
+    return s_shadowableLightCacheStale;
+}
+
+void R_CopyShadowableLightVisibility(const GfxViewInfo *viewInfo)
+{
+    const int slot = viewInfo->viewInfoIndex;
+    ASSERT(slot >= 0 && slot < GFX_MAX_CLIENT_VIEWS);
+    std::memcpy(s_shadowableLightVisibility[slot], frontEndDataOut->shadowableLightIsVisible,
+                sizeof(s_shadowableLightVisibility[slot]));
+    s_shadowableLightCacheStale = false;
+}
+
+const uint8_t *R_GetShadowableLightVisibility(int viewInfoIndex)
+{
+    ASSERT(viewInfoIndex >= 0 && viewInfoIndex < GFX_MAX_CLIENT_VIEWS);
+    return s_shadowableLightVisibility[viewInfoIndex];
+}
+
+void R_ResetVisibleDLights()
+{
+    for (int &count : s_viewLightCount)
+        count = 0;
+}
+
+int R_GetViewVisibleDLights(GfxViewInfo *viewInfo)
+{
+    const int slot = viewInfo->viewInfoIndex;
+    ASSERT(slot >= 0 && slot < GFX_MAX_CLIENT_VIEWS);
+    const int count = s_viewLightCount[slot];
+    viewInfo->visibleLights = count ? s_viewLights[slot] : nullptr;
+    viewInfo->visibleLightPlanes = count ? s_viewLightPlanes[slot] : nullptr;
+    viewInfo->visibleLightCount = count;
+    return count;
+}
+
+void R_SetupViewModelViewParms(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, GfxViewParms out[2])
+{
+    for (int set = 0; set < 2; ++set)
+        ViewModelParms(refdef, viewParmsDraw, set, &out[set]);
 }
 
 void R_ViewMatrixFromOriginAxis(const float origin[3], const float axis[3][3], float out[4][4])

@@ -68,3 +68,16 @@ GfxViewInfo *R_AllocViewInfo();
 void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
                                const GfxViewParms *viewParmsDpvs, const refdef_t *refdef);
+
+// The shadowable-light visibility the world-surface workers gathered, kept per view slot: a
+// flush (a world load) makes the next view wait for its workers before choosing shadows.
+void R_FlushShadowableLightCache();
+bool R_ShadowableLightCacheStale();
+void R_CopyShadowableLightVisibility(const GfxViewInfo *viewInfo);
+const uint8_t *R_GetShadowableLightVisibility(int viewInfoIndex);
+// The visible dynamic lights kept per view slot: none after a world load; a view takes its slot's.
+void R_ResetVisibleDLights();
+int R_GetViewVisibleDLights(GfxViewInfo *viewInfo);
+// The view-model view parameters of a view: the draw parameters re-projected by the refdef's
+// view-model tangents (first) and its second pair or zoom (second).
+void R_SetupViewModelViewParms(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, GfxViewParms out[2]);

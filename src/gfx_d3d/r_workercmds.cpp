@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
@@ -171,8 +172,8 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&fx_marks_drawWorkerCmd, MarksDrawWaits, false, nullptr, nullptr},
     {&fx_update_spotWorkerCmd, nullptr, false, nullptr, nullptr},
     {&fx_spawnWorkerCmd, FxSpawnBlocked, false, nullptr, nullptr},
-    // Queued by the client after its frame; its body is the back end's.
-    {&r_add_draw_callsWorkerCmd, nullptr, false, nullptr, nullptr},
+    // Queued by the client after its frame; it waits for the previous frame's draw-list batches.
+    {&r_add_draw_callsWorkerCmd, R_DrawCallBatchesPending, false, R_AddDrawCallsCmd, R_AddDrawCallsCmd},
 };
 
 WorkerCmdEntry *FindEntry(const jqModule *module)

@@ -1,4 +1,5 @@
 #include "gfx_d3d/r_world.h"
+#include "gfx_d3d/r_view.h"
 
 #include <cstring>
 
@@ -84,4 +85,6 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_DpvsWorldLoaded();
     R_DpvsInitSunCasterBits();
     R_PrimaryLightsWorldLoaded();
+    R_FlushShadowableLightCache();
+    R_ResetVisibleDLights();
 }

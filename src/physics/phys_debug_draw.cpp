@@ -13,6 +13,7 @@
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "win32/win_critsect.h"
+#include "win32/win_critsect_scope.h"
 #include "xanim/xmodel.h"
 #include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/physics_system.h"
@@ -195,8 +196,9 @@ void phys_debug_reset_collision_store()
     }
 }
 
-void phys_debug_free_collision_store()
+void Phys_FreeDebugGeometry()
 {
+    CriticalSectionScope lock(CRITSECT_MOVEMENT_PHYSICS);
     free(s_brushStore);
     s_brushStore = nullptr;
     free(s_patchStore);

@@ -67,8 +67,8 @@ void phys_debug_add_patch(const CollisionAabbTree *leaf);
 // The stores; null before the first reset.
 const debug_brush_info *phys_debug_brush_store();
 const debug_patch_info *phys_debug_patch_store();
-// Releases the stores.
-void phys_debug_free_collision_store();
+// Releases the stores (the renderer's free of its debug data).
+void Phys_FreeDebugGeometry();
 
 struct phys_debug_plane_t {
     vec3_t normal;

@@ -77,7 +77,7 @@ void UI_DrawHandlePicExtra(const ScreenPlacement *placement, float x, float y, f
     MirrorAxis(&w, &s0, &s1);
     MirrorAxis(&h, &t0, &t1);
     ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    CL_DrawStretchPicPhysicalExtra(x, y, w, h, s0, t0, s1, t1, extra, colour, material);
+    CL_DrawStretchPicPhysicalNoAlphaTest(x, y, extra, w, h, s0, t0, s1, t1, colour, material);
 }
 
 void UI_DrawRotatedPic(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,
@@ -115,8 +115,8 @@ void UI_DrawRectWithProgress(const ScreenPlacement *placement, float x, float y,
     if (!g_uiAssets.whiteMaterial)
         return;
     ScrPlace_ApplyRect(placement, &x, &y, &w, &h, horzAlign, vertAlign);
-    CL_DrawStretchPicPhysicalExtra(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, UI_GetLoadingProgress(), colour,
-                                   g_uiAssets.whiteMaterial);
+    CL_DrawStretchPicPhysicalNoAlphaTest(x, y, UI_GetLoadingProgress(), w, h, 0.0f, 0.0f, 1.0f, 1.0f, colour,
+                                         g_uiAssets.whiteMaterial);
 }
 
 void UI_DrawVerticalEdges(const ScreenPlacement *placement, float x, float y, float w, float h, int horzAlign,

@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_servercmds.h"
+#include "ddl/livestats_client.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
@@ -363,13 +364,22 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"o ../dusk 400", {}},
         {"r 12", {"CG_SetWorldFogScriptId 12"}},
     };
+    static Calls s_statsCalls;
+    LiveStats_SetClientObserverForTest([](const char *call) { s_statsCalls.emplace_back(call); });
     for (const Case &c : cases) {
         CG_ClearServiceCallsForTest();
+        s_statsCalls.clear();
         EnginePrintCapture capture;
         Run(c.command);
-        EXPECT_EQ(CG_ServiceCallsForTest(), c.calls) << c.command;
+        // The client game's neighbours first, then the player stats.
+        Calls calls = CG_ServiceCallsForTest();
+        calls.insert(calls.end(), s_statsCalls.begin(), s_statsCalls.end());
+        EXPECT_EQ(calls, c.calls) << c.command;
         EXPECT_FALSE(capture.Saw("Unknown client game command")) << c.command;
     }
+    LiveStats_SetClientObserverForTest(nullptr);
+    EXPECT_STREQ(LiveStats_GetCheckSumFromServer(), "00ff");
+    LiveStats_SetCheckSumFromServer("");
 }
 
 TEST_F(CgServerCommands, TrackedGameMessageCountsOnlyInItsModes)

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
@@ -542,6 +546,205 @@ TEST_F(CgSnapshotTest, SmoothingEasesShortDeltasAndJumpsLongOnes)
     EXPECT_FLOAT_EQ(angles[0], 354.0f);
     EXPECT_FLOAT_EQ(delta[1], 0.0f);
     EXPECT_FLOAT_EQ(angles[1], -10.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, ALinkedChildRidesItsParent)
+{
+    snapshot_t &first = feed.Add(100);
+    feed.AddEntity(first, 50, ET_SCRIPTMOVER, 100.0f);
+    entity_state_t &child = feed.AddEntity(first, 51, ET_GENERAL, 110.0f);
+    child.clientLinkInfo = 50 + 1;
+    ASSERT_EQ(Frame(100), 1);
+    EXPECT_FLOAT_EQ(Entity(51)->pose.origin[0], 110.0f);
+    // The parent moves; the child's own state stays where it was linked.
+    snapshot_t &second = feed.Add(200);
+    feed.AddEntity(second, 50, ET_SCRIPTMOVER, 200.0f);
+    feed.AddEntity(second, 51, ET_GENERAL) = child;
+    ASSERT_EQ(Frame(200), 1);
+    EXPECT_FLOAT_EQ(Entity(51)->pose.origin[0], 210.0f);
+    CG_ClearClientLinks(0);
+    Entity(51)->linkInfo = nullptr;
+}
+
+TEST_F(CgSnapshotTest, ClientFlagsAreAnnouncedOnceForWhatChanged)
+{
+    struct Step {
+        int32_t eFlags2;
+        uint16_t changed;
+        uint16_t value;
+    } steps[] = {
+        {0x10005, 0x5, 0x5}, // new in the snapshot: every set flag; bits above 15 are not flags
+        {0x10005, 0x0, 0x0},
+        {0x6, 0x3, 0x2},     // flag 0 cleared, flag 1 set; flag 2 stays and is not announced
+    };
+    int time = 100;
+    for (const Step &step : steps) {
+        feed.AddEntity(feed.Add(time), 60, ET_GENERAL).lerp.eFlags2 = step.eFlags2;
+        cgameGlob->time = time;
+        CG_ProcessSnapshots(0);
+        const centity_t *cent = Entity(60);
+        EXPECT_EQ(cent->clientFlagsChanged, step.changed) << std::hex << step.eFlags2;
+        EXPECT_EQ(cent->clientFlagsValue, step.value) << std::hex << step.eFlags2;
+        // The entity pass announces them and starts again from none.
+        ASSERT_EQ(Frame(time), 1);
+        EXPECT_EQ(cent->clientFlagsChanged, 0);
+        time += 100;
+    }
+    // A flag set on its own since the pass waits for it rather than being lost to the snapshot.
+    CG_SetClientFlag(Entity(60), 9);
+    feed.AddEntity(feed.Add(time), 60, ET_GENERAL).lerp.eFlags2 = 0x6;
+    cgameGlob->time = time;
+    CG_ProcessSnapshots(0);
+    EXPECT_EQ(Entity(60)->clientFlagsChanged, 1u << 9);
+    ASSERT_EQ(Frame(time), 1);
+    EXPECT_FALSE(Entity(60)->flags & CENT_FLAG_CLIENT_FLAG_SET);
+}
+
+TEST_F(CgSnapshotTest, AMoverKeepsItsSnapshotPosesForWhatRidesIt)
+{
+    auto addMover = [&](int time, float x) {
+        entity_state_t &mover = feed.AddEntity(feed.Add(time), 80, ET_SCRIPTMOVER, x);
+        mover.lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
+        mover.lerp.pos.trType = TR_INTERPOLATE;
+    };
+    addMover(100, 0.0f);
+    ASSERT_EQ(Frame(100), 1);
+    addMover(200, 100.0f);
+    ASSERT_EQ(Frame(150), 1);
+    // A point riding the mover from the current snapshot to the next goes its way.
+    vec3_t point = {5.0f, 0.0f, 0.0f};
+    BG_EvaluateMoverPosition(MOVER_SIDE_CLIENT, 0, 80, 100, 200, point, nullptr);
+    EXPECT_FLOAT_EQ(point[0], 105.0f);
+    vec3_t back = {105.0f, 0.0f, 0.0f};
+    BG_EvaluateMoverPosition(MOVER_SIDE_CLIENT, 0, 80, 200, 150, back, nullptr);
+    EXPECT_FLOAT_EQ(back[0], 55.0f);
+}
+
+TEST_F(CgSnapshotTest, TheLocalPlayerIsLinkedIntoTheWorldOnlyWhileAVehicleViewShowsIt)
+{
+    feed.AddEntity(feed.Add(100), 31, ET_GENERAL);
+    ASSERT_EQ(Frame(100), 1);
+    cgameGlob->predictedPlayerState.clientNum = 0;
+    centity_t *player = Entity(0);
+    player->nextState.number = 0;
+    player->pose.origin[0] = 40.0f;
+    const struct {
+        bool shouldLink;
+        bool linked;
+    } steps[] = {{true, true}, {true, true}, {false, false}, {false, false}};
+    for (const auto &step : steps) {
+        CG_UpdateLocalPlayerEntityLink(0, step.shouldLink);
+        EXPECT_EQ(CG_GetCollNode(0, 0)->sector != 0, step.linked) << step.shouldLink;
+        EXPECT_EQ(cgameGlob->localPlayerEntityLinked, step.linked ? 1 : 0);
+    }
+    EXPECT_EQ(player->nextState.solid, 0x66010F);
+}
+
+} // namespace
+
+namespace {
+
+// A client whose newest snapshot is far ahead of the client game's: it holds only its last 32.
+constexpr int kFarBehindWithoutWarning = 4100;
+
+struct FarAheadClient {
+    static constexpr int kLatest = 5000;
+    static inline std::vector<int> asked;
+    static int GetSnapshot(int, int number, snapshot_t *snapshot)
+    {
+        asked.push_back(number);
+        if (number <= kLatest - CLIENT_PACKET_BACKUP)
+            return 0;
+        *snapshot = snapshot_t{};
+        snapshot->serverTime = number;
+        return 1;
+    }
+    static void GetCurrentSnapshotNumber(int, int *number, int *serverTime)
+    {
+        *number = kLatest;
+        *serverTime = kLatest;
+    }
+};
+
+TEST(CgSnapshotReadTest, AClientFarAheadIsReadFromTheOldestSnapshotItHolds)
+{
+    struct Case {
+        int processed;
+        bool warned;
+    } cases[] = {{0, true}, {kFarBehindWithoutWarning, false}};
+    for (const Case &c : cases) {
+        CgHarness harness;
+        const CgSnapshotSource source{FarAheadClient::GetSnapshot, FarAheadClient::GetCurrentSnapshotNumber};
+        CG_SetSnapshotSourceForTest(&source);
+        CG_GetLocalClientStatics(0)->processedSnapshotNum = c.processed;
+        CG_GetLocalClientGlobals(0)->latestSnapshotNum = FarAheadClient::kLatest;
+        FarAheadClient::asked.clear();
+        EnginePrintCapture capture;
+        const snapshot_t *snapshot = CG_ReadNextSnapshot(0);
+        CG_SetSnapshotSourceForTest(nullptr);
+        ASSERT_TRUE(snapshot) << c.processed;
+        EXPECT_EQ(snapshot->serverTime, FarAheadClient::kLatest - CLIENT_PACKET_BACKUP + 1);
+        EXPECT_EQ(FarAheadClient::asked, std::vector<int>{FarAheadClient::kLatest - CLIENT_PACKET_BACKUP + 1});
+        EXPECT_EQ(capture.Saw("WARNING: CG_ReadNextSnapshot: way out of range, 5000 > "), c.warned);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, AClientTriggerIsFiledInTheCollisionTreeOnceAndDrawnOnAsk)
+{
+    feed.Add(100);
+    constexpr int kFake = 5;
+    constexpr int kNumber = CG_MAX_SNAPSHOT_ENTITIES + kFake;
+    centity_t *trigger = Entity(kNumber);
+    trigger->nextState.number = kNumber;
+    trigger->nextState.eType = ET_GENERAL;
+    trigger->nextState.solid = 1;
+    trigger->flags |= CENT_FLAG_CLIENT_TRIGGER | static_cast<uint32_t>(CG_CENT_FLAG_CYLINDER_TRIGGER);
+    trigger->pose.u.general.mins[0] = 16.0f;
+    trigger->pose.u.general.maxs[2] = 32.0f;
+    cg_fakeEntInUse[0][0] |= 0x80000000u >> kFake;
+    EngineEnv_SetBool("cg_debug_triggers", true);
+    for (int time : {100, 110}) {
+        s_handled.clear();
+        ASSERT_EQ(Frame(time), 1);
+        EXPECT_EQ(s_handled, std::vector<int>{kNumber}) << time;
+        EXPECT_NE(CG_GetCollNode(0, kNumber)->sector, 0) << time;
+        EXPECT_EQ(trigger->pose.u.general.linked, 1) << time;
+    }
+    // Taken out of the tree by someone else, it stays out: it was filed once.
+    CG_UnlinkEntity(0, kNumber);
+    ASSERT_EQ(Frame(120), 1);
+    EXPECT_EQ(CG_GetCollNode(0, kNumber)->sector, 0);
+    EngineEnv_SetBool("cg_debug_triggers", false);
+    cg_fakeEntInUse[0][0] = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CgSnapshotTest, DebugMoverPrintsPlayersStandingOnMoversOnly)
+{
+    snapshot_t &s = feed.Add(100);
+    entity_state_t &mover = feed.AddEntity(s, 90, ET_SCRIPTMOVER);
+    mover.lerp.eFlags2 = static_cast<int32_t>(0x80000000u);
+    mover.lerp.pos.trBase[1] = 8.0f;
+    feed.AddEntity(s, 3, ET_PLAYER).groundEntityNum = 90;
+    feed.AddEntity(s, 4, ET_PLAYER).groundEntityNum = 1022;
+    feed.AddEntity(s, 5, ET_PLAYER).groundEntityNum = 31; // not a mover
+    EngineEnv_SetBool("debug_mover", true);
+    EnginePrintCapture capture;
+    ASSERT_EQ(Frame(100), 1);
+    EngineEnv_SetBool("debug_mover", false);
+    EXPECT_EQ(capture.Count("AddPacketEnts ("), 1) << capture.Text();
+    EXPECT_TRUE(capture.Saw("AddPacketEnts (3 90):   0.00   8.00 d(  8.00)\n")) << capture.Text();
 }
 
 } // namespace

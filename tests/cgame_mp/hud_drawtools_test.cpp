@@ -15,8 +15,10 @@ TEST_F(HudDrawToolsTest, ARotatedPictureTurnsClockwiseAboutItsCentre)
     const ScreenPlacement *placement = ScrPlace_GetView(0);
     const float white[4] = {1, 1, 1, 1};
     CG_DrawRotatedPicPhysical(placement, 100, 50, 40, 20, 0, white, nullptr);
-    CG_DrawRotatedPicPhysical(placement, 100, 50, 40, 20, 90, white, nullptr);
+    CG_DrawRotatedPicPhysicalW(placement, 100, 50, 0.5f, 40, 20, 90, white, nullptr);
     ASSERT_EQ(2u, Draws().Draws().size());
+    EXPECT_EQ(1.0f, Draws().Draws()[0].extra) << "the quad's w";
+    EXPECT_EQ(0.5f, Draws().Draws()[1].extra);
     const float upright[4][2] = {{100, 50}, {140, 50}, {140, 70}, {100, 70}};
     // A quarter turn about (120, 60): the top-left corner goes to the top right of a 20 x 40 box.
     const float turned[4][2] = {{130, 40}, {130, 80}, {110, 80}, {110, 40}};

@@ -1,11 +1,23 @@
 // HUD element drawing: sort order, the passes, who may see an element, clocks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cgame_mp/cg_hudelem.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "game/g_hudelem.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_text.h"
+#include "qcommon/dvar.h"
 #include "hud_fixture.h"
+#include "support/loc_test_support.h"
+#include "support/unlockables_tables.h"
+#include "support/string_table_builder.h"
 
 namespace {
 
@@ -111,6 +123,93 @@ TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)
     // A quarter turn: the needle picture's top-left corner lies at the face's top right.
     EXPECT_NEAR(face.x + face.w, needle.quad[0][0], 1e-3f);
     EXPECT_NEAR(face.y, needle.quad[0][1], 1e-3f);
+}
+
+// Each text effect flag picks its text command (redact over decode over typewriter, else the pulse
+// form, whose effect starts only with a birth time); two players on one screen squash a plain
+// picture to half its height and widen a 45-pixel one about its centre.
+TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictures)
+{
+    RendererFrameScope frame;
+    Cg().time = 1000;
+    const uint32_t flags[] = {HUDELEM_FLAG_REDACT | HUDELEM_FLAG_DECODE, HUDELEM_FLAG_DECODE | HUDELEM_FLAG_TYPEWRITER,
+                              HUDELEM_FLAG_TYPEWRITER, 0};
+    const int expected[] = {TEXT_RENDERFLAG_FX_REDACT, TEXT_RENDERFLAG_FX_SCRAMBLE,
+                            TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR, 0};
+    constexpr int kEffects = TEXT_RENDERFLAG_FX_REDACT | TEXT_RENDERFLAG_FX_SCRAMBLE |
+                             TEXT_RENDERFLAG_FX_TYPEWRITER_CURSOR;
+    for (int i = 0; i < 4; ++i) {
+        hudelem_t &elem = Add(0, 1, 0.0f, flags[i]);
+        elem.fxBirthTime = 1;
+        elem.fxLetterTime = 50;
+        CG_Draw2dHudElems(0, false);
+        const auto cmds = RendererTest_CommandsFrom(0);
+        ASSERT_FALSE(cmds.empty()) << i;
+        const auto *text = reinterpret_cast<const GfxCmdDrawText2D *>(cmds.back() + 1);
+        EXPECT_EQ(expected[i], text->renderFlags & kEffects) << i;
+    }
+    EXPECT_EQ((std::vector<std::string>{"first", "first", "first", "first"}), Texts());
+
+    Snap().ps.hud.current[0] = {};
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 7, "hud_square");
+    LinkMaterial("hud_square");
+    hudelem_t &picture = Snap().ps.hud.current[0];
+    picture = Elem(HE_TYPE_MATERIAL);
+    picture.materialIndex = 7;
+    const bool dualPlay = Dvar_GetBool(r_dualPlayActive);
+    Dvar_SetBool(r_dualPlayActive, true);
+    Draws().Clear();
+    for (int size : {64, 45}) {
+        picture.width = static_cast<int16_t>(size);
+        picture.height = static_cast<int16_t>(size);
+        CG_Draw2dHudElems(0, false);
+    }
+    Dvar_SetBool(r_dualPlayActive, dualPlay);
+    ASSERT_EQ(2u, Draws().Draws().size());
+    const RecordedDraw &squashed = Draws().Draws()[0];
+    const RecordedDraw &widened = Draws().Draws()[1];
+    EXPECT_FLOAT_EQ(squashed.w * 0.5f, squashed.h) << "half the height of a square";
+    EXPECT_FLOAT_EQ(widened.w, widened.h * 2.0f) << "twice the width";
+}
+
+// The perks panel: collections whose perks the player holds, by specialty slot from the bottom,
+// at most two a slot (icons side by side, both names in one text); a collection the player lacks
+// one perk of, and a third of one slot, are left out.
+TEST_F(HudElemDrawTest, ThePerksPanelShowsTheHeldCollectionsBySlot)
+{
+    UnlockablesTables tables;
+    tables.Attachments({{1, "top", "acog", ""}});
+    tables.UnlockMapping({});
+    tables.GunLevels({});
+    tables.ClanTagFeatures({});
+    tables.Stats({
+        {0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+        {1, "FAST_HANDS", "specialty_fastweaponswitch", "specialty", "specialty1", "", ""},
+        {2, "ARMOR", "specialty_armorvest", "specialty", "specialty1", "", ""},
+        {3, "LIGHTWEIGHT", "specialty_fallheight|specialty_movefaster", "specialty", "specialty2", "", ""},
+        {4, "THIRD", "specialty_bulletflinch", "specialty", "specialty1", "", ""},
+    });
+    UnlockablesTables_UseFastFiles();
+    BG_UnlockablesInit();
+    ASSERT_EQ(4, BG_UnlockablesGetSpecialtyCollectionCount());
+    LocTest_LinkLocalize("MPUI_X_SLASH_Y", "&&1 / &&2");
+    player_state_t &ps = Cg().predictedPlayerState;
+    const char *held[] = {"specialty_fastweaponswitch", "specialty_armorvest", "specialty_fallheight",
+                          "specialty_bulletflinch"};
+    for (const char *perk : held) {
+        const int index = BG_GetPerkIndexForName(perk);
+        ASSERT_NE(PERK_NONE, index) << perk;
+        ps.perks[index / 32] |= 1u << (index % 32);
+    }
+    hudelem_t &panel = Snap().ps.hud.current[0];
+    panel = Elem(HE_TYPE_PERKS);
+    panel.width = 32;
+    panel.height = 32;
+    CG_Draw2dHudElems(0, false);
+    EXPECT_EQ((std::vector<std::string>{"FAST_HANDS / ARMOR"}), Texts()) << "slot 2's collection lacks a perk";
+    std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+    StringTableTest_ForgetTables();
+    LocTest_ForgetAssets();
 }
 
 } // namespace

@@ -99,8 +99,10 @@ void HudClient::LinkMaterial(const char *name)
 
 void HudClient::SetBoolDvar(const char *name, bool value)
 {
+    // A stand-in registration until the client game registers the dvar with its own default
+    // (the reset value may change then).
     if (!Dvar_FindByName(name))
-        Dvar_RegisterBool(name, !value, 0, "");
+        Dvar_RegisterBool(name, !value, DVAR_CHANGEABLE_RESET, "");
     SetDvar(name, value ? "1" : "0");
 }
 

@@ -26,6 +26,7 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "ui/ui_active.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -133,7 +134,13 @@ TEST_F(ClientServerClockTest, TheFirstSnapshotStartsTheClockThatFollowsTheRealTi
 
     cl->snap.snapFlags = 0;
     cl->newSnapshots = 1;
+    // The menus are up while the game loads; the game's start closes them.
+    cls.uiStarted = 1;
+    UI_SetActiveMenu(0, UIMENU_MAIN);
+    ASSERT_EQ(UIMENU_MAIN, UI_GetActiveMenu(0));
     CL_SetCGameTime(0);
+    EXPECT_EQ(UIMENU_NONE, UI_GetActiveMenu(0));
+    cls.uiStarted = 0;
     EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
     EXPECT_EQ(50000, cl->firstSnapServerTime);
     EXPECT_EQ(0, cl->cmds[7].serverTime);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx_d3d/r_cinematic.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -334,6 +336,17 @@ TEST_F(ClScreenFrameTest, TheTwoDimensionalPassDrawsByConnectionState)
         EXPECT_EQ(ids.front(), RC_PROJECTION_SET) << connstateNames[c.state];
         EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_CLEAR_SCREEN), c.clears ? 1 : 0) << connstateNames[c.state];
     }
+    // The cinematic states run the renderer's one-shot cinematic callbacks of kind 1, once.
+    static int s_calls;
+    s_calls = 0;
+    cinematicGlob.callbacks[0] = {1, [](uint32_t, void *) { ++s_calls; }, nullptr};
+    cinematicGlob.callbacks[1] = {2, [](uint32_t, void *) { ++s_calls; }, nullptr};
+    CL_SetLocalClientConnectionState(0, CA_CINEMATIC);
+    FieldCommands(0);
+    FieldCommands(0);
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_EQ(cinematicGlob.callbacks[0].function, nullptr);
+    cinematicGlob.callbacks[1] = {};
 }
 
 TEST_F(ClScreenFrameTest, TheZombiesLoadScreenHoldsUntilTheIntroIsReady)

@@ -1,5 +1,6 @@
 // The per-frame skeleton memory: whole 16-byte blocks from a 262128-byte frame, null once the
-// frame is used up, disjoint blocks for concurrent requests, a frame stamp that never reads 0.
+// frame is used up, disjoint blocks for concurrent requests, a frame stamp that never reads 0, and
+// the skeletons of model instances taken from it.
 #include "client/cl_skel.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,11 @@
 #include <vector>
 
 #include "client/client.h"
+#include "support/engine_env.h"
 #include "support/skel_memory_scope.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -75,4 +80,62 @@ TEST_F(ClSkelTest, ConcurrentRequestsGetDisjointRanges)
     for (size_t i = 1; i < all.size(); ++i)
         ASSERT_GE(all[i] - all[i - 1], 32u);
     EXPECT_EQ(all.back() - all.front(), 32u * (kThreads * kPerThread - 1));
+}
+
+namespace {
+
+class ClAllocSkeletonTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        m_model.NameBones({"root", "tip"});
+        m_models.push_back({});
+        m_models[0].model = m_model.Get();
+        DObjCreate(m_models.data(), 1, nullptr, &m_storage, 1, false, false, 0);
+        m_obj = &m_storage;
+    }
+    void TearDown() override
+    {
+        DObjFree(m_obj);
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+
+    SkelMemoryScope m_scope;
+    InMemoryModel m_model{2, "skeleton_model"};
+    std::vector<DObjModel> m_models;
+    DObj m_storage{};
+    DObj *m_obj = nullptr;
+};
+
+} // namespace
+
+// The one-bone form: a new frame makes the skeleton (bones to compute), the same frame hands the
+// same skeleton back and answers by that bone; with the frame's memory used up it hands out null,
+// asks for no calculation and warns once a frame.
+TEST_F(ClAllocSkeletonTest, TheFramesSkeletonIsMadeOnceAndAnswersByBone)
+{
+    DObjAnimMat *skeleton = nullptr;
+    EXPECT_EQ(CL_AllocSkeleton(m_obj, 1, &skeleton), 0);
+    ASSERT_NE(skeleton, nullptr);
+    DObjAnimMat *again = nullptr;
+    EXPECT_EQ(CL_AllocSkeleton(m_obj, 1, &again), 0) << "the bone is not computed yet";
+    EXPECT_EQ(again, skeleton);
+    uint32_t bones[DOBJ_PART_BITS_WORDS] = {};
+    DObjPartBitsSet(bones, 1);
+    DObjSkelSetBonesUpToDate(m_obj, bones);
+    EXPECT_EQ(CL_AllocSkeleton(m_obj, 1, &again), 1);
+    EXPECT_EQ(CL_AllocSkeleton(m_obj, 0, &again), 0);
+
+    EnginePrintCapture prints;
+    for (int frame = 0; frame < 2; ++frame) {
+        CL_StartSkelFrame(0);
+        ASSERT_NE(CL_AllocSkelMemory(CL_SKEL_MEMORY_USABLE), nullptr);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(CL_AllocSkeleton(m_obj, 1, &again), 1);
+            EXPECT_EQ(again, nullptr);
+        }
+    }
+    EXPECT_EQ(prints.Count("WARNING: CL_SKEL_MEMORY_SIZE exceeded - not calculating skeleton\n"), 2);
 }

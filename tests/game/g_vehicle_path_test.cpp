@@ -16,6 +16,7 @@
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
+#include "gfx_d3d/r_debug.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
 #include "physics/phys_geom_build.h"
@@ -305,6 +306,44 @@ TEST_F(VehiclePathTest, ATrackRecordsItsPathAndWallsBothEdges)
     const int found = gjk_user_obbs_query(&query, walls, 64);
     Phys_Unlock();
     EXPECT_EQ(2 * (count - 2), found) << "two walls for each record after the first but the last";
+}
+
+// The track's edges are translucent debug quads in the renderer's global polygon set, which a
+// new track empties first; the dedicated server gives that set no room, so they are dropped.
+TEST_F(VehiclePathTest, ATrackDrawsEachEdgeSegmentAsAQuadOfTheGlobalPolygonSet)
+{
+    int offered = 0, stored = 0;
+    R_GetGlobalDebugPolygonCounts(&offered, &stored);
+    EXPECT_EQ("", Function("createtrack", {N(Node("a"))}));
+    int count = 0;
+    const vehicle_track_record_t *track = VP_GetTrack(&count);
+    const int edges = 2 * (count - 2);
+    int offeredAfter = 0, storedAfter = 0;
+    R_GetGlobalDebugPolygonCounts(&offeredAfter, &storedAfter);
+    EXPECT_EQ(edges, offeredAfter - offered);
+    EXPECT_EQ(stored, storedAfter);
+    EXPECT_EQ(0, R_GetGlobalDebugPolygons()->polyCount);
+
+    // A renderer that draws gives the set room; the dedicated server's none comes back after.
+    struct Room {
+        Room() { R_SetDebugPolygonLimits(DEBUG_POLY_LIMIT, DEBUG_POLY_VERT_LIMIT); }
+        ~Room() { R_SetDebugPolygonLimits(0, 0); }
+    } room;
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ("", Function("createtrack", {N(Node("a"))}));
+    const DebugPolySet *set = R_GetGlobalDebugPolygons();
+    ASSERT_EQ(edges, set->polyCount) << "the second track replaced the first";
+    const GfxDebugPoly &first = set->polys[0];
+    EXPECT_EQ(4, first.vertCount);
+    EXPECT_EQ(0.25f, first.faceColor[3]);
+    EXPECT_EQ(1.0f, first.faceColor[1]);
+    const vec3_t *quad = set->verts + first.firstVert;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(track[0].ground[0][k], quad[0][k]);
+        EXPECT_EQ(track[1].ground[0][k], quad[1][k]);
+    }
+    EXPECT_EQ(track[1].ground[0][2] + 40.0f, quad[2][2]) << "the top 40 units above the ground";
+    EXPECT_EQ(track[0].ground[0][2] + 40.0f, quad[3][2]);
 }
 
 TEST_F(VehiclePathTest, SavedRoutePoolsRefuseABadIndexAndAShortFile)

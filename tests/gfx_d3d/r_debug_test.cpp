@@ -208,6 +208,28 @@ TEST_F(DebugFrameDrawing, TheSceneEndCallsTheBrushCallbackAndEmptiesPolygonsSphe
     R_FreeDebugCopies();
 }
 
+TEST_F(DebugFrameDrawing, TheRendererShutdownReleasesTheFramesStoresAndThePhysicsDebugGeometry)
+{
+    R_AddDebugLine(Frame(), kTriangle[0], kTriangle[1], kRed, 1);
+    R_AddDebugPolygon(&Frame()->polySet, 3, kTriangle, kRed, true, kRed, true);
+    phys_debug_reset_collision_store();
+    ASSERT_NE(Frame()->lines.entries, nullptr);
+    ASSERT_NE(phys_debug_brush_store(), nullptr);
+    // The shutdown starts the cinematics afresh and keeps its mode: both put back after.
+    const CinematicGlob cinematics = cinematicGlob;
+    const uint32_t mode = r_glob.pendingShutdownMode;
+    R_Shutdown(0);
+    cinematicGlob = cinematics;
+    r_glob.pendingShutdownMode = mode;
+    EXPECT_EQ(Frame()->lines.entries, nullptr);
+    EXPECT_EQ(Frame()->polySet.polys, nullptr);
+    EXPECT_EQ(Frame()->polySet.polyCount, 0);
+    EXPECT_EQ(phys_debug_brush_store(), nullptr);
+    EXPECT_EQ(phys_debug_patch_store(), nullptr);
+    R_AddDebugLine(Frame(), kTriangle[0], kTriangle[1], kRed, 1);
+    EXPECT_EQ(Frame()->lines.count, 1) << "a restarted renderer takes memory again";
+}
+
 TEST_F(DebugFrameDrawing, TrianglesAreShadedByTheSunAndWrittenAsFans)
 {
     GfxLight sun = {};

@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gfx_d3d/r_dpvs_test_world.h"
+#include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_smodel_settings.h"
+#include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_scene.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"
 #include "win32/win_threads.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -283,6 +290,59 @@ TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersA
     R_DpvsUnlinkAllEntities(0);
     R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
     m_cells.world.dpvsPlanes.sceneEntCellBits = nullptr;
+}
+
+// The view handed to the draw-list workers: with the worker setting on and a device, the
+// client's frame command queues the view's lit lists, a worker records each into its deferred
+// context, and the back end executes each recorded list once; the same frame twice replays the
+// same calls.
+TEST_F(RenderSceneEndToEnd, TheViewsLitListsAreRecordedByWorkersAndExecutedOnceEach)
+{
+    RendererTest_SetLoadForRenderer(true);
+    const bool worker = Dvar_GetBool(r_cmdbuf_worker);
+    Dvar_SetBool(r_cmdbuf_worker, true);
+    const struct {
+        int cmdBuf;
+        int list;
+        GfxDrawListFunc draw;
+    } passes[] = {{CMDBUF_LIT_BSP, DRAW_LIST_LIT_BSP, R_DrawLitBsp},
+                  {CMDBUF_LIT_STATIC_MODEL, DRAW_LIST_LIT_STATIC_MODEL, R_DrawLitStaticModel}};
+    std::vector<std::string> frames[2];
+    for (std::vector<std::string> &calls : frames) {
+        jqInit();
+        jqSetProcessorMask(0x7);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        RenderFrame();
+        R_QueueAddDrawCalls();
+        Com_WaitAllWorkerCmds();
+        GfxBackEndData *data = frontEndDataOut;
+        const GfxViewInfo *view = &data->viewInfo[0];
+        for (const auto &pass : passes) {
+            ASSERT_GT(view->drawList[pass.list].count, 0) << pass.list;
+            EXPECT_TRUE(data->viewCmdBufs[0].pending[pass.cmdBuf]) << pass.cmdBuf;
+        }
+        EXPECT_FALSE(data->viewCmdBufs[0].pending[CMDBUF_LIT]) << "an empty list queues nothing";
+        dx.context->StartRecording();
+        for (const auto &pass : passes)
+            RB_ExecuteOrDrawCmdBufs(data, view, pass.cmdBuf, 1, pass.draw, pass.list, "lit", pass.list, nullptr);
+        EXPECT_EQ(dx.context->RecordedCount("ExecuteCommandList"), 2);
+        for (const auto &pass : passes) {
+            EXPECT_EQ(dx.cmdBuf[0].list[pass.cmdBuf], nullptr) << "the slot is cleared";
+            EXPECT_FALSE(data->viewCmdBufs[0].pending[pass.cmdBuf]);
+        }
+        int count = 0;
+        const D3D11NullCall *recorded = dx.context->Recorded(&count);
+        for (int i = 0; i < count; ++i)
+            calls.emplace_back(recorded[i].name);
+        dx.context->StopRecording();
+        jqWait(nullptr, 0, 0);
+        jqStop();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    R_ReleaseDrawCallContexts();
+    Dvar_SetBool(r_cmdbuf_worker, worker);
+    RendererTest_SetLoadForRenderer(false);
 }
 
 } // namespace

@@ -72,20 +72,44 @@ std::vector<const GfxCmdHeader *> RendererTest_CommandsFrom(int start)
     return out;
 }
 
-void RendererFrameTest::SetUp()
+void RendererTest_OpenFrame()
 {
-    RendererTest::SetUp();
     R_Init(&GFX_DEDICATED_CONFIG);
     rg.registered = true;
     R_BeginFrame();
 }
 
-void RendererFrameTest::TearDown()
+void RendererTest_CloseFrame()
 {
     rg.inFrame = false;
     rg.registered = false;
     s_frontEndCmds.usedTotal = 0;
     s_frontEndCmds.usedCritical = 0;
     s_frontEndCmds.lastCmd = nullptr;
+}
+
+RendererFrameScope::RendererFrameScope()
+{
+    RendererTest_EnsureDvars();
+    RendererTest_Reset();
+    RendererTest_OpenFrame();
+}
+
+RendererFrameScope::~RendererFrameScope()
+{
+    RendererTest_CloseFrame();
+    RendererTest_SetLoadForRenderer(false);
+    RendererTest_Reset();
+}
+
+void RendererFrameTest::SetUp()
+{
+    RendererTest::SetUp();
+    RendererTest_OpenFrame();
+}
+
+void RendererFrameTest::TearDown()
+{
+    RendererTest_CloseFrame();
     RendererTest::TearDown();
 }

@@ -26,6 +26,20 @@ protected:
 // The commands queued on the front end's list from byte offset start on.
 std::vector<const GfxCmdHeader *> RendererTest_CommandsFrom(int start);
 
+// Starts the renderer over no device, registered, with a frame open on the command list; closing
+// empties the list's counters.
+void RendererTest_OpenFrame();
+void RendererTest_CloseFrame();
+
+// An open frame for the life of the scope, for tests of other pieces that queue renderer commands.
+class RendererFrameScope {
+public:
+    RendererFrameScope();
+    ~RendererFrameScope();
+    RendererFrameScope(const RendererFrameScope &) = delete;
+    RendererFrameScope &operator=(const RendererFrameScope &) = delete;
+};
+
 // The renderer started over no device, registered, with a frame open on the command list; the
 // list's counters are emptied afterwards.
 class RendererFrameTest : public RendererTest {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
@@ -268,6 +269,105 @@ TEST_F(DrawLists, AnOpaqueResolveOnAnOpaqueSortKeyIsADropNamingTheMaterial)
     frontEndDataOut->drawSurfs[0] = Key(m_resolve.material, 40);
     R_SetupNeedResolve(&m_view);
     EXPECT_TRUE(m_view.needsResolve);
+}
+
+TEST_F(DrawLists, TheEffectStagesFillTheTransparentEmissiveAndSuperFlareLists)
+{
+    // A lit effect under key 56 stays transparent, one past it joins the view model's; the
+    // emissive code meshes and the super flares land in their own lists.
+    // The effect stages get room of their own here (their build capacity may be none).
+    GfxDrawSurf room[4][2]{};
+    const int stages[4] = {DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, DRAW_SURF_FX_SUPERFLARE,
+                           DRAW_SURF_FX_CAMERA_EMISSIVE};
+    for (int i = 0; i < 4; ++i) {
+        g_sceneDrawSurfs.drawSurfs[stages[i]] = room[i];
+        g_sceneDrawSurfs.maxDrawSurfCount[stages[i]] = 2;
+    }
+    Put(DRAW_SURF_FX_CAMERA_LIT, {Key(m_opaque.material, 58), Key(m_opaque.material, 40)});
+    Put(DRAW_SURF_FX_CAMERA_EMISSIVE_CODE, {Key(m_opaque.material, 48)});
+    Put(DRAW_SURF_FX_SUPERFLARE, {Key(m_opaque.material, 49), Key(m_opaque.material, 47)});
+    Put(DRAW_SURF_FX_CAMERA_EMISSIVE, {Key(m_opaque.material, 46)});
+    R_SetupDrawLists(&m_view, frontEndDataOut);
+    R_FinishDecalAndEmissiveDrawSurfs(frontEndDataOut, &m_view, &m_view.viewParms);
+    auto keys = [&](int list) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < m_view.drawList[list].count; ++i)
+            out.push_back(DrawSurf_Get(frontEndDataOut->drawSurfs[m_view.drawList[list].start + i],
+                                       DRAWSURF_PRIMARY_SORT_KEY));
+        return out;
+    };
+    EXPECT_EQ(keys(14), (std::vector<uint32_t>{40}));
+    EXPECT_EQ(keys(21), (std::vector<uint32_t>{58}));
+    EXPECT_EQ(keys(20), (std::vector<uint32_t>{48}));
+    EXPECT_EQ(keys(19), (std::vector<uint32_t>{47, 49})) << "sorted";
+    EXPECT_EQ(keys(18), (std::vector<uint32_t>{46}));
+    EXPECT_EQ(m_view.drawList[20].baseTechType, DRAW_LIST_TECH_EMISSIVE);
+    EXPECT_EQ(m_view.drawList[18].viewInfo, &m_view);
+    R_InitSceneDrawSurfStages();
+}
+
+TEST_F(ViewSetup, TheViewModelProjectionsTakeTheirTangentsOrTheZoom)
+{
+    refdef_t refdef = TestRefdef();
+    GfxViewParms draw;
+    R_FillViewParms(&refdef, &draw);
+    GfxViewParms vm[2];
+    // No tangents and no zoom: both keep the view's projection.
+    R_SetupViewModelViewParms(&refdef, &draw, vm);
+    EXPECT_EQ(std::memcmp(vm[0].projectionMatrix, draw.projectionMatrix, sizeof(draw.projectionMatrix)), 0);
+    EXPECT_EQ(std::memcmp(vm[1].projectionMatrix, draw.projectionMatrix, sizeof(draw.projectionMatrix)), 0);
+    refdef.viewModelTanHalfFov[0][0] = 0.5f;
+    refdef.viewModelTanHalfFov[0][1] = 0.25f;
+    refdef.viewModelZoom[0] = 2.0f;
+    refdef.viewModelZoom[1] = 3.0f;
+    R_SetupViewModelViewParms(&refdef, &draw, vm);
+    EXPECT_EQ(vm[0].projectionMatrix[0][0], 2.0f);
+    EXPECT_EQ(vm[0].projectionMatrix[1][1], 4.0f);
+    EXPECT_EQ(vm[0].projectionMatrix[3][2], draw.zNear) << "the near plane is kept";
+    EXPECT_EQ(vm[1].projectionMatrix[0][0], 2.0f);
+    EXPECT_EQ(vm[1].projectionMatrix[1][1], 3.0f);
+    // The view-projection follows the new projection: the view's forward point at depth 10
+    // lands at the same depth, half as far out for the first set.
+    const float p[4] = {10.0f, 0.0f, 10.0f, 1.0f};
+    float a = 0, b = 0;
+    for (int k = 0; k < 4; ++k) {
+        a += p[k] * vm[0].viewProjectionMatrix[k][3];
+        b += p[k] * draw.viewProjectionMatrix[k][3];
+    }
+    EXPECT_FLOAT_EQ(a, b);
+    refdef.viewModelTanHalfFov[1][0] = refdef.viewModelTanHalfFov[1][1] = 0.5f;
+    R_SetupViewModelViewParms(&refdef, &draw, vm);
+    EXPECT_EQ(vm[1].projectionMatrix[1][1], 2.0f) << "the second tangents win over the zoom";
+}
+
+TEST_F(ViewSetup, AFlushedShadowableLightCacheIsStaleUntilAViewCopiesItsVisibility)
+{
+    GfxViewInfo view{};
+    view.viewInfoIndex = 2;
+    R_FlushShadowableLightCache();
+    EXPECT_TRUE(R_ShadowableLightCacheStale());
+    frontEndDataOut->shadowableLightIsVisible[7] = 1;
+    R_CopyShadowableLightVisibility(&view);
+    EXPECT_FALSE(R_ShadowableLightCacheStale());
+    EXPECT_EQ(R_GetShadowableLightVisibility(2)[7], 1);
+    EXPECT_EQ(R_GetShadowableLightVisibility(2)[6], 0);
+    frontEndDataOut->shadowableLightIsVisible[7] = 0;
+    R_CopyShadowableLightVisibility(&view);
+    EXPECT_EQ(R_GetShadowableLightVisibility(2)[7], 0);
+    R_FlushShadowableLightCache();
+}
+
+TEST_F(ViewSetup, AfterAResetNoViewShowsDynamicLights)
+{
+    R_ResetVisibleDLights();
+    for (int i = 0; i < GFX_MAX_CLIENT_VIEWS; ++i) {
+        GfxViewInfo view{};
+        view.viewInfoIndex = i;
+        view.visibleLightCount = 3;
+        EXPECT_EQ(R_GetViewVisibleDLights(&view), 0);
+        EXPECT_EQ(view.visibleLightCount, 0);
+        EXPECT_EQ(view.visibleLights, nullptr);
+    }
 }
 
 } // namespace

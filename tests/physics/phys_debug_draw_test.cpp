@@ -57,7 +57,7 @@ struct BoxBrush {
 class PhysDebugStoreTest : public testing::Test {
 protected:
     void SetUp() override { phys_debug_reset_collision_store(); }
-    void TearDown() override { phys_debug_free_collision_store(); }
+    void TearDown() override { Phys_FreeDebugGeometry(); }
     static const debug_brush_info &Store() { return *phys_debug_brush_store(); }
 };
 

@@ -124,7 +124,7 @@ TEST_F(PhysDebugPatchTest, PatchesStoreTheLeafsHullTrianglesUpToTheLimits)
                                      : "Debug patches limit exceeded, limit=5000\n"));
     EXPECT_LE(store.indexCount, PHYS_DEBUG_MAX_PATCH_INDICES - 1);
     EXPECT_LE(store.patchCount, PHYS_DEBUG_MAX_PATCHES);
-    phys_debug_free_collision_store();
+    Phys_FreeDebugGeometry();
 }
 
 // The collision render around a view in the middle of the sample map, against its brushes.
@@ -142,7 +142,7 @@ protected:
         for (const dvar_t *dvar : {g_bDebugRenderBrushes, g_bDebugRenderPatches, g_bDebugRenderColoredPatches})
             Dvar_SetBool(dvar, false);
         Phys_DebugResetCollisionRender();
-        phys_debug_free_collision_store();
+        Phys_FreeDebugGeometry();
         PhysDebugPatchTest::TearDown();
     }
     // Renders with the current settings; the brush count the walk stored.

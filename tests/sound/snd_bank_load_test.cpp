@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,17 @@
 
 namespace {
 
-constexpr int kStepLimit = 20000;
+// The stream thread reads the files; on a loaded machine it can lag far behind the steps, so the
+// wait is bounded by time rather than by a count of steps.
+constexpr std::chrono::seconds kStepTimeLimit{30};
+
+class StepClock {
+public:
+    bool Running() const { return std::chrono::steady_clock::now() - m_start < kStepTimeLimit; }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 class SoundBankLoadTest : public SoundTest {
 protected:
@@ -56,11 +67,11 @@ protected:
     }
 
     // Steps the banks until every one is loaded or failed; false when a step raised an error
-    // (its text is then in com_errorMessage) or the limit passed.
+    // (its text is then in com_errorMessage) or the time limit passed.
     bool StepUntilDone()
     {
         SND_WaitForZoneBankLoadsForTest();
-        for (int i = 0; i < kStepLimit; ++i) {
+        for (StepClock clock; clock.Running();) {
             bool done = false;
             if (EngineEnv_Raises([&] { done = SND_BankUpdate(); }))
                 return false;
@@ -163,7 +174,7 @@ TEST_F(SoundBankLoadTest, AnAssetWhoseBytesDoNotArriveStaysUnloaded)
     SndTestBank *bank = AddBank("short", {{"x", {{"short_x.wav", SND_STORAGE_LOADED}}}}, Assets({}),
                                 Assets({{"short_x.wav", std::string(5000, 'x')}}));
     SND_WaitForZoneBankLoadsForTest();
-    for (int i = 0; i < kStepLimit && bank->Asset()->state != SND_BANK_LOADING_ASSETS; ++i) {
+    for (StepClock clock; clock.Running() && bank->Asset()->state != SND_BANK_LOADING_ASSETS;) {
         ASSERT_FALSE(EngineEnv_Raises([] { SND_BankUpdate(); })) << com_errorMessage;
         Sys_Sleep(0);
     }

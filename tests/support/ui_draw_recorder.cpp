@@ -6,7 +6,11 @@
 #include "ui/ui_draw.h"
 
 namespace {
-Material s_white;
+Material s_white = [] {
+    Material material{};
+    material.info.name = "white";
+    return material;
+}();
 } // namespace
 
 UiDrawRecorder::UiDrawRecorder()

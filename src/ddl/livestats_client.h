@@ -1,0 +1,18 @@
+#pragma once
+// What a client's player stats take from the server: stats-changed messages, the signed checksum
+// of the stats, and the checks and writes the server asks for. This program keeps no stats of a
+// local player, so a change has nothing to apply to and there is never a write to make.
+
+// A stats-changed message (hexadecimal text) with its value, through the stats cache or directly.
+void LiveStats_HandleStatsChangedCached(int controller, const char *message, int value);
+void LiveStats_HandleStatsChanged(int controller, const char *message, int value);
+// Keeps the server's signed checksum of the stats (at most 63 characters).
+void LiveStats_SetCheckSumFromServer(const char *text);
+// The last signed checksum the server sent; empty for none.
+const char *LiveStats_GetCheckSumFromServer();
+void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
+void LiveStorage_WriteStatsIfNeeded(int controller);
+
+// Test-only: told "Name args" for every call above; null for none.
+using LiveStatsClientObserver = void (*)(const char *call);
+void LiveStats_SetClientObserverForTest(LiveStatsClientObserver observer);

@@ -1,0 +1,53 @@
+#pragma once
+// Draw surfaces of scene objects: the sort keys of brush-model surfaces (and of model surfaces
+// through R_BuildDrawSurf) appended to the camera view's per-region buffers with atomic cursors,
+// or to plain arrays for the shadow views; and the level-of-detail text of a drawn model.
+#include <atomic>
+#include <cstdint>
+
+#include "gfx_d3d/r_drawsurf.h"
+
+struct GfxBrushModel;
+struct Material;
+
+enum : int {
+    // Camera regions a scene object's keys go to; region 10 is never drawn in the camera view.
+    GFX_SCENE_SURF_REGION_COUNT = 10,
+    GFX_SCENE_SURF_REGION_UNLIT_LIT = 6,
+    GFX_SCENE_SURF_REGION_SECOND = 9,
+    // The 12-byte references of a brush's surfaces, counted in 4-byte words.
+    GFX_BMODEL_SURF_REF_WORDS = 3,
+    TECHNIQUE_BUILD_SHADOWMAP = 1,
+    GFX_NO_LIGHT_INDEX = 255,
+};
+
+enum : uint32_t {
+    MTL_GAMEFLAG_GOBO = 0x01,
+    MTL_GAMEFLAG_CASTS_SHADOW = 0x40,
+};
+
+// The camera view's region buffers: the next free key of each region and its end.
+struct GfxSceneSurfRegions {
+    std::atomic<GfxDrawSurf *> *cursors;
+    GfxDrawSurf *const *ends;
+};
+
+// A key from the material's own with the object's fields.
+void R_BuildDrawSurf(const Material *material, GfxDrawSurf *out, int surfType, uint32_t objectId,
+                     int reflectionProbeIndex, uint32_t customIndex, uint32_t primaryLightIndex, int constSetIndex,
+                     uint32_t topBits);
+// The brush's surfaces (first reference at word firstRefId of the scene-surface buffer) into the
+// camera regions of their materials.
+void R_AddBModelSurfacesCamera(uint16_t firstRefId, const GfxBrushModel *bmodel, const GfxSceneSurfRegions &regions,
+                               int reflectionProbeIndex, uint32_t topBits, bool lit);
+// The brush's surfaces that draw with technique into [out, end); the new end. With the shadow-map
+// technique and a light index other than 255 only the surfaces of that primary light.
+GfxDrawSurf *R_AddBModelSurfaces(uint16_t firstRefId, const GfxBrushModel *bmodel, int technique, int lightIndex,
+                                 GfxDrawSurf *out, GfxDrawSurf *end);
+bool R_IsModelSurfaceType(int surfType);
+// The model surface a record holds (its XSurface) for a model surface type.
+const void *R_GetModelSurface(const void *modelSurf, int surfType);
+// The r_showLodInfo text at a drawn model (null when the mode shows nothing for it), and drawn.
+const char *R_LodInfoText(int mode, int lod, int lodCount, float distance, float lodDistance, bool isLast,
+                          char *buffer, int size);
+void R_ShowLodInfo(const float origin[3], int lod, int lodCount, float distance, float lodDistance, bool isLast);
