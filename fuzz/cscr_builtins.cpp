@@ -5,7 +5,7 @@
 // and then the arguments, each a kind byte and a value of the input's own. Between calls the
 // client game's frame runs what the builtins set up: the mixers, the sound randoms, the entity
 // pass and the deletions at the frame's end. One client-only entity has an animated model, so the
-// animation methods reach the blends.
+// animation methods reach the blends; the world has four static models to hide and show.
 #include "fuzz_harness.h"
 
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
+#include "gfx_d3d/r_services_assets.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
 
@@ -40,6 +41,7 @@ const char *const kFunctions[] = {
     "getweaponmodel", "project2dto3d", "getservertime", "setthirdperson", "soundloopemitter",
     "bullettrace", "getsurfacestrings", "usefootsteptable", "setdemolockonvalues", "showui", "animateui",
     "ui3dsetwindow", "getanimlength", "findstaticmodelindex", "getfootstepstrings", "footstepdosound",
+    "hidestaticmodel", "unhidestaticmodel",
 };
 const char *const kMethods[] = {
     "delete", "forcedelete", "linkto", "unlink", "moveto", "rotateto", "rotateyaw", "rotatevelocity",
@@ -56,7 +58,8 @@ const char *const kMethods[] = {
     "mapshaderconstant", "setshaderconstant", "map_material", "set_filter_pass_material", "set_filter_bit_flag",
     "set_overlay_material", "set_filter_pass_constant", "setinfraredvisionset", "setviewmodelrenderflag",
     "getcampos", "getlocalclientnumber", "earthquake", "launchragdoll", "setcompassicon", "setambienttrigger",
-    "hide", "setmaterialoverride", "getweaponposfrac", "geteyeapprox",
+    "hide", "setmaterialoverride", "getweaponposfrac", "geteyeapprox", "isinsideheightlock", "getcharacterindex",
+    "playrumbleonentity", "playrumblelooponentity", "stoprumble",
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));
@@ -148,6 +151,20 @@ VariableValue ReadValue(Reader &in)
     return value;
 }
 
+// Four static models in the world for the hiding builtins, for one input.
+struct StaticModels {
+    GfxStaticModelDrawInst insts[4] = {};
+    GfxWorldDpvs saved = s_world.dpvs;
+    StaticModels()
+    {
+        s_world.dpvs.smodelCount = static_cast<uint32_t>(std::size(insts));
+        s_world.dpvs.smodelDrawInsts = insts;
+    }
+    ~StaticModels() { s_world.dpvs = saved; }
+    StaticModels(const StaticModels &) = delete;
+    StaticModels &operator=(const StaticModels &) = delete;
+};
+
 void Release(CScrHarness::CallResult &result)
 {
     for (VariableValue &value : result.returned)
@@ -178,6 +195,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     constexpr int kAnimated = 1024;
     CScrAnimatedEntity animated(kAnimated);
     animated.GiveModel();
+    StaticModels staticModels;
     Reader in{input, size};
     for (int call = 0; call < kMaxCalls && !in.Done(); ++call) {
         const int pick = in.Byte() % kBuiltinCount;
@@ -241,5 +259,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         FuzzBytes{pick("playloopedfx"), 0, 6, 1, 0, 1, 0, 1, 3, 2, 0, 0, 0, 63, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                   2, 0, 0, 200, 66, 3, 0, 0, 128, 63, 0, 0, 0, 0, 0, 0, 0, 0},
         FuzzBytes{pick("linkto"), 0, 0, 6, 2, pick("unlink"), 0, 0, pick("setanimknob"), 1, 0, 7, 1, 0, 0, 0},
+        FuzzBytes{pick("hidestaticmodel"), 0, 0, 1, 2, pick("unhidestaticmodel"), 0, 0, 1, 2},
+        FuzzBytes{pick("playrumblelooponentity"), 2, 0, 1, 0, 1, 1, pick("getcharacterindex"), 2, 0},
     };
 }

@@ -56,8 +56,8 @@ Reader *s_reader;
 volatile uint32_t s_sink;
 
 // The renderer's answer to a query: the input's next batch.
-void ReplayFragments(const FxMarkFragmentQuery *, FxMarkFragmentCallback callback, void *userData, int triLimit,
-                     FxMarkTri *tris, int pointLimit, FxMarkPoint *points)
+void ReplayFragments(MarkInfo *, MarkFragmentsCallback callback, void *userData, int triLimit, FxMarkTri *tris,
+                     int pointLimit, FxMarkPoint *points)
 {
     Reader &in = *s_reader;
     const int triCount = std::min<int>(in.Take<uint8_t>(), triLimit);

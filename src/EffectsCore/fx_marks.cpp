@@ -11,6 +11,7 @@
 #include "EffectsCore/fx_random.h"
 #include "EffectsCore/fx_services_marks.h"
 #include "client/cl_debug.h"
+#include "gfx_d3d/r_services_scene.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -578,7 +579,7 @@ bool WithinReach(const float a[3], const float b[3], float reach)
     return Vec3DistanceSq(a, b) <= reach * reach;
 }
 
-void AddViewModelTarget(FxMarkFragmentQuery *query, FxMarksSystem *marks, int localClientNum, const float origin[3],
+void AddViewModelTarget(MarkInfo *query, FxMarksSystem *marks, int localClientNum, const float origin[3],
                         float radius)
 {
     CriticalSectionScope lock(CRITSECT_FX_MARKS);
@@ -589,11 +590,11 @@ void AddViewModelTarget(FxMarkFragmentQuery *query, FxMarksSystem *marks, int lo
         return;
     if (!WithinReach(viewModel.origin, origin, DObjGetRadius(viewModel.obj) + radius))
         return;
-    if (R_MarkFragments_AddViewModel(query, &viewModel))
+    if (R_MarkFragments_AddViewmodelDObj(query, viewModel.obj, viewModel.pose))
         ++marks->viewModelMarkCount;
 }
 
-void AddTargetToQuery(FxMarkFragmentQuery *query, FxMarksSystem *marks, int localClientNum, int markEntnum,
+void AddTargetToQuery(MarkInfo *query, FxMarksSystem *marks, int localClientNum, int markEntnum,
                       bool viewModel)
 {
     if (markEntnum == FX_MARK_ENTNUM_NONE || markEntnum < 0 || markEntnum >= FX_MARKS_ENT_LIMIT)
@@ -601,7 +602,7 @@ void AddTargetToQuery(FxMarkFragmentQuery *query, FxMarksSystem *marks, int loca
     FxMarkEntityInfo entity{};
     if (!FX_GetMarksServices()->entityInfo(localClientNum, markEntnum, &entity) || !entity.nextValid)
         return;
-    if (query->against == MARK_FRAGMENTS_AGAINST_BRUSHES) {
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES) {
         if (!entity.isBrushModel)
             return;
         float mins[3], maxs[3];
@@ -611,7 +612,7 @@ void AddTargetToQuery(FxMarkFragmentQuery *query, FxMarksSystem *marks, int loca
         const float boxMaxs[3] = {query->origin[0] + query->radius, query->origin[1] + query->radius,
                                   query->origin[2] + query->radius};
         if (BoxesTouch(mins, maxs, boxMins, boxMaxs))
-            R_MarkFragments_AddBModel(query, entity.brushModel, &entity, markEntnum);
+            R_MarkFragments_AddBModel(query, R_GetBrushModel(entity.brushModel), entity.pose, markEntnum);
         return;
     }
     if (viewModel) {
@@ -619,7 +620,7 @@ void AddTargetToQuery(FxMarkFragmentQuery *query, FxMarksSystem *marks, int loca
         return;
     }
     if (entity.obj && WithinReach(entity.origin, query->origin, DObjGetRadius(entity.obj) + query->radius))
-        R_MarkFragments_AddDObj(query, entity.obj, &entity, markEntnum);
+        R_MarkFragments_AddDObj(query, entity.obj, entity.pose, markEntnum);
 }
 
 struct ImpactMarkParams {
@@ -645,8 +646,11 @@ void FX_ImpactMark_Generate(const ImpactMarkParams &params, int against, Materia
         return;
     if (against == MARK_FRAGMENTS_AGAINST_MODELS && !Dvar_GetBool(fx_marks_ents) && !Dvar_GetBool(fx_marks_smodels))
         return;
-    FxMarkFragmentQuery query;
-    R_MarkFragmentsSetup(&query, against, params.origin, params.axis, params.radius, params.camera, material);
+    // The request keeps the effect camera's origin beside the mark.
+    static const float noCamera[3] = {0.0f, 0.0f, 0.0f};
+    MarkInfo query;
+    R_MarkFragments_Begin(&query, against, params.origin, params.axis, params.radius,
+                          params.camera ? params.camera->origin : noCamera, material);
     if (Dvar_GetBool(fx_marks_ents))
         AddTargetToQuery(&query, marks, params.localClientNum, params.markEntnum, params.viewModel);
 

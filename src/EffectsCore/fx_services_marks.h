@@ -1,60 +1,22 @@
 #pragma once
-// What impact marks ask of the renderer front end and the client game: the fragment query that
-// clips a mark's box against the world, models and entities; the mark mesh marks are drawn into;
-// the frame's scene lists (lights, entities with their poses and placements, static-model
-// visibility); the client entities and the view model a mark may be left on; a line of screen
-// text. This program's renderer has no scene and no mark mesh, and the dedicated server has no
-// client game, so the stand-ins below make no fragments, reserve nothing and know no entity;
+// What impact marks ask of the renderer front end and the client game: the fragment search that
+// clips a mark's box against the world, models and entities (the renderer's R_MarkFragments); the
+// mark mesh marks are drawn into; the frame's scene lists (lights, entities with their poses and
+// placements, static-model visibility); the client entities and the view model a mark may be left
+// on; a line of screen text. This program's renderer has no scene and no mark mesh, and the
+// dedicated server has no client game, so the stand-ins below reserve nothing and know no entity;
 // tests put services of their own in their place.
 #include <atomic>
 #include <cstdint>
 
 #include "EffectsCore/fx_marks.h"
+#include "gfx_d3d/r_gfxworld.h" // the scene lights' types
+#include "gfx_d3d/r_marks.h"
 
 struct DObj;
 struct DObjAnimMat;
-struct FxCamera;
+struct cpose_t;
 struct Material;
-
-enum : int {
-    MARK_FRAGMENTS_AGAINST_BRUSHES = 0,
-    MARK_FRAGMENTS_AGAINST_MODELS = 1,
-    FX_MARK_QUERY_TARGET_LIMIT = 2,
-    GFX_LIGHT_TYPE_SPOT = 2,
-    GFX_LIGHT_TYPE_OMNI = 5,
-};
-
-enum : uint8_t {
-    FX_MARK_TARGET_BRUSH = 0,
-    FX_MARK_TARGET_DOBJ = 1,
-    FX_MARK_TARGET_VIEWMODEL = 2,
-};
-
-struct FxMarkQueryTarget {
-    uint8_t kind;
-    uint16_t entnum;
-    int32_t brushModel;
-    const DObj *obj;
-    float origin[3];
-    float angles[3];
-};
-
-// One fragment query: the box of the mark and what besides the world it is clipped against.
-struct FxMarkFragmentQuery {
-    int32_t against; // MARK_FRAGMENTS_AGAINST_*
-    float origin[3];
-    float axis[3][3];
-    float radius;
-    const FxCamera *camera;
-    Material *material;
-    int32_t targetCount;
-    FxMarkQueryTarget targets[FX_MARK_QUERY_TARGET_LIMIT];
-};
-
-// Called once per batch of fragments with the batch's triangles and points.
-using FxMarkFragmentCallback = void (*)(void *userData, int triCount, const FxMarkTri *tris, int pointCount,
-                                        const FxMarkPoint *points, const float origin[3],
-                                        const float texCoordAxis[3]);
 
 // The 44-byte mark vertex. Static-model marks keep their texture coordinates as two halves in
 // the first word of texCoord; the normal and tangent then follow at once (see FX_WriteMarkVertex).
@@ -121,18 +83,20 @@ struct FxMarkEntityInfo {
     float brushMaxs[3];
     float origin[3];
     float angles[3];
-    const DObj *obj;
+    DObj *obj;
+    const cpose_t *pose; // the client game's pose: the brush model's placement, the model's bones
 };
 
 struct FxMarkViewModelInfo {
-    const DObj *obj;
+    DObj *obj;
+    const cpose_t *pose;
     float origin[3];
     float axis[3][3];
 };
 
 struct FxMarksServices {
-    void (*markFragments)(const FxMarkFragmentQuery *query, FxMarkFragmentCallback callback, void *userData,
-                          int triLimit, FxMarkTri *tris, int pointLimit, FxMarkPoint *points);
+    void (*markFragments)(MarkInfo *markInfo, MarkFragmentsCallback callback, void *userData, int triLimit,
+                          FxMarkTri *tris, int pointLimit, FxMarkPoint *points);
     bool (*reserveVerts)(int count, uint16_t *outFirstVertex);
     bool (*reserveIndices)(int count, uint16_t **outIndices);
     FxMarkVertex *(*verts)(uint16_t firstVertex);
@@ -150,11 +114,3 @@ const FxMarksServices *FX_GetMarksServices();
 // The renderer's mark-mesh writing phase (its flag is asserted by every reservation).
 void FX_BeginMarkMeshVerts();
 void FX_EndMarkMeshVerts();
-
-void R_MarkFragmentsSetup(FxMarkFragmentQuery *query, int against, const float origin[3], const float axis[3][3],
-                          float radius, const FxCamera *camera, Material *material);
-bool R_MarkFragments_AddBModel(FxMarkFragmentQuery *query, int brushModel, const FxMarkEntityInfo *entity,
-                               int entnum);
-bool R_MarkFragments_AddDObj(FxMarkFragmentQuery *query, const DObj *obj, const FxMarkEntityInfo *entity,
-                             int entnum);
-bool R_MarkFragments_AddViewModel(FxMarkFragmentQuery *query, const FxMarkViewModelInfo *viewModel);

@@ -32,6 +32,7 @@
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_services_vehicle.h"
+#include "cgame/cscr_footsteps.h"
 #include "client/cl_cgame.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
@@ -715,15 +716,11 @@ void Dispatch(const EventContext &c)
     entity_state_t *es = c.es;
     vec3_t axis[3];
     switch (c.event) {
-    case EV_FOLIAGE_SOUND:
-        if (ScriptsRunning()) {
-            Scr_AddInt(SCRIPTINSTANCE_CLIENT, c.quiet);
-            Scr_AddInt(SCRIPTINSTANCE_CLIENT, c.localView);
-            Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, es->number, 0, c.localClientNum);
-            Scr_AddInt(SCRIPTINSTANCE_CLIENT, c.localClientNum);
-            CG_RunClientCallbackWithArgs(c.localClientNum, CG_SCRIPT_PLAYER_FOLIAGE, -1, 4);
-        }
+    case EV_FOLIAGE_SOUND: {
+        const int values[2] = {c.localView, c.quiet};
+        CScr_ShortEventCallback(c.localClientNum, CG_SCRIPT_PLAYER_FOLIAGE, c.cent, values);
         break;
+    }
     case EV_STOP_WEAPON_SOUND: CG_StopWeaponSound(c.parm, c.localView, es->number, c.localClientNum, def); break;
     case EV_STOP_SOUND_ALIAS:
         if (es->otherEntityNum >= 0 && es->otherEntityNum < CG_MAX_ENTITIES)

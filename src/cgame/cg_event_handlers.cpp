@@ -25,6 +25,7 @@
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_entities.h"
+#include "cgame/cscr_footsteps.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -502,29 +503,14 @@ bool CG_IsLoudEnemy(int localClientNum, const centity_t *cent)
 
 void CG_PlayerJumpEvent(int localClientNum, centity_t *cent, bool localView, int surfType, bool quiet)
 {
-    if (!ScriptsRunning() || !cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_JUMP])
-        return;
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, CG_IsLoudEnemy(localClientNum, cent));
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, quiet);
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localView);
-    Scr_AddString(SCRIPTINSTANCE_CLIENT, Com_SurfaceTypeToName(surfType));
-    Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0, localClientNum);
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-    CG_RunClientCallbackWithArgs(localClientNum, CG_SCRIPT_PLAYER_JUMP, -1, 6);
+    const int values[3] = {localView, quiet, CG_IsLoudEnemy(localClientNum, cent)};
+    CScr_FootstepEventCallback(localClientNum, CG_SCRIPT_PLAYER_JUMP, cent, surfType, values);
 }
 
 void CG_PlayerLandEvent(int localClientNum, centity_t *cent, bool localView, int surfType, bool quiet, bool pain)
 {
-    if (!ScriptsRunning() || !cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_LAND])
-        return;
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, CG_IsLoudEnemy(localClientNum, cent));
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, pain);
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, quiet);
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localView);
-    Scr_AddString(SCRIPTINSTANCE_CLIENT, Com_SurfaceTypeToName(surfType));
-    Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0, localClientNum);
-    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
-    CG_RunClientCallbackWithArgs(localClientNum, CG_SCRIPT_PLAYER_LAND, -1, 7);
+    const int values[4] = {localView, quiet, pain, CG_IsLoudEnemy(localClientNum, cent)};
+    CScr_PlayerFootstepEventCallback(localClientNum, CG_SCRIPT_PLAYER_LAND, cent, surfType, values);
 }
 
 void CG_GibEvent(int localClientNum, centity_t *cent, int gibParm)

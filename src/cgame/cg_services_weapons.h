@@ -1,14 +1,13 @@
 #pragma once
 // What the weapon code asks of subsystems not built yet: the server's render-option checks (now
 // the weapon options' own), impact effects, the local player's aim trace, and a few renderer,
-// client and view queries the weapon options and shader parameters need.
+// client and view queries the weapon options need.
 #include <cstdint>
 
 #include "bgame/bg_weapons.h"
 #include "universal/q_shared.h"
 
 struct FxEffectDef;
-struct GfxShaderConstantSet;
 
 // The impact effect and sound alias id of a weapon impact type (1 to 5) on a surface type; the
 // dedicated server loads no impact tables, so there is neither.
@@ -35,9 +34,6 @@ void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *hits, int capacity, int *count
 // The renderer's LOD scale and bias of a kind applied to a distance; a dedicated server draws
 // nothing, so its LOD parameters leave the distance as it is.
 float R_ScaleLodDist(float distance, int kind);
-// The slot of a named code constant in the set, taking a free slot for it when it is not there
-// yet; -1 when the name is no code constant or the set is full.
-int R_ShaderConstantSetAddConstant(GfxShaderConstantSet *set, const char *name);
 // The client console print; a dedicated server has no client console, so the text goes to the
 // channel of the engine's console.
 void CL_ConsolePrint(int localClientNum, int channel, const char *text, int duration, int pixelWidth, int flags);

@@ -8,6 +8,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_weapons.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"

@@ -4,6 +4,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_weapons.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_weapon_options.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"

@@ -154,8 +154,11 @@ void CScr_LaunchRagdoll(scr_entref_t entref)
         return;
     vec3_t velocity;
     Scr_GetVector(kInst, 0, velocity);
-    if (!Scr_IsFiniteVector(velocity))
+    if (!Scr_IsFiniteVector(velocity)) {
         Scr_ParamError(kInst, 0, "velocity must be finite");
+        return;
+    }
+    CG_LaunchEntityRagdoll(entref.client, cent, velocity);
 }
 
 void CScr_SetMaterialOverride(scr_entref_t entref)

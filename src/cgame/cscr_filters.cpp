@@ -7,6 +7,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_services_weapons.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cscr_methods.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"

@@ -2,14 +2,21 @@
 
 #include <cmath>
 
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/r_smodel_settings.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/blackbox.h"
 #include "universal/com_surfacetypes.h"
 
 namespace {
@@ -17,6 +24,8 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_CLIENT;
 constexpr int kLocalClient = 0;
 constexpr int kFirstFootstepSelector = 128;
+// A zombies player with this predicted movement flag steps without the loud-enemy value.
+constexpr int kZombiesQuietStepFlag = 0x200000;
 
 // What getfootstepstrings lists: the footstep tables a level loads, in their order.
 const char *const kFootstepStrings[] = {
@@ -58,6 +67,43 @@ XAssetHeader LoadedTableArg(unsigned int index, XAssetType type)
     return DB_FindXAssetHeader(type, name, false, 0);
 }
 
+bool CallbackLoaded(int callback)
+{
+    return Scr_IsSystemRunning(kInst) && cg_scriptHandles.callbacks[callback];
+}
+
+// Pushes the values last to first, so that the script receives them in order.
+void PushSmallInts(const int *values, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        Scr_AddInt(kInst, values[i] & 0xFF);
+}
+
+void PushEntityAndClient(int localClientNum, const centity_t *cent)
+{
+    Scr_AddEntityNum(kInst, cent->nextState.number, 0, localClientNum);
+    Scr_AddInt(kInst, localClientNum);
+}
+
+bool IsLocalPlayer(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && (cent == &cgameGlob->predictedPlayerEntity ||
+                         cent->nextState.number == cgameGlob->predictedPlayerState.clientNum);
+}
+
+// The static-model index of argument 0; -1 after the argument error when the world has no
+// such model.
+int StaticModelArg()
+{
+    const int index = Scr_GetInt(kInst, 0);
+    if (index < 0 || index >= R_GetStaticModelCount()) {
+        Scr_ParamErrorf(kInst, 0, "static model index %i not in [0, %i)", index, R_GetStaticModelCount());
+        return -1;
+    }
+    return index;
+}
+
 } // namespace
 
 CScrCharacterFootsteps *CScr_GetCharacterFootsteps(int localClientNum, int characterIndex)
@@ -79,6 +125,46 @@ bool CScr_FootstepEffectsOn(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     return !cgameGlob || !cgameGlob->scriptFootsteps.effectsOff;
+}
+
+void CScr_FootstepEventCallback(int localClientNum, int callback, const centity_t *cent, int surfaceType,
+                                const int values[3])
+{
+    if (!CallbackLoaded(callback))
+        return;
+    PushSmallInts(values, 3);
+    Scr_AddString(kInst, Com_SurfaceTypeToName(surfaceType));
+    PushEntityAndClient(localClientNum, cent);
+    CG_RunClientCallbackWithArgs(localClientNum, callback, -1, 6);
+}
+
+void CScr_PlayerFootstepEventCallback(int localClientNum, int callback, const centity_t *cent, int surfaceType,
+                                      const int values[4])
+{
+    if (!CallbackLoaded(callback))
+        return;
+    int pushed[4] = {values[0], values[1], values[2], values[3]};
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (cgameGlob && Com_SessionMode_IsZombiesGame() &&
+        (cgameGlob->predictedPlayerState.pm_flags & kZombiesQuietStepFlag))
+        pushed[3] = 0;
+    if (pushed[0] && surfaceType == 0 && IsLocalPlayer(localClientNum, cent))
+        Blackbox_Print(Com_LocalClient_GetControllerIndex(localClientNum), "badfootstep", "x %d y %d z %d",
+                       static_cast<int>(cent->pose.origin[0]), static_cast<int>(cent->pose.origin[1]),
+                       static_cast<int>(cent->pose.origin[2]));
+    PushSmallInts(pushed, 4);
+    Scr_AddString(kInst, Com_SurfaceTypeToName(surfaceType));
+    PushEntityAndClient(localClientNum, cent);
+    CG_RunClientCallbackWithArgs(localClientNum, callback, -1, 7);
+}
+
+void CScr_ShortEventCallback(int localClientNum, int callback, const centity_t *cent, const int values[2])
+{
+    if (!CallbackLoaded(callback))
+        return;
+    PushSmallInts(values, 2);
+    PushEntityAndClient(localClientNum, cent);
+    CG_RunClientCallbackWithArgs(localClientNum, callback, -1, 4);
 }
 
 void CScr_UseFootstepTable()
@@ -177,10 +263,14 @@ void CScr_FindStaticModelIndex()
 
 void CScr_HideStaticModel()
 {
-    Scr_GetInt(kInst, 0);
+    const int index = StaticModelArg();
+    if (index >= 0)
+        R_HideStaticModel(index);
 }
 
 void CScr_UnhideStaticModel()
 {
-    Scr_GetInt(kInst, 0);
+    const int index = StaticModelArg();
+    if (index >= 0)
+        R_UnhideStaticModel(index);
 }

@@ -7,6 +7,7 @@
 #include "clientscript/scr_entity.h"
 
 struct FootstepTable;
+struct centity_t;
 struct FootstepFXTable;
 
 enum : int {
@@ -35,6 +36,16 @@ struct CScrFootstepState {
 CScrCharacterFootsteps *CScr_GetCharacterFootsteps(int localClientNum, int characterIndex);
 bool CScr_FootstepSoundsOn(int localClientNum);
 bool CScr_FootstepEffectsOn(int localClientNum);
+
+// The script callbacks of the client game's footstep-family events: each pushes its arguments
+// (the values as their low 8 bits), runs the callback when the scripts loaded it and frees the
+// thread. A footstep event passes (local client, entity, surface name, three values); a player
+// footstep event the same with four values; a short event (local client, entity, two values).
+void CScr_FootstepEventCallback(int localClientNum, int callback, const centity_t *cent, int surfaceType,
+                                const int values[3]);
+void CScr_PlayerFootstepEventCallback(int localClientNum, int callback, const centity_t *cent, int surfaceType,
+                                      const int values[4]);
+void CScr_ShortEventCallback(int localClientNum, int callback, const centity_t *cent, const int values[2]);
 
 // Function handlers.
 void CScr_UseFootstepTable();

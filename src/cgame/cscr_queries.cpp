@@ -1,6 +1,7 @@
 #include "cgame/cscr_queries.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "cgame/cg_camera_shake.h"
 #include "client/cl_services_config.h"
@@ -10,6 +11,7 @@
 #include "qcommon/files.h"
 #include "universal/q_shared.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_events.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
@@ -17,6 +19,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_path.h"
 #include "qcommon/com_dobj.h"
 
 namespace {
@@ -33,6 +36,9 @@ constexpr int kRumbleConfigStrings = 1010;
 constexpr int kRumbles = 48;
 constexpr uint32_t kLoopingRumbleFlag = 0x1000;
 constexpr int kSnapFlagsSplitscreenHost = 2 | 4;
+// Bits 8..10 of an actor's or script mover's type word.
+constexpr int kCharacterIndexShift = 8;
+constexpr int kCharacterIndexMask = 7;
 
 // Self resolves the local player's number to the predicted player entity.
 bool IsLocalPlayer(const centity_t *cent, int localClientNum)
@@ -89,31 +95,46 @@ bool CameraWater(vec3_t camera, float *surface)
     return *surface != CM_NO_WATER_HEIGHT;
 }
 
-// The rumble of argument 1 (a name, any case, or an index) as its index 1..47; 0 after the
-// argument error.
-int RumbleArg()
+// The rumble of argument 1 (a name, any case, or an index): its config-string name into name;
+// false after the argument error for index 0 (or past the 48) or a name no rumble has.
+bool RumbleArg(char (&name)[MAX_QPATH])
 {
     char names[kRumbles][MAX_QPATH] = {};
     for (int i = 1; i < kRumbles; ++i)
         CL_GetConfigString(kRumbleConfigStrings + i, names[i], sizeof(names[i]));
     int index = 0;
-    const char *name = "";
+    const char *asked = "";
     if (Scr_GetType(kInst, 1) == VAR_INTEGER) {
         index = Scr_GetInt(kInst, 1);
         if (index <= 0 || index >= kRumbles)
             index = 0;
         else
-            name = names[index];
+            asked = names[index];
     } else {
-        name = Scr_GetString(kInst, 1);
+        asked = Scr_GetString(kInst, 1);
         for (int i = 1; i < kRumbles && !index; ++i) {
-            if (names[i][0] && !I_stricmp(names[i], name))
+            if (names[i][0] && !I_stricmp(names[i], asked))
                 index = i;
         }
     }
-    if (!index)
-        Scr_ParamErrorf(kInst, 0, "unknown rumble name '%s'", name);
-    return index;
+    if (!index) {
+        Scr_ParamErrorf(kInst, 0, "unknown rumble name '%s'", asked);
+        return false;
+    }
+    std::snprintf(name, sizeof(name), "%s", names[index]);
+    return true;
+}
+
+// What the three rumble methods read: self, the local client and the rumble; null after an error.
+centity_t *RumbleArgs(scr_entref_t entref, int *localClientNum, char (&name)[MAX_QPATH])
+{
+    centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return nullptr;
+    *localClientNum = CScr_GetLocalClientNumArg(0);
+    if (*localClientNum < 0 || !RumbleArg(name))
+        return nullptr;
+    return cent;
 }
 
 } // namespace
@@ -185,6 +206,27 @@ void CScr_IsGrenadeDud(scr_entref_t entref)
 {
     if (const centity_t *cent = CScr_GetSelf(entref))
         Scr_AddBool(kInst, cent->nextState.eType == ET_MISSILE && cent->nextState.lerp.u.missile.forcedDud);
+}
+
+void CScr_IsInsideHeightLock(scr_entref_t entref)
+{
+    if (const centity_t *cent = CScr_GetSelf(entref))
+        Scr_AddInt(kInst, VEH_IsInsideHeightLock(cent->pose.origin));
+}
+
+void CScr_GetCharacterIndex(scr_entref_t entref)
+{
+    const centity_t *cent = CScr_GetSelf(entref);
+    if (!cent)
+        return;
+    int aiType = 0;
+    switch (cent->nextState.eType) {
+    case ET_SCRIPTMOVER: aiType = cent->nextState.lerp.u.scriptMover.aiType; break;
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE: aiType = cent->nextState.lerp.u.actor.aiType; break;
+    default: break;
+    }
+    Scr_AddInt(kInst, (aiType >> kCharacterIndexShift) & kCharacterIndexMask);
 }
 
 void CScr_StartPoisoning(scr_entref_t)
@@ -330,24 +372,30 @@ void CScr_IsSplitscreenHostMethod(scr_entref_t entref)
 
 void CScr_PlayRumbleOnEntity(scr_entref_t entref)
 {
-    const centity_t *cent = CScr_GetSelf(entref);
-    if (!cent || CScr_GetLocalClientNumArg(0) < 0)
-        return;
-    RumbleArg();
+    int localClientNum;
+    char name[MAX_QPATH];
+    if (const centity_t *cent = RumbleArgs(entref, &localClientNum, name))
+        CG_PlayRumbleOnEntity(localClientNum, name, cent->nextState.number);
 }
 
 void CScr_PlayRumbleLoopOnEntity(scr_entref_t entref)
 {
-    centity_t *cent = CScr_GetSelf(entref);
-    if (!cent || CScr_GetLocalClientNumArg(0) < 0 || !RumbleArg())
+    int localClientNum;
+    char name[MAX_QPATH];
+    centity_t *cent = RumbleArgs(entref, &localClientNum, name);
+    if (!cent)
         return;
     cent->flags |= kLoopingRumbleFlag;
+    CG_PlayRumbleLoopOnEntity(localClientNum, name, cent->nextState.number);
 }
 
 void CScr_StopRumble(scr_entref_t entref)
 {
-    centity_t *cent = CScr_GetSelf(entref);
-    if (!cent || CScr_GetLocalClientNumArg(0) < 0 || !RumbleArg())
+    int localClientNum;
+    char name[MAX_QPATH];
+    centity_t *cent = RumbleArgs(entref, &localClientNum, name);
+    if (!cent)
         return;
     cent->flags &= ~kLoopingRumbleFlag;
+    CG_StopRumble(localClientNum, name, cent->nextState.number);
 }

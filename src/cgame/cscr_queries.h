@@ -10,6 +10,8 @@ void CScr_GetMovementType(scr_entref_t entref);
 void CScr_IsLocalPlayer(scr_entref_t entref);
 void CScr_HasDObj(scr_entref_t entref);
 void CScr_IsGrenadeDud(scr_entref_t entref);
+void CScr_IsInsideHeightLock(scr_entref_t entref);
+void CScr_GetCharacterIndex(scr_entref_t entref);
 void CScr_StartPoisoning(scr_entref_t entref);
 void CScr_StopPoisoning(scr_entref_t entref);
 void CScr_IsPoisoned(scr_entref_t entref);

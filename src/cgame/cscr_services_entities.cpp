@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cg_services_events.h"
 #include "sound/snd_queue.h"
 #include "cgame/cg_sound.h"
 
@@ -58,6 +59,14 @@ const float *CL_GetMapCenter()
 {
     static const vec3_t s_center = {0.0f, 0.0f, 0.0f};
     return s_center;
+}
+
+void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity)
+{
+    if (!cent->pose.ragdollHandle)
+        CG_StartRagdoll(localClientNum, cent);
+    if (cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
+        Ragdoll_Launch(cent->pose.ragdollHandle, velocity, 0);
 }
 
 void CG_PlayRumbleOnPosition(int, const char *, const float *)

@@ -17,6 +17,9 @@ void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned 
 // The entity a client entity is linked to, CG_ENTITYNUM_NONE for none.
 int CG_GetLinkParent(int localClientNum, int entnum);
 const float *CL_GetMapCenter();
+// The ragdoll event of a client entity with only its launch velocity set: starts the entity's
+// ragdoll when it has none and launches it.
+void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity);
 // A positional one-shot rumble for the local client.
 void CG_PlayRumbleOnPosition(int localClientNum, const char *rumbleName, const float *position);
 // The naked vision-set channel: blend to a set over a time, blend between two by a fraction, and

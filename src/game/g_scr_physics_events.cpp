@@ -99,24 +99,6 @@ void AddEntityIfInUse(int num)
         GScr_AddEntity(&g_entities[num]);
 }
 
-bool InsideAnyHeightLock(const vec3_t origin)
-{
-    for (int i = 0; i < num_heli_height_lock_patches; ++i) {
-        const heli_height_lock_patch_t &patch = heli_height_lock_patches[i];
-        if (!patch.enabled)
-            continue;
-        vec3_t mins, maxs;
-        CM_ModelBounds(patch.model, mins, maxs);
-        bool inside = true;
-        for (int axis = 0; axis < 2; ++axis)
-            inside = inside && origin[axis] >= patch.origin[axis] + mins[axis] &&
-                     origin[axis] <= patch.origin[axis] + maxs[axis];
-        if (inside)
-            return true;
-    }
-    return false;
-}
-
 void RequireOneArgument()
 {
     if (Scr_GetNumParam(kInst) != 1)
@@ -294,7 +276,7 @@ void ScrCmd_SetEntGravityTrajectory(scr_entref_t entref)
 
 void ScrCmd_IsInsideHeightLock(scr_entref_t entref)
 {
-    Scr_AddInt(kInst, InsideAnyHeightLock(GScr_GetEntityForMethod(entref)->r.currentOrigin));
+    Scr_AddInt(kInst, VEH_IsInsideHeightLock(GScr_GetEntityForMethod(entref)->r.currentOrigin));
 }
 
 void ScrCmd_IsOnGround(scr_entref_t entref)

@@ -17,6 +17,7 @@
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_spawn.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_velmoor.h"
@@ -28,6 +29,24 @@ vehicle_node_t s_nodes[VEHICLE_NODE_COUNT];
 int16_t s_numNodes;
 int32_t num_heli_height_lock_patches;
 heli_height_lock_patch_t heli_height_lock_patches[MAX_HELI_HEIGHT_LOCK_PATCHES];
+
+bool VEH_IsInsideHeightLock(const vec3_t origin)
+{
+    for (int i = 0; i < num_heli_height_lock_patches; ++i) {
+        const heli_height_lock_patch_t &patch = heli_height_lock_patches[i];
+        if (!patch.enabled)
+            continue;
+        vec3_t mins, maxs;
+        CM_ModelBounds(patch.model, mins, maxs);
+        bool inside = true;
+        for (int axis = 0; axis < 2; ++axis)
+            inside = inside && origin[axis] >= patch.origin[axis] + mins[axis] &&
+                     origin[axis] <= patch.origin[axis] + maxs[axis];
+        if (inside)
+            return true;
+    }
+    return false;
+}
 
 namespace {
 

@@ -166,7 +166,7 @@ void FlushCameraBuckets(Buckets &b, const BucketOwner &owner, GfxDrawSurfList *l
             if (!b.count[t][lod])
                 continue;
             AddLodSurfacesCamera(lod, owner.model, owner.light, b.indices[t][lod], b.distances[t][lod],
-                                 b.count[t][lod], SF_STATICMODEL_RIGID_NO_SUN_SHADOW + t, buffer, owner.mask, lists);
+                                 b.count[t][lod], SF_STATICMODEL_RIGID + t, buffer, owner.mask, lists);
             b.count[t][lod] = 0;
         }
     }
@@ -181,7 +181,7 @@ void FlushShadowBuckets(Buckets &b, const XModel *model, GfxDrawSurfList *list, 
             if (!b.count[t][lod])
                 continue;
             AddLodSurfacesShadow(lod, buffer, model, b.indices[t][lod], b.count[t][lod],
-                                 SF_STATICMODEL_RIGID_NO_SUN_SHADOW + t, list);
+                                 SF_STATICMODEL_RIGID + t, list);
             b.count[t][lod] = 0;
         }
     }
@@ -273,7 +273,7 @@ void AddStaticModelSurfacesCamera(const GfxVisibleLights &lights, int lodSlot, i
             continue;
         }
         lodBytes[i] = static_cast<uint8_t>(modelLod);
-        const int t = static_cast<int>(type) - SF_STATICMODEL_RIGID_NO_SUN_SHADOW;
+        const int t = static_cast<int>(type) - SF_STATICMODEL_RIGID;
         uint16_t &n = b.count[t][modelLod];
         b.indices[t][modelLod][n] = static_cast<uint16_t>(i);
         b.distances[t][modelLod][n] = dist;
@@ -314,7 +314,7 @@ void EmitShadowModels(uint32_t count, IndexAt indexAt, Accept accept, const GfxL
             current = inst.model;
         }
         const int type = static_cast<int>(R_GetStaticModelSurfType(i, modelLod) & 0xFFFF);
-        const int t = type - SF_STATICMODEL_RIGID_NO_SUN_SHADOW;
+        const int t = type - SF_STATICMODEL_RIGID;
         uint16_t &n = b.count[t][modelLod];
         b.indices[t][modelLod][n] = static_cast<uint16_t>(i);
         if (++n == SMODEL_BUCKET_LIMIT) {

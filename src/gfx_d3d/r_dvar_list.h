@@ -424,7 +424,7 @@ R_DVAR_FLOAT(r_extracam_custom_aspectratio, 0.0f, 0.0f, 10.0f, 0x80, "Extra came
 R_DVAR_FLOAT(r_extracam_lod_scale, 1.0f, 0.1f, 10.0f, 0x80, "Extra camera level-of-detail scale")
 R_DVAR_BOOL(r_qrcode_debug_display, false, 0x80, "Show the code image")
 R_DVAR_FLOAT(r_qrcode_debug_display_size, 128.0f, 1.0f, 1024.0f, 0x80, "Code image size")
-R_DVAR_FLOAT(r_shader_constant_set_debug_range, 0.0f, 0.0f, FLT_MAX, 0x80, "Range within which constant sets show")
+R_DVAR_FLOAT(r_shader_constant_set_debug_range, -1.0f, -2.0f, 2000.0f, 0x80, "How far to draw scs debug view")
 R_DVAR_BOOL(r_shader_constant_set_enable, true, 0x80, "Shader constant sets")
 R_DVAR_BOOL(r_sky_intensity_showDebugDisplay, false, 0x80, "Show the sky intensity")
 R_DVAR_FLOAT(r_sky_intensity_angle0, 0.0f, 0.0f, 90.0f, 0x80, "Sky intensity angle 0")

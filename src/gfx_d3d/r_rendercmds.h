@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_buffers.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_wind.h"
 #include "zk/jobqueue/jobqueue.h"
 
@@ -172,6 +173,23 @@ struct GfxSpotShadow {
     int clear;
 };
 
+enum : int {
+    GFX_SUN_SHADOW_PARTITIONS = 2,
+};
+
+// One partition of the sun shadow map: its view and the drawn region inside it.
+struct GfxSunShadowPartition {
+    GfxViewParms shadowViewParms;
+    int32_t partitionIndex;
+    int32_t scissor[4]; // x, y, width, height
+};
+
+// The sun shadow of the frame: its two partitions and the lookup into the map.
+struct GfxSunShadow {
+    GfxSunShadowPartition partition[GFX_SUN_SHADOW_PARTITIONS];
+    float lookupMatrix[4][4];
+};
+
 // One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes
 // for vertices, indices for indices.
 struct GfxDynamicBufferState {
@@ -223,6 +241,8 @@ struct GfxBackEndData {
     int32_t cloudCount;
     int32_t textureOverrideCount;
     int32_t shaderConstantSetCount;
+    // The frame's shader constant sets; model draw surfaces carry an index (0: none).
+    GfxShaderConstantSet shaderConstantSets[GFX_SHADER_CONSTANT_SET_LIMIT];
     uint32_t issueFlags; // 0x2: present; the back end runs the list with 0x2 or 0x10
     int32_t splitScreenMode;
     int32_t frameViewCount;
@@ -241,6 +261,7 @@ struct GfxBackEndData {
     int32_t spotLightCount;
     int32_t spotShadowCount;
     GfxSpotShadow spotShadows[R_SPOTSHADOW_TILE_COUNT];
+    GfxSunShadow sunShadow;
     uint8_t smodelLods[GFX_SMODEL_LOD_SLOTS][GFX_SMODEL_LOD_BYTES];
     GfxDynamicBufferState dynamicVb;
     GfxDynamicBufferState dynamicIb;

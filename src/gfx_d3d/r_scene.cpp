@@ -16,6 +16,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_sun.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -37,8 +38,6 @@ struct SceneFrameData {
     GfxTextureOverride overrides[GFX_TEXTURE_OVERRIDE_LIMIT];
     std::atomic<int> cloudCount;
     alignas(16) uint8_t clouds[GFX_PARTICLE_CLOUD_LIMIT][GFX_PARTICLE_CLOUD_BYTES];
-    std::atomic<int> shaderConstantSetCount;
-    GfxShaderConstantSet shaderConstantSets[GFX_SHADER_CONSTANT_SET_LIMIT];
 };
 SceneFrameData s_frameData;
 
@@ -95,14 +94,7 @@ uint8_t RegisterConstantSet(const GfxShaderConstantSet *owner)
 {
     if (!Dvar_GetBool(r_shader_constant_set_enable) || !owner || !R_ShaderConstantSetIsUsed(owner))
         return 0;
-    const int index = s_frameData.shaderConstantSetCount.fetch_add(1);
-    if (index >= GFX_SHADER_CONSTANT_SET_LIMIT) {
-        s_frameData.shaderConstantSetCount.store(GFX_SHADER_CONSTANT_SET_LIMIT);
-        R_WarnOncePerFrame(R_WARN_SHADER_CONSTANT_SETS, static_cast<int>(GFX_SHADER_CONSTANT_SET_LIMIT));
-        return 0;
-    }
-    R_ShaderConstantSetCopy(owner, &s_frameData.shaderConstantSets[index]);
-    return static_cast<uint8_t>(index);
+    return static_cast<uint8_t>(R_AddShaderConstantSet(owner));
 }
 
 bool NeedsSceneEntity(const DObj *obj, uint32_t renderFlags)
@@ -639,7 +631,8 @@ void R_ResetSceneFrameData()
     s_frameData.drawFlagsCount.store(1);
     s_frameData.overrideCount.store(0);
     s_frameData.cloudCount.store(0);
-    s_frameData.shaderConstantSetCount.store(1);
+    if (frontEndDataOut)
+        frontEndDataOut->shaderConstantSetCount = 1;
 }
 
 void R_ShutdownScene()

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_skin_records.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
@@ -152,7 +153,7 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&r_draw_litWorkerCmd, nullptr, false, R_DrawLitCmd, R_DrawLitCmd},
     {&r_draw_lit_bspWorkerCmd, nullptr, false, R_DrawLitBspCmd, R_DrawLitBspCmd},
     {&r_draw_lit_static_modelWorkerCmd, nullptr, false, R_DrawLitStaticModelCmd, R_DrawLitStaticModelCmd},
-    {&r_draw_depthWorkerCmd, nullptr, false, nullptr, nullptr},
+    {&r_draw_depthWorkerCmd, nullptr, false, R_DrawDepthCmd, R_DrawDepthCmd},
     {&r_model_skinWorkerCmd, FenceBusy, false, R_SkinXModelCmd, R_SkinXModelCmd},
     {&r_dpvs_staticWorkerCmd, nullptr, false, R_DpvsStaticCellsCmd, R_DpvsStaticCellsCmd},
     {&r_dpvs_dynmodelWorkerCmd, nullptr, false, R_DpvsDynModelCellsCmd, R_DpvsDynModelCellsCmd},

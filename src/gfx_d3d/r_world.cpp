@@ -18,6 +18,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
+#include "universal/com_pack.h"
 
 namespace {
 
@@ -87,4 +88,29 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     R_PrimaryLightsWorldLoaded();
     R_FlushShadowableLightCache();
     R_ResetVisibleDLights();
+}
+
+static const GfxWorldVertex *R_GetWorldVertex(const GfxSurface *surface, int vertex)
+{
+    ASSERT(rgp.world);
+    return reinterpret_cast<const GfxWorldVertex *>(rgp.world->draw.vertexData0 + surface->vertexDataOffset0) + vertex;
+}
+
+void R_GetWorldVertexXyz(const GfxSurface *surface, int vertex, float out[3])
+{
+    std::memcpy(out, R_GetWorldVertex(surface, vertex)->xyz, 3 * sizeof(float));
+}
+
+void R_GetWorldVertexLmapCoord(const GfxSurface *surface, int vertex, float out[2])
+{
+    uint32_t packed;
+    std::memcpy(&packed, &R_GetWorldVertex(surface, vertex)->lmapCoord, sizeof(packed));
+    Com_UnpackUnitVec2(packed, out);
+}
+
+void R_GetWorldVertexNormal(const GfxSurface *surface, int vertex, float out[3])
+{
+    uint32_t packed;
+    std::memcpy(&packed, &R_GetWorldVertex(surface, vertex)->normal, sizeof(packed));
+    Com_UnpackUnitVec3(packed, out);
 }

@@ -14,6 +14,8 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
@@ -360,8 +362,10 @@ void RB_CallExecuteRenderCommands()
         BindHeatMap();
         if (data->commands && data->commands->cmds)
             RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
+        R_GPU_DrawTimers();
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
+        R_GPU_EndFrame();
     }
     // Taken and ended every frame, executed or not.
     backEnd.endFrameQuery = backEnd.endFrameQueries[backEnd.endFrameQueryIndex];
@@ -459,6 +463,7 @@ void RB_RegisterBackEndMemory()
     track_static_alloc(&backEnd, sizeof(backEnd), "backEnd", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&tess, sizeof(tess), "tess", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&gfxCmdBufInput, sizeof(gfxCmdBufInput), "gfxCmdBufInput", TRACK_RENDERER_GLOBALS);
+    R_RegisterOverlayPoints();
 }
 
 void RB_SetOutdoorImage(const GfxImage *outdoorImage)

@@ -169,21 +169,11 @@ void RunLitCmd(void *data, const char *name, const DispatchEntry *table, int tab
 {
     auto *cmd = static_cast<GfxDrawListCmd *>(data);
     ASSERT(cmd);
-    if (!cmd || !cmd->cmdData || !cmd->viewInfo || !cmd->cmdBufs || cmd->cmdBufType >= GFX_CMDBUF_COUNT)
+    if (!cmd)
         return;
-    // The command buffers must be the view's records of the command's own frame data.
-    const auto *first = reinterpret_cast<const uint8_t *>(&cmd->cmdData->viewCmdBufs[0]);
-    const auto *last = reinterpret_cast<const uint8_t *>(&cmd->cmdData->viewCmdBufs[GFX_CMDBUF_VIEW_COUNT]);
-    const auto *at = reinterpret_cast<const uint8_t *>(cmd->cmdBufs);
-    ASSERT(at >= first && at < last);
-    if (at < first || at >= last)
+    GfxCmdBuf *cmdBuf = R_BeginWorkerCmdBuf(cmd->cmdData, cmd->cmdBufs, cmd->viewInfo, cmd->cmdBufType);
+    if (!cmdBuf)
         return;
-    GfxCmdBuf *cmdBuf = &cmd->cmdBufs[cmd->cmdBufType];
-    if (ID3D11DeviceContext *context = cmdBuf->device) {
-        context->VSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
-        context->PSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
-        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    }
     const GfxViewInfo *viewInfo = cmd->viewInfo;
     // A part is drawn from a private copy of the view, so other parts' workers are not disturbed.
     std::unique_ptr<GfxViewInfo> part;
@@ -239,6 +229,27 @@ template <size_t N> constexpr int Count(const DispatchEntry (&)[N])
 }
 
 } // namespace
+
+GfxCmdBuf *R_BeginWorkerCmdBuf(GfxBackEndData *cmdData, GfxCmdBuf *cmdBufs, const GfxViewInfo *viewInfo,
+                               int cmdBufType)
+{
+    if (!cmdData || !viewInfo || !cmdBufs || cmdBufType < 0 || cmdBufType >= GFX_CMDBUF_COUNT)
+        return nullptr;
+    // The command buffers must be the view's records of the command's own frame data.
+    const auto *first = reinterpret_cast<const uint8_t *>(&cmdData->viewCmdBufs[0]);
+    const auto *last = reinterpret_cast<const uint8_t *>(&cmdData->viewCmdBufs[GFX_CMDBUF_VIEW_COUNT]);
+    const auto *at = reinterpret_cast<const uint8_t *>(cmdBufs);
+    ASSERT(at >= first && at < last);
+    if (at < first || at >= last)
+        return nullptr;
+    GfxCmdBuf *cmdBuf = &cmdBufs[cmdBufType];
+    if (ID3D11DeviceContext *context = cmdBuf->device) {
+        context->VSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
+        context->PSSetConstantBuffers(0, R_MAX_CBUFFERS, gfxConstantBuffers);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
+    return cmdBuf;
+}
 
 const char *R_DrawListTypeName(int drawListType)
 {

@@ -92,6 +92,10 @@ void R_DrawLitBspCmd(void *data);
 void R_DrawLitStaticModelCmd(void *data);
 
 void R_FinishCmdBuf(GfxCmdBuf *cmdBuf);
+// A worker command's command buffer with its deferred context set up for drawing; null when the
+// records are not the view's of the command's frame data.
+GfxCmdBuf *R_BeginWorkerCmdBuf(GfxBackEndData *cmdData, GfxCmdBuf *cmdBufs, const GfxViewInfo *viewInfo,
+                               int cmdBufType);
 void R_SplitDrawList(GfxViewDrawList *list, int partIndex, int partCount);
 
 // List routines (the frame data's draw surfaces are drawn into the command buffer's context).

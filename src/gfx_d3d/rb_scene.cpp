@@ -10,6 +10,8 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_timers.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -60,12 +62,8 @@ void FlushState()
 void DrawImmediate(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType, GfxDrawListFunc draw,
                    int drawListType)
 {
-    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
-    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
-    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
-    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    R_InitImmediateCmdBuf(data, &cmdBuf);
+    GfxCmdBuf cmdBuf = RB_ImmediateCmdBuf(data, viewInfo, cmdBufType);
     draw(data, viewInfo, &cmdBuf, drawListType);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
@@ -159,6 +157,16 @@ GfxViewCmdBufs *RB_ViewCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo
 void R_InitImmediateCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf)
 {
     cmdBuf->device = dx.context;
+}
+
+GfxCmdBuf RB_ImmediateCmdBuf(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType)
+{
+    GfxViewCmdBufs *bufs = RB_ViewCmdBufs(data, viewInfo);
+    GfxCmdBuf cmdBuf = bufs ? bufs->cmdBufs[cmdBufType] : GfxCmdBuf{};
+    cmdBuf.viewIndex = static_cast<uint16_t>(viewInfo->viewInfoIndex);
+    cmdBuf.deviceIndex = static_cast<uint16_t>(cmdBufType);
+    R_InitImmediateCmdBuf(data, &cmdBuf);
+    return cmdBuf;
 }
 
 void RB_ExecuteCmdBuf(GfxBackEndData *, GfxCmdBuf *cmdBuf, const char *)
@@ -308,17 +316,17 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     const bool isRenderingFullScreen = viewInfo->isRenderingFullScreen;
     if (viewInfo->sunShadowActive) {
         RB_BeginGpuTimer(timer("SunShadow0"));
-        RB_DrawSunShadowMaps(data, viewInfo);
+        RB_SunShadowMaps(data, viewInfo);
         RB_EndGpuTimer();
         RB_BeginGpuTimer(timer("SpotShadow0"));
-        RB_DrawSpotShadowMaps(data, viewInfo);
+        RB_SpotShadowMaps(data, viewInfo);
         RB_EndGpuTimer();
     }
     RB_ClearSceneRenderTarget(viewInfo);
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_DEPTH_HACK, 1, R_DrawLit, DRAW_LIST_DEPTH_HACK, "DEPTH_HACK",
                             DRAW_LIST_DEPTH_HACK, timer("Depth Hack"));
     if (!extra)
-        RB_DrawDepthPrepass(data, viewInfo);
+        RB_DepthPrepass(data, viewInfo);
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_BSP, 1, R_DrawLitBsp, DRAW_LIST_LIT_BSP, "LIT_BSP",
                             DRAW_LIST_LIT_BSP, timer("Lit BSP"));
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_STATIC_MODEL, 1, R_DrawLitStaticModel,

@@ -20,6 +20,8 @@ int RB_ExecuteOrDrawCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo, i
                             const char *timer);
 void RB_ExecuteCmdBuf(GfxBackEndData *data, GfxCmdBuf *cmdBuf, const char *label);
 void R_InitImmediateCmdBuf(GfxBackEndData *data, GfxCmdBuf *cmdBuf);
+// The view's record of a command-buffer type over the immediate context.
+GfxCmdBuf RB_ImmediateCmdBuf(GfxBackEndData *data, const GfxViewInfo *viewInfo, int cmdBufType);
 void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxViewInfo *viewInfo);
 void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage);
 void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo);

@@ -21,17 +21,3 @@ bool RB_ReserveTess(int vertexCount, int indexCount)
     s_indexCount += indexCount;
     return true;
 }
-
-void R_DrawBspDrawSurfsLit(const uint32_t *, GfxCmdBufContext) {}
-void R_DrawBspDrawSurfs(const uint32_t *, GfxCmdBufContext) {}
-void R_DrawStaticModelSurfLit(const uint32_t *, GfxCmdBufContext) {}
-void R_DrawStaticModelSkinnedSurfLit(const uint32_t *, GfxCmdBufContext) {}
-void R_DrawStaticModelSurf(const uint32_t *, GfxCmdBufContext) {}
-void R_DrawStaticModelSkinnedSurf(const uint32_t *, GfxCmdBufContext) {}
-
-int R_DrawXModelRigidSurfRun(const GfxDrawSurfListArgs *, int runLength)
-{
-    return runLength > 0 ? runLength : 1;
-}
-
-void R_SetModelLightingCoordsForSource(uint16_t, GfxCmdBufSourceState *) {}

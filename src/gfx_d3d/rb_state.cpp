@@ -333,6 +333,17 @@ void R_SetCodeConstantFromVec4(GfxCmdBufSourceState *source, int constant, const
     R_SetCodeConstant(source, constant, value[0], value[1], value[2], value[3]);
 }
 
+bool R_SetCodeConstantIfChanged(GfxCmdBufSourceState *source, int constant, const float *value)
+{
+    if (constant < 0 || constant >= CONST_SRC_CODE_COUNT_FLOAT4)
+        return false;
+    const float *c = source->input.consts[constant];
+    if (c[0] == value[0] && c[1] == value[1] && c[2] == value[2] && c[3] == value[3])
+        return false;
+    R_SetCodeConstantFromVec4(source, constant, value);
+    return true;
+}
+
 void R_Set3D(GfxCmdBufSourceState *source)
 {
     if (!source->viewParms3D || source->viewMode == VIEW_MODE_3D)

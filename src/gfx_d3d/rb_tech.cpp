@@ -6,8 +6,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_warn.h"
-#include "gfx_d3d/rb_services_tech.h"
 #include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_shader_constants.h"
+#include "gfx_d3d/rb_shadow_light.h"
 #include "qcommon/com_print.h"
 
 GfxLitTechniqueTable gfxLitTechniques;

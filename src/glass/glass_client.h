@@ -108,6 +108,10 @@ void GlassCl_ClipMoveTrace(const GlassesClient *glasses, const vec3_t mins, cons
                            const vec3_t end, int contentMask, TraceResults *results);
 void GlassCl_PointTrace(const GlassesClient *glasses, const vec3_t start, const vec3_t end, int contentMask,
                         TraceResults *results);
+// The process glass client's standing panes whose bounds touch the box, in pane order, at most
+// maxCount (the renderer's mark search); 0 without a glass client. A pane gives its index, brush
+// model, origin and angles.
+int GlassCl_GetPiecesInBox(const vec3_t mins, const vec3_t maxs, const GlassPane **out, int maxCount);
 // True as soon as the box's corner farthest along a plane's normal lies on or behind that plane.
 bool GlassCl_BoxOutsidePlanes(const vec3_t mins, const vec3_t maxs, const CollisionPlane *planes, int count);
 

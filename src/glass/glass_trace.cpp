@@ -135,6 +135,11 @@ int GlassCl_BoxQuery(const GlassesClient *glasses, const vec3_t mins, const vec3
                                  [&](int n, const GlassClient *glass) { list[n] = glass->pane; });
 }
 
+int GlassCl_GetPiecesInBox(const vec3_t mins, const vec3_t maxs, const GlassPane **out, int maxCount)
+{
+    return clGlasses ? GlassCl_BoxQuery(clGlasses, mins, maxs, out, maxCount) : 0;
+}
+
 void GlassCl_ClipMoveTrace(const GlassesClient *glasses, const vec3_t mins, const vec3_t maxs, const vec3_t start,
                            const vec3_t end, int contentMask, TraceResults *results)
 {

@@ -129,3 +129,6 @@ extern vehicle_node_link_t s_node_links[VEHICLE_NODE_LINK_COUNT];
 extern int16_t s_numVehicleNodeLinks;
 extern int32_t num_heli_height_lock_patches;
 extern heli_height_lock_patch_t heli_height_lock_patches[MAX_HELI_HEIGHT_LOCK_PATCHES];
+
+// True when the point lies inside an enabled height-lock volume in x and y (z is ignored).
+bool VEH_IsInsideHeightLock(const vec3_t origin);

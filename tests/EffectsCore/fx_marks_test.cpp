@@ -354,7 +354,8 @@ TEST_F(FxMarks, FragmentsThatCannotBeStoredWholeAreRefused)
 
 TEST_F(FxMarks, ADecalElementMakesItsMarkWithTheElementsLookAndLife)
 {
-    Material *brushMaterials[2] = {reinterpret_cast<Material *>(0x11), reinterpret_cast<Material *>(0x12)};
+    Material materials[2]{};
+    Material *brushMaterials[2] = {&materials[0], &materials[1]};
     FxTestDecal decal(6.0f, 128, brushMaterials[0], brushMaterials[1], 10000, 2000);
     FxElemDef &elem = decal.elem;
     FxSpatialFrame frame{{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 4.0f, 5.0f}};

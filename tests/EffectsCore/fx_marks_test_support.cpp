@@ -30,30 +30,27 @@ FxFakeMarks &Fake()
 }
 
 // The context of the canned triangles: what the query was clipped against decides the type.
-bool CannedContext(const FxMarkFragmentQuery *query, FxMarkContext *out)
+bool CannedContext(const MarkInfo *query, FxMarkContext *out)
 {
     FxFakeMarks &fake = Fake();
-    for (int i = 0; i < query->targetCount; ++i) {
-        const FxMarkQueryTarget &target = query->targets[i];
-        if (target.kind == FX_MARK_TARGET_BRUSH && query->against == MARK_FRAGMENTS_AGAINST_BRUSHES) {
-            *out = FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH | fake.surfByte, target.entnum);
-            return true;
-        }
-        if (target.kind == FX_MARK_TARGET_DOBJ && query->against == MARK_FRAGMENTS_AGAINST_MODELS) {
-            *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | fake.modelIndex, target.entnum, fake.boneIndex);
-            return true;
-        }
-        if (target.kind == FX_MARK_TARGET_VIEWMODEL && query->against == MARK_FRAGMENTS_AGAINST_MODELS) {
-            *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | MARK_MODEL_VIEWMODEL | fake.modelIndex, 0,
-                                  fake.boneIndex);
-            return true;
-        }
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES && query->brushModelCount) {
+        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_BRUSH | fake.surfByte, query->brushModels[0].entityNumber);
+        return true;
     }
-    if (query->against == MARK_FRAGMENTS_AGAINST_BRUSHES && fake.brushesMakeWorldMarks) {
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && query->sceneDObjCount) {
+        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | fake.modelIndex, query->sceneDObjs[0].entityNumber,
+                              fake.boneIndex);
+        return true;
+    }
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && query->viewmodelDObjCount) {
+        *out = FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | MARK_MODEL_VIEWMODEL | fake.modelIndex, 0, fake.boneIndex);
+        return true;
+    }
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_BRUSHES && fake.brushesMakeWorldMarks) {
         *out = FxTest_Context(MARK_MODEL_TYPE_WORLD_BRUSH | fake.surfByte, 0);
         return true;
     }
-    if (query->against == MARK_FRAGMENTS_AGAINST_MODELS && fake.staticModel >= 0) {
+    if (query->markAgainst == MARK_FRAGMENTS_AGAINST_MODELS && fake.staticModel >= 0) {
         *out = FxTest_Context(MARK_MODEL_TYPE_WORLD_MODEL | fake.surfByte, static_cast<uint16_t>(fake.staticModel));
         return true;
     }
@@ -82,8 +79,8 @@ void FanFragments(int triCount, const float origin[3], const float axis[3][3], f
     }
 }
 
-void CannedFragments(const FxMarkFragmentQuery *query, FxMarkFragmentCallback callback, void *userData, int triLimit,
-                     FxMarkTri *tris, int pointLimit, FxMarkPoint *points)
+void CannedFragments(MarkInfo *query, MarkFragmentsCallback callback, void *userData, int triLimit, FxMarkTri *tris,
+                     int pointLimit, FxMarkPoint *points)
 {
     FxFakeMarks &fake = Fake();
     fake.queries.fetch_add(1);

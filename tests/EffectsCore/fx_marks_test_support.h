@@ -15,6 +15,7 @@
 
 #include "EffectsCore/fx_services_marks.h"
 #include "EffectsCore/fx_system_test_support.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/dvar_table.h"
 #include "xanim/dobj.h"
 
@@ -144,6 +145,8 @@ protected:
 
     std::unique_ptr<FxFakeMarks> m_fake;
     FxMarksSystem *m_marks = nullptr;
-    Material *m_brushMaterial = reinterpret_cast<Material *>(0x1000);
-    Material *m_modelMaterial = reinterpret_cast<Material *>(0x2000);
+    // The renderer's search reads the mark materials' flags.
+    Material m_materials[2]{};
+    Material *m_brushMaterial = &m_materials[0];
+    Material *m_modelMaterial = &m_materials[1];
 };

@@ -10,6 +10,7 @@
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar.h"
 #include "universal/com_workercmds.h"

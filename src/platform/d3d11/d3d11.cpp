@@ -287,7 +287,29 @@ ID3D11CommandList::~ID3D11CommandList()
 
 HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC *desc, ID3D11Query **out)
 {
-    return CreatePlain(desc != nullptr, out);
+    const HRESULT hr = CreatePlain(desc != nullptr, out);
+    if (hr == S_OK)
+        (*out)->type = desc->Query;
+    return hr;
+}
+
+namespace {
+
+constexpr int kScriptedTimestampLimit = 1024;
+uint64_t s_scriptedTimes[kScriptedTimestampLimit];
+int s_scriptedTimeCount;
+int s_scriptedTimeNext;
+uint64_t s_timestampFrequency = 1000000;
+
+} // namespace
+
+void D3D11Null_ScriptTimestamps(const uint64_t *times, int count, uint64_t frequency)
+{
+    s_scriptedTimeCount = count < 0 ? 0 : (count > kScriptedTimestampLimit ? kScriptedTimestampLimit : count);
+    for (int i = 0; i < s_scriptedTimeCount; ++i)
+        s_scriptedTimes[i] = times[i];
+    s_scriptedTimeNext = 0;
+    s_timestampFrequency = frequency;
 }
 
 HRESULT IDXGIOutput::GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES *out) const
@@ -560,11 +582,38 @@ void ID3D11DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, 
     (void)baseVertex;
 }
 
+void ID3D11DeviceContext::Begin(ID3D11Query *query)
+{
+    D3D11NullCall call = MakeCall("Begin");
+    call.objects[0] = query;
+    Record(call);
+}
+
 void ID3D11DeviceContext::End(ID3D11Query *query)
 {
     D3D11NullCall call = MakeCall("End");
     call.objects[0] = query;
     Record(call);
+    if (query && query->type == D3D11_QUERY_TIMESTAMP)
+        query->value = s_scriptedTimeNext < s_scriptedTimeCount ? s_scriptedTimes[s_scriptedTimeNext++] : 0;
+}
+
+HRESULT ID3D11DeviceContext::GetData(ID3D11Query *query, void *data, uint32_t size, uint32_t)
+{
+    CountCall();
+    if (!query || !data)
+        return E_INVALIDARG;
+    if (query->type == D3D11_QUERY_TIMESTAMP_DISJOINT) {
+        if (size < sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT))
+            return E_INVALIDARG;
+        const D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint = {s_timestampFrequency, 0};
+        std::memcpy(data, &disjoint, sizeof(disjoint));
+        return S_OK;
+    }
+    if (size < sizeof(uint64_t))
+        return E_INVALIDARG;
+    std::memcpy(data, &query->value, sizeof(uint64_t));
+    return S_OK;
 }
 
 void ID3D11DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)

@@ -388,15 +388,30 @@ struct D3D11_RECT {
 
 class ID3D11DeviceContext;
 
-// Event queries: ended on a context; nothing here ever waits on one.
+// Queries: event queries are ended on a context and nothing here waits on one. Timestamp queries
+// take the next scripted time when ended (0 when none is scripted); a disjoint query answers the
+// scripted frequency, never disjoint.
 enum : uint32_t {
     D3D11_QUERY_EVENT = 0,
+    D3D11_QUERY_TIMESTAMP = 2,
+    D3D11_QUERY_TIMESTAMP_DISJOINT = 3,
 };
 struct D3D11_QUERY_DESC {
     uint32_t Query;
     uint32_t MiscFlags;
 };
-class ID3D11Query : public ID3D11DeviceChild {};
+struct D3D11_QUERY_DATA_TIMESTAMP_DISJOINT {
+    alignas(8) uint64_t Frequency;
+    int32_t Disjoint;
+};
+static_assert(sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT) == 16);
+class ID3D11Query : public ID3D11DeviceChild {
+public:
+    uint32_t type = D3D11_QUERY_EVENT;
+    uint64_t value = 0;
+};
+// The times the next ended timestamp queries take, in order, and the disjoint frequency.
+void D3D11Null_ScriptTimestamps(const uint64_t *times, int count, uint64_t frequency);
 
 // The swap chain and the output it lies on, with what the fixtures look at: the presents made and
 // the last gamma curve set.
@@ -522,7 +537,10 @@ public:
     void RSSetScissorRects(uint32_t count, const D3D11_RECT *rects);
     void ClearRenderTargetView(ID3D11RenderTargetView *view, const float color[4]);
     void ClearDepthStencilView(ID3D11DepthStencilView *view, uint32_t flags, float depth, uint8_t stencil);
+    void Begin(ID3D11Query *query);
     void End(ID3D11Query *query);
+    // S_OK with the query's data when `size` holds it, E_INVALIDARG otherwise.
+    HRESULT GetData(ID3D11Query *query, void *data, uint32_t size, uint32_t flags);
     void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology);
     void CopySubresourceRegion(ID3D11Resource *destination, uint32_t destinationSub, uint32_t x, uint32_t y,
                                uint32_t z, ID3D11Resource *source, uint32_t sourceSub, const D3D11_BOX *box);

@@ -1,0 +1,289 @@
+// Client script footstep-family callbacks, static-model hiding, entity character indexes,
+// height-lock volumes, ragdoll launches, rumbles and attachments, through the client-script
+// harness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "bgame/bg_pmove.h"
+#include "cgame/cg_event_handlers.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_services_events.h"
+#include "cgame/cscr_footsteps.h"
+#include "cgame/cscr_harness_test_support.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_opcodes.h"
+#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_smodel_settings.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/cscr_harness.h"
+#include "support/gsc_function_writer.h"
+#include "support/scr_gscobj_writer.h"
+#include "vehicle/vehicle_path.h"
+#include "xanim/xmodel.h"
+
+using namespace cscr_harness_test;
+
+namespace {
+
+constexpr char kLevelFile[] = "clientscripts/mp/mp_room";
+constexpr int kEnt = 5;
+
+// The level script: an empty main and one function per callback shape that keeps its arguments
+// in level fields (a_lc, a_ent, a_surface, a_0..a_3) and counts its runs in level.a_runs.
+CScrScriptFile LevelWithRecorders()
+{
+    GscObjWriter w(std::string(kLevelFile) + ".csc");
+    {
+        GscFunction f(w, "main");
+        f.SetLevel("a_runs", f.Int(0));
+        f.End();
+    }
+    const auto recorder = [&w](const char *name, bool surface, int values) {
+        std::vector<std::string> params = {"lc", "ent"};
+        if (surface)
+            params.push_back("surface");
+        for (int i = 0; i < values; ++i)
+            params.push_back("v" + std::to_string(i));
+        GscFunction f(w, name, params);
+        f.SetLevel("a_lc", f.Local("lc"));
+        f.SetLevel("a_ent", f.Method(f.Local("ent"), "getentitynumber"));
+        if (surface)
+            f.SetLevel("a_surface", f.Local("surface"));
+        for (int i = 0; i < values; ++i)
+            f.SetLevel("a_" + std::to_string(i), f.Local("v" + std::to_string(i)));
+        f.SetLevel("a_runs", f.Binary(OP_Add, f.LevelField("a_runs"), f.Int(1)));
+        f.End();
+    };
+    recorder("step", true, 3);
+    recorder("playerstep", true, 4);
+    recorder("short", false, 2);
+    return {std::string(kLevelFile) + ".csc", w.Build()};
+}
+
+class CScrSteps : public CScrHarnessTest {
+protected:
+    CScrHarness::Options HarnessOptions() override
+    {
+        CScrHarness::Options options;
+        options.scripts.push_back(LevelWithRecorders());
+        return options;
+    }
+    void SetUp() override
+    {
+        CScrHarnessTest::SetUp();
+        CG_ResetEventStandIns();
+    }
+    void TearDown() override
+    {
+        CG_ResetEventStandIns();
+        CScrHarnessTest::TearDown();
+    }
+    centity_t &Cent(int n = kEnt) { return *CG_GetEntity(0, n); }
+    static VariableValue S(const char *text) { return CScrHarness::Str(text); }
+
+    // Points a client game callback at a recorder of the level script for the scope.
+    class CallbackOverride {
+    public:
+        CallbackOverride(int callback, const char *function) : m_callback(callback)
+        {
+            m_saved = cg_scriptHandles.callbacks[callback];
+            cg_scriptHandles.callbacks[callback] = Scr_GetFunctionHandle(kInst, kLevelFile, function, nullptr, true);
+        }
+        ~CallbackOverride() { cg_scriptHandles.callbacks[m_callback] = m_saved; }
+
+    private:
+        int m_callback;
+        const char *m_saved;
+    };
+
+    std::string LevelString(const char *field)
+    {
+        VariableValue value = H().LevelValue(field);
+        const std::string text = value.type == VAR_STRING ? SL_ConvertToString(value.u.stringValue) : "<none>";
+        Scr_RemoveRefToValue(kInst, &value);
+        return text;
+    }
+};
+
+TEST_F(CScrSteps, FootstepFamilyCallbacksGetTheirArgumentsInOrderAsSmallInts)
+{
+    Cent().nextState.number = kEnt;
+    {
+        CallbackOverride jump(CG_SCRIPT_PLAYER_JUMP, "step");
+        const int values[3] = {1, 0x1FF, 2};
+        CScr_FootstepEventCallback(0, CG_SCRIPT_PLAYER_JUMP, &Cent(), 20, values);
+    }
+    EXPECT_EQ(H().LevelInt("a_runs"), 1);
+    EXPECT_EQ(H().LevelInt("a_lc"), 0);
+    EXPECT_EQ(H().LevelInt("a_ent"), kEnt);
+    EXPECT_EQ(LevelString("a_surface"), "water");
+    EXPECT_EQ(H().LevelInt("a_0"), 1);
+    EXPECT_EQ(H().LevelInt("a_1"), 0xFF) << "each value is passed as its low 8 bits";
+    EXPECT_EQ(H().LevelInt("a_2"), 2);
+
+    {
+        CallbackOverride foliage(CG_SCRIPT_PLAYER_FOLIAGE, "short");
+        const int values[2] = {0, 1};
+        CScr_ShortEventCallback(0, CG_SCRIPT_PLAYER_FOLIAGE, &Cent(), values);
+    }
+    EXPECT_EQ(H().LevelInt("a_runs"), 2);
+    EXPECT_EQ(H().LevelInt("a_0"), 0);
+    EXPECT_EQ(H().LevelInt("a_1"), 1);
+
+    // A callback the scripts did not load runs nothing and leaves no argument behind.
+    const char *saved = cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_JUMP];
+    cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_JUMP] = nullptr;
+    const int values[3] = {};
+    CScr_FootstepEventCallback(0, CG_SCRIPT_PLAYER_JUMP, &Cent(), 0, values);
+    cg_scriptHandles.callbacks[CG_SCRIPT_PLAYER_JUMP] = saved;
+    EXPECT_EQ(H().LevelInt("a_runs"), 2);
+}
+
+TEST_F(CScrSteps, ALandingRunsThePlayerFootstepCallbackAndZombiesQuietStepsDropTheLastValue)
+{
+    CallbackOverride land(CG_SCRIPT_PLAYER_LAND, "playerstep");
+    Cent().nextState.number = kEnt;
+    const int values[4] = {0, 1, 1, 7};
+    CScr_PlayerFootstepEventCallback(0, CG_SCRIPT_PLAYER_LAND, &Cent(), 0, values);
+    EXPECT_EQ(H().LevelInt("a_runs"), 1);
+    EXPECT_EQ(LevelString("a_surface"), "default");
+    EXPECT_EQ(H().LevelInt("a_3"), 7);
+
+    CgameGlobals &cg = H().Globals();
+    const int savedFlags = cg.predictedPlayerState.pm_flags;
+    cg.predictedPlayerState.pm_flags |= 0x200000;
+    CScr_PlayerFootstepEventCallback(0, CG_SCRIPT_PLAYER_LAND, &Cent(), 1, values);
+    EXPECT_EQ(H().LevelInt("a_3"), 7) << "only a zombies session drops it";
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    CScr_PlayerFootstepEventCallback(0, CG_SCRIPT_PLAYER_LAND, &Cent(), 1, values);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    cg.predictedPlayerState.pm_flags = savedFlags;
+    EXPECT_EQ(H().LevelInt("a_3"), 0);
+    EXPECT_EQ(H().LevelInt("a_2"), 1);
+
+    // The entity event's landing reaches the same callback with (localView, quiet, pain, loud).
+    CG_PlayerLandEvent(0, &Cent(), true, 2, false, true);
+    EXPECT_EQ(H().LevelInt("a_runs"), 4);
+    EXPECT_EQ(H().LevelInt("a_0"), 1);
+    EXPECT_EQ(H().LevelInt("a_1"), 0);
+    EXPECT_EQ(H().LevelInt("a_2"), 1);
+}
+
+TEST_F(CScrSteps, StaticModelsHideAndShowByACheckedIndex)
+{
+    GfxStaticModelDrawInst insts[2] = {};
+    insts[1].flags = 0x3;
+    const GfxWorldDpvs saved = s_world.dpvs;
+    s_world.dpvs.smodelCount = 2;
+    s_world.dpvs.smodelDrawInsts = insts;
+    EXPECT_EQ(ErrorOf("hidestaticmodel", {Int(1)}), "");
+    EXPECT_EQ(ErrorOf("hidestaticmodel", {Int(1)}), "");
+    EXPECT_EQ(insts[1].flags, 0x80000003u);
+    EXPECT_EQ(insts[0].flags, 0u);
+    EXPECT_EQ(ErrorOf("unhidestaticmodel", {Int(1)}), "");
+    EXPECT_EQ(insts[1].flags, 0x3u) << "only the hidden bit goes";
+    for (int bad : {2, -1, 0x7FFFFFFF}) {
+        EXPECT_NE(ErrorOf("hidestaticmodel", {Int(bad)}), "") << bad;
+        EXPECT_NE(ErrorOf("unhidestaticmodel", {Int(bad)}), "") << bad;
+    }
+    s_world.dpvs = saved;
+    EXPECT_NE(ErrorOf("hidestaticmodel", {Int(0)}), "") << "no world, no static model";
+}
+
+TEST_F(CScrSteps, CharacterIndexComesFromTheTypeWordOfMoversAndActors)
+{
+    struct Case {
+        int eType;
+        int16_t aiType;
+        int expected;
+    };
+    const Case cases[] = {
+        {ET_SCRIPTMOVER, 0x0305, 3}, {ET_ACTOR, 0x0712, 7},  {ET_ACTOR_CORPSE, 0x0200, 2},
+        {ET_ACTOR, 0x0F00, 7},       {ET_GENERAL, 0x0300, 0}, {ET_PLAYER, 0x0300, 0},
+    };
+    for (const Case &c : cases) {
+        Cent().nextState.eType = c.eType;
+        Cent().nextState.lerp.u.anonymous = {};
+        if (c.eType == ET_SCRIPTMOVER)
+            Cent().nextState.lerp.u.scriptMover.aiType = c.aiType;
+        else
+            Cent().nextState.lerp.u.actor.aiType = c.aiType;
+        EXPECT_EQ(IntOfMethod("getcharacterindex", kEnt, {}), c.expected) << c.eType << " " << c.aiType;
+    }
+}
+
+TEST_F(CScrSteps, HeightLockVolumesHoldOnlyEnabledOnesInXAndY)
+{
+    vec3_t mins, maxs;
+    CM_ModelBounds(0, mins, maxs);
+    heli_height_lock_patches[0] = {0, {0.0f, 0.0f, 0.0f}, 0, 0};
+    num_heli_height_lock_patches = 1;
+    Cent().pose.origin[0] = (mins[0] + maxs[0]) * 0.5f;
+    Cent().pose.origin[1] = (mins[1] + maxs[1]) * 0.5f;
+    Cent().pose.origin[2] = maxs[2] + 1000.0f;
+    const int disabled = IntOfMethod("isinsideheightlock", kEnt, {});
+    heli_height_lock_patches[0].enabled = 1;
+    const int aboveButInside = IntOfMethod("isinsideheightlock", kEnt, {});
+    Cent().pose.origin[0] = maxs[0] + 1.0f;
+    const int beside = IntOfMethod("isinsideheightlock", kEnt, {});
+    num_heli_height_lock_patches = 0;
+    heli_height_lock_patches[0] = {};
+    EXPECT_EQ(disabled, 0);
+    EXPECT_EQ(aboveButInside, 1) << "height is ignored";
+    EXPECT_EQ(beside, 0);
+}
+
+TEST_F(CScrSteps, LaunchRagdollStartsTheRagdollAndLaunchesAValidOne)
+{
+    Cent().nextState.number = kEnt;
+    Cent().pose.ragdollHandle = 0;
+    EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
+    EXPECT_EQ(CG_EventStandInCalls("CG_StartRagdoll"), 1);
+    EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 0) << "the ragdoll did not start";
+    Cent().pose.ragdollHandle = 4;
+    EXPECT_EQ(MethodErrorOf("launchragdoll", kEnt, {Vec(1, 2, 3)}), "");
+    EXPECT_EQ(CG_EventStandInCalls("CG_StartRagdoll"), 1);
+    EXPECT_STREQ(CG_EventStandInLastArgs("Ragdoll_Launch"), "4 0");
+    EXPECT_NE(MethodErrorOf("launchragdoll", kEnt, {Vec(1, NAN, 3)}), "");
+    EXPECT_EQ(CG_EventStandInCalls("Ragdoll_Launch"), 1);
+    Cent().pose.ragdollHandle = 0;
+}
+
+TEST_F(CScrSteps, RumblesPlayLoopAndStopOnTheEntityByTheirConfigName)
+{
+    H().Game().SetConfigString(1012, "Rumble_Two");
+    Cent().nextState.number = kEnt;
+    EXPECT_EQ(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), S("rumble_two")}), "");
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleOnEntity"), "0 Rumble_Two 5");
+    EXPECT_EQ(MethodErrorOf("playrumblelooponentity", kEnt, {Int(0), Int(2)}), "");
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleLoopOnEntity"), "0 Rumble_Two 5");
+    EXPECT_EQ(MethodErrorOf("stoprumble", kEnt, {Int(0), S("RUMBLE_TWO")}), "");
+    EXPECT_STREQ(CG_EventStandInLastArgs("CG_StopRumble"), "0 Rumble_Two 5");
+    EXPECT_NE(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), Int(48)}), "");
+    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 1) << "a refused rumble plays nothing";
+}
+
+TEST_F(CScrSteps, AThirdAttachmentIsRefusedWithTheModelAndTag)
+{
+    XModel model{};
+    model.name = "prop_lamp";
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    XModel *saved = cgs->gameModels[2];
+    cgs->gameModels[2] = &model;
+    Cent().nextState.eType = ET_SCRIPTMOVER;
+    EXPECT_EQ(MethodErrorOf("attach", kEnt, {S("prop_lamp"), S("tag_a")}), "");
+    EXPECT_EQ(MethodErrorOf("attach", kEnt, {S("prop_lamp")}), "");
+    const std::string third = MethodErrorOf("attach", kEnt, {S("prop_lamp"), S("tag_c")});
+    cgs->gameModels[2] = saved;
+    EXPECT_EQ(Cent().scriptLooks.attachModels[0], 2);
+    EXPECT_EQ(Cent().scriptLooks.attachModels[1], 2);
+    EXPECT_STREQ(SL_ConvertToString(Cent().scriptLooks.attachTags[1]), "tag_origin");
+    EXPECT_EQ(third, "failed to attach model 'prop_lamp' to tag 'tag_c'");
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "EffectsCore/fx_marks_test_support.h"
+#include "cgame/cg_services_ragdoll.h"
+#include "gfx_d3d/r_cells.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_marks.h"
+#include "gfx_d3d/r_marks_test_world.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/r_world.h"
+#include "gfx_d3d/r_world_test_support.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_server.h"
+#include "support/bsp_writer.h"
+#include "support/files_test_support.h"
+#include "support/gfx_world_writer.h"
+
+namespace {
+
+enum : int {
+    kEntity = 40,
+};
+
+// Bullet marks through the effects system's impact path on a loaded map: the floor of the world
+// (-64..64 at z = 0), a brush entity whose brush model is a square of half size 16 in its own
+// space, a glass pane of half size 8 and a static model; the renderer's own search cuts them.
+class MarksEndToEnd : public FxMarksTest {
+protected:
+    WorldDefaultMaterial m_default;
+    std::optional<LightTweakDvarsGuard> m_tweaks;
+    FilesTestFileSystem m_fs;
+    std::optional<BspLoadScope> m_scope;
+    FxMarksServices m_services{};
+    Material m_markMaterial{};
+    GlassPane m_pane{};
+    GlassesClient *m_savedGlasses = nullptr;
+    cpose_t m_entityPose{};
+    int m_entityModel = 0;
+    // A static model the loaded world's cell lists: the model triangle (8,0)-(0,0)-(0,8) at (-40, -40).
+    Material m_modelSurface = MarksTest_Material("model_surface");
+    ManySurfaceModel m_model{1, &m_modelSurface};
+    GfxStaticModelDrawInst m_smodelDraw{};
+    GfxStaticModelInst m_smodelBounds{{-41, -41, -1}, {-31, -31, 1}, {-40, -40, 0}};
+    uint16_t m_cellSmodels[1] = {0};
+
+    void SetUp() override
+    {
+        FxMarksTest::SetUp();
+        RendererTest_EnsureDvars();
+        m_fs.Begin({.looseFiles = true});
+        m_tweaks.emplace();
+        m_default.Reset();
+        rgp.defaultMaterial = &m_default.material;
+        m_markMaterial.info.name = "bullet_mark";
+        m_brushMaterial = m_modelMaterial = &m_markMaterial;
+        // The renderer's search in place of the canned fragments.
+        m_services = *FX_GetMarksServices();
+        m_services.markFragments = R_MarkFragments;
+        FX_SetMarksServices(&m_services);
+        LoadMap();
+        m_pane.index = 3;
+        Vec3Set(m_pane.origin, 30.0f, 0.0f, 0.0f);
+        Vec3Set(m_pane.absmin, 22.0f, -8.0f, 0.0f);
+        Vec3Set(m_pane.absmax, 38.0f, 8.0f, 0.0f);
+        m_savedGlasses = clGlasses;
+        clGlasses = GlassCl_Create(&m_pane, 1, nullptr);
+        clGlasses->glasses[0].stateWord = GLASS_PRISTINE;
+        // The brush entity at (0, 100, 0), turned 90 degrees.
+        Vec3Set(m_entityPose.origin, 0.0f, 100.0f, 0.0f);
+        Vec3Set(m_entityPose.angles, 0.0f, 90.0f, 0.0f);
+        FxMarkEntityInfo entity{};
+        entity.nextValid = true;
+        entity.isBrushModel = true;
+        entity.brushModel = m_entityModel;
+        Vec3Set(entity.brushMins, -16.0f, -16.0f, 0.0f);
+        Vec3Set(entity.brushMaxs, 16.0f, 16.0f, 0.0f);
+        Vec3Copy(m_entityPose.origin, entity.origin);
+        Vec3Copy(m_entityPose.angles, entity.angles);
+        entity.pose = &m_entityPose;
+        m_fake->entities[kEntity] = entity;
+    }
+    void TearDown() override
+    {
+        GlassCl_Destroy(clGlasses);
+        clGlasses = m_savedGlasses;
+        WorldTest_Release();
+        m_scope.reset();
+        rgp.defaultMaterial = nullptr;
+        m_tweaks.reset();
+        m_fs.Stop();
+        FxMarksTest::TearDown();
+    }
+
+    void LoadMap()
+    {
+        BspMapBuilder map = BspMapBuilder::Room();
+        const int floor = map.AddMaterial("floor", 0, 0x2001);
+        GfxWorldWriter world;
+        world.AddQuad(floor, -64, -64, 64, 64);
+        world.AddQuad(floor, -16, -16, 16, 16);
+        world.AddQuad(floor, -8, -8, 8, 8);
+        // Front faces wind clockwise: seen from above, as the quads face.
+        for (size_t i = 0; i + 2 < world.indices.size(); i += 3)
+            std::swap(world.indices[i + 1], world.indices[i + 2]);
+        // The world model holds the floor; submodels 1 and 2 the entity's square and the pane.
+        map.models[0].rendererData[0] = 0;
+        map.models[0].rendererData[1] = 1;
+        for (int i = 1; i <= 2; ++i) {
+            const int m = map.AddModel({-16, -16, -1}, {16, 16, 1}, 0, 0);
+            map.models[m].rendererData[0] = uint16_t(i);
+            map.models[m].rendererData[1] = 1;
+            (i == 1 ? m_entityModel : m_pane.brushModel) = m;
+        }
+        // One cell whose tree holds the floor.
+        const uint32_t aabb[3] = {0, 1, 0};
+        world.extraLumps[LUMP_RENDER_AABB_TREES] =
+            std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(aabb), reinterpret_cast<const uint8_t *>(aabb + 3));
+        world.extraLumps[LUMP_CELLS] = std::vector<uint8_t>(R_DiskCellSize(BSP_VERSION));
+        BspWriter writer = map.Writer();
+        world.Apply(&writer);
+        // A client's load: the dedicated server's stops after the names.
+        const bool savedLoad = Dvar_GetBool(r_loadForRenderer);
+        RendererTest_SetLoadForRenderer(true);
+        m_scope.emplace();
+        m_scope->LoadMap(writer.Write());
+        R_LoadWorld(BspLoadScope::kName, nullptr, false);
+        RendererTest_SetLoadForRenderer(savedLoad);
+        ASSERT_NE(rgp.world, nullptr);
+        ASSERT_EQ(rgp.world->dpvsPlanes.cellCount, 1);
+        AddStaticModel();
+    }
+
+    // Loose models carry no collision trees, so the model is placed in the loaded world here.
+    void AddStaticModel()
+    {
+        m_smodelDraw.model = &m_model.model;
+        Vec3Set(m_smodelDraw.origin, -40.0f, -40.0f, 0.0f);
+        m_smodelDraw.axis[0][0] = m_smodelDraw.axis[1][1] = m_smodelDraw.axis[2][2] = 1.0f;
+        m_smodelDraw.scale = 1.0f;
+        GfxWorld &w = *rgp.world;
+        GfxAabbTree &leaf = w.cells[0].aabbTree[0];
+        ASSERT_EQ(leaf.childCount, 0);
+        leaf.smodelIndexes = m_cellSmodels;
+        leaf.smodelIndexCount = 1;
+        w.dpvs.smodelCount = 1;
+        w.dpvs.smodelInsts = &m_smodelBounds;
+        w.dpvs.smodelDrawInsts = &m_smodelDraw;
+    }
+
+    // A bullet's impact facing up at the point, against the target entity when given.
+    void Shoot(const float origin[3], int entnum = FX_MARK_ENTNUM_NONE)
+    {
+        static const float up[4] = {0.0f, -0.70710678f, 0.0f, 0.70710678f};
+        static const uint8_t color[4] = {255, 255, 255, 255};
+        FX_ImpactMark(up, 0, origin, m_brushMaterial, m_modelMaterial, 0.0f, color, 4.0f, nullptr, entnum, 0, 0,
+                      false);
+    }
+    std::vector<const FxMark *> Marks(uint16_t head) const
+    {
+        std::vector<const FxMark *> marks;
+        for (uint16_t handle : FxTest_MarkList(head))
+            marks.push_back(&m_marks->marks[handle]);
+        return marks;
+    }
+    // Every point of the mark: positions and count.
+    std::vector<FxMarkPoint> Points(const FxMark &mark) const
+    {
+        std::vector<FxMarkPoint> points;
+        for (uint16_t group = uint16_t(mark.points); group != FX_MARK_HANDLE_NONE && int(points.size()) < mark.pointCount;
+             group = m_marks->pointGroups[group].next)
+            for (int i = 0; i < 2 && int(points.size()) < mark.pointCount; ++i)
+                points.push_back(m_marks->pointGroups[group].points[i]);
+        return points;
+    }
+};
+
+TEST_F(MarksEndToEnd, BulletMarksLandOnTheFloorABrushEntityAPaneAndAStaticModel)
+{
+    const float onFloor[3] = {-20.0f, 10.0f, 0.0f};
+    Shoot(onFloor);
+    std::vector<const FxMark *> world = Marks(m_marks->firstWorldMarkHandle);
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_EQ(FX_MarkType(world[0]), MARK_MODEL_TYPE_WORLD_BRUSH);
+    EXPECT_EQ(world[0]->context.modelIndex, 0);
+    EXPECT_EQ(world[0]->triCount, 2) << "the square of the mark's box on the floor";
+    for (const FxMarkPoint &p : Points(*world[0])) {
+        EXPECT_EQ(p.xyz[2], 0.0f);
+        EXPECT_NEAR(p.xyz[0], -20.0f, 4.0f + 1e-3f);
+        EXPECT_NEAR(p.xyz[1], 10.0f, 4.0f + 1e-3f);
+    }
+
+    // The entity at (0, 100) turned 90 degrees: world (5, 102) is (2, -5) in its space.
+    const float onEntity[3] = {5.0f, 102.0f, 0.0f};
+    Shoot(onEntity, kEntity);
+    std::vector<const FxMark *> entity = Marks(m_marks->entFirstMarkHandles[kEntity]);
+    ASSERT_EQ(entity.size(), 1u);
+    EXPECT_EQ(FX_MarkType(entity[0]), MARK_MODEL_TYPE_ENT_BRUSH);
+    EXPECT_EQ(entity[0]->context.modelIndex, kEntity);
+    EXPECT_NEAR(entity[0]->origin[0], 2.0f, 1e-4f);
+    EXPECT_NEAR(entity[0]->origin[1], -5.0f, 1e-4f);
+    for (const FxMarkPoint &p : Points(*entity[0])) {
+        EXPECT_NEAR(p.xyz[0], 2.0f, 4.0f + 1e-3f) << "entity space";
+        EXPECT_NEAR(p.xyz[1], -5.0f, 4.0f + 1e-3f);
+    }
+
+    // The pane at (30, 0): its mark is in world space, beside the floor's.
+    const float onPane[3] = {31.0f, 2.0f, 0.0f};
+    Shoot(onPane);
+    world = Marks(m_marks->firstWorldMarkHandle);
+    int paneMarks = 0;
+    for (const FxMark *mark : world) {
+        if (mark->context.modelIndex != m_pane.index)
+            continue;
+        ++paneMarks;
+        for (const FxMarkPoint &p : Points(*mark)) {
+            EXPECT_NEAR(p.xyz[0], 31.0f, 4.0f + 1e-3f);
+            EXPECT_NEAR(p.xyz[1], 2.0f, 4.0f + 1e-3f);
+        }
+    }
+    EXPECT_EQ(paneMarks, 1) << "the floor under the pane takes its own mark";
+
+    // The static model: its mark in world space, in the model's own list.
+    const float onModel[3] = {-38.0f, -38.0f, 0.0f};
+    Shoot(onModel);
+    int modelMarks = 0;
+    for (const FxMark &mark : m_marks->marks) {
+        if (mark.frameCountDrawn == FX_MARK_FREE || FX_MarkType(&mark) != MARK_MODEL_TYPE_WORLD_MODEL)
+            continue;
+        ++modelMarks;
+        EXPECT_EQ(mark.context.modelIndex, 0);
+        // The mark's square (-42..-34) cut by the triangle's legs (x, y >= -40) and its long side
+        // (x + y <= -72): five points.
+        EXPECT_EQ(mark.pointCount, 5);
+        EXPECT_EQ(mark.triCount, 3);
+        for (const FxMarkPoint &p : Points(mark)) {
+            EXPECT_EQ(p.xyz[2], 0.0f);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_GE(p.xyz[k], -40.0f - 1e-3f);
+                EXPECT_LE(p.xyz[k], -34.0f + 1e-3f);
+            }
+            EXPECT_LE(p.xyz[0] + p.xyz[1], -72.0f + 1e-3f);
+        }
+    }
+    EXPECT_EQ(modelMarks, 1);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The depth-only passes before the lit passes and the shadow-map displays.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_scene.h"
+#include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_shadow.h"
+#include "qcommon/dvar.h"
+#include "support/rb_backend_data.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+class RbShadowTest : public RbFrameTest {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        Dvar_GetVec2(sm_showOverlayDepthBounds, m_bounds);
+        m_fullPrepass = Dvar_GetBool(r_fullPrepass);
+        backEnd.data = m_frame.Data();
+        gfxRenderTargets[R_RENDERTARGET_SCENE] = {nullptr, {kView, nullptr}, 640, 480, 0};
+        gfxRenderTargets[R_RENDERTARGET_SCENE_NULLCOLOR] = {nullptr, {kView, nullptr}, 640, 480, 0};
+    }
+    void TearDown() override
+    {
+        Dvar_SetVec2(sm_showOverlayDepthBounds, m_bounds[0], m_bounds[1]);
+        Dvar_SetBool(r_fullPrepass, m_fullPrepass);
+        RbFrameTest::TearDown();
+    }
+    RbBackEndDataBuilder m_frame;
+    float m_bounds[2] = {};
+    bool m_fullPrepass = false;
+};
+
+TEST_F(RbShadowTest, OverlayDepthBoundsStayApart)
+{
+    struct Case {
+        float near, far, wantNear, wantFar;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.505f, 0.495f},
+        {0.3f, 0.305f, 0.2975f, 0.3075f},
+        {0.6f, 0.595f, 0.6025f, 0.5925f},
+        {0.25f, 0.75f, 0.25f, 0.75f},
+    };
+    for (const Case &c : cases) {
+        Dvar_SetVec2(sm_showOverlayDepthBounds, c.near, c.far);
+        float near = 0, far = 0;
+        R_GetShadowOverlayDepthBounds(&near, &far);
+        EXPECT_FLOAT_EQ(c.wantNear, near) << c.near << " " << c.far;
+        EXPECT_FLOAT_EQ(c.wantFar, far) << c.near << " " << c.far;
+    }
+    GfxCmdBufSourceState source = {};
+    RB_SetShadowOverlayDepthConstant(&source, 0.505f, 0.495f);
+    EXPECT_NEAR(-100.0f, source.input.consts[CONST_SRC_CODE_FILTER_TAP_0][0], 0.01f) << "never a division by zero";
+}
+
+TEST_F(RbShadowTest, OneFullSizeSpotShadowShowsTheWholeMapAndFourShowTiles)
+{
+    GfxBackEndData *data = m_frame.Data();
+    data->spotShadowCount = 1;
+    data->spotShadows[0].flags = 1;
+    float s0, t0, s1, t1;
+    R_SpotShadowOverlayTexCoords(data, 0, &s0, &t0, &s1, &t1);
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 1}), (std::vector<float>{s0, t0, s1, t1}));
+    data->spotShadowCount = 4;
+    data->spotShadows[0].flags = 0;
+    const std::vector<float> tiles[4] = {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        R_SpotShadowOverlayTexCoords(data, i, &s0, &t0, &s1, &t1);
+        EXPECT_EQ(tiles[i], (std::vector<float>{s0, t0, s1, t1})) << i;
+    }
+}
+
+TEST_F(RbShadowTest, TheLightMapListsJoinThePrepassOnlyWhenFull)
+{
+    int lists[8];
+    Dvar_SetBool(r_fullPrepass, false);
+    int count = R_DepthPrepassLists(lists);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 17, 16}), std::vector<int>(lists, lists + count));
+    Dvar_SetBool(r_fullPrepass, true);
+    count = R_DepthPrepassLists(lists);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 7, 8, 9, 17, 16}), std::vector<int>(lists, lists + count));
+}
+
+TEST_F(RbShadowTest, AnUnsupportedDepthCommandIsReportedAndFinishesAnEmptyList)
+{
+    m_frame.DeferredContexts();
+    GfxDrawDepthCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(), CMDBUF_LIT, {}};
+    EnginePrintCapture prints;
+    R_DrawDepthCmd(&cmd);
+    EXPECT_TRUE(prints.Saw("R_DrawDepthCmd: unsupported cmdBufType (2)"));
+    ASSERT_NE(nullptr, dx.cmdBuf[0].list[CMDBUF_LIT]) << "the list is finished";
+    dx.context->ExecuteCommandList(dx.cmdBuf[0].list[CMDBUF_LIT], 0);
+    EXPECT_EQ(0, Draws());
+    dx.cmdBuf[0].list[CMDBUF_LIT]->Release();
+    dx.cmdBuf[0].list[CMDBUF_LIT] = nullptr;
+}
+
+TEST_F(RbShadowTest, APrepassOfEmptyListsDrawsNothing)
+{
+    m_frame.DeferredContexts();
+    GfxDrawDepthCmd cmd = {m_frame.Data(), m_frame.Data()->viewCmdBufs[0].cmdBufs, m_frame.View(),
+                           CMDBUF_DEPTH_PREPASS, {}};
+    m_frame.Context(CMDBUF_DEPTH_PREPASS)->StartRecording();
+    R_DrawDepthCmd(&cmd);
+    EXPECT_EQ(0, m_frame.Context(CMDBUF_DEPTH_PREPASS)->RecordedCount("DrawIndexed"));
+    ASSERT_NE(nullptr, dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS]);
+    dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS]->Release();
+    dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS] = nullptr;
+}
+
+TEST_F(RbShadowTest, RecordedSunAndSpotMapsRunBeforeThePrepassAndTheLitPasses)
+{
+    GfxWorld world = {};
+    world.sunPrimaryLightIndex = 1;
+    GfxWorld *savedWorld = rgp.world;
+    rgp.world = &world;
+    GfxBackEndData *data = m_frame.Data();
+    data->shadowableLightHasShadowMap[1] = 1;
+    data->spotShadowCount = 1;
+    data->spotShadows[0].backEndByte = R_RENDERTARGET_SHADOWMAP_SPOT;
+    data->spotShadows[0].clear = 1;
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SUN] = {nullptr, {kView, nullptr}, 512, 1024, 0};
+    gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SPOT] = {nullptr, {kView, nullptr}, 1024, 1024, 0};
+    gfxRenderTargets[R_RENDERTARGET_FLOAT_Z] = {nullptr, {kView, nullptr}, 640, 480, 0};
+    Unlit("pc_resolve_floatz1");
+    dx.multiSampleCount = 1;
+    const int types[] = {CMDBUF_SUN_SHADOW_0, CMDBUF_SUN_SHADOW_0 + 1, CMDBUF_SPOT_SHADOW_0, CMDBUF_DEPTH_PREPASS};
+    m_frame.DeferredContexts({types[0], types[1], types[2], types[3]});
+    std::vector<const void *> lists;
+    for (int type : types) {
+        GfxDrawDepthCmd cmd = {data, data->viewCmdBufs[0].cmdBufs, m_frame.View(), static_cast<uint8_t>(type), {}};
+        R_DrawDepthCmd(&cmd);
+        lists.push_back(dx.cmdBuf[0].list[type]);
+    }
+    m_frame.View()->sunShadowActive = true;
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    std::vector<const void *> executed;
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(calls[i].name, "ExecuteCommandList"))
+            executed.push_back(calls[i].objects[0]);
+    }
+    EXPECT_EQ(lists, executed) << "both sun partitions, the spot map, then the pre-pass";
+    dx.multiSampleCount = 0;
+    rgp.world = savedWorld;
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// World surfaces merged into few indexed draws, and rigid model surfaces batched while their keys
+// agree, over the recording null device.
+#include <vector>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/rb_world.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/rb_backend_data.h"
+#include "support/rb_frame_fixture.h"
+
+namespace {
+
+struct SurfSpec {
+    int32_t offset;
+    int32_t baseIndex;
+    uint16_t triCount;
+    uint8_t lightmap;
+    uint8_t probe;
+};
+
+class RbWorldTest : public RbFrameTest {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        m_savedWorld = rgp.world;
+        m_world.draw.vertexBuffer0 = m_vb = Buffer(4096);
+        rgp.world = &m_world;
+        m_material = Unlit("world_surf");
+        gfxCmdBufState.material = m_material;
+        gfxCmdBufState.pass = nullptr;
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(r_lightConflicts, false);
+        rgp.world = m_savedWorld;
+        m_vb->Release();
+        RbFrameTest::TearDown();
+    }
+    void Surfaces(const std::vector<SurfSpec> &specs)
+    {
+        m_surfaces.assign(specs.size(), GfxSurface{});
+        for (size_t i = 0; i < specs.size(); ++i) {
+            GfxSurface &s = m_surfaces[i];
+            s.vertexDataOffset0 = specs[i].offset;
+            s.baseIndex = specs[i].baseIndex;
+            s.triCount = specs[i].triCount;
+            s.lightmapIndex = specs[i].lightmap;
+            s.reflectionProbeIndex = specs[i].probe;
+            s.material = m_material;
+        }
+        m_world.dpvs.surfaces = m_surfaces.data();
+        m_world.surfaceCount = static_cast<int32_t>(m_surfaces.size());
+    }
+    // One group of the surfaces 0 to n - 1 with the marker given, then the end.
+    static std::vector<uint32_t> Stream(int n, uint32_t marker = GFX_BSP_GROUP_MARKER)
+    {
+        std::vector<uint32_t> words = {static_cast<uint32_t>(n), marker};
+        for (int i = 0; i < n; i += 2)
+            words.push_back(static_cast<uint32_t>(i) | (i + 1 < n ? static_cast<uint32_t>(i + 1) << 16 : 0u));
+        words.push_back(0);
+        return words;
+    }
+    GfxCmdBufContext Context() { return {&gfxCmdBufSourceState, &gfxCmdBufState}; }
+
+    GfxWorld m_world = {};
+    GfxWorld *m_savedWorld = nullptr;
+    std::vector<GfxSurface> m_surfaces;
+    Material *m_material = nullptr;
+    ID3D11Buffer *m_vb = nullptr;
+};
+
+TEST_F(RbWorldTest, ContiguousSurfacesOfOneVertexDataMergeAndAGapOrOtherDataBreaks)
+{
+    struct Case {
+        const char *what;
+        std::vector<SurfSpec> surfaces;
+        std::vector<int> draws;
+    };
+    const Case cases[] = {
+        {"contiguous", {{0, 0, 2, 1, 0}, {0, 6, 3, 1, 0}}, {15}},
+        {"gap in the indices", {{0, 0, 2, 1, 0}, {0, 9, 3, 1, 0}}, {6, 9}},
+        {"other vertex data", {{0, 0, 2, 1, 0}, {64, 6, 3, 1, 0}}, {6, 9}},
+        {"other light map", {{0, 0, 2, 1, 0}, {0, 6, 3, 2, 0}}, {6, 9}},
+        {"other probe", {{0, 0, 2, 1, 0}, {0, 6, 3, 1, 4}}, {6, 9}},
+    };
+    for (const Case &c : cases) {
+        Surfaces(c.surfaces);
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        const std::vector<uint32_t> stream = Stream(2);
+        R_DrawBspDrawSurfsLit(stream.data(), Context());
+        EXPECT_EQ(c.draws, DrawSizes()) << c.what;
+    }
+}
+
+TEST_F(RbWorldTest, UnlitDrawsBreakOnlyOnVertexDataOrIndices)
+{
+    Surfaces({{0, 0, 2, 1, 0}, {0, 6, 3, 2, 7}, {32, 15, 1, 1, 0}});
+    const std::vector<uint32_t> stream = Stream(3);
+    R_DrawBspDrawSurfs(stream.data(), Context());
+    EXPECT_EQ((std::vector<int>{15, 3}), DrawSizes());
+    EXPECT_EQ(2, Count("IASetVertexBuffers")) << "streams bound once per vertex data";
+}
+
+TEST_F(RbWorldTest, LightConflictsDrawEverySurfaceAlone)
+{
+    Surfaces({{0, 0, 2, 1, 0}, {0, 6, 3, 1, 0}, {0, 15, 1, 1, 0}});
+    Dvar_SetBool(r_lightConflicts, true);
+    const std::vector<uint32_t> stream = Stream(3);
+    R_DrawBspDrawSurfsLit(stream.data(), Context());
+    EXPECT_EQ((std::vector<int>{6, 9, 3}), DrawSizes());
+}
+
+TEST_F(RbWorldTest, AGroupWithoutItsMarkerIsReportedAndReadOn)
+{
+    Surfaces({{0, 0, 2, 1, 0}, {0, 6, 3, 1, 0}});
+    EngineAssertCapture asserts;
+    const std::vector<uint32_t> stream = Stream(2, 0xDEAFBEEFu);
+    R_DrawBspDrawSurfs(stream.data(), Context());
+    EXPECT_TRUE(asserts.Saw("(deafbeef == 0xDEADBEEF)"));
+    EXPECT_EQ((std::vector<int>{15}), DrawSizes());
+}
+
+TEST_F(RbWorldTest, WorldStreamStridesFollowTheVertexDeclaration)
+{
+    const int types[] = {2, 3, 4, 9, 15, 16};
+    const uint32_t expected[][2] = {{0, 0}, {44, 0}, {36, 0}, {36, 16}, {36, 24}, {0, 0}};
+    for (int i = 0; i < 6; ++i) {
+        uint32_t s0 = 99, s1 = 99;
+        R_GetBspVertexStrides(types[i], &s0, &s1);
+        EXPECT_EQ(expected[i][0], s0) << types[i];
+        EXPECT_EQ(expected[i][1], s1) << types[i];
+    }
+}
+
+// ---- rigid models ----
+
+class RbRigidTest : public RbFrameTest {
+protected:
+    GfxDrawSurf Rigid(uint32_t objectId, uint32_t material, uint32_t highExtra = 0)
+    {
+        RbKey key;
+        key.objectId = objectId;
+        key.material = material;
+        key.surfType = SF_XMODEL_RIGID;
+        return RbMakeKey(key) | static_cast<GfxDrawSurf>(highExtra) << 32;
+    }
+    GfxDrawSurfListInfo Info(const std::vector<GfxDrawSurf> &keys, int baseTechType)
+    {
+        GfxDrawSurfListInfo info = {};
+        info.drawSurfs = keys.data();
+        info.drawSurfCount = static_cast<int>(keys.size());
+        info.baseTechType = static_cast<uint8_t>(baseTechType);
+        return info;
+    }
+    RbBackEndDataBuilder m_frame;
+};
+
+TEST_F(RbRigidTest, ADepthBatchSharingTheDepthMaterialRunsAcrossMaterials)
+{
+    const uint32_t a = m_frame.ModelSurf(-17, 1);
+    const uint32_t b = m_frame.ModelSurf(-17, 1);
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    const std::vector<GfxDrawSurf> keys = {Rigid(a, 3), Rigid(b, 9), Rigid(a, 9, 1u << 24)};
+    const GfxDrawSurfListInfo prepass = Info(keys, TECHNIQUE_DEPTH_PREPASS);
+    EXPECT_EQ(2, R_DrawXModelRigidSurfsDepth(keys.data(), 3, &gfxCmdBufSourceState, &gfxCmdBufState, &prepass))
+        << "the third key has a depth-pass kind of its own";
+    EXPECT_EQ(2, Draws()) << "one draw per instance";
+    const GfxDrawSurfListInfo unlit = Info(keys, 2);
+    EXPECT_EQ(1, R_DrawXModelRigidSurfs(keys.data(), 3, &gfxCmdBufSourceState, &gfxCmdBufState, &unlit))
+        << "outside the depth techniques each material batches alone";
+}
+
+TEST_F(RbRigidTest, LitKeysOfOneMaterialBatchWhileNoMaterialTimeIsSet)
+{
+    const uint32_t a = m_frame.ModelSurf(-18, 2);
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    const std::vector<GfxDrawSurf> keys = {Rigid(a, 5), Rigid(a, 5), Rigid(a, 6)};
+    EXPECT_EQ(2, R_DrawXModelRigidSurfsLit(keys.data(), 3, &gfxCmdBufSourceState, &gfxCmdBufState));
+    EXPECT_EQ(4, Draws());
+    gfxCmdBufSourceState.materialTime = 2.0f;
+    EXPECT_EQ(1, R_DrawXModelRigidSurfsLit(keys.data(), 3, &gfxCmdBufSourceState, &gfxCmdBufState));
+    gfxCmdBufSourceState.materialTime = 0.0f;
+}
+
+TEST_F(RbRigidTest, ARecordHeaderOfMinus256OrBelowIsRefused)
+{
+    EngineAssertCapture asserts;
+    for (int32_t header : {-256, -300}) {
+        const uint32_t id = m_frame.ModelSurf(header, -header - 16, 1);
+        EXPECT_EQ(nullptr, R_GetRigidModelRecord(m_frame.Data(), id)) << header;
+    }
+    EXPECT_EQ(2, asserts.Count());
+    EXPECT_NE(nullptr, R_GetRigidModelRecord(m_frame.Data(), m_frame.ModelSurf(-255, 239, 1)));
+}
+
+} // namespace
