@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_services_wind.h"
-#include "gfx_d3d/r_services_wind.h"
+#include "gfx_d3d/r_wind.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -101,8 +101,8 @@ void WindHandSlotToRenderer(int n, int time)
                                       2.0f * static_cast<float>(M_PI));
         oscillation[i] = std::sin(phase) * slot.oscillationAmplitude[i];
     }
-    R_SetWindSlot(n, oscillation);
-    R_SetWindSlotForce(n, slot.gustForce);
+    R_SetWindRustleAngle(n, oscillation);
+    R_SetWindSpringAngle(n, slot.gustForce);
 }
 
 } // namespace
@@ -171,7 +171,7 @@ void CG_UpdateWind(int time)
     }
     const float bend = Dvar_GetFloat(tree_bend) +
                        Dvar_GetFloat(tree_random) * std::sin(Dvar_GetFloat(tree_frequency) * time * 0.001f);
-    R_SetTreeBend(global, bend);
+    R_SetWindDirection(global, bend);
     FX_SetWindParams(global, Dvar_GetFloat(wind_global_low_altitude), Dvar_GetFloat(wind_global_hi_altitude),
                      Dvar_GetFloat(wind_global_low_strength_percent));
     s_lastUpdateTime = time;

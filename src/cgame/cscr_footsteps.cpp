@@ -12,7 +12,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/rb_backend.h"
-#include "gfx_d3d/r_services_smodelhide.h"
+#include "gfx_d3d/r_smodel_settings.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"

@@ -83,7 +83,6 @@ bool CG_IsRemoteControlling(int)
     return false;
 }
 
-void RB_DrawWaypointQuad(void *, const RbWaypoint *) {}
 
 
 float CL_GetServerLoadProgress()

@@ -72,10 +72,6 @@ struct ScreenPlacement;
 bool CG_IsScopeOverlayActive(int localClientNum);
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
-// Renderer front end: a camera-facing quad of a waypoint record (the dedicated server draws
-// nothing).
-struct RbWaypoint;
-void RB_DrawWaypointQuad(void *context, const RbWaypoint *waypoint);
 // Client: the load progress of the server's map (0 until measured) and whether the server is
 // changing maps.
 float CL_GetServerLoadProgress();

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_waypoint.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_services_client.h"
@@ -588,9 +589,17 @@ const RbWaypoint *RB_GetWaypoint(int localClientNum, int index)
     return &s_rbWaypoints[localClientNum].records[index];
 }
 
-void RB_DrawWaypoints(void *context, int localClientNum)
+bool RB_HasWaypoints(int localClientNum)
+{
+    return RB_GetWaypointCount(localClientNum) > 0;
+}
+
+void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo)
 {
     const int count = RB_GetWaypointCount(localClientNum);
-    for (int i = 0; i < count; ++i)
-        RB_DrawWaypointQuad(context, &s_rbWaypoints[localClientNum].records[i]);
+    for (int i = 0; i < count; ++i) {
+        const RbWaypoint &w = s_rbWaypoints[localClientNum].records[i];
+        RB_DrawWaypointQuad(viewInfo, w.material, w.colour, w.origin, w.size, w.constantSize != 0, w.raised != 0,
+                            w.thirdFlag != 0);
+    }
 }

@@ -8,6 +8,7 @@
 #include "game/g_hudelem.h"
 #include "qcommon/com_localclients.h"
 
+struct GfxViewInfo;
 struct Material;
 
 enum : int {
@@ -48,4 +49,6 @@ void CG_ClearRenderWaypoints(int localClientNum);
 // The renderer's side: the published count, then records below it.
 int RB_GetWaypointCount(int localClientNum);
 const RbWaypoint *RB_GetWaypoint(int localClientNum, int index);
-void RB_DrawWaypoints(void *context, int localClientNum);
+bool RB_HasWaypoints(int localClientNum);
+// The view's world quads of the client's list, in order.
+void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo);

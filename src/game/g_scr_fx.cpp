@@ -18,6 +18,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_script_fog.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
@@ -34,7 +35,6 @@ constexpr int kCsFog = 10;
 constexpr int kCsVisionLastStand = 2802;
 constexpr uint8_t kSvfFxEntity = 0x08;
 constexpr int kEFlagStreamerHint = 0x1000;
-constexpr int kFogSettingsCount = 17;
 constexpr float kNoFogLimit = std::numeric_limits<float>::max();
 
 float s_fogOpaqueDist = kNoFogLimit;
@@ -398,12 +398,14 @@ void GScr_VisionSetLastStand()
     VisionSet(kCsVisionLastStand);
 }
 
-// The dedicated server keeps no renderer fog: every value reads as 0.
+// The renderer's script fog of the first local client, in its order.
 void GScr_GetFogSettings()
 {
+    float settings[SCRIPT_FOG_VALUE_COUNT];
+    R_GetScriptFog(settings);
     Scr_MakeArray(kInst);
-    for (int i = 0; i < kFogSettingsCount; ++i) {
-        Scr_AddFloat(kInst, 0.0f);
+    for (const float value : settings) {
+        Scr_AddFloat(kInst, value);
         Scr_AddArray(kInst);
     }
 }

@@ -17,7 +17,8 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_main.h"
-#include "gfx_d3d/r_services_probes.h"
+#include "gfx_d3d/r_dpvs_sceneent.h"
+#include "gfx_d3d/r_reflection_probe_query.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_localclients.h"
@@ -285,7 +286,7 @@ void GScr_GetReflectionOrigin()
     float point[3];
     float origin[3];
     Scr_GetVector(INST, 0, point);
-    R_GetReflectionProbeOrigin(point, origin);
+    R_GetReflectionProbeOrigin(R_DpvsReflectionProbeForPoint(point), origin);
     Scr_AddVector(INST, origin);
 }
 

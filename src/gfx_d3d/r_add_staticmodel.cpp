@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_smodel_settings.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/com_print.h"
@@ -73,6 +74,8 @@ int ChooseLod(const GfxLodParms &lod, const GfxStaticModelDrawInst &inst, bool i
     if (!std::isfinite(scaled))
         return -1;
     if (!ignoreCullDist && inst.cullDist <= scaled)
+        return -1;
+    if (inst.flags & STATIC_MODEL_FLAG_HIDDEN)
         return -1;
     if ((inst.flags & STATIC_MODEL_FLAG_VERTEX_LIT) && !Dvar_GetBool(r_drawSModelsLV))
         return -1;

@@ -47,10 +47,16 @@ struct GfxLodRampSet {
     GfxLodRamp rigid;
     GfxLodRamp skinned;
 };
+enum : int {
+    GFX_LOD_EXTRA_CAMERAS = 4,
+};
 struct GfxLodParms {
     float origin[3];
     GfxLodRampSet ramp[2];
     bool valid;
+    // The extra cameras whose bit is set also count as views for level of detail.
+    float extraCamOrigins[GFX_LOD_EXTRA_CAMERAS][3];
+    uint32_t extraCamMask;
 };
 
 // Per-frame and registry state.

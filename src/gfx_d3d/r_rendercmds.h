@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_volumes.h"
+#include "gfx_d3d/r_wind.h"
 #include "zk/jobqueue/jobqueue.h"
 
 enum GfxRenderCommand : int {
@@ -298,6 +299,8 @@ struct GfxBackEndData {
     GfxLight sunLight;
     bool sunDirChanged;
     bool sunOverrideActive;
+    // The wind as the client frame left it.
+    GfxWind wind;
 };
 
 extern GfxCmdArray s_frontEndCmds;

@@ -16,7 +16,7 @@
 #include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
-#include "gfx_d3d/r_services_lod.h"
+#include "gfx_d3d/r_model_lod.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"

@@ -18,11 +18,13 @@
 #include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_view_constants_debug.h"
 #include "gfx_d3d/r_volumes.h"
+#include "gfx_d3d/r_wind.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/com_error.h"
@@ -276,6 +278,7 @@ void R_SetupRefdef(const refdef_t *refdef)
         s_lockedViewParms.cameraCellIndex = s_lockedViewCell;
     }
     R_SetLodParms(refdef, &rg.lodParms);
+    R_CopyWindToFrameData();
     Vec3Copy(refdef->vieworg, scene.def.viewOffset);
     scene.def.time = refdef->time;
     scene.def.floatTime = static_cast<float>(refdef->time) * 0.001f;
@@ -431,6 +434,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
     R_SetupViewModelViewParms(refdef, viewParmsDraw, viewInfo->viewModelParms);
     R_SetupViewShaderInputs(viewInfo, sceneParms, refdef);
+    R_SetWindShaderConstants(&viewInfo->input);
     GfxBackEndData *data = frontEndDataOut;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
@@ -438,10 +442,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
-    // Frame steps still to come with their code: the view's shader constants (sky, sun, fog, wind)
-    // and post effects, then R_AddSkyModel at the view origin.
     SetupVisibleLights(viewInfo);
     R_SetDlightConstants(&viewInfo->input, viewInfo);
+    R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();

@@ -11,7 +11,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
+#include "gfx_d3d/r_waypoint.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -66,8 +68,10 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
         R_SetLightTweakDvarsFromSettings(&world->sunSettings, restoreTweakDirection);
         R_ApplySunTweaks();
     }
+    R_ClearSkyModel();
     if (world->skyBoxModel && world->skyBoxModel[0])
-        R_RegisterModel(world->skyBoxModel);
+        R_RegisterSkyModel(world->skyBoxModel);
+    R_ClearCoronas();
 
     GfxWorldDraw &draw = world->draw;
     if (draw.reflectionProbeTextures)

@@ -1,5 +1,6 @@
 #include "gfx_d3d/rb_scene.h"
 
+#include "cgame_mp/cg_waypoints.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"

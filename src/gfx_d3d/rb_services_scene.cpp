@@ -14,9 +14,3 @@ void RB_DrawCoronas(const GfxViewInfo *) {}
 void RB_OcclusionQueries(int) {}
 void RB_UI3D_RenderToTexture(const GfxViewInfo *) {}
 
-bool RB_HasWaypoints(int)
-{
-    return false;
-}
-
-void RB_DrawWaypoints(int, const GfxViewInfo *) {}

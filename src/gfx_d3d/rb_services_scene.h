@@ -1,8 +1,8 @@
 #pragma once
 // What the scene pass sequence asks of back-end parts that come later, and how the frame draws a
 // view until its draw methods exist. The frame's view takes the standard pass sequence. SSAO and
-// post effects, sky, sun, coronas and their occlusion queries, UI3D windows, waypoints and the
-// Gaussian filter draw nothing yet.
+// post effects, sky, sun, coronas and their occlusion queries, UI3D windows and the Gaussian
+// filter draw nothing yet.
 #include <cstdint>
 
 struct GfxViewInfo;
@@ -17,5 +17,3 @@ void RB_DrawSunAndSky(const GfxViewInfo *viewInfo);
 void RB_DrawCoronas(const GfxViewInfo *viewInfo);
 void RB_OcclusionQueries(int localClientNum);
 void RB_UI3D_RenderToTexture(const GfxViewInfo *viewInfo);
-bool RB_HasWaypoints(int localClientNum);
-void RB_DrawWaypoints(int localClientNum, const GfxViewInfo *viewInfo);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "gfx_d3d/r_services_lod.h"
+#include "gfx_d3d/r_model_lod.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "universal/assertive.h"
+#include "universal/com_rsqrt.h"
 #include "xanim/xanim.h"
 
 // Set by XAnim_Init and never cleared: lists keep the names of their entries.
@@ -48,8 +49,7 @@ inline float XAnimRSqrt(float x)
 {
     ASSERT(!std::isnan(x));
     ASSERT(x != 0.0f);
-    const float y = std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<uint32_t>(x) >> 1));
-    return y * (1.5f - 0.5f * x * y * y);
+    return I_rsqrt(x);
 }
 
 inline float XAnimQuatLengthSq(const float *q)

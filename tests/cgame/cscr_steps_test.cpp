@@ -16,8 +16,9 @@
 #include "cgame/cscr_harness_test_support.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_opcodes.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_services_assets.h"
-#include "gfx_d3d/r_services_smodelhide.h"
+#include "gfx_d3d/r_smodel_settings.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/cscr_harness.h"
@@ -179,6 +180,8 @@ TEST_F(CScrSteps, StaticModelsHideAndShowByACheckedIndex)
     GfxStaticModelDrawInst insts[2] = {};
     insts[1].flags = 0x3;
     const GfxWorldDpvs saved = s_world.dpvs;
+    GfxWorld *const savedWorld = rgp.world;
+    rgp.world = &s_world;
     s_world.dpvs.smodelCount = 2;
     s_world.dpvs.smodelDrawInsts = insts;
     EXPECT_EQ(ErrorOf("hidestaticmodel", {Int(1)}), "");
@@ -192,6 +195,7 @@ TEST_F(CScrSteps, StaticModelsHideAndShowByACheckedIndex)
         EXPECT_NE(ErrorOf("unhidestaticmodel", {Int(bad)}), "") << bad;
     }
     s_world.dpvs = saved;
+    rgp.world = savedWorld;
     EXPECT_NE(ErrorOf("hidestaticmodel", {Int(0)}), "") << "no world, no static model";
 }
 

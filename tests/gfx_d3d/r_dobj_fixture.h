@@ -12,6 +12,7 @@
 #include "cgame/cg_services_ragdoll.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_xmodel.h"
+#include "support/lod_parms_guard.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -49,6 +50,8 @@ protected:
     std::optional<SkelMemoryScope> skelMemory;
 
 private:
+    // Poses choose levels of detail from the frame's view, as after a refdef set-up.
+    IdentityLodParms m_lodView;
     bool m_savedFastFile = false;
     bool m_jobsRunning = false;
 };

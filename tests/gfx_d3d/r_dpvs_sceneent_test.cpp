@@ -5,7 +5,7 @@
 #include "gfx_d3d/r_dpvs_sceneent.h"
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_test_support.h"
-#include "gfx_d3d/r_services_probes.h"
+#include "gfx_d3d/r_reflection_probe_query.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST_F(ReflectionProbeChoice, VolumesFirstThenTheCellsListThenDistance)
     const float inVolume[3] = {30, 0, 0};
     EXPECT_EQ(R_DpvsReflectionProbeForPoint(inVolume), 0);
     float origin[3];
-    R_GetReflectionProbeOrigin(inVolume, origin);
+    R_GetReflectionProbeOrigin(R_DpvsReflectionProbeForPoint(inVolume), origin);
     EXPECT_FLOAT_EQ(origin[0], 0.0f);
 }
 

@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_services_codemesh.h"
+#include "gfx_d3d/r_smodel_settings.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_volume_test_world.h"
@@ -201,6 +202,21 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     const GfxViewInfo &again = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(Decode(again.drawList[0]), world);
     EXPECT_EQ(Decode(again.drawList[1]), models);
+}
+
+// A hidden static model is left out of the view's list until it is shown again.
+TEST_F(RenderSceneEndToEnd, AHiddenStaticModelIsNotDrawnUntilShown)
+{
+    R_HideStaticModel(1);
+    Frame(1);
+    const auto hidden = Decode(frontEndDataOut->viewInfo[0].drawList[1]);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(hidden[0].begin() + 2, hidden[0].end()), (std::vector<uint32_t>{0, 3}));
+    R_UnhideStaticModel(1);
+    Frame(1);
+    const auto shown = Decode(frontEndDataOut->viewInfo[0].drawList[1]);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(shown[0].begin() + 2, shown[0].end()), (std::vector<uint32_t>{0, 1, 3}));
 }
 
 // Entities linked into the cells: a model in cell 1 on the axis (seen through the portal), one

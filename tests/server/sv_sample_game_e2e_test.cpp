@@ -134,6 +134,10 @@ TEST(SampleGameEndToEnd, BotsPlayARoundToTheLimitTheMapRestartsAndTheOperatorSee
         }
     }
     EXPECT_NE(std::string::npos, log.find(" K;")) << log;
+    // The level script read the renderer: the fog never set (zeros, the two half distances
+    // infinite) and, in its developer block, no probes and the origin.
+    EXPECT_NE(std::string::npos, log.find(" F;17;0;inf;0;inf;0;0;0;0;0;0;0;0;0;0;0;0;0\n")) << log;
+    EXPECT_NE(std::string::npos, log.find(" R;0;(0, 0, 0)\n")) << log;
     EXPECT_TRUE(scoredInStatus) << server.Output();
     EXPECT_TRUE(restarted) << log;
     EXPECT_TRUE(queried) << lastQuery;

@@ -328,9 +328,25 @@ std::vector<GameScriptFile> SampleGameScripts_GameType()
     return {GameTypeScript(), CallbackSetup()};
 }
 
+// The renderer's answers the server game can read: "F;<count>;<17 fog values>" and, from a
+// developer block, "R;<probe count>;<probe origin of the map's centre>" in the game log.
+void ReportRendererSettings(GscObjWriter &w)
+{
+    GscFunction f(w, "reportrenderersettings", {}, {"fog", "probes", "origin"});
+    f.SetLocal("fog", f.Call("getfogsettings"));
+    std::vector<Expr> fields = {f.Str("F"), f.Size(f.Local("fog"))};
+    for (int i = 0; i < 17; ++i)
+        fields.push_back(f.Index(f.Local("fog"), f.Int(i)));
+    f.Do(f.Call("logprint", {LogLine(f, fields)}));
+    f.SetLocal("probes", f.Call("getreflectionlocs", {}, "", true));
+    f.SetLocal("origin", f.Call("getreflectionorigin", {f.Vec(0, 0, 0)}, "", true));
+    f.Do(f.Call("logprint", {LogLine(f, {f.Str("R"), f.Size(f.Local("probes")), f.Local("origin")})}));
+    f.End();
+}
+
 GameScriptFile SampleGameScripts_Level()
 {
-    return SampleGameScripts_LevelThread("", {});
+    return SampleGameScripts_LevelThread("reportrenderersettings", ReportRendererSettings);
 }
 
 GameScriptFile SampleGameScripts_LevelThread(const std::string &thread,

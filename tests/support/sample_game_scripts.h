@@ -32,7 +32,10 @@ std::vector<std::pair<std::string, std::string>> SampleGame_WeaponFiles();
 
 // The game type's script and its callbacks ("maps/mp/gametypes/dm.gsc", "_callbacksetup.gsc").
 std::vector<GameScriptFile> SampleGameScripts_GameType();
-// The sample map's level script ("maps/mp/mp_room.gsc"): an empty main().
+// The sample map's level script ("maps/mp/mp_room.gsc"): main() writes to the game log what
+// the renderer answers the server: the 17 script-fog values of getfogsettings
+// ("F;17;<values>") and, from a developer block, the reflection probes' count and the probe
+// origin of the map's centre ("R;0;(0, 0, 0)" without a render world).
 GameScriptFile SampleGameScripts_Level();
 // A level script of the sample map for a test: main() threads the function named thread on
 // level, which addFunctions writes with any others.

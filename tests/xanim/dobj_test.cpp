@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "ik/ik_import.h"
 #include "qcommon/com_error.h"
+#include "support/lod_parms_guard.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_utils.h"
@@ -383,6 +384,7 @@ TEST_F(DObjTest, LevelsOfDetailOfEveryModel)
     DObjPartBitsSet(hat.Get()->lodInfo[0].partBits, 1);
     const DObj *obj = Create({Meld(body), Attach(hat, "b39")});
 
+    const IdentityLodParms view;
     uint8_t lods[2];
     const float near[3] = {50, 0, 0};
     DObjGetLods(obj, near, 1.0f, lods);

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_d3d/r_services_lod.h"
+#include "gfx_d3d/r_model_lod.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "qcommon/cm_trace.h"
 #include "support/engine_test_env.h"
+#include "support/lod_parms_guard.h"
 #include "support/xmodel_writer.h"
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_utils.h"
@@ -79,7 +80,8 @@ TEST_F(XModelUtilsTest, LodChoiceByDistance)
     out.Lods({100.0f, 0.0f});
     EXPECT_EQ(XModelGetLodOutDist(out.Get()), 100.0f);
 
-    // Without a rendered view the LOD distance is the scaled distance from the origin.
+    // A view at the origin with the identity ramps: the LOD distance is the scaled distance.
+    const IdentityLodParms view;
     const float point[3] = {3.0f, 4.0f, 0.0f};
     float scaled = 0.0f;
     EXPECT_EQ(R_GetLodDistance(&scaled, 0, point, 2.0f), 10.0f);

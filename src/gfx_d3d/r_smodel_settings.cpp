@@ -1,23 +1,25 @@
-#include "gfx_d3d/r_services_smodelhide.h"
+#include "gfx_d3d/r_smodel_settings.h"
 
-#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "universal/assertive.h"
 
 namespace {
 
 GfxStaticModelDrawInst &Instance(int smodelIndex)
 {
-    ASSERT_MSG(smodelIndex >= 0 && static_cast<uint32_t>(smodelIndex) < s_world.dpvs.smodelCount,
+    ASSERT_MSG(smodelIndex >= 0 && smodelIndex < R_GetStaticModelCount(),
                "smodelIndex doesn't index rgp.world->dpvs.smodelCount\n\t%i not in [0, %i)", smodelIndex,
-               static_cast<int>(s_world.dpvs.smodelCount));
-    return s_world.dpvs.smodelDrawInsts[smodelIndex];
+               R_GetStaticModelCount());
+    return rgp.world->dpvs.smodelDrawInsts[smodelIndex];
 }
 
 } // namespace
 
 int R_GetStaticModelCount()
 {
-    return s_world.dpvs.smodelDrawInsts ? static_cast<int>(s_world.dpvs.smodelCount) : 0;
+    const GfxWorld *world = rgp.world;
+    return world && world->dpvs.smodelDrawInsts ? static_cast<int>(world->dpvs.smodelCount) : 0;
 }
 
 void R_HideStaticModel(int smodelIndex)

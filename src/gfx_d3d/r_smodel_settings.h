@@ -1,5 +1,7 @@
 #pragma once
-// Hiding and showing single static models of the loaded world: bit 31 of the instance's flags.
+// Hiding and showing single static models of the loaded world. The hide bit is bit 31 of the
+// model's draw-instance flags word: the first word of both static-model instance records is a
+// float (bounds, cull distance) that loading and the cull-distance tools write.
 #include <cstdint>
 
 enum : uint32_t {
