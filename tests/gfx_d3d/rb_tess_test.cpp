@@ -43,6 +43,7 @@ protected:
         dx.context->StopRecording();
         tess.indexCount = tess.vertexCount = 0;
         gfxCmdBufState.material = nullptr;
+        gfxCmdBufState.backEndData = nullptr;
         RB_SetTessCapacity(TESS_DEDICATED_CAPACITY, TESS_DEDICATED_CAPACITY);
         for (GfxDynamicBufferState *buffer : {&m_data.dynamicVb, &m_data.dynamicIb})
             buffer->buffer->Release();

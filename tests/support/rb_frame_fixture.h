@@ -128,6 +128,8 @@ protected:
         tess.indexCount = tess.vertexCount = 0;
         gfxCmdBufState.material = nullptr;
         gfxCmdBufState.prim.device = nullptr;
+        // The frame data is this fixture's: nothing after it may reach it through the state.
+        gfxCmdBufState.backEndData = nullptr;
         RB_ReleaseEndFrameQueries();
         backEnd = {};
         if (m_swapChain)
