@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_services_ui3d.h"
 
 void RendererTest_EnsureDvars()
@@ -24,6 +25,10 @@ void RendererTest_SetLoadForRenderer(bool on)
     if (on && !dx.device) {
         D3D11CreateNullDevice(&dx.device, &dx.context);
     } else if (!on && dx.device) {
+        // The back end's command-buffer state may still name the immediate context of a frame
+        // drawn over this device.
+        if (gfxCmdBufState.prim.device == dx.context)
+            gfxCmdBufState.prim.device = nullptr;
         dx.context->Release();
         dx.device->Release();
         dx.context = nullptr;
