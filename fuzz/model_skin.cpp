@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/r_skin_records.h"
+#include "support/lod_parms_guard.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -119,6 +120,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     const GfxPlacement placement = {{0, 0, 0, 1}, {10, 20, 30}};
     R_ResetSceneSurfs();
     R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+    // Models are skinned inside a frame, after its view chose the levels of detail.
+    const IdentityLodParms lodView;
     uint32_t info = 0;
     if (R_SkinSceneModel(&info, &model, nullptr, nullptr, &placement, 1.0f, 0)) {
         const auto *records = static_cast<const uint8_t *>(R_SceneSurfsBase()) + 4 * R_DrawInfoSurfId(info);

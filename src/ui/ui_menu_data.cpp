@@ -63,9 +63,14 @@ const char *String_Alloc(const char *text)
             return (*link)->str;
     }
     const size_t length = std::strlen(text) + 1;
+    // A full hunk raises a drop; where the error returns to its caller nothing is stored.
     char *copy = static_cast<char *>(UI_Alloc(static_cast<int>(length), 1));
+    if (!copy)
+        return nullptr;
     std::memcpy(copy, text, length);
     StringDef *node = static_cast<StringDef *>(UI_Alloc(sizeof(StringDef), 4));
+    if (!node)
+        return nullptr;
     node->next = nullptr;
     node->str = copy;
     *link = node;
