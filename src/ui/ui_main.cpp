@@ -1,4 +1,5 @@
 #include "ui/ui_main.h"
+#include "ui/ui_menu_data.h"
 
 #include <cfloat>
 #include <climits>
@@ -258,6 +259,8 @@ void UI_Init()
         UI_RegisterStaticMemory();
     }
     UiContext *dc = &uiInfoArray;
+    // The pool's strings lived on a hunk that may have been cleared since the last start.
+    String_Init();
     Menus_Init(dc);
     dc->contextIndex = 0;
     dc->scriptPopupFlag = 1;

@@ -28,6 +28,7 @@
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/weapon_data_writers.h"
+#include "ui/ui_menu_data.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -114,6 +115,8 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
         BG_RegisterDvars();
         Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
     }
+    // Script menus load into the menus' string pool, whose hunk the tests before may have cleared.
+    String_Init();
     m_client.AllocateLocalClients();
     m_client.ActivateLocalClient(0, CA_PRIMED);
     Com_LocalClients_SetPrimary(0, true);
