@@ -51,8 +51,11 @@ void RenderFrom(const GfxWorld *world)
     R_InitRefdefVolumes(&refdef);
     R_SetupRefdef(&refdef);
     GfxViewParms *vp = R_SetupViewParms(&refdef);
-    R_SetupVisibilityEarly(vp, 65, false);
+    // The map's sun shadows the frame: its partitions, their cells and caster lists.
+    R_SetSunShadowsAllowed(true);
+    R_SetupVisibilityEarly(vp, 65, true);
     R_RenderScene(&refdef, vp, vp);
+    R_SetSunShadowsAllowed(false);
     refdef.cameraCut = false;
     refdef.time += 500;
     refdef.vieworg[0] += 100.0f;
@@ -60,7 +63,8 @@ void RenderFrom(const GfxWorld *world)
     R_SetupFog(&refdef);
     R_UpdateExposure(&refdef);
     R_UpdateShadowVolumes(refdef.vieworg);
-    const GfxSunShadowPartitionViews sun{{vp, vp}};
+    GfxSunShadow sun{};
+    sun.partition[0].shadowViewParms = sun.partition[1].shadowViewParms = *vp;
     R_AddAllBspSurfacesSunShadow(&sun);
     R_AddAllStaticModelSurfacesSunShadow(0, &sun);
     // The first primary lights past the sun as spot shadows, one tile each.

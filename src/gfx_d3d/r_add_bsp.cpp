@@ -291,7 +291,7 @@ void R_AddBspDrawSurfsSimple(uint32_t begin, uint32_t end, int stage, int capaci
     CloseStage(region);
 }
 
-void R_AddAllBspSurfacesSunShadow(const GfxSunShadowPartitionViews *sunShadow)
+void R_AddAllBspSurfacesSunShadow(const GfxSunShadow *sunShadow)
 {
     ASSERT(rgp.world);
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
@@ -299,7 +299,7 @@ void R_AddAllBspSurfacesSunShadow(const GfxSunShadowPartitionViews *sunShadow)
     const int capacities[R_SUNSHADOW_PARTITION_COUNT] = {4096, 8192};
     for (int p = 0; p < R_SUNSHADOW_PARTITION_COUNT; ++p) {
         BspRegion region;
-        ClearRegion(region, sunShadow->viewParms[p]);
+        ClearRegion(region, &sunShadow->partition[p].shadowViewParms);
         OpenStage(region, stages[p], capacities[p]);
         const uint8_t *vis = dpvs.surfaceVisData[SCENE_VIEW_SUNSHADOW_0 + p];
         const uint8_t *casts = dpvs.surfaceCastsSunShadow;
@@ -366,6 +366,6 @@ void R_AddBspCmd(void *data)
 void R_AddBspSunCmd(void *data)
 {
     const GfxWorkerCmdEmit *cmd = static_cast<const GfxWorkerCmdEmit *>(data);
-    R_AddAllBspSurfacesSunShadow(static_cast<const GfxSunShadowPartitionViews *>(cmd->sunShadow));
+    R_AddAllBspSurfacesSunShadow(static_cast<const GfxSunShadow *>(cmd->sunShadow));
     R_SortAllBspSurfacesSunShadow();
 }

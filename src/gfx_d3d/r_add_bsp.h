@@ -8,6 +8,7 @@
 
 struct GfxLight;
 struct GfxViewParms;
+struct GfxSunShadow;
 
 enum : int {
     BSP_RUN_LIMIT = 128,
@@ -20,11 +21,6 @@ enum : int {
 
 // The six planes bounding each visible spot light (null: every box within reach touches them).
 using GfxSpotLightPlanes = DpvsClipPlane[6];
-
-// What the sun pass needs of the sun-shadow set-up: each partition's view.
-struct GfxSunShadowPartitionViews {
-    const GfxViewParms *viewParms[R_SUNSHADOW_PARTITION_COUNT];
-};
 
 // The lights a camera pass tests its surfaces against.
 struct GfxVisibleLights {
@@ -39,7 +35,7 @@ void R_AddAllBspDrawSurfacesCamera(int surfaceList, const GfxVisibleLights &ligh
                                    const GfxViewParms *viewParms);
 void R_SortAllBspSurfacesCamera(int surfaceList);
 void R_AddBspDrawSurfsSimple(uint32_t begin, uint32_t end, int stage, int capacity, const GfxViewParms *viewParms);
-void R_AddAllBspSurfacesSunShadow(const GfxSunShadowPartitionViews *sunShadow);
+void R_AddAllBspSurfacesSunShadow(const GfxSunShadow *sunShadow);
 void R_SortAllBspSurfacesSunShadow();
 
 // The primary light's shadow-casting world surfaces into spot-shadow tile i's stage, after what

@@ -482,11 +482,11 @@ void R_SortAllStaticModelSurfacesCamera()
     SortStage(22);
 }
 
-void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadowPartitionViews *sunShadow)
+void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadow *sunShadow)
 {
     ASSERT(rgp.world);
-    AddStaticModelSunShadowSurfaces(0, lodSlot, 4096, sunShadow->viewParms[0]);
-    AddStaticModelSunShadowSurfaces(1, lodSlot, 8192, sunShadow->viewParms[1]);
+    AddStaticModelSunShadowSurfaces(0, lodSlot, 4096, &sunShadow->partition[0].shadowViewParms);
+    AddStaticModelSunShadowSurfaces(1, lodSlot, 8192, &sunShadow->partition[1].shadowViewParms);
 }
 
 void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
@@ -537,6 +537,6 @@ void R_AddStaticModelSunCmd(void *data)
 {
     const GfxWorkerCmdEmit *cmd = static_cast<const GfxWorkerCmdEmit *>(data);
     R_AddAllStaticModelSurfacesSunShadow(cmd->viewInfo->localClientNum,
-                                         static_cast<const GfxSunShadowPartitionViews *>(cmd->sunShadow));
+                                         static_cast<const GfxSunShadow *>(cmd->sunShadow));
     R_SortAllStaticModelSurfacesSunShadow();
 }

@@ -29,7 +29,7 @@ void R_DumpStaticModelInfo(const GfxStaticModelDrawInst *smodel, float distance)
 void R_AddAllStaticModelSurfacesCamera(int lodSlot, int lodByteSlot, const GfxVisibleLights &lights,
                                        bool ignoreCullDist, bool allowLightmapOnly, const GfxViewParms *viewParms);
 void R_SortAllStaticModelSurfacesCamera();
-void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadowPartitionViews *sunShadow);
+void R_AddAllStaticModelSurfacesSunShadow(int lodSlot, const GfxSunShadow *sunShadow);
 void R_SortAllStaticModelSurfacesSunShadow();
 // The primary light's shadow-casting static models into spot-shadow tile i's stage, after what it
 // holds.

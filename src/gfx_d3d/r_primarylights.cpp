@@ -246,6 +246,14 @@ void R_ChooseShadowedLights(const GfxViewInfo *viewInfo)
     uint8_t *visible = data->shadowableLightIsVisible;
     GfxShadowHistory *h = &s_shadowHistory[viewInfo->localClientNum];
     const int sun = SunIndex();
+    // The sun shadows only while sun shadows are on; it may be made to shadow whatever the
+    // surfaces saw.
+    if (sun && rgp.world->sunLight) {
+        if (!Dvar_GetBool(sm_sunEnable))
+            visible[sun] = 0;
+        else if (Dvar_GetBool(sm_sunAlwaysCastsShadow))
+            visible[sun] = 1;
+    }
     const int delta = viewInfo->sceneTime - h->lastTime;
     if (delta == 0) {
         if (sun && visible[sun])

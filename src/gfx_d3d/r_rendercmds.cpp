@@ -268,6 +268,7 @@ void R_ToggleSmpFrame()
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     data->spotShadowCount = 0;
+    data->sunShadow.partitionCount = 0;
     data->cloudCount = 0;
     data->textureOverrideCount = 0;
     data->shaderConstantSetCount = 1;

@@ -182,19 +182,35 @@ struct GfxSpotShadow {
 
 enum : int {
     GFX_SUN_SHADOW_PARTITIONS = 2,
+    R_SUNSHADOW_SIDE_PLANES_MAX = 9,
+};
+
+// The outline of a sun partition's area in its own coordinates: the view point's offset from the
+// snapped origin, and the hull points (flagged when they came from the list's extra points).
+struct GfxSunShadowBoundingPoly {
+    float snapDelta[2];
+    int32_t pointCount;
+    float points[R_SUNSHADOW_SIDE_PLANES_MAX][2];
+    int32_t pointIsNear[R_SUNSHADOW_SIDE_PLANES_MAX];
 };
 
 // One partition of the sun shadow map: its view and the drawn region inside it.
 struct GfxSunShadowPartition {
     GfxViewParms shadowViewParms;
     int32_t partitionIndex;
-    int32_t scissor[4]; // x, y, width, height
+    int32_t scissor[4]; // x, y, width, height in texels of its tile
+    GfxSunShadowBoundingPoly boundingPoly;
 };
 
-// The sun shadow of the frame: its two partitions and the lookup into the map.
+// The sun shadow of the frame: the lookup into the map, the sun's view matrix, the shading rows
+// (partition 1's placement relative to partition 0, and the scale) and the partitions set up.
 struct GfxSunShadow {
-    GfxSunShadowPartition partition[GFX_SUN_SHADOW_PARTITIONS];
     float lookupMatrix[4][4];
+    float sunViewMatrix[4][4];
+    float switchPartition[4];
+    float shadowmapScale[4];
+    int32_t partitionCount;
+    GfxSunShadowPartition partition[GFX_SUN_SHADOW_PARTITIONS];
 };
 
 // One of the frame's dynamic buffers the back end's immediate geometry is uploaded into: bytes

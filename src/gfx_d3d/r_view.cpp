@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_spotshadow.h"
+#include "gfx_d3d/r_sunshadow.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_view_constants_debug.h"
 #include "gfx_d3d/r_volumes.h"
@@ -371,10 +372,12 @@ const GfxSunShadowScale &R_GetSunShadowScale()
     return s_sunShadowScale;
 }
 
-void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool)
+void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow)
 {
     R_DpvsSetupCameraView(viewParms, mode);
     R_DpvsGetVisibleCells(viewParms->cameraCellIndex);
+    if (wantSunShadow)
+        R_SetupSunShadowVisibility(viewParms);
 }
 
 GfxViewInfo *R_AllocViewInfo()
@@ -420,7 +423,6 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
     std::memset(viewInfo->drawList, 0, sizeof(viewInfo->drawList));
-    viewInfo->sunShadowActive = false;
     ASSERT(rg.lodParms.valid);
     ASSERT(rg.correctedLodParms[sceneParms->localClientNum].valid);
     viewInfo->viewParms = *viewParmsDraw;
@@ -430,6 +432,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
     viewInfo->isExtraCam = false;
+    viewInfo->sunShadowActive = R_ViewWantsSunShadow(viewInfo);
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
     R_SetupViewModelViewParms(refdef, viewParmsDraw, viewInfo->viewModelParms);
@@ -448,6 +451,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_InitSceneDrawSurfStages();
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
+    R_AddSunShadowEntityVisibility(viewInfo);
     QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
     // The emitters requeue while the culling jobs are pending: a main thread running commands
     // inline must run those first, or it would only ever see the emitters.
@@ -463,11 +467,13 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // which the final entity passes then count as visible.
     R_ChooseShadowedLights(viewInfo);
     R_SetShadowableLightTechTypes();
+    R_QueueSunShadowSurfaces(viewInfo);
     R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
     R_DpvsFinishSceneEnts(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
+    R_FinishSunShadowSurfaces(viewInfo);
     R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
     R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);

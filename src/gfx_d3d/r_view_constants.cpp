@@ -373,11 +373,15 @@ void R_SetupViewShaderInputs(GfxViewInfo *viewInfo, const GfxSceneParms *scenePa
     GfxCmdBufInput *input = &viewInfo->input;
     *input = gfxCmdBufInput;
     input->data = frontEndDataOut;
-    // Until the frame's sun shadow is set up its partition and scale blocks are zero; the texel
-    // sizes follow the sun shadow map (a map of 1024 without a device).
+    // The partition and scale blocks of the frame's sun shadow (zero when the frame has none); the
+    // texel sizes follow the sun shadow map (a map of 1024 without a device).
     static const float zero[4] = {};
+    const GfxSunShadow &sun = frontEndDataOut->sunShadow;
+    const bool hasSun = sun.partitionCount == GFX_SUN_SHADOW_PARTITIONS;
     const int mapSize = gfxRenderTargets[R_RENDERTARGET_SHADOWMAP_SUN].height;
-    R_SetupSunShadowConstants(input, zero, mapSize > 0 ? mapSize : GFX_DEFAULT_SUN_SHADOW_MAP_SIZE, zero);
+    R_SetupSunShadowConstants(input, hasSun ? sun.switchPartition : zero,
+                              mapSize > 0 ? mapSize : GFX_DEFAULT_SUN_SHADOW_MAP_SIZE,
+                              hasSun ? sun.shadowmapScale : zero);
     R_SetHeroLightingConstants(input);
     R_SetSkyColorMatrixConstants(input);
     R_SetSkyIntensityConstant(input, viewInfo->viewParms.axis[0]);

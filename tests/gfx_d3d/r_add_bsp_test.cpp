@@ -130,7 +130,8 @@ TEST_F(WorldEmission, SunPartitionsTakeOnlyCastersTheyShow)
     m_world.surfaceVis[SCENE_VIEW_SUNSHADOW_0][1] = 1;
     m_world.castsSun[1] = 0;
     m_world.surfaceVis[SCENE_VIEW_SUNSHADOW_1][2] = 1;
-    GfxSunShadowPartitionViews views{{&m_viewParms, &m_viewParms}};
+    GfxSunShadow views{};
+    views.partition[0].shadowViewParms = views.partition[1].shadowViewParms = m_viewParms;
     R_AddAllBspSurfacesSunShadow(&views);
     ASSERT_EQ(Count(DRAW_SURF_SUNSHADOW_0_BSP), 1);
     EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SUNSHADOW_0_BSP, 0)), (std::vector<uint32_t>{1}));

@@ -110,7 +110,8 @@ TEST_F(StaticModelEmission, SunPartitionsTakeSunLitCastersOnly)
     for (auto &inst : m_world.smodelDrawInsts)
         inst.primaryLightIndex = 1;
     m_world.smodelDrawInsts[2].flags = STATIC_MODEL_FLAG_NO_SHADOW;
-    GfxSunShadowPartitionViews views{{&m_viewParms, &m_viewParms}};
+    GfxSunShadow views{};
+    views.partition[0].shadowViewParms = views.partition[1].shadowViewParms = m_viewParms;
     R_AddAllStaticModelSurfacesSunShadow(0, &views);
     ASSERT_EQ(Count(DRAW_SURF_SUNSHADOW_0_SMODEL), 1);
     EXPECT_EQ(RunCounts(Surf(DRAW_SURF_SUNSHADOW_0_SMODEL, 0)), (std::vector<uint32_t>{2}));

@@ -9,6 +9,8 @@
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_primarylights.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_services_codemesh.h"
@@ -148,7 +150,7 @@ protected:
         GfxViewParms *vp = R_SetupViewParms(&refdef);
         ASSERT_NE(vp, nullptr);
         EXPECT_EQ(vp->cameraCellIndex, 0);
-        R_SetupVisibilityEarly(vp, 65, false);
+        R_SetupVisibilityEarly(vp, 65, m_wantSunShadow);
         R_RenderScene(&refdef, vp, vp);
         m_lastRefdef = refdef;
     }
@@ -174,6 +176,7 @@ protected:
 
     std::vector<GfxAabbTree> m_trees;
     std::function<void()> m_addToScene;
+    bool m_wantSunShadow = false;
     std::function<void(refdef_t *)> m_editRefdef;
     refdef_t m_lastRefdef{};
 };
@@ -202,6 +205,76 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     const GfxViewInfo &again = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(Decode(again.drawList[0]), world);
     EXPECT_EQ(Decode(again.drawList[1]), models);
+}
+
+// A sun over the cells: both partitions take the cells in their frustums, and the sun lists hold
+// the world's and the static models' sun casters, the same on workers and inline.
+TEST_F(RenderSceneEndToEnd, TheSunListsHoldTheCastersBothPartitionsSeeOnWorkersAndInline)
+{
+    GfxLight sun{};
+    sun.type = GFX_LIGHT_TYPE_DIR;
+    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
+    Vec3Normalize(sun.dir);
+    GfxWorld &w = m_cells.world;
+    w.sunLight = &sun;
+    w.sunPrimaryLightIndex = 1;
+    w.primaryLightCount = 2;
+    Vec3Set(w.mins, 0, -50, -50);
+    Vec3Set(w.maxs, 300, 50, 50);
+    R_PrimaryLightsWorldLoaded();
+    for (uint8_t &casts : m_emit.castsSun)
+        casts = 1;
+    m_emit.castsSun[2] = 0;
+    for (auto &inst : m_emit.smodelDrawInsts)
+        inst.primaryLightIndex = 1;
+    Dvar_SetBool(sm_sunAlwaysCastsShadow, true);
+    R_SetSunShadowsAllowed(true);
+    m_wantSunShadow = true;
+    struct Result {
+        std::vector<std::vector<uint32_t>> lists[2];
+        std::vector<uint8_t> surfaces[2];
+        std::vector<uint8_t> models[2];
+    };
+    auto run = [&](uint32_t processors) {
+        Frame(processors);
+        Result r;
+        const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+        for (int p = 0; p < 2; ++p) {
+            r.lists[p] = Decode(view.drawList[DRAW_LIST_SUN_SHADOW_MAP0 + p]);
+            r.surfaces[p].assign(w.dpvs.surfaceVisData[1 + p], w.dpvs.surfaceVisData[1 + p] + 4);
+            r.models[p].assign(w.dpvs.smodelVisData[1 + p], w.dpvs.smodelVisData[1 + p] + 4);
+        }
+        EXPECT_TRUE(view.sunShadowActive);
+        EXPECT_EQ(frontEndDataOut->sunShadow.partitionCount, 2);
+        // The view's shading blocks are the record's.
+        EXPECT_EQ(std::memcmp(view.input.consts[CONST_SRC_CODE_SHADOWMAP_SWITCH_PARTITION],
+                              frontEndDataOut->sunShadow.switchPartition, 16),
+                  0);
+        EXPECT_FLOAT_EQ(view.input.consts[CONST_SRC_CODE_SHADOWMAP_SCALE][0], 16.0f);
+        return r;
+    };
+    const Result workers = run(0x7);
+    for (int p = 0; p < 2; ++p) {
+        // World surfaces 0, 1 and 3 (2 casts no sun shadow), then the static models.
+        ASSERT_EQ(workers.lists[p].size(), 2u) << p;
+        EXPECT_EQ(std::vector<uint32_t>(workers.lists[p][0].begin() + 2, workers.lists[p][0].end()),
+                  (std::vector<uint32_t>{0, 1, 3}))
+            << p;
+        EXPECT_EQ(workers.surfaces[p], (std::vector<uint8_t>{1, 1, 1, 1})) << p;
+    }
+    const Result inline_ = run(1);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(inline_.lists[p], workers.lists[p]) << p;
+        EXPECT_EQ(inline_.surfaces[p], workers.surfaces[p]) << p;
+        EXPECT_EQ(inline_.models[p], workers.models[p]) << p;
+    }
+    m_wantSunShadow = false;
+    R_SetSunShadowsAllowed(false);
+    Dvar_Reset(sm_sunAlwaysCastsShadow, DVAR_SOURCE_INTERNAL);
+    w.sunLight = nullptr;
+    w.sunPrimaryLightIndex = 0;
+    w.primaryLightCount = 0;
+    R_PrimaryLightsWorldLoaded();
 }
 
 // A hidden static model is left out of the view's list until it is shown again.
