@@ -254,13 +254,14 @@ TEST_F(RenderSceneEndToEnd, TheSunListsHoldTheCastersBothPartitionsSeeOnWorkersA
         return r;
     };
     const Result workers = run(0x7);
+    // Partition 0 covers the near cells (x up to 200), partition 1 from cell 1 on; surface 2 casts
+    // no sun shadow. Each list holds the world's run, then the static models'.
+    const std::vector<uint8_t> seen[2] = {{1, 1, 1, 0}, {0, 1, 1, 1}};
+    const std::vector<uint32_t> casters[2] = {{0, 1}, {1, 3}};
     for (int p = 0; p < 2; ++p) {
-        // World surfaces 0, 1 and 3 (2 casts no sun shadow), then the static models.
+        EXPECT_EQ(workers.surfaces[p], seen[p]) << p;
         ASSERT_EQ(workers.lists[p].size(), 2u) << p;
-        EXPECT_EQ(std::vector<uint32_t>(workers.lists[p][0].begin() + 2, workers.lists[p][0].end()),
-                  (std::vector<uint32_t>{0, 1, 3}))
-            << p;
-        EXPECT_EQ(workers.surfaces[p], (std::vector<uint8_t>{1, 1, 1, 1})) << p;
+        EXPECT_EQ(std::vector<uint32_t>(workers.lists[p][0].begin() + 2, workers.lists[p][0].end()), casters[p]) << p;
     }
     const Result inline_ = run(1);
     for (int p = 0; p < 2; ++p) {

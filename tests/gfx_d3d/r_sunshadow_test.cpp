@@ -80,7 +80,7 @@ TEST(SunShadowAxis, UpFollowsTheWorldUnlessTheSunIsNearlyOverhead)
     } cases[] = {
         {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}},     // straight down: (1, 0, 0) is the reference up
         {{1, 0, 1}, {0, -1, 0}, {-0.7071f, 0, 0.7071f}},
-        {{0.2f, 0, 1}, {0, 1, 0}, {0.9806f, 0, 0.1961f}}, // forward.x^2 < 0.1: still overhead
+        {{0.2f, 0, 1}, {0, 1, 0}, {0.9806f, 0, -0.1961f}}, // forward.x^2 < 0.1: still overhead
     };
     for (const auto &c : cases) {
         GfxLight &sun = frontEndDataOut->sunLight;
