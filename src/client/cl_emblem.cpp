@@ -81,6 +81,22 @@ bool AdvanceGpuStage(EmblemCompositeJob *job, bool renderBusy)
     }
 }
 
+// The slug's own image record: the registry only finds or loads images (a missing asset would
+// be the default image), and a slug lives for the whole process. The copy makes its texture.
+GfxImage *SlugImage(int index)
+{
+    static char s_names[EMBLEM_SLUG_COUNT][16];
+    static GfxImage s_images[EMBLEM_SLUG_COUNT];
+    std::snprintf(s_names[index], sizeof(s_names[index]), "emblem_slug_%d", index);
+    GfxImage &image = s_images[index];
+    if (!image.name) {
+        image.name = s_names[index];
+        image.category = IMG_CATEGORY_RENDERTARGET;
+        image.track = 3;
+    }
+    return &image;
+}
+
 void ReleaseSlug(const GfxImage *image)
 {
     for (EmblemSlug &slug : s_emblemSlugs) {
@@ -94,6 +110,8 @@ void ReleaseSlug(const GfxImage *image)
 void Emblem_ResetLayerPlacement(EmblemLayer *layer)
 {
     ASSERT_MSG(layer, "(layer)");
+    if (!layer)
+        return;
     layer->position[0] = layer->position[1] = 0.0f;
     layer->scale[0] = layer->scale[1] = 0.0f;
     layer->rotation = 0.0f;
@@ -104,6 +122,8 @@ void Emblem_ResetLayerPlacement(EmblemLayer *layer)
 int Emblem_ClearLayer(EmblemLayer *layer)
 {
     ASSERT_MSG(layer, "(layer)");
+    if (!layer)
+        return -1;
     for (float &c : layer->colour)
         c = 0.0f;
     Emblem_ResetLayerPlacement(layer);
@@ -114,6 +134,8 @@ int Emblem_ClearLayer(EmblemLayer *layer)
 void Emblem_ClearRecentColor(float *recentColor)
 {
     ASSERT_MSG(recentColor, "(recentColor)");
+    if (!recentColor)
+        return;
     for (int i = 0; i < 4; ++i)
         recentColor[i] = 0.0f;
 }
@@ -121,7 +143,7 @@ void Emblem_ClearRecentColor(float *recentColor)
 void Emblem_RemoveLayer(EmblemLayer *layers, int index, int count)
 {
     ASSERT_MSG(layers, "(layers)");
-    if (count <= 0 || index < 0 || index >= count)
+    if (!layers || count <= 0 || index < 0 || index >= count)
         return;
     std::memmove(&layers[index], &layers[index + 1], sizeof(EmblemLayer) * static_cast<size_t>(count - index - 1));
     std::memset(&layers[count - 1], 0, sizeof(EmblemLayer));
@@ -212,11 +234,8 @@ GfxImage *CL_AllocEmblemSlug()
         EmblemSlug &slug = s_emblemSlugs[i];
         if (slug.inUse)
             continue;
-        if (!slug.image) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "emblem_slug_%d", i);
-            slug.image = Image_Register(name, 0, 3);
-        }
+        if (!slug.image)
+            slug.image = SlugImage(i);
         slug.inUse = true;
         return slug.image;
     }
@@ -227,8 +246,14 @@ void CL_ResetEmblemCompositing()
 {
     for (EmblemCompositeJob &job : s_jobs)
         job = {};
-    for (EmblemSlug &slug : s_emblemSlugs)
+    for (EmblemSlug &slug : s_emblemSlugs) {
+        // The texture the copy made belongs to the device being let go.
+        if (slug.image && slug.image->texture.basemap)
+            static_cast<ID3D11ShaderResourceView *>(slug.image->texture.basemap)->Release();
+        if (slug.image)
+            slug.image->texture.basemap = nullptr;
         slug = {};
+    }
     s_currentQuery = nullptr;
     s_queryIndex = 0;
 }

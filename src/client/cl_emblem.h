@@ -62,5 +62,5 @@ void CL_UpdateEmblemCompositing();
 void CL_EmblemRenderCallback(const GfxImage *image);
 void CL_EmblemCopyCallback(void *job);
 GfxImage *CL_AllocEmblemSlug();
-// Forgets every job, slug and fence; a slug finds its image by name again when next used.
+// Forgets every job, slug and fence, and releases the slugs' textures.
 void CL_ResetEmblemCompositing();

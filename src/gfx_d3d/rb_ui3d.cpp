@@ -31,6 +31,7 @@ constexpr float kBlurFadeScale = 0.4f;
 void ResetWindow(GfxUI3DTextureWindow *window)
 {
     window->x = window->y = window->width = window->height = 0;
+    window->commandCount = window->drawCommandCount = 0;
     std::fill(window->uvSetup, window->uvSetup + 4, 0.0f);
     R_UI3D_InitScreenPlacement(&window->scrPlace, 0.0f, 0.0f);
 }
