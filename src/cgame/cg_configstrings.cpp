@@ -11,6 +11,7 @@
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_vehicle_hud.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_material.h"
@@ -368,7 +369,7 @@ bool ApplyMediaConfigString(int localClientNum, CgameStatic *cgs, int n)
     } else if (InRange(n, CS_VISION_NAKED, 2) || n == CS_VISION_LAST_STAND) {
         CG_VisionSetConfigStringModified(localClientNum, n);
     } else if (InRange(n, CS_VEHICLE_HUD, CS_VEHICLE_HUD_COUNT)) {
-        CG_ParseVehicleHud(localClientNum, n);
+        CG_ParseTargetConfigString(localClientNum, n);
     } else {
         return false;
     }

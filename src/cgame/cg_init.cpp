@@ -15,6 +15,11 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_compass_readouts.h"
+#include "cgame_mp/cg_vehicle_hud.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_services_predict.h"
@@ -371,6 +376,11 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
     CG_ParseCompassNorthYaw(localClientNum);
+    CG_CompassClearIcons();
+    CG_CompassLoadGridPoints();
+    CG_ParseAllTargetConfigStrings(localClientNum);
+    CG_ClearCompassTextState();
+    CG_ResetRangefinder(localClientNum);
     CG_ParseFog(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);

@@ -19,3 +19,11 @@ GfxUI3DWindowStack *R_UI3D_GetWindowStack();
 int R_UI3D_TopWindow(const GfxUI3DWindowStack *stack);
 // Counts one command for windows 0 to 5, and one draw when the command draws.
 void R_UI3D_CountCommand(int windowIndex, bool draws);
+
+// The part of the texture each window covers (x, y, w, h as fractions; zero: switched off).
+void R_UI3D_SetTextureWindow(int windowIndex, float x, float y, float w, float h);
+// Null for a window outside 0..5.
+const float *R_UI3D_GetTextureWindow(int windowIndex);
+// The 2-D commands between these draw into the window.
+void R_UI3D_PushWindow(int windowIndex);
+void R_UI3D_PopWindow();

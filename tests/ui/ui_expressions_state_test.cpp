@@ -623,7 +623,6 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.flagCarrier[1] = true;
     g_uiClientStandIn.flagStatus[1] = 1;
     g_uiClientStandIn.dpadFade = 0.25f;
-    g_uiClientStandIn.compassFade = 0.75f;
     g_uiClientStandIn.actionSlotUsable[1] = true;
     Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
     Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
