@@ -333,6 +333,7 @@ void CG_SetConfigValues(int localClientNum)
     const int visionSets[] = {CS_VISION_NAKED, CS_VISION_NAKED + 1, CS_VISION_LAST_STAND};
     for (int visionSet : visionSets)
         CG_VisionSetConfigStringModified(localClientNum, visionSet);
+    CG_ParseAllTargetConfigStrings(localClientNum);
     char text[1024];
     CL_GetConfigString(CS_PRECACHED_LEADERBOARDS, text, sizeof(text));
     LiveLeaderboard_SetLeaderboardDefs(localClientNum, text);

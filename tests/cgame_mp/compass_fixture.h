@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
+        // The widgets fade with the HUD: it is on for these tests whatever an earlier one left.
+        SetBoolDvar("hud_enable", true);
         ClearCompass();
         CgHudGlobals *hud = CG_GetHudGlobals(0);
         hud->compassNorthYaw = 0.0f;

@@ -218,7 +218,7 @@ TEST_F(CompassTest, SwingingTextWaitsForItsEventAndFormZeroAlwaysDraws)
     EXPECT_EQ(0, Draws().CountText("swing"));
     CG_DrawSwingingText(0, 0, &rect, &m_font, 1.0f, colour, 0, nullptr, "swing");
     ASSERT_EQ(1, Draws().CountText("swing"));
-    EXPECT_EQ(0.0f, Draws().Draws().back().angle);
+    const float restingX = Draws().Draws().back().x;
 
     state->textEffectEventTime = Cg().time - 100;
     state->swingAngle = 5.0f;
@@ -226,6 +226,7 @@ TEST_F(CompassTest, SwingingTextWaitsForItsEventAndFormZeroAlwaysDraws)
     CG_DrawSwingingText(0, 1, &rect, &m_font, 1.0f, colour, 0, nullptr, "swing");
     ASSERT_EQ(1, Draws().CountText("swing"));
     EXPECT_NE(0.0f, state->swingAngle);
+    EXPECT_NE(restingX, Draws().Draws().back().x) << "the swinging text turns about a point below it";
     // Past the swing's end it settles.
     Cg().time += 3000;
     CG_DrawSwingingText(0, 1, &rect, &m_font, 1.0f, colour, 0, nullptr, "swing");
