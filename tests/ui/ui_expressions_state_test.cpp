@@ -650,7 +650,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(GetFlagStatusForTeam(\"TEAM_ALLIES\"))", "HOME", nullptr},
         {"(IsUsingGamepad())", nullptr, "IsUsingGamepad() = "},
         {"(HudFade(\"dpad\"))", "0.250000", nullptr},
-        {"(HudFade(\"COMPASS\"))", "0.750000", nullptr},
+        // The compass fades with the HUD, which this client game does not draw.
+        {"(HudFade(\"COMPASS\"))", "0.000000", nullptr},
         {"(HudFade(\"weapon\"))", "0.000000", nullptr},
         {"(ActionSlotUsable(2))", "1", nullptr},
         {"(ActionSlotUsable(1))", "0", nullptr},
