@@ -19,7 +19,7 @@
 #include "client/cl_draw.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_material.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
@@ -181,11 +181,25 @@ void DrawLauncherMarkers(int localClientNum, const CgameGlobals *cg, float *near
 
 // Each screen draws inside window 5.
 struct WindowScope {
-    WindowScope() { R_UI3D_PushWindow(CG_WEAPON_SCREEN_WINDOW); }
-    ~WindowScope() { R_UI3D_PopWindow(); }
+    WindowScope() : size(R_UI3D_GetWindowStack()->size) { R_UI3D_PushWindow(R_UI3D_GetWindowStack(), CG_WEAPON_SCREEN_WINDOW); }
+    ~WindowScope()
+    {
+        // A push onto a full stack is ignored: only what was pushed is popped.
+        if (R_UI3D_GetWindowStack()->size > size)
+            R_UI3D_PopWindow(R_UI3D_GetWindowStack());
+    }
+    int size;
     WindowScope(const WindowScope &) = delete;
     WindowScope &operator=(const WindowScope &) = delete;
 };
+
+// Window 5 over the whole texture (size 1) or switched off (0); nothing without the renderer's
+// UI texture (the dedicated server).
+void SetScreenWindow(float size)
+{
+    if (g_ui3dStatus.initialized)
+        R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, size, size);
+}
 
 } // namespace
 
@@ -390,10 +404,10 @@ void CG_DrawWeaponDynamicTextures(int localClientNum)
         drawn |= CG_DrawPDAHackerHUD(localClientNum);
     }
     if (!drawn) {
-        R_UI3D_SetTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 0.0f, 0.0f);
+        SetScreenWindow(0.0f);
         return;
     }
-    R_UI3D_SetTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 1.0f, 1.0f);
+    SetScreenWindow(1.0f);
     WindowScope window;
     CL_DrawStretchPicPhysical(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, kWhite,
                               Material_Register("ui3d_clear", 7, true, -1));

@@ -7,7 +7,7 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "compass_fixture.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 
 namespace {
 
@@ -16,17 +16,18 @@ protected:
     void SetUp() override
     {
         CompassTest::SetUp();
-        const float *window = R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW);
-        for (int i = 0; i < 4; ++i)
-            m_savedWindow[i] = window[i];
+        if (!g_ui3dStatus.initialized) {
+            R_UI3D_Init(512, 512, 0, nullptr);
+            m_ownsUi3d = true;
+        }
     }
     void TearDown() override
     {
-        R_UI3D_SetTextureWindow(CG_WEAPON_SCREEN_WINDOW, m_savedWindow[0], m_savedWindow[1], m_savedWindow[2],
-                                m_savedWindow[3]);
+        if (m_ownsUi3d)
+            R_UI3D_Shutdown();
         CompassTest::TearDown();
     }
-    float m_savedWindow[4] = {};
+    bool m_ownsUi3d = false;
 };
 
 TEST_F(WeaponScreensTest, TargetStringsFillTheirRecordsAndAClearedStringOnlyEmptiesTheEntity)
@@ -72,11 +73,12 @@ TEST_F(WeaponScreensTest, TargetStringsFillTheirRecordsAndAClearedStringOnlyEmpt
 
 TEST_F(WeaponScreensTest, AWeaponWithoutAScreenSwitchesWindowFiveOff)
 {
-    R_UI3D_SetTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 1.0f, 1.0f);
+    R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 1.0f, 1.0f);
+    ASSERT_EQ(512, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
     CG_DrawWeaponDynamicTextures(0);
-    const float *window = R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(0.0f, window[i]) << i;
+    const GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW);
+    EXPECT_EQ(0, window->width);
+    EXPECT_EQ(0, window->height);
     EXPECT_TRUE(Draws().Draws().empty());
     EXPECT_EQ(-1, R_UI3D_TopWindow(R_UI3D_GetWindowStack()));
 }
