@@ -11,6 +11,7 @@
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_vehicle_hud.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "gfx_d3d/r_material.h"
@@ -332,6 +333,7 @@ void CG_SetConfigValues(int localClientNum)
     const int visionSets[] = {CS_VISION_NAKED, CS_VISION_NAKED + 1, CS_VISION_LAST_STAND};
     for (int visionSet : visionSets)
         CG_VisionSetConfigStringModified(localClientNum, visionSet);
+    CG_ParseAllTargetConfigStrings(localClientNum);
     char text[1024];
     CL_GetConfigString(CS_PRECACHED_LEADERBOARDS, text, sizeof(text));
     LiveLeaderboard_SetLeaderboardDefs(localClientNum, text);
@@ -368,7 +370,7 @@ bool ApplyMediaConfigString(int localClientNum, CgameStatic *cgs, int n)
     } else if (InRange(n, CS_VISION_NAKED, 2) || n == CS_VISION_LAST_STAND) {
         CG_VisionSetConfigStringModified(localClientNum, n);
     } else if (InRange(n, CS_VEHICLE_HUD, CS_VEHICLE_HUD_COUNT)) {
-        CG_ParseVehicleHud(localClientNum, n);
+        CG_ParseTargetConfigString(localClientNum, n);
     } else {
         return false;
     }

@@ -8,6 +8,8 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame_mp/cg_waypoints.h"
+#include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/client.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -468,6 +470,8 @@ void CG_RegisterDvars()
     CG_RegisterSoundDvars();
     CG_RegisterMpDvars();
     CG_RegisterHudElemDvars();
+    CG_CompassRegisterDvars();
+    CG_CompassTrackMemory();
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
     CG_RegisterWeaponOptionsDvars();

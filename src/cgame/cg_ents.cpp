@@ -23,6 +23,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
@@ -420,6 +421,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     default:
         Com_Error(ERR_DROP, "\x15" "Bad entity type: %i\n", cent->nextState.eType);
     }
+    CG_CompassAddEntity(localClientNum, cent);
     // The scripts hear of each entity once.
     RunSpawnedCallback(localClientNum, cent);
     CG_ProcessClientFlags(cent, localClientNum);

@@ -33,6 +33,7 @@
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_footsteps.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_cgame.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
@@ -117,6 +118,18 @@ centity_t *EntityOrNull(int localClientNum, int entnum)
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES)
         return nullptr;
     return CG_GetEntity(localClientNum, entnum);
+}
+
+// A turret or vehicle fired: the compass reveals the turret, or the vehicle's driver.
+void CompassEntityFired(const EventContext &c, int entityNum)
+{
+    const centity_t *cent = EntityOrNull(c.localClientNum, entityNum);
+    if (!cent)
+        return;
+    if (cent->nextState.eType == ET_TURRET)
+        CG_CompassTurretFired(c.localClientNum, cent, cent->pose.origin, 50);
+    else
+        CG_CompassVehicleFired(c.localClientNum, cent, cent->pose.origin, 50);
 }
 
 void PlayOnEntity(const EventContext &c, const char *alias)
@@ -321,9 +334,9 @@ void MountedTurretFire(const EventContext &c, const char *tag)
     const bool turretLinked = (static_cast<uint32_t>(c.es->lerp.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
     const bool ownerLinked = (static_cast<uint32_t>(owner->nextState.lerp.eFlags2) & CG_EFLAGS2_LINK_ANGLES) != 0;
     if (owner->nextState.eType == ET_PLAYER && ownerNum != ps.viewlocked_entNum && !turretLinked)
-        CG_CompassAddFirePing(c.localClientNum, owner->nextState.clientNum, 50);
+        CG_CompassPlayerFired(c.localClientNum, owner, owner->pose.origin, 50, false);
     if (owner->nextState.eType == ET_TURRET || ownerLinked)
-        CG_CompassAddVehicleFirePing(c.localClientNum, turretLinked ? c.es->number : ownerNum, 50);
+        CompassEntityFired(c, turretLinked ? c.es->number : ownerNum);
 }
 
 void BulletHit(const EventContext &c, bool relative)
@@ -430,7 +443,7 @@ void SensorGrenade(const EventContext &c)
         if (!(Vec3DistanceSq(target->pose.origin, c.es->lerp.pos.trBase) < radius * radius))
             continue;
         // Without client traces nothing is in the way.
-        CG_CompassRevealClient(c.localClientNum, targetClient, c.cgameGlob->time);
+        CG_CompassSensorGrenadePing(c.localClientNum, targetClient, c.cgameGlob->time, false);
     }
 }
 
@@ -547,9 +560,9 @@ void VehicleGunner(const EventContext &c)
     if (CG_IsEntityInNextSnapshot(c.cgameGlob, c.parm)) {
         const centity_t *owner = CG_GetEntity(c.localClientNum, c.parm);
         if (owner->nextState.eType == ET_PLAYER && c.parm != c.cgameGlob->nextSnap->ps.viewlocked_entNum)
-            CG_CompassAddFirePing(c.localClientNum, owner->nextState.clientNum, 50);
+            CG_CompassPlayerFired(c.localClientNum, owner, owner->pose.origin, 50, false);
     }
-    CG_CompassAddVehicleFirePing(c.localClientNum, c.es->number, 50);
+    CompassEntityFired(c, c.es->number);
 }
 
 void DiveToProneLand(const EventContext &c)

@@ -26,6 +26,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_footsteps.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -164,9 +165,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int target = ent->otherEntityNum;
     int attacker = ent->attackerEntityNum;
-    if (!cgameGlob->inKillCam && target >= 0 && target < CG_MAX_ENTITIES)
-        CG_CompassRecordDeath(localClientNum, target, CG_GetEntity(localClientNum, target)->pose.origin,
-                              cgameGlob->time);
+    CG_CompassAddObituary(localClientNum, target);
     if (CG_IsEmpActive(localClientNum))
         return;
     int meansOfDeath = 0;

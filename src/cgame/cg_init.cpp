@@ -12,10 +12,14 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_services_predict.h"
@@ -373,6 +377,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
     CG_ParseCompassNorthYaw(localClientNum);
+    CG_CompassClearIcons();
+    CG_CompassLoadGridPoints();
+    CG_ClearCompassTextState();
+    CG_ResetRangefinder(localClientNum);
     CG_ParseFog(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);

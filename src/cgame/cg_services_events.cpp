@@ -226,27 +226,6 @@ void CG_SetEquippedOffhand(int localClientNum, Weapon offhand)
     Note("CG_SetEquippedOffhand", "%i %u", localClientNum, offhand.weaponData);
 }
 
-void CG_CompassAddFirePing(int localClientNum, int clientNum, int duration)
-{
-    Note("CG_CompassAddFirePing", "%i %i %i", localClientNum, clientNum, duration);
-}
-
-void CG_CompassAddVehicleFirePing(int localClientNum, int entnum, int duration)
-{
-    Note("CG_CompassAddVehicleFirePing", "%i %i %i", localClientNum, entnum, duration);
-}
-
-void CG_CompassRevealClient(int localClientNum, int clientNum, int time)
-{
-    Note("CG_CompassRevealClient", "%i %i %i", localClientNum, clientNum, time);
-}
-
-void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origin, int time)
-{
-    (void)origin;
-    Note("CG_CompassRecordDeath", "%i %i %i", localClientNum, clientNum, time);
-}
-
 void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
                         char victimColor, Material *icon, float widthScale, float heightScale, bool flip)
 {

@@ -54,12 +54,6 @@ bool CG_HasOffhandSelection(int localClientNum);
 void CG_ResetWeaponLifeState(int localClientNum);
 void CG_SetEquippedOffhand(int localClientNum, Weapon offhand);
 
-// HUD and compass.
-void CG_CompassAddFirePing(int localClientNum, int clientNum, int duration);
-void CG_CompassAddVehicleFirePing(int localClientNum, int entnum, int duration);
-void CG_CompassRevealClient(int localClientNum, int clientNum, int time);
-void CG_CompassRecordDeath(int localClientNum, int clientNum, const float *origin, int time);
-
 // Client.
 void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
                         char victimColor, Material *icon, float widthScale, float heightScale, bool flip);

@@ -103,11 +103,6 @@ void CG_BoldGameMessage(int localClientNum, const char *text, int flags)
     Note("CG_BoldGameMessage %i %s %i", localClientNum, text, flags);
 }
 
-void CG_ParseVehicleHud(int localClientNum, int configStringIndex)
-{
-    Note("CG_ParseVehicleHud %i %i", localClientNum, configStringIndex);
-}
-
 void CG_ResetHudForMap()
 {
     Note("CG_ResetHudForMap");

@@ -28,7 +28,6 @@ void CG_StopElectrified(int localClientNum);
 void CG_SetWorldFogScriptId(int id);
 void CG_GameMessage(int localClientNum, const char *text);
 void CG_BoldGameMessage(int localClientNum, const char *text, int flags);
-void CG_ParseVehicleHud(int localClientNum, int configStringIndex);
 void CG_ResetHudForMap();
 
 // Weapons.

@@ -20,6 +20,8 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -250,6 +252,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
     CG_UpdateEntInfo(localClientNum);
     CG_ProcessDestructibleEvents();
+    CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     UpdateWeaponKick(cgameGlob);
     CG_UpdatePredictedPlayer(localClientNum);
@@ -269,6 +272,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateListener(localClientNum);
+    CG_CompassUpdateRadar(localClientNum);
+    // The 2-D pass's records: the players on the compass and the weapon screens.
+    CG_CompassUpdateActors(localClientNum);
+    CG_DrawWeaponDynamicTextures(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
 }

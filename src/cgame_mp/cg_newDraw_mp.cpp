@@ -6,9 +6,12 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_draw.h"
+#include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_target_highlight.h"
 #include "client/cl_services_config.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
@@ -135,19 +138,73 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     case 330:
         CG_DrawDamageDirectionMarkers(colour, &rect, localClientNum, material);
         break;
+    case 331:
+        CG_CompassDrawMap(localClientNum, &rect, material, colour);
+        break;
+    case 335:
+    case 410:
+        CG_DrawEnemyHighlights(localClientNum, material, colour);
+        break;
+    case 391:
+        CG_DrawOwnHighlight(localClientNum, colour, material);
+        break;
+    case 409:
+        CG_DrawFlaggedPlayerHighlights(colour, localClientNum, material);
+        break;
     default:
         // The other widgets of the table are drawn by modules of their own; unknown ids draw nothing.
         break;
     }
 }
 
-void CG_OwnerDrawText(int localClientNum, const rectDef_s *, float x, float y, float w, float h, int horzAlign,
-                      int vertAlign, float, float, int ownerDraw, int, int, const Font *font, float textScale,
-                      float *colour, const Material *, int textStyle, int, const itemDef_s *, const char *)
+void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, float y, float w, float h,
+                      int horzAlign, int vertAlign, float, float, int ownerDraw, int, int, const Font *font,
+                      float textScale, float *colour, const Material *material, int textStyle, int,
+                      const itemDef_s *item, const char *text)
 {
     if (!CG_GetLocalClientGlobals(localClientNum) || !CG_GetPredictedPlayerState(localClientNum))
         return;
     const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
-    if (ownerDraw == 20)
+    const rectDef_s noParent = {};
+    const rectDef_s *parent = secondRect ? secondRect : &noParent;
+    switch (ownerDraw) {
+    case 20:
         CG_DrawStanceText(font, localClientNum, &rect, colour, textScale, textStyle);
+        break;
+    case 144:
+    case 145:
+        CG_CompassDrawTickertape(localClientNum, COMPASS_TYPE_PARTIAL, parent, &rect, textScale, colour, font, material,
+                                 textStyle, ownerDraw == 144);
+        break;
+    case 160:
+        CG_CompassDrawNorthing(localClientNum, COMPASS_TYPE_PARTIAL, parent, &rect, font, textScale, colour, textStyle);
+        break;
+    case 161:
+        CG_CompassDrawEasting(localClientNum, COMPASS_TYPE_PARTIAL, parent, &rect, font, textScale, colour, textStyle);
+        break;
+    case 162:
+        CG_CompassDrawNorthingRuler(localClientNum, COMPASS_TYPE_PARTIAL, parent, &rect, font, textScale, colour,
+                                    textStyle);
+        break;
+    case 163:
+        CG_CompassDrawEastingRuler(localClientNum, COMPASS_TYPE_PARTIAL, parent, &rect, font, textScale, colour,
+                                   textStyle);
+        break;
+    case 329:
+    case 336:
+        CG_DrawSwingingText(localClientNum, ownerDraw == 329 ? 1 : 0, &rect, font, textScale, colour, textStyle, item,
+                            text);
+        break;
+    case 337:
+        CG_DrawTypewriterText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);
+        break;
+    case 338:
+        CG_DrawPopInText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);
+        break;
+    case 383:
+        CG_DrawRedactionText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);
+        break;
+    default:
+        break;
+    }
 }

@@ -327,6 +327,7 @@ void CL_DrawTextRotate(const ScreenPlacement *placement, const char *text, int m
 {
     ScrPlace_ApplyRect(placement, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
     R_AddCmdDrawText(text, maxChars, font, x, y, xScale, yScale, rotation, colour, style);
+    CL_NotifyText(CL_DRAW_TEXT, text, maxChars, font, x, y, xScale, yScale, colour, style, 0, 0);
 }
 
 void CL_DrawTextPhysical1(const char *text, int maxChars, const Font *font, float x, float y, float xScale,

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_compass.h"
 #include "client/cl_gamemsg.h"
 #include "client/client.h"
 #include "qcommon/com_dvars.h"
@@ -216,7 +217,7 @@ EXPRESSION_HANDLER(Expr_HudFade)
     } else if (!I_stricmp(element, "weapon")) {
         fade = CG_GetWeaponInfoFade(localClientNum);
     } else if (!I_stricmp(element, "compass")) {
-        fade = CG_GetCompassFade(localClientNum);
+        fade = CG_GetHudFadeCompass(localClientNum);
     } else if (!I_stricmp(element, "scoreboard") || CG_IsPopupMenuActive(localClientNum)) {
         fade = 1.0f;
     } else {

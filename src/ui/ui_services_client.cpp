@@ -56,11 +56,6 @@ float CG_GetWeaponInfoFade(int)
     return g_uiClientStandIn.weaponInfoFade;
 }
 
-float CG_GetCompassFade(int)
-{
-    return g_uiClientStandIn.compassFade;
-}
-
 bool CG_ActionSlotIsUsable(int, int slot)
 {
     return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];

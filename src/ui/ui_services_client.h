@@ -17,7 +17,6 @@ struct UiClientStandIn {
     bool popupMenuActive;
     float dpadFade;
     float weaponInfoFade;
-    float compassFade;
     bool actionSlotUsable[4];
     bool adsJavelin;
     bool weapAttackTop;
@@ -69,7 +68,6 @@ bool Gamepad_IsConnected(int port);
 bool CG_IsPopupMenuActive(int localClientNum);
 float CG_GetDpadFade(int localClientNum);
 float CG_GetWeaponInfoFade(int localClientNum);
-float CG_GetCompassFade(int localClientNum);
 bool CG_ActionSlotIsUsable(int localClientNum, int slot);
 bool CG_IsAdsJavelin(int localClientNum);
 bool CG_WeapAttackTop(int localClientNum);

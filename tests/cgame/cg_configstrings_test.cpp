@@ -222,7 +222,7 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", {}},
         {1061, "night 200", {"CG_VisionSetConfigStringModified 0 1061"}},
         {2802, "laststand 0", {"CG_VisionSetConfigStringModified 0 2802"}},
-        {370, "hud", {"CG_ParseVehicleHud 0 370"}},
+        {370, "ent\\5", {}},
         {2689, "check", {"CG_CheckWeaponIndexConfigString 0"}},
     };
     for (const Case &c : cases) {

@@ -623,7 +623,6 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.flagCarrier[1] = true;
     g_uiClientStandIn.flagStatus[1] = 1;
     g_uiClientStandIn.dpadFade = 0.25f;
-    g_uiClientStandIn.compassFade = 0.75f;
     g_uiClientStandIn.actionSlotUsable[1] = true;
     Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
     Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
@@ -651,7 +650,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(GetFlagStatusForTeam(\"TEAM_ALLIES\"))", "HOME", nullptr},
         {"(IsUsingGamepad())", nullptr, "IsUsingGamepad() = "},
         {"(HudFade(\"dpad\"))", "0.250000", nullptr},
-        {"(HudFade(\"COMPASS\"))", "0.750000", nullptr},
+        // The compass fades with the HUD, which this client game does not draw.
+        {"(HudFade(\"COMPASS\"))", "0.000000", nullptr},
         {"(HudFade(\"weapon\"))", "0.000000", nullptr},
         {"(ActionSlotUsable(2))", "1", nullptr},
         {"(ActionSlotUsable(1))", "0", nullptr},

@@ -1,0 +1,485 @@
+#include "cgame_mp/cg_weapon_screens.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_weapons.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame/cg_sound.h"
+#include "cgame/cg_trace.h"
+#include "cgame_mp/cg_vehicle_hud.h"
+#include "client/cl_draw.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
+#include "ui/ui_fonts.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr int kTeamSpectator = 9;
+constexpr int kPerkNoName = 42;
+constexpr int kLockRequired = 10;
+constexpr float kInchesToMetres = 0.0254f;
+constexpr float kMetresPerDegree = 111111.0f;
+constexpr float kRangefinderTrace = 8192.0f;
+constexpr float kLauncherMarker = 76.8f;
+constexpr float kDegToRad = 0.017453292f;
+constexpr int kDotMsec = 333;
+constexpr int kTraceContents = 0x2806831;
+
+CgRangefinder s_rangefinder[MAX_LOCAL_CLIENTS];
+CgMapLatLong s_mapLatLong[MAX_LOCAL_CLIENTS];
+char s_launcherRange[MAX_LOCAL_CLIENTS][CG_WEAPON_SCREEN_TEXT_SIZE];
+
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kShadow[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+bool ValidLocal(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS;
+}
+
+CgameGlobals *ScreenGlobals(int localClientNum)
+{
+    if (!ValidLocal(localClientNum))
+        return nullptr;
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    return cg && cg->nextSnap ? cg : nullptr;
+}
+
+Weapon ViewWeapon(const CgameGlobals *cg)
+{
+    return BG_GetViewmodelWeapon(&cg->predictedPlayerState);
+}
+
+bool WeaponNameHas(Weapon weapon, const char *part)
+{
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    return variant && variant->szInternalName && std::strstr(variant->szInternalName, part);
+}
+
+bool WeaponHas(const CgameGlobals *cg, int attachment)
+{
+    const Weapon weapon = ViewWeapon(cg);
+    return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, attachment);
+}
+
+const Font *ScreenFont()
+{
+    return g_uiFonts.normal;
+}
+
+void Picture(float x, float y, float w, float h, const char *material, float s0 = 0.0f, float t0 = 0.0f,
+             float s1 = 1.0f, float t1 = 1.0f)
+{
+    CL_DrawStretchPicPhysical(x, y, w, h, s0, t0, s1, t1, kWhite, Material_Register(material, 7, true, -1));
+}
+
+// A text with its shadow one pixel down and right.
+void ShadowedText(const char *text, float x, float y, float scale)
+{
+    const Font *font = ScreenFont();
+    if (!font)
+        return;
+    CL_DrawTextPhysical(text, 0x7fffffff, font, x + 1.0f, y + 1.0f, scale, scale, kShadow, 0);
+    CL_DrawTextPhysical(text, 0x7fffffff, font, x, y, scale, scale, kWhite, 0);
+}
+
+void CentredText(int localClientNum, const char *text, float centreX, float y, float scale)
+{
+    const Font *font = ScreenFont();
+    if (!font)
+        return;
+    const float width = static_cast<float>(R_TextWidth(localClientNum, text, 0, font)) * scale;
+    ShadowedText(text, centreX - width * 0.5f, y, scale);
+}
+
+float FontScale(float size)
+{
+    const Font *font = ScreenFont();
+    const int height = font ? R_TextHeight(font) : 0;
+    return height > 0 ? size * 20.0f / static_cast<float>(height) : 1.0f;
+}
+
+const char *Localized(const char *reference)
+{
+    const char *text = SEH_StringEd_GetString(reference);
+    return text ? text : reference;
+}
+
+// "", ".", ".." or "..." by the time.
+const char *Dots(int time)
+{
+    static const char *const kDots[4] = {"", ".", "..", "..."};
+    return kDots[(time / kDotMsec) & 3];
+}
+
+// The target's position in the view: x up, y right, both -1..1 at the edges; false when behind.
+bool ProjectIntoView(const CgameGlobals *cg, const float *point, float *x, float *y)
+{
+    float d[3];
+    Vec3Sub(point, cg->refdef.vieworg, d);
+    const float forward = Vec3Dot(d, cg->refdef.viewaxis[0]);
+    if (forward < 0.0001f || !(cg->refdef.tanHalfFovX > 0.0f) || !(cg->refdef.tanHalfFovY > 0.0f))
+        return false;
+    *y = -Vec3Dot(d, cg->refdef.viewaxis[1]) / (forward * cg->refdef.tanHalfFovX);
+    *x = Vec3Dot(d, cg->refdef.viewaxis[2]) / (forward * cg->refdef.tanHalfFovY);
+    return std::fabs(*x) <= 1.25f && std::fabs(*y) <= 1.25f;
+}
+
+bool ClearLine(const CgameGlobals *cg, const float *point)
+{
+    TraceResults trace{};
+    CG_TracePointDefaultFilter(&trace, cg->refdef.vieworg, point, cg->predictedPlayerState.clientNum, kTraceContents,
+                               false, nullptr);
+    return trace.fraction >= 0.925f;
+}
+
+void DrawLauncherMarkers(int localClientNum, const CgameGlobals *cg, float *nearest, bool *anyLocked, bool *anyShown)
+{
+    const CgTarget *targets = CG_GetTargets(localClientNum);
+    if (!targets)
+        return;
+    for (int i = 0; i < MAX_TARGETS; ++i) {
+        const CgTarget &target = targets[i];
+        if (target.entityNum == CG_TARGET_ENTITY_NONE || !CG_IsEntityInNextSnap(localClientNum, target.entityNum))
+            continue;
+        const centity_t *cent = CG_GetEntity(localClientNum, target.entityNum);
+        float point[3];
+        Vec3Add(cent->pose.origin, target.offset, point);
+        float x, y;
+        if (!ProjectIntoView(cg, point, &x, &y))
+            continue;
+        const player_state_t &ps = cg->predictedPlayerState;
+        const bool locked = ps.weapLockFlags && ps.weapLockedEntnum == target.entityNum;
+        if (!locked && !ClearLine(cg, point))
+            continue;
+        const float px = ((y * 0.9f + 1.0f) * 0.5f - 0.075f) * 512.0f;
+        const float py = ((1.0f - x) * 0.5f - 0.075f) * 512.0f;
+        Picture(px, py, kLauncherMarker, kLauncherMarker, "mtl_q7_wpn_launch_fhj18_ui3d_background",
+                locked ? 0.5f : 0.0f, 0.5f, locked ? 0.65f : 0.15f, 0.65f);
+        const float distance = std::sqrt(Vec3DistanceSq(point, cg->refdef.vieworg));
+        if (*nearest < 0.0f || distance < *nearest)
+            *nearest = distance;
+        *anyLocked |= locked;
+        *anyShown = true;
+    }
+}
+
+// Each screen draws inside window 5.
+struct WindowScope {
+    WindowScope() : size(R_UI3D_GetWindowStack()->size) { R_UI3D_PushWindow(R_UI3D_GetWindowStack(), CG_WEAPON_SCREEN_WINDOW); }
+    ~WindowScope()
+    {
+        // A push onto a full stack is ignored: only what was pushed is popped.
+        if (R_UI3D_GetWindowStack()->size > size)
+            R_UI3D_PopWindow(R_UI3D_GetWindowStack());
+    }
+    int size;
+    WindowScope(const WindowScope &) = delete;
+    WindowScope &operator=(const WindowScope &) = delete;
+};
+
+// Window 5 over the whole texture (size 1) or switched off (0); nothing without the renderer's
+// UI texture (the dedicated server).
+void SetScreenWindow(float size)
+{
+    if (g_ui3dStatus.initialized)
+        R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, size, size);
+}
+
+} // namespace
+
+void CG_FormatLauncherRange(float nearestDistance, char *text, int size)
+{
+    if (nearestDistance < 0.0f || !std::isfinite(nearestDistance))
+        I_strlcpy(text, "----", size);
+    else
+        I_snprintf(text, size, "%04.0f", nearestDistance / 12.0f);
+}
+
+const char *CG_GetLauncherRangeText(int localClientNum)
+{
+    return ValidLocal(localClientNum) ? s_launcherRange[localClientNum] : "";
+}
+
+bool CG_DrawFhj18HUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponNameHas(ViewWeapon(cg), "fhj18"))
+        return false;
+    if (CG_IsEmpActive(localClientNum))
+        return true;
+    WindowScope window;
+    Picture(0.0f, 0.0f, 512.0f, 512.0f, "mtl_q7_wpn_launch_fhj18_ui3d_background");
+    const player_state_t &ps = cg->predictedPlayerState;
+    if (ps.weapLockFlags == kLockRequired)
+        CentredText(localClientNum, Localized("WEAPON_LOCKON_REQUIRED"), 256.0f, 96.0f, FontScale(1.5f));
+    const float scroll = -cg->refdefViewAngles[1] / 360.0f;
+    Picture(256.0f - 75.0f, 8.0f, 150.0f, 32.0f, "compass_map_default", scroll - 0.2f, 0.0f, scroll + 0.2f, 1.0f);
+    float nearest = -1.0f;
+    bool anyLocked = false;
+    bool anyShown = false;
+    DrawLauncherMarkers(localClientNum, cg, &nearest, &anyLocked, &anyShown);
+    if (anyLocked || anyShown)
+        Picture(400.0f, 400.0f, 64.0f, 64.0f, "mtl_q7_wpn_launch_fhj18_ui3d_background", anyLocked ? 0.8f : 0.65f,
+                0.8f, anyLocked ? 0.95f : 0.8f, 0.95f);
+    CG_FormatLauncherRange(nearest, s_launcherRange[localClientNum], CG_WEAPON_SCREEN_TEXT_SIZE);
+    ShadowedText(s_launcherRange[localClientNum], 410.0f, 171.0f, FontScale(1.0f));
+    return true;
+}
+
+bool CG_DrawRangefinderHUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponHas(cg, CG_ATTACHMENT_RANGEFINDER))
+        return false;
+    const CgRangefinder &finder = s_rangefinder[localClientNum];
+    WindowScope window;
+    Picture(0.0f, 0.0f, 512.0f, 512.0f, "mtl_q7_attach_optic_rangefinder_ui3d_background");
+    char text[CG_WEAPON_SCREEN_TEXT_SIZE];
+    const dvar_t *fallback = Dvar_FindByName("cg_rangeFinderDefaultDisplayStr");
+    if (finder.range < 0)
+        I_strlcpy(text, fallback ? Dvar_GetString(fallback) : "----", sizeof(text));
+    else
+        I_snprintf(text, sizeof(text), "%04d", finder.range > 9999 ? 9999 : finder.range);
+    CentredText(localClientNum, text, 256.0f, 400.0f, FontScale(2.0f));
+    if (finder.targetFound && CG_DvarBool("cg_rangeFinderDiamondIndicator", true)) {
+        const float size = CG_DvarFloat("cg_rangeFinderDiamondSize", 50.0f);
+        Picture(256.0f - size * 0.5f, 256.0f - size * 0.5f, size, size, "mtl_q7_attach_optic_rangefinder_ui3d_background");
+    }
+    const float indicator = CG_DvarFloat("cg_rangefinderIndicatorSize", 24.0f);
+    const float gap = CG_DvarFloat("cg_rangefinderIndicatorGap", 8.0f);
+    const bool lockColour = finder.locked && cg->time - finder.lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
+    const float t = lockColour ? 0.5f : 0.0f;
+    Picture(256.0f - gap - indicator, 256.0f - indicator * 0.5f, indicator, indicator,
+            "mtl_q7_attach_optic_rangefinder_ui3d_background", 0.0f, t, 0.5f, t + 0.5f);
+    Picture(256.0f + gap, 256.0f - indicator * 0.5f, indicator, indicator,
+            "mtl_q7_attach_optic_rangefinder_ui3d_background", 0.5f, t, 1.0f, t + 0.5f);
+    return true;
+}
+
+bool CG_DrawBallisticCpuHUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponHas(cg, CG_ATTACHMENT_SWAYREDUC))
+        return false;
+    if (CG_IsEmpActive(localClientNum))
+        return true;
+    WindowScope window;
+    Picture(0.0f, 0.0f, 128.0f, 64.0f, "mtl_q7_attach_bcpu_ui3d_background");
+    const int inches = s_rangefinder[localClientNum].range > 0 ? s_rangefinder[localClientNum].range * 12 : 0;
+    char text[CG_WEAPON_SCREEN_TEXT_SIZE];
+    if (inches == 0)
+        I_strlcpy(text, "----", sizeof(text));
+    else
+        I_snprintf(text, sizeof(text), "%04d", inches / 12 > 9999 ? 9999 : inches / 12);
+    ShadowedText(text, 8.0f, 24.0f, FontScale(1.0f));
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(ViewWeapon(cg));
+    if (variant && variant->szDisplayName)
+        ShadowedText(Localized(variant->szDisplayName), 8.0f, 48.0f, FontScale(0.5f));
+    // The view model's pitch: level shows the middle of the bar.
+    const float z = cg->refdefViewAngles[0] / 10.0f;
+    if (z < -1.0f)
+        Picture(120.0f, 58.0f - static_cast<float>(static_cast<int>(1.0f - (z + 1.0f) * 0.5f) * 13), 4.0f,
+                static_cast<float>(static_cast<int>(1.0f - (z + 1.0f) * 0.5f) * 13), "white");
+    else if (z > 1.0f)
+        Picture(120.0f, 69.0f, 4.0f, static_cast<float>(static_cast<int>(z) * 13), "white");
+    else
+        Picture(120.0f, 60.0f, 4.0f, 8.0f, "white");
+    return true;
+}
+
+void CG_SetMapLatLong(int localClientNum, float refX, float refY, float longitude, float latitude)
+{
+    if (ValidLocal(localClientNum))
+        s_mapLatLong[localClientNum] = {refX, refY, longitude, latitude};
+}
+
+void CG_TacticalInsertionLatLong(int localClientNum, float viewX, float viewY, float *latitude, float *longitude)
+{
+    const CgMapLatLong &ref = s_mapLatLong[ValidLocal(localClientNum) ? localClientNum : 0];
+    *latitude = (viewX - ref.refX) * kInchesToMetres / kMetresPerDegree + ref.latitude;
+    *longitude = ref.longitude -
+                 (viewY - ref.refY) * kInchesToMetres / (std::cos(*latitude * kDegToRad) * kMetresPerDegree);
+}
+
+void CG_FormatLatLong(float degrees, char positive, char negative, char *text, int size)
+{
+    I_snprintf(text, size, "%10.6f%c", std::fabs(degrees), degrees < 0.0f ? negative : positive);
+}
+
+bool CG_DrawTacticalInsertionHUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponNameHas(ViewWeapon(cg), "tactical_insertion"))
+        return false;
+    if (CG_IsEmpActive(localClientNum))
+        return true;
+    WindowScope window;
+    Picture(0.0f, 0.0f, 256.0f, 256.0f, "mtl_q7_wpn_tac_insert_screen_background");
+    float latitude, longitude;
+    CG_TacticalInsertionLatLong(localClientNum, cg->refdef.vieworg[0], cg->refdef.vieworg[1], &latitude, &longitude);
+    char text[CG_WEAPON_SCREEN_TEXT_SIZE];
+    const float scale = FontScale(2.0f);
+    CG_FormatLatLong(latitude, 'N', 'S', text, sizeof(text));
+    ShadowedText(text, 16.0f, 96.0f, scale);
+    CG_FormatLatLong(longitude, 'E', 'W', text, sizeof(text));
+    ShadowedText(text, 16.0f, 144.0f, scale);
+    const float scroll = cg->refdefViewAngles[1] / 180.0f;
+    Picture(0.0f, 200.0f, 256.0f, 32.0f, "mtl_q7_wpn_tac_insert_screen_background", scroll, 0.0f, scroll + 0.5f, 0.125f);
+    return true;
+}
+
+bool CG_DrawBriefcaseBombHUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponNameHas(ViewWeapon(cg), "briefcase_bomb"))
+        return false;
+    const player_state_t &ps = cg->predictedPlayerState;
+    const int self = ps.clientNum;
+    const int team = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].team : 0;
+    const objective_t *found = nullptr;
+    for (const objective_t &objective : cg->nextSnap->ps.objective) {
+        const bool forTeam = objective.teamNum == 0 || objective.teamNum == team;
+        if (objective.state == OBJST_ACTIVE && forTeam && (objective.gamemodeFlags & 3))
+            found = &objective;
+    }
+    if (!found)
+        return false;
+    WindowScope window;
+    Picture(0.0f, 64.0f, 256.0f, 64.0f, "mtl_q7_wpn_briefcase_bomb_progress_background");
+    const float p = static_cast<float>(found->progress) / 255.0f;
+    const float width = p <= 0.0f ? 0.0f : p >= 1.0f ? 256.0f : (1.0f - p) * 24.0f + 229.0f * p;
+    Picture(0.0f, 64.0f, width, 64.0f, "white");
+    char text[64];
+    I_snprintf(text, sizeof(text), "%s%s", Localized((found->gamemodeFlags & 2) ? "MP_DEFUSING" : "MP_PLANTING"),
+               Dots(cg->time));
+    CentredText(localClientNum, text, 128.0f, 32.0f, FontScale(1.0f));
+    return true;
+}
+
+bool CG_DrawPDAHackerHUD(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg || !WeaponNameHas(ViewWeapon(cg), "pda_hack"))
+        return false;
+    WindowScope window;
+    if (CG_IsEmpActive(localClientNum)) {
+        Picture(0.0f, 0.0f, 128.0f, 256.0f, "white");
+        return true;
+    }
+    Picture(0.0f, 0.0f, 128.0f, 256.0f, "mtl_q7_wpn_pda_ui3d_background");
+    // The hacking progress of the player has no source in this program: the screen searches.
+    char text[64];
+    I_snprintf(text, sizeof(text), "%s%s", Localized("MP_PDA_SEARCHING"), Dots(cg->time));
+    CentredText(localClientNum, text, 64.0f, 128.0f, FontScale(1.0f));
+    return true;
+}
+
+void CG_DrawWeaponDynamicTextures(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    bool drawn = false;
+    if (cg) {
+        // Each screen decides for itself; all are asked in order.
+        drawn |= CG_DrawFhj18HUD(localClientNum);
+        drawn |= CG_DrawRangefinderHUD(localClientNum);
+        drawn |= CG_DrawBallisticCpuHUD(localClientNum);
+        drawn |= CG_DrawTacticalInsertionHUD(localClientNum);
+        drawn |= CG_DrawBriefcaseBombHUD(localClientNum);
+        drawn |= CG_DrawPDAHackerHUD(localClientNum);
+    }
+    if (!drawn) {
+        SetScreenWindow(0.0f);
+        return;
+    }
+    SetScreenWindow(1.0f);
+    WindowScope window;
+    CL_DrawStretchPicPhysical(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, kWhite,
+                              Material_Register("ui3d_clear", 7, true, -1));
+}
+
+void CG_ResetRangefinder(int localClientNum)
+{
+    if (!ValidLocal(localClientNum))
+        return;
+    CgRangefinder &finder = s_rangefinder[localClientNum];
+    finder.range = -1;
+    finder.targetFound = false;
+    finder.checkVisibility = true;
+    finder.active = true;
+    finder.lastEnd[0] = finder.lastEnd[1] = finder.lastEnd[2] = 0.0f;
+}
+
+const CgRangefinder *CG_GetRangefinder(int localClientNum)
+{
+    return ValidLocal(localClientNum) ? &s_rangefinder[localClientNum] : nullptr;
+}
+
+void CG_UpdateRangefinder(int localClientNum)
+{
+    const CgameGlobals *cg = ScreenGlobals(localClientNum);
+    if (!cg)
+        return;
+    CgRangefinder &finder = s_rangefinder[localClientNum];
+    const player_state_t &ps = cg->predictedPlayerState;
+    if (!WeaponHas(cg, CG_ATTACHMENT_RANGEFINDER) || ps.fWeaponPosFrac != 1.0f) {
+        finder.locked = false;
+        return;
+    }
+    float end[3];
+    Vec3Mad(cg->refdef.vieworg, kRangefinderTrace, cg->refdef.viewaxis[0], end);
+    TraceResults trace{};
+    CG_TracePointDefaultFilter(&trace, cg->refdef.vieworg, end, ps.clientNum, kTraceContents, false, nullptr);
+    if (trace.fraction < 1.0f)
+        for (int i = 0; i < 3; ++i)
+            finder.lastEnd[i] = cg->refdef.vieworg[i] + (end[i] - cg->refdef.vieworg[i]) * trace.fraction;
+    finder.targetFound = false;
+    const int self = ps.clientNum;
+    const int localTeam = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].team : 0;
+    const int hit = trace.hitType == TRACE_HITTYPE_ENTITY ? trace.hitId : -1;
+    if (hit >= 0 && hit < CG_MAX_CLIENTS && localTeam != kTeamSpectator && cg->clientinfo[hit].infoValid) {
+        const cg_client_info_t &info = cg->clientinfo[hit];
+        const bool hidden = BG_HasPerk(info.perks, kPerkNoName);
+        finder.targetFound = (info.team != localTeam || localTeam == 0) && hit != self && !hidden;
+    }
+    const int range = static_cast<int>(std::sqrt(Vec3DistanceSq(cg->refdef.vieworg, finder.lastEnd)) / 12.0f);
+    if (range)
+        finder.range = range;
+    const int spotting = CG_DvarInt("cg_rangeFinderMinEnemySpottingDist", -1);
+    const bool locked = finder.targetFound && finder.range != -1 && (spotting < 0 || finder.range < spotting);
+    if (!locked) {
+        finder.locked = false;
+        return;
+    }
+    if (!finder.locked) {
+        finder.locked = true;
+        finder.lockStartTime = cg->time;
+    }
+    if (!CG_IsEmpActive(localClientNum) && cg->time - finder.lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0))
+        CG_PlaySoundAliasByName(localClientNum, self, cg->predictedPlayerState.origin, false, 0, 1.0f,
+                                "wpn_rangefinder_lock");
+}
+
+void CG_ClearWeaponScreens()
+{
+    std::memset(s_rangefinder, 0, sizeof(s_rangefinder));
+    std::memset(s_mapLatLong, 0, sizeof(s_mapLatLong));
+    std::memset(s_launcherRange, 0, sizeof(s_launcherRange));
+    for (int i = 0; i < MAX_LOCAL_CLIENTS; ++i)
+        CG_ResetRangefinder(i);
+}

@@ -1,0 +1,90 @@
+// End to end: the client game's frame runs over snapshots in which an enemy walks north while a
+// spy plane sweeps the map; frame by frame the compass records follow the enemy, the sweep pings
+// it once when its line passes, and the record projects where the enemy stands on the compass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
+#include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+
+namespace {
+
+constexpr int kEnemy = 3;
+constexpr int kFrameMsec = 50;
+constexpr int kFrames = 60;
+
+float EnemyX(int frame)
+{
+    return 100.0f + 10.0f * static_cast<float>(frame);
+}
+
+TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyPlane)
+{
+    CgHarness harness;
+    harness.SetSampleGameState();
+    harness.SetConfigString(1058, "0");
+    harness.SetConfigString(1059, "\"compass_map\" 1000 1000 -1000 -1000");
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        snapshot_t &s = feed.Add(1000 + kFrameMsec * frame);
+        s.ps.spyplaneTypeEnabled = 1;
+        feed.AddClient(s, 0, 1, 1);
+        feed.AddClient(s, kEnemy, 2, 2);
+        feed.AddEntity(s, 0, ET_PLAYER);
+        entity_state_t &enemy = feed.AddEntity(s, kEnemy, ET_PLAYER, EnemyX(frame));
+        enemy.lerp.pos.trBase[1] = 40.0f;
+    }
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    const CgHudGlobals *hud = CG_GetHudGlobals(0);
+    ASSERT_TRUE(cg && hud);
+    EXPECT_FLOAT_EQ(2000.0f, hud->compassMapWorldSize[0]);
+    int drawn = 0;
+    int pings = 0;
+    int lastPing = 0;
+    float lastSweep = 0.0f;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        feed.SetLatest(frame + 1);
+        if (!CG_DrawActiveFrame(0, 1000 + kFrameMsec * frame, 0, 0, 0, 1))
+            continue;
+        ++drawn;
+        const CompassRadarState *radar = CG_CompassGetRadarState(0);
+        if (drawn > 1) {
+            EXPECT_GT(radar->radarSweep, lastSweep) << "the sweep advances each frame " << frame;
+        }
+        lastSweep = radar->radarSweep;
+        const CompassActor *actor = CG_CompassGetActor(0, kEnemy);
+        const centity_t *cent = CG_GetEntity(0, kEnemy);
+        EXPECT_EQ(cg->time, actor->lastUpdate) << frame;
+        EXPECT_EQ(cent->pose.origin[0], actor->origin[0]) << frame;
+        EXPECT_EQ(40.0f, actor->origin[1]) << frame;
+        if (actor->pingTime != lastPing) {
+            ++pings;
+            lastPing = actor->pingTime;
+            EXPECT_EQ(cg->time, actor->pingTime);
+        }
+        // The record on the partial compass: north (+x) up, the y offset to the left.
+        const rectDef_s rect = {0.0f, 0.0f, 100.0f, 100.0f, 0, 0};
+        const float pos[3] = {actor->origin[0], actor->origin[1], 0.0f};
+        float projected[2];
+        CG_WorldPosToCompass(COMPASS_TYPE_PARTIAL, hud, &rect, hud->compassNorth, cg->refdef.vieworg, pos, projected,
+                             nullptr);
+        const float scale = 100.0f / 2500.0f;
+        EXPECT_NEAR(-(40.0f - cg->refdef.vieworg[1]) * scale, projected[0], 1e-3f) << frame;
+        EXPECT_NEAR(-(actor->origin[0] - cg->refdef.vieworg[0]) * scale, projected[1], 1e-3f) << frame;
+    }
+    EXPECT_GE(drawn, kFrames - 2);
+    // The line, 4 s a sweep, passes the enemy's track once within the three seconds.
+    EXPECT_EQ(1, pings);
+    // A teammate or the local player is never an enemy record.
+    EXPECT_EQ(0, CG_CompassGetActor(0, 0)->pingTime);
+    CG_CompassClearIcons();
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The vehicle HUD's target table, the weapon screens of window 5 and the target highlights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cgame/cg_configstrings.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_target_highlight.h"
+#include "compass_fixture.h"
+#include "gfx_d3d/rb_ui3d.h"
+
+namespace {
+
+class WeaponScreensTest : public CompassTest {
+protected:
+    void SetUp() override
+    {
+        CompassTest::SetUp();
+        if (!g_ui3dStatus.initialized) {
+            R_UI3D_Init(512, 512, 0, nullptr);
+            m_ownsUi3d = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_ownsUi3d)
+            R_UI3D_Shutdown();
+        CompassTest::TearDown();
+    }
+    bool m_ownsUi3d = false;
+};
+
+TEST_F(WeaponScreensTest, TargetStringsFillTheirRecordsAndAClearedStringOnlyEmptiesTheEntity)
+{
+    struct Case {
+        const char *text;
+        int entity;
+        float offset[3];
+        int material;
+        int offscreen;
+        int flags;
+    };
+    const Case cases[] = {
+        {"ent\\12", 12, {0, 0, 0}, -1, -1, 0},
+        {"ent\\7\\offs\\1 2 3\\mat\\4\\offmat\\5\\flags\\6", 7, {1, 2, 3}, 4, 5, 6},
+        // Values from the server the records cannot take.
+        {"ent\\1023", 1023, {0, 0, 0}, -1, -1, 0},
+        {"ent\\5000\\offs\\nan 1 1", 1023, {0, 0, 0}, -1, -1, 0},
+        {"ent\\-3\\offs\\1 2", 1023, {0, 0, 0}, -1, -1, 0},
+        {"mat\\2", 1023, {0, 0, 0}, 2, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SetConfigString(CS_VEHICLE_HUD + 3, c.text);
+        EXPECT_EQ(c.flags, CG_ParseTargetConfigString(0, CS_VEHICLE_HUD + 3)) << c.text;
+        const CgTarget &target = CG_GetTargets(0)[3];
+        EXPECT_EQ(c.entity, target.entityNum) << c.text;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.offset[i], target.offset[i]) << c.text;
+        EXPECT_EQ(c.material, target.materialIndex) << c.text;
+        EXPECT_EQ(c.offscreen, target.offscreenMaterialIndex) << c.text;
+    }
+    SetConfigString(CS_VEHICLE_HUD + 3, "ent\\9\\offs\\4 5 6\\mat\\8");
+    CG_ParseTargetConfigString(0, CS_VEHICLE_HUD + 3);
+    SetConfigString(CS_VEHICLE_HUD + 3, "");
+    CG_ParseAllTargetConfigStrings(0);
+    const CgTarget &cleared = CG_GetTargets(0)[3];
+    EXPECT_EQ(1023, cleared.entityNum);
+    EXPECT_EQ(5.0f, cleared.offset[1]);
+    EXPECT_EQ(8, cleared.materialIndex);
+    EXPECT_EQ("targetIndex doesn't index MAX_TARGETS\n\t32 not in [0, 32)",
+              DropError([] { CG_ParseTargetConfigString(0, CS_VEHICLE_HUD + 32); }));
+}
+
+TEST_F(WeaponScreensTest, AWeaponWithoutAScreenSwitchesWindowFiveOff)
+{
+    R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, 1.0f, 1.0f);
+    ASSERT_EQ(512, R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW)->width);
+    CG_DrawWeaponDynamicTextures(0);
+    const GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(CG_WEAPON_SCREEN_WINDOW);
+    EXPECT_EQ(0, window->width);
+    EXPECT_EQ(0, window->height);
+    EXPECT_TRUE(Draws().Draws().empty());
+    EXPECT_EQ(-1, R_UI3D_TopWindow(R_UI3D_GetWindowStack()));
+}
+
+TEST_F(WeaponScreensTest, LauncherRangeReadsDashesWithoutTargets)
+{
+    char text[CG_WEAPON_SCREEN_TEXT_SIZE];
+    struct Case {
+        float distance;
+        const char *text;
+    };
+    const Case cases[] = {{-1.0f, "----"}, {INFINITY, "----"}, {1200.0f, "0100"}, {6.0f, "0000"}};
+    for (const Case &c : cases) {
+        CG_FormatLauncherRange(c.distance, text, sizeof(text));
+        EXPECT_STREQ(c.text, text) << c.distance;
+    }
+}
+
+TEST_F(WeaponScreensTest, TacticalInsertionReadsTheReferenceAndMovesWithTheView)
+{
+    CG_SetMapLatLong(0, 1000.0f, 2000.0f, 13.4f, 52.5f);
+    float latitude, longitude;
+    CG_TacticalInsertionLatLong(0, 1000.0f, 2000.0f, &latitude, &longitude);
+    EXPECT_FLOAT_EQ(52.5f, latitude);
+    EXPECT_FLOAT_EQ(13.4f, longitude);
+    CG_TacticalInsertionLatLong(0, 2000.0f, 2000.0f, &latitude, &longitude);
+    EXPECT_NEAR(0.000229f, latitude - 52.5f, 0.000001f);
+    char text[CG_WEAPON_SCREEN_TEXT_SIZE];
+    CG_FormatLatLong(-1.5f, 'N', 'S', text, sizeof(text));
+    EXPECT_STREQ("  1.500000S", text);
+    CG_FormatLatLong(13.4f, 'E', 'W', text, sizeof(text));
+    EXPECT_STREQ(" 13.400000E", text);
+}
+
+TEST_F(WeaponScreensTest, ResetRangefinderHasNoRangeAndChecksVisibility)
+{
+    CG_ResetRangefinder(0);
+    const CgRangefinder *finder = CG_GetRangefinder(0);
+    EXPECT_EQ(-1, finder->range);
+    EXPECT_FALSE(finder->targetFound);
+    EXPECT_TRUE(finder->checkVisibility);
+    EXPECT_TRUE(finder->active);
+    // Without the rangefinder attachment the update only drops a lock.
+    CG_UpdateRangefinder(0);
+    EXPECT_FALSE(finder->locked);
+    EXPECT_EQ(-1, finder->range);
+}
+
+class HighlightTest : public CompassTest {
+protected:
+    void SetUp() override
+    {
+        CompassTest::SetUp();
+        Cg().refdef.fov_x = 90.0f;
+        Cg().predictedPlayerState.eFlags2 = static_cast<int32_t>(0x10000000u);
+        Cg().predictedPlayerState.viewlocked_entNum = 1023;
+    }
+};
+
+TEST_F(HighlightTest, SizeScalesWithDistanceAndFieldOfViewUpToTheCap)
+{
+    struct Case {
+        float distance;
+        float fov;
+        float size;
+    };
+    // 100 / distance x 2500 x 45 / fov, at most 90.
+    const Case cases[] = {{100.0f, 90.0f, 90.0f}, {2000.0f, 90.0f, 62.5f}, {2000.0f, 45.0f, 90.0f},
+                          {5000.0f, 90.0f, 25.0f}};
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(c.size, CG_HighlightSize(c.distance, c.fov)) << c.distance << " " << c.fov;
+}
+
+TEST_F(HighlightTest, EnemiesAreMarkedAboveTheirStanceOnlyThroughTheRemoteCamera)
+{
+    centity_t *enemy = PutPlayer(3, 2, 100.0f, 0.0f);
+    enemy->nextState.lerp.eFlags = 0x4;
+    PutPlayer(4, 1, 100.0f, 10.0f);
+    float colour[4] = {1, 0, 0, 1};
+    CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, 335, 0, colour, nullptr);
+    ASSERT_EQ(1u, Draws().Draws().size()) << "the teammate is not marked";
+    const RecordedDraw &draw = Draws().Draws()[0];
+    const ScreenPlacement *placement = ScrPlace_GetView(0);
+    const float distance = std::sqrt(100.0f * 100.0f + 25.0f * 25.0f);
+    const float size = CG_HighlightSize(distance, 90.0f);
+    EXPECT_FLOAT_EQ(placement->realToVirtualScale[0] * 0.5f * size, draw.w);
+    // Crouched: 25 units above the origin, so above the screen's centre line.
+    EXPECT_LT(draw.y + draw.h * 0.5f, 240.0f);
+
+    struct Gate {
+        const char *what;
+        int32_t eFlags2;
+        int32_t eFlags;
+    };
+    const Gate gates[] = {{"no remote camera", 0, 0}, {"a turret user", static_cast<int32_t>(0x10000000u), 0x100}};
+    for (const Gate &g : gates) {
+        Draws().Clear();
+        Cg().predictedPlayerState.eFlags2 = g.eFlags2;
+        Cg().predictedPlayerState.eFlags = g.eFlags;
+        CG_DrawEnemyHighlights(0, nullptr, colour);
+        EXPECT_TRUE(Draws().Draws().empty()) << g.what;
+    }
+}
+
+} // namespace
