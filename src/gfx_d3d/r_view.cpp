@@ -454,6 +454,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
+    // The spot-light effect may move the light the view's dynamic lights lead with.
+    Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
     SetupVisibleLights(viewInfo);
     R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
@@ -477,10 +479,12 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetShadowableLightTechTypes();
     R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
+    R_WaitForFXNonSpriteWorkerCmds();
     R_DpvsFinishSceneEnts(viewInfo);
     // The scene objects' camera surfaces are added by their jobs while the frame goes on.
     R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
     R_AddAllSceneEntSurfacesCamera(viewInfo, R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    R_WaitForFXUpdateWorkerCmds();
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
     R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());

@@ -10,6 +10,12 @@
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_hero_lights.h"
+#include "gfx_d3d/r_lightgrid_test_world.h"
+#include "gfx_d3d/r_model_lighting.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_skin_records.h"
+#include "support/engine_env.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/dvar.h"
@@ -151,6 +157,92 @@ TEST_F(SceneEntSurfaces, ASunPartitionTakesTheBrushesItSees)
     R_InitSceneDrawSurfStages();
     R_AddAllSceneEntSurfacesRangeSunShadow(1);
     EXPECT_EQ(Count(35), 0);
+}
+
+// Two scene models of one rigid surface each in a lit world whose model-lighting cache has one
+// slot left.
+class SceneModelJob : public EmitTest {
+protected:
+    LightGridTestWorld m_grid;
+    EmitTestMaterial m_lit{6, 0, 0x40, 8};
+    XModel m_model{};
+    XSurface m_surf{};
+    Material *m_materials[1] = {&m_lit.material};
+    GfxViewInfo m_viewInfo{};
+
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        m_lit.Register();
+        R_InitPointLightBasis();
+        rgp.world = &m_grid.world;
+        R_AllocModelLightingGlobal();
+        R_ResetModelLighting();
+        R_ResetSceneSurfs();
+        R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+        m_model.name = "job_model";
+        m_model.numsurfs = 1;
+        m_model.surfs = &m_surf;
+        m_model.surfMaterials = m_materials;
+        m_model.numLods = 1;
+        m_model.lodInfo[0].numsurfs = 1;
+        for (uint32_t i = 0; i < 2; ++i) {
+            GfxSceneModel &model = scene.sceneModel[i];
+            model = GfxSceneModel{};
+            model.model = &m_model;
+            model.entnum = static_cast<uint16_t>(gfxCfg.entnumNone);
+            model.radius = 8.0f;
+            model.scale = 1.0f;
+            model.placement.quat[3] = 1.0f;
+            model.placement.origin[0] = model.lightingOrigin[0] = float(i);
+            int start = 0;
+            uint8_t *at = R_ReserveSceneSurfs(64, &start);
+            ASSERT_NE(at, nullptr);
+            std::memset(at, 0, 64);
+            const int32_t rigid = -17;
+            std::memcpy(at, &rigid, 4);
+            model.info = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, 0, start / 4);
+            scene.sceneModelVisData[SCENE_VIEW_CAMERA][i] = 1;
+        }
+        scene.sceneModelCount = 2;
+    }
+    void TearDown() override
+    {
+        scene.sceneModelCount = 0;
+        for (uint32_t i = 0; i < 2; ++i)
+            scene.sceneModelVisData[SCENE_VIEW_CAMERA][i] = 0;
+        R_ResetModelLighting();
+        R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+        R_ResetSceneSurfs();
+        rgp.world = nullptr;
+        EmitTest::TearDown();
+    }
+};
+
+TEST_F(SceneModelJob, ARefusedLightingHandleDropsOnlyThatModelWithWarning5)
+{
+    const float far[3] = {1000.0f, 0.0f, 0.0f};
+    for (int i = 0; i < MODEL_LIGHTING_XMODEL_LIMIT - 1; ++i) {
+        uint16_t cached = 0;
+        GfxModelLightingInfo info{};
+        ASSERT_NE(R_GetXModelLightingHandle(far, 0.0f, 0, &cached, &info), 0) << i;
+    }
+    EnginePrintCapture prints;
+    NextWarningFrame();
+    R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    SceneEntSurfCmd cmd{};
+    cmd.begin = R_SceneEntSurfBegin();
+    cmd.end = R_SceneEntSurfEnd();
+    cmd.records = scene.sceneModel;
+    cmd.visCamera = scene.sceneModelVisData[SCENE_VIEW_CAMERA];
+    cmd.count = 2;
+    R_AddSceneModelSurfacesJob(&cmd);
+    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    ASSERT_EQ(Count(2), 1) << "the first model is drawn";
+    EXPECT_EQ(DrawSurf_Get(Surf(2, 0), DRAWSURF_OBJECT_ID), uint32_t(R_DrawInfoSurfId(scene.sceneModel[0].info)));
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][0], 1);
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][1], 0) << "the refused one is no longer seen";
+    EXPECT_EQ(prints.Count("model lighting handle alloc failed - not drawing model\n"), 1);
 }
 
 } // namespace
