@@ -59,6 +59,11 @@ bool DrawsWithTechnique(const Material *material, int technique)
 // The next key slot of a region; null with warning 18 when the region is full.
 GfxDrawSurf *TakeRegionSlot(const GfxSceneSurfRegions &regions, int region, const char *who)
 {
+    // A region without a stage (slot 8) has no room at all.
+    if (!regions.ends[region]) {
+        R_WarnOncePerFrame(R_WARN_MAX_SCENE_DRAWSURFS, who, region);
+        return nullptr;
+    }
     GfxDrawSurf *slot = regions.cursors[region].fetch_add(1);
     if (slot < regions.ends[region])
         return slot;
@@ -218,7 +223,7 @@ struct CameraEmit {
 int CameraRegion(const CameraEmit &emit, const Material *material)
 {
     int region = material->cameraRegion;
-    if (region >= GFX_SCENE_SURF_REGION_COUNT)
+    if (region >= GFX_SCENE_SURF_REGION_COUNT || region == GFX_SCENE_SURF_REGION_NO_STAGE)
         return -1;
     if (region == 0 && emit.regionSeven)
         region = GFX_SCENE_SURF_REGION_MOVED_LIT;
@@ -430,7 +435,8 @@ void R_AddBModelSurfacesCamera(uint16_t firstRefId, const GfxBrushModel *bmodel,
                material);
         int region = material->cameraRegion;
         // Effect materials belong to effects; a map's brush naming one draws nothing of it.
-        if (region >= GFX_SCENE_SURF_REGION_COUNT || region == CAMERA_REGION_EMISSIVE_FX)
+        if (region >= GFX_SCENE_SURF_REGION_COUNT || region == CAMERA_REGION_EMISSIVE_FX ||
+            region == GFX_SCENE_SURF_REGION_NO_STAGE)
             continue;
         if (!lit && region == 0)
             region = GFX_SCENE_SURF_REGION_UNLIT_LIT;

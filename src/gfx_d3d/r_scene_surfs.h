@@ -17,6 +17,7 @@ enum : int {
     GFX_SCENE_SURF_REGION_COUNT = 10,
     GFX_SCENE_SURF_REGION_UNLIT_LIT = 6,
     GFX_SCENE_SURF_REGION_MOVED_LIT = 7,
+    GFX_SCENE_SURF_REGION_NO_STAGE = 8,
     GFX_SCENE_SURF_REGION_SECOND = 9,
     // The 12-byte references of a brush's surfaces, counted in 4-byte words.
     GFX_BMODEL_SURF_REF_WORDS = 3,

@@ -84,9 +84,9 @@ TEST_F(AddDrawCallsTest, TheFrameCommandQueuesOneBatchPerPartOfEachLitListIntoIt
         EXPECT_EQ(c.queued, m_frame.Data()->viewCmdBufs[0].cmdBufs[c.slot].device != nullptr) << c.slot;
     }
     EXPECT_TRUE(R_DrawCallBatchesPending(&data)) << "the batches wait to be run";
-    // Each batch finishes its context into the slot's command list.
-    for (const auto &c : cases)
-        jqWait(&m_frame.Data()->viewCmdBufs[0].batches[c.slot], 0, 0);
+    // Each batch finishes its context into the slot's command list (the prepass's among them).
+    for (jqBatchGroup &group : m_frame.Data()->viewCmdBufs[0].batches)
+        jqWait(&group, 0, 0);
     EXPECT_FALSE(R_DrawCallBatchesPending(&data));
     for (const auto &c : cases)
         EXPECT_EQ(c.queued, dx.cmdBuf[0].list[c.slot] != nullptr) << c.slot;
@@ -136,6 +136,8 @@ TEST_F(AddDrawCallsTest, DepthPassesAreQueuedForTheSunsPartitionsTheSpotShadowsA
         for (jqBatchGroup &group : data->viewCmdBufs[0].batches)
             jqWait(&group, 0, 0);
         EXPECT_NE(dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS], nullptr);
+        // As the back end would: every list executed and its slot cleared.
+        R_ReleaseDrawCallContexts();
         for (uint8_t &pending : data->viewCmdBufs[0].pending)
             pending = 0;
     }

@@ -18,6 +18,7 @@
 #include "gfx_d3d/r_volume_test_world.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_scene.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"
@@ -330,13 +331,15 @@ TEST_F(RenderSceneEndToEnd, TheViewsLitListsAreRecordedByWorkersAndExecutedOnceE
             EXPECT_TRUE(data->viewCmdBufs[0].pending[pass.cmdBuf]) << pass.cmdBuf;
         }
         EXPECT_FALSE(data->viewCmdBufs[0].pending[CMDBUF_LIT]) << "an empty list queues nothing";
+        EXPECT_TRUE(data->viewCmdBufs[0].pending[CMDBUF_DEPTH_PREPASS]) << "the view's depth prepass";
         dx.context->StartRecording();
+        RB_DepthPrepass(data, view);
         for (const auto &pass : passes)
             RB_ExecuteOrDrawCmdBufs(data, view, pass.cmdBuf, 1, pass.draw, pass.list, "lit", pass.list, nullptr);
-        EXPECT_EQ(dx.context->RecordedCount("ExecuteCommandList"), 2);
-        for (const auto &pass : passes) {
-            EXPECT_EQ(dx.cmdBuf[0].list[pass.cmdBuf], nullptr) << "the slot is cleared";
-            EXPECT_FALSE(data->viewCmdBufs[0].pending[pass.cmdBuf]);
+        EXPECT_EQ(dx.context->RecordedCount("ExecuteCommandList"), 3);
+        for (int slot : {int(CMDBUF_LIT_BSP), int(CMDBUF_LIT_STATIC_MODEL), int(CMDBUF_DEPTH_PREPASS)}) {
+            EXPECT_EQ(dx.cmdBuf[0].list[slot], nullptr) << "the slot is cleared";
+            EXPECT_FALSE(data->viewCmdBufs[0].pending[slot]);
         }
         int count = 0;
         const D3D11NullCall *recorded = dx.context->Recorded(&count);

@@ -303,12 +303,14 @@ TEST_F(ModelSceneSurfaces, AFullRegionStopsTheModelWithWarning18)
 TEST_F(ModelSceneSurfaces, ShadowListsTakeTheCastersOfModelsThatCastShadows)
 {
     GfxDrawSurf out[4]{};
-    // The lit material casts; the decal does not.
+    // The lit material casts, the decal does not; the camera's region-10 material still casts.
     GfxDrawSurf *end = R_AddXModelSurfaces(Info(), &m_model, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4);
-    ASSERT_EQ(end - out, 1);
+    ASSERT_EQ(end - out, 2);
     EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_OBJECT_ID), uint32_t(m_start / 4));
     EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID));
     EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_PRIMARY_SORT_KEY), 8u);
+    EXPECT_EQ(DrawSurf_Get(out[1], DRAWSURF_OBJECT_ID), uint32_t((m_start + 132) / 4));
+    EXPECT_EQ(DrawSurf_Get(out[1], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID_SKINNED_PATH));
     m_model.flags |= XMODEL_FLAG_NO_SHADOW;
     EXPECT_EQ(R_AddXModelSurfaces(Info(), &m_model, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4), out);
 }
