@@ -498,8 +498,8 @@ void R_AddAllSceneEntSurfacesRangeSunShadow(int partition)
     }
     for (uint32_t i = 0; i < BrushCount(); ++i) {
         const GfxSceneBrush &brush = scene.sceneBrush[i];
-        if ((scene.sceneBrushVisData[view][i] & 1) && brush.bmodel &&
-            CasterLight(brush.primaryLightIndex, SUN_PRIMARY_LIGHT))
+        // A brush's surfaces carry their own primary lights: every seen brush casts.
+        if ((scene.sceneBrushVisData[view][i] & 1) && brush.bmodel)
             c.out = R_AddBModelSurfaces(brush.visState, brush.bmodel, TECHNIQUE_BUILD_SHADOWMAP, GFX_NO_LIGHT_INDEX,
                                         c.out, c.end);
     }

@@ -75,7 +75,6 @@ protected:
             brush = GfxSceneBrush{};
             brush.bmodel = &m_bmodel;
             brush.entnum = static_cast<uint16_t>(10 + i);
-            brush.primaryLightIndex = 255;
             int start = 0;
             uint8_t *at = R_ReserveSceneSurfs(24, &start);
             ASSERT_NE(at, nullptr);
@@ -152,11 +151,8 @@ TEST_F(SceneEntSurfaces, ASunPartitionTakesTheBrushesItSees)
     EXPECT_EQ(Count(31), 0) << "partition 0 sees no brush";
     ASSERT_EQ(Count(35), 2) << "partition 1 sees the second, both its surfaces cast";
     EXPECT_EQ(DrawSurf_Get(Surf(35, 0), DRAWSURF_OBJECT_ID), scene.sceneBrush[1].visState);
-    // A brush lit by another primary light than the sun casts nothing into the sun's maps.
-    scene.sceneBrush[1].primaryLightIndex = 3;
-    R_InitSceneDrawSurfStages();
-    R_AddAllSceneEntSurfacesRangeSunShadow(1);
-    EXPECT_EQ(Count(35), 0);
+    // The stage is sorted.
+    EXPECT_LT(Surf(35, 0), Surf(35, 1));
 }
 
 // Two scene models of one rigid surface each in a lit world whose model-lighting cache has one
