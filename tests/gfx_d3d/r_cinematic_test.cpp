@@ -287,11 +287,14 @@ TEST_F(CinematicBinkTest, ClosingAMovieWaitsForItsReadAheadOnTheStreamThread)
     HBINK bink = Play("streamed", {8, 8, 30, 30, 1, 0}, 0);
     ASSERT_NE(bink, nullptr);
     BinkNull_SetBuffered(bink, 0); // nothing buffered: the read-ahead keeps waiting for data
-    const int id = cinematicBinkGlob.readRequestId;
-    ASSERT_NE(id, -1);
+    // The read-ahead of the open may have ended before the buffer emptied; an update starts the
+    // next one once it has.
+    int id = -1;
     bool running = false;
     for (int waited = 0; waited < 2000 && !running; ++waited) {
-        running = Stream_GetStatus(id) == STREAM_STATUS_INPROGRESS;
+        R_Cinematic_Bink_Update(false);
+        id = cinematicBinkGlob.readRequestId;
+        running = id != -1 && Stream_GetStatus(id) == STREAM_STATUS_INPROGRESS;
         if (!running)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
