@@ -1,9 +1,9 @@
 // A BSP map's render world seen from inside: the world loads as gfx_world loads it, then one camera
 // frame from the first cell's centre walks its portals, culls the cells' trees (inline worker
 // commands), emits the visible world surfaces and static models into their stages and merges them
-// into the view's draw lists; the sun partitions' and the primary lights' spot-shadow emission run
-// over the same world; the view's fog, exposure and shadow switches then follow a move through the
-// world's volumes.
+// into the view's draw lists, the map's models drawn as scene brushes by the scene objects' jobs;
+// the sun partitions' and the primary lights' spot-shadow emission run over the same world; the
+// view's fog, exposure and shadow switches then follow a move through the world's volumes.
 #include "gfx_world_common.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -36,6 +37,10 @@ void RenderFrom(const GfxWorld *world)
     std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
     R_DpvsSetViewContext(0, SCENE_VIEW_CAMERA);
     R_ClearScene(0, false, false);
+    // The map's models as scene brushes: their surfaces go through the scene objects' jobs.
+    const float zero[3] = {};
+    for (int m = 0; m < world->modelCount && m < 8 && world->models; ++m)
+        R_AddBrushModelToScene(&world->models[m], zero, zero, 1 + m, 0);
     const GfxCell &cell = world->cells[0];
     refdef_t refdef{};
     refdef.width = 640;
@@ -91,6 +96,7 @@ void Fuzz_Init()
     jqSetBatchPoolSize(16384, 16);
     jqStart();
     R_SetMaxDrawSurfs(GFX_DRAWSURF_CAPACITY);
+    R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -1,8 +1,12 @@
 #include "gfx_d3d/r_add_draw_calls.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -86,6 +90,36 @@ void QueueList(GfxBackEndData *data, const GfxViewInfo *viewInfo, int view, cons
     }
 }
 
+// One depth pass of a view ("r_draw_depth"): a sun partition, a spot shadow or the pre-pass.
+void QueueDepth(GfxBackEndData *data, const GfxViewInfo *viewInfo, int view, int slot)
+{
+    if (!DeferredContext(view, slot))
+        return;
+    GfxViewCmdBufs &bufs = data->viewCmdBufs[view];
+    bufs.cmdBufs[slot] = {dx.cmdBuf[view].context[slot], &dx.cmdBuf[view].list[slot], static_cast<uint16_t>(view),
+                          static_cast<uint16_t>(slot)};
+    bufs.pending[slot] = 1;
+    const GfxDrawDepthCmd cmd = {data, bufs.cmdBufs, viewInfo, static_cast<uint8_t>(slot), {}};
+    Com_AddWorkerCmdEx(&r_draw_depthWorkerCmd, &cmd, &bufs.batches[slot], nullptr);
+}
+
+// The shadow maps of a view with sun shadows: each sun partition when the sun has a map, each
+// spot shadow of the frame.
+void QueueShadowMaps(GfxBackEndData *data, const GfxViewInfo *viewInfo, int view)
+{
+    if (!viewInfo->sunShadowActive)
+        return;
+    const uint32_t sun =
+        rgp.world ? rgp.world->sunPrimaryLightIndex : static_cast<uint32_t>(GFX_SHADOWABLE_LIGHT_COUNT);
+    if (sun < GFX_SHADOWABLE_LIGHT_COUNT && data->shadowableLightHasShadowMap[sun]) {
+        for (int p = 0; p < GFX_SUN_SHADOW_PARTITIONS; ++p)
+            QueueDepth(data, viewInfo, view, CMDBUF_SUN_SHADOW_0 + p);
+    }
+    const int spots = std::min(data->spotShadowCount, static_cast<int>(R_SPOTSHADOW_TILE_COUNT));
+    for (int i = 0; i < spots; ++i)
+        QueueDepth(data, viewInfo, view, CMDBUF_SPOT_SHADOW_0 + i);
+}
+
 } // namespace
 
 void R_AddViewInfoForDrawCalls(GfxViewInfo *viewInfo, GfxBackEndData *data, int viewInfoIndex)
@@ -129,8 +163,11 @@ void R_AddDrawCalls()
         const int view = entry.viewInfoIndex;
         if (view < 0 || view >= GFX_CMDBUF_VIEW_COUNT)
             continue;
-        for (const DrawCallBatch &batch : kBatches)
-            QueueList(entry.data, viewInfo, view, batch);
+        QueueShadowMaps(entry.data, viewInfo, view);
+        QueueList(entry.data, viewInfo, view, kBatches[0]);
+        QueueDepth(entry.data, viewInfo, view, CMDBUF_DEPTH_PREPASS);
+        for (size_t b = 1; b < std::size(kBatches); ++b)
+            QueueList(entry.data, viewInfo, view, kBatches[b]);
     }
 }
 

@@ -4,10 +4,6 @@
 // draw-list workers, each recording into its own deferred context for the back end to execute.
 #include "gfx_d3d/r_rendercmds.h"
 
-enum : int {
-    GFX_DRAW_CALL_CMDBUF_DEPTH_PREPASS = 32,
-};
-
 // Registers a finished view (at most GFX_MAX_CLIENT_VIEWS a frame).
 void R_AddViewInfoForDrawCalls(GfxViewInfo *viewInfo, GfxBackEndData *data, int viewInfoIndex);
 int R_GetDrawCallViewCount();

@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "gfx_d3d/r_workercmds_glue.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 
@@ -178,8 +179,8 @@ void R_SetupDrawLists(GfxViewInfo *viewInfo, GfxBackEndData *data)
 
 void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewInfo, const GfxViewParms *viewParms)
 {
-    // The effect draw workers fill the effect stages.
-    Com_WaitWorkerCmdsOfType(&fx_drawWorkerCmd);
+    // The effect draw workers and the marks' draw fill the effect stages.
+    R_WaitForFXDrawWorkerCmds();
     // The camera's lit effects and code meshes (decals and glass among them).
     SortStages(DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1);
     R_SetupDrawSurfListInfo(s_decalEmissiveSetups, static_cast<int>(std::size(s_decalEmissiveSetups)), viewInfo,

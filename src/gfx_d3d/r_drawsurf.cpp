@@ -774,11 +774,13 @@ void R_MergeAndEmitDrawSurfLists(int firstStage, int stageCount, GfxBackEndData 
 
 namespace {
 
-// The capacity each stage's emitter is built for; the scene entities' and effects' stages get
-// theirs with the code that fills them, and hold nothing until then.
+// The capacity each stage's emitter is built for (the scene objects' stages 2, 5, 6, 9, 11, 18,
+// 21, 23, 49, their sun stages 31 and 35 and the spot-shadow tiles 37 to 48 included); the
+// effects' stages get theirs with the code that fills them, and hold nothing until then.
 constexpr int s_stageCapacities[DRAW_SURF_TYPE_COUNT] = {
-    4608, 4608, 0, 3584, 3584, 0, 0, 512, 512, 0, 2048, 0, 0, 0, 0, 1024, 1024, 1024, 0, 1024, 1024, 0, 0, 0, 0,
-    0,    0,    0, 0,    4096, 4096, 0, 0, 8192, 8192, 0, 0, 0, 0, 0, 0,    0,    0, 0,    0,    0, 0, 0, 0, 0,
+    4608, 4608, 2048, 3584, 3584, 1024, 1024, 512,  512,  1024, 2048, 1024, 0,    0,    0,    1024, 1024,
+    1024, 1024, 1024, 1024, 1024, 0,    1024, 0,    0,    0,    0,    0,    4096, 4096, 1024, 0,    8192,
+    8192, 1024, 0,    1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024,
 };
 
 constexpr int StageStorageTotal()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_add_bsp.h"
+#include "gfx_d3d/r_add_sceneent.h"
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
@@ -153,6 +154,17 @@ void SetupVisibleLights(GfxViewInfo *viewInfo)
         }
     }
     R_SetSpotShadowLight(s_viewLights[slot], viewInfo, count);
+}
+
+// The shadow-casting scene objects of each spot shadow of a primary light.
+void AddSpotShadowEntities(const GfxViewInfo *viewInfo)
+{
+    const GfxBackEndData *data = frontEndDataOut;
+    for (int i = 0; i < data->spotShadowCount; ++i) {
+        const int light = data->spotShadows[i].shadowableLightIndex;
+        if (R_IsPrimaryLight(light))
+            R_AddAllSceneEntSurfacesSpotShadow(viewInfo, i, light);
+    }
 }
 
 void CopyViewport(const GfxViewport &from, int to[4])
@@ -445,6 +457,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     data->spotShadowLightIndex = -1;
     data->spotLightCount = 0;
     R_CopyPrimaryLightsToFrame();
+    // The spot-light effect may move the light the view's dynamic lights lead with.
+    Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
     SetupVisibleLights(viewInfo);
     R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
@@ -470,11 +484,21 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_QueueSunShadowSurfaces(viewInfo);
     R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
+    R_WaitForFXNonSpriteWorkerCmds();
     R_DpvsFinishSceneEnts(viewInfo);
+    // The scene objects' camera surfaces are added by their jobs while the frame goes on.
+    R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    R_AddAllSceneEntSurfacesCamera(viewInfo, R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    R_WaitForFXUpdateWorkerCmds();
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
+    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    if (viewInfo->sunShadowActive)
+        R_AddAllSceneEntSurfacesSunShadow();
+    // The sun partitions' lists are emitted once their world and entity stages are filled.
     R_FinishSunShadowSurfaces(viewInfo);
     R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
+    AddSpotShadowEntities(viewInfo);
     R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);

@@ -126,6 +126,11 @@ void R_WaitForFXUpdateWorkerCmds()
     Com_WaitWorkerCmdsOfType(&fx_post_updateWorkerCmd);
 }
 
+void R_WaitForFXDrawWorkerCmds()
+{
+    FX_WaitForFXDrawWorkers();
+}
+
 void R_WaitForFXNonSpriteWorkerCmds()
 {
     Com_WaitWorkerCmdsOfType(&fx_update_nonspriteWorkerCmd);

@@ -36,6 +36,8 @@ void R_ProcessCmd_FxDrawNonSprite(void *data);
 void R_DrawEffects(void *data);
 void R_WaitForFXUpdateWorkerCmds();
 void R_WaitForFXNonSpriteWorkerCmds();
+// The effect draw workers of the view and the marks' draw.
+void R_WaitForFXDrawWorkerCmds();
 
 void R_QueueDObjSkel(GfxSceneEntity *sceneEnt);
 void R_QueueDObjSkin(GfxSceneEntity *sceneEnt);

@@ -4,8 +4,10 @@
 
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/rb_backend_data.h"
@@ -82,9 +84,9 @@ TEST_F(AddDrawCallsTest, TheFrameCommandQueuesOneBatchPerPartOfEachLitListIntoIt
         EXPECT_EQ(c.queued, m_frame.Data()->viewCmdBufs[0].cmdBufs[c.slot].device != nullptr) << c.slot;
     }
     EXPECT_TRUE(R_DrawCallBatchesPending(&data)) << "the batches wait to be run";
-    // Each batch finishes its context into the slot's command list.
-    for (const auto &c : cases)
-        jqWait(&m_frame.Data()->viewCmdBufs[0].batches[c.slot], 0, 0);
+    // Each batch finishes its context into the slot's command list (the prepass's among them).
+    for (jqBatchGroup &group : m_frame.Data()->viewCmdBufs[0].batches)
+        jqWait(&group, 0, 0);
     EXPECT_FALSE(R_DrawCallBatchesPending(&data));
     for (const auto &c : cases)
         EXPECT_EQ(c.queued, dx.cmdBuf[0].list[c.slot] != nullptr) << c.slot;
@@ -100,6 +102,49 @@ TEST_F(AddDrawCallsTest, WithoutTheWorkerSettingNothingIsQueuedAndTheViewsAreDro
     EXPECT_FALSE(Pending(CMDBUF_LIT));
     GfxBackEndData *data = m_frame.Data();
     EXPECT_FALSE(R_DrawCallBatchesPending(&data));
+}
+
+TEST_F(AddDrawCallsTest, DepthPassesAreQueuedForTheSunsPartitionsTheSpotShadowsAndThePrepass)
+{
+    static GfxWorld world{};
+    world.sunPrimaryLightIndex = 1;
+    GfxWorld *savedWorld = rgp.world;
+    rgp.world = &world;
+    GfxBackEndData *data = m_frame.Data();
+    const struct {
+        bool sunShadowActive;
+        bool sunHasMap;
+        int spotShadows;
+        bool sun, spot0, spot1;
+    } cases[] = {
+        {true, true, 2, true, true, true},
+        {true, false, 1, false, true, false},
+        {false, true, 2, false, false, false},
+    };
+    for (const auto &c : cases) {
+        m_frame.View()->sunShadowActive = c.sunShadowActive;
+        data->shadowableLightHasShadowMap[1] = c.sunHasMap ? 1 : 0;
+        data->spotShadowCount = c.spotShadows;
+        R_AddViewInfoForDrawCalls(m_frame.View(), data, 0);
+        R_AddDrawCalls();
+        EXPECT_EQ(c.sun, Pending(CMDBUF_SUN_SHADOW_0));
+        EXPECT_EQ(c.sun, Pending(CMDBUF_SUN_SHADOW_0 + 1));
+        EXPECT_EQ(c.spot0, Pending(CMDBUF_SPOT_SHADOW_0));
+        EXPECT_EQ(c.spot1, Pending(CMDBUF_SPOT_SHADOW_0 + 1));
+        EXPECT_TRUE(Pending(CMDBUF_DEPTH_PREPASS)) << "the prepass of every view";
+        // Each finished depth pass leaves its command list; then the frame's slots start empty.
+        for (jqBatchGroup &group : data->viewCmdBufs[0].batches)
+            jqWait(&group, 0, 0);
+        EXPECT_NE(dx.cmdBuf[0].list[CMDBUF_DEPTH_PREPASS], nullptr);
+        // As the back end would: every list executed and its slot cleared.
+        R_ReleaseDrawCallContexts();
+        for (uint8_t &pending : data->viewCmdBufs[0].pending)
+            pending = 0;
+    }
+    data->spotShadowCount = 0;
+    data->shadowableLightHasShadowMap[1] = 0;
+    m_frame.View()->sunShadowActive = false;
+    rgp.world = savedWorld;
 }
 
 } // namespace

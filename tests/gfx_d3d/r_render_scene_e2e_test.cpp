@@ -20,6 +20,7 @@
 #include "gfx_d3d/r_volume_test_world.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_scene.h"
+#include "gfx_d3d/rb_shadow.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"
@@ -346,6 +347,7 @@ TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersA
         uint8_t brush;
         int lights;
         std::vector<uint8_t> bytes;
+        std::vector<GfxDrawSurf> brushKeys; // the brush's surfaces in the view's lists
     };
     auto run = [&](uint32_t processors) {
         Frame(processors);
@@ -355,6 +357,13 @@ TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersA
         r.brush = scene.sceneBrushVisData[0][0];
         r.lights = frontEndDataOut->viewInfo[0].visibleLightCount;
         r.bytes.assign(scene.dpvs.entVisData[0], scene.dpvs.entVisData[0] + 64);
+        for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
+            for (int i = 0; i < list.count; ++i) {
+                const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
+                if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == SF_BMODEL)
+                    r.brushKeys.push_back(key);
+            }
+        }
         return r;
     };
     const Result workers = run(0x7);
@@ -362,12 +371,15 @@ TEST_F(RenderSceneEndToEnd, LinkedEntitiesAreCulledByTheCellsTheyAreInOnWorkersA
     EXPECT_EQ(workers.model[1], 0);
     EXPECT_EQ(workers.brush, 1);
     EXPECT_EQ(workers.lights, 1); // the two omni lights merge
+    ASSERT_EQ(workers.brushKeys.size(), 1u) << "the brush's surface, added by its job";
+    EXPECT_EQ(DrawSurf_Get(workers.brushKeys[0], DRAWSURF_OBJECT_ID), scene.sceneBrush[0].visState);
     const Result inline_ = run(1);
     EXPECT_EQ(inline_.model[0], workers.model[0]);
     EXPECT_EQ(inline_.model[1], workers.model[1]);
     EXPECT_EQ(inline_.brush, workers.brush);
     EXPECT_EQ(inline_.lights, workers.lights);
     EXPECT_EQ(inline_.bytes, workers.bytes);
+    EXPECT_EQ(inline_.brushKeys, workers.brushKeys);
     R_DpvsUnlinkAllEntities(0);
     R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
     m_cells.world.dpvsPlanes.sceneEntCellBits = nullptr;
@@ -404,13 +416,15 @@ TEST_F(RenderSceneEndToEnd, TheViewsLitListsAreRecordedByWorkersAndExecutedOnceE
             EXPECT_TRUE(data->viewCmdBufs[0].pending[pass.cmdBuf]) << pass.cmdBuf;
         }
         EXPECT_FALSE(data->viewCmdBufs[0].pending[CMDBUF_LIT]) << "an empty list queues nothing";
+        EXPECT_TRUE(data->viewCmdBufs[0].pending[CMDBUF_DEPTH_PREPASS]) << "the view's depth prepass";
         dx.context->StartRecording();
+        RB_DepthPrepass(data, view);
         for (const auto &pass : passes)
             RB_ExecuteOrDrawCmdBufs(data, view, pass.cmdBuf, 1, pass.draw, pass.list, "lit", pass.list, nullptr);
-        EXPECT_EQ(dx.context->RecordedCount("ExecuteCommandList"), 2);
-        for (const auto &pass : passes) {
-            EXPECT_EQ(dx.cmdBuf[0].list[pass.cmdBuf], nullptr) << "the slot is cleared";
-            EXPECT_FALSE(data->viewCmdBufs[0].pending[pass.cmdBuf]);
+        EXPECT_EQ(dx.context->RecordedCount("ExecuteCommandList"), 3);
+        for (int slot : {int(CMDBUF_LIT_BSP), int(CMDBUF_LIT_STATIC_MODEL), int(CMDBUF_DEPTH_PREPASS)}) {
+            EXPECT_EQ(dx.cmdBuf[0].list[slot], nullptr) << "the slot is cleared";
+            EXPECT_FALSE(data->viewCmdBufs[0].pending[slot]);
         }
         int count = 0;
         const D3D11NullCall *recorded = dx.context->Recorded(&count);

@@ -12,7 +12,10 @@
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_model_skin.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_surfs.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_skin_records.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 
@@ -197,6 +200,162 @@ TEST_F(SceneSurfaces, TheLodTextFollowsItsMode)
         else
             EXPECT_STREQ(text, c.text) << c.mode;
     }
+}
+
+// A scene model of four surfaces (lit, lit, decal, never drawn) whose records are a rigid
+// piece, a hidden surface and two surfaces drawn through the skinned path.
+class ModelSceneSurfaces : public SceneSurfaces {
+protected:
+    XModel m_model{};
+    XSurface m_surfs[4]{};
+    Material *m_materials[4]{};
+    int m_start = 0;
+
+    void SetUp() override
+    {
+        SceneSurfaces::SetUp();
+        m_materials[0] = &m_lit.material;
+        m_materials[1] = &m_lit.material;
+        m_materials[2] = &m_decal.material;
+        m_materials[3] = &m_hidden.material;
+        m_model.name = "scene_surf_model";
+        m_model.numsurfs = 4;
+        m_model.surfs = m_surfs;
+        m_model.surfMaterials = m_materials;
+        m_model.numLods = 1;
+        m_model.lodInfo[0].numsurfs = 4;
+        Records({-17, -2, -1, -1});
+    }
+    // The records in order: -2 takes 4 bytes, the others 64.
+    void Records(const std::vector<int32_t> &offsets)
+    {
+        int bytes = 0;
+        for (int32_t o : offsets)
+            bytes += o == -2 ? 4 : 64;
+        uint8_t *at = R_ReserveSceneSurfs((bytes + 15) & ~15, &m_start);
+        ASSERT_NE(at, nullptr);
+        for (int32_t o : offsets) {
+            std::memset(at, 0, o == -2 ? 4 : 64);
+            std::memcpy(at, &o, 4);
+            at += o == -2 ? 4 : 64;
+        }
+    }
+    uint32_t Info() const { return R_MakeDrawInfo(DRAW_INFO_STATE_DONE, 0, m_start / 4); }
+    const GfxModelSkinnedSurface *Record(int byteOffset) const
+    {
+        return reinterpret_cast<const GfxModelSkinnedSurface *>(static_cast<const uint8_t *>(R_SceneSurfsBase()) +
+                                                                  m_start + byteOffset);
+    }
+    void AddCamera(bool lit, int flagsIndex = 0)
+    {
+        const float origin[3] = {};
+        R_AddXModelSurfacesCamera(Info(), &m_model, origin, flagsIndex, 7, 3, Cursors(), 2, 0, 1, lit);
+    }
+};
+
+TEST_F(ModelSceneSurfaces, ModelRecordsGiveTheirSurfaceTypesInTheirMaterialsRegions)
+{
+    const struct {
+        bool lit;
+        int litRegion;
+        uint32_t rigidType;
+    } cases[] = {{true, 0, SF_XMODEL_RIGID}, {false, GFX_SCENE_SURF_REGION_UNLIT_LIT, SF_XMODEL_RIGID + 1}};
+    for (const auto &c : cases) {
+        Regions(4);
+        AddCamera(c.lit);
+        ASSERT_EQ(Filled(c.litRegion), 1) << "the hidden record gives no key";
+        ASSERT_EQ(Filled(1), 1);
+        EXPECT_EQ(Filled(c.lit ? GFX_SCENE_SURF_REGION_UNLIT_LIT : 0), 0);
+        const GfxDrawSurf rigid = m_regionKeys[c.litRegion][0], decal = m_regionKeys[1][0];
+        EXPECT_EQ(DrawSurf_Get(rigid, DRAWSURF_SURF_TYPE), c.rigidType);
+        EXPECT_EQ(DrawSurf_Get(decal, DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID_SKINNED_PATH));
+        EXPECT_EQ(DrawSurf_Get(rigid, DRAWSURF_OBJECT_ID), uint32_t(m_start / 4));
+        EXPECT_EQ(DrawSurf_Get(decal, DRAWSURF_OBJECT_ID), uint32_t((m_start + 68) / 4));
+        EXPECT_EQ(DrawSurf_Get(rigid, DRAWSURF_PRIMARY_LIGHT_INDEX), 3u);
+        EXPECT_EQ(DrawSurf_Get(rigid, DRAWSURF_REFLECTION_PROBE_INDEX), 2u);
+        EXPECT_EQ(DrawSurf_Get(rigid, DRAWSURF_SPOT_LIGHT_MASK), 1u);
+    }
+    // Each drawn record carries the lighting handle the object had.
+    EXPECT_EQ(Record(0)->info.lightingHandle, 7);
+    EXPECT_EQ(Record(68)->info.lightingHandle, 7);
+}
+
+TEST_F(ModelSceneSurfaces, ModelsAreLeftOutWhileSceneModelsAreNotDrawn)
+{
+    Dvar_SetBool(r_drawSceneModels, false);
+    AddCamera(true);
+    GfxDrawSurf out[4]{};
+    EXPECT_EQ(R_AddXModelSurfaces(Info(), &m_model, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4), out);
+    Dvar_Reset(r_drawSceneModels, DVAR_SOURCE_INTERNAL);
+    for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+        EXPECT_EQ(Filled(r), 0) << r;
+}
+
+TEST_F(ModelSceneSurfaces, AFullRegionStopsTheModelWithWarning18)
+{
+    EnginePrintCapture prints;
+    Regions(0);
+    AddCamera(true);
+    EXPECT_EQ(Filled(1), 0) << "the decal comes after the full region";
+    EXPECT_EQ(prints.Count("Max scene drawsurfs exceed from R_AddXModelSurfacesCamera 0 - not drawing surface\n"), 1);
+}
+
+TEST_F(ModelSceneSurfaces, ShadowListsTakeTheCastersOfModelsThatCastShadows)
+{
+    GfxDrawSurf out[4]{};
+    // The lit material casts, the decal does not; the camera's region-10 material still casts.
+    GfxDrawSurf *end = R_AddXModelSurfaces(Info(), &m_model, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4);
+    ASSERT_EQ(end - out, 2);
+    EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_OBJECT_ID), uint32_t(m_start / 4));
+    EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID));
+    EXPECT_EQ(DrawSurf_Get(out[0], DRAWSURF_PRIMARY_SORT_KEY), 8u);
+    EXPECT_EQ(DrawSurf_Get(out[1], DRAWSURF_OBJECT_ID), uint32_t((m_start + 132) / 4));
+    EXPECT_EQ(DrawSurf_Get(out[1], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_RIGID_SKINNED_PATH));
+    m_model.flags |= XMODEL_FLAG_NO_SHADOW;
+    EXPECT_EQ(R_AddXModelSurfaces(Info(), &m_model, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4), out);
+}
+
+TEST_F(ModelSceneSurfaces, AnUnsoundRecordEndsTheWalkWithoutReadingPastIt)
+{
+    const struct {
+        std::vector<int32_t> records;
+        int keys;
+    } cases[] = {
+        {{-17, -300, -1, -1}, 1}, // an offset of -256 or below
+        {{-17, -2, 5, -1}, 1},    // a scene model's surface that is neither rigid nor the skinned path
+    };
+    for (const auto &c : cases) {
+        R_ResetSceneSurfs();
+        Records(c.records);
+        Regions(4);
+        EngineAssertCapture asserts;
+        AddCamera(true);
+        EXPECT_EQ(asserts.Count(), 1);
+        EXPECT_EQ(Filled(0) + Filled(1), c.keys);
+    }
+    // Records past what the frame reserved are never read.
+    R_ResetSceneSurfs();
+    int start = 0;
+    ASSERT_NE(R_ReserveSceneSurfs(16, &start), nullptr);
+    std::memcpy(static_cast<uint8_t *>(const_cast<void *>(R_SceneSurfsBase())) + start, "\xEF\xFF\xFF\xFF", 4);
+    m_start = start;
+    Regions(4);
+    AddCamera(true);
+    EXPECT_EQ(Filled(0) + Filled(1), 0);
+}
+
+TEST_F(ModelSceneSurfaces, ADrawFlagsRecordMovesLitSurfacesToRegionSevenAndItsShadowKeysDown)
+{
+    // A record asking for region 7, then one drawing the normal surface beside a replacement.
+    const GfxPlacement placement{{0, 0, 0, 1}, {0, 0, 0}};
+    R_AddXModelToScene(&m_model, &placement, 1.0f, GFX_DRAW_FLAG_REGION_SEVEN, nullptr, 0.0f);
+    ASSERT_EQ(scene.sceneModelCount.load(), 1u);
+    const int flagsIndex = scene.sceneModel[0].drawFlagsIndex;
+    ASSERT_GT(flagsIndex, 0);
+    AddCamera(true, flagsIndex);
+    EXPECT_EQ(Filled(0), 0);
+    EXPECT_EQ(Filled(GFX_SCENE_SURF_REGION_MOVED_LIT), 1);
+    EXPECT_EQ(Filled(1), 1) << "other regions stay";
 }
 
 } // namespace

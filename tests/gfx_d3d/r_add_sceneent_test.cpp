@@ -1,0 +1,244 @@
+// The scene objects' camera surfaces added by their jobs into the scene-object stages, counted
+// and sorted once the group is done; the lightmap-only choice; the shadow casters of a sun
+// partition.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx_d3d/r_add_sceneent.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_hero_lights.h"
+#include "gfx_d3d/r_lightgrid_test_world.h"
+#include "gfx_d3d/r_model_lighting.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_skin_records.h"
+#include "support/engine_env.h"
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_scene.h"
+#include "qcommon/dvar.h"
+#include "universal/com_workercmds.h"
+#include "zk/jobqueue/jobqueue.h"
+
+namespace {
+
+TEST(SceneEntJobs, TheLightmapOnlyFlagFollowsTheSettingTheViewAndTheSunViews)
+{
+    const uint8_t shadow0[2] = {0, 1};
+    const uint8_t shadow1[2] = {0, 0};
+    const struct {
+        uint8_t lightmapOnlyEnts;
+        uint8_t isExtraCam;
+        int index; // 0: seen by the camera only, 1: also by sun partition 0
+        bool allowsLit;
+    } cases[] = {
+        {0, 0, 0, true}, {1, 0, 0, false}, {1, 0, 1, true}, {1, 1, 0, true},
+    };
+    for (const auto &c : cases) {
+        SceneEntSurfCmd cmd{};
+        cmd.lightmapOnlyEnts = c.lightmapOnlyEnts;
+        cmd.isExtraCam = c.isExtraCam;
+        cmd.visShadow0 = shadow0;
+        cmd.visShadow1 = shadow1;
+        EXPECT_EQ(R_SceneEntAllowsLit(cmd, c.index), c.allowsLit)
+            << int(c.lightmapOnlyEnts) << int(c.isExtraCam) << c.index;
+    }
+}
+
+// Two scene brushes of a lit and a decal surface each, the second not seen by the camera.
+class SceneEntSurfaces : public EmitTest {
+protected:
+    EmitTestMaterial m_lit{6, 0, 0x40, 8};
+    EmitTestMaterial m_decal{8, 1, 0x40, 20};
+    MaterialTechniqueSet m_techniques{};
+    GfxSurface m_surfaces[2]{};
+    GfxBrushModel m_bmodel{};
+    GfxViewInfo m_viewInfo{};
+
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        for (EmitTestMaterial *m : {&m_lit, &m_decal}) {
+            m->Register();
+            m->material.techniqueSet = &m_techniques;
+        }
+        m_techniques.techniques[TECHNIQUE_BUILD_SHADOWMAP] = reinterpret_cast<MaterialTechnique *>(&m_techniques);
+        R_ResetSceneSurfs();
+        R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+        m_surfaces[0].material = &m_lit.material;
+        m_surfaces[1].material = &m_decal.material;
+        m_bmodel.surfaceCount = 2;
+        for (uint32_t i = 0; i < 2; ++i) {
+            GfxSceneBrush &brush = scene.sceneBrush[i];
+            brush = GfxSceneBrush{};
+            brush.bmodel = &m_bmodel;
+            brush.entnum = static_cast<uint16_t>(10 + i);
+            int start = 0;
+            uint8_t *at = R_ReserveSceneSurfs(24, &start);
+            ASSERT_NE(at, nullptr);
+            for (int s = 0; s < 2; ++s) {
+                const void *ref[3] = {nullptr, &m_surfaces[s], nullptr};
+                std::memcpy(at + 12 * s, ref, 12);
+            }
+            brush.visState = static_cast<uint16_t>(start / 4);
+            for (int v = 0; v < GFX_SCENE_BRUSH_VIS_ROWS; ++v)
+                scene.sceneBrushVisData[v][i] = 0;
+        }
+        scene.sceneBrushVisData[SCENE_VIEW_CAMERA][0] = 1;
+        scene.sceneBrushVisData[SCENE_VIEW_SUNSHADOW_1][1] = 1;
+        scene.sceneBrushCount = 2;
+        m_viewInfo.localClientNum = 0;
+    }
+    void TearDown() override
+    {
+        scene.sceneBrushCount = 0;
+        R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+        R_ResetSceneSurfs();
+        EmitTest::TearDown();
+    }
+    void RunCamera()
+    {
+        R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+        R_AddAllSceneEntSurfacesCamera(&m_viewInfo, R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+        R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    }
+    std::vector<GfxDrawSurf> Stage(int stage) const
+    {
+        return {g_sceneDrawSurfs.drawSurfs[stage], g_sceneDrawSurfs.drawSurfs[stage] + Count(stage)};
+    }
+};
+
+TEST_F(SceneEntSurfaces, TheBrushJobFillsTheStagesOfItsRegionsOnWorkersAndInline)
+{
+    std::vector<GfxDrawSurf> results[2];
+    for (uint32_t processors : {1u, 3u}) {
+        jqInit();
+        jqSetProcessorMask(processors);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        R_InitSceneDrawSurfStages();
+        RunCamera();
+        Com_WaitAllWorkerCmds();
+        jqStop();
+        // Region 0 is stage 2, region 1 stage 9; the unseen brush adds nothing.
+        ASSERT_EQ(Count(2), 1) << processors;
+        ASSERT_EQ(Count(9), 1) << processors;
+        EXPECT_EQ(DrawSurf_Get(Surf(2, 0), DRAWSURF_OBJECT_ID), scene.sceneBrush[0].visState);
+        EXPECT_EQ(DrawSurf_Get(Surf(2, 0), DRAWSURF_SURF_TYPE), uint32_t(SF_BMODEL));
+        results[processors == 1 ? 0 : 1] = {Surf(2, 0), Surf(9, 0)};
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(SceneEntSurfaces, WaitingCountsAndSortsWhatTheCursorsPassed)
+{
+    R_InitSceneDrawSurfStages();
+    R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    std::atomic<GfxDrawSurf *> *begin = R_SceneEntSurfBegin();
+    for (GfxDrawSurf key : {GfxDrawSurf(30), GfxDrawSurf(10), GfxDrawSurf(20)})
+        *begin[GFX_SCENE_SURF_REGION_SECOND].fetch_add(1) = key;
+    R_WaitSceneEntSurfaces(begin);
+    EXPECT_EQ(Stage(49), (std::vector<GfxDrawSurf>{10, 20, 30})) << "the second surfaces' stage";
+    EXPECT_EQ(Count(2), 0);
+}
+
+TEST_F(SceneEntSurfaces, ASunPartitionTakesTheBrushesItSees)
+{
+    R_InitSceneDrawSurfStages();
+    R_AddAllSceneEntSurfacesSunShadow();
+    EXPECT_EQ(Count(31), 0) << "partition 0 sees no brush";
+    ASSERT_EQ(Count(35), 2) << "partition 1 sees the second, both its surfaces cast";
+    EXPECT_EQ(DrawSurf_Get(Surf(35, 0), DRAWSURF_OBJECT_ID), scene.sceneBrush[1].visState);
+    // The stage is sorted.
+    EXPECT_LT(Surf(35, 0), Surf(35, 1));
+}
+
+// Two scene models of one rigid surface each in a lit world whose model-lighting cache has one
+// slot left.
+class SceneModelJob : public EmitTest {
+protected:
+    LightGridTestWorld m_grid;
+    EmitTestMaterial m_lit{6, 0, 0x40, 8};
+    XModel m_model{};
+    XSurface m_surf{};
+    Material *m_materials[1] = {&m_lit.material};
+    GfxViewInfo m_viewInfo{};
+
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        m_lit.Register();
+        R_InitPointLightBasis();
+        rgp.world = &m_grid.world;
+        R_AllocModelLightingGlobal();
+        R_ResetModelLighting();
+        R_ResetSceneSurfs();
+        R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+        m_model.name = "job_model";
+        m_model.numsurfs = 1;
+        m_model.surfs = &m_surf;
+        m_model.surfMaterials = m_materials;
+        m_model.numLods = 1;
+        m_model.lodInfo[0].numsurfs = 1;
+        for (uint32_t i = 0; i < 2; ++i) {
+            GfxSceneModel &model = scene.sceneModel[i];
+            model = GfxSceneModel{};
+            model.model = &m_model;
+            model.entnum = static_cast<uint16_t>(gfxCfg.entnumNone);
+            model.radius = 8.0f;
+            model.scale = 1.0f;
+            model.placement.quat[3] = 1.0f;
+            model.placement.origin[0] = model.lightingOrigin[0] = float(i);
+            int start = 0;
+            uint8_t *at = R_ReserveSceneSurfs(64, &start);
+            ASSERT_NE(at, nullptr);
+            std::memset(at, 0, 64);
+            const int32_t rigid = -17;
+            std::memcpy(at, &rigid, 4);
+            model.info = R_MakeDrawInfo(DRAW_INFO_STATE_DONE, 0, start / 4);
+            scene.sceneModelVisData[SCENE_VIEW_CAMERA][i] = 1;
+        }
+        scene.sceneModelCount = 2;
+    }
+    void TearDown() override
+    {
+        scene.sceneModelCount = 0;
+        for (uint32_t i = 0; i < 2; ++i)
+            scene.sceneModelVisData[SCENE_VIEW_CAMERA][i] = 0;
+        R_ResetModelLighting();
+        R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+        R_ResetSceneSurfs();
+        rgp.world = nullptr;
+        EmitTest::TearDown();
+    }
+};
+
+TEST_F(SceneModelJob, ARefusedLightingHandleDropsOnlyThatModelWithWarning5)
+{
+    const float far[3] = {1000.0f, 0.0f, 0.0f};
+    for (int i = 0; i < MODEL_LIGHTING_XMODEL_LIMIT - 1; ++i) {
+        uint16_t cached = 0;
+        GfxModelLightingInfo info{};
+        ASSERT_NE(R_GetXModelLightingHandle(far, 0.0f, 0, &cached, &info), 0) << i;
+    }
+    EnginePrintCapture prints;
+    NextWarningFrame();
+    R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+    SceneEntSurfCmd cmd{};
+    cmd.begin = R_SceneEntSurfBegin();
+    cmd.end = R_SceneEntSurfEnd();
+    cmd.records = scene.sceneModel;
+    cmd.visCamera = scene.sceneModelVisData[SCENE_VIEW_CAMERA];
+    cmd.count = 2;
+    R_AddSceneModelSurfacesJob(&cmd);
+    R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+    ASSERT_EQ(Count(2), 1) << "the first model is drawn";
+    EXPECT_EQ(DrawSurf_Get(Surf(2, 0), DRAWSURF_OBJECT_ID), uint32_t(R_DrawInfoSurfId(scene.sceneModel[0].info)));
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][0], 1);
+    EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][1], 0) << "the refused one is no longer seen";
+    EXPECT_EQ(prints.Count("model lighting handle alloc failed - not drawing model\n"), 1);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// A scene entity's surfaces from the records its skinning left: rigid and processor-skinned
+// keys in the camera regions of their materials, hidden surfaces skipped, and its shadow keys.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "gfx_d3d/r_dobj_fixture.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_model_pose.h"
+#include "gfx_d3d/r_model_skin.h"
+#include "gfx_d3d/r_scene_surfs.h"
+#include "gfx_d3d/r_skin_records.h"
+
+namespace {
+
+class DObjSceneSurfaces : public SkinDObjTest {
+protected:
+    EmitTestMaterial m_lit{6, 0, 0x40, 8};
+    EmitTestMaterial m_decal{8, 1, 0x00, 20};
+    MaterialTechniqueSet m_techniques{};
+    Material *m_materials[SKIN_FIXTURE_SURFS] = {&m_lit.material, &m_decal.material, &m_lit.material};
+    GfxDrawSurf m_keys[GFX_SCENE_SURF_REGION_COUNT][4]{};
+    std::atomic<GfxDrawSurf *> m_cursors[GFX_SCENE_SURF_REGION_COUNT];
+    GfxDrawSurf *m_ends[GFX_SCENE_SURF_REGION_COUNT]{};
+
+    void SetUp() override
+    {
+        SkinDObjTest::SetUp();
+        for (EmitTestMaterial *m : {&m_lit, &m_decal}) {
+            m->Register();
+            m->material.techniqueSet = &m_techniques;
+        }
+        m_techniques.techniques[TECHNIQUE_BUILD_SHADOWMAP] = reinterpret_cast<MaterialTechnique *>(&m_techniques);
+        model.Get()->surfMaterials = m_materials;
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r) {
+            m_cursors[r] = m_keys[r];
+            m_ends[r] = m_keys[r] + 4;
+        }
+    }
+    void TearDown() override
+    {
+        model.Get()->surfMaterials = nullptr;
+        SkinDObjTest::TearDown();
+    }
+    int Filled(int region) const { return static_cast<int>(m_cursors[region].load() - m_keys[region]); }
+};
+
+TEST_F(DObjSceneSurfaces, RecordsGiveRigidOrSkinnedKeysAndHiddenSurfacesNone)
+{
+    const struct {
+        bool fastFile;
+        uint32_t firstType; // the rigid surface's key; the blended one is always skinned
+    } cases[] = {{false, SF_XMODEL_SKINNED}, {true, SF_XMODEL_RIGID}};
+    for (const auto &c : cases) {
+        SetFastFile(c.fastFile);
+        FillSceneEntity(&sceneEnt);
+        R_ResetSceneSurfs();
+        uint32_t hide[DOBJ_PART_BITS_WORDS] = {};
+        DObjPartBitsSet(hide, SKIN_FIXTURE_HAND_BONE);
+        DObjSetHidePartBits(obj, hide);
+        ASSERT_TRUE(R_BoundAndSkinSceneEntity(&sceneEnt));
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+            m_cursors[r] = m_keys[r];
+        R_AddDObjSurfacesCamera(&sceneEnt, 9, 2, 4, {m_cursors, m_ends}, 2, true, false);
+        ASSERT_EQ(Filled(0), 1) << "the hand's surface is hidden";
+        ASSERT_EQ(Filled(1), 1);
+        EXPECT_EQ(DrawSurf_Get(m_keys[0][0], DRAWSURF_SURF_TYPE), c.firstType);
+        EXPECT_EQ(DrawSurf_Get(m_keys[1][0], DRAWSURF_SURF_TYPE), uint32_t(SF_XMODEL_SKINNED));
+        EXPECT_EQ(DrawSurf_Get(m_keys[0][0], DRAWSURF_SPOT_LIGHT_MASK), 2u);
+        EXPECT_EQ(DrawSurf_Get(m_keys[0][0], DRAWSURF_OBJECT_ID) * 4,
+                  uint32_t(static_cast<uint8_t *>(sceneEnt.cull.firstSurf) -
+                           static_cast<const uint8_t *>(R_SceneSurfsBase())));
+        const auto *record = static_cast<const GfxModelSkinnedSurface *>(sceneEnt.cull.firstSurf);
+        EXPECT_EQ(record->info.lightingHandle, 9);
+        // An unlit view moves the lit surface to region 6 and its type to the next one.
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+            m_cursors[r] = m_keys[r];
+        R_AddDObjSurfacesCamera(&sceneEnt, 9, 2, 4, {m_cursors, m_ends}, 2, false, false);
+        ASSERT_EQ(Filled(GFX_SCENE_SURF_REGION_UNLIT_LIT), 1);
+        EXPECT_EQ(DrawSurf_Get(m_keys[GFX_SCENE_SURF_REGION_UNLIT_LIT][0], DRAWSURF_SURF_TYPE), c.firstType + 1);
+        // The shadow list takes the casting material's surface alone.
+        GfxDrawSurf out[4]{};
+        GfxDrawSurf *end = R_AddDObjSurfaces(&sceneEnt, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4);
+        ASSERT_EQ(end - out, 1);
+        EXPECT_EQ(out[0] & 0xFFFFu, m_keys[0][0] & 0xFFFFu);
+    }
+}
+
+} // namespace
