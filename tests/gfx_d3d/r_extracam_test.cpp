@@ -14,22 +14,22 @@
 
 namespace {
 
-// The level's global settings: one asset for the process, its extra-camera word set per test.
+// The level's global settings: one asset for the process (the registry keeps its own copy of
+// the record), its extra-camera word set per test.
 XGlobals &LevelGlobals()
 {
-    static XGlobals globals{};
-    static bool linked = false;
-    if (!linked) {
+    XGlobals *found = DB_FindXAssetHeader(ASSET_TYPE_XGLOBALS, "xGlobalsSingleton", false, 0).xGlobals;
+    if (!found) {
+        static XGlobals globals{};
         XAssetEntry entry = {};
         entry.asset.type = ASSET_TYPE_XGLOBALS;
         entry.asset.header.xGlobals = &globals;
         globals.name = "xGlobalsSingleton";
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        DB_LinkXAssetEntry(&entry, 0);
+        found = DB_LinkXAssetEntry(&entry, 0)->asset.header.xGlobals;
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        linked = true;
     }
-    return globals;
+    return *found;
 }
 
 void SetLevelExtraCam(int32_t config)

@@ -40,6 +40,8 @@ protected:
         rgp.sortedMaterials[kMaterialIndex] = &m_material;
         GfxFrameMeshLimits limits = R_BuildFrameMeshLimits();
         limits.codeMeshes = 16;
+        limits.codeMeshIndices = 16 * GFX_CODE_MESH_INDEX_LIMIT;
+        limits.codeMeshVerts = 16 * GFX_CODE_MESH_VERT_LIMIT;
         R_SetFrameMeshLimits(limits);
         m_stage.assign(65, 0);
         g_sceneDrawSurfs.drawSurfs[GFX_ROPE_DEFAULT_REGION] = m_stage.data();
@@ -223,6 +225,7 @@ TEST_F(RopeRender, AFailedReservationStopsTheFramesRemainingRopes)
     // Room for one ribbon of 4 segments (10 vertices) and a little more.
     GfxFrameMeshLimits limits = R_BuildFrameMeshLimits();
     limits.codeMeshes = 16;
+    limits.codeMeshIndices = 16 * GFX_CODE_MESH_INDEX_LIMIT;
     limits.codeMeshVerts = 15;
     R_SetFrameMeshLimits(limits);
     EnginePrintCapture prints;
