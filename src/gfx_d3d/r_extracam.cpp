@@ -136,7 +136,7 @@ void R_SetExtraCamRenderTarget(const GfxExtraCamParms *extraCamParms, GfxViewInf
         break;
     case R_EXTRACAM_RENDER_QUARTER:
         ASSERT(extraCamParms->cameraIndex < R_EXTRACAM_QUARTER_VIEWS);
-        SetTargets(viewInfo, R_RENDERTARGET_MISSILE_CAM_MULTI_0 + extraCamParms->cameraIndex % R_EXTRACAM_QUARTER_VIEWS);
+        SetTargets(viewInfo, int(R_RENDERTARGET_MISSILE_CAM_MULTI_0) + extraCamParms->cameraIndex % R_EXTRACAM_QUARTER_VIEWS);
         break;
     default:
         ASSERT_MSG(false, "((0))\n\t(extraCamParms->renderMode) = %i", int(extraCamParms->renderMode));

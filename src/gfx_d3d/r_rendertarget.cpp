@@ -240,7 +240,8 @@ void R_InitMissileCamRenderTargets(int width, int height, int multiWidth, int mu
 void R_ShutdownMissileCamRenderTargets()
 {
     gfxMissileCam.enabled = false;
-    for (int id = R_RENDERTARGET_MISSILE_CAM; id < R_RENDERTARGET_MISSILE_CAM_MULTI_0 + MISSILE_CAM_MULTI_COUNT; ++id)
+    const int end = int(R_RENDERTARGET_MISSILE_CAM_MULTI_0) + int(MISSILE_CAM_MULTI_COUNT);
+    for (int id = R_RENDERTARGET_MISSILE_CAM; id < end; ++id)
         R_ReleaseRenderTarget(id);
 }
 

@@ -3,7 +3,7 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_rope_render.h"
 
-static_assert(R_MAX_ROPES_PER_FRAME == GFX_MAX_ROPES);
+static_assert(int(R_MAX_ROPES_PER_FRAME) == int(GFX_MAX_ROPES));
 
 bool R_CullSegmentByFrustum(int localClientNum, const vec3_t start, const vec3_t end, float margin)
 {
