@@ -206,9 +206,13 @@ uint32_t R_CullRope(const float mins[3], const float maxs[3], int localClientNum
     if (localClientNum < 0 || localClientNum >= GFX_MAX_CLIENT_VIEWS_DPVS)
         return 0;
     uint32_t bits = 0;
-    for (int view = 0; view < SCENE_VIEW_COUNT; ++view)
+    for (int view = 0; view < SCENE_VIEW_COUNT; ++view) {
+        // A view never set up (a server without a scene) has no planes and holds nothing.
+        if (!dpvsGlob.views[localClientNum][view].frustumPlaneCount)
+            continue;
         if (!R_DpvsBoxCulledInView(mins, maxs, localClientNum, view))
             bits |= 1u << view;
+    }
     return bits;
 }
 

@@ -58,7 +58,8 @@ void R_ResetRopes();
 // Appends a copy of the rope; false (silently) once 96 are listed or for a rope without points,
 // with a segment count outside 1..GFX_ROPE_MAX_SEGMENTS or without a material.
 bool R_AddRope(const GfxRope *rope);
-// Bit v is set when the box passes the culling of scene view v of the local client's view.
+// Bit v is set when the box passes the culling of scene view v of the local client's view (a
+// view without planes, never set up, holds nothing).
 uint32_t R_CullRope(const float mins[3], const float maxs[3], int localClientNum);
 // The world's rope data: the world record carries none, so null.
 const void *R_GetWorldRopes();
