@@ -33,6 +33,9 @@ struct refdef_t {
     int localClientNum;
     float lodScaleRigid;
     float lodScaleSkinned;
+    // The extra cameras that also count as views for level of detail: their origins and a bit each.
+    float extraCamOrigins[4][3];
+    uint32_t extraCamMask;
     // The view-model projections: tangents of the first and second sets (0: keep the view's),
     // and the second set's zoom of the view's projection when it has no tangents (0: none).
     float viewModelTanHalfFov[2][2];

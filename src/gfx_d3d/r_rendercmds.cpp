@@ -16,6 +16,7 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_model_lighting.h"
+#include "gfx_d3d/r_rendertarget.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_workercmds.h"
@@ -172,6 +173,7 @@ void R_BeginFrame()
         R_SetOutdoorFeatherConstant(Dvar_GetFloat(r_outdoorFeather));
     R_ApplyPolygonOffsetBias();
     R_CheckDrawMethodDvars();
+    R_UpdateShadowMapRenderTargets();
     R_CacheFrameDrawSwitches();
     // New or replaced materials change the sorted indices the world surface keys carry.
     if (rgp.world && rg.needSortMaterials) {

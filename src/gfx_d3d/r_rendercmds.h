@@ -154,6 +154,10 @@ struct GfxViewInfo {
     // post effects read.
     GfxCmdBufInput input;
     GfxPostFxInfo postFxInfo;
+    // Two words for the back end, and the targets the view draws into and resolves to.
+    int backEndWords[2];
+    uint8_t renderTargetId;
+    uint8_t resolveTargetId;
 };
 
 enum : int {

@@ -1,8 +1,10 @@
 #include "gfx_d3d/r_services_config.h"
 
+#include "gfx_d3d/r_extracam.h"
+
 void R_ShutdownExtraCam()
 {
-    // The dedicated server's null device holds no UI camera state.
+    R_ExtraCamShutdown();
 }
 
 void R_Ui3dShutdown()

@@ -1,7 +1,9 @@
 #include "gfx_d3d/r_services_stream.h"
 
+#include "gfx_d3d/r_extracam.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
+#include "universal/physicalmemory.h"
 #include "xanim/xmodel.h"
 
 static void *Hunk_AllocXModelPrecache(int size)
@@ -29,5 +31,7 @@ void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags)
 
 void R_InitExtraCam(bool uiZoneLoaded)
 {
-    (void)uiZoneLoaded;
+    // The menus' zone has no level and so no extra camera.
+    if (!uiZoneLoaded)
+        R_ExtraCamInit(PHYS_ALLOC_LOW);
 }

@@ -10,6 +10,6 @@ struct XModel;
 // The model of that name through the model precache with the renderer's hunk allocators.
 XModel *R_RegisterModel(const char *name);
 
-// The UI-in-texture renderer and the front end's UI state.
+// The UI-in-texture renderer, and the extra camera of the level (none in the menus' zone).
 void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags);
 void R_InitExtraCam(bool uiZoneLoaded);

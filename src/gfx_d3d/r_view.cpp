@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_fog.h"
@@ -270,6 +271,9 @@ void R_SetSceneParms(const refdef_t *refdef, GfxSceneParms *sceneParms)
 void R_SetLodParms(const refdef_t *refdef, GfxLodParms *lodParms)
 {
     Vec3Copy(Dvar_GetBool(r_lockPvsInCode) ? s_lockedViewParms.origin : refdef->vieworg, lodParms->origin);
+    static_assert(sizeof(lodParms->extraCamOrigins) == sizeof(refdef->extraCamOrigins));
+    std::memcpy(lodParms->extraCamOrigins, refdef->extraCamOrigins, sizeof(lodParms->extraCamOrigins));
+    lodParms->extraCamMask = refdef->extraCamMask;
     for (int set = 0; set < 2; ++set) {
         const float f = refdef->lodTanHalfFov[set] * LOD_FOV_SCALE;
         GfxLodRampSet &ramp = lodParms->ramp[set];
@@ -430,7 +434,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
 }
 
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
-                               const GfxViewParms *, const refdef_t *refdef)
+                               const GfxViewParms *, const refdef_t *refdef, const GfxExtraCamParms *extraCamParms)
 {
     R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
@@ -443,13 +447,15 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     viewInfo->sceneFloatTime = scene.def.floatTime;
     viewInfo->isRenderingFullScreen = sceneParms->isFullScreen;
     viewInfo->isCameraCut = sceneParms->isCameraCut;
-    viewInfo->isExtraCam = false;
+    viewInfo->isExtraCam = extraCamParms && extraCamParms->renderMode;
     viewInfo->sunShadowActive = R_ViewWantsSunShadow(viewInfo);
     CopyViewport(sceneParms->sceneViewport, viewInfo->sceneViewport);
     CopyViewport(sceneParms->displayViewport, viewInfo->displayViewport);
     R_SetupViewModelViewParms(refdef, viewParmsDraw, viewInfo->viewModelParms);
     R_SetupViewShaderInputs(viewInfo, sceneParms, refdef);
     R_SetWindShaderConstants(&viewInfo->input);
+    R_SetExtraCamRenderTarget(extraCamParms, viewInfo);
+    R_SetExtraCamShaderInputs(viewInfo);
     GfxBackEndData *data = frontEndDataOut;
     std::memset(data->shadowableLightIsVisible, 0, sizeof(data->shadowableLightIsVisible));
     std::memset(data->shadowableLightHasShadowMap, 0, sizeof(data->shadowableLightHasShadowMap));
@@ -459,7 +465,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_CopyPrimaryLightsToFrame();
     // The spot-light effect may move the light the view's dynamic lights lead with.
     Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
-    SetupVisibleLights(viewInfo);
+    // An extra camera sees no dynamic lights.
+    if (!viewInfo->isExtraCam)
+        SetupVisibleLights(viewInfo);
+    else
+        viewInfo->visibleLightCount = 0;
     R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
@@ -479,7 +489,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible.
-    R_ChooseShadowedLights(viewInfo);
+    if (!viewInfo->isExtraCam)
+        R_ChooseShadowedLights(viewInfo);
     R_SetShadowableLightTechTypes();
     R_QueueSunShadowSurfaces(viewInfo);
     R_DrawViewLightDebug(viewInfo);

@@ -7,6 +7,8 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_state.h" // GfxViewport
 
+struct GfxExtraCamParms;
+
 // The scene parameters of one view, built on the stack by R_RenderScene.
 struct GfxSceneParms {
     int localClientNum;
@@ -67,8 +69,10 @@ void R_SetupViewProjection(GfxViewParms *parms);
 void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow);
 GfxViewInfo *R_AllocViewInfo();
 void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
+// extraCamParms: null for a normal view.
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
-                               const GfxViewParms *viewParmsDpvs, const refdef_t *refdef);
+                               const GfxViewParms *viewParmsDpvs, const refdef_t *refdef,
+                               const GfxExtraCamParms *extraCamParms = nullptr);
 
 // The shadowable-light visibility the world-surface workers gathered, kept per view slot: a
 // flush (a world load) makes the next view wait for its workers before choosing shadows.

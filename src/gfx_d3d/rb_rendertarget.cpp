@@ -136,7 +136,8 @@ static_assert(sizeof(kRenderTargetNames) / sizeof(kRenderTargetNames[0]) == R_RE
 
 const char *R_RenderTargetName(int id)
 {
-    return ValidTarget(id) ? kRenderTargetNames[id] : "";
+    const int index = id & 0xFF;
+    return ValidTarget(index) ? kRenderTargetNames[index] : "";
 }
 
 bool R_SetRenderTargetSize(GfxCmdBufSourceState *source, int newTargetId)

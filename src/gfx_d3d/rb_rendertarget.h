@@ -26,6 +26,8 @@ enum GfxRenderTargetId : uint8_t {
     R_RENDERTARGET_UI3D,
     R_RENDERTARGET_UI3D_PING_PONG,
     R_RENDERTARGET_MISSILE_CAM,
+    R_RENDERTARGET_FLOAT_Z_MISSILE_CAM,
+    R_RENDERTARGET_MISSILE_CAM_MULTI_0,
     R_RENDERTARGET_COMPOSITE = 25,
     R_RENDERTARGET_COUNT = 72,
 };
@@ -50,7 +52,7 @@ enum : int {
 
 extern GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
 
-// The target's R_RENDERTARGET_ name; "" past the table.
+// The R_RENDERTARGET_ name of the id's low 8 bits; "" past the table.
 const char *R_RenderTargetName(int id);
 
 // Each returns false (changing nothing) for a target id past the table or a target without a size.

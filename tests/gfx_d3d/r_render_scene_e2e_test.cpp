@@ -13,6 +13,8 @@
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
+#include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_smodel_settings.h"
 #include "gfx_d3d/r_test_support.h"
@@ -154,6 +156,8 @@ protected:
         R_SetupVisibilityEarly(vp, 65, m_wantSunShadow);
         R_RenderScene(&refdef, vp, vp);
         m_lastRefdef = refdef;
+        if (m_afterMainView)
+            m_afterMainView(refdef);
     }
 
     // A list as its keys without payload positions, each followed by its runs' indices.
@@ -179,6 +183,7 @@ protected:
     std::function<void()> m_addToScene;
     bool m_wantSunShadow = false;
     std::function<void(refdef_t *)> m_editRefdef;
+    std::function<void(const refdef_t &)> m_afterMainView;
     refdef_t m_lastRefdef{};
 };
 
@@ -486,6 +491,33 @@ TEST_F(RenderSceneEndToEnd, AViewInTheVolumeWorldCarriesItsFogExposureAndConstan
                                r_fogOpacity, r_fogSunColor, r_fogSunOpacity, r_fogSunPitch, r_fogSunYaw,
                                r_fogSunInner, r_fogSunOuter})
         Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+}
+
+TEST_F(RenderSceneEndToEnd, AnExtraCameraViewOfTheSameWorldGetsItsOwnDrawLists)
+{
+    m_afterMainView = [](const refdef_t &main) {
+        const GfxExtraCamParms parms{0, R_EXTRACAM_RENDER_FULL};
+        R_RenderExtraCamScene(&main, &parms);
+    };
+    Frame(0x7);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    const GfxViewInfo &main = frontEndDataOut->viewInfo[0];
+    const GfxViewInfo &extra = frontEndDataOut->viewInfo[1];
+    EXPECT_FALSE(main.isExtraCam);
+    EXPECT_EQ(main.renderTargetId, R_RENDERTARGET_SCENE);
+    EXPECT_TRUE(extra.isExtraCam);
+    EXPECT_EQ(extra.renderTargetId, R_RENDERTARGET_MISSILE_CAM);
+    EXPECT_EQ(extra.input.consts[CONST_SRC_CODE_EXTRA_CAM_PARAM][0], 1.0f);
+    EXPECT_FALSE(extra.sunShadowActive);
+    EXPECT_EQ(extra.visibleLightCount, 0);
+    // The same surfaces and models through the portal, in lists of the extra view's own.
+    const auto world = Decode(extra.drawList[0]);
+    const auto models = Decode(extra.drawList[1]);
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_GE(extra.drawList[0].start, main.drawList[0].start + main.drawList[0].count);
+    EXPECT_EQ(extra.drawList[0].viewInfo, &extra);
 }
 
 } // namespace

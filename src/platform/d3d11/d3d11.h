@@ -153,6 +153,15 @@ struct D3D11_RENDER_TARGET_VIEW_DESC {
     D3D11_RTV_DIMENSION ViewDimension;
 };
 
+enum D3D11_DSV_DIMENSION : uint32_t {
+    D3D11_DSV_DIMENSION_TEXTURE2D = 3,
+};
+
+struct D3D11_DEPTH_STENCIL_VIEW_DESC {
+    DXGI_FORMAT Format;
+    D3D11_DSV_DIMENSION ViewDimension;
+};
+
 struct D3D11_BOX {
     uint32_t left;
     uint32_t top;

@@ -1,0 +1,50 @@
+#pragma once
+// Making render targets: a program image with a colour view, a depth-stencil view or both, put
+// into its entry of gfxRenderTargets, and the targets re-created while the renderer runs (the sun
+// and spot shadow maps, the missile camera and the UI-in-texture targets).
+#include <cstdint>
+
+#include "gfx_d3d/rb_rendertarget.h"
+
+enum GfxRenderTargetKind : int {
+    R_RENDERTARGET_KIND_DEPTH = 0,        // a depth-stencil view on the image only
+    R_RENDERTARGET_KIND_COLOR_DEPTH = 1,  // colour on the image plus a depth texture of its own
+    R_RENDERTARGET_KIND_COLOR_SCENE = 2,  // colour, then the scene target's views
+};
+
+// The renderer's own depth-stencil format (depth textures without float depth).
+inline constexpr uint32_t R_DEPTH_STENCIL_FORMAT = 45; // DXGI_FORMAT_D24_UNORM_S8_UINT
+
+// The missile-camera settings kept beside the table.
+struct GfxMissileCamSettings {
+    bool enabled;
+    int width;
+    int height;
+    int multiWidth;
+    int multiHeight;
+    int value;
+};
+extern GfxMissileCamSettings gfxMissileCam;
+
+// The shadow-map tile sizes: sun 1024 << sm_sunQuality, spot 512 << sm_spotQuality.
+struct GfxShadowMapTileSizes {
+    int sun;
+    int spot;
+};
+extern GfxShadowMapTileSizes gfxShadowMapTileSizes;
+
+void R_AssignImageToRenderTarget(GfxRenderTarget *target, int progImageIndex, int width, int height,
+                                 uint32_t format, int kind);
+void R_InitRenderTarget(int mipShift, int kind, int progImageIndex, int width, int height, uint32_t format,
+                        int targetId, bool floatDepth);
+void R_InitShadowMapRenderTarget(int tileSize, int progImageIndex, int tileCount, int targetId, bool square);
+// Releases the entry's views and image and clears it.
+void R_ReleaseRenderTarget(int targetId);
+void R_InitSunShadowMapRenderTarget();
+void R_InitSpotShadowMapRenderTarget();
+// The frame's settings step: a changed sm_sunQuality or sm_spotQuality re-creates its map.
+void R_UpdateShadowMapRenderTargets();
+void R_InitMissileCamRenderTargets(int width, int height, int multiWidth, int multiHeight, int value);
+void R_ShutdownMissileCamRenderTargets();
+void R_InitUI3DRenderTargets(int width, int height, int mode, bool withPingPong);
+void R_ShutdownUI3DRenderTargets(bool withPingPong);
