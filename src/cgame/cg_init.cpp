@@ -14,6 +14,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
@@ -299,6 +300,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     // Trees a start-up without a shutdown left behind go before the records are cleared.
     CG_FreeAnimTrees(localClientNum);
     ClearRecords(localClientNum, cgameGlob, cgs);
+    CG_ScoreboardClearData(localClientNum);
+    CG_ScoreboardAddCommands();
     BG_ClearClientPositionHistories(localClientNum);
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();

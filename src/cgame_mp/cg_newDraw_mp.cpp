@@ -7,7 +7,9 @@
 #include "cgame/cg_services_view.h"
 #include "client/cl_draw.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "client/cl_services_config.h"
 #include "client/cl_services_ui.h"
@@ -125,6 +127,9 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     case 129:
         CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
         break;
+    case 288:
+        CG_DrawZombieScoreboard(localClientNum, &rect);
+        break;
     case 316:
         if (secondRect)
             CG_DrawClock(secondRect, &rect, localClientNum, colour);
@@ -147,4 +152,6 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *, float x, float y, f
     const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
     if (ownerDraw == 20)
         CG_DrawStanceText(font, localClientNum, &rect, colour, textScale, textStyle);
+    else if (ownerDraw == 90)
+        CG_DrawCenterString(localClientNum, &rect, font, textScale, colour, textStyle);
 }
