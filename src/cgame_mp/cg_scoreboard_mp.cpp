@@ -414,8 +414,10 @@ const char *CG_ScoreboardGetColumnHeader(int localClientNum, int column)
 int CG_ScoreboardFindLocalPlayer(int localClientNum, int controller)
 {
     const MatchScoreBoardData *data = Data(localClientNum);
-    const uint64_t xuid = Live_GetXuid(controller);
-    for (int i = 0; data && i < data->numClients; ++i) {
+    // A controller nobody signed in with has no player in the match.
+    const bool signedIn = Live_IsSignedIn(controller);
+    const uint64_t xuid = signedIn ? Live_GetXuid(controller) : 0;
+    for (int i = 0; signedIn && data && i < data->numClients; ++i) {
         if (data->clients[i].xuid == xuid)
             return i;
     }
