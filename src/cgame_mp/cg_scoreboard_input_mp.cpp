@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_hud_mp.h"
@@ -19,7 +20,6 @@
 #include "live/live_session.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -247,7 +247,7 @@ void CG_ScoreboardComputeScrollStart(int localClientNum)
 bool CG_UpdateScoreboard(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || DvarIntOr(cl_paused, 0))
+    if (!cgameGlob || CG_DvarInt("cl_paused", 0))
         return false;
     if (CG_IsPopupMenuActive(localClientNum))
         CloseErrorPopups(localClientNum);

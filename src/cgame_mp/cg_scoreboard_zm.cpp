@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
@@ -10,7 +11,6 @@
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_material.h"
-#include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -184,7 +184,7 @@ void CG_ZmScoreboardDrawRows(const rectDef_s *rect, int localClientNum, const fl
 
 int CG_DrawZombieScoreboard(int localClientNum, const rectDef_s *rect)
 {
-    if (cl_paused && Dvar_GetInt(cl_paused))
+    if (CG_DvarInt("cl_paused", 0))
         return 0;
     static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CG_ZmScoreboardDrawRows(rect, localClientNum, kWhite);

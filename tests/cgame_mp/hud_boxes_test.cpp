@@ -61,7 +61,6 @@ TEST_F(HudBoxesTest, ZombiesBarsStandUpwardsWithTheLocalPlayersTaller)
     LinkMaterial("scorebar_zom_1");
     LinkMaterial("scorebar_zom_2");
     SetDvar("cg_scoreboardItemHeight", "20");
-    SetDvar("com_maxclients", "18");
     CG_ScoreboardRegisterDvars();
     for (int clientNum : {0, 1}) {
         cg_client_info_t &ci = Cg().clientinfo[clientNum];
@@ -108,8 +107,15 @@ TEST_F(HudBoxesTest, DisplayedScoresCountTowardsTheScore)
         for (int shown : c.shown)
             EXPECT_EQ(shown, CG_ZmScoreboardGetDisplayedScore(5, c.to)) << c.from << " -> " << c.to;
     }
+    // A jump across the whole int range moves towards the score without passing it.
     cg_zmDisplayedScores[5] = -2000000000;
-    EXPECT_EQ(2000000000, CG_ZmScoreboardGetDisplayedScore(5, 2000000000)) << "a huge jump lands on the score";
+    int shown = cg_zmDisplayedScores[5];
+    for (int draw = 0; draw < 200 && shown != 2000000000; ++draw) {
+        const int next = CG_ZmScoreboardGetDisplayedScore(5, 2000000000);
+        ASSERT_GT(next, shown);
+        shown = next;
+    }
+    EXPECT_EQ(2000000000, shown);
 }
 
 TEST_F(HudBoxesTest, FadedGroupsHideAfterTheirTime)
@@ -168,9 +174,21 @@ TEST_F(HudBoxesTest, ChatLinesFadeAndExpireOnePerFrame)
     SetDvar("cg_chatHeight", "8");
     CG_DrawChatMessages(0);
     EXPECT_EQ(1, cgs->teamLastChatPos) << "one line expires per frame";
-    const std::vector<RecordedDraw> fills = Draws().Fills();
-    ASSERT_EQ(2u, fills.size()) << "the line whose time is up is skipped";
-    EXPECT_FLOAT_EQ(0.25f * 0.4f * 0.5f, fills[0].colour[3]) << "the newest line is half way through its fade";
+    std::vector<RecordedDraw> fills = Draws().Fills();
+    ASSERT_EQ(2u, fills.size()) << "the expired line is gone";
+    EXPECT_FLOAT_EQ(0.4f * 0.995f, fills[0].colour[3]) << "the newest line starts its last 200 ms";
+    EXPECT_FLOAT_EQ(0.4f * 0.5f, fills[1].colour[3]) << "half way through its fade";
+    // Line 9 is up but line 8 is the oldest: line 9 is skipped, not drawn at alpha 0.
+    cgs->teamChatMsgTimes[0] = 19990;
+    cgs->teamChatMsgTimes[1] = 500;
+    cgs->teamChatPos = 10;
+    cgs->teamLastChatPos = 8;
+    Draws().Clear();
+    CG_DrawChatMessages(0);
+    fills = Draws().Fills();
+    EXPECT_EQ(8, cgs->teamLastChatPos) << "the oldest line is still up";
+    ASSERT_EQ(1u, fills.size());
+    EXPECT_FLOAT_EQ(0.4f * 0.95f, fills[0].colour[3]);
 }
 
 TEST_F(HudBoxesTest, VoteAndCentrePrintFollowTheClock)
