@@ -7,6 +7,8 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -475,6 +477,10 @@ void CG_RegisterDvars()
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
     CG_RegisterWeaponOptionsDvars();
+    if (Com_SessionMode_IsZombiesGame())
+        CG_ScoreboardRegisterDvars();
+    else
+        CG_ScoreboardRegisterDvarsMP();
     if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }

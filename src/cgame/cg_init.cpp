@@ -18,6 +18,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "cgame/cg_media.h"
@@ -304,6 +305,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     // Trees a start-up without a shutdown left behind go before the records are cleared.
     CG_FreeAnimTrees(localClientNum);
     ClearRecords(localClientNum, cgameGlob, cgs);
+    CG_ScoreboardClearData(localClientNum);
+    CG_ScoreboardAddCommands();
     BG_ClearClientPositionHistories(localClientNum);
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();

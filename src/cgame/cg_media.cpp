@@ -7,6 +7,7 @@
 #include "bgame/bg_shellshock.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_loadingtext.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
@@ -265,6 +266,7 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
         Com_Error(ERR_DROP, "Couldn't find shock file [hold_breath_mp.shock]\n");
     cgs->holdBreathShockLoaded = 1;
     RegisterEffects(localClientNum);
+    CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - game media done");
 }
 

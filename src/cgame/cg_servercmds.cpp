@@ -505,11 +505,16 @@ void CG_MenuShowNotify(int localClientNum, int kind)
         return;
     cgameGlob->menuNotifyTime[slot] = cgameGlob->time;
     static const char *const groups[CG_MENU_NOTIFY_KINDS][3] = {
-        {"Health"}, {"weaponinfo", "weaponinfo_lowdef", "offhandinfo"}, {}, {"Compass"}, {"stance"}, {},
+        {"Health"}, {"weaponinfo", "weaponinfo_lowdef"}, {}, {"Compass"}, {"stance"}, {},
         {"objectiveinfo"}, {"sprintMeter"}, {"RCBombHints"}};
     for (const char *group : groups[slot]) {
         if (group)
             Menus_ShowByName(UI_GetContext(localClientNum), group);
+    }
+    // The off-hand info keeps its own shown time (under kind 5), which its fade reads.
+    if (slot == 1 && cgameGlob->time > cgameGlob->menuNotifyTime[5]) {
+        cgameGlob->menuNotifyTime[5] = cgameGlob->time;
+        Menus_ShowByName(UI_GetContext(localClientNum), "offhandinfo");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "clientscript/scr_main.h"
@@ -606,6 +607,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
     }
     TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
     CG_BuildItemList(localClientNum, s);
+    CG_ScoreboardUpdateData(localClientNum);
 }
 
 void CG_TransitionSnapshot(int localClientNum)

@@ -18,6 +18,7 @@
 #include "client/cl_skel.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame_mp/cg_chat_mp.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
 #include "cgame_mp/cg_compass_icons.h"
@@ -266,6 +267,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     }
     CG_CalcViewValues(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
+    CG_DrawHudTextBoxes(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
     CG_UpdateTestEffect(localClientNum);

@@ -9,7 +9,9 @@
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "client/cl_services_config.h"
@@ -131,6 +133,9 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     case 129:
         CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
         break;
+    case 288:
+        CG_DrawZombieScoreboard(localClientNum, &rect);
+        break;
     case 316:
         if (secondRect)
             CG_DrawClock(secondRect, &rect, localClientNum, colour);
@@ -200,6 +205,9 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
         break;
     case 338:
         CG_DrawPopInText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);
+        break;
+    case 90:
+        CG_DrawCenterString(localClientNum, &rect, font, textScale, colour, textStyle);
         break;
     case 383:
         CG_DrawRedactionText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);

@@ -83,6 +83,11 @@ bool CG_IsRemoteControlling(int)
     return false;
 }
 
+bool CG_IsCurrentWeaponLowOnAmmo(int)
+{
+    return false;
+}
+
 
 
 float CL_GetServerLoadProgress()

@@ -14,6 +14,8 @@ enum : int {
     CG_IN_GAME_MENU_NAME_SIZE = 256,
     // The key catcher of the menus.
     CG_KEYCATCH_UI = 0x8,
+    CG_SCOREBOARD_HEADER_ROWS = 10,
+    CG_OBJECTIVE_TEXT_SIZE = 64,
 };
 
 struct CgHudDamageMarker {
@@ -57,6 +59,13 @@ struct CgHudGlobals {
     int32_t healthOverlayDamageTime;
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
+    // The scoreboard list's header rows and the player of its selected row (id 0: none), which
+    // the list's layout on the menu side fills; and the game's objective text (a localization
+    // reference).
+    int32_t scoreboardHeaderRows[CG_SCOREBOARD_HEADER_ROWS];
+    uint64_t selectedPlayerXuid;
+    int32_t selectedPlayerClientNum;
+    char objectiveText[CG_OBJECTIVE_TEXT_SIZE];
 };
 
 // Null where the client game has no records (the dedicated server).
@@ -82,6 +91,8 @@ struct ScreenPlacement;
 bool CG_IsScopeOverlayActive(int localClientNum);
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
+// Owner draws: the held weapon's clip or reserve is low (no low-ammo test exists here yet).
+bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum);
 // Client: the load progress of the server's map (0 until measured) and whether the server is
 // changing maps.
 float CL_GetServerLoadProgress();

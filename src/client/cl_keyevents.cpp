@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_connection.h"
 #include "client/cl_console.h"
 #include "client/cl_field.h"
@@ -310,7 +311,8 @@ void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time)
         return;
     }
 
-    if (pressed && CG_ScoreboardPopupKeyEvent(localClientNum, key))
+    if (pressed && CL_LocalClient_IsCGameInitialized(localClientNum) && CG_IsPopupMenuActive(localClientNum) &&
+        CG_ScoreboardHandleKey(localClientNum, key))
         return;
 
     if (pressed && Key_IsCatcherActive(localClientNum, CATCH_CONSOLE)) {

@@ -73,11 +73,6 @@ int CG_GetControlModePhase(int)
     return 0;
 }
 
-bool CG_ScoreboardPopupKeyEvent(int, int)
-{
-    return false;
-}
-
 void CG_HideScoreboard(int) {}
 
 bool IN_SpectatorKey(int, int)

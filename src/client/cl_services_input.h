@@ -48,11 +48,10 @@ void CG_SetLocationSelectionForTest(bool selecting, int type);
 void CL_ToggleMenu(int localClientNum);
 
 // What the key handling asks of the client game, the input code and the demo player before they
-// have it: the phase of the client game's control mode (0: none), its scoreboard popup's keys
-// (never taken), hiding the scoreboard, the spectator key handling (never consumes a key) and
-// the demo player's keys (no film plays in this program).
+// have it: the phase of the client game's control mode (0: none), hiding the scoreboard, the
+// spectator key handling (never consumes a key) and the demo player's keys (no film plays in this
+// program).
 int CG_GetControlModePhase(int localClientNum);
-bool CG_ScoreboardPopupKeyEvent(int localClientNum, int key);
 void CG_HideScoreboard(int localClientNum);
 bool IN_SpectatorKey(int localClientNum, int key);
 void Demo_KeyEvent(int localClientNum, int key, bool down);

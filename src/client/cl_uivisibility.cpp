@@ -8,6 +8,7 @@
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_services_weapons.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_services_uivis.h"
 #include "client/client.h"

@@ -8,6 +8,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_console.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_debug.h"

@@ -15,6 +15,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_expressions.h"
@@ -576,11 +577,11 @@ EXPRESSION_HANDLER(Expr_GetTime)
 
 EXPRESSION_HANDLER(Expr_GametypeDescription)
 {
-    Expression_PushString(stack, IsActive(localClientNum) ? CG_GetGameObjectiveText(localClientNum) : "");
+    Expression_PushString(stack, IsActive(localClientNum) ? CG_ScoreboardGetObjectiveText(localClientNum) : "");
 }
 
 EXPRESSION_HANDLER(Expr_GetIndexIntoMatchScoreboard)
 {
-    const int row = CG_FindLocalPlayerInMatchScoreboard(localClientNum);
+    const int row = CG_ScoreboardFindLocalPlayer(localClientNum, Expression_Controller(localClientNum));
     Expression_PushInt(stack, row >= 0 ? row : 0);
 }

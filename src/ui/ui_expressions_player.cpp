@@ -6,6 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_compass.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_gamemsg.h"
 #include "client/client.h"
 #include "qcommon/com_dvars.h"
@@ -97,19 +98,7 @@ EXPRESSION_HANDLER(Expr_GetClientInPlace)
 
 EXPRESSION_HANDLER(Expr_GetPlaceWithTiesForScore)
 {
-    const int score = Expression_PopInt(stack);
-    const CgameGlobals *cgameGlob = Expression_ClientGame(localClientNum);
-    int passed = 0;
-    const int count = cgameGlob ? std::min<int>(cgameGlob->numScores, CLIENT_COUNT) : 0;
-    for (int i = 0; i < count; ++i) {
-        const cg_client_info_t *info = Expression_ValidClientInfo(cgameGlob, cgameGlob->sortedClients[i]);
-        if (!info)
-            continue;
-        if (info->score <= score)
-            break;
-        ++passed;
-    }
-    Expression_PushInt(stack, 1 + passed);
+    Expression_PushInt(stack, CG_ScoreboardGetPlaceForScore(localClientNum, Expression_PopInt(stack)));
 }
 
 EXPRESSION_HANDLER(Expr_ScoreAtRank)
@@ -187,12 +176,13 @@ EXPRESSION_HANDLER(Expr_GetBombTime)
 
 EXPRESSION_HANDLER(Expr_GetWagerWinningsFromMatchScoreboard)
 {
-    Expression_PushInt(stack, CG_ScoreboardGetWagerWinnings(localClientNum, Expression_PopInt(stack)));
+    Expression_PushInt(stack, CG_ScoreboardGetRowWagerWinnings(localClientNum, Expression_PopInt(stack), SCOREBOARD_TEAM_ALL,
+                                                                SCOREBOARD_ORDER_STORED));
 }
 
 EXPRESSION_HANDLER(Expr_GetWagerPlaceForMatchScoreboard)
 {
-    Expression_PushInt(stack, CG_ScoreboardGetWagerPlace(localClientNum, Expression_PopInt(stack)));
+    Expression_PushInt(stack, CG_ScoreboardGetPlaceWithTies(localClientNum, Expression_PopInt(stack)));
 }
 
 EXPRESSION_HANDLER(Expr_GetScoreboardColumnHeader)

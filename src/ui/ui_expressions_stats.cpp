@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "ddl/ddl_services_stream.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "ddl/livestats_storage.h"
 #include "live/live_base.h"
 #include "ui/ui_expressions.h"
@@ -152,7 +153,7 @@ EXPRESSION_HANDLER(Expr_LbGetSBStat)
     const int controller = Expression_Controller(localClientNum);
     const uint64_t xuid = Live_IsSignedIn(controller) ? Live_GetXuid(controller) : 0;
     const char *columns = Expression_OperandAsTempString(&list.operands[0]);
-    Expression_PushInt(stack, xuid ? CG_ScoreboardGetOwnStat(localClientNum, xuid, columns) : -1);
+    Expression_PushInt(stack, xuid ? CG_ScoreboardGetStatByName(localClientNum, xuid, columns) : -1);
 }
 
 // Contracts and clan texts: constant answers after one argument (or a list)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -39,6 +40,24 @@ int FeederId(float feeder)
 void SetDvarText(const char *name, const char *value)
 {
     Dvar_SetFromStringByName(name, value);
+}
+
+// The team of a scoreboard feeder's rows, -1 for a feeder that is not one.
+int ScoreboardFeederTeam(int feeder)
+{
+    switch (feeder) {
+    case 82:
+    case 83:
+        return SCOREBOARD_TEAM_ALL;
+    case 87:
+        return 1;
+    case 88:
+        return 2;
+    case 89:
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 bool RowHasScriptText(const DynamicFeederData *data, int row)
@@ -184,8 +203,10 @@ void UI_FeederRegisterDvars()
     Dvar_RegisterBool("ui_playercardOpen", false, 0, "True when in game gamercard is open.");
 }
 
-int UI_FeederCount(int, int, float feederId, ItemDef *item)
+int UI_FeederCount(int localClientNum, int, float feederId, ItemDef *item)
 {
+    if (const int team = ScoreboardFeederTeam(FeederId(feederId)); team >= 0)
+        return CG_ScoreboardGetTeamCount(localClientNum, team);
     switch (FeederId(feederId)) {
     case FEEDER_MAPS:
         return UI_GetSelectableMapCount();
@@ -200,9 +221,12 @@ int UI_FeederCount(int, int, float feederId, ItemDef *item)
     }
 }
 
-const char *UI_FeederItemText(int, int, ItemDef *item, float feederId, int row, int column, Material **image)
+const char *UI_FeederItemText(int localClientNum, int, ItemDef *item, float feederId, int row, int column,
+                              Material **image)
 {
     *image = nullptr;
+    if (const int team = ScoreboardFeederTeam(FeederId(feederId)); team >= 0)
+        return CG_ScoreboardGetCellText(localClientNum, column, row, team, SCOREBOARD_ORDER_STORED);
     switch (FeederId(feederId)) {
     case FEEDER_MAPS: {
         if (column == 0) {

@@ -13,10 +13,8 @@ void UI_ResetClientStandIn()
     g_uiClientStandIn = UiClientStandIn{};
     for (int32_t &lives : g_uiClientStandIn.clientLives)
         lives = -1;
-    g_uiClientStandIn.matchScoreboardRow = -1;
     g_uiClientStandIn.localTeamName = "";
     g_uiClientStandIn.otherTeamName = "";
-    g_uiClientStandIn.objectiveText = "";
 }
 
 static const bool s_reset = (UI_ResetClientStandIn(), true);
@@ -39,11 +37,6 @@ uint32_t CL_GetLocalClientUIGlobals(int)
 bool Gamepad_IsConnected(int port)
 {
     return port == 0 && g_uiClientStandIn.gamepadConnected;
-}
-
-bool CG_IsPopupMenuActive(int)
-{
-    return g_uiClientStandIn.popupMenuActive;
 }
 
 float CG_GetDpadFade(int)
@@ -81,29 +74,9 @@ bool CG_WeapLockBlink(int, float)
     return g_uiClientStandIn.weapLockBlink;
 }
 
-const char *CG_ScoreboardGetColumnHeader(int, int)
-{
-    return "";
-}
-
-int CG_ScoreboardGetWagerPlace(int, int row)
-{
-    return row >= 0 && row < 18 ? g_uiClientStandIn.wagerPlace[row] : 0;
-}
-
-int CG_ScoreboardGetOwnStat(int, uint64_t, const char *)
-{
-    return g_uiClientStandIn.ownScoreboardStat;
-}
-
 static bool CG_IsClientSlot(int clientNum)
 {
     return clientNum >= 0 && clientNum < 18;
-}
-
-int CG_ScoreboardGetWagerWinnings(int, int row)
-{
-    return CG_IsClientSlot(row) ? g_uiClientStandIn.wagerWinnings[row] : 0;
 }
 
 int CG_GetClientLivesCount(int, int clientNum)
@@ -169,16 +142,4 @@ bool CG_IsScoped(int)
 bool CG_IsExtraCamActive(int)
 {
     return g_uiClientStandIn.extraCamActive;
-}
-
-const char *CG_GetGameObjectiveText(int)
-{
-    return g_uiClientStandIn.objectiveText;
-}
-
-int CG_FindLocalPlayerInMatchScoreboard(int)
-{
-    if (g_uiClientStandIn.matchScoreboardRow < 0)
-        Com_Printf(CON_CHANNEL_UI, "Couldn't find local player in match scoreboard!\n");
-    return g_uiClientStandIn.matchScoreboardRow;
 }

@@ -14,7 +14,6 @@ struct UiClientStandIn {
     // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
     uint32_t uiFlags;
     uint64_t mutedXuid; // 0: nobody muted
-    bool popupMenuActive;
     float dpadFade;
     float weaponInfoFade;
     bool actionSlotUsable[4];
@@ -22,15 +21,12 @@ struct UiClientStandIn {
     bool weapAttackTop;
     bool weapAttackDirect;
     bool weapLockBlink;
-    int32_t wagerPlace[18];
-    int32_t wagerWinnings[18];
     // Per client: lives used (-1: unknown), dead, carrying a flag.
     int32_t clientLives[18];
     bool clientDead[18];
     bool flagCarrier[18];
     // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
     int32_t flagStatus[2];
-    int32_t ownScoreboardStat;
     // The player and HUD state the client game does not keep yet: the crosshair trace distance
     // (inches), the weapon being switched to (index 0: none), the weapon-state bits (0x4: no
     // airburst), the weapon class of the entity the player is linked to, the spectator flags, the
@@ -49,10 +45,8 @@ struct UiClientStandIn {
     bool showFlashbangEffect;
     bool scoped;
     bool extraCamActive;
-    int32_t matchScoreboardRow; // -1: not found
     const char *localTeamName;
     const char *otherTeamName;
-    const char *objectiveText;
 };
 extern UiClientStandIn g_uiClientStandIn;
 void UI_ResetClientStandIn();
@@ -65,7 +59,6 @@ uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
 bool Gamepad_IsConnected(int port);
 
 // Client game
-bool CG_IsPopupMenuActive(int localClientNum);
 float CG_GetDpadFade(int localClientNum);
 float CG_GetWeaponInfoFade(int localClientNum);
 bool CG_ActionSlotIsUsable(int localClientNum, int slot);
@@ -73,16 +66,12 @@ bool CG_IsAdsJavelin(int localClientNum);
 bool CG_WeapAttackTop(int localClientNum);
 bool CG_WeapAttackDirect(int localClientNum);
 bool CG_WeapLockBlink(int localClientNum, float period);
-const char *CG_ScoreboardGetColumnHeader(int localClientNum, int column);
-int CG_ScoreboardGetWagerPlace(int localClientNum, int row);
-int CG_ScoreboardGetWagerWinnings(int localClientNum, int row);
 // Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
 // the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
 int CG_GetClientLivesCount(int localClientNum, int clientNum);
 bool CG_IsClientDead(int localClientNum, int clientNum);
 bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
 int CG_GetFlagStatus(int localClientNum, int team);
-int CG_ScoreboardGetOwnStat(int localClientNum, uint64_t xuid, const char *columns);
 const char *CG_GetLocalTeamName(int localClientNum);
 const char *CG_GetOtherTeamName(int localClientNum);
 bool CG_IsLocalPlayerDead(int localClientNum);
@@ -91,9 +80,6 @@ bool CG_IsFlashbanged(int localClientNum);
 bool CG_ShouldShowFlashbangEffect(int localClientNum);
 bool CG_IsScoped(int localClientNum);
 bool CG_IsExtraCamActive(int localClientNum);
-const char *CG_GetGameObjectiveText(int localClientNum);
-// The local player's row in the match score board; prints and answers -1 when it is not there.
-int CG_FindLocalPlayerInMatchScoreboard(int localClientNum);
 
 struct Material;
 // The width of a material's image; 0 while no image is loaded.

@@ -97,3 +97,8 @@ int Demo_GetUploadTotal()
 {
     return g_uiTheaterStandIn.uploadTotal;
 }
+
+void Demo_ToggleTheaterPartyList()
+{
+    g_uiTheaterStandIn.partyScoreboard = !g_uiTheaterStandIn.partyScoreboard;
+}

@@ -41,3 +41,5 @@ float Demo_GetMarkerTimeScale(int marker);
 float Demo_GetMarkerInterpolatedTimeScale(int localClientNum, int marker);
 const char *Demo_GetTimeScaleModeName(int marker);
 int Demo_GetUploadTotal();
+// Shows or hides the lobby's members in place of the film's players on the scoreboard.
+void Demo_ToggleTheaterPartyList();

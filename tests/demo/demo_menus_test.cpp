@@ -14,7 +14,9 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "ui/ui_active.h"
 #include "ui/ui_gameinfo.h"
+#include "ui/ui_menus.h"
 #include "ui/ui_services_client.h"
 #include "support/demo_playback_fixture.h"
 
@@ -203,9 +205,11 @@ TEST_F(DemoMenusTest, TheKeyboardShowsTheTitleAndLengthOfWhatItNames)
 TEST_F(DemoMenusTest, PopupsAndOverlaysCoverTheTheaterHud)
 {
     EXPECT_TRUE(Demo_AreTheaterMenusClosed(0));
-    g_uiClientStandIn.popupMenuActive = true;
+    UiContext *dc = UI_GetContext(0);
+    const uint32_t savedMenu = dc->activeMenu;
+    dc->activeMenu = UIMENU_SCOREBOARD;
     EXPECT_FALSE(Demo_AreTheaterMenusClosed(0));
-    g_uiClientStandIn.popupMenuActive = false;
+    dc->activeMenu = savedMenu;
     for (int bit : {22, 26, 34}) {
         Demo_SetClientUIFlagForTest(bit, true);
         EXPECT_FALSE(Demo_AreTheaterMenusClosed(0)) << bit;

@@ -12,6 +12,7 @@
 #include "bgame/bg_emblems.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame/cg_local.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
 #include "client/cl_rank.h"
 #include "client/client.h"
@@ -618,8 +619,13 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.adsJavelin = true;
     g_uiClientStandIn.weapAttackTop = true;
     g_uiClientStandIn.weapLockBlink = true;
-    g_uiClientStandIn.wagerPlace[1] = 2;
-    g_uiClientStandIn.wagerWinnings[0] = 500;
+    // The match score board as the snapshot's rebuild leaves it: records in score order.
+    const MatchScoreBoardData savedBoard = matchScoreBoardData[0];
+    matchScoreBoardData[0] = MatchScoreBoardData{};
+    matchScoreBoardData[0].numClients = 3;
+    for (int row = 0; row < 3; ++row)
+        matchScoreBoardData[0].clients[row].score.score = scores[row];
+    matchScoreBoardData[0].clients[0].score.wagerWinnings = 500;
     g_uiClientStandIn.flagCarrier[1] = true;
     g_uiClientStandIn.flagStatus[1] = 1;
     g_uiClientStandIn.dpadFade = 0.25f;
@@ -692,8 +698,11 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(IsInputLockedByLUI())", "0", nullptr},
         {"(KeyBinding(4))", "", " Must use a string as KeyBinding() parameter, not a "},
     });
-    g_uiClientStandIn.popupMenuActive = true;
+    UiContext *dc = UI_GetContext(0);
+    const uint32_t savedMenu = dc->activeMenu;
+    dc->activeMenu = SCOREBOARD_MENU;
     EXPECT_EQ("1.000000", Eval("(HudFade(\"radar\"))")) << "any name while a popup is up";
+    dc->activeMenu = savedMenu;
     g_uiClientStandIn.uiFlags = 0;
     EXPECT_EQ("0.000000", Eval("(HudFade(\"scoreboard\"))")) << "no HUD, no fade";
     CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
@@ -705,6 +714,7 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     Dvar_SetFromStringByName("com_maxclients", std::to_string(savedMaxClientCount).c_str());
     com_maxclients = savedMaxClients;
     LocTest_ForgetAssets();
+    matchScoreBoardData[0] = savedBoard;
     cgArray = saved;
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
 }
