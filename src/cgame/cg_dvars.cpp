@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame_mp/cg_waypoints.h"
@@ -471,6 +472,7 @@ void CG_RegisterDvars()
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
     CG_RegisterWeaponOptionsDvars();
+    CG_RegisterVisionSetDvars();
     if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }
