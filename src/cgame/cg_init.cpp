@@ -16,6 +16,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
+#include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
@@ -310,6 +311,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         std::memset(&cg_attachmentsArray[localClientNum], 0, sizeof(cg_attachmentsArray[localClientNum]));
 
     cgameGlob->localClientNum = localClientNum;
+    CG_ResetHealthOverlay(cgameGlob);
     CG_SetCollTreeLocalClient(localClientNum);
     cgameGlob->viewModelPose.eType = 21;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);

@@ -7,6 +7,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "gfx_d3d/r_cinematic.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_print.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menu_def.h"
@@ -97,6 +98,8 @@ void CScr_UI3DSetWindow()
         }
     }
     s_ui3dWindows[window] = {rect[0], rect[1], rect[2], rect[3]};
+    if (g_ui3dStatus.initialized)
+        R_UI3D_SetupTextureWindow(window, rect[0], rect[1], rect[2], rect[3]);
 }
 
 void CScr_PlayBink()

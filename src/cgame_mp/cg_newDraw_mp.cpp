@@ -110,6 +110,9 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     case 98:
         CG_DrawHealthPulsePanel(localClientNum, &rect, material, colour);
         break;
+    case 112:
+        CG_DrawHealthOverlay(localClientNum, &rect, material, colour);
+        break;
     case 114:
         CG_DrawSprintMeter(material, colour, &rect, localClientNum);
         break;

@@ -7,12 +7,15 @@
 #include "bgame/bg_sprint.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "demo/demo_camera.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
@@ -64,6 +67,97 @@ void UpdateHealthTrail(CgHudGlobals *hud, int clientNum, float fraction, int fra
     if (fraction >= hud->healthTrailFraction) {
         hud->healthTrailFraction = fraction;
         hud->healthTrailDelay = 1;
+    }
+}
+
+// The overlay's pulse peaks by pulse count; after the fourth pulse the overlay holds its alpha.
+constexpr float kOverlayPulsePeaks[4] = {1.0f, 1.0f, 1.0f, 0.3f};
+constexpr int kOverlayPulses = 4;
+
+float Clamp01(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+float HealthOverlayAlpha(const CgHudGlobals *hud, int time)
+{
+    int elapsed = time - hud->healthOverlayFadeStart;
+    if (elapsed < 0)
+        elapsed = 0;
+    float alpha = hud->healthOverlayToAlpha;
+    if (hud->healthOverlayFadeDuration > 0 && elapsed < hud->healthOverlayFadeDuration)
+        alpha = static_cast<float>(elapsed) / static_cast<float>(hud->healthOverlayFadeDuration) *
+                    (hud->healthOverlayToAlpha - hud->healthOverlayFromAlpha) +
+                hud->healthOverlayFromAlpha;
+    ASSERT(alpha >= 0.0f && alpha <= 1.0f);
+    return Clamp01(alpha);
+}
+
+void ResetHealthOverlay(CgHudGlobals *hud)
+{
+    hud->healthOverlayActive = 0;
+    hud->healthOverlayToAlpha = CG_DvarFloat("hud_healthOverlay_phaseEnd_toAlpha", 0.0f);
+    hud->healthOverlayFadeDuration = 0;
+    hud->healthOverlayPhase = 0;
+    hud->healthOverlayPulseCount = 0;
+    hud->healthOverlayLastHealth = 1.0f;
+}
+
+void UpdateHealthOverlayPulse(CgHudGlobals *hud, float health, int time)
+{
+    const float start = CG_DvarFloat("hud_healthOverlay_pulseStart", 0.66f);
+    if (health < hud->healthOverlayLastHealth && health < start) {
+        hud->healthOverlayDamageTime = time;
+        hud->healthOverlayPulseCount = 0;
+    }
+    hud->healthOverlayLastHealth = health;
+    if (time < hud->healthOverlayFadeStart + hud->healthOverlayFadeDuration)
+        return;
+    if (health < start || hud->healthOverlayActive) {
+        hud->healthOverlayActive = 1;
+        hud->healthOverlayFromAlpha = hud->healthOverlayToAlpha;
+        hud->healthOverlayFadeStart = time;
+        const int count = hud->healthOverlayPulseCount;
+        if (count >= 0 && count < kOverlayPulses) {
+            const float peak = kOverlayPulsePeaks[count];
+            const int phaseOne = CG_DvarInt("hud_healthOverlay_phaseOne_pulseDuration", 150);
+            const int phaseTwo = CG_DvarInt("hud_healthOverlay_phaseTwo_pulseDuration", 320);
+            const int phaseThree = CG_DvarInt("hud_healthOverlay_phaseThree_pulseDuration", 400);
+            switch (hud->healthOverlayPhase) {
+            case 0:
+                hud->healthOverlayToAlpha = Clamp01(peak);
+                hud->healthOverlayFadeDuration = phaseOne;
+                hud->healthOverlayPhase = 1;
+                break;
+            case 1:
+                hud->healthOverlayToAlpha =
+                    Clamp01(CG_DvarFloat("hud_healthOverlay_phaseTwo_toAlphaMultiplier", 1.0f) * peak);
+                hud->healthOverlayFadeDuration = phaseTwo;
+                hud->healthOverlayPhase = 2;
+                break;
+            case 2:
+                hud->healthOverlayToAlpha =
+                    Clamp01(CG_DvarFloat("hud_healthOverlay_phaseThree_toAlphaMultiplier", 1.0f) * peak);
+                hud->healthOverlayFadeDuration = phaseThree;
+                hud->healthOverlayPhase = 0;
+                if (time >= hud->healthOverlayDamageTime + CG_DvarInt("hud_healthOverlay_regenPauseTime", 8000) -
+                                3 * (phaseOne + phaseTwo + phaseThree))
+                    ++hud->healthOverlayPulseCount;
+                break;
+            default:
+                ASSERT_MSG(false, "Invalid health overlay pulse phase: %i", hud->healthOverlayPhase);
+                hud->healthOverlayPhase = 0;
+                break;
+            }
+        }
+    }
+    if (health > CG_DvarFloat("hud_healthOverlay_pulseStop", 0.9f) && hud->healthOverlayActive) {
+        hud->healthOverlayFromAlpha = HealthOverlayAlpha(hud, time);
+        hud->healthOverlayActive = 0;
+        hud->healthOverlayFadeStart = time;
+        hud->healthOverlayToAlpha = CG_DvarFloat("hud_healthOverlay_phaseEnd_toAlpha", 0.0f);
+        hud->healthOverlayFadeDuration = CG_DvarInt("hud_healthOverlay_phaseEnd_pulseDuration", 700);
+        hud->healthOverlayPhase = 0;
     }
 }
 
@@ -149,6 +243,37 @@ void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Ma
         pulse = fade;
     const float pulseColour[4] = {0.89f, 0.18f, 0.01f, pulse};
     DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, pulseColour, material);
+}
+
+void CG_DrawHealthOverlay(int localClientNum, const rectDef_s *rect, const Material *material, float *colour)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const player_state_t *ps = NextSnapPlayerState(localClientNum);
+    if (!hud || !ps)
+        return;
+    const float health = CG_GetHealthFraction(ps);
+    if (health == 0.0f) {
+        ResetHealthOverlay(hud);
+        return;
+    }
+    const int time = CG_GetLocalClientTime(localClientNum);
+    UpdateHealthOverlayPulse(hud, health, time);
+    const float alpha = HealthOverlayAlpha(hud, time);
+    colour[3] = alpha;
+    if (alpha == 0.0f || CG_IsKillCamActive(localClientNum) || Com_SessionMode_IsZombiesGame() ||
+        Demo_IsThirdPersonCamera() || Demo_IsFreeCamera())
+        return;
+    if (ps->eFlags2 & (0x10000000 | 0x10))
+        return;
+    DrawRect(localClientNum, rect, rect->x, rect->w, 0.0f, 1.0f, colour, material);
+}
+
+void CG_ResetHealthOverlay(CgameGlobals *cgameGlob)
+{
+    if (!cgameGlob)
+        return;
+    if (CgHudGlobals *hud = CG_GetHudGlobals(cgameGlob->localClientNum))
+        ResetHealthOverlay(hud);
 }
 
 void CG_DrawSprintMeterBackground(const rectDef_s *rect, int localClientNum, const Material *material, float *colour)

@@ -1,14 +1,19 @@
 #pragma once
 // Owner-draw widgets of the local player's own state: the health bar with its damage trail, the
-// health pulse panel, the sprint meter, the damage direction markers and the real-time clock.
+// health pulse panel, the low-health overlay, the sprint meter, the damage direction markers and
+// the real-time clock.
 struct rectDef_s;
 struct Material;
 struct Font;
 struct player_state_t;
+struct CgameGlobals;
 
 float CG_GetHealthFraction(const player_state_t *ps);
 void CG_DrawPlayerHealthBar(int localClientNum, const rectDef_s *rect, float *colour, const Material *material);
 void CG_DrawHealthPulsePanel(int localClientNum, const rectDef_s *rect, const Material *material, float *colour);
+void CG_DrawHealthOverlay(int localClientNum, const rectDef_s *rect, const Material *material, float *colour);
+// Puts the low-health overlay back to its idle state (also when theater playback jumps in time).
+void CG_ResetHealthOverlay(CgameGlobals *cgameGlob);
 void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s *rect, int localClientNum);
 void CG_DrawSprintMeterBackground(const rectDef_s *rect, int localClientNum, const Material *material, float *colour);
 // Stance hints are not drawn here yet; the entry keeps the dispatch complete.

@@ -45,6 +45,16 @@ struct CgHudGlobals {
     int32_t healthTrailDelay;
     int32_t healthPulseStart;
     CgHudDamageMarker damageMarkers[CG_HUD_DAMAGE_MARKERS];
+    // Low-health overlay: the running alpha ramp and the pulse state.
+    int32_t healthOverlayFadeStart;
+    int32_t healthOverlayFadeDuration;
+    float healthOverlayFromAlpha;
+    float healthOverlayToAlpha;
+    int32_t healthOverlayPhase;
+    int32_t healthOverlayPulseCount;
+    uint8_t healthOverlayActive;
+    float healthOverlayLastHealth;
+    int32_t healthOverlayDamageTime;
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
 };

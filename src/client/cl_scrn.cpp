@@ -8,6 +8,7 @@
 
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
+#include "client/cl_emblem.h"
 #include "client/cl_input_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_keys.h"
@@ -233,6 +234,7 @@ void CL_UpdateScreenFrame()
     Dvar_SetFloat(r_convergence,
                   Com_IsUIZone(nullptr) ? std::clamp(Dvar_GetFloat(r_znear), 1.0f, 4.0f) : 6.06253f);
     R_BeginFrame();
+    CL_UpdateEmblemCompositing();
     CL_BeginSoundFrame();
     bool issuedBetween = false;
     const bool anyViewDrawn = CL_DrawViews(&issuedBetween);

@@ -64,6 +64,9 @@ void R_Init(const GfxConfiguration *config)
     R_InitRenderCommands();
     R_UpdateDrawMethod();
     R_Cinematic_Init();
+    // Start-up runs again after errors and restarts; the windows live until the shutdown.
+    if (!g_ui3dStatus.initialized)
+        R_UI3D_Init(UI3D_TARGET_WIDTH, UI3D_TARGET_HEIGHT, 0, &g_ui3dStatus);
 }
 
 void R_InitRenderCommands()
@@ -116,6 +119,7 @@ void R_Shutdown(uint32_t mode)
     while (R_RenderThreadRequestPending())
         Sys_Sleep(0);
     R_Cinematic_Shutdown();
+    R_UI3D_Shutdown();
     R_CubemapShotShutdown();
     R_FreeDebugGlobals(R_GetFrameDebugGlobals());
 }

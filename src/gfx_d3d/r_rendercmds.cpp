@@ -21,7 +21,7 @@
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_setstate.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
@@ -48,6 +48,7 @@ static bool R_CommandDraws(int renderCmd)
     switch (renderCmd) {
     case RC_CLEAR_SCREEN:
     case RC_RESOLVE_COMPOSITE:
+    case RC_DRAW_FRAMED:
         return true;
     default:
         return renderCmd >= RC_STRETCH_PIC && renderCmd <= RC_STRETCH_COMPOSITE && renderCmd != RC_PROJECTION_SET;
@@ -99,7 +100,7 @@ GfxCmdHeader *R_GetCommandBuffer(GfxRenderCommand renderCmd, int bytes)
     } else {
         ASSERT(window <= 0x7F);
         cmd->ui3dWindowId = static_cast<uint8_t>(0x80 | (window & 0x7F));
-        R_UI3D_CountCommand(window, R_CommandDraws(renderCmd));
+        R_UI3D_AddCommandStats(window, R_CommandDraws(renderCmd) ? 1 : 0);
     }
     cmd->byteCount = static_cast<uint16_t>(bytes);
     return cmd;
@@ -161,6 +162,7 @@ void R_BeginFrame()
         return;
     ASSERT(!rg.inFrame);
     rg.inFrame = true;
+    R_UI3D_BeginFrame();
     if (Sys_IsMainThread())
         R_UpdateLodOverrides();
     // Samples taken with the other "missing" colour are stale.
@@ -226,6 +228,7 @@ void R_IssueRenderCommands(uint32_t flags)
     if (Sys_IsMainThread())
         R_SyncRenderThread();
     R_RecordSkinnedCacheStats();
+    R_UI3D_CopyToBackEnd(&frontEndDataOut->ui3d);
     // With a device the back end executes the list and presents; without one (the dedicated
     // server) the frame is consumed here.
     if (dx.context) {

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_wind.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "zk/jobqueue/jobqueue.h"
 
 enum GfxRenderCommand : int {
@@ -301,6 +302,8 @@ struct GfxBackEndData {
     bool sunOverrideActive;
     // The wind as the client frame left it.
     GfxWind wind;
+    // The UI texture windows as the frame left them.
+    GfxUI3DBackEnd ui3d;
 };
 
 extern GfxCmdArray s_frontEndCmds;

@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_material_args.h"
 #include "gfx_d3d/r_services_debug.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
@@ -508,10 +509,10 @@ void R_AddCmdResolveComposite(void (*callback)(const GfxImage *image))
         cmd->callback = callback;
 }
 
-void R_AddCmdCopyImageGenMip(void (*callback)(uint32_t arg0, uint32_t arg1), uint32_t arg0, uint32_t arg1)
+void R_AddCmdCopyImageGenMip(void (*callback)(void *userData), GfxImage *image, void *userData)
 {
-    if (auto *cmd = R_AddCmd<GfxCmdCopyImageGenMip>(RC_PC_COPY_IMAGE_GEN_MIP))
-        *cmd = {callback, arg0, arg1};
+    if (auto *cmd = R_AddCmd<GfxCmdPcCopyImageGenMip>(RC_PC_COPY_IMAGE_GEN_MIP))
+        *cmd = {callback, image, userData};
 }
 
 GfxQuadVertex2D *R_AddCmdDrawQuadList2D(const Material *material, int quadCount)

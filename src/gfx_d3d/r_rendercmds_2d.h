@@ -19,12 +19,6 @@ enum : int {
 };
 
 // The RC_PC_COPY_IMAGE_GEN_MIP payload.
-struct GfxCmdCopyImageGenMip {
-    void (*callback)(uint32_t arg0, uint32_t arg1);
-    uint32_t arg0;
-    uint32_t arg1;
-};
-
 // The low render-flag bits a text style gives (3: shadow, 6: wide shadow, 128: fixed advance).
 int R_TextStyleRenderFlags(int style);
 // Bytes of the text command for a text of that length.
@@ -101,7 +95,9 @@ void R_AddCmdSetScissor(bool enabled, int x, int y, int width, int height);
 // whichToClear: 4 colour, 1 depth, 2 stencil.
 void R_AddCmdClearScreen(int whichToClear, const float color[4], float depth, uint8_t stencil);
 void R_AddCmdResolveComposite(void (*callback)(const GfxImage *image));
-void R_AddCmdCopyImageGenMip(void (*callback)(uint32_t arg0, uint32_t arg1), uint32_t arg0, uint32_t arg1);
+// The back end copies the composite target into the image, builds its mips and calls back with
+// the pointer.
+void R_AddCmdCopyImageGenMip(void (*callback)(void *userData), GfxImage *image, void *userData);
 // The quadCount x 4 vertices for the caller to fill; null when the list is full.
 GfxQuadVertex2D *R_AddCmdDrawQuadList2D(const Material *material, int quadCount);
 void R_AddCmdProjectionSet();

@@ -14,7 +14,7 @@
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_view.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

@@ -16,7 +16,7 @@
 #include "gfx_d3d/rb_services_scene.h"
 #include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_timers.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"

@@ -7,11 +7,13 @@
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_debug.h"
+#include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_services_scene.h"
 #include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_timers.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -309,7 +311,7 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     auto timer = [&](const char *name) { return Timer(viewInfo, name); };
     if (!extra) {
         Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-        RB_UI3D_RenderToTexture(viewInfo);
+        RB_UI3D_RenderToTexture(data->commands ? data->commands->cmds : nullptr, &data->ui3d, &gfxCmdBufInput);
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
         DrawSonarPass(data, viewInfo);
     }

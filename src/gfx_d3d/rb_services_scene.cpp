@@ -7,10 +7,8 @@ void RB_Draw3DInternal(GfxViewInfo *viewInfo)
     RB_StandardDrawCommands(viewInfo);
 }
 
-void RB_SSAO(const GfxViewInfo *) {}
-void RB_ApplyPostEffects(const GfxViewInfo *) {}
 void RB_DrawSunAndSky(const GfxViewInfo *) {}
 void RB_DrawCoronas(const GfxViewInfo *) {}
 void RB_OcclusionQueries(int) {}
-void RB_UI3D_RenderToTexture(const GfxViewInfo *) {}
+void RB_DrawSunPostEffects(const GfxViewInfo *, int, float) {}
 

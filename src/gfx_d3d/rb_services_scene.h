@@ -1,8 +1,7 @@
 #pragma once
 // What the scene pass sequence asks of back-end parts that come later, and how the frame draws a
-// view until its draw methods exist. The frame's view takes the standard pass sequence. SSAO and
-// post effects, sky, sun, coronas and their occlusion queries, UI3D windows and the Gaussian
-// filter draw nothing yet.
+// view until its draw methods exist. The frame's view takes the standard pass sequence. Sky, sun,
+// coronas and their occlusion queries and the sun's post effects draw nothing yet.
 #include <cstdint>
 
 struct GfxViewInfo;
@@ -11,9 +10,7 @@ struct GfxBackEndData;
 // Draws one 3-D view of the frame.
 void RB_Draw3DInternal(GfxViewInfo *viewInfo);
 
-void RB_SSAO(const GfxViewInfo *viewInfo);
-void RB_ApplyPostEffects(const GfxViewInfo *viewInfo);
 void RB_DrawSunAndSky(const GfxViewInfo *viewInfo);
 void RB_DrawCoronas(const GfxViewInfo *viewInfo);
 void RB_OcclusionQueries(int localClientNum);
-void RB_UI3D_RenderToTexture(const GfxViewInfo *viewInfo);
+void RB_DrawSunPostEffects(const GfxViewInfo *viewInfo, int localClientNum, float visibilityScale);

@@ -1,7 +1,9 @@
 #include "gfx_d3d/rb_setstate.h"
 
+#include <atomic>
 #include <cfloat>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "gfx_d3d/r_dvars.h"
@@ -19,7 +21,9 @@
 
 namespace {
 
-ID3D11SamplerState *s_samplerStates[256];
+// Made on first use, which may be on several draw-list workers at once: each is made once.
+std::atomic<ID3D11SamplerState *> s_samplerStates[256];
+std::mutex s_samplerCreate;
 
 int FilterQuality()
 {
@@ -82,11 +86,17 @@ ID3D11SamplerState *R_GetSamplerState(uint8_t code)
 {
     if (!R_SamplerStateValid(code) || !dx.device)
         return nullptr;
-    if (!s_samplerStates[code]) {
+    ID3D11SamplerState *sampler = s_samplerStates[code].load(std::memory_order_acquire);
+    if (sampler)
+        return sampler;
+    std::lock_guard<std::mutex> hold(s_samplerCreate);
+    sampler = s_samplerStates[code].load(std::memory_order_relaxed);
+    if (!sampler) {
         const D3D11_SAMPLER_DESC desc = R_SamplerDescForCode(code);
-        R_CHECK_DEVICE(dx.device->CreateSamplerState(&desc, &s_samplerStates[code]));
+        R_CHECK_DEVICE(dx.device->CreateSamplerState(&desc, &sampler));
+        s_samplerStates[code].store(sampler, std::memory_order_release);
     }
-    return s_samplerStates[code];
+    return sampler;
 }
 
 void R_HW_SetSamplerState(ID3D11DeviceContext *device, int slot, uint8_t code)
@@ -99,10 +109,10 @@ void R_HW_SetSamplerState(ID3D11DeviceContext *device, int slot, uint8_t code)
 
 void R_ReleaseSamplerStates()
 {
-    for (ID3D11SamplerState *&sampler : s_samplerStates) {
-        if (sampler)
+    std::lock_guard<std::mutex> hold(s_samplerCreate);
+    for (std::atomic<ID3D11SamplerState *> &slot : s_samplerStates) {
+        if (ID3D11SamplerState *sampler = slot.exchange(nullptr))
             sampler->Release();
-        sampler = nullptr;
     }
 }
 
@@ -212,8 +222,11 @@ enum : uint32_t {
     WRITE_ALPHA = 0x8,
 };
 
+// Made on first use, on whichever thread draws (the draw-list workers too): looked up and made
+// under the lock.
 std::map<uint32_t, ID3D11BlendState *> s_blendStates;
 std::map<std::pair<uint32_t, uint8_t>, ID3D11DepthStencilState *> s_depthStencilStates;
+std::mutex s_stateCacheLock;
 
 uint32_t BlendOp(uint32_t bits)
 {
@@ -359,9 +372,14 @@ void R_SetBlendState(GfxCmdBufState *state, uint32_t loadBits0)
 {
     if (!dx.device)
         return;
-    ID3D11BlendState *&blend = s_blendStates[loadBits0];
-    if (!blend)
-        blend = R_CreateBlendState(loadBits0);
+    ID3D11BlendState *blend;
+    {
+        std::lock_guard<std::mutex> hold(s_stateCacheLock);
+        ID3D11BlendState *&cached = s_blendStates[loadBits0];
+        if (!cached)
+            cached = R_CreateBlendState(loadBits0);
+        blend = cached;
+    }
     if (blend != state->blendState && state->prim.device)
         state->prim.device->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
 }
@@ -370,15 +388,21 @@ void R_SetDepthStencilState(GfxCmdBufState *state, uint32_t loadBits1, uint32_t 
 {
     if (!dx.device)
         return;
-    ID3D11DepthStencilState *&depth = s_depthStencilStates[{loadBits1, stencilWriteMask}];
-    if (!depth)
-        depth = R_CreateDepthStencilState(loadBits1, stencilWriteMask);
+    ID3D11DepthStencilState *depth;
+    {
+        std::lock_guard<std::mutex> hold(s_stateCacheLock);
+        ID3D11DepthStencilState *&cached = s_depthStencilStates[{loadBits1, stencilWriteMask}];
+        if (!cached)
+            cached = R_CreateDepthStencilState(loadBits1, stencilWriteMask);
+        depth = cached;
+    }
     if (depth != state->depthStencilState && state->prim.device)
         state->prim.device->OMSetDepthStencilState(depth, stencilRef);
 }
 
 void R_ReleaseStateObjectCaches()
 {
+    std::lock_guard<std::mutex> hold(s_stateCacheLock);
     for (auto &entry : s_blendStates)
         entry.second->Release();
     for (auto &entry : s_depthStencilStates)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bgame/bg_emblems.h"
+#include "client/cl_emblem.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_services_emblem.h"
 #include "qcommon/cmd.h"
@@ -102,7 +103,7 @@ void Emblem_Clear_f()
 void Emblem_Delete_f()
 {
     if (Selected())
-        CL_EmblemDeleteLayer(g_emblemEditor.emblem.layers, g_emblemEditor.selectedLayer, EMBLEM_LAYER_COUNT);
+        Emblem_RemoveLayer(g_emblemEditor.emblem.layers, g_emblemEditor.selectedLayer, EMBLEM_LAYER_COUNT);
 }
 
 void Emblem_Rotate_f()

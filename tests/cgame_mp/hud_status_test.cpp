@@ -116,6 +116,54 @@ TEST_F(HudStatusTest, HealthFractionAndBar)
     EXPECT_EQ(0.0f, trailWidth()) << "another client starts without a trail";
 }
 
+// The low-health overlay ramps through its pulse phases, waits for a running ramp before it fades
+// out on recovery, hides for a flagged player and resets when health is gone.
+TEST_F(HudStatusTest, TheHealthOverlayPulsesThenFadesOutOnRecovery)
+{
+    SetBoolDvar("hud_enable", true);
+    Snap().ps.stats[2] = 100;
+    CG_ResetHealthOverlay(&Cg());
+    const rectDef_s rect = {0, 0, 640, 480, 1, 1};
+    auto alphaAt = [&](int time, int health) {
+        Cg().time = time;
+        Snap().ps.stats[0] = health;
+        Draws().Clear();
+        float colour[4] = {1, 1, 1, 1};
+        CG_DrawHealthOverlay(0, &rect, nullptr, colour);
+        EXPECT_EQ(colour[3] > 0.0f ? 1u : 0u, Draws().Draws().size()) << time;
+        return colour[3];
+    };
+    const struct {
+        int time, health;
+        float alpha;
+        const char *what;
+    } steps[] = {
+        {10000, 50, 0.0f, "the first pulse starts from nothing"},
+        {10075, 50, 0.5f, "half way up its 150 ms"},
+        {10150, 50, 1.0f, "the second phase holds the peak"},
+        {10300, 95, 1.0f, "recovery waits for the running ramp"},
+        {10470, 95, 1.0f, "then the fade-out starts from the current alpha"},
+        {10820, 95, 0.5f, "half way through its 700 ms"},
+        {11170, 95, 0.0f, "and ends at nothing"},
+    };
+    for (const auto &step : steps)
+        EXPECT_NEAR(step.alpha, alphaAt(step.time, step.health), 1e-4f) << step.what;
+
+    alphaAt(20000, 50);
+    EXPECT_NEAR(0.5f, alphaAt(20075, 50), 1e-4f);
+    Snap().ps.eFlags2 = 0x10;
+    Draws().Clear();
+    float colour[4] = {1, 1, 1, 1};
+    CG_DrawHealthOverlay(0, &rect, nullptr, colour);
+    EXPECT_TRUE(Draws().Draws().empty()) << "a flagged player sees no overlay";
+    Snap().ps.eFlags2 = 0;
+    Snap().ps.stats[0] = 0;
+    Draws().Clear();
+    CG_DrawHealthOverlay(0, &rect, nullptr, colour);
+    EXPECT_TRUE(Draws().Draws().empty()) << "no health: reset, nothing drawn";
+    EXPECT_EQ(0.0f, alphaAt(20110, 95)) << "the reset left no pulse running";
+}
+
 TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
 {
     EXPECT_FLOAT_EQ(-180.0f, CG_DamageMarkerAngle(0.0f, 180.0f));

@@ -204,7 +204,7 @@ TEST_F(TwoDimensionalCommands, StateAndPictureCommandsHaveTheirSizes)
     R_AddCmdSetScissor(true, 1, 2, 3, 4);
     R_AddCmdClearScreen(4 | 1, kWhite, 1.0f, 0);
     R_AddCmdResolveComposite(nullptr);
-    R_AddCmdCopyImageGenMip(nullptr, 1, 2);
+    R_AddCmdCopyImageGenMip(nullptr, nullptr, nullptr);
     GfxQuadVertex2D *quads = R_AddCmdDrawQuadList2D(nullptr, 2);
     R_AddCmdProjectionSet();
     R_AddCmdDrawFramed(0, 0, 1, 1, 1, 1, 1, 7, kWhite, nullptr);

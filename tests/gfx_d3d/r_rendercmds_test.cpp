@@ -4,7 +4,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 
 namespace {
 
@@ -46,13 +46,14 @@ TEST_F(RenderCommands, HeaderCarriesTheUi3dWindowOnTop)
     GfxCmdHeader *plain = R_GetCommandBuffer(RC_STRETCH_PIC, 16);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->ui3dWindowId, 0);
-    stack->windows[stack->size++] = 3;
+    R_UI3D_PushWindow(stack, 3);
     GfxCmdHeader *inWindow = R_GetCommandBuffer(RC_STRETCH_PIC, 16);
     ASSERT_NE(inWindow, nullptr);
     EXPECT_EQ(inWindow->ui3dWindowId, 0x83);
     R_GetCommandBuffer(RC_PROJECTION_SET, 16);
-    EXPECT_EQ(stack->commandCount[3], 2);
-    EXPECT_EQ(stack->drawCount[3], 1);
+    R_GetCommandBuffer(RC_DRAW_FRAMED, 16);
+    EXPECT_EQ(R_UI3D_GetTextureWindow(3)->commandCount, 3);
+    EXPECT_EQ(R_UI3D_GetTextureWindow(3)->drawCommandCount, 2);
 }
 
 TEST_F(RenderCommands, EndFrameClosesTheListAndRewinds)

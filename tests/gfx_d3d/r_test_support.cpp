@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/rb_state.h"
-#include "gfx_d3d/rb_services_ui3d.h"
+#include "gfx_d3d/rb_ui3d.h"
 
 void RendererTest_EnsureDvars()
 {
@@ -41,7 +41,8 @@ void RendererTest_Reset()
     Material_ResetRegistry();
     Image_ResetRegistry();
     R_ResetWarnings();
-    std::memset(R_UI3D_GetWindowStack(), 0, sizeof(GfxUI3DWindowStack));
+    *R_UI3D_GetWindowStack() = {};
+    R_UI3D_Shutdown();
     rg.registered = false;
     rg.inFrame = false;
     rg.frontEndFrameCount = 0;

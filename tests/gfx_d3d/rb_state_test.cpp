@@ -1,9 +1,12 @@
 // The back end's shading records over the recording null device: code constants and lazily derived
 // matrices, render targets, viewports and scissors, sampler codes and vertex streams.
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
@@ -366,6 +369,38 @@ TEST_F(BackEndStateTest, SamplerCodesAndTexturesBindOnlyWhatChanged)
     EXPECT_FALSE(R_SetSampler(m_source.get(), m_state.get(), 16, 3, 0x62, &image));
     EXPECT_FALSE(R_SetSampler(m_source.get(), m_state.get(), 3, 3, 0x60, &image));
     EXPECT_FALSE(R_SetSampler(m_source.get(), m_state.get(), 3, 3, 0x62, nullptr));
+}
+
+// Draw-list workers meet a sampler code or a blend state for the first time together: each is
+// made once and every worker gets that one object.
+TEST_F(BackEndStateTest, StatesFirstAskedForOnSeveralThreadsAreMadeOnce)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<std::vector<const void *>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            GfxCmdBufState state = {};
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (int code = 1; code < 256; ++code)
+                seen[t].push_back(R_GetSamplerState(static_cast<uint8_t>(code)));
+            for (uint32_t bits = 0; bits < 64; ++bits)
+                R_SetBlendState(&state, bits << 8);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[0], seen[t]) << t;
+    GfxCmdBufState state = {};
+    state.prim.device = dx.context;
+    dx.context->StartRecording();
+    R_SetBlendState(&state, 5u << 8);
+    EXPECT_EQ(1, dx.context->RecordedCount("OMSetBlendState")) << "the cached state is found";
+    R_ReleaseStateObjectCaches();
 }
 
 TEST_F(BackEndStateTest, StreamsBindTheChangedRangeOnce)

@@ -596,6 +596,9 @@ void ID3D11DeviceContext::End(ID3D11Query *query)
     Record(call);
     if (query && query->type == D3D11_QUERY_TIMESTAMP)
         query->value = s_scriptedTimeNext < s_scriptedTimeCount ? s_scriptedTimes[s_scriptedTimeNext++] : 0;
+    // Nothing runs on this device: the work before an event has finished when it is ended.
+    if (query && query->type == D3D11_QUERY_EVENT)
+        query->value = 1;
 }
 
 HRESULT ID3D11DeviceContext::GetData(ID3D11Query *query, void *data, uint32_t size, uint32_t)
@@ -608,6 +611,14 @@ HRESULT ID3D11DeviceContext::GetData(ID3D11Query *query, void *data, uint32_t si
             return E_INVALIDARG;
         const D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint = {s_timestampFrequency, 0};
         std::memcpy(data, &disjoint, sizeof(disjoint));
+        return S_OK;
+    }
+    if (query->type == D3D11_QUERY_EVENT) {
+        // An event answers with a 32-bit BOOL.
+        if (size < sizeof(uint32_t))
+            return E_INVALIDARG;
+        const uint32_t done = query->value ? 1u : 0u;
+        std::memcpy(data, &done, sizeof(done));
         return S_OK;
     }
     if (size < sizeof(uint64_t))

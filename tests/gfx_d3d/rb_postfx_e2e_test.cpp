@@ -1,0 +1,139 @@
+// A frame of one 3-D view over several frames on the recording null device: a menu drawn into a
+// UI texture window, the scene passes, the post-effect chain with bloom, grading and the world's
+// look-up table, and an emblem job riding the same frames to its slug.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "client/cl_emblem.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/rb_postfx.h"
+#include "gfx_d3d/rb_postfx_fixture.h"
+#include "gfx_d3d/rb_timers.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "gtest/gtest.h"
+#include "support/rb_backend_data.h"
+#include "ui/ui_emblem_editor.h"
+
+namespace {
+
+const char *const kMaterials[] = {
+    "pc_resolve_floatz1", "ui3d_clear", "menu_pic", "main_pic", "postfx_copy", "postfx_bloom_downsample",
+    "postfx_bloom_hblur", "postfx_bloom_vblur", "postfx_bloom_combine", "postfx_composite",
+};
+// Two pictures of one material merge into one batch; the clear is the other draw.
+
+class RbPostFxFrameTest : public RbPostFxTest {
+protected:
+    void SetUp() override
+    {
+        RbPostFxTest::SetUp();
+        for (const char *name : kMaterials)
+            Unlit(name);
+        m_lutMaterial = Unlit("world_lut");
+        m_lutImage.height = 128;
+        m_lutEntry.image = &m_lutImage;
+        m_lutMaterial->textureTable = &m_lutEntry;
+        m_lutMaterial->textureCount = 1;
+        R_SetWorldLutMaterial(m_lutMaterial);
+        RB_ResetGpuTimers();
+        dx.multiSampleCount = 1;
+        GfxBackEndData *data = m_frame.Data();
+        data->dynamicVb = m_data.dynamicVb;
+        data->dynamicIb = m_data.dynamicIb;
+        data->commands = &m_array;
+        data->issueFlags = 3;
+        data->viewInfo = m_frame.View();
+        data->viewInfoCount = 1;
+        m_frame.View()->viewParms.zNear = 4.0f;
+        m_frame.View()->isRenderingFullScreen = true;
+        RB_CreateEndFrameQueries();
+        R_UI3D_Init(640, 480, 0, nullptr);
+        CL_ResetEmblemCompositing();
+    }
+    void TearDown() override
+    {
+        CL_ResetEmblemCompositing();
+        R_UI3D_Shutdown();
+        R_SetWorldLutMaterial(nullptr);
+        dx.multiSampleCount = 0;
+        RB_ResetGpuTimers();
+        RbPostFxTest::TearDown();
+    }
+    // One frame as the back end runs it: the view's passes, then the main pass of the list.
+    void Frame(const void *cmds)
+    {
+        m_array.cmds = static_cast<uint8_t *>(const_cast<void *>(cmds));
+        GfxBackEndData *data = m_frame.Data();
+        R_UI3D_CopyToBackEnd(&data->ui3d);
+        RB_BeginBackEndFrame(data);
+        RB_Draw3D();
+        RB_CallExecuteRenderCommands();
+        RB_EndFrame(data->issueFlags);
+    }
+    const Material *Pic(const char *name) { return Material_RegisterHandle(name, 0, false, -1); }
+
+    RbBackEndDataBuilder m_frame;
+    Material *m_lutMaterial = nullptr;
+    GfxImage m_lutImage = {};
+    MtlTextureEntry m_lutEntry = {};
+};
+
+TEST_F(RbPostFxFrameTest, MenuWindowSceneAndChainOverSeveralFrames)
+{
+    RendererTest_OpenFrame();
+    R_UI3D_SetupTextureWindow(1, 0.5f, 0.0f, 0.5f, 0.5f);
+    EmblemLayer layer = {};
+    layer.icon = 1;
+    const int job = CL_RequestEmblemComposite(&layer, 1);
+    int lastState = s_jobs[job].state;
+    static const float kWhite[4] = {1, 1, 1, 1};
+    for (int frame = 0; frame < 5; ++frame) {
+        CL_UpdateEmblemCompositing();
+        // The menu of window 1 (two pictures) and one picture of the main pass.
+        GfxUI3DWindowStack *stack = R_UI3D_GetWindowStack();
+        R_UI3D_PushWindow(stack, 1);
+        R_AddCmdDrawStretchPic(0, 0, 1, 32, 32, 0, 0, 1, 1, kWhite, Pic("menu_pic"));
+        R_AddCmdDrawStretchPic(0, 0, 1, 32, 32, 0, 0, 1, 1, kWhite, Pic("menu_pic"));
+        R_UI3D_PopWindow(stack);
+        R_AddCmdDrawStretchPic(0, 0, 1, 32, 32, 0, 0, 1, 1, kWhite, Pic("main_pic"));
+        R_EndFrame();
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        Frame(s_frontEndCmds.cmds);
+        R_BeginFrame();
+
+        const std::vector<int> targets = BoundTargets();
+        ASSERT_FALSE(targets.empty());
+        EXPECT_EQ(targets.front(), R_RENDERTARGET_UI3D) << "the windows render before the scene";
+        const std::vector<int> chain = {R_RENDERTARGET_BLOOM_MIP2_PING, R_RENDERTARGET_BLOOM_MIP3_PING,
+                                        R_RENDERTARGET_BLOOM_MIP4_PING, R_RENDERTARGET_BLOOM_MIP4_PONG,
+                                        R_RENDERTARGET_BLOOM_MIP4_PING, R_RENDERTARGET_BLOOM_MIP3_PONG,
+                                        R_RENDERTARGET_BLOOM_MIP3_PING, R_RENDERTARGET_BLOOM_MIP3_PONG,
+                                        R_RENDERTARGET_LUT2D,           R_RENDERTARGET_FRAME_BUFFER};
+        const auto at = std::search(targets.begin(), targets.end(), chain.begin(), chain.end());
+        EXPECT_NE(at, targets.end()) << frame;
+        EXPECT_LT(std::find(targets.begin(), targets.end(), R_RENDERTARGET_SCENE), at) << frame;
+        // The menu's pictures draw while the window's target is bound, the main one never there.
+        int menuDraws = 0;
+        int count = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        bool inWindow = false;
+        for (int i = 0; i < count; ++i) {
+            if (!std::strcmp(calls[i].name, "OMSetRenderTargets") && calls[i].count)
+                inWindow = calls[i].objects[0] == ViewOf(R_RENDERTARGET_UI3D);
+            if (!std::strcmp(calls[i].name, "DrawIndexed") && inWindow)
+                ++menuDraws;
+        }
+        EXPECT_EQ(menuDraws, 2) << "the window's clear and its two pictures in one batch";
+        EXPECT_GE(s_jobs[job].state, lastState) << "the emblem job only moves forward";
+        lastState = s_jobs[job].state;
+    }
+    EXPECT_EQ(s_jobs[job].state, EMBLEM_JOB_DONE);
+    EXPECT_NE(CL_GetEmblemCompositeImage(job), nullptr);
+    RendererTest_CloseFrame();
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// The post-effect chain over the recording null device: the effect bits of a view, the order of
+// its targets, the debug and fallback paths and the constants of grading and the look-up table.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_gaussian.h"
+#include "gfx_d3d/rb_postfx.h"
+#include "gfx_d3d/rb_postfx_fixture.h"
+#include "gfx_d3d/rb_screenfx.h"
+#include "gtest/gtest.h"
+#include "qcommon/dvar_table.h"
+
+namespace {
+
+const char *const kChainMaterials[] = {
+    "postfx_copy", "postfx_blend", "postfx_bloom_downsample", "postfx_bloom_downsample_hq", "postfx_bloom_hblur",
+    "postfx_bloom_vblur", "postfx_bloom_combine", "postfx_bloom_upsample", "postfx_composite", "postfx_composite_hq",
+    "postfx_fxaa", "postfx_flame", "postfx_poison", "postfx_gaussian_1", "postfx_gaussian_2", "postfx_gaussian_3",
+    "postfx_gaussian_4", "postfx_gaussian_5", "postfx_gaussian_6", "postfx_gaussian_7", "postfx_gaussian_8",
+    "postfx_gaussian_2d", "postfx_ssao_reconstruct", "postfx_ssao_minify", "postfx_ssao_raw", "postfx_ssao_blur",
+    "postfx_ssao_apply",
+};
+
+class RbPostFxChainTest : public RbPostFxTest {
+protected:
+    void SetUp() override
+    {
+        RbPostFxTest::SetUp();
+        for (const char *name : kChainMaterials)
+            Unlit(name);
+        m_view.viewParms.zNear = 4.0f;
+        m_view.sceneViewport[2] = 640;
+        m_view.sceneViewport[3] = 480;
+        gfxCmdBufInput.data = &m_data;
+        R_SetWorldLutMaterial(nullptr);
+    }
+    void TearDown() override
+    {
+        R_SetWorldLutMaterial(nullptr);
+        RbPostFxTest::TearDown();
+    }
+    // A look-up material whose image has the rows given (32 lines each).
+    const Material *Lut(int lines)
+    {
+        Material *lut = Unlit("test_lut");
+        m_lutImage = {};
+        m_lutImage.height = static_cast<uint16_t>(lines);
+        m_lutImage.width = 32;
+        m_lutEntry = {};
+        m_lutEntry.image = &m_lutImage;
+        lut->textureTable = &m_lutEntry;
+        lut->textureCount = 1;
+        R_SetWorldLutMaterial(lut);
+        return lut;
+    }
+    const float *Constant(int index) const { return gfxCmdBufSourceState.input.consts[index]; }
+    GfxViewInfo m_view = {};
+    GfxImage m_lutImage = {};
+    MtlTextureEntry m_lutEntry = {};
+};
+
+TEST_F(RbPostFxChainTest, EffectBitsFollowTheViewAndTheSwitches)
+{
+    RbDvarScope dvars({r_anaglyphFX_enable, r_flame_allowed, r_blur});
+    GfxPostFxBlocks &b = m_view.postFxInfo.blocks;
+    b.flame[0].magnitude = 1.0f;
+    b.poisonAmount = 0.5f;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view), GFX_POSTFX_FLAME) << "the first effect that applies wins";
+    Dvar_SetBool(r_flame_allowed, false);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view), GFX_POSTFX_POISON);
+    Dvar_SetBool(r_anaglyphFX_enable, true);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view), GFX_POSTFX_ANAGLYPH);
+    Dvar_SetFloat(r_blur, 1.0f);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view), GFX_POSTFX_ANAGLYPH | GFX_POSTFX_SCENE_BLUR);
+}
+
+TEST_F(RbPostFxChainTest, ChainTargetsComeInOrder)
+{
+    RbDvarScope dvars({r_bloomHiQuality, r_fxaa});
+    Dvar_SetBool(r_fxaa, false);
+    Lut(64);
+    const struct {
+        bool hq;
+        std::vector<int> targets;
+    } cases[] = {
+        {false, {4, 38, 40, 42, 43, 42, 41, 40, 41, 45, 2}},
+        {true, {4, 38, 40, 42, 43, 42, 41, 40, 41, 39, 38, 39, 45, 2}},
+    };
+    for (const auto &c : cases) {
+        Dvar_SetBool(r_bloomHiQuality, c.hq);
+        dx.context->StopRecording();
+        dx.context->StartRecording();
+        RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
+        RB_ApplyPostEffects(&m_view);
+        EXPECT_EQ(BoundTargets(), c.targets) << c.hq;
+    }
+}
+
+TEST_F(RbPostFxChainTest, SsaoDebugShowsOnlyTheAoBuffer)
+{
+    RbDvarScope dvars({r_ssaoDebug});
+    Dvar_SetBool(r_ssaoDebug, true);
+    RB_SetRenderTargetWithViewport(R_RENDERTARGET_SCENE);
+    RB_ApplyPostEffects(&m_view);
+    EXPECT_EQ(BoundTargets(), (std::vector<int>{R_RENDERTARGET_SCENE, R_RENDERTARGET_FRAME_BUFFER}));
+    EXPECT_EQ(Draws(), 1);
+    EXPECT_EQ(gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_POST_EFFECT_SRC],
+              gfxRenderTargets[R_RENDERTARGET_SSAO_1].image);
+}
+
+TEST_F(RbPostFxChainTest, SsaoRunsItsStagesIntoTheScene)
+{
+    RbDvarScope dvars({r_ssao});
+    Dvar_SetBool(r_ssao, true);
+    RB_SSAO(&m_view);
+    const std::vector<int> expected = {46, 48, 49, 50, 51, 52, 53, 54, 53, R_RENDERTARGET_SCENE};
+    EXPECT_EQ(BoundTargets(), expected);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0)[0], Dvar_GetFloat(r_ssaoIntensity));
+}
+
+TEST_F(RbPostFxChainTest, TxaaWithoutSupportSwitchesItselfOffAndHdrDofNeedsTheViewsRequest)
+{
+    RbDvarScope dvars({r_txaa, r_dofHDR});
+    Dvar_SetBool(r_txaa, true);
+    Dvar_SetInt(r_dofHDR, 1);
+    RB_ApplyPostEffects(&m_view);
+    EXPECT_FALSE(Dvar_GetBool(r_txaa));
+    for (const int target : BoundTargets())
+        EXPECT_FALSE(target >= R_RENDERTARGET_DOF_SCENE_FP16 && target <= R_RENDERTARGET_DOF_SCENE_FINAL) << target;
+}
+
+TEST_F(RbPostFxChainTest, LookUpRowsSoftClipAndATableWithoutRows)
+{
+    RbDvarScope dvars({vc_LUT, exp_softclip});
+    Dvar_SetFloat(exp_softclip, 0.0f);
+    Lut(16); // under one row
+    EXPECT_FALSE(RB_SetLUTConstants(&m_view));
+    EXPECT_TRUE(BoundTargets().empty());
+    const float s = 1.0f / 1024.0f;
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_D)[0], -1.442695f / s) << "soft clip 0 acts as 1/1024";
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_D)[2], s);
+
+    Lut(64);
+    Dvar_SetInt(vc_LUT, 5);
+    EXPECT_TRUE(RB_SetLUTConstants(&m_view));
+    EXPECT_EQ(Dvar_GetInt(vc_LUT), 2) << "a table past the image's rows is clamped";
+    const float *rows = Constant(CONST_SRC_CODE_POSTFX_CONTROL_F);
+    EXPECT_FLOAT_EQ(rows[0], 0.5f);
+    EXPECT_FLOAT_EQ(rows[1], 0.5f);
+    EXPECT_FLOAT_EQ(rows[2], 0.5f);
+    EXPECT_EQ(BoundTargets(), std::vector<int>{R_RENDERTARGET_LUT2D});
+}
+
+TEST_F(RbPostFxChainTest, GradingIsNeutralUnderWorldDebugRendering)
+{
+    ASSERT_NE(g_bDebugRenderBrushes, nullptr);
+    RbDvarScope dvars({g_bDebugRenderBrushes});
+    float p[GFX_COLOR_GRADING_PARAM_COUNT];
+    for (int i = 0; i < GFX_COLOR_GRADING_PARAM_COUNT; ++i)
+        p[i] = static_cast<float>(i);
+    p[34] = NAN;
+    RB_SetColorGradingConstants(p);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_C)[0], 20.0f);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_F)[2], 0.0f) << "a bad integer parameter is 0";
+    // r(p8, p0) = 1 / (max(8, 0 + 1/16384) - 0).
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 7)[0], 0.125f);
+    Dvar_SetBool(g_bDebugRenderBrushes, true);
+    RB_SetColorGradingConstants(p);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_C)[0], 0.0f);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_C)[3], 23.0f);
+}
+
+TEST(RbScreenFx, SceneBlurRadiusAndFade)
+{
+    const struct {
+        float dvar, view;
+        int lines;
+        float radius;
+        int alpha;
+    } cases[] = {
+        {0.5f, 0.0f, 720, 4.0f, 32}, // r_blur 0.5 on 720 lines
+        {3.0f, 4.0f, 720, 5.0f, 255},
+        {0.0f, 0.0f, 720, 0.0f, 0},
+        {NAN, 0.0f, 720, 0.0f, 0},
+    };
+    for (const auto &c : cases) {
+        float radius;
+        int alpha;
+        RB_BlurSceneParams(c.dvar, c.view, c.lines, &radius, &alpha);
+        EXPECT_FLOAT_EQ(radius, c.radius) << c.dvar;
+        EXPECT_EQ(alpha, c.alpha) << c.dvar;
+    }
+}
+
+TEST(RbScreenFx, OverlayFadeAndDepthOfFieldEquation)
+{
+    EXPECT_EQ(RB_OverlayFade(100.0f, 150.0f, 0.0f, 1.0f), 0.0f) << "no duration, no fade";
+    EXPECT_FLOAT_EQ(RB_OverlayFade(100.0f, 150.0f, 100.0f, 1.0f), 0.5f);
+    EXPECT_EQ(RB_OverlayFade(100.0f, 900.0f, 100.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(RB_OverlayFade(0.0f, 0.0f, 0.0f, 0.25f), 0.75f) << "a flame scaler overrides the timer";
+    float eq[4];
+    R_GetDofEquation(eq, 10.0f, 5.0f, 100.0f, 50.0f, 4.0f);
+    // A near range ending before the plane falls back to (0, zNear / 2); no far range.
+    EXPECT_FLOAT_EQ(eq[0], 4.0f * 0.984375f / -2.0f);
+    EXPECT_FLOAT_EQ(eq[2], 1.0f);
+    EXPECT_EQ(eq[1], 0.0f);
+    EXPECT_EQ(eq[3], 0.0f);
+    R_GetDofEquation(eq, 0.0f, 20.0f, 100.0f, 300.0f, 4.0f);
+    EXPECT_FLOAT_EQ(eq[1], 4.0f * 0.984375f / 200.0f);
+    EXPECT_FLOAT_EQ(eq[3], -0.5f);
+}
+
+TEST_F(RbPostFxChainTest, ScreenEffectsDrawTheirMaterialsOverTheFrame)
+{
+    RbDvarScope dvars({r_blur});
+    vidConfig.words[1] = 720;
+    m_view.postFxInfo.blocks.poisonAmount = 1.0f;
+    Dvar_SetFloat(r_blur, 0.5f);
+    const uint32_t flags = R_GetPostFxFlags(&m_view);
+    ASSERT_EQ(flags, GFX_POSTFX_POISON | GFX_POSTFX_SCENE_BLUR);
+    RB_AdditionalPostFX(&m_view, flags);
+    const std::vector<int> targets = BoundTargets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_NE(std::find(targets.begin(), targets.end(), R_RENDERTARGET_POST_EFFECT_0), targets.end());
+    EXPECT_EQ(targets.back(), R_RENDERTARGET_FRAME_BUFFER);
+    // Poison, the blur's passes into the post-effect target and the blend back.
+    EXPECT_GE(Draws(), 3);
+    vidConfig.words[1] = 480;
+}
+
+} // namespace
