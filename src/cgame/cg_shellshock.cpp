@@ -225,6 +225,17 @@ float SmoothStepOf(int remaining, int fadeTime)
     return (std::sin((x - 0.5f) * static_cast<float>(M_PI)) + 1.0f) * 0.5f;
 }
 
+// The time left of a running screen effect; 0 (and the effect off) when it does not run.
+int ScreenEffectRemaining(CgameGlobals *cgameGlob, int startTime, int duration)
+{
+    const int64_t remaining = static_cast<int64_t>(startTime) + duration - cgameGlob->time;
+    if (!startTime || duration <= 0 || remaining <= 0) {
+        cgameGlob->shellshock.screenEffectActive = 0;
+        return 0;
+    }
+    return remaining > INT32_MAX ? INT32_MAX : static_cast<int>(remaining);
+}
+
 } // namespace
 
 void CG_SetShellShockSoundObserverForTest(CgShellShockSoundObserver observer)
@@ -340,11 +351,9 @@ bool CG_UpdateScreenEffectFade(int localClientNum, const cg_screen_fade_parms_t 
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && parms);
     cg_shellshock_t &ss = cgameGlob->shellshock;
-    const int64_t remaining = static_cast<int64_t>(startTime) + duration - cgameGlob->time;
-    if (!startTime || duration <= 0 || remaining <= 0) {
-        ss.screenEffectActive = 0;
+    const int remaining = ScreenEffectRemaining(cgameGlob, startTime, duration);
+    if (remaining <= 0)
         return false;
-    }
     if (ss.screenEffectActive) {
         int intensity = parms->value;
         if (remaining < parms->fadeTime)
@@ -365,15 +374,12 @@ bool CG_UpdateScreenEffectBlend(int localClientNum, const cg_screen_blend_parms_
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && parms);
     cg_shellshock_t &ss = cgameGlob->shellshock;
-    const int64_t remaining = static_cast<int64_t>(startTime) + duration - cgameGlob->time;
-    if (!startTime || duration <= 0 || remaining <= 0) {
-        ss.screenEffectActive = 0;
+    const int remaining = ScreenEffectRemaining(cgameGlob, startTime, duration);
+    if (remaining <= 0)
         return false;
-    }
-    const int left = remaining > INT32_MAX ? INT32_MAX : static_cast<int>(remaining);
     if (ss.screenEffectActive) {
         const cg_refdef_t &r = cgameGlob->refdef;
-        CG_RequestFlashedBlend(localClientNum, SmoothStepOf(left, parms->fadeTime1), SmoothStepOf(left, parms->fadeTime2),
+        CG_RequestFlashedBlend(localClientNum, SmoothStepOf(remaining, parms->fadeTime1), SmoothStepOf(remaining, parms->fadeTime2),
                                static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
                                static_cast<float>(r.height));
     } else {
