@@ -9,6 +9,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_servercmds.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_vehicle_hud.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
@@ -481,6 +482,7 @@ void CG_RegisterDvars()
         CG_ScoreboardRegisterDvars();
     else
         CG_ScoreboardRegisterDvarsMP();
+    CG_RegisterVisionSetDvars();
     if (const dvar_t *fovDefault = Dvar_FindByName("cg_fov_default"))
         Dvar_RegisterModifiedCallback(fovDefault, CG_UpdateFovFromDefault);
 }

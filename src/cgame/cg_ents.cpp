@@ -7,6 +7,7 @@
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_ambient.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
@@ -574,6 +575,7 @@ int CG_AddPacketEntities(int localClientNum)
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
     RunClientTriggers(localClientNum, cgameGlob);
+    CG_SoundUpdateAmbient();
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);

@@ -1,5 +1,7 @@
 #include "cgame/cg_init.h"
 
+#include "cgame/cg_localents.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -394,6 +396,10 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     CG_ResetViewParams(cgameGlob);
     CG_InitPmoveHandlers();
+    CG_InitLocalEntities(localClientNum);
+    CG_InitShellShock(localClientNum);
+    CG_ResetAmbient();
+    CG_VisionSetInit(localClientNum);
     SyncClock();
 }
 

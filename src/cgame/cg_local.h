@@ -7,10 +7,13 @@
 
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_ambient.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_shellshock.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_filters.h"
 #include "cgame/cscr_footsteps.h"
+#include "cgame/cg_visionsets.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
 
@@ -435,6 +438,11 @@ struct CgameGlobals {
     // Zombies: the intro is ready to show, and the screen's loading hold has been let go.
     uint8_t introReady;
     uint8_t loadingHoldDone;
+
+    // Vision sets, the running shell shock and the ambient rooms.
+    cg_vision_sets_t visionSets;
+    cg_shellshock_t shellshock;
+    cg_ambient_t ambient;
 };
 
 struct cg_vote_state_t {

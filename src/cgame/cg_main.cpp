@@ -17,6 +17,7 @@
 #include "universal/com_random.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "cgame/cg_localents.h"
 #include "universal/memtrack.h"
 
 CgameGlobals *cgArray;
@@ -151,6 +152,7 @@ void CG_RegisterMemoryTracking()
     CG_TrackCollTreeMemory();
     CG_TrackCameraShakeMemory();
     CG_TrackViewMemory();
+    CG_RegisterLocalEntityMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;

@@ -1,5 +1,8 @@
 #include "cgame/cg_servercmds.h"
 
+#include "cgame/cg_localents.h"
+#include "cgame/cg_visionsets.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -725,6 +728,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     cgameGlob->mapRestart = 1;
     SND_GameReset();
     CG_ResetSounds();
+    CG_InitLocalEntities(localClientNum);
     CG_SetThirdPerson(localClientNum, false);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);

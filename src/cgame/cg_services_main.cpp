@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame/cg_ambient.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "clientscript/scr_memorytree.h"
@@ -312,6 +313,7 @@ void CG_QueueTriggerNotify(centity_t *trigger, centity_t *other)
 
 void CG_TouchTrigger(centity_t *trigger, centity_t *other)
 {
+    CG_NoteAmbientTouch(trigger->pose.localClientNum, trigger->nextState.number, other->nextState.number);
     if (!(trigger->flags & CENT_FLAG_NEXT_VALID))
         return;
     CG_QueueTriggerNotify(trigger, other);

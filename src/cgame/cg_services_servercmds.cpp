@@ -128,16 +128,6 @@ void UI_CloseInGameMenu(int localClientNum)
     Note("UI_CloseInGameMenu %i", localClientNum);
 }
 
-void CG_SetVisionSet(int localClientNum, int mode, int style, const char *name, int duration)
-{
-    Note("CG_SetVisionSet %i %i %i %s %i", localClientNum, mode, style, name, duration);
-}
-
-void CG_VisionSetConfigStringModified(int localClientNum, int configStringIndex)
-{
-    Note("CG_VisionSetConfigStringModified %i %i", localClientNum, configStringIndex);
-}
-
 void R_SetServerRenderFloat(float value)
 {
     Note("R_SetServerRenderFloat %g", value);

@@ -1,6 +1,6 @@
 #pragma once
 // What the server's commands and config strings ask of the online layer, the HUD, the weapons,
-// the menus, the vision sets, the renderer and the dynamic entities before those are built here.
+// the menus, the renderer and the dynamic entities before those are built here.
 // Each call is noted, so that the client game's side of a command can be seen to ask for it.
 #include <string>
 #include <vector>
@@ -38,10 +38,6 @@ void CG_CheckWeaponIndexConfigString(int localClientNum);
 
 // Menus: the active in-game menu closes and no menu is active.
 void UI_CloseInGameMenu(int localClientNum);
-
-// Vision sets.
-void CG_SetVisionSet(int localClientNum, int mode, int style, const char *name, int duration);
-void CG_VisionSetConfigStringModified(int localClientNum, int configStringIndex);
 
 // Renderer: the value of config string 7 and the client's fog.
 void R_SetServerRenderFloat(float value);

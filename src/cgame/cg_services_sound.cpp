@@ -5,13 +5,6 @@ void CG_SendSoundLength(int, int)
 {
 }
 
-bool CG_WorldTraceHinted(uint32_t *hint, const float *, const float *, int, float *fraction)
-{
-    *hint = 0;
-    *fraction = 1.0f;
-    return false;
-}
-
 const char *CG_SoundTelemetryText()
 {
     return "";

@@ -11,9 +11,5 @@ bool CG_IsSoundEntityValid(uint32_t handle);
 int CG_SoundEntSequence(uint32_t handle);
 void CG_SendSoundLength(int lengthMs, int entityNumber);
 void CG_ShowSoundSubtitle(int lengthMs, const char *subtitle);
-// Line test against the client world's collision, the last blocking brush tried first: true when
-// start..end is blocked, with the hit fraction; the hint becomes the blocking brush + 1, or 0
-// when the segment is clear. Without a client world nothing blocks.
-bool CG_WorldTraceHinted(uint32_t *hint, const float start[3], const float end[3], int contentMask, float *fraction);
 // A text of the local client's game for the sound telemetry; empty without a client game.
 const char *CG_SoundTelemetryText();

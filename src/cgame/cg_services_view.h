@@ -24,3 +24,27 @@ void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameG
 
 // The reticle code shows the weapon's sight overlay now.
 bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);
+
+// The infrared view of the frame is not built: it is never on.
+bool CG_IsInfraredActive(int localClientNum);
+
+// The frame's full-screen effect requests as the renderer would take them; the screen-effect
+// pass that hands them on is not built, so they are kept here until the next clear.
+struct cg_screen_effect_requests_t {
+    int32_t saveScreen;
+    int32_t saveScreenSection;
+    float sectionRect[4];
+    int32_t blurredBlend;
+    int32_t blur;
+    float blurRect[4];
+    int32_t flashedBlend;
+    float flashWeights[2];
+    float flashRect[4];
+};
+void CG_ClearScreenEffectRequests(int localClientNum);
+void CG_RequestSaveScreen(int localClientNum);
+void CG_RequestSaveScreenSection(float x, float y, float width, float height, int localClientNum);
+void CG_RequestBlurredBlend(int blur, float x, float y, float width, float height, int localClientNum);
+void CG_RequestFlashedBlend(int localClientNum, float weight1, float weight2, float x, float y, float width,
+                            float height);
+const cg_screen_effect_requests_t *CG_GetScreenEffectRequests(int localClientNum);

@@ -1,9 +1,5 @@
 #include "cgame/cg_services_zones.h"
 
-void CG_ReloadVisionSets()
-{
-}
-
 void CG_ReloadWeapons()
 {
 }

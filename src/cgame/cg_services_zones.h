@@ -1,6 +1,5 @@
 #pragma once
 // What the "loadzone" command asks of the client game: the dedicated server has no client game,
-// so no vision set or weapon is loaded to reload.
+// so no weapon is loaded to reload.
 
-void CG_ReloadVisionSets();
 void CG_ReloadWeapons();

@@ -275,6 +275,7 @@ void CG_ResetSounds()
 {
     s_loopCount = 0;
     s_lastSubtitle = CgSubtitle{};
+    CG_ResetAmbient();
 }
 
 void CG_RegisterSoundDvars()

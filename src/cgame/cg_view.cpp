@@ -11,6 +11,10 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_localents.h"
+#include "cgame/cg_services_view.h"
+#include "cgame/cg_shellshock.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_playerstate.h"
@@ -226,6 +230,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     ASSERT(cgameGlob);
     CG_SetCollTreeLocalClient(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
+    CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
     cgameGlob->cubemapShot = cubemapShot;
     cgameGlob->cubemapSize = cubemapSize;
@@ -247,9 +252,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (!renderScreen || !NextSnapActive(cgameGlob))
         return 0;
     ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
+    CG_UpdateVisionSets(localClientNum);
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
+    CG_FrameShellShock(localClientNum);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
     CG_UpdateEntInfo(localClientNum);
     CG_ProcessDestructibleEvents();
@@ -266,6 +273,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    CG_ApplyVisionSet(localClientNum, false);
+    CG_AddLocalEntities(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
     CG_DrawHudTextBoxes(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
@@ -278,6 +287,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     // The 2-D pass's records: the players on the compass and the weapon screens.
     CG_CompassUpdateActors(localClientNum);
     CG_DrawWeaponDynamicTextures(localClientNum);
+    CG_DrawShellshockBlend(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
 }

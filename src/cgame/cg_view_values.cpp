@@ -1,5 +1,7 @@
 #include "cgame/cg_view_values.h"
 
+#include "cgame/cg_shellshock.h"
+
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
@@ -383,6 +385,7 @@ void CG_CalcViewValues(int localClientNum)
     cgameGlob->cameraData.lastViewAngles[1] = cgameGlob->refdefViewAngles[1];
     cgameGlob->cameraData.lastViewAngles[2] = cgameGlob->refdefViewAngles[2];
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
+    CG_ApplyViewTilt(cgameGlob);
     const float depth = CG_DvarFloat("cg_adsZScaleMax", 1.25f) - ps.fWeaponPosFrac * ps.fWeaponPosFrac;
     refdef.adsDepthScale = depth < 1.0f ? depth : 1.0f;
     KeepLockedCamera(cgameGlob);

@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_servercmds.h"
+#include "cgame/cg_visionsets.h"
 #include "cgame/cg_services_weapons.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cscr_methods.h"

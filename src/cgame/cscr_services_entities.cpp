@@ -73,28 +73,6 @@ void CG_PlayRumbleOnPosition(int, const char *, const float *)
 {
 }
 
-namespace {
-
-char s_visionSetNaked[MAX_LOCAL_CLIENTS][64];
-
-} // namespace
-
-void CG_VisionSetNaked(int localClientNum, const char *name, int)
-{
-    std::snprintf(s_visionSetNaked[localClientNum], sizeof(s_visionSetNaked[localClientNum]), "%s", name);
-}
-
-void CG_VisionSetNakedLerp(int localClientNum, const char *, const char *to, float fraction)
-{
-    if (fraction >= 1.0f)
-        CG_VisionSetNaked(localClientNum, to, 0);
-}
-
-const char *CG_GetVisionSetNaked(int localClientNum)
-{
-    return s_visionSetNaked[localClientNum];
-}
-
 void CG_SetRippleWave(int, const float *)
 {
 }
@@ -103,18 +81,3 @@ void CG_DrawBulletTracer(int, const float *, const float *)
 {
 }
 
-void CG_SetAmbientPackage(int, const uint8_t *, int)
-{
-}
-
-void CG_SetAmbientRoomContextEngine(uint32_t, const char *, const char *, bool)
-{
-}
-
-void CG_ForceAmbientRoom(bool, bool, uint32_t)
-{
-}
-
-void CG_ForceAmbientPackage(bool, bool, uint32_t)
-{
-}

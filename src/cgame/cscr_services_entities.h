@@ -22,16 +22,6 @@ const float *CL_GetMapCenter();
 void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity);
 // A positional one-shot rumble for the local client.
 void CG_PlayRumbleOnPosition(int localClientNum, const char *rumbleName, const float *position);
-// The naked vision-set channel: blend to a set over a time, blend between two by a fraction, and
-// the set it shows.
-void CG_VisionSetNaked(int localClientNum, const char *name, int durationMs);
-void CG_VisionSetNakedLerp(int localClientNum, const char *from, const char *to, float fraction);
-const char *CG_GetVisionSetNaked(int localClientNum);
 void CG_SetRippleWave(int localClientNum, const float values[9]);
 // A tracer from start to end for a local client.
 void CG_DrawBulletTracer(int localClientNum, const float *start, const float *end);
-// Ambient sound registrations.
-void CG_SetAmbientPackage(int localClientNum, const uint8_t *record, int size);
-void CG_SetAmbientRoomContextEngine(uint32_t nameHash, const char *type, const char *value, bool flag);
-void CG_ForceAmbientRoom(bool first, bool second, uint32_t nameHash);
-void CG_ForceAmbientPackage(bool first, bool second, uint32_t nameHash);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_zones.h"
+#include "cgame/cg_visionsets.h"
 #include "client/cl_services_zones.h"
 #include "database/db_zones.h"
 #include "database/threads_interlock.h"
@@ -160,7 +161,7 @@ void DB_LoadCommandZone()
         {s_commandZoneName, DB_ZONE_LOAD_COMMAND, 0},
     };
     DB_LoadXAssets(zones, 2, true);
-    CG_ReloadVisionSets();
+    CG_VisionSetsReload();
     if (!CL_ShouldSkipWeaponReload())
         CG_ReloadWeapons();
     G_ReloadVehicleInfos();

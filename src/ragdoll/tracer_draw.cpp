@@ -132,7 +132,7 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
     Vec3Scale(dir, 1.0f / len, unit);
     localEntity_t *le = CG_AllocLocalEntity(localClientNum);
     ASSERT_MSG(le, "(le)");
-    le->leType = LE_TRACER;
+    le->leType = LE_MOVING_TRACER;
     const bool ownShot = shooter && shooter->nextState.number == CG_GetLocalClientNumber(localClientNum);
     CopyDefinition(def, len, ownShot, &le->tracer);
     const int frameTime = CG_GetFrameTime(localClientNum);

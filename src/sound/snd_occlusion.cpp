@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_occlusion.h"
 #include "cgame/cg_services_sound.h"
+#include "qcommon/cm_traceresults.h"
 #include "sound/snd_bank.h"
 #include "sound/snd_core.h"
 #include "sound/snd_voice_params.h"
@@ -32,8 +34,14 @@ void SND_SetWorldTraceForTest(SndWorldTraceFn trace)
 static bool SND_WorldBlocked(uint32_t *hint, const float start[3], const float end[3], float *fraction)
 {
     *fraction = 1.0f;
-    const bool blocked = s_worldTrace ? s_worldTrace(hint, start, end, SND_OCCLUSION_CONTENTS, fraction)
-                                      : CG_WorldTraceHinted(hint, start, end, SND_OCCLUSION_CONTENTS, fraction);
+    bool blocked;
+    if (s_worldTrace) {
+        blocked = s_worldTrace(hint, start, end, SND_OCCLUSION_CONTENTS, fraction);
+    } else {
+        TraceResults trace{};
+        blocked = CG_OcclusionTrace(hint, start, end, SND_OCCLUSION_CONTENTS, &trace);
+        *fraction = blocked ? trace.fraction : 1.0f;
+    }
     // The fraction says how far sideways the listener can move: no room when it is not a number.
     if (!(*fraction >= 0.0f))
         *fraction = 0.0f;

@@ -124,16 +124,6 @@ bool CG_IsNightVisionActive(int)
     return g_uiClientStandIn.nightVision;
 }
 
-bool CG_IsFlashbanged(int)
-{
-    return g_uiClientStandIn.flashbanged;
-}
-
-bool CG_ShouldShowFlashbangEffect(int)
-{
-    return g_uiClientStandIn.showFlashbangEffect;
-}
-
 bool CG_IsScoped(int)
 {
     return g_uiClientStandIn.scoped;

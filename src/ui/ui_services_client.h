@@ -2,6 +2,7 @@
 // What the menu expressions ask of the client and the client game before those parts exist: no
 // local client plays, so the UI is not active, nothing is muted and the HUD is not shown. The
 // record below holds the answers; its reset gives the state without a playing client.
+#include "cgame/cg_shellshock.h"
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
@@ -41,8 +42,6 @@ struct UiClientStandIn {
     int32_t disconnectWord;
     bool localPlayerDead;
     bool nightVision;
-    bool flashbanged;
-    bool showFlashbangEffect;
     bool scoped;
     bool extraCamActive;
     const char *localTeamName;
@@ -76,8 +75,6 @@ const char *CG_GetLocalTeamName(int localClientNum);
 const char *CG_GetOtherTeamName(int localClientNum);
 bool CG_IsLocalPlayerDead(int localClientNum);
 bool CG_IsNightVisionActive(int localClientNum);
-bool CG_IsFlashbanged(int localClientNum);
-bool CG_ShouldShowFlashbangEffect(int localClientNum);
 bool CG_IsScoped(int localClientNum);
 bool CG_IsExtraCamActive(int localClientNum);
 

@@ -220,8 +220,8 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         {CS_FOG, "1 2 3", {}},
         {CS_FOG, fog + " 19", {}},
         {CS_FOG, "1 2 3 4 5 6 7 250 9 10 11 12 13 14 15 16 17 inf", {}},
-        {1061, "night 200", {"CG_VisionSetConfigStringModified 0 1061"}},
-        {2802, "laststand 0", {"CG_VisionSetConfigStringModified 0 2802"}},
+        {1061, "night 200", {}},
+        {2802, "laststand 0", {}},
         {370, "ent\\5", {}},
         {2689, "check", {"CG_CheckWeaponIndexConfigString 0"}},
     };
@@ -234,6 +234,9 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         EXPECT_FALSE(capture.Saw("Unsupported")) << c.number;
         EXPECT_EQ(capture.Saw("malformed fog"), c.number == CS_FOG && c.calls.empty()) << c.text;
     }
+    // The vision-set modes take the names.
+    EXPECT_STREQ(CG_GetLocalClientGlobals(0)->visionSets.names[VISIONSETMODE_NIGHT], "night");
+    EXPECT_STREQ(CG_GetLocalClientGlobals(0)->visionSets.names[VISIONSETMODE_LASTSTAND], "laststand");
     // The last good fog is kept.
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[6], 7.0f);
     EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->fog[7], 9.0f);

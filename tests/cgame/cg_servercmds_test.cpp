@@ -360,7 +360,7 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"m", {"LiveLeaderboard_UploadStats 0", "LiveStats_CompareStatsVsStableBuffer 0 1",
                "LiveStorage_WriteStatsIfNeeded 0"}},
         {"n", {"LiveStats_CompareStatsVsStableBuffer 0 1", "LiveStorage_WriteStatsIfNeeded 0"}},
-        {"o mp_dusk 400", {"CG_SetVisionSet 0 1 2 mp_dusk 400"}},
+        {"o mp_dusk 400", {}},
         {"o ../dusk 400", {}},
         {"r 12", {"CG_SetWorldFogScriptId 12"}},
     };

@@ -178,7 +178,7 @@ TEST_F(TracerFlight, ALaserAtSevenThousandFiveHundredOverFifteenHundredUnitsLive
     const float end[3] = {1500.0f, 0.0f, 0.0f};
     localEntity_t *le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
     ASSERT_NE(nullptr, le);
-    EXPECT_EQ(LE_TRACER, le->leType);
+    EXPECT_EQ(LE_MOVING_TRACER, le->leType);
     EXPECT_EQ(200, le->endTime - le->pos.trTime);
     EXPECT_EQ(7500.0f, le->pos.trDelta[0]);
     EXPECT_EQ(1500.0f, le->tracer.flightLength);
