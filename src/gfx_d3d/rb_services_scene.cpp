@@ -1,16 +1,14 @@
 #include "gfx_d3d/rb_services_scene.h"
 
-#include "gfx_d3d/rb_scene.h"
-
-void RB_Draw3DInternal(GfxViewInfo *viewInfo)
-{
-    RB_StandardDrawCommands(viewInfo);
-}
+#include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/rb_sun.h"
 
 void RB_SSAO(const GfxViewInfo *) {}
-void RB_ApplyPostEffects(const GfxViewInfo *) {}
-void RB_DrawSunAndSky(const GfxViewInfo *) {}
-void RB_DrawCoronas(const GfxViewInfo *) {}
-void RB_OcclusionQueries(int) {}
-void RB_UI3D_RenderToTexture(const GfxViewInfo *) {}
 
+// The sun's flare, blind and glare are the one screen effect drawn until the chain exists.
+void RB_ApplyPostEffects(const GfxViewInfo *viewInfo)
+{
+    RB_DrawSunPostEffects(viewInfo, viewInfo->localClientNum, 1.0f);
+}
+
+void RB_UI3D_RenderToTexture(const GfxViewInfo *) {}
