@@ -283,14 +283,19 @@ void CancelReadRequest()
         Stream_Cancel(G().readRequestId, true);
 }
 
+// A request cancelled while its callback runs stays cancel-pending until the callback returns:
+// until then the stream thread may still touch the current movie.
+bool ReadRequestRunning(int id)
+{
+    const int status = Stream_GetStatus(id);
+    return status == STREAM_STATUS_QUEUED || status == STREAM_STATUS_INPROGRESS ||
+           status == STREAM_STATUS_CANCEL_PENDING;
+}
+
 void WaitReadRequest()
 {
-    while (G().readRequestId != -1) {
-        const int status = Stream_GetStatus(G().readRequestId);
-        if (status != STREAM_STATUS_QUEUED && status != STREAM_STATUS_INPROGRESS)
-            break;
+    while (G().readRequestId != -1 && ReadRequestRunning(G().readRequestId))
         Sys_Sleep(1);
-    }
     G().readRequestId = -1;
 }
 
@@ -629,11 +634,13 @@ void R_Cinematic_Bink_Close(CinematicHandle movie)
         ASSERT(stopped);
         g.asyncThreadIndex = -1;
     }
+    // The read request's callback reads the current movie on the stream thread: it has ended
+    // before the movie is closed.
+    WaitReadRequest();
     CinematicHunk *hunk = HunkOf(g.current);
     BinkClose(g.current.bink);
     g.current = {};
     CinematicHunk_Reset(hunk);
-    WaitReadRequest();
     g.carryOverTime = onLastFrame && (flags & CINEMATIC_PLAYBACK_SEAMLESS)
                           ? g.playTime - durationMs
                           : 0;
@@ -660,11 +667,8 @@ void R_Cinematic_Bink_SetPaused(CinematicHandle movie, bool paused, bool underru
 void R_Cinematic_Bink_Update(bool sync)
 {
     CinematicBinkGlob &g = G();
-    if (g.readRequestId != -1) {
-        const int status = Stream_GetStatus(g.readRequestId);
-        if (status != STREAM_STATUS_QUEUED && status != STREAM_STATUS_INPROGRESS)
-            g.readRequestId = -1;
-    }
+    if (g.readRequestId != -1 && !ReadRequestRunning(g.readRequestId))
+        g.readRequestId = -1;
     CinematicBinkMovie &current = g.current;
     if (current.bink && g.readRequestId == -1 && !(current.playbackFlags & CINEMATIC_PLAYBACK_FASTFILE) &&
         BufferFill(current) < 50)

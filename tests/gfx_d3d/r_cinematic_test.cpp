@@ -281,6 +281,30 @@ TEST_F(CinematicBinkTest, AClockBeforeTheStartShowsOnlyTheFirstFrame)
     EXPECT_EQ(bink->FrameNum, 2u);
 }
 
+TEST_F(CinematicBinkTest, ClosingAMovieWaitsForItsReadAheadOnTheStreamThread)
+{
+    Stream_Init(); // the read-ahead runs on the stream thread (left running, as other tests do)
+    HBINK bink = Play("streamed", {8, 8, 30, 30, 1, 0}, 0);
+    ASSERT_NE(bink, nullptr);
+    BinkNull_SetBuffered(bink, 0); // nothing buffered: the read-ahead keeps waiting for data
+    const int id = cinematicBinkGlob.readRequestId;
+    ASSERT_NE(id, -1);
+    bool running = false;
+    for (int waited = 0; waited < 2000 && !running; ++waited) {
+        running = Stream_GetStatus(id) == STREAM_STATUS_INPROGRESS;
+        if (!running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(running);
+    cinematicBinkBackend.close(m_movie);
+    m_movie = nullptr;
+    // The callback had ended before the movie it reads was freed.
+    const int status = Stream_GetStatus(id);
+    EXPECT_NE(status, STREAM_STATUS_INPROGRESS);
+    EXPECT_NE(status, STREAM_STATUS_CANCEL_PENDING);
+    EXPECT_EQ(cinematicBinkGlob.readRequestId, -1);
+}
+
 TEST_F(CinematicTest, AnUnderrunPausesUntilDataIsBack)
 {
     WriteMovie("slow", {8, 8, 30, 30, 1, 0});
