@@ -102,7 +102,7 @@ TEST_F(DrawMethodTest, OnlyOneViewSmallerThanTheFrameBufferGetsTheBacking)
         const D3D11NullCall *calls = dx.context->Recorded(&count);
         for (int i = 0; i < count; ++i) {
             if (!std::strcmp(calls[i].name, "ClearRenderTargetView")) {
-                EXPECT_FLOAT_EQ(calls[i].floats[0], 0.08f);
+                EXPECT_NEAR(calls[i].floats[0], 0.08f, 1.0f / 255.0f) << "a colour setting keeps bytes";
                 EXPECT_FLOAT_EQ(calls[i].floats[3], 1.0f);
             }
         }

@@ -43,6 +43,8 @@ protected:
         gfxCmdBufSourceState.viewParms3D = &m_view;
         gfxCmdBufSourceState.sceneViewport = {0, 0, 640, 480};
         dx.multiSampleCount = 1;
+        // Warnings print from the first frame on.
+        rg.frontEndFrameCount = 1;
         R_CreateOcclusionQueries();
     }
     void TearDown() override
