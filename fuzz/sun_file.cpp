@@ -1,23 +1,20 @@
 // A map's ".sun" file as the world load reads it into the sun dvars and the world's sun record,
 // then one frame of the sun drawn from that record over the null device: its occlusion query,
 // flare, blind and glare.
+#include "fuzz_backend.h"
 #include "fuzz_harness.h"
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
-#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_setstate.h"
-#include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_tess.h"
-#include "platform/d3d11/d3d11.h"
 #include "qcommon/dvar.h"
-#include "support/rb_material_builder.h"
 
 namespace {
 
@@ -30,29 +27,10 @@ GfxViewParms s_view;
 void Fuzz_Init()
 {
     Fuzz_StartFileSystem(true);
-    R_RegisterDvars();
-    Dvar_SetBool(r_loadForRenderer, true);
-    Dvar_MakeLatchedValueCurrent(r_loadForRenderer);
-    D3D11CreateNullDevice(&dx.device, &dx.context);
-    R_CreateConstantBuffers();
-    RB_SetTessCapacity(64, 96);
-    static ID3D11RenderTargetView *const kColor = reinterpret_cast<ID3D11RenderTargetView *>(0x1000);
-    gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = {nullptr, {kColor, nullptr}, 640, 480, 0};
-    const D3D11_BUFFER_DESC vb = {64 * 32 * 64, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE,
-                                  0, 0};
-    const D3D11_BUFFER_DESC ib = {1 << 16, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-    s_data.dynamicVb = {0, static_cast<int>(vb.ByteWidth), nullptr};
-    s_data.dynamicIb = {0, static_cast<int>(ib.ByteWidth / 2), nullptr};
-    dx.device->CreateBuffer(&vb, nullptr, &s_data.dynamicVb.buffer);
-    dx.device->CreateBuffer(&ib, nullptr, &s_data.dynamicIb.buffer);
+    Fuzz_StartNullBackEnd(&s_data);
     // The materials a sun file names most often, and the blind quad's.
-    for (const char *name : {"sun", "sun_flare", "$glare_blind", "$default"}) {
-        auto *builder = new RbMaterialBuilder(name);
-        Material *material = builder->Technique(2).Pass(0x18000000, 0).Build();
-        int slot = 0;
-        if (!Material_FindHashIndex(name, &slot))
-            Material_AddToHash(material, slot);
-    }
+    for (const char *name : {"sun", "sun_flare", "$glare_blind", "$default"})
+        Fuzz_AddUnlitMaterial(name);
     s_world = new GfxWorld{};
     rgp.world = s_world;
     R_CreateOcclusionQueries();
