@@ -4,6 +4,7 @@
 // list is executed in the main pass and in UI window 3's pass over the null device.
 #include <cstring>
 
+#include "fuzz_backend.h"
 #include "fuzz_harness.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
@@ -90,26 +91,7 @@ FuzzBytes Command(int kind, uint8_t window, const void *payload, size_t size)
 
 void Fuzz_Init()
 {
-    R_RegisterDvars();
-    // Materials by name come from the run-time registry the fixture fills.
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
-    if (!useFastFile)
-        useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "fuzz");
-    Dvar_SetBool(useFastFile, false);
-    Dvar_SetBool(r_loadForRenderer, true);
-    Dvar_MakeLatchedValueCurrent(r_loadForRenderer);
-    D3D11CreateNullDevice(&dx.device, &dx.context);
-    R_CreateConstantBuffers();
-    RB_SetTessCapacity(64, 96);
-    static ID3D11RenderTargetView *const kColor = reinterpret_cast<ID3D11RenderTargetView *>(0x1000);
-    gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = {nullptr, {kColor, nullptr}, 640, 480, 0};
-    const D3D11_BUFFER_DESC vb = {64 * 32 * 64, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE,
-                                  0, 0};
-    const D3D11_BUFFER_DESC ib = {1 << 16, D3D11_USAGE_DYNAMIC, D3D11_BIND_INDEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-    s_data.dynamicVb = {0, static_cast<int>(vb.ByteWidth), nullptr};
-    s_data.dynamicIb = {0, static_cast<int>(ib.ByteWidth / 2), nullptr};
-    dx.device->CreateBuffer(&vb, nullptr, &s_data.dynamicVb.buffer);
-    dx.device->CreateBuffer(&ib, nullptr, &s_data.dynamicIb.buffer);
+    Fuzz_StartNullBackEnd(&s_data);
     // Materials found by the names the back end draws with.
     for (const char *name : {"white", "$point", "$line", "$line_nodepth", "composite_result", "$default"}) {
         auto *builder = new RbMaterialBuilder(name);

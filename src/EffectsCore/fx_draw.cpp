@@ -8,7 +8,7 @@
 #include "EffectsCore/fx_marks_draw.h"
 #include "EffectsCore/fx_placement.h"
 #include "gfx_d3d/r_services_jobs.h"
-#include "gfx_d3d/rb_services_fx.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -81,8 +81,8 @@ void UpdateOcclusionFade(FxSystem *system, FxEffect *effect)
     float target = 1.0f;
     const int query = effect->occlusionQueryHandle;
     if (query >= 0 && query < RB_OCCLUSION_QUERY_LIMIT) {
-        RB_OcclusionQuerySetOrigin(query, effect->frameNow.origin);
-        target = RB_OcclusionQueryGetVisibility(query);
+        R_SetOcclusionQueryOrigin(query, effect->frameNow.origin);
+        target = R_GetOcclusionQueryVisibility(query);
     }
     const float frame = static_cast<float>(std::max(system->msecDraw, 0));
     const FxEffectDef *def = effect->def;

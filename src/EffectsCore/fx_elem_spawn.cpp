@@ -12,7 +12,7 @@
 #include "demo/demo.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_warn.h"
-#include "gfx_d3d/rb_services_fx.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -288,8 +288,8 @@ static void FX_AttachOcclusionQuery(FxSystem *system, FxEffect *effect, const Fx
     ++effect->occlusionQueryRefCount;
     if (effect->occlusionQueryHandle >= 0)
         return;
-    const int query = RB_AllocOcclusionQuery(system->localClientNum, effect->frameNow.origin, 1,
-                                             def->occlusionQueryDepthBias);
+    const int query = R_AllocOcclusionQuery(system->localClientNum, effect->frameNow.origin, 1,
+                                            def->occlusionQueryDepthBias);
     if (query != RB_OCCLUSION_QUERY_NONE)
         effect->occlusionQueryHandle = static_cast<int16_t>(query);
 }
@@ -486,7 +486,7 @@ static void FX_ReleaseElemOcclusionQuery(FxEffect *effect)
     if (effect->occlusionQueryHandle >= 0) {
         ASSERT(effect->occlusionQueryRefCount > 0);
         if (effect->occlusionQueryRefCount == 1) {
-            RB_FreeOcclusionQuery(effect->occlusionQueryHandle);
+            R_FreeOcclusionQuery(effect->occlusionQueryHandle);
             effect->occlusionQueryHandle = -1;
         }
     }

@@ -9,7 +9,7 @@
 #include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_system.h"
 #include "client/cl_debug.h"
-#include "gfx_d3d/rb_services_fx.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -247,7 +247,7 @@ void FX_PrintPoolUsage(int localClientNum, FxProfileLineCallback lineCallback, v
     line.Pool("trail elements", shared->activeTrailElemCount.load(), FX_TRAIL_ELEM_LIMIT);
     line.Pool("cloud elements", system->gfxCloudCount, 256);
     int queryMax = 0, queryCount = 0;
-    RB_GetOcclusionQueryUsage(&queryMax, &queryCount);
+    R_CountOcclusionQueries(&queryMax, &queryCount);
     line("%4i of %4i queries in use", queryCount, queryMax);
     line("");
     line("Effects are sorted by percent of available resources used");
@@ -291,7 +291,7 @@ void FX_PrintOcclusionQueryUsage(int localClientNum, FxProfileLineCallback lineC
     Lines line(lineCallback, callbackData);
     EffectAndElemLines(line, system);
     int queryMax = 0, queryCount = 0;
-    RB_GetOcclusionQueryUsage(&queryMax, &queryCount);
+    R_CountOcclusionQueries(&queryMax, &queryCount);
     line("%4i of %4i queries in use", queryCount, queryMax);
     line("%4i query effects", queryEffects);
     PrioritySortedRows(line, entries, false);

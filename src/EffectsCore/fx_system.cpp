@@ -13,7 +13,7 @@
 #include "EffectsCore/fx_update.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/r_warn.h"
-#include "gfx_d3d/rb_services_fx.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -344,7 +344,7 @@ static void FX_CleanDeadEffect(FxSystem *system, FxEffect *effect, uint16_t hand
         ASSERT(before == 1);
     }
     if (effect->occlusionQueryHandle >= 0) {
-        RB_FreeOcclusionQuery(effect->occlusionQueryHandle);
+        R_FreeOcclusionQuery(effect->occlusionQueryHandle);
         effect->occlusionQueryHandle = -1;
     }
 }

@@ -5,7 +5,7 @@
 
 #include "gfx_d3d/r_warn.h"
 #include "qcommon/dvar_table.h"
-#include "gfx_d3d/rb_services_sun.h"
+#include "gfx_d3d/rb_sun.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
 
@@ -198,7 +198,7 @@ void R_RegisterDvars()
 #include "gfx_d3d/r_dvar_list.h"
     };
 
-    RB_RegisterSunDvars();
+    R_RegisterSunDvars();
     for (const RendererDvarRow &row : rows) {
         if (row.step)
             row.step();

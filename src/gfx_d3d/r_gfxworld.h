@@ -252,10 +252,28 @@ struct GfxMaterialMemory {
 static_assert(sizeof(GfxMaterialMemory) == 8);
 
 struct GfxSunFlare {
-    uint32_t word0;
+    uint32_t hasValidData; // a byte in a word
     Material *spriteMaterial;
     Material *flareMaterial;
-    uint8_t data[84];
+    float spriteSize;
+    float flareMinSize;
+    float flareMinDot;
+    float flareMaxSize;
+    float flareMaxDot;
+    float flareMaxAlpha;
+    int32_t flareFadeInTime; // ms
+    int32_t flareFadeOutTime;
+    float blindMinDot;
+    float blindMaxDot;
+    float blindMaxDarken;
+    int32_t blindFadeInTime;
+    int32_t blindFadeOutTime;
+    float glareMinDot;
+    float glareMaxDot;
+    float glareMaxLighten;
+    int32_t glareFadeInTime;
+    int32_t glareFadeOutTime;
+    float sunFxPosition[3]; // unit direction towards the sun
 };
 static_assert(sizeof(GfxSunFlare) == 96);
 

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_init.h"
 
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_sun.h"
 
 #include <cstring>
 
@@ -202,6 +203,8 @@ static void R_RegisterRendererMemory()
     track_set_source_label("r_scene");
     track_static_alloc(&scene, sizeof(scene), "scene", TRACK_RENDERER_GLOBALS);
     RB_RegisterBackEndMemory();
+    track_set_source_label("rb_sun");
+    R_RegisterSunStaticBuffers();
 }
 
 void TRACK_renderer()

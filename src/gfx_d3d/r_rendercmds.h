@@ -129,6 +129,10 @@ struct GfxViewDrawList {
     uint8_t columns[3]; // the set-up table's three further columns (the second: partitioned)
 };
 
+enum : int {
+    GFX_QR_CODE_COUNT = 12,
+};
+
 struct GfxViewInfo {
     GfxCmdHeader *cmdsEnd;
     // The view's draw parameters; its emission commands read them with the lights it shows (six
@@ -158,6 +162,13 @@ struct GfxViewInfo {
     int backEndWords[2];
     uint8_t renderTargetId;
     uint8_t resolveTargetId;
+    // The view's own render commands, run over its composite (null: none), and what the frame's
+    // developer overlays read of it.
+    const void *renderCmds;
+    bool sonarActive;
+    bool noLodCull;
+    float autoLod[2];
+    float qrCodes[GFX_QR_CODE_COUNT][4];
 };
 
 enum : int {

@@ -17,6 +17,7 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shadow_light.h"
 #include "gfx_d3d/rb_state.h"
+#include "gfx_d3d/rb_sun.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -387,6 +388,7 @@ void R_SetupViewShaderInputs(GfxViewInfo *viewInfo, const GfxSceneParms *scenePa
     R_SetSkyIntensityConstant(input, viewInfo->viewParms.axis[0]);
     R_SetSkyTransitionConstant(input);
     R_SetSunConstants(input, &frontEndDataOut->sunLight);
+    R_SetFogConstants(input, &frontEndDataOut->fog, viewInfo->viewParms.origin);
     R_SetExtraCamConstant(input, viewInfo->isExtraCam);
     const float *origin = viewInfo->viewParms.origin;
     if (origin[3] != 0.0f)

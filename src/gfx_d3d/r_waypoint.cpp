@@ -5,7 +5,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
-#include "gfx_d3d/rb_services_corona.h"
+#include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_services_waypoint.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
@@ -45,9 +45,9 @@ void R_ClearCoronas()
         state.visibleCount = 0;
         state.probeCount = 0;
         for (GfxCorona &slot : state.visible)
-            slot = GfxCorona{};
+            RB_ClearCoronaSlot(&slot);
         for (GfxCorona &slot : state.probes)
-            slot = GfxCorona{};
+            RB_ClearCoronaSlot(&slot);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_sun.h"
 #include "gfx_d3d/r_waypoint.h"
+#include "gfx_d3d/rb_sun.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -72,6 +73,7 @@ void R_LoadWorld(const char *name, uint32_t *checksumOut, bool restoreTweakDirec
     if (world->skyBoxModel && world->skyBoxModel[0])
         R_RegisterSkyModel(world->skyBoxModel);
     R_ClearCoronas();
+    R_InitSunFlareState();
 
     GfxWorldDraw &draw = world->draw;
     if (draw.reflectionProbeTextures)

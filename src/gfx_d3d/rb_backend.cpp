@@ -13,7 +13,9 @@
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
-#include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_drawmethods.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
@@ -346,6 +348,8 @@ void RB_CallExecuteRenderCommands()
     if (!data)
         return;
     if (data->issueFlags & kIssueExecute) {
+        if (data->viewInfoCount > 0)
+            RB_DrawCommandsCommon();
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
         // The immediate context's state; the first frame of a device also makes the shaders'
@@ -353,6 +357,8 @@ void RB_CallExecuteRenderCommands()
         RB_InitBackendCmdBufState(dx.context, data);
         if (R_CreateConstantBuffers())
             R_BindConstantBuffers(dx.context);
+        R_CreateOcclusionQueries();
+        R_CreateCoronaQueries();
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),

@@ -6,16 +6,20 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_debug.h"
+#include "gfx_d3d/rb_drawmethods.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
-#include "gfx_d3d/rb_services_scene.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
@@ -139,11 +143,11 @@ void SunAndCoronas(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool isRen
     ASSERT(viewInfo->isRenderingFullScreen == isRenderingFullScreen);
     SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
     if (!viewInfo->isExtraCam) {
-        RB_OcclusionQueries(viewInfo->localClientNum);
+        RB_DrawOcclusionQueries(viewInfo->localClientNum);
         RB_BeginGpuTimer("Sun+corona");
-        RB_DrawSunAndSky(viewInfo);
+        RB_DrawSun(viewInfo->localClientNum);
         RB_EndGpuTimer();
-        RB_DrawCoronas(viewInfo);
+        RB_DrawCoronas(viewInfo->localClientNum);
     }
     RB_ResolveDistortion(viewInfo);
     FlushState();
@@ -357,6 +361,8 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
         ResolveDepth(viewInfo);
         Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     }
+    if (r_setFrameBufferAlpha && Dvar_GetBool(r_setFrameBufferAlpha))
+        RB_SetFrameBufferAlpha();
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_TRANS, 1, R_DrawTransList, DRAW_LIST_TRANS, "TRANS",
                             DRAW_LIST_TRANS, timer("Trans"));
     SunAndCoronas(data, viewInfo, isRenderingFullScreen);

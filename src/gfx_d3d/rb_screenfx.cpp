@@ -13,7 +13,7 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_scene.h"
-#include "gfx_d3d/rb_services_scene.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"

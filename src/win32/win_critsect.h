@@ -3,6 +3,7 @@
 // The process-wide critical sections, taken by fixed index, and the millisecond clock.
 
 enum CriticalSection : int {
+    CRITSECT_OCCLUSION_QUERY = 2,
     CRITSECT_PHYSICS = 3,
     CRITSECT_PHYSICS_JOB = 4,
     CRITSECT_SOUND_QUEUE = 8,

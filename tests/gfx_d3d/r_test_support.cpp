@@ -8,6 +8,8 @@
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_warn.h"
+#include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_ui3d.h"
 
@@ -29,6 +31,9 @@ void RendererTest_SetLoadForRenderer(bool on)
         // drawn over this device.
         if (gfxCmdBufState.prim.device == dx.context)
             gfxCmdBufState.prim.device = nullptr;
+        // The query objects a frame made on the device go with it.
+        R_ReleaseOcclusionQueries();
+        R_ReleaseCoronaQueries();
         dx.context->Release();
         dx.device->Release();
         dx.context = nullptr;

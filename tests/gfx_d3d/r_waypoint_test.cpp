@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_waypoint.h"
-#include "gfx_d3d/rb_services_corona.h"
+#include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess.h"
 

@@ -9,7 +9,6 @@
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
 #include "gfx_d3d/rb_scene.h"
-#include "gfx_d3d/rb_services_scene.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar.h"

@@ -623,8 +623,24 @@ HRESULT ID3D11DeviceContext::GetData(ID3D11Query *query, void *data, uint32_t si
     }
     if (size < sizeof(uint64_t))
         return E_INVALIDARG;
+    if (query->answerNext < query->answerCount) {
+        const D3D11NullQueryAnswer &answer = query->answers[query->answerNext++];
+        if (answer.result == S_OK)
+            std::memcpy(data, &answer.value, sizeof(uint64_t));
+        return answer.result;
+    }
     std::memcpy(data, &query->value, sizeof(uint64_t));
     return S_OK;
+}
+
+void D3D11Null_ScriptQuery(ID3D11Query *query, const D3D11NullQueryAnswer *answers, int count)
+{
+    if (!query)
+        return;
+    query->answerCount = count < 0 ? 0 : (count > ID3D11Query::kScriptedAnswers ? ID3D11Query::kScriptedAnswers : count);
+    for (int i = 0; i < query->answerCount; ++i)
+        query->answers[i] = answers[i];
+    query->answerNext = 0;
 }
 
 void ID3D11DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)

@@ -9,6 +9,7 @@ typedef int32_t HRESULT;
 
 enum : HRESULT {
     S_OK = 0,
+    S_FALSE = 1,
     E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu),
     E_INVALIDARG = static_cast<HRESULT>(0x80070057u),
     E_FAIL = static_cast<HRESULT>(0x80004005u),
@@ -399,9 +400,11 @@ class ID3D11DeviceContext;
 
 // Queries: event queries are ended on a context and nothing here waits on one. Timestamp queries
 // take the next scripted time when ended (0 when none is scripted); a disjoint query answers the
-// scripted frequency, never disjoint.
+// scripted frequency, never disjoint. A query's scripted answers (not ready, a value, a failure)
+// are given out by GetData in order, then its value.
 enum : uint32_t {
     D3D11_QUERY_EVENT = 0,
+    D3D11_QUERY_OCCLUSION = 1,
     D3D11_QUERY_TIMESTAMP = 2,
     D3D11_QUERY_TIMESTAMP_DISJOINT = 3,
 };
@@ -414,11 +417,21 @@ struct D3D11_QUERY_DATA_TIMESTAMP_DISJOINT {
     int32_t Disjoint;
 };
 static_assert(sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT) == 16);
+struct D3D11NullQueryAnswer {
+    HRESULT result;
+    uint64_t value;
+};
 class ID3D11Query : public ID3D11DeviceChild {
 public:
+    enum : int { kScriptedAnswers = 8 };
     uint32_t type = D3D11_QUERY_EVENT;
     uint64_t value = 0;
+    D3D11NullQueryAnswer answers[kScriptedAnswers] = {};
+    int answerCount = 0;
+    int answerNext = 0;
 };
+// Replaces the query's scripted answers (at most kScriptedAnswers).
+void D3D11Null_ScriptQuery(ID3D11Query *query, const D3D11NullQueryAnswer *answers, int count);
 // The times the next ended timestamp queries take, in order, and the disjoint frequency.
 void D3D11Null_ScriptTimestamps(const uint64_t *times, int count, uint64_t frequency);
 
