@@ -128,15 +128,19 @@ void InitGlobalSource(GfxBackEndData *data)
     gfxCmdBufState.backEndData = data;
 }
 
-// The UI3D windows' source set-up of the view's render commands joins the commands here.
-void SetupUI3DSource(GfxViewInfo *) {}
+// The UI3D window texture and its constants from the frame's window copy, for the view's commands.
+void SetupUI3DSource()
+{
+    const GfxBackEndData *data = gfxCmdBufInput.data;
+    R_UI3D_SetupSource(&gfxCmdBufSourceState, data ? &data->ui3d : nullptr);
+}
 
 // The view's own render commands over the selected target.
 void RunViewCommands(GfxViewInfo *viewInfo)
 {
     if (!viewInfo->renderCmds)
         return;
-    SetupUI3DSource(viewInfo);
+    SetupUI3DSource();
     for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
         R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, CONST_SRC_CODE_QRCODE0 + i, viewInfo->qrCodes[i]);
     RB_ExecuteRenderCommandsLoop(viewInfo->renderCmds, nullptr);

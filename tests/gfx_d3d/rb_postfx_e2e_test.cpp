@@ -3,10 +3,13 @@
 // look-up table, and an emblem job riding the same frames to its slug.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "client/cl_emblem.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "gfx_d3d/rb_postfx.h"
@@ -30,6 +33,9 @@ protected:
     void SetUp() override
     {
         RbPostFxTest::SetUp();
+        // The scene passes draw only over a loaded world.
+        m_world = std::make_unique<GfxWorld>();
+        rgp.world = m_world.get();
         for (const char *name : kMaterials)
             Unlit(name);
         m_lutMaterial = Unlit("world_lut");
@@ -58,6 +64,7 @@ protected:
         CL_ResetEmblemCompositing();
         R_UI3D_Shutdown();
         R_SetWorldLutMaterial(nullptr);
+        rgp.world = nullptr;
         dx.multiSampleCount = 0;
         RB_ResetGpuTimers();
         RbPostFxTest::TearDown();
@@ -76,6 +83,7 @@ protected:
     const Material *Pic(const char *name) { return Material_RegisterHandle(name, 0, false, -1); }
 
     RbBackEndDataBuilder m_frame;
+    std::unique_ptr<GfxWorld> m_world;
     Material *m_lutMaterial = nullptr;
     GfxImage m_lutImage = {};
     MtlTextureEntry m_lutEntry = {};

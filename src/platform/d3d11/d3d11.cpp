@@ -87,11 +87,32 @@ void ID3D11View::GetResource(ID3D11Resource **out) const
     *out = m_resource;
 }
 
-// Bytes of one texture for its CPU block: four bytes a texel of the top level of every slice is
-// room enough for any level the renderer uploads (block formats take less).
-static uint32_t TextureBytes(uint32_t width, uint32_t height, uint32_t slices)
+// Bytes a texel of the CPU block holds: a depth format (or the typeless one a depth target is made
+// of) its own size, as nothing is uploaded there and the shadow maps are large; any other sixteen, room enough for every format the
+// renderer uploads (block formats take less).
+static uint32_t TexelBytes(DXGI_FORMAT format)
 {
-    const uint64_t bytes = static_cast<uint64_t>(width ? width : 1) * (height ? height : 1) * (slices ? slices : 1) * 16;
+    switch (format) {
+    case DXGI_FORMAT_D16_UNORM:
+        return 2;
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_R24G8_TYPELESS:
+        return 4;
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
+    case DXGI_FORMAT_R32G8X24_TYPELESS:
+        return 8;
+    default:
+        return 16;
+    }
+}
+
+// Bytes of one texture for its CPU block, the top level of every slice; 0 past 256 MiB.
+static uint32_t TextureBytes(uint32_t width, uint32_t height, uint32_t slices, DXGI_FORMAT format)
+{
+    const uint64_t bytes =
+        static_cast<uint64_t>(width ? width : 1) * (height ? height : 1) * (slices ? slices : 1) * TexelBytes(format);
     return bytes > 0x10000000u ? 0 : static_cast<uint32_t>(bytes);
 }
 
@@ -135,12 +156,12 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3
     CountCall();
     if (!desc || !out || desc->Width == 0 || desc->Height == 0 || desc->ArraySize == 0)
         return E_INVALIDARG;
-    const uint32_t bytes = TextureBytes(desc->Width, desc->Height, desc->ArraySize);
+    const uint32_t bytes = TextureBytes(desc->Width, desc->Height, desc->ArraySize, desc->Format);
     if (!bytes)
         return E_OUTOFMEMORY;
     ID3D11Texture2D *texture = NewObject<ID3D11Texture2D>();
     texture->desc = *desc;
-    return FinishResource(texture, bytes, desc->Width * 16, initialData, out);
+    return FinishResource(texture, bytes, desc->Width * TexelBytes(desc->Format), initialData, out);
 }
 
 HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
@@ -149,7 +170,7 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC *desc, const D3
     CountCall();
     if (!desc || !out || desc->Width == 0 || desc->Height == 0 || desc->Depth == 0)
         return E_INVALIDARG;
-    const uint32_t bytes = TextureBytes(desc->Width, desc->Height, desc->Depth);
+    const uint32_t bytes = TextureBytes(desc->Width, desc->Height, desc->Depth, desc->Format);
     if (!bytes)
         return E_OUTOFMEMORY;
     ID3D11Texture3D *texture = NewObject<ID3D11Texture3D>();
