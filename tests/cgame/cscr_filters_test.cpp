@@ -6,6 +6,7 @@
 
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cscr_appearance.h"
 #include "cgame/cscr_triggers.h"
 #include "bgame/bg_pmove.h"
@@ -205,11 +206,23 @@ TEST_F(CScrTriggers, IsTouchingRefusesTwoShapesAndTeamThreeActorsTouchNothing)
     EXPECT_EQ(IntOfMethod("istouching", 23, {Ent(20)}), 1);
     EXPECT_EQ(IntOfMethod("istouching", 23, {Ent(22)}), 0) << "a brush entity that is no trigger";
 
+    // An actor standing in the linked trigger touches it, unless it is of team 3.
+    centity_t &trigger = Cent(20);
+    trigger.flags |= CENT_FLAG_NEXT_VALID;
+    trigger.nextState.solid = static_cast<int32_t>(CG_SOLID_BMODEL);
+    trigger.scriptLooks.triggerClassMask = 0xFFFFFFFFu;
+    CG_LinkEntity(0, 20);
     centity_t &actor = Cent(24);
+    actor.nextState.number = 24;
     actor.nextState.eType = ET_ACTOR;
-    actor.nextState.lerp.u.actor.team = 3;
-    Cent(20).scriptLooks.triggerClassMask = 0xFFFFFFFFu;
-    EXPECT_NO_FATAL_FAILURE(CG_DoTouchTriggers(&actor, 0));
+    for (const int team : {1, 3}) {
+        CG_ClearTriggerNotifies();
+        actor.nextState.lerp.u.actor.team = team;
+        CG_DoTouchTriggers(&actor, 0);
+        EXPECT_EQ(CG_GetQueuedTriggerNotifyCount(), team == 3 ? 0 : 1) << "team " << team;
+    }
+    CG_ClearTriggerNotifies();
+    CG_UnlinkEntity(0, 20);
 }
 
 } // namespace
