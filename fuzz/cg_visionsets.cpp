@@ -44,3 +44,13 @@ void Fuzz_One(const uint8_t *input, size_t size)
         CG_ApplyVisionSet(0, frame & 1);
     }
 }
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    return {
+        Fuzz_Join({Fuzz_Bytes("r_filmEnable 1\nvc_LIB \"0.1 0.2 0.3 0.4\"\nr_filmLut 2\n"),
+                   Fuzz_Bytes("vc_LIB \"1 1 1 1\"\nr_filmLut 5\n"), Fuzz_Bytes("b 1000")}),
+        Fuzz_Join({Fuzz_Bytes("vc_LIB \"1 2 3\"\nno_such 4\nr_filmLut 3\n"), Fuzz_Bytes("r_filmLut nan\n"),
+                   Fuzz_Bytes("a -5")}),
+    };
+}
