@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_view.h"
 #include "gfx_d3d/r_view_constants.h"
 #include "gfx_d3d/rb_resolve.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -179,4 +180,5 @@ void R_RenderExtraCamScene(const refdef_t *refdef, const GfxExtraCamParms *extra
     const GfxViewParms *dpvsParms = Dvar_GetBool(r_lockPvsInCode) ? R_GetLockedViewParms() : viewParms;
     R_SetupVisibilityEarly(dpvsParms, kExtraCamSetupMode, false);
     R_GenerateSortedDrawSurfs(viewParms, &sceneParms, dpvsParms, refdef, extraCamParms);
+    R_UI3D_CopyWindowsToView(&frontEndDataOut->viewInfo[frontEndDataOut->viewInfoIndex]);
 }

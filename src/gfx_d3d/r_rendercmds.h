@@ -169,6 +169,9 @@ struct GfxViewInfo {
     bool noLodCull;
     float autoLod[2];
     float qrCodes[GFX_QR_CODE_COUNT][4];
+    // The six UI texture windows' rectangles (x, y, width, height) as they stood when the view
+    // was built, for the back end.
+    int ui3dWindows[6][4];
 };
 
 enum : int {

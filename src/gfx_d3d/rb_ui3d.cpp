@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_ui3d.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_gaussian.h"
@@ -248,6 +249,23 @@ void R_UI3D_CopyUVSetups(float out[UI3D_MAX_NUM_TEXTURE_WINDOWS][4])
         out[i][1] = uv[3];
         out[i][2] = uv[0];
         out[i][3] = uv[1];
+    }
+}
+
+void R_UI3D_CopyWindowsToView(GfxViewInfo *viewInfo)
+{
+    static_assert(sizeof(viewInfo->ui3dWindows) / sizeof(viewInfo->ui3dWindows[0]) == UI3D_MAX_NUM_TEXTURE_WINDOWS);
+    ASSERT(viewInfo);
+    for (int windowIndex = 0; windowIndex < UI3D_MAX_NUM_TEXTURE_WINDOWS; ++windowIndex) {
+        ASSERT_MSG(windowIndex >= 0 && windowIndex < UI3D_MAX_NUM_TEXTURE_WINDOWS,
+                   "windowIndex doesn't index UI3D_MAX_NUM_TEXTURE_WINDOWS\n\t%i not in [0, %i)", windowIndex,
+                   int(UI3D_MAX_NUM_TEXTURE_WINDOWS));
+        const GfxUI3DTextureWindow &window = s_windows[windowIndex];
+        int *rect = viewInfo->ui3dWindows[windowIndex];
+        rect[0] = window.x;
+        rect[1] = window.y;
+        rect[2] = window.width;
+        rect[3] = window.height;
     }
 }
 

@@ -79,6 +79,8 @@ void R_UI3D_SetBlurRadius(float radius);
 void R_UI3D_AddCommandStats(int windowIndex, int drawWeight);
 void R_UI3D_CopyToBackEnd(GfxUI3DBackEnd *out);
 void R_UI3D_CopyUVSetups(float out[UI3D_MAX_NUM_TEXTURE_WINDOWS][4]);
+// The windows' rectangles into the view's record (its hand-over of the UI texture state).
+void R_UI3D_CopyWindowsToView(GfxViewInfo *viewInfo);
 void R_UI3D_SetupCodeConstants(GfxCmdBufSourceState *source, const GfxUI3DBackEnd *backEnd);
 void R_UI3D_SetupSource(GfxCmdBufSourceState *source, const GfxUI3DBackEnd *backEnd);
 // The windows with commands that draw and a non-empty rectangle, in index order; their count.

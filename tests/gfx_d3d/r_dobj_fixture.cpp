@@ -39,14 +39,14 @@ GfxPackedVertex Vertex(float x, float y, float z, float sign)
 
 } // namespace
 
-void SkinDObjTest::SetUp()
+void SkinDObjFixture::BeginSkinFixture(bool ownJobs)
 {
     // Set up once per process before the animation fixture counts the live strings, so a test
     // run alone does not count what the first set-up makes.
     Sys_InitMainThread();
     RendererTest_EnsureDvars();
     Com_InitDObj();
-    XAnimTest::SetUp();
+    XAnimTestEnv::Begin();
     model.NameBones({"tag_origin", "j_arm", "j_hand"});
     DObjAnimMat *base = model.Pose();
     base[1].trans[0] = 10.0f;
@@ -125,10 +125,11 @@ void SkinDObjTest::SetUp()
     s_frameData.skinnedCacheVb->used = 0;
     m_savedFastFile = Dvar_GetBool(Dvar_FindByName("useFastFile"));
     FillSceneEntity(&sceneEnt);
-    StartJobs(1);
+    if (ownJobs)
+        StartJobs(1);
 }
 
-void SkinDObjTest::TearDown()
+void SkinDObjFixture::EndSkinFixture()
 {
     StopJobs();
     SetFastFile(m_savedFastFile);
@@ -140,10 +141,10 @@ void SkinDObjTest::TearDown()
     Com_SafeClientDObjFree(kHandle, 0);
     Com_ShutdownDObj();
     model.ReleaseNames();
-    XAnimTest::TearDown();
+    XAnimTestEnv::End();
 }
 
-void SkinDObjTest::StartJobs(uint32_t processors)
+void SkinDObjFixture::StartJobs(uint32_t processors)
 {
     StopJobs();
     jqInit();
@@ -153,7 +154,7 @@ void SkinDObjTest::StartJobs(uint32_t processors)
     m_jobsRunning = true;
 }
 
-void SkinDObjTest::StopJobs()
+void SkinDObjFixture::StopJobs()
 {
     if (!m_jobsRunning)
         return;
@@ -162,12 +163,12 @@ void SkinDObjTest::StopJobs()
     m_jobsRunning = false;
 }
 
-void SkinDObjTest::SetFastFile(bool on)
+void SkinDObjFixture::SetFastFile(bool on)
 {
     Dvar_SetBool(Dvar_FindByName("useFastFile"), on);
 }
 
-void SkinDObjTest::FillSceneEntity(GfxSceneEntity *ent)
+void SkinDObjFixture::FillSceneEntity(GfxSceneEntity *ent)
 {
     std::memset(static_cast<void *>(ent), 0, sizeof(*ent));
     Vec3Copy(pose.origin, ent->placement.origin);

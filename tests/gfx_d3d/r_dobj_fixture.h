@@ -25,10 +25,13 @@ enum : int {
     SKIN_FIXTURE_HAND_BONE = 2,
 };
 
-class SkinDObjTest : public XAnimTest {
+// The instance and what it needs, for fixtures of any base: BeginSkinFixture starts the
+// animation and model systems (the loose-file system with them) and builds the instance;
+// EndSkinFixture undoes it. Fixtures that run their own job queue pass ownJobs false.
+class SkinDObjFixture : protected XAnimTestEnv {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void BeginSkinFixture(bool ownJobs);
+    void EndSkinFixture();
 
     void SetFastFile(bool on);
     // The job queue on that processor mask (1: commands run inline in the waits).
@@ -54,4 +57,10 @@ private:
     IdentityLodParms m_lodView;
     bool m_savedFastFile = false;
     bool m_jobsRunning = false;
+};
+
+class SkinDObjTest : public testing::Test, protected SkinDObjFixture {
+protected:
+    void SetUp() override { BeginSkinFixture(true); }
+    void TearDown() override { EndSkinFixture(); }
 };

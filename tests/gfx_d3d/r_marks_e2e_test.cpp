@@ -8,6 +8,7 @@
 #include "EffectsCore/fx_marks_test_support.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "gfx_d3d/r_cells.h"
+#include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_marks.h"
 #include "gfx_d3d/r_marks_test_world.h"
@@ -25,16 +26,18 @@ namespace {
 
 enum : int {
     kEntity = 40,
+    kModelEntity = 41,
 };
 
 // Bullet marks through the effects system's impact path on a loaded map: the floor of the world
 // (-64..64 at z = 0), a brush entity whose brush model is a square of half size 16 in its own
-// space, a glass pane of half size 8 and a static model; the renderer's own search cuts them.
-class MarksEndToEnd : public FxMarksTest {
+// space, a glass pane of half size 8, a static model and the skinning fixture's animated model
+// (posed at (100, 20, 0) turned 90 degrees, its rigid surface's two vertex lists given collision
+// trees); the renderer's own search cuts them.
+class MarksEndToEnd : public FxMarksTest, protected SkinDObjFixture {
 protected:
     WorldDefaultMaterial m_default;
     std::optional<LightTweakDvarsGuard> m_tweaks;
-    FilesTestFileSystem m_fs;
     std::optional<BspLoadScope> m_scope;
     FxMarksServices m_services{};
     Material m_markMaterial{};
@@ -48,12 +51,16 @@ protected:
     GfxStaticModelDrawInst m_smodelDraw{};
     GfxStaticModelInst m_smodelBounds{{-41, -41, -1}, {-31, -31, 1}, {-40, -40, 0}};
     uint16_t m_cellSmodels[1] = {0};
+    Material *m_skins[SKIN_FIXTURE_SURFS] = {&m_modelSurface, &m_modelSurface, &m_modelSurface};
+    WholeTree m_trees[2];
 
     void SetUp() override
     {
         FxMarksTest::SetUp();
         RendererTest_EnsureDvars();
-        m_fs.Begin({.looseFiles = true});
+        // The loose-file system, the animation system and the posed model; the effects system
+        // runs the job queue.
+        BeginSkinFixture(false);
         m_tweaks.emplace();
         m_default.Reset();
         rgp.defaultMaterial = &m_default.material;
@@ -84,6 +91,17 @@ protected:
         Vec3Copy(m_entityPose.angles, entity.angles);
         entity.pose = &m_entityPose;
         m_fake->entities[kEntity] = entity;
+        // The animated model's entity.
+        lists[0].collTree = &m_trees[0].tree;
+        lists[1].collTree = &m_trees[1].tree;
+        model.Get()->surfMaterials = m_skins;
+        FxMarkEntityInfo animated{};
+        animated.nextValid = true;
+        animated.obj = obj;
+        animated.pose = &pose;
+        Vec3Copy(pose.origin, animated.origin);
+        Vec3Copy(pose.angles, animated.angles);
+        m_fake->entities[kModelEntity] = animated;
     }
     void TearDown() override
     {
@@ -93,7 +111,7 @@ protected:
         m_scope.reset();
         rgp.defaultMaterial = nullptr;
         m_tweaks.reset();
-        m_fs.Stop();
+        EndSkinFixture();
         FxMarksTest::TearDown();
     }
 
@@ -248,6 +266,59 @@ TEST_F(MarksEndToEnd, BulletMarksLandOnTheFloorABrushEntityAPaneAndAStaticModel)
         }
     }
     EXPECT_EQ(modelMarks, 1);
+    EXPECT_TRUE(FxTest_MarksConsistent());
+}
+
+// The posed model's rigid triangle (1,0,0)-(0,1,0)-(11,0,2) of its own space lies at world
+// (100,21,0)-(99,20,0)-(100,31,2). A mark of radius 4 at the triangle's middle (world
+// (99.67, 24, 0.67), model (4, 1/3, 2/3)) cuts it at model x = 8: A, B, (8, 0, 1.4) and
+// (8, 3/11, 16/11), once per vertex list, each in its bone's bind space.
+TEST_F(MarksEndToEnd, ABulletMarkOnAPosedModelComesBackOncePerBoneInBindSpace)
+{
+    const float onModel[3] = {100.0f - 1.0f / 3.0f, 24.0f, 2.0f / 3.0f};
+    Shoot(onModel, kModelEntity);
+    std::vector<const FxMark *> marks = Marks(m_marks->entFirstMarkHandles[kModelEntity]);
+    ASSERT_EQ(marks.size(), 2u) << "one mark per vertex list";
+    bool bones[2] = {};
+    const float corners[4][3] = {{1, 0, 0}, {0, 1, 0}, {8, 0, 1.4f}, {8, 3.0f / 11.0f, 16.0f / 11.0f}};
+    for (const FxMark *mark : marks) {
+        EXPECT_EQ(FX_MarkType(mark), MARK_MODEL_TYPE_ENT_MODEL);
+        EXPECT_EQ(mark->context.modelTypeAndSurf & MARK_MODEL_INDEX_MASK, 0) << "the first model";
+        EXPECT_EQ(mark->context.modelIndex, kModelEntity);
+        const int bone = mark->context.rendererBytes[0];
+        ASSERT_TRUE(bone == 0 || bone == 1) << bone;
+        EXPECT_FALSE(bones[bone]) << "bone " << bone << " twice";
+        bones[bone] = true;
+        EXPECT_NEAR(mark->origin[0], 4.0f, 1e-3f) << "the impact in the model's space";
+        EXPECT_NEAR(mark->origin[1], 1.0f / 3.0f, 1e-3f);
+        EXPECT_NEAR(mark->origin[2], 2.0f / 3.0f, 1e-3f);
+        EXPECT_EQ(mark->triCount, 2);
+        const std::vector<FxMarkPoint> points = Points(*mark);
+        ASSERT_EQ(points.size(), 4u);
+        for (const float *corner : corners) {
+            int found = 0;
+            for (const FxMarkPoint &p : points) {
+                if (std::fabs(p.xyz[0] - corner[0]) < 1e-3f && std::fabs(p.xyz[1] - corner[1]) < 1e-3f &&
+                    std::fabs(p.xyz[2] - corner[2]) < 1e-3f)
+                    ++found;
+            }
+            EXPECT_EQ(found, 1) << "bone " << bone << " corner " << corner[0] << " " << corner[1] << " " << corner[2];
+        }
+    }
+    // A hidden bone's list is left out.
+    uint32_t hidden[DOBJ_PART_BITS_WORDS] = {};
+    DObjPartBitsSet(hidden, 1);
+    DObjSetHidePartBits(obj, hidden);
+    const float again[3] = {100.0f - 1.0f / 3.0f, 23.0f, 2.0f / 3.0f};
+    Shoot(again, kModelEntity);
+    const uint32_t none[DOBJ_PART_BITS_WORDS] = {};
+    DObjSetHidePartBits(obj, none);
+    marks = Marks(m_marks->entFirstMarkHandles[kModelEntity]);
+    ASSERT_EQ(marks.size(), 3u);
+    int bone1 = 0;
+    for (const FxMark *mark : marks)
+        bone1 += mark->context.rendererBytes[0] == 1;
+    EXPECT_EQ(bone1, 1) << "the second shot marked bone 0 alone";
     EXPECT_TRUE(FxTest_MarksConsistent());
 }
 

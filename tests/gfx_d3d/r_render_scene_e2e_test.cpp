@@ -19,6 +19,7 @@
 #include "gfx_d3d/r_smodel_settings.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_view.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_volume_test_world.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_scene.h"
@@ -518,6 +519,58 @@ TEST_F(RenderSceneEndToEnd, AnExtraCameraViewOfTheSameWorldGetsItsOwnDrawLists)
     ASSERT_EQ(models.size(), 1u);
     EXPECT_GE(extra.drawList[0].start, main.drawList[0].start + main.drawList[0].count);
     EXPECT_EQ(extra.drawList[0].viewInfo, &extra);
+}
+
+// Every view's record carries the UI texture windows as they stood when the view was built: a
+// window moved between the main view and the extra camera shows in each at its own place.
+TEST_F(RenderSceneEndToEnd, EachViewCarriesTheUITextureWindowsOfItsOwnBuild)
+{
+    struct WindowsGuard {
+        GfxUI3DTextureWindow saved[UI3D_MAX_NUM_TEXTURE_WINDOWS];
+        WindowsGuard()
+        {
+            for (int i = 0; i < UI3D_MAX_NUM_TEXTURE_WINDOWS; ++i)
+                saved[i] = *R_UI3D_GetTextureWindow(i);
+        }
+        ~WindowsGuard()
+        {
+            for (int i = 0; i < UI3D_MAX_NUM_TEXTURE_WINDOWS; ++i)
+                *R_UI3D_GetTextureWindow(i) = saved[i];
+        }
+    } guard;
+    auto place = [](int index, int x, int y, int w, int h) {
+        GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(index);
+        window->x = x;
+        window->y = y;
+        window->width = w;
+        window->height = h;
+    };
+    for (int i = 0; i < UI3D_MAX_NUM_TEXTURE_WINDOWS; ++i)
+        place(i, 0, 0, 0, 0);
+    place(0, 0, 0, 512, 512);
+    place(5, 768, 896, 256, 128);
+    m_afterMainView = [&](const refdef_t &main) {
+        place(5, 16, 32, 64, 48);
+        const GfxExtraCamParms parms{0, R_EXTRACAM_RENDER_FULL};
+        R_RenderExtraCamScene(&main, &parms);
+    };
+    Frame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    using Rects = std::vector<std::vector<int>>;
+    auto rects = [](const GfxViewInfo &view) {
+        Rects out;
+        for (const int *r : view.ui3dWindows)
+            out.push_back({r[0], r[1], r[2], r[3]});
+        return out;
+    };
+    const Rects none(4, std::vector<int>(4, 0));
+    Rects main{{0, 0, 512, 512}}, extra{{0, 0, 512, 512}};
+    main.insert(main.end(), none.begin(), none.end());
+    extra.insert(extra.end(), none.begin(), none.end());
+    main.push_back({768, 896, 256, 128});
+    extra.push_back({16, 32, 64, 48});
+    EXPECT_EQ(rects(frontEndDataOut->viewInfo[0]), main);
+    EXPECT_EQ(rects(frontEndDataOut->viewInfo[1]), extra);
 }
 
 } // namespace

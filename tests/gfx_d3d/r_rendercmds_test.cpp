@@ -84,6 +84,9 @@ TEST_F(RenderCommands, ANewShadowOffsetRebuildsTheRasterizerStates)
     material.stateTable = &state;
     rgp.sortedMaterials[0] = &material;
     rgp.materialCount = 1;
+    // A shadow-map quality another test changed would remake those targets in the same frame.
+    Dvar_ClearModified(sm_sunQuality);
+    Dvar_ClearModified(sm_spotQuality);
     const int live = D3D11Null_LiveObjectCount();
     const int calls = D3D11Null_CallCount();
     Dvar_SetIntFromSource(sm_polygonOffsetBias, 4096, DVAR_SOURCE_EXTERNAL);

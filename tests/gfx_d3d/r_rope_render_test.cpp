@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_lightgrid_test_world.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_model_lighting.h"
@@ -266,6 +268,58 @@ TEST(RopePacking, HalvesAndUnitVectorsPackAsTheVertexStreamReadsThem)
     for (const VecCase &c : {VecCase{{1.0f, 0.0f, 0.0f}, 511u}, VecCase{{0.0f, -1.0f, 0.0f}, 0x201u << 10},
                              VecCase{{0.0f, 0.0f, 4.0f}, 511u << 20}, VecCase{{NAN, 0.0f, 0.0f}, 0u}})
         EXPECT_EQ(R_PackRopeUnitVec(c.v), c.bits);
+}
+
+// The rope bounds test against the client's scene views; every view starts never set up.
+class RopeCull : public testing::Test {
+protected:
+    DpvsViewState m_saved[GFX_MAX_CLIENT_VIEWS_DPVS][SCENE_VIEW_COUNT];
+
+    void SetUp() override
+    {
+        std::memcpy(static_cast<void *>(m_saved), dpvsGlob.views, sizeof(m_saved));
+        std::memset(static_cast<void *>(dpvsGlob.views), 0, sizeof(m_saved));
+    }
+    void TearDown() override { std::memcpy(static_cast<void *>(dpvsGlob.views), m_saved, sizeof(m_saved)); }
+
+    // Adds the plane (positive inside) n . p + dist >= 0 to the view.
+    static void AddPlane(int localClientNum, int view, float nx, float ny, float nz, float dist)
+    {
+        DpvsViewState &state = dpvsGlob.views[localClientNum][view];
+        ASSERT_LT(state.frustumPlaneCount, DPVS_FRUSTUM_PLANES);
+        DpvsClipPlane &plane = state.frustumPlanes[state.frustumPlaneCount++];
+        plane = DpvsClipPlane{{nx, ny, nz}, dist, {}, 0};
+        R_DpvsFillCorners(&plane);
+    }
+};
+
+TEST_F(RopeCull, ABoxIsInTheViewsWhosePlanesItPassesAndNeverInOneNotSetUp)
+{
+    const float mins[3] = {0, 0, 0}, maxs[3] = {10, 10, 10};
+    for (int lc = 0; lc < GFX_MAX_CLIENT_VIEWS_DPVS; ++lc)
+        EXPECT_EQ(R_CullRope(mins, maxs, lc), 0u) << "no view set up, client " << lc;
+    // Client 0: the camera holds -100 < x < 100, view 1 y > 0; view 2 stays without planes.
+    AddPlane(0, 0, -1, 0, 0, 100);
+    AddPlane(0, 0, 1, 0, 0, 100);
+    AddPlane(0, 1, 0, 1, 0, 0);
+    struct Case {
+        float mins[3], maxs[3];
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {{0, 5, 0}, {10, 15, 10}, 0x3},        // inside both
+        {{200, 5, 0}, {210, 15, 10}, 0x2},     // past the camera's far side
+        {{90, 5, 0}, {110, 15, 10}, 0x3},      // across a plane: kept
+        {{100, 5, 0}, {110, 15, 10}, 0x2},     // only touching the plane from outside
+        {{-50, -30, 0}, {-40, -20, 10}, 0x1},  // behind view 1's plane
+        {{-300, -30, 0}, {-200, -20, 10}, 0x0}, // outside both
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R_CullRope(c.mins, c.maxs, 0), c.bits) << c.mins[0] << " " << c.mins[1];
+    // Another client's views are its own; a client number out of range holds nothing.
+    EXPECT_EQ(R_CullRope(mins, maxs, 1), 0u);
+    EXPECT_EQ(R_CullRope(mins, maxs, -1), 0u);
+    EXPECT_EQ(R_CullRope(mins, maxs, GFX_MAX_CLIENT_VIEWS_DPVS), 0u);
 }
 
 } // namespace
