@@ -30,7 +30,6 @@
 #include "gfx_d3d/r_wind.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
-#include "gfx_d3d/rb_ui3d.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -432,7 +431,6 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     ASSERT(scene.def.time == refdef->time);
     ASSERT(rg.lodParms.valid);
     R_GenerateSortedDrawSurfs(viewParmsDraw, &sceneParms, viewParmsDpvs, refdef);
-    R_UI3D_CopyWindowsToView(&frontEndDataOut->viewInfo[frontEndDataOut->viewInfoIndex]);
 }
 
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
