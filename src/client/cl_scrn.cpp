@@ -336,11 +336,14 @@ void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, f
     }
     if (lighting)
         R_LightingFromCubemapShot(lighting);
-    for (int face = 1; face < CUBEMAPSHOT_COUNT; ++face) {
-        char suffix[8];
-        snprintf(suffix, sizeof(suffix), "_%i", face);
-        R_CubemapShotWriteTargaFile(va("env/%s%s.tga", baseName, suffix), face, n0, n1);
-    }
+    for (int face = 1; face < CUBEMAPSHOT_COUNT; ++face)
+        R_CubemapShotWriteTargaFile(va("env/%s%s.tga", baseName, CL_CubemapShotFaceSuffix(face)), face, n0, n1);
+}
+
+const char *CL_CubemapShotFaceSuffix(int face)
+{
+    static const char *const kSuffixes[CUBEMAPSHOT_COUNT] = {"", "_rt", "_lf", "_bk", "_ft", "_up", "_dn"};
+    return face >= 1 && face < CUBEMAPSHOT_COUNT ? kSuffixes[face] : "";
 }
 
 void CL_HiResScreenshot_f()

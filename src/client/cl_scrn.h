@@ -61,6 +61,8 @@ void CL_CubemapShot_f();
 // Draws the six faces at that size and writes them as "env/<baseName>_<face>.tga"; with lighting
 // (r, g, b) the faces become a diffuse lighting cube first.
 void CL_TakeCubemapShot(int size, const char *baseName, const float *lighting, float n0, float n1);
+// The file-name suffix of cube-map face 1 to 6 ("_rt", "_lf", "_bk", "_ft", "_up", "_dn"); "" otherwise.
+const char *CL_CubemapShotFaceSuffix(int face);
 void CL_HiResScreenshot_f();
 
 // Test-only: frames run so far; switches refreshes on or off and forgets the last refresh time.

@@ -161,6 +161,14 @@ TEST_F(ClCubemapShotTest, BadArgumentsPrintTheUsageAndGoodOnesDoNot)
     }
 }
 
+TEST(ClCubemapShotNames, TheSixFacesTakeTheirDirectionSuffixes)
+{
+    const char *const expected[] = {"", "_rt", "_lf", "_bk", "_ft", "_up", "_dn", ""};
+    for (int face = 0; face <= 7; ++face)
+        EXPECT_STREQ(CL_CubemapShotFaceSuffix(face), expected[face]) << face;
+    EXPECT_STREQ(CL_CubemapShotFaceSuffix(-1), "");
+}
+
 TEST_F(ClCubemapShotTest, WithoutAClientGameItAsksForAMap)
 {
     CL_GetLocalClientState(0)->flags &= ~LCF_CGAME_INITIALIZED;
