@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/cl_connection.h"
+#include "client/cl_console.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "demo/demo.h"
@@ -33,11 +34,12 @@ bool ShowServerCommands()
     return show && Dvar_GetBool(show);
 }
 
-// The tokens of text become the current arguments again.
+// The text is tokenized again as code, index and the rest of the text as it stands (a config
+// string's text keeps its spaces and quotes).
 void Retokenize(const char *text)
 {
     Cmd_PopArgs();
-    Cmd_PushArgs(text);
+    Cmd_PushArgsRaw(text, 3);
 }
 
 // Appends token 2 to the long config string; past its size the connection ends.
@@ -150,10 +152,12 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
         }
         case 'J':
         case 'U':
+            Con_ClearGameWindows(localClientNum);
             ClearUserCommands(localClientNum);
             return true;
         case 'e':
-            Retokenize(text);
+            Cmd_PopArgs();
+            Cmd_PushArgs(text);
             return true;
         default:
             return true;

@@ -93,6 +93,8 @@ void Cmd_TokenizeString(const char *text);
 void Cmd_TokenizeStringWithLimit(const char *text, int maxTokens);
 // Tokenizes without evaluating "(" expressions or "@" references (text from outside).
 void Cmd_PushArgs(const char *text);
+// As Cmd_PushArgs, with at most maxTokens tokens: the last takes the rest of the text as it stands.
+void Cmd_PushArgsRaw(const char *text, int maxTokens);
 void Cmd_PopArgs();
 int Cmd_Argc();
 const char *Cmd_Argv(int argIndex);

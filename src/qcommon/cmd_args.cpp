@@ -243,6 +243,13 @@ void Cmd_PushArgs(const char *text)
         Cmd_PushArgsInternal(args, MAX_TOKENS_SIZE - args->totalUsedArgvPool, -1, 0, nullptr, text, false);
 }
 
+void Cmd_PushArgsRaw(const char *text, int maxTokens)
+{
+    CmdArgs *args = Cmd_GetThreadArgs();
+    if (args && maxTokens > 0)
+        Cmd_PushArgsInternal(args, maxTokens, -1, 0, nullptr, text, false);
+}
+
 void Cmd_PopArgs()
 {
     if (CmdArgs *args = Cmd_GetThreadArgs())

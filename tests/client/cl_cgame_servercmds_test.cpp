@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/cl_console.h"
 #include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
@@ -134,13 +135,37 @@ TEST_F(ClientServerCommandsTest, AChangePacksTheStoreAndTheSameTextChangesNothin
     EXPECT_EQ("", ConfigString(1));
 }
 
-TEST_F(ClientServerCommandsTest, AMapRestartZeroesEveryUserCommand)
+TEST_F(ClientServerCommandsTest, AConfigStringKeepsItsSpacesAndQuotesWholeOrInPieces)
 {
+    Receive("2 1060 \"dusk\" 3000");
+    EXPECT_EQ("2 1060 \"dusk\" 3000", Offer());
+    EXPECT_EQ("\"dusk\" 3000", ConfigString(1060));
+    // The server cuts a long text where the next piece does not begin with a space.
+    Receive("% 1200 first half ");
+    EXPECT_EQ("", Offer());
+    Receive("& 1200 and ");
+    EXPECT_EQ("", Offer());
+    Receive("' 1200 a \"quoted\" end");
+    EXPECT_EQ("2 1200 first half and a \"quoted\" end", Offer());
+    EXPECT_EQ("first half and a \"quoted\" end", ConfigString(1200));
+}
+
+TEST_F(ClientServerCommandsTest, AMapRestartZeroesEveryUserCommandAndEmptiesTheGameMessages)
+{
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
     ClientActive *cl = CL_GetLocalClientGlobals(0);
     for (int i = 0; i < CLIENT_CMD_BACKUP; ++i)
         cl->cmds[i].serverTime = 100 + i;
-    Receive("J");
-    EXPECT_EQ("J", Offer());
+    for (const char *code : {"J", "U"}) {
+        Con_PrintText(0, CON_CHANNEL_OBITUARY, "killed\n", 0, 0, 0);
+        ASSERT_GT(Con_GetWindow(CON_DEST_GAME_FIRST, 0)->activeLineCount, 0);
+        Receive(code);
+        EXPECT_EQ(code, Offer());
+        EXPECT_EQ(0, Con_GetWindow(CON_DEST_GAME_FIRST, 0)->activeLineCount) << code;
+    }
+    Con_Shutdown();
     for (int i = 0; i < CLIENT_CMD_BACKUP; ++i)
         EXPECT_EQ(0, cl->cmds[i].serverTime) << i;
     Receive("u other command");
