@@ -270,6 +270,26 @@ struct GfxDxViewCmdBufs {
     ID3D11CommandList *list[GFX_CMDBUF_COUNT];
 };
 
+// The saved-screen records of a frame: a request to save the screen under a timer, and the
+// blurred and flashed blends of the saved screen back over the frame.
+struct GfxSaveScreenParam {
+    uint32_t screenTimerId;
+    uint8_t hasSaveScreen;
+};
+struct GfxBlendSaveScreenBlurredParam {
+    int32_t fadeMsec;
+    float s0, t0, ds, dt;
+    uint32_t screenTimerId;
+    uint8_t enabled;
+};
+struct GfxBlendSaveScreenFlashedParam {
+    float intensityWhiteout;
+    float intensityScreengrab;
+    float s0, t0, ds, dt;
+    uint32_t screenTimerId;
+    uint8_t enabled;
+};
+
 struct GfxBackEndData {
     GfxCmdArray *commands;
     GfxViewInfo *viewInfo;
@@ -338,6 +358,9 @@ struct GfxBackEndData {
     GfxWind wind;
     // The UI texture windows as the frame left them.
     GfxUI3DBackEnd ui3d;
+    GfxSaveScreenParam saveScreenParam;
+    GfxBlendSaveScreenBlurredParam blendSaveScreenBlurredParam;
+    GfxBlendSaveScreenFlashedParam blendSaveScreenFlashedParam;
 };
 
 extern GfxCmdArray s_frontEndCmds;

@@ -17,6 +17,7 @@
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_occlusion.h"
 #include "gfx_d3d/rb_shadow.h"
+#include "gfx_d3d/rb_sun.h"
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
@@ -326,6 +327,7 @@ void RB_BeginBackEndFrame(GfxBackEndData *data)
     for (GfxRenderTarget &target : gfxRenderTargets)
         target.cleared = 0;
     backEnd.defaultRenderTarget = R_RENDERTARGET_FRAME_BUFFER;
+    RB_SetPostFxFullViewport();
     R_Cinematic_UpdateFrame(false);
     tess.indexCount = 0;
     tess.vertexCount = 0;

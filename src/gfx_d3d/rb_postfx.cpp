@@ -232,6 +232,14 @@ uint32_t R_GetPostFxFlags(const GfxViewInfo *viewInfo)
         flags |= GFX_POSTFX_GENERIC_FILTER;
     if (RB_PostFxDvarFloat(r_blur) > 0.0f || viewInfo->postFxInfo.blurRadius > 0.0f)
         flags |= GFX_POSTFX_SCENE_BLUR;
+    if (const GfxBackEndData *data = viewInfo->input.data) {
+        if (data->blendSaveScreenBlurredParam.enabled)
+            flags |= GFX_POSTFX_BLEND_SAVED_SCREEN_BLURRED;
+        if (data->blendSaveScreenFlashedParam.enabled)
+            flags |= GFX_POSTFX_BLEND_SAVED_SCREEN_FLASHED;
+        if (data->saveScreenParam.hasSaveScreen)
+            flags |= GFX_POSTFX_SAVE_SCREEN;
+    }
     return flags;
 }
 

@@ -15,25 +15,6 @@ enum : int {
     GFX_BUILTIN_IMAGE_SCENE_DEPTH = 11,
 };
 
-// The saved-screen records of a frame's back-end data.
-struct GfxSaveScreenParam {
-    uint32_t screenTimerId;
-    uint8_t hasSaveScreen;
-};
-struct GfxBlendSaveScreenBlurredParam {
-    int32_t fadeMsec;
-    float s0, t0, ds, dt;
-    uint32_t screenTimerId;
-    uint8_t enabled;
-};
-struct GfxBlendSaveScreenFlashedParam {
-    float intensityWhiteout;
-    float intensityScreengrab;
-    float s0, t0, ds, dt;
-    uint32_t screenTimerId;
-    uint8_t enabled;
-};
-
 // The payload of the image copy command.
 struct GfxCmdPcCopyImageGenMip {
     void (*callback)(void *userData);

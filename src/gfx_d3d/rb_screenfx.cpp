@@ -330,6 +330,14 @@ void RB_BlurSceneFX(const GfxViewInfo *viewInfo)
     RB_EndGpuTimer();
 }
 
+void RB_SavedScreenFX(const GfxBackEndData *data)
+{
+    // Each step does nothing while its own record is off.
+    RB_SaveScreen_BlendBlurred(&data->blendSaveScreenBlurredParam);
+    RB_SaveScreen_BlendFlashed(&data->blendSaveScreenFlashedParam);
+    RB_SaveScreen(&data->saveScreenParam);
+}
+
 void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
 {
     RB_BeginGpuTimer("RB_AdditionalPostFX");
@@ -364,6 +372,8 @@ void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
         RB_GenericFilterFX(viewInfo);
     if (flags & GFX_POSTFX_SCENE_BLUR)
         RB_BlurSceneFX(viewInfo);
+    if ((flags & GFX_POSTFX_SAVED_SCREEN) && viewInfo->input.data)
+        RB_SavedScreenFX(viewInfo->input.data);
     RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
     RB_PostFxResolveScene();
     RB_EndGpuTimer();

@@ -5,6 +5,7 @@
 // of field the chain runs before bloom.
 #include <cstdint>
 
+struct GfxBackEndData;
 struct GfxViewInfo;
 
 enum : int {
@@ -19,6 +20,8 @@ enum : int {
 };
 
 void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags);
+// The frame's saved-screen records: the blurred blend, the flashed blend, then the save.
+void RB_SavedScreenFX(const GfxBackEndData *data);
 void RB_FlameFX(const GfxViewInfo *viewInfo);
 void RB_ElectrifiedFX(const GfxViewInfo *viewInfo);
 void RB_ScreenOverlayFX(const GfxViewInfo *viewInfo);

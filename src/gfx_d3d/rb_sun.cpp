@@ -14,6 +14,7 @@
 #include "gfx_d3d/rb_corona.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_occlusion.h"
+#include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_tess.h"
 #include "qcommon/com_print.h"
@@ -249,6 +250,12 @@ void RB_DrawSun(int localClientNum)
     record.lastVisibility = R_GetOcclusionQueryVisibility(record.occlusionQueryHandle);
     record.sunDot = Dot(sun.sunFxPosition, ViewForward());
     RB_FlushTess();
+}
+
+void RB_SetPostFxFullViewport()
+{
+    R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
+                        static_cast<int>(vidConfig.words[1]));
 }
 
 void RB_DrawSunPostEffects(const GfxViewInfo *viewInfo, int localClientNum, float visibilityScale)

@@ -48,6 +48,8 @@ float R_FadeValue(int frametime, int fadeOutTime, float current, float target, i
 void RB_DrawSun(int localClientNum);
 // Flare, blind and glare over the view.
 void RB_DrawSunPostEffects(const GfxViewInfo *viewInfo, int localClientNum, float visibilityScale);
+// The post effects' viewport is the whole display; set at the start of each back-end frame.
+void RB_SetPostFxFullViewport();
 // The flare's strength along the view (0 outside the minimum angle, 1 inside the maximum).
 float RB_SunFlareLerp(float sunDot, const GfxSunFlare *sun);
 // The flare's size in pixels at 640x480 for a strength.

@@ -35,22 +35,21 @@ private:
     std::vector<std::pair<const dvar_t *, DvarValue>> m_saved;
 };
 
-class RbPostFxTest : public RbFrameTest {
+// Every render target of its own, for fixtures of any kind over an open device.
+class RbPostFxTargets {
 protected:
-    void SetUp() override
+    void OpenTargets()
     {
-        RbFrameTest::SetUp();
         for (int id = 1; id < R_RENDERTARGET_COUNT; ++id)
             Target(id, 640, 480);
     }
-    void TearDown() override
+    void CloseTargets()
     {
         std::memset(gfxRenderTargets, 0, sizeof(gfxRenderTargets));
         for (ID3D11DeviceChild *object : m_objects)
             object->Release();
         m_objects.clear();
         m_images = {};
-        RbFrameTest::TearDown();
     }
     ID3D11RenderTargetView *ViewOf(int id) const { return gfxRenderTargets[id].surface.color; }
     // A target of the id over a texture of its own, with an image that views the same size.
@@ -80,12 +79,6 @@ protected:
         m_images[id]->texture.basemap = shaderView;
         gfxRenderTargets[id] = {m_images[id].get(), {view, nullptr}, width, height, 0};
     }
-    // Registers each name as an unlit material.
-    void Materials(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names)
-            Unlit(name);
-    }
     // The render targets bound since recording started, in order (consecutive repeats merged).
     std::vector<int> BoundTargets() const
     {
@@ -104,4 +97,24 @@ protected:
     }
     std::array<std::unique_ptr<GfxImage>, R_RENDERTARGET_COUNT> m_images;
     std::vector<ID3D11DeviceChild *> m_objects;
+};
+
+class RbPostFxTest : public RbFrameTest, public RbPostFxTargets {
+protected:
+    void SetUp() override
+    {
+        RbFrameTest::SetUp();
+        OpenTargets();
+    }
+    void TearDown() override
+    {
+        CloseTargets();
+        RbFrameTest::TearDown();
+    }
+    // Registers each name as an unlit material.
+    void Materials(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            Unlit(name);
+    }
 };

@@ -9,6 +9,7 @@
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_postfx_fixture.h"
+#include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_screenfx.h"
 #include "gtest/gtest.h"
 #include "qcommon/dvar_table.h"
@@ -228,6 +229,63 @@ TEST_F(RbPostFxChainTest, ScreenEffectsDrawTheirMaterialsOverTheFrame)
     EXPECT_EQ(targets.back(), R_RENDERTARGET_FRAME_BUFFER);
     // Poison, the blur's passes into the post-effect target and the blend back.
     EXPECT_GE(Draws(), 3);
+    vidConfig.words[1] = 480;
+}
+
+} // namespace
+
+namespace {
+
+// The frame's saved-screen records set their bits, and the chain runs them after the scene blur:
+// the blurred blend reads its timer before the save of the same timer moves it, the flashed blend
+// draws after the blurred one, and a record whose bit is clear is passed over.
+TEST_F(RbPostFxChainTest, SavedScreenRecordsBlendBlurredThenFlashedThenSave)
+{
+    Unlit("shellshock");
+    Unlit("shellshock_flashed");
+    m_view.input.data = &m_data;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_SAVED_SCREEN, 0u) << "no record, no bit";
+    const int32_t savedTimes[GFX_SAVED_SCREEN_TIMER_COUNT] = {g_savedScreenTimes[0], g_savedScreenTimes[1],
+                                                                g_savedScreenTimes[2], g_savedScreenTimes[3]};
+    gfxCmdBufSourceState.sceneDef.time = 5000;
+    g_savedScreenTimes[1] = 4500;
+    m_data.blendSaveScreenBlurredParam = {1000, 0, 0, 1, 1, 1, 1};
+    m_data.saveScreenParam = {1, 1};
+    const uint32_t flags = R_GetPostFxFlags(&m_view);
+    EXPECT_EQ(flags, GFX_POSTFX_BLEND_SAVED_SCREEN_BLURRED | GFX_POSTFX_SAVE_SCREEN);
+    RB_AdditionalPostFX(&m_view, flags & ~GFX_POSTFX_SAVED_SCREEN);
+    EXPECT_EQ(Draws(), 0);
+    EXPECT_EQ(g_savedScreenTimes[1], 4500) << "without its bit the save is passed over";
+
+    RB_AdditionalPostFX(&m_view, flags);
+    EXPECT_EQ(Draws(), 1);
+    EXPECT_EQ(tess.verts[0].color >> 24, 26u) << "half the fade: the blend read the timer before the save";
+    EXPECT_EQ(g_savedScreenTimes[1], 5000);
+
+    m_data.blendSaveScreenFlashedParam = {1.0f, 0.5f, 0, 0, 1, 1, 0, 1};
+    m_data.saveScreenParam.hasSaveScreen = 0;
+    g_savedScreenTimes[1] = 4500;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view), GFX_POSTFX_BLEND_SAVED_SCREEN_BLURRED | GFX_POSTFX_BLEND_SAVED_SCREEN_FLASHED);
+    RB_AdditionalPostFX(&m_view, R_GetPostFxFlags(&m_view));
+    EXPECT_EQ(Draws(), 3);
+    EXPECT_EQ(tess.verts[0].color, 0x80FFFFFFu) << "the flashed blend draws last";
+    EXPECT_EQ(g_savedScreenTimes[1], 4500);
+    std::copy(savedTimes, savedTimes + GFX_SAVED_SCREEN_TIMER_COUNT, g_savedScreenTimes);
+}
+
+// Each back-end frame starts with the post effects' viewport over the whole display.
+TEST_F(RbPostFxChainTest, TheFrameStartsWithTheFullDisplayViewport)
+{
+    vidConfig.words[0] = 1280;
+    vidConfig.words[1] = 720;
+    R_SetViewportValues(&gfxCmdBufSourceState, 10, 20, 30, 40);
+    m_data.issueFlags = 3;
+    RB_BeginBackEndFrame(&m_data);
+    const GfxViewport &viewport = gfxCmdBufSourceState.sceneViewport;
+    EXPECT_EQ((std::vector<int>{viewport.x, viewport.y, viewport.width, viewport.height}),
+              (std::vector<int>{0, 0, 1280, 720}));
+    EXPECT_TRUE(gfxCmdBufSourceState.viewportIsDirty);
+    vidConfig.words[0] = 640;
     vidConfig.words[1] = 480;
 }
 

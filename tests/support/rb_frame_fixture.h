@@ -97,11 +97,12 @@ private:
     bool m_saved = true;
 };
 
-class RbFrameTest : public RendererTest {
+// The back end's frame state over the device, for fixtures of any kind: opened after the
+// renderer's own set-up and closed before its tear-down.
+class RbFrameDevice {
 protected:
-    void SetUp() override
+    void OpenFrameDevice()
     {
-        RendererTest::SetUp();
         m_runTime = std::make_unique<RbRunTimeMaterials>();
         RendererTest_SetLoadForRenderer(true);
         R_CreateConstantBuffers();
@@ -122,7 +123,7 @@ protected:
         R_Set2D(&gfxCmdBufSourceState);
         dx.context->StartRecording();
     }
-    void TearDown() override
+    void CloseFrameDevice()
     {
         dx.context->StopRecording();
         tess.indexCount = tess.vertexCount = 0;
@@ -147,7 +148,6 @@ protected:
         R_ReleaseStateObjectCaches();
         m_materials.clear();
         m_runTime.reset();
-        RendererTest::TearDown();
     }
     static ID3D11Buffer *Buffer(uint32_t bytes)
     {
@@ -200,4 +200,19 @@ protected:
     IDXGISwapChain *m_swapChain = nullptr;
     std::vector<std::unique_ptr<RbMaterialBuilder>> m_materials;
     std::unique_ptr<RbRunTimeMaterials> m_runTime;
+};
+
+class RbFrameTest : public RendererTest, public RbFrameDevice {
+protected:
+    using RbFrameDevice::Run;
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        OpenFrameDevice();
+    }
+    void TearDown() override
+    {
+        CloseFrameDevice();
+        RendererTest::TearDown();
+    }
 };
