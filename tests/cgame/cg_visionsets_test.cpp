@@ -22,6 +22,7 @@
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
+#include "support/bsp_writer.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -333,6 +334,84 @@ TEST(CgOcclusion, OverrideBoxesLeaveTheirStretchesUntraced)
     EXPECT_FALSE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
     // Never traced: the result is as it was.
     EXPECT_FLOAT_EQ(result.fraction, 0.25f);
+    num_occlusion_overrides = savedCount;
+}
+
+// Lanes along x from 0 to 100, each with its own wall; the two override boxes span every lane,
+// crossed at [0.2, 0.8] and [0.3, 0.5].
+BspMapBuilder OcclusionLanes()
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("solid", 0, 1);
+    std::vector<int> walls;
+    walls.push_back(map.AddBrush({60, -5, -10}, {70, 5, 10}, solid));    // lane 0: inside the first box only
+    walls.push_back(map.AddBrush({25, 95, -10}, {28, 105, 10}, solid));  // lane 100: between 0.2 and 0.3
+    walls.push_back(map.AddBrush({10, 195, -10}, {12, 205, 10}, solid)); // lane 200: before the boxes
+    walls.push_back(map.AddBrush({90, 295, -10}, {92, 305, 10}, solid)); // lane 300: after the boxes
+    walls.push_back(map.AddBrush({35, 395, -10}, {45, 405, 10}, solid)); // lane 400: inside both boxes
+    map.AddOneLeafWorld(walls);
+    return map;
+}
+
+TEST(CgOcclusion, StretchesResumeAtTheLastExitAndReportTheWholeSegmentsFraction)
+{
+    BspLoadScope scope;
+    scope.LoadMap(OcclusionLanes().Write());
+    const int savedCount = num_occlusion_overrides;
+    const cg_occlusion_override_t twoBoxes[2] = {{{20.0f, -10.0f, -10.0f}, {80.0f, 510.0f, 10.0f}},
+                                                 {{30.0f, -10.0f, -10.0f}, {50.0f, 510.0f, 10.0f}}};
+    struct Case {
+        const char *what;
+        float lane;
+        int boxes;
+        bool blocked;
+        float fraction; // of the whole segment, when blocked
+    };
+    const Case cases[] = {
+        {"no boxes: the whole segment", 0.0f, 0, true, 0.6f},
+        {"resumed at 0.5, the second box's exit, inside the first box", 0.0f, 2, true, 0.6f},
+        {"between 0.2 and 0.5: never traced", 100.0f, 2, false, 1.0f},
+        {"the first stretch, 0 .. 0.2", 200.0f, 2, true, 0.1f},
+        {"the last stretch, 0.5 .. 1", 300.0f, 2, true, 0.9f},
+        {"inside both boxes", 400.0f, 2, false, 1.0f},
+        {"no wall on the lane", 500.0f, 2, false, 1.0f},
+    };
+    for (const Case &c : cases) {
+        num_occlusion_overrides = c.boxes;
+        for (int i = 0; i < c.boxes; ++i)
+            occlusion_overrides[i] = twoBoxes[i];
+        const vec3_t start = {0.0f, c.lane, 0.0f};
+        const vec3_t end = {100.0f, c.lane, 0.0f};
+        uint32_t cache = 0;
+        TraceResults result{};
+        EXPECT_EQ(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result), c.blocked) << c.what;
+        EXPECT_EQ(cache != 0, c.blocked) << c.what;
+        if (c.blocked) {
+            EXPECT_NEAR(result.fraction, c.fraction, 1e-4f) << c.what;
+        }
+    }
+
+    // A cached brush that still blocks answers at once and leaves the result as it was; one that
+    // no longer does, or names no brush, is dropped and the segment walked.
+    num_occlusion_overrides = 2;
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t end = {100.0f, 0.0f, 0.0f};
+    uint32_t cache = 0;
+    TraceResults result{};
+    ASSERT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    const uint32_t wall = cache;
+    result.fraction = 0.25f;
+    EXPECT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, wall);
+    EXPECT_FLOAT_EQ(result.fraction, 0.25f);
+    const vec3_t open = {0.0f, 500.0f, 0.0f};
+    const vec3_t openEnd = {100.0f, 500.0f, 0.0f};
+    EXPECT_FALSE(CG_OcclusionTrace(&cache, open, openEnd, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, 0u);
+    cache = 1000;
+    EXPECT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, wall);
+    EXPECT_NEAR(result.fraction, 0.6f, 1e-4f);
     num_occlusion_overrides = savedCount;
 }
 
