@@ -8,14 +8,18 @@
 #include <cstring>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_services_config.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -737,4 +741,19 @@ void CG_UpdateBloomTweaksFromVisionSet(int localClientNum)
         fields[i - kFieldLIB] = i;
     UpdateTweaks(localClientNum, fields, kFieldYL - kFieldLIB + 1,
                  "WARNING: Couldn't update bloom tweak vars from file.  Vision file is likely not in use.\n");
+}
+
+bool CG_IsFullAdsWithAttachment19(int, const CgameGlobals *cgameGlob)
+{
+    const Weapon weapon = BG_GetViewmodelWeapon(&cgameGlob->predictedPlayerState);
+    return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, CG_ATTACHMENT_RANGEFINDER) &&
+           cgameGlob->predictedPlayerState.fWeaponPosFrac == 1.0f;
+}
+
+bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const CgRangefinder *finder = CG_GetRangefinder(localClientNum);
+    if (!finder || !finder->targetFound || finder->range == -1 || !finder->locked)
+        return false;
+    return cgameGlob->time - finder->lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
 }

@@ -2,6 +2,7 @@
 // the local-entity pool; ambient rooms; the occlusion trace, on the local-client harness.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,16 +10,20 @@
 
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_occlusion.h"
+#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
@@ -227,6 +232,64 @@ TEST_F(CgShellShock, TheFirstActiveFadeOnlySwitchesTheEffectOn)
     CG_ClearScreenEffectRequests(0);
 }
 
+TEST_F(CgVisionSets, TheRangefinderQueriesNeedTheAttachmentFullAdsAndALockOlderThanTheDelay)
+{
+    static WeaponDef def{};
+    static WeaponVariantDef variant{};
+    variant = {};
+    variant.szInternalName = "test_optic_mp";
+    variant.weapDef = &def;
+    const Weapon plain = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&variant));
+    struct AdsCase {
+        Weapon weapon;
+        float posFrac;
+        bool full;
+    };
+    const AdsCase adsCases[] = {
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER), 1.0f, true},
+        {BG_SetWeaponAttachmentField(plain, 2, CG_ATTACHMENT_RANGEFINDER), 1.0f, true},
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER), 0.999f, false},
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER - 1), 1.0f, false},
+        {plain, 1.0f, false},
+        {BG_MakeWeapon(0), 1.0f, false},
+    };
+    for (const AdsCase &c : adsCases) {
+        cgameGlob->predictedPlayerState.weapon = c.weapon;
+        cgameGlob->predictedPlayerState.fWeaponPosFrac = c.posFrac;
+        EXPECT_EQ(CG_IsFullAdsWithAttachment19(0, cgameGlob), c.full) << c.posFrac;
+    }
+    cgameGlob->predictedPlayerState = {};
+    BG_ClearWeaponDefs();
+
+    // The lock's own update needs an enemy under the crosshair; its record is set here directly.
+    CgRangefinder *finder = const_cast<CgRangefinder *>(CG_GetRangefinder(0));
+    ASSERT_TRUE(finder);
+    const CgRangefinder saved = *finder;
+    if (!Dvar_FindByName("cg_rangeFinderColorChangeDelay"))
+        Dvar_RegisterInt("cg_rangeFinderColorChangeDelay", 0, INT_MIN, INT_MAX, 0, "");
+    Dvar_SetFromStringByName("cg_rangeFinderColorChangeDelay", "300");
+    struct LockCase {
+        bool found;
+        int range;
+        bool locked;
+        int lockedFor;
+        bool elapsed;
+    };
+    const LockCase lockCases[] = {
+        {true, 40, true, 301, true},  {true, 40, true, 300, false}, {false, 40, true, 301, false},
+        {true, -1, true, 301, false}, {true, 40, false, 301, false},
+    };
+    for (const LockCase &c : lockCases) {
+        finder->targetFound = c.found;
+        finder->range = c.range;
+        finder->locked = c.locked;
+        finder->lockStartTime = cgameGlob->time - c.lockedFor;
+        EXPECT_EQ(CG_RangeFinderDelayElapsed(0, cgameGlob), c.elapsed) << c.found << c.range << c.locked << c.lockedFor;
+    }
+    Dvar_SetFromStringByName("cg_rangeFinderColorChangeDelay", "0");
+    *finder = saved;
+}
+
 // --- local entities ---
 
 TEST(CgLocalEntities, TheOldestIsReusedClearedAndExpiredTracersAreFreed)
@@ -267,6 +330,67 @@ TEST(CgLocalEntities, TheOldestIsReusedClearedAndExpiredTracersAreFreed)
     active[0]->pos.trTime = 250;
     EXPECT_FLOAT_EQ(CG_MovingTracerAlpha(cgameGlob, active[0]), 0.5f);
     CG_InitLocalEntities(0);
+}
+
+TEST(CgLocalEntities, AClientNumberMapsToTheLocalClientOnlyWhenItsActiveSnapshotShowsIt)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    snapshot_t *savedNext = cgameGlob->nextSnap;
+    snapshot_t snap{};
+    snap.ps.clientNum = 3;
+    struct Case {
+        connstate_t state;
+        bool haveSnap;
+        int otherFlags;
+        int clientNum;
+        int expected;
+    };
+    const Case cases[] = {
+        {CA_ACTIVE, true, 2, 3, 0},      {CA_ACTIVE, true, 4, 3, 0},  {CA_ACTIVE, true, 6, 4, -1},
+        {CA_ACTIVE, true, 1, 3, -1},     {CA_ACTIVE, false, 2, 3, -1}, {CA_PRIMED, true, 2, 3, -1},
+    };
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        snap.ps.otherFlags = c.otherFlags;
+        cgameGlob->nextSnap = c.haveSnap ? &snap : nullptr;
+        EXPECT_EQ(CG_LocalClientNumFromClientNum(c.clientNum), c.expected)
+            << c.state << " " << c.haveSnap << " " << c.otherFlags << " " << c.clientNum;
+    }
+    cgameGlob->nextSnap = savedNext;
+    CL_SetLocalClientConnectionState(0, savedState);
+}
+
+TEST(CgLocalEntities, QueuedLasersAreDrawnSkippingTheLocalClientNumberAndTheFrameResetsTheList)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CG_ResetIndicatorLists();
+    // Entity 0 has the local client's number; -1 and 5000 name no client entity.
+    for (int entityNum : {0, 5, -1, 5000, 7})
+        CG_QueueLaser(entityNum);
+    for (int i = 0; i < CG_MAX_QUEUED_LASERS; ++i)
+        CG_QueueLaser(100 + i);
+    const uint16_t *queued = nullptr;
+    ASSERT_EQ(CG_GetQueuedLasers(&queued), CG_MAX_QUEUED_LASERS);
+    EXPECT_EQ(queued[CG_MAX_QUEUED_LASERS - 1], 100 + CG_MAX_QUEUED_LASERS - 4) << "the last ones are dropped";
+    CG_DrawQueuedLasers(0);
+    const uint16_t *drawn = nullptr;
+    ASSERT_EQ(CG_GetDrawnLasers(&drawn), CG_MAX_QUEUED_LASERS - 1);
+    EXPECT_EQ(drawn[0], 5);
+    EXPECT_EQ(drawn[1], 7);
+    EXPECT_EQ(drawn[2], 100);
+
+    // The frame empties the list before its entity pass, so last frame's queue is not drawn again.
+    CgSnapshotFeed feed;
+    feed.Add(100);
+    feed.Add(200);
+    CG_QueueLaser(9);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    EXPECT_EQ(CG_GetQueuedLasers(&queued), 0);
+    EXPECT_EQ(CG_GetDrawnLasers(&drawn), 0);
+    harness.Shutdown();
 }
 
 // --- ambient rooms ---
