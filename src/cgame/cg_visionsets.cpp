@@ -1,6 +1,7 @@
 #include "cgame/cg_visionsets.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -239,10 +240,38 @@ float LerpValue(float a, float b, int style, float c)
     }
 }
 
+// "<name> <duration>": the server writes the name in quotes, a hand-set string may not; a name
+// past 63 characters is cut. False without a name.
+bool ParseVisionConfigString(const char *text, char (&name)[VISION_SET_NAME_SIZE], int *duration)
+{
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool quoted = *p == '"';
+    if (quoted)
+        ++p;
+    size_t length = 0;
+    while (p[length] && (quoted ? p[length] != '"' : p[length] != ' ' && p[length] != '\t'))
+        ++length;
+    if (!length)
+        return false;
+    const size_t kept = length < VISION_SET_NAME_SIZE - 1 ? length : VISION_SET_NAME_SIZE - 1;
+    std::memcpy(name, p, kept);
+    name[kept] = 0;
+    p += length;
+    if (quoted && *p == '"')
+        ++p;
+    // strtol saturates where the number does not fit.
+    const long value = std::strtol(p, nullptr, 10);
+    *duration = value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
+    return true;
+}
+
 void TimedBlend(cg_vision_sets_t *sets, int mode, int time)
 {
     visionSetLerpData_t &lerp = sets->lerpData[mode];
-    if (time > lerp.startTime + lerp.duration) {
+    // In 64 bits: a duration near INT_MAX would wrap the end time and end the fade at once.
+    if (static_cast<int64_t>(time) > static_cast<int64_t>(lerp.startTime) + lerp.duration) {
         switch (lerp.style) {
         case VISIONSETLERP_TO_LINEAR:
         case VISIONSETLERP_TO_SMOOTH: sets->visionSetCurrent[mode] = sets->visionSetTo[mode]; break;
@@ -621,7 +650,7 @@ void CG_VisionSetConfigStringModified(int localClientNum, int configStringIndex)
     CL_GetConfigString(configStringIndex, text, sizeof(text));
     char name[VISION_SET_NAME_SIZE] = {};
     int duration = 0;
-    if (std::sscanf(text, "%63s %d", name, &duration) < 1)
+    if (!ParseVisionConfigString(text, name, &duration))
         return;
     cg_vision_sets_t *sets = VisionSets(localClientNum);
     I_strlcpy(sets->names[mode], name, VISION_SET_NAME_SIZE);

@@ -121,6 +121,33 @@ TEST_F(CgVisionSets, TheNakedConfigStringSetsAtOnceOrFadesSmoothly)
     EXPECT_FLOAT_EQ(CG_GetSceneVision(0)->primaryLightDiffuseStrength, 1.0f);
 }
 
+TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
+{
+    CG_VisionSetDefault(0);
+    const visionSetLerpData_t &lerp = cgameGlob->visionSets.lerpData[VISIONSETMODE_NAKED];
+    // What the server's "visionsetnaked" writes.
+    harness.SetConfigString(CS_VISION_NAKED, "\"dusk\" 3000");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    EXPECT_STREQ(CG_GetVisionSetNaked(0), "dusk");
+    EXPECT_EQ(lerp.style, VISIONSETLERP_TO_SMOOTH);
+    EXPECT_EQ(lerp.duration, 3000);
+    EXPECT_FLOAT_EQ(cgameGlob->visionSets.visionSetTo[VISIONSETMODE_NAKED].vc_LIB[0], 1.0f);
+
+    harness.SetConfigString(CS_VISION_NAKED, "\"default\" 99999999999");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    EXPECT_EQ(lerp.duration, INT_MAX);
+    cgameGlob->time += 100000;
+    CG_UpdateVisionSets(0);
+    EXPECT_EQ(lerp.style, VISIONSETLERP_TO_SMOOTH) << "the end time must not wrap";
+
+    // No name: nothing changes.
+    for (const char *text : {"", "   ", "\"\" 5"}) {
+        harness.SetConfigString(CS_VISION_NAKED, text);
+        CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+        EXPECT_STREQ(CG_GetVisionSetNaked(0), "default") << text;
+    }
+}
+
 TEST_F(CgVisionSets, BackAndForthEndsOnFromAndTheFlareRisesByItsStep)
 {
     ASSERT_TRUE(CG_SetVisionSetImmediate(0, VISIONSETMODE_NIGHT, "dusk"));
