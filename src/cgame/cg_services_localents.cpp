@@ -1,5 +1,26 @@
 #include "cgame/cg_services_localents.h"
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+
+namespace {
+
+struct LaserList {
+    uint16_t entityNums[CG_MAX_QUEUED_LASERS];
+    int count;
+};
+
+LaserList s_queuedLasers;
+LaserList s_drawnLasers;
+
+void AddLaser(LaserList *list, int entityNum)
+{
+    if (list->count < CG_MAX_QUEUED_LASERS && entityNum >= 0 && entityNum < CG_MAX_ENTITIES)
+        list->entityNums[list->count++] = static_cast<uint16_t>(entityNum);
+}
+
+} // namespace
+
 int CG_GetFrameTime(int)
 {
     return 0;
@@ -18,4 +39,32 @@ bool CG_IsTeammate(int, const centity_t *)
 bool CG_ClientHasPerk(int, int, int)
 {
     return false;
+}
+
+void CG_ResetIndicatorLists()
+{
+    s_queuedLasers.count = 0;
+    s_drawnLasers.count = 0;
+}
+
+void CG_QueueLaser(int entityNum)
+{
+    AddLaser(&s_queuedLasers, entityNum);
+}
+
+int CG_GetQueuedLasers(const uint16_t **entityNums)
+{
+    *entityNums = s_queuedLasers.entityNums;
+    return s_queuedLasers.count;
+}
+
+void CG_LaserDraw(int localClientNum, centity_t *cent, DObj *, const float *)
+{
+    AddLaser(&s_drawnLasers, static_cast<int>(cent - CG_GetEntity(localClientNum, 0)));
+}
+
+int CG_GetDrawnLasers(const uint16_t **entityNums)
+{
+    *entityNums = s_drawnLasers.entityNums;
+    return s_drawnLasers.count;
 }

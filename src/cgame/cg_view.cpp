@@ -12,6 +12,7 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_localents.h"
+#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_visionsets.h"
@@ -258,11 +259,13 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     cgameGlob->refdef.time = cgameGlob->time;
     CG_FrameShellShock(localClientNum);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
+    CG_ResetIndicatorLists();
     CG_UpdateEntInfo(localClientNum);
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
     UpdateWeaponKick(cgameGlob);
+    CG_DrawQueuedLasers(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_TransitionPlayerState(localClientNum, &cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     UpdateSwimming(localClientNum, cgameGlob);

@@ -1,6 +1,7 @@
 #include "cgame/cg_visionsets.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -8,14 +9,18 @@
 #include <cstring>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_services_config.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
@@ -235,10 +240,38 @@ float LerpValue(float a, float b, int style, float c)
     }
 }
 
+// "<name> <duration>": the server writes the name in quotes, a hand-set string may not; a name
+// past 63 characters is cut. False without a name.
+bool ParseVisionConfigString(const char *text, char (&name)[VISION_SET_NAME_SIZE], int *duration)
+{
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool quoted = *p == '"';
+    if (quoted)
+        ++p;
+    size_t length = 0;
+    while (p[length] && (quoted ? p[length] != '"' : p[length] != ' ' && p[length] != '\t'))
+        ++length;
+    if (!length)
+        return false;
+    const size_t kept = length < VISION_SET_NAME_SIZE - 1 ? length : VISION_SET_NAME_SIZE - 1;
+    std::memcpy(name, p, kept);
+    name[kept] = 0;
+    p += length;
+    if (quoted && *p == '"')
+        ++p;
+    // strtol saturates where the number does not fit.
+    const long value = std::strtol(p, nullptr, 10);
+    *duration = value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
+    return true;
+}
+
 void TimedBlend(cg_vision_sets_t *sets, int mode, int time)
 {
     visionSetLerpData_t &lerp = sets->lerpData[mode];
-    if (time > lerp.startTime + lerp.duration) {
+    // In 64 bits: a duration near INT_MAX would wrap the end time and end the fade at once.
+    if (static_cast<int64_t>(time) > static_cast<int64_t>(lerp.startTime) + lerp.duration) {
         switch (lerp.style) {
         case VISIONSETLERP_TO_LINEAR:
         case VISIONSETLERP_TO_SMOOTH: sets->visionSetCurrent[mode] = sets->visionSetTo[mode]; break;
@@ -617,7 +650,7 @@ void CG_VisionSetConfigStringModified(int localClientNum, int configStringIndex)
     CL_GetConfigString(configStringIndex, text, sizeof(text));
     char name[VISION_SET_NAME_SIZE] = {};
     int duration = 0;
-    if (std::sscanf(text, "%63s %d", name, &duration) < 1)
+    if (!ParseVisionConfigString(text, name, &duration))
         return;
     cg_vision_sets_t *sets = VisionSets(localClientNum);
     I_strlcpy(sets->names[mode], name, VISION_SET_NAME_SIZE);
@@ -737,4 +770,19 @@ void CG_UpdateBloomTweaksFromVisionSet(int localClientNum)
         fields[i - kFieldLIB] = i;
     UpdateTweaks(localClientNum, fields, kFieldYL - kFieldLIB + 1,
                  "WARNING: Couldn't update bloom tweak vars from file.  Vision file is likely not in use.\n");
+}
+
+bool CG_IsFullAdsWithAttachment19(int, const CgameGlobals *cgameGlob)
+{
+    const Weapon weapon = BG_GetViewmodelWeapon(&cgameGlob->predictedPlayerState);
+    return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, CG_ATTACHMENT_RANGEFINDER) &&
+           cgameGlob->predictedPlayerState.fWeaponPosFrac == 1.0f;
+}
+
+bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const CgRangefinder *finder = CG_GetRangefinder(localClientNum);
+    if (!finder || !finder->targetFound || finder->range == -1 || !finder->locked)
+        return false;
+    return cgameGlob->time - finder->lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0);
 }

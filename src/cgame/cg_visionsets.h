@@ -145,6 +145,11 @@ void CG_UpdateFilmTweaksFromVisionSet(int localClientNum);
 void CG_UpdatePrimaryLightTweaksFromVisionSet(int localClientNum);
 void CG_UpdateBloomTweaksFromVisionSet(int localClientNum);
 
+// The HUD's and weapons' queries: the viewed weapon carries the rangefinder (attachment 19) and
+// is fully aimed down the sights; the rangefinder's lock has held longer than
+// "cg_rangeFinderColorChangeDelay".
+bool CG_IsFullAdsWithAttachment19(int localClientNum, const CgameGlobals *cgameGlob);
+bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlob);
 // Blending of two records by the style's value function at fraction c.
 void CG_LerpVisionSet(const visionSetVars_t *from, const visionSetVars_t *to, int style, float c,
                       visionSetVars_t *result);

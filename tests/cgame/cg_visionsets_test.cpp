@@ -2,6 +2,7 @@
 // the local-entity pool; ambient rooms; the occlusion trace, on the local-client harness.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,19 +10,24 @@
 
 #include "bgame/bg_shellshock.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_occlusion.h"
+#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "client/client.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
+#include "support/bsp_writer.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -113,6 +119,33 @@ TEST_F(CgVisionSets, TheNakedConfigStringSetsAtOnceOrFadesSmoothly)
     EXPECT_EQ(CG_ApplyVisionSet(0, false), VISIONSETMODE_NAKED);
     EXPECT_TRUE(CG_GetSceneVision(0)->filmEnable);
     EXPECT_FLOAT_EQ(CG_GetSceneVision(0)->primaryLightDiffuseStrength, 1.0f);
+}
+
+TEST_F(CgVisionSets, TheServersQuotedNameFadesAndAHugeDurationKeepsFading)
+{
+    CG_VisionSetDefault(0);
+    const visionSetLerpData_t &lerp = cgameGlob->visionSets.lerpData[VISIONSETMODE_NAKED];
+    // What the server's "visionsetnaked" writes.
+    harness.SetConfigString(CS_VISION_NAKED, "\"dusk\" 3000");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    EXPECT_STREQ(CG_GetVisionSetNaked(0), "dusk");
+    EXPECT_EQ(lerp.style, VISIONSETLERP_TO_SMOOTH);
+    EXPECT_EQ(lerp.duration, 3000);
+    EXPECT_FLOAT_EQ(cgameGlob->visionSets.visionSetTo[VISIONSETMODE_NAKED].vc_LIB[0], 1.0f);
+
+    harness.SetConfigString(CS_VISION_NAKED, "\"default\" 99999999999");
+    CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+    EXPECT_EQ(lerp.duration, INT_MAX);
+    cgameGlob->time += 100000;
+    CG_UpdateVisionSets(0);
+    EXPECT_EQ(lerp.style, VISIONSETLERP_TO_SMOOTH) << "the end time must not wrap";
+
+    // No name: nothing changes.
+    for (const char *text : {"", "   ", "\"\" 5"}) {
+        harness.SetConfigString(CS_VISION_NAKED, text);
+        CG_VisionSetConfigStringModified(0, CS_VISION_NAKED);
+        EXPECT_STREQ(CG_GetVisionSetNaked(0), "default") << text;
+    }
 }
 
 TEST_F(CgVisionSets, BackAndForthEndsOnFromAndTheFlareRisesByItsStep)
@@ -226,6 +259,64 @@ TEST_F(CgShellShock, TheFirstActiveFadeOnlySwitchesTheEffectOn)
     CG_ClearScreenEffectRequests(0);
 }
 
+TEST_F(CgVisionSets, TheRangefinderQueriesNeedTheAttachmentFullAdsAndALockOlderThanTheDelay)
+{
+    static WeaponDef def{};
+    static WeaponVariantDef variant{};
+    variant = {};
+    variant.szInternalName = "test_optic_mp";
+    variant.weapDef = &def;
+    const Weapon plain = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&variant));
+    struct AdsCase {
+        Weapon weapon;
+        float posFrac;
+        bool full;
+    };
+    const AdsCase adsCases[] = {
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER), 1.0f, true},
+        {BG_SetWeaponAttachmentField(plain, 2, CG_ATTACHMENT_RANGEFINDER), 1.0f, true},
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER), 0.999f, false},
+        {BG_SetWeaponAttachmentField(plain, 1, CG_ATTACHMENT_RANGEFINDER - 1), 1.0f, false},
+        {plain, 1.0f, false},
+        {BG_MakeWeapon(0), 1.0f, false},
+    };
+    for (const AdsCase &c : adsCases) {
+        cgameGlob->predictedPlayerState.weapon = c.weapon;
+        cgameGlob->predictedPlayerState.fWeaponPosFrac = c.posFrac;
+        EXPECT_EQ(CG_IsFullAdsWithAttachment19(0, cgameGlob), c.full) << c.posFrac;
+    }
+    cgameGlob->predictedPlayerState = {};
+    BG_ClearWeaponDefs();
+
+    // The lock's own update needs an enemy under the crosshair; its record is set here directly.
+    CgRangefinder *finder = const_cast<CgRangefinder *>(CG_GetRangefinder(0));
+    ASSERT_TRUE(finder);
+    const CgRangefinder saved = *finder;
+    if (!Dvar_FindByName("cg_rangeFinderColorChangeDelay"))
+        Dvar_RegisterInt("cg_rangeFinderColorChangeDelay", 0, INT_MIN, INT_MAX, 0, "");
+    Dvar_SetFromStringByName("cg_rangeFinderColorChangeDelay", "300");
+    struct LockCase {
+        bool found;
+        int range;
+        bool locked;
+        int lockedFor;
+        bool elapsed;
+    };
+    const LockCase lockCases[] = {
+        {true, 40, true, 301, true},  {true, 40, true, 300, false}, {false, 40, true, 301, false},
+        {true, -1, true, 301, false}, {true, 40, false, 301, false},
+    };
+    for (const LockCase &c : lockCases) {
+        finder->targetFound = c.found;
+        finder->range = c.range;
+        finder->locked = c.locked;
+        finder->lockStartTime = cgameGlob->time - c.lockedFor;
+        EXPECT_EQ(CG_RangeFinderDelayElapsed(0, cgameGlob), c.elapsed) << c.found << c.range << c.locked << c.lockedFor;
+    }
+    Dvar_SetFromStringByName("cg_rangeFinderColorChangeDelay", "0");
+    *finder = saved;
+}
+
 // --- local entities ---
 
 TEST(CgLocalEntities, TheOldestIsReusedClearedAndExpiredTracersAreFreed)
@@ -266,6 +357,67 @@ TEST(CgLocalEntities, TheOldestIsReusedClearedAndExpiredTracersAreFreed)
     active[0]->pos.trTime = 250;
     EXPECT_FLOAT_EQ(CG_MovingTracerAlpha(cgameGlob, active[0]), 0.5f);
     CG_InitLocalEntities(0);
+}
+
+TEST(CgLocalEntities, AClientNumberMapsToTheLocalClientOnlyWhenItsActiveSnapshotShowsIt)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    snapshot_t *savedNext = cgameGlob->nextSnap;
+    snapshot_t snap{};
+    snap.ps.clientNum = 3;
+    struct Case {
+        connstate_t state;
+        bool haveSnap;
+        int otherFlags;
+        int clientNum;
+        int expected;
+    };
+    const Case cases[] = {
+        {CA_ACTIVE, true, 2, 3, 0},      {CA_ACTIVE, true, 4, 3, 0},  {CA_ACTIVE, true, 6, 4, -1},
+        {CA_ACTIVE, true, 1, 3, -1},     {CA_ACTIVE, false, 2, 3, -1}, {CA_PRIMED, true, 2, 3, -1},
+    };
+    for (const Case &c : cases) {
+        CL_SetLocalClientConnectionState(0, c.state);
+        snap.ps.otherFlags = c.otherFlags;
+        cgameGlob->nextSnap = c.haveSnap ? &snap : nullptr;
+        EXPECT_EQ(CG_LocalClientNumFromClientNum(c.clientNum), c.expected)
+            << c.state << " " << c.haveSnap << " " << c.otherFlags << " " << c.clientNum;
+    }
+    cgameGlob->nextSnap = savedNext;
+    CL_SetLocalClientConnectionState(0, savedState);
+}
+
+TEST(CgLocalEntities, QueuedLasersAreDrawnSkippingTheLocalClientNumberAndTheFrameResetsTheList)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CG_ResetIndicatorLists();
+    // Entity 0 has the local client's number; -1 and 5000 name no client entity.
+    for (int entityNum : {0, 5, -1, 5000, 7})
+        CG_QueueLaser(entityNum);
+    for (int i = 0; i < CG_MAX_QUEUED_LASERS; ++i)
+        CG_QueueLaser(100 + i);
+    const uint16_t *queued = nullptr;
+    ASSERT_EQ(CG_GetQueuedLasers(&queued), CG_MAX_QUEUED_LASERS);
+    EXPECT_EQ(queued[CG_MAX_QUEUED_LASERS - 1], 100 + CG_MAX_QUEUED_LASERS - 4) << "the last ones are dropped";
+    CG_DrawQueuedLasers(0);
+    const uint16_t *drawn = nullptr;
+    ASSERT_EQ(CG_GetDrawnLasers(&drawn), CG_MAX_QUEUED_LASERS - 1);
+    EXPECT_EQ(drawn[0], 5);
+    EXPECT_EQ(drawn[1], 7);
+    EXPECT_EQ(drawn[2], 100);
+
+    // The frame empties the list before its entity pass, so last frame's queue is not drawn again.
+    CgSnapshotFeed feed;
+    feed.Add(100);
+    feed.Add(200);
+    CG_QueueLaser(9);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    EXPECT_EQ(CG_GetQueuedLasers(&queued), 0);
+    EXPECT_EQ(CG_GetDrawnLasers(&drawn), 0);
+    harness.Shutdown();
 }
 
 // --- ambient rooms ---
@@ -333,6 +485,84 @@ TEST(CgOcclusion, OverrideBoxesLeaveTheirStretchesUntraced)
     EXPECT_FALSE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
     // Never traced: the result is as it was.
     EXPECT_FLOAT_EQ(result.fraction, 0.25f);
+    num_occlusion_overrides = savedCount;
+}
+
+// Lanes along x from 0 to 100, each with its own wall; the two override boxes span every lane,
+// crossed at [0.2, 0.8] and [0.3, 0.5].
+BspMapBuilder OcclusionLanes()
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("solid", 0, 1);
+    std::vector<int> walls;
+    walls.push_back(map.AddBrush({60, -5, -10}, {70, 5, 10}, solid));    // lane 0: inside the first box only
+    walls.push_back(map.AddBrush({25, 95, -10}, {28, 105, 10}, solid));  // lane 100: between 0.2 and 0.3
+    walls.push_back(map.AddBrush({10, 195, -10}, {12, 205, 10}, solid)); // lane 200: before the boxes
+    walls.push_back(map.AddBrush({90, 295, -10}, {92, 305, 10}, solid)); // lane 300: after the boxes
+    walls.push_back(map.AddBrush({35, 395, -10}, {45, 405, 10}, solid)); // lane 400: inside both boxes
+    map.AddOneLeafWorld(walls);
+    return map;
+}
+
+TEST(CgOcclusion, StretchesResumeAtTheLastExitAndReportTheWholeSegmentsFraction)
+{
+    BspLoadScope scope;
+    scope.LoadMap(OcclusionLanes().Write());
+    const int savedCount = num_occlusion_overrides;
+    const cg_occlusion_override_t twoBoxes[2] = {{{20.0f, -10.0f, -10.0f}, {80.0f, 510.0f, 10.0f}},
+                                                 {{30.0f, -10.0f, -10.0f}, {50.0f, 510.0f, 10.0f}}};
+    struct Case {
+        const char *what;
+        float lane;
+        int boxes;
+        bool blocked;
+        float fraction; // of the whole segment, when blocked
+    };
+    const Case cases[] = {
+        {"no boxes: the whole segment", 0.0f, 0, true, 0.6f},
+        {"resumed at 0.5, the second box's exit, inside the first box", 0.0f, 2, true, 0.6f},
+        {"between 0.2 and 0.5: never traced", 100.0f, 2, false, 1.0f},
+        {"the first stretch, 0 .. 0.2", 200.0f, 2, true, 0.1f},
+        {"the last stretch, 0.5 .. 1", 300.0f, 2, true, 0.9f},
+        {"inside both boxes", 400.0f, 2, false, 1.0f},
+        {"no wall on the lane", 500.0f, 2, false, 1.0f},
+    };
+    for (const Case &c : cases) {
+        num_occlusion_overrides = c.boxes;
+        for (int i = 0; i < c.boxes; ++i)
+            occlusion_overrides[i] = twoBoxes[i];
+        const vec3_t start = {0.0f, c.lane, 0.0f};
+        const vec3_t end = {100.0f, c.lane, 0.0f};
+        uint32_t cache = 0;
+        TraceResults result{};
+        EXPECT_EQ(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result), c.blocked) << c.what;
+        EXPECT_EQ(cache != 0, c.blocked) << c.what;
+        if (c.blocked) {
+            EXPECT_NEAR(result.fraction, c.fraction, 1e-4f) << c.what;
+        }
+    }
+
+    // A cached brush that still blocks answers at once and leaves the result as it was; one that
+    // no longer does, or names no brush, is dropped and the segment walked.
+    num_occlusion_overrides = 2;
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t end = {100.0f, 0.0f, 0.0f};
+    uint32_t cache = 0;
+    TraceResults result{};
+    ASSERT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    const uint32_t wall = cache;
+    result.fraction = 0.25f;
+    EXPECT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, wall);
+    EXPECT_FLOAT_EQ(result.fraction, 0.25f);
+    const vec3_t open = {0.0f, 500.0f, 0.0f};
+    const vec3_t openEnd = {100.0f, 500.0f, 0.0f};
+    EXPECT_FALSE(CG_OcclusionTrace(&cache, open, openEnd, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, 0u);
+    cache = 1000;
+    EXPECT_TRUE(CG_OcclusionTrace(&cache, start, end, CG_OCCLUSION_CONTENTS, &result));
+    EXPECT_EQ(cache, wall);
+    EXPECT_NEAR(result.fraction, 0.6f, 1e-4f);
     num_occlusion_overrides = savedCount;
 }
 
