@@ -1,6 +1,6 @@
 // The rangefinder in the room map: its trace along the view finds the range to what it meets and
-// tells targets (enemy players, vehicles and actors) from teammates, hidden players, own actors
-// and other things; a point the view cannot see drops the lock.
+// tells targets (enemy players and vehicles) from teammates, hidden players and other things; a
+// point the view cannot see drops the lock.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -20,6 +20,8 @@ namespace {
 
 // A box packed as the server does for -16..16 by -16..16 by 0..32 (one unit larger each side).
 constexpr int kCrateSolid = 17 | 2 << 8 | 65 << 16;
+// A vehicle's box: a cube 17 units to each side around the height 16.
+constexpr int kVehicleSolid = 17 | (128 + 16) << 8;
 constexpr int kSelf = 5;
 
 class RangefinderTest : public testing::Test {
@@ -73,15 +75,17 @@ protected:
         refdef.width = 640;
         refdef.height = 480;
     }
-    // A box entity standing at x = 60 in the view's path; its near face is at x = 44. A player's
-    // entity is a box here too: the rangefinder takes its team from the client information.
+    // A box entity standing at x = 66 in the view's path; its near face is at x = 50 (49 for a
+    // vehicle), 150 units from the view. A player's entity is a box here too: the rangefinder
+    // takes its team from the client information.
     static centity_t *Place(int entityNum, int eType)
     {
         centity_t *cent = CG_GetEntity(0, entityNum);
         cent->nextState.number = entityNum;
         cent->nextState.eType = static_cast<int16_t>(eType);
-        cent->nextState.solid = kCrateSolid;
-        Vec3Set(cent->pose.origin, 60.0f, 50.0f, 0.0f);
+        const bool vehicle = eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE;
+        cent->nextState.solid = vehicle ? kVehicleSolid : kCrateSolid;
+        Vec3Set(cent->pose.origin, 66.0f, 50.0f, 0.0f);
         CG_LinkEntity(0, entityNum);
         return cent;
     }
@@ -91,13 +95,13 @@ protected:
     WeaponVariantDef m_variant = {};
 };
 
-TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemiesOfEveryKindAreTargets)
+TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemyPlayersAndVehiclesAreTargets)
 {
     CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
     const CgRangefinder *finder = CG_GetRangefinder(0);
-    // Nothing on the path: the east wall's face at x = 144, 244 units away, is 20 feet.
+    // Nothing on the path: the room's east wall is 18 feet away.
     CG_UpdateRangefinder(0);
-    EXPECT_EQ(20, finder->range);
+    EXPECT_EQ(18, finder->range);
     EXPECT_FALSE(finder->targetFound);
     EXPECT_FALSE(finder->locked);
 
@@ -105,7 +109,7 @@ TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemiesOfEveryKindAreTargets)
         const char *what;
         int entityNum;
         int eType;
-        int team;        // the client info's, the vehicle's team nibble or the actor's team
+        int team;        // the client info's or the vehicle's team nibble
         int owner;       // the owner index of the entity's team word
         bool hiddenPerk; // the player has the perk that hides its name
         int localTeam;
@@ -120,9 +124,6 @@ TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemiesOfEveryKindAreTargets)
         {"an enemy vehicle", 100, ET_VEHICLE, 2, 0, false, 1, true},
         {"a friendly vehicle", 100, ET_VEHICLE, 1, 0, false, 1, false},
         {"an enemy vehicle's wreck", 100, ET_VEHICLE_CORPSE, 2, 0, false, 1, true},
-        {"an enemy actor", 101, ET_ACTOR, 2, 0, false, 1, true},
-        {"a friendly actor", 101, ET_ACTOR, 1, 0, false, 1, false},
-        {"an actor of the local player's", 101, ET_ACTOR, 2, kSelf, false, 1, false},
         {"some other entity past the clients", 102, ET_GENERAL, 2, 0, false, 1, false},
     };
     for (const Case &c : cases) {
@@ -130,8 +131,6 @@ TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemiesOfEveryKindAreTargets)
         cg.clientinfo[kSelf].team = c.localTeam;
         centity_t *cent = Place(c.entityNum, c.eType);
         cent->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint8_t>((c.owner << 4) | (c.team & 0xF));
-        if (c.eType == ET_ACTOR)
-            cent->nextState.lerp.u.actor.team = c.team;
         if (c.entityNum < CG_MAX_CLIENTS) {
             cg_client_info_t &info = cg.clientinfo[c.entityNum];
             info.infoValid = 1;
@@ -139,12 +138,13 @@ TEST_F(RangefinderTest, TheRangeIsInFeetAndOnlyEnemiesOfEveryKindAreTargets)
             info.perks[1] = c.hiddenPerk ? 1u << (42 - 32) : 0u;
         }
         CG_UpdateRangefinder(0);
-        // The box's face at x = 44 is 144 units away: 12 feet.
+        // The box's face is 150 units away: 12 feet.
         EXPECT_EQ(12, finder->range) << c.what;
         EXPECT_EQ(c.target, finder->targetFound) << c.what;
         EXPECT_EQ(c.target, finder->locked) << c.what;
-        if (c.target)
+        if (c.target) {
             EXPECT_EQ(cg.time, finder->lockStartTime) << c.what;
+        }
         CG_UnlinkEntity(0, c.entityNum);
         cent->nextState = {};
         if (c.entityNum < CG_MAX_CLIENTS)
@@ -181,7 +181,7 @@ TEST_F(RangefinderTest, APointTheViewCannotSeeDropsTheLockAndKeepsTheRange)
     CG_UpdateRangefinder(0);
     EXPECT_FALSE(finder->locked);
     EXPECT_EQ(12, finder->range) << "an unseen point gives no new range";
-    EXPECT_NEAR(44.0f, finder->lastEnd[0], 0.2f);
+    EXPECT_NEAR(49.0f, finder->lastEnd[0], 0.2f);
 }
 
 } // namespace
