@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
@@ -17,6 +18,8 @@
 #include "support/cg_snapshot_feed.h"
 #include "support/ui_draw_recorder.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "qcommon/dvar.h"
 #include "gfx_d3d/r_font.h"
 #include "universal/com_vector.h"
 
@@ -70,6 +73,11 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
         s.ps.objective[0].state = OBJST_ACTIVE;
         s.ps.objective[0].entNum = kEnemy;
     }
+    // The client marks its client game started once the start-up is done; the HUD draws from then.
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+    // The strip shows half the circle, as the HUD menu sets it.
+    const std::string savedStretch = Dvar_GetValueString(Dvar_FindByName("compassTickertapeStretch"));
+    Dvar_SetFromStringByName("compassTickertapeStretch", "0.5");
     UiDrawRecorder recorder;
     StripFont strip;
     const rectDef_s stripRect = {100.0f, 10.0f, 200.0f, 20.0f, 0, 0};
@@ -149,6 +157,8 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
     EXPECT_EQ(1, pings);
     // A teammate or the local player is never an enemy record.
     EXPECT_EQ(0, CG_CompassGetActor(0, 0)->pingTime);
+    Dvar_SetFromStringByName("compassTickertapeStretch", savedStretch.c_str());
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     CG_CompassClearIcons();
 }
 
