@@ -2,9 +2,20 @@
 
 #include <cstring>
 
+#include "cgame/cg_main.h"
 #include "cgame/cg_weapon_options.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+
+namespace {
+
+// The player state's flag for a view jammed by an EMP.
+constexpr uint32_t kOtherFlagsEmpJammed = 0x40;
+
+} // namespace
 
 bool CG_WeaponOptionsSuitWeapon(uint32_t options, Weapon weapon)
 {
@@ -37,9 +48,14 @@ void CL_ConsolePrint(int, int channel, const char *text, int, int, int)
     Com_Printf(static_cast<conChannel_t>(channel), "%s", text);
 }
 
-bool CG_IsEmpActive(int)
+bool CG_IsEmpActive(int localClientNum)
 {
-    return false;
+    if (cg_forceEmp && Dvar_GetBool(cg_forceEmp))
+        return true;
+    const CgameGlobals *cgameGlob = localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS
+                                        ? CG_GetLocalClientGlobals(localClientNum)
+                                        : nullptr;
+    return cgameGlob && (static_cast<uint32_t>(cgameGlob->predictedPlayerState.otherFlags) & kOtherFlagsEmpJammed);
 }
 
 bool CG_IsRangefinderTargetLocked(int)

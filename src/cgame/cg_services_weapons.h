@@ -37,6 +37,7 @@ float R_ScaleLodDist(float distance, int kind);
 // The client console print; a dedicated server has no client console, so the text goes to the
 // channel of the engine's console.
 void CL_ConsolePrint(int localClientNum, int channel, const char *text, int duration, int pixelWidth, int flags);
-// No local client: no EMP shock and no rangefinder lock.
+// The view is jammed by an EMP: "cg_forceEmp", or the predicted player state's EMP flag.
 bool CG_IsEmpActive(int localClientNum);
+// No rangefinder lock yet.
 bool CG_IsRangefinderTargetLocked(int localClientNum);

@@ -276,6 +276,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    // The view weapon's rangefinder traces along the view just set.
+    CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);
     CG_AddLocalEntities(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);

@@ -1,5 +1,7 @@
 #include "cgame/cscr_methods.h"
 
+#include <cmath>
+
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
@@ -15,6 +17,7 @@
 #include "cgame/cscr_vehicle.h"
 #include "cgame/cscr_sound.h"
 #include "cgame/cscr_services_unbuilt.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -75,6 +78,89 @@ void CScr_GetStance(scr_entref_t)
         Scr_AddString(kInst, "crouch");
     else
         Scr_AddString(kInst, "stand");
+}
+
+// The scrambler methods act on the compass of self's local client.
+bool ScramblerClient(scr_entref_t entref, int *localClientNum)
+{
+    if (entref.client >= MAX_LOCAL_CLIENTS || !CG_GetLocalClientGlobals(entref.client))
+        return false;
+    *localClientNum = entref.client;
+    return true;
+}
+
+void CScr_SetEnemyScramblerAmount(scr_entref_t entref)
+{
+    const float amount = Scr_GetFloat(kInst, 0);
+    if (!(amount >= 0.0f && amount <= 1.0f)) {
+        Scr_Error(kInst, "float value must be between 0 and 1", false);
+        return;
+    }
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassGetRadarState(localClientNum)->enemyScramblerAmount = amount;
+}
+
+void CScr_GetEnemyScramblerAmount(scr_entref_t entref)
+{
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        Scr_AddFloat(kInst, CG_CompassGetRadarState(localClientNum)->enemyScramblerAmount);
+}
+
+void CScr_IsScrambled(scr_entref_t entref)
+{
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        Scr_AddBool(kInst, CG_CompassGetRadarState(localClientNum)->enemyScramblerAmount > 0.01f);
+}
+
+void CScr_AddFriendlyScrambler(scr_entref_t entref)
+{
+    const float x = Scr_GetFloat(kInst, 0);
+    const float y = Scr_GetFloat(kInst, 1);
+    const int id = Scr_GetInt(kInst, 2);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        Scr_Error(kInst, "addfriendlyscrambler: the position must be finite", false);
+        return;
+    }
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassAddFriendlyScrambler(localClientNum, x, y, id);
+}
+
+void CScr_RemoveFriendlyScrambler(scr_entref_t entref)
+{
+    const int id = Scr_GetInt(kInst, 0);
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassRemoveFriendlyScrambler(localClientNum, id);
+}
+
+void CScr_RemoveAllFriendlyScramblers(scr_entref_t entref)
+{
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassRemoveAllFriendlyScramblers(localClientNum);
+}
+
+void CScr_SetNearestEnemyScrambler(scr_entref_t entref)
+{
+    const scr_entref_t scrambler = Scr_GetEntityRef(kInst, 0);
+    if (scrambler.classnum != CLASS_NUM_ENTITY) {
+        Scr_ParamError(kInst, 0, "setnearestenemyscrambler: not an entity");
+        return;
+    }
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassSetNearestEnemyScrambler(localClientNum, scrambler.entnum);
+}
+
+void CScr_ClearNearestEnemyScrambler(scr_entref_t entref)
+{
+    int localClientNum;
+    if (ScramblerClient(entref, &localClientNum))
+        CG_CompassClearNearestEnemyScrambler(localClientNum);
 }
 
 constexpr int kUnlimited = 0x7FFFFFFF;
@@ -268,16 +354,16 @@ const CScrBuiltinDef s_mpMethods[] = {
     {"shellshock", 0, 3, 3, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"earthquake", 0, 4, 4, {.method = CScr_Earthquake}, BUILTIN_ANY},
     {"setenemyglobalscrambler", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setenemyscrambleramount", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getenemyscrambleramount", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"isscrambled", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"setenemyscrambleramount", 0, 1, 1, {.method = CScr_SetEnemyScramblerAmount}, BUILTIN_ANY},
+    {"getenemyscrambleramount", 0, 0, 0, {.method = CScr_GetEnemyScramblerAmount}, BUILTIN_ANY},
+    {"isscrambled", 0, 0, 0, {.method = CScr_IsScrambled}, BUILTIN_ANY},
     {"setfriendlyscrambleramount", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"getfriendlyscrambleramount", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"addfriendlyscrambler", 0, 3, 3, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"clearnearestenemyscrambler", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setnearestenemyscrambler", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"removefriendlyscrambler", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"removeallfriendlyscramblers", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"addfriendlyscrambler", 0, 3, 3, {.method = CScr_AddFriendlyScrambler}, BUILTIN_ANY},
+    {"clearnearestenemyscrambler", 0, 0, 0, {.method = CScr_ClearNearestEnemyScrambler}, BUILTIN_ANY},
+    {"setnearestenemyscrambler", 0, 1, 1, {.method = CScr_SetNearestEnemyScrambler}, BUILTIN_ANY},
+    {"removefriendlyscrambler", 0, 1, 1, {.method = CScr_RemoveFriendlyScrambler}, BUILTIN_ANY},
+    {"removeallfriendlyscramblers", 0, 0, 0, {.method = CScr_RemoveAllFriendlyScramblers}, BUILTIN_ANY},
     {"hastacticalmaskoverlay", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"setblur", 0, 2, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
     {"setflagasaway", 0, 2, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},

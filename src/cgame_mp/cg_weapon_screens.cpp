@@ -16,6 +16,8 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
 #include "cgame_mp/cg_vehicle_hud.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "qcommon/com_dvars.h"
 #include "client/cl_draw.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_material.h"
@@ -39,6 +41,7 @@ constexpr float kLauncherMarker = 76.8f;
 constexpr float kDegToRad = 0.017453292f;
 constexpr int kDotMsec = 333;
 constexpr int kTraceContents = 0x2806831;
+constexpr int kEntityWorld = 1022;
 
 CgRangefinder s_rangefinder[MAX_LOCAL_CLIENTS];
 CgMapLatLong s_mapLatLong[MAX_LOCAL_CLIENTS];
@@ -199,6 +202,55 @@ void SetScreenWindow(float size)
 {
     if (g_ui3dStatus.initialized)
         R_UI3D_SetupTextureWindow(CG_WEAPON_SCREEN_WINDOW, 0.0f, 0.0f, size, size);
+}
+
+// The rangefinder's end point is visible when it lies in front of the view and inside it.
+bool PointOnScreen(int localClientNum, const CgameGlobals *cg, const float *point)
+{
+    float screen[2];
+    if (!CG_WorldPosToScreenPos(localClientNum, point, screen))
+        return false;
+    const float x = static_cast<float>(cg->refdef.x);
+    const float y = static_cast<float>(cg->refdef.y);
+    return screen[0] >= x && screen[0] <= x + static_cast<float>(cg->refdef.width) && screen[1] >= y &&
+           screen[1] <= y + static_cast<float>(cg->refdef.height);
+}
+
+// Whether the entity the rangefinder's trace hit is a target: one of another team (or any team
+// when the local player has none) that is not the local player's own.
+bool RangefinderTarget(int localClientNum, const CgameGlobals *cg, int hit)
+{
+    const int self = cg->predictedPlayerState.clientNum;
+    const int localTeam = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].team : 0;
+    // The hit id comes from the trace of server-made entities: only real entities count.
+    if (localTeam == kTeamSpectator || hit < 0 || hit >= kEntityWorld)
+        return false;
+    const centity_t *cent = CG_GetEntity(localClientNum, hit);
+    const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
+    int team = 0;
+    bool own = false;
+    switch (cent->nextState.eType) {
+    case ET_VEHICLE:
+    case ET_VEHICLE_CORPSE:
+        team = cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF;
+        break;
+    case ET_ACTOR:
+        team = cent->nextState.lerp.u.actor.team;
+        own = owner == self;
+        break;
+    default: {
+        const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : CG_MAX_CLIENTS;
+        if (hit >= maxClients || hit >= CG_MAX_CLIENTS)
+            return false;
+        const cg_client_info_t &info = cg->clientinfo[hit];
+        if (!info.infoValid || BG_HasPerk(info.perks, kPerkNoName))
+            return false;
+        team = info.team;
+        own = hit == self;
+        break;
+    }
+    }
+    return (team != localTeam || localTeam == 0) && !own;
 }
 
 } // namespace
@@ -448,15 +500,13 @@ void CG_UpdateRangefinder(int localClientNum)
     if (trace.fraction < 1.0f)
         for (int i = 0; i < 3; ++i)
             finder.lastEnd[i] = cg->refdef.vieworg[i] + (end[i] - cg->refdef.vieworg[i]) * trace.fraction;
-    finder.targetFound = false;
-    const int self = ps.clientNum;
-    const int localTeam = self >= 0 && self < CG_MAX_CLIENTS ? cg->clientinfo[self].team : 0;
-    const int hit = trace.hitType == TRACE_HITTYPE_ENTITY ? trace.hitId : -1;
-    if (hit >= 0 && hit < CG_MAX_CLIENTS && localTeam != kTeamSpectator && cg->clientinfo[hit].infoValid) {
-        const cg_client_info_t &info = cg->clientinfo[hit];
-        const bool hidden = BG_HasPerk(info.perks, kPerkNoName);
-        finder.targetFound = (info.team != localTeam || localTeam == 0) && hit != self && !hidden;
+    const bool visible = !finder.checkVisibility || PointOnScreen(localClientNum, cg, finder.lastEnd);
+    if (!visible) {
+        finder.locked = false;
+        return;
     }
+    const int hit = trace.hitType == TRACE_HITTYPE_ENTITY ? trace.hitId : -1;
+    finder.targetFound = RangefinderTarget(localClientNum, cg, hit);
     const int range = static_cast<int>(std::sqrt(Vec3DistanceSq(cg->refdef.vieworg, finder.lastEnd)) / 12.0f);
     if (range)
         finder.range = range;
@@ -471,7 +521,7 @@ void CG_UpdateRangefinder(int localClientNum)
         finder.lockStartTime = cg->time;
     }
     if (!CG_IsEmpActive(localClientNum) && cg->time - finder.lockStartTime > CG_DvarInt("cg_rangeFinderColorChangeDelay", 0))
-        CG_PlaySoundAliasByName(localClientNum, self, cg->predictedPlayerState.origin, false, 0, 1.0f,
+        CG_PlaySoundAliasByName(localClientNum, ps.clientNum, cg->predictedPlayerState.origin, false, 0, 1.0f,
                                 "wpn_rangefinder_lock");
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cgame/cg_configstrings.h"
+#include "cgame/cg_services_weapons.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "compass_fixture.h"
@@ -181,6 +182,42 @@ TEST_F(HighlightTest, EnemiesAreMarkedAboveTheirStanceOnlyThroughTheRemoteCamera
         CG_DrawEnemyHighlights(0, nullptr, colour);
         EXPECT_TRUE(Draws().Draws().empty()) << g.what;
     }
+}
+
+TEST_F(HighlightTest, UnderAnEmpNothingIsHighlighted)
+{
+    PutPlayer(3, 2, 100.0f, 0.0f);
+    // The local player, seen through the remote camera from behind.
+    PutPlayer(0, 1, 100.0f, -20.0f);
+    float colour[4] = {1, 0, 0, 1};
+    const int ownerDraws[] = {335, 410, 391};
+    for (int ownerDraw : ownerDraws) {
+        Draws().Clear();
+        CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, ownerDraw, 0, colour, nullptr);
+        EXPECT_FALSE(Draws().Draws().empty()) << "without an EMP " << ownerDraw << " draws";
+    }
+    struct Jam {
+        const char *what;
+        int32_t otherFlags;
+        bool forced;
+    };
+    const Jam jams[] = {{"the player state's EMP flag", 0x40, false}, {"cg_forceEmp", 0, true}};
+    for (const Jam &j : jams) {
+        Cg().predictedPlayerState.otherFlags = j.otherFlags;
+        SetBoolDvar("cg_forceEmp", j.forced);
+        EXPECT_TRUE(CG_IsEmpActive(0)) << j.what;
+        for (int ownerDraw : {335, 410, 409, 391}) {
+            Draws().Clear();
+            CG_OwnerDraw(0, nullptr, 0, 0, 10, 10, 0, 0, ownerDraw, 0, colour, nullptr);
+            EXPECT_TRUE(Draws().Draws().empty()) << j.what << " " << ownerDraw;
+            EXPECT_FALSE(CG_HighlightsAllowed(0, ownerDraw)) << j.what << " " << ownerDraw;
+        }
+    }
+    // Other flag bits are no EMP.
+    Cg().predictedPlayerState.otherFlags = ~0x40;
+    SetBoolDvar("cg_forceEmp", false);
+    EXPECT_FALSE(CG_IsEmpActive(0));
+    Cg().predictedPlayerState.otherFlags = 0;
 }
 
 } // namespace
