@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
@@ -198,6 +199,8 @@ void R_QueueAddDrawCalls()
         return;
     }
     GfxBackEndData *data = frontEndDataOut;
+    // The workers record the lists from the frame's meshes and scene-surface records.
+    R_SetBackEndMeshes(data);
     Com_AddWorkerCmd(&r_add_draw_callsWorkerCmd, &data, nullptr);
 }
 

@@ -605,7 +605,7 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
     const int64_t end = int64_t(bmodel->startSurfIndex) + int64_t(bmodel->surfaceCount);
     if (bmodel->startSurfIndex < 0 || end > rgp.world->surfaceCount || !rgp.world->dpvs.surfaces)
         return false;
-    const int size = int(bmodel->surfaceCount) * 12 + 32 + (source ? 120 : 0);
+    const int size = int(bmodel->surfaceCount) * int(sizeof(GfxBModelSurfRef)) + 32 + (source ? 120 : 0);
     uint8_t *at = R_ReserveSceneSurfs(size, nullptr);
     if (!at) {
         R_WarnOncePerFrame(R_WARN_MAX_SCENE_SURFS_SIZE, MAX_SCENE_SURFS_SIZE);
@@ -628,10 +628,11 @@ bool R_DpvsReserveBModelSurfs(const void *source, uint16_t *out, const GfxBrushM
     *out = static_cast<uint16_t>(surfId / 4);
     const GfxSurface *surfaces = rgp.world->dpvs.surfaces;
     for (uint32_t i = 0; i < bmodel->surfaceCount; ++i) {
-        const GfxSurface *surface = surfaces + bmodel->startSurfIndex + int(i);
-        const void *entry[3] = {placementAt, surface, copiedSource};
-        std::memcpy(at, entry, 12);
-        at += 12;
+        const GfxBModelSurfRef entry = {reinterpret_cast<const GfxScaledPlacement *>(placementAt),
+                                        surfaces + bmodel->startSurfIndex + int(i),
+                                        reinterpret_cast<const GfxShaderConstantSet *>(copiedSource)};
+        std::memcpy(at, &entry, sizeof(entry));
+        at += sizeof(entry);
     }
     return true;
 }

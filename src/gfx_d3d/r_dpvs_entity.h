@@ -7,6 +7,9 @@
 
 struct GfxBrushModel;
 struct GfxPlacement;
+struct GfxScaledPlacement;
+struct GfxShaderConstantSet;
+struct GfxSurface;
 struct GfxViewInfo;
 struct XModel;
 struct cpose_t;
@@ -70,6 +73,16 @@ struct GfxDynEntBrushDraw {
 };
 int R_GetDynEntModelDraws(const GfxDynEntModelDraw **out);
 int R_GetDynEntBrushDraws(const GfxDynEntBrushDraw **out);
+
+// One surface of a reserved brush model in the scene-surface buffer (12 bytes): the brush's
+// placement with its scale, the world surface and the copied source record (its shader constant
+// set) or null. A key's objectId counts 4-byte words to it.
+struct GfxBModelSurfRef {
+    const GfxScaledPlacement *placement;
+    const GfxSurface *surface;
+    const GfxShaderConstantSet *constSet;
+};
+static_assert(sizeof(GfxBModelSurfRef) == 12);
 
 // Reserves a brush model's surface records in the frame's scene-surface buffer (an optional
 // 120-byte source record first); false with warning 9 when the buffer is full.

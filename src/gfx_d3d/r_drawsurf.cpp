@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_gfxworld.h"
@@ -589,6 +590,8 @@ void R_SetBackEndMeshes(GfxBackEndData *data)
     data->codeMeshArgsCount = std::min(R_GetCodeMeshArgsCount(), static_cast<int>(GFX_CODE_MESH_ARGS_LIMIT));
     data->markMeshes = s_frame.markMeshes;
     data->markMeshCount = R_GetMarkMeshCount();
+    data->modelSurfWords = static_cast<const uint32_t *>(R_SceneSurfsBase());
+    data->modelSurfWordCount = R_GetSceneSurfsUsed() / 4;
 }
 
 const GfxCodeMeshRecord *R_GetCodeMesh(int index)

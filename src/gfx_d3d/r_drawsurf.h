@@ -227,7 +227,8 @@ int R_GetCodeMeshArgsCount();
 const GfxCodeMeshRecord *R_GetCodeMesh(int index);
 const GfxMarkMeshRecord *R_GetMarkMesh(int index);
 
-// Hands the frame's code meshes, mark meshes and arguments to the back-end data (at issue).
+// Hands the frame's code meshes, mark meshes, arguments and scene-surface records to the back-end
+// data (before its draw lists are recorded, and at issue).
 void R_SetBackEndMeshes(GfxBackEndData *data);
 
 // Every per-frame count and cursor of this module back to empty (the frame's toggle).

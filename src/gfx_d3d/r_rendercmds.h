@@ -329,8 +329,8 @@ struct GfxBackEndData {
     GfxDynamicBufferState dynamicIb;
     // The meshes and records the surface tessellators draw from: the dynamic code-mesh and
     // mark-mesh buffers (their index arrays are the base the records' indices point into), the
-    // model-surface area addressed in 32-bit words, the brush-model surfaces and the particle
-    // cloud buffers.
+    // frame's scene-surface buffer (model surface records and brush surface references, which
+    // model and brush keys address in 32-bit words) and the particle cloud buffers.
     GfxMeshData *codeMeshPtr;
     GfxMeshData *markMeshPtr;
     const struct GfxCodeMeshRecord *codeMeshes;
@@ -341,8 +341,6 @@ struct GfxBackEndData {
     int32_t markMeshCount;
     const uint32_t *modelSurfWords;
     int32_t modelSurfWordCount;
-    const struct GfxBModelDrawSurf *bmodelSurfs;
-    int32_t bmodelSurfCount;
     ID3D11Buffer *particleCloudIb;
     ID3D11Buffer *particleCloudVb;
     GfxViewCmdBufs viewCmdBufs[GFX_CMDBUF_VIEW_COUNT];

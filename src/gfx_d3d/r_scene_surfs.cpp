@@ -23,18 +23,12 @@
 
 namespace {
 
-// One 12-byte reference of a brush surface in the scene-surface buffer.
-struct BModelSurfRef {
-    const void *placement;
-    const GfxSurface *surface;
-    const void *source;
-};
-static_assert(sizeof(BModelSurfRef) == 12);
+static_assert(GFX_BMODEL_SURF_REF_WORDS * 4 == sizeof(GfxBModelSurfRef));
 
-const BModelSurfRef *BModelRefs(uint16_t firstRefId)
+const GfxBModelSurfRef *BModelRefs(uint16_t firstRefId)
 {
-    return reinterpret_cast<const BModelSurfRef *>(static_cast<const uint8_t *>(R_SceneSurfsBase()) +
-                                                   static_cast<size_t>(firstRefId) * 4);
+    return reinterpret_cast<const GfxBModelSurfRef *>(static_cast<const uint8_t *>(R_SceneSurfsBase()) +
+                                                      static_cast<size_t>(firstRefId) * 4);
 }
 
 bool HasTechnique(const Material *material, int technique)
@@ -425,7 +419,7 @@ void R_AddBModelSurfacesCamera(uint16_t firstRefId, const GfxBrushModel *bmodel,
     ASSERT_MSG(static_cast<unsigned>(reflectionProbeIndex) < (1u << MTL_SORT_ENVMAP_BITS),
                "reflectionProbeIndex doesn't index 1 << MTL_SORT_ENVMAP_BITS\n\t%i not in [0, %i)",
                reflectionProbeIndex, 1 << MTL_SORT_ENVMAP_BITS);
-    const BModelSurfRef *refs = BModelRefs(firstRefId);
+    const GfxBModelSurfRef *refs = BModelRefs(firstRefId);
     for (uint32_t i = 0; i < bmodel->surfaceCount; ++i) {
         const GfxSurface *surface = refs[i].surface;
         const Material *material = surface ? surface->material : nullptr;
@@ -452,7 +446,7 @@ GfxDrawSurf *R_AddBModelSurfaces(uint16_t firstRefId, const GfxBrushModel *bmode
                                  GfxDrawSurf *out, GfxDrawSurf *end)
 {
     ASSERT(bmodel);
-    const BModelSurfRef *refs = BModelRefs(firstRefId);
+    const GfxBModelSurfRef *refs = BModelRefs(firstRefId);
     for (uint32_t i = 0; i < bmodel->surfaceCount; ++i) {
         const GfxSurface *surface = refs[i].surface;
         const Material *material = surface ? surface->material : nullptr;

@@ -146,13 +146,17 @@ void DrawLitKind(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *c
         return;
     }
     const int stage = IsLightMap(drawListType) ? GFX_PRIM_STATS_STAGE_LIGHTMAP : GFX_PRIM_STATS_STAGE_LIT;
-    const PassDesc desc = {data, drawListType, stage, IsPostResolve(drawListType), true, walker, R_RENDERTARGET_SCENE};
+    const PassDesc desc = {data,   drawListType, stage, IsPostResolve(drawListType), true,
+                           walker, R_ViewSceneRenderTarget(viewInfo)};
     DrawListPass(desc, viewInfo, cmdBuf);
 }
 
+// renderTargetId -1: the view's scene target.
 void DrawPlain(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType, int stage,
-               bool resolveCheck, bool showTris, int renderTargetId = R_RENDERTARGET_SCENE)
+               bool resolveCheck, bool showTris, int renderTargetId = -1)
 {
+    if (renderTargetId < 0 && viewInfo)
+        renderTargetId = R_ViewSceneRenderTarget(viewInfo);
     const PassDesc desc = {data, drawListType, stage, resolveCheck, showTris, Walker::Generic, renderTargetId};
     DrawListPass(desc, viewInfo, cmdBuf);
 }
@@ -360,7 +364,7 @@ void EmissiveFXCallback(const void *userData, GfxCmdBufSourceState *source, GfxC
     const auto *viewInfo = static_cast<const GfxViewInfo *>(view);
     if (!viewInfo->isExtraCam)
         ResolveSceneForList(viewInfo->drawList[desc->drawListType], R_RENDERTARGET_RESOLVED_POST_SUN);
-    const bool sceneTarget = desc->renderTargetId == R_RENDERTARGET_SCENE;
+    const bool sceneTarget = desc->renderTargetId == R_ViewSceneRenderTarget(viewInfo);
     R_SetCodeConstantIfChanged(source, kConstFramebufferRead, 0.0f, 0.0f, 1.0f, 1.0f);
     R_SetCodeConstantIfChanged(source, kConstPostFxControl0, sceneTarget ? 0.0f : 1.0f, 0.0f, 0.0f, 0.0f);
     PassDesc plain = *desc;
@@ -380,12 +384,19 @@ void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdB
 
 void R_DrawEmissiveFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    R_DrawEmissiveFX(data, viewInfo, cmdBuf, DRAW_LIST_EMISSIVE_FX, R_RENDERTARGET_SCENE);
+    R_DrawEmissiveFX(data, viewInfo, cmdBuf, DRAW_LIST_EMISSIVE_FX, R_ViewSceneRenderTarget(viewInfo));
 }
 
 void R_DrawViewModelFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int)
 {
-    R_DrawEmissiveFX(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_FX, R_RENDERTARGET_SCENE);
+    R_DrawEmissiveFX(data, viewInfo, cmdBuf, DRAW_LIST_VIEWMODEL_FX, R_ViewSceneRenderTarget(viewInfo));
+}
+
+int R_ViewSceneRenderTarget(const GfxViewInfo *viewInfo)
+{
+    // A view that names no target (or none there is) draws into the scene target.
+    const int id = viewInfo->renderTargetId;
+    return id > R_RENDERTARGET_NULL && id < R_RENDERTARGET_COUNT ? id : R_RENDERTARGET_SCENE;
 }
 
 void R_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int renderTargetId)

@@ -112,6 +112,9 @@ void R_DrawViewModelTrans(GfxBackEndData *data, const GfxViewInfo *viewInfo, Gfx
 void R_DrawEmissiveOpaque(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType);
 void R_DrawEmissiveFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType);
 void R_DrawViewModelFXList(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType);
+// The render target the view's scene passes draw into: its own (an extra camera's), else the
+// scene target.
+int R_ViewSceneRenderTarget(const GfxViewInfo *viewInfo);
 // The effect lists drawn into a render target of their own (the super flare's too).
 void R_DrawEmissiveFX(GfxBackEndData *data, const GfxViewInfo *viewInfo, GfxCmdBuf *cmdBuf, int drawListType,
                       int renderTargetId);

@@ -141,7 +141,7 @@ void SunAndCoronas(GfxBackEndData *data, const GfxViewInfo *viewInfo, bool isRen
 {
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     ASSERT(viewInfo->isRenderingFullScreen == isRenderingFullScreen);
-    SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
+    SetupGlobalForView(data, viewInfo, R_ViewSceneRenderTarget(viewInfo));
     if (!viewInfo->isExtraCam) {
         RB_DrawOcclusionQueries(viewInfo->localClientNum);
         RB_BeginGpuTimer("Sun+corona");
@@ -223,8 +223,9 @@ int RB_ExecuteOrDrawCmdBufs(GfxBackEndData *data, const GfxViewInfo *viewInfo, i
 void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo)
 {
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
-    R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
+    const int target = R_ViewSceneRenderTarget(viewInfo);
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, target);
+    R_SetRenderTarget(Global(), target);
     float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (!viewInfo->isExtraCam)
         R_GetClearColor(color);
@@ -233,8 +234,10 @@ void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo)
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
 
-void RB_ResolveDistortion(const GfxViewInfo *)
+void RB_ResolveDistortion(const GfxViewInfo *viewInfo)
 {
+    if (R_ViewSceneRenderTarget(viewInfo) != R_RENDERTARGET_SCENE)
+        return;
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SCENE);
     R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
     if (GfxImage *postSun = gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN].image)
@@ -294,7 +297,7 @@ void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, c
     if (query && dx.context)
         dx.context->End(query);
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
-    SetupGlobalForView(data, viewInfo, R_RENDERTARGET_SCENE);
+    SetupGlobalForView(data, viewInfo, viewInfo ? R_ViewSceneRenderTarget(viewInfo) : int(R_RENDERTARGET_SCENE));
     (void)state;
     if (developer && Dvar_GetInt(developer)) {
         R_Set3D(&gfxCmdBufSourceState);
@@ -370,15 +373,16 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
                             "EMISSIVE_FX", DRAW_LIST_EMISSIVE_FX, timer("Emissive FX"));
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_TRANS_POST_FX, 1, R_DrawTransPostFxList, DRAW_LIST_TRANS_POST_FX,
                             "TRANS_POST_FX", DRAW_LIST_TRANS_POST_FX, timer("Trans post FX"));
-    RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_SCENE, R_SUPERFLARE_DRAWLIST_PRE_VIEWMODEL);
+    const int sceneTarget = R_ViewSceneRenderTarget(viewInfo);
+    RB_DrawSuperflare(data, viewInfo, sceneTarget, R_SUPERFLARE_DRAWLIST_PRE_VIEWMODEL);
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_VIEWMODEL_FX, 1, R_DrawViewModelFXList, DRAW_LIST_VIEWMODEL_FX,
                             "VIEWMODEL_FX", DRAW_LIST_VIEWMODEL_FX, timer("ViewModelFX"));
     RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_VIEWMODEL_TRANS, 1, R_DrawViewModelTrans,
                             DRAW_LIST_VIEWMODEL_TRANS, "VIEWMODEL_TRANS", DRAW_LIST_VIEWMODEL_TRANS,
                             timer("ViewModelTrans"));
-    RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_SCENE, R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL);
-    RB_DrawWaypointsForView(viewInfo, R_RENDERTARGET_SCENE);
-    RB_DrawPostBlur(data, viewInfo, R_RENDERTARGET_SCENE);
+    RB_DrawSuperflare(data, viewInfo, sceneTarget, R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL);
+    RB_DrawWaypointsForView(viewInfo, sceneTarget);
+    RB_DrawPostBlur(data, viewInfo, sceneTarget);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     gfxCmdBufInput.data = data;
     gfxCmdBufSourceState.input.data = data;

@@ -1,10 +1,14 @@
 #include "gfx_d3d/rb_tess_surf.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_world.h"
@@ -24,7 +28,6 @@ constexpr uint8_t kSamplerLightmapUnfiltered = 97;
 constexpr uint8_t kSamplerLitModel = 114;
 constexpr int kSamplerSlotLightmap = 13;
 constexpr int kSamplerSlotLit = 15;
-constexpr uint32_t kBModelVertexStride = 44;
 
 uint32_t Low(GfxDrawSurf key)
 {
@@ -267,20 +270,71 @@ int R_ModelSurfSubSurfaceCount(int32_t skinnedCachedOffset)
     return skinnedCachedOffset < -15 ? -skinnedCachedOffset - 16 : 1;
 }
 
-const GfxModelSurfRecord *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId)
+namespace {
+
+static_assert(offsetof(GfxModelRigidPiece, quat) == offsetof(GfxScaledPlacement, base.quat));
+static_assert(offsetof(GfxModelRigidPiece, trans) == offsetof(GfxScaledPlacement, base.origin));
+static_assert(offsetof(GfxModelRigidPiece, scale) == offsetof(GfxScaledPlacement, scale));
+
+// Whether the bytes from a word of the scene-surface area lie inside its used part.
+bool InSceneSurfArea(const GfxBackEndData *data, uint32_t word, int64_t bytes)
 {
-    if (!data || !data->modelSurfWords)
+    return data && data->modelSurfWords && static_cast<int64_t>(word) * 4 + bytes <= int64_t(data->modelSurfWordCount) * 4;
+}
+
+} // namespace
+
+const GfxModelSkinnedSurface *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId, int pieceCount)
+{
+    if (pieceCount < 0)
         return nullptr;
-    const int64_t words = static_cast<int64_t>(objectId);
-    constexpr int64_t headerWords = offsetof(GfxModelSurfRecord, surfs) / 4;
-    constexpr int64_t subWords = sizeof(GfxTessSubSurface) / 4;
-    if (words + headerWords + subWords > data->modelSurfWordCount)
+    const int64_t bytes = int64_t(sizeof(GfxModelSkinnedSurface)) + int64_t(sizeof(GfxModelRigidPiece)) * pieceCount;
+    if (!InSceneSurfArea(data, objectId, bytes))
         return nullptr;
-    const auto *record = reinterpret_cast<const GfxModelSurfRecord *>(data->modelSurfWords + words);
-    const int64_t subCount = R_ModelSurfSubSurfaceCount(record->skinnedCachedOffset);
-    if (words + headerWords + subWords * subCount > data->modelSurfWordCount)
+    const auto *surf = reinterpret_cast<const GfxModelSkinnedSurface *>(data->modelSurfWords + objectId);
+    if (surf->skinnedCachedOffset == GFX_SKINNED_SURF_HIDDEN || !surf->xsurf)
         return nullptr;
-    return record;
+    return surf;
+}
+
+const GfxModelSkinnedSurface *R_GetModelSurfRecordWithPieces(const GfxBackEndData *data, uint32_t objectId)
+{
+    const GfxModelSkinnedSurface *surf = R_GetModelSurfRecord(data, objectId, 0);
+    if (!surf || surf->skinnedCachedOffset <= RIGID_MODEL_HEADER_LIMIT)
+        return nullptr;
+    return R_GetModelSurfRecord(data, objectId, R_ModelSurfSubSurfaceCount(surf->skinnedCachedOffset));
+}
+
+const GfxModelRigidPiece *R_ModelSurfPieces(const GfxModelSkinnedSurface *surf)
+{
+    return reinterpret_cast<const GfxModelRigidPiece *>(surf + 1);
+}
+
+GfxTessSubSurface R_ModelSurfPieceRange(const GfxModelSkinnedSurface *surf, const GfxModelRigidPiece *piece)
+{
+    const XSurface *xsurf = surf->xsurf;
+    GfxTessSubSurface sub = {};
+    sub.placement = reinterpret_cast<const GfxScaledPlacement *>(piece);
+    sub.verts = xsurf->verts0;
+    sub.vertCount = xsurf->vertCount;
+    // A piece draws whole triangles of its own surface.
+    if (piece->firstIndex % 3 || piece->firstIndex / 3 + piece->triCount > xsurf->triCount)
+        return sub;
+    sub.triCount = piece->triCount;
+    sub.indexBuffer = static_cast<ID3D11Buffer *>(xsurf->indexBuffer);
+    if (sub.indexBuffer)
+        sub.baseIndex = static_cast<int32_t>(xsurf->baseIndex) + piece->firstIndex;
+    else if (xsurf->triIndices)
+        sub.indices = &xsurf->triIndices[0][0] + piece->firstIndex;
+    return sub;
+}
+
+const GfxBModelSurfRef *R_GetBModelSurfRef(const GfxBackEndData *data, uint32_t objectId)
+{
+    if (!InSceneSurfArea(data, objectId, sizeof(GfxBModelSurfRef)))
+        return nullptr;
+    const auto *ref = reinterpret_cast<const GfxBModelSurfRef *>(data->modelSurfWords + objectId);
+    return ref->surface && ref->placement ? ref : nullptr;
 }
 
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf)
@@ -312,26 +366,47 @@ void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *s
     R_DrawIndexedPrimitive(state, &args);
 }
 
-void R_DrawXModelSkinnedCached(const GfxModelSurfRecord *surf, GfxCmdBufSourceState *source, GfxCmdBufState *state)
+void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSourceState *source,
+                               GfxCmdBufState *state)
 {
     (void)source;
-    const GfxTessSubSurface &sub = surf->surfs[0];
+    const XSurface *xsurf = surf->xsurf;
     GfxBackEndData *data = state->backEndData;
-    if (!sub.indexBuffer || !data || !data->skinnedCacheVb)
+    if (!data || !data->skinnedCacheVb || !data->skinnedCacheVb->buffer || !xsurf->triCount)
         return;
-    R_ChangeIndices(&state->prim, sub.indexBuffer);
+    // The surface's vertices must lie inside the cache the front end skinned them into.
+    const int64_t end = int64_t(surf->skinnedCachedOffset) + int64_t(xsurf->vertCount) * GFX_SKINNED_VERTEX_BYTES;
+    if (end > data->skinnedCacheVb->total)
+        return;
+    int baseIndex = 0;
+    if (xsurf->indexBuffer) {
+        R_ChangeIndices(&state->prim, static_cast<ID3D11Buffer *>(xsurf->indexBuffer));
+    } else {
+        if (!xsurf->triIndices)
+            return;
+        baseIndex = R_UploadDynamicIndices(state, &xsurf->triIndices[0][0], xsurf->triCount * 3);
+        if (baseIndex < 0)
+            return;
+    }
     R_TessSetVertexDeclType(state, VERTDECL_PACKED);
     R_SetSingleStream(&state->prim, data->skinnedCacheVb->buffer, static_cast<uint32_t>(surf->skinnedCachedOffset),
                       GFX_SKINNED_VERTEX_BYTES);
-    const GfxDrawPrimArgs args = {sub.vertCount, sub.triCount, 0};
+    const GfxDrawPrimArgs args = {xsurf->vertCount, xsurf->triCount, baseIndex};
     R_DrawIndexedPrimitive(state, &args);
 }
 
-void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxModelSurfRecord *surf)
+void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                                  const GfxModelSkinnedSurface *surf)
 {
     if (surf->skinnedCachedOffset < 0) {
-        GfxTessSubSurface sub = surf->surfs[0];
-        sub.baseIndex = 0;
+        // Skinned outside the cache: the record's own vertices.
+        const XSurface *xsurf = surf->xsurf;
+        GfxTessSubSurface sub = {};
+        sub.verts = surf->skinnedVert;
+        sub.vertCount = xsurf->vertCount;
+        sub.triCount = xsurf->triCount;
+        sub.indexBuffer = static_cast<ID3D11Buffer *>(xsurf->indexBuffer);
+        sub.indices = xsurf->triIndices ? &xsurf->triIndices[0][0] : nullptr;
         R_DrawXModelSkinnedUncached(source, state, &sub);
         return;
     }
@@ -496,6 +571,30 @@ int R_TessStaticModelSkinnedList(const GfxDrawSurfListArgs *listArgs)
     return TessStaticModel(listArgs, true);
 }
 
+namespace {
+
+// A brush surface's draw: its placement, vertex streams and per-primitive arguments.
+void BeginBModelDraw(GfxCmdBufContext context, const GfxBModelSurfRef *ref)
+{
+    R_SetupBModelPlacement(context.source, ref->placement);
+    R_SetWorldVertexDeclType(context.state);
+    R_SetBspVertexStreams(context.state, ref->surface);
+    R_SetPassPerPrimArgs(context);
+}
+
+bool SameVertexData(const GfxSurface *a, const GfxSurface *b)
+{
+    return a->vertexDataOffset0 == b->vertexDataOffset0 && a->vertexDataOffset1 == b->vertexDataOffset1;
+}
+
+void BindWorldIndices(GfxCmdBufState *state)
+{
+    if (rgp.world && rgp.world->draw.indexBuffer)
+        R_ChangeIndices(&state->prim, static_cast<ID3D11Buffer *>(rgp.world->draw.indexBuffer));
+}
+
+} // namespace
+
 int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
 {
     GfxCmdBufContext context = listArgs->context;
@@ -504,6 +603,7 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
     const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, mask, 0xFFFFFFFFu);
     R_SetPassStableArgs(context);
     SetDepth(context, false);
+    BindWorldIndices(context.state);
     if (!IsLit(listArgs))
         R_SetPassPerObjArgs(context);
     const GfxDrawSurf first = FirstKey(listArgs);
@@ -514,34 +614,29 @@ int R_TessBModel(const GfxDrawSurfListArgs *listArgs)
     }
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_BMODELS);
     RunningDraw draw;
-    const GfxBModelDrawSurf *previous = nullptr;
+    const GfxBModelSurfRef *previous = nullptr;
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
-        const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
-        if (!data || !data->bmodelSurfs || static_cast<int>(objectId) >= data->bmodelSurfCount)
+        const GfxBModelSurfRef *ref = R_GetBModelSurfRef(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+        if (!ref || ref->surface->triCount == 0)
             continue;
-        const GfxBModelDrawSurf *surf = &data->bmodelSurfs[objectId];
-        if (surf->triCount == 0 || !surf->placement)
-            continue;
+        const GfxSurface *surf = ref->surface;
         const bool samePlacement = previous && (reinterpret_cast<uintptr_t>(previous->placement) >> 5) ==
-                                                   (reinterpret_cast<uintptr_t>(surf->placement) >> 5);
+                                                   (reinterpret_cast<uintptr_t>(ref->placement) >> 5);
         const bool continues = previous && draw.baseIndex + draw.triCount * 3 == surf->baseIndex && samePlacement &&
-                               previous->shaderConstantSet == surf->shaderConstantSet && previous->vb == surf->vb;
+                               previous->constSet == ref->constSet && SameVertexData(previous->surface, surf);
         if (!continues) {
             draw.Issue(context.state);
             R_SetPassStableArgs(context);
-            R_SetupBModelPlacement(context.source, surf->placement);
-            R_SetWorldVertexDeclType(context.state);
-            R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
-            R_SetPassPerPrimArgs(context);
+            BeginBModelDraw(context, ref);
             if (IsLit(listArgs))
                 R_SetPassPerObjArgs(context);
             draw.baseIndex = surf->baseIndex;
         }
-        draw.triCount += static_cast<int>(surf->triCount);
-        if (static_cast<int>(surf->vertexCount) > draw.vertexCount)
-            draw.vertexCount = static_cast<int>(surf->vertexCount);
-        previous = surf;
+        draw.triCount += surf->triCount;
+        if (surf->vertexCount > draw.vertexCount)
+            draw.vertexCount = surf->vertexCount;
+        previous = ref;
     }
     draw.Issue(context.state);
     RB_EndPrimStatsTarget(&context.state->stats);
@@ -569,18 +664,20 @@ int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 
 void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key, bool lit)
 {
-    const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+    const GfxModelSkinnedSurface *surf = R_GetModelSurfRecordWithPieces(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
     if (!surf)
         return;
     if (lit) {
-        R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
-        R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
+        R_SetModelLightingCoordsForSource(surf->info.lightingHandle, context.source);
+        R_SetReflectionProbe(context.source, context.state,
+                             static_cast<int>(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX)));
     }
+    const GfxModelRigidPiece *pieces = R_ModelSurfPieces(surf);
     const int subCount = R_ModelSurfSubSurfaceCount(surf->skinnedCachedOffset);
     for (int s = 0; s < subCount; ++s) {
-        const GfxTessSubSurface &sub = surf->surfs[s];
-        if (sub.placement)
-            R_SetPlacementWorldMatrix(context.source, sub.placement);
+        const GfxTessSubSurface sub = R_ModelSurfPieceRange(surf, &pieces[s]);
+        if (!R_SetPlacementWorldMatrix(context.source, sub.placement))
+            continue;
         R_SetPassPerPrimArgs(context);
         R_SetPassPerObjArgs(context);
         R_DrawXModelSkinnedUncached(context.source, context.state, &sub);
@@ -589,17 +686,13 @@ void R_DrawRigidSkinnedSurf(GfxCmdBufContext context, const GfxBackEndData *data
 
 void R_DrawBModelSurfDepth(GfxCmdBufContext context, const GfxBackEndData *data, GfxDrawSurf key)
 {
-    const uint32_t objectId = DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
-    if (!data || !data->bmodelSurfs || static_cast<int>(objectId) >= data->bmodelSurfCount)
+    const GfxBModelSurfRef *ref = R_GetBModelSurfRef(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+    if (!ref || ref->surface->triCount == 0)
         return;
-    const GfxBModelDrawSurf *surf = &data->bmodelSurfs[objectId];
-    if (surf->triCount == 0 || !surf->placement)
-        return;
-    R_SetupBModelPlacement(context.source, surf->placement);
-    R_SetWorldVertexDeclType(context.state);
-    R_SetSingleStream(&context.state->prim, surf->vb, surf->vertexOffset, kBModelVertexStride);
-    R_SetPassPerPrimArgs(context);
-    const GfxDrawPrimArgs args = {static_cast<int>(surf->vertexCount), static_cast<int>(surf->triCount), surf->baseIndex};
+    BindWorldIndices(context.state);
+    BeginBModelDraw(context, ref);
+    const GfxSurface *surf = ref->surface;
+    const GfxDrawPrimArgs args = {surf->vertexCount, surf->triCount, surf->baseIndex};
     R_DrawIndexedPrimitive(context.state, &args);
 }
 
@@ -628,12 +721,13 @@ int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
-        const GfxModelSurfRecord *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID));
+        const GfxModelSkinnedSurface *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID), 0);
         if (!surf)
             continue;
         if (IsLit(listArgs)) {
-            R_SetModelLightingCoordsForSource(surf->lightingHandle, context.source);
-            R_SetReflectionProbe(context.source, context.state, surf->reflectionProbeIndex);
+            R_SetModelLightingCoordsForSource(surf->info.lightingHandle, context.source);
+            R_SetReflectionProbe(context.source, context.state,
+                                 static_cast<int>(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX)));
         }
         R_SetPassPerPrimArgs(context);
         R_DrawXModelSkinnedModelSurf(context.source, context.state, surf);

@@ -4,7 +4,9 @@
 // contiguous index ranges of consecutive keys are merged into one draw.
 #include <cstdint>
 
+#include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_model_skin.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_tess_cloud.h"
 #include "gfx_d3d/rb_tech.h"
@@ -40,8 +42,8 @@ struct GfxDrawSurfListArgs {
     const GfxDrawSurfListInfo *info;
 };
 
-// One drawable piece of a model surface: its placement, vertices and indices (an index buffer, or
-// inline indices copied into the dynamic index area).
+// One drawable range of a model surface, built from its frame record for a draw: its placement,
+// vertices and indices (an index buffer, or inline indices copied into the dynamic index area).
 struct GfxTessSubSurface {
     const GfxScaledPlacement *placement;
     const void *verts; // vertCount x 32 bytes
@@ -50,27 +52,6 @@ struct GfxTessSubSurface {
     uint16_t vertCount;
     uint16_t triCount;
     int32_t baseIndex;
-};
-
-// A model surface in the back-end data's model-surface area, at a key's objectId in 32-bit words.
-// A cached offset below -15 carries -offset - 16 sub-surfaces; any other offset one.
-struct GfxModelSurfRecord {
-    int32_t skinnedCachedOffset;
-    uint16_t lightingHandle;
-    uint8_t reflectionProbeIndex;
-    uint8_t pad;
-    GfxTessSubSurface surfs[1];
-};
-
-// A brush-model surface of the back-end data: its placement, triangles and vertex stream.
-struct GfxBModelDrawSurf {
-    const GfxScaledPlacement *placement;
-    uint32_t triCount;
-    uint32_t vertexCount;
-    int32_t baseIndex;
-    ID3D11Buffer *vb;
-    uint32_t vertexOffset;
-    const void *shaderConstantSet;
 };
 
 using GfxTessFunc = int (*)(const GfxDrawSurfListArgs *listArgs);
@@ -100,10 +81,21 @@ void R_SetCodeMeshArgs(const GfxCodeMeshRecord *mesh, GfxCmdBufSourceState *sour
 bool R_SetupBModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);
 // The number of sub-surfaces a cached offset carries.
 int R_ModelSurfSubSurfaceCount(int32_t skinnedCachedOffset);
-// The model surface at a key's objectId; null when it does not lie inside the area.
-const GfxModelSurfRecord *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId);
-void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxModelSurfRecord *surf);
-void R_DrawXModelSkinnedCached(const GfxModelSurfRecord *surf, GfxCmdBufSourceState *source, GfxCmdBufState *state);
+// The model surface record at a key's objectId (32-bit words into the frame's scene-surface area)
+// with pieceCount pieces after it; null when they do not lie inside the area.
+const GfxModelSkinnedSurface *R_GetModelSurfRecord(const GfxBackEndData *data, uint32_t objectId, int pieceCount);
+// The record with the sub-surfaces its cached offset carries.
+const GfxModelSkinnedSurface *R_GetModelSurfRecordWithPieces(const GfxBackEndData *data, uint32_t objectId);
+const GfxModelRigidPiece *R_ModelSurfPieces(const GfxModelSkinnedSurface *surf);
+// A piece of a record as the range it draws of its surface (the vertices: the surface's own).
+GfxTessSubSurface R_ModelSurfPieceRange(const GfxModelSkinnedSurface *surf, const GfxModelRigidPiece *piece);
+// The brush surface reference at a key's objectId; null when it does not lie inside the area or
+// names no surface or placement.
+const GfxBModelSurfRef *R_GetBModelSurfRef(const GfxBackEndData *data, uint32_t objectId);
+void R_DrawXModelSkinnedModelSurf(GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                                  const GfxModelSkinnedSurface *surf);
+void R_DrawXModelSkinnedCached(const GfxModelSkinnedSurface *surf, GfxCmdBufSourceState *source,
+                               GfxCmdBufState *state);
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxTessSubSurface *surf);
 // One key's surface drawn alone: a rigid model's sub-surfaces from skinned vertices, a brush
 // model's triangles (the depth-only draws).

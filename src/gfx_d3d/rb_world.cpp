@@ -4,6 +4,7 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/rb_smodel.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
@@ -181,6 +182,8 @@ void R_SetVertexStreams2(GfxCmdBufState *state, ID3D11Buffer *vb0, uint32_t offs
 
 void R_SetBspVertexStreams(GfxCmdBufState *state, const GfxSurface *surf)
 {
+    if (!rgp.world)
+        return;
     const GfxWorldDraw &draw = rgp.world->draw;
     uint32_t stride0 = 0;
     uint32_t stride1 = 0;
@@ -237,16 +240,17 @@ void R_DrawBspDrawSurfs(const uint32_t *groups, GfxCmdBufContext context)
 
 // ---- rigid models ----
 
-const GfxModelSurfRecord *R_GetRigidModelRecord(const GfxBackEndData *data, uint32_t firstWord)
+const GfxModelSkinnedSurface *R_GetRigidModelRecord(const GfxBackEndData *data, uint32_t firstWord)
 {
-    const GfxModelSurfRecord *record = R_GetModelSurfRecord(data, firstWord & 0xFFFFu);
+    const uint32_t objectId = firstWord & 0xFFFFu;
+    const GfxModelSkinnedSurface *record = R_GetModelSurfRecord(data, objectId, 0);
     if (!record)
         return nullptr;
     // A header of -256 or below would count more instances than a record holds.
     ASSERT(record->skinnedCachedOffset > RIGID_MODEL_HEADER_LIMIT);
-    if (record->skinnedCachedOffset <= RIGID_MODEL_HEADER_LIMIT)
+    if (record->skinnedCachedOffset <= RIGID_MODEL_HEADER_LIMIT || record->skinnedCachedOffset > GFX_SKINNED_SURF_RIGID)
         return nullptr;
-    return record;
+    return R_GetModelSurfRecord(data, objectId, R_ModelSurfSubSurfaceCount(record->skinnedCachedOffset));
 }
 
 namespace {
@@ -261,34 +265,45 @@ uint32_t HighWord(GfxDrawSurf key)
     return static_cast<uint32_t>(key >> 32);
 }
 
-void DrawRigidInstance(GfxCmdBufContext context, const GfxTessSubSurface &instance, bool lit)
+// One instance: the surface's own buffers at the piece's placement; a surface without them has
+// its indices and vertices copied into the dynamic buffers.
+void DrawRigidInstance(GfxCmdBufContext context, const GfxModelSkinnedSurface *record, const GfxModelRigidPiece *piece,
+                       bool lit)
 {
-    if (instance.placement)
-        R_SetPlacementWorldMatrix(context.source, instance.placement);
-    if (instance.indexBuffer)
-        R_ChangeIndices(&context.state->prim, instance.indexBuffer);
+    const GfxTessSubSurface sub = R_ModelSurfPieceRange(record, piece);
+    if (!sub.triCount || !R_SetPlacementWorldMatrix(context.source, sub.placement))
+        return;
     if (lit)
         R_SetModelVertexDeclType(context.state);
     else
         R_SetPackedVertexDeclType(context.state);
+    auto *vb = static_cast<ID3D11Buffer *>(record->xsurf->vertexBuffer);
+    if (!sub.indexBuffer || !vb) {
+        R_SetPassPerPrimArgs(context);
+        R_DrawXModelSkinnedUncached(context.source, context.state, &sub);
+        return;
+    }
+    R_ChangeIndices(&context.state->prim, sub.indexBuffer);
+    R_SetSingleStream(&context.state->prim, vb, 0, kRigidVertexStride);
     R_SetPassPerPrimArgs(context);
-    const GfxDrawPrimArgs args = {instance.vertCount, instance.triCount, instance.baseIndex};
+    const GfxDrawPrimArgs args = {piece->vertCount, sub.triCount, sub.baseIndex};
     R_DrawIndexedPrimitive(context.state, &args);
 }
 
 void DrawRigidKey(GfxCmdBufContext context, GfxDrawSurf key, bool lit)
 {
-    const GfxModelSurfRecord *record = R_GetRigidModelRecord(context.source->input.data, LowWord(key));
+    const GfxModelSkinnedSurface *record = R_GetRigidModelRecord(context.source->input.data, LowWord(key));
     if (!record)
         return;
     if (lit) {
-        R_SetModelLightingCoordsForSource(record->lightingHandle, context.source);
+        R_SetModelLightingCoordsForSource(record->info.lightingHandle, context.source);
         R_SetReflectionProbe(context.source, context.state,
                              static_cast<int>(DrawSurf_Get(key, DRAWSURF_REFLECTION_PROBE_INDEX)));
     }
+    const GfxModelRigidPiece *pieces = R_ModelSurfPieces(record);
     const int instances = R_ModelSurfSubSurfaceCount(record->skinnedCachedOffset);
     for (int i = 0; i < instances; ++i)
-        DrawRigidInstance(context, record->surfs[i], lit);
+        DrawRigidInstance(context, record, &pieces[i], lit);
 }
 
 // Keys without a shader-time entry join while the source has no material time of its own.

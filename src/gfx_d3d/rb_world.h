@@ -32,8 +32,8 @@ void R_SetVertexStreams2(GfxCmdBufState *state, ID3D11Buffer *vb0, uint32_t offs
                          ID3D11Buffer *vb1, uint32_t offset1, uint32_t stride1);
 
 // The rigid-model record of a key's first word; null when its header is not a rigid record's or
-// it does not lie inside the frame's model-surface area.
-const GfxModelSurfRecord *R_GetRigidModelRecord(const GfxBackEndData *data, uint32_t firstWord);
+// it does not lie inside the frame's scene-surface area with its pieces.
+const GfxModelSkinnedSurface *R_GetRigidModelRecord(const GfxBackEndData *data, uint32_t firstWord);
 // Each draws the first key of the list at `first` and the following ones the batch rule takes
 // (at most `count`); the keys drawn (at least 1).
 int R_DrawXModelRigidSurfsLit(const GfxDrawSurf *drawSurfs, int count, GfxCmdBufSourceState *source,

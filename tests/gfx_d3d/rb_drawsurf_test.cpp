@@ -158,18 +158,16 @@ TEST_F(RbDrawSurfTest, ACachedOffsetBelowMinus15CarriesSubSurfaces)
 TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBufferChanges)
 {
     Sorted(0, "bmodel", {TECHNIQUE_UNLIT});
-    ID3D11Buffer *vb0 = Buffer(256);
-    ID3D11Buffer *vb1 = Buffer(256);
     struct Case {
         int32_t secondBase;
-        ID3D11Buffer *secondVb;
+        int32_t secondVertexData;
         std::vector<int> draws;
     };
-    const Case cases[] = {{6, vb0, {12}}, {9, vb0, {6, 6}}, {6, vb1, {6, 6}}};
+    const Case cases[] = {{6, 0, {12}}, {9, 0, {6, 6}}, {6, 44 * 4, {6, 6}}};
     for (const Case &c : cases) {
         RbBackEndDataBuilder frame;
-        const int a = frame.BModel(0, 2, vb0);
-        const int b = frame.BModel(c.secondBase, 2, c.secondVb);
+        const int a = frame.BModel(0, 2, 0);
+        const int b = frame.BModel(c.secondBase, 2, c.secondVertexData);
         frame.List(DRAW_LIST_LIT, {Key(SF_BMODEL, a), Key(SF_BMODEL, b)});
         Use(frame);
         dx.context->StartRecording();
@@ -177,8 +175,6 @@ TEST_F(RbDrawSurfTest, ABModelRunIssuesThePendingDrawWhenBaseIndexOrVertexBuffer
         RB_DrawSurfList(m_source.get(), &gfxCmdBufState, &info);
         EXPECT_EQ(c.draws, DrawSizes()) << c.secondBase;
     }
-    vb0->Release();
-    vb1->Release();
 }
 
 TEST_F(RbDrawSurfTest, AListOfOneMaterialAndSurfaceTypeIsOneRun)
@@ -218,8 +214,8 @@ TEST_F(RbDrawSurfTest, TheShadowWalkerSkipsSortBits2AndDrawsOpaqueRunsWithTheDep
         Material_AddToHash(prepass, slot);
     Sorted(0, "first", {TECHNIQUE_UNLIT});
     Sorted(1, "second", {TECHNIQUE_UNLIT});
-    const int a = m_frame.BModel(0, 2, nullptr);
-    const int b = m_frame.BModel(6, 2, nullptr);
+    const int a = m_frame.BModel(0, 2);
+    const int b = m_frame.BModel(6, 2);
     m_frame.List(DRAW_LIST_SUN_SHADOW_MAP0,
                  {Key(SF_BMODEL, a, 0, 2), Key(SF_BMODEL, a, 0, 2), Key(SF_BMODEL, a, 0, 0), Key(SF_BMODEL, b, 1, 0)},
                  TECHNIQUE_DEPTH_PREPASS);

@@ -203,6 +203,36 @@ TEST_F(RbSceneTest, AnExtraCameraViewSkipsItsOwnPassesAndChargesAllToExtraCam)
     EXPECT_EQ((std::vector<int>{6, 6}), DrawSizes()) << "no float-Z resolve";
 }
 
+TEST_F(RbSceneTest, AnExtraCameraDrawsEveryPassIntoItsOwnTarget)
+{
+    ID3D11RenderTargetView *const camView = reinterpret_cast<ID3D11RenderTargetView *>(0x200);
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {nullptr, {camView, nullptr}, 320, 240, 0};
+    m_frame.View()->isExtraCam = true;
+    m_frame.View()->renderTargetId = R_RENDERTARGET_MISSILE_CAM;
+    m_frame.List(DRAW_LIST_LIT, {Mesh(m_frame.CodeMesh(0, 2))});
+    m_frame.List(DRAW_LIST_TRANS, {Mesh(m_frame.CodeMesh(6, 2))});
+    m_frame.List(DRAW_LIST_EMISSIVE_FX, {Mesh(m_frame.CodeMesh(12, 2))});
+    RB_CreateEndFrameQueries();
+    dx.context->StartRecording();
+    RB_StandardDrawCommands(m_frame.View());
+    EXPECT_EQ((std::vector<int>{6, 6, 6}), DrawSizes());
+    int count = 0;
+    const D3D11NullCall *calls = dx.context->Recorded(&count);
+    int targets = 0, clears = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(calls[i].name, "OMSetRenderTargets")) {
+            ++targets;
+            EXPECT_EQ(calls[i].objects[0], camView) << "call " << i;
+        } else if (!std::strcmp(calls[i].name, "ClearRenderTargetView")) {
+            ++clears;
+            EXPECT_EQ(calls[i].objects[0], camView) << "call " << i;
+        }
+    }
+    EXPECT_GT(targets, 0);
+    EXPECT_EQ(clears, 1);
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM] = {};
+}
+
 TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
 {
     m_frame.List(DRAW_LIST_SUPERFLARE, {Mesh(m_frame.CodeMesh(0, 2))});

@@ -33,8 +33,7 @@ RbBackEndDataBuilder::RbBackEndDataBuilder() : m_data(std::make_unique<GfxBackEn
     m_data->codeMeshPtr = &m_codeMesh;
     m_codeMeshes.reserve(256);
     m_args.reserve(256);
-    m_modelSurfWords.reserve(4096);
-    m_bmodels.reserve(256);
+    m_sceneSurfWords.reserve(4096);
     m_verts.resize(32 * 64);
 }
 
@@ -86,42 +85,45 @@ int RbBackEndDataBuilder::CodeMesh(int firstIndex, uint32_t triCount, uint16_t a
     return static_cast<int>(m_codeMeshes.size()) - 1;
 }
 
-uint32_t RbBackEndDataBuilder::ModelSurf(int32_t skinnedCachedOffset, int subSurfaces, uint16_t triCount)
+uint32_t RbBackEndDataBuilder::AppendSceneSurfs(const void *bytes, size_t size)
 {
-    const uint32_t at = static_cast<uint32_t>(m_modelSurfWords.size());
-    GfxModelSurfRecord header = {};
-    header.skinnedCachedOffset = skinnedCachedOffset;
-    header.lightingHandle = 1;
-    const size_t headerWords = offsetof(GfxModelSurfRecord, surfs) / 4;
-    const size_t subWords = sizeof(GfxTessSubSurface) / 4;
-    m_modelSurfWords.resize(at + headerWords + subWords * static_cast<size_t>(subSurfaces));
-    std::memcpy(&m_modelSurfWords[at], &header, headerWords * 4);
-    for (int s = 0; s < subSurfaces; ++s) {
-        GfxTessSubSurface sub = {};
-        sub.placement = &m_placement;
-        sub.verts = m_verts.data();
-        sub.indices = m_indices.data();
-        sub.vertCount = 4;
-        sub.triCount = triCount;
-        std::memcpy(&m_modelSurfWords[at + headerWords + subWords * static_cast<size_t>(s)], &sub, sizeof(sub));
-    }
-    m_data->modelSurfWords = m_modelSurfWords.data();
-    m_data->modelSurfWordCount = static_cast<int32_t>(m_modelSurfWords.size());
+    const uint32_t at = static_cast<uint32_t>(m_sceneSurfWords.size());
+    m_sceneSurfWords.resize(at + size / 4);
+    std::memcpy(&m_sceneSurfWords[at], bytes, size);
+    m_data->modelSurfWords = m_sceneSurfWords.data();
+    m_data->modelSurfWordCount = static_cast<int32_t>(m_sceneSurfWords.size());
     return at;
 }
 
-int RbBackEndDataBuilder::BModel(int32_t baseIndex, uint32_t triCount, ID3D11Buffer *vb)
+uint32_t RbBackEndDataBuilder::ModelSurf(int32_t skinnedCachedOffset, int subSurfaces, uint16_t triCount)
 {
-    GfxBModelDrawSurf surf = {};
-    surf.placement = &m_placement;
-    surf.triCount = triCount;
-    surf.vertexCount = 4;
-    surf.baseIndex = baseIndex;
-    surf.vb = vb;
-    m_bmodels.push_back(surf);
-    m_data->bmodelSurfs = m_bmodels.data();
-    m_data->bmodelSurfCount = static_cast<int32_t>(m_bmodels.size());
-    return static_cast<int>(m_bmodels.size()) - 1;
+    XSurface &xsurf = m_xsurfs.emplace_back();
+    xsurf.vertCount = 4;
+    xsurf.triCount = triCount;
+    xsurf.triIndices = reinterpret_cast<uint16_t(*)[3]>(m_indices.data());
+    xsurf.verts0 = reinterpret_cast<GfxPackedVertex *>(m_verts.data());
+    GfxModelSkinnedSurface head = {};
+    head.skinnedCachedOffset = skinnedCachedOffset;
+    head.xsurf = &xsurf;
+    head.info.lightingHandle = 1;
+    std::vector<uint8_t> record(sizeof(head) + sizeof(GfxModelRigidPiece) * static_cast<size_t>(subSurfaces));
+    std::memcpy(record.data(), &head, sizeof(head));
+    for (int s = 0; s < subSurfaces; ++s) {
+        GfxModelRigidPiece piece = {{0, 0, 0, 1}, {0, 0, 0}, 1.0f, 0, 4, triCount, 0};
+        std::memcpy(&record[sizeof(head) + sizeof(piece) * static_cast<size_t>(s)], &piece, sizeof(piece));
+    }
+    return AppendSceneSurfs(record.data(), record.size());
+}
+
+int RbBackEndDataBuilder::BModel(int32_t baseIndex, uint16_t triCount, int32_t vertexDataOffset)
+{
+    GfxSurface &surface = m_surfaces.emplace_back();
+    surface.triCount = triCount;
+    surface.vertexCount = 4;
+    surface.baseIndex = baseIndex;
+    surface.vertexDataOffset0 = vertexDataOffset;
+    const GfxBModelSurfRef ref = {&m_placement, &surface, nullptr};
+    return static_cast<int>(AppendSceneSurfs(&ref, sizeof(ref)));
 }
 
 void RbBackEndDataBuilder::DeferredContexts(const std::vector<int> &pendingTypes)

@@ -5,11 +5,14 @@
 // view's command buffers over deferred contexts of the null device.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "gfx_d3d/r_drawsurf.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "gfx_d3d/rb_tess_surf.h"
 
 struct RbKey {
@@ -43,11 +46,13 @@ public:
     // A code mesh of triCount triangles starting at index firstIndex of the index area, with
     // argCount arguments (each (i, i, i, i) for argument i); its objectId.
     int CodeMesh(int firstIndex, uint32_t triCount, uint16_t argCount = 0, uint16_t lightingHandle = 1);
-    // A model surface with the cached offset and sub-surfaces of triCount triangles over inline
-    // indices; its objectId (a word offset).
+    // A model surface record of the scene-surface area with the cached offset, over a surface of
+    // four vertices and inline indices, followed by subSurfaces pieces of triCount triangles at
+    // the identity placement; its objectId (a word offset).
     uint32_t ModelSurf(int32_t skinnedCachedOffset, int subSurfaces, uint16_t triCount = 2);
-    // A brush-model surface; its objectId.
-    int BModel(int32_t baseIndex, uint32_t triCount, ID3D11Buffer *vb);
+    // A brush surface reference of the scene-surface area over a world surface at the base index
+    // and vertex data offset; its objectId.
+    int BModel(int32_t baseIndex, uint16_t triCount, int32_t vertexDataOffset = 0);
     // Deferred contexts for every command buffer of the view (the device's records too) and the
     // pending markers of the types given.
     void DeferredContexts(const std::vector<int> &pendingTypes = {});
@@ -60,8 +65,11 @@ private:
     std::vector<std::array<float, 4>> m_args;
     std::vector<uint16_t> m_indices;
     GfxMeshData m_codeMesh = {};
-    std::vector<uint32_t> m_modelSurfWords;
-    std::vector<GfxBModelDrawSurf> m_bmodels;
+    // Appends bytes (a multiple of 4) to the scene-surface area; their first word.
+    uint32_t AppendSceneSurfs(const void *bytes, size_t size);
+    std::vector<uint32_t> m_sceneSurfWords;
+    std::deque<XSurface> m_xsurfs;
+    std::deque<GfxSurface> m_surfaces;
     std::vector<uint8_t> m_verts;
     GfxScaledPlacement m_placement = {{{0, 0, 0, 1}, {0, 0, 0}}, 1.0f};
     bool m_contexts = false;
