@@ -168,10 +168,10 @@ void R_AddDynamicSpotShadowEntities(const GfxLight *light, int visibleCount)
         float centre[3];
         float radius = 0.0f;
         const XModel *model = R_DynEntModel(id);
-        if (!DrawableModel(modelDraws[i].info, model) || !R_DynEntPoseSphere(id, 0, centre, &radius) ||
+        if (!DrawableModel(modelDraws[i].drawInfo, model) || !R_DynEntPoseSphere(id, 0, centre, &radius) ||
             !SphereInPlanes(planes, GFX_SPOT_LIGHT_PLANES, centre, radius))
             continue;
-        s.out = R_AddXModelSurfaces(modelDraws[i].info, model, TECHNIQUE_BUILD_SHADOWMAP, s.out, s.end);
+        s.out = R_AddXModelSurfaces(modelDraws[i].drawInfo, model, TECHNIQUE_BUILD_SHADOWMAP, s.out, s.end);
         s.Store();
     }
     const uint32_t brushCount = std::min<uint32_t>(scene.sceneBrushCount.load(), GFX_SCENE_ENTITY_LIMIT);
