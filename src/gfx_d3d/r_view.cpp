@@ -520,8 +520,9 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
-    // which the final entity passes then count as visible.
-    if (!viewInfo->isExtraCam)
+    // which the final entity passes then count as visible. Shadows are chosen only while shadow
+    // maps are on and the scene allows sun shadows.
+    if (!viewInfo->isExtraCam && Dvar_GetBool(sm_enable) && scene.sunShadowsAllowed)
         R_ChooseShadowedLights(viewInfo);
     QueueDynamicSpotShadowCasters(viewInfo);
     R_SetShadowableLightTechTypes();
