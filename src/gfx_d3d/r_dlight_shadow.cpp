@@ -42,8 +42,9 @@ bool DynamicSpotShadow(const GfxLight *light, int visibleCount, const GfxSpotSha
     ASSERT_MSG(visibleCount > 0, "(visibleCount > 0)");
     if (visibleCount <= 0 || !light || light->type != GFX_LIGHT_TYPE_SPOT || !rgp.world)
         return false;
+    // A frame without shadowable lights (a world without primary lights whose leading spot light
+    // may not cast) has no dynamic spot shadow either.
     const GfxBackEndData *data = frontEndDataOut;
-    ASSERT_MSG(data->shadowableLightCount > 0, "(shadowableLightCount > 0)");
     const int index = data->spotShadowLightIndex;
     if (index < 0 || index >= data->shadowableLightCount)
         return false;
