@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_sceneent.h"
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model_lighting.h"
@@ -20,6 +22,7 @@
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "xanim/xmodel_utils.h"
 
@@ -59,6 +62,9 @@ constexpr uint8_t SPOT_SHADOW_CASTER_BYTE = 4;
 constexpr uint8_t NO_PRIMARY_LIGHT = 255;
 constexpr uint8_t SUN_PRIMARY_LIGHT = 1;
 constexpr float DYNENT_LIGHTING_RADIUS = 16.0f;
+constexpr int DYNENT_LIGHTING_HANDLE_SLOTS = 4096;
+constexpr float DYNENT_NAME_SCALE = 0.3f;
+constexpr float kDynEntNameColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 struct JobEntry {
     const jqModule *module;
@@ -94,6 +100,8 @@ GfxDrawSurf *s_end[GFX_SCENE_ENT_SURF_SLOTS];
 // apart); objects without an entity number sample afresh each frame.
 uint16_t s_dobjLightingHandles[MAX_TOTAL_ENT_COUNT];
 uint16_t s_modelLightingHandles[MAX_TOTAL_ENT_COUNT];
+// Dynamic models' handles by dynamic-entity id.
+uint16_t s_dynEntLightingHandles[DYNENT_LIGHTING_HANDLE_SLOTS];
 
 uint16_t *CachedHandle(uint16_t *table, int entnum, uint16_t *local)
 {
@@ -174,9 +182,38 @@ uint32_t BrushCount()
     return std::min<uint32_t>(scene.sceneBrushCount.load(), GFX_SCENE_ENTITY_LIMIT);
 }
 
+bool DrawInfoDrawable(uint32_t info)
+{
+    return R_DrawInfoState(info) == DRAW_INFO_STATE_DONE && R_DrawInfoLod(info) >= 0;
+}
+
 bool ModelDrawable(const GfxSceneModel &model)
 {
-    return model.model && R_DrawInfoState(model.info) == DRAW_INFO_STATE_DONE && R_DrawInfoLod(model.info) >= 0;
+    return model.model && DrawInfoDrawable(model.info);
+}
+
+uint8_t DynEntPrimaryLight(const GfxDynEntModelDraw &draw)
+{
+    return static_cast<uint8_t>(draw.lightingBytes & 0xFF);
+}
+
+// The frame's dynamic models a shadow pass may take: drawn (model and draw info) and lit by the
+// pass's light or by none.
+const XModel *DynEntCaster(const GfxDynEntModelDraw &draw, uint8_t light)
+{
+    if (!DrawInfoDrawable(draw.drawInfo) || !CasterLight(DynEntPrimaryLight(draw), light))
+        return nullptr;
+    return R_DynEntModel(draw.dynEntId);
+}
+
+void ShowLodInfo(const XModel *model, uint32_t drawInfo, const float origin[3], float scale)
+{
+    const int lod = R_DrawInfoLod(drawInfo);
+    const int lodCount = XModelGetNumLods(model);
+    const float distance =
+        R_LodDistanceFromDistance(R_DistanceToNearestView(origin), XModelGetLodScaleClass(model));
+    const XModelLod *lodInfo = XModelGetLodInfo(model, lod);
+    R_ShowLodInfo(origin, lod, lodCount, distance / scale, lodInfo ? lodInfo->dist : 0.0f, lod + 1 == lodCount);
 }
 
 void QueueRuns(WorkerCmdType *type, SceneEntSurfCmd cmd, int count, int run)
@@ -377,13 +414,7 @@ void R_AddSceneModelSurfacesJob(void *data)
         ASSERT(model->scale != 0.0f);
         if (model->scale == 0.0f)
             continue;
-        const int lod = R_DrawInfoLod(model->info);
-        const int lodCount = XModelGetNumLods(model->model);
-        const float distance = R_LodDistanceFromDistance(R_DistanceToNearestView(model->placement.origin),
-                                                         XModelGetLodScaleClass(model->model));
-        const XModelLod *lodInfo = XModelGetLodInfo(model->model, lod);
-        R_ShowLodInfo(model->placement.origin, lod, lodCount, distance / model->scale, lodInfo ? lodInfo->dist : 0.0f,
-                      lod + 1 == lodCount);
+        ShowLodInfo(model->model, model->info, model->placement.origin, model->scale);
     }
 }
 
@@ -395,21 +426,32 @@ void R_AddSceneDynEntSurfacesJob(void *data)
         GfxDynEntModelDraw &draw = records[i];
         draw.lightingBytes = NO_PRIMARY_LIGHT;
         const int id = draw.dynEntId;
-        if (!Visible(cmd.visCamera, id))
+        uint16_t local = 0;
+        uint16_t *cached = id < DYNENT_LIGHTING_HANDLE_SLOTS ? &s_dynEntLightingHandles[id] : &local;
+        if (!Visible(cmd.visCamera, id)) {
+            *cached = 0;
             continue;
+        }
         float centre[3];
         float radius = 0.0f;
-        if (!R_DynEntPoseSphere(id, 0, centre, &radius))
+        const XModel *model = R_DynEntModel(id);
+        if (!model || !DrawInfoDrawable(draw.drawInfo) || !R_DynEntPoseSphere(id, 0, centre, &radius))
             continue;
         float origin[3] = {centre[0], centre[1], centre[2] + radius * 0.5f};
-        uint16_t local = 0;
         GfxModelLightingInfo info{};
-        const uint16_t handle = LightObject(cmd, id, origin, DYNENT_LIGHTING_RADIUS, 0, &local, &info);
+        const uint16_t handle = LightObject(cmd, id, origin, DYNENT_LIGHTING_RADIUS, 0, cached, &info);
         if (!handle)
             continue;
         draw.lightingBytes = static_cast<uint16_t>(info.primaryLightIndex | (info.reflectionProbeIndex << 8));
-        // The dynamic models' surface records come with the client's dynamic entities; until
-        // then a drawn model has its lighting and nothing more to add.
+        // Dynamic entities carry no charred amount of their own: only the override chars them.
+        const float charred =
+            Dvar_GetBool(r_lmcf_override_enable) ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount) : 0.0f;
+        const uint16_t drawFlags = charred != 0.0f ? R_AllocDrawFlags(0, 0, charred, -1) : 0;
+        const uint32_t mask = R_DpvsSpotLightMaskSphere(cmd.lights, cmd.spotPlanes, cmd.lightCount, centre, radius);
+        R_AddXModelSurfacesCamera(draw.drawInfo, model, centre, drawFlags, handle, info.primaryLightIndex,
+                                  Regions(cmd), info.reflectionProbeIndex, 0, mask, R_SceneEntAllowsLit(cmd, id));
+        if (Dvar_GetInt(r_showLodInfo))
+            ShowLodInfo(model, draw.drawInfo, centre, 1.0f);
     }
 }
 
@@ -496,6 +538,25 @@ void R_AddAllSceneEntSurfacesRangeSunShadow(int partition)
             CasterLight(model.primaryLightIndex, SUN_PRIMARY_LIGHT))
             c.out = R_AddXModelSurfaces(model.info, model.model, TECHNIQUE_BUILD_SHADOWMAP, c.out, c.end);
     }
+    const GfxWorld *world = rgp.world;
+    const GfxDynEntModelDraw *modelDraws = nullptr;
+    const int dynModels = R_GetDynEntModelDraws(&modelDraws);
+    const uint8_t *dynModelRow = world ? world->dynEntVisData[0][view] : nullptr;
+    for (int i = 0; i < dynModels && dynModelRow; ++i) {
+        const GfxDynEntModelDraw &draw = modelDraws[i];
+        if (!(dynModelRow[draw.dynEntId] & 1))
+            continue;
+        const XModel *model = DynEntCaster(draw, SUN_PRIMARY_LIGHT);
+        if (!model)
+            continue;
+        if (Dvar_GetBool(r_showDynEntModelNames)) {
+            float centre[3];
+            float radius;
+            if (R_DynEntPoseSphere(draw.dynEntId, 0, centre, &radius) && model->name)
+                R_AddDebugString(R_GetFrameDebugGlobals(), centre, kDynEntNameColour, DYNENT_NAME_SCALE, model->name);
+        }
+        c.out = R_AddXModelSurfaces(draw.drawInfo, model, TECHNIQUE_BUILD_SHADOWMAP, c.out, c.end);
+    }
     for (uint32_t i = 0; i < BrushCount(); ++i) {
         const GfxSceneBrush &brush = scene.sceneBrush[i];
         // A brush's surfaces carry their own primary lights: every seen brush casts.
@@ -503,7 +564,6 @@ void R_AddAllSceneEntSurfacesRangeSunShadow(int partition)
             c.out = R_AddBModelSurfaces(brush.visState, brush.bmodel, TECHNIQUE_BUILD_SHADOWMAP, GFX_NO_LIGHT_INDEX,
                                         c.out, c.end);
     }
-    const GfxWorld *world = rgp.world;
     const GfxDynEntBrushDraw *brushDraws = nullptr;
     const int dynBrushes = R_GetDynEntBrushDraws(&brushDraws);
     const uint8_t *dynRow = world ? world->dynEntVisData[1][view] : nullptr;
@@ -537,6 +597,18 @@ void R_AddAllSceneEntSurfacesSpotShadow(const GfxViewInfo *viewInfo, int tile, i
             CasterLight(model.primaryLightIndex, light))
             c.out = R_AddXModelSurfaces(model.info, model.model, TECHNIQUE_BUILD_SHADOWMAP, c.out, c.end);
     }
+    const GfxWorld *world = rgp.world;
+    const GfxDynEntModelDraw *modelDraws = nullptr;
+    const int dynModels = R_GetDynEntModelDraws(&modelDraws);
+    const uint8_t *dynModelRow = world ? world->dynEntVisData[0][SCENE_VIEW_CAMERA] : nullptr;
+    for (int i = 0; i < dynModels && dynModelRow; ++i) {
+        const GfxDynEntModelDraw &draw = modelDraws[i];
+        if (!(dynModelRow[draw.dynEntId] & SPOT_SHADOW_CASTER_BYTE) ||
+            !R_IsDynEntLitByPrimaryLight(0, draw.dynEntId, primaryLightIndex))
+            continue;
+        if (const XModel *model = DynEntCaster(draw, light))
+            c.out = R_AddXModelSurfaces(draw.drawInfo, model, TECHNIQUE_BUILD_SHADOWMAP, c.out, c.end);
+    }
     for (uint32_t i = 0; i < BrushCount(); ++i) {
         const GfxSceneBrush &brush = scene.sceneBrush[i];
         if ((scene.sceneBrushVisData[SCENE_VIEW_CAMERA][i] & SPOT_SHADOW_CASTER_BYTE) && brush.bmodel &&
@@ -544,7 +616,6 @@ void R_AddAllSceneEntSurfacesSpotShadow(const GfxViewInfo *viewInfo, int tile, i
             c.out = R_AddBModelSurfaces(brush.visState, brush.bmodel, TECHNIQUE_BUILD_SHADOWMAP, primaryLightIndex,
                                         c.out, c.end);
     }
-    const GfxWorld *world = rgp.world;
     const GfxDynEntBrushDraw *brushDraws = nullptr;
     const int dynBrushes = R_GetDynEntBrushDraws(&brushDraws);
     const uint8_t *dynRow = world ? world->dynEntVisData[1][SCENE_VIEW_CAMERA] : nullptr;

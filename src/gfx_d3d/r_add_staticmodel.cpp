@@ -44,6 +44,8 @@ struct Buckets {
 Buckets s_cameraBuckets;
 Buckets s_sunBuckets;
 Buckets s_spotBuckets;
+// The dynamic spot light's pass runs on a worker while the primary lights' pass may run.
+Buckets s_dlightBuckets;
 
 // The bucket set's owner: the model, primary light and spot mask its buckets are for.
 struct BucketOwner {
@@ -513,6 +515,29 @@ void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uin
     StoreStageCount(stage, list);
     if (Dvar_GetBool(r_sortDrawSurfsStaticModel))
         SortStage(stage);
+}
+
+void R_AddStaticModelListSpotShadow(int lodSlot, int spotShadowIndex, const uint16_t *indices, int count,
+                                    const GfxViewParms *viewParms)
+{
+    ASSERT(viewParms);
+    ASSERT(spotShadowIndex >= 0 && spotShadowIndex < GFX_SPOT_SHADOW_TILES);
+    const int stage = DRAW_SURF_SPOTSHADOW_SMODEL + 3 * spotShadowIndex;
+    GfxDelayedCmdBuf buffer;
+    R_InitDelayedCmdBuf(&buffer, viewParms);
+    GfxDrawSurfList list;
+    list.current = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.drawSurfCount[stage].load();
+    list.end = g_sceneDrawSurfs.drawSurfs[stage] + g_sceneDrawSurfs.maxDrawSurfCount[stage];
+    EmitShadowModels(
+        uint32_t(std::max(count, 0)), [&](uint32_t k) { return uint32_t(indices[k]); },
+        [](uint32_t, const GfxStaticModelDrawInst &) { return true; }, LodParms(lodSlot), s_dlightBuckets, &buffer,
+        &list);
+    StoreStageCount(stage, list);
+}
+
+void R_SortStaticModelStage(int stage)
+{
+    SortStage(stage);
 }
 
 void R_SortAllStaticModelSurfacesSunShadow()

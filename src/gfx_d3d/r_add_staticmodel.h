@@ -35,6 +35,11 @@ void R_SortAllStaticModelSurfacesSunShadow();
 // holds.
 void R_AddAllStaticModelSurfacesSpotShadow(int lodSlot, int spotShadowIndex, uint32_t primaryLight,
                                            const GfxViewParms *viewParms);
+// The listed static models' shadow-casting surfaces (each culled and LOD-chosen as for the
+// camera) into spot-shadow tile i's stage, after what it holds.
+void R_AddStaticModelListSpotShadow(int lodSlot, int spotShadowIndex, const uint16_t *indices, int count,
+                                    const GfxViewParms *viewParms);
+void R_SortStaticModelStage(int stage);
 
 // Worker bodies of "r_add_staticmodel" and "r_add_staticmodel_sun" (GfxWorkerCmdEmit).
 void R_AddStaticModelCmd(void *data);

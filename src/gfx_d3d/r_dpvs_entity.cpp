@@ -691,12 +691,13 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
                 continue;
             if (kind == 0) {
                 const XModel *model = R_DynEntModel(int(id));
+                GfxDynEntModelDraw draw{0, static_cast<uint16_t>(id), 0xFF00};
                 if (!model || s_dynModelDrawCount >= GFX_DYNENT_DRAW_LIST_LIMIT ||
-                    !R_ResolveDynEntModelDrawInfo(int(id), model)) {
+                    !R_ResolveDynEntModelDrawInfo(int(id), model, &draw.drawInfo)) {
                     ClearDynEntBytes(0, int(id));
                     continue;
                 }
-                s_dynModelDraws[s_dynModelDrawCount++] = {0, static_cast<uint16_t>(id), 0, 0xFF00};
+                s_dynModelDraws[s_dynModelDrawCount++] = draw;
             } else {
                 const GfxBrushModel *bmodel = R_DynEntBrushModel(int(id));
                 if (!bmodel || !bmodel->surfaceCount)

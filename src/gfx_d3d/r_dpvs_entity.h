@@ -62,11 +62,11 @@ void R_DpvsFinishSceneEnts(const GfxViewInfo *viewInfo);
 
 // The frame's dynamic-model and dynamic-brush lists the final pass fills.
 struct GfxDynEntModelDraw {
-    uint16_t lightingBytes; // primary light, reflection probe
+    uint32_t drawInfo; // the model's LOD and surface records, as for a scene model
     uint16_t dynEntId;
-    uint16_t state;
-    uint16_t info;
+    uint16_t lightingBytes; // primary light (low byte), reflection probe (high byte)
 };
+static_assert(sizeof(GfxDynEntModelDraw) == 8);
 struct GfxDynEntBrushDraw {
     uint16_t surfId; // first surface record / 4
     uint16_t dynEntId;

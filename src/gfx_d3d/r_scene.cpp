@@ -7,6 +7,7 @@
 #include "cgame/cg_services_scenepose.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_drawflags.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
@@ -88,6 +89,15 @@ uint16_t AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmoun
     flags.overrideHead = overrideHead;
     return static_cast<uint16_t>(index);
 }
+
+} // namespace
+
+uint16_t R_AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmount, int overrideHead)
+{
+    return AllocDrawFlags(renderFlags, param, charredAmount, overrideHead);
+}
+
+namespace {
 
 // Registers the owner's constant set for the frame; 0 without one or when sets are off.
 uint8_t RegisterConstantSet(const GfxShaderConstantSet *owner)

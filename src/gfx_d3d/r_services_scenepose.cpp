@@ -1,8 +1,44 @@
 #include "gfx_d3d/r_services_scenepose.h"
 
-bool R_ResolveDynEntModelDrawInfo(int, const XModel *model)
+#include <cmath>
+#include <cstring>
+
+#include "DynEntity/dynent.h"
+#include "gfx_d3d/r_model.h"
+#include "gfx_d3d/r_scene.h"
+
+namespace {
+
+// A client dynamic entity of that draw type the collision map holds.
+bool ClientDynEnt(int dynEntId, int drawType)
 {
-    return model != nullptr;
+    if (drawType != DYNENT_DRAW_MODEL && drawType != DYNENT_DRAW_BRUSH)
+        return false;
+    return dynEntId >= 0 && dynEntId < DynEnt_GetEntityCount(DynEntGetClientCollType(drawType));
+}
+
+bool Finite(const float *v, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(v[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool R_ResolveDynEntModelDrawInfo(int dynEntId, const XModel *model, uint32_t *drawInfo)
+{
+    if (!model || !ClientDynEnt(dynEntId, DYNENT_DRAW_MODEL))
+        return false;
+    const DynEntityPose *pose = DynEnt_GetClientPose(dynEntId, DYNENT_DRAW_MODEL);
+    if (!Finite(pose->quat, 4) || !Finite(pose->origin, 3))
+        return false;
+    GfxPlacement placement;
+    std::memcpy(placement.quat, pose->quat, sizeof(placement.quat));
+    std::memcpy(placement.origin, pose->origin, sizeof(placement.origin));
+    return R_ResolveSceneModelDrawInfo(drawInfo, model, nullptr, nullptr, &placement, 1.0f, 0);
 }
 
 void CG_SetPoseCulled(cpose_t *)
@@ -13,16 +49,26 @@ void CG_SetPoseVisible(cpose_t *)
 {
 }
 
-bool R_DynEntPoseSphere(int, int, float centre[3], float *radius)
+bool R_DynEntPoseSphere(int dynEntId, int drawType, float centre[3], float *radius)
 {
     centre[0] = centre[1] = centre[2] = 0.0f;
     *radius = 0.0f;
-    return false;
+    if (!ClientDynEnt(dynEntId, drawType))
+        return false;
+    const DynEntityPose *pose = DynEnt_GetClientPose(dynEntId, drawType);
+    if (!Finite(pose->origin, 3) || !std::isfinite(pose->radius) || pose->radius < 0.0f)
+        return false;
+    std::memcpy(centre, pose->origin, sizeof(pose->origin));
+    *radius = pose->radius;
+    return true;
 }
 
-const XModel *R_DynEntModel(int)
+const XModel *R_DynEntModel(int dynEntId)
 {
-    return nullptr;
+    if (!ClientDynEnt(dynEntId, DYNENT_DRAW_MODEL))
+        return nullptr;
+    return DynEnt_GetModel(DynEnt_GetEntityDef(dynEntId, DYNENT_DRAW_MODEL),
+                           DynEnt_GetClientEntity(dynEntId, DYNENT_DRAW_MODEL));
 }
 
 const GfxBrushModel *R_DynEntBrushModel(int)

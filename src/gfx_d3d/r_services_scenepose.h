@@ -1,7 +1,9 @@
 #pragma once
-// What entity visibility asks of the client game's poses and the dynamic-entity code that is not
-// built yet: least forms that mark nothing and know no client dynamic entity (a dedicated server
-// has none). Poses, bounds and skinning are r_model_pose, r_skin_records and r_model.
+// What entity visibility asks of the client game's poses and of the client dynamic entities:
+// the pose marks are least forms that mark nothing; a dynamic model's pose, model and draw info
+// come from the collision map's client dynamic entities (none on a dedicated server); dynamic
+// brushes are not drawn yet. Poses, bounds and skinning are r_model_pose, r_skin_records and
+// r_model.
 #include <cstdint>
 
 struct GfxSceneEntity;
@@ -10,8 +12,9 @@ struct GfxBrushModel;
 struct XModel;
 struct cpose_t;
 
-// A dynamic model of the frame's list: false when it cannot be drawn.
-bool R_ResolveDynEntModelDrawInfo(int dynEntId, const XModel *model);
+// A dynamic model of the frame's list at its client pose: its LOD and surface records into
+// drawInfo; false when it cannot be drawn.
+bool R_ResolveDynEntModelDrawInfo(int dynEntId, const XModel *model, uint32_t *drawInfo);
 
 // The client game's pose marks (used this frame or not).
 void CG_SetPoseCulled(cpose_t *pose);

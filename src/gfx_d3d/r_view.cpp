@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_add_staticmodel.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_draw_method.h"
@@ -155,6 +156,37 @@ void SetupVisibleLights(GfxViewInfo *viewInfo)
         }
     }
     R_SetSpotShadowLight(s_viewLights[slot], viewInfo, count);
+}
+
+// The view's leading light when it is a spot light (the one a dynamic spot shadow may be for).
+const GfxLight *LeadingSpotLight(const GfxViewInfo *viewInfo)
+{
+    if (viewInfo->isExtraCam || !viewInfo->visibleLights || viewInfo->visibleLightCount <= 0)
+        return nullptr;
+    const GfxLight *light = &viewInfo->visibleLights[0];
+    return light->type == GFX_LIGHT_TYPE_SPOT ? light : nullptr;
+}
+
+void QueueDynamicSpotShadowCasters(GfxViewInfo *viewInfo)
+{
+    if (!LeadingSpotLight(viewInfo))
+        return;
+    GfxWorkerCmdEmit cmd{};
+    cmd.viewInfo = viewInfo;
+    Com_AddWorkerCmd(&r_add_bsp_dlightWorkerCmd, &cmd, nullptr);
+    Com_AddWorkerCmd(&r_add_smodels_dlightWorkerCmd, &cmd, nullptr);
+}
+
+// The dynamic spot shadow's entities, then its world and static-model casters once queued.
+void FinishDynamicSpotShadowCasters(const GfxViewInfo *viewInfo)
+{
+    const GfxLight *light = LeadingSpotLight(viewInfo);
+    if (!light)
+        return;
+    R_AddDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
+    R_SortDynamicSpotShadowEntities(light, viewInfo->visibleLightCount);
+    Com_WaitWorkerCmdsOfType(&r_add_bsp_dlightWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_add_smodels_dlightWorkerCmd);
 }
 
 // The shadow-casting scene objects of each spot shadow of a primary light.
@@ -488,9 +520,11 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
     R_WaitForSkelWorkerCmds();
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
-    // which the final entity passes then count as visible.
-    if (!viewInfo->isExtraCam)
+    // which the final entity passes then count as visible. Shadows are chosen only while shadow
+    // maps are on and the scene allows sun shadows.
+    if (!viewInfo->isExtraCam && Dvar_GetBool(sm_enable) && scene.sunShadowsAllowed)
         R_ChooseShadowedLights(viewInfo);
+    QueueDynamicSpotShadowCasters(viewInfo);
     R_SetShadowableLightTechTypes();
     R_QueueSunShadowSurfaces(viewInfo);
     R_DrawViewLightDebug(viewInfo);
@@ -510,6 +544,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_FinishSunShadowSurfaces(viewInfo);
     R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
     AddSpotShadowEntities(viewInfo);
+    FinishDynamicSpotShadowCasters(viewInfo);
     R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);

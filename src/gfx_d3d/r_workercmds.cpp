@@ -5,6 +5,7 @@
 #include "gfx_d3d/r_add_bsp.h"
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_static.h"
 #include "gfx_d3d/r_model_pose.h"
@@ -148,8 +149,9 @@ WorkerCmdEntry s_table[R_WORKER_CMD_TYPE_COUNT + 1] = {
     {&r_add_staticmodelWorkerCmd, StaticVisibilityPending, false, R_AddStaticModelCmd, R_AddStaticModelCmd},
     {&r_add_staticmodel_sunWorkerCmd, StaticVisibilityPending, false, R_AddStaticModelSunCmd,
      R_AddStaticModelSunCmd},
-    {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
-    {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, nullptr, nullptr},
+    {&r_add_bsp_dlightWorkerCmd, StaticVisibilityPending, false, R_AddBspDLightCmd, R_AddBspDLightCmd},
+    {&r_add_smodels_dlightWorkerCmd, StaticVisibilityPending, false, R_AddSModelsDLightCmd,
+     R_AddSModelsDLightCmd},
     {&r_draw_litWorkerCmd, nullptr, false, R_DrawLitCmd, R_DrawLitCmd},
     {&r_draw_lit_bspWorkerCmd, nullptr, false, R_DrawLitBspCmd, R_DrawLitBspCmd},
     {&r_draw_lit_static_modelWorkerCmd, nullptr, false, R_DrawLitStaticModelCmd, R_DrawLitStaticModelCmd},

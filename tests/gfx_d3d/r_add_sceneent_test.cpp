@@ -5,12 +5,15 @@
 
 #include <cstring>
 
+#include "DynEntity/dynent.h"
 #include "gfx_d3d/r_add_sceneent.h"
+#include "gfx_d3d/r_dlight_shadow.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_hero_lights.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_lightgrid_test_world.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_xmodel.h"
@@ -18,7 +21,9 @@
 #include "support/engine_env.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/com_workercmds.h"
 #include "zk/jobqueue/jobqueue.h"
 
@@ -239,6 +244,177 @@ TEST_F(SceneModelJob, ARefusedLightingHandleDropsOnlyThatModelWithWarning5)
     EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][0], 1);
     EXPECT_EQ(scene.sceneModelVisData[SCENE_VIEW_CAMERA][1], 0) << "the refused one is no longer seen";
     EXPECT_EQ(prints.Count("model lighting handle alloc failed - not drawing model\n"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// One client dynamic model of one rigid surface, posed at x = 5, in a lit world; its three view
+// rows are the test's.
+class DynamicModelSurfaces : public EmitTest {
+protected:
+    LightGridTestWorld m_grid;
+    EmitTestMaterial m_lit{6, 0, 0x40, 8};
+    MaterialTechniqueSet m_techniques{};
+    XModel m_model{};
+    XSurface m_surf{};
+    GfxPackedVertex m_vert{};
+    Material *m_materials[1] = {&m_lit.material};
+    DynEntityDef m_def{};
+    DynEntityPose m_pose{};
+    DynEntityClient m_client{};
+    uint8_t m_rows[GFX_DYNENT_VIEW_SETS][4]{};
+    GfxViewInfo m_viewInfo{};
+    int m_savedCount = 0;
+
+    void SetUp() override
+    {
+        EmitTest::SetUp();
+        m_lit.Register();
+        m_lit.material.techniqueSet = &m_techniques;
+        m_techniques.techniques[TECHNIQUE_BUILD_SHADOWMAP] = reinterpret_cast<MaterialTechnique *>(&m_techniques);
+        R_InitPointLightBasis();
+        rgp.world = &m_grid.world;
+        R_AllocModelLightingGlobal();
+        R_ResetModelLighting();
+        R_ResetSceneSurfs();
+        R_SetMaxSceneSurfsSize(SCENE_SURFS_CAPACITY);
+        rg.lodParms.valid = true;
+        m_model.name = "dynent_model";
+        // One rigid vertex in every part: the surface is recorded for its placement.
+        m_surf.verts0 = &m_vert;
+        m_surf.vertCount = 1;
+        m_surf.partBits[0] = 1;
+        m_model.numsurfs = 1;
+        m_model.surfs = &m_surf;
+        m_model.surfMaterials = m_materials;
+        m_model.numLods = 1;
+        m_model.lodInfo[0].numsurfs = 1;
+        m_model.lodInfo[0].dist = 100000.0f;
+        m_def.xModel = &m_model;
+        m_pose.quat[3] = 1.0f;
+        m_pose.origin[0] = 5.0f;
+        m_pose.radius = 8.0f;
+        m_savedCount = cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL];
+        cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = 1;
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = &m_def;
+        cm.dynEntPoseList[DYNENT_DRAW_MODEL] = &m_pose;
+        cm.dynEntClientList[DYNENT_DRAW_MODEL] = &m_client;
+        GfxWorld &world = m_grid.world;
+        world.dynEntClientCount[0] = 1;
+        world.dynEntClientWordCount[0] = 1;
+        for (int v = 0; v < GFX_DYNENT_VIEW_SETS; ++v)
+            world.dynEntVisData[0][v] = m_rows[v];
+    }
+    void TearDown() override
+    {
+        cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = m_savedCount;
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = nullptr;
+        cm.dynEntPoseList[DYNENT_DRAW_MODEL] = nullptr;
+        cm.dynEntClientList[DYNENT_DRAW_MODEL] = nullptr;
+        GfxWorld &world = m_grid.world;
+        world.dynEntClientCount[0] = world.dynEntClientWordCount[0] = 0;
+        for (int v = 0; v < GFX_DYNENT_VIEW_SETS; ++v)
+            world.dynEntVisData[0][v] = nullptr;
+        rg.lodParms.valid = false;
+        R_ResetModelLighting();
+        R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+        R_ResetSceneSurfs();
+        rgp.world = nullptr;
+        EmitTest::TearDown();
+    }
+    void RunCamera()
+    {
+        jqInit();
+        jqSetProcessorMask(3);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        R_DpvsFinishDynEnts(&m_viewInfo);
+        R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+        R_AddAllSceneEntSurfacesCamera(&m_viewInfo, R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
+        R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
+        Com_WaitAllWorkerCmds();
+        jqStop();
+    }
+    const GfxDynEntModelDraw &Draw() const
+    {
+        const GfxDynEntModelDraw *draws = nullptr;
+        EXPECT_EQ(R_GetDynEntModelDraws(&draws), 1);
+        return draws[0];
+    }
+};
+
+TEST_F(DynamicModelSurfaces, ASeenDynamicModelIsLitDrawnAndCastsIntoTheSunPartitionThatSeesIt)
+{
+    m_rows[SCENE_VIEW_CAMERA][0] = 1;
+    m_rows[SCENE_VIEW_SUNSHADOW_1][0] = 1;
+    RunCamera();
+    const GfxDynEntModelDraw &draw = Draw();
+    ASSERT_EQ(R_DrawInfoState(draw.drawInfo), DRAW_INFO_STATE_DONE);
+    ASSERT_EQ(Count(2), 1) << "the model's lit surface in region 0's stage";
+    EXPECT_EQ(DrawSurf_Get(Surf(2, 0), DRAWSURF_OBJECT_ID), uint32_t(R_DrawInfoSurfId(draw.drawInfo)));
+    const uint8_t light = uint8_t(draw.lightingBytes & 0xFF);
+    EXPECT_EQ(uint32_t(DrawSurf_Get(Surf(2, 0), DRAWSURF_PRIMARY_LIGHT_INDEX)), uint32_t(light));
+
+    R_AddAllSceneEntSurfacesSunShadow();
+    EXPECT_EQ(Count(31), 0) << "partition 0 does not see it";
+    const bool sunCaster = light == 255 || light == 1;
+    EXPECT_EQ(Count(35), sunCaster ? 1 : 0) << "partition 1 takes it when the sun or no light lights it: "
+                                             << int(light);
+}
+
+TEST_F(DynamicModelSurfaces, AnUnseenModelAddsNothingAndTheCharredOverrideTakesADrawFlagsRecord)
+{
+    m_rows[SCENE_VIEW_SUNSHADOW_0][0] = 1; // in the list, not seen by the camera
+    RunCamera();
+    EXPECT_EQ(Draw().lightingBytes, 255) << "no primary light, probe 0";
+    EXPECT_EQ(Count(2), 0);
+
+    m_rows[SCENE_VIEW_CAMERA][0] = 1;
+    R_InitSceneDrawSurfStages();
+    const int before = R_GetDrawFlagsCount();
+    Dvar_SetBool(r_lmcf_override_enable, true);
+    Dvar_SetFloat(r_lmcf_override_characterCharredAmount, 0.5f);
+    RunCamera();
+    Dvar_SetBool(r_lmcf_override_enable, false);
+    Dvar_SetFloat(r_lmcf_override_characterCharredAmount, 0.0f);
+    EXPECT_EQ(Count(2), 1);
+    ASSERT_EQ(R_GetDrawFlagsCount(), before + 1);
+    EXPECT_EQ(R_GetDrawFlags(before)->charredAmount, 0.5f);
+}
+
+TEST_F(DynamicModelSurfaces, ADynamicModelInTheConeCastsIntoTheDynamicSpotShadowsTile)
+{
+    m_rows[SCENE_VIEW_CAMERA][0] = 1;
+    RunCamera();
+    GfxLight light{};
+    light.type = GFX_LIGHT_TYPE_SPOT;
+    light.origin[0] = -50.0f;
+    light.dir[0] = -1.0f;
+    light.radius = 100.0f;
+    light.cosHalfFovOuter = 0.9f;
+    GfxBackEndData *data = frontEndDataOut;
+    data->shadowableLightCount = 1;
+    data->shadowableLights[0] = light;
+    data->shadowableLights[0].spotShadowIndex = 0;
+    data->spotShadowLightIndex = 0;
+    data->spotShadowCount = 1;
+    const int stage = DRAW_SURF_SPOTSHADOW_ENT;
+    for (const bool marked : {false, true}) {
+        for (const float x : {5.0f, -80.0f}) {
+            R_InitSceneDrawSurfStages();
+            m_rows[SCENE_VIEW_CAMERA][0] = marked ? (1 | 4) : 1;
+            m_pose.origin[0] = x;
+            R_GetSpotLightCullPlanes(&light, 0.0f, scene.spotLightPlanes);
+            R_AddDynamicSpotShadowEntities(&light, 1);
+            EXPECT_EQ(Count(stage), marked && x > 0.0f ? 1 : 0)
+                << "marked " << marked << ", at x = " << x << " (behind the light when negative)";
+        }
+    }
+    data->shadowableLightCount = 0;
+    data->spotShadowLightIndex = -1;
+    data->spotShadowCount = 0;
 }
 
 } // namespace

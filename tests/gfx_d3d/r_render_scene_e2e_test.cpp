@@ -12,9 +12,11 @@
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_smodel_settings.h"
@@ -415,6 +417,159 @@ TEST_F(RenderSceneEndToEnd, TheExtraCameraViewCarriesTheUITextureWindowsOfItsBui
     extra.push_back({16, 32, 64, 48});
     EXPECT_EQ(rects(frontEndDataOut->viewInfo[0]), Rects(6, std::vector<int>(4, 0)));
     EXPECT_EQ(rects(frontEndDataOut->viewInfo[1]), extra);
+}
+
+} // namespace
+
+namespace {
+
+// The sun over the cells, a model entity in cell 1 on the axis, and a shadowed spot light in
+// cell 0 shining down the cells: the sun partitions that see cell 1 take the model among their
+// casters, and the spot light's shadow list holds the world surfaces, static models and the model
+// in its cone, the same on workers and inline.
+TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInline)
+{
+    GfxLight sun{};
+    sun.type = GFX_LIGHT_TYPE_DIR;
+    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
+    Vec3Normalize(sun.dir);
+    GfxWorld &w = m_cells.world;
+    w.sunLight = &sun;
+    w.sunPrimaryLightIndex = 1;
+    w.primaryLightCount = 2;
+    Vec3Set(w.mins, 0, -50, -50);
+    Vec3Set(w.maxs, 300, 50, 50);
+    R_PrimaryLightsWorldLoaded();
+    for (uint8_t &casts : m_emit.castsSun)
+        casts = 1;
+    for (auto &inst : m_emit.smodelDrawInsts)
+        inst.primaryLightIndex = 1;
+    std::vector<uint8_t> smodelCasts(4, 1);
+    w.dpvs.smodelCastsShadow = smodelCasts.data();
+    MaterialTechniqueSet techniques{};
+    techniques.techniques[TECHNIQUE_BUILD_SHADOWMAP] = reinterpret_cast<MaterialTechnique *>(&techniques);
+    m_material.material.techniqueSet = &techniques;
+    Dvar_SetBool(sm_sunAlwaysCastsShadow, true);
+    R_SetSunShadowsAllowed(true);
+    m_wantSunShadow = true;
+
+    // The model's surfaces hold a vertex in every part, so that visibility records them.
+    GfxPackedVertex vert{};
+    for (XSurface &surf : m_model.surfaces) {
+        surf.verts0 = &vert;
+        surf.vertCount = 1;
+        surf.partBits[0] = 1;
+    }
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    w.dpvsPlanes.sceneEntCellBits = entBits.data();
+    m_cells.planes[0].type = 2;
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    const float onAxis[3] = {150, 0, 0};
+    R_LinkDObjEntity(0, 20, onAxis, 2.0f);
+    // A brush model entity of the first world surface's material, beside the model in cell 1.
+    GfxBrushModel bmodel{};
+    bmodel.surfaceCount = 1;
+    bmodel.startSurfIndex = 0;
+    w.surfaceCount = 4;
+    GfxBrushModelWritable *bounds = R_BrushModelWritable(&bmodel);
+    Vec3Set(bounds->mins, 160, -2, -2);
+    Vec3Set(bounds->maxs, 164, 2, 2);
+    R_LinkBModelEntity(0, 30, &bmodel);
+    GfxLightDef def{};
+    m_addToScene = [&]() {
+        const int index = R_AllocSceneModel();
+        GfxSceneModel &m = scene.sceneModel[index];
+        m = GfxSceneModel{};
+        m.model = &m_model.model;
+        m.scale = 1.0f;
+        m.placement.quat[3] = 1.0f;
+        Vec3Copy(onAxis, m.placement.origin);
+        Vec3Copy(onAxis, m.lightingOrigin);
+        m.radius = 2.0f;
+        m.entnum = 20;
+        scene.dpvs.sceneXModelIndex[20] = static_cast<uint16_t>(index);
+        const float origin[3] = {40, 0, 0};
+        const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        R_AddSpotLightToScene(origin, axis, 300.0f, 0.5f, 0.0f, 100.0f, 1, 1, 1, 1, &def);
+        const float angles[3] = {0, 0, 0};
+        const float zero[3] = {0, 0, 0};
+        R_AddBrushModelToScene(&bmodel, zero, angles, 30, 0);
+    };
+    struct Result {
+        int spotShadows;
+        std::vector<std::vector<uint32_t>> sun[2];
+        std::vector<std::vector<uint32_t>> spot;
+    };
+    auto run = [&](uint32_t processors) {
+        R_ResetShadowHistory(0);
+        Frame(processors);
+        Result r{};
+        const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+        r.spotShadows = frontEndDataOut->spotShadowCount;
+        // Only world and static-model payloads are runs; the objects' entries keep their keys.
+        auto keep = [&](const GfxViewDrawList &list) {
+            std::vector<std::vector<uint32_t>> out = Decode(list);
+            for (auto &entry : out) {
+                const uint32_t type = DrawSurf_Get(GfxDrawSurf(entry[0]) << 32 | entry[1], DRAWSURF_SURF_TYPE);
+                if (type == SF_BMODEL || type >= SF_BEGIN_XMODEL)
+                    entry.resize(2);
+            }
+            return out;
+        };
+        for (int p = 0; p < 2; ++p)
+            r.sun[p] = keep(view.drawList[DRAW_LIST_SUN_SHADOW_MAP0 + p]);
+        r.spot = keep(view.drawList[DRAW_LIST_SPOT_SHADOW_MAP0]);
+        return r;
+    };
+    const Result workers = run(0x7);
+    ASSERT_EQ(workers.spotShadows, 1) << "the spot light's shadow";
+    // The surface types in a list, and the run indices of its entry of one type.
+    auto types = [](const std::vector<std::vector<uint32_t>> &list) {
+        std::vector<uint32_t> out;
+        for (const auto &entry : list)
+            out.push_back(DrawSurf_Get(GfxDrawSurf(entry[0]) << 32 | entry[1], DRAWSURF_SURF_TYPE));
+        return out;
+    };
+    auto runs = [&](const std::vector<std::vector<uint32_t>> &list, uint32_t type) {
+        for (const auto &entry : list) {
+            if (DrawSurf_Get(GfxDrawSurf(entry[0]) << 32 | entry[1], DRAWSURF_SURF_TYPE) == type)
+                return std::vector<uint32_t>(entry.begin() + 2, entry.end());
+        }
+        return std::vector<uint32_t>{};
+    };
+    // Each sun partition: the world's and the static models' casters, then the brush entity's
+    // (the model is lit by no sun in a world without a light grid, and so casts none).
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(types(workers.sun[p]), (std::vector<uint32_t>{SF_TRIANGLES, SF_STATICMODEL_RIGID, SF_BMODEL})) << p;
+    // The spot light's shadow: the world surfaces and static models down the axis (not the ones
+    // off to the side), the brush and the model.
+    EXPECT_EQ(types(workers.spot),
+              (std::vector<uint32_t>{SF_TRIANGLES, SF_STATICMODEL_RIGID, SF_BMODEL, SF_XMODEL_RIGID}));
+    EXPECT_EQ(runs(workers.spot, SF_TRIANGLES), (std::vector<uint32_t>{0, 1, 3}));
+    EXPECT_EQ(runs(workers.spot, SF_STATICMODEL_RIGID), (std::vector<uint32_t>{0, 1, 3}));
+    const Result inline_ = run(1);
+    EXPECT_EQ(inline_.spotShadows, workers.spotShadows);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(inline_.sun[p], workers.sun[p]) << p;
+    EXPECT_EQ(inline_.spot, workers.spot);
+    // Without shadow maps no light is chosen for a shadow.
+    Dvar_SetBool(sm_enable, false);
+    EXPECT_EQ(run(1).spotShadows, 0);
+    Dvar_Reset(sm_enable, DVAR_SOURCE_INTERNAL);
+
+    R_DpvsUnlinkAllEntities(0);
+    R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+    w.dpvsPlanes.sceneEntCellBits = nullptr;
+    w.dpvs.smodelCastsShadow = nullptr;
+    m_material.material.techniqueSet = nullptr;
+    m_wantSunShadow = false;
+    R_SetSunShadowsAllowed(false);
+    Dvar_Reset(sm_sunAlwaysCastsShadow, DVAR_SOURCE_INTERNAL);
+    w.sunLight = nullptr;
+    w.sunPrimaryLightIndex = 0;
+    w.primaryLightCount = 0;
+    R_PrimaryLightsWorldLoaded();
 }
 
 } // namespace

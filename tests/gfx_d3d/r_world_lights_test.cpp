@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_dlight_shadow.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_light_def.h"
 #include "gfx_d3d/r_material_files_support.h"
 #include "gfx_d3d/r_primary_lights.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shadow_geom.h"
 #include "gfx_d3d/r_staticmodel.h"
 #include "gfx_d3d/r_sun.h"
@@ -342,6 +345,40 @@ TEST_F(WorldShadowGeometryTest, LightRegionsAndBadModelLightsLimitTheLists)
     EXPECT_FALSE(Build());
     EXPECT_NE(std::string(com_errorMessage).find("static model 0 has primary light 4 of 4"), std::string::npos)
         << com_errorMessage;
+}
+
+} // namespace
+
+namespace {
+
+// The renderer's default light definition is "mrt": the scene's omni lights and flash light
+// take it.
+TEST_F(WorldLightsTest, TheDefaultLightDefinitionGoesToTheScenesOwnLights)
+{
+    BspLoadScope scope;
+    Write("lights/light_dynamic", std::string(1, '\x61'));
+    Write("lights/mrt", std::string(1, '\x62'));
+    R_InitDefaultLightDefs();
+    GfxWorld world{};
+    GfxWorld *savedWorld = rgp.world;
+    const bool savedRegistered = rg.registered;
+    rgp.world = &world;
+    rg.registered = true;
+    scene.addedLightCount = 0;
+    const float origin[3] = {0, 0, 0};
+    const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    R_AddOmniLightToScene(origin, 10.0f, 1, 1, 1, 1);
+    R_AddFlashLightToScene(origin, axis, 1.0f);
+    ASSERT_EQ(scene.addedLightCount.load(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(scene.addedLight[i].def, nullptr) << i;
+        EXPECT_STREQ(scene.addedLight[i].def->name, "mrt") << i;
+        EXPECT_EQ(scene.addedLight[i].def->attenuation.samplerState, 0x62) << i;
+    }
+    scene.addedLightCount = 0;
+    R_SetSceneLightDefs(nullptr, nullptr);
+    rg.registered = savedRegistered;
+    rgp.world = savedWorld;
 }
 
 } // namespace
