@@ -78,6 +78,9 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
     // The strip shows half the circle, as the HUD menu sets it.
     const std::string savedStretch = Dvar_GetValueString(Dvar_FindByName("compassTickertapeStretch"));
     Dvar_SetFromStringByName("compassTickertapeStretch", "0.5");
+    // The HUD is on, as the client game's default has it (a setting an earlier test left is put aside).
+    const std::string savedHud = Dvar_GetValueString(Dvar_FindByName("hud_enable"));
+    Dvar_SetFromStringByName("hud_enable", "1");
     UiDrawRecorder recorder;
     StripFont strip;
     const rectDef_s stripRect = {100.0f, 10.0f, 200.0f, 20.0f, 0, 0};
@@ -158,6 +161,7 @@ TEST(HudCompassEndToEnd, TheFrameRecordsPingsAndProjectsAMovingEnemyUnderTheSpyP
     // A teammate or the local player is never an enemy record.
     EXPECT_EQ(0, CG_CompassGetActor(0, 0)->pingTime);
     Dvar_SetFromStringByName("compassTickertapeStretch", savedStretch.c_str());
+    Dvar_SetFromStringByName("hud_enable", savedHud.c_str());
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     CG_CompassClearIcons();
 }
