@@ -365,6 +365,16 @@ static void CL_CheckTexturesLoaded(int localClientNum)
     s_cgameMigrationRestored[localClientNum] = false;
 }
 
+// The old host's scoreboard does not carry over a migration restore: no client holds a place and
+// the team scores and members start empty, for the new host's snapshots to fill.
+static void CL_ClearRestoredScoreboard(CgameGlobals *cg)
+{
+    for (int32_t &client : cg->sortedClients)
+        client = CG_MAX_CLIENTS;
+    std::memset(cg->teamScores, 0, sizeof(cg->teamScores));
+    std::memset(cg->teamClientBits, 0, sizeof(cg->teamClientBits));
+}
+
 // The pause dvars are integers (0 to 2).
 static bool CL_DvarSet(const dvar_t *dvar)
 {
@@ -425,9 +435,11 @@ void CL_SetCGameTime(int localClientNum)
     }
     cl->oldFrameServerTime = cl->snap.serverTime;
     if (Com_SessionMode_IsZombiesGame() && s_cgameMigrationRestored[localClientNum]) {
-        const CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
-        if (cg && cg->nextSnap)
+        CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+        if (cg && cg->nextSnap) {
+            CL_ClearRestoredScoreboard(cg);
             s_cgameMigrationRestored[localClientNum] = false;
+        }
     }
     cl->serverTime = cls.realtime + cl->serverTimeDelta;
     if (!demoPlaying && cl->serverTime < cl->oldServerTime)

@@ -21,6 +21,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/files.h"
 #include "support/cg_harness.h"
 #include "support/client_harness.h"
@@ -98,6 +99,71 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     // The start paused the client; the tests after this one run unpaused.
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
+}
+
+// After a migration restore the zombies mode drops the old host's scoreboard once the client
+// game holds its second snapshot; other modes keep it for the client game's own snapshots.
+TEST(ClientCGameStartTest, AZombiesMigrationRestoreDropsTheOldScoreboardAtTheSecondSnapshot)
+{
+    for (const bool zombies : {false, true}) {
+        SCOPED_TRACE(zombies ? "zombies" : "multiplayer");
+        CgHarness harness;
+        ClientConnection *clc = CL_GetLocalClientConnection(0);
+        ASSERT_NE(nullptr, clc);
+        CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+        CL_DownloadsComplete(0);
+        ASSERT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+        CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+        ASSERT_NE(nullptr, cg);
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        cl->snap.valid = 1;
+        cl->snap.snapFlags = 0;
+        cl->snap.serverTime = 1000;
+        cl->newSnapshots = 1;
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, zombies);
+        CL_SetLocalClientMigrationState(0, 1);
+        CL_SetCGameTime(0);
+        CL_SetLocalClientMigrationState(0, 0);
+        ASSERT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
+
+        const auto fillScoreboard = [cg] {
+            for (int i = 0; i < CG_MAX_CLIENTS; ++i)
+                cg->sortedClients[i] = i;
+            for (int i = 0; i < CG_TEAM_COUNT; ++i)
+                cg->teamScores[i] = cg->teamClientBits[i] = 100 + i;
+        };
+        const auto scoreboardCleared = [cg] {
+            for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
+                if (cg->sortedClients[i] != CG_MAX_CLIENTS)
+                    return false;
+            }
+            for (int i = 0; i < CG_TEAM_COUNT; ++i) {
+                if (cg->teamScores[i] || cg->teamClientBits[i])
+                    return false;
+            }
+            return true;
+        };
+        const auto scoreboardKept = [cg] { return cg->sortedClients[5] == 5 && cg->teamScores[3] == 103; };
+        // One snapshot only: nothing yet.
+        fillScoreboard();
+        cg->nextSnap = nullptr;
+        CL_SetCGameTime(0);
+        EXPECT_TRUE(scoreboardKept());
+        cg->nextSnap = &cg->activeSnapshots[1];
+        CL_SetCGameTime(0);
+        EXPECT_EQ(zombies, scoreboardCleared());
+        EXPECT_EQ(!zombies, scoreboardKept());
+        // Once only: the scoreboard filled later stays.
+        fillScoreboard();
+        CL_SetCGameTime(0);
+        EXPECT_TRUE(scoreboardKept());
+
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+        cg->nextSnap = nullptr;
+        CL_ShutdownCGame(0);
+        if (cl_paused)
+            Dvar_SetInt(cl_paused, 0);
+    }
 }
 
 class ClientServerClockTest : public ::testing::Test {

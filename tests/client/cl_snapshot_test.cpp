@@ -143,6 +143,13 @@ TEST_F(ClientSnapshotTest, BaselineThenDeltasMergeTheLists)
     uint8_t unfilled[sizeof(client_state_t)];
     std::memset(unfilled, 0xAA, sizeof(unfilled));
     EXPECT_EQ(0, std::memcmp(&snap->clients[2], unfilled, sizeof(unfilled)));
+    EXPECT_EQ(0, std::memcmp(&snap->clients[SNAPSHOT_MAX_CLIENTS - 1], unfilled, sizeof(unfilled)));
+    // Nor are the actor slots past the one actor.
+    ASSERT_EQ(1, snap->numActors);
+    uint8_t unfilledActor[sizeof(snap->actors[0])];
+    std::memset(unfilledActor, 0xAA, sizeof(unfilledActor));
+    for (int i = 1; i < SNAPSHOT_MAX_ACTORS; ++i)
+        EXPECT_EQ(0, std::memcmp(&snap->actors[i], unfilledActor, sizeof(unfilledActor))) << i;
 
     int number = 0;
     int serverTime = 0;
@@ -241,8 +248,27 @@ TEST_F(ClientSnapshotTest, HeldSnapshotsAndTruncation)
     for (int i = 0; i < 600; ++i)
         big.entities.push_back(ClientHarness_Entity(i, 0, static_cast<float>(i)));
     ASSERT_TRUE(Parse(big, 1));
+    const dvar_t *developer = EngineEnv_SetInt("developer", 1);
+    const dvar_t *statmon = EngineEnv_SetBool("com_statmon", false);
     int ok = 0;
-    const snapshot_t *snap = Get(1, &ok);
+    const snapshot_t *snap = nullptr;
+    {
+        // Each hand-over reports the cut once: as a developer line, or with the status
+        // monitor on as an error.
+        EnginePrintCapture prints;
+        snap = Get(1, &ok);
+        EXPECT_EQ(1, prints.Count("CL_GetSnapshot: truncated 600 entities to 512\n")) << prints.Text();
+        Get(1, &ok);
+        EXPECT_EQ(2, prints.Count("CL_GetSnapshot: truncated 600 entities to 512\n")) << prints.Text();
+        EngineEnv_SetDvar(statmon, 1);
+        prints.Clear();
+        Get(1, &ok);
+        EXPECT_EQ(1, prints.Count("Too many client entities in snapshot ignoring remaining 600 > 512.\n"))
+            << prints.Text();
+        EXPECT_FALSE(prints.Saw("truncated")) << prints.Text();
+    }
+    EngineEnv_SetDvar(statmon, 0);
+    EngineEnv_SetDvar(developer, 0);
     ASSERT_EQ(1, ok);
     EXPECT_EQ(SNAPSHOT_MAX_ENTITIES, snap->numEntities);
     EXPECT_EQ(511, snap->entities[511].number);
