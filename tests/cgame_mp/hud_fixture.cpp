@@ -80,7 +80,7 @@ void HudClient::SetDvar(const char *name, const char *value)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
     if (!dvar)
-        dvar = Dvar_RegisterFloat(name, 0.0f, -1e9f, 1e9f, 0, "");
+        dvar = Dvar_RegisterFloat(name, 0.0f, -1e9f, 1e9f, DVAR_CHANGEABLE_RESET, "");
     m_savedDvars.emplace_back(name, Dvar_DisplayableValue(dvar));
     Dvar_SetFromStringByName(name, value);
 }

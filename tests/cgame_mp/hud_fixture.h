@@ -32,7 +32,8 @@ public:
     template <class Fn> static std::string DropError(Fn &&fn);
     // A material the renderer would have loaded; the registry is emptied again at the end.
     void LinkMaterial(const char *name);
-    // Sets a dvar by name for the test (registered as a float when missing); put back at the end.
+    // Sets a dvar by name for the test (registered as a float stand-in when missing, which the
+    // client game may register again with its own default); put back at the end.
     void SetDvar(const char *name, const char *value);
     // The same for a bool setting.
     void SetBoolDvar(const char *name, bool value);
