@@ -69,6 +69,15 @@ bool FlameBlockActive(const GfxViewInfo *viewInfo, int block)
     return RB_PostFxDvarOn(r_flame_allowed) && (active || RB_PostFxDvarOn(r_flameFX_enable));
 }
 
+bool GenericFilterActive(const GfxViewInfo *viewInfo)
+{
+    for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
+        if (slot.enabled && slot.material && slot.value)
+            return true;
+    }
+    return RB_PostFxDvarOn(r_genericFilter_enable);
+}
+
 bool DofRangesActive(const GfxDepthOfField &dof)
 {
     return dof.farStart > dof.nearEnd + 1.0f || dof.farEnd > dof.farStart + 1.0f || dof.farBlur > dof.nearBlur;
@@ -228,7 +237,7 @@ const GfxImage *LutImage(const Material *material)
 uint32_t R_GetPostFxFlags(const GfxViewInfo *viewInfo)
 {
     uint32_t flags = ExclusiveEffect(viewInfo);
-    if (RB_PostFxDvarOn(r_genericFilter_enable))
+    if (GenericFilterActive(viewInfo))
         flags |= GFX_POSTFX_GENERIC_FILTER;
     if (RB_PostFxDvarFloat(r_blur) > 0.0f || viewInfo->postFxInfo.blurRadius > 0.0f)
         flags |= GFX_POSTFX_SCENE_BLUR;

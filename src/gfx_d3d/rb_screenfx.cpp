@@ -36,8 +36,10 @@ enum : int {
     kCameraLook = 165,
     kCameraUp = 166,
     kCameraSide = 167,
+    kScriptVector0 = 169,
     kScriptVector4 = 173,
     kGenericEyeOffset = 177,
+    kGenericQuadIntensity = 178,
     kUpscaledTargetSize = 18,
 };
 
@@ -87,7 +89,7 @@ float ViewModelZNear(const GfxViewInfo *viewInfo)
     return z > 0.0f ? z : viewInfo->viewParms.zNear;
 }
 
-void DrawGenericSlot(const GfxViewInfo *viewInfo, const char *materialName)
+void DrawGenericSlot(const GfxViewInfo *viewInfo, const GfxGenericFilter &slot)
 {
     RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
     RB_PostFxResolveScene();
@@ -99,12 +101,22 @@ void DrawGenericSlot(const GfxViewInfo *viewInfo, const char *materialName)
     RB_PostFxConstant(CONST_SRC_CODE_RENDER_TARGET_SIZE, frame.width, frame.height, 0.0f, 0.0f);
     RB_PostFxConstant(kUpscaledTargetSize, static_cast<float>(viewInfo->sceneViewport[2]),
                       static_cast<float>(viewInfo->sceneViewport[3]), 0.0f, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kScriptVector0 + i, slot.params[i]);
     const float(*vp)[4] = viewInfo->viewParms.viewProjectionMatrix;
     for (int row = 0; row < 4; ++row)
         R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kScriptVector4 + row, vp[row]);
     const float *o = viewInfo->viewParms.origin;
     RB_PostFxConstant(kGenericEyeOffset, o[0], o[1], o[2], 0.0f);
-    RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, materialName);
+    R_Set2D(&gfxCmdBufSourceState);
+    const int quads = RB_GenericFilterQuadCount(slot.quadCount);
+    if (quads < 1) {
+        RB_FullScreenFilterFlags(slot.material, slot.value);
+        return;
+    }
+    const float i = slot.intensity;
+    RB_PostFxConstant(kGenericQuadIntensity, i, i, i, i);
+    RB_DrawInstanceQuads(slot.material, quads);
 }
 
 } // namespace
@@ -116,6 +128,11 @@ float RB_OverlayFade(float start, float now, float duration, float scaler)
     if (duration == 0.0f)
         return 0.0f;
     return std::clamp(1.0f - (start + duration - now) / duration, 0.0f, 1.0f);
+}
+
+int RB_GenericFilterQuadCount(int quadCount)
+{
+    return std::min(quadCount, static_cast<int>(GFX_GENERIC_FILTER_MAX_QUADS));
 }
 
 void RB_BlurSceneParams(float dvarRadius, float viewRadius, int displayHeight, float *radius, int *alpha)
@@ -309,8 +326,10 @@ void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
         return;
     RB_BeginGpuTimer("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);
-    // The view carries no filter slots; the dvar's filter is the one slot.
-    DrawGenericSlot(viewInfo, "postfx_generic_filter");
+    for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
+        if (slot.enabled && slot.material)
+            DrawGenericSlot(viewInfo, slot);
+    }
     RB_EndGpuTimer();
 }
 
