@@ -69,6 +69,12 @@ bool FlameBlockActive(const GfxViewInfo *viewInfo, int block)
     return RB_PostFxDvarOn(r_flame_allowed) && (active || RB_PostFxDvarOn(r_flameFX_enable));
 }
 
+bool WaterSheetingActive(const GfxWaterSheeting &w)
+{
+    const bool amount = w.magnitude > 0.0f && RB_PostFxDvarOn(r_waterSheetingFX_enable);
+    return RB_PostFxDvarOn(r_waterSheetingFX_allowed) && (w.active || amount);
+}
+
 bool GenericFilterActive(const GfxViewInfo *viewInfo)
 {
     for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
@@ -96,7 +102,7 @@ uint32_t ExclusiveEffect(const GfxViewInfo *viewInfo)
         return GFX_POSTFX_ELECTRIFIED;
     if (FlameBlockActive(viewInfo, 2))
         return GFX_POSTFX_OVERLAY;
-    if (RB_PostFxDvarOn(r_waterSheetingFX_allowed) && b.waterSheeting.magnitude > 0.0f)
+    if (WaterSheetingActive(b.waterSheeting))
         return GFX_POSTFX_WATER_SHEETING;
     if (b.poisonAmount > 0.0f)
         return GFX_POSTFX_POISON;

@@ -62,8 +62,11 @@ void OverlayFX(const GfxViewInfo *viewInfo, int block, const char *materialName,
     const float rows = material ? static_cast<float>(material->info.atlasRows) : 0.0f;
     const float columns = material ? static_cast<float>(material->info.atlasColumns) : 0.0f;
     RB_PostFxConstant(CONST_SRC_CODE_OVERLAY_TEXCOORD, columns, rows, rows * columns, flame.magnitude);
-    // The view's block carries no timer: the fade is the one of a timer without a duration.
-    RB_PostFxConstant(CONST_SRC_CODE_FADE_EFFECT, RB_OverlayFade(0.0f, 0.0f, 0.0f, scaler), 0.0f, 0.0f, 0.0f);
+    const GfxEffectTimer &timer = flame.timer;
+    RB_PostFxConstant(CONST_SRC_CODE_FADE_EFFECT,
+                      RB_OverlayFade(static_cast<float>(timer.startTime), static_cast<float>(timer.currentTime),
+                                     static_cast<float>(timer.duration), scaler),
+                      0.0f, 0.0f, 0.0f);
     const float b = flame.distortionScale[1];
     RB_PostFxConstant(CONST_SRC_CODE_FLAME_DISTORTION, flame.distortionScale[0], b, b > 0.0f ? 1.0f / b : 0.0f,
                       flame.fps);
@@ -128,6 +131,14 @@ float RB_OverlayFade(float start, float now, float duration, float scaler)
     if (duration == 0.0f)
         return 0.0f;
     return std::clamp(1.0f - (start + duration - now) / duration, 0.0f, 1.0f);
+}
+
+float RB_WaterSheetingFade(const GfxEffectTimer &timer)
+{
+    if (timer.duration == 0)
+        return 0.0f;
+    const float d = static_cast<float>(timer.duration);
+    return 1.0f - (static_cast<float>(timer.startTime) + d - static_cast<float>(timer.currentTime)) / d;
 }
 
 int RB_GenericFilterQuadCount(int quadCount)
@@ -199,8 +210,7 @@ void RB_WaterSheetingFX(const GfxViewInfo *viewInfo)
     const float angle = 2.0f * kPi * (t - std::floor(t));
     const float b = w.magnitude;
     const float c = std::max(w.radius, 0.0f);
-    // The view's sheeting carries no timer: m is the one of a timer without a duration.
-    const float m = 0.0f;
+    const float m = RB_WaterSheetingFade(w.timer);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, 1.0f, 0.475f, std::cos(angle) * 0.5f, std::sin(angle) * 0.5f);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 1, std::sin(angle) * b, 1.0f - t * c,
                       std::sin(angle) * b * 0.475f, (1.0f - t * c) * 0.475f);

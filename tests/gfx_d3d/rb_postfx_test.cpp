@@ -301,6 +301,57 @@ TEST(RbScreenFx, GenericFilterQuadCountsAreBounded)
         EXPECT_EQ(RB_GenericFilterQuadCount(c[0]), c[1]) << c[0];
 }
 
+TEST(RbScreenFx, WaterSheetingFadeIsUnclamped)
+{
+    const struct {
+        GfxEffectTimer timer;
+        float fade;
+    } fades[] = {
+        {{1000, 1250, 0}, 0.0f},   // no duration
+        {{1000, 1250, 500}, 0.5f}, // half way
+        {{1000, 2000, 500}, 2.0f}, // past the end: not clamped
+        {{0, 0, 500}, 0.0f},
+    };
+    for (const auto &c : fades)
+        EXPECT_FLOAT_EQ(RB_WaterSheetingFade(c.timer), c.fade) << c.timer.startTime << " " << c.timer.currentTime;
+}
+
+// The overlays and the water sheeting fade by the timers of their blocks.
+TEST_F(RbPostFxChainTest, OverlayAndWaterSheetingFadeByTheirTimers)
+{
+    RbDvarScope dvars({r_flameScaler, r_waterSheetingFX_enable, r_waterSheetingFX_allowed});
+    Unlit("postfx_watersheeting");
+    GfxPostFxBlocks &b = m_view.postFxInfo.blocks;
+    b.flame[0].timer = {1000, 1250, 500};
+    RB_FlameFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 0.5f);
+    b.flame[0].timer.currentTime = 5000;
+    RB_FlameFX(&m_view);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 1.0f) << "an overlay's fade is clamped";
+    Dvar_SetFloat(r_flameScaler, 0.25f);
+    RB_FlameFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 0.75f) << "the scaler overrides the timer";
+
+    b.waterSheeting.timer = {1000, 1250, 500};
+    RB_WaterSheetingFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 2)[0], 0.0f);
+    b.waterSheeting.timer.currentTime = 2000;
+    RB_WaterSheetingFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 2)[0], -3.0f);
+
+    // The sheeting is on by its switch, or by its amount while the dvar is on.
+    Dvar_SetBool(r_waterSheetingFX_enable, false);
+    b.waterSheeting.magnitude = 1.0f;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, 0u);
+    Dvar_SetBool(r_waterSheetingFX_enable, true);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, GFX_POSTFX_WATER_SHEETING);
+    Dvar_SetBool(r_waterSheetingFX_enable, false);
+    b.waterSheeting.active = true;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, GFX_POSTFX_WATER_SHEETING);
+    Dvar_SetBool(r_waterSheetingFX_allowed, false);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, 0u);
+}
+
 // The generic filter runs the view's slots that are on and have a material: one full-screen quad
 // below one quad, otherwise that many quads (bounded) with the slot's intensity; each slot sets its
 // four vectors. A slot adds the filter's bit only with a material and a value.
