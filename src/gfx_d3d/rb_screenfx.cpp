@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_rendertarget.h"
@@ -336,6 +337,7 @@ void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
         return;
     RB_BeginGpuTimer("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);
+    R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
     for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
         if (slot.enabled && slot.material)
             DrawGenericSlot(viewInfo, slot);

@@ -6,6 +6,7 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_postfx_fixture.h"
@@ -389,6 +390,9 @@ TEST_F(RbPostFxChainTest, GenericFilterSlotsDrawTheirMaterialsWithTheirVectors)
     EXPECT_EQ((std::vector<float>(intensity, intensity + 4)), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(Constant(169)[0], -1.0f) << "the last slot drawn set its vectors";
     EXPECT_EQ(Constant(170)[0], 0.0f);
+    EXPECT_EQ(gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_MISSILE_CAM],
+              gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image)
+        << "the filters see the extra camera's image";
 
     slots[6].enabled = 0;
     dx.context->StopRecording();
