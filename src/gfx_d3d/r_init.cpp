@@ -23,6 +23,8 @@
 #include "gfx_d3d/r_screenshot.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_startup.h"
+#include "gfx_d3d/rb_corona.h"
+#include "gfx_d3d/rb_occlusion.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
@@ -120,6 +122,9 @@ void R_Shutdown(uint32_t mode)
     while (R_RenderThreadRequestPending())
         Sys_Sleep(0);
     R_Cinematic_Shutdown();
+    // The query objects come back with the next executed frame.
+    R_ReleaseOcclusionQueries();
+    R_ReleaseCoronaQueries();
     R_UI3D_Shutdown();
     R_CubemapShotShutdown();
     R_FreeDebugGlobals(R_GetFrameDebugGlobals());

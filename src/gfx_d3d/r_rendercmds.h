@@ -131,6 +131,19 @@ struct GfxViewDrawList {
 
 enum : int {
     GFX_QR_CODE_COUNT = 12,
+    GFX_GENERIC_FILTER_COUNT = 8,
+    // Quad counts come from scripts; more than this is drawn as this many.
+    GFX_GENERIC_FILTER_MAX_QUADS = 400,
+};
+
+// One of the view's generic filter slots: drawn when it is switched on and has a material.
+struct GfxGenericFilter {
+    uint8_t enabled;
+    const Material *material;
+    uint32_t value; // the filter's flag word; 0 leaves the slot out of the post-effect flags
+    int quadCount;  // below 1: one full-screen quad
+    float intensity;
+    float params[4][4];
 };
 
 struct GfxViewInfo {
@@ -169,6 +182,7 @@ struct GfxViewInfo {
     bool noLodCull;
     float autoLod[2];
     float qrCodes[GFX_QR_CODE_COUNT][4];
+    GfxGenericFilter genericFilters[GFX_GENERIC_FILTER_COUNT];
     // The six UI texture windows' rectangles (x, y, width, height) as they stood when the view
     // was built, for the back end.
     int ui3dWindows[6][4];

@@ -81,17 +81,28 @@ struct GfxFilm {
     float vectors[GFX_FILM_VECTOR_COUNT][4];
 };
 
+// The fade timer of a timed screen effect (ms): the fade started at startTime, was last brought
+// up to date at currentTime and lasts duration (0: not fading).
+struct GfxEffectTimer {
+    int startTime;
+    int currentTime;
+    int duration;
+};
+
 struct GfxWaterSheeting {
     float radius;
     float magnitude;
     float distortionScale[2];
     float unused[2];
+    GfxEffectTimer timer;
+    bool active;
 };
 
 struct GfxFlame {
     float magnitude;
     float distortionScale[2];
     float fps;
+    GfxEffectTimer timer;
 };
 
 struct GfxRevive {

@@ -17,6 +17,7 @@
 #include "gfx_d3d/rb_rendertarget.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_scene.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shadow.h"
 #include "gfx_d3d/rb_state.h"
 #include "gfx_d3d/rb_sun.h"
@@ -143,6 +144,7 @@ void RunViewCommands(GfxViewInfo *viewInfo)
     SetupUI3DSource();
     for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
         R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, CONST_SRC_CODE_QRCODE0 + i, viewInfo->qrCodes[i]);
+    R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
     RB_ExecuteRenderCommandsLoop(viewInfo->renderCmds, nullptr);
 }
 
@@ -273,6 +275,18 @@ void DrawShadowOverlay(const GfxViewInfo &view0)
 
 } // namespace
 
+void R_SetExtraCamCodeImage(GfxCmdBufSourceState *source)
+{
+    if (const GfxImage *image = gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image)
+        source->input.codeImages[TEXTURE_SRC_CODE_MISSILE_CAM] = image;
+}
+
+void R_SetSonarCodeImages(GfxCmdBufSourceState *source)
+{
+    source->input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
+    source->input.codeImages[TEXTURE_SRC_CODE_SONAR_DEPTH] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR_DEPTH);
+}
+
 void RB_DrawCommandsCommon()
 {
     if (!rgp.world || !backEnd.data || backEnd.data->viewInfoCount <= 0)
@@ -363,6 +377,8 @@ void RB_StandardRenderCommands(GfxViewInfo *viewInfo)
     viewInfo->input.data = data;
     InitGlobalSource(data);
     SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER_COMPOSITE);
+    if (viewInfo->sonarActive)
+        R_SetSonarCodeImages(&gfxCmdBufSourceState);
     SetSceneParms(&gfxCmdBufSourceState, viewInfo, viewInfo->displayViewport);
     R_SetCodeConstant(&gfxCmdBufSourceState, CONST_SRC_CODE_CINEMATIC_BLUR_BOX, 0.0f, 0.0f, 0.0f, 0.0f);
     R_SetCodeConstant(&gfxCmdBufSourceState, CONST_SRC_CODE_CINEMATIC_BLUR_BOX2, 0.0f, 0.0f, 0.0f, 0.0f);

@@ -23,6 +23,21 @@ struct GfxOverlayText {
     uint32_t color;
 };
 
+enum : int {
+    TEXTURE_SRC_CODE_MISSILE_CAM = 34,
+    TEXTURE_SRC_CODE_SONAR_COLOR = 41,
+    TEXTURE_SRC_CODE_SONAR_DEPTH = 42,
+    GFX_BUILTIN_IMAGE_SONAR = 35,
+    GFX_BUILTIN_IMAGE_SONAR_DEPTH = 37,
+};
+
+struct GfxCmdBufSourceState;
+
+// The extra camera's target as the missileCam code texture (when it has an image), and the
+// sonar's colour and depth images as the sonar code textures.
+void R_SetExtraCamCodeImage(GfxCmdBufSourceState *source);
+void R_SetSonarCodeImages(GfxCmdBufSourceState *source);
+
 void RB_DrawCommandsCommon();
 void RB_Draw3DInternal(GfxViewInfo *viewInfo);
 

@@ -69,6 +69,21 @@ bool FlameBlockActive(const GfxViewInfo *viewInfo, int block)
     return RB_PostFxDvarOn(r_flame_allowed) && (active || RB_PostFxDvarOn(r_flameFX_enable));
 }
 
+bool WaterSheetingActive(const GfxWaterSheeting &w)
+{
+    const bool amount = w.magnitude > 0.0f && RB_PostFxDvarOn(r_waterSheetingFX_enable);
+    return RB_PostFxDvarOn(r_waterSheetingFX_allowed) && (w.active || amount);
+}
+
+bool GenericFilterActive(const GfxViewInfo *viewInfo)
+{
+    for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
+        if (slot.enabled && slot.material && slot.value)
+            return true;
+    }
+    return RB_PostFxDvarOn(r_genericFilter_enable);
+}
+
 bool DofRangesActive(const GfxDepthOfField &dof)
 {
     return dof.farStart > dof.nearEnd + 1.0f || dof.farEnd > dof.farStart + 1.0f || dof.farBlur > dof.nearBlur;
@@ -87,7 +102,7 @@ uint32_t ExclusiveEffect(const GfxViewInfo *viewInfo)
         return GFX_POSTFX_ELECTRIFIED;
     if (FlameBlockActive(viewInfo, 2))
         return GFX_POSTFX_OVERLAY;
-    if (RB_PostFxDvarOn(r_waterSheetingFX_allowed) && b.waterSheeting.magnitude > 0.0f)
+    if (WaterSheetingActive(b.waterSheeting))
         return GFX_POSTFX_WATER_SHEETING;
     if (b.poisonAmount > 0.0f)
         return GFX_POSTFX_POISON;
@@ -228,7 +243,7 @@ const GfxImage *LutImage(const Material *material)
 uint32_t R_GetPostFxFlags(const GfxViewInfo *viewInfo)
 {
     uint32_t flags = ExclusiveEffect(viewInfo);
-    if (RB_PostFxDvarOn(r_genericFilter_enable))
+    if (GenericFilterActive(viewInfo))
         flags |= GFX_POSTFX_GENERIC_FILTER;
     if (RB_PostFxDvarFloat(r_blur) > 0.0f || viewInfo->postFxInfo.blurRadius > 0.0f)
         flags |= GFX_POSTFX_SCENE_BLUR;

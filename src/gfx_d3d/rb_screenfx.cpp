@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/rb_backend.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_rendertarget.h"
@@ -36,8 +37,10 @@ enum : int {
     kCameraLook = 165,
     kCameraUp = 166,
     kCameraSide = 167,
+    kScriptVector0 = 169,
     kScriptVector4 = 173,
     kGenericEyeOffset = 177,
+    kGenericQuadIntensity = 178,
     kUpscaledTargetSize = 18,
 };
 
@@ -60,8 +63,11 @@ void OverlayFX(const GfxViewInfo *viewInfo, int block, const char *materialName,
     const float rows = material ? static_cast<float>(material->info.atlasRows) : 0.0f;
     const float columns = material ? static_cast<float>(material->info.atlasColumns) : 0.0f;
     RB_PostFxConstant(CONST_SRC_CODE_OVERLAY_TEXCOORD, columns, rows, rows * columns, flame.magnitude);
-    // The view's block carries no timer: the fade is the one of a timer without a duration.
-    RB_PostFxConstant(CONST_SRC_CODE_FADE_EFFECT, RB_OverlayFade(0.0f, 0.0f, 0.0f, scaler), 0.0f, 0.0f, 0.0f);
+    const GfxEffectTimer &timer = flame.timer;
+    RB_PostFxConstant(CONST_SRC_CODE_FADE_EFFECT,
+                      RB_OverlayFade(static_cast<float>(timer.startTime), static_cast<float>(timer.currentTime),
+                                     static_cast<float>(timer.duration), scaler),
+                      0.0f, 0.0f, 0.0f);
     const float b = flame.distortionScale[1];
     RB_PostFxConstant(CONST_SRC_CODE_FLAME_DISTORTION, flame.distortionScale[0], b, b > 0.0f ? 1.0f / b : 0.0f,
                       flame.fps);
@@ -87,7 +93,7 @@ float ViewModelZNear(const GfxViewInfo *viewInfo)
     return z > 0.0f ? z : viewInfo->viewParms.zNear;
 }
 
-void DrawGenericSlot(const GfxViewInfo *viewInfo, const char *materialName)
+void DrawGenericSlot(const GfxViewInfo *viewInfo, const GfxGenericFilter &slot)
 {
     RB_SetRenderTargetWithViewport(R_RENDERTARGET_FRAME_BUFFER);
     RB_PostFxResolveScene();
@@ -99,12 +105,22 @@ void DrawGenericSlot(const GfxViewInfo *viewInfo, const char *materialName)
     RB_PostFxConstant(CONST_SRC_CODE_RENDER_TARGET_SIZE, frame.width, frame.height, 0.0f, 0.0f);
     RB_PostFxConstant(kUpscaledTargetSize, static_cast<float>(viewInfo->sceneViewport[2]),
                       static_cast<float>(viewInfo->sceneViewport[3]), 0.0f, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kScriptVector0 + i, slot.params[i]);
     const float(*vp)[4] = viewInfo->viewParms.viewProjectionMatrix;
     for (int row = 0; row < 4; ++row)
         R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kScriptVector4 + row, vp[row]);
     const float *o = viewInfo->viewParms.origin;
     RB_PostFxConstant(kGenericEyeOffset, o[0], o[1], o[2], 0.0f);
-    RB_PostFxDraw(R_RENDERTARGET_FRAME_BUFFER, materialName);
+    R_Set2D(&gfxCmdBufSourceState);
+    const int quads = RB_GenericFilterQuadCount(slot.quadCount);
+    if (quads < 1) {
+        RB_FullScreenFilterFlags(slot.material, slot.value);
+        return;
+    }
+    const float i = slot.intensity;
+    RB_PostFxConstant(kGenericQuadIntensity, i, i, i, i);
+    RB_DrawInstanceQuads(slot.material, quads);
 }
 
 } // namespace
@@ -116,6 +132,19 @@ float RB_OverlayFade(float start, float now, float duration, float scaler)
     if (duration == 0.0f)
         return 0.0f;
     return std::clamp(1.0f - (start + duration - now) / duration, 0.0f, 1.0f);
+}
+
+float RB_WaterSheetingFade(const GfxEffectTimer &timer)
+{
+    if (timer.duration == 0)
+        return 0.0f;
+    const float d = static_cast<float>(timer.duration);
+    return 1.0f - (static_cast<float>(timer.startTime) + d - static_cast<float>(timer.currentTime)) / d;
+}
+
+int RB_GenericFilterQuadCount(int quadCount)
+{
+    return std::min(quadCount, static_cast<int>(GFX_GENERIC_FILTER_MAX_QUADS));
 }
 
 void RB_BlurSceneParams(float dvarRadius, float viewRadius, int displayHeight, float *radius, int *alpha)
@@ -182,8 +211,7 @@ void RB_WaterSheetingFX(const GfxViewInfo *viewInfo)
     const float angle = 2.0f * kPi * (t - std::floor(t));
     const float b = w.magnitude;
     const float c = std::max(w.radius, 0.0f);
-    // The view's sheeting carries no timer: m is the one of a timer without a duration.
-    const float m = 0.0f;
+    const float m = RB_WaterSheetingFade(w.timer);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0, 1.0f, 0.475f, std::cos(angle) * 0.5f, std::sin(angle) * 0.5f);
     RB_PostFxConstant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 1, std::sin(angle) * b, 1.0f - t * c,
                       std::sin(angle) * b * 0.475f, (1.0f - t * c) * 0.475f);
@@ -309,8 +337,11 @@ void RB_GenericFilterFX(const GfxViewInfo *viewInfo)
         return;
     RB_BeginGpuTimer("RB_GenericFilterFX");
     R_UI3D_SetupSource(&gfxCmdBufSourceState, &gfxCmdBufInput.data->ui3d);
-    // The view carries no filter slots; the dvar's filter is the one slot.
-    DrawGenericSlot(viewInfo, "postfx_generic_filter");
+    R_SetExtraCamCodeImage(&gfxCmdBufSourceState);
+    for (const GfxGenericFilter &slot : viewInfo->genericFilters) {
+        if (slot.enabled && slot.material)
+            DrawGenericSlot(viewInfo, slot);
+    }
     RB_EndGpuTimer();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct GfxBackEndData;
+struct GfxEffectTimer;
 struct GfxViewInfo;
 
 enum : int {
@@ -39,5 +40,9 @@ float R_GetDofBlurFrac(const GfxViewInfo *viewInfo, float pixels);
 // The overlay's fade from its timer: 1 - (start + duration - now) / duration in [0, 1], 0 without
 // a duration; scaler (flame only) other than 1 gives 1 - scaler.
 float RB_OverlayFade(float start, float now, float duration, float scaler);
+// The water sheeting's fade: 1 - (start + duration - now) / duration, unclamped; 0 without a duration.
+float RB_WaterSheetingFade(const GfxEffectTimer &timer);
+// The number of quads a generic filter slot draws, bounded (below 1: one full-screen quad).
+int RB_GenericFilterQuadCount(int quadCount);
 // The scene blur's radius and blend alpha byte for a display height; radius 0 draws nothing.
 void RB_BlurSceneParams(float dvarRadius, float viewRadius, int displayHeight, float *radius, int *alpha);

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_occlusion.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_sun.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -182,6 +183,42 @@ TEST_F(DrawMethodTest, AViewsRenderCommandsRunInItsComposite)
     m_views[0].isExtraCam = true;
     RB_StandardDrawCommandsCommon();
     EXPECT_EQ(Draws(), 1);
+}
+
+// The composite binds the sonar's images for a view with sonar, and the extra camera's image for a
+// view's own commands once that target has an image.
+TEST_F(DrawMethodTest, TheCompositeBindsTheSonarAndExtraCameraImages)
+{
+    RbCommandList list;
+    const GfxCmdStretchPic pic = {Unlit("pic"), 0, 0, 1, 10, 10, 0, 0, 1, 1, 0xFFFFFFFFu};
+    const void *cmds = list.Add(RC_STRETCH_PIC, pic).End();
+    GfxImage missileCam = {};
+    const struct {
+        bool sonar;
+        bool commands;
+        bool missileCamImage;
+    } cases[] = {
+        {false, false, true}, {true, false, true}, {false, true, false}, {false, true, true}, {true, true, true},
+    };
+    for (const auto &c : cases) {
+        gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image = c.missileCamImage ? &missileCam : nullptr;
+        for (int slot : {TEXTURE_SRC_CODE_MISSILE_CAM, TEXTURE_SRC_CODE_SONAR_COLOR, TEXTURE_SRC_CODE_SONAR_DEPTH})
+            gfxCmdBufInput.codeImages[slot] = nullptr;
+        m_views[0].sonarActive = c.sonar;
+        m_views[0].renderCmds = c.commands ? cmds : nullptr;
+        RB_StandardRenderCommands(&m_views[0]);
+        const GfxImage *const *images = gfxCmdBufSourceState.input.codeImages;
+        const std::string what = std::to_string(c.sonar) + std::to_string(c.commands) + std::to_string(c.missileCamImage);
+        EXPECT_EQ(images[TEXTURE_SRC_CODE_SONAR_COLOR], c.sonar ? R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR) : nullptr)
+            << what;
+        EXPECT_EQ(images[TEXTURE_SRC_CODE_SONAR_DEPTH],
+                  c.sonar ? R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR_DEPTH) : nullptr)
+            << what;
+        EXPECT_EQ(images[TEXTURE_SRC_CODE_MISSILE_CAM], c.commands && c.missileCamImage ? &missileCam : nullptr)
+            << what;
+    }
+    EXPECT_NE(R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR), R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR_DEPTH));
+    gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image = nullptr;
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "gfx_d3d/r_bsp_load_small.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "gfx_d3d/r_waypoint.h"
 #include "gfx_d3d/rb_corona.h"
@@ -242,6 +244,28 @@ protected:
     }
     std::vector<GfxLightCorona> m_coronas;
 };
+
+// The renderer's shutdown gives back every query object, and the next frame's creation makes the
+// same number again.
+TEST_F(OcclusionTest, TheRendererShutdownReleasesTheQueryObjects)
+{
+    const int before = D3D11Null_LiveObjectCount();
+    R_CreateCoronaQueries();
+    const int live = D3D11Null_LiveObjectCount();
+    ASSERT_GT(live, before);
+    ASSERT_TRUE(R_OcclusionQueriesReady());
+    const CinematicGlob cinematics = cinematicGlob;
+    const uint32_t mode = r_glob.pendingShutdownMode;
+    R_Shutdown(0);
+    cinematicGlob = cinematics;
+    r_glob.pendingShutdownMode = mode;
+    EXPECT_FALSE(R_OcclusionQueriesReady());
+    EXPECT_LT(D3D11Null_LiveObjectCount(), before);
+    R_CreateOcclusionQueries();
+    R_CreateCoronaQueries();
+    EXPECT_TRUE(R_OcclusionQueriesReady());
+    EXPECT_EQ(D3D11Null_LiveObjectCount(), live);
+}
 
 TEST_F(CoronaTest, OfTwentyVisibleCoronasSixteenTakeTheSlotsAndFourKeepProbing)
 {

@@ -6,11 +6,13 @@
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_drawmethods.h"
 #include "gfx_d3d/rb_gaussian.h"
 #include "gfx_d3d/rb_postfx.h"
 #include "gfx_d3d/rb_postfx_fixture.h"
 #include "gfx_d3d/rb_resolve.h"
 #include "gfx_d3d/rb_screenfx.h"
+#include "gfx_d3d/rb_tess.h"
 #include "gtest/gtest.h"
 #include "qcommon/dvar_table.h"
 
@@ -287,6 +289,123 @@ TEST_F(RbPostFxChainTest, TheFrameStartsWithTheFullDisplayViewport)
     EXPECT_TRUE(gfxCmdBufSourceState.viewportIsDirty);
     vidConfig.words[0] = 640;
     vidConfig.words[1] = 480;
+}
+
+} // namespace
+
+namespace {
+
+TEST(RbScreenFx, GenericFilterQuadCountsAreBounded)
+{
+    const int counts[][2] = {{-7, -7}, {0, 0}, {1, 1}, {400, 400}, {401, 400}, {0x7FFFFFFF, 400}};
+    for (const auto &c : counts)
+        EXPECT_EQ(RB_GenericFilterQuadCount(c[0]), c[1]) << c[0];
+}
+
+TEST(RbScreenFx, WaterSheetingFadeIsUnclamped)
+{
+    const struct {
+        GfxEffectTimer timer;
+        float fade;
+    } fades[] = {
+        {{1000, 1250, 0}, 0.0f},   // no duration
+        {{1000, 1250, 500}, 0.5f}, // half way
+        {{1000, 2000, 500}, 2.0f}, // past the end: not clamped
+        {{0, 0, 500}, 0.0f},
+    };
+    for (const auto &c : fades)
+        EXPECT_FLOAT_EQ(RB_WaterSheetingFade(c.timer), c.fade) << c.timer.startTime << " " << c.timer.currentTime;
+}
+
+// The overlays and the water sheeting fade by the timers of their blocks.
+TEST_F(RbPostFxChainTest, OverlayAndWaterSheetingFadeByTheirTimers)
+{
+    RbDvarScope dvars({r_flameScaler, r_waterSheetingFX_enable, r_waterSheetingFX_allowed});
+    Unlit("postfx_watersheeting");
+    GfxPostFxBlocks &b = m_view.postFxInfo.blocks;
+    b.flame[0].timer = {1000, 1250, 500};
+    RB_FlameFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 0.5f);
+    b.flame[0].timer.currentTime = 5000;
+    RB_FlameFX(&m_view);
+    EXPECT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 1.0f) << "an overlay's fade is clamped";
+    Dvar_SetFloat(r_flameScaler, 0.25f);
+    RB_FlameFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_FADE_EFFECT)[0], 0.75f) << "the scaler overrides the timer";
+
+    b.waterSheeting.timer = {1000, 1250, 500};
+    RB_WaterSheetingFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 2)[0], 0.0f);
+    b.waterSheeting.timer.currentTime = 2000;
+    RB_WaterSheetingFX(&m_view);
+    EXPECT_FLOAT_EQ(Constant(CONST_SRC_CODE_POSTFX_CONTROL_0 + 2)[0], -3.0f);
+
+    // The sheeting is on by its switch, or by its amount while the dvar is on.
+    Dvar_SetBool(r_waterSheetingFX_enable, false);
+    b.waterSheeting.magnitude = 1.0f;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, 0u);
+    Dvar_SetBool(r_waterSheetingFX_enable, true);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, GFX_POSTFX_WATER_SHEETING);
+    Dvar_SetBool(r_waterSheetingFX_enable, false);
+    b.waterSheeting.active = true;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, GFX_POSTFX_WATER_SHEETING);
+    Dvar_SetBool(r_waterSheetingFX_allowed, false);
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_WATER_SHEETING, 0u);
+}
+
+// The generic filter runs the view's slots that are on and have a material: one full-screen quad
+// below one quad, otherwise that many quads (bounded) with the slot's intensity; each slot sets its
+// four vectors. A slot adds the filter's bit only with a material and a value.
+TEST_F(RbPostFxChainTest, GenericFilterSlotsDrawTheirMaterialsWithTheirVectors)
+{
+    RbDvarScope dvars({r_genericFilter_enable, r_disableGenericFilter});
+    Dvar_SetBool(r_genericFilter_enable, false);
+    const Material *full = Unlit("filter_full");
+    const Material *quads = Unlit("filter_quads");
+    GfxGenericFilter *slots = m_view.genericFilters;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_GENERIC_FILTER, 0u);
+    slots[1] = {1, full, 0, 0, 0.0f, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}};
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_GENERIC_FILTER, 0u) << "no value";
+    slots[1].value = 3;
+    EXPECT_EQ(R_GetPostFxFlags(&m_view) & GFX_POSTFX_GENERIC_FILTER, GFX_POSTFX_GENERIC_FILTER);
+    slots[2] = {0, quads, 1, 5, 0.5f, {}}; // off
+    slots[4] = {1, nullptr, 1, 5, 0.5f, {}}; // no material
+    slots[6] = {1, quads, 1, 100000, 0.5f, {{-1, -2, -3, -4}}};
+
+    // Room for the bounded count of quads; the fixture's buffers are put back after.
+    const GfxDynamicBufferState vb = m_data.dynamicVb, ib = m_data.dynamicIb;
+    const int vertexBytes = (4 * GFX_GENERIC_FILTER_MAX_QUADS + 64) * static_cast<int>(sizeof(GfxVertex));
+    const int indices = 6 * GFX_GENERIC_FILTER_MAX_QUADS + 64;
+    m_data.dynamicVb = {0, vertexBytes, Buffer(vertexBytes)};
+    m_data.dynamicIb = {0, indices, Buffer(2 * indices)};
+    RB_SetTessCapacity(TESS_VERTEX_LIMIT, TESS_INDEX_LIMIT);
+    RB_GenericFilterFX(&m_view);
+    RB_SetTessCapacity(64, 96);
+    m_data.dynamicVb.buffer->Release();
+    m_data.dynamicIb.buffer->Release();
+    m_data.dynamicVb = vb;
+    m_data.dynamicIb = ib;
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{6, 6 * GFX_GENERIC_FILTER_MAX_QUADS}));
+    const float *intensity = Constant(178);
+    EXPECT_EQ((std::vector<float>(intensity, intensity + 4)), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(Constant(169)[0], -1.0f) << "the last slot drawn set its vectors";
+    EXPECT_EQ(Constant(170)[0], 0.0f);
+    EXPECT_EQ(gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_MISSILE_CAM],
+              gfxRenderTargets[R_RENDERTARGET_MISSILE_CAM].image)
+        << "the filters see the extra camera's image";
+
+    slots[6].enabled = 0;
+    dx.context->StopRecording();
+    dx.context->StartRecording();
+    RB_GenericFilterFX(&m_view);
+    EXPECT_EQ(DrawSizes(), (std::vector<int>{6}));
+    EXPECT_EQ(Constant(172)[3], 16.0f);
+
+    Dvar_SetBool(r_disableGenericFilter, true);
+    dx.context->StopRecording();
+    dx.context->StartRecording();
+    RB_GenericFilterFX(&m_view);
+    EXPECT_EQ(Draws(), 0);
 }
 
 } // namespace
