@@ -21,6 +21,7 @@
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/com_print.h"
@@ -184,6 +185,18 @@ void ProjectionSetCmd(GfxRenderCommandExecState *execState)
     Advance(execState);
 }
 
+// The command carries its own copy of the set; only its scriptable constants are written.
+void ConstantSetCmd(GfxRenderCommandExecState *execState)
+{
+    FlushTess();
+    if (const auto *cmd = Payload<GfxShaderConstantSet>(execState)) {
+        GfxShaderConstantSet set;
+        std::memcpy(&set, cmd, sizeof(set));
+        R_ShaderConstantSetApply(&gfxCmdBufSourceState, &set);
+    }
+    Advance(execState);
+}
+
 template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExecState *execState)
 {
     if (const T *cmd = Payload<T>(execState))
@@ -274,7 +287,7 @@ const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT] = {
     RB_StretchCompositeCmd,
     ProjectionSetCmd,
     PictureCmd<GfxCmdDrawFramed, RB_DrawFramedCmd>,
-    nullptr, // shader constant sets
+    ConstantSetCmd,
 };
 
 const char *RB_RenderCommandName(int id)

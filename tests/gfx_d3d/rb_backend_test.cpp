@@ -6,7 +6,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_test_support.h"
@@ -100,6 +102,36 @@ TEST_F(BackEndLoopTest, EmptyListsFlagsAndBrokenCommands)
     projection.Add(RC_PROJECTION_SET, odd);
     Run(projection.End());
     EXPECT_EQ(VIEW_MODE_NONE, gfxCmdBufSourceState.viewMode) << "an unknown projection changes nothing";
+}
+
+TEST_F(BackEndLoopTest, AConstantSetFlushesAndWritesItsScriptableConstants)
+{
+    GfxShaderConstantSet set;
+    R_ShaderConstantSetClear(&set);
+    ASSERT_TRUE(R_ShaderConstantSetMapConstant(&set, 2, "scriptVector0"));
+    ASSERT_TRUE(R_ShaderConstantSetSetFloat4(&set, 2, 1, 2, 3, 4));
+    // A slot naming a constant that is not scriptable (the material colour) is held back.
+    set.constants[5] = 46;
+    set.usedMask |= 1u << 5;
+    set.values[5][0] = 9;
+
+    CommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    list.Add(RC_PROJECTION_SET, twoD).Add(RC_STRETCH_PIC, Pic(0)).Add(RC_CONSTANT_SET, set);
+    list.Add(RC_STRETCH_PIC, Pic(10));
+    Run(list.End());
+    EXPECT_EQ(2, Draws()) << "the set flushes the picture before it";
+    const float *vector0 = gfxCmdBufSourceState.input.consts[169];
+    EXPECT_EQ(1, vector0[0]);
+    EXPECT_EQ(4, vector0[3]);
+    EXPECT_NE(9, gfxCmdBufSourceState.input.consts[46][0]);
+
+    // A command too short for a set is passed over without writing anything.
+    CommandList shortList;
+    shortList.Add(RC_CONSTANT_SET, uint32_t(0)).Add(RC_STRETCH_PIC, Pic(0));
+    gfxCmdBufSourceState.input.consts[169][0] = 0;
+    Run(shortList.End());
+    EXPECT_EQ(3, Draws());
 }
 
 } // namespace
