@@ -29,6 +29,7 @@
 #include "win32/win_critsect.h"
 
 GfxBackEnd backEnd;
+const GfxImage *menuHeatMapImage;
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
 constexpr int kTextureSrcHeatMap = 40;
+constexpr int kConstQrCode0 = 189;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -204,10 +206,9 @@ template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExec
     Advance(execState);
 }
 
-// The menus register no heat-map image here: the sampler shows the built-in default image.
 void BindHeatMap()
 {
-    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = rgp.defaultImage;
+    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = RB_HeatMapImage();
 }
 
 void QuadList2DCmd(GfxRenderCommandExecState *execState)
@@ -334,6 +335,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
 void RB_BeginBackEndFrame(GfxBackEndData *data)
 {
     backEnd.data = data;
+    backEnd.ui3dWindowsRendered = false;
     if (!data || !(data->issueFlags & kIssueBeginFrame))
         return;
     ++backEnd.frameCount;
@@ -365,6 +367,8 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
+        // The UI texture windows, also for a frame of menus only.
+        RB_UI3D_RenderFrameWindows(data);
         R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
         gfxCmdBufSourceState.input.data = data;
         // The immediate context's state; the first frame of a device also makes the shaders'
@@ -381,6 +385,11 @@ void RB_CallExecuteRenderCommands()
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
         BindHeatMap();
+        R_UI3D_SetupSource(&gfxCmdBufSourceState, &data->ui3d);
+        if (data->qrCodes) {
+            for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
+                R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
+        }
         if (data->commands && data->commands->cmds)
             RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
         R_GPU_DrawTimers();
@@ -485,6 +494,11 @@ void RB_RegisterBackEndMemory()
     track_static_alloc(&tess, sizeof(tess), "tess", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&gfxCmdBufInput, sizeof(gfxCmdBufInput), "gfxCmdBufInput", TRACK_RENDERER_GLOBALS);
     R_RegisterOverlayPoints();
+}
+
+const GfxImage *RB_HeatMapImage()
+{
+    return menuHeatMapImage ? menuHeatMapImage : rgp.defaultImage;
 }
 
 void RB_SetOutdoorImage(const GfxImage *outdoorImage)

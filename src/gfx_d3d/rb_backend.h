@@ -20,6 +20,8 @@ struct GfxBackEnd {
     // The ring the CPU's lead over the device is bounded by, and the query of the current frame.
     ID3D11Query *endFrameQueries[RB_END_FRAME_QUERY_COUNT];
     ID3D11Query *endFrameQuery;
+    // The UI texture windows of the current issue are drawn (by the scene pass or the 2-D pass).
+    bool ui3dWindowsRendered;
 };
 extern GfxBackEnd backEnd;
 
@@ -93,5 +95,9 @@ void RB_BuildGammaRamp(float brightness, int count, float *out);
 void RB_SetGammaRamp();
 void RB_RegisterBackEndMemory();
 void RB_SetOutdoorImage(const GfxImage *outdoorImage);
+// The heat-map image the menus registered (null: none), and what the heat-map sampler shows: it,
+// or the built-in default image.
+extern const GfxImage *menuHeatMapImage;
+const GfxImage *RB_HeatMapImage();
 // The first static model of the loaded world within 1 unit of the point; -1 without one.
 int R_FindStaticModelAtOrigin(const float origin[3]);

@@ -69,7 +69,7 @@ void ClearRect(const int rect[4])
 
 void RenderWindow(const void *cmds, const GfxUI3DBackEnd *backEnd, int index)
 {
-    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP] = rgp.defaultImage;
+    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP] = RB_HeatMapImage();
     const int *rect = backEnd->rects[index];
     R_SetViewportValues(&gfxCmdBufSourceState, rect[0], rect[1], rect[2], rect[3]);
     const GfxViewport scissor = {0, 0, rect[2], rect[3]};
@@ -332,4 +332,16 @@ void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, co
     }
     R_GPU_EndTimer();
     g_ui3dStatus.rendering = false;
+}
+
+void RB_UI3D_RenderFrameWindows(const GfxBackEndData *data)
+{
+    // Once an issue: a frame with a 3-D view draws them before its scene, one of menus only in
+    // its 2-D pass.
+    if (!data || !data->commands || backEnd.ui3dWindowsRendered)
+        return;
+    backEnd.ui3dWindowsRendered = true;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    RB_UI3D_RenderToTexture(data->commands->cmds, &data->ui3d, &gfxCmdBufInput);
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }
