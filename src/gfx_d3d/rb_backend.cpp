@@ -296,7 +296,12 @@ const char *RB_RenderCommandName(int id)
     return id >= 0 && id < RC_COUNT ? kCommandNames[id] : "";
 }
 
-void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
+int RB_CmdListBytes(const GfxCmdArray *list)
+{
+    return list && list->cmds && list->byteSize > 0 ? list->byteSize : 0;
+}
+
+void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteCount)
 {
     if (!cmds)
         return;
@@ -305,8 +310,12 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
     const int w = window ? *window : -1;
     GfxRenderCommandExecState execState = {cmds};
+    const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
     for (;;) {
         if (reinterpret_cast<uintptr_t>(execState.cmd) & 3)
+            break;
+        const ptrdiff_t offset = static_cast<const uint8_t *>(execState.cmd) - static_cast<const uint8_t *>(cmds);
+        if (bounded && byteCount - offset < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
             break;
         const GfxCmdHeader *header = Header(&execState);
         if (header->id == RC_END_OF_LIST)
@@ -314,6 +323,11 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
         // A command shorter than its header would never move the walk on.
         if (header->byteCount < sizeof(GfxCmdHeader)) {
             Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
+                           header->byteCount);
+            break;
+        }
+        if (bounded && header->byteCount > byteCount - offset) {
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
                            header->byteCount);
             break;
         }
@@ -391,7 +405,7 @@ void RB_CallExecuteRenderCommands()
                 R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
         }
         if (data->commands && data->commands->cmds)
-            RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
+            RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr, RB_CmdListBytes(data->commands));
         R_GPU_DrawTimers();
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);

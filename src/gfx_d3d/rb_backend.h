@@ -79,8 +79,17 @@ typedef void (*GfxRenderCommandHandler)(GfxRenderCommandExecState *execState);
 extern const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT];
 const char *RB_RenderCommandName(int id);
 
+enum : int {
+    // The length of a list known only by its end marker (a view's own commands).
+    RB_CMD_LIST_UNBOUNDED = -1,
+};
 // Walks one list: window null for the main pass, else the UI texture window whose commands run.
-void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window);
+// A list of known length (its bytes used) ends at that length, and a command reaching past it
+// ends it too.
+void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteCount = RB_CMD_LIST_UNBOUNDED);
+// The bytes the loop may walk of a frame's list. The front end rewinds the array when its frame
+// ends (the bytes stay for the back end), so this is the buffer's size.
+int RB_CmdListBytes(const GfxCmdArray *list);
 void RB_CallExecuteRenderCommands();
 void RB_BeginBackEndFrame(GfxBackEndData *data);
 // Draws the frame's current 3-D view.

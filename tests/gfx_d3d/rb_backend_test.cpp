@@ -104,6 +104,41 @@ TEST_F(BackEndLoopTest, EmptyListsFlagsAndBrokenCommands)
     EXPECT_EQ(VIEW_MODE_NONE, gfxCmdBufSourceState.viewMode) << "an unknown projection changes nothing";
 }
 
+TEST_F(BackEndLoopTest, AListEndsAtTheEndOfItsBuffer)
+{
+    // Two pictures and no end marker in a buffer of just their bytes; then the buffer cut inside
+    // the second picture, and inside the first one's header.
+    CommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    list.Add(RC_PROJECTION_SET, twoD).Add(RC_STRETCH_PIC, Pic(0)).Add(RC_SET_MATERIAL_COLOR, GfxCmdSetMaterialColor{});
+    list.Add(RC_STRETCH_PIC, Pic(10));
+    const int size = list.Size();
+    std::vector<uint8_t> buffer(static_cast<const uint8_t *>(list.End()),
+                                static_cast<const uint8_t *>(list.End()) + size);
+    const struct {
+        int bytes;
+        int draws;
+    } cases[] = {
+        {size, 2},     // the buffer's last command is its last
+        {size - 4, 1}, // the second picture reaches past the end: it is not run
+        {8 + 2, 0},    // past the projection only half a header remains
+        {0, 0},
+    };
+    int total = 0;
+    for (const auto &c : cases) {
+        std::vector<uint8_t> cut(buffer.begin(), buffer.begin() + c.bytes);
+        cut.shrink_to_fit();
+        Run(cut.data(), c.bytes);
+        total += c.draws;
+        EXPECT_EQ(total, Draws()) << c.bytes;
+        EXPECT_EQ(0, tess.indexCount);
+    }
+    // The writers' list as the back end gets it: rewound, its end marker inside the buffer.
+    const int three = 3;
+    RB_ExecuteRenderCommandsLoop(list.End(), &three, list.Size());
+    EXPECT_EQ(total, Draws()) << "nothing of the main pass in a window's pass";
+}
+
 TEST_F(BackEndLoopTest, AConstantSetFlushesAndWritesItsScriptableConstants)
 {
     GfxShaderConstantSet set;
