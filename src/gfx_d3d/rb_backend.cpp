@@ -381,17 +381,17 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
-        // The UI texture windows, also for a frame of menus only.
-        RB_UI3D_RenderFrameWindows(data);
-        R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
-        gfxCmdBufSourceState.input.data = data;
         // The immediate context's state; the first frame of a device also makes the shaders'
-        // constant buffers and binds them to it.
+        // constant buffers and binds them to it. The windows below draw through it.
         RB_InitBackendCmdBufState(dx.context, data);
         if (R_CreateConstantBuffers())
             R_BindConstantBuffers(dx.context);
         R_CreateOcclusionQueries();
         R_CreateCoronaQueries();
+        // The UI texture windows, also for a frame of menus only.
+        RB_UI3D_RenderFrameWindows(data);
+        R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
+        gfxCmdBufSourceState.input.data = data;
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),

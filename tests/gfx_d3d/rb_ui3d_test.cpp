@@ -198,6 +198,7 @@ TEST_F(RbUi3dTest, AFrameOfMenusOnlyRendersItsWindowsAndBindsTheirSource)
     qrCodes[11][3] = 7;
     m_data.qrCodes = qrCodes;
     const void *cmds = Commands(1);
+    gfxCmdBufState.prim.device = nullptr; // the first frame of a device
     Run(cmds);
     EXPECT_EQ(Draws(), 2) << "the window's clear and its picture, with no 3-D view";
     EXPECT_EQ(BoundTargets().front(), R_RENDERTARGET_UI3D);
