@@ -159,10 +159,16 @@ void Fuzz_One(const uint8_t *data, size_t size)
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
     R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, R_RENDERTARGET_FRAME_BUFFER);
     R_Set2D(&gfxCmdBufSourceState);
-    RB_ExecuteRenderCommandsLoop(list.data(), nullptr);
+    RB_ExecuteRenderCommandsLoop(list.data(), nullptr, static_cast<int>(list.size()));
     const int three = 3;
     R_Set2D(&gfxCmdBufSourceState);
-    RB_ExecuteRenderCommandsLoop(list.data(), &three);
+    RB_ExecuteRenderCommandsLoop(list.data(), &three, static_cast<int>(list.size()));
+    // The same list cut short, in a buffer of just those bytes: the walk never reads past it.
+    const size_t cut = size ? data[0] % (list.size() + 1) : 0;
+    FuzzBytes truncated(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(cut));
+    truncated.shrink_to_fit();
+    R_Set2D(&gfxCmdBufSourceState);
+    RB_ExecuteRenderCommandsLoop(truncated.data(), nullptr, static_cast<int>(truncated.size()));
     R_ShutdownCmdBufState(&gfxCmdBufState);
     tess.indexCount = tess.vertexCount = 0;
     // The state objects made for this input go with it, as a device shutdown would take them.

@@ -373,6 +373,8 @@ struct GfxBackEndData {
     GfxSaveScreenParam saveScreenParam;
     GfxBlendSaveScreenBlurredParam blendSaveScreenBlurredParam;
     GfxBlendSaveScreenFlashedParam blendSaveScreenFlashedParam;
+    // The frame's twelve QR-code constants for its 2-D pass; null when the frame carries none.
+    const float (*qrCodes)[4];
 };
 
 extern GfxCmdArray s_frontEndCmds;

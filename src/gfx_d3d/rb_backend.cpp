@@ -21,6 +21,7 @@
 #include "gfx_d3d/rb_timers.h"
 #include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/com_print.h"
@@ -28,6 +29,7 @@
 #include "win32/win_critsect.h"
 
 GfxBackEnd backEnd;
+const GfxImage *menuHeatMapImage;
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr int kCinematicBlurBox2 = 156;
 constexpr int kTextureSrcOutdoor = 17;
 constexpr int kTextureSrcUi3d = 33;
 constexpr int kTextureSrcHeatMap = 40;
+constexpr int kConstQrCode0 = 189;
 constexpr uint32_t kIssueBeginFrame = 1;
 constexpr uint32_t kIssueExecute = 2;
 
@@ -184,6 +187,18 @@ void ProjectionSetCmd(GfxRenderCommandExecState *execState)
     Advance(execState);
 }
 
+// The command carries its own copy of the set; only its scriptable constants are written.
+void ConstantSetCmd(GfxRenderCommandExecState *execState)
+{
+    FlushTess();
+    if (const auto *cmd = Payload<GfxShaderConstantSet>(execState)) {
+        GfxShaderConstantSet set;
+        std::memcpy(&set, cmd, sizeof(set));
+        R_ShaderConstantSetApply(&gfxCmdBufSourceState, &set);
+    }
+    Advance(execState);
+}
+
 template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExecState *execState)
 {
     if (const T *cmd = Payload<T>(execState))
@@ -191,10 +206,9 @@ template <class T, void (*Draw)(const T *)> void PictureCmd(GfxRenderCommandExec
     Advance(execState);
 }
 
-// The menus register no heat-map image here: the sampler shows the built-in default image.
 void BindHeatMap()
 {
-    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = rgp.defaultImage;
+    gfxCmdBufSourceState.input.codeImages[kTextureSrcHeatMap] = RB_HeatMapImage();
 }
 
 void QuadList2DCmd(GfxRenderCommandExecState *execState)
@@ -274,7 +288,7 @@ const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT] = {
     RB_StretchCompositeCmd,
     ProjectionSetCmd,
     PictureCmd<GfxCmdDrawFramed, RB_DrawFramedCmd>,
-    nullptr, // shader constant sets
+    ConstantSetCmd,
 };
 
 const char *RB_RenderCommandName(int id)
@@ -282,7 +296,12 @@ const char *RB_RenderCommandName(int id)
     return id >= 0 && id < RC_COUNT ? kCommandNames[id] : "";
 }
 
-void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
+int RB_CmdListBytes(const GfxCmdArray *list)
+{
+    return list && list->cmds && list->byteSize > 0 ? list->byteSize : 0;
+}
+
+void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteCount)
 {
     if (!cmds)
         return;
@@ -291,8 +310,12 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
     const int w = window ? *window : -1;
     GfxRenderCommandExecState execState = {cmds};
+    const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
     for (;;) {
         if (reinterpret_cast<uintptr_t>(execState.cmd) & 3)
+            break;
+        const ptrdiff_t offset = static_cast<const uint8_t *>(execState.cmd) - static_cast<const uint8_t *>(cmds);
+        if (bounded && byteCount - offset < static_cast<ptrdiff_t>(sizeof(GfxCmdHeader)))
             break;
         const GfxCmdHeader *header = Header(&execState);
         if (header->id == RC_END_OF_LIST)
@@ -300,6 +323,11 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
         // A command shorter than its header would never move the walk on.
         if (header->byteCount < sizeof(GfxCmdHeader)) {
             Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i ends the list\n", header->id,
+                           header->byteCount);
+            break;
+        }
+        if (bounded && header->byteCount > byteCount - offset) {
+            Com_PrintError(CON_CHANNEL_GFX, "render command %i of size %i runs past the list's end\n", header->id,
                            header->byteCount);
             break;
         }
@@ -321,6 +349,7 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window)
 void RB_BeginBackEndFrame(GfxBackEndData *data)
 {
     backEnd.data = data;
+    backEnd.ui3dWindowsRendered = false;
     if (!data || !(data->issueFlags & kIssueBeginFrame))
         return;
     ++backEnd.frameCount;
@@ -352,15 +381,17 @@ void RB_CallExecuteRenderCommands()
     if (data->issueFlags & kIssueExecute) {
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
-        R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
-        gfxCmdBufSourceState.input.data = data;
         // The immediate context's state; the first frame of a device also makes the shaders'
-        // constant buffers and binds them to it.
+        // constant buffers and binds them to it. The windows below draw through it.
         RB_InitBackendCmdBufState(dx.context, data);
         if (R_CreateConstantBuffers())
             R_BindConstantBuffers(dx.context);
         R_CreateOcclusionQueries();
         R_CreateCoronaQueries();
+        // The UI texture windows, also for a frame of menus only.
+        RB_UI3D_RenderFrameWindows(data);
+        R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
+        gfxCmdBufSourceState.input.data = data;
         R_SetRenderTargetSize(&gfxCmdBufSourceState, backEnd.defaultRenderTarget);
         R_SetRenderTarget({&gfxCmdBufSourceState, &gfxCmdBufState}, backEnd.defaultRenderTarget);
         R_SetViewportValues(&gfxCmdBufSourceState, 0, 0, static_cast<int>(vidConfig.words[0]),
@@ -368,8 +399,13 @@ void RB_CallExecuteRenderCommands()
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox, 0, 0, 0, 0);
         R_SetCodeConstant(&gfxCmdBufSourceState, kCinematicBlurBox2, 0, 0, 0, 0);
         BindHeatMap();
+        R_UI3D_SetupSource(&gfxCmdBufSourceState, &data->ui3d);
+        if (data->qrCodes) {
+            for (int i = 0; i < GFX_QR_CODE_COUNT; ++i)
+                R_SetCodeConstantFromVec4(&gfxCmdBufSourceState, kConstQrCode0 + i, data->qrCodes[i]);
+        }
         if (data->commands && data->commands->cmds)
-            RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr);
+            RB_ExecuteRenderCommandsLoop(data->commands->cmds, nullptr, RB_CmdListBytes(data->commands));
         R_GPU_DrawTimers();
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
@@ -472,6 +508,11 @@ void RB_RegisterBackEndMemory()
     track_static_alloc(&tess, sizeof(tess), "tess", TRACK_RENDERER_GLOBALS);
     track_static_alloc(&gfxCmdBufInput, sizeof(gfxCmdBufInput), "gfxCmdBufInput", TRACK_RENDERER_GLOBALS);
     R_RegisterOverlayPoints();
+}
+
+const GfxImage *RB_HeatMapImage()
+{
+    return menuHeatMapImage ? menuHeatMapImage : rgp.defaultImage;
 }
 
 void RB_SetOutdoorImage(const GfxImage *outdoorImage)

@@ -20,6 +20,8 @@ struct GfxBackEnd {
     // The ring the CPU's lead over the device is bounded by, and the query of the current frame.
     ID3D11Query *endFrameQueries[RB_END_FRAME_QUERY_COUNT];
     ID3D11Query *endFrameQuery;
+    // The UI texture windows of the current issue are drawn (by the scene pass or the 2-D pass).
+    bool ui3dWindowsRendered;
 };
 extern GfxBackEnd backEnd;
 
@@ -77,8 +79,17 @@ typedef void (*GfxRenderCommandHandler)(GfxRenderCommandExecState *execState);
 extern const GfxRenderCommandHandler RB_RenderCommandTable[RC_COUNT];
 const char *RB_RenderCommandName(int id);
 
+enum : int {
+    // The length of a list known only by its end marker (a view's own commands).
+    RB_CMD_LIST_UNBOUNDED = -1,
+};
 // Walks one list: window null for the main pass, else the UI texture window whose commands run.
-void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window);
+// A list of known length (its bytes used) ends at that length, and a command reaching past it
+// ends it too.
+void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteCount = RB_CMD_LIST_UNBOUNDED);
+// The bytes the loop may walk of a frame's list. The front end rewinds the array when its frame
+// ends (the bytes stay for the back end), so this is the buffer's size.
+int RB_CmdListBytes(const GfxCmdArray *list);
 void RB_CallExecuteRenderCommands();
 void RB_BeginBackEndFrame(GfxBackEndData *data);
 // Draws the frame's current 3-D view.
@@ -93,5 +104,9 @@ void RB_BuildGammaRamp(float brightness, int count, float *out);
 void RB_SetGammaRamp();
 void RB_RegisterBackEndMemory();
 void RB_SetOutdoorImage(const GfxImage *outdoorImage);
+// The heat-map image the menus registered (null: none), and what the heat-map sampler shows: it,
+// or the built-in default image.
+extern const GfxImage *menuHeatMapImage;
+const GfxImage *RB_HeatMapImage();
 // The first static model of the loaded world within 1 unit of the point; -1 without one.
 int R_FindStaticModelAtOrigin(const float origin[3]);

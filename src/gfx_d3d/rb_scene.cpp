@@ -317,9 +317,7 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     const bool extra = viewInfo->isExtraCam;
     auto timer = [&](const char *name) { return Timer(viewInfo, name); };
     if (!extra) {
-        Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
-        RB_UI3D_RenderToTexture(data->commands ? data->commands->cmds : nullptr, &data->ui3d, &gfxCmdBufInput);
-        Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+        RB_UI3D_RenderFrameWindows(data);
         DrawSonarPass(data, viewInfo);
     }
     int savedViewport[4];

@@ -67,15 +67,15 @@ void ClearRect(const int rect[4])
     RB_FlushTess();
 }
 
-void RenderWindow(const void *cmds, const GfxUI3DBackEnd *backEnd, int index)
+void RenderWindow(const void *cmds, int byteCount, const GfxUI3DBackEnd *backEnd, int index)
 {
-    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP] = rgp.defaultImage;
+    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP] = RB_HeatMapImage();
     const int *rect = backEnd->rects[index];
     R_SetViewportValues(&gfxCmdBufSourceState, rect[0], rect[1], rect[2], rect[3]);
     const GfxViewport scissor = {0, 0, rect[2], rect[3]};
     R_SetScissorViewport(&gfxCmdBufSourceState, &scissor);
     R_Set2D(&gfxCmdBufSourceState);
-    RB_ExecuteRenderCommandsLoop(cmds, &index);
+    RB_ExecuteRenderCommandsLoop(cmds, &index, byteCount);
 }
 
 void BlurTarget(float blurRadius)
@@ -305,7 +305,8 @@ void RB_UI3D_BlurParams(float blurRadius, float *radius, uint32_t *alpha)
     }
 }
 
-void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input)
+void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input,
+                             int byteCount)
 {
     if (!cmds || !backEnd || backEnd->totalCommandCount <= 0 || backEnd->totalDrawCommandCount <= 0)
         return;
@@ -325,11 +326,24 @@ void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, co
         BoundingRect(backEnd, active, count, bounds);
         ClearRect(bounds);
         for (int i = 0; i < count; ++i)
-            RenderWindow(cmds, backEnd, active[i]);
+            RenderWindow(cmds, byteCount, backEnd, active[i]);
         R_DisableScissorViewport(&gfxCmdBufSourceState);
         R_SetFullViewport(&gfxCmdBufSourceState);
         BlurTarget(backEnd->blurRadius);
     }
     R_GPU_EndTimer();
     g_ui3dStatus.rendering = false;
+}
+
+void RB_UI3D_RenderFrameWindows(const GfxBackEndData *data)
+{
+    // Once an issue: a frame with a 3-D view draws them before its scene, one of menus only in
+    // its 2-D pass.
+    if (!data || !data->commands || backEnd.ui3dWindowsRendered)
+        return;
+    backEnd.ui3dWindowsRendered = true;
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    RB_UI3D_RenderToTexture(data->commands->cmds, &data->ui3d, &gfxCmdBufInput,
+                            RB_CmdListBytes(data->commands));
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
 }

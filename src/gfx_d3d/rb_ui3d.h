@@ -8,6 +8,7 @@
 
 #include "client/cl_scrplace.h"
 
+struct GfxBackEndData;
 struct GfxCmdBufInput;
 struct GfxCmdBufSourceState;
 struct GfxViewInfo;
@@ -88,4 +89,9 @@ int R_UI3D_GetActiveWindows(const GfxUI3DBackEnd *backEnd, int out[UI3D_MAX_NUM_
 // The radius the target's blur is drawn with and the alpha byte it is blended at: radii below
 // 2.5 are drawn at 2.5 and faded in.
 void RB_UI3D_BlurParams(float blurRadius, float *radius, uint32_t *alpha);
-void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input);
+// byteCount: the list's length, as the command loop takes it (-1: known only by its end marker).
+void RB_UI3D_RenderToTexture(const void *cmds, const GfxUI3DBackEnd *backEnd, const GfxCmdBufInput *input,
+                             int byteCount = -1);
+// The frame's windows from its command list and window copy over the global input, under the
+// device-context lock; once an issue, however many passes ask.
+void RB_UI3D_RenderFrameWindows(const GfxBackEndData *data);

@@ -10,6 +10,7 @@
 #include "ddl/livestorage_online.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_backend.h"
 #include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 
@@ -207,8 +208,11 @@ bool FillTexels(uint8_t *texels, int rowPitch)
 
 bool UI_BuildPopulationHeatMap()
 {
-    if (s_built)
+    if (s_built) {
+        // Looked up again at each draw, so the renderer never keeps an image its zone took away.
+        menuHeatMapImage = HeatMapImage();
         return true;
+    }
     GfxImage *image = HeatMapImage();
     if (!image || !dx.device || !dx.context)
         return false;
@@ -228,6 +232,8 @@ bool UI_BuildPopulationHeatMap()
     Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
     texture->Release();
     s_built = filled;
+    // The renderer's heat-map sampler shows the map once it is built.
+    menuHeatMapImage = filled ? image : nullptr;
     return s_built;
 }
 
@@ -240,4 +246,5 @@ void UI_ResetPopulationHeatMap()
 {
     s_built = false;
     s_reportedImage = nullptr;
+    menuHeatMapImage = nullptr;
 }

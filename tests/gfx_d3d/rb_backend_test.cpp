@@ -6,7 +6,9 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_rendertarget.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_setstate.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/r_test_support.h"
@@ -100,6 +102,71 @@ TEST_F(BackEndLoopTest, EmptyListsFlagsAndBrokenCommands)
     projection.Add(RC_PROJECTION_SET, odd);
     Run(projection.End());
     EXPECT_EQ(VIEW_MODE_NONE, gfxCmdBufSourceState.viewMode) << "an unknown projection changes nothing";
+}
+
+TEST_F(BackEndLoopTest, AListEndsAtTheEndOfItsBuffer)
+{
+    // Two pictures and no end marker in a buffer of just their bytes; then the buffer cut inside
+    // the second picture, and inside the first one's header.
+    CommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    list.Add(RC_PROJECTION_SET, twoD).Add(RC_STRETCH_PIC, Pic(0)).Add(RC_SET_MATERIAL_COLOR, GfxCmdSetMaterialColor{});
+    list.Add(RC_STRETCH_PIC, Pic(10));
+    const int size = list.Size();
+    std::vector<uint8_t> buffer(static_cast<const uint8_t *>(list.End()),
+                                static_cast<const uint8_t *>(list.End()) + size);
+    const struct {
+        int bytes;
+        int draws;
+    } cases[] = {
+        {size, 2},     // the buffer's last command is its last
+        {size - 4, 1}, // the second picture reaches past the end: it is not run
+        {8 + 2, 0},    // past the projection only half a header remains
+        {0, 0},
+    };
+    int total = 0;
+    for (const auto &c : cases) {
+        std::vector<uint8_t> cut(buffer.begin(), buffer.begin() + c.bytes);
+        cut.shrink_to_fit();
+        Run(cut.data(), c.bytes);
+        total += c.draws;
+        EXPECT_EQ(total, Draws()) << c.bytes;
+        EXPECT_EQ(0, tess.indexCount);
+    }
+    // The writers' list as the back end gets it: rewound, its end marker inside the buffer.
+    const int three = 3;
+    RB_ExecuteRenderCommandsLoop(list.End(), &three, list.Size());
+    EXPECT_EQ(total, Draws()) << "nothing of the main pass in a window's pass";
+}
+
+TEST_F(BackEndLoopTest, AConstantSetFlushesAndWritesItsScriptableConstants)
+{
+    GfxShaderConstantSet set;
+    R_ShaderConstantSetClear(&set);
+    ASSERT_TRUE(R_ShaderConstantSetMapConstant(&set, 2, "scriptVector0"));
+    ASSERT_TRUE(R_ShaderConstantSetSetFloat4(&set, 2, 1, 2, 3, 4));
+    // A slot naming a constant that is not scriptable (the material colour) is held back.
+    set.constants[5] = 46;
+    set.usedMask |= 1u << 5;
+    set.values[5][0] = 9;
+
+    CommandList list;
+    const GfxCmdProjectionSet twoD = {0};
+    list.Add(RC_PROJECTION_SET, twoD).Add(RC_STRETCH_PIC, Pic(0)).Add(RC_CONSTANT_SET, set);
+    list.Add(RC_STRETCH_PIC, Pic(10));
+    Run(list.End());
+    EXPECT_EQ(2, Draws()) << "the set flushes the picture before it";
+    const float *vector0 = gfxCmdBufSourceState.input.consts[169];
+    EXPECT_EQ(1, vector0[0]);
+    EXPECT_EQ(4, vector0[3]);
+    EXPECT_NE(9, gfxCmdBufSourceState.input.consts[46][0]);
+
+    // A command too short for a set is passed over without writing anything.
+    CommandList shortList;
+    shortList.Add(RC_CONSTANT_SET, uint32_t(0)).Add(RC_STRETCH_PIC, Pic(0));
+    gfxCmdBufSourceState.input.consts[169][0] = 0;
+    Run(shortList.End());
+    EXPECT_EQ(3, Draws());
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 
 #include "client/cl_challenges.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_rendercmds_2d.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_shader_constants.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_fonticon.h"
@@ -151,6 +156,63 @@ TEST_F(FrameTest, AWholeFrame)
     EXPECT_EQ(1, m_swapChain->presentCount);
     EXPECT_EQ(0, tess.indexCount);
     (void)hud;
+}
+
+// The same kinds of content as the front end's writers put them in the frame's list.
+TEST_F(FrameTest, AWholeFrameWrittenByTheFrontEnd)
+{
+    UseSwapChain();
+    RB_CreateEndFrameQueries();
+    Material *white = Unlit("white");
+    Material *hud = Unlit("hud_icon");
+    Material *button = Unlit("button_x");
+    Glyph glyphs[96] = {};
+    for (int i = 0; i < 96; ++i) {
+        glyphs[i].letter = static_cast<uint16_t>(32 + i);
+        glyphs[i].dx = glyphs[i].pixelWidth = 6;
+        glyphs[i].pixelHeight = 10;
+    }
+    Font font = {"fonts/frame", 12, 0, 96, 0, Unlit("fonts/frame"), nullptr, glyphs, nullptr};
+    FontIconEntry entry = {"button_x", static_cast<int32_t>(Com_HashStringNoCase("button_x", 0)), button, 16, 1, 1};
+    FontIcon icons = {"icons", 1, 0, &entry, nullptr};
+    R_AddFontIconAsset(&icons);
+    GfxShaderConstantSet set;
+    R_ShaderConstantSetClear(&set);
+    ASSERT_TRUE(R_ShaderConstantSetMapConstant(&set, 0, "scriptVector1"));
+    ASSERT_TRUE(R_ShaderConstantSetSetFloat4(&set, 0, 5, 6, 7, 8));
+
+    RendererTest_OpenFrame();
+    static const float kWhite[4] = {1, 1, 1, 1};
+    R_AddCmdProjectionSet();
+    R_AddCmdDrawStretchPic(0, 0, 1, 8, 8, 0, 0, 1, 1, kWhite, white);
+    R_AddCmdDrawStretchPic(10, 0, 1, 8, 8, 0, 0, 1, 1, kWhite, white); // white: 2 quads
+    R_AddCmdDrawText("^1ab^Bbutton_x^cd^H\x20\x20\x08hud_icon", 100, &font, 0, 20, 1, 1, 0, kWhite, 0);
+    GfxUI3DWindowStack *stack = R_UI3D_GetWindowStack();
+    R_UI3D_PushWindow(stack, 3);
+    R_AddCmdDrawStretchPic(0, 0, 1, 8, 8, 0, 0, 1, 1, kWhite, white); // window 3's, not the main pass's
+    R_UI3D_PopWindow(stack);
+    R_AddCmdDrawStretchPic(0, 40, 1, 8, 8, 0, 0, 1, 1, kWhite, hud);
+    R_AddCmdConstantSet(&set);
+    R_AddCmdDrawStretchPic(0, 40, 1, 8, 8, 0, 0, 1, 1, kWhite, hud); // after the set's flush
+    R_EndFrame();
+    EXPECT_EQ(0, s_frontEndCmds.usedTotal) << "the array is rewound; its bytes stay for the back end";
+    Run(s_frontEndCmds.cmds, s_frontEndCmds.byteSize);
+    RendererTest_CloseFrame();
+
+    EXPECT_EQ((std::vector<int>{12, 12, 6, 12, 12, 6}), DrawSizes())
+        << "pictures, letters, button, letters, the HUD icon with the HUD picture (one material run), and "
+           "the HUD picture after the set's flush";
+    EXPECT_EQ(8, gfxCmdBufSourceState.input.consts[170][3]);
+    EXPECT_EQ(1, Count("End")) << "the end-frame query";
+    EXPECT_EQ(backEnd.endFrameQueries[0], backEnd.endFrameQuery);
+    EXPECT_EQ(1, m_swapChain->presentCount);
+    EXPECT_EQ(0, tess.indexCount);
+
+    // The window's picture runs only in window 3's pass.
+    const int before = Draws();
+    const int three = 3;
+    RB_ExecuteRenderCommandsLoop(s_frontEndCmds.cmds, &three, s_frontEndCmds.byteSize);
+    EXPECT_EQ(before + 1, Draws());
 }
 
 } // namespace

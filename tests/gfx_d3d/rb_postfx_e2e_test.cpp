@@ -77,9 +77,10 @@ protected:
         RbPostFxTest::TearDown();
     }
     // One frame as the back end runs it: the view's passes, then the main pass of the list.
-    void Frame(const void *cmds)
+    void Frame(const GfxCmdArray &list)
     {
-        m_array.cmds = static_cast<uint8_t *>(const_cast<void *>(cmds));
+        m_array.cmds = list.cmds;
+        m_array.byteSize = list.byteSize;
         GfxBackEndData *data = m_frame.Data();
         R_UI3D_CopyToBackEnd(&data->ui3d);
         RB_BeginBackEndFrame(data);
@@ -117,7 +118,7 @@ TEST_F(RbPostFxFrameTest, MenuWindowSceneAndChainOverSeveralFrames)
         R_EndFrame();
         dx.context->StopRecording();
         dx.context->StartRecording();
-        Frame(s_frontEndCmds.cmds);
+        Frame(s_frontEndCmds);
         R_BeginFrame();
 
         const std::vector<int> targets = BoundTargets();

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_postfx_fixture.h"
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_ui3d.h"
@@ -179,6 +181,43 @@ TEST_F(RbUi3dTest, NothingRendersWithoutDrawingCommandsOrBeforeStartUp)
     EXPECT_EQ(Draws(), 0);
     EXPECT_FALSE(g_ui3dStatus.rendering.load());
     R_UI3D_Init(512, 256, 0, nullptr);
+}
+
+TEST_F(RbUi3dTest, AFrameOfMenusOnlyRendersItsWindowsAndBindsTheirSource)
+{
+    ASSERT_NE(gfxRenderTargets[R_RENDERTARGET_UI3D].image, nullptr);
+    Unlit("ui3d_clear");
+    R_UI3D_SetupTextureWindow(1, 0.5f, 0.0f, 0.5f, 1.0f);
+    R_UI3D_AddCommandStats(1, 1);
+    m_data.ui3d = BackEnd();
+    m_data.viewInfoCount = 0;
+    GfxImage heatMap = {};
+    menuHeatMapImage = &heatMap;
+    float qrCodes[GFX_QR_CODE_COUNT][4] = {};
+    qrCodes[0][0] = 3;
+    qrCodes[11][3] = 7;
+    m_data.qrCodes = qrCodes;
+    const void *cmds = Commands(1);
+    gfxCmdBufState.prim.device = nullptr; // the first frame of a device
+    Run(cmds);
+    EXPECT_EQ(Draws(), 2) << "the window's clear and its picture, with no 3-D view";
+    EXPECT_EQ(BoundTargets().front(), R_RENDERTARGET_UI3D);
+    const GfxCmdBufInput &input = gfxCmdBufSourceState.input;
+    EXPECT_EQ(input.codeImages[TEXTURE_SRC_CODE_UI3D], gfxRenderTargets[R_RENDERTARGET_UI3D].image);
+    EXPECT_FLOAT_EQ(input.consts[CONST_SRC_CODE_UI3D_UV_SETUP_0 + 1][0], m_data.ui3d.uvSetups[1][0]);
+    EXPECT_EQ(input.codeImages[TEXTURE_SRC_CODE_HEATMAP], &heatMap);
+    EXPECT_EQ(input.consts[189][0], 3);
+    EXPECT_EQ(input.consts[200][3], 7);
+
+    // Without a registered map the sampler shows the default image; each issue renders the windows.
+    menuHeatMapImage = nullptr;
+    m_data.qrCodes = nullptr;
+    Run(cmds);
+    EXPECT_EQ(Draws(), 4);
+    EXPECT_EQ(gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_HEATMAP], rgp.defaultImage);
+    // A second request within one issue draws nothing more.
+    RB_UI3D_RenderFrameWindows(&m_data);
+    EXPECT_EQ(Draws(), 4);
 }
 
 } // namespace

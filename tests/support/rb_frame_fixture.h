@@ -51,6 +51,7 @@ public:
         Raw(4, RC_END_OF_LIST);
         return m_bytes.data();
     }
+    int Size() const { return static_cast<int>(m_bytes.size()); }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -171,9 +172,12 @@ protected:
         D3D11CreateNullSwapChain(&m_swapChain);
         dx.swapChain = m_swapChain;
     }
-    void Run(const void *cmds)
+    // Lists built by hand end at their marker unless a test gives the size of their buffer.
+    static constexpr int kLengthByMarker = 1 << 30;
+    void Run(const void *cmds, int byteSize = kLengthByMarker)
     {
         m_array.cmds = static_cast<uint8_t *>(const_cast<void *>(cmds));
+        m_array.byteSize = byteSize;
         RB_BeginBackEndFrame(&m_data);
         RB_Draw3D();
         RB_CallExecuteRenderCommands();

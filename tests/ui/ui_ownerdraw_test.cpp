@@ -13,6 +13,7 @@
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_services_ui.h"
 #include "gfx_d3d/r_test_support.h"
+#include "gfx_d3d/rb_backend.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/menu_fixtures.h"
@@ -120,12 +121,14 @@ TEST_F(UiOwnerDraws, PopulationHeatMapIsBuiltOnceAndDrawnWithItsConstant)
     Paint();
     EXPECT_EQ(ItemDraws(), 0) << "no population data yet";
     EXPECT_FALSE(UI_IsPopulationHeatMapBuilt());
+    EXPECT_EQ(menuHeatMapImage, nullptr);
 
     const std::vector<uint8_t> blob = PopulationBlob_Write({{0, 0, 10}, {9000, 0, 30}});
     LiveStorage_SetPopulationData(blob.data(), static_cast<int>(blob.size()));
     Paint();
     EXPECT_EQ(ItemDraws(), 1) << "\"ui_heatmap\" over the item";
     EXPECT_TRUE(UI_IsPopulationHeatMapBuilt());
+    EXPECT_EQ(menuHeatMapImage, Image_FindExisting("playlistpop")) << "registered for the renderer's sampler";
     // Weights 10 and 30: z = -0.707 and 0.707.
     const int row = HEATMAP_SIZE - 1 - 512;
     EXPECT_EQ(Grey(row, 512), static_cast<int>(-0.70710678 * 63 + 128));
@@ -151,6 +154,7 @@ TEST_F(UiOwnerDraws, AHeatMapImageOfAnotherSizeLeavesTheMapUnbuiltWithOneLine)
     Paint();
     Paint();
     EXPECT_FALSE(UI_IsPopulationHeatMapBuilt());
+    EXPECT_EQ(menuHeatMapImage, nullptr);
     EXPECT_EQ(prints.Count("not 1024x1024"), 1) << prints.Text();
 }
 
