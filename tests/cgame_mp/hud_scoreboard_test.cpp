@@ -15,6 +15,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "stringed/stringed_hooks.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 #include "ui/ui_active.h"
@@ -224,6 +225,8 @@ TEST_F(ScoreboardTest, TheScrollStartKeepsTheLocalPlayerOnThePage)
         CG_ScoreboardComputeScrollStart(0);
         EXPECT_EQ(c.start, Cg().selectedScoreRow) << c.ahead << " " << c.localTeam;
     }
+    // The language settings exist once the localization starts.
+    SEH_InitLanguage();
     const dvar_t *language = Dvar_FindByName("loc_language");
     ASSERT_TRUE(language);
     const int savedLanguage = Dvar_GetInt(language);
