@@ -162,13 +162,21 @@ protected:
             m_afterMainView(refdef);
     }
 
-    // A list as its keys without payload positions, each followed by its runs' indices.
+    // A list as its keys without payload positions, each world or static-model entry followed by
+    // its runs' indices.
     std::vector<std::vector<uint32_t>> Decode(const GfxViewDrawList &list) const
     {
         std::vector<std::vector<uint32_t>> out;
         for (int i = 0; i < list.count; ++i) {
             const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
             std::vector<uint32_t> entry = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key) & ~0xFFFFu};
+            // Only world and static-model entries point into the primitive buffer; a brush or
+            // model entry's object id names its own record.
+            const uint32_t type = DrawSurf_Get(key, DRAWSURF_SURF_TYPE);
+            if (type == SF_BMODEL || type >= SF_BEGIN_XMODEL) {
+                out.push_back(entry);
+                continue;
+            }
             const uint32_t *prim = R_GetPrimDrawSurfBuffer() + DrawSurf_Get(key, DRAWSURF_OBJECT_ID);
             while (*prim) {
                 const uint32_t count = *prim;
