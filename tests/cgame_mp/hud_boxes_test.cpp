@@ -85,6 +85,9 @@ TEST_F(HudBoxesTest, ZombiesBarsStandUpwardsWithTheLocalPlayersTaller)
         EXPECT_FLOAT_EQ(w, drawn[0].w) << bar.material;
         EXPECT_FLOAT_EQ(h, drawn[0].h) << bar.material;
     }
+    // The pause setting as the engine registers it (an int), when no start-up ran before.
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
     SetDvar("cl_paused", "1");
     EXPECT_EQ(0, CG_DrawZombieScoreboard(0, &rect));
 }

@@ -252,6 +252,9 @@ TEST_F(ScoreboardTest, TheScoreboardStaysShownForItsFadeAfterItIsHidden)
     Cg().time = 5101;
     EXPECT_FALSE(CG_UpdateScoreboard(0));
     Cg().time = 5050;
+    // The pause setting as the engine registers it (an int), when no start-up ran before.
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
     SetDvar("cl_paused", "1");
     EXPECT_FALSE(CG_UpdateScoreboard(0)) << "a paused client shows nothing";
 }
