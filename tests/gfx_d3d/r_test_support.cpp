@@ -87,6 +87,10 @@ void RendererTest_OpenFrame()
 {
     R_Init(&GFX_DEDICATED_CONFIG);
     rg.registered = true;
+    // A shadow-map quality another test changed would make new maps in this frame, which the
+    // tests that only open frames never release.
+    Dvar_ClearModified(sm_sunQuality);
+    Dvar_ClearModified(sm_spotQuality);
     R_BeginFrame();
 }
 

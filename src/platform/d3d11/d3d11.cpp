@@ -87,10 +87,9 @@ void ID3D11View::GetResource(ID3D11Resource **out) const
     *out = m_resource;
 }
 
-// Bytes a texel of the CPU block holds: a depth format (or the typeless one a depth target is made
-// of) its own size, as nothing is uploaded there and the shadow maps are large; any other sixteen, room enough for every format the
-// renderer uploads (block formats take less).
-static uint32_t TexelBytes(DXGI_FORMAT format)
+// Bytes a texel of a depth format (or of the typeless format a depth target is made of); 0 for
+// any other format.
+static uint32_t DepthTexelBytes(DXGI_FORMAT format)
 {
     switch (format) {
     case DXGI_FORMAT_D16_UNORM:
@@ -104,16 +103,26 @@ static uint32_t TexelBytes(DXGI_FORMAT format)
     case DXGI_FORMAT_R32G8X24_TYPELESS:
         return 8;
     default:
-        return 16;
+        return 0;
     }
 }
 
-// Bytes of one texture for its CPU block, the top level of every slice; 0 past 256 MiB.
+// Bytes of one texture's CPU block, the top level of every slice at sixteen bytes a texel, room
+// enough for any level the renderer uploads (block formats take less); 0 past 256 MiB. Nothing is
+// uploaded to or read from a depth texture, so its block is one row: the shadow maps are large.
 static uint32_t TextureBytes(uint32_t width, uint32_t height, uint32_t slices, DXGI_FORMAT format)
 {
-    const uint64_t bytes =
-        static_cast<uint64_t>(width ? width : 1) * (height ? height : 1) * (slices ? slices : 1) * TexelBytes(format);
+    width = width ? width : 1;
+    if (const uint32_t depth = DepthTexelBytes(format))
+        return width * depth;
+    const uint64_t bytes = static_cast<uint64_t>(width) * (height ? height : 1) * (slices ? slices : 1) * 16;
     return bytes > 0x10000000u ? 0 : static_cast<uint32_t>(bytes);
+}
+
+static uint32_t TextureRowPitch(uint32_t width, DXGI_FORMAT format)
+{
+    const uint32_t depth = DepthTexelBytes(format);
+    return width * (depth ? depth : 16);
 }
 
 template <class T> static HRESULT FinishResource(T *object, uint32_t bytes, uint32_t rowPitch,
@@ -161,7 +170,7 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3
         return E_OUTOFMEMORY;
     ID3D11Texture2D *texture = NewObject<ID3D11Texture2D>();
     texture->desc = *desc;
-    return FinishResource(texture, bytes, desc->Width * TexelBytes(desc->Format), initialData, out);
+    return FinishResource(texture, bytes, TextureRowPitch(desc->Width, desc->Format), initialData, out);
 }
 
 HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC *desc, const D3D11_SUBRESOURCE_DATA *initialData,
