@@ -32,16 +32,6 @@ void Fuzz_Init()
 
 namespace {
 
-template <class T> void Overlay(T *record, const FuzzBytes &part)
-{
-    std::memcpy(record, part.data() + 1, std::min(part.size() - 1, sizeof(T)));
-}
-
-int Word(const FuzzBytes &part, size_t at)
-{
-    return at + 1 < part.size() ? static_cast<int16_t>(part[at] | part[at + 1] << 8) : 0;
-}
-
 void ReadBoard()
 {
     Material *image = nullptr;
@@ -113,27 +103,27 @@ void Fuzz_One(const uint8_t *input, size_t size)
             continue;
         switch (part[0]) {
         case 'S':
-            time += Word(part, 1);
+            time += Fuzz_Word(part, 1);
             current = &feed.Add(time);
             break;
         case 'P':
             if (current)
-                Overlay(&current->ps, part);
+                Fuzz_Overlay(&current->ps, part);
             break;
         case 'C':
             if (current && current->numClients < SNAPSHOT_MAX_CLIENTS)
-                Overlay(&current->clients[current->numClients++], part);
+                Fuzz_Overlay(&current->clients[current->numClients++], part);
             break;
         case 'M':
             if (current)
-                Overlay(&current->matchState, part);
+                Fuzz_Overlay(&current->matchState, part);
             break;
         case 'T':
             if (CG_GetLocalClientGlobals(0)->nextSnap)
                 CgHarness::RunServerCommand(std::string(part.begin() + 1, part.end()));
             break;
         default:
-            frameTime += Word(part, 1);
+            frameTime += Fuzz_Word(part, 1);
             CG_DrawActiveFrame(0, frameTime, 0, 0, 0, 1);
             break;
         }

@@ -18,16 +18,6 @@ void Fuzz_Init()
 
 namespace {
 
-template <class T> void Overlay(T *record, const FuzzBytes &part)
-{
-    std::memcpy(record, part.data() + 1, std::min(part.size() - 1, sizeof(T)));
-}
-
-int Word(const FuzzBytes &part, size_t at)
-{
-    return at + 1 < part.size() ? static_cast<int16_t>(part[at] | part[at + 1] << 8) : 0;
-}
-
 } // namespace
 
 // Parts by their first byte: 'S' a new snapshot (2-byte time step, then the flags byte), 'P' the
@@ -45,32 +35,32 @@ void Fuzz_One(const uint8_t *input, size_t size)
             continue;
         switch (part[0]) {
         case 'S':
-            time += Word(part, 1);
+            time += Fuzz_Word(part, 1);
             current = &feed.Add(time);
             current->snapFlags = part.size() > 3 ? part[3] : 0;
             break;
         case 'P':
             if (current)
-                Overlay(&current->ps, part);
+                Fuzz_Overlay(&current->ps, part);
             break;
         case 'E':
             if (current && current->numEntities < SNAPSHOT_MAX_ENTITIES)
-                Overlay(&current->entities[current->numEntities++], part);
+                Fuzz_Overlay(&current->entities[current->numEntities++], part);
             break;
         case 'C':
             if (current && current->numClients < SNAPSHOT_MAX_CLIENTS)
-                Overlay(&current->clients[current->numClients++], part);
+                Fuzz_Overlay(&current->clients[current->numClients++], part);
             break;
         case 'A':
             if (current && current->numActors < SNAPSHOT_MAX_ACTORS)
-                Overlay(&current->actors[current->numActors++], part);
+                Fuzz_Overlay(&current->actors[current->numActors++], part);
             break;
         case 'M':
             if (current)
-                Overlay(&current->matchState, part);
+                Fuzz_Overlay(&current->matchState, part);
             break;
         default:
-            frameTime += Word(part, 1);
+            frameTime += Fuzz_Word(part, 1);
             CG_DrawActiveFrame(0, frameTime, 0, 0, 0, 1);
             break;
         }

@@ -8,8 +8,10 @@
 //
 // A target is one file, fuzz/<name>.cpp, that defines the three functions below, and one line
 // vrn_fuzz_target(<name>) in fuzz/CMakeLists.txt. "<name> -write_seeds=DIR" writes its seeds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ FuzzBytes Fuzz_Bytes(const std::string &text);
 // beyond the end takes what is left. Fuzz_Join writes the same form, the last part as the rest.
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
+
+// A record overlaid with a part's bytes after its first (the kind byte), as far as both reach.
+template <class T> void Fuzz_Overlay(T *record, const FuzzBytes &part)
+{
+    if (!part.empty())
+        std::memcpy(record, part.data() + 1, std::min(part.size() - 1, sizeof(T)));
+}
+// The signed 16-bit little-endian word at a part's offset; 0 past its end.
+inline int Fuzz_Word(const FuzzBytes &part, size_t at)
+{
+    return at + 1 < part.size() ? static_cast<int16_t>(part[at] | part[at + 1] << 8) : 0;
+}
 
 // One console line from a part: its first byte picks one of the command names, the rest are its
 // arguments with the separators that would start another command taken out ("" for no bytes).

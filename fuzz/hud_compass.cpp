@@ -19,6 +19,7 @@
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/client.h"
+#include "support/gamestate_strings.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
 
@@ -26,14 +27,7 @@ namespace {
 
 void SetConfigString(int index, const std::string &text)
 {
-    clientGameStateStrings_t &gameState = cls.gameState;
-    if (gameState.dataCount == 0)
-        gameState.dataCount = 1;
-    if (static_cast<size_t>(gameState.dataCount) + text.size() + 1 > sizeof(gameState.stringData))
-        return;
-    gameState.stringOffsets[index] = gameState.dataCount;
-    std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
-    gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+    TestGameState_SetConfigString(index, text);
 }
 
 struct CompassRun {

@@ -428,7 +428,11 @@ int BG_GetMaxSprintTime(const player_state_t *ps)
     }
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_LONGERSPRINT))
         time *= Dvar_GetFloat(perk_sprintMultiplier);
-    return std::min(static_cast<int>(time), kMaxSprintTime);
+    // The duration comes from the player state (a snapshot on the client): a product past the
+    // cap, or not a number, is the cap; one below the int range is its least value.
+    if (!(time < static_cast<float>(kMaxSprintTime)))
+        return kMaxSprintTime;
+    return time > -2147483520.0f ? static_cast<int>(time) : -2147483520;
 }
 
 void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos)

@@ -8,7 +8,7 @@
 
 struct EmblemLayer;
 struct GfxImage;
-struct ID3D11Query;
+class ID3D11Query;
 
 enum : int {
     EMBLEM_JOB_COUNT = 4,

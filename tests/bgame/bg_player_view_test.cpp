@@ -107,6 +107,10 @@ TEST_F(PlayerViewTest, SprintBudgetCapsAt16383)
     ps.eFlags = EF_VEHICLE;
     SetFloat(vehicle_perk_boost_duration_seconds, 100.0f);
     EXPECT_EQ(16383, BG_GetMaxSprintTime(&ps));
+    // A snapshot's duration past the int range after scaling stays at the cap.
+    ps.eFlags = 0;
+    ps.sprintState.sprintDuration = 2000000000;
+    EXPECT_EQ(16383, BG_GetMaxSprintTime(&ps));
 }
 
 TEST_F(PlayerViewTest, LinkedViewRollFollowsTheParent)

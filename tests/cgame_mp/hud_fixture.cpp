@@ -12,6 +12,7 @@
 #include "database/db_registry.h"
 #include "qcommon/dvar.h"
 #include "support/asset_registry_reset.h"
+#include "support/gamestate_strings.h"
 #include "win32/win_critsect.h"
 
 void HudClient::Begin()
@@ -55,13 +56,7 @@ void HudClient::End()
 
 void HudClient::SetConfigString(int index, const std::string &text)
 {
-    clientGameStateStrings_t &gameState = cls.gameState;
-    if (gameState.dataCount == 0)
-        gameState.dataCount = 1;
-    ASSERT_LT(static_cast<size_t>(gameState.dataCount) + text.size() + 1, sizeof(gameState.stringData));
-    gameState.stringOffsets[index] = gameState.dataCount;
-    std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
-    gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+    ASSERT_TRUE(TestGameState_SetConfigString(index, text)) << "the game-state store is full";
 }
 
 hudelem_t HudClient::Elem(int type)

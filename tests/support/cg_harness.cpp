@@ -24,6 +24,7 @@
 #include "qcommon/com_localclients.h"
 #include "support/asset_registry_reset.h"
 #include "support/engine_env.h"
+#include "support/gamestate_strings.h"
 #include "support/game_script_tree.h"
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
@@ -177,15 +178,7 @@ void CgHarness::RegisterClientScripts()
 
 void CgHarness::SetConfigString(int index, const std::string &text)
 {
-    clientGameStateStrings_t &gameState = cls.gameState;
-    // Offset 0 is the empty text every unset string reads.
-    if (gameState.dataCount == 0)
-        gameState.dataCount = 1;
-    if (static_cast<size_t>(gameState.dataCount) + text.size() + 1 > sizeof(gameState.stringData))
-        return;
-    gameState.stringOffsets[index] = gameState.dataCount;
-    std::memcpy(&gameState.stringData[gameState.dataCount], text.c_str(), text.size() + 1);
-    gameState.dataCount += static_cast<int32_t>(text.size() + 1);
+    TestGameState_SetConfigString(index, text);
 }
 
 void CgHarness::SetConfigStrings(const std::vector<std::string> &strings)
