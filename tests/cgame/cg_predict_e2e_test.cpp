@@ -76,8 +76,11 @@ void Record(Recording *recording)
             recording->commands.push_back(cmd);
             EXPECT_TRUE(peer->SendCommands({cmd}));
             RunServerFrame();
+            // A snapshot of the spawn's frame can arrive after the drain above (on a loaded
+            // machine): it predates the first move, whose speed and vehicle the server sets, so
+            // the record starts at the first snapshot that carries a move.
             for (const testclient::Snapshot &snapshot : DrainSnapshots(*peer))
-                if (snapshot.hasSnapshot)
+                if (snapshot.hasSnapshot && snapshot.playerState.commandTime >= recording->commands.front().serverTime)
                     recording->snapshots.push_back(snapshot);
         }
     }
