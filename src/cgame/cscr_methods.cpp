@@ -14,6 +14,7 @@
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_movers.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_fx.h"
 #include "cgame/cscr_mp_queries.h"
 #include "cgame/cscr_mp_radar.h"
@@ -381,7 +382,7 @@ const CScrBuiltinDef s_mpMethods[] = {
     {"setmultiextracamactive", 0, 1, 1, {.method = CScr_SetMultiExtraCamActive}, BUILTIN_ANY},
     {"isextracam", 0, 1, 1, {.method = CScr_IsExtraCam}, BUILTIN_ANY},
     {"setsonarattachmentenabled", 0, 1, 1, {.method = CScr_SetSonarAttachmentEnabled}, BUILTIN_ANY},
-    {"processclientfieldsasifnew", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"processclientfieldsasifnew", 0, 0, 0, {.method = CScr_ProcessClientFieldsAsIfNew}, BUILTIN_ANY},
     {"equipflashlight", 0, 0, 0, {.method = CScr_EquipFlashlight}, BUILTIN_ANY},
     {"removeflashlight", 0, 0, 0, {.method = CScr_RemoveFlashlight}, BUILTIN_ANY},
 };

@@ -5,6 +5,9 @@
 #include "cgame/cscr_mp_state.h"
 #include "clientscript/scr_entity.h"
 
+struct CgameGlobals;
+struct bgs_t;
+
 // The record of a local client; null where no client game runs.
 CScrMPState *CScr_MPState(int localClientNum);
 // The local-client argument and that client's record; null after the error raised for a number
@@ -16,3 +19,15 @@ void CScr_ResetMultiplayerScriptState();
 // The local client whose snapshot player is self: -2 after notPlayerError (self is no player a
 // local client sees), -1 when no active local client with a snapshot shows that player.
 int CScr_PlayerOnlyLocalClient(scr_entref_t entref, const char *notPlayerError);
+
+// The client game's shared-game state stands in for the current side's while it lives.
+class CScrClientSharedGame {
+public:
+    explicit CScrClientSharedGame(CgameGlobals *cgameGlob);
+    ~CScrClientSharedGame();
+    CScrClientSharedGame(const CScrClientSharedGame &) = delete;
+    CScrClientSharedGame &operator=(const CScrClientSharedGame &) = delete;
+
+private:
+    bgs_t *m_previous;
+};

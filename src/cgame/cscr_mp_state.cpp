@@ -5,6 +5,7 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_mp_common.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_mp_queries.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -47,6 +48,7 @@ CScrMPState *CScr_MPStateArg(unsigned int index, int *localClientNum)
 void CScr_ResetMultiplayerScriptState()
 {
     CScr_ClearPhysicsGravityTable();
+    CScr_ResetClientFieldScriptState();
     for (int lc = 0; lc < MAX_LOCAL_CLIENTS; ++lc) {
         if (CScrMPState *state = CScr_MPState(lc))
             CScr_ResetMPState(state);

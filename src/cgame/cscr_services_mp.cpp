@@ -33,6 +33,13 @@ void CG_StopWaterSheetingFx(int localClientNum, int fadeMs)
     Note("CG_StopWaterSheetingFx %i %i", localClientNum, fadeMs);
 }
 
+int R_GetWorldFogScriptId(const float *, uint32_t mask)
+{
+    // The world's fog volume records carry no script id yet: no volume is a scripted one.
+    Note("R_GetWorldFogScriptId %u", mask);
+    return -1;
+}
+
 void DynEnt_AttachEffect(const FxEffectDef *, int dynEntId)
 {
     Note("DynEnt_AttachEffect %i", dynEntId);
