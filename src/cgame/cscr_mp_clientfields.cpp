@@ -1,6 +1,10 @@
 #include "cgame/cscr_mp_clientfields.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_animstate_defs.h"
@@ -14,6 +18,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "bgame/bg_services_game.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -103,6 +108,28 @@ CgameGlobals *ClientGame()
     return CG_GetLocalClientGlobals(0);
 }
 
+// Whether the set's fields and one more of that name and width all find room when the
+// registry lays them out (sorted by name, first fit): one that would not is refused now, not
+// when the layout drops the client game.
+bool FieldFits(const ClientFieldSet &set, const char *name, int bits)
+{
+    std::vector<std::pair<std::string, int>> fields;
+    for (int i = 0; i < set.fieldCount; ++i)
+        fields.emplace_back(SL_ConvertToString(set.fields[i]->name), set.fields[i]->bits);
+    fields.emplace_back(name, bits);
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const auto &a, const auto &b) { return I_stricmp(a.first.c_str(), b.first.c_str()) < 0; });
+    std::vector<int> used(static_cast<size_t>(set.wordCount), 0);
+    for (const auto &field : fields) {
+        auto word = std::find_if(used.begin(), used.end(),
+                                 [&](int bitsUsed) { return bitsUsed + field.second <= CLIENT_FIELD_WORD_BITS; });
+        if (word == used.end())
+            return false;
+        *word += field.second;
+    }
+    return true;
+}
+
 } // namespace
 
 // The client game's shared-game state stands in for the current side's while it is used.
@@ -152,6 +179,9 @@ void CScr_RegisterClientField()
         return;
     }
     const CScrClientSharedGame side(cgameGlob);
+    // The registry's words are laid out before the level's first registration.
+    if (!bgs->clientFields.finalized && !bgs->clientFields.sets[CLIENT_FIELD_SET_WORLD].wordCount)
+        BG_InitClientFields();
     const int set = SetArg(0);
     if (set < 0)
         return;
@@ -188,6 +218,11 @@ void CScr_RegisterClientField()
     if (BG_FindClientField(set, name, false)) {
         Scr_Errorf(kInst, "Attempt to register ClientField %s failed.  Client Field set '%s' already contains a field "
                           "called %s.", name, BG_GetClientFieldSetName(set), name);
+        return;
+    }
+    if (!FieldFits(bgs->clientFields.sets[set], name, bits)) {
+        Scr_Errorf(kInst, "Trying to assign %i bits for netfield %s but Client Field Set %s is out of space.", bits,
+                   name, BG_GetClientFieldSetName(set));
         return;
     }
     if (!(floatMin <= floatMax)) {

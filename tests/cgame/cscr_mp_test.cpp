@@ -342,14 +342,14 @@ TEST_F(CScrMP, GumpsRefuseBadSlotsAndNamesAndTheFadeStarts)
 
 TEST_F(CScrMP, ClientFieldsAndBoxWeapons)
 {
-    EXPECT_EQ(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(33), S("int")}),
+    EXPECT_EQ(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(33), S("int"), Int(0)}),
               "RegisterClientField can only accept bit ranges between 1 and 32.  33 requested.");
-    EXPECT_EQ(ErrorOf("registerclientfield", {S("nosuchset"), S("cf_a"), Int(1), Int(3), S("int")}),
+    EXPECT_EQ(ErrorOf("registerclientfield", {S("nosuchset"), S("cf_a"), Int(1), Int(3), S("int"), Int(0)}),
               "nosuchset not a valid name for a clientfield set.");
-    EXPECT_EQ(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(3), S("double")}),
+    EXPECT_EQ(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(3), S("double"), Int(0)}),
               "Unknown type passed to BG_GetClientFieldTypeFromTypeName");
     // The level's start laid the fields out: no registration after it drops the client game.
-    EXPECT_NE(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(3), S("int")}), "");
+    EXPECT_NE(ErrorOf("registerclientfield", {S("scriptmover"), S("cf_a"), Int(1), Int(3), S("int"), Int(0)}), "");
 
     Cent().nextState.eType = ET_GENERAL;
     EXPECT_EQ(ErrorOf("codegetclientfield", {Ent(kEnt), S("cf_a")}), "Unknown client field set.");
