@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <string>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
+#include "qcommon/cm_local.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -379,6 +383,90 @@ TEST_F(CScrMP, ClientFieldsAndBoxWeapons)
     cgs->gameModels[2] = saved;
     CScr_GetBoxWeapons(&count);
     EXPECT_EQ(count, 0);
+}
+
+// One placed model dynamic entity named "crate" in the map for a test.
+class CScrMPDynEnt : public CScrMP {
+protected:
+    void SetUp() override
+    {
+        CScrMP::SetUp();
+        m_crate = SL_GetString("crate", 0);
+        m_defs[0].targetname = static_cast<uint16_t>(m_crate);
+        std::memcpy(m_savedCount, cm.dynEntCount, sizeof(m_savedCount));
+        m_savedDefs = cm.dynEntDefList[DYNENT_DRAW_MODEL];
+        m_savedClients = cm.dynEntClientList[DYNENT_DRAW_MODEL];
+        m_savedPoses = cm.dynEntPoseList[DYNENT_DRAW_MODEL];
+        m_savedPlaced = cm.dynEntPlacedModelCount;
+        cm.dynEntPlacedModelCount = 1;
+        cm.dynEntCount[DynEntGetClientCollType(DYNENT_DRAW_MODEL)] = 1;
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = m_defs;
+        cm.dynEntClientList[DYNENT_DRAW_MODEL] = m_clients;
+        cm.dynEntPoseList[DYNENT_DRAW_MODEL] = m_poses;
+    }
+    void TearDown() override
+    {
+        std::memcpy(cm.dynEntCount, m_savedCount, sizeof(m_savedCount));
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = m_savedDefs;
+        cm.dynEntClientList[DYNENT_DRAW_MODEL] = m_savedClients;
+        cm.dynEntPoseList[DYNENT_DRAW_MODEL] = m_savedPoses;
+        cm.dynEntPlacedModelCount = m_savedPlaced;
+        SL_RemoveRefToString(m_crate);
+        CScrMP::TearDown();
+    }
+    static VariableValue DynEnt(int id)
+    {
+        VariableValue value{};
+        value.type = VAR_POINTER;
+        value.u.pointerValue = GetEntityId(kInst, id, CLASS_NUM_DYNENTITY, 0);
+        Scr_AddRefToObject(kInst, value.u.pointerValue);
+        return value;
+    }
+
+    DynEntityDef m_defs[1] = {};
+    DynEntityClient m_clients[1] = {};
+    DynEntityPose m_poses[1] = {};
+    unsigned int m_crate = 0;
+    uint16_t m_savedCount[DYNENT_COLL_COUNT] = {};
+    DynEntityDef *m_savedDefs = nullptr;
+    DynEntityClient *m_savedClients = nullptr;
+    DynEntityPose *m_savedPoses = nullptr;
+    uint16_t m_savedPlaced = 0;
+};
+
+TEST_F(CScrMPDynEnt, DynamicEntitiesAreFoundCheckedAndSpawnedFromPrecachedModels)
+{
+    CScrHarness::CallResult r = H().Call("getdynent", {S("crate")});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.returned.size(), 1u);
+    const scr_entref_t ref = Scr_GetEntityIdRef(kInst, r.returned[0].u.pointerValue);
+    EXPECT_EQ(ref.classnum, CLASS_NUM_DYNENTITY);
+    EXPECT_EQ(ref.entnum, 0);
+    Release(r);
+    EXPECT_EQ(ErrorOf("getdynent", {S("barrel")}), "getdynent, failed to find dyn ent with targetname barrel.");
+
+    EXPECT_EQ(ErrorOf("launchdynent", {Ent(kEnt), Vec(0, 0, 1)}), "not a dynamic entity");
+    EXPECT_EQ(ErrorOf("setdynentenabled", {DynEnt(1)}), "not a dynamic entity") << "an id the map has none for";
+    m_clients[0].flags = DYNENT_CL_VISIBLE | DYNENT_CL_SOLID;
+    EXPECT_EQ(ErrorOf("setdynentenabled", {DynEnt(0)}), "");
+    EXPECT_EQ(m_clients[0].flags & (DYNENT_CL_VISIBLE | DYNENT_CL_SOLID), 0u) << "disabled without a flag";
+
+    XModel model{};
+    model.name = "p_crate";
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    XModel *saved = cgs->gameModels[3];
+    cgs->gameModels[3] = &model;
+    const std::string noPreset = ErrorOf("spawndynent", {S("P_CRATE"), Vec(0, 0, 0), Vec(0, 0, 0)});
+    const std::string missing = ErrorOf("spawndynent", {S("p_barrel"), Vec(0, 0, 0), Vec(0, 0, 0)});
+    CScrHarness::CallResult launched =
+        H().Call("createdynentandlaunch", {Int(0), S("p_barrel"), Vec(0, 0, 0), Vec(0, 0, 0), Vec(0, 0, 0),
+                                           Vec(0, 0, 0)});
+    cgs->gameModels[3] = saved;
+    EXPECT_EQ(noPreset,
+              "spawndynent, failed to spawn P_CRATE dyn ent because no physPreset is specified in the xmodel GDT.");
+    EXPECT_EQ(missing, "spawndynent, failed to find model p_barrel.");
+    EXPECT_EQ(launched.error, "model 'p_barrel' not precached\n");
+    Release(launched);
 }
 
 TEST_F(CScrMP, MendedProgramErrorsAreScriptErrors)
