@@ -406,18 +406,23 @@ void CScr_ProcessClientFieldsAsIfNew(scr_entref_t entref)
     if (!cgameGlob)
         return;
     const CScrClientSharedGame side(cgameGlob);
-    if (cgameGlob->snap) {
-        const match_state_t &world = cgameGlob->snap->matchState;
-        BG_CompareClientFields(CLIENT_FIELD_SET_WORLD, entref.client, CG_ENTITYNUM_NONE, &world, &world, true, false);
-    }
-    if (cent->nextState.eType == ET_PLAYER) {
-        const player_state_t *ps = &cgameGlob->predictedPlayerState;
-        BG_CompareClientFields(CLIENT_FIELD_SET_TOPLAYER, entref.client, cent->nextState.number, ps, ps, true, false);
-    }
+    // Before the level laid the fields out none has a value.
+    if (!bgs->clientFields.finalized)
+        return;
+    const auto asIfNew = [&](int set, int entityNum, const void *record) {
+        // The changes are handled as they queue: a full queue would drop the client game.
+        if (bgs->clientFields.queueCount + bgs->clientFields.sets[set].fieldCount > CLIENT_FIELD_QUEUE_SIZE)
+            BG_ProcessClientFieldCallbacks(entref.client);
+        BG_CompareClientFields(set, entref.client, entityNum, record, record, true, false);
+    };
+    if (cgameGlob->snap)
+        asIfNew(CLIENT_FIELD_SET_WORLD, CG_ENTITYNUM_NONE, &cgameGlob->snap->matchState);
+    if (cent->nextState.eType == ET_PLAYER)
+        asIfNew(CLIENT_FIELD_SET_TOPLAYER, cent->nextState.number, &cgameGlob->predictedPlayerState);
     const int set = CScr_GetFieldSetForEntityType(cent->nextState.eType);
     if (set >= 0)
-        BG_CompareClientFields(set, entref.client, cent->nextState.number, &cent->nextState.lerp,
-                               &cent->nextState.lerp, true, false);
+        asIfNew(set, cent->nextState.number, &cent->nextState.lerp);
+    BG_ProcessClientFieldCallbacks(entref.client);
 }
 
 const CScrBoxWeapon *CScr_GetBoxWeapons(int *count)

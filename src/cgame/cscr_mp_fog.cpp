@@ -1,5 +1,6 @@
 #include "cgame/cscr_mp_fog.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "cgame/cg_main.h"
@@ -52,7 +53,8 @@ void CScr_SetClientVolumetricFog()
         Scr_Error(kInst, "setClientVolFog: startDist must be greater or equal to 0", false);
         return;
     }
-    if (!(halfwayDist > 0.0f)) {
+    // A distance so small that its reciprocal is no number is refused with the zero one.
+    if (!(halfwayDist > 0.0f) || !std::isfinite(1.0f / halfwayDist)) {
         Scr_Error(kInst, "setClientVolFog: halfwayDist must be greater than 0", false);
         return;
     }

@@ -124,7 +124,7 @@ void ApplyWeaponHideTags(centity_t *cent, int localClientNum, Weapon weapon)
     const int count = BG_GetWeaponHideTags(weapon, tags);
     for (int i = 0; i < count && i < kMaxHideTags && tags[i]; ++i) {
         uint8_t bone = 0;
-        if (!DObjGetBoneIndex(obj, tags[i], &bone))
+        if (!DObjGetBoneIndex(obj, tags[i], &bone) || bone >= CG_HIDE_PART_WORDS * 32)
             continue;
         cent->hidePartBits[bone / 32] |= 0x80000000u >> (bone % 32);
     }
@@ -334,8 +334,10 @@ void CScr_GetOwner(scr_entref_t entref)
     const int localClientNum = CScr_GetLocalClientInGameArg(0);
     if (localClientNum < 0)
         return;
+    // Twelve bits of the snapshot: only the numbers of snapshot entities name one.
     const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
-    Scr_AddEntityNum(kInst, owner, CLASS_NUM_ENTITY, localClientNum);
+    if (owner < CG_MAX_SNAPSHOT_ENTITIES)
+        Scr_AddEntityNum(kInst, owner, CLASS_NUM_ENTITY, localClientNum);
 }
 
 void CScr_GetAnimState(scr_entref_t entref)

@@ -109,4 +109,12 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_EQ(H().Playback()[0].event.id, 7);
     EXPECT_EQ(H().LevelInt("state"), 2);
     EXPECT_EQ(H().LevelInt("version"), 1);
+
+    // Handled as if new again and again: the change queue never overflows into a drop.
+    for (int i = 0; i < 200; ++i) {
+        CScrHarness::CallResult r = H().CallMethod("processclientfieldsasifnew", Self(kFlag), {});
+        ASSERT_EQ(r.error, "") << i;
+        ASSERT_FALSE(r.dropped) << i;
+        Release(r);
+    }
 }

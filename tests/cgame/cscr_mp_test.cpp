@@ -315,6 +315,10 @@ TEST_F(CScrMP, ClientFogAndBanks)
     EXPECT_EQ(ErrorOf("setclientvolumetricfog", {Float(10), Float(0), Float(1), Float(3), Float(4), Float(5), Float(6),
                                                  Float(7)}),
               "setClientVolFog: halfwayDist must be greater than 0");
+    EXPECT_EQ(ErrorOf("setclientvolumetricfog", {Float(10), Float(1e-45f), Float(1), Float(3), Float(4), Float(5),
+                                                 Float(6), Float(7)}),
+              "setClientVolFog: halfwayDist must be greater than 0")
+        << "its reciprocal is no number";
     EXPECT_NE(ErrorOf("setclientvolumetricfog", {Float(10), Float(200), Float(1), Float(3), Float(4), Float(5), Float(6),
                                                  Float(7), Float(8)}),
               "");
