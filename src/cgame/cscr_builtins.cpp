@@ -15,7 +15,6 @@
 #include "cgame/cscr_mp_radar.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_rope.h"
-#include "cgame/cscr_services_unbuilt.h"
 #include "cgame/cscr_session.h"
 #include "cgame/cscr_sound.h"
 #include "cgame/cscr_queries.h"
@@ -363,7 +362,7 @@ const CScrBuiltinDef s_mpFunctions[] = {
     {"objective_state", 0, 3, 3, {CScr_ObjectiveState}, kAll},
     {"objective_seticon", 0, 3, 3, {CScr_ObjectiveSetIcon}, kAll},
     {"ropegetposition", 0, 2, 2, {CScr_RopeGetPosition}, kAll},
-    {"getrope", 0, 1, 1, {CScr_UnbuiltFunction}, kAll},
+    {"getrope", 0, 1, 1, {CScr_GetRope}, kAll},
     {"setflagasaway", 0, 3, 3, {CScr_SetFlagAsAway}, kAll},
 };
 

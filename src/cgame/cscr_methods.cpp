@@ -20,7 +20,6 @@
 #include "cgame/cscr_mp_radar.h"
 #include "cgame/cscr_vehicle.h"
 #include "cgame/cscr_sound.h"
-#include "cgame/cscr_services_unbuilt.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
