@@ -48,20 +48,28 @@ protected:
         Release(r);
         return value;
     }
-    // A weapon of that name, registered once for the process.
-    static int Weapon(const char *name)
+    void TearDown() override
     {
-        static WeaponDef def{};
-        static WeaponVariantDef variants[4]{};
-        static int used = 0;
+        // The test's weapons go with it: later tests load their own table.
+        if (m_weapons)
+            BG_ClearWeaponDefs();
+        CScrHarnessTest::TearDown();
+    }
+    // A weapon of that name, registered for this test.
+    int Weapon(const char *name)
+    {
         if (const int found = BG_FindWeaponIndexForName(name); found > 0)
             return found;
-        WeaponVariantDef &variant = variants[used++ % 4];
+        WeaponVariantDef &variant = m_variants[m_weapons++ % 4];
         variant = {};
         variant.szInternalName = name;
-        variant.weapDef = &def;
+        variant.weapDef = &m_weaponDef;
         return BG_RegisterWeaponVariantDef(&variant);
     }
+
+    WeaponDef m_weaponDef{};
+    WeaponVariantDef m_variants[4]{};
+    int m_weapons = 0;
 };
 
 TEST_F(CScrMP, MultiplayerFunctionsCheckTheLocalClient)
