@@ -194,7 +194,8 @@ void CScr_IsSpectating()
     }
     int flags = ps->otherFlags & kSpectatingFlags;
     const bool ignoreFollowing = Scr_GetNumParam(kInst) >= 2 && Scr_GetInt(kInst, 1) != 0;
-    if (ignoreFollowing && !CG_GetLocalClientGlobals(localClientNum)->beforePredictedEntity)
+    // The word the globals keep just before the predicted state: the view is a third-person one.
+    if (ignoreFollowing && !CG_GetLocalClientGlobals(localClientNum)->renderingThirdPerson)
         flags &= ~kFollowingFlag;
     Scr_AddBool(kInst, flags != 0);
 }

@@ -185,6 +185,14 @@ TEST_F(CScrMP, PlayerQueries)
                      std::string(name) == "getcurrentweapon" ? "cscr_rifle_mp" : "cscr_knife_mp");
         Release(r);
     }
+    ps.otherFlags = 0x02;
+    H().Globals().renderingThirdPerson = 0;
+    EXPECT_EQ(IntOf("isspectating", {Int(0)}), 1);
+    EXPECT_EQ(IntOf("isspectating", {Int(0), Int(1)}), 0) << "following in first person is not counted";
+    H().Globals().renderingThirdPerson = 1;
+    EXPECT_EQ(IntOf("isspectating", {Int(0), Int(1)}), 1);
+    ps.otherFlags = 0;
+    EXPECT_EQ(IntOf("isspectating", {Int(0)}), 0);
     ps.fWeaponPosFrac = 0.25f;
     EXPECT_EQ(IntOf("isads", {Int(0)}), 1);
     ps.pm_flags |= 0x800000;
