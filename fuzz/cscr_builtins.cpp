@@ -1,6 +1,6 @@
 // Client script builtins over client entities, sounds, effects, movers, vehicles, lights, light
-// mixers, animations, looks, filters, queries, triggers, footsteps and UI hooks called with
-// hostile arguments on the client-script harness. The input is up to eight calls, one part each:
+// mixers, animations, looks, filters, queries, triggers, footsteps, UI hooks and the multiplayer
+// functions and methods called with hostile arguments on the client-script harness. The input is up to eight calls, one part each:
 // the builtin (a byte into the list below), the self, the argument count within the row's bounds
 // and then the arguments, each a kind byte and a value of the input's own. Between calls the
 // client game's frame runs what the builtins set up: the mixers, the sound randoms, the entity
@@ -42,6 +42,20 @@ const char *const kFunctions[] = {
     "bullettrace", "getsurfacestrings", "usefootsteptable", "setdemolockonvalues", "showui", "animateui",
     "ui3dsetwindow", "getanimlength", "findstaticmodelindex", "getfootstepstrings", "footstepdosound",
     "hidestaticmodel", "unhidestaticmodel",
+    // Multiplayer functions.
+    "getgridfrompos", "getgametypesetting", "isspectating", "playerbeingspectated", "getlocalplayerteam",
+    "playfxontag", "playviewmodelfx", "spawnfx", "deletefx", "setrimintensity", "setgenericscenevalue",
+    "startwatersheetingfx", "isads", "getcurrentweaponincludingmelee", "hasweapon", "gettotalammo",
+    "setlocalradarposition", "setextracamentity", "setextracamorigin", "isinhelicopter",
+    "setclientvolumetricfog", "switchtoclientvolumetricfog", "setservervolumetricfogdensity",
+    "getdynent", "spawndynent", "launchdynent", "createdynentandlaunch", "setdynentenabled", "loadgump",
+    "flushgump", "sethidegumpalpha", "precacheanimstatedef", "setlutvolumeactivebank", "getworldfogscriptid",
+    "registerclientfield", "codegetclientfield", "codegetplayerstateclientfield", "codegetworldclientfield",
+    "setupclientfieldcodecallbacks", "getclientfieldversion", "setupclientfieldanimspeedcallbacks",
+    "setteamreviveicon", "addzombieboxweapon", "setmaplatlong", "setblurbylocalclientnum", "setburn",
+    "initclientobjectives", "objective_add", "objective_seticonsize", "objective_setstencil",
+    "objective_onentity", "objective_delete", "objective_flipicon", "objective_state", "objective_seticon",
+    "ropegetposition", "setflagasaway",
 };
 const char *const kMethods[] = {
     "delete", "forcedelete", "linkto", "unlink", "moveto", "rotateto", "rotateyaw", "rotatevelocity",
@@ -60,6 +74,11 @@ const char *const kMethods[] = {
     "getcampos", "getlocalclientnumber", "earthquake", "launchragdoll", "setcompassicon", "setambienttrigger",
     "hide", "setmaterialoverride", "getweaponposfrac", "geteyeapprox", "isinsideheightlock", "getcharacterindex",
     "playrumbleonentity", "playrumblelooponentity", "stoprumble",
+    // Multiplayer methods.
+    "gettagorigin", "gettagangles", "getinkillcam", "getowner", "getanimstate", "gethelidamagestate", "isburning",
+    "hasperk", "shellshock", "setblur", "setflagasaway", "getparententity", "useweaponhidetags", "useweaponmodel",
+    "setalphafadeforname", "usealternateaimparams", "equipflashlight", "setphysicsgravity", "clearphysicsgravity",
+    "isextracam", "setfriendlyscrambleramount", "processclientfieldsasifnew", "overridelightingorigin",
 };
 constexpr int kFunctionCount = static_cast<int>(std::size(kFunctions));
 constexpr int kBuiltinCount = kFunctionCount + static_cast<int>(std::size(kMethods));
@@ -115,7 +134,8 @@ VariableValue ReadValue(Reader &in)
     case 5: {
         static const char *const kWords[] = {"left", "right", "front_left", "tag_origin", "fire_flicker",
                                              "snd_enveffectsprio_level", "script_model", "targetname", "robot",
-                                             "light_off", "generic_strobe", "*1"};
+                                             "light_off", "generic_strobe", "*1", "active", "empty",
+                                             "scriptmover", "toplayer", "world", "int", "float", "allies"};
         value = CScrHarness::Str(kWords[in.Byte() % std::size(kWords)]);
         break;
     }

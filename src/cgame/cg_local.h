@@ -13,6 +13,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_filters.h"
 #include "cgame/cscr_footsteps.h"
+#include "cgame/cscr_mp_state.h"
 #include "cgame/cg_visionsets.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
@@ -385,6 +386,8 @@ struct CgameGlobals {
     GfxShaderConstantSet viewModelShaderConstants;
     uint8_t poisoned;
     CScrFootstepState scriptFootsteps;
+    // What the multiplayer client scripts set.
+    CScrMPState scriptMP;
 
     // The view.
     vec3_t refdefViewAngles;

@@ -22,17 +22,6 @@ constexpr float kMaxScale = 10.0f;
 constexpr float kScaleUnit = 6553.5f;
 constexpr int kMaterialType2D = 7;
 
-// Self as a client entity without the local-player resolution; null after the error.
-centity_t *DirectSelf(scr_entref_t entref)
-{
-    if (entref.classnum != CLASS_NUM_ENTITY || entref.entnum >= CSCR_MAX_ENTITIES ||
-        entref.client >= MAX_LOCAL_CLIENTS || !CG_GetLocalClientGlobals(entref.client)) {
-        Scr_ObjectError(kInst, "not an entity");
-        return nullptr;
-    }
-    return CG_GetEntity(entref.client, entref.entnum);
-}
-
 // "*" and a number: that model; false for any other name.
 bool BrushModelNumber(const char *name, int *model)
 {
@@ -47,6 +36,16 @@ bool BrushModelNumber(const char *name, int *model)
 }
 
 } // namespace
+
+centity_t *CScr_GetDirectSelf(scr_entref_t entref)
+{
+    if (entref.classnum != CLASS_NUM_ENTITY || entref.entnum >= CSCR_MAX_ENTITIES ||
+        entref.client >= MAX_LOCAL_CLIENTS || !CG_GetLocalClientGlobals(entref.client)) {
+        Scr_ObjectError(kInst, "not an entity");
+        return nullptr;
+    }
+    return CG_GetEntity(entref.client, entref.entnum);
+}
 
 void CScr_SetModel(scr_entref_t entref)
 {
@@ -83,7 +82,7 @@ void CScr_SetModel(scr_entref_t entref)
 
 void CScr_SetScale(scr_entref_t entref)
 {
-    centity_t *cent = DirectSelf(entref);
+    centity_t *cent = CScr_GetDirectSelf(entref);
     if (!cent)
         return;
     if (cent->nextState.eType != ET_SCRIPTMOVER) {
@@ -105,7 +104,7 @@ void CScr_Attach(scr_entref_t entref)
         Scr_ParamError(kInst, 0, "Attach param isn't an entity.");
         return;
     }
-    centity_t *cent = DirectSelf(entref);
+    centity_t *cent = CScr_GetDirectSelf(entref);
     if (!cent)
         return;
     const char *name = Scr_GetString(kInst, 0);
@@ -126,13 +125,13 @@ void CScr_Attach(scr_entref_t entref)
 
 void CScr_Show(scr_entref_t entref)
 {
-    if (centity_t *cent = DirectSelf(entref))
+    if (centity_t *cent = CScr_GetDirectSelf(entref))
         cent->flags &= ~CSCR_CENT_FLAG_HIDDEN;
 }
 
 void CScr_Hide(scr_entref_t entref)
 {
-    if (centity_t *cent = DirectSelf(entref))
+    if (centity_t *cent = CScr_GetDirectSelf(entref))
         cent->flags |= CSCR_CENT_FLAG_HIDDEN;
 }
 
@@ -163,7 +162,7 @@ void CScr_LaunchRagdoll(scr_entref_t entref)
 
 void CScr_SetMaterialOverride(scr_entref_t entref)
 {
-    centity_t *cent = DirectSelf(entref);
+    centity_t *cent = CScr_GetDirectSelf(entref);
     if (!cent)
         return;
     const int type = Com_SurfaceTypeFromName(Scr_GetString(kInst, 0));
@@ -172,13 +171,13 @@ void CScr_SetMaterialOverride(scr_entref_t entref)
 
 void CScr_ClearMaterialOverride(scr_entref_t entref)
 {
-    if (centity_t *cent = DirectSelf(entref))
+    if (centity_t *cent = CScr_GetDirectSelf(entref))
         cent->scriptLooks.surfaceOverride = 0;
 }
 
 void CScr_SetStepTriggerSound(scr_entref_t entref)
 {
-    centity_t *cent = DirectSelf(entref);
+    centity_t *cent = CScr_GetDirectSelf(entref);
     if (!cent)
         return;
     cent->scriptLooks.stepTriggerSound = SND_GetAliasId(Scr_GetString(kInst, 0));
@@ -186,20 +185,20 @@ void CScr_SetStepTriggerSound(scr_entref_t entref)
 
 void CScr_ClearStepTriggerSound(scr_entref_t entref)
 {
-    if (centity_t *cent = DirectSelf(entref))
+    if (centity_t *cent = CScr_GetDirectSelf(entref))
         cent->scriptLooks.stepTriggerSound = 0;
 }
 
 void CScr_SetAmbientTrigger(scr_entref_t entref)
 {
-    if (centity_t *cent = DirectSelf(entref))
+    if (centity_t *cent = CScr_GetDirectSelf(entref))
         cent->scriptLooks.triggerClassMask |=
             CSCR_TRIGGER_CLASS_VEHICLE | CSCR_TRIGGER_CLASS_ACTOR_TEAM2 | CSCR_TRIGGER_CLASS_ACTOR_TEAM1;
 }
 
 void CScr_SetViewModelRenderFlag(scr_entref_t entref)
 {
-    centity_t *cent = DirectSelf(entref);
+    centity_t *cent = CScr_GetDirectSelf(entref);
     if (!cent)
         return;
     const int fakeIndex = entref.entnum - CG_MAX_SNAPSHOT_ENTITIES;

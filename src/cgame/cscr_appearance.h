@@ -39,7 +39,12 @@ struct CScrEntityLooks {
     uint32_t triggerClassMask;
     uint32_t flags2;
     GfxShaderConstantSet shaderConstants;
+    // The weapon options a script mover showing a weapon model draws with.
+    uint32_t weaponOptions;
 };
+
+// The entity of self's number itself (never the predicted player); null after "not an entity".
+struct centity_t *CScr_GetDirectSelf(scr_entref_t entref);
 
 // Method handlers.
 void CScr_SetModel(scr_entref_t entref);

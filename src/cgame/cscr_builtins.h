@@ -1,7 +1,7 @@
 #pragma once
 // The client game's builtin function tables and their lookup, through which the script linker
 // resolves the builtin functions of client scripts. No client script runs in the dedicated
-// server. Rows whose family is not built yet run a stand-in that returns undefined.
+// server.
 #include <span>
 
 #include "clientscript/scr_builtin_table.h"

@@ -3,6 +3,15 @@
 
 // getdynentarray([targetname]): the dynamic entities of that targetname, or all of them.
 void CScr_GetDynEntArray();
+void CScr_GetDynEnt();
+void CScr_SpawnDynEnt();
+void CScr_LaunchDynEnt();
+void CScr_CreateDynEntAndLaunch();
+void CScr_SetDynEntEnabled();
+// Gumps: the swappable zones of the four slots, and the fade that hides the level's swap.
+void CScr_LoadGump();
+void CScr_FlushGump();
+void CScr_SetHideGumpAlpha();
 
 // The fields of the dynamic-entity class, registered when the client scripts load.
 void CScr_AddDynEntFields();

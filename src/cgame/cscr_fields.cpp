@@ -11,6 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_dynent.h"
+#include "cgame/cscr_mp_common.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_files.h"
 #include "cgame/cscr_mixers.h"
@@ -482,6 +483,8 @@ void CScr_InitClassesAndFields()
     // types' animation lists are made while animation lists can be.
     CScr_LoadEntityScripts();
     CScr_SetupClientZBarrierIndices();
+    // What the multiplayer builtins set belongs to the level the scripts run.
+    CScr_ResetMultiplayerScriptState();
     for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         if (!gScrClassMap[kInst][classnum].entArrayId)
             Scr_SetClassMap(kInst, classnum);

@@ -14,9 +14,12 @@
 #include "cgame/cscr_lights.h"
 #include "cgame/cscr_mixers.h"
 #include "cgame/cscr_movers.h"
+#include "cgame/cscr_mp_clientfields.h"
+#include "cgame/cscr_mp_fx.h"
+#include "cgame/cscr_mp_queries.h"
+#include "cgame/cscr_mp_radar.h"
 #include "cgame/cscr_vehicle.h"
 #include "cgame/cscr_sound.h"
-#include "cgame/cscr_services_unbuilt.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "client/client.h"
 #include "clientscript/scr_vm_errors.h"
@@ -337,50 +340,50 @@ const CScrBuiltinDef s_commonMethods[] = {
 
 // Multiplayer methods. Its getstance and earthquake are never reached: the common rows win.
 const CScrBuiltinDef s_mpMethods[] = {
-    {"gettagorigin", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"gettagangles", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getinkillcam", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getowner", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setrenderinthirdpersonspectate", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getanimstate", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getanimstatecategory", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getvehiclehealth", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"gethelidamagestate", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"isburning", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"isremotecontrolling", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"overridelightingorigin", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"hasperk", 0, 1, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"gettagorigin", 0, 1, 1, {.method = CScr_GetTagOrigin}, BUILTIN_ANY},
+    {"gettagangles", 0, 1, 1, {.method = CScr_GetTagAngles}, BUILTIN_ANY},
+    {"getinkillcam", 0, 1, 1, {.method = CScr_GetInKillCam}, BUILTIN_ANY},
+    {"getowner", 0, 1, 1, {.method = CScr_GetOwner}, BUILTIN_ANY},
+    {"setrenderinthirdpersonspectate", 0, 1, 1, {.method = CScr_SetRenderInThirdPersonSpectate}, BUILTIN_ANY},
+    {"getanimstate", 0, 0, 0, {.method = CScr_GetAnimState}, BUILTIN_ANY},
+    {"getanimstatecategory", 0, 0, 0, {.method = CScr_GetAnimStateCategory}, BUILTIN_ANY},
+    {"getvehiclehealth", 0, 0, 0, {.method = CScr_GetVehicleHealth}, BUILTIN_ANY},
+    {"gethelidamagestate", 0, 0, 0, {.method = CScr_GetHeliDamageState}, BUILTIN_ANY},
+    {"isburning", 0, 0, 0, {.method = CScr_IsBurning}, BUILTIN_ANY},
+    {"isremotecontrolling", 0, 0, 0, {.method = CScr_IsRemoteControlling}, BUILTIN_ANY},
+    {"overridelightingorigin", 0, 1, 1, {.method = CScr_OverrideLightingOrigin}, BUILTIN_ANY},
+    {"hasperk", 0, 1, 2, {.method = CScr_HasPerk}, BUILTIN_ANY},
     {"getstance", 0, 0, 0, {.method = CScr_GetStance}, BUILTIN_ANY},
-    {"shellshock", 0, 3, 3, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"shellshock", 0, 3, 3, {.method = CScr_ShellShock}, BUILTIN_ANY},
     {"earthquake", 0, 4, 4, {.method = CScr_Earthquake}, BUILTIN_ANY},
-    {"setenemyglobalscrambler", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"setenemyglobalscrambler", 0, 1, 1, {.method = CScr_SetEnemyGlobalScrambler}, BUILTIN_ANY},
     {"setenemyscrambleramount", 0, 1, 1, {.method = CScr_SetEnemyScramblerAmount}, BUILTIN_ANY},
     {"getenemyscrambleramount", 0, 0, 0, {.method = CScr_GetEnemyScramblerAmount}, BUILTIN_ANY},
     {"isscrambled", 0, 0, 0, {.method = CScr_IsScrambled}, BUILTIN_ANY},
-    {"setfriendlyscrambleramount", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getfriendlyscrambleramount", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"setfriendlyscrambleramount", 0, 1, 1, {.method = CScr_SetFriendlyScramblerAmount}, BUILTIN_ANY},
+    {"getfriendlyscrambleramount", 0, 0, 0, {.method = CScr_GetFriendlyScramblerAmount}, BUILTIN_ANY},
     {"addfriendlyscrambler", 0, 3, 3, {.method = CScr_AddFriendlyScrambler}, BUILTIN_ANY},
     {"clearnearestenemyscrambler", 0, 0, 0, {.method = CScr_ClearNearestEnemyScrambler}, BUILTIN_ANY},
     {"setnearestenemyscrambler", 0, 1, 1, {.method = CScr_SetNearestEnemyScrambler}, BUILTIN_ANY},
     {"removefriendlyscrambler", 0, 1, 1, {.method = CScr_RemoveFriendlyScrambler}, BUILTIN_ANY},
     {"removeallfriendlyscramblers", 0, 0, 0, {.method = CScr_RemoveAllFriendlyScramblers}, BUILTIN_ANY},
-    {"hastacticalmaskoverlay", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setblur", 0, 2, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setflagasaway", 0, 2, 2, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"getparententity", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"useweaponhidetags", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"useweaponmodel", 0, 1, 3, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setalphafadeforname", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"usealternateaimparams", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"clearalternateaimparams", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setphysicsgravity", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"clearphysicsgravity", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setmultiextracamactive", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"isextracam", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"setsonarattachmentenabled", 0, 1, 1, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"processclientfieldsasifnew", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"equipflashlight", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
-    {"removeflashlight", 0, 0, 0, {.method = CScr_UnbuiltMethod}, BUILTIN_ANY},
+    {"hastacticalmaskoverlay", 0, 0, 0, {.method = CScr_HasTacticalMaskOverlay}, BUILTIN_ANY},
+    {"setblur", 0, 2, 2, {.method = CScr_SetBlur}, BUILTIN_ANY},
+    {"setflagasaway", 0, 2, 2, {.method = CScr_SetFlagAsAwayMethod}, BUILTIN_ANY},
+    {"getparententity", 0, 0, 0, {.method = CScr_GetParentEntity}, BUILTIN_ANY},
+    {"useweaponhidetags", 0, 1, 1, {.method = CScr_UseWeaponHideTags}, BUILTIN_ANY},
+    {"useweaponmodel", 0, 1, 3, {.method = CScr_UseWeaponModel}, BUILTIN_ANY},
+    {"setalphafadeforname", 0, 1, 1, {.method = CScr_SetAlphaFadeForName}, BUILTIN_ANY},
+    {"usealternateaimparams", 0, 0, 0, {.method = CScr_UseAlternateAimParams}, BUILTIN_ANY},
+    {"clearalternateaimparams", 0, 0, 0, {.method = CScr_ClearAlternateAimParams}, BUILTIN_ANY},
+    {"setphysicsgravity", 0, 1, 1, {.method = CScr_SetPhysicsGravity}, BUILTIN_ANY},
+    {"clearphysicsgravity", 0, 0, 0, {.method = CScr_ClearPhysicsGravity}, BUILTIN_ANY},
+    {"setmultiextracamactive", 0, 1, 1, {.method = CScr_SetMultiExtraCamActive}, BUILTIN_ANY},
+    {"isextracam", 0, 1, 1, {.method = CScr_IsExtraCam}, BUILTIN_ANY},
+    {"setsonarattachmentenabled", 0, 1, 1, {.method = CScr_SetSonarAttachmentEnabled}, BUILTIN_ANY},
+    {"processclientfieldsasifnew", 0, 0, 0, {.method = CScr_ProcessClientFieldsAsIfNew}, BUILTIN_ANY},
+    {"equipflashlight", 0, 0, 0, {.method = CScr_EquipFlashlight}, BUILTIN_ANY},
+    {"removeflashlight", 0, 0, 0, {.method = CScr_RemoveFlashlight}, BUILTIN_ANY},
 };
 
 BuiltinMethod FindMethod(std::span<const CScrBuiltinDef> table, const char **pName, int *developer, int *minArgs,

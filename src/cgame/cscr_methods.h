@@ -1,7 +1,7 @@
 #pragma once
 // The client game's builtin method tables and their lookup, the self reference every client
 // method turns into a client entity, and the local-client argument check the client builtins
-// share. The tables hold the rows built so far, in the order of the full tables.
+// share.
 #include <span>
 
 #include "cgame/cg_local.h"

@@ -1,6 +1,7 @@
 #include "cgame/cscr_rope.h"
 
 #include "clientscript/scr_vm_errors.h"
+#include "game/g_services_rope.h"
 #include "clientscript/scr_vm_native.h"
 #include "physics/phys_rope.h"
 #include "universal/q_shared.h"
@@ -38,4 +39,9 @@ void CScr_RopeGetPosition()
     vec3_t point;
     Rope_GetPosition(rope, fraction, point);
     Scr_AddVector(inst, point);
+}
+
+void CScr_GetRope()
+{
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, G_RopeIndexForName(Scr_GetConstString(SCRIPTINSTANCE_CLIENT, 0)));
 }

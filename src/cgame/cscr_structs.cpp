@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_mp_common.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_stringlist.h"
@@ -86,23 +87,11 @@ void CreateStructOfBlock(SpawnVar *spawnVar)
         CreateLightStruct(spawnVar);
 }
 
-// The client game's shared-game state stands in for the current side's while it is used.
-class ClientSharedGame {
-public:
-    explicit ClientSharedGame(CgameGlobals *cgameGlob) : m_previous(bgs) { bgs = &cgameGlob->bgs; }
-    ~ClientSharedGame() { bgs = m_previous; }
-    ClientSharedGame(const ClientSharedGame &) = delete;
-    ClientSharedGame &operator=(const ClientSharedGame &) = delete;
-
-private:
-    bgs_t *m_previous;
-};
-
 // The client fields the level's scripts registered are laid out once they all ran.
 void FinalizeClientFields()
 {
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0)) {
-        ClientSharedGame side(cgameGlob);
+        const CScrClientSharedGame side(cgameGlob);
         BG_FinalizeClientFields();
     }
 }
@@ -111,7 +100,7 @@ void FinalizeClientFields()
 void RestartClientFields(int localClientNum)
 {
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
-        ClientSharedGame side(cgameGlob);
+        const CScrClientSharedGame side(cgameGlob);
         BG_ShutdownClientFields();
         BG_InitClientFields();
     }

@@ -1,0 +1,45 @@
+#pragma once
+// The multiplayer client builtins of client fields (registration, reads and code callbacks),
+// animation state definitions, revive icons and the zombies mystery-box weapon list.
+#include <cstdint>
+
+#include "clientscript/scr_entity.h"
+
+struct Material;
+struct WeaponVariantDef;
+
+void CScr_RegisterClientField();
+void CScr_CodeGetClientField();
+void CScr_CodeGetPlayerStateClientField();
+void CScr_CodeGetWorldClientField();
+void CScr_SetupClientFieldCodeCallbacks();
+void CScr_GetClientFieldVersion();
+void CScr_GetServerHighestClientFieldVersion();
+void CScr_SetupClientFieldAnimSpeedCallbacks();
+void CScr_PrecacheAnimStateDef();
+void CScr_ScriptModelsUseAnimTree();
+void CScr_UseAlternateReviveIcon();
+void CScr_SetTeamReviveIcon();
+void CScr_ResetZombieBoxWeapons();
+void CScr_AddZombieBoxWeapon();
+
+void CScr_ProcessClientFieldsAsIfNew(scr_entref_t entref);
+
+// The client-field set of an entity type; -1 (with a printed line) for a type without one.
+int CScr_GetFieldSetForEntityType(int eType);
+
+enum : int {
+    CSCR_BOX_WEAPONS = 32,
+    CSCR_REVIVE_TEAMS = 10,
+};
+struct CScrBoxWeapon {
+    int32_t modelIndex; // 0: an empty entry
+    const WeaponVariantDef *weapon;
+    uint8_t flag;
+};
+const CScrBoxWeapon *CScr_GetBoxWeapons(int *count);
+// Whether the HUD shows its alternate revive icon in place of the default one, and a team's own.
+bool CScr_UsesAlternateReviveIcon();
+Material *CScr_GetTeamReviveIcon(int team);
+// Back to the start of a level: no box weapons, no team icons, the default revive icon.
+void CScr_ResetClientFieldScriptState();
