@@ -21,9 +21,12 @@
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
 #include "xanim/xmodel_utils.h"
 
 namespace {
@@ -373,6 +376,9 @@ void R_AddSceneDObjSurfacesJob(void *data)
                                                      ent->cull.maxs);
         ent->primaryLightIndex = info.primaryLightIndex;
         ent->reflectionProbeIndex = info.reflectionProbeIndex;
+        const float radius = ent->obj ? DObjGetRadius(ent->obj) : 0.0f;
+        R_ShaderConstantSetDebugShow(scene.def.viewOffset, ent->placement.origin, radius,
+                                     R_GetShaderConstantSet(ent->shaderConstantSetIndex));
         R_AddDObjSurfacesCamera(ent, handle, info.primaryLightIndex, info.reflectionProbeIndex, Regions(cmd), mask,
                                 R_SceneEntAllowsLit(cmd, i), cmd.viewFlag != 0);
     }
@@ -471,6 +477,13 @@ void R_AddSceneBrushSurfacesJob(void *data)
         brush.reflectionProbeIndex = static_cast<uint8_t>(probe);
         R_AddBModelSurfacesCamera(brush.visState, brush.bmodel, Regions(cmd), probe, mask,
                                   R_SceneEntAllowsLit(cmd, i));
+        if (brush.shaderConstantSetIndex) {
+            float half[3];
+            for (int k = 0; k < 3; ++k)
+                half[k] = 0.5f * (brush.bmodel->maxs[k] - brush.bmodel->mins[k]);
+            R_ShaderConstantSetDebugShow(scene.def.viewOffset, brush.placement.origin, Vec3Length(half),
+                                         R_GetShaderConstantSet(brush.shaderConstantSetIndex));
+        }
     }
 }
 
