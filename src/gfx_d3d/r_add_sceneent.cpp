@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_model_lod.h"
+#include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -374,6 +375,8 @@ void R_AddSceneDObjSurfacesJob(void *data)
             continue;
         const uint32_t mask = R_DpvsSpotLightMaskBox(cmd.lights, cmd.spotPlanes, cmd.lightCount, ent->cull.mins,
                                                      ent->cull.maxs);
+        R_ShowPrimaryLightLinesForObject(ent->placement.origin, nullptr, ent->lightingOrigin, info.primaryLightIndex,
+                                         PRIMARY_LIGHT_LINES_SCENE_ENT);
         ent->primaryLightIndex = info.primaryLightIndex;
         ent->reflectionProbeIndex = info.reflectionProbeIndex;
         const float radius = ent->obj ? DObjGetRadius(ent->obj) : 0.0f;
@@ -454,6 +457,7 @@ void R_AddSceneDynEntSurfacesJob(void *data)
             Dvar_GetBool(r_lmcf_override_enable) ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount) : 0.0f;
         const uint16_t drawFlags = charred != 0.0f ? R_AllocDrawFlags(0, 0, charred, -1) : 0;
         const uint32_t mask = R_DpvsSpotLightMaskSphere(cmd.lights, cmd.spotPlanes, cmd.lightCount, centre, radius);
+        R_ShowPrimaryLightLinesForObject(centre, nullptr, origin, info.primaryLightIndex, PRIMARY_LIGHT_LINES_DYNENT);
         R_AddXModelSurfacesCamera(draw.drawInfo, model, centre, drawFlags, handle, info.primaryLightIndex,
                                   Regions(cmd), info.reflectionProbeIndex, 0, mask, R_SceneEntAllowsLit(cmd, id));
         if (Dvar_GetInt(r_showLodInfo))
