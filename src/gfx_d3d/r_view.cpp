@@ -600,6 +600,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     DrawVisibleDLights(viewInfo);
     R_FinishDecalAndEmissiveDrawSurfs(frontEndDataOut, viewInfo, &viewInfo->viewParms);
     R_SetupNeedResolve(viewInfo);
+    R_DpvsShowEntityCulling(viewInfo->viewParms.origin);
     R_AddViewInfoForDrawCalls(viewInfo, frontEndDataOut, viewInfo->viewInfoIndex);
     FX_SetGfxCloudCount(viewInfo->localClientNum, R_GetParticleCloudCount());
 }
