@@ -121,3 +121,12 @@ void R_ShowPrimaryLightLinesForObject(const float origin[3], const float (*axis)
     if (IsOrdinaryLight(primaryLightIndex))
         LineToLight(debug, centre, primaryLightIndex, color);
 }
+
+void R_ShowPrimaryLightLineToCaster(const float from[3], const GfxLight *light, int lightIndex, int mode)
+{
+    if (!light || Dvar_GetInt(r_debugShowPrimaryLightLines) != mode)
+        return;
+    float color[4];
+    R_PrimaryLightLineColor(lightIndex, false, color);
+    R_AddDebugLine(R_GetFrameDebugGlobals(), from, light->origin, color, 1);
+}

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_light.h"
 #include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_test_support.h"
@@ -148,6 +149,35 @@ TEST_F(PrimaryLightLines, AnObjectShowsItsAxisCentreAndBoxOnlyInItsModeNearTheVi
         const float *lightingCentre = c.at == far ? far : centre;
         R_ShowPrimaryLightLinesForObject(c.at, c.withAxis ? axis : nullptr, lightingCentre, c.light, c.mode);
         EXPECT_EQ(Lines() - before, c.lines) << c.mode << " " << c.withAxis << " " << c.light;
+    }
+}
+
+// A spot shadow's caster: one line to the light in its colour, only in the caster kind's mode.
+TEST_F(PrimaryLightLines, ASpotShadowCasterDrawsOneLineToItsLightInItsKindsMode)
+{
+    GfxLight light{};
+    Vec3Set(light.origin, 10, 20, 30);
+    const float from[3] = {1, 2, 3};
+    const struct {
+        int setting, mode;
+        const GfxLight *light;
+        int lines;
+    } cases[] = {
+        {4, PRIMARY_LIGHT_LINES_SCENE_ENT, &light, 1},
+        {3, PRIMARY_LIGHT_LINES_SPOT_CASTER_MODEL, &light, 1},
+        {3, PRIMARY_LIGHT_LINES_SCENE_ENT, &light, 0},
+        {4, PRIMARY_LIGHT_LINES_SCENE_ENT, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        Dvar_SetInt(r_debugShowPrimaryLightLines, c.setting);
+        const int before = Lines();
+        R_ShowPrimaryLightLineToCaster(from, c.light, 1, c.mode);
+        ASSERT_EQ(Lines() - before, c.lines) << c.setting << " " << c.mode;
+        if (!c.lines)
+            continue;
+        const trDebugLine_t &line = m_debug->lines.entries[before];
+        EXPECT_EQ(std::vector<float>(line.end, line.end + 3), (std::vector<float>{10, 20, 30}));
+        EXPECT_EQ(std::vector<float>(line.color, line.color + 4), (std::vector<float>{1, 1, 0, 1})) << "the sun's";
     }
 }
 
