@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_services_backend.h"
@@ -137,6 +138,7 @@ void AddBspDrawSurfs(const GfxVisibleLights &lights, uint32_t begin, uint32_t en
         // value with the loader's sun-only bit, so it cannot tell a sky surface here.)
         if (surface.flags & GFX_SURFACE_NO_DRAW)
             continue;
+        R_ShowPrimaryLightLinesForSurface(&surface, surface.primaryLightIndex);
         GfxDrawSurf key = R_WorldSurfKey(static_cast<uint32_t>(s));
         int slot = 0;
         if (lightmapOnly && !(sun0 && sun0[s]) && !(sun1 && sun1[s]) &&
@@ -286,8 +288,13 @@ void R_AddBspDrawSurfsSimple(uint32_t begin, uint32_t end, int stage, int capaci
     const GfxWorldDpvs &dpvs = rgp.world->dpvs;
     const uint8_t *cameraVis = dpvs.surfaceVisData[SCENE_VIEW_CAMERA];
     if (cameraVis)
-        AddSimpleRuns(region, begin, end,
-                      [&](int s) { return cameraVis[s] && !(dpvs.surfaces[s].flags & GFX_SURFACE_NO_DRAW); });
+        AddSimpleRuns(region, begin, end, [&](int s) {
+            if (!cameraVis[s])
+                return false;
+            const GfxSurface &surface = dpvs.surfaces[s];
+            R_ShowPrimaryLightLinesForSurface(&surface, surface.primaryLightIndex);
+            return !(surface.flags & GFX_SURFACE_NO_DRAW);
+        });
     CloseStage(region);
 }
 

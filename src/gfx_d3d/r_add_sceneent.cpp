@@ -12,6 +12,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_model_lod.h"
+#include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -21,9 +22,12 @@
 #include "gfx_d3d/r_sky.h"
 #include "gfx_d3d/r_warn.h"
 #include "gfx_d3d/r_workercmds.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
 #include "xanim/xmodel_utils.h"
 
 namespace {
@@ -371,8 +375,13 @@ void R_AddSceneDObjSurfacesJob(void *data)
             continue;
         const uint32_t mask = R_DpvsSpotLightMaskBox(cmd.lights, cmd.spotPlanes, cmd.lightCount, ent->cull.mins,
                                                      ent->cull.maxs);
+        R_ShowPrimaryLightLinesForObject(ent->placement.origin, nullptr, ent->lightingOrigin, info.primaryLightIndex,
+                                         PRIMARY_LIGHT_LINES_SCENE_ENT);
         ent->primaryLightIndex = info.primaryLightIndex;
         ent->reflectionProbeIndex = info.reflectionProbeIndex;
+        const float radius = ent->obj ? DObjGetRadius(ent->obj) : 0.0f;
+        R_ShaderConstantSetDebugShow(scene.def.viewOffset, ent->placement.origin, radius,
+                                     R_GetShaderConstantSet(ent->shaderConstantSetIndex));
         R_AddDObjSurfacesCamera(ent, handle, info.primaryLightIndex, info.reflectionProbeIndex, Regions(cmd), mask,
                                 R_SceneEntAllowsLit(cmd, i), cmd.viewFlag != 0);
     }
@@ -448,6 +457,7 @@ void R_AddSceneDynEntSurfacesJob(void *data)
             Dvar_GetBool(r_lmcf_override_enable) ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount) : 0.0f;
         const uint16_t drawFlags = charred != 0.0f ? R_AllocDrawFlags(0, 0, charred, -1) : 0;
         const uint32_t mask = R_DpvsSpotLightMaskSphere(cmd.lights, cmd.spotPlanes, cmd.lightCount, centre, radius);
+        R_ShowPrimaryLightLinesForObject(centre, nullptr, origin, info.primaryLightIndex, PRIMARY_LIGHT_LINES_DYNENT);
         R_AddXModelSurfacesCamera(draw.drawInfo, model, centre, drawFlags, handle, info.primaryLightIndex,
                                   Regions(cmd), info.reflectionProbeIndex, 0, mask, R_SceneEntAllowsLit(cmd, id));
         if (Dvar_GetInt(r_showLodInfo))
@@ -471,6 +481,13 @@ void R_AddSceneBrushSurfacesJob(void *data)
         brush.reflectionProbeIndex = static_cast<uint8_t>(probe);
         R_AddBModelSurfacesCamera(brush.visState, brush.bmodel, Regions(cmd), probe, mask,
                                   R_SceneEntAllowsLit(cmd, i));
+        if (brush.shaderConstantSetIndex) {
+            float half[3];
+            for (int k = 0; k < 3; ++k)
+                half[k] = 0.5f * (brush.bmodel->maxs[k] - brush.bmodel->mins[k]);
+            R_ShaderConstantSetDebugShow(scene.def.viewOffset, brush.placement.origin, Vec3Length(half),
+                                         R_GetShaderConstantSet(brush.shaderConstantSetIndex));
+        }
     }
 }
 

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "gfx_d3d/r_dpvs.h"
+#include "qcommon/dvar.h"
+#include "xanim/xmodel.h"
+#include "xanim/dobj.h"
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model.h"
@@ -803,4 +808,103 @@ int R_GetDynEntBrushDraws(const GfxDynEntBrushDraw **out)
 {
     *out = s_dynBrushDraws;
     return s_dynBrushDrawCount;
+}
+
+namespace {
+
+const float kSeenColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kCulledColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kNameScale = 0.25f;
+
+bool WithinDistance(const float a[3], const float b[3], float distance)
+{
+    float d[3];
+    Vec3Sub(a, b, d);
+    return Vec3Dot(d, d) <= distance * distance;
+}
+
+const float *VisibilityColor(uint8_t visible)
+{
+    return visible == 1 ? kSeenColor : kCulledColor;
+}
+
+void SphereBox(DebugGlobals *debug, const float origin[3], float radius, const float *color)
+{
+    const float mins[3] = {origin[0] - radius, origin[1] - radius, origin[2] - radius};
+    const float maxs[3] = {origin[0] + radius, origin[1] + radius, origin[2] + radius};
+    R_AddDebugBox(debug, mins, maxs, color);
+}
+
+void ShowModelNames(DebugGlobals *debug, const float viewOrigin[3])
+{
+    char text[256];
+    const float entDist = Dvar_GetFloat(r_showDObjModelNamesDist);
+    const int entCount = std::min<int>(scene.sceneDObjCount.load(), GFX_SCENE_ENTITY_LIMIT);
+    for (int i = 0; entDist > 0.0f && i < entCount; ++i) {
+        const GfxSceneEntity &ent = scene.sceneDObj[i];
+        if (!ent.obj || !ent.obj->numModels || !WithinDistance(ent.placement.origin, viewOrigin, entDist))
+            continue;
+        std::snprintf(text, sizeof(text), "%d:%d:%d:%s", i, ent.entnum, ent.obj->numModels,
+                      DObjGetRootModelName(ent.obj));
+        R_AddDebugString(debug, ent.placement.origin, VisibilityColor(scene.sceneDObjVisData[SCENE_VIEW_CAMERA][i]),
+                         kNameScale, text);
+    }
+    const float modelDist = Dvar_GetFloat(r_showEntModelNamesDist);
+    const int modelCount = std::min<int>(scene.sceneModelCount.load(), GFX_SCENE_ENTITY_LIMIT);
+    for (int i = 0; modelDist > 0.0f && i < modelCount; ++i) {
+        const GfxSceneModel &model = scene.sceneModel[i];
+        if (!model.model || !WithinDistance(model.placement.origin, viewOrigin, modelDist))
+            continue;
+        std::snprintf(text, sizeof(text), "%d:%d:%s", i, model.entnum, model.model->name ? model.model->name : "");
+        R_AddDebugString(debug, model.placement.origin,
+                         VisibilityColor(scene.sceneModelVisData[SCENE_VIEW_CAMERA][i]), kNameScale, text);
+    }
+}
+
+void ShowCulledModels(DebugGlobals *debug, int view)
+{
+    const int only = Dvar_GetInt(r_showCullXmodelsEntNum);
+    const int entCount = std::min<int>(scene.sceneDObjCount.load(), GFX_SCENE_ENTITY_LIMIT);
+    for (int i = 0; i < entCount; ++i) {
+        const GfxSceneEntity &ent = scene.sceneDObj[i];
+        if (only >= 0 && ent.entnum != only)
+            continue;
+        const float *color = VisibilityColor(scene.sceneDObjVisData[view][i]);
+        SphereBox(debug, ent.placement.origin, ent.radius, color);
+        if (ent.cull.state.load() > CULL_STATE_BOUNDED_PENDING)
+            R_AddDebugBox(debug, ent.cull.mins, ent.cull.maxs, color);
+    }
+    const int modelCount = std::min<int>(scene.sceneModelCount.load(), GFX_SCENE_ENTITY_LIMIT);
+    for (int i = 0; i < modelCount; ++i) {
+        const GfxSceneModel &model = scene.sceneModel[i];
+        if (only >= 0 && model.entnum != only)
+            continue;
+        SphereBox(debug, model.placement.origin, model.radius, VisibilityColor(scene.sceneModelVisData[view][i]));
+    }
+}
+
+void ShowCulledBrushes(DebugGlobals *debug, int view)
+{
+    const int count = std::min<int>(scene.sceneBrushCount.load(), GFX_SCENE_ENTITY_LIMIT);
+    for (int i = 0; i < count; ++i) {
+        const GfxSceneBrush &brush = scene.sceneBrush[i];
+        if (!brush.bmodel)
+            continue;
+        const GfxBrushModelWritable *bounds = R_BrushModelWritable(brush.bmodel);
+        R_AddDebugBox(debug, bounds->mins, bounds->maxs, VisibilityColor(scene.sceneBrushVisData[view][i]));
+    }
+}
+
+} // namespace
+
+void R_DpvsShowEntityCulling(const float viewOrigin[3])
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    ShowModelNames(debug, viewOrigin);
+    const int modelView = Dvar_GetInt(r_showCullXModels);
+    if (modelView >= 1 && modelView <= GFX_SCENE_BRUSH_VIS_ROWS)
+        ShowCulledModels(debug, modelView - 1);
+    const int brushView = Dvar_GetInt(r_showCullBModels);
+    if (brushView >= 1 && brushView <= GFX_SCENE_BRUSH_VIS_ROWS)
+        ShowCulledBrushes(debug, brushView - 1);
 }

@@ -59,6 +59,9 @@ void R_DpvsDynModelCellsCmd(void *data);
 void R_DpvsDynBrushCellsCmd(void *data);
 void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo);
 void R_DpvsFinishSceneEnts(const GfxViewInfo *viewInfo);
+// The developer displays of the scene objects' culling: names near the view, coloured by whether
+// the camera sees them, and boxes coloured by the visibility of one of the three scene views.
+void R_DpvsShowEntityCulling(const float viewOrigin[3]);
 
 // The frame's dynamic-model and dynamic-brush lists the final pass fills.
 struct GfxDynEntModelDraw {

@@ -569,7 +569,7 @@ void R_AddDObjSurfacesCamera(GfxSceneEntity *sceneEnt, uint16_t lightingHandle, 
         return;
     const DObj *obj = sceneEnt->obj;
     ASSERT((obj));
-    if (!obj)
+    if (!obj || (scene.hideSkinnedEntities && DObjIsHidden(obj)))
         return;
     const GfxDrawFlags *primaryFlags = DrawFlagsOf(sceneEnt->drawFlagsIndex);
     const int secondaryIndex = sceneEnt->secondaryDrawFlagsIndex.load();

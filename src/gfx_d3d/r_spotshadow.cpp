@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_drawsurf.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_primarylight_lines.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
@@ -171,8 +172,10 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
             lit = Vec3Distance(centre, light->origin) < light->radius + ent.radius &&
                   !CullBoxFromCone(light->origin, light->dir, light->cosHalfFovOuter, centre, half);
         }
-        if (lit)
+        if (lit) {
             MarkCaster(view, ent.entnum);
+            R_ShowPrimaryLightLineToCaster(ent.placement.origin, light, index, PRIMARY_LIGHT_LINES_SCENE_ENT);
+        }
     }
     const uint32_t modelCount = std::min<uint32_t>(scene.sceneModelCount.load(), GFX_SCENE_ENTITY_LIMIT);
     for (uint32_t i = 0; i < modelCount; ++i) {
@@ -184,8 +187,10 @@ void R_AddSpotShadowModelEntities(const GfxLight *light, int localClientNum, int
                                    !CullSphereFromCone(light->origin, light->dir, light->cosHalfFovOuter,
                                                        model.placement.origin, model.radius)
                              : R_IsEntityLitByPrimaryLight(localClientNum, model.entnum, index);
-        if (lit)
+        if (lit) {
             MarkCaster(view, model.entnum);
+            R_ShowPrimaryLightLineToCaster(model.placement.origin, light, index, PRIMARY_LIGHT_LINES_SPOT_CASTER_MODEL);
+        }
     }
 }
 

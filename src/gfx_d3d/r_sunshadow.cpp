@@ -201,8 +201,8 @@ bool R_SetupSunShadowBoundingPoly(GfxSunShadowBoundingPoly *poly, int pointCount
     return true;
 }
 
-int R_GetSunShadowPartitionSidePlanes(const GfxSunShadowBoundingPoly *poly, float sampleSize, int partitionIndex,
-                                      float (*out)[4], int mapSize)
+int R_GetSunShadowPartitionEdges(const GfxSunShadowBoundingPoly *poly, float sampleSize, int partitionIndex,
+                                 int mapSize, float (*edges)[2][2])
 {
     const int n = poly->pointCount;
     ASSERT(n >= 3 && n <= R_SUNSHADOW_SIDE_PLANES_MAX);
@@ -212,23 +212,55 @@ int R_GetSunShadowPartitionSidePlanes(const GfxSunShadowBoundingPoly *poly, floa
         points[i][0] = poly->points[i][0] + poly->snapDelta[0] * k;
         points[i][1] = poly->points[i][1] + poly->snapDelta[1] * k;
     }
-    const bool border = partitionIndex == 1 && scene.sunShadowScaleCached;
+    const bool border = R_SunShadowPartitionHasBorder(partitionIndex);
     int count = 0;
     for (int j = 0; j < n; ++j) {
         const int next = (j + 1) % n;
         if (border && !poly->pointIsNear[j] && !poly->pointIsNear[next])
             continue;
         // The hull of this module never leaves more edges than the border leaves room for; were it
-        // to, the partition would still be bounded by the border below.
+        // to, the partition would still be bounded by the border.
         if (border && count == SUN_PARTITION1_EDGE_PLANES_MAX)
             break;
-        float *plane = out[count++];
-        plane[0] = points[next][1] - points[j][1];
-        plane[1] = points[j][0] - points[next][0];
-        plane[2] = 0.0f;
-        plane[3] = -(plane[0] * points[j][0] + plane[1] * points[j][1]);
+        for (int c = 0; c < 2; ++c) {
+            edges[count][0][c] = points[j][c];
+            edges[count][1][c] = points[next][c];
+        }
+        ++count;
     }
-    if (border) {
+    return count;
+}
+
+bool R_SunShadowPartitionHasBorder(int partitionIndex)
+{
+    return partitionIndex == 1 && scene.sunShadowScaleCached;
+}
+
+float R_GetSunShadowSampleSizeNear()
+{
+    return SampleSizeNear();
+}
+
+int R_GetSunShadowMapSize()
+{
+    return TileSize();
+}
+
+int R_GetSunShadowPartitionSidePlanes(const GfxSunShadowBoundingPoly *poly, float sampleSize, int partitionIndex,
+                                      float (*out)[4], int mapSize)
+{
+    float edges[R_SUNSHADOW_SIDE_PLANES_MAX][2][2];
+    int count = R_GetSunShadowPartitionEdges(poly, sampleSize, partitionIndex, mapSize, edges);
+    for (int e = 0; e < count; ++e) {
+        const float *from = edges[e][0];
+        const float *to = edges[e][1];
+        float *plane = out[e];
+        plane[0] = to[1] - from[1];
+        plane[1] = from[0] - to[0];
+        plane[2] = 0.0f;
+        plane[3] = -(plane[0] * from[0] + plane[1] * from[1]);
+    }
+    if (R_SunShadowPartitionHasBorder(partitionIndex)) {
         const float s = R_GetSunShadowScale().scale;
         const float normals[4][2] = {{2 * s, 0}, {0, -2 * s}, {-2 * s, 0}, {0, 2 * s}};
         for (const auto &normal : normals) {

@@ -21,6 +21,16 @@ bool R_GetSunShadowDepthRange(const float axis[3][3], const float viewOrigin[3],
 bool R_SetupSunShadowBoundingPoly(GfxSunShadowBoundingPoly *poly, int pointCount, const float (*points)[2],
                                   const float origin[2], const float snappedOrigin[2], float size,
                                   const float offset[2]);
+// The edges of a partition's polygon in its shadow-map coordinates (-1..1) for its sample size:
+// each from point j to j + 1, the closing one included; partition 1 with a border keeps only
+// those touching a near point. Returns their number (at most R_SUNSHADOW_SIDE_PLANES_MAX).
+int R_GetSunShadowPartitionEdges(const GfxSunShadowBoundingPoly *poly, float sampleSize, int partitionIndex,
+                                 int mapSize, float (*edges)[2][2]);
+// Whether partition p is closed by the square border (partition 1 once the scale is computed).
+bool R_SunShadowPartitionHasBorder(int partitionIndex);
+// Partition 0's texel size in world units and the tile size both are set up with.
+float R_GetSunShadowSampleSizeNear();
+int R_GetSunShadowMapSize();
 // The clip-space side planes of a partition from its polygon; returns their number.
 int R_GetSunShadowPartitionSidePlanes(const GfxSunShadowBoundingPoly *poly, float sampleSize, int partitionIndex,
                                       float (*out)[4], int mapSize);

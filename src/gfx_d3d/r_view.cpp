@@ -29,8 +29,10 @@
 #include "gfx_d3d/r_view_constants_debug.h"
 #include "gfx_d3d/r_volumes.h"
 #include "gfx_d3d/r_wind.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
+#include "EffectsCore/fx_update.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -132,13 +134,14 @@ uint8_t s_shadowableLightVisibility[GFX_MAX_CLIENT_VIEWS][GFX_SHADOWABLE_LIGHT_C
 bool s_shadowableLightCacheStale = true;
 
 // Partitions the scene's added lights for the view into its slot, then gives the view its slot's.
-void SetupVisibleLights(GfxViewInfo *viewInfo)
+void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
 {
-    R_DpvsCullAddedLights();
     const int slot = viewInfo->viewInfoIndex;
     s_viewLightCount[slot] = 0;
-    if (Dvar_GetInt(r_dlightLimit) > 0)
+    if (lit && Dvar_GetInt(r_dlightLimit) > 0) {
+        R_DpvsCullAddedLights();
         s_viewLightCount[slot] = R_GetVisibleDLights(viewInfo->viewParms.origin, s_viewLights[slot]);
+    }
     const int count = R_GetViewVisibleDLights(viewInfo);
     for (int i = 0; i < count; ++i) {
         GfxLight &light = s_viewLights[slot][i];
@@ -156,6 +159,41 @@ void SetupVisibleLights(GfxViewInfo *viewInfo)
         }
     }
     R_SetSpotShadowLight(s_viewLights[slot], viewInfo, count);
+}
+
+// A fullbright view: every visible world surface of the four groups and every visible static
+// model, added here once the culling jobs are done, without lights, shadows or light maps.
+void AddFullbrightWorld(const GfxViewInfo *viewInfo)
+{
+    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+    const GfxWorldDpvs &dpvs = rgp.world->dpvs;
+    const struct {
+        uint32_t begin, end;
+        int stage, capacity, list;
+    } groups[] = {
+        {dpvs.litSurfsBegin, dpvs.litSurfsEnd, DRAW_SURF_BSP_LIT, 4608, ADD_ALL_BSP_SURFACES_LIT},
+        {dpvs.litDecalSurfsBegin, dpvs.litDecalSurfsEnd, DRAW_SURF_BSP_DECAL, 512, ADD_ALL_BSP_SURFACES_DECAL},
+        {dpvs.unlitSurfsBegin, dpvs.unlitSurfsEnd, DRAW_SURF_BSP_EMISSIVE, 1024, ADD_ALL_BSP_SURFACES_EMISSIVE},
+        {dpvs.unlitDecalSurfsBegin, dpvs.unlitDecalSurfsEnd, DRAW_SURF_BSP_EMISSIVE_TRANS, 1024,
+         ADD_ALL_BSP_SURFACES_EMISSIVE_TRANS},
+    };
+    for (const auto &g : groups) {
+        R_AddBspDrawSurfsSimple(g.begin, g.end, g.stage, g.capacity, &viewInfo->viewParms);
+        R_SortAllBspSurfacesCamera(g.list);
+    }
+    R_ClearStaticModelLightingBits();
+    const int slot = viewInfo->localClientNum;
+    R_AddAllStaticModelSurfacesCamera(slot, slot, R_ViewVisibleLights(viewInfo), false, false, &viewInfo->viewParms);
+    R_SortAllStaticModelSurfacesCamera();
+}
+
+void DrawVisibleDLights(const GfxViewInfo *viewInfo)
+{
+    if (!Dvar_GetBool(r_debugShowDynamicLights))
+        return;
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < viewInfo->visibleLightCount; ++i)
+        R_DrawLightBox(&viewInfo->visibleLights[i], viewInfo, white, false);
 }
 
 // The view's leading light when it is a spot light (the one a dynamic spot shadow may be for).
@@ -455,6 +493,7 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
     if (!rgp.world)
         Com_Error(ERR_DROP, "\x15" "R_RenderScene: NULL worldmodel");
     R_SetView(refdef->localClientNum, refdef->vieworg, refdef->viewaxis[0]);
+    Material_ApplyConstantTweak();
     R_UpdateExposure(refdef);
     R_UpdateShadowVolumes(refdef->vieworg);
     GfxSceneParms sceneParms;
@@ -468,6 +507,8 @@ void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, co
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,
                                const GfxViewParms *, const refdef_t *refdef, const GfxExtraCamParms *extraCamParms)
 {
+    // Fullbright draws the world unlit: no dynamic lights, no shadows, no light-map split.
+    const bool lit = gfxDrawMethod.drawScene != GFX_DRAW_SCENE_FULLBRIGHT;
     R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
     std::memset(viewInfo->drawList, 0, sizeof(viewInfo->drawList));
@@ -499,7 +540,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     Com_WaitWorkerCmdsOfType(&fx_update_spotWorkerCmd);
     // An extra camera sees no dynamic lights.
     if (!viewInfo->isExtraCam)
-        SetupVisibleLights(viewInfo);
+        SetupVisibleLights(viewInfo, lit);
     else
         viewInfo->visibleLightCount = 0;
     R_SetDlightConstants(&viewInfo->input, viewInfo);
@@ -508,13 +549,17 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
     R_AddSunShadowEntityVisibility(viewInfo);
-    QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
-    // The emitters requeue while the culling jobs are pending: a main thread running commands
-    // inline must run those first, or it would only ever see the emitters.
-    Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
-    Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
-    R_CopyShadowableLightVisibility(viewInfo);
+    if (lit) {
+        QueueWorldEmission(viewInfo, !viewInfo->isExtraCam);
+        // The emitters requeue while the culling jobs are pending: a main thread running commands
+        // inline must run those first, or it would only ever see the emitters.
+        Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
+        Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
+        Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+        R_CopyShadowableLightVisibility(viewInfo);
+    } else {
+        AddFullbrightWorld(viewInfo);
+    }
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
@@ -522,11 +567,13 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // The shadow choice reads which lights the emitters saw; its spot shadows mark their casters,
     // which the final entity passes then count as visible. Shadows are chosen only while shadow
     // maps are on and the scene allows sun shadows.
-    if (!viewInfo->isExtraCam && Dvar_GetBool(sm_enable) && scene.sunShadowsAllowed)
-        R_ChooseShadowedLights(viewInfo);
-    QueueDynamicSpotShadowCasters(viewInfo);
-    R_SetShadowableLightTechTypes();
-    R_QueueSunShadowSurfaces(viewInfo);
+    if (lit) {
+        if (!viewInfo->isExtraCam && Dvar_GetBool(sm_enable) && scene.sunShadowsAllowed)
+            R_ChooseShadowedLights(viewInfo);
+        QueueDynamicSpotShadowCasters(viewInfo);
+        R_SetShadowableLightTechTypes();
+        R_QueueSunShadowSurfaces(viewInfo);
+    }
     R_DrawViewLightDebug(viewInfo);
     R_DpvsFinishDynEnts(viewInfo);
     R_WaitForFXNonSpriteWorkerCmds();
@@ -538,19 +585,24 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
     R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());
-    if (viewInfo->sunShadowActive)
-        R_AddAllSceneEntSurfacesSunShadow();
-    // The sun partitions' lists are emitted once their world and entity stages are filled.
-    R_FinishSunShadowSurfaces(viewInfo);
-    R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
-    AddSpotShadowEntities(viewInfo);
-    FinishDynamicSpotShadowCasters(viewInfo);
+    if (lit) {
+        if (viewInfo->sunShadowActive)
+            R_AddAllSceneEntSurfacesSunShadow();
+        // The sun partitions' lists are emitted once their world and entity stages are filled.
+        R_FinishSunShadowSurfaces(viewInfo);
+        R_AddSpotShadowsStaticSurfaces(viewInfo, viewInfo->localClientNum);
+        AddSpotShadowEntities(viewInfo);
+        FinishDynamicSpotShadowCasters(viewInfo);
+    }
     R_SetAllStaticModelLighting();
     R_SetupDrawLists(viewInfo, frontEndDataOut);
     R_EmitSpotShadowMapSurfs(viewInfo);
+    DrawVisibleDLights(viewInfo);
     R_FinishDecalAndEmissiveDrawSurfs(frontEndDataOut, viewInfo, &viewInfo->viewParms);
     R_SetupNeedResolve(viewInfo);
+    R_DpvsShowEntityCulling(viewInfo->viewParms.origin);
     R_AddViewInfoForDrawCalls(viewInfo, frontEndDataOut, viewInfo->viewInfoIndex);
+    FX_SetGfxCloudCount(viewInfo->localClientNum, R_GetParticleCloudCount());
 }
 
 void R_FlushShadowableLightCache()

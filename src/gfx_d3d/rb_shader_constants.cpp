@@ -214,7 +214,7 @@ const float *R_ShaderConstantSetDebugColor(const GfxShaderConstantSet *set)
     return s_debugColors[(reinterpret_cast<uintptr_t>(set) >> 5) & 7];
 }
 
-void R_DrawShaderConstantSetDebug(const float viewOrigin[3], const float modelOrigin[3], float heightOffset,
+void R_ShaderConstantSetDebugShow(const float viewOrigin[3], const float modelOrigin[3], float heightOffset,
                                   const GfxShaderConstantSet *set)
 {
     const float range = Dvar_GetFloat(r_shader_constant_set_debug_range);

@@ -49,8 +49,10 @@ void R_SaveShaderConstantSetState(GfxShaderConstantSetScope *scope, GfxCmdBufSou
                                   const GfxShaderConstantSet *set);
 void R_RestoreShaderConstantSetState(GfxShaderConstantSetScope *scope);
 
-// The developer display of a model's set ("r_shader_constant_set_debug_range").
-void R_DrawShaderConstantSetDebug(const float viewOrigin[3], const float modelOrigin[3], float heightOffset,
+// The developer display of an object's set ("r_shader_constant_set_debug_range"): a marker at the
+// origin, raised by the object's radius, and a text line per used constant; nothing for a null or
+// unused set, a range of 0 or less, or an origin farther than the range from the view.
+void R_ShaderConstantSetDebugShow(const float viewOrigin[3], const float origin[3], float radius,
                                   const GfxShaderConstantSet *set);
 // The colour the display gives a set.
 const float *R_ShaderConstantSetDebugColor(const GfxShaderConstantSet *set);

@@ -1,11 +1,14 @@
 #include "gfx_d3d/rb_shadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_sunshadow.h"
+#include "gfx_d3d/r_view.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
 #include "gfx_d3d/rb_drawsurf.h"
@@ -346,6 +349,41 @@ void RB_DrawSunShadowOverlay()
                           t0 + 0.5f, 0xFFFFFFFFu, TESS_STATS_2D);
     }
     EndOverlay();
+    const int lines = R_SunShadowOverlayLines(&data->sunShadow, w, g_overlayPoints);
+    if (lines > 0) {
+        RB_DrawLines2D(lines, 1, g_overlayPoints);
+        RB_FlushTess();
+    }
+}
+
+int R_SunShadowOverlayLines(const GfxSunShadow *sunShadow, float w, GfxPointVertex *out)
+{
+    static_assert(SHADOW_OVERLAY_POINT_COUNT >= 2 * GFX_SUN_SHADOW_PARTITIONS * R_SUNSHADOW_SIDE_PLANES_MAX);
+    const uint32_t green = 0xFF00FF00u; // r 0, g 255, b 0, a 255, red lowest
+    const int mapSize = R_GetSunShadowMapSize();
+    float sampleSize = R_GetSunShadowSampleSizeNear();
+    const int partitions = std::min<int>(sunShadow->partitionCount, GFX_SUN_SHADOW_PARTITIONS);
+    int lines = 0;
+    for (int i = 0; i < partitions; ++i, sampleSize *= R_GetSunShadowScale().ratio) {
+        const GfxSunShadowBoundingPoly &poly = sunShadow->partition[i].boundingPoly;
+        // A partition that was not placed this frame has no hull to outline.
+        if (poly.pointCount < 3 || poly.pointCount > R_SUNSHADOW_SIDE_PLANES_MAX || !(sampleSize > 0.0f))
+            continue;
+        float edges[R_SUNSHADOW_SIDE_PLANES_MAX][2][2];
+        const int count = R_GetSunShadowPartitionEdges(&poly, sampleSize, i, mapSize, edges);
+        const float left = kOverlayMargin + static_cast<float>(i) * w;
+        for (int e = 0; e < count; ++e) {
+            for (int end = 0; end < 2; ++end) {
+                GfxPointVertex &v = out[2 * lines + end];
+                v.xyz[0] = (edges[e][end][0] + 1.0f) * 0.5f * w + left;
+                v.xyz[1] = (0.5f - edges[e][end][1] * 0.5f) * w + kOverlayMargin;
+                v.xyz[2] = 0.0f;
+                v.color = green;
+            }
+            ++lines;
+        }
+    }
+    return lines;
 }
 
 void R_SpotShadowOverlayTexCoords(const GfxBackEndData *data, int spotShadowIndex, float *s0, float *t0, float *s1,

@@ -55,6 +55,9 @@ int R_DepthPrepassLists(int out[8]);
 void R_GetShadowOverlayDepthBounds(float *nearOut, float *farOut);
 void RB_SetShadowOverlayDepthConstant(GfxCmdBufSourceState *source, float near, float far);
 void RB_DrawSunShadowOverlay();
+// The green outlines of the sun partitions' hulls for an overlay of tiles w wide, two points a
+// line into out (room for SHADOW_OVERLAY_POINT_COUNT); returns the line count.
+int R_SunShadowOverlayLines(const GfxSunShadow *sunShadow, float w, GfxPointVertex *out);
 void RB_DrawSpotShadowOverlay();
 // The texture rectangle spot shadow i is shown with: the whole map or its tile.
 void R_SpotShadowOverlayTexCoords(const GfxBackEndData *data, int spotShadowIndex, float *s0, float *t0, float *s1,

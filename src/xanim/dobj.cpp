@@ -592,6 +592,11 @@ bool DObjIsClientGameFlagged(const DObj *obj)
     return DObjTestFlags(obj, DOBJ_FLAG_CLIENT_GAME);
 }
 
+bool DObjIsHidden(const DObj *obj)
+{
+    return DObjTestFlags(obj, DOBJ_FLAG_HIDDEN);
+}
+
 bool DObjIsServerOrNoClient(const DObj *obj)
 {
     ASSERT(obj);

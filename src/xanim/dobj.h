@@ -28,6 +28,7 @@ enum : uint8_t {
     DOBJ_FLAG_MARKED = 0x10,
     DOBJ_FLAG_CLIENT_GAME = 0x20,
     DOBJ_FLAG_NOT_IK_ENTITY = 0x40,
+    DOBJ_FLAG_HIDDEN = 0x80, // the renderer's camera pass may skip the instance
 };
 
 // A bone matrix. quat need not be of unit length; in base poses and finished skeletons
@@ -173,6 +174,7 @@ bool DObjIsLocalPlayer(const DObj *obj);
 bool DObjIsRendererFlagged(const DObj *obj);
 bool DObjIsMarked(const DObj *obj);
 bool DObjIsClientGameFlagged(const DObj *obj);
+bool DObjIsHidden(const DObj *obj);
 bool DObjIsServerOrNoClient(const DObj *obj);
 void DObjSetIKState(DObj *obj, void *state);
 

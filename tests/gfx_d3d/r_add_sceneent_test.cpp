@@ -21,6 +21,9 @@
 #include "support/engine_env.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_scene.h"
+#include "universal/com_vector.h"
+#include "gfx_d3d/rb_shader_constants.h"
+#include "gfx_d3d/r_debug.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -135,6 +138,45 @@ TEST_F(SceneEntSurfaces, TheBrushJobFillsTheStagesOfItsRegionsOnWorkersAndInline
         results[processors == 1 ? 0 : 1] = {Surf(2, 0), Surf(9, 0)};
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+// A seen brush with a shader constant set shows the set's display while the view is in range.
+TEST_F(SceneEntSurfaces, ASeenBrushWithAShaderConstantSetShowsItWithinTheDebugRange)
+{
+    ASSERT_NE(frontEndDataOut, nullptr);
+    const int savedCount = frontEndDataOut->shaderConstantSetCount;
+    frontEndDataOut->shaderConstantSetCount = 1;
+    GfxShaderConstantSet set = {};
+    R_ShaderConstantSetSetFloat4(&set, R_ShaderConstantSetAddConstant(&set, "scriptVector0"), 1, 2, 3, 4);
+    scene.sceneBrush[0].shaderConstantSetIndex = R_AddShaderConstantSet(&set);
+    ASSERT_GT(scene.sceneBrush[0].shaderConstantSetIndex, 0);
+    Vec3Set(scene.sceneBrush[0].placement.origin, 40, 0, 0);
+    Vec3Set(scene.def.viewOffset, 0, 0, 0);
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->strings.limit)
+        R_InitDebugGlobals(debug); // as the renderer's start-up does
+    auto shown = [&] {
+        int n = 0;
+        for (int i = 0; i < debug->strings.count; ++i)
+            n += !std::strcmp(debug->strings.entries[i].text, "scriptVector0 1.0 2.0 3.0 4.0");
+        return n;
+    };
+    for (const float range : {100.0f, 10.0f}) {
+        Dvar_SetFloat(r_shader_constant_set_debug_range, range);
+        const int before = shown();
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        R_InitSceneDrawSurfStages();
+        RunCamera();
+        Com_WaitAllWorkerCmds();
+        jqStop();
+        EXPECT_EQ(shown() - before, range > 40.0f ? 1 : 0) << range;
+    }
+    Dvar_Reset(r_shader_constant_set_debug_range, DVAR_SOURCE_INTERNAL);
+    scene.sceneBrush[0].shaderConstantSetIndex = 0;
+    frontEndDataOut->shaderConstantSetCount = savedCount;
 }
 
 TEST_F(SceneEntSurfaces, WaitingCountsAndSortsWhatTheCursorsPassed)

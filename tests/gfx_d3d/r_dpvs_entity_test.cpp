@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -268,6 +271,59 @@ TEST_F(EntityVisibility, PlacementModelCulledInEveryViewAddsNothing)
     EXPECT_EQ(scene.sceneModelVisData[1][0], 2);
     EXPECT_EQ(scene.sceneModelVisData[2][0], 2);
     EXPECT_EQ(scene.sceneModelVisData[3][0], 0);
+}
+
+// The culling display: a model's name near the view in the camera's colour, and its box in the
+// colour of the view the setting picks.
+TEST_F(EntityVisibility, TheCullingDisplayNamesNearModelsAndBoxesThemByTheChosenView)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug); // as the renderer's start-up does
+    XModel model{};
+    model.name = "entity_vis_model";
+    model.radius = 4.0f;
+    for (int v = SCENE_VIEW_SUNSHADOW_0; v <= SCENE_VIEW_SUNSHADOW_1; ++v) {
+        dpvsGlob.views[0][v].frustumPlanes[0] = Plane(1.0f, -1e9f);
+        dpvsGlob.views[0][v].frustumPlaneCount = 1;
+    }
+    GfxPlacement ahead{{0, 0, 0, 1}, {150, 0, 0}};
+    R_AddXModelToScene(&model, &ahead, 1.0f, 0, nullptr, 0.0f);
+    ASSERT_EQ(scene.sceneModelCount.load(), 1u);
+    const float eye[3] = {50, 0, 0};
+    struct Case {
+        float nameDist;
+        int cullView;
+        int strings, lines;
+        const float *color; // of what is drawn
+    };
+    const float green[4] = {0, 1, 0, 1};
+    const float red[4] = {1, 0, 0, 1};
+    const Case cases[] = {
+        {200.0f, 0, 1, 0, green}, {50.0f, 0, 0, 0, nullptr}, {0.0f, 1, 0, 12, green}, {0.0f, 2, 0, 12, red},
+        {0.0f, 0, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        Dvar_SetFloat(r_showEntModelNamesDist, c.nameDist);
+        Dvar_SetInt(r_showCullXModels, c.cullView);
+        const int strings = debug->strings.count;
+        const int lines = debug->lines.count;
+        R_DpvsShowEntityCulling(eye);
+        ASSERT_EQ(debug->strings.count - strings, c.strings) << c.nameDist << " " << c.cullView;
+        ASSERT_EQ(debug->lines.count - lines, c.lines) << c.nameDist << " " << c.cullView;
+        if (c.strings) {
+            const trDebugString_t &name = debug->strings.entries[strings];
+            EXPECT_NE(std::string(name.text).find("0:"), std::string::npos);
+            EXPECT_EQ(std::string(name.text).substr(std::string(name.text).rfind(':') + 1), "entity_vis_model");
+            EXPECT_EQ(std::vector<float>(name.color, name.color + 4), std::vector<float>(c.color, c.color + 4));
+        }
+        if (c.lines) {
+            const float *color = debug->lines.entries[lines].color;
+            EXPECT_EQ(std::vector<float>(color, color + 4), std::vector<float>(c.color, c.color + 4));
+        }
+    }
+    Dvar_Reset(r_showEntModelNamesDist, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(r_showCullXModels, DVAR_SOURCE_INTERNAL);
 }
 
 } // namespace

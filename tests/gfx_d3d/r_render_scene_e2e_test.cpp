@@ -8,6 +8,9 @@
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_add_draw_calls.h"
 #include "gfx_d3d/r_dpvs_entity.h"
+#include "EffectsCore/fx_system.h"
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_draw_method.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_primarylights.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
@@ -123,6 +126,96 @@ TEST_F(RenderSceneEndToEnd, TheSunListsHoldTheCastersBothPartitionsSeeOnWorkersA
         EXPECT_EQ(inline_.surfaces[p], workers.surfaces[p]) << p;
         EXPECT_EQ(inline_.models[p], workers.models[p]) << p;
     }
+    m_wantSunShadow = false;
+    R_SetSunShadowsAllowed(false);
+    Dvar_Reset(sm_sunAlwaysCastsShadow, DVAR_SOURCE_INTERNAL);
+    w.sunLight = nullptr;
+    w.sunPrimaryLightIndex = 0;
+    w.primaryLightCount = 0;
+    R_PrimaryLightsWorldLoaded();
+}
+
+// A fullbright view of the sun-lit world with an added light: the same world and static-model
+// lists as a lit view, but no dynamic light and no sun shadow; the same on workers and inline.
+TEST_F(RenderSceneEndToEnd, AFullbrightViewDrawsTheSameSurfacesWithoutLightsOrShadows)
+{
+    GfxLight sun{};
+    sun.type = GFX_LIGHT_TYPE_DIR;
+    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
+    Vec3Normalize(sun.dir);
+    GfxWorld &w = m_cells.world;
+    w.sunLight = &sun;
+    w.sunPrimaryLightIndex = 1;
+    w.primaryLightCount = 2;
+    Vec3Set(w.mins, 0, -50, -50);
+    Vec3Set(w.maxs, 300, 50, 50);
+    R_PrimaryLightsWorldLoaded();
+    for (uint8_t &casts : m_emit.castsSun)
+        casts = 1;
+    for (auto &inst : m_emit.smodelDrawInsts)
+        inst.primaryLightIndex = 1;
+    Dvar_SetBool(sm_sunAlwaysCastsShadow, true);
+    R_SetSunShadowsAllowed(true);
+    m_wantSunShadow = true;
+    m_addToScene = [] {
+        const float origin[3] = {150, 0, 0};
+        R_AddOmniLightToScene(origin, 100.0f, 1, 0, 0, 1);
+    };
+    struct Result {
+        std::vector<std::vector<uint32_t>> world, models, sun[2];
+        int lights = 0;
+    };
+    auto run = [&](int drawScene, uint32_t processors) {
+        const int saved = gfxDrawMethod.drawScene;
+        gfxDrawMethod.drawScene = drawScene;
+        Frame(processors);
+        gfxDrawMethod.drawScene = saved;
+        const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+        Result r;
+        r.world = Decode(view.drawList[0]);
+        r.models = Decode(view.drawList[1]);
+        for (int p = 0; p < 2; ++p)
+            r.sun[p] = Decode(view.drawList[DRAW_LIST_SUN_SHADOW_MAP0 + p]);
+        r.lights = view.visibleLightCount;
+        return r;
+    };
+    // The light's debug line runs from it to the view while the dynamic lights are shown.
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->lines.limit)
+        R_InitDebugGlobals(debug); // as the renderer's start-up does
+    auto lightLines = [&] {
+        int n = 0;
+        for (int i = 0; i < debug->lines.count; ++i) {
+            const trDebugLine_t &line = debug->lines.entries[i];
+            n += line.start[0] == 150.0f && line.end[0] == 10.0f;
+        }
+        return n;
+    };
+    Dvar_SetBool(r_debugShowDynamicLights, true);
+    const int linesBefore = lightLines();
+    // The effects system takes the frame's particle-cloud count at the end of the view.
+    FX_GetSystem(0)->gfxCloudCount = -1;
+    const Result lit = run(GFX_DRAW_SCENE_STANDARD, 0x7);
+    EXPECT_EQ(FX_GetSystem(0)->gfxCloudCount, Dvar_GetBool(fx_enable) ? R_GetParticleCloudCount() : -1);
+    Dvar_Reset(r_debugShowDynamicLights, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(lit.lights, 1);
+    ASSERT_FALSE(lit.sun[0].empty());
+    EXPECT_EQ(lightLines(), linesBefore + 1);
+    for (uint32_t processors : {0x7u, 1u}) {
+        const Result flat = run(GFX_DRAW_SCENE_FULLBRIGHT, processors);
+        ASSERT_EQ(flat.world.size(), 1u) << processors;
+        EXPECT_EQ(std::vector<uint32_t>(flat.world[0].begin() + 2, flat.world[0].end()),
+                  (std::vector<uint32_t>{0, 1, 3}))
+            << processors;
+        // No light marks the models, so the three share one key.
+        ASSERT_EQ(flat.models.size(), 1u) << processors;
+        EXPECT_EQ(std::vector<uint32_t>(flat.models[0].begin() + 2, flat.models[0].end()),
+                  (std::vector<uint32_t>{0, 1, 3}))
+            << processors;
+        EXPECT_EQ(flat.lights, 0) << processors;
+        EXPECT_TRUE(flat.sun[0].empty() && flat.sun[1].empty()) << processors;
+    }
+    m_addToScene = nullptr;
     m_wantSunShadow = false;
     R_SetSunShadowsAllowed(false);
     Dvar_Reset(sm_sunAlwaysCastsShadow, DVAR_SOURCE_INTERNAL);

@@ -9,6 +9,7 @@
 #include "gfx_d3d/r_emit_test_world.h"
 #include "gfx_d3d/r_model_pose.h"
 #include "gfx_d3d/r_model_skin.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/r_skin_records.h"
 
@@ -85,6 +86,40 @@ TEST_F(DObjSceneSurfaces, RecordsGiveRigidOrSkinnedKeysAndHiddenSurfacesNone)
         ASSERT_EQ(end - out, 1);
         EXPECT_EQ(out[0] & 0xFFFFu, m_keys[0][0] & 0xFFFFu);
     }
+}
+
+// Only the camera pass skips a hidden instance, and only while hidden skinned entities are skipped:
+// it still casts its shadow.
+TEST_F(DObjSceneSurfaces, AHiddenInstanceIsSkippedByTheCameraWhileHiddenEntitiesAreSkipped)
+{
+    const struct {
+        bool skipHidden;
+        bool hidden;
+        bool drawn;
+    } cases[] = {{false, false, true}, {false, true, true}, {true, false, true}, {true, true, false}};
+    FillSceneEntity(&sceneEnt);
+    R_ResetSceneSurfs();
+    ASSERT_TRUE(R_BoundAndSkinSceneEntity(&sceneEnt));
+    int allKeys = -1;
+    for (const auto &c : cases) {
+        R_SetHideSkinnedEntities(c.skipHidden);
+        DObjSetFlags(obj, DOBJ_FLAG_HIDDEN, c.hidden);
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+            m_cursors[r] = m_keys[r];
+        R_AddDObjSurfacesCamera(&sceneEnt, 9, 2, 4, {m_cursors, m_ends}, 2, true, false);
+        int keys = 0;
+        for (int r = 0; r < GFX_SCENE_SURF_REGION_COUNT; ++r)
+            keys += Filled(r);
+        if (allKeys < 0)
+            allKeys = keys;
+        ASSERT_GT(allKeys, 0);
+        EXPECT_EQ(keys, c.drawn ? allKeys : 0) << c.skipHidden << c.hidden;
+        GfxDrawSurf out[4]{};
+        EXPECT_GT(R_AddDObjSurfaces(&sceneEnt, TECHNIQUE_BUILD_SHADOWMAP, out, out + 4) - out, 0)
+            << c.skipHidden << c.hidden;
+    }
+    R_SetHideSkinnedEntities(false);
+    DObjSetFlags(obj, DOBJ_FLAG_HIDDEN, false);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // draw surface carries, and applying, saving and restoring a set's values.
 #include <memory>
 
+#include "gfx_d3d/r_debug.h"
+#include "gfx_d3d/r_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "gfx_d3d/r_rendercmds.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_warn.h"
@@ -134,6 +138,41 @@ TEST_F(RbShaderConstantsTest, ADrawSurfaceAppliesTheSetOfItsIndex)
     ASSERT_TRUE(R_SetDrawSurfShaderConstantSetIndex(&key, index));
     R_ApplyDrawSurfShaderConstantSet(m_source.get(), key);
     EXPECT_EQ(0.5f, m_source->input.consts[152][1]);
+}
+
+// The developer display of a set: only a used set within the range of the view shows, as a
+// marker raised by the object's radius and a text line per used constant.
+TEST_F(RbShaderConstantsTest, TheDebugDisplayShowsAUsedSetWithinItsRangeOfTheView)
+{
+    DebugGlobals *debug = R_GetFrameDebugGlobals();
+    if (!debug->strings.limit)
+        R_InitDebugGlobals(debug); // as the renderer's start-up does
+    const GfxShaderConstantSet used = Set("weaponParam9", 2.0f);
+    const GfxShaderConstantSet unused = {};
+    const struct {
+        float range;
+        float distance;
+        const GfxShaderConstantSet *set;
+        bool shown;
+    } cases[] = {
+        {100.0f, 50.0f, &used, true},     {100.0f, 150.0f, &used, false}, {0.0f, 10.0f, &used, false},
+        {100.0f, 10.0f, &unused, false}, {100.0f, 10.0f, nullptr, false},
+    };
+    const float viewOrigin[3] = {0, 0, 0};
+    for (const auto &c : cases) {
+        Dvar_SetFloat(r_shader_constant_set_debug_range, c.range);
+        const int strings = debug->strings.count;
+        const int lines = debug->lines.count;
+        const float origin[3] = {c.distance, 0, 0};
+        R_ShaderConstantSetDebugShow(viewOrigin, origin, 8.0f, c.set);
+        ASSERT_EQ(debug->strings.count - strings, c.shown ? 1 : 0) << c.range << " " << c.distance;
+        EXPECT_EQ(debug->lines.count - lines, c.shown ? 1 : 0) << c.range << " " << c.distance;
+        if (c.shown) {
+            EXPECT_STREQ(debug->strings.entries[strings].text, "weaponParam9 2.0 2.0 2.0 2.0");
+            EXPECT_GT(debug->strings.entries[strings].xyz[2], 8.0f) << "above the object";
+        }
+    }
+    Dvar_Reset(r_shader_constant_set_debug_range, DVAR_SOURCE_INTERNAL);
 }
 
 } // namespace

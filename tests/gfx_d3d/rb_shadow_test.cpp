@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_sunshadow.h"
+#include "gfx_d3d/r_view.h"
 #include "gfx_d3d/rb_backend.h"
 #include "gfx_d3d/rb_scene.h"
 #include "gfx_d3d/rb_drawlist_cmds.h"
@@ -151,6 +154,80 @@ TEST_F(RbShadowTest, RecordedSunAndSpotMapsRunBeforeThePrepassAndTheLitPasses)
     EXPECT_EQ(lists, executed) << "both sun partitions, the spot map, then the pre-pass";
     dx.multiSampleCount = 0;
     rgp.world = savedWorld;
+}
+
+// A square hull of partition coordinates, the near flags given.
+void SquareHull(GfxSunShadowBoundingPoly *poly, float half, const int near[4])
+{
+    *poly = {};
+    const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    poly->pointCount = 4;
+    for (int i = 0; i < 4; ++i) {
+        poly->points[i][0] = corners[i][0];
+        poly->points[i][1] = corners[i][1];
+        poly->pointIsNear[i] = near[i];
+    }
+}
+
+TEST_F(RbShadowTest, TheSunOverlayOutlinesEachPartitionsHullAndPartitionOneOnlyNearItsExtraPoints)
+{
+    const bool savedCached = scene.sunShadowScaleCached;
+    R_ComputeSunShadowScale(R_GetSunShadowMapSize());
+    GfxSunShadow sun = {};
+    const int none[4] = {0, 0, 0, 0};
+    const int first[4] = {1, 0, 0, 0};
+    SquareHull(&sun.partition[0].boundingPoly, 0.5f, none);
+    SquareHull(&sun.partition[1].boundingPoly, 0.5f, first);
+    const float w = 240.0f;
+    struct Case {
+        int partitions;
+        bool cached; // the scale was computed this frame: partition 1 is closed by its border
+        int lines;
+    };
+    const Case cases[] = {{2, false, 8}, {2, true, 6}, {1, true, 4}, {0, false, 0}};
+    for (const Case &c : cases) {
+        sun.partitionCount = c.partitions;
+        scene.sunShadowScaleCached = c.cached;
+        GfxPointVertex points[SHADOW_OVERLAY_POINT_COUNT] = {};
+        ASSERT_EQ(c.lines, R_SunShadowOverlayLines(&sun, w, points)) << c.partitions << c.cached;
+        for (int i = 0; i < 2 * c.lines; ++i)
+            EXPECT_EQ(0xFF00FF00u, points[i].color) << "green";
+        if (c.lines == 0)
+            continue;
+        // Point (-0.5, -0.5) of partition 0 lies a quarter across and three quarters down its tile.
+        EXPECT_FLOAT_EQ(4.0f + 0.25f * w, points[0].xyz[0]);
+        EXPECT_FLOAT_EQ(4.0f + 0.75f * w, points[0].xyz[1]);
+        EXPECT_FLOAT_EQ(4.0f + 0.75f * w, points[1].xyz[0]);
+        EXPECT_FLOAT_EQ(4.0f + 0.75f * w, points[1].xyz[1]);
+        if (c.partitions == 2 && c.cached) {
+            // Only the two edges at the near point 0 remain: 0 to 1 and 3 to 0, in the next tile.
+            EXPECT_FLOAT_EQ(4.0f + w + 0.25f * w, points[8].xyz[0]);
+            EXPECT_FLOAT_EQ(4.0f + w + 0.25f * w, points[10].xyz[0]);
+            EXPECT_FLOAT_EQ(4.0f + 0.25f * w, points[10].xyz[1]);
+            EXPECT_FLOAT_EQ(4.0f + w + 0.25f * w, points[11].xyz[0]);
+            EXPECT_FLOAT_EQ(4.0f + 0.75f * w, points[11].xyz[1]);
+        }
+    }
+    // The snap of the view's origin moves the outline with the map.
+    sun.partitionCount = 1;
+    const float k = 2.0f / (R_GetSunShadowSampleSizeNear() * static_cast<float>(R_GetSunShadowMapSize()));
+    sun.partition[0].boundingPoly.snapDelta[0] = 0.25f / k;
+    GfxPointVertex points[SHADOW_OVERLAY_POINT_COUNT] = {};
+    ASSERT_EQ(4, R_SunShadowOverlayLines(&sun, w, points));
+    EXPECT_NEAR(4.0f + 0.375f * w, points[0].xyz[0], 1e-3f);
+    // A partition without a hull this frame is not outlined.
+    sun.partition[0].boundingPoly.pointCount = 0;
+    EXPECT_EQ(0, R_SunShadowOverlayLines(&sun, w, points));
+    // The overlay of a 480-high display fills g_overlayPoints with the lines it draws.
+    GfxBackEndData *data = m_frame.Data();
+    data->sunShadow = sun;
+    SquareHull(&data->sunShadow.partition[0].boundingPoly, 0.5f, none);
+    std::memset(g_overlayPoints, 0, sizeof(g_overlayPoints));
+    RB_DrawSunShadowOverlay();
+    EXPECT_FLOAT_EQ(4.0f + 0.25f * 240.0f, g_overlayPoints[0].xyz[0]);
+    EXPECT_EQ(0xFF00FF00u, g_overlayPoints[7].color);
+    EXPECT_EQ(0u, g_overlayPoints[8].color) << "four lines of one partition";
+    scene.sunShadowScaleCached = savedCached;
 }
 
 } // namespace
