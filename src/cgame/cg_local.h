@@ -7,6 +7,7 @@
 
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_shellshock.h"
@@ -438,6 +439,19 @@ struct CgameGlobals {
     // Zombies: the intro is ready to show, and the screen's loading hold has been let go.
     uint8_t introReady;
     uint8_t loadingHoldDone;
+
+    // The view weapon: the shared view-weapon routine's kept state, the matrix the camera fills
+    // and the placement overwrites, the gun angles the reticle reads and the sights bookkeeping.
+    weaponViewState_t weaponView;
+    int32_t weaponViewReset;
+    float weaponIdleClock;
+    vec3_t viewWeaponAxis[3];
+    vec3_t viewWeaponOrigin;
+    vec3_t gunBaseAngles;
+    float gunPitch;
+    float gunYaw;
+    float adsFracCopy;
+    int32_t aimingIn;
 
     // Vision sets, the running shell shock and the ambient rooms.
     cg_vision_sets_t visionSets;

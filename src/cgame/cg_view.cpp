@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "cgame/cg_weapons.h"
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
@@ -222,6 +223,7 @@ void CG_CalcInitialView(int localClientNum)
     CG_ClearLastPredicted(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_CalcViewValues(localClientNum);
+    CG_AddViewWeapon(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,

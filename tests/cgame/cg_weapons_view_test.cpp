@@ -1,0 +1,115 @@
+// Where the first-person weapon sits: the landing dip, the gun offsets with their field-of-view
+// compensation, the gun angles the reticle reads and the sights bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../cgame_mp/hud_fixture.h"
+#include "cgame/cg_weapons.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+using CgViewWeaponTest = HudTest;
+
+// The view looks down +x from the origin with the world's axes.
+void LookDownX(CgameGlobals &cg)
+{
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    const vec3_t left = {0.0f, 1.0f, 0.0f};
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    Vec3Copy(forward, cg.viewWeaponAxis[0]);
+    Vec3Copy(left, cg.viewWeaponAxis[1]);
+    Vec3Copy(up, cg.viewWeaponAxis[2]);
+    Vec3Clear(cg.viewWeaponOrigin);
+    Vec3Clear(cg.refdefViewAngles);
+}
+
+cg_weapon_placement_t Place(CgameGlobals &cg, const vec3_t local)
+{
+    cg_weapon_placement_t placement{};
+    Vec3Copy(local, placement.origin);
+    vec3_t angles = {};
+    CG_CalculateViewWeaponPlacement(&placement, &cg, angles);
+    return placement;
+}
+
+TEST_F(CgViewWeaponTest, ALandingDipsTheWeaponAndBringsItBack)
+{
+    LookDownX(Cg());
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.0f;
+    Cg().landChange = -8.0f;
+    Cg().landTime = 10000;
+    struct Case {
+        int since;
+        float z;
+    };
+    const Case cases[] = {{0, 0.0f}, {100, -1.3333334f}, {150, -2.0f}, {300, -1.0f}, {450, 0.0f}, {2000, 0.0f}};
+    const vec3_t local = {3.0f, 0.0f, 0.0f};
+    for (const Case &c : cases) {
+        Cg().time = Cg().landTime + c.since;
+        const cg_weapon_placement_t placement = Place(Cg(), local);
+        EXPECT_NEAR(c.z, placement.origin[2], 1e-5f) << c.since << " ms after landing";
+        EXPECT_FLOAT_EQ(3.0f, placement.origin[0]) << "the local offset runs along the view";
+        EXPECT_EQ(1.0f, placement.scale);
+    }
+}
+
+TEST_F(CgViewWeaponTest, TheFieldOfViewCompensationFadesWhileAiming)
+{
+    CG_RegisterWeaponDvars();
+    LookDownX(Cg());
+    Cg().landTime = -100000;
+    SetDvar("cg_fov_default_nocomp", "65");
+    SetDvar("cg_fov_comp_max", "85");
+    SetDvar("cg_gun_fovcomp_x", "4");
+    SetDvar("cg_gun_fovcomp_z", "-2");
+    SetDvar("cg_gun_x", "1");
+    struct Case {
+        const char *fov;
+        float frac;
+        float x;
+        float z;
+    };
+    const Case cases[] = {
+        {"65", 0.0f, 1.0f, 0.0f},   // no compensation at the default angle
+        {"60", 0.0f, 1.0f, 0.0f},   // nor below it
+        {"75", 0.0f, 3.0f, -1.0f},  // half way
+        {"85", 0.0f, 5.0f, -2.0f},  // full at the maximum
+        {"120", 0.0f, 5.0f, -2.0f}, // and above
+        {"85", 0.5f, 3.0f, -1.0f},  // half aimed
+        {"120", 1.0f, 1.0f, 0.0f},  // none at full aim whatever the angle
+    };
+    const vec3_t local = {};
+    for (const Case &c : cases) {
+        SetDvar("cg_fov", c.fov);
+        Cg().predictedPlayerState.fWeaponPosFrac = c.frac;
+        const cg_weapon_placement_t placement = Place(Cg(), local);
+        EXPECT_FLOAT_EQ(c.x, placement.origin[0]) << c.fov << " at " << c.frac;
+        EXPECT_FLOAT_EQ(c.z, placement.origin[2]) << c.fov << " at " << c.frac;
+    }
+    SetDvar("cg_fov_comp_max", "65");
+    SetDvar("cg_fov", "70");
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.0f;
+    const cg_weapon_placement_t placement = Place(Cg(), local);
+    EXPECT_TRUE(std::isfinite(placement.origin[0])) << "an empty compensation range divides by nothing";
+}
+
+TEST_F(CgViewWeaponTest, WithoutSightsTheGunAnglesAreTheViewsUnnormalised)
+{
+    LookDownX(Cg());
+    Cg().refdefViewAngles[0] = -10.0f;
+    Cg().refdefViewAngles[1] = 370.0f;
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.7f;
+    const vec3_t local = {};
+    Place(Cg(), local);
+    EXPECT_EQ(-10.0f, Cg().gunPitch);
+    EXPECT_EQ(370.0f, Cg().gunYaw);
+
+    Cg().predictedPlayerState.weapon = Weapon{0};
+    CG_AddViewWeapon(0);
+    EXPECT_EQ(-10.0f, Cg().gunPitch) << "no view-model weapon: the view's angles";
+    EXPECT_EQ(370.0f, Cg().gunYaw);
+}
+
+} // namespace
