@@ -418,7 +418,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearClientLinks(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
-    CG_ClearWeaponInfos(localClientNum);
+    CG_FreeViewModel(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();

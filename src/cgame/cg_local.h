@@ -452,6 +452,13 @@ struct CgameGlobals {
     float gunYaw;
     float adsFracCopy;
     int32_t aimingIn;
+    // The weapon whose view-model animations were last handled, and the fire simulation's flags:
+    // shots are simulated, and which hand's fire animations the simulation started.
+    Weapon viewModelAnimWeapon;
+    uint8_t recentFire;
+    uint8_t fireSimulated;
+    uint8_t leftFireSimulated;
+    uint8_t rightFireSimulated;
 
     // Vision sets, the running shell shock and the ambient rooms.
     cg_vision_sets_t visionSets;

@@ -72,8 +72,35 @@ struct weaponInfo_t {
     const char *translatedAIOverlayDescription;
 };
 
-// The view model's hidden bones: bit 0x80000000 >> (b % 32) of word b / 32 hides bone b.
+struct XAnim_s;
+struct XAnimTree_s;
+
+// The view model's animation list: entry 0 the root blend node, 1 to 84 the animations the
+// weapon states start (78 to 84 the left hand's, 73 to 77 the camera's), 85 to 87 the sights.
+enum : int {
+    CG_VIEWMODEL_ANIMS = 88,
+    WEAP_ANIM_VIEWMODEL_START = 0,
+    WEAP_ANIM_VIEWMODEL_END = 85,
+    WEAP_ANIM_CAMERA_START = 73,
+    WEAP_ANIM_CAMERA_END = 77,
+    WEAP_ANIM_LEFT_START = 78,
+    WEAP_ANIM_LEFT_END = 84,
+    WEAP_ANIM_ADS_UP = 85,
+    WEAP_ANIM_ADS_DOWN = 86,
+    WEAP_ANIM_ADS_UP_OTHER_SCOPE = 87,
+    CG_VIEWMODEL_DOBJ_HANDLE = 1792,
+};
+
+// The view model of a local client. Hidden bones: bit 0x80000000 >> (b % 32) of word b / 32
+// hides bone b.
 struct viewModelInfo_t {
+    DObj *viewModelDObj;
+    XAnim_s *anims;
+    XAnimTree_s *tree;
+    int32_t currentAnimRight;
+    int32_t currentAnimLeft; // 88: none
+    int32_t handledAnimRight; // -1 forces a new pick
+    int32_t handledAnimLeft;
     uint32_t hidePartBits[CG_HIDE_PART_WORDS];
 };
 
@@ -92,3 +119,28 @@ void CG_RegisterWeaponsFromConfigString(int localClientNum);
 void CG_SetWeaponHidePartBits(Weapon weapon, viewModelInfo_t *viewModelInfo, const DObj *obj, int modelIndex);
 // The hands model the server names for the current snapshot's player, or null.
 XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob);
+
+// View model animations: the list of the current weapon, the animation of each weapon state at
+// the rate that makes it last the weapon's time, scaled by the perks, and the sights poses.
+viewModelInfo_t *CG_GetViewModelInfo(int localClientNum);
+int CG_GetViewModelDObjHandle(int localClientNum);
+float CG_GetWeaponAnimRate(int animIndex, int localClientNum, Weapon weapon, const XAnim_s *anims);
+float CG_GetWeaponAnimStartFraction(int localClientNum, int animIndex, Weapon weapon, const XAnim_s *anims);
+void CG_StartWeaponAnim(int localClientNum, Weapon weapon, DObj *obj, int animIndex, float blendTime, bool force);
+void CG_StartCameraAnim(int localClientNum, Weapon weapon, DObj *obj, int animIndex, float blendTime);
+void CG_StopCameraAnims(DObj *obj);
+void CG_StartIdleAnim(int localClientNum, const player_state_t *ps, Weapon weapon, DObj *obj, float blendTime,
+                      bool force);
+void CG_StartIdleAnimLeft(int localClientNum, const player_state_t *ps, Weapon weapon, DObj *obj, float blendTime,
+                          bool force);
+void CG_SetAdsAnims(DObj *obj, int animIndex, int localClientNum, float adsFraction, Weapon weapon,
+                    bool otherScope);
+void WeaponRunXModelAnims(int localClientNum, const player_state_t *ps, viewModelInfo_t *viewModelInfo, bool force);
+void CG_ResetViewModelAnims(int localClientNum, const player_state_t *ps, bool force);
+void CG_RegisterWeaponAnims(viewModelInfo_t *viewModelInfo, Weapon weapon);
+void CG_SetViewModelAnimNames(const char *const *rightNames, const char *const *leftNames, XAnim_s *anims);
+void CG_SetAdsAnimPose(int localClientNum, viewModelInfo_t *viewModelInfo, const player_state_t *ps, Weapon weapon);
+void CG_SetAdsAnimFull(int animIndex, viewModelInfo_t *viewModelInfo, Weapon weapon);
+void CG_FreeViewModel(int localClientNum);
+bool CG_ViewModelChanged(int localClientNum, const viewModelInfo_t *viewModelInfo, Weapon weapon);
+bool CG_WeaponInfoChanged(int localClientNum, const weaponInfo_t *weaponInfo, Weapon weapon, const XModel *hands);
