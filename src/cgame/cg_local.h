@@ -459,6 +459,10 @@ struct CgameGlobals {
     uint8_t fireSimulated;
     uint8_t leftFireSimulated;
     uint8_t rightFireSimulated;
+    // The stacked-fire counter: when its turn began and the angles it turns from and to.
+    int32_t stackedFireStartTime;
+    float stackedFireTargetAngle;
+    float stackedFirePrevAngle;
 
     // Vision sets, the running shell shock and the ambient rooms.
     cg_vision_sets_t visionSets;
