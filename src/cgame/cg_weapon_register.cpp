@@ -1,12 +1,16 @@
 #include <cstring>
 
+#include "bgame/bg_player_model.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_attachments.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_weapons.h"
 #include "client/cl_scrn.h"
@@ -88,6 +92,37 @@ int MaskDigit(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return 0;
+}
+
+constexpr int kWeaponTypeRiotshield = 8;
+constexpr int kWorldModelVariants = 16;
+
+// Appends a model on a bone; a full list keeps its models and warns.
+int AppendModel(DObjModel *models, int numModels, XModel *model, unsigned int bone)
+{
+    if (!model)
+        return numModels;
+    if (numModels >= BG_MAX_PLAYER_MODELS) {
+        Com_PrintWarning(CON_CHANNEL_CLIENT, "CG_AddWeaponModels: the player's model list is full (%d models)\n",
+                         BG_MAX_PLAYER_MODELS);
+        return numModels;
+    }
+    DObjModel &entry = models[numModels];
+    entry = DObjModel{};
+    entry.model = model;
+    entry.boneName = static_cast<uint16_t>(bone);
+    return numModels + 1;
+}
+
+XModel *WorldModel(const WeaponDef *def, int variant)
+{
+    return def && def->worldModel && variant >= 0 && variant < kWorldModelVariants ? def->worldModel[variant]
+                                                                                   : nullptr;
+}
+
+bool KnownWeapon(Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
 }
 
 } // namespace
@@ -204,4 +239,68 @@ XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob)
     if (!name[0])
         return nullptr;
     return R_RegisterModel(name);
+}
+
+int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int)
+{
+    ASSERT(models && ci);
+    // The weapon and its model variant come from the entity state, so both are checked here.
+    if (!KnownWeapon(ci->weapon))
+        return numModels;
+    const WeaponDef *def = BG_GetWeaponDef(ci->weapon);
+    if (def->weaponType != kWeaponTypeRiotshield && !def->hideThirdPerson) {
+        const unsigned int bone = CG_GetWeaponAttachTag(false, def->weaponType, def->inventoryType);
+        numModels = AppendModel(models, numModels, WorldModel(def, ci->weaponModel), bone);
+        const Weapon left = BG_GetDualWieldWeapon(ci->weapon);
+        if (BG_IsDualWieldWeapon(ci->weapon) && KnownWeapon(left)) {
+            const WeaponDef *leftDef = BG_GetWeaponDef(left);
+            const unsigned int leftBone = CG_GetWeaponAttachTag(true, leftDef->weaponType, leftDef->inventoryType);
+            numModels = AppendModel(models, numModels, WorldModel(leftDef, ci->weaponModel), leftBone);
+        }
+    }
+    if (def->AdditionalMeleeModel)
+        numModels = AppendModel(models, numModels, def->AdditionalMeleeModel, SL_FindString("tag_weapon_left"));
+    return numModels;
+}
+
+bool CG_IsRocketModelShown(int localClientNum, Weapon weapon)
+{
+    if (!KnownWeapon(weapon))
+        return false;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!def->rocketModel)
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (BG_GetTotalAmmo(&ps, weapon) > 0)
+        return true;
+    const bool reloading = ps.weaponstate >= 11 && ps.weaponstate <= 18;
+    return reloading && BG_GetWeaponVariantDef(weapon)->reloadTime - ps.weaponTime > def->reloadShowRocketTime;
+}
+
+bool CG_UpdateWeaponInfoRocketModel(weaponInfo_t *weaponInfo, int localClientNum, Weapon weapon)
+{
+    ASSERT(weaponInfo);
+    const bool wasChanged = weaponInfo->changed != 0;
+    weaponInfo->changed = 0;
+    XModel *shown = nullptr;
+    if (CG_IsRocketModelShown(localClientNum, weapon))
+        shown = BG_GetWeaponDef(weapon)->rocketModel;
+    const bool changed = shown != weaponInfo->rocketModel;
+    weaponInfo->rocketModel = shown;
+    return changed || wasChanged;
+}
+
+bool CG_ViewModelNeedsUpdate(const viewModelInfo_t *viewModelInfo, int localClientNum, Weapon weapon,
+                             weaponInfo_t *weaponInfo, bool rocketShown)
+{
+    ASSERT(viewModelInfo && weaponInfo);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (!viewModelInfo->viewModelDObj || weapon.weaponData != cgameGlob->viewModelAnimWeapon.weaponData)
+        return true;
+    if (CG_UpdateWeaponInfoRocketModel(weaponInfo, localClientNum, weapon))
+        return true;
+    return rocketShown != (weaponInfo->rocketModel != nullptr);
 }

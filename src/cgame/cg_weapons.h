@@ -120,6 +120,17 @@ void CG_SetWeaponHidePartBits(Weapon weapon, viewModelInfo_t *viewModelInfo, con
 // The hands model the server names for the current snapshot's player, or null.
 XModel *CG_GetHandViewmodel(const CgameGlobals *cgameGlob);
 
+struct DObjModel;
+struct clientinfo_t;
+// The held weapon's third-person models appended to a player's model list (at most 32 entries);
+// the new count. The client's weapon-model callback of the shared player-model builder.
+int CG_AddWeaponModels(DObjModel *models, int numModels, clientinfo_t *ci, int flag);
+// The rocket shown on a launcher: with ammo, or late enough in a reload.
+bool CG_IsRocketModelShown(int localClientNum, Weapon weapon);
+bool CG_UpdateWeaponInfoRocketModel(weaponInfo_t *weaponInfo, int localClientNum, Weapon weapon);
+bool CG_ViewModelNeedsUpdate(const viewModelInfo_t *viewModelInfo, int localClientNum, Weapon weapon,
+                             weaponInfo_t *weaponInfo, bool rocketShown);
+
 // View model animations: the list of the current weapon, the animation of each weapon state at
 // the rate that makes it last the weapon's time, scaled by the perks, and the sights poses.
 viewModelInfo_t *CG_GetViewModelInfo(int localClientNum);

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "../cgame_mp/hud_fixture.h"
+#include "bgame/bg_player_model.h"
+#include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_weapons.h"
 #include "clientscript/scr_stringlist.h"
+#include "stringed/stringed_hooks.h"
 #include "support/engine_env.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/dobj.h"
@@ -123,6 +126,7 @@ TEST_F(CgWeaponRegisterTest, AWeaponRegistersOnceWithItsNamesAndIcon)
 TEST_F(CgWeaponRegisterTest, AnUntranslatedNameWarnsAndKeepsItsKey)
 {
     m_variants[2].szDisplayName = "WEAPON_NO_SUCH_KEY";
+    SEH_InitLanguage();
     SetBoolDvar("loc_translate", true);
     SetBoolDvar("loc_warnings", true);
     SetBoolDvar("loc_warningsAsErrors", false);
@@ -179,6 +183,41 @@ TEST_F(CgWeaponRegisterTest, OnlyANamedViewModelIndexGivesHands)
         Cg().snap->ps.viewmodelIndex = c.index;
         EXPECT_EQ(nullptr, CG_GetHandViewmodel(&Cg())) << c.index;
     }
+}
+
+TEST_F(CgWeaponRegisterTest, TheHeldWeaponJoinsThePlayersModelsUntilTheListIsFull)
+{
+    InMemoryModel gun(2, "cgw_gun");
+    InMemoryModel melee(2, "cgw_knife");
+    XModel *worldModels[16] = {};
+    worldModels[3] = gun.Get();
+    m_defs[0].worldModel = worldModels;
+    m_defs[0].AdditionalMeleeModel = melee.Get();
+    clientinfo_t ci{};
+    ci.weapon = BG_MakeWeapon(m_first);
+    ci.weaponModel = 3;
+    DObjModel models[BG_MAX_PLAYER_MODELS] = {};
+    EXPECT_EQ(3, CG_AddWeaponModels(models, 1, &ci, 0));
+    EXPECT_EQ(gun.Get(), models[1].model);
+    EXPECT_EQ(melee.Get(), models[2].model) << "the extra melee model";
+
+    ci.weaponModel = 200;
+    EXPECT_EQ(2, CG_AddWeaponModels(models, 1, &ci, 0)) << "a model variant no weapon has";
+    ci.weaponModel = 3;
+    m_defs[0].hideThirdPerson = 1;
+    EXPECT_EQ(2, CG_AddWeaponModels(models, 1, &ci, 0)) << "hidden in third person";
+    m_defs[0].hideThirdPerson = 0;
+    ci.weapon = Weapon{250};
+    EXPECT_EQ(1, CG_AddWeaponModels(models, 1, &ci, 0)) << "an index no weapon holds";
+
+    ci.weapon = BG_MakeWeapon(m_first);
+    EnginePrintCapture capture;
+    EXPECT_EQ(BG_MAX_PLAYER_MODELS, CG_AddWeaponModels(models, BG_MAX_PLAYER_MODELS - 1, &ci, 0));
+    EXPECT_EQ(gun.Get(), models[BG_MAX_PLAYER_MODELS - 1].model);
+    EXPECT_EQ(BG_MAX_PLAYER_MODELS, CG_AddWeaponModels(models, BG_MAX_PLAYER_MODELS, &ci, 0));
+    EXPECT_TRUE(capture.Saw("the player's model list is full")) << "a full list warns instead of asserting";
+    m_defs[0].worldModel = nullptr;
+    m_defs[0].AdditionalMeleeModel = nullptr;
 }
 
 } // namespace
