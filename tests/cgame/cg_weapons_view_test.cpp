@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "../cgame_mp/hud_fixture.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_weapons.h"
 #include "universal/com_vector.h"
 
@@ -110,6 +112,35 @@ TEST_F(CgViewWeaponTest, WithoutSightsTheGunAnglesAreTheViewsUnnormalised)
     CG_AddViewWeapon(0);
     EXPECT_EQ(-10.0f, Cg().gunPitch) << "no view-model weapon: the view's angles";
     EXPECT_EQ(370.0f, Cg().gunYaw);
+}
+
+TEST_F(CgViewWeaponTest, TheAimingInFlagHoldsThroughATransition)
+{
+    static WeaponDef def{};
+    static WeaponVariantDef variant{};
+    def.aimDownSight = 1;
+    variant.szInternalName = "cgw_sights_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    Cg().predictedPlayerState.weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&variant));
+    Cg().aimingIn = 0;
+    struct Step {
+        float frac;
+        int aimingIn;
+    };
+    const Step steps[] = {{0.0f, 1}, {0.3f, 1}, {0.99f, 1}, {1.0f, 0}, {0.6f, 0}, {0.0f, 1}};
+    for (const Step &step : steps) {
+        Cg().predictedPlayerState.fWeaponPosFrac = step.frac;
+        CG_TrackAdsTransition(&Cg().predictedPlayerState, &Cg());
+        EXPECT_EQ(step.aimingIn, Cg().aimingIn) << step.frac;
+        EXPECT_EQ(step.frac, Cg().adsFracCopy);
+    }
+    def.aimDownSight = 0;
+    Cg().predictedPlayerState.fWeaponPosFrac = 1.0f;
+    CG_TrackAdsTransition(&Cg().predictedPlayerState, &Cg());
+    EXPECT_EQ(1, Cg().aimingIn) << "a weapon without sights changes nothing";
+    bg_weaponVariantDefs[first] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 } // namespace
