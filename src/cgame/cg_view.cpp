@@ -1,5 +1,4 @@
 #include "cgame/cg_view.h"
-#include "cgame/cg_weapons.h"
 
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
@@ -27,6 +26,7 @@
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
@@ -223,7 +223,6 @@ void CG_CalcInitialView(int localClientNum)
     CG_ClearLastPredicted(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_CalcViewValues(localClientNum);
-    CG_AddViewWeapon(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -278,6 +277,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    CG_AddViewWeapon(localClientNum);
     // The view weapon's rangefinder traces along the view just set.
     CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);

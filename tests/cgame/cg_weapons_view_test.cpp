@@ -7,7 +7,12 @@
 #include "../cgame_mp/hud_fixture.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "cgame/cg_weapons.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -60,6 +65,8 @@ TEST_F(CgViewWeaponTest, ALandingDipsTheWeaponAndBringsItBack)
 TEST_F(CgViewWeaponTest, TheFieldOfViewCompensationFadesWhileAiming)
 {
     CG_RegisterWeaponDvars();
+    // The field of view as the client game registers it, so the test leaves it in its range.
+    Dvar_RegisterFloat("cg_fov", 65.0f, 1.0f, 160.0f, 0x80, "");
     LookDownX(Cg());
     Cg().landTime = -100000;
     SetDvar("cg_fov_default_nocomp", "65");
@@ -140,6 +147,50 @@ TEST_F(CgViewWeaponTest, TheAimingInFlagHoldsThroughATransition)
     CG_TrackAdsTransition(&Cg().predictedPlayerState, &Cg());
     EXPECT_EQ(1, Cg().aimingIn) << "a weapon without sights changes nothing";
     bg_weaponVariantDefs[first] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+}
+
+} // namespace
+
+namespace {
+
+// The frame's road: with a weapon in hand the view weapon is placed after the camera each frame;
+// without one the gun angles are the view's.
+TEST(CgViewWeaponFrame, TheFramePlacesTheWeaponAfterTheCamera)
+{
+    CgHarness harness;
+    static WeaponDef def{};
+    static WeaponVariantDef variant{};
+    variant.szInternalName = "cgw_frame_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 700; t += 100) {
+        snapshot_t &snap = feed.Add(t);
+        snap.ps.weapon = BG_MakeWeapon(t <= 300 ? index : 0);
+        snap.ps.viewangles[1] = 30.0f;
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    for (int t = 100; t <= 300; t += 100) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, t, 0, 0, 0, 1), 1) << t;
+        const cg_weapon_placement_t *placement = CG_GetViewWeaponPlacement(0);
+        EXPECT_EQ(1.0f, placement->scale) << t;
+        vec3_t delta;
+        Vec3Sub(placement->origin, cgameGlob->refdef.vieworg, delta);
+        EXPECT_LT(Vec3Length(delta), 64.0f) << "the weapon sits at the eye";
+        EXPECT_EQ(cgameGlob->refdefViewAngles[1], cgameGlob->gunYaw) << "no sights: the view's yaw";
+        EXPECT_TRUE(std::isfinite(placement->quat[0]) && std::isfinite(placement->quat[3]));
+    }
+    for (int t = 400; t <= 600; t += 100)
+        ASSERT_EQ(CG_DrawActiveFrame(0, t, 0, 0, 0, 1), 1) << t;
+    ASSERT_EQ(0, BG_GetWeaponIndex(cgameGlob->predictedPlayerState.weapon));
+    cgameGlob->gunPitch = 99.0f;
+    ASSERT_EQ(CG_DrawActiveFrame(0, 700, 0, 0, 0, 1), 1);
+    EXPECT_EQ(cgameGlob->refdefViewAngles[0], cgameGlob->gunPitch) << "no weapon: the view's pitch";
+    harness.Shutdown();
+    bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
 }
 
