@@ -30,7 +30,7 @@ constexpr int kFireTypeStacked = 6;
 constexpr int kStackedTurnMs = 500;
 constexpr float kStackedDegreesPerRound = 30.0f;
 constexpr float kEaseArc = 2.3561945f;
-constexpr int kEventEntityFireWeapon = ET_EVENTS + EV_FIRE_WEAPON;
+constexpr int kEventEntityFireWeapon = static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON);
 constexpr int kEFlagsInVehicle = 0x4000;
 constexpr int kEntityNone = 1023;
 

@@ -189,6 +189,10 @@ void CG_RegisterWeapon(int localClientNum, Weapon weapon)
 
 void CG_RegisterWeaponsFromConfigString(int localClientNum)
 {
+    // A client that has loaded no weapon table at all (only the built-in default weapon) has
+    // nothing to check the server's marks against: the client-side weapon loading comes later.
+    if (BG_GetNumWeapons() <= 1)
+        return;
     char mask[kMaskDigits + 1];
     CL_GetConfigString(CS_WEAPONS_REGISTERED, mask, sizeof(mask));
     for (int digit = 0; digit < kMaskDigits && mask[digit]; ++digit) {

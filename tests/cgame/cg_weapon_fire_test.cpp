@@ -46,7 +46,7 @@ TEST_F(CgWeaponFireTest, BrassNeedsTheSettingAPlayerAndAKnownWeapon)
     EXPECT_EQ("", DropError([&] { CG_EjectWeaponBrass(0, &cent, unknown, "tag_brass", false, false); }))
         << "brass off ejects nothing";
     SetBoolDvar("cg_brass", true);
-    cent.nextState.eType = ET_EVENTS + EV_FIRE_WEAPON;
+    cent.nextState.eType = static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON);
     EXPECT_EQ("", DropError([&] { CG_EjectWeaponBrass(0, &cent, unknown, "tag_brass", false, false); }))
         << "an event entity ejects nothing";
     cent.nextState.eType = ET_PLAYER;
