@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_draw_debug.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "EffectsCore/fx_lifecycle.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -57,6 +62,42 @@ float StackedEase(int elapsed)
 {
     const float t = static_cast<float>(elapsed - kStackedTurnMs / 2) * 0.004f * kEaseArc;
     return (std::sin(t) / std::sin(kEaseArc) + 1.0f) * 0.5f;
+}
+
+// The model a weapon tag is looked up on, and the pose it stands in.
+DObj *TagModel(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, bool viewModel,
+               const ClientEntityPose **pose)
+{
+    if (viewModel) {
+        *pose = &cgameGlob->viewModelPose;
+        return Com_GetClientDObj(CG_GetViewModelDObjHandle(localClientNum), localClientNum);
+    }
+    *pose = &cent->pose;
+    return Com_GetClientDObj(cent->nextState.number, localClientNum);
+}
+
+void DrawAxis(const vec3_t origin, const vec3_t axis[3])
+{
+    static const float kColors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    vec3_t ends[3];
+    for (int i = 0; i < 3; ++i) {
+        Vec3Mad(origin, 5.0f, axis[i], ends[i]);
+        CG_DebugLine(origin, ends[i], kColors[i], 0, 0);
+    }
+    CG_DebugLine(ends[0], ends[1], kColors[0], 0, 0);
+    CG_DebugLine(ends[1], ends[2], kColors[0], 0, 0);
+}
+
+void DrawTagAxis(int localClientNum, const centity_t *cent, bool viewModel, const char *tag)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const ClientEntityPose *pose = nullptr;
+    DObj *obj = TagModel(localClientNum, cgameGlob, cent, viewModel, &pose);
+    const unsigned int name = SL_FindString(tag);
+    vec3_t axis[3];
+    vec3_t origin;
+    if (obj && name && CG_DObjGetWorldTagMatrix(pose, obj, name, axis, origin))
+        DrawAxis(origin, axis);
 }
 
 } // namespace
@@ -235,4 +276,47 @@ void CG_UpdateViewModelPose(int localClientNum, DObj *obj)
     }
     AxisToAngles(cgameGlob->viewWeaponAxis, cgameGlob->viewModelPose.angles);
     Vec3Copy(cgameGlob->viewWeaponOrigin, cgameGlob->viewModelPose.origin);
+}
+
+void CG_GetWeaponTagOrientation(int localClientNum, const centity_t *cent, const char *tag, bool viewModel,
+                                vec3_t origin, vec3_t forward)
+{
+    ASSERT(cent && tag && origin && forward);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const ClientEntityPose *pose = nullptr;
+    DObj *obj = TagModel(localClientNum, cgameGlob, cent, viewModel, &pose);
+    const unsigned int name = SL_FindString(tag);
+    vec3_t axis[3];
+    if (!obj || !name || !CG_DObjGetWorldTagMatrix(pose, obj, name, axis, origin)) {
+        vec3_t angles;
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->time, origin);
+        BG_EvaluateTrajectoryFast(&cent->nextState.lerp.apos, cgameGlob->time, angles);
+        AnglesToAxis(angles, axis);
+    }
+    Vec3Copy(axis[0], forward);
+}
+
+bool CG_GetPlayerFlashTagOrigin(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                vec3_t origin)
+{
+    ASSERT(cgameGlob && cent && origin);
+    if (!IsFirstPersonEntity(cgameGlob, cent))
+        return false;
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    const unsigned int name = SL_FindString("tag_flash");
+    return obj && name && CG_DObjGetWorldTagPos(&cent->pose, obj, name, origin);
+}
+
+void CG_DrawWeaponTags(int localClientNum, const centity_t *cent, Weapon weapon, bool viewModel)
+{
+    ASSERT(cent);
+    if (!CG_DvarBool("fx_draw_weapon_tags", false))
+        return;
+    DrawTagAxis(localClientNum, cent, viewModel, "tag_brass");
+    DrawTagAxis(localClientNum, cent, viewModel, "tag_flash");
+    if (KnownDef(weapon) && BG_IsDualWieldWeapon(weapon)) {
+        DrawTagAxis(localClientNum, cent, viewModel, "tag_brass1");
+        DrawTagAxis(localClientNum, cent, viewModel, "tag_flash1");
+    }
 }

@@ -38,6 +38,15 @@ float CG_WrapAngle(float a, float b);
 float CG_UpdateStackedFireCounter(int localClientNum, DObj *obj, const uint32_t *partBits, Weapon weapon,
                                   int clipAmmo);
 bool CG_IsDrawnThirdPerson(const CgameGlobals *cgameGlob, const centity_t *cent, bool force);
+// The world origin and forward axis of a weapon tag on the view model or the entity's model; the
+// entity's own position and angles when the model or the tag is missing.
+void CG_GetWeaponTagOrientation(int localClientNum, const centity_t *cent, const char *tag, bool viewModel,
+                                vec3_t origin, vec3_t forward);
+// The world position of "tag_flash" on the first-person snapshot player's model; false otherwise.
+bool CG_GetPlayerFlashTagOrigin(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                vec3_t origin);
+// Developer drawing (fx_draw_weapon_tags): axes at the weapon's brass and flash tags.
+void CG_DrawWeaponTags(int localClientNum, const centity_t *cent, Weapon weapon, bool viewModel);
 // The view model's pose: its cached skeleton dropped under its lock, the pose taken from the
 // view-weapon matrix.
 void CG_UpdateViewModelPose(int localClientNum, DObj *obj);

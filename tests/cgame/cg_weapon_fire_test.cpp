@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_fire.h"
+#include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
 namespace {
@@ -139,6 +140,26 @@ TEST_F(CgWeaponFireTest, TheStackedFireCounterEasesToItsRounds)
     EXPECT_EQ(0.0f, CG_UpdateStackedFireCounter(0, nullptr, nullptr, weapon, 5)) << "not a stacked-fire weapon";
     bg_weaponVariantDefs[BG_GetWeaponIndex(weapon)] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
+}
+
+TEST_F(CgWeaponFireTest, ATagOfNoModelFallsBackToTheEntitysPlace)
+{
+    centity_t cent{};
+    cent.nextState.number = 600;
+    Vec3Set(cent.nextState.lerp.pos.trBase, 1.0f, 2.0f, 3.0f);
+    Vec3Set(cent.nextState.lerp.apos.trBase, 0.0f, 90.0f, 0.0f);
+    for (bool viewModel : {false, true}) {
+        vec3_t origin = {};
+        vec3_t forward = {};
+        CG_GetWeaponTagOrientation(0, &cent, "tag_flash", viewModel, origin, forward);
+        EXPECT_FLOAT_EQ(2.0f, origin[1]) << viewModel;
+        EXPECT_NEAR(1.0f, forward[1], 1e-5f) << viewModel;
+        EXPECT_NEAR(0.0f, forward[0], 1e-5f) << viewModel;
+    }
+    vec3_t flash;
+    EXPECT_FALSE(CG_GetPlayerFlashTagOrigin(0, &Cg(), &cent, flash)) << "not the snapshot's player";
+    SetBoolDvar("fx_draw_weapon_tags", true);
+    CG_DrawWeaponTags(0, &cent, Weapon{250}, false);
 }
 
 } // namespace
