@@ -1,6 +1,6 @@
 // A game state's config strings through the client game's start-up on the local-client harness:
 // the server information, the game name, the vote strings, the models, effects and shell shocks
-// the server names, then the shutdown.
+// the server names, the registered-weapon mask, then the shutdown.
 #include "fuzz_harness.h"
 
 #include <string>
@@ -42,5 +42,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Join({ConfigString(1591, "impacts/no_such_fx"), ConfigString(1079, "no_such_model")}),
         Fuzz_Join({ConfigString(2043, "../shock"), ConfigString(0, "\\mapname\\..\\g_gametype\\dm")}),
         Fuzz_Join({ConfigString(2, "other")}),
+        Fuzz_Join({ConfigString(2689, "2")}),
+        Fuzz_Join({ConfigString(2689, "0fz\xff" + std::string(80, 'f'))}),
     };
 }

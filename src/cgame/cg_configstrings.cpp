@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_servercmds.h"
@@ -431,7 +432,7 @@ void CG_ConfigStringModified(int localClientNum)
         CG_ParseFog(localClientNum);
         return;
     case CS_WEAPON_INDEX_CHECK:
-        CG_CheckWeaponIndexConfigString(localClientNum);
+        CG_RegisterWeaponsFromConfigString(localClientNum);
         return;
     default:
         break;

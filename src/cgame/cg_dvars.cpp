@@ -8,6 +8,7 @@
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_waypoints.h"
@@ -478,6 +479,7 @@ void CG_RegisterDvars()
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
     CG_RegisterKillCamDvars();
     CG_RegisterWeaponOptionsDvars();
+    CG_RegisterWeaponDvars();
     if (Com_SessionMode_IsZombiesGame())
         CG_ScoreboardRegisterDvars();
     else

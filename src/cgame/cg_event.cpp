@@ -17,6 +17,7 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event_handlers.h"
+#include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_impact_effects.h"
@@ -835,7 +836,7 @@ void Dispatch(const EventContext &c)
         if (es->eType == ET_PLAYER)
             c.cent->flags |= 0x20u;
         else
-            CG_EjectWeaponBrass(c.localClientNum, es, es->weapon, "tag_brass");
+            CG_EjectWeaponBrass(c.localClientNum, c.cent, es->weapon, "tag_brass", false, false);
         break;
     case EV_MELEE_SWIPE:
         FaceNotify(c, "face_melee");

@@ -1,5 +1,6 @@
 #include "cgame/cg_init.h"
 
+#include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
 
 #include <algorithm>
@@ -374,10 +375,12 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     ShowLoadingLabel("game media");
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
+    CG_RegisterWeaponsFromConfigString(localClientNum);
     ShowLoadingLabel("clients");
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
+    cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
@@ -416,6 +419,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearClientLinks(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
+    CG_FreeViewModel(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();

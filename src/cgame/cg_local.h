@@ -7,6 +7,7 @@
 
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_weapon_view.h"
 #include "cgame/cg_ambient.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_shellshock.h"
@@ -441,6 +442,30 @@ struct CgameGlobals {
     // Zombies: the intro is ready to show, and the screen's loading hold has been let go.
     uint8_t introReady;
     uint8_t loadingHoldDone;
+
+    // The view weapon: the shared view-weapon routine's kept state, the matrix the camera fills
+    // and the placement overwrites, the gun angles the reticle reads and the sights bookkeeping.
+    weaponViewState_t weaponView;
+    int32_t weaponViewReset;
+    float weaponIdleClock;
+    vec3_t viewWeaponAxis[3];
+    vec3_t viewWeaponOrigin;
+    vec3_t gunBaseAngles;
+    float gunPitch;
+    float gunYaw;
+    float adsFracCopy;
+    int32_t aimingIn;
+    // The weapon whose view-model animations were last handled, and the fire simulation's flags:
+    // shots are simulated, and which hand's fire animations the simulation started.
+    Weapon viewModelAnimWeapon;
+    uint8_t recentFire;
+    uint8_t fireSimulated;
+    uint8_t leftFireSimulated;
+    uint8_t rightFireSimulated;
+    // The stacked-fire counter: when its turn began and the angles it turns from and to.
+    int32_t stackedFireStartTime;
+    float stackedFireTargetAngle;
+    float stackedFirePrevAngle;
 
     // Vision sets, the running shell shock and the ambient rooms.
     cg_vision_sets_t visionSets;

@@ -200,6 +200,11 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     for (cg_damage_indicator_t &indicator : cgameGlob->damageIndicators)
         indicator = cg_damage_indicator_t{};
     cgameGlob->lastDamageTime = 0;
+    // The view weapon starts again from the new player's view.
+    cgameGlob->weaponView = weaponViewState_t{};
+    cgameGlob->weaponIdleClock = 0.0f;
+    cgameGlob->adsFracCopy = 0.0f;
+    cgameGlob->aimingIn = 0;
 
     CG_ClearCameraShakes(localClientNum);
     CL_SetStance(localClientNum, 0);

@@ -70,11 +70,6 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
          Text(tagName), overrideWeapon.weaponData, leftHand ? 1 : 0);
 }
 
-void CG_EjectWeaponBrass(int localClientNum, const entity_state_t *es, Weapon weapon, const char *tagName)
-{
-    Note("CG_EjectWeaponBrass", "%i %i %u %s", localClientNum, es->number, weapon.weaponData, Text(tagName));
-}
-
 void CG_OutOfAmmoChange(int localClientNum)
 {
     Note("CG_OutOfAmmoChange", "%i", localClientNum);

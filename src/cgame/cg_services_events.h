@@ -20,7 +20,6 @@ void CG_ResetEventStandIns();
 // Weapons.
 void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
                    Weapon overrideWeapon, const player_state_t *ps, bool leftHand);
-void CG_EjectWeaponBrass(int localClientNum, const entity_state_t *es, Weapon weapon, const char *tagName);
 void CG_OutOfAmmoChange(int localClientNum);
 void CG_PullbackWeaponEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);

@@ -118,11 +118,6 @@ void CG_WeaponPickupNotice(int localClientNum, const player_state_t *, Weapon we
     Note("CG_WeaponPickupNotice %i %u", localClientNum, static_cast<unsigned>(weapon.weaponData));
 }
 
-void CG_CheckWeaponIndexConfigString(int localClientNum)
-{
-    Note("CG_CheckWeaponIndexConfigString %i", localClientNum);
-}
-
 void UI_CloseInGameMenu(int localClientNum)
 {
     Note("UI_CloseInGameMenu %i", localClientNum);

@@ -33,8 +33,6 @@ void CG_ResetHudForMap();
 // Weapons.
 void CG_OffhandSelect(int localClientNum, Weapon offhand);
 void CG_WeaponPickupNotice(int localClientNum, const player_state_t *ps, Weapon weapon);
-// The server's weapon-index check string against the loaded weapons.
-void CG_CheckWeaponIndexConfigString(int localClientNum);
 
 // Menus: the active in-game menu closes and no menu is active.
 void UI_CloseInGameMenu(int localClientNum);

@@ -7,18 +7,6 @@
 
 #include <cstring>
 
-Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    return ps->weapon;
-}
-
-Weapon CG_GetMissileCameraWeapon(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    return Weapon{0};
-}
-
 bool CG_IsKillCamActive(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

@@ -3,15 +3,11 @@
 // camera and the shared game's view offsets before those are built.
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_weapon_queries.h"
 #include "client/cl_cgame.h"
 
 struct CgameGlobals;
 
-// The weapon the local view shows; the player state's weapon until vehicle seats and turrets
-// have their own.
-Weapon CG_GetPlayerViewWeapon(const player_state_t *ps, int localClientNum);
-// The guided missile the player controls; weapon 0 while no missile camera exists.
-Weapon CG_GetMissileCameraWeapon(int localClientNum);
 // The kill camera runs and follows an entity.
 bool CG_IsKillCamActive(int localClientNum);
 // The zoom queries of a weapon the shared game does not answer yet: no alternate scope, no

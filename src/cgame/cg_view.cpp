@@ -26,6 +26,7 @@
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
+#include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
@@ -276,6 +277,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    CG_AddViewWeapon(localClientNum);
     // The view weapon's rangefinder traces along the view just set.
     CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);

@@ -447,6 +447,8 @@ void XAnimBlend(XAnim_s *anims, unsigned int animIndex, const char *debugName, u
 void XAnimSetParam(XAnim_s *anims, unsigned int paramIndex, const char *name, float value);
 void XAnimSetParamRange(XAnim_s *anims, unsigned int animIndex, unsigned int firstParamIndex, unsigned int count);
 void XAnimProcessListFlags(XAnim_s *anims);
+// Releases the entries' debug names so that a rebuilt list can name them again.
+void XAnimReleaseDebugAnimNames(XAnim_s *anims);
 void XAnimFreeList(XAnim_s *anims);
 
 XAnimParts *XAnimFindFastFileParts(const char *name);

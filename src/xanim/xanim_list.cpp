@@ -146,6 +146,17 @@ void XAnimSetParamRange(XAnim_s *anims, unsigned int animIndex, unsigned int fir
     anims->entries[animIndex].paramCount = static_cast<uint16_t>(count);
 }
 
+void XAnimReleaseDebugAnimNames(XAnim_s *anims)
+{
+    ASSERT(anims);
+    if (!anims->debugAnimNames || !g_ScriptDebugHunk)
+        return;
+    for (unsigned int i = 0; i < anims->size; ++i) {
+        XAnimDebugFree(anims->debugAnimNames[i]);
+        anims->debugAnimNames[i] = nullptr;
+    }
+}
+
 void XAnimFreeList(XAnim_s *anims)
 {
     ASSERT(anims);

@@ -223,7 +223,7 @@ TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
         {1061, "night 200", {}},
         {2802, "laststand 0", {}},
         {370, "ent\\5", {}},
-        {2689, "check", {"CG_CheckWeaponIndexConfigString 0"}},
+        {2689, "0", {}},
     };
     for (const Case &c : cases) {
         harness.SetConfigString(c.number, c.text.c_str());
