@@ -6,6 +6,7 @@
 
 #include "bgame/bg_shellshock.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
@@ -265,6 +266,7 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
     if (!LoadShellShock("hold_breath_mp", &holdBreath))
         Com_Error(ERR_DROP, "Couldn't find shock file [hold_breath_mp.shock]\n");
     cgs->holdBreathShockLoaded = 1;
+    CG_RegisterRumbles(localClientNum);
     RegisterEffects(localClientNum);
     CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - game media done");

@@ -18,6 +18,7 @@
 #include "cgame/cg_visionsets.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
@@ -264,6 +265,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
+    CG_UpdateRumble(localClientNum);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
@@ -288,6 +290,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateListener(localClientNum);
+    CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
     // The 2-D pass's records: the players on the compass and the weapon screens.
     CG_CompassUpdateActors(localClientNum);
