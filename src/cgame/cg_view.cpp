@@ -1,5 +1,6 @@
 #include "cgame/cg_view.h"
 
+#include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_colltree.h"
@@ -265,6 +266,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
+    AimTarget_UpdateTargetList(localClientNum);
     CG_UpdateRumble(localClientNum);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
