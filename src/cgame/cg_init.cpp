@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_movers.h"
 #include "cgame/cg_animtrees.h"
@@ -389,6 +390,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ResetRangefinder(localClientNum);
     CG_ParseFog(localClientNum);
     AimTarget_Init(localClientNum);
+    AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
     if (DvarOn("g_loadScripts")) {

@@ -1,5 +1,6 @@
 #include "cgame/cg_view.h"
 
+#include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
@@ -280,6 +281,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
+                                  cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     // The view weapon's rangefinder traces along the view just set.
     CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);

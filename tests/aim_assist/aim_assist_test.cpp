@@ -1,0 +1,148 @@
+// Aim assist on the local-client harness: the stick shaped by the input graph and the axis
+// scaling, turn rates and their limits, refused input, and the order of the screen targets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "aim_assist/aim_assist.h"
+#include "bgame/bg_player_state.h"
+#include "cgame/cg_local.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+#include "support/input_graph_files.h"
+
+namespace {
+
+class AimAssistTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AimAssist_RegisterDvars();
+        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        AimAssist_Reset(0, &ps);
+        EngineEnv_SetBool("aim_input_graph_enabled", false);
+        EngineEnv_SetBool("aim_accel_turnrate_enabled", false);
+        EngineEnv_SetBool("aim_scale_view_axis", true);
+        EngineEnv_SetFloat("aim_view_sensitivity_override", 1.0f);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetBool("aim_input_graph_enabled", true);
+        EngineEnv_SetBool("aim_accel_turnrate_enabled", true);
+        EngineEnv_SetFloat("aim_view_sensitivity_override", -1.0f);
+        EngineEnv_SetInt("aim_input_graph_index", 3);
+        EngineEnv_SetBool("aim_target_closest_first", false);
+    }
+    // The view change of one second of the stick input from (10, 20).
+    AimOutput Turn(float pitchAxis, float yawAxis, float pitchMax = 0.0f, float yawMax = 0.0f)
+    {
+        AimInput input{};
+        input.deltaTime = 1.0f;
+        input.pitch = 10.0f;
+        input.yaw = 20.0f;
+        input.pitchAxis = pitchAxis;
+        input.yawAxis = yawAxis;
+        input.pitchMax = pitchMax;
+        input.yawMax = yawMax;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateGamepadInput(&input, &output);
+        output.pitch -= 10.0f;
+        output.yaw -= 20.0f;
+        return output;
+    }
+
+    CgHarness harness;
+    player_state_t ps{};
+};
+
+TEST_F(AimAssistTest, AxisScalingFavoursTheMajorAxisAndRatesAreLimitedOnlyWhenAsked)
+{
+    struct Case {
+        float pitchAxis, yawAxis, pitchMax, yawMax;
+        float pitch, yaw; // degrees turned in one second
+    } cases[] = {
+        {1.0f, 1.0f, 0.0f, 0.0f, 90.0f, 260.0f},
+        {1.0f, 0.5f, 0.0f, 0.0f, 90.0f, 260.0f * 0.25f},
+        {0.5f, 1.0f, 0.0f, 0.0f, 90.0f * 0.25f, 260.0f},
+        {-1.0f, 0.0f, 0.0f, 0.0f, -90.0f, 0.0f},
+        {1.0f, 1.0f, 30.0f, 100.0f, 30.0f, 100.0f},
+        {1.0f, 1.0f, 500.0f, 0.0f, 90.0f, 260.0f},
+    };
+    for (const Case &c : cases) {
+        const AimOutput out = Turn(c.pitchAxis, c.yawAxis, c.pitchMax, c.yawMax);
+        EXPECT_FLOAT_EQ(out.pitch, c.pitch) << c.pitchAxis << " " << c.yawAxis << " " << c.pitchMax;
+        EXPECT_FLOAT_EQ(out.yaw, c.yaw) << c.pitchAxis << " " << c.yawAxis << " " << c.yawMax;
+        EXPECT_EQ(out.meleeChargeEnt, CG_ENTITYNUM_NONE);
+        EXPECT_EQ(out.meleeChargeDist, 0);
+    }
+    EngineEnv_SetBool("aim_scale_view_axis", false);
+    EXPECT_FLOAT_EQ(Turn(1.0f, 0.5f).yaw, 130.0f);
+    // Input from outside that is no number, or beyond the stick, turns nothing.
+    for (float bad : {NAN, INFINITY, 1.5f}) {
+        const AimOutput out = Turn(bad, 1.0f);
+        EXPECT_EQ(out.pitch, 0.0f) << bad;
+        EXPECT_EQ(out.yaw, 0.0f) << bad;
+    }
+}
+
+TEST_F(AimAssistTest, InputGraphShapesTheStickAndAMissingGraphLeavesIt)
+{
+    harness.WriteFile("main_shared/aim_assist/view_input_2.graph", GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 0.5f}}));
+    EnginePrintCapture prints;
+    AimAssist_Init(0);
+    EXPECT_EQ(prints.Count("Aim assist input graph aim_assist/view_input_0.graph is missing"), 1);
+    AimAssist_Reset(0, &ps);
+    EngineEnv_SetBool("aim_input_graph_enabled", true);
+    EngineEnv_SetBool("aim_scale_view_axis", false);
+    EngineEnv_SetInt("aim_input_graph_index", 2);
+    // A full stick is worth half: the graph gives 0.5 at magnitude 1.
+    EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 130.0f);
+    EXPECT_FLOAT_EQ(Turn(0.0f, 0.5f).yaw, 260.0f * 0.5f * 0.25f);
+    EngineEnv_SetInt("aim_input_graph_index", 0);
+    EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 260.0f);
+}
+
+TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
+{
+    EngineEnv_SetBool("aim_target_closest_first", false);
+    auto add = [](int ent, float key, float distSqr = 0.0f) {
+        AimScreenTarget t{};
+        t.entIndex = ent;
+        t.crosshairDistSqr = key;
+        t.distSqr = distSqr;
+        AimAssist_InsertScreenTarget(0, t);
+    };
+    for (int i = 0; i < AIM_SCREEN_TARGET_MAX; ++i)
+        add(100 + i, static_cast<float>(AIM_SCREEN_TARGET_MAX - i));
+    ASSERT_EQ(AimAssist_GetScreenTargetCount(0), AIM_SCREEN_TARGET_MAX);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 100 + AIM_SCREEN_TARGET_MAX - 1);
+    add(500, 1000.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetCount(0), AIM_SCREEN_TARGET_MAX);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, AIM_SCREEN_TARGET_MAX - 1), 100) << "the largest key is dropped";
+    add(501, 0.5f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 501);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, AIM_SCREEN_TARGET_MAX - 1), 101) << "the last gives way";
+    // Equal keys keep their arrival order; with closest-first the distance is the key.
+    AimAssist_Reset(0, &ps);
+    add(1, 5.0f);
+    add(2, 5.0f);
+    add(3, 1.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 3);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 1), 1);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 2), 2);
+    AimAssist_Reset(0, &ps);
+    EngineEnv_SetBool("aim_target_closest_first", true);
+    add(1, 1.0f, 900.0f);
+    add(2, 9.0f, 100.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 2);
+    // Forgetting an entity clears it from every target kind.
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    aa->slowdownTargetEnt = 2;
+    aa->lockOnTargetEnt = 2;
+    EXPECT_TRUE(AimAssist_IsCurrentTarget(0, 2));
+    AimAssist_ClearEntityReferences(0, 2);
+    EXPECT_FALSE(AimAssist_IsCurrentTarget(0, 2));
+}
+
+} // namespace
