@@ -16,7 +16,9 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_view.h"
+#include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "demo/demo.h"
@@ -28,6 +30,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/files.h"
+#include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -121,6 +124,8 @@ enum : int {
     IMPACT_TYPE_BLADE = 15,
     GUIDED_MISSILE_TV = 6,
 };
+
+constexpr int kInGameMenu = 8;
 
 AimAssistGlobals s_aaGlobArray[MAX_LOCAL_CLIENTS];
 GraphFloat s_aaInputGraphs[AIM_INPUT_GRAPH_COUNT];
@@ -982,6 +987,14 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     if (!tagName || !CG_DObjGetWorldTagPos(&cent->pose, obj, tagName, aimPos))
         Com_Error(ERR_DROP, "AimTarget_GetTagPos: Cannot find tag [%s] on entity\n", tag);
     return true;
+}
+
+bool CG_AimAssistAllowed(int localClientNum)
+{
+    if (Demo_IsPlaying() || !CG_GetLocalClientGlobals(localClientNum) || !Glob(localClientNum).initialized)
+        return false;
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return !state || !(state->keyCatchers & CATCH_UI) || UI_GetActiveMenu(localClientNum) == kInGameMenu;
 }
 
 void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)

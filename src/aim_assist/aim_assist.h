@@ -143,6 +143,9 @@ bool AimAssist_IsCurrentTarget(int localClientNum, int entnum);
 void AimAssist_ClearEntityReferences(int localClientNum, int entnum);
 bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt);
 
+// Whether view input goes through aim assist: a client game runs, no demo plays back and no menu
+// but the in-game one (menu 8) has the keys.
+bool CG_AimAssistAllowed(int localClientNum);
 void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output);
 void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output);
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_local.h"
+#include "client/cl_keyevents.h"
+#include "client/client.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
+#include "ui/ui_active.h"
 
 namespace {
 
@@ -143,6 +147,29 @@ TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
     EXPECT_TRUE(AimAssist_IsCurrentTarget(0, 2));
     AimAssist_ClearEntityReferences(0, 2);
     EXPECT_FALSE(AimAssist_IsCurrentTarget(0, 2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, ViewInputGoesThroughAimAssistOnlyInTheGameOrItsOwnMenu)
+{
+    LocalClientState *state = CL_GetLocalClientState(0);
+    ASSERT_TRUE(state);
+    const uint32_t catchers = state->keyCatchers;
+    state->keyCatchers = 0;
+    EXPECT_TRUE(CG_AimAssistAllowed(0));
+    state->keyCatchers = CATCH_UI;
+    UI_SetActiveMenu(0, 8);
+    EXPECT_TRUE(CG_AimAssistAllowed(0)) << "the in-game menu";
+    UI_SetActiveMenu(0, 3);
+    EXPECT_FALSE(CG_AimAssistAllowed(0));
+    UI_SetActiveMenu(0, 0);
+    state->keyCatchers = catchers;
+    // Before the first snapshot reset aim assist does not run.
+    std::memset(AimAssist_GetGlobals(0), 0, sizeof(AimAssistGlobals));
+    EXPECT_FALSE(CG_AimAssistAllowed(0));
 }
 
 } // namespace
