@@ -813,13 +813,16 @@ void AimAssist_RegisterDvars()
         {&aim_target_player_enabled, "aim_target_player_enabled", DVAR_TYPE_BOOL, 0, 0, 0, 0x5000, "Allows players to be considered for aim targetting (used in zombies only)"},
     };
     for (const AimDvarRow &row : rows) {
+        // The external flag marks dvars that text created: registered from code with it, a
+        // variable would not take its default.
+        const uint32_t flags = row.flags & ~static_cast<uint32_t>(DVAR_EXTERNAL);
         if (row.type == DVAR_TYPE_BOOL)
-            *row.dvar = Dvar_RegisterBool(row.name, row.value != 0.0f, row.flags, row.description);
+            *row.dvar = Dvar_RegisterBool(row.name, row.value != 0.0f, flags, row.description);
         else if (row.type == DVAR_TYPE_INT)
             *row.dvar = Dvar_RegisterInt(row.name, static_cast<int>(row.value), static_cast<int>(row.min),
-                                         static_cast<int>(row.max), row.flags, row.description);
+                                         static_cast<int>(row.max), flags, row.description);
         else
-            *row.dvar = Dvar_RegisterFloat(row.name, row.value, row.min, row.max, row.flags, row.description);
+            *row.dvar = Dvar_RegisterFloat(row.name, row.value, row.min, row.max, flags, row.description);
     }
 }
 

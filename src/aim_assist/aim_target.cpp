@@ -70,11 +70,17 @@ const float *ViewerBase(const CgameGlobals *cgameGlob)
     return ps.vehicleState.entity != CG_ENTITYNUM_NONE ? ps.vehicleState.origin : ps.origin;
 }
 
-// Taken from the dvar at the first use and kept for the run.
+// Taken from the dvar at the first use after the client game's start and kept until the next.
+bool s_frustumMarginSet;
+float s_frustumMargin;
+
 float FrustumMargin()
 {
-    static const float margin = -Dvar_GetFloat(aim_target_sentient_half_height);
-    return margin;
+    if (!s_frustumMarginSet) {
+        s_frustumMargin = -Dvar_GetFloat(aim_target_sentient_half_height);
+        s_frustumMarginSet = true;
+    }
+    return s_frustumMargin;
 }
 
 bool CenterOutsideView(int localClientNum, const centity_t *cent, float margin)
@@ -254,6 +260,7 @@ void AimTarget_RegisterDvars()
 void AimTarget_Init(int localClientNum)
 {
     std::memset(&Glob(localClientNum), 0, sizeof(AimTargetGlob));
+    s_frustumMarginSet = false;
     AimTarget_RegisterDvars();
     Cbuf_InsertText(localClientNum, "exec devgui_aimassist\n");
 }

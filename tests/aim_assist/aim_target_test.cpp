@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
-        AimTarget_RegisterDvars();
+        AimTarget_Init(0);
         XAnimTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
