@@ -240,6 +240,22 @@ void CG_RegisterFixedMedia()
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);
 }
 
+int CG_MediaScreenMaterialIndex(const char *name)
+{
+    constexpr int count = sizeof(s_screenMaterials) / sizeof(s_screenMaterials[0]);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(s_screenMaterials[i], name))
+            return i;
+    }
+    return -1;
+}
+
+Material *CG_MediaScreenMaterial(const char *name)
+{
+    const int index = CG_MediaScreenMaterialIndex(name);
+    return index >= 0 ? cgMedia.screenMaterials[index] : nullptr;
+}
+
 void CG_RegisterGraphics(int localClientNum, const char *mapName)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
