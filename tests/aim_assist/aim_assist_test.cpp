@@ -7,6 +7,9 @@
 
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_local.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
@@ -14,6 +17,7 @@
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
 #include "ui/ui_active.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -170,6 +174,63 @@ TEST_F(AimAssistTest, ViewInputGoesThroughAimAssistOnlyInTheGameOrItsOwnMenu)
     // Before the first snapshot reset aim assist does not run.
     std::memset(AimAssist_GetGlobals(0), 0, sizeof(AimAssistGlobals));
     EXPECT_FALSE(CG_AimAssistAllowed(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAtAll)
+{
+    // A melee weapon of the test's own: the built-in default with a charge range.
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    const Weapon weapon = {1};
+    WeaponDef *def = BG_GetWeaponDef(weapon);
+    const WeaponDef saved = *def;
+    def->weaponType = 7;
+    def->meleeChargeRange = 400.0f;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 40);
+    cent->nextState.number = 40;
+    cent->nextState.eType = ET_SCRIPTMOVER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    const float center[3] = {100.0f, 0.0f, 64.0f};
+    for (int i = 0; i < 3; ++i) {
+        cent->pose.absMin[i] = center[i] - 5.0f;
+        cent->pose.absMax[i] = center[i] + 5.0f;
+    }
+    struct Case {
+        float distance;
+        int dist;
+        int ent;
+    } cases[] = {{300.0f, 255, 40}, {200.0f, 170, 40}, {20.0f, 0, CG_ENTITYNUM_NONE}};
+    for (const Case &c : cases) {
+        AimAssist_Reset(0, &ps);
+        aa->ps.weapon = weapon;
+        Vec3Set(aa->viewOrigin, -100.0f, 0.0f, 64.0f);
+        Vec3Copy(aa->viewOrigin, cgameGlob->refdef.vieworg);
+        AimScreenTarget target{};
+        target.entIndex = 40;
+        target.clipMins[0] = target.clipMins[1] = -0.1f;
+        target.clipMaxs[0] = target.clipMaxs[1] = 0.1f;
+        Vec3Copy(center, target.origin);
+        target.distSqr = c.distance * c.distance;
+        AimAssist_InsertScreenTarget(0, target);
+        AimInput input{};
+        input.deltaTime = 0.016f;
+        input.buttons = 1 << 29;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateMouseInput(&input, &output);
+        EXPECT_EQ(output.meleeChargeDist, c.dist) << c.distance;
+        EXPECT_EQ(output.meleeChargeEnt, c.ent) << c.distance;
+        EXPECT_NEAR(output.meleeChargeYaw, 0.0f, 1e-4f);
+        // Holding the button is no new press.
+        AimAssist_UpdateMouseInput(&input, &output);
+        EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE);
+    }
+    *def = saved;
 }
 
 } // namespace
