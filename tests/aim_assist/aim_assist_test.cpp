@@ -13,6 +13,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
@@ -231,6 +232,78 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE);
     }
     *def = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
+{
+    const Weapon weapon = {1};
+    WeaponDef *def = BG_GetWeaponDef(weapon);
+    // Zombies, and the built-in default weapon made to aim down its sight, until the test ends.
+    struct Scope {
+        WeaponDef *def;
+        WeaponDef saved;
+        explicit Scope(WeaponDef *d) : def(d), saved(*d) { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true); }
+        ~Scope()
+        {
+            *def = saved;
+            Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+            EngineEnv_SetBool("aim_autoaim_enabled", false);
+        }
+    } scope(def);
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    def->aimDownSight = 1;
+    def->autoAimRange = 1000.0f;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    cgameGlob->alternateAimParams = 1;
+    EngineEnv_SetBool("aim_autoaim_enabled", true);
+    centity_t *cent = CG_GetEntity(0, 40);
+    cent->nextState.number = 40;
+    cent->nextState.eType = ET_SCRIPTMOVER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    for (int i = 0; i < 3; ++i) {
+        cent->pose.absMin[i] = (i == 1 ? 20.0f : 64.0f) - 5.0f;
+        cent->pose.absMax[i] = (i == 1 ? 20.0f : 64.0f) + 5.0f;
+    }
+    auto press = [&](int weaponstate, bool release) {
+        aa->ps.weaponstate = weaponstate;
+        AimInput input{};
+        input.deltaTime = 0.016f;
+        input.buttons = release ? 0 : 1 << 20;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateGamepadInput(&input, &output);
+        return output;
+    };
+    AimAssist_Reset(0, &ps);
+    aa->ps.weapon = weapon;
+    Vec3Set(aa->viewOrigin, -100.0f, 0.0f, 64.0f);
+    Vec3Copy(aa->viewOrigin, cgameGlob->refdef.vieworg);
+    AimScreenTarget target{};
+    target.entIndex = 40;
+    target.clipMins[0] = target.clipMins[1] = -0.1f;
+    target.clipMaxs[0] = target.clipMaxs[1] = 0.1f;
+    target.distSqr = 200.0f * 200.0f;
+    AimAssist_InsertScreenTarget(0, target);
+    for (int reload = 11; reload <= 18; ++reload) {
+        press(reload, false);
+        EXPECT_FALSE(aa->autoAimActive) << reload;
+        press(0, true);
+    }
+    // Pressed outside a reload it starts and turns towards the target; a reload then goes on.
+    const AimOutput started = press(0, false);
+    EXPECT_TRUE(aa->autoAimActive);
+    EXPECT_EQ(aa->autoAimTargetEnt, 40);
+    EXPECT_GT(started.yaw, 0.0f) << "towards the target at the left";
+    press(12, false);
+    EXPECT_TRUE(aa->autoAimActive);
+    press(12, true);
+    EXPECT_FALSE(aa->autoAimActive) << "released";
+    cgameGlob->alternateAimParams = 0;
 }
 
 } // namespace
