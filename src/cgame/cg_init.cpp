@@ -1,6 +1,7 @@
 #include "cgame/cg_init.h"
 
 #include "cgame/cg_localents.h"
+#include "cgame/cg_rumble.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -412,6 +413,7 @@ void CG_Shutdown(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;
+    CG_StopAllRumbles(localClientNum);
     VCS_Stop_f();
     s_mapChecksumTested = false;
     CG_ReleaseAllEntities(localClientNum);

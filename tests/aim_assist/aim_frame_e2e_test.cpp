@@ -61,8 +61,11 @@ TEST(AimFrameE2eTest, FrameListsTheTargetInViewAndTheSnapshotsRumbleDrivesTheMot
     const GamePad *pad = GPad_GetPadForTest(0);
     EXPECT_FLOAT_EQ(pad->lowRumble, 0.5f);
     EXPECT_GT(pad->highRumble, 0.9f);
-    CG_StopAllRumbles(0);
+    // The client game's shutdown stops the rumble.
     CG_ClearEventState(0);
+    harness.Shutdown();
+    EXPECT_LE(active[0].startTime, 0);
+    EXPECT_EQ(pad->lowRumble, 0.0f);
     GPad_ResetForTest();
 }
 
