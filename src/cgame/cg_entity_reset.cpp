@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "aim_assist/aim_assist.h"
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
@@ -124,6 +125,8 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
     }
     if (freeModel && cent->nextState.number >= kFirstFreedModelEntity && number >= 0)
         CG_FreeEntityDObj(localClientNum, number);
+    if (number >= 0)
+        AimAssist_ClearEntityReferences(localClientNum, number);
     cent->flags &= ~(kFlagReset | CENT_FLAG_PROCESSED);
     cent->prevState = cent->nextState.lerp;
     cent->pose.skinRequest = 0;

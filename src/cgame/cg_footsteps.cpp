@@ -1,3 +1,4 @@
+#include "cgame/cg_player_queries.h"
 #include "cgame/cg_footsteps.h"
 
 #include <algorithm>

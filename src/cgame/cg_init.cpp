@@ -2,11 +2,14 @@
 
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
+#include "cgame/cg_rumble.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
 #include "bgame/bg_movers.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_camera_shake.h"
@@ -390,6 +393,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ClearCompassTextState();
     CG_ResetRangefinder(localClientNum);
     CG_ParseFog(localClientNum);
+    AimTarget_Init(localClientNum);
+    AimAssist_Init(localClientNum);
     CG_AllocTagCaches(localClientNum);
     CG_ParseVoteState(localClientNum);
     if (DvarOn("g_loadScripts")) {
@@ -411,6 +416,7 @@ void CG_Shutdown(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob)
         return;
+    CG_StopAllRumbles(localClientNum);
     VCS_Stop_f();
     s_mapChecksumTested = false;
     CG_ReleaseAllEntities(localClientNum);

@@ -249,6 +249,12 @@ struct cg_client_info_t {
     int32_t attachedVehSeat;
     int32_t UIVisibilityFlags;
     int32_t offhandWeaponVisible;
+    // The held weapon's visibility: hidden by the torso animation, the offhand drawn, hidden by
+    // world geometry, and when the next line-of-sight test is due.
+    uint8_t weaponHiddenByAnim;
+    uint8_t offhandShown;
+    uint8_t weaponHiddenByGeometry;
+    int32_t nextWeaponVisibilityCheck;
     // What the entity pass last placed the player's model with.
     float lerpMoveDir;
     float lerpLean;
@@ -471,6 +477,9 @@ struct CgameGlobals {
     cg_vision_sets_t visionSets;
     cg_shellshock_t shellshock;
     cg_ambient_t ambient;
+
+    // Zombies: the client scripts asked for the alternate aim-assist parameters.
+    uint8_t alternateAimParams;
 };
 
 struct cg_vote_state_t {

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_shellshock.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_scripts.h"
@@ -239,6 +240,22 @@ void CG_RegisterFixedMedia()
     RegisterMaterials(s_residentMaterials, IMAGE_TRACK_SCREEN, nullptr);
 }
 
+int CG_MediaScreenMaterialIndex(const char *name)
+{
+    constexpr int count = sizeof(s_screenMaterials) / sizeof(s_screenMaterials[0]);
+    for (int i = 0; i < count; ++i) {
+        if (!std::strcmp(s_screenMaterials[i], name))
+            return i;
+    }
+    return -1;
+}
+
+Material *CG_MediaScreenMaterial(const char *name)
+{
+    const int index = CG_MediaScreenMaterialIndex(name);
+    return index >= 0 ? cgMedia.screenMaterials[index] : nullptr;
+}
+
 void CG_RegisterGraphics(int localClientNum, const char *mapName)
 {
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
@@ -265,6 +282,7 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
     if (!LoadShellShock("hold_breath_mp", &holdBreath))
         Com_Error(ERR_DROP, "Couldn't find shock file [hold_breath_mp.shock]\n");
     cgs->holdBreathShockLoaded = 1;
+    CG_RegisterRumbles(localClientNum);
     RegisterEffects(localClientNum);
     CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - game media done");

@@ -20,6 +20,10 @@ struct cg_media_t {
 };
 extern cg_media_t cgMedia;
 
+// A registered screen material of the client-game media by name, and its slot in
+// cgMedia.screenMaterials; null and -1 for one it lacks.
+Material *CG_MediaScreenMaterial(const char *name);
+int CG_MediaScreenMaterialIndex(const char *name);
 void CG_RegisterSounds();
 // The media registered before the map is known.
 void CG_RegisterFixedMedia();

@@ -1,5 +1,6 @@
 #include "cgame/cg_predict.h"
 
+#include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
 
 #include "client/cl_cgame.h"
@@ -518,6 +519,7 @@ void CG_UpdatePredictedPlayer(int localClientNum)
         Vec3Copy(ps->linkAngles, cent->prevState.apos.trBase);
         Vec3Copy(ps->linkAngles, cent->nextState.lerp.apos.trBase);
     }
+    AimAssist_UpdatePlayerState(localClientNum, ps);
     CL_SetUserCmdOrigin(localClientNum, ps->origin, ps->velocity, ps->bobCycle, ps->movementDir);
     cgameGlob->predictedVehicleEntity = ps->vehicleState.entity;
     CL_SetPredictedVehicle(localClientNum, &ps->vehicleState, true);

@@ -1,6 +1,7 @@
 #include "cgame/cg_servercmds.h"
 
 #include "cgame/cg_localents.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_visionsets.h"
 
 #include <climits>
@@ -739,6 +740,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         std::memset(cgameGlob->teamClientBits, 0, sizeof(cgameGlob->teamClientBits));
     }
     cgameGlob->clientDvarText[0] = 0;
+    CG_StopAllRumbles(localClientNum);
     CG_ResetClientEntities(localClientNum, true);
     if (Com_LocalClient_IsPrimary(localClientNum))
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);

@@ -246,32 +246,6 @@ void CL_SetInputWord(int localClientNum, int value)
     Note("CL_SetInputWord", "%i %i", localClientNum, value);
 }
 
-void CG_PlayRumbleOnEntity(int localClientNum, const char *rumbleName, int entnum)
-{
-    Note("CG_PlayRumbleOnEntity", "%i %s %i", localClientNum, Text(rumbleName), entnum);
-}
-
-void CG_PlayRumbleLoopOnEntity(int localClientNum, const char *rumbleName, int entnum)
-{
-    Note("CG_PlayRumbleLoopOnEntity", "%i %s %i", localClientNum, Text(rumbleName), entnum);
-}
-
-void CG_PlayRumbleLoopOnPosition(int localClientNum, const char *rumbleName, const float *position)
-{
-    (void)position;
-    Note("CG_PlayRumbleLoopOnPosition", "%i %s", localClientNum, Text(rumbleName));
-}
-
-void CG_StopRumble(int localClientNum, const char *rumbleName, int entnum)
-{
-    Note("CG_StopRumble", "%i %s %i", localClientNum, Text(rumbleName), entnum);
-}
-
-void CG_StopAllRumbles(int localClientNum)
-{
-    Note("CG_StopAllRumbles", "%i", localClientNum);
-}
-
 void Phys_ObjSetFlag(int physObjId, int flag)
 {
     Note("Phys_ObjSetFlag", "%i %i", physObjId, flag);

@@ -1,5 +1,5 @@
 #pragma once
-// What the entity events ask of the weapons, HUD, compass, rumble, physics and client parts of
+// What the entity events ask of the weapons, HUD, compass, physics and client parts of
 // the client game before those are built. Each stand-in only counts its calls (by name), so
 // that an event's reaction can be followed; the answers are those of a client with nothing
 // loaded: no EMP, no riot shield, no missile camera, no impact effects.
@@ -7,6 +7,7 @@
 
 #include "bgame/bg_services_cmd.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_rumble.h"
 
 struct FxEffectDef;
 struct Material;
@@ -59,13 +60,6 @@ void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attac
 void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale);
 void CL_ClearAdsToggle(int localClientNum);
 void CL_SetInputWord(int localClientNum, int value);
-
-// Rumble.
-void CG_PlayRumbleOnEntity(int localClientNum, const char *rumbleName, int entnum);
-void CG_PlayRumbleLoopOnEntity(int localClientNum, const char *rumbleName, int entnum);
-void CG_PlayRumbleLoopOnPosition(int localClientNum, const char *rumbleName, const float *position);
-void CG_StopRumble(int localClientNum, const char *rumbleName, int entnum);
-void CG_StopAllRumbles(int localClientNum);
 
 // Physics, ragdolls, dynamic entities, glass and destructibles.
 void Phys_ObjSetFlag(int physObjId, int flag);

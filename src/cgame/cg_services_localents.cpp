@@ -36,11 +36,6 @@ bool CG_IsTeammate(int, const centity_t *)
     return false;
 }
 
-bool CG_ClientHasPerk(int, int, int)
-{
-    return false;
-}
-
 void CG_ResetIndicatorLists()
 {
     s_queuedLasers.count = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What the tracers ask of the client game before it is built: its frame clock, the local
-// player's client number and team, and a client's perks. A dedicated server runs no client game:
-// the frame time is 0, no client is the local player or a team mate, and no one has a perk.
+// player's client number and team. A dedicated server runs no client game:
+// the frame time is 0 and no client is the local player or a team mate.
 // Also the HUD's laser-sight list of the frame, and the laser draw, which without a renderer
 // only keeps the entities it was asked to draw.
 #include <cstdint>
@@ -19,7 +19,6 @@ int CG_GetFrameTime(int localClientNum);
 // The local player's client number; -1 without a client game.
 int CG_GetLocalClientNumber(int localClientNum);
 bool CG_IsTeammate(int localClientNum, const centity_t *cent);
-bool CG_ClientHasPerk(int localClientNum, int clientNum, int perk);
 
 // Empties the frame's laser-sight list and the record of drawn lasers.
 void CG_ResetIndicatorLists();

@@ -1,5 +1,6 @@
 #include "cgame/cg_snapshot.h"
 
+#include "aim_assist/aim_assist.h"
 #include "cgame/cg_event.h"
 
 #include <cmath>
@@ -542,6 +543,7 @@ void CG_ProcessSnapshots(int localClientNum)
         if (snapshot->snapFlags & CG_SNAPFLAG_NOT_ACTIVE)
             continue;
         Restart(localClientNum, snapshot);
+        AimAssist_Reset(localClientNum, &cgameGlob->predictedPlayerState);
     }
     CG_SetFrameInterpolation(localClientNum);
     AdvanceSnapshots(localClientNum, cgameGlob);

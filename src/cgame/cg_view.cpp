@@ -1,5 +1,7 @@
 #include "cgame/cg_view.h"
 
+#include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_colltree.h"
@@ -18,6 +20,7 @@
 #include "cgame/cg_visionsets.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
@@ -265,6 +268,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
+    AimTarget_UpdateTargetList(localClientNum);
+    CG_UpdateRumble(localClientNum);
     UpdateWeaponKick(cgameGlob);
     CG_DrawQueuedLasers(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
@@ -278,6 +283,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     }
     CG_CalcViewValues(localClientNum);
     CG_AddViewWeapon(localClientNum);
+    AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
+                                  cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     // The view weapon's rangefinder traces along the view just set.
     CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);
@@ -290,6 +297,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateListener(localClientNum);
+    CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
     // The 2-D pass's records: the players on the compass and the weapon screens.
     CG_CompassUpdateActors(localClientNum);

@@ -69,10 +69,6 @@ void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *ve
         Ragdoll_Launch(cent->pose.ragdollHandle, velocity, 0);
 }
 
-void CG_PlayRumbleOnPosition(int, const char *, const float *)
-{
-}
-
 void CG_SetRippleWave(int, const float *)
 {
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_spawn.h"
 
 // The lowest free client-only entity, marked in use and numbered; null when all are in use.
@@ -20,8 +21,6 @@ const float *CL_GetMapCenter();
 // The ragdoll event of a client entity with only its launch velocity set: starts the entity's
 // ragdoll when it has none and launches it.
 void CG_LaunchEntityRagdoll(int localClientNum, centity_t *cent, const float *velocity);
-// A positional one-shot rumble for the local client.
-void CG_PlayRumbleOnPosition(int localClientNum, const char *rumbleName, const float *position);
 void CG_SetRippleWave(int localClientNum, const float values[9]);
 // A tracer from start to end for a local client.
 void CG_DrawBulletTracer(int localClientNum, const float *start, const float *end);

@@ -36,11 +36,6 @@ int CG_GetSelectedWeaponIndex(int)
     return 0;
 }
 
-bool CG_AimAssistAllowed(int)
-{
-    return false;
-}
-
 static bool s_selectingLocationForTest;
 static int s_locationSelectionTypeForTest;
 

@@ -22,8 +22,7 @@ void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events);
 const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest();
 
 // What the input code asks of the client game before it exists. With no client game loaded
-// nothing is shown or cycled, no weapon is selected, aim assist and location selection never
-// apply and every local client accepts game input once its client game is marked initialised.
+// nothing is shown or cycled, no weapon is selected, location selection never applies and every local client accepts game input once its client game is marked initialised.
 bool CG_IsReadyForGameInput(int localClientNum);
 void CG_ScoresDown(int localClientNum);
 void CG_ScoresUp(int localClientNum);
@@ -35,7 +34,6 @@ void CG_StartHoldBreath(int localClientNum);
 void CG_CycleWeapon(int localClientNum, int next);
 bool CG_CanSwitchToInventoryWeapon(int localClientNum);
 int CG_GetSelectedWeaponIndex(int localClientNum);
-bool CG_AimAssistAllowed(int localClientNum);
 // Whether the client game still selects a map location, and the kind of selection (2 and 4
 // want a direction too).
 bool CG_IsSelectingLocation(int localClientNum);

@@ -1,3 +1,4 @@
+#include "cgame/cg_player_queries.h"
 #include "client/cl_uivisibility.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aim_assist/aim_assist.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
@@ -519,6 +520,35 @@ static void CL_ClampDemoCameraPitch(ClientActive *cl)
     }
 }
 
+// Aim assist turns the view from the right stick (yaw positive to the left; the mouse passes no
+// stick) and may start a melee charge.
+static void CL_AimAssistMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd, bool gamepad, float pitchAxis,
+                             float yawAxis, float forwardAxis, float rightAxis)
+{
+    const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
+    AimInput input{};
+    input.deltaTime = static_cast<float>(frame_msec) * 0.001f;
+    input.pitch = cl->viewangles[0];
+    input.pitchAxis = pitchAxis;
+    input.yaw = cl->viewangles[1];
+    input.yawAxis = yawAxis;
+    input.forwardAxis = forwardAxis;
+    input.rightAxis = rightAxis;
+    input.buttons = static_cast<int32_t>(cmd->buttons[0]);
+    input.buttons2 = static_cast<int32_t>(cmd->buttons[1]);
+    input.localClientNum = localClientNum;
+    input.ps = predicted ? predicted : &cl->snap.ps;
+    AimOutput output{};
+    if (gamepad)
+        AimAssist_UpdateGamepadInput(&input, &output);
+    else
+        AimAssist_UpdateMouseInput(&input, &output);
+    cl->viewangles[0] = output.pitch;
+    cl->viewangles[1] = output.yaw;
+    cmd->meleeChargeEnt = output.meleeChargeEnt;
+    cmd->meleeChargeDist = output.meleeChargeDist;
+}
+
 // The gamepad's virtual axes add to the movement and view of the command: a square stick maps
 // onto a circle, the analog trigger fires past its threshold.
 static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
@@ -552,6 +582,10 @@ static void CL_GamepadMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd
     // A trigger at rest never fires, whatever the threshold (its default is 0).
     if (cl_analog_attack_threshold && attack > 0.0f && attack >= Dvar_GetFloat(cl_analog_attack_threshold))
         CL_SetButtonBit(cmd, BP_ATTACK);
+    if (!Demo_IsPlaying() && (ps.eFlags2 & EF2_HOLD_VIEW))
+        return;
+    if (CG_AimAssistAllowed(localClientNum))
+        CL_AimAssistMove(localClientNum, cl, cmd, true, pitch, -yaw, forward, side);
 }
 
 user_cmd_t CL_CreateCmd(int localClientNum)
@@ -568,7 +602,10 @@ user_cmd_t CL_CreateCmd(int localClientNum)
         CL_CmdButtons(localClientNum, cl, &cmd);
         CL_KeyMove(localClientNum, cl, &cmd);
         CL_MouseMove(localClientNum, cl, &cmd);
-        if (GPad_IsActive(localClientNum))
+        const bool gamepad = GPad_IsActive(localClientNum);
+        if (!gamepad && !(cl->snap.ps.eFlags2 & EF2_HOLD_VIEW) && CG_AimAssistAllowed(localClientNum))
+            CL_AimAssistMove(localClientNum, cl, &cmd, false, 0.0f, 0.0f, 0.0f, 0.0f);
+        if (gamepad)
             CL_GamepadMove(localClientNum, cl, &cmd);
         const player_state_t *predicted = CG_GetPredictedPlayerState(localClientNum);
         if (CL_IsSpectator(predicted ? predicted : &cl->snap.ps))

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cgame/cg_player_queries.h"
 #include "cgame/cg_services_main.h"
 #include "client/cl_dvars.h"
 #include "client/cl_packets.h"
@@ -175,11 +176,12 @@ bool IsPartyMemberSlot(const SessionData *session, int slot)
     return slot == 0;
 }
 
-// Our voice goes to the slot: a registered peer away from the loop address that we do not mute.
+// Our voice goes to the slot when the client game's voice filter lets it: in the lobby a
+// registered peer away from the loop address that we do not mute, in the match one the talk
+// rules allow.
 bool IsVoiceRecipient(const SessionData *session, int localClientNum, int slot)
 {
-    return IsRegistered(session, slot) && !NET_IsLocalIP(session->users[slot].address) &&
-           !CL_IsSessionClientMuted(session, localClientNum, slot);
+    return CG_ShouldSendVoiceTo(session, localClientNum, slot);
 }
 
 // Round robin over the peer slots after `us` (us itself last, never visited).

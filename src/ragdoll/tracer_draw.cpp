@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_player_queries.h"
 #include "EffectsCore/fx_services_beam.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapon_props.h"

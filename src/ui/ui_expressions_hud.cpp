@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_player_queries.h"
 #include "bgame/bg_factions.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"

@@ -114,11 +114,6 @@ const char *CG_GetOtherTeamName(int)
     return g_uiClientStandIn.otherTeamName;
 }
 
-bool CG_IsLocalPlayerDead(int)
-{
-    return g_uiClientStandIn.localPlayerDead;
-}
-
 bool CG_IsNightVisionActive(int)
 {
     return g_uiClientStandIn.nightVision;

@@ -40,7 +40,6 @@ struct UiClientStandIn {
     uint32_t spectatorFlags;
     int32_t gameEndTime;
     int32_t disconnectWord;
-    bool localPlayerDead;
     bool nightVision;
     bool scoped;
     bool extraCamActive;
@@ -73,7 +72,6 @@ bool CG_IsClientFlagCarrier(int localClientNum, int clientNum);
 int CG_GetFlagStatus(int localClientNum, int team);
 const char *CG_GetLocalTeamName(int localClientNum);
 const char *CG_GetOtherTeamName(int localClientNum);
-bool CG_IsLocalPlayerDead(int localClientNum);
 bool CG_IsNightVisionActive(int localClientNum);
 bool CG_IsScoped(int localClientNum);
 bool CG_IsExtraCamActive(int localClientNum);

@@ -10,12 +10,14 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
 #include "cgame/cg_view.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "support/rumble_files.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ protected:
     {
         CG_ClearEventState(0);
         CG_ResetEventStandIns();
+        CG_StopAllRumbles(0);
     }
     centity_t *Entity(int number, int eType = ET_GENERAL)
     {
@@ -146,25 +149,33 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
 
 TEST_F(CgEventTest, EventEntityRunsItsEventOnceUntilReused)
 {
+    // Each run of the event clears the rumble slot planted before it.
+    ActiveRumble *slot = &CG_GetActiveRumbles(0)[0];
     centity_t *cent = Entity(42, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_STOP_ALL_RUMBLES));
     CG_ResetEntity(0, cent, false);
+    RumbleFiles_Plant(slot, 100);
     CG_HandleEventEntity(0, cent);
+    EXPECT_EQ(slot->startTime, 0);
+    RumbleFiles_Plant(slot, 100);
     CG_HandleEventEntity(0, cent);
-    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
+    EXPECT_EQ(slot->startTime, 100) << "the event ran again";
     CG_ResetEntity(0, cent, false);
     CG_HandleEventEntity(0, cent);
-    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 2);
+    EXPECT_EQ(slot->startTime, 0);
 }
 
 TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
 {
     EnginePrintCapture prints;
     centity_t *cent = Entity(43);
+    // Rumble 47 reaches the rumble code, which finds its config string empty.
     Run(cent, EV_PLAY_RUMBLE_ON_ENT, 0);
     Run(cent, EV_PLAY_RUMBLE_ON_ENT, 48);
-    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 0);
+    EXPECT_EQ(prints.Count("A rumble without a name is not played"), 0);
+    EXPECT_EQ(prints.Count("with rumble 0 ignored"), 1);
+    EXPECT_EQ(prints.Count("with rumble 48 ignored"), 1);
     Run(cent, EV_PLAY_RUMBLE_ON_ENT, 47);
-    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 1);
+    EXPECT_EQ(prints.Count("A rumble without a name is not played"), 1);
 
     cent->nextState.index = 256;
     cent->nextState.surfType = 3;
@@ -268,7 +279,12 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     feed.AddEntity(first, 20, ET_GENERAL);
     feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
     fill(first, 2);
+    // The player state's event clears every rumble slot: a slot planted after it stays.
+    ActiveRumble *slot = &CG_GetActiveRumbles(0)[0];
+    RumbleFiles_Plant(slot, 50);
     ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    EXPECT_EQ(slot->startTime, 0);
+    RumbleFiles_Plant(slot, 50);
     ASSERT_EQ(CG_DrawActiveFrame(0, 105, 0, 0, 0, 1), 1);
     snapshot_t &second = feed.Add(150);
     feed.AddEntity(second, 20, ET_GENERAL);
@@ -278,7 +294,8 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
         ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
     // The ring's three events and the event entity's one; the player state's one event.
     EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), 3 + 1);
-    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 1);
+    EXPECT_EQ(slot->startTime, 50);
+    CG_StopAllRumbles(0);
     CG_ClearEventState(0);
     CG_ResetEventStandIns();
 }

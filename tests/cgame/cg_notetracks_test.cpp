@@ -4,9 +4,11 @@
 
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_services_events.h"
 #include "support/cg_harness.h"
+#include "support/rumble_files.h"
 #include "support/engine_env.h"
 #include "xanim/xanim_clientnotify.h"
 
@@ -69,12 +71,26 @@ TEST(CgNoteTracksTest, RumbleAndFootstepNotesByPrefix)
     cent->nextState.number = 60;
     cent->nextState.eType = ET_ACTOR;
     cent->flags |= CENT_FLAG_NEXT_VALID;
+    // Rumble notes start the named rumble on the entity; the actor takes broadcast ones only.
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->nextSnap->ps.clientNum = cgameGlob->clientNum;
+    cgameGlob->time = 1000; // a rumble started at 0 or before is a free slot
+    RumbleFiles_Add(harness, 1, "damage_heavy", {1.0f, 400.0f, false, true});
+    RumbleFiles_Add(harness, 2, "x", {1.0f, 400.0f, false, true});
+    CG_RegisterRumbles(0);
+    EnginePrintCapture rumblePrints;
     for (const char *text : {"rmbnt#", "rmbnt#damage_heavy", "RMBNT#x", "rumble"}) {
         XAnimClientNotify note = Note(text, 0);
         CG_HandleEntityNoteTrack(&note, 60, cgameGlob, cent, 0);
     }
-    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 3);
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleOnEntity"), "0 x 60");
+    EXPECT_EQ(rumblePrints.Count("A rumble without a name is not played"), 1);
+    const ActiveRumble *active = CG_GetActiveRumbles(0);
+    EXPECT_EQ(active[0].rumbleInfo, CG_GetRumbleInfo(0, 1));
+    EXPECT_EQ(active[1].rumbleInfo, CG_GetRumbleInfo(0, 2));
+    EXPECT_EQ(active[1].entityNum, 60);
+    EXPECT_EQ(active[2].startTime, 0);
+    CG_StopAllRumbles(0);
+    cgameGlob->nextSnap = nullptr;
 
     EnginePrintCapture prints;
     XAnimClientNotify step = Note("Footstep_left_small", 0);

@@ -10,6 +10,7 @@
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cscr_footsteps.h"
@@ -22,6 +23,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/cscr_harness.h"
+#include "support/rumble_files.h"
 #include "support/gsc_function_writer.h"
 #include "support/scr_gscobj_writer.h"
 #include "vehicle/vehicle_path.h"
@@ -260,16 +262,31 @@ TEST_F(CScrSteps, LaunchRagdollStartsTheRagdollAndLaunchesAValidOne)
 
 TEST_F(CScrSteps, RumblesPlayLoopAndStopOnTheEntityByTheirConfigName)
 {
-    H().Game().SetConfigString(1012, "Rumble_Two");
+    RumbleFiles_Add(H().Game(), 2, "Rumble_Two", {1.0f, 500.0f, false, true});
+    CG_RegisterRumbles(0);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+    cgameGlob->nextSnap->ps.clientNum = cgameGlob->clientNum;
+    cgameGlob->time = 1000; // a rumble started at 0 or before is a free slot
     Cent().nextState.number = kEnt;
+    Cent().flags |= CENT_FLAG_NEXT_VALID;
+    Cent().nextState.lerp.eFlags |= 0x1000;
+    const ActiveRumble *active = CG_GetActiveRumbles(0);
     EXPECT_EQ(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), S("rumble_two")}), "");
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleOnEntity"), "0 Rumble_Two 5");
+    EXPECT_EQ(active[0].rumbleInfo, CG_GetRumbleInfo(0, 2));
+    EXPECT_EQ(active[0].entityNum, kEnt);
+    EXPECT_EQ(active[0].loop, 0);
+    cgameGlob->time += 1;
     EXPECT_EQ(MethodErrorOf("playrumblelooponentity", kEnt, {Int(0), Int(2)}), "");
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_PlayRumbleLoopOnEntity"), "0 Rumble_Two 5");
+    EXPECT_EQ(active[1].loop, 1);
     EXPECT_EQ(MethodErrorOf("stoprumble", kEnt, {Int(0), S("RUMBLE_TWO")}), "");
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_StopRumble"), "0 Rumble_Two 5");
+    EXPECT_LE(active[0].startTime, 0) << "the first of that name on the entity stops";
+    EXPECT_GT(active[1].startTime, 0);
     EXPECT_NE(MethodErrorOf("playrumbleonentity", kEnt, {Int(0), Int(48)}), "");
-    EXPECT_EQ(CG_EventStandInCalls("CG_PlayRumbleOnEntity"), 1) << "a refused rumble plays nothing";
+    EXPECT_LE(active[2].startTime, 0) << "a refused rumble plays nothing";
+    CG_StopAllRumbles(0);
+    Cent().nextState.lerp.eFlags &= ~0x1000;
+    cgameGlob->nextSnap = nullptr;
 }
 
 TEST_F(CScrSteps, AThirdAttachmentIsRefusedWithTheModelAndTag)

@@ -1,0 +1,309 @@
+// Aim assist on the local-client harness: the stick shaped by the input graph and the axis
+// scaling, turn rates and their limits, refused input, and the order of the screen targets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "aim_assist/aim_assist.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_local.h"
+#include "client/cl_keyevents.h"
+#include "client/client.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/cg_harness.h"
+#include "support/engine_env.h"
+#include "support/input_graph_files.h"
+#include "ui/ui_active.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class AimAssistTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AimAssist_RegisterDvars();
+        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        AimAssist_Reset(0, &ps);
+        EngineEnv_SetBool("aim_input_graph_enabled", false);
+        EngineEnv_SetBool("aim_accel_turnrate_enabled", false);
+        EngineEnv_SetBool("aim_scale_view_axis", true);
+        EngineEnv_SetFloat("aim_view_sensitivity_override", 1.0f);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetBool("aim_input_graph_enabled", true);
+        EngineEnv_SetBool("aim_accel_turnrate_enabled", true);
+        EngineEnv_SetFloat("aim_view_sensitivity_override", -1.0f);
+        EngineEnv_SetInt("aim_input_graph_index", 3);
+        EngineEnv_SetBool("aim_target_closest_first", false);
+    }
+    // The view change of one second of the stick input from (10, 20).
+    AimOutput Turn(float pitchAxis, float yawAxis, float pitchMax = 0.0f, float yawMax = 0.0f)
+    {
+        AimInput input{};
+        input.deltaTime = 1.0f;
+        input.pitch = 10.0f;
+        input.yaw = 20.0f;
+        input.pitchAxis = pitchAxis;
+        input.yawAxis = yawAxis;
+        input.pitchMax = pitchMax;
+        input.yawMax = yawMax;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateGamepadInput(&input, &output);
+        output.pitch -= 10.0f;
+        output.yaw -= 20.0f;
+        return output;
+    }
+
+    CgHarness harness;
+    player_state_t ps{};
+};
+
+TEST_F(AimAssistTest, AxisScalingFavoursTheMajorAxisAndRatesAreLimitedOnlyWhenAsked)
+{
+    struct Case {
+        float pitchAxis, yawAxis, pitchMax, yawMax;
+        float pitch, yaw; // degrees turned in one second
+    } cases[] = {
+        {1.0f, 1.0f, 0.0f, 0.0f, 90.0f, 260.0f},
+        {1.0f, 0.5f, 0.0f, 0.0f, 90.0f, 260.0f * 0.25f},
+        {0.5f, 1.0f, 0.0f, 0.0f, 90.0f * 0.25f, 260.0f},
+        {-1.0f, 0.0f, 0.0f, 0.0f, -90.0f, 0.0f},
+        {1.0f, 1.0f, 30.0f, 100.0f, 30.0f, 100.0f},
+        {1.0f, 1.0f, 500.0f, 0.0f, 90.0f, 260.0f},
+    };
+    for (const Case &c : cases) {
+        const AimOutput out = Turn(c.pitchAxis, c.yawAxis, c.pitchMax, c.yawMax);
+        EXPECT_FLOAT_EQ(out.pitch, c.pitch) << c.pitchAxis << " " << c.yawAxis << " " << c.pitchMax;
+        EXPECT_FLOAT_EQ(out.yaw, c.yaw) << c.pitchAxis << " " << c.yawAxis << " " << c.yawMax;
+        EXPECT_EQ(out.meleeChargeEnt, CG_ENTITYNUM_NONE);
+        EXPECT_EQ(out.meleeChargeDist, 0);
+    }
+    EngineEnv_SetBool("aim_scale_view_axis", false);
+    EXPECT_FLOAT_EQ(Turn(1.0f, 0.5f).yaw, 130.0f);
+    // Input from outside that is no number, or beyond the stick, turns nothing.
+    for (float bad : {NAN, INFINITY, 1.5f}) {
+        const AimOutput out = Turn(bad, 1.0f);
+        EXPECT_EQ(out.pitch, 0.0f) << bad;
+        EXPECT_EQ(out.yaw, 0.0f) << bad;
+    }
+}
+
+TEST_F(AimAssistTest, InputGraphShapesTheStickAndAMissingGraphLeavesIt)
+{
+    harness.WriteFile("main_shared/aim_assist/view_input_2.graph", GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 0.5f}}));
+    EnginePrintCapture prints;
+    AimAssist_Init(0);
+    EXPECT_EQ(prints.Count("Aim assist input graph aim_assist/view_input_0.graph is missing"), 1);
+    AimAssist_Reset(0, &ps);
+    EngineEnv_SetBool("aim_input_graph_enabled", true);
+    EngineEnv_SetBool("aim_scale_view_axis", false);
+    EngineEnv_SetInt("aim_input_graph_index", 2);
+    // A full stick is worth half: the graph gives 0.5 at magnitude 1.
+    EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 130.0f);
+    EXPECT_FLOAT_EQ(Turn(0.0f, 0.5f).yaw, 260.0f * 0.5f * 0.25f);
+    EngineEnv_SetInt("aim_input_graph_index", 0);
+    EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 260.0f);
+}
+
+TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
+{
+    EngineEnv_SetBool("aim_target_closest_first", false);
+    auto add = [](int ent, float key, float distSqr = 0.0f) {
+        AimScreenTarget t{};
+        t.entIndex = ent;
+        t.crosshairDistSqr = key;
+        t.distSqr = distSqr;
+        AimAssist_InsertScreenTarget(0, t);
+    };
+    for (int i = 0; i < AIM_SCREEN_TARGET_MAX; ++i)
+        add(100 + i, static_cast<float>(AIM_SCREEN_TARGET_MAX - i));
+    ASSERT_EQ(AimAssist_GetScreenTargetCount(0), AIM_SCREEN_TARGET_MAX);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 100 + AIM_SCREEN_TARGET_MAX - 1);
+    add(500, 1000.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetCount(0), AIM_SCREEN_TARGET_MAX);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, AIM_SCREEN_TARGET_MAX - 1), 100) << "the largest key is dropped";
+    add(501, 0.5f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 501);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, AIM_SCREEN_TARGET_MAX - 1), 101) << "the last gives way";
+    // Equal keys keep their arrival order; with closest-first the distance is the key.
+    AimAssist_Reset(0, &ps);
+    add(1, 5.0f);
+    add(2, 5.0f);
+    add(3, 1.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 3);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 1), 1);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 2), 2);
+    AimAssist_Reset(0, &ps);
+    EngineEnv_SetBool("aim_target_closest_first", true);
+    add(1, 1.0f, 900.0f);
+    add(2, 9.0f, 100.0f);
+    EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), 2);
+    // Forgetting an entity clears it from every target kind.
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    aa->slowdownTargetEnt = 2;
+    aa->lockOnTargetEnt = 2;
+    EXPECT_TRUE(AimAssist_IsCurrentTarget(0, 2));
+    AimAssist_ClearEntityReferences(0, 2);
+    EXPECT_FALSE(AimAssist_IsCurrentTarget(0, 2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, ViewInputGoesThroughAimAssistOnlyInTheGameOrItsOwnMenu)
+{
+    LocalClientState *state = CL_GetLocalClientState(0);
+    ASSERT_TRUE(state);
+    const uint32_t catchers = state->keyCatchers;
+    state->keyCatchers = 0;
+    EXPECT_TRUE(CG_AimAssistAllowed(0));
+    state->keyCatchers = CATCH_UI;
+    UI_SetActiveMenu(0, 8);
+    EXPECT_TRUE(CG_AimAssistAllowed(0)) << "the in-game menu";
+    UI_SetActiveMenu(0, 3);
+    EXPECT_FALSE(CG_AimAssistAllowed(0));
+    UI_SetActiveMenu(0, 0);
+    state->keyCatchers = catchers;
+    // Before the first snapshot reset aim assist does not run.
+    std::memset(AimAssist_GetGlobals(0), 0, sizeof(AimAssistGlobals));
+    EXPECT_FALSE(CG_AimAssistAllowed(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAtAll)
+{
+    // A melee weapon of the test's own: the built-in default with a charge range.
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    const Weapon weapon = {1};
+    WeaponDef *def = BG_GetWeaponDef(weapon);
+    const WeaponDef saved = *def;
+    def->weaponType = 7;
+    def->meleeChargeRange = 400.0f;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 40);
+    cent->nextState.number = 40;
+    cent->nextState.eType = ET_SCRIPTMOVER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    const float center[3] = {100.0f, 0.0f, 64.0f};
+    for (int i = 0; i < 3; ++i) {
+        cent->pose.absMin[i] = center[i] - 5.0f;
+        cent->pose.absMax[i] = center[i] + 5.0f;
+    }
+    struct Case {
+        float distance;
+        int dist;
+        int ent;
+    } cases[] = {{300.0f, 255, 40}, {200.0f, 170, 40}, {20.0f, 0, CG_ENTITYNUM_NONE}};
+    for (const Case &c : cases) {
+        AimAssist_Reset(0, &ps);
+        aa->ps.weapon = weapon;
+        Vec3Set(aa->viewOrigin, -100.0f, 0.0f, 64.0f);
+        Vec3Copy(aa->viewOrigin, cgameGlob->refdef.vieworg);
+        AimScreenTarget target{};
+        target.entIndex = 40;
+        target.clipMins[0] = target.clipMins[1] = -0.1f;
+        target.clipMaxs[0] = target.clipMaxs[1] = 0.1f;
+        Vec3Copy(center, target.origin);
+        target.distSqr = c.distance * c.distance;
+        AimAssist_InsertScreenTarget(0, target);
+        AimInput input{};
+        input.deltaTime = 0.016f;
+        input.buttons = 1 << 29;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateMouseInput(&input, &output);
+        EXPECT_EQ(output.meleeChargeDist, c.dist) << c.distance;
+        EXPECT_EQ(output.meleeChargeEnt, c.ent) << c.distance;
+        EXPECT_NEAR(output.meleeChargeYaw, 0.0f, 1e-4f);
+        // Holding the button is no new press.
+        AimAssist_UpdateMouseInput(&input, &output);
+        EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE);
+    }
+    *def = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
+{
+    const Weapon weapon = {1};
+    WeaponDef *def = BG_GetWeaponDef(weapon);
+    // Zombies, and the built-in default weapon made to aim down its sight, until the test ends.
+    struct Scope {
+        WeaponDef *def;
+        WeaponDef saved;
+        explicit Scope(WeaponDef *d) : def(d), saved(*d) { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true); }
+        ~Scope()
+        {
+            *def = saved;
+            Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+            EngineEnv_SetBool("aim_autoaim_enabled", false);
+        }
+    } scope(def);
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    def->aimDownSight = 1;
+    def->autoAimRange = 1000.0f;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    cgameGlob->alternateAimParams = 1;
+    EngineEnv_SetBool("aim_autoaim_enabled", true);
+    centity_t *cent = CG_GetEntity(0, 40);
+    cent->nextState.number = 40;
+    cent->nextState.eType = ET_SCRIPTMOVER;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    for (int i = 0; i < 3; ++i) {
+        cent->pose.absMin[i] = (i == 1 ? 20.0f : 64.0f) - 5.0f;
+        cent->pose.absMax[i] = (i == 1 ? 20.0f : 64.0f) + 5.0f;
+    }
+    auto press = [&](int weaponstate, bool release) {
+        aa->ps.weaponstate = weaponstate;
+        AimInput input{};
+        input.deltaTime = 0.016f;
+        input.buttons = release ? 0 : 1 << 20;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateGamepadInput(&input, &output);
+        return output;
+    };
+    AimAssist_Reset(0, &ps);
+    aa->ps.weapon = weapon;
+    Vec3Set(aa->viewOrigin, -100.0f, 0.0f, 64.0f);
+    Vec3Copy(aa->viewOrigin, cgameGlob->refdef.vieworg);
+    AimScreenTarget target{};
+    target.entIndex = 40;
+    target.clipMins[0] = target.clipMins[1] = -0.1f;
+    target.clipMaxs[0] = target.clipMaxs[1] = 0.1f;
+    target.distSqr = 200.0f * 200.0f;
+    AimAssist_InsertScreenTarget(0, target);
+    for (int reload = 11; reload <= 18; ++reload) {
+        press(reload, false);
+        EXPECT_FALSE(aa->autoAimActive) << reload;
+        press(0, true);
+    }
+    // Pressed outside a reload it starts and turns towards the target; a reload then goes on.
+    const AimOutput started = press(0, false);
+    EXPECT_TRUE(aa->autoAimActive);
+    EXPECT_EQ(aa->autoAimTargetEnt, 40);
+    EXPECT_GT(started.yaw, 0.0f) << "towards the target at the left";
+    press(12, false);
+    EXPECT_TRUE(aa->autoAimActive);
+    press(12, true);
+    EXPECT_FALSE(aa->autoAimActive) << "released";
+    cgameGlob->alternateAimParams = 0;
+}
+
+} // namespace
