@@ -11,6 +11,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_player_queries.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_appearance.h"
