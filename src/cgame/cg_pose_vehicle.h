@@ -2,6 +2,7 @@
 // The turret and vehicle blocks of a client entity's pose: what the turret and vehicle handlers
 // write each frame for the bone controllers (angles as 16-bit fractions of a turn, bone indices
 // with 254 for none).
+#include <cmath>
 #include <cstdint>
 
 enum : int {
@@ -65,3 +66,16 @@ struct ClientEntityPoseVehicle {
     // Bones of the model instance hidden this frame.
     uint32_t hidden[CG_POSE_HIDDEN_WORDS];
 };
+
+// Degrees as a 16-bit fraction of a turn (wrapping), and back.
+inline int16_t CG_AngleToShort(float degrees)
+{
+    const float scaled = std::nearbyint(degrees * 182.0389f);
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 1.0e9f)
+        return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(scaled) & 0xFFFF));
+}
+inline float CG_ShortToAngle(int16_t value)
+{
+    return static_cast<float>(value) * 0.0054933317f;
+}

@@ -39,7 +39,7 @@ void SetGunnerWeaponIndices(VehicleDef *def)
 {
     for (int i = 0; i < VEH_GUNNERS; ++i) {
         const char *weapon = def->gunnerWeapon[i];
-        def->gunnerWeaponIndex[i] = static_cast<int16_t>(weapon && weapon[0] ? BG_GetWeaponIndexForName(weapon) & 0xFF : 0);
+        def->gunnerWeaponIndex[i] = static_cast<int16_t>(weapon && weapon[0] ? BG_FindWeaponIndexForName(weapon) & 0xFF : 0);
     }
 }
 
