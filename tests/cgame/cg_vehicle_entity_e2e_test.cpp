@@ -1,0 +1,124 @@
+// A driven vehicle through the client game's entity path on the local-client harness: its model
+// instance is built from the vehicle model fixture, its wheels spin with its speed, its engine loop
+// reaches the sound sink, its driver sits at the seat tag and the driver camera follows the player
+// tag on "tag_body".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "client/cl_skel.h"
+#include "support/cg_harness.h"
+#include "universal/com_vector.h"
+#include "support/vehicle_test_model.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+struct HeardLoop {
+    int entnum;
+    uint32_t alias;
+    float z;
+};
+std::vector<HeardLoop> s_loops;
+
+void HearLoop(int, int entnum, const float *origin, uint32_t aliasId, float, float)
+{
+    s_loops.push_back({entnum, aliasId, origin[2]});
+}
+void HearOnce(int, int, const float *, uint32_t) {}
+
+TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarriesItsDriver)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+    tags.push_back({"tag_player", 0.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_driver", 5.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_antenna1", -20.0f, 0.0f, 20.0f});
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgameGlob && cgs);
+    cgs->gameModels[5] = model.Get();
+
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    def.cameraMode = 1;
+    def.wheelRotRate = 1.0f;
+    def.engine.onload[0].alias = 77;
+    BG_AddVehicleDef(&def);
+
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.number = 300;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.un3 = 5;
+    vehicle->nextState.lerp.pos.trDelta[0] = 100.0f;
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    Vec3Set(vehicle->pose.origin, 100.0f, 200.0f, 0.0f);
+
+    centity_t *player = CG_GetEntity(0, 0);
+    player->nextState.number = 0;
+    player->nextState.eType = ET_PLAYER;
+    player->nextState.clientNum = 0;
+    player->nextState.lerp.eFlags = 1 << 14;
+    cg_client_info_t &ci = cgameGlob->clientinfo[0];
+    ci.infoValid = 1;
+    ci.attachedVehEntNum = 300;
+    ci.attachedVehSeat = 0;
+
+    const CgVehicleSoundSink sink = {HearLoop, HearOnce};
+    CG_SetVehicleSoundSinkForTest(&sink);
+    s_loops.clear();
+    cgameGlob->frametime = 50;
+    for (int frame = 0; frame < 3; ++frame) {
+        CL_StartSkelFrame(0);
+        CG_AddEntityByType(0, vehicle);
+    }
+    CG_SetVehicleSoundSinkForTest(nullptr);
+
+    ASSERT_NE(vehicle->vehicle, nullptr) << "the first frame made the client record";
+    EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f) << "the antenna's base in the vehicle's frame";
+    // 3 frames of 50 ms at 100 units a second and a rotation rate of 1: 15 degrees.
+    EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin), 15.0f, 0.02f);
+    ASSERT_EQ(s_loops.size(), 3u) << "the engine loop every frame";
+    EXPECT_EQ(s_loops[0].entnum, 300);
+    EXPECT_EQ(s_loops[0].alias, 77u);
+    EXPECT_EQ(s_loops[0].z, 5.0f) << "5 units above the origin";
+
+    CL_StartSkelFrame(0);
+    EXPECT_TRUE(CG_IsPlayerInVehicle(0, 0));
+    vec3_t seat, seatAngles;
+    ASSERT_TRUE(CG_GetPlayerVehicleSeatTagForEnt(0, 0, seat, seatAngles));
+    EXPECT_NEAR(seat[0], 105.0f, 1e-3f);
+    EXPECT_NEAR(seat[1], 200.0f, 1e-3f);
+    EXPECT_NEAR(seat[2], 30.0f, 1e-3f);
+
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.eFlags = 1 << 14;
+    ps.viewlocked_entNum = 300;
+    ps.vehiclePos = 0;
+    ps.viewHeightCurrent = 20.0f;
+    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    CG_CalcVehicleDriverView(0);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[1], 200.0f, 1e-3f);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[2], 50.0f, 1e-3f) << "the player tag raised by the view height";
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0);
+
+    CG_FreeClientVehicle(vehicle);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+}
+
+} // namespace
