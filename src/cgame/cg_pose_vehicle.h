@@ -21,7 +21,7 @@ enum : int {
     CG_VB_MINIGUN = 25,
     CG_VB_STEERING_WHEEL = 26,
     CG_VB_BONES = 27,
-    CG_POSE_HIDDEN_WORDS = 4,
+    CG_POSE_HIDDEN_WORDS = 5,
 };
 
 struct ClientEntityPoseTurret {

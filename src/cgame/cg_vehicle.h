@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cgame/cg_local.h"
+#include "cgame/cscr_services_vehicle.h"
 #include "universal/q_shared.h"
 
 struct DObj;
@@ -85,6 +86,9 @@ struct ClientVehicle {
     // When the vehicle was last jolted (0 for never); the weapon code sets it.
     int32_t joltStartTime;
     float materialTimeBase;
+    // What the client scripts read of the wheels: the surface under each, none sliding or
+    // peeling out while the client keeps no physics vehicle.
+    CgVehicleWheels wheels;
 };
 
 // Definitions from config strings 2690 .. 2721: at most 32, named files only.

@@ -17,6 +17,7 @@
 #include "demo/demo_play.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
@@ -331,6 +332,8 @@ void UpdateWheels(int localClientNum, centity_t *cent, const VehicleDef *def, DO
     for (int i = 0; i < CG_VEHICLE_WHEELS; ++i) {
         pose.wheelHeight[i] = veh->vehicle_cache->height[i];
         veh->wheelSurface[i] = veh->vehicle_cache->surface[i];
+        const int surface = veh->wheelSurface[i];
+        veh->wheels.surfaceType[i] = static_cast<uint8_t>(surface > 0 && surface < SURF_TYPE_COUNT ? surface : 0);
     }
     (void)localClientNum;
 }

@@ -2,6 +2,7 @@
 
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_vehicle.h"
 
 const VehicleDef *CG_GetVehicleDef(const centity_t *cent)
 {
@@ -16,10 +17,9 @@ const VehicleDef *CG_GetVehicleDef(const centity_t *cent)
     }
 }
 
-const CgVehicleWheels *CG_GetVehicleWheels(int, const centity_t *)
+const CgVehicleWheels *CG_GetVehicleWheels(int, const centity_t *cent)
 {
-    // The client game keeps no vehicle records yet.
-    return nullptr;
+    return cent->vehicle ? &cent->vehicle->wheels : nullptr;
 }
 
 bool CG_GetGunnerBarrelAngles(int, const centity_t *, int, float *)

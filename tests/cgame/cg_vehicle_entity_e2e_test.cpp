@@ -9,6 +9,7 @@
 
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
@@ -117,6 +118,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0);
 
     CG_FreeClientVehicle(vehicle);
+    CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();
     cgs->gameModels[5] = nullptr;
 }
