@@ -1,6 +1,6 @@
 // A game state's config strings through the client game's start-up on the local-client harness:
 // the server information, the game name, the vote strings, the models, effects and shell shocks
-// the server names, then the shutdown.
+// the server names, the vehicle definitions it names, then the shutdown.
 #include "fuzz_harness.h"
 
 #include <string>
@@ -42,5 +42,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Join({ConfigString(1591, "impacts/no_such_fx"), ConfigString(1079, "no_such_model")}),
         Fuzz_Join({ConfigString(2043, "../shock"), ConfigString(0, "\\mapname\\..\\g_gametype\\dm")}),
         Fuzz_Join({ConfigString(2, "other")}),
+        // Vehicle definitions: a gap, names that leave the vehicle folder, one past the last.
+        Fuzz_Join({ConfigString(2690, "car"), ConfigString(2692, "../car"), ConfigString(2693, "c:car"),
+                   ConfigString(2694, "/car"), ConfigString(2721, "car"), ConfigString(2722, "car")}),
     };
 }

@@ -377,6 +377,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
     CG_RegisterVehicleDefs();
+    CG_RegisterVehicleMaterials();
     ShowLoadingLabel("clients");
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);

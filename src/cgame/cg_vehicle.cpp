@@ -14,6 +14,7 @@
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
@@ -106,6 +107,15 @@ void CG_RegisterVehicleDefs()
         BG_AddVehicleDef(def);
         BG_SetupVehicleDefHandles(def);
         SetGunnerWeaponIndices(def);
+    }
+}
+
+void CG_RegisterVehicleMaterials()
+{
+    for (int i = 0; i < bg_numVehicleDefs; ++i) {
+        VehicleDef *def = bg_vehicleDefs[i];
+        if (def && def->compassIcon && def->compassIcon[0])
+            def->compassIconMaterial = Material_RegisterHandle(def->compassIcon, 7, false, -1);
     }
 }
 

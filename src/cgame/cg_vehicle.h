@@ -93,6 +93,8 @@ struct ClientVehicle {
 
 // Definitions from config strings 2690 .. 2721: at most 32, named files only.
 void CG_RegisterVehicleDefs();
+// The compass icons of the loaded definitions.
+void CG_RegisterVehicleMaterials();
 // Whether a config string's name may be loaded as a vehicle file: no "..", no leading slash or
 // backslash, no drive.
 bool CG_IsVehicleDefNameSafe(const char *name);
