@@ -12,6 +12,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cscr_services_vehicle.h"
+#include "client/cl_debug.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_material.h"
@@ -20,6 +21,7 @@
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -229,6 +231,24 @@ bool CG_VehicleTurretFollowsView(const player_state_t *ps, const centity_t *cent
         return false;
     return def->turretLockTurretToPlayerView || CG_DvarBool("vehLockTurretToPlayerView", false) ||
            def->type == VEH_TYPE_HELICOPTER;
+}
+
+void CG_VehicleDebugInfo(const centity_t *cent, DObj *obj)
+{
+    if (!CG_DvarInt("g_vehicleDebug", 0))
+        return;
+    const VehicleDef *def = CG_GetVehicleDef(cent);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    char text[256];
+    I_snprintf(text, sizeof(text), "%i %s %s", cent->nextState.number, def && def->name ? def->name : "",
+               cent->nextState.eType == ET_VEHICLE_CORPSE ? "Corpse" : "");
+    vec3_t at;
+    Vec3Copy(cent->pose.origin, at);
+    at[2] += 80.0f;
+    CL_AddDebugString(at, white, 1.2f, text, 0);
+    const char *model = obj ? DObjGetRootModelName(obj) : nullptr;
+    at[2] -= 20.0f;
+    CL_AddDebugString(at, white, 1.2f, model ? model : "", 0);
 }
 
 bool CG_GetEntityVelocity(int localClientNum, int entnum, vec3_t velocity)

@@ -116,6 +116,8 @@ void CG_VehicleInitCollisionCache(centity_t *cent, bool wanted);
 void CG_VehicleUpdateTreadDistance(centity_t *cent, int frametime, float speed);
 bool CG_VehicleTurretFollowsView(const player_state_t *ps, const centity_t *cent, const VehicleDef *def);
 bool CG_GetEntityVelocity(int localClientNum, int entnum, vec3_t velocity);
+// With g_vehicleDebug on: the entity number, definition and model name above the vehicle.
+void CG_VehicleDebugInfo(const centity_t *cent, DObj *obj);
 // The vehicle-local positions of "tag_barrel" and the gunner barrel tags, while the record asks.
 void CG_VehicleInitBarrelTags(int localClientNum, centity_t *cent, DObj *obj);
 

@@ -481,6 +481,7 @@ void CG_Vehicle_PreControllers(int localClientNum, DObj *obj, centity_t *cent)
             bits[i] |= pose.hidden[i];
         DObjSetHidePartBits(obj, bits);
     }
+    CG_VehicleDebugInfo(cent, obj);
     CG_VehicleInitBarrelTags(localClientNum, cent, obj);
 }
 
