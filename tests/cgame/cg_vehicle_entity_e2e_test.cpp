@@ -123,4 +123,54 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     cgs->gameModels[5] = nullptr;
 }
 
+TEST(CgVehicleEntityEndToEnd, AHelicopterWithoutARotorBlurPartHidesOnlyItsStaticRotorAtSpeed)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = {{"tag_main_rotor", 0.0f, 0.0f, 60.0f},
+                                          {"tag_main_rotor_static", 0.0f, 0.0f, 61.0f},
+                                          {"tag_tail_rotor", -80.0f, 0.0f, 40.0f}};
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgameGlob && cgs);
+    cgs->gameModels[6] = model.Get();
+    VehicleDef def{};
+    def.name = "heli";
+    def.type = VEH_TYPE_HELICOPTER;
+    BG_AddVehicleDef(&def);
+
+    centity_t *heli = CG_GetEntity(0, 310);
+    heli->nextState.number = 310;
+    heli->nextState.eType = ET_HELICOPTER;
+    heli->nextState.un3 = 6;
+    heli->nextState.lerp.u.vehicle.targetRotorSpeed = 255;
+    heli->flags |= CENT_FLAG_NEXT_VALID;
+    cgameGlob->frametime = 50;
+    CL_StartSkelFrame(0);
+    CG_AddEntityByType(0, heli);
+    const ClientEntityPoseVehicle &pose = heli->pose.u.vehicle;
+    EXPECT_FLOAT_EQ(pose.rotors[0].speed, 4000.0f) << "the first frame starts at the target";
+    const uint8_t rotor = pose.rotors[0].bone;
+    ASSERT_NE(rotor, CG_BONE_NONE);
+    int hidden = 0;
+    for (const uint32_t word : pose.hidden)
+        hidden += __builtin_popcount(word);
+    EXPECT_EQ(hidden, 1) << "only the static part, above 55% of the top speed";
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
+        EXPECT_EQ(pose.bones[CG_VB_WHEEL0 + i], CG_BONE_NONE);
+
+    heli->nextState.lerp.u.vehicle.targetRotorSpeed = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        CL_StartSkelFrame(0);
+        CG_AddEntityByType(0, heli);
+    }
+    EXPECT_FLOAT_EQ(pose.rotors[0].speed, 4000.0f - 3 * 200.0f * 0.05f) << "slowing at 200 a second";
+
+    CG_FreeClientVehicle(heli);
+    CG_FreeEntityDObj(0, 310);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[6] = nullptr;
+}
+
 } // namespace
