@@ -6,6 +6,11 @@
 #include <cmath>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "support/loc_test_support.h"
+#include "support/weapon_def_writer.h"
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_main.h"
 #include "client/client.h"
@@ -184,6 +189,33 @@ TEST_F(CgCameraVehicleTest, AGunnerSeatWithoutAWeaponOrPastTheGunnersLeavesTheVi
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(cgameGlob->refdef.vieworg[i], before[i]) << "seat " << seat;
     }
+}
+
+TEST_F(CgCameraVehicleTest, AFullyCrouchedGunnerViewsFrom53UnitsAboveHisSeatTagLevel)
+{
+    LocTest_SetFastFiles(false);
+    auto full = std::make_unique<WeaponFullDef>();
+    BG_InitWeaponFullDef(full.get());
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(full.get(), "gunner_test_mp",
+                                            WeaponDef_ConfigString({{"weaponType", "bullet"}}).c_str()));
+    const int weapon = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    ASSERT_GT(weapon, 0);
+    def.gunnerWeaponIndex[1] = static_cast<int16_t>(weapon);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 2;
+    ps.viewangles[0] = 30.0f;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    cgameGlob->frametime = 16;
+    const std::pair<float, float> cases[] = {{1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const auto &[lean, share] : cases) {
+        ps.leanf = lean;
+        CG_CalcVehicleGunnerView(0, cgameGlob);
+        // The barrel tag sits at the vehicle's origin, "tag_gunner2" 100 units above it.
+        EXPECT_NEAR(cgameGlob->refdef.vieworg[2], share * 153.0f, 1e-3f) << lean;
+        EXPECT_NEAR(cgameGlob->refdefViewAngles[0], 0.0f, 1e-4f) << "the barrel is level";
+    }
+    BG_ClearWeaponDefs();
+    LocTest_SetFastFiles(true);
 }
 
 } // namespace
