@@ -13,9 +13,12 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_view.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "client/cl_skel.h"
+#include "bgame/bg_trajectory.h"
 #include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
@@ -171,6 +174,51 @@ TEST(CgVehicleEntityEndToEnd, AHelicopterWithoutARotorBlurPartHidesOnlyItsStatic
     CG_FreeEntityDObj(0, 310);
     BG_ClearVehicleDefs();
     cgs->gameModels[6] = nullptr;
+}
+
+TEST(CgVehicleEntityEndToEnd, AVehicleOfTheSnapshotsIsPlacedBetweenThemWithItsWheelsTurning)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = model.Get();
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    def.wheelRotRate = 1.0f;
+    BG_AddVehicleDef(&def);
+
+    CgSnapshotFeed feed;
+    const auto addVehicle = [&](snapshot_t &s, float x) {
+        entity_state_t &es = feed.AddEntity(s, 300, ET_VEHICLE, x);
+        es.lerp.pos.trType = TR_INTERPOLATE;
+        es.lerp.pos.trDelta[0] = 1000.0f;
+        es.un3 = 5;
+    };
+    addVehicle(feed.Add(100), 0.0f);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    addVehicle(feed.Add(150), 50.0f);
+    const centity_t *vehicle = CG_GetEntity(0, 300);
+    const float firstSpin = CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin);
+    float lastSpin = firstSpin;
+    for (const int time : {110, 125, 140}) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+        EXPECT_NEAR(vehicle->pose.origin[0], static_cast<float>(time - 100), 0.01f) << "between the snapshots";
+        ASSERT_NE(vehicle->vehicle, nullptr);
+        const float spin = CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin);
+        EXPECT_GT(spin, lastSpin) << time;
+        lastSpin = spin;
+    }
+    // 1000 units a second over the 40 ms since the first frame, at a rotation rate of 1.
+    EXPECT_NEAR(lastSpin - firstSpin, 40.0f, 0.05f);
+
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
 }
 
 } // namespace
