@@ -21,6 +21,7 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -495,5 +496,17 @@ bool CG_GetVehicleWheelBoneIndex(int localClientNum, centity_t *cent, int wheelI
     if (bone == CG_BONE_NONE)
         return false;
     *boneIndex = bone;
+    return true;
+}
+
+bool CG_GetVehicleBoneBasePosition(int localClientNum, const centity_t *cent, int boneIndex, vec3_t pos)
+{
+    Vec3Clear(pos);
+    DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number);
+    if (!obj || boneIndex < 0 || boneIndex >= obj->numBones)
+        return false;
+    DObjAnimMat mat;
+    DObjGetBasePoseMatrix(obj, boneIndex, &mat);
+    Vec3Copy(mat.trans, pos);
     return true;
 }

@@ -14,7 +14,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
+#include "cgame/cscr_services_vehicle.h"
 #include "client/cl_skel.h"
 #include "bgame/bg_trajectory.h"
 #include "support/cg_harness.h"
@@ -48,6 +50,7 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     tags.push_back({"tag_player", 0.0f, 0.0f, 30.0f});
     tags.push_back({"tag_driver", 5.0f, 0.0f, 30.0f});
     tags.push_back({"tag_antenna1", -20.0f, 0.0f, 20.0f});
+    tags.push_back({"tag_gunner_barrel1", 0.0f, 0.0f, 40.0f});
     VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     CgameStatic *cgs = CG_GetLocalClientStatics(0);
@@ -119,6 +122,23 @@ TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarri
     EXPECT_NEAR(cgameGlob->refdef.vieworg[1], 200.0f, 1e-3f);
     EXPECT_NEAR(cgameGlob->refdef.vieworg[2], 50.0f, 1e-3f) << "the player tag raised by the view height";
     EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0);
+
+    // What the shared game and the client scripts read of the model's base pose.
+    int bone = -1;
+    ASSERT_TRUE(CG_GetVehicleWheelBoneIndex(0, vehicle, 0, &bone));
+    vec3_t base;
+    ASSERT_TRUE(CG_GetVehicleBoneBasePosition(0, vehicle, bone, base));
+    EXPECT_EQ(base[0], 20.0f);
+    EXPECT_EQ(base[1], 12.0f);
+    EXPECT_FALSE(CG_GetVehicleWheelBoneIndex(0, vehicle, 4, &bone)) << "no middle wheels";
+    EXPECT_FALSE(CG_GetVehicleWheelBoneIndex(0, vehicle, 6, &bone));
+    EXPECT_FALSE(CG_GetVehicleBoneBasePosition(0, vehicle, 254, base));
+    vec3_t barrel = {9.0f, 9.0f, 9.0f};
+    EXPECT_TRUE(CG_GetGunnerBarrelAngles(0, vehicle, 0, barrel));
+    EXPECT_NEAR(barrel[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(barrel[1], 0.0f, 1e-4f);
+    EXPECT_FALSE(CG_GetGunnerBarrelAngles(0, vehicle, 1, barrel)) << "no second gunner barrel";
+    EXPECT_FALSE(CG_GetGunnerBarrelAngles(0, vehicle, 7, barrel));
 
     CG_FreeClientVehicle(vehicle);
     CG_FreeEntityDObj(0, 300);
