@@ -6,12 +6,14 @@
 
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle_sound.h"
 #include "cgame/cscr_services_vehicle.h"
+#include "client/cl_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
 #include "demo/demo_play.h"
@@ -253,6 +255,12 @@ void UpdateAntennas(const CgameGlobals *cgameGlob, centity_t *cent, const Vehicl
             roll = roll < 0.0f ? roll + 180.0f : 180.0f - roll;
         pose.antennaAngles[i][0] = CG_AngleToShort(pitch);
         pose.antennaAngles[i][1] = CG_AngleToShort(roll);
+        if (CG_DvarInt("g_vehicleDebug", 0)) {
+            const float color[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+            CL_AddDebugStar(base, color, 0);
+            CL_AddDebugStar(veh->antennaPos[i], color, 0);
+            CL_AddDebugLine(base, veh->antennaPos[i], color, 0, 0);
+        }
     }
 }
 
