@@ -466,150 +466,176 @@ void CG_CalcVehicleGunnerView(int localClientNum, CgameGlobals *cgameGlob)
         ApplyJitter(cgameGlob, weapon);
 }
 
-void CG_CalcVehicleDriverView(int localClientNum)
+namespace {
+
+// What the driver camera's steps share within one frame.
+struct DriverView {
+    int localClientNum;
+    CgameGlobals *cgameGlob;
+    player_state_t *ps;
+    const centity_t *vehicle;
+    const VehicleDef *def;
+    vec3_t body[3];
+    vec3_t seat[3];
+    vec3_t seatOrigin;
+    vec3_t rotation[3];
+    int weaponIndex;
+    bool helicopter;
+    bool horse;
+    bool hover;
+    bool swayFlag;
+};
+
+bool SwayFollowsVehicle(const DriverView &v)
 {
-    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    player_state_t &ps = cgameGlob->predictedPlayerState;
-    cg_camera_data_t &camera = cgameGlob->cameraData;
-    const centity_t *vehicle = ViewVehicle(localClientNum, ps);
-    const VehicleDef *def = vehicle ? CG_GetVehicleDef(vehicle) : nullptr;
-    if (!def)
-        return;
-    vec3_t body[3], bodyOrigin, seat[3], seatOrigin;
-    if (!s_tag(localClientNum, vehicle, "tag_body", body, bodyOrigin))
-        return;
-    if (!s_tag(localClientNum, vehicle, "tag_player", seat, seatOrigin) &&
-        !s_tag(localClientNum, vehicle, "tag_driver", seat, seatOrigin))
-        return;
-    const bool helicopter = def->type == VEH_TYPE_HELICOPTER;
-    if (!(static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle)) {
-        if (!helicopter)
-            AxisTranspose(body, camera.vehicleCameraPrevAxis);
-        return;
-    }
-    const bool horse = def->cameraMode == kCameraHorse;
-    const bool hover = def->cameraMode == kCameraHover;
-    const vec3_t &vehAngles = vehicle->pose.angles;
+    const int type = v.def->type;
+    if (v.horse)
+        return false;
+    return ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
+            (v.def->cameraMode == kCameraChase || v.def->cameraMode == kCameraOldTank)) ||
+           (v.def->vehHelicopterQuadRotor && (static_cast<uint32_t>(v.ps->eFlags2) & kEFlags2EyeHeight) &&
+            v.ps->vehicleState.entity == CG_ENTITYNUM_NONE);
+}
+
+// Steps 2 and 3: the reference orientation and the vehicle's rotation since the last frame.
+void TakeVehicleRotation(DriverView &v)
+{
+    cg_camera_data_t &camera = v.cgameGlob->cameraData;
+    const float *vehAngles = v.vehicle->pose.angles;
     vec3_t reference[3];
-    if (horse)
+    if (v.horse)
         AxisOfAngles(0.0f, vehAngles[1], vehAngles[2], reference);
     else
-        AxisCopy(body, reference);
-    VehicleCameraState &state = s_state[localClientNum];
+        AxisCopy(v.body, reference);
     if (camera.vehicleCameraReset) {
         AxisTranspose(reference, camera.vehicleCameraPrevAxis);
         camera.vehicleCameraReset = 0;
         camera.vehicleCameraInputTime = 0;
-        Vec3Copy(def->turretLockTurretToPlayerView ? ps.viewangles : vehAngles, state.driverSway.prevAngles);
+        Vec3Copy(v.def->turretLockTurretToPlayerView ? v.ps->viewangles : vehAngles,
+                 s_state[v.localClientNum].driverSway.prevAngles);
     }
-    vec3_t rotation[3];
-    AxisMultiply(camera.vehicleCameraPrevAxis, reference, rotation);
+    AxisMultiply(camera.vehicleCameraPrevAxis, reference, v.rotation);
     AxisTranspose(reference, camera.vehicleCameraPrevAxis);
-    const Weapon weapon = horse ? vehicle->nextState.weapon : CG_GetPlayerViewWeapon(&ps, localClientNum);
-    const int weaponIndex = static_cast<int>(weapon.weaponData & 0xFF);
-    if (cgameGlob->inKillCam && helicopter && def->isDrivable && def->numberOfSeats == 1 && def->numberOfGunners == 0)
-        ps.otherFlags &= ~CG_OTHERFLAGS_FOLLOWING;
+}
 
-    vec3_t eye;
+// Steps 5 to 8: the eye on the player tag, the weapon's offset, the distance behind, the sway and
+// the trace back from behind.
+void PlaceDriverEye(DriverView &v)
+{
+    CgameGlobals *cgameGlob = v.cgameGlob;
+    const player_state_t &ps = *v.ps;
+    const VehicleDef *def = v.def;
+    vec3_t position;
     const float height = (static_cast<uint32_t>(ps.eFlags2) & kEFlags2EyeHeight) ? 60.0f : ps.viewHeightCurrent;
-    Vec3Mad(seatOrigin, height, seat[2], eye);
-    const float distance =
-        CG_VehicleCameraSpringDistance(vehicle, cgameGlob, def, def->thirdPersonDriver ? def->thirdPersonCameraRange : 0.0f);
+    Vec3Mad(v.seatOrigin, height, v.seat[2], position);
+    const float distance = CG_VehicleCameraSpringDistance(v.vehicle, cgameGlob, def,
+                                                          def->thirdPersonDriver ? def->thirdPersonCameraRange : 0.0f);
     vec3_t view[3];
     AxisOfAngles(ps.viewangles[0], ps.viewangles[1], 0.0f, view);
     if (def->nitrousVehParams.driveOnWalls) {
-        AxisCopy(body, view);
-        AxisCopy(body, seat);
+        AxisCopy(v.body, view);
+        AxisCopy(v.body, v.seat);
     }
-    vec3_t position;
-    Vec3Copy(eye, position);
-    if (const WeaponDef *weaponDef = WeaponOf(weaponIndex); weaponDef && cgameGlob->renderingThirdPerson == 1) {
+    if (const WeaponDef *weaponDef = WeaponOf(v.weaponIndex); weaponDef && cgameGlob->renderingThirdPerson == 1) {
         vec3_t offset;
         BG_CalcWeaponStanceOffset(ps.fWeaponPosFrac, weaponDef, offset);
-        AddAlongAxes(seat, offset, position);
+        AddAlongAxes(v.seat, offset, position);
     }
     Vec3Mad(position, -distance, view[0], position);
-
-    const int type = def->type;
-    bool swayFlag = ((type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_BOAT || type == VEH_TYPE_MOTORCYCLE) &&
-                     (def->cameraMode == kCameraChase || def->cameraMode == kCameraOldTank)) ||
-                    (def->vehHelicopterQuadRotor && (static_cast<uint32_t>(ps.eFlags2) & kEFlags2EyeHeight) &&
-                     ps.vehicleState.entity == CG_ENTITYNUM_NONE);
-    if (horse)
-        swayFlag = false;
-    if (swayFlag || horse || def->turretLockTurretToPlayerView) {
-        const float scale = cgameGlob->renderingThirdPerson != 1 ? 4.0f : (type == VEH_TYPE_BOAT ? 60.0f : 10.0f);
-        CG_UpdateViewSway(def->turretLockTurretToPlayerView ? ps.viewangles : vehAngles, weaponIndex, &state.driverSway,
-                          scale, cgameGlob->frametime);
-        Vec3Mad(position, state.driverSway.positional[0], view[0], position);
-        Vec3Mad(position, state.driverSway.positional[1], seat[1], position);
-        Vec3Mad(position, -state.driverSway.positional[2], seat[2], position);
+    if (v.swayFlag || v.horse || def->turretLockTurretToPlayerView) {
+        CgViewSway &sway = s_state[v.localClientNum].driverSway;
+        const float scale = cgameGlob->renderingThirdPerson != 1 ? 4.0f : (def->type == VEH_TYPE_BOAT ? 60.0f : 10.0f);
+        CG_UpdateViewSway(def->turretLockTurretToPlayerView ? ps.viewangles : v.vehicle->pose.angles, v.weaponIndex,
+                          &sway, scale, cgameGlob->frametime);
+        Vec3Mad(position, sway.positional[0], view[0], position);
+        Vec3Mad(position, sway.positional[1], v.seat[1], position);
+        Vec3Mad(position, -sway.positional[2], v.seat[2], position);
     }
     cg_refdef_t &refdef = cgameGlob->refdef;
     Vec3Copy(position, refdef.vieworg);
-    if (distance != 0.0f && !hover && ps.fWeaponPosFrac < 0.5f) {
+    if (distance != 0.0f && !v.hover && ps.fWeaponPosFrac < 0.5f) {
         vec3_t start;
         Vec3Mad(position, distance, view[0], start);
         CG_CameraTrace(cgameGlob, start, position, kDriverTraceMask, refdef.vieworg, true, false);
     }
+}
 
-    if (def->nitrousVehParams.driveOnWalls) {
+// Steps 9 and 10: wall-driving and vtol vehicles look along the body; true when done.
+bool LookAlongBody(DriverView &v)
+{
+    player_state_t &ps = *v.ps;
+    if (v.def->nitrousVehParams.driveOnWalls) {
         vec3_t pitchAxis[3], composed[3];
         AxisOfAngles(ps.viewangles[0], 0.0f, 0.0f, pitchAxis);
-        AxisMultiply(pitchAxis, body, composed);
-        AxisToAngles(composed, cgameGlob->refdefViewAngles);
-        if (CG_VehicleCameraRecenterDue(localClientNum, def)) {
-            ps.viewangles[0] += StepToward(ps.viewangles[0], 0.0f, 7.0f, cgameGlob->frametime, 2.0f);
-            HandViewAngles(localClientNum, ps);
+        AxisMultiply(pitchAxis, v.body, composed);
+        AxisToAngles(composed, v.cgameGlob->refdefViewAngles);
+        if (CG_VehicleCameraRecenterDue(v.localClientNum, v.def)) {
+            ps.viewangles[0] += StepToward(ps.viewangles[0], 0.0f, 7.0f, v.cgameGlob->frametime, 2.0f);
+            HandViewAngles(v.localClientNum, ps);
         }
-        return;
+        return true;
     }
-    if (def->cameraMode == kCameraVtol) {
-        AxisToAngles(body, ps.viewangles);
-        Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
-        HandViewAngles(localClientNum, ps);
-        return;
+    if (v.def->cameraMode == kCameraVtol) {
+        AxisToAngles(v.body, ps.viewangles);
+        Vec3Copy(ps.viewangles, v.cgameGlob->refdefViewAngles);
+        HandViewAngles(v.localClientNum, ps);
+        return true;
     }
+    return false;
+}
 
-    float k = swayFlag ? 1.0f : def->viewInfluence;
-    if (helicopter && !def->vehHelicopterQuadRotor) {
+// Steps 11 and 12: the view turns with a share of the vehicle's rotation and recentres.
+void FollowVehicle(DriverView &v, vec3_t next)
+{
+    const player_state_t &ps = *v.ps;
+    const float *vehAngles = v.vehicle->pose.angles;
+    float k = v.swayFlag ? 1.0f : v.def->viewInfluence;
+    if (v.helicopter && !v.def->vehHelicopterQuadRotor) {
         user_cmd_t cmd{};
         const float difference = AngleNormalize180(ps.viewangles[1] - vehAngles[1]);
-        if (NewestCommand(localClientNum, &cmd) && std::fabs(difference) < 6.0f && cmd.yawmove >= -9 && cmd.yawmove <= 9)
+        if (NewestCommand(v.localClientNum, &cmd) && std::fabs(difference) < 6.0f && cmd.yawmove >= -9 &&
+            cmd.yawmove <= 9)
             k = std::max(k, (1.0f - std::fabs(difference) / 6.0f) * 0.8f);
-        refdef.noCullLodOut = CG_DvarBool("cg_enableHelicopterNoCullLodOut", true);
+        v.cgameGlob->refdef.noCullLodOut = CG_DvarBool("cg_enableHelicopterNoCullLodOut", true);
     }
-    vec3_t next;
     if (k > 0.0f)
-        FollowRotation(ps.viewangles, rotation, std::min(k, 1.0f), next);
+        FollowRotation(ps.viewangles, v.rotation, std::min(k, 1.0f), next);
     else
         Vec3Copy(ps.viewangles, next);
-    if ((swayFlag || horse) && CG_VehicleCameraRecenterDue(localClientNum, def)) {
-        next[1] += StepToward(next[1], vehAngles[1], 6.0f, cgameGlob->frametime, 1.5f);
-        next[0] += StepToward(next[0], vehAngles[0], 6.0f, cgameGlob->frametime, 1.5f);
+    if ((v.swayFlag || v.horse) && CG_VehicleCameraRecenterDue(v.localClientNum, v.def)) {
+        next[1] += StepToward(next[1], vehAngles[1], 6.0f, v.cgameGlob->frametime, 1.5f);
+        next[0] += StepToward(next[0], vehAngles[0], 6.0f, v.cgameGlob->frametime, 1.5f);
     }
-    if (!helicopter && cgameGlob->renderingThirdPerson == 0)
+}
+
+// Steps 13 to 15: the new angles back into the player state, its roll, and the view's angles.
+void WriteDriverAngles(DriverView &v, const vec3_t next)
+{
+    CgameGlobals *cgameGlob = v.cgameGlob;
+    player_state_t &ps = *v.ps;
+    const VehicleDef *def = v.def;
+    if (!v.helicopter && cgameGlob->renderingThirdPerson == 0)
         ps.viewangles[0] = AngleNormalize180(next[0]);
-    if (helicopter || type != VEH_TYPE_TANK || !vehicle->nextState.weapon.weaponData || hover)
+    if (v.helicopter || def->type != VEH_TYPE_TANK || !v.vehicle->nextState.weapon.weaponData || v.hover)
         ps.viewangles[1] = next[1];
-    if ((swayFlag || helicopter || hover) && cgameGlob->renderingThirdPerson == 1) {
+    if ((v.swayFlag || v.helicopter || v.hover) && cgameGlob->renderingThirdPerson == 1) {
         ps.viewangles[2] = 0.0f;
         if (cgameGlob->frametime > 0)
-            HandViewAngles(localClientNum, ps);
+            HandViewAngles(v.localClientNum, ps);
     }
     vec3_t viewAxis[3], inVehicle[3], local;
     AnglesToAxis(ps.viewangles, viewAxis);
-    AxisMultiply(viewAxis, camera.vehicleCameraPrevAxis, inVehicle);
+    AxisMultiply(viewAxis, cgameGlob->cameraData.vehicleCameraPrevAxis, inVehicle);
     AxisToAngles(inVehicle, local);
-    if (helicopter)
+    if (v.helicopter)
         ps.viewangles[2] = -AngleNormalize180(local[2]);
     else if (def->cameraRollFraction > 0.0f)
-        ps.viewangles[2] = horse ? vehAngles[2] * def->cameraRollFraction
-                                 : -AngleNormalize180(local[2]) * def->cameraRollFraction;
+        ps.viewangles[2] = v.horse ? v.vehicle->pose.angles[2] * def->cameraRollFraction
+                                   : -AngleNormalize180(local[2]) * def->cameraRollFraction;
     else
         ps.viewangles[2] = AngleNormalize180(next[2]) * ps.fWeaponPosFrac;
     vec3_t barrel[3], barrelOrigin;
-    if (def->turretLockTurretToPlayerView && s_tag(localClientNum, vehicle, "tag_barrel", barrel, barrelOrigin)) {
+    if (def->turretLockTurretToPlayerView && s_tag(v.localClientNum, v.vehicle, "tag_barrel", barrel, barrelOrigin)) {
         vec3_t barrelAngles;
         AxisToAngles(barrel, barrelAngles);
         cgameGlob->refdefViewAngles[0] = barrelAngles[0];
@@ -618,4 +644,45 @@ void CG_CalcVehicleDriverView(int localClientNum)
     } else {
         Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
     }
+}
+
+} // namespace
+
+void CG_CalcVehicleDriverView(int localClientNum)
+{
+    DriverView v{};
+    v.localClientNum = localClientNum;
+    v.cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    v.ps = &v.cgameGlob->predictedPlayerState;
+    v.vehicle = ViewVehicle(localClientNum, *v.ps);
+    v.def = v.vehicle ? CG_GetVehicleDef(v.vehicle) : nullptr;
+    if (!v.def)
+        return;
+    vec3_t bodyOrigin;
+    if (!s_tag(localClientNum, v.vehicle, "tag_body", v.body, bodyOrigin))
+        return;
+    if (!s_tag(localClientNum, v.vehicle, "tag_player", v.seat, v.seatOrigin) &&
+        !s_tag(localClientNum, v.vehicle, "tag_driver", v.seat, v.seatOrigin))
+        return;
+    v.helicopter = v.def->type == VEH_TYPE_HELICOPTER;
+    if (!(static_cast<uint32_t>(v.ps->eFlags) & kEFlagInVehicle)) {
+        if (!v.helicopter)
+            AxisTranspose(v.body, v.cgameGlob->cameraData.vehicleCameraPrevAxis);
+        return;
+    }
+    v.horse = v.def->cameraMode == kCameraHorse;
+    v.hover = v.def->cameraMode == kCameraHover;
+    v.swayFlag = SwayFollowsVehicle(v);
+    TakeVehicleRotation(v);
+    const Weapon weapon = v.horse ? v.vehicle->nextState.weapon : CG_GetPlayerViewWeapon(v.ps, localClientNum);
+    v.weaponIndex = static_cast<int>(weapon.weaponData & 0xFF);
+    if (v.cgameGlob->inKillCam && v.helicopter && v.def->isDrivable && v.def->numberOfSeats == 1 &&
+        v.def->numberOfGunners == 0)
+        v.ps->otherFlags &= ~CG_OTHERFLAGS_FOLLOWING;
+    PlaceDriverEye(v);
+    if (LookAlongBody(v))
+        return;
+    vec3_t next;
+    FollowVehicle(v, next);
+    WriteDriverAngles(v, next);
 }
