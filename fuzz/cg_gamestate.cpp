@@ -1,6 +1,6 @@
 // A game state's config strings through the client game's start-up on the local-client harness:
 // the server information, the game name, the vote strings, the models, effects and shell shocks
-// the server names, the registered-weapon mask, then the shutdown.
+// the server names, the registered-weapon mask, the vehicle definitions it names, then the shutdown.
 #include "fuzz_harness.h"
 
 #include <string>
@@ -44,5 +44,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Join({ConfigString(2, "other")}),
         Fuzz_Join({ConfigString(2689, "2")}),
         Fuzz_Join({ConfigString(2689, "0fz\xff" + std::string(80, 'f'))}),
+        // Vehicle definitions: a gap, names that leave the vehicle folder, one past the last.
+        Fuzz_Join({ConfigString(2690, "car"), ConfigString(2692, "../car"), ConfigString(2693, "c:car"),
+                   ConfigString(2694, "/car"), ConfigString(2721, "car"), ConfigString(2722, "car")}),
     };
 }

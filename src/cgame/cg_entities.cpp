@@ -1,6 +1,7 @@
 #include "cgame/cg_entities.h"
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -68,6 +69,9 @@ void CG_SetEntityAngles(centity_t *cent, const vec3_t angles)
 void CG_ResetEntityTypeUnion(int localClientNum, centity_t *cent)
 {
     ClientEntityPose &pose = cent->pose;
+    // A vehicle keeps its client record through a reset; an entity that is no vehicle now drops it.
+    if (cent->nextState.eType < ET_HELICOPTER || cent->nextState.eType > ET_VEHICLE_CORPSE)
+        CG_FreeClientVehicle(cent);
     switch (pose.eTypeUnion) {
     case ET_FX:
     case ET_LOOP_FX:

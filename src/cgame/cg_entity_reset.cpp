@@ -10,8 +10,11 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_pose.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -158,12 +161,21 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             break;
         case ET_SCRIPTMOVER:
         case ET_ZBARRIER:
+        case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
         case ET_TURRET:
+            CG_SetPreviousEventSequence(cent);
+            CG_ResetTurretPose(cent);
+            break;
         case ET_HELICOPTER:
         case ET_PLANE:
         case ET_VEHICLE:
         case ET_VEHICLE_CORPSE:
-        case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
+            CG_SetPreviousEventSequence(cent);
+            if (DObj *obj = number >= 0 ? CG_GetEntityDObj(localClientNum, number) : nullptr) {
+                CG_ResetVehiclePose(cent);
+                CG_Vehicle_PreControllers(localClientNum, obj, cent);
+            }
+            break;
         case ET_ACTOR_CORPSE:
             if (cent->nextState.lerp.eFlags & 0x10)
                 PreviousEventSequence(cent) = 0;

@@ -1,4 +1,5 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_localents.h"
@@ -255,6 +256,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
     *cgs = CgameStatic{};
     CG_ClearLocalClientGlobals(cgameGlob);
     CG_ClearHudGlobals();
+    CG_FreeAllClientVehicles();
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};
     CG_ClearTriggerNotifies();
@@ -379,6 +381,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     FX_RegisterDefaultEffect();
     CG_RegisterGraphics(localClientNum, mapName);
     CG_RegisterWeaponsFromConfigString(localClientNum);
+    CG_RegisterVehicleDefs();
+    CG_RegisterVehicleMaterials();
     ShowLoadingLabel("clients");
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);

@@ -166,6 +166,13 @@ struct cg_camera_data_t {
     int32_t vehicleCameraReset;
     // inKillCam of the last frame: a change starts no blend.
     int32_t lastInKillCam;
+    // The vehicle cameras: the vehicle's transposed orientation of the last frame, the last time
+    // the player turned the camera, the smoothed spring distance and the chase distance's share
+    // of its range.
+    vec3_t vehicleCameraPrevAxis[3];
+    int32_t vehicleCameraInputTime;
+    float vehicleCameraSpring;
+    float vehicleCameraRangeFrac;
 };
 
 // Where the last finished prediction ended.

@@ -8,6 +8,7 @@
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_reset.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -54,6 +55,7 @@ void CG_AllocLocalClientRecords()
 
 void CG_FreeLocalClientRecords()
 {
+    CG_FreeAllClientVehicles();
     cgArray = nullptr;
     cgsArray = nullptr;
     cg_entitiesArray = nullptr;

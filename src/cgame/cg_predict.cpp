@@ -2,6 +2,7 @@
 
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
+#include "cgame/cg_vehicle.h"
 
 #include "client/cl_cgame.h"
 
@@ -288,6 +289,10 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
     }
     if ((ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= 1 && ps->vehiclePos <= 4 && ps->leanf > 0.0f)
         Vec3Copy(cgameGlob->lastPredicted.viewangles, ps->viewangles);
+    // A rider of a vehicle driven from its seat sits at the seat's tag.
+    if (CG_IsPlayerInVehicle(localClientNum, cgameGlob->clientNum) &&
+        !CG_IsPlayerInRemoteControlVehicle(localClientNum, cgameGlob->clientNum))
+        CG_GetPlayerVehicleSeatTagForEnt(localClientNum, cgameGlob->clientNum, ps->origin, nullptr);
     if ((ps->pm_type == PM_NORMAL_LINKED || ps->pm_type == PM_DEAD_LINKED ||
          (static_cast<uint32_t>(ps->linkFlags) & CG_LINKFLAGS_LINKED_VIEW)) &&
         !(ps->eFlags & EF_VEHICLE))

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_pose_vehicle.h"
 #include "cgame/cscr_appearance.h"
 #include "universal/q_shared.h"
 
@@ -58,8 +59,11 @@ struct ClientEntityPoseFx {
 union ClientEntityPoseTypeUnion {
     ClientEntityPoseGeneral general;
     ClientEntityPoseFx fx;
-    uint8_t words[96];
+    ClientEntityPoseTurret turret;
+    ClientEntityPoseVehicle vehicle;
+    uint8_t words[192];
 };
+static_assert(sizeof(ClientEntityPoseVehicle) <= 192 && sizeof(ClientEntityPoseTurret) <= 192);
 struct ClientEntityPose {
     uint8_t eType;
     uint8_t eTypeUnion;
@@ -77,6 +81,7 @@ struct ClientEntityPose {
 };
 
 struct ClientTagCache;
+struct ClientVehicle;
 
 // The entity another one is linked to (CG_ENTITYNUM_NONE for none).
 struct ClientEntityLinkInfo {
@@ -122,6 +127,8 @@ struct centity_t {
     int32_t lastMissileTime;
     // What client scripts set on the entity's looks and contacts.
     CScrEntityLooks scriptLooks;
+    // The client-side record of a vehicle entity, null until its first frame.
+    ClientVehicle *vehicle;
 };
 
 // The client game's current time; 0 while no client game runs.

@@ -24,8 +24,6 @@ void CG_Corpse(int, centity_t *) {}
 void CG_Item(int, centity_t *) {}
 void CG_ScriptMover(int, centity_t *) {}
 void CG_PrimaryLight(int, centity_t *) {}
-void CG_Turret(int, centity_t *) {}
-void CG_Vehicle(int, centity_t *) {}
 void CG_ZBarrier(int, centity_t *) {}
 
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)

@@ -1,5 +1,6 @@
 #include "cgame/cg_view_values.h"
 
+#include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_shellshock.h"
 
 #include <cmath>
@@ -204,8 +205,13 @@ void DecayPredictedError(CgameGlobals *cgameGlob)
 void OffsetByCameraType(CgameGlobals *cgameGlob, int cameraType)
 {
     switch (cameraType) {
+    case CG_CAMERA_VEHICLE_DRIVER:
+    case CG_CAMERA_VEHICLE_CHASE:
+        CG_OffsetVehicleDriverView(cgameGlob->localClientNum, cameraType);
+        break;
     case CG_CAMERA_VEHICLE_GUNNER:
         cgameGlob->refdef.noCullLodOut = CG_DvarBool("cg_enableHelicopterNoCullLodOut", true);
+        CG_CalcVehicleGunnerView(cgameGlob->localClientNum, cgameGlob);
         break;
     case CG_CAMERA_EDITOR:
         CG_ApplyEditorCamera(cgameGlob->localClientNum);
@@ -373,6 +379,12 @@ void CG_CalcViewValues(int localClientNum)
     Vec3Copy(ps.origin, refdef.vieworg);
     SmoothStepHeight(cgameGlob);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
+    if (cameraType == CG_CAMERA_VEHICLE_DRIVER) {
+        CG_CalcVehicleDriverView(localClientNum);
+        Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
+    } else if (cameraType == CG_CAMERA_VEHICLE_CHASE) {
+        CG_CalcVehicleChaseView(localClientNum);
+    }
     TurnIntoLinkFrame(cgameGlob);
     if (cameraType != CG_CAMERA_VEHICLE_DRIVER && cameraType != CG_CAMERA_VEHICLE_CHASE)
         DecayPredictedError(cgameGlob);

@@ -1,5 +1,5 @@
 #pragma once
-// What the client scripts ask of the client game's vehicles before the client game answers it.
+// What the client scripts ask of the client game's vehicles.
 struct VehicleDef;
 struct centity_t;
 

@@ -1,0 +1,297 @@
+#include "cgame/cg_ents_vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_lerp.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_events.h"
+#include "cgame/cg_services_snapshot.h"
+#include "cgame/cg_sound.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "cgame/cscr_entities.h"
+#include "cgame/cscr_services_vehicle.h"
+#include "cgame/cscr_triggers.h"
+#include "client/cl_cgame.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "demo/demo_play.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
+#include "turret/turret_placement.h"
+#include "universal/com_vector.h"
+#include "win32/win_critsect_scope.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+constexpr uint32_t kEFlagHidden = 1u << 5;
+constexpr uint32_t kEFlagFiring = 1u << 6;
+constexpr uint32_t kEFlagTurretUse = (1u << 8) | (1u << 9);
+constexpr uint32_t kEFlags2Spinning = 1u << 22;
+constexpr int kFireTypeMinigun = 7;
+constexpr int kPerkShowEnemyEquipment = 54;
+constexpr uint32_t kOtherFlagsHideEquipment = 1u << 6;
+constexpr uint32_t kButtonPlace = 1u << 31;
+constexpr int kHintCantPlaceTurret = 12;
+constexpr const char *kTurretBones[6] = {"tag_aim", "tag_aim_animated", "tag_flash", "tag_spin", "tag_aim_pitch",
+                                         "tag_weapon"};
+
+uint8_t *TurretBoneSlot(ClientEntityPoseTurret &turret, int i)
+{
+    return i < 4 ? &turret.bones[i] : &turret.bones2[i - 4];
+}
+
+XModel *GameModel(const CgameStatic *cgs, int index)
+{
+    return cgs && index > 0 && index < CG_GAME_MODELS ? cgs->gameModels[index] : nullptr;
+}
+
+// The local player's team owns the turret: same team and (a team at all, or the player owns it).
+bool TurretIsFriendly(const CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    const int team = cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF;
+    const int myTeam = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].team;
+    return team == myTeam && (team != 0 || cent->nextState.otherEntityNum == cgameGlob->clientNum);
+}
+
+DObj *TurretDObj(int localClientNum, const CgameGlobals *cgameGlob, const CgameStatic *cgs, const centity_t *cent,
+                 const WeaponDef *weapDef)
+{
+    XModel *model = GameModel(cgs, cent->nextState.index);
+    XModel *enemyView = weapDef->worldModel ? weapDef->worldModel[1] : nullptr;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool placing = cent->nextState.lerp.u.turret.flags & TURRET_FLAG_CARRIED;
+    if (enemyView && PM_PlayerOrWeaponHasPerk(&ps, kPerkShowEnemyEquipment) &&
+        !(static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsHideEquipment) && !placing &&
+        !TurretIsFriendly(cgameGlob, cent))
+        return CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_TURRET, enemyView, model);
+    return CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_TURRET, model, nullptr);
+}
+
+void TurretPlacementFeedback(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
+{
+    if (!turretPlacementTraces[TURRET_HANDLER_CLIENT])
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    vec3_t eye;
+    Vec3Copy(ps.origin, eye);
+    eye[2] += ps.viewHeightCurrent;
+    const bool placed = BG_TurretPlacementTest(TURRET_HANDLER_CLIENT, cgameGlob->clientNum, ps.origin, eye, ps.viewangles,
+                                               cent->pose.origin, cent->pose.angles,
+                                               cent->nextState.lerp.u.turret.flags);
+    user_cmd_t cmd{};
+    if (placed || !CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum), &cmd))
+        return;
+    if ((cmd.buttons[0] & kButtonPlace) && !Com_SessionMode_IsZombiesGame() &&
+        cgameGlob->invalidCmdHintType != kHintCantPlaceTurret) {
+        cgameGlob->invalidCmdHintType = kHintCantPlaceTurret;
+        cgameGlob->invalidCmdHintTime = cgameGlob->time;
+    }
+}
+
+void RemovePhysicsVehicle(centity_t *cent)
+{
+    if (!cent->nitrousVeh)
+        return;
+    CriticalSectionScope lock(CRITSECT_PHYSICS);
+    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+    cent->nitrousVeh = nullptr;
+}
+
+void NotifyHidden(int localClientNum, const centity_t *cent)
+{
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const unsigned int hidden = SL_GetString("hidden", 0);
+    CScr_NotifyEntity(localClientNum, cent, hidden, 0);
+    SL_RemoveRefToString(hidden);
+}
+
+// The vehicle's model by its team: the enemy model for a vehicle of another team.
+XModel *VehicleModel(const CgameGlobals *cgameGlob, const CgameStatic *cgs, const centity_t *cent)
+{
+    int team = cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF;
+    for (const cg_client_info_t &ci : cgameGlob->clientinfo) {
+        if (ci.infoValid && ci.attachedVehEntNum == cent->nextState.number && ci.attachedVehSeat == 0) {
+            team = ci.team;
+            break;
+        }
+    }
+    const int myTeam = cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].team;
+    XModel *enemy = GameModel(cgs, cent->nextState.enemyModel);
+    if (enemy && team != 0 && team != myTeam)
+        return enemy;
+    return GameModel(cgs, cent->nextState.un3);
+}
+
+} // namespace
+
+float CG_TurretBarrelOffset(int time)
+{
+    const double theta = static_cast<double>(time) * 0.001 * 360.0 / 0.15 - 180.0;
+    return static_cast<float>(-0.5 * (std::cos(theta * 3.14159265358979323846 / 180.0) + 1.0));
+}
+
+void CG_ResetTurretPose(centity_t *cent)
+{
+    for (int i = 0; i < 6; ++i)
+        *TurretBoneSlot(cent->pose.u.turret, i) = CG_BONE_NONE;
+}
+
+void CG_UpdateTurretPose(DObj *obj, centity_t *cent)
+{
+    if (cent->nextState.eType != ET_TURRET)
+        return;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(cent->pose.localClientNum);
+    ClientEntityPoseTurret &turret = cent->pose.u.turret;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    turret.playerUsing = (static_cast<uint32_t>(ps.eFlags) & kEFlagTurretUse) && ps.viewlocked_entNum == cent->nextState.number;
+    turret.barrelOffset =
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring) ? CG_TurretBarrelOffset(cgameGlob->time) : 0.0f;
+    if (turret.playerUsing) {
+        turret.aimPitch = ps.viewangles[0];
+        turret.aimYaw = ps.viewangles[1];
+        turret.viewRoll = ps.viewangles[2];
+        cent->pose.skinRequest = 0;
+        turret.barrelRoll = 0.0f;
+    } else {
+        const float f = cgameGlob->frameInterpolation;
+        const float *from = cent->prevState.u.turret.gunAngles;
+        const float *to = cent->nextState.lerp.u.turret.gunAngles;
+        turret.aimPitch = LerpAngle(from[0], to[0], f);
+        turret.aimYaw = LerpAngle(from[1], to[1], f);
+        turret.barrelRoll = LerpAngle(from[2], to[2], f);
+    }
+    for (int i = 0; i < 6; ++i) {
+        uint8_t *slot = TurretBoneSlot(turret, i);
+        if (*slot == CG_BONE_MISSING || !obj)
+            continue;
+        const unsigned int name = SL_FindString(kTurretBones[i]);
+        if (!name || !DObjGetBoneIndex(obj, name, slot))
+            *slot = CG_BONE_MISSING;
+    }
+    turret.pivotOffset = cent->nextState.lerp.u.turret.pivotOffset;
+}
+
+void CG_TurretOverheat(int localClientNum, DObj *obj, centity_t *cent)
+{
+    if (!cent->nextState.lerp.u.turret.overheating) {
+        cent->flags &= ~CENT_FLAG_TURRET_OVERHEAT;
+        return;
+    }
+    if (cent->flags & CENT_FLAG_TURRET_OVERHEAT)
+        return;
+    const WeaponDef *weapDef = BG_GetWeaponDef(cent->nextState.weapon);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (weapDef && cgameGlob) {
+        const bool user = cgameGlob->predictedPlayerState.viewlocked_entNum == cent->nextState.number;
+        const char *sound = user ? weapDef->overheatSoundPlayer : weapDef->overheatSound;
+        if (sound && sound[0])
+            CG_PlaySoundAliasByName(localClientNum, cent->nextState.number, cent->pose.origin, false, 0, 1.0f, sound);
+        const FxEffectDef *fx = user ? weapDef->viewLastShotEjectEffect : weapDef->worldLastShotEjectEffect;
+        uint8_t bone = CG_BONE_NONE;
+        const unsigned int flash = SL_FindString("tag_flash");
+        if (fx && obj && flash && DObjGetBoneIndex(obj, flash, &bone))
+            CG_PlayBoltedEffectOnBone(localClientNum, fx, cent->nextState.number, bone, cgameGlob->time);
+    }
+    cent->flags |= CENT_FLAG_TURRET_OVERHEAT;
+}
+
+bool CG_IsLocalPlayerPlacingTurret(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && cent->nextState.eType == ET_TURRET && cent->nextState.otherEntityNum == cgameGlob->clientNum &&
+           (cent->nextState.lerp.u.turret.flags & TURRET_FLAG_CARRIED);
+}
+
+float CG_MinigunSpinStep(float fraction, bool up, int frametime, int spinUpTime, int spinDownTime)
+{
+    const float ms = static_cast<float>(frametime);
+    // A weapon file's spin time of 0 or less spins up or down at once.
+    if (up)
+        fraction = spinUpTime > 0 ? fraction + ms / static_cast<float>(spinUpTime) : 1.0f;
+    else
+        fraction = spinDownTime > 0 ? fraction - ms / static_cast<float>(spinDownTime) : 0.0f;
+    return std::clamp(fraction, 0.0f, 1.0f);
+}
+
+void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum)
+{
+    ClientEntityPoseTurret &turret = cent->pose.u.turret;
+    if (Demo_IsTimePaused()) {
+        turret.spinAngle = 0.0f;
+        return;
+    }
+    const WeaponDef *weapDef = BG_GetWeaponDef(cent->nextState.weapon);
+    if (!weapDef || weapDef->fireType != kFireTypeMinigun) {
+        turret.spinAngle = 0.0f;
+        return;
+    }
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Spinning) ||
+                    (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring);
+    turret.spinFraction = CG_MinigunSpinStep(turret.spinFraction, up, cgameGlob->frametime, weapDef->spinUpTime,
+                                             weapDef->spinDownTime);
+    turret.spinAngle += weapDef->spinRate * turret.spinFraction;
+}
+
+void CG_Turret(int localClientNum, centity_t *cent)
+{
+    if (CG_IsEntityHidden(cent))
+        return;
+    const WeaponDef *weapDef = BG_GetWeaponDef(cent->nextState.weapon);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!weapDef || !cgameGlob)
+        return;
+    DObj *obj = TurretDObj(localClientNum, cgameGlob, CG_GetLocalClientStatics(localClientNum), cent, weapDef);
+    if (!obj)
+        return;
+    CG_UpdateTurretPose(obj, cent);
+    CG_TurretOverheat(localClientNum, obj, cent);
+    CG_UpdateMinigunSpin(cent, localClientNum);
+    if (CG_IsLocalPlayerPlacingTurret(localClientNum, cent))
+        TurretPlacementFeedback(localClientNum, cgameGlob, cent);
+}
+
+bool CG_VehicleHiddenNotifyDue(const centity_t *cent)
+{
+    return !(static_cast<uint32_t>(cent->prevState.eFlags) & kEFlagHidden);
+}
+
+void CG_VehicleNotifyPhysicsEvents(int, centity_t *)
+{
+    // The client keeps no physics vehicle of its own yet, so no physics events reach it.
+}
+
+void CG_Vehicle(int localClientNum, centity_t *cent)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    if (CG_IsEntityHidden(cent)) {
+        RemovePhysicsVehicle(cent);
+        if (CG_VehicleHiddenNotifyDue(cent))
+            NotifyHidden(localClientNum, cent);
+        return;
+    }
+    XModel *model = VehicleModel(cgameGlob, CG_GetLocalClientStatics(localClientNum), cent);
+    DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType, model, nullptr);
+    if (!obj || !CG_GetVehicleDef(cent))
+        return;
+    CG_Vehicle_PreControllers(localClientNum, obj, cent);
+    if (cent->nextState.eType == ET_VEHICLE || cent->nextState.eType == ET_HELICOPTER) {
+        CG_UpdateVehicleSounds(localClientNum, cent);
+        CG_VehicleNotifyPhysicsEvents(localClientNum, cent);
+    }
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_DoTouchTriggers(cent, localClientNum);
+}

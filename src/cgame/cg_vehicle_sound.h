@@ -1,0 +1,44 @@
+#pragma once
+// Vehicle sounds on the client: the gear-and-RPM engine model behind the layered engine loops,
+// the drive-by sound timed to the vehicle's closest approach, the gunners' fire loops and the
+// turrets' rotate loops. The model steps once a frame in fixed 1/60 s steps.
+#include <cstdint>
+
+#include "cgame/cg_vehicle.h"
+
+struct VehicleEngine;
+struct VehicleEngineSound;
+
+enum : int {
+    CG_GEAR_IDLE = 0,
+    CG_GEAR_ACCELERATING = 1,
+    CG_GEAR_SHIFTING = 2,
+    CG_DRIVEBY_ENTRIES = 20,
+};
+
+// One 1/60 s step of the engine at throttle x (0 .. 1).
+void CG_VehicleEngineStep(const VehicleEngine &engine, CgVehicleEngineState *state, float x, bool wheelSpin);
+// The share of an engine loop at the RPM fraction f: a quarter sine in, flat, a quarter sine out.
+float CG_VehicleEngineSoundCurve(const VehicleEngineSound &sound, float f);
+// The on-load and off-load volumes for the smoothed load.
+void CG_VehicleEngineLoadVolumes(const VehicleEngine &engine, float load, float *onVolume, float *offVolume);
+
+// When the vehicle at origin moving by velocity (per second, x and y) passes the listener within
+// radius: the time T (ms) the drive-by scheduling measures; false when it does not approach.
+bool CG_VehicleDriveByApproach(const float *origin, const float *velocity, const float *listener, float radius,
+                               float *approachMs);
+// One frame of a drive-by set (0 primary, 1 secondary): schedules on an approach while the
+// cool-down has run out, counts down, and returns the entry (0 .. 39) to play now, or -1.
+int CG_VehicleDriveByFrame(const VehicleDef *def, int set, CgVehicleDriveBy *driveBy, bool approach, float approachMs);
+
+void CG_UpdateVehicleSounds(int localClientNum, centity_t *cent);
+void CG_VehicleTurretSounds(centity_t *cent, int localClientNum);
+
+// Where vehicle sounds go: by default the sound system; a test listens instead (null restores).
+struct CgVehicleSoundSink {
+    // A loop started or kept going at volume and pitch.
+    void (*loop)(int localClientNum, int entnum, const float *origin, uint32_t aliasId, float volume, float pitch);
+    // A sound played once.
+    void (*once)(int localClientNum, int entnum, const float *origin, uint32_t aliasId);
+};
+void CG_SetVehicleSoundSinkForTest(const CgVehicleSoundSink *sink);

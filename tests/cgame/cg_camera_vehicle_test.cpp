@@ -1,0 +1,221 @@
+// Vehicle cameras: the trace mask, the chase camera's pitch clamp, the driver camera's pitch lag
+// and recentring, the recentring delay and the gunner camera's refusals, on the local-client
+// harness with the vehicle's tags stood in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "support/loc_test_support.h"
+#include "support/weapon_def_writer.h"
+#include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_main.h"
+#include "client/client.h"
+#include "support/cg_harness.h"
+#include "universal/com_matrix.h"
+#include "vehicle/vehicle_def.h"
+
+namespace {
+
+TEST(CgCameraVehicle, HelicoptersTraceTheCameraAgainstMore)
+{
+    for (int type = 0; type < VEH_TYPE_COUNT; ++type)
+        EXPECT_EQ(CG_VehicleCameraTraceMask(type), type == VEH_TYPE_HELICOPTER ? 0x280ECB3 : 0x280EA33) << type;
+}
+
+// Every tag sits at the vehicle's origin, unrotated, except the gunner crouch tags 100 units up.
+bool FlatTags(int, const centity_t *vehicle, const char *tag, vec3_t axis[3], vec3_t origin)
+{
+    AxisClear(axis);
+    Vec3Copy(vehicle->pose.origin, origin);
+    if (std::string(tag).rfind("tag_gunner", 0) == 0 && std::string(tag).find("barrel") == std::string::npos)
+        origin[2] += 100.0f;
+    return true;
+}
+
+class CgCameraVehicleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_TRUE(cgameGlob);
+        def.type = VEH_TYPE_4_WHEEL;
+        def.cameraMode = 1; // chase
+        def.numberOfGunners = 2;
+        BG_AddVehicleDef(&def);
+        vehicle = CG_GetEntity(0, 200);
+        vehicle->nextState.number = 200;
+        vehicle->nextState.eType = ET_VEHICLE;
+        vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        player_state_t &ps = cgameGlob->predictedPlayerState;
+        ps.viewlocked_entNum = 200;
+        ps.eFlags = 1 << 14;
+        ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+        CG_SetVehicleCameraTagsForTest(FlatTags);
+    }
+    void TearDown() override
+    {
+        CG_SetVehicleCameraTagsForTest(nullptr);
+        BG_ClearVehicleDefs();
+    }
+    // The newest user command the client holds.
+    void Command(int pitchmove, int yawmove, uint32_t buttons = 0)
+    {
+        ClientActive *cl = CL_GetLocalClientGlobals(0);
+        ASSERT_TRUE(cl);
+        cl->cmdNumber = 10;
+        user_cmd_t &cmd = cl->cmds[10 & (CLIENT_CMD_BACKUP - 1)];
+        cmd = user_cmd_t{};
+        cmd.serverTime = cgameGlob->time;
+        cmd.pitchmove = static_cast<int8_t>(pitchmove);
+        cmd.yawmove = static_cast<int8_t>(yawmove);
+        cmd.buttons[0] = buttons;
+    }
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+    VehicleDef def{};
+    centity_t *vehicle = nullptr;
+};
+
+TEST_F(CgCameraVehicleTest, AChaseClampWhoseEndsMeetHoldsThePitchAtItsLowEnd)
+{
+    struct Case {
+        float minClamp, maxClamp, pitch, expected;
+        bool changed;
+    };
+    const Case cases[] = {
+        {10.0f, -10.0f, 30.0f, -10.0f, true}, {10.0f, -10.0f, -40.0f, -10.0f, true},
+        {20.0f, 30.0f, 10.0f, 10.0f, false},  {20.0f, 30.0f, 50.0f, 30.0f, true},
+        {20.0f, 30.0f, -35.0f, -20.0f, true}, {-5.0f, -20.0f, 0.0f, 5.0f, true}, // crossed ends
+    };
+    const vec3_t pivot = {0.0f, 0.0f, 0.0f};
+    for (const Case &c : cases) {
+        def.thirdPersonCameraMinPitchClamp = c.minClamp;
+        def.thirdPersonCameraMaxPitchClamp = c.maxClamp;
+        cgameGlob->predictedPlayerState.viewangles[0] = c.pitch;
+        cgameGlob->predictedPlayerState.viewangles[1] = 45.0f;
+        vec3_t angles;
+        const bool changed = CG_VehicleChaseCameraAngles(cgameGlob, &cgameGlob->predictedPlayerState, vehicle, &def,
+                                                         pivot, angles, false, false);
+        EXPECT_NEAR(angles[0], c.expected, 1e-3f) << c.minClamp << " " << c.maxClamp << " " << c.pitch;
+        EXPECT_EQ(changed, c.changed) << c.pitch;
+        EXPECT_NEAR(angles[1], 45.0f, 1e-3f);
+    }
+}
+
+TEST_F(CgCameraVehicleTest, TheDriverPitchLagsExceptInATank)
+{
+    struct Case {
+        int type;
+        float pitch;
+        float expected;
+    };
+    const Case cases[] = {
+        {VEH_TYPE_TANK, 10.0f, 10.0f},
+        {VEH_TYPE_MOTORCYCLE, 10.0f, 1.0f}, // a tenth of the way
+        {VEH_TYPE_4_WHEEL, 10.0f, 2.5f},
+        {VEH_TYPE_MOTORCYCLE, 60.0f, 30.0f}, // at most 30 degrees of correction
+    };
+    for (const Case &c : cases) {
+        def.type = VEH_TYPE_TANK;
+        cgameGlob->refdefViewAngles[0] = 0.0f;
+        CG_OffsetVehicleDriverView(0, 2); // the last pitch is 0
+        def.type = static_cast<int16_t>(c.type);
+        cgameGlob->refdefViewAngles[0] = c.pitch;
+        CG_OffsetVehicleDriverView(0, 2);
+        EXPECT_NEAR(cgameGlob->refdefViewAngles[0], c.expected, 1e-4f) << c.type << " " << c.pitch;
+    }
+    // The chase camera has no pitch lag.
+    def.type = VEH_TYPE_MOTORCYCLE;
+    cgameGlob->refdefViewAngles[0] = 20.0f;
+    CG_OffsetVehicleDriverView(0, 3);
+    EXPECT_EQ(cgameGlob->refdefViewAngles[0], 20.0f);
+}
+
+TEST_F(CgCameraVehicleTest, RecentringWaitsForTheDelayAfterTheLookSticksMove)
+{
+    cg_camera_data_t &camera = cgameGlob->cameraData;
+    cgameGlob->time = 10000;
+    camera.vehicleCameraInputTime = 0;
+    Command(0, 30);
+    EXPECT_TRUE(CG_VehicleCameraRecenterDue(0, &def)) << "a byte of 30 does not stop a due recentring";
+    Command(0, 31);
+    EXPECT_FALSE(CG_VehicleCameraRecenterDue(0, &def));
+    cgameGlob->time += 2699;
+    Command(0, 0);
+    EXPECT_FALSE(CG_VehicleCameraRecenterDue(0, &def));
+    cgameGlob->time += 1;
+    EXPECT_TRUE(CG_VehicleCameraRecenterDue(0, &def)) << "2700 ms later";
+    Command(0, 2);
+    EXPECT_FALSE(CG_VehicleCameraRecenterDue(0, &def)) << "any byte restarts the wait once it ran";
+    Command(0, 2, 1u << 29);
+    EXPECT_TRUE(CG_VehicleCameraRecenterDue(0, &def)) << "the recentre button";
+    Command(0, 20);
+    EXPECT_TRUE(CG_VehicleCameraRecenterDue(0, &def)) << "bytes within 30 are ignored again";
+}
+
+TEST_F(CgCameraVehicleTest, DriverRecentringTurnsAtMostOneAndAHalfDegreesAFrame)
+{
+    cgameGlob->time = 50000;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    vehicle->pose.angles[1] = 90.0f;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    Command(0, 0);
+    for (const int frametime : {16, 250, 1000}) {
+        ps.viewangles[1] = 0.0f;
+        cgameGlob->frametime = frametime;
+        CG_CalcVehicleDriverView(0);
+        const float expected = std::min(90.0f * 6.0f * static_cast<float>(frametime) * 0.001f, 1.5f);
+        EXPECT_NEAR(ps.viewangles[1], expected, 1e-3f) << frametime;
+        EXPECT_NEAR(cgameGlob->refdefViewAngles[1], ps.viewangles[1], 1e-4f);
+    }
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0);
+}
+
+TEST_F(CgCameraVehicleTest, AGunnerSeatWithoutAWeaponOrPastTheGunnersLeavesTheView)
+{
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    const vec3_t before = {1.0f, 2.0f, 3.0f};
+    const int seats[] = {0, 1, 2, 3, 5, -1, 1000};
+    def.gunnerWeaponIndex[0] = 0;
+    def.gunnerWeaponIndex[1] = 255;
+    for (const int seat : seats) {
+        ps.vehiclePos = seat;
+        Vec3Copy(before, cgameGlob->refdef.vieworg);
+        CG_CalcVehicleGunnerView(0, cgameGlob);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(cgameGlob->refdef.vieworg[i], before[i]) << "seat " << seat;
+    }
+}
+
+TEST_F(CgCameraVehicleTest, AFullyCrouchedGunnerViewsFrom53UnitsAboveHisSeatTagLevel)
+{
+    LocTest_SetFastFiles(false);
+    auto full = std::make_unique<WeaponFullDef>();
+    BG_InitWeaponFullDef(full.get());
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(full.get(), "gunner_test_mp",
+                                            WeaponDef_ConfigString({{"weaponType", "bullet"}}).c_str()));
+    const int weapon = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    ASSERT_GT(weapon, 0);
+    def.gunnerWeaponIndex[1] = static_cast<int16_t>(weapon);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.vehiclePos = 2;
+    ps.viewangles[0] = 30.0f;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    cgameGlob->frametime = 16;
+    const std::pair<float, float> cases[] = {{1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const auto &[lean, share] : cases) {
+        ps.leanf = lean;
+        CG_CalcVehicleGunnerView(0, cgameGlob);
+        // The barrel tag sits at the vehicle's origin, "tag_gunner2" 100 units above it.
+        EXPECT_NEAR(cgameGlob->refdef.vieworg[2], share * 153.0f, 1e-3f) << lean;
+        EXPECT_NEAR(cgameGlob->refdefViewAngles[0], 0.0f, 1e-4f) << "the barrel is level";
+    }
+    BG_ClearWeaponDefs();
+    LocTest_SetFastFiles(true);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// Turret and vehicle entities: barrel recoil, minigun spin, the turret's aim between snapshots,
+// placing a turret and the vehicle's "hidden" notify, through the entity pass's type dispatch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_ents_vehicle.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
+#include "support/engine_test_env.h"
+#include "turret/turret_placement.h"
+#include "vehicle/vehicle_def.h"
+
+namespace {
+
+TEST(CgEntsVehicle, AFiringTurretsBarrelCyclesEveryPointOneFiveSeconds)
+{
+    const std::pair<int, float> cases[] = {{0, 0.0f}, {75, -1.0f}, {150, 0.0f}, {225, -1.0f}, {1350, 0.0f}, {1425, -1.0f}};
+    for (const auto &[time, offset] : cases)
+        EXPECT_NEAR(CG_TurretBarrelOffset(time), offset, 1e-4f) << time;
+    for (int time = 0; time < 2000; time += 7) {
+        const float offset = CG_TurretBarrelOffset(time);
+        ASSERT_LE(offset, 0.0f);
+        ASSERT_GE(offset, -1.0f);
+        ASSERT_NEAR(offset, CG_TurretBarrelOffset(time + 150), 1e-4f) << time;
+    }
+}
+
+TEST(CgEntsVehicle, AMinigunReleasedAtFullSpinStopsAfterItsSpinDownTime)
+{
+    float fraction = 1.0f;
+    int ms = 0;
+    while (fraction > 0.0f && ms < 10000) {
+        fraction = CG_MinigunSpinStep(fraction, false, 50, 300, 500);
+        ms += 50;
+    }
+    EXPECT_EQ(ms, 500);
+    fraction = 0.0f;
+    for (int i = 0; i < 5; ++i)
+        fraction = CG_MinigunSpinStep(fraction, true, 50, 300, 500);
+    EXPECT_NEAR(fraction, 250.0f / 300.0f, 1e-5f);
+    EXPECT_EQ(CG_MinigunSpinStep(fraction, true, 50, 300, 500), 1.0f) << "held at full spin";
+    // Spin times a weapon file leaves at 0 or below switch at once instead of dividing by them.
+    EXPECT_EQ(CG_MinigunSpinStep(0.3f, true, 50, 0, 0), 1.0f);
+    EXPECT_EQ(CG_MinigunSpinStep(0.3f, false, 50, 0, -4), 0.0f);
+}
+
+class CgEntsVehicleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->clientNum = 2;
+        cgameGlob->predictedPlayerState.viewlocked_entNum = CG_ENTITYNUM_NONE;
+    }
+    void TearDown() override
+    {
+        CG_FreeLocalClientRecords();
+        BG_ClearVehicleDefs();
+    }
+    centity_t *Entity(int entnum, int eType)
+    {
+        centity_t *cent = CG_GetEntity(0, entnum);
+        cent->nextState.number = entnum;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        return cent;
+    }
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+TEST_F(CgEntsVehicleTest, ATurretAimsBetweenSnapshotsUnlessTheLocalPlayerUsesIt)
+{
+    centity_t *cent = Entity(300, ET_TURRET);
+    cent->prevState.u.turret.gunAngles[0] = 10.0f;
+    cent->prevState.u.turret.gunAngles[1] = 350.0f;
+    cent->nextState.lerp.u.turret.gunAngles[0] = 20.0f;
+    cent->nextState.lerp.u.turret.gunAngles[1] = 10.0f;
+    cent->nextState.lerp.u.turret.pivotOffset = 3.5f;
+    cgameGlob->frameInterpolation = 0.5f;
+    CG_UpdateTurretPose(nullptr, cent);
+    const ClientEntityPoseTurret &turret = cent->pose.u.turret;
+    EXPECT_FALSE(turret.playerUsing);
+    EXPECT_FLOAT_EQ(turret.aimPitch, 15.0f);
+    EXPECT_NEAR(std::fmod(turret.aimYaw + 360.0f, 360.0f), 0.0f, 1e-3f) << "along the shorter arc";
+    EXPECT_EQ(turret.pivotOffset, 3.5f);
+    EXPECT_EQ(turret.barrelOffset, 0.0f) << "not firing";
+
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.eFlags = 1 << 8;
+    ps.viewlocked_entNum = 300;
+    ps.viewangles[0] = -5.0f;
+    ps.viewangles[1] = 90.0f;
+    cent->nextState.lerp.eFlags = 1 << 6;
+    cgameGlob->time = 75;
+    CG_UpdateTurretPose(nullptr, cent);
+    EXPECT_TRUE(turret.playerUsing);
+    EXPECT_EQ(turret.aimPitch, -5.0f);
+    EXPECT_EQ(turret.aimYaw, 90.0f);
+    EXPECT_NEAR(turret.barrelOffset, -1.0f, 1e-4f);
+}
+
+TEST_F(CgEntsVehicleTest, OnlyTheLocalPlayersCarriedTurretIsBeingPlaced)
+{
+    centity_t *cent = Entity(301, ET_TURRET);
+    cent->nextState.otherEntityNum = 2;
+    EXPECT_FALSE(CG_IsLocalPlayerPlacingTurret(0, cent));
+    cent->nextState.lerp.u.turret.flags = TURRET_FLAG_CARRIED;
+    EXPECT_TRUE(CG_IsLocalPlayerPlacingTurret(0, cent));
+    cent->nextState.otherEntityNum = 3;
+    EXPECT_FALSE(CG_IsLocalPlayerPlacingTurret(0, cent));
+}
+
+TEST_F(CgEntsVehicleTest, AnOverheatedTurretCuesOnceUntilItCools)
+{
+    centity_t *cent = Entity(302, ET_TURRET);
+    cent->nextState.lerp.u.turret.overheating = 1;
+    CG_TurretOverheat(0, nullptr, cent);
+    EXPECT_TRUE(cent->flags & CENT_FLAG_TURRET_OVERHEAT);
+    cent->nextState.lerp.u.turret.overheating = 0;
+    CG_TurretOverheat(0, nullptr, cent);
+    EXPECT_FALSE(cent->flags & CENT_FLAG_TURRET_OVERHEAT);
+}
+
+TEST_F(CgEntsVehicleTest, HidingAVehicleNotifiesOnlyOnTheFirstHiddenSnapshot)
+{
+    centity_t *cent = Entity(400, ET_VEHICLE);
+    cent->nextState.lerp.eFlags = 1 << 5;
+    cent->prevState.eFlags = 0;
+    EXPECT_TRUE(CG_VehicleHiddenNotifyDue(cent));
+    // The next snapshot is hidden as well: its motion becomes the current one.
+    cent->prevState = cent->nextState.lerp;
+    EXPECT_FALSE(CG_VehicleHiddenNotifyDue(cent));
+}
+
+TEST_F(CgEntsVehicleTest, TheEntityPassHandsTurretsAndVehiclesWithoutModelsOverQuietly)
+{
+    static VehicleDef def{};
+    def.type = VEH_TYPE_HELICOPTER;
+    BG_AddVehicleDef(&def);
+    const int types[] = {ET_TURRET, ET_VEHICLE, ET_HELICOPTER, ET_VEHICLE_CORPSE};
+    int entnum = 500;
+    for (const int eType : types) {
+        centity_t *cent = Entity(entnum++, eType);
+        cent->nextState.weapon = Weapon{200};
+        cent->nextState.un3 = 4000;       // a model index past the game models
+        cent->nextState.enemyModel = -7;
+        cent->nextState.un2.vehicleState.vehicleDefIndex = 0;
+        CG_AddEntityByType(0, cent);
+        EXPECT_EQ(cent->vehicle, nullptr) << "no model instance, no record: type " << eType;
+    }
+}
+
+} // namespace

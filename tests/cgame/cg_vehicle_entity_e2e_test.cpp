@@ -1,0 +1,244 @@
+// A driven vehicle through the client game's entity path on the local-client harness: its model
+// instance is built from the vehicle model fixture, its wheels spin with its speed, its engine loop
+// reaches the sound sink, its driver sits at the seat tag and the driver camera follows the player
+// tag on "tag_body".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_view.h"
+#include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_vehicle_sound.h"
+#include "cgame/cscr_services_vehicle.h"
+#include "client/cl_skel.h"
+#include "bgame/bg_trajectory.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "universal/com_vector.h"
+#include "support/vehicle_test_model.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+struct HeardLoop {
+    int entnum;
+    uint32_t alias;
+    float z;
+};
+std::vector<HeardLoop> s_loops;
+
+void HearLoop(int, int entnum, const float *origin, uint32_t aliasId, float, float)
+{
+    s_loops.push_back({entnum, aliasId, origin[2]});
+}
+void HearOnce(int, int, const float *, uint32_t) {}
+
+TEST(CgVehicleEntityEndToEnd, ADrivenVehicleSpinsItsWheelsPlaysItsEngineAndCarriesItsDriver)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+    tags.push_back({"tag_player", 0.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_driver", 5.0f, 0.0f, 30.0f});
+    tags.push_back({"tag_antenna1", -20.0f, 0.0f, 20.0f});
+    tags.push_back({"tag_gunner_barrel1", 0.0f, 0.0f, 40.0f});
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgameGlob && cgs);
+    cgs->gameModels[5] = model.Get();
+
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    def.cameraMode = 1;
+    def.wheelRotRate = 1.0f;
+    def.engine.onload[0].alias = 77;
+    BG_AddVehicleDef(&def);
+
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.number = 300;
+    vehicle->nextState.eType = ET_VEHICLE;
+    vehicle->nextState.un3 = 5;
+    vehicle->nextState.lerp.pos.trDelta[0] = 100.0f;
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    Vec3Set(vehicle->pose.origin, 100.0f, 200.0f, 0.0f);
+
+    centity_t *player = CG_GetEntity(0, 0);
+    player->nextState.number = 0;
+    player->nextState.eType = ET_PLAYER;
+    player->nextState.clientNum = 0;
+    player->nextState.lerp.eFlags = 1 << 14;
+    cg_client_info_t &ci = cgameGlob->clientinfo[0];
+    ci.infoValid = 1;
+    ci.attachedVehEntNum = 300;
+    ci.attachedVehSeat = 0;
+
+    const CgVehicleSoundSink sink = {HearLoop, HearOnce};
+    CG_SetVehicleSoundSinkForTest(&sink);
+    s_loops.clear();
+    cgameGlob->frametime = 50;
+    for (int frame = 0; frame < 3; ++frame) {
+        CL_StartSkelFrame(0);
+        CG_AddEntityByType(0, vehicle);
+    }
+    CG_SetVehicleSoundSinkForTest(nullptr);
+
+    ASSERT_NE(vehicle->vehicle, nullptr) << "the first frame made the client record";
+    EXPECT_NEAR(vehicle->vehicle->antennaBase[0][0], -20.0f, 1e-3f) << "the antenna's base in the vehicle's frame";
+    // 3 frames of 50 ms at 100 units a second and a rotation rate of 1: 15 degrees.
+    EXPECT_NEAR(CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin), 15.0f, 0.02f);
+    ASSERT_EQ(s_loops.size(), 3u) << "the engine loop every frame";
+    EXPECT_EQ(s_loops[0].entnum, 300);
+    EXPECT_EQ(s_loops[0].alias, 77u);
+    EXPECT_EQ(s_loops[0].z, 5.0f) << "5 units above the origin";
+
+    CL_StartSkelFrame(0);
+    EXPECT_TRUE(CG_IsPlayerInVehicle(0, 0));
+    vec3_t seat, seatAngles;
+    ASSERT_TRUE(CG_GetPlayerVehicleSeatTagForEnt(0, 0, seat, seatAngles));
+    EXPECT_NEAR(seat[0], 105.0f, 1e-3f);
+    EXPECT_NEAR(seat[1], 200.0f, 1e-3f);
+    EXPECT_NEAR(seat[2], 30.0f, 1e-3f);
+
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.eFlags = 1 << 14;
+    ps.viewlocked_entNum = 300;
+    ps.vehiclePos = 0;
+    ps.viewHeightCurrent = 20.0f;
+    ps.vehicleState.entity = CG_ENTITYNUM_NONE;
+    cgameGlob->cameraData.vehicleCameraReset = 1;
+    CG_CalcVehicleDriverView(0);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[1], 200.0f, 1e-3f);
+    EXPECT_NEAR(cgameGlob->refdef.vieworg[2], 50.0f, 1e-3f) << "the player tag raised by the view height";
+    EXPECT_EQ(cgameGlob->cameraData.vehicleCameraReset, 0);
+
+    // What the shared game and the client scripts read of the model's base pose.
+    int bone = -1;
+    ASSERT_TRUE(CG_GetVehicleWheelBoneIndex(0, vehicle, 0, &bone));
+    vec3_t base;
+    ASSERT_TRUE(CG_GetVehicleBoneBasePosition(0, vehicle, bone, base));
+    EXPECT_EQ(base[0], 20.0f);
+    EXPECT_EQ(base[1], 12.0f);
+    EXPECT_FALSE(CG_GetVehicleWheelBoneIndex(0, vehicle, 4, &bone)) << "no middle wheels";
+    EXPECT_FALSE(CG_GetVehicleWheelBoneIndex(0, vehicle, 6, &bone));
+    EXPECT_FALSE(CG_GetVehicleBoneBasePosition(0, vehicle, 254, base));
+    vec3_t barrel = {9.0f, 9.0f, 9.0f};
+    EXPECT_TRUE(CG_GetGunnerBarrelAngles(0, vehicle, 0, barrel));
+    EXPECT_NEAR(barrel[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(barrel[1], 0.0f, 1e-4f);
+    EXPECT_FALSE(CG_GetGunnerBarrelAngles(0, vehicle, 1, barrel)) << "no second gunner barrel";
+    EXPECT_FALSE(CG_GetGunnerBarrelAngles(0, vehicle, 7, barrel));
+
+    CG_FreeClientVehicle(vehicle);
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+}
+
+TEST(CgVehicleEntityEndToEnd, AHelicopterWithoutARotorBlurPartHidesOnlyItsStaticRotorAtSpeed)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = {{"tag_main_rotor", 0.0f, 0.0f, 60.0f},
+                                          {"tag_main_rotor_static", 0.0f, 0.0f, 61.0f},
+                                          {"tag_tail_rotor", -80.0f, 0.0f, 40.0f}};
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgameGlob && cgs);
+    cgs->gameModels[6] = model.Get();
+    VehicleDef def{};
+    def.name = "heli";
+    def.type = VEH_TYPE_HELICOPTER;
+    BG_AddVehicleDef(&def);
+
+    centity_t *heli = CG_GetEntity(0, 310);
+    heli->nextState.number = 310;
+    heli->nextState.eType = ET_HELICOPTER;
+    heli->nextState.un3 = 6;
+    heli->nextState.lerp.u.vehicle.targetRotorSpeed = 255;
+    heli->flags |= CENT_FLAG_NEXT_VALID;
+    cgameGlob->frametime = 50;
+    CL_StartSkelFrame(0);
+    CG_AddEntityByType(0, heli);
+    const ClientEntityPoseVehicle &pose = heli->pose.u.vehicle;
+    EXPECT_FLOAT_EQ(pose.rotors[0].speed, 4000.0f) << "the first frame starts at the target";
+    const uint8_t rotor = pose.rotors[0].bone;
+    ASSERT_NE(rotor, CG_BONE_NONE);
+    int hidden = 0;
+    for (const uint32_t word : pose.hidden)
+        hidden += __builtin_popcount(word);
+    EXPECT_EQ(hidden, 1) << "only the static part, above 55% of the top speed";
+    for (int i = 0; i < CG_VEHICLE_WHEELS; ++i)
+        EXPECT_EQ(pose.bones[CG_VB_WHEEL0 + i], CG_BONE_NONE);
+
+    heli->nextState.lerp.u.vehicle.targetRotorSpeed = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        CL_StartSkelFrame(0);
+        CG_AddEntityByType(0, heli);
+    }
+    EXPECT_FLOAT_EQ(pose.rotors[0].speed, 4000.0f - 3 * 200.0f * 0.05f) << "slowing at 200 a second";
+
+    CG_FreeClientVehicle(heli);
+    CG_FreeEntityDObj(0, 310);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[6] = nullptr;
+}
+
+TEST(CgVehicleEntityEndToEnd, AVehicleOfTheSnapshotsIsPlacedBetweenThemWithItsWheelsTurning)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = model.Get();
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    def.wheelRotRate = 1.0f;
+    BG_AddVehicleDef(&def);
+
+    CgSnapshotFeed feed;
+    const auto addVehicle = [&](snapshot_t &s, float x) {
+        entity_state_t &es = feed.AddEntity(s, 300, ET_VEHICLE, x);
+        es.lerp.pos.trType = TR_INTERPOLATE;
+        es.lerp.pos.trDelta[0] = 1000.0f;
+        es.un3 = 5;
+    };
+    addVehicle(feed.Add(100), 0.0f);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    addVehicle(feed.Add(150), 50.0f);
+    const centity_t *vehicle = CG_GetEntity(0, 300);
+    const float firstSpin = CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin);
+    float lastSpin = firstSpin;
+    for (const int time : {110, 125, 140}) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+        EXPECT_NEAR(vehicle->pose.origin[0], static_cast<float>(time - 100), 0.01f) << "between the snapshots";
+        ASSERT_NE(vehicle->vehicle, nullptr);
+        const float spin = CG_ShortToAngle(vehicle->pose.u.vehicle.wheelSpin);
+        EXPECT_GT(spin, lastSpin) << time;
+        lastSpin = spin;
+    }
+    // 1000 units a second over the 40 ms since the first frame, at a rotation rate of 1.
+    EXPECT_NEAR(lastSpin - firstSpin, 40.0f, 0.05f);
+
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+}
+
+} // namespace
