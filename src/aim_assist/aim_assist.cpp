@@ -1000,7 +1000,11 @@ bool CG_AimAssistAllowed(int localClientNum)
     return !state || !(state->keyCatchers & CATCH_UI) || UI_GetActiveMenu(localClientNum) == kInGameMenu;
 }
 
-void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
+namespace {
+
+// Both inputs start from the player's own turn and no melee charge; the assist's regions and
+// aim-down-sights blend follow while the input is usable (null when it is not).
+AimAssistGlobals *BeginInput(const AimInput *input, AimOutput *output)
 {
     output->pitch = input->pitch;
     output->yaw = input->yaw;
@@ -1009,9 +1013,20 @@ void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
     output->meleeChargeDist = 0;
     AimAssistGlobals &aa = Glob(input->localClientNum);
     if (!aa.initialized || !InputUsable(input))
-        return;
+        return nullptr;
     UpdateRegions(aa, input);
     UpdateAdsLerp(aa, input);
+    return &aa;
+}
+
+} // namespace
+
+void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
+{
+    AimAssistGlobals *assist = BeginInput(input, output);
+    if (!assist)
+        return;
+    AimAssistGlobals &aa = *assist;
     TurnRates(aa, input, output);
     if (!NoAssistWeaponState(aa.ps.weaponstate)) {
         if (Dvar_GetBool(aim_autoaim_enabled))
@@ -1025,16 +1040,10 @@ void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
 
 void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output)
 {
-    output->pitch = input->pitch;
-    output->yaw = input->yaw;
-    output->meleeChargeYaw = 0.0f;
-    output->meleeChargeEnt = CG_ENTITYNUM_NONE;
-    output->meleeChargeDist = 0;
-    AimAssistGlobals &aa = Glob(input->localClientNum);
-    if (!aa.initialized || !InputUsable(input))
+    AimAssistGlobals *assist = BeginInput(input, output);
+    if (!assist)
         return;
-    UpdateRegions(aa, input);
-    UpdateAdsLerp(aa, input);
+    AimAssistGlobals &aa = *assist;
     if (!NoAssistWeaponState(aa.ps.weaponstate))
         AutoMelee(aa, input, output);
     aa.prevButtons = input->buttons;

@@ -23,18 +23,6 @@ constexpr float kScaleUnit = 6553.5f;
 constexpr int kMaterialType2D = 7;
 
 // "*" and a number: that model; false for any other name.
-bool BrushModelNumber(const char *name, int *model)
-{
-    if (name[0] != '*')
-        return false;
-    char *end = nullptr;
-    const long number = std::strtol(name + 1, &end, 10);
-    if (end == name + 1 || *end || number < 0 || number > 0xFFFF)
-        return false;
-    *model = static_cast<int>(number);
-    return true;
-}
-
 } // namespace
 
 centity_t *CScr_GetDirectSelf(scr_entref_t entref)
@@ -45,6 +33,27 @@ centity_t *CScr_GetDirectSelf(scr_entref_t entref)
         return nullptr;
     }
     return CG_GetEntity(entref.client, entref.entnum);
+}
+
+int CScr_ScriptMoverModelArg(int localClientNum, centity_t *cent, const char *name, unsigned int paramIndex)
+{
+    if (name[0] == '*') {
+        // A brush model by number: only numbers the model table holds.
+        char *end = nullptr;
+        const long number = std::strtol(name + 1, &end, 10);
+        if (end == name + 1 || *end || number < 0 || number >= CG_GAME_MODELS) {
+            Scr_ParamErrorf(kInst, paramIndex, "model '%s' is not a brush model number", name);
+            return -1;
+        }
+        return static_cast<int>(number);
+    }
+    const int model = CG_FindModelIndex(name, localClientNum);
+    if (model < 0 || model >= CG_GAME_MODELS) {
+        Scr_Error(kInst, Scr_FormatErrorText("model '%s' not precached\n", name).text, true);
+        return -1;
+    }
+    cent->flags |= CSCR_CENT_FLAG_PRECACHED_MODEL;
+    return model;
 }
 
 void CScr_SetModel(scr_entref_t entref)
@@ -61,20 +70,9 @@ void CScr_SetModel(scr_entref_t entref)
         cent->nextState.index = 0;
         return;
     }
-    int model = 0;
-    if (name[0] == '*') {
-        if (!BrushModelNumber(name, &model)) {
-            Scr_ParamErrorf(kInst, 0, "model '%s' is not a brush model number", name);
-            return;
-        }
-    } else {
-        model = CG_FindModelIndex(name, entref.client);
-        if (model < 0 || model >= CG_GAME_MODELS) {
-            Scr_Error(kInst, Scr_FormatErrorText("model '%s' not precached\n", name).text, true);
-            return;
-        }
-        cent->flags |= CSCR_CENT_FLAG_PRECACHED_MODEL;
-    }
+    const int model = CScr_ScriptMoverModelArg(entref.client, cent, name, 0);
+    if (model < 0)
+        return;
     cent->nextState.index = static_cast<uint16_t>(model);
     // The entity pass makes the animated model again from the new index.
     CG_FreeEntityDObj(entref.client, cent->nextState.number);

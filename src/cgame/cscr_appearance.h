@@ -45,6 +45,9 @@ struct CScrEntityLooks {
 
 // The entity of self's number itself (never the predicted player); null after "not an entity".
 struct centity_t *CScr_GetDirectSelf(scr_entref_t entref);
+// The model index a script mover's model name gives: "*N" a brush model of the table, else a
+// precached model (marking the entity as showing one). -1 after the script error.
+int CScr_ScriptMoverModelArg(int localClientNum, struct centity_t *cent, const char *name, unsigned int paramIndex);
 
 // Method handlers.
 void CScr_SetModel(scr_entref_t entref);

@@ -460,23 +460,9 @@ void CScr_UseWeaponModel(scr_entref_t entref)
         cent->nextState.index = 0;
         return;
     }
-    int model = 0;
-    if (name[0] == '*') {
-        char *end = nullptr;
-        const long number = std::strtol(name + 1, &end, 10);
-        if (end == name + 1 || *end || number < 0 || number >= CG_GAME_MODELS) {
-            Scr_ParamErrorf(kInst, 1, "model '%s' is not a brush model number", name);
-            return;
-        }
-        model = static_cast<int>(number);
-    } else {
-        model = CG_FindModelIndex(name, entref.client);
-        if (model < 0 || model >= CG_GAME_MODELS) {
-            Scr_Error(kInst, Scr_FormatErrorText("model '%s' not precached\n", name).text, true);
-            return;
-        }
-        cent->flags |= CSCR_CENT_FLAG_PRECACHED_MODEL;
-    }
+    const int model = CScr_ScriptMoverModelArg(entref.client, cent, name, 1);
+    if (model < 0)
+        return;
     cent->nextState.index = static_cast<uint16_t>(model);
     cent->nextState.weapon = weapon;
     cent->scriptLooks.weaponOptions = options;
