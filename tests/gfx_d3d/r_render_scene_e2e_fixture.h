@@ -64,6 +64,26 @@ protected:
         EmitTest::TearDown();
     }
 
+    // A sun (primary light 1) over the cells, every world surface and static model lit by it
+    // and casting to it.
+    GfxLight m_sun{};
+    void LightTheCellsWithTheSun()
+    {
+        m_sun.type = GFX_LIGHT_TYPE_DIR;
+        Vec3Set(m_sun.dir, 0.3f, 0.2f, 1.0f);
+        Vec3Normalize(m_sun.dir);
+        GfxWorld &w = m_cells.world;
+        w.sunLight = &m_sun;
+        w.sunPrimaryLightIndex = 1;
+        w.primaryLightCount = 2;
+        Vec3Set(w.mins, 0, -50, -50);
+        Vec3Set(w.maxs, 300, 50, 50);
+        R_PrimaryLightsWorldLoaded();
+        for (uint8_t &casts : m_emit.castsSun)
+            casts = 1;
+        for (auto &inst : m_emit.smodelDrawInsts)
+            inst.primaryLightIndex = 1;
+    }
     void Place(GfxSurface &s, float x, float y)
     {
         s.mins[0] = x - 1.0f;

@@ -68,22 +68,9 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
 // the world's and the static models' sun casters, the same on workers and inline.
 TEST_F(RenderSceneEndToEnd, TheSunListsHoldTheCastersBothPartitionsSeeOnWorkersAndInline)
 {
-    GfxLight sun{};
-    sun.type = GFX_LIGHT_TYPE_DIR;
-    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
-    Vec3Normalize(sun.dir);
+    LightTheCellsWithTheSun();
     GfxWorld &w = m_cells.world;
-    w.sunLight = &sun;
-    w.sunPrimaryLightIndex = 1;
-    w.primaryLightCount = 2;
-    Vec3Set(w.mins, 0, -50, -50);
-    Vec3Set(w.maxs, 300, 50, 50);
-    R_PrimaryLightsWorldLoaded();
-    for (uint8_t &casts : m_emit.castsSun)
-        casts = 1;
     m_emit.castsSun[2] = 0;
-    for (auto &inst : m_emit.smodelDrawInsts)
-        inst.primaryLightIndex = 1;
     Dvar_SetBool(sm_sunAlwaysCastsShadow, true);
     R_SetSunShadowsAllowed(true);
     m_wantSunShadow = true;
@@ -139,21 +126,8 @@ TEST_F(RenderSceneEndToEnd, TheSunListsHoldTheCastersBothPartitionsSeeOnWorkersA
 // lists as a lit view, but no dynamic light and no sun shadow; the same on workers and inline.
 TEST_F(RenderSceneEndToEnd, AFullbrightViewDrawsTheSameSurfacesWithoutLightsOrShadows)
 {
-    GfxLight sun{};
-    sun.type = GFX_LIGHT_TYPE_DIR;
-    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
-    Vec3Normalize(sun.dir);
+    LightTheCellsWithTheSun();
     GfxWorld &w = m_cells.world;
-    w.sunLight = &sun;
-    w.sunPrimaryLightIndex = 1;
-    w.primaryLightCount = 2;
-    Vec3Set(w.mins, 0, -50, -50);
-    Vec3Set(w.maxs, 300, 50, 50);
-    R_PrimaryLightsWorldLoaded();
-    for (uint8_t &casts : m_emit.castsSun)
-        casts = 1;
-    for (auto &inst : m_emit.smodelDrawInsts)
-        inst.primaryLightIndex = 1;
     Dvar_SetBool(sm_sunAlwaysCastsShadow, true);
     R_SetSunShadowsAllowed(true);
     m_wantSunShadow = true;
@@ -522,21 +496,8 @@ namespace {
 // in its cone, the same on workers and inline.
 TEST_F(RenderSceneEndToEnd, TheSunAndASpotShadowTakeEntityCastersOnWorkersAndInline)
 {
-    GfxLight sun{};
-    sun.type = GFX_LIGHT_TYPE_DIR;
-    Vec3Set(sun.dir, 0.3f, 0.2f, 1.0f);
-    Vec3Normalize(sun.dir);
+    LightTheCellsWithTheSun();
     GfxWorld &w = m_cells.world;
-    w.sunLight = &sun;
-    w.sunPrimaryLightIndex = 1;
-    w.primaryLightCount = 2;
-    Vec3Set(w.mins, 0, -50, -50);
-    Vec3Set(w.maxs, 300, 50, 50);
-    R_PrimaryLightsWorldLoaded();
-    for (uint8_t &casts : m_emit.castsSun)
-        casts = 1;
-    for (auto &inst : m_emit.smodelDrawInsts)
-        inst.primaryLightIndex = 1;
     std::vector<uint8_t> smodelCasts(4, 1);
     w.dpvs.smodelCastsShadow = smodelCasts.data();
     MaterialTechniqueSet techniques{};
