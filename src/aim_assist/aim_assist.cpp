@@ -149,7 +149,7 @@ bool Zombies()
 bool AlternateAim(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    return cgameGlob && cgameGlob->alternateAimParams;
+    return cgameGlob && cgameGlob->scriptMP.alternateAimParams;
 }
 
 bool NoAssistWeaponState(int weaponstate)

@@ -149,8 +149,9 @@ bool IsTargetValid(int localClientNum, const centity_t *cent, const CgameGlobals
     Vec3Sub(cent->pose.origin, base, toTarget);
     if (Vec3Dot(toTarget, cgameGlob->refdef.viewaxis[0]) + AimTarget_GetTargetRadius(cent) < 0.0f)
         return false;
-    const float nearDistance = Dvar_GetFloat(cgameGlob->alternateAimParams ? aim_target_alternate_frustum_min_distance
-                                                                           : aim_target_frustum_min_distance);
+    const float nearDistance = Dvar_GetFloat(cgameGlob->scriptMP.alternateAimParams
+                                                 ? aim_target_alternate_frustum_min_distance
+                                                 : aim_target_frustum_min_distance);
     if (Vec3LengthSq(toTarget) < nearDistance * nearDistance)
         return true;
     return !CenterOutsideView(localClientNum, cent, FrustumMargin());

@@ -484,9 +484,6 @@ struct CgameGlobals {
     cg_vision_sets_t visionSets;
     cg_shellshock_t shellshock;
     cg_ambient_t ambient;
-
-    // Zombies: the client scripts asked for the alternate aim-assist parameters.
-    uint8_t alternateAimParams;
 };
 
 struct cg_vote_state_t {

@@ -77,6 +77,7 @@ struct CScrMPState {
     int32_t gumpHideStartTime;
     vec3_t gumpHideVector;
 
+    // Zombies: the alternate aim-assist parameters, which the aim targets and aim assist read.
     uint8_t alternateAimParams;
     uint8_t flashlight;
     float nameFade[CSCR_NAME_FADES];

@@ -259,7 +259,7 @@ TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
     def->autoAimRange = 1000.0f;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     ASSERT_TRUE(cgameGlob);
-    cgameGlob->alternateAimParams = 1;
+    cgameGlob->scriptMP.alternateAimParams = 1;
     EngineEnv_SetBool("aim_autoaim_enabled", true);
     centity_t *cent = CG_GetEntity(0, 40);
     cent->nextState.number = 40;
@@ -303,7 +303,7 @@ TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
     EXPECT_TRUE(aa->autoAimActive);
     press(12, true);
     EXPECT_FALSE(aa->autoAimActive) << "released";
-    cgameGlob->alternateAimParams = 0;
+    cgameGlob->scriptMP.alternateAimParams = 0;
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(AimTargetTest, NearRangeIsStrictAndTheViewDecidesBeyondIt)
     AddActor(6, 2, -5.0f, 10.0f);   // behind, within its radius
     EXPECT_EQ(Listed(), (std::vector<int>{6, 2, 3}));
     // The alternate parameters widen the near range.
-    cgameGlob->alternateAimParams = 1;
+    cgameGlob->scriptMP.alternateAimParams = 1;
     EXPECT_EQ(Listed(), (std::vector<int>{6, 2, 1, 3, 4}));
 }
 
