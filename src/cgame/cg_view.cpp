@@ -19,6 +19,7 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cscr_mp_queries.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_playerstate.h"
@@ -102,8 +103,7 @@ void UpdateSwimming(int localClientNum, CgameGlobals *cgameGlob)
     cgameGlob->swimming = swimming;
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
-    Scr_NotifyNumClient(localClientNum, cgameGlob->clientNum, 0,
-                        SL_GetString(swimming ? "swimming_begin" : "swimming_end", 0), 0);
+    CG_NotifySwimming(localClientNum, cgameGlob->clientNum, swimming);
 }
 
 // The instance's animations advance by the frame with their notes collected, then the notes are
