@@ -58,12 +58,15 @@ bool bdTestSocket::hasDatagram() const
     return poll(&pfd, 1, 0) == 1;
 }
 
+// Every caller waits for a datagram already sent on loopback, so the wait ends as soon as it is
+// there; the bound only stops a test whose datagram never comes, and is wide enough for a machine
+// that runs the sanitizer build beside the tests (one second was not, once).
 bool bdTest_WaitReadable(const std::vector<const bdSocket *> &sockets)
 {
     std::vector<pollfd> fds;
     for (const bdSocket *socket : sockets)
         fds.push_back({socket->getHandle(), POLLIN, 0});
-    return poll(fds.data(), fds.size(), 1000) > 0;
+    return poll(fds.data(), fds.size(), 5000) > 0;
 }
 
 bool bdTest_WaitReadable(std::initializer_list<const bdSocket *> sockets)
