@@ -1,19 +1,28 @@
 // A multiplayer level client script registers a client field before its level starts, adds an
-// objective, puts it on a snapshot entity, plays an effect on the entity's tag and reads the
-// field the snapshot sent; a thread with bad arguments changes nothing of the others.
+// objective, puts it on a snapshot entity, plays an effect on the entity's tag, reads the field
+// the snapshot sent and spawns and launches crates of a precached model over the physics world;
+// a thread with bad arguments changes nothing of the others.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_coll.h"
+#include "DynEntity/dynent_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_mp_state.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/cm_local.h"
 #include "support/cscr_animated_entity.h"
 #include "support/cscr_harness.h"
+#include "support/phys_game_world.h"
+#include "xanim/xmodel.h"
 
 using namespace cscr_harness_test;
 
@@ -21,6 +30,7 @@ namespace {
 
 constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
 constexpr int kFlag = 5;
+constexpr int kCrateModel = 3;
 
 CScrHarness::Options Level()
 {
@@ -42,6 +52,10 @@ CScrHarness::Options Level()
         f.SetLevel("fx", f.Call("playfxontag", {f.Int(0), f.Int(7), f.Local("flag"), f.Str("tag_origin")}));
         f.SetLevel("state", f.Call("codegetclientfield", {f.Local("flag"), f.Str("flag_state")}));
         f.SetLevel("version", f.Call("getclientfieldversion", {f.Str("scriptmover"), f.Str("flag_state")}));
+        f.SetLevel("crate", f.Call("spawndynent", {f.Str("p_crate"), f.Vec(0, 0, 40), f.Vec(0, 90, 0)}));
+        f.Do(f.Call("launchdynent", {f.LevelField("crate"), f.Vec(0, 0, 500)}));
+        f.SetLevel("thrown", f.Call("createdynentandlaunch", {f.Int(0), f.Str("P_CRATE"), f.Vec(32, 0, 40),
+                                                              f.Vec(0, 0, 0), f.Vec(300, 0, 0), f.Vec(0, 0, 0)}));
         f.End();
     }
     {
@@ -49,6 +63,11 @@ CScrHarness::Options Level()
         f.SetLevel("bad_objective", f.Call("objective_add", {f.Int(0), f.Int(32), f.Str("active")}));
         f.Do(f.Call("objective_onentity", {f.Int(0), f.Int(3), f.Local("flag"), f.Int(0), f.Int(0)}));
         f.SetLevel("bad_fx", f.Call("playfxontag", {f.Int(0), f.Int(196), f.Local("flag"), f.Str("tag_origin")}));
+        f.SetLevel("bad_crate", f.Call("spawndynent", {f.Str("p_barrel"), f.Vec(0, 0, 40), f.Vec(0, 0, 0)}));
+        f.Do(f.Call("launchdynent", {f.Local("flag"), f.Vec(0, 0, 500)}));
+        f.SetLevel("bad_thrown", f.Call("createdynentandlaunch", {f.Int(0), f.Str("p_crate"), f.Vec(0, 0, 40),
+                                                                  f.Vec(0, 0, 0), f.Vec(0, 0, 0), f.Vec(0, 0, 0),
+                                                                  f.Int(-1)}));
         f.SetLevel("bad_done", f.Int(1));
         f.End();
     }
@@ -57,9 +76,61 @@ CScrHarness::Options Level()
     return options;
 }
 
+// The client's dynamic entities of the harness's map with the physics world up, and a crate
+// model with a physics preset among the precached models.
 class CScrMPEndToEnd : public CScrHarnessTest {
 protected:
     CScrHarness::Options HarnessOptions() override { return Level(); }
+    void SetUp() override
+    {
+        m_world.Start();
+        CScrHarnessTest::SetUp();
+        DynEnt_RegisterDvars();
+        DynEntCl_InitEntities(0);
+        m_preset.name = "crate_preset";
+        m_preset.mass = 10.0f;
+        m_crate.name = "p_crate";
+        m_crate.physPreset = &m_preset;
+        Vec3Set(m_crate.mins, -4.0f, -4.0f, -4.0f);
+        Vec3Set(m_crate.maxs, 4.0f, 4.0f, 4.0f);
+        m_crate.radius = 7.0f;
+        m_crate.contents = 1;
+        XModel *&slot = CG_GetLocalClientStatics(0)->gameModels[kCrateModel];
+        m_savedModel = slot;
+        slot = &m_crate;
+    }
+    void TearDown() override
+    {
+        DynEntCl_Shutdown(0);
+        CG_GetLocalClientStatics(0)->gameModels[kCrateModel] = m_savedModel;
+        CScrHarnessTest::TearDown();
+        EXPECT_EQ(Phys_ObjListCount(), 0);
+        m_world.Stop();
+    }
+    // The dynamic entity a level field holds; -1 when it holds none.
+    int DynEntOf(const char *field)
+    {
+        VariableValue value = H().LevelValue(field);
+        int id = -1;
+        if (value.type == VAR_POINTER) {
+            const scr_entref_t ref = Scr_GetEntityIdRef(kInst, value.u.pointerValue);
+            if (ref.classnum == CLASS_NUM_DYNENTITY)
+                id = ref.entnum;
+        }
+        Scr_RemoveRefToValue(kInst, &value);
+        return id;
+    }
+    // The force the launch put on a dynamic entity's body, for one not yet stepped.
+    static phys_vec3 Push(int absId)
+    {
+        const DynEntityClient *client = DynEnt_GetClientEntityFromAbsId(absId);
+        return static_cast<physObjId>(client->physObjId)->body->m_force_accum;
+    }
+
+    PhysGameWorld m_world;
+    PhysPreset m_preset = {};
+    XModel m_crate = {};
+    XModel *m_savedModel = nullptr;
 
     static void Run(const char *function, int entityArg)
     {
@@ -99,6 +170,9 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_TRUE(H().Playback().empty()) << "the refused effect played nothing";
     VariableValue badObjective = H().LevelValue("bad_objective");
     EXPECT_EQ(badObjective.type, VAR_UNDEFINED);
+    EXPECT_EQ(DynEntOf("bad_crate"), -1);
+    EXPECT_EQ(DynEntOf("bad_thrown"), -1);
+    EXPECT_EQ(DynEntCl_ExtraCount(), 0) << "no crate of an unknown model, none with a bad effect id";
 
     Run("scenario", kFlag);
     EXPECT_EQ(objective.entNum, kFlag);
@@ -109,6 +183,30 @@ TEST_F(CScrMPEndToEnd, ALevelScriptRegistersAFieldAndDrivesAnObjectiveAndAnEffec
     EXPECT_EQ(H().Playback()[0].event.id, 7);
     EXPECT_EQ(H().LevelInt("state"), 2);
     EXPECT_EQ(H().LevelInt("version"), 1);
+
+    // Both crates take the extra slots behind the placed models, from the precached model with
+    // its preset, posed where the script put them, with their bodies pushed as launched.
+    EXPECT_EQ(DynEntCl_ExtraCount(), 2);
+    const int crate = DynEntOf("crate");
+    const int thrown = DynEntOf("thrown");
+    ASSERT_EQ(crate, cm.dynEntPlacedModelCount);
+    ASSERT_EQ(thrown, cm.dynEntPlacedModelCount + 1);
+    for (int id : {crate, thrown}) {
+        const DynEntityDef *def = DynEnt_GetEntityDef(id, DYNENT_DRAW_MODEL);
+        EXPECT_EQ(def->xModel, &m_crate) << id;
+        EXPECT_EQ(def->physPreset, &m_preset) << id;
+        EXPECT_TRUE(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->flags & DYNENT_CL_VISIBLE) << id;
+        ASSERT_NE(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->physObjId, nullptr) << id;
+    }
+    const DynEntityPose *cratePose = DynEnt_GetClientPose(crate, DYNENT_DRAW_MODEL);
+    EXPECT_EQ(cratePose->origin[2], 40.0f);
+    EXPECT_NEAR(cratePose->quat[2], 0.70710677f, 1e-5f) << "turned 90 degrees about the vertical";
+    EXPECT_NE(DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_MODEL, crate)->sector, 0) << "linked for traces";
+    EXPECT_EQ(DynEnt_GetClientPose(thrown, DYNENT_DRAW_MODEL)->origin[0], 32.0f);
+    EXPECT_FLOAT_EQ(Push(crate).z, 500.0f);
+    EXPECT_FLOAT_EQ(Push(crate).x, 0.0f);
+    EXPECT_FLOAT_EQ(Push(thrown).x, 300.0f);
+    EXPECT_FLOAT_EQ(Push(thrown).z, 0.0f);
 
     // Handled as if new again and again: the change queue never overflows into a drop.
     for (int i = 0; i < 200; ++i) {
