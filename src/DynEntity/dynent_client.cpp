@@ -475,8 +475,8 @@ void DynEntCl_Launch(int absId, const vec3_t launchVector, const vec3_t launchPo
 {
     const DynEntityDef *def = DynEnt_GetEntityDefFromAbsId(absId);
     DynEntityClient *client = DynEnt_GetClientEntityFromAbsId(absId);
-    const physObjId body = client->physObjId ? static_cast<physObjId>(client->physObjId)
-                                             : DynEntCl_CreatePhysObj(def, client, DynEnt_GetClientPoseFromAbsId(absId));
+    // A type that never moves (a destructible) has no body to push: nothing happens.
+    const physObjId body = DynEntCl_EnsurePhysObj(def, client, DynEnt_GetClientPoseFromAbsId(absId));
     if (!body)
         return;
     DynEntCl_LaunchBody(body, launchPoint, launchVector, 0, def->physPreset);

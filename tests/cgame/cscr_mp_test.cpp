@@ -482,6 +482,16 @@ TEST_F(CScrMPDynEnt, DynamicEntitiesAreFoundCheckedAndSpawnedFromPrecachedModels
     Release(launched);
 }
 
+TEST_F(CScrMPDynEnt, LaunchingADestructibleThatNeverMovesDoesNothing)
+{
+    EngineAssertCapture asserts;
+    m_defs[0].type = DYNENT_TYPE_DESTRUCT;
+    m_clients[0].flags = DYNENT_CL_VISIBLE | DYNENT_CL_SOLID;
+    EXPECT_EQ(ErrorOf("launchdynent", {DynEnt(0), Vec(0, 0, 500)}), "");
+    EXPECT_EQ(m_clients[0].physObjId, nullptr) << "no body made for it";
+    EXPECT_EQ(asserts.Count(), 0);
+}
+
 TEST_F(CScrMP, MendedProgramErrorsAreScriptErrors)
 {
     EXPECT_NE(ErrorOf("getgametypesetting", {S("no_such_setting")}), "");
