@@ -216,6 +216,12 @@ const AimScreenTarget *FindPreferredTarget(AimAssistGlobals &aa, float range, co
     return FindVisibleTarget(aa, range, region);
 }
 
+// A weapon file's range that is negative or not a number reaches no target.
+float UsableRange(float range)
+{
+    return range >= 0.0f && std::isfinite(range) ? range : 0.0f;
+}
+
 float AimAssistRange(const AimAssistGlobals &aa)
 {
     const WeaponDef *def = HeldWeaponDef(aa);
@@ -223,7 +229,8 @@ float AimAssistRange(const AimAssistGlobals &aa)
         return 0.0f;
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(aa.ps.weapon);
     const float ads = variant ? variant->aimAssistRangeAds : def->aimAssistRange;
-    return Dvar_GetFloat(aim_aimAssistRangeScale) * ((1.0f - aa.adsLerp) * def->aimAssistRange + aa.adsLerp * ads);
+    return UsableRange(Dvar_GetFloat(aim_aimAssistRangeScale) *
+                       ((1.0f - aa.adsLerp) * def->aimAssistRange + aa.adsLerp * ads));
 }
 
 float AutoAimRange(const AimAssistGlobals &aa)
@@ -231,7 +238,7 @@ float AutoAimRange(const AimAssistGlobals &aa)
     const WeaponDef *def = HeldWeaponDef(aa);
     if (!def)
         return 0.0f;
-    const float range = Dvar_GetFloat(aim_autoAimRangeScale) * def->autoAimRange;
+    const float range = UsableRange(Dvar_GetFloat(aim_autoAimRangeScale) * def->autoAimRange);
     if (range == 0.0f && Zombies() && AlternateAim(aa.localClientNum) && def->adsOverlayReticle)
         return 4096.0f;
     return range;
@@ -244,7 +251,7 @@ float MeleeRange(const AimAssistGlobals &aa)
         return Dvar_GetFloat(aim_automelee_range);
     if (def->meleeChargeRange != 0.0f &&
         (def->weaponType == WEAPTYPE_MELEE || BG_WeaponIsMeleeCapable(aa.ps.weapon)))
-        return def->meleeChargeRange;
+        return UsableRange(def->meleeChargeRange);
     if (def->bayonet)
         return Dvar_GetFloat(aim_autobayonet_range);
     return Dvar_GetFloat(aim_automelee_range);

@@ -2,6 +2,8 @@
 // scaling, turn rates and their limits, refused input, and the order of the screen targets.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 
@@ -230,6 +232,26 @@ TEST_F(AimAssistTest, AMeleePressChargesAFarTargetAtMost255UnitsAndANearOneNotAt
         // Holding the button is no new press.
         AimAssist_UpdateMouseInput(&input, &output);
         EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE);
+    }
+    // A weapon file's charge range that is negative or not a number reaches no target.
+    for (float bad : {-50.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        def->meleeChargeRange = bad;
+        AimAssist_Reset(0, &ps);
+        aa->ps.weapon = weapon;
+        AimScreenTarget target{};
+        target.entIndex = 40;
+        target.clipMins[0] = target.clipMins[1] = -0.1f;
+        target.clipMaxs[0] = target.clipMaxs[1] = 0.1f;
+        Vec3Copy(center, target.origin);
+        target.distSqr = 300.0f * 300.0f;
+        AimAssist_InsertScreenTarget(0, target);
+        AimInput input{};
+        input.deltaTime = 0.016f;
+        input.buttons = 1 << 29;
+        input.ps = &ps;
+        AimOutput output{};
+        AimAssist_UpdateMouseInput(&input, &output);
+        EXPECT_EQ(output.meleeChargeEnt, CG_ENTITYNUM_NONE) << bad;
     }
     *def = saved;
 }
