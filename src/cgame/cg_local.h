@@ -254,6 +254,8 @@ struct cg_client_info_t {
     XAnimTree_s *pAnimTree;
     int32_t attachedVehEntNum;
     int32_t attachedVehSeat;
+    // Set by the player's rocket-launcher shots.
+    uint8_t rocketFired[2];
     int32_t UIVisibilityFlags;
     int32_t offhandWeaponVisible;
     // The held weapon's visibility: hidden by the torso animation, the offhand drawn, hidden by

@@ -1,0 +1,16 @@
+#include "cgame/cg_emp_overlay.h"
+
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_weapons.h"
+
+Material *CG_GetEmpScopeOverlay(int localClientNum, Weapon weapon, Material *overlay)
+{
+    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon) || !BG_GetWeaponVariantDef(weapon))
+        return overlay;
+    if (!BG_WeaponHasInfrared(weapon) || !CG_IsEmpActive(localClientNum))
+        return overlay;
+    Material *jammed = CG_MediaScreenMaterial("scope_overlay_envg_emp");
+    return jammed ? jammed : overlay;
+}
