@@ -1,5 +1,7 @@
 #include "cgame/cg_weapon_vehicle.h"
 
+#include <cmath>
+
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_player_view.h"
@@ -128,7 +130,6 @@ void CG_SetWeaponVehicleTagsForTest(CgVehicleTagFn tags)
 bool CG_GetVehicleViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)
 {
     ASSERT(ps && origin);
-    ASSERT(ps->viewlocked_entNum != kEntityNone);
     const centity_t *vehicle = LockedEntity(localClientNum, ps);
     if (!vehicle)
         return false;
@@ -341,7 +342,9 @@ bool CG_UpdateJetgunBones(int localClientNum, DObj *obj, const uint32_t *partBit
     angles.barrel = CG_GetClientBarrelAngle(localClientNum, clientNum);
     float gauge = 0.0f;
     if (ps) {
-        if (const PlayerHeldWeapon *held = BG_GetHeldWeapon(const_cast<player_state_t *>(ps), weapon))
+        const PlayerHeldWeapon *held = BG_GetHeldWeapon(const_cast<player_state_t *>(ps), weapon);
+        // The gauge comes from the network; a bone angle that is not a number would spoil the pose.
+        if (held && std::isfinite(held->heat))
             gauge = held->heat;
     }
     angles.dialLeft = gauge * 1.6f + 90.0f;

@@ -15,7 +15,7 @@ struct centity_t;
 
 // The eye of a player view-locked to a vehicle: at the vehicle's "tag_player", or where the
 // vehicle's camera stands when its definition has a camera mode. False when the locked entity is
-// not a snapshot entity. A vehicle model without "tag_player" is a drop error.
+// not a snapshot entity (or none). A vehicle model without "tag_player" is a drop error.
 bool CG_GetVehicleViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin);
 bool CG_GetVehicleTagPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin);
 bool CG_GetVehicleCameraViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin);

@@ -169,8 +169,10 @@ TEST_F(CgWeaponVehicleTest, TheRidersEyeIsAboveTagPlayerByHisViewHeightOr60InATa
     vec3_t origin;
     EXPECT_NE(std::string::npos, DropError([&] { CG_GetVehicleViewOrigin(0, &Ps(), origin); })
                                      .find("CG_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle"));
-    Ps().viewlocked_entNum = 1500;
-    EXPECT_FALSE(CG_GetVehicleViewOrigin(0, &Ps(), origin));
+    for (int locked : {1500, 1023, -4}) {
+        Ps().viewlocked_entNum = static_cast<int16_t>(locked);
+        EXPECT_FALSE(CG_GetVehicleViewOrigin(0, &Ps(), origin)) << locked;
+    }
 }
 
 TEST_F(CgWeaponVehicleTest, GunnersAimAlongTheirBarrelAndFixedGunDriversAlongTheBody)
@@ -302,6 +304,9 @@ TEST_F(CgWeaponVehicleTest, MinigunAndJetgunBonesFollowTheSpinAndTheGauge)
     EXPECT_FLOAT_EQ(202.5f, angles.dialRight);
     ASSERT_TRUE(CG_UpdateJetgunBones(0, nullptr, nullptr, nullptr, jetgun, kSelf, &angles));
     EXPECT_FLOAT_EQ(90.0f, angles.dialLeft) << "no player state, no gauge";
+    Ps().heldWeapons[0].heat = std::nanf("");
+    ASSERT_TRUE(CG_UpdateJetgunBones(0, nullptr, nullptr, &Ps(), jetgun, kSelf, &angles));
+    EXPECT_FLOAT_EQ(90.0f, angles.dialLeft) << "a gauge that is not a number shows none";
     EXPECT_FALSE(CG_UpdateJetgunBones(0, nullptr, nullptr, &Ps(), minigun, kSelf, &angles));
 }
 
