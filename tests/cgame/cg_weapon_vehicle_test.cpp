@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "../cgame_mp/hud_fixture.h"
@@ -21,12 +23,17 @@
 #include "cgame/cg_services_weaponbones.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "qcommon/com_dobj.h"
 #include "support/cg_harness.h"
+#include "support/engine_env.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
 #include "support/rumble_files.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "win32/win_gamepad.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -437,6 +444,73 @@ TEST_F(CgFireRumbleTest, AVehicleWithACameraModeSeesFromItsCamera)
     CG_SetWeaponVehicleTagsForTest(nullptr);
     *vehicle = centity_t{};
     BG_ClearVehicleDefs();
+}
+
+// The rider queries on the vehicle's own model: "tag_player" 10 units above its root, the first
+// gunner's barrel turned to yaw 90.
+class CgVehicleRiderModelTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+        BG_RegisterDvars();
+        EngineEnv_SetBool("player_disableWeaponsOnVehicle", true);
+        model.NameBones({"tag_origin", "tag_player", "tag_gunner_barrel1"});
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        model.Local(2, {0, 0, 23170, 23170}, {0.0f, 0.0f, 0.0f});
+        models.assign(1, {});
+        models[0].model = model.Get();
+        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kVehicleEnt, 0), nullptr);
+        skelMemory.emplace();
+        def.type = VEH_TYPE_4_WHEEL;
+        const int defIndex = BG_AddVehicleDef(&def);
+        centity_t *vehicle = CG_GetEntity(0, kVehicleEnt);
+        vehicle->nextState.number = kVehicleEnt;
+        vehicle->nextState.eType = ET_VEHICLE;
+        vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+        vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(vehicle->pose.origin, 100.0f, 200.0f, 300.0f);
+        ps.eFlags = 0x4000;
+        ps.viewlocked_entNum = kVehicleEnt;
+        ps.viewHeightCurrent = 40.0f;
+    }
+    void TearDown() override
+    {
+        skelMemory.reset();
+        BG_ClearVehicleDefs();
+        Com_SafeClientDObjFree(kVehicleEnt, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    InMemoryModel model{3, "cgw_vehicle_model"};
+    std::vector<DObjModel> models;
+    std::optional<SkelMemoryScope> skelMemory;
+    VehicleDef def{};
+    player_state_t ps{};
+};
+
+TEST_F(CgVehicleRiderModelTest, TheEyeAndTheGunnersAimComeFromTheVehiclesTags)
+{
+    vec3_t origin = {};
+    ASSERT_TRUE(CG_GetVehicleViewOrigin(0, &ps, origin));
+    const vec3_t eye = {100.0f, 200.0f, 350.0f};
+    ExpectVec(eye, origin, "eye");
+    ps.vehiclePos = 1;
+    vec3_t angles, forward;
+    CG_GetPlayerAimVectors(0, &ps, angles, forward, nullptr, nullptr);
+    const vec3_t east = {0.0f, 1.0f, 0.0f};
+    ExpectVec(east, forward, "gunner forward");
+    // Seat 2 has no barrel tag on this model: the view.
+    ps.vehiclePos = 2;
+    ps.viewangles[1] = 180.0f;
+    CG_GetPlayerAimVectors(0, &ps, angles, forward, nullptr, nullptr);
+    const vec3_t west = {-1.0f, 0.0f, 0.0f};
+    ExpectVec(west, forward, "no barrel");
 }
 
 } // namespace
