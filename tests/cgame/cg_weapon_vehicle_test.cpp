@@ -453,11 +453,11 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitCore();
+        BG_RegisterDvars();
+        EngineEnv_SetBool("player_disableWeaponsOnVehicle", true);
         XAnimTest::SetUp();
         CG_AllocLocalClientRecords();
         Com_InitDObj();
-        BG_RegisterDvars();
-        EngineEnv_SetBool("player_disableWeaponsOnVehicle", true);
         model.NameBones({"tag_origin", "tag_player", "tag_gunner_barrel1"});
         model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
         model.Local(2, {0, 0, 23170, 23170}, {0.0f, 0.0f, 0.0f});
