@@ -49,8 +49,7 @@ static int LiveStorage_HexValue(char c)
     return -1;
 }
 
-// The operator's digest: exactly 64 hex digits.
-static bool LiveStorage_ReadTrustedDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
+bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
 {
     const char *text = LiveStorage_DvarText("live_ffotdDigest");
     if (strlen(text) != 2 * FFOTD_DIGEST_SIZE)
@@ -98,7 +97,7 @@ static void LiveStorage_StartFFOTDFetch(const char *host)
         LiveStorage_RefuseFetch(va("the storage '%s' is not the online service this server is signed in to", host));
         return;
     }
-    if (!LiveStorage_ReadTrustedDigest(s_fetch.digest)) {
+    if (!LiveStorage_ReadFFOTDDigest(s_fetch.digest)) {
         LiveStorage_RefuseFetch("\"live_ffotdDigest\" holds no SHA-256 of 64 hex digits");
         return;
     }

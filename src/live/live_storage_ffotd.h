@@ -7,6 +7,8 @@
 // the server goes on with its base zones.
 #include <cstdint>
 
+#include "live/live_services_assets.h"
+
 enum : int {
     // A publisher file travels in one lobby message.
     LIVE_FFOTD_MAX_FILE_SIZE = 0xFFFF,
@@ -27,5 +29,7 @@ void LiveStorage_FFOTDFrame();
 liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState();
 // Forgets the fetch and the file it handed in (the zone of the day must not be loading).
 void LiveStorage_ResetFFOTDFetch();
+// The operator's digest from "live_ffotdDigest": true when it is exactly 64 hex digits.
+bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE]);
 // The publisher file's name: the zone name of the day and ".ff".
 const char *LiveStorage_GetFFOTDFileName();

@@ -198,3 +198,20 @@ TEST_F(FFOTDFetch, RefusedOrFailedFetchesArePrintedAndLeaveTheServerWithoutIt)
         EXPECT_TRUE(Live_IsOnline(0)) << test.what;
     }
 }
+
+// The operator's digest vouches for the bytes, not for what they hold: a file that matches it but
+// is no fast file is refused by the zone loader, and the server goes on without it.
+TEST_F(FFOTDFetch, AMatchingFileThatIsNoFastFileIsRefusedByTheZoneLoader)
+{
+    const std::vector<uint8_t> notAFastFile = {'n', 'o', 't', ' ', 'a', ' ', 'z', 'o', 'n', 'e'};
+    SignIn({{LiveStorage_GetFFOTDFileName(), notAFastFile}});
+    SetDvarText("live_storageHost", m_services->lobbyAddress());
+    SetDvarText("live_ffotdDigest", Hex(FastFile_Sha256(notAFastFile)));
+    EnginePrintCapture prints;
+    ASSERT_EQ(LIVE_FFOTD_TAKEN, RunFetch()) << prints.Text();
+    DB_SyncXAssets();
+    EXPECT_TRUE(prints.Saw("Failed to validate FFOTD fastfile header")) << prints.Text();
+    EXPECT_FALSE(DB_IsZoneLoaded(FFOTD_FAST_FILE_NAME));
+    EXPECT_FALSE(Com_ErrorIsPending());
+    EXPECT_TRUE(Live_IsOnline(0));
+}
