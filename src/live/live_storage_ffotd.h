@@ -27,7 +27,8 @@ enum liveFFOTDFetchState_t : int {
 // collects its reply.
 void LiveStorage_FFOTDFrame();
 liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState();
-// Forgets the fetch and the file it handed in (the zone of the day must not be loading).
+// Test-only: forgets the fetch and the file it handed in (the zone of the day must not be
+// loading).
 void LiveStorage_ResetFFOTDFetch();
 // The operator's digest from "live_ffotdDigest": true when it is exactly 64 hex digits.
 bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE]);
