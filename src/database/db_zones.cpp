@@ -927,6 +927,12 @@ void DB_LoadUIZones(bool skipCommon)
     DB_LoadXAssets(&common, 1, false);
 }
 
+void DB_LoadFFOTDZone()
+{
+    const XZoneInfo ffotd = {FFOTD_FAST_FILE_NAME, DB_ZONE_FFOTD, static_cast<int32_t>(DB_ZONE_FREE_MASK)};
+    DB_LoadXAssets(&ffotd, 1, false);
+}
+
 void DB_LoadContentPackZones()
 {
     if (!DB_IsZoneTypeLoaded(DB_ZONE_COMMON) || DB_IsZoneTypeLoaded(DB_ZONE_LEVEL) || DB_IsZoneLoading(DB_ZONE_LEVEL) ||

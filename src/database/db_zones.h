@@ -122,6 +122,10 @@ uint32_t DB_GetMapChecksum();
 void DB_LoadCodePostGfxZones();
 void DB_LoadUIZones(bool skipCommon);
 void DB_LoadContentPackZones();
+// Queues the fast file of the day that online storage handed in (read from memory). It unloads
+// nothing: its own kind's mask would take the ui and "loadzone" zones with it, and the zone
+// stays for the rest of the process.
+void DB_LoadFFOTDZone();
 // The common zone needs no preparation before it is requested.
 void DB_PreloadCommonZone();
 

@@ -15,6 +15,7 @@
 #include "client_mp/party_host.h"
 #include "live/live_bandwidth.h"
 #include "live/live_comerror.h"
+#include "live/live_storage_ffotd.h"
 #include "nb/nb_lobby_event_handler.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_localclients.h"
@@ -119,6 +120,11 @@ static const char *Live_AuthAddressText()
 static const char *Live_LsgAddressText()
 {
     return s_lsgAddrOverride[0] ? s_lsgAddrOverride : LIVE_LSG_HOSTS[Live_EnvironmentIndex()];
+}
+
+const char *Live_GetLsgAddressText()
+{
+    return Live_LsgAddressText();
 }
 
 static bool Live_IsDecimal(const char *text)
@@ -420,6 +426,7 @@ void Live_Frame(int serverFrameResult)
     nbNetPump();
     for (int controller = 0; controller < MAX_GPAD_COUNT; ++controller)
         Live_Base_PumpForController(controller);
+    LiveStorage_FFOTDFrame();
     PartyHost_Frame();
     Live_Bandwidth_Frame();
     // The telemetry stream goes out once it is full while the controller is signed in.

@@ -91,3 +91,6 @@ void Live_OnMultipleLogon(int controllerIndex);
 void Live_SetTitleIDFromCommandLine();
 void Live_SetAuthAddrFromCommandLine();
 void Live_SetLsgAddrFromCommandLine();
+// The lobby service's address as the login reaches it: the identity's "lsgAddr:" text, else the
+// environment's built-in host.
+const char *Live_GetLsgAddressText();

@@ -33,6 +33,8 @@ void LiveStorage_RegisterDvars()
 {
     Dvar_RegisterString("live_storageHost", "", DVAR_NOFLAG,
                         "Host of the online storage the fast file of the day is fetched from");
+    Dvar_RegisterString("live_ffotdDigest", "", DVAR_NOFLAG,
+                        "SHA-256 (64 hex digits) the fetched fast file of the day must have");
 }
 
 static bool LiveStorage_IsConfiguredStorage(const char *origin)

@@ -1,8 +1,7 @@
 #pragma once
-// The fast file of the day as online storage hands it over. The dedicated server fetches none on
-// its own: the storage fetch hands one in together with where it came from and the digest the
-// storage published for it, and only a file from the configured storage that matches its digest
-// is kept.
+// The fast file of the day as online storage hands it over: the storage fetch hands one in
+// together with where it came from and the digest it must have, and only a file from the
+// configured storage that matches its digest is kept.
 #include <cstdint>
 
 enum : int {
@@ -17,5 +16,6 @@ int LiveStorage_GetFFOTDSize();
 // none, so that the server runs on its base zones. True when it was kept.
 bool LiveStorage_SetFFOTD(const uint8_t *data, int size, const char *origin, const uint8_t *digest);
 void LiveStorage_ClearFFOTD();
-// "live_storageHost": the online storage the fast file of the day may come from.
+// "live_storageHost": the online storage the fast file of the day may come from;
+// "live_ffotdDigest": the operator's SHA-256 of the file to take from it.
 void LiveStorage_RegisterDvars();

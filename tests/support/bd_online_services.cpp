@@ -14,6 +14,9 @@ constexpr uint8_t SERVICE_EVENT_LOG = 67;
 constexpr uint8_t SERVICE_STATS = 4;
 constexpr uint8_t SERVICE_BANDWIDTH = 18;
 constexpr uint8_t SERVICE_TITLE_UTILITIES = 12;
+constexpr uint8_t SERVICE_STORAGE = 10;
+constexpr uint8_t TASK_GET_PUBLISHER_FILE = 7;
+constexpr uint8_t TAG_STRING = 16;
 constexpr uint8_t TASK_CREATE_SESSION = 1;
 constexpr uint8_t TASK_DELETE_SESSION = 3;
 constexpr uint8_t TASK_UPDATE_SESSION_PLAYERS = 12;
@@ -169,6 +172,9 @@ void bdTestOnlineServices::answer(const bdTestLobbyServer::Request &request)
     case SERVICE_BANDWIDTH:
         answerBandwidth(task, request);
         break;
+    case SERVICE_STORAGE:
+        answerStorage(task, request);
+        break;
     case SERVICE_TITLE_UTILITIES:
         m_verifiedTexts.push_back(request.values.size() > 1 ? request.values[1].text : "");
         if (m_answersAhead > 0)
@@ -277,6 +283,22 @@ void bdTestOnlineServices::answerBandwidth(uint8_t task, const bdTestLobbyServer
         PutLE<uint16_t>(body, 2);
     }
     sendPlainReply(body);
+}
+
+// Typed values: [0] the task id, [1] the file name; the reply's one record is the file's blob.
+void bdTestOnlineServices::answerStorage(uint8_t task, const bdTestLobbyServer::Request &request)
+{
+    const std::vector<bdTestTypedValue> &values = request.values;
+    if (task != TASK_GET_PUBLISHER_FILE || !request.typed || values.size() < 2 || values[1].tag != TAG_STRING) {
+        sendReply(ERROR_UNKNOWN_TASK);
+        return;
+    }
+    const auto file = m_config.publisherFiles.find(values[1].text);
+    if (file == m_config.publisherFiles.end()) {
+        sendReply(m_config.missingFileError);
+        return;
+    }
+    sendReply(0, bdTest_ResultSection(1, 1, bdTestTypedWriter().blob(file->second).bytes()));
 }
 
 void bdTestOnlineServices::sendPlainReply(const bdTestBytes &body)

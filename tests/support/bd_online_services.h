@@ -3,8 +3,10 @@
 // server answers every login (a ticket for the right key, error 716 for any other), and the
 // stand-in lobby server greets, announces the connection id and answers every task in order:
 // the matchmaking service's hosted sessions (create, update, delete), event records, stats
-// writes and the bandwidth test; anything else gets error 1. What they saw is kept for the test.
+// writes, the bandwidth test and the storage service's publisher files; anything else gets
+// error 1. What they saw is kept for the test.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ struct bdTestOnlineConfig {
     // The upload the lobby server reports having measured.
     uint32_t measuredUploadBytes = 64000;
     uint32_t measuredUploadMs = 1000;
+    // The storage service's publisher files by name; a name it does not hold gets this error.
+    std::map<std::string, bdTestBytes> publisherFiles;
+    uint32_t missingFileError = 1000;
 };
 
 class bdTestOnlineServices {
@@ -95,6 +100,7 @@ private:
     void answerMatchmaking(uint8_t task, const bdTestLobbyServer::Request &request);
     void answerEvents(const bdTestLobbyServer::Request &request);
     void answerBandwidth(uint8_t task, const bdTestLobbyServer::Request &request);
+    void answerStorage(uint8_t task, const bdTestLobbyServer::Request &request);
     void sendPlainReply(const bdTestBytes &body);
     void sendReply(uint32_t errorCode, const bdTestBytes &results = {});
     bdTestHostedSession *findSession(uint64_t id);

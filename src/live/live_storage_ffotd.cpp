@@ -1,0 +1,169 @@
+#include "live/live_storage_ffotd.h"
+
+#include <cstring>
+
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
+#include "Nimbrel/bdLobby/bdLobbyService.h"
+#include "Nimbrel/bdLobby/bdStorage/bdStorage.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
+#include "live/live_base.h"
+#include "live/live_services_assets.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
+
+namespace {
+enum : int {
+    LIVE_FFOTD_FILE_NAME_SIZE = DB_FAST_FILE_NAME_SIZE + 4,
+};
+
+struct LiveFFOTDFetch {
+    liveFFOTDFetchState_t state;
+    bdReference<bdRemoteTask> task;
+    // The file received is one byte short of the buffer: a file that filled it was cut.
+    uint8_t file[LIVE_FFOTD_MAX_FILE_SIZE + 1];
+    bdFileData result{file, sizeof(file)};
+    uint8_t digest[FFOTD_DIGEST_SIZE];
+    char fileName[LIVE_FFOTD_FILE_NAME_SIZE];
+};
+} // namespace
+
+// The handed-in file points into this record, so it lives as long as the process.
+static LiveFFOTDFetch s_fetch;
+
+static const char *LiveStorage_DvarText(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
+static int LiveStorage_HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE])
+{
+    const char *text = LiveStorage_DvarText("live_ffotdDigest");
+    if (strlen(text) != 2 * FFOTD_DIGEST_SIZE)
+        return false;
+    for (int i = 0; i < FFOTD_DIGEST_SIZE; ++i) {
+        const int high = LiveStorage_HexValue(text[2 * i]);
+        const int low = LiveStorage_HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        digest[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
+}
+
+const char *LiveStorage_GetFFOTDFileName()
+{
+    I_snprintf(s_fetch.fileName, sizeof(s_fetch.fileName), "%s.ff", FFOTD_FAST_FILE_NAME);
+    return s_fetch.fileName;
+}
+
+static void LiveStorage_RefuseFetch(const char *reason)
+{
+    Com_PrintWarning(CON_CHANNEL_LIVE, "Not fetching the fast file of the day: %s\n", reason);
+    s_fetch.state = LIVE_FFOTD_REFUSED;
+}
+
+static void LiveStorage_FailFetch(const char *reason)
+{
+    Com_PrintWarning(CON_CHANNEL_LIVE, "Could not fetch the fast file of the day '%s': %s\n", s_fetch.fileName,
+                     reason);
+    s_fetch.task.release();
+    s_fetch.state = LIVE_FFOTD_FAILED;
+}
+
+// The storage is reached only over the signed-in lobby connection: any other host named is
+// refused rather than reached unchecked.
+static void LiveStorage_StartFFOTDFetch(const char *host)
+{
+    const char *lobbyHost = Live_GetLsgAddressText();
+    if (!IsFastFileLoad()) {
+        LiveStorage_RefuseFetch("fast files are off");
+        return;
+    }
+    if (I_stricmp(host, lobbyHost)) {
+        LiveStorage_RefuseFetch(va("the storage '%s' is not the online service this server is signed in to", host));
+        return;
+    }
+    if (!LiveStorage_ReadFFOTDDigest(s_fetch.digest)) {
+        LiveStorage_RefuseFetch("\"live_ffotdDigest\" holds no SHA-256 of 64 hex digits");
+        return;
+    }
+    bdLobbyService *lobby = Live_GetLobbyService(0);
+    bdStorage *storage = lobby ? lobby->getStorage() : nullptr;
+    LiveStorage_GetFFOTDFileName();
+    s_fetch.result.m_fileSize = 0;
+    if (!storage || storage->getPublisherFile(s_fetch.task, s_fetch.fileName, &s_fetch.result).isNull()) {
+        LiveStorage_FailFetch("the storage call could not be sent");
+        return;
+    }
+    Com_Printf(CON_CHANNEL_LIVE, "Fetching the fast file of the day '%s' from '%s'\n", s_fetch.fileName, host);
+    s_fetch.state = LIVE_FFOTD_FETCHING;
+}
+
+static void LiveStorage_FinishFFOTDFetch()
+{
+    const bdRemoteTask::bdStatus status = s_fetch.task->getStatus();
+    if (status == bdRemoteTask::BD_PENDING)
+        return;
+    if (status != bdRemoteTask::BD_DONE) {
+        LiveStorage_FailFetch(va("error %u", static_cast<unsigned int>(s_fetch.task->getErrorCode())));
+        return;
+    }
+    const uint32_t size = s_fetch.result.m_fileSize;
+    if (size > LIVE_FFOTD_MAX_FILE_SIZE) {
+        LiveStorage_FailFetch(va("it is larger than %d bytes", LIVE_FFOTD_MAX_FILE_SIZE));
+        return;
+    }
+    s_fetch.task.release();
+    if (!LiveStorage_SetFFOTD(s_fetch.file, static_cast<int>(size), Live_GetLsgAddressText(), s_fetch.digest)) {
+        s_fetch.state = LIVE_FFOTD_REFUSED;
+        return;
+    }
+    Com_Printf(CON_CHANNEL_LIVE, "Fetched the fast file of the day '%s' (%u bytes)\n", s_fetch.fileName, size);
+    s_fetch.state = LIVE_FFOTD_TAKEN;
+    DB_LoadFFOTDZone();
+}
+
+void LiveStorage_FFOTDFrame()
+{
+    switch (s_fetch.state) {
+    case LIVE_FFOTD_NOT_STARTED: {
+        const char *host = LiveStorage_DvarText("live_storageHost");
+        if (host[0] && Live_IsOnline(0))
+            LiveStorage_StartFFOTDFetch(host);
+        break;
+    }
+    case LIVE_FFOTD_FETCHING:
+        LiveStorage_FinishFFOTDFetch();
+        break;
+    case LIVE_FFOTD_TAKEN:
+    case LIVE_FFOTD_REFUSED:
+    case LIVE_FFOTD_FAILED:
+        break;
+    }
+}
+
+liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState()
+{
+    return s_fetch.state;
+}
+
+void LiveStorage_ResetFFOTDFetch()
+{
+    s_fetch.task.release();
+    s_fetch.state = LIVE_FFOTD_NOT_STARTED;
+    LiveStorage_ClearFFOTD();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The fetch of the fast file of the day. When "live_storageHost" names the online service the
+// server is signed in to, the file is read once per process as a publisher file of the storage
+// service over the signed-in lobby connection, checked against the SHA-256 the operator set in
+// "live_ffotdDigest" (a reply of the service is not trusted to vouch for itself), handed to
+// online storage and queued as the zone of the day. A refused or failed fetch is printed and
+// the server goes on with its base zones.
+#include <cstdint>
+
+#include "live/live_services_assets.h"
+
+enum : int {
+    // A publisher file travels in one lobby message.
+    LIVE_FFOTD_MAX_FILE_SIZE = 0xFFFF,
+};
+
+// The state of the fetch; the last three are final.
+enum liveFFOTDFetchState_t : int {
+    LIVE_FFOTD_NOT_STARTED = 0,
+    LIVE_FFOTD_FETCHING = 1,
+    LIVE_FFOTD_TAKEN = 2, // handed in and its zone queued
+    LIVE_FFOTD_REFUSED = 3,
+    LIVE_FFOTD_FAILED = 4,
+};
+
+// The online frame's step (main thread): starts the fetch once controller 0 is online and
+// collects its reply.
+void LiveStorage_FFOTDFrame();
+liveFFOTDFetchState_t LiveStorage_GetFFOTDFetchState();
+// Test-only: forgets the fetch and the file it handed in (the zone of the day must not be
+// loading).
+void LiveStorage_ResetFFOTDFetch();
+// The operator's digest from "live_ffotdDigest": true when it is exactly 64 hex digits.
+bool LiveStorage_ReadFFOTDDigest(uint8_t (&digest)[FFOTD_DIGEST_SIZE]);
+// The publisher file's name: the zone name of the day and ".ff".
+const char *LiveStorage_GetFFOTDFileName();
