@@ -1,0 +1,155 @@
+// A player on a turret stands where the turret's mount bone puts him: snapped there after a while
+// away, blended over 600 ms when he changes bones soon after the last placement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "bgame/bg_entity_state.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_player_turret.h"
+#include "client/cl_skel.h"
+#include "qcommon/com_dobj.h"
+#include "support/engine_test_env.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim_test_support.h"
+
+namespace {
+
+constexpr int kTurret = 300;
+constexpr int kPlayer = 4;
+
+class CgPlayerTurretTest : public XAnimTest {
+protected:
+    InMemoryModel model{3, "cg_turret_mount_model"};
+    std::vector<DObjModel> models;
+    std::optional<SkelMemoryScope> skelMemory;
+    CgameGlobals *cgameGlob = nullptr;
+    centity_t *turret = nullptr;
+    centity_t *player = nullptr;
+    cg_client_info_t *ci = nullptr;
+
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        skelMemory.emplace();
+        Com_InitDObj();
+        // Two mount bones on the turret's root: one ahead, one to the left turned a quarter.
+        model.NameBones({"tag_origin", "tag_weapon", "tag_gunner"}, 1, {0, 0});
+        model.Local(1, {0, 0, 0, 32767}, {10.0f, 0.0f, 40.0f});
+        model.Local(2, {0, 0, 23170, 23170}, {0.0f, 30.0f, 40.0f});
+        models.assign(1, {});
+        models[0].model = model.Get();
+        ASSERT_NE(Com_ClientDObjCreate(models.data(), 1, nullptr, kTurret, 0), nullptr);
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        turret = CG_GetEntity(0, kTurret);
+        turret->nextState.number = kTurret;
+        turret->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(turret->pose.origin, 100.0f, 200.0f, 8.0f);
+        Vec3Set(turret->pose.angles, 0.0f, 300.0f, 0.0f);
+        player = CG_GetEntity(0, kPlayer);
+        player->nextState.number = kPlayer;
+        player->nextState.lerp.eFlags = CG_EF_ON_TURRET;
+        player->nextState.otherEntityNum = kTurret;
+        ci = &cgameGlob->clientinfo[kPlayer];
+    }
+    void TearDown() override
+    {
+        skelMemory.reset();
+        Com_SafeClientDObjFree(kTurret, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    // Places the player on bone index + 1 (the networked value) at a time.
+    bool Place(int boneByte, int time)
+    {
+        CL_StartSkelFrame(0);
+        cgameGlob->time = time;
+        player->nextState.lerp.u.player.vehicleAnimBoneIndex = static_cast<uint8_t>(boneByte);
+        return CG_PositionPlayerOnTurret(0, &player->nextState, player, ci);
+    }
+    // Where a first mount on the bone puts him.
+    void Snapped(int boneByte, vec3_t origin, vec3_t angles)
+    {
+        cg_client_info_t saved = *ci;
+        *ci = {};
+        ASSERT_TRUE(Place(boneByte, 50000));
+        Vec3Copy(player->pose.origin, origin);
+        Vec3Copy(player->pose.angles, angles);
+        *ci = saved;
+    }
+};
+
+TEST_F(CgPlayerTurretTest, TheMountBonePlacesThePlayerUprightAtTheTurretsBase)
+{
+    vec3_t origin, angles;
+    Snapped(2, origin, angles);
+    // 10 units ahead along the turret's yaw of 300 degrees, at the base's height.
+    EXPECT_NEAR(origin[0], 100.0f + 10.0f * std::cos(300.0f * 3.14159265f / 180.0f), 1e-3f);
+    EXPECT_NEAR(origin[1], 200.0f + 10.0f * std::sin(300.0f * 3.14159265f / 180.0f), 1e-3f);
+    EXPECT_EQ(origin[2], 8.0f);
+    EXPECT_NEAR(angles[1], 300.0f, 1e-3f);
+    EXPECT_EQ(angles[0], 0.0f);
+    EXPECT_EQ(angles[2], 0.0f);
+    Snapped(3, origin, angles);
+    EXPECT_NEAR(angles[1], 30.0f, 1e-3f) << "the bone's quarter turn past 360";
+    // The root bone's axis lies a quarter turn off the gun's.
+    Snapped(1, origin, angles);
+    EXPECT_NEAR(angles[1], 30.0f, 1e-3f);
+}
+
+TEST_F(CgPlayerTurretTest, ABoneChangeSoonAfterBlendsOver600MsAndAMountAfterAWhileSnaps)
+{
+    vec3_t from, fromAngles, to, toAngles;
+    Snapped(2, from, fromAngles);
+    Snapped(3, to, toAngles);
+    ASSERT_TRUE(Place(2, 1000));
+    struct Step {
+        int boneByte;
+        int time;
+        float frac; // of the way from the first bone's place to the second's
+    } steps[] = {
+        {3, 1300, 0.0f}, // 0.3 s after the last placement: the blend starts
+        {3, 1450, 0.25f},
+        {3, 1600, 0.5f},
+        {3, 1900, 1.0f},
+        {3, 1901, 1.0f}, // past its end: in place
+        {2, 2202, 0.0f}, // away more than 0.3 s: snaps back
+    };
+    for (const Step &s : steps) {
+        ASSERT_TRUE(Place(s.boneByte, s.time));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(player->pose.origin[i], from[i] + (to[i] - from[i]) * s.frac, 1e-3f) << s.time << " " << i;
+        // 300 to 30 degrees the short way, across 360.
+        const float yaw = AngleNormalize360(300.0f + 90.0f * s.frac);
+        EXPECT_NEAR(AngleNormalize360(player->pose.angles[1]), yaw, 1e-3f) << s.time;
+    }
+}
+
+TEST_F(CgPlayerTurretTest, APlayerOffATurretStaysAndAMissingTurretOrBoneHidesHim)
+{
+    Vec3Set(player->pose.origin, 1.0f, 2.0f, 3.0f);
+    player->nextState.lerp.eFlags = 0;
+    EXPECT_TRUE(Place(2, 1000));
+    EXPECT_EQ(player->pose.origin[0], 1.0f);
+    player->nextState.lerp.eFlags = CG_EF_ON_TURRET;
+    EXPECT_FALSE(Place(0, 1000)) << "no bone";
+    EXPECT_FALSE(Place(9, 1000)) << "a bone the model lacks";
+    player->nextState.otherEntityNum = 1023;
+    EXPECT_FALSE(Place(2, 1000)) << "no turret";
+    player->nextState.otherEntityNum = -5;
+    EXPECT_FALSE(Place(2, 1000));
+    player->nextState.otherEntityNum = kTurret;
+    turret->flags &= ~CENT_FLAG_NEXT_VALID;
+    EXPECT_FALSE(Place(2, 1000)) << "turret not in the snapshot";
+    EXPECT_EQ(player->pose.origin[0], 1.0f);
+}
+
+} // namespace
