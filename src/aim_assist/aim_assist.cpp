@@ -23,6 +23,7 @@
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_graph_float.h"
@@ -174,6 +175,18 @@ void LoadInputGraphs()
             continue;
         }
         GraphFloat_Load(&s_aaInputGraphs[i], name, 1.0f);
+    }
+}
+
+// The developer menu edits and saves the graphs that loaded; a missing one has nothing to save.
+void AddInputGraphsToDevGui()
+{
+    for (int i = 0; i < AIM_INPUT_GRAPH_COUNT; ++i) {
+        if (s_aaInputGraphs[i].knotCount < 1)
+            continue;
+        char path[64];
+        snprintf(path, sizeof(path), "Aim Assist/Input Graph:1/Graph %d", i);
+        GraphFloat_AddToDevGui(&s_aaInputGraphs[i], path);
     }
 }
 
@@ -838,6 +851,8 @@ void AimAssist_Init(int localClientNum)
     std::memset(&Glob(localClientNum), 0, sizeof(AimAssistGlobals));
     AimAssist_RegisterDvars();
     LoadInputGraphs();
+    Cbuf_InsertText(localClientNum, "exec devgui_aimassist\n");
+    AddInputGraphsToDevGui();
 }
 
 AimAssistGlobals *AimAssist_GetGlobals(int localClientNum)

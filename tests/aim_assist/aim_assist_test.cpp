@@ -15,6 +15,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
+#include "devgui/devgui.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -112,6 +113,24 @@ TEST_F(AimAssistTest, InputGraphShapesTheStickAndAMissingGraphLeavesIt)
     EXPECT_FLOAT_EQ(Turn(0.0f, 0.5f).yaw, 260.0f * 0.5f * 0.25f);
     EngineEnv_SetInt("aim_input_graph_index", 0);
     EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 260.0f);
+}
+
+TEST_F(AimAssistTest, TheDeveloperMenuOffersTheGraphsThatLoaded)
+{
+    harness.WriteFile("main_shared/aim_assist/view_input_1.graph", GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    const bool ownMenu = !devguiGlob.initialised;
+    if (ownMenu)
+        DevGui_Init();
+    AimAssist_Init(0);
+    EXPECT_TRUE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 1"));
+    // A missing graph has nothing to edit or save.
+    EXPECT_FALSE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 0"));
+    // Starting again registers the same graph in the same place.
+    AimAssist_Init(0);
+    EXPECT_TRUE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 1"));
+    DevGui_RemovePath("Aim Assist/Input Graph:1");
+    if (ownMenu)
+        DevGui_Shutdown();
 }
 
 TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
