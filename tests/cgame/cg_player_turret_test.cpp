@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
@@ -11,10 +12,12 @@
 #include "cgame/cg_player_turret.h"
 #include "client/cl_skel.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
+#include "support/xanim_writer.h"
 #include "xanim/xanim_test_support.h"
 
 namespace {
@@ -150,6 +153,102 @@ TEST_F(CgPlayerTurretTest, APlayerOffATurretStaysAndAMissingTurretOrBoneHidesHim
     turret->flags &= ~CENT_FLAG_NEXT_VALID;
     EXPECT_FALSE(Place(2, 1000)) << "turret not in the snapshot";
     EXPECT_EQ(player->pose.origin[0], 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A turret animation (entry 1, under the root 0) over height rows, each over its yaw columns,
+// whose root motion starts at the row's height.
+class CgPlayerTurretRowsTest : public XAnimTest {
+protected:
+    void Build(const std::vector<std::vector<float>> &rows)
+    {
+        m_rows.clear();
+        m_columns.clear();
+        unsigned int size = 2 + static_cast<unsigned int>(rows.size());
+        for (const auto &row : rows)
+            size += static_cast<unsigned int>(row.size());
+        m_anims = XAnimCreateAnimList("turret", size, Hunk_AllocXAnimPrecache);
+        XAnimBlend(m_anims, 0, "root", 1, 1, 0);
+        XAnimBlend(m_anims, 1, "turret_legs", 2, static_cast<unsigned int>(rows.size()), 0);
+        unsigned int next = 2 + static_cast<unsigned int>(rows.size());
+        for (unsigned int i = 0; i < rows.size(); ++i) {
+            m_rows.push_back(2 + i);
+            m_columns.push_back(next);
+            const std::string rowName = "turret_row" + std::to_string(i);
+            if (rows[i].empty()) { // a plain animation where a row belongs
+                Load(rowName, XAnimFileWriter().Frames(2));
+                XAnimCreate(m_anims, 2 + i, rowName.c_str());
+                continue;
+            }
+            XAnimBlend(m_anims, 2 + i, rowName.c_str(), next, static_cast<unsigned int>(rows[i].size()), 0);
+            for (float z : rows[i]) {
+                const std::string name = "turret_col" + std::to_string(next);
+                Load(name, XAnimFileWriter().Frames(2).RootMotion(XAnimRotKeys::None(),
+                                                                  XAnimTransKeys::Const({0.0f, 0.0f, z})));
+                XAnimCreate(m_anims, next++, name.c_str());
+            }
+        }
+        XAnimProcessListFlags(m_anims);
+        m_model.NameBones({"root", "b1"});
+        m_obj = Object(m_model.Get(), m_anims);
+    }
+    void TearDown() override
+    {
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    float Weight(unsigned int anim) const
+    {
+        const unsigned int info = XAnimFindInfo(m_obj->tree, anim);
+        return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
+    }
+
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    DObj *m_obj = nullptr;
+    std::vector<unsigned int> m_rows;
+    std::vector<unsigned int> m_columns; // first column of each row
+};
+
+TEST_F(CgPlayerTurretRowsTest, TheGunnersHeightBlendsTwoRowsAndTheGunsTurnTwoColumns)
+{
+    // Rows at heights 30 and 10 (two columns each), tried from the lower.
+    Build({{30.0f, 30.0f}, {10.0f, 10.0f}});
+    struct Case {
+        float height, yaw;
+        float high, low; // row weights
+        float left, right; // the weighted rows' column weights
+    } cases[] = {
+        {20.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f},    // halfway between the rows, the gun straight
+        {25.0f, 15.0f, 0.75f, 0.25f, 0.0f, 1.0f}, // a half increment turned: the right column
+        {5.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f},     // below the lowest row: it alone
+        {40.0f, -100.0f, 1.0f, 0.0f, 1.0f, 0.0f}, // above every row: the first, turned to the end
+    };
+    for (const Case &c : cases) {
+        CG_WeighPlayerTurretRows(m_obj, 1, c.height, c.yaw, 30.0f);
+        EXPECT_NEAR(Weight(m_rows[0]), c.high, 1e-5f) << c.height;
+        EXPECT_NEAR(Weight(m_rows[1]), c.low, 1e-5f) << c.height;
+        for (int row = 0; row < 2; ++row) {
+            const bool weighted = (row == 0 ? c.high : c.low) > 0.0f;
+            EXPECT_NEAR(Weight(m_columns[row]), weighted ? c.left : 0.0f, 1e-5f) << c.height << " row " << row;
+            EXPECT_NEAR(Weight(m_columns[row] + 1), weighted ? c.right : 0.0f, 1e-5f) << c.height << " row " << row;
+        }
+    }
+    // Rows of one height share nothing: the row the walk stopped at takes all.
+    Build({{10.0f}, {10.0f}});
+    CG_WeighPlayerTurretRows(m_obj, 1, 10.0f, 0.0f, 30.0f);
+    EXPECT_NEAR(Weight(m_rows[1]), 1.0f, 1e-5f);
+}
+
+TEST_F(CgPlayerTurretRowsTest, ARowWithoutChildrenIsADropErrorNamingIt)
+{
+    Build({{30.0f}, {}});
+    EXPECT_FALSE(Com_RunWithRecovery([&] { CG_WeighPlayerTurretRows(m_obj, 1, 5.0f, 0.0f, 30.0f); }));
+    EXPECT_STREQ("\x15Player anim 'turret_row1' has no children", com_errorMessage);
+    CoreTest_ClearPendingError();
 }
 
 } // namespace
