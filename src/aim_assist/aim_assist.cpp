@@ -17,7 +17,11 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_keyevents.h"
+#include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "cgame/cg_media.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "ui/ui_fonts.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
@@ -1070,4 +1074,108 @@ void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output)
         AutoMelee(aa, input, output);
     aa.prevButtons = input->buttons;
     aa.prevButtons2 = input->buttons2;
+}
+
+// ---- The debug overlay ---------------------------------------------------------------------
+
+namespace {
+
+constexpr float kDebugLineStep = 10.0f;
+constexpr float kDebugTextScale = 0.563f;
+constexpr int kDebugTextStyle = 5;
+const float kDebugRegionColour[4] = {0.0f, 1.0f, 0.0f, 0.25f};
+const float kDebugTargetColour[4] = {1.0f, 0.0f, 0.0f, 0.25f};
+const float kDebugNoChargeColour[4] = {1.0f, 1.0f, 0.0f, 0.25f};
+
+void ScreenBox(float x, float y, float w, float h, const float *colour)
+{
+    CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, colour, cgMedia.whiteMaterial);
+}
+
+void ScreenText(float x, float y, const char *text, const float *colour)
+{
+    const Font *font = UI_GetFontHandle(ScrPlace_GetView(0), kDebugTextStyle, kDebugTextScale);
+    if (font)
+        CG_DrawTextWithFont(font, x, y, text, colour, kDebugTextScale, kDebugTextScale);
+}
+
+const AimDebugDraw kScreenDraw = {ScreenBox, ScreenText};
+const AimDebugDraw *s_debugDraw = &kScreenDraw;
+
+struct DebugFeature {
+    const dvar_t *const *dvar;
+    int region;
+    float (*range)(const AimAssistGlobals &aa);
+};
+
+const DebugFeature kDebugFeatures[] = {
+    {&aim_slowdown_debug, REGION_SLOWDOWN, AimAssistRange},
+    {&aim_autoaim_debug, REGION_AUTOAIM, AutoAimRange},
+    {&aim_automelee_debug, REGION_AUTOMELEE, MeleeRange},
+    {&aim_lockon_debug, REGION_LOCKON, AimAssistRange},
+};
+
+bool FeatureDebugged(const DebugFeature &feature)
+{
+    return *feature.dvar && Dvar_GetBool(*feature.dvar);
+}
+
+// A target farther than the range of any debugged feature is not shown.
+bool TargetInDebugRange(const AimAssistGlobals &aa, const AimScreenTarget &t)
+{
+    for (const DebugFeature &feature : kDebugFeatures) {
+        const float range = feature.range(aa);
+        if (FeatureDebugged(feature) && range * range < t.distSqr)
+            return false;
+    }
+    return true;
+}
+
+void DrawDebugTarget(const AimAssistGlobals &aa, const AimScreenTarget &t, int priority)
+{
+    const float x0 = (t.clipMins[0] + 1.0f) * aa.screenWidth * 0.5f;
+    const float y0 = (t.clipMins[1] + 1.0f) * aa.screenHeight * 0.5f;
+    const float x1 = (t.clipMaxs[0] + 1.0f) * aa.screenWidth * 0.5f;
+    const float y1 = (t.clipMaxs[1] + 1.0f) * aa.screenHeight * 0.5f;
+    const bool noCharge = FeatureDebugged(kDebugFeatures[REGION_AUTOMELEE]) && !ChargeAllowed(aa, t);
+    const float *colour = noCharge ? kDebugNoChargeColour : kDebugTargetColour;
+    s_debugDraw->box(x0, y0, x1 - x0, y1 - y0, colour);
+    char lines[5][64];
+    snprintf(lines[0], sizeof(lines[0]), "Pri: %i", priority);
+    snprintf(lines[1], sizeof(lines[1]), "Ent: %i", t.entIndex);
+    snprintf(lines[2], sizeof(lines[2]), "Dist: %.2f", std::sqrt(t.distSqr));
+    snprintf(lines[3], sizeof(lines[3]), "Speed: %.2f", Vec3Length(t.velocity));
+    snprintf(lines[4], sizeof(lines[4]), "XHairDist: %.4f", std::sqrt(t.crosshairDistSqr));
+    for (int i = 0; i < 5; ++i)
+        s_debugDraw->text(x1, y1 - kDebugLineStep * static_cast<float>(i), lines[i], colour);
+}
+
+void DrawDebugRegion(const AimAssistGlobals &aa, const float *region)
+{
+    const float w = region[0] * aa.screenWidth;
+    const float h = region[1] * aa.screenHeight;
+    s_debugDraw->box((aa.screenWidth - w) * 0.5f, (aa.screenHeight - h) * 0.5f, w, h, kDebugRegionColour);
+}
+
+} // namespace
+
+void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw)
+{
+    s_debugDraw = draw ? draw : &kScreenDraw;
+}
+
+void AimAssist_DrawDebug(int localClientNum)
+{
+    const AimAssistGlobals &aa = Glob(localClientNum);
+    if (!aa.initialized)
+        return;
+    for (const DebugFeature &feature : kDebugFeatures) {
+        if (!FeatureDebugged(feature))
+            continue;
+        for (int i = 0; i < aa.screenTargetCount; ++i) {
+            if (TargetInDebugRange(aa, aa.screenTargets[i]))
+                DrawDebugTarget(aa, aa.screenTargets[i], i);
+        }
+        DrawDebugRegion(aa, aa.regions[feature.region]);
+    }
 }

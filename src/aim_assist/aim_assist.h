@@ -151,3 +151,14 @@ void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output);
 
 // The local client's state (tests and the debug display read it).
 AimAssistGlobals *AimAssist_GetGlobals(int localClientNum);
+
+// The developer overlay of the debug dvars "aim_slowdown_debug", "aim_autoaim_debug",
+// "aim_automelee_debug" and "aim_lockon_debug": the screen targets within range with their
+// numbers, and each debugged feature's screen region.
+void AimAssist_DrawDebug(int localClientNum);
+// What the overlay draws with (real pixels); a test stands in for the screen, null restores it.
+struct AimDebugDraw {
+    void (*box)(float x, float y, float w, float h, const float *colour);
+    void (*text)(float x, float y, const char *text, const float *colour);
+};
+void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw);

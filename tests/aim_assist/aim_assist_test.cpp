@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_player_state.h"
@@ -131,6 +133,70 @@ TEST_F(AimAssistTest, TheDeveloperMenuOffersTheGraphsThatLoaded)
     DevGui_RemovePath("Aim Assist/Input Graph:1");
     if (ownMenu)
         DevGui_Shutdown();
+}
+
+struct DebugShape {
+    float x, y, w, h;
+    float red, green;
+    std::string text;
+};
+std::vector<DebugShape> g_debugShapes;
+
+TEST_F(AimAssistTest, TheDebugOverlayShowsTargetsInRangeAndTheDebuggedRegion)
+{
+    const AimDebugDraw draw = {
+        [](float x, float y, float w, float h, const float *c) { g_debugShapes.push_back({x, y, w, h, c[0], c[1], ""}); },
+        [](float x, float y, const char *text, const float *c) {
+            g_debugShapes.push_back({x, y, 0.0f, 0.0f, c[0], c[1], text});
+        }};
+    AimAssist_SetDebugDrawForTest(&draw);
+    g_debugShapes.clear();
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    aa->screenWidth = 640.0f;
+    aa->screenHeight = 480.0f;
+    aa->regions[2][0] = 0.5f;
+    aa->regions[2][1] = 0.25f;
+    aa->ps.speed = 190; // standing still: no charge beyond 20 units
+    // Within the charge's 20 units, within the melee range of 100, beyond it.
+    for (float dist : {10.0f, 50.0f, 500.0f}) {
+        AimScreenTarget t{};
+        t.entIndex = 40 + static_cast<int>(dist);
+        t.clipMins[0] = -0.5f;
+        t.clipMins[1] = 0.0f;
+        t.clipMaxs[0] = 0.0f;
+        t.clipMaxs[1] = 0.5f;
+        Vec3Set(t.origin, dist, 0.0f, 0.0f);
+        t.distSqr = dist * dist;
+        t.crosshairDistSqr = dist;
+        AimAssist_InsertScreenTarget(0, t);
+    }
+    AimAssist_DrawDebug(0);
+    EXPECT_TRUE(g_debugShapes.empty()) << "no debug dvar on";
+    EngineEnv_SetBool("aim_automelee_debug", true);
+    AimAssist_DrawDebug(0);
+    EngineEnv_SetBool("aim_automelee_debug", false);
+    AimAssist_SetDebugDrawForTest(nullptr);
+    // Two targets of six shapes each, then the region.
+    ASSERT_EQ(g_debugShapes.size(), 13u);
+    const DebugShape &box = g_debugShapes[0];
+    EXPECT_EQ(box.x, 160.0f);
+    EXPECT_EQ(box.y, 240.0f);
+    EXPECT_EQ(box.w, 160.0f);
+    EXPECT_EQ(box.h, 120.0f);
+    EXPECT_EQ(box.green, 0.0f) << "a charge within 20 units is allowed: red";
+    EXPECT_EQ(g_debugShapes[1].text, "Pri: 0");
+    EXPECT_EQ(g_debugShapes[2].text, "Ent: 50");
+    EXPECT_EQ(g_debugShapes[3].text, "Dist: 10.00");
+    EXPECT_EQ(g_debugShapes[5].text, "XHairDist: 3.1623");
+    EXPECT_EQ(g_debugShapes[5].y, 360.0f - 40.0f) << "lines 10 apart upwards from the box";
+    EXPECT_EQ(g_debugShapes[6].green, 1.0f) << "no charge from a standstill: yellow";
+    EXPECT_EQ(g_debugShapes[8].text, "Ent: 90");
+    const DebugShape &region = g_debugShapes[12];
+    EXPECT_EQ(region.x, 160.0f);
+    EXPECT_EQ(region.y, 180.0f);
+    EXPECT_EQ(region.w, 320.0f);
+    EXPECT_EQ(region.h, 120.0f);
+    EXPECT_EQ(region.red, 0.0f);
 }
 
 TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
