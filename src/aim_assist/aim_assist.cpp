@@ -38,6 +38,7 @@
 #include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 const dvar_t *aim_turnrate_pitch;
 const dvar_t *aim_turnrate_pitch_ads;
@@ -857,6 +858,13 @@ void AimAssist_Init(int localClientNum)
     LoadInputGraphs();
     Cbuf_InsertText(localClientNum, "exec devgui_aimassist\n");
     AddInputGraphsToDevGui();
+}
+
+void AimAssist_RegisterMemory()
+{
+    track_set_source_label("aim_assist");
+    track_static_alloc(s_aaGlobArray, sizeof(s_aaGlobArray), "aaGlobArray", TRACK_MISC);
+    track_static_alloc(s_aaInputGraphs, sizeof(s_aaInputGraphs), "aaInputGraph", TRACK_MISC);
 }
 
 AimAssistGlobals *AimAssist_GetGlobals(int localClientNum)

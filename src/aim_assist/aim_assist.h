@@ -126,6 +126,9 @@ extern const dvar_t *aim_scale_view_axis;
 extern const dvar_t *aim_assist_script_disable;
 
 void AimAssist_Init(int localClientNum);
+// Registers the aim assist records and input graphs with memory tracking ("aaGlobArray",
+// "aaInputGraph").
+void AimAssist_RegisterMemory();
 // The server's start-up registers them as well, so that they exist on a dedicated server.
 void AimAssist_RegisterDvars();
 void AimAssist_Reset(int localClientNum, const player_state_t *ps);

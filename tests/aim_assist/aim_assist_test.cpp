@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -18,12 +19,15 @@
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "devgui/devgui.h"
+#include "qcommon/com_graph_float.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
 #include "ui/ui_active.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -411,6 +415,33 @@ TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
     press(12, true);
     EXPECT_FALSE(aa->autoAimActive) << "released";
     cgameGlob->scriptMP.alternateAimParams = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AimAssistMemoryTest, TheRecordsAndGraphsAreTrackedUnderTheirNames)
+{
+    const int before = g_staticsMemTrackCount;
+    AimTarget_RegisterMemory();
+    AimAssist_RegisterMemory();
+    struct Row {
+        const char *name;
+        const char *module;
+        int size;
+    } rows[] = {
+        {"atGlobArray", "aim_target", static_cast<int>(sizeof(AimTargetGlob) * MAX_LOCAL_CLIENTS)},
+        {"aaGlobArray", "aim_assist", static_cast<int>(sizeof(AimAssistGlobals) * MAX_LOCAL_CLIENTS)},
+        {"aaInputGraph", "aim_assist", static_cast<int>(sizeof(GraphFloat) * AIM_INPUT_GRAPH_COUNT)},
+    };
+    ASSERT_EQ(g_staticsMemTrackCount, before + 3);
+    for (int i = 0; i < 3; ++i) {
+        const mem_track_t &row = g_staticsMemTrack[before + i];
+        EXPECT_STREQ(row.name, rows[i].name);
+        EXPECT_STREQ(row.filename, rows[i].module);
+        EXPECT_EQ(row.size[TRACK_LOCATION_MRAM], rows[i].size) << rows[i].name;
+    }
 }
 
 } // namespace
