@@ -177,9 +177,9 @@ void RelativeTagOf(const centity_t *turret, const vec3_t tagAxis[3], const vec3_
 void PlaceFromDelta(DObj *obj, unsigned int legsAnim, const centity_t *turret, const vec3_t turretAxis[3],
                     const RelativeTag &rel, centity_t *cent)
 {
-    float rot[2];
+    float quat[4];
     vec3_t delta;
-    XAnimCalcDelta(obj, legsAnim, rot, delta, true);
+    XAnimCalcAbsDelta(obj, legsAnim, quat, delta);
     const float yawRad = rel.yaw * (3.14159265358979f / 180.0f);
     const float c = std::cos(yawRad);
     const float s = std::sin(yawRad);
@@ -188,7 +188,9 @@ void PlaceFromDelta(DObj *obj, unsigned int legsAnim, const centity_t *turret, c
     vec3_t world;
     AxisTransformVector(turretAxis, local, world);
     Vec3Add(turret->pose.origin, world, cent->pose.origin);
-    const float yaw = 2.0f * std::atan2(rot[0], rot[1]) * (180.0f / 3.14159265358979f) + rel.yaw;
+    const float deltaYaw = std::atan2(2.0f * (quat[3] * quat[2] + quat[0] * quat[1]),
+                                      1.0f - 2.0f * (quat[1] * quat[1] + quat[2] * quat[2]));
+    const float yaw = deltaYaw * (180.0f / 3.14159265358979f) + rel.yaw;
     const vec3_t localAngles = {0.0f, yaw, 0.0f};
     vec3_t localAxis[3];
     AnglesToAxis(localAngles, localAxis);

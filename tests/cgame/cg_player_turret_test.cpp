@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_turret.h"
 #include "client/cl_skel.h"
@@ -187,7 +191,7 @@ protected:
             for (float z : rows[i]) {
                 const std::string name = "turret_col" + std::to_string(next);
                 Load(name, XAnimFileWriter().Frames(2).RootMotion(XAnimRotKeys::None(),
-                                                                  XAnimTransKeys::Const({0.0f, 0.0f, z})));
+                                                                  XAnimTransKeys::Const({m_columnX, 0.0f, z})));
                 XAnimCreate(m_anims, next++, name.c_str());
             }
         }
@@ -211,6 +215,7 @@ protected:
     DObj *m_obj = nullptr;
     std::vector<unsigned int> m_rows;
     std::vector<unsigned int> m_columns; // first column of each row
+    float m_columnX = 0.0f;              // every column's motion along x
 };
 
 TEST_F(CgPlayerTurretRowsTest, TheGunnersHeightBlendsTwoRowsAndTheGunsTurnTwoColumns)
@@ -249,6 +254,118 @@ TEST_F(CgPlayerTurretRowsTest, ARowWithoutChildrenIsADropErrorNamingIt)
     EXPECT_FALSE(Com_RunWithRecovery([&] { CG_WeighPlayerTurretRows(m_obj, 1, 5.0f, 0.0f, 30.0f); }));
     EXPECT_STREQ("\x15Player anim 'turret_row1' has no children", com_errorMessage);
     CoreTest_ClearPendingError();
+}
+
+} // namespace
+
+namespace {
+
+// A gunner on a turret turned a quarter: the turret animation of two rows of two columns blends
+// halfway between the rows and places him where the blend's motion puts him in the turret's
+// frame.
+class CgPlayerTurretAnimTest : public CgPlayerTurretRowsTest {
+protected:
+    InMemoryModel turretModel{2, "cg_turret_anim_model"};
+    std::vector<DObjModel> turretModels;
+    std::vector<DObjModel> playerModels;
+    std::optional<SkelMemoryScope> skelMemory;
+    XAnimTree *tree = nullptr;
+    player_anim_t turretAnim = {};
+    WeaponDef savedDef = {};
+    CgameGlobals *cgameGlob = nullptr;
+    centity_t *turret = nullptr;
+    centity_t *player = nullptr;
+
+    void SetUp() override
+    {
+        CgPlayerTurretRowsTest::SetUp();
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        skelMemory.emplace();
+        Com_InitDObj();
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->frametime = 50;
+        turretModel.NameBones({"tag_origin", "tag_weapon"});
+        turretModel.Local(1, {0, 0, 0, 32767}, {20.0f, 0.0f, 40.0f});
+        turretModels.assign(1, {});
+        turretModels[0].model = turretModel.Get();
+        ASSERT_NE(Com_ClientDObjCreate(turretModels.data(), 1, nullptr, kTurret, 0), nullptr);
+        turret = CG_GetEntity(0, kTurret);
+        turret->nextState.number = kTurret;
+        turret->nextState.weapon = Weapon{1};
+        turret->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(turret->pose.origin, 100.0f, 200.0f, 0.0f);
+        Vec3Set(turret->pose.angles, 0.0f, 90.0f, 0.0f);
+        // The turret's weapon: the built-in default made a turret gun turning its gunner 30
+        // degrees a column.
+        WeaponDef *def = BG_GetWeaponDef(Weapon{1});
+        savedDef = *def;
+        def->weaponClass = 7;
+        def->animHorRotateInc = 30.0f;
+
+        player = CG_GetEntity(0, kPlayer);
+        player->nextState.number = kPlayer;
+        player->nextState.clientNum = kPlayer;
+        player->nextState.otherEntityNum = kTurret;
+        Vec3Set(player->pose.origin, 100.0f, 200.0f, 20.0f); // 20 below the gun
+        clientinfo_t &ci = cgameGlob->bgs.clientinfo[kPlayer];
+        ci.infoValid = 1;
+        ci.legs.animationNumber = 1 | ANIM_TOGGLEBIT;
+        turretAnim.flags = ANIMFL_TURRET;
+        ci.legs.animation = &turretAnim;
+    }
+    void TearDown() override
+    {
+        *BG_GetWeaponDef(Weapon{1}) = savedDef;
+        skelMemory.reset();
+        Com_SafeClientDObjFree(kTurret, 0);
+        Com_SafeClientDObjFree(kPlayer, 0);
+        if (tree)
+            XAnimFreeTree(tree, XAnimTestTreeFree);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        turretModel.ReleaseNames();
+        CgPlayerTurretRowsTest::TearDown();
+    }
+    // The player's instance over the rows, its turret animation playing.
+    void Player(const std::vector<std::vector<float>> &rows)
+    {
+        Build(rows);
+        tree = XAnimCreateTree(m_anims, XAnimTestTreeAlloc);
+        playerModels.assign(1, {});
+        playerModels[0].model = m_model.Get();
+        DObj *obj = Com_ClientDObjCreate(playerModels.data(), 1, tree, kPlayer, 0);
+        ASSERT_NE(obj, nullptr);
+        m_obj = obj; // the weights are read from the player's instance
+        XAnimSetGoalWeightNoParents(obj, 0, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        XAnimSetGoalWeightNoParents(obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+    }
+};
+
+TEST_F(CgPlayerTurretAnimTest, TheBlendPlacesTheGunnerInTheTurretsFrame)
+{
+    // Rows whose motion starts 16 behind the gun, 10 and 30 below it.
+    m_columnX = -16.0f;
+    Player({{-10.0f, -10.0f}, {-30.0f, -30.0f}});
+    CG_UpdatePlayerTurretAnims(0, player);
+    EXPECT_NEAR(Weight(m_rows[0]), 0.5f, 1e-5f);
+    EXPECT_NEAR(Weight(m_rows[1]), 0.5f, 1e-5f);
+    EXPECT_NEAR(player->pose.origin[0], 100.0f, 1e-3f);
+    // The gun 20 ahead along the turret's yaw of 90, the gunner 16 behind it.
+    EXPECT_NEAR(player->pose.origin[1], 200.0f + 20.0f - 16.0f, 1e-3f);
+    EXPECT_NEAR(player->pose.origin[2], 40.0f - 20.0f, 1e-3f);
+    EXPECT_NEAR(AngleNormalize360(player->pose.angles[1]), 90.0f, 1e-3f);
+
+    // Not a turret animation, or a weapon that is no turret's: he stays.
+    Vec3Set(player->pose.origin, 1.0f, 2.0f, 3.0f);
+    turretAnim.flags = 0;
+    CG_UpdatePlayerTurretAnims(0, player);
+    turretAnim.flags = ANIMFL_TURRET;
+    BG_GetWeaponDef(Weapon{1})->animHorRotateInc = 0.0f;
+    CG_UpdatePlayerTurretAnims(0, player);
+    player->nextState.otherEntityNum = 1023;
+    CG_UpdatePlayerTurretAnims(0, player);
+    EXPECT_EQ(player->pose.origin[0], 1.0f);
 }
 
 } // namespace
