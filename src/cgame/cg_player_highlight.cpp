@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_ents_fx.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_weapon_queries.h"
+#include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
-#include "gfx_d3d/rb_shader_constants.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -98,18 +103,24 @@ float TurnedStrength(const CgameGlobals *cgameGlob, const cg_client_info_t *ci, 
     return (1.0f - minFade) * v * ramp + minFade;
 }
 
-} // namespace
 
-uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_client_info_t *ci, DObj *,
-                                      bool fade, int)
+constexpr int kFriendlyMarkerEffect = 21; // "weapon/ir_scope/fx_ir_scope_heartbeat" of the media
+
+// The heartbeat on the friendly's upper spine; 0 when the effect, the effects system or the bone
+// is missing.
+int PlayFriendlyMarker(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, DObj *obj)
 {
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !cent || !ci || !CG_IsInfraredActive(localClientNum))
+    const FxEffectDef *def = cgMedia.effects[kFriendlyMarkerEffect];
+    const unsigned int tag = SL_FindString("j_spine4");
+    uint8_t bone = 0;
+    if (!def || !obj || !tag || !CG_EffectsRunning(localClientNum) || !DObjGetBoneIndex(obj, tag, &bone))
         return 0;
-    const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
-    if (CG_ClientHasPerk(localClientNum, ci->clientNum, CG_PERK_IMMUNE_THERMAL) ||
-        (friendly && CG_DvarInt("cg_infraredFriendlies", 0) <= 1))
-        return 0;
+    return static_cast<int>(FX_PlayEffectOnTag(localClientNum, def, cgameGlob->time, cent->nextState.number, bone));
+}
+
+// The glow: full, or fading by the frame time over "cg_InfraredFadeoutTime"; its render flags.
+uint32_t InfraredGlow(const CgameGlobals *cgameGlob, centity_t *cent, cg_client_info_t *ci, bool fade)
+{
     if (fade) {
         const float fadeTime = CG_DvarFloat("cg_InfraredFadeoutTime", 2000.0f);
         const float step = fadeTime > 0.0f ? static_cast<float>(cgameGlob->frametime) / fadeTime : 1.0f;
@@ -123,6 +134,35 @@ uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_cl
     if (ci->infraredHeat < 1.0f)
         flags |= CG_RENDER_FLAG_DRAW_NORMAL_TOO;
     SetHighlightParam(cent, ci->infraredHeat);
+    return flags;
+}
+
+} // namespace
+
+uint32_t CG_PlayerInfraredRenderFlags(int localClientNum, centity_t *cent, cg_client_info_t *ci, DObj *obj,
+                                      bool fade, int)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cent || !ci)
+        return 0;
+    bool keepMarker = false;
+    uint32_t flags = 0;
+    if (CG_IsInfraredActive(localClientNum)) {
+        const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
+        const int friendlies = CG_DvarInt("cg_infraredFriendlies", 0);
+        if (friendly && friendlies > 0) {
+            if (!ci->infraredMarker)
+                ci->infraredMarker = PlayFriendlyMarker(localClientNum, cgameGlob, cent, obj);
+            keepMarker = true;
+        }
+        if (!CG_ClientHasPerk(localClientNum, ci->clientNum, CG_PERK_IMMUNE_THERMAL) && (!friendly || friendlies > 1))
+            flags = InfraredGlow(cgameGlob, cent, ci, fade);
+    }
+    if (ci->infraredMarker && !keepMarker) {
+        if (CG_EffectsRunning(localClientNum))
+            FX_ThroughWithEffectHandle(localClientNum, static_cast<FxUniqueHandle>(ci->infraredMarker), false);
+        ci->infraredMarker = 0;
+    }
     return flags;
 }
 

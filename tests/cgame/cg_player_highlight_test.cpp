@@ -1,5 +1,6 @@
-// The sonar view's highlight of players: the strength follows the average speed of the last
-// samples, teammates and corpses do not show, a player with the sonar-immune perk shows dimmed.
+// The vision highlights of players: in the sonar view the strength follows the average speed of
+// the last samples, teammates and corpses do not show, a player with the sonar-immune perk shows
+// dimmed; with the infrared view off nothing glows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kLocal = 0;
 constexpr int kEnemy = 3;
 
-class CgPlayerSonarTest : public testing::Test {
+class CgPlayerHighlightTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,7 +77,7 @@ protected:
     centity_t *cent = nullptr;
 };
 
-TEST_F(CgPlayerSonarTest, TheDelayChoosesHowManySamplesAreAveraged)
+TEST_F(CgPlayerHighlightTest, TheDelayChoosesHowManySamplesAreAveraged)
 {
     struct Case {
         const char *delay;
@@ -98,7 +99,7 @@ TEST_F(CgPlayerSonarTest, TheDelayChoosesHowManySamplesAreAveraged)
     }
 }
 
-TEST_F(CgPlayerSonarTest, CorpsesTeammatesAndTheSonarImmuneShowLessOrNot)
+TEST_F(CgPlayerHighlightTest, CorpsesTeammatesAndTheSonarImmuneShowLessOrNot)
 {
     SetDvar("cg_sonarAttachmentSpeedDelay", "0.05");
     for (int i = 0; i < 2; ++i)
@@ -125,6 +126,15 @@ TEST_F(CgPlayerSonarTest, CorpsesTeammatesAndTheSonarImmuneShowLessOrNot)
     ci->sonarIndex = 75;
     Frame(0.0f);
     EXPECT_EQ(ci->sonarIndex, 1);
+}
+
+TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMarkerStops)
+{
+    ci->infraredHeat = 0.5f;
+    ci->infraredMarker = 77;
+    EXPECT_EQ(CG_PlayerInfraredRenderFlags(0, cent, ci, nullptr, true, 0), 0u);
+    EXPECT_EQ(ci->infraredMarker, 0);
+    EXPECT_EQ(ci->infraredHeat, 0.5f) << "the glow keeps its heat while unseen";
 }
 
 } // namespace
