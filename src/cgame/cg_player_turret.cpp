@@ -2,21 +2,21 @@
 
 #include <cmath>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_turret_mount.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
-#include "qcommon/com_print.h"
-#include "bgame/bg_animscript.h"
-#include "bgame/bg_weapons.h"
-#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_trace.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -55,7 +55,6 @@ void BlendPlacement(const cg_client_info_t *ci, float frac, const vec3_t origin,
     }
 }
 
-
 // The gun's tag in the turret's own frame.
 struct RelativeTag {
     vec3_t origin;
@@ -72,7 +71,8 @@ ColumnPick PickColumn(unsigned int columns, float yaw, float rotateInc)
 {
     const float last = static_cast<float>(columns - 1);
     float at = yaw / rotateInc + last * 0.5f;
-    at = at < 0.0f ? 0.0f : (at > last ? last : at);
+    // Not a number counts as the first column.
+    at = at > 0.0f ? (at < last ? at : last) : 0.0f;
     const unsigned int index = static_cast<unsigned int>(at);
     return {index, index + 1 < columns ? at - static_cast<float>(index) : 0.0f};
 }
@@ -112,55 +112,6 @@ void WeighRow(DObj *obj, const XAnim_s *anims, unsigned int row, const ColumnPic
         WeighAtOnce(obj, XAnimGetChildAt(anims, row, pick.index + 1), pick.frac);
     WeighAtOnce(obj, row, weight);
 }
-
-} // namespace
-
-void CG_WeighPlayerTurretRows(DObj *obj, unsigned int legsAnim, float height, float yaw, float rotateInc)
-{
-    const XAnim_s *anims = XAnimGetAnims(obj->tree);
-    const unsigned int rows = XAnimGetNumChildren(anims, legsAnim);
-    if (!rows)
-        return;
-    int stop = -1;
-    int previous = -1;
-    float z = 0.0f;
-    float previousZ = 0.0f;
-    ColumnPick pick = {0, 0.0f};
-    for (int i = static_cast<int>(rows) - 1; i >= 0; --i) {
-        const unsigned int row = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(i));
-        const unsigned int columns = RowColumns(anims, row);
-        const ColumnPick rowPick = PickColumn(columns, yaw, rotateInc);
-        const float rowZ = RowHeight(anims, row, rowPick);
-        if (stop >= 0) {
-            previous = stop;
-            previousZ = z;
-        }
-        stop = i;
-        z = rowZ;
-        pick = rowPick;
-        if (rowZ >= height)
-            break;
-    }
-    XAnimClearChildrenGoalWeights(obj->tree, legsAnim, 0.0f, -1);
-    const unsigned int stopRow = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(stop));
-    const bool walkEnd = previous < 0 || z < height;
-    // Two rows of one height share nothing: the stopping row takes everything.
-    const float span = z - previousZ;
-    const float frac = walkEnd || span == 0.0f ? 1.0f : (height - previousZ) / span;
-    WeighRow(obj, anims, stopRow, pick, frac);
-    if (!walkEnd && frac != 1.0f) {
-        const unsigned int previousRow = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(previous));
-        const unsigned int columns = XAnimGetNumChildren(anims, previousRow);
-        ColumnPick previousPick = pick;
-        if (previousPick.index >= columns)
-            previousPick = {columns - 1, 0.0f};
-        else if (previousPick.index + 1 >= columns)
-            previousPick.frac = 0.0f;
-        WeighRow(obj, anims, previousRow, previousPick, 1.0f - frac);
-    }
-}
-
-namespace {
 
 void RelativeTagOf(const centity_t *turret, const vec3_t tagAxis[3], const vec3_t tagOrigin, const vec3_t turretAxis[3],
                    RelativeTag *rel)
@@ -213,6 +164,51 @@ void DropToGround(const centity_t *turret, centity_t *cent)
 }
 
 } // namespace
+
+void CG_WeighPlayerTurretRows(DObj *obj, unsigned int legsAnim, float height, float yaw, float rotateInc)
+{
+    const XAnim_s *anims = XAnimGetAnims(obj->tree);
+    const unsigned int rows = XAnimGetNumChildren(anims, legsAnim);
+    if (!rows)
+        return;
+    int stop = -1;
+    int previous = -1;
+    float z = 0.0f;
+    float previousZ = 0.0f;
+    ColumnPick pick = {0, 0.0f};
+    for (int i = static_cast<int>(rows) - 1; i >= 0; --i) {
+        const unsigned int row = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(i));
+        const unsigned int columns = RowColumns(anims, row);
+        const ColumnPick rowPick = PickColumn(columns, yaw, rotateInc);
+        const float rowZ = RowHeight(anims, row, rowPick);
+        if (stop >= 0) {
+            previous = stop;
+            previousZ = z;
+        }
+        stop = i;
+        z = rowZ;
+        pick = rowPick;
+        if (rowZ >= height)
+            break;
+    }
+    XAnimClearChildrenGoalWeights(obj->tree, legsAnim, 0.0f, -1);
+    const unsigned int stopRow = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(stop));
+    const bool walkEnd = previous < 0 || z < height;
+    // Two rows of one height share nothing: the stopping row takes everything.
+    const float span = z - previousZ;
+    const float frac = walkEnd || span == 0.0f ? 1.0f : (height - previousZ) / span;
+    WeighRow(obj, anims, stopRow, pick, frac);
+    if (!walkEnd && frac != 1.0f) {
+        const unsigned int previousRow = XAnimGetChildAt(anims, legsAnim, static_cast<unsigned int>(previous));
+        const unsigned int columns = XAnimGetNumChildren(anims, previousRow);
+        ColumnPick previousPick = pick;
+        if (previousPick.index >= columns)
+            previousPick = {columns - 1, 0.0f};
+        else if (previousPick.index + 1 >= columns)
+            previousPick.frac = 0.0f;
+        WeighRow(obj, anims, previousRow, previousPick, 1.0f - frac);
+    }
+}
 
 bool CG_PositionPlayerOnTurret(int localClientNum, const entity_state_t *es, centity_t *cent, cg_client_info_t *ci)
 {
@@ -309,6 +305,8 @@ void CG_UpdatePlayerTurretAnims(int localClientNum, centity_t *cent)
     vec3_t offset;
     Vec3Sub(cent->pose.origin, turret->pose.origin, offset);
     const float height = Vec3Dot(offset, turretAxis[2]) - rel.origin[2];
+    if (!std::isfinite(height) || !std::isfinite(rel.yaw))
+        return;
     CG_WeighPlayerTurretRows(obj, legsAnim, height, rel.yaw, def->animHorRotateInc);
     PlaceFromDelta(obj, legsAnim, turret, turretAxis, rel, cent);
     DropToGround(turret, cent);
