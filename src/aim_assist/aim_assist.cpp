@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -193,6 +194,18 @@ void AddInputGraphsToDevGui()
         snprintf(path, sizeof(path), "Aim Assist/Input Graph:1/Graph %d", i);
         GraphFloat_AddToDevGui(&s_aaInputGraphs[i], path);
     }
+}
+
+// The local player riding a mover sees the point where the mover had it at the previous frame.
+void CarryWithPlayersMover(int localClientNum, vec3_t point)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const int mover = cgameGlob->predictedPlayerState.moverEntityNum;
+    // 1022 is the world: nothing carries.
+    if (mover != CG_ENTITYNUM_NONE && mover != CG_ENTITYNUM_NONE - 1)
+        BG_EvaluateMoverPosition(0, localClientNum, mover, cgameGlob->time, cgameGlob->oldTime, point, nullptr);
 }
 
 // The screen target of an entity, null when it is not on screen this frame.
@@ -1007,6 +1020,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     const int type = cent->nextState.eType;
     if (type != ET_PLAYER && type != ET_ACTOR) {
         AimTarget_GetTargetCenter(cent, aimPos);
+        CarryWithPlayersMover(localClientNum, aimPos);
         return true;
     }
     const char *tag = "j_spine4";
@@ -1023,6 +1037,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     const unsigned int tagName = SL_FindString(tag);
     if (!tagName || !CG_DObjGetWorldTagPos(&cent->pose, obj, tagName, aimPos))
         Com_Error(ERR_DROP, "AimTarget_GetTagPos: Cannot find tag [%s] on entity\n", tag);
+    CarryWithPlayersMover(localClientNum, aimPos);
     return true;
 }
 

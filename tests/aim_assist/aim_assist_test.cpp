@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -201,6 +203,36 @@ TEST_F(AimAssistTest, TheDebugOverlayShowsTargetsInRangeAndTheDebuggedRegion)
     EXPECT_EQ(region.w, 320.0f);
     EXPECT_EQ(region.h, 120.0f);
     EXPECT_EQ(region.red, 0.0f);
+}
+
+TEST_F(AimAssistTest, ALocalPlayerOnAMoverAimsWhereTheMoverHadTheTargetAFrameAgo)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *target = CG_GetEntity(0, 40);
+    target->nextState.number = 40;
+    target->nextState.eType = ET_SCRIPTMOVER;
+    Vec3Set(target->pose.absMin, 90.0f, -10.0f, 54.0f);
+    Vec3Set(target->pose.absMax, 110.0f, 10.0f, 74.0f);
+    // The player's platform moved 5 units along x from the last frame to this one.
+    const centity_t *platform = CG_GetEntity(0, 50);
+    PosHistory *history = BG_CreateClientPositionHistory(0, platform);
+    ASSERT_NE(history, nullptr);
+    const vec3_t at150 = {0.0f, 0.0f, 0.0f}, at200 = {5.0f, 0.0f, 0.0f}, level = {0.0f, 0.0f, 0.0f};
+    PosHistory_Init(history, at150, level, 150);
+    PosHistory_Add(history, at200, level, 200);
+    cgameGlob->oldTime = 150;
+    cgameGlob->time = 200;
+    vec3_t aimPos;
+    const std::pair<int, float> cases[] = {{CG_ENTITYNUM_NONE, 100.0f}, {50, 95.0f}};
+    for (const auto &[mover, x] : cases) {
+        cgameGlob->predictedPlayerState.moverEntityNum = mover;
+        ASSERT_TRUE(AimAssist_GetTargetAimPos(aimPos, 0, 40));
+        EXPECT_FLOAT_EQ(aimPos[0], x) << mover;
+        EXPECT_FLOAT_EQ(aimPos[2], 64.0f);
+    }
+    cgameGlob->predictedPlayerState.moverEntityNum = CG_ENTITYNUM_NONE;
+    BG_ClearClientPositionHistories(0);
 }
 
 TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
