@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aim_assist/aim_target.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -17,12 +18,17 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_keyevents.h"
+#include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "cgame/cg_media.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "ui/ui_fonts.h"
 #include "client/client.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "game/g_gamerprofile.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_graph_float.h"
@@ -33,6 +39,7 @@
 #include "ui/ui_active.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 const dvar_t *aim_turnrate_pitch;
 const dvar_t *aim_turnrate_pitch_ads;
@@ -175,6 +182,30 @@ void LoadInputGraphs()
         }
         GraphFloat_Load(&s_aaInputGraphs[i], name, 1.0f);
     }
+}
+
+// The developer menu edits and saves the graphs that loaded; a missing one has nothing to save.
+void AddInputGraphsToDevGui()
+{
+    for (int i = 0; i < AIM_INPUT_GRAPH_COUNT; ++i) {
+        if (s_aaInputGraphs[i].knotCount < 1)
+            continue;
+        char path[64];
+        snprintf(path, sizeof(path), "Aim Assist/Input Graph:1/Graph %d", i);
+        GraphFloat_AddToDevGui(&s_aaInputGraphs[i], path);
+    }
+}
+
+// The local player riding a mover sees the point where the mover had it at the previous frame.
+void CarryWithPlayersMover(int localClientNum, vec3_t point)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const int mover = cgameGlob->predictedPlayerState.moverEntityNum;
+    // 1022 is the world: nothing carries.
+    if (mover != CG_ENTITYNUM_NONE && mover != CG_ENTITYNUM_NONE - 1)
+        BG_EvaluateMoverPosition(0, localClientNum, mover, cgameGlob->time, cgameGlob->oldTime, point, nullptr);
 }
 
 // The screen target of an entity, null when it is not on screen this frame.
@@ -838,6 +869,15 @@ void AimAssist_Init(int localClientNum)
     std::memset(&Glob(localClientNum), 0, sizeof(AimAssistGlobals));
     AimAssist_RegisterDvars();
     LoadInputGraphs();
+    Cbuf_InsertText(localClientNum, "exec devgui_aimassist\n");
+    AddInputGraphsToDevGui();
+}
+
+void AimAssist_RegisterMemory()
+{
+    track_set_source_label("aim_assist");
+    track_static_alloc(s_aaGlobArray, sizeof(s_aaGlobArray), "aaGlobArray", TRACK_MISC);
+    track_static_alloc(s_aaInputGraphs, sizeof(s_aaInputGraphs), "aaInputGraph", TRACK_MISC);
 }
 
 AimAssistGlobals *AimAssist_GetGlobals(int localClientNum)
@@ -980,6 +1020,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     const int type = cent->nextState.eType;
     if (type != ET_PLAYER && type != ET_ACTOR) {
         AimTarget_GetTargetCenter(cent, aimPos);
+        CarryWithPlayersMover(localClientNum, aimPos);
         return true;
     }
     const char *tag = "j_spine4";
@@ -996,6 +1037,7 @@ bool AimAssist_GetTargetAimPos(vec3_t aimPos, int localClientNum, int targetEnt)
     const unsigned int tagName = SL_FindString(tag);
     if (!tagName || !CG_DObjGetWorldTagPos(&cent->pose, obj, tagName, aimPos))
         Com_Error(ERR_DROP, "AimTarget_GetTagPos: Cannot find tag [%s] on entity\n", tag);
+    CarryWithPlayersMover(localClientNum, aimPos);
     return true;
 }
 
@@ -1055,4 +1097,108 @@ void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output)
         AutoMelee(aa, input, output);
     aa.prevButtons = input->buttons;
     aa.prevButtons2 = input->buttons2;
+}
+
+// ---- The debug overlay ---------------------------------------------------------------------
+
+namespace {
+
+constexpr float kDebugLineStep = 10.0f;
+constexpr float kDebugTextScale = 0.563f;
+constexpr int kDebugTextStyle = 5;
+const float kDebugRegionColour[4] = {0.0f, 1.0f, 0.0f, 0.25f};
+const float kDebugTargetColour[4] = {1.0f, 0.0f, 0.0f, 0.25f};
+const float kDebugNoChargeColour[4] = {1.0f, 1.0f, 0.0f, 0.25f};
+
+void ScreenBox(float x, float y, float w, float h, const float *colour)
+{
+    CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, colour, cgMedia.whiteMaterial);
+}
+
+void ScreenText(float x, float y, const char *text, const float *colour)
+{
+    const Font *font = UI_GetFontHandle(ScrPlace_GetView(0), kDebugTextStyle, kDebugTextScale);
+    if (font)
+        CG_DrawTextWithFont(font, x, y, text, colour, kDebugTextScale, kDebugTextScale);
+}
+
+const AimDebugDraw kScreenDraw = {ScreenBox, ScreenText};
+const AimDebugDraw *s_debugDraw = &kScreenDraw;
+
+struct DebugFeature {
+    const dvar_t *const *dvar;
+    int region;
+    float (*range)(const AimAssistGlobals &aa);
+};
+
+const DebugFeature kDebugFeatures[] = {
+    {&aim_slowdown_debug, REGION_SLOWDOWN, AimAssistRange},
+    {&aim_autoaim_debug, REGION_AUTOAIM, AutoAimRange},
+    {&aim_automelee_debug, REGION_AUTOMELEE, MeleeRange},
+    {&aim_lockon_debug, REGION_LOCKON, AimAssistRange},
+};
+
+bool FeatureDebugged(const DebugFeature &feature)
+{
+    return *feature.dvar && Dvar_GetBool(*feature.dvar);
+}
+
+// A target farther than the range of any debugged feature is not shown.
+bool TargetInDebugRange(const AimAssistGlobals &aa, const AimScreenTarget &t)
+{
+    for (const DebugFeature &feature : kDebugFeatures) {
+        const float range = feature.range(aa);
+        if (FeatureDebugged(feature) && range * range < t.distSqr)
+            return false;
+    }
+    return true;
+}
+
+void DrawDebugTarget(const AimAssistGlobals &aa, const AimScreenTarget &t, int priority)
+{
+    const float x0 = (t.clipMins[0] + 1.0f) * aa.screenWidth * 0.5f;
+    const float y0 = (t.clipMins[1] + 1.0f) * aa.screenHeight * 0.5f;
+    const float x1 = (t.clipMaxs[0] + 1.0f) * aa.screenWidth * 0.5f;
+    const float y1 = (t.clipMaxs[1] + 1.0f) * aa.screenHeight * 0.5f;
+    const bool noCharge = FeatureDebugged(kDebugFeatures[REGION_AUTOMELEE]) && !ChargeAllowed(aa, t);
+    const float *colour = noCharge ? kDebugNoChargeColour : kDebugTargetColour;
+    s_debugDraw->box(x0, y0, x1 - x0, y1 - y0, colour);
+    char lines[5][64];
+    snprintf(lines[0], sizeof(lines[0]), "Pri: %i", priority);
+    snprintf(lines[1], sizeof(lines[1]), "Ent: %i", t.entIndex);
+    snprintf(lines[2], sizeof(lines[2]), "Dist: %.2f", std::sqrt(t.distSqr));
+    snprintf(lines[3], sizeof(lines[3]), "Speed: %.2f", Vec3Length(t.velocity));
+    snprintf(lines[4], sizeof(lines[4]), "XHairDist: %.4f", std::sqrt(t.crosshairDistSqr));
+    for (int i = 0; i < 5; ++i)
+        s_debugDraw->text(x1, y1 - kDebugLineStep * static_cast<float>(i), lines[i], colour);
+}
+
+void DrawDebugRegion(const AimAssistGlobals &aa, const float *region)
+{
+    const float w = region[0] * aa.screenWidth;
+    const float h = region[1] * aa.screenHeight;
+    s_debugDraw->box((aa.screenWidth - w) * 0.5f, (aa.screenHeight - h) * 0.5f, w, h, kDebugRegionColour);
+}
+
+} // namespace
+
+void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw)
+{
+    s_debugDraw = draw ? draw : &kScreenDraw;
+}
+
+void AimAssist_DrawDebug(int localClientNum)
+{
+    const AimAssistGlobals &aa = Glob(localClientNum);
+    if (!aa.initialized)
+        return;
+    for (const DebugFeature &feature : kDebugFeatures) {
+        if (!FeatureDebugged(feature))
+            continue;
+        for (int i = 0; i < aa.screenTargetCount; ++i) {
+            if (TargetInDebugRange(aa, aa.screenTargets[i]))
+                DrawDebugTarget(aa, aa.screenTargets[i], i);
+        }
+        DrawDebugRegion(aa, aa.regions[feature.region]);
+    }
 }

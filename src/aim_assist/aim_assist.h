@@ -126,6 +126,9 @@ extern const dvar_t *aim_scale_view_axis;
 extern const dvar_t *aim_assist_script_disable;
 
 void AimAssist_Init(int localClientNum);
+// Registers the aim assist records and input graphs with memory tracking ("aaGlobArray",
+// "aaInputGraph").
+void AimAssist_RegisterMemory();
 // The server's start-up registers them as well, so that they exist on a dedicated server.
 void AimAssist_RegisterDvars();
 void AimAssist_Reset(int localClientNum, const player_state_t *ps);
@@ -151,3 +154,14 @@ void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output);
 
 // The local client's state (tests and the debug display read it).
 AimAssistGlobals *AimAssist_GetGlobals(int localClientNum);
+
+// The developer overlay of the debug dvars "aim_slowdown_debug", "aim_autoaim_debug",
+// "aim_automelee_debug" and "aim_lockon_debug": the screen targets within range with their
+// numbers, and each debugged feature's screen region.
+void AimAssist_DrawDebug(int localClientNum);
+// What the overlay draws with (real pixels); a test stands in for the screen, null restores it.
+struct AimDebugDraw {
+    void (*box)(float x, float y, float w, float h, const float *colour);
+    void (*text)(float x, float y, const char *text, const float *colour);
+};
+void AimAssist_SetDebugDrawForTest(const AimDebugDraw *draw);

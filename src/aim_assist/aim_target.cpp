@@ -23,6 +23,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "xanim/dobj.h"
 
 const dvar_t *aim_target_sentient_radius;
@@ -457,4 +458,10 @@ void AimTarget_GetTargetCenter(const centity_t *cent, vec3_t center)
     ASSERT((center));
     for (int i = 0; i < 3; ++i)
         center[i] = 0.5f * (cent->pose.absMin[i] + cent->pose.absMax[i]);
+}
+
+void AimTarget_RegisterMemory()
+{
+    track_set_source_label("aim_target");
+    track_static_alloc(s_atGlobArray, sizeof(s_atGlobArray), "atGlobArray", TRACK_MISC);
 }

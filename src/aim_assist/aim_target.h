@@ -40,6 +40,8 @@ extern const dvar_t *tu7_aim_assist_workaround_enabled;
 
 void AimTarget_Init(int localClientNum);
 void AimTarget_RegisterDvars();
+// Registers the target lists with memory tracking ("atGlobArray").
+void AimTarget_RegisterMemory();
 // Rebuilds the list from the next snapshot (once per frame, before aim assist runs).
 void AimTarget_UpdateTargetList(int localClientNum);
 void AimTarget_ProcessEntity(int localClientNum, centity_t *cent);

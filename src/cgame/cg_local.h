@@ -197,6 +197,7 @@ struct cg_last_predicted_t {
 
 enum : int {
     CG_RECENT_VICTIMS = 8,
+    CG_SONAR_SAMPLES = 60,
     CG_HIT_INDICATORS = 4,
     CG_DAMAGE_INDICATORS = 8,
 };
@@ -264,6 +265,22 @@ struct cg_client_info_t {
     uint8_t offhandShown;
     uint8_t weaponHiddenByGeometry;
     int32_t nextWeaponVisibilityCheck;
+    // Turret mounting: the placement when the last blend began, the bone and time of the last
+    // placement, and the blend's span (none while time is past its end).
+    vec3_t turretOrigin;
+    vec3_t turretAngles;
+    int32_t turretBone;
+    int32_t turretTime;
+    int32_t turretBlendStart;
+    int32_t turretBlendEnd;
+    // The vision highlights: the infrared glow (0..1) and the sonar's ring of per-frame speed
+    // samples with the origin of the last one.
+    float infraredHeat;
+    // The heartbeat marker a friendly wears in the infrared view (an effect handle, 0 for none).
+    int32_t infraredMarker;
+    vec3_t sonarLastOrigin;
+    float sonarSamples[CG_SONAR_SAMPLES];
+    int32_t sonarIndex;
     // What the entity pass last placed the player's model with.
     float lerpMoveDir;
     float lerpLean;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
 #include "bgame/bg_movers.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_colltree.h"
@@ -155,6 +157,8 @@ void CG_RegisterMemoryTracking()
     CG_TrackCameraShakeMemory();
     CG_TrackViewMemory();
     CG_RegisterLocalEntityMemory();
+    AimTarget_RegisterMemory();
+    AimAssist_RegisterMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;

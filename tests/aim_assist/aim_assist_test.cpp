@@ -6,8 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -15,12 +20,16 @@
 #include "cgame/cg_local.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
+#include "devgui/devgui.h"
+#include "qcommon/com_graph_float.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
 #include "support/input_graph_files.h"
 #include "ui/ui_active.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -112,6 +121,118 @@ TEST_F(AimAssistTest, InputGraphShapesTheStickAndAMissingGraphLeavesIt)
     EXPECT_FLOAT_EQ(Turn(0.0f, 0.5f).yaw, 260.0f * 0.5f * 0.25f);
     EngineEnv_SetInt("aim_input_graph_index", 0);
     EXPECT_FLOAT_EQ(Turn(0.0f, 1.0f).yaw, 260.0f);
+}
+
+TEST_F(AimAssistTest, TheDeveloperMenuOffersTheGraphsThatLoaded)
+{
+    harness.WriteFile("main_shared/aim_assist/view_input_1.graph", GraphFloatFileText({{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    const bool ownMenu = !devguiGlob.initialised;
+    if (ownMenu)
+        DevGui_Init();
+    AimAssist_Init(0);
+    EXPECT_TRUE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 1"));
+    // A missing graph has nothing to edit or save.
+    EXPECT_FALSE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 0"));
+    // Starting again registers the same graph in the same place.
+    AimAssist_Init(0);
+    EXPECT_TRUE(DevGui_PathExists("Aim Assist/Input Graph:1/Graph 1"));
+    DevGui_RemovePath("Aim Assist/Input Graph:1");
+    if (ownMenu)
+        DevGui_Shutdown();
+}
+
+struct DebugShape {
+    float x, y, w, h;
+    float red, green;
+    std::string text;
+};
+std::vector<DebugShape> g_debugShapes;
+
+TEST_F(AimAssistTest, TheDebugOverlayShowsTargetsInRangeAndTheDebuggedRegion)
+{
+    const AimDebugDraw draw = {
+        [](float x, float y, float w, float h, const float *c) { g_debugShapes.push_back({x, y, w, h, c[0], c[1], ""}); },
+        [](float x, float y, const char *text, const float *c) {
+            g_debugShapes.push_back({x, y, 0.0f, 0.0f, c[0], c[1], text});
+        }};
+    AimAssist_SetDebugDrawForTest(&draw);
+    g_debugShapes.clear();
+    AimAssistGlobals *aa = AimAssist_GetGlobals(0);
+    aa->screenWidth = 640.0f;
+    aa->screenHeight = 480.0f;
+    aa->regions[2][0] = 0.5f;
+    aa->regions[2][1] = 0.25f;
+    aa->ps.speed = 190; // standing still: no charge beyond 20 units
+    // Within the charge's 20 units, within the melee range of 100, beyond it.
+    for (float dist : {10.0f, 50.0f, 500.0f}) {
+        AimScreenTarget t{};
+        t.entIndex = 40 + static_cast<int>(dist);
+        t.clipMins[0] = -0.5f;
+        t.clipMins[1] = 0.0f;
+        t.clipMaxs[0] = 0.0f;
+        t.clipMaxs[1] = 0.5f;
+        Vec3Set(t.origin, dist, 0.0f, 0.0f);
+        t.distSqr = dist * dist;
+        t.crosshairDistSqr = dist;
+        AimAssist_InsertScreenTarget(0, t);
+    }
+    AimAssist_DrawDebug(0);
+    EXPECT_TRUE(g_debugShapes.empty()) << "no debug dvar on";
+    EngineEnv_SetBool("aim_automelee_debug", true);
+    AimAssist_DrawDebug(0);
+    EngineEnv_SetBool("aim_automelee_debug", false);
+    AimAssist_SetDebugDrawForTest(nullptr);
+    // Two targets of six shapes each, then the region.
+    ASSERT_EQ(g_debugShapes.size(), 13u);
+    const DebugShape &box = g_debugShapes[0];
+    EXPECT_EQ(box.x, 160.0f);
+    EXPECT_EQ(box.y, 240.0f);
+    EXPECT_EQ(box.w, 160.0f);
+    EXPECT_EQ(box.h, 120.0f);
+    EXPECT_EQ(box.green, 0.0f) << "a charge within 20 units is allowed: red";
+    EXPECT_EQ(g_debugShapes[1].text, "Pri: 0");
+    EXPECT_EQ(g_debugShapes[2].text, "Ent: 50");
+    EXPECT_EQ(g_debugShapes[3].text, "Dist: 10.00");
+    EXPECT_EQ(g_debugShapes[5].text, "XHairDist: 3.1623");
+    EXPECT_EQ(g_debugShapes[5].y, 360.0f - 40.0f) << "lines 10 apart upwards from the box";
+    EXPECT_EQ(g_debugShapes[6].green, 1.0f) << "no charge from a standstill: yellow";
+    EXPECT_EQ(g_debugShapes[8].text, "Ent: 90");
+    const DebugShape &region = g_debugShapes[12];
+    EXPECT_EQ(region.x, 160.0f);
+    EXPECT_EQ(region.y, 180.0f);
+    EXPECT_EQ(region.w, 320.0f);
+    EXPECT_EQ(region.h, 120.0f);
+    EXPECT_EQ(region.red, 0.0f);
+}
+
+TEST_F(AimAssistTest, ALocalPlayerOnAMoverAimsWhereTheMoverHadTheTargetAFrameAgo)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *target = CG_GetEntity(0, 40);
+    target->nextState.number = 40;
+    target->nextState.eType = ET_SCRIPTMOVER;
+    Vec3Set(target->pose.absMin, 90.0f, -10.0f, 54.0f);
+    Vec3Set(target->pose.absMax, 110.0f, 10.0f, 74.0f);
+    // The player's platform moved 5 units along x from the last frame to this one.
+    const centity_t *platform = CG_GetEntity(0, 50);
+    PosHistory *history = BG_CreateClientPositionHistory(0, platform);
+    ASSERT_NE(history, nullptr);
+    const vec3_t at150 = {0.0f, 0.0f, 0.0f}, at200 = {5.0f, 0.0f, 0.0f}, level = {0.0f, 0.0f, 0.0f};
+    PosHistory_Init(history, at150, level, 150);
+    PosHistory_Add(history, at200, level, 200);
+    cgameGlob->oldTime = 150;
+    cgameGlob->time = 200;
+    vec3_t aimPos;
+    const std::pair<int, float> cases[] = {{CG_ENTITYNUM_NONE, 100.0f}, {50, 95.0f}};
+    for (const auto &[mover, x] : cases) {
+        cgameGlob->predictedPlayerState.moverEntityNum = mover;
+        ASSERT_TRUE(AimAssist_GetTargetAimPos(aimPos, 0, 40));
+        EXPECT_FLOAT_EQ(aimPos[0], x) << mover;
+        EXPECT_FLOAT_EQ(aimPos[2], 64.0f);
+    }
+    cgameGlob->predictedPlayerState.moverEntityNum = CG_ENTITYNUM_NONE;
+    BG_ClearClientPositionHistories(0);
 }
 
 TEST_F(AimAssistTest, ScreenTargetsKeepTheirOrderAndTheLargestKeyGivesWay)
@@ -326,6 +447,33 @@ TEST_F(AimAssistTest, AutoAimNeverStartsWhileReloadingButKeepsOnThroughAReload)
     press(12, true);
     EXPECT_FALSE(aa->autoAimActive) << "released";
     cgameGlob->scriptMP.alternateAimParams = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AimAssistMemoryTest, TheRecordsAndGraphsAreTrackedUnderTheirNames)
+{
+    const int before = g_staticsMemTrackCount;
+    AimTarget_RegisterMemory();
+    AimAssist_RegisterMemory();
+    struct Row {
+        const char *name;
+        const char *module;
+        int size;
+    } rows[] = {
+        {"atGlobArray", "aim_target", static_cast<int>(sizeof(AimTargetGlob) * MAX_LOCAL_CLIENTS)},
+        {"aaGlobArray", "aim_assist", static_cast<int>(sizeof(AimAssistGlobals) * MAX_LOCAL_CLIENTS)},
+        {"aaInputGraph", "aim_assist", static_cast<int>(sizeof(GraphFloat) * AIM_INPUT_GRAPH_COUNT)},
+    };
+    ASSERT_EQ(g_staticsMemTrackCount, before + 3);
+    for (int i = 0; i < 3; ++i) {
+        const mem_track_t &row = g_staticsMemTrack[before + i];
+        EXPECT_STREQ(row.name, rows[i].name);
+        EXPECT_STREQ(row.filename, rows[i].module);
+        EXPECT_EQ(row.size[TRACK_LOCATION_MRAM], rows[i].size) << rows[i].name;
+    }
 }
 
 } // namespace

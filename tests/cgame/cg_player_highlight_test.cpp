@@ -1,0 +1,140 @@
+// The vision highlights of players: in the sonar view the strength follows the average speed of
+// the last samples, teammates and corpses do not show, a player with the sonar-immune perk shows
+// dimmed; with the infrared view off nothing glows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_player_highlight.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "qcommon/dvar.h"
+#include "support/engine_test_env.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kLocal = 0;
+constexpr int kEnemy = 3;
+
+class CgPlayerHighlightTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        if (!Dvar_FindByName("cg_sonarAttachmentSpeedDelay"))
+            CG_RegisterDvars();
+        CG_AllocLocalClientRecords();
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->sonarActive = 1;
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap->ps.clientNum = kLocal;
+        cgameGlob->clientinfo[kLocal].team = 1;
+        ci = &cgameGlob->clientinfo[kEnemy];
+        ci->clientNum = kEnemy;
+        ci->team = 2;
+        cent = CG_GetEntity(0, kEnemy);
+        // The eye far away: the speed limit is the plain "cg_sonarAttachmentMaxSpeed" (2.2).
+        Vec3Set(cgameGlob->refdef.vieworg, 5000.0f, 0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"cg_sonarAttachmentSpeedDelay", "cg_sonarAttachmentHideFriendlies"})
+            Dvar_Reset(Dvar_FindByName(name), DVAR_SOURCE_INTERNAL);
+        cgameGlob->nextSnap = nullptr;
+        CG_FreeLocalClientRecords();
+    }
+    static void SetDvar(const char *name, const char *value)
+    {
+        Dvar_SetFromStringByNameFromSource(name, value, DVAR_SOURCE_INTERNAL, 0);
+    }
+    // One frame of the body moving by that distance; the strength the shader gets (0 unshown).
+    float Frame(float moved, bool isCorpse = false)
+    {
+        cent->pose.origin[0] += moved;
+        const uint32_t flags = CG_PlayerSonarRenderFlags(0, ci, cent, isCorpse);
+        if (!flags)
+            return 0.0f;
+        EXPECT_EQ(flags, CG_RENDER_FLAG_SONAR_ATTACHMENT);
+        const GfxShaderConstantSet &set = cent->scriptLooks.shaderConstants;
+        const int slot = R_ShaderConstantSetFindIndex(&set, "weaponParam0");
+        EXPECT_GE(slot, 0);
+        return slot >= 0 ? set.values[slot][0] : -1.0f;
+    }
+    // A second of running at the speed limit fills the whole ring with 1.
+    void Run()
+    {
+        Frame(0.0f);
+        float strength = 1.0f;
+        for (int i = 0; i < 60; ++i)
+            strength = Frame(2.2f);
+        EXPECT_NEAR(strength, 0.0f, 1e-5f);
+    }
+
+    CgameGlobals *cgameGlob = nullptr;
+    cg_client_info_t *ci = nullptr;
+    centity_t *cent = nullptr;
+};
+
+TEST_F(CgPlayerHighlightTest, TheDelayChoosesHowManySamplesAreAveraged)
+{
+    struct Case {
+        const char *delay;
+        int stillFrames;
+        float strength;
+    } cases[] = {
+        {"0.05", 1, 1.0f / 3.0f}, {"0.05", 2, 2.0f / 3.0f}, {"0.05", 3, 1.0f},
+        {"1", 3, 3.0f / 60.0f},   {"1", 59, 59.0f / 60.0f}, {"1", 60, 1.0f},
+        // No delay still averages the current sample.
+        {"0", 1, 1.0f},
+    };
+    for (const Case &c : cases) {
+        SetDvar("cg_sonarAttachmentSpeedDelay", c.delay);
+        Run();
+        float strength = 0.0f;
+        for (int i = 0; i < c.stillFrames; ++i)
+            strength = Frame(0.0f);
+        EXPECT_NEAR(strength, c.strength, 1e-5f) << c.delay << " after " << c.stillFrames;
+    }
+}
+
+TEST_F(CgPlayerHighlightTest, CorpsesTeammatesAndTheSonarImmuneShowLessOrNot)
+{
+    SetDvar("cg_sonarAttachmentSpeedDelay", "0.05");
+    for (int i = 0; i < 2; ++i)
+        Frame(0.0f, true);
+    EXPECT_EQ(Frame(0.0f, true), 0.0f) << "a still corpse samples full speed";
+    EXPECT_NEAR(Frame(0.0f), 1.0f / 3.0f, 1e-5f);
+
+    ci->team = 1;
+    EXPECT_EQ(Frame(0.0f), 0.0f) << "teammates are hidden";
+    SetDvar("cg_sonarAttachmentHideFriendlies", "0");
+    EXPECT_GT(Frame(0.0f), 0.0f);
+
+    ci->team = 2;
+    ci->infoValid = 1;
+    ci->perks[1] = 1u << 1; // perk 33
+    for (int i = 0; i < 3; ++i)
+        Frame(0.0f);
+    EXPECT_NEAR(Frame(0.0f), 0.02f, 1e-6f) << "full strength times the counter multiplier";
+
+    cgameGlob->sonarActive = 0;
+    EXPECT_EQ(CG_PlayerSonarRenderFlags(0, ci, cent, false), 0u);
+    cgameGlob->sonarActive = 1;
+    // A slot index gone out of the ring is taken from its start.
+    ci->sonarIndex = 75;
+    Frame(0.0f);
+    EXPECT_EQ(ci->sonarIndex, 1);
+}
+
+TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMarkerStops)
+{
+    ci->infraredHeat = 0.5f;
+    ci->infraredMarker = 77;
+    EXPECT_EQ(CG_PlayerInfraredRenderFlags(0, cent, ci, nullptr, true, 0), 0u);
+    EXPECT_EQ(ci->infraredMarker, 0);
+    EXPECT_EQ(ci->infraredHeat, 0.5f) << "the glow keeps its heat while unseen";
+}
+
+} // namespace
