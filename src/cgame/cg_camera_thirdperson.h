@@ -13,7 +13,7 @@ void CG_OffsetSpectatorThirdPersonView(int localClientNum, int traceMode);
 // each of the three warnings prints at most once per 4000 ms.
 void CG_ClampDeathCamOrigin(vec3_t origin, const vec3_t playerOrigin, int animIndex, int time);
 void CG_ClampCameraAboveWater(CgameGlobals *cgameGlob, float minHeight);
-// The three warnings' times back to 0 (at client-game shutdown).
+// Test-only: the three warnings' times back to 0.
 void CG_ResetDeathCamWarnings();
 
 // The world position of a bone on a client entity's model. A test stands in (null restores the

@@ -11,5 +11,5 @@ struct cg_turret_view_t {
 
 void CG_OffsetTurretView(int localClientNum);
 const cg_turret_view_t *CG_GetTurretViewRecord(int localClientNum);
-// The record back to its start (client-game start-up).
+// Test-only: the record back to its start.
 void CG_ResetTurretView(int localClientNum);

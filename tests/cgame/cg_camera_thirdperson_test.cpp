@@ -11,6 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_cam.h"
 #include "cgame/cg_view_turret.h"
+#include "gfx_d3d/r_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -56,7 +57,7 @@ protected:
             CG_RegisterDvars();
         // The renderer's dvar; the client game only reads it.
         if (!Dvar_FindByName("r_enablePlayerShadow"))
-            Dvar_RegisterBool("r_enablePlayerShadow", false, 0, "Players cast shadows");
+            R_RegisterDvars();
         SetDvar("r_enablePlayerShadow", "0");
         cgameGlob = CG_GetLocalClientGlobals(0);
         ASSERT_TRUE(cgameGlob);
@@ -71,8 +72,8 @@ protected:
     void TearDown() override
     {
         CG_SetViewBonesForTest(nullptr);
-        for (const char *name : {"cg_thirdPerson", "r_enablePlayerShadow"})
-            SetDvar(name, "0");
+        SetDvar("cg_thirdPerson", "0");
+        Dvar_Reset(Dvar_FindByName("r_enablePlayerShadow"), DVAR_SOURCE_INTERNAL);
         cgameGlob->snap = cgameGlob->nextSnap = nullptr;
     }
     CgHarness harness;

@@ -13,6 +13,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_cam.h"
 #include "cgame/cg_view_queries.h"
+#include "gfx_d3d/r_dvars.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -42,7 +43,7 @@ protected:
             CG_RegisterDvars();
         // The renderer's dvar; the client game only reads it.
         if (!Dvar_FindByName("r_dofHDR"))
-            Dvar_RegisterInt("r_dofHDR", 0, 0, 2, 0, "dof mode, 0 = legacy 1 = hdr low 2 = hdr hi");
+            R_RegisterDvars();
         cgameGlob = CG_GetLocalClientGlobals(0);
         ASSERT_TRUE(cgameGlob);
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
