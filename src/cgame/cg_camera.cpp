@@ -178,7 +178,10 @@ bool CG_IsDollyExtraCamActive(int localClientNum)
 
 bool CG_ScriptedExtraCamActive(int localClientNum)
 {
-    return (CG_GetRunningLocalClientGlobals(localClientNum)->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE) != 0;
+    // Requested with no slot carrying an entity (index -1) counts as off: there is no view to
+    // place and no fov to take.
+    const cg_script_extra_cams_t &cams = CG_GetRunningLocalClientGlobals(localClientNum)->scriptExtraCam;
+    return cams.active && cams.curCameraIndex >= 0 && cams.curCameraIndex < MAX_NUM_SCRIPT_EXTRA_CAMS;
 }
 
 int CG_GetExtraCamType(int localClientNum)

@@ -1,5 +1,7 @@
 #include "cgame/cg_camera_vehicle.h"
 
+#include "cgame/cg_camera_extra.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -269,52 +271,6 @@ float CG_VehicleCameraSpringDistance(const centity_t *vehicle, CgameGlobals *cga
     float &current = cgameGlob->cameraData.vehicleCameraSpring;
     current = (1.0f - k) * current + std::clamp(spring * f, -std::fabs(spring), std::fabs(spring)) * k;
     return base + current;
-}
-
-float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t end, int contentmask, vec3_t out,
-                     bool slideUp, bool ignoreStartSolid)
-{
-    const player_state_t &ps = cgameGlob->predictedPlayerState;
-    const bool inVehicle = static_cast<uint32_t>(ps.eFlags) & kEFlagInVehicle;
-    const int rider = inVehicle ? ps.viewlocked_entNum : cgameGlob->clientNum;
-    const int pass = ps.vehicleState.entity != CG_ENTITYNUM_NONE ? ps.vehicleState.entity : rider;
-    const vec3_t mins = {-6.0f, -6.0f, -6.0f}, maxs = {6.0f, 6.0f, 6.0f};
-    TraceResults trace{};
-    CG_TraceCapsule(&trace, start, mins, maxs, end, pass, contentmask);
-    vec3_t delta;
-    Vec3Sub(end, start, delta);
-    if (!ignoreStartSolid && trace.startsolid) {
-        vec3_t dir;
-        Vec3Copy(delta, dir);
-        Vec3Normalize(dir);
-        Vec3Add(start, dir, out);
-        return 0.0f;
-    }
-    const float f = trace.fraction;
-    if (f == 1.0f) {
-        Vec3Copy(end, out);
-        return 1.0f;
-    }
-    vec3_t point;
-    if (f > 0.001f)
-        Vec3Mad(start, f, delta, point);
-    else
-        Vec3Copy(start, point);
-    if (!slideUp) {
-        Vec3Copy(point, out);
-        return f;
-    }
-    point[2] += (1.0f - f) * 32.0f;
-    TraceResults second{};
-    CG_TraceCapsule(&second, start, mins, maxs, point, rider, contentmask);
-    const float g = second.fraction;
-    if (g > 0.001f) {
-        Vec3Sub(point, start, delta);
-        Vec3Mad(start, g, delta, out);
-    } else {
-        Vec3Copy(start, out);
-    }
-    return g;
 }
 
 void CG_CalcVehicleChaseView(int localClientNum)

@@ -23,9 +23,6 @@ bool CG_VehicleChaseCameraAngles(CgameGlobals *cgameGlob, const player_state_t *
                                  bool autoCenter);
 float CG_VehicleCameraSpringDistance(const centity_t *vehicle, CgameGlobals *cgameGlob, const VehicleDef *def,
                                      float base);
-// The camera's box trace from start to end, the riders not in the way; returns the fraction.
-float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t end, int contentmask, vec3_t out,
-                     bool slideUp, bool ignoreStartSolid);
 
 void CG_CalcVehicleChaseView(int localClientNum);
 void CG_CalcVehicleDriverView(int localClientNum);

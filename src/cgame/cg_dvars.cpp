@@ -1,5 +1,7 @@
 #include "cgame/cg_dvars.h"
 
+#include "cgame/cg_view_queries.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -477,7 +479,7 @@ void CG_RegisterDvars()
     CG_CompassRegisterDvars();
     CG_CompassTrackMemory();
     // The view's own dvar registration does not exist yet; its kill-camera dvars start here.
-    CG_RegisterKillCamDvars();
+    CG_RegisterViewDvars();
     CG_RegisterWeaponOptionsDvars();
     CG_RegisterWeaponDvars();
     if (Com_SessionMode_IsZombiesGame())

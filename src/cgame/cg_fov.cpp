@@ -8,6 +8,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -252,7 +253,8 @@ void CG_UpdateViewFov(int localClientNum, float fov)
 void CG_UpdateExtraCamFov(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetRunningLocalClientGlobals(localClientNum);
-    const float fov = CG_DvarFloat("cg_fovExtraCam", 30.0f);
+    const float fov = CG_ScriptedExtraCamActive(localClientNum) ? CG_GetScriptExtraCamFov(localClientNum)
+                                                                : CG_DvarFloat("cg_fovExtraCam", 30.0f);
     const float custom = CG_DvarFloat("r_extracam_custom_aspectratio", -1.0f);
     const float aspect = custom > 0.0f ? custom : 1.0f;
     const float tanHalf = std::tan(fov * 0.5f * kDegToRad);

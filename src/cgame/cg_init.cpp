@@ -1,4 +1,5 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -316,7 +317,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ScoreboardClearData(localClientNum);
     CG_ScoreboardAddCommands();
     BG_ClearClientPositionHistories(localClientNum);
-    cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
+    cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0};
+    CG_InitScriptExtraCams(localClientNum);
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())
         Ragdoll_Init();

@@ -52,22 +52,34 @@ enum : int {
     CG_SCORE_WORDS = 10,
 };
 
-// The scripted extra camera the server drives.
+// The script camera the server imposes on the main view (server command "X").
 enum : uint32_t {
-    CG_EXTRACAM_ACTIVE = 1u << 0,
-    CG_EXTRACAM_FIXED = 1u << 1,
-    CG_EXTRACAM_ENTITY = 1u << 2,
-    CG_EXTRACAM_LOOK_POINT = 1u << 3,
-    CG_EXTRACAM_LOOK_ENTITY = 1u << 4,
-    CG_EXTRACAM_FREE_LOOK = 1u << 5,
+    CG_SCRCAM_ACTIVE = 1u << 0,
+    CG_SCRCAM_FIXED = 1u << 1,
+    CG_SCRCAM_ENTITY = 1u << 2,
+    CG_SCRCAM_LOOK_POINT = 1u << 3,
+    CG_SCRCAM_LOOK_ENTITY = 1u << 4,
+    CG_SCRCAM_ENTITY_ANGLES = 1u << 5,
 };
-struct cg_script_extracam_t {
+struct cg_scr_cam_t {
     uint32_t flags;
     float origin[3];
     float angles[3];
-    float lookAt[3];
-    int32_t positionEntity;
-    int32_t lookAtEntity;
+    float lookAtPoint[3];
+    int32_t posEntityNum;
+    int32_t lookAtEntityNum;
+};
+
+// The camera slots client scripts fill for the extra camera; one slot is drawn a frame.
+enum : int { MAX_NUM_SCRIPT_EXTRA_CAMS = 4 };
+struct cg_script_extra_cams_t {
+    float origins[MAX_NUM_SCRIPT_EXTRA_CAMS][3];
+    float angles[MAX_NUM_SCRIPT_EXTRA_CAMS][3];
+    int32_t entityNums[MAX_NUM_SCRIPT_EXTRA_CAMS];
+    float fovs[MAX_NUM_SCRIPT_EXTRA_CAMS];
+    int32_t curCameraIndex;
+    uint8_t active;
+    uint8_t requested;
 };
 
 struct cg_hit_count_t {
@@ -114,6 +126,34 @@ struct cg_dof_t {
     float farEnd;
     float nearBlur;
     float farBlur;
+    // The view model's own range, written by the weapon code, and a byte cleared every frame.
+    float viewModelStart;
+    float viewModelEnd;
+    uint8_t cleared;
+};
+
+// The timed full-screen effects the refdef carries to the renderer.
+struct cg_water_sheeting_t {
+    float distortionScale[2];
+    float radius;
+    float value;
+    int32_t fadeStartTime;
+    int32_t lastUpdateTime;
+    int32_t duration;
+    uint8_t active;
+};
+struct cg_distortion_fx_t {
+    float distortionScale[2];
+    float magnitude;
+    float fps;
+    int32_t startTime;
+    int32_t lastUpdateTime;
+    int32_t fadeDuration;
+    uint8_t active;
+};
+struct cg_poison_fx_t {
+    float target;
+    float current;
 };
 
 struct cg_refdef_t {
@@ -143,6 +183,13 @@ struct cg_refdef_t {
     float skinnedLodScale;
     float scaleFactors[2];
     float scriptProjection;
+    cg_water_sheeting_t waterSheeting;
+    cg_distortion_fx_t burning;
+    cg_distortion_fx_t electrified;
+    cg_poison_fx_t poison;
+    // The frame's copy of the client scripts' filter passes.
+    uint32_t filterFlags[CSCR_FILTERS];
+    CScrFilterPass filterPasses[CSCR_FILTERS][CSCR_FILTER_PASSES];
 };
 
 // The last rendered view, the running blend between cameras and the camera type.
@@ -387,7 +434,10 @@ struct CgameGlobals {
     int32_t localPlayerEntityLinked;
     int32_t swimming;
     bgs_t bgs;
-    cg_script_extracam_t scriptExtraCam;
+    cg_scr_cam_t scrCam;
+    cg_script_extra_cams_t scriptExtraCam;
+    vec3_t extraCamOrigin;
+    vec3_t extraCamAngles;
     cg_hit_count_t hitCount;
     // The time each HUD window group was last shown.
     int32_t menuNotifyTime[CG_MENU_NOTIFY_KINDS];
@@ -503,6 +553,11 @@ struct CgameGlobals {
     cg_vision_sets_t visionSets;
     cg_shellshock_t shellshock;
     cg_ambient_t ambient;
+
+    // The weapon the player has selected, and the ceiling above the player (traced once a frame).
+    Weapon weaponSelect;
+    float ceilingHeight;
+    int32_t ceilingHeightFrame;
 };
 
 struct cg_vote_state_t {

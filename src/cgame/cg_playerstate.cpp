@@ -4,6 +4,7 @@
 
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_state.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
@@ -211,6 +212,7 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     CL_SetInputWord(localClientNum, 0);
     CG_SetEquippedOffhand(localClientNum, ps.offHandWeapon);
     CG_ResetWeaponLifeState(localClientNum);
+    CG_ResetViewEffects(localClientNum);
 
     bool thirdPerson = false;
     if (cgameGlob->snap->ps.otherFlags & ((1 << 1) | (1 << 3))) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "bgame/bg_services_inventory.h"
@@ -190,13 +191,13 @@ bool ReadCameraEntity(int localClientNum, int *out)
 
 void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
 {
-    cg_script_extracam_t &cam = cgameGlob->scriptExtraCam;
+    cg_scr_cam_t &cam = cgameGlob->scrCam;
     const int kind = atoi(Cmd_Argv(1));
     bool ok = true;
     cam.flags |= static_cast<uint32_t>(kind) & kExtraCamFlags;
     switch (kind) {
     case 0:
-        cam.flags &= ~CG_EXTRACAM_ACTIVE;
+        cam.flags &= ~CG_SCRCAM_ACTIVE;
         return;
     case 2: {
         float values[6];
@@ -204,38 +205,38 @@ void ScriptExtraCam(int localClientNum, CgameGlobals *cgameGlob)
         if (ok) {
             std::memcpy(cam.origin, values, sizeof(cam.origin));
             std::memcpy(cam.angles, values + 3, sizeof(cam.angles));
-            cam.flags &= ~CG_EXTRACAM_ENTITY;
+            cam.flags &= ~CG_SCRCAM_ENTITY;
         }
         break;
     }
     case 4:
-        ok = ReadCameraEntity(localClientNum, &cam.positionEntity);
+        ok = ReadCameraEntity(localClientNum, &cam.posEntityNum);
         if (ok)
-            cam.flags &= ~CG_EXTRACAM_FIXED;
+            cam.flags &= ~CG_SCRCAM_FIXED;
         break;
     case 8: {
         float point[3];
         ok = ReadFloats(2, 3, point);
         if (ok) {
-            std::memcpy(cam.lookAt, point, sizeof(cam.lookAt));
-            cam.flags &= ~(CG_EXTRACAM_LOOK_ENTITY | CG_EXTRACAM_FREE_LOOK);
+            std::memcpy(cam.lookAtPoint, point, sizeof(cam.lookAtPoint));
+            cam.flags &= ~(CG_SCRCAM_LOOK_ENTITY | CG_SCRCAM_ENTITY_ANGLES);
         }
         break;
     }
     case 16:
-        ok = ReadCameraEntity(localClientNum, &cam.lookAtEntity);
+        ok = ReadCameraEntity(localClientNum, &cam.lookAtEntityNum);
         if (ok)
-            cam.flags &= ~(CG_EXTRACAM_LOOK_POINT | CG_EXTRACAM_FREE_LOOK);
+            cam.flags &= ~(CG_SCRCAM_LOOK_POINT | CG_SCRCAM_ENTITY_ANGLES);
         break;
     case 32:
-        cam.flags &= ~(CG_EXTRACAM_LOOK_POINT | CG_EXTRACAM_LOOK_ENTITY);
+        cam.flags &= ~(CG_SCRCAM_LOOK_POINT | CG_SCRCAM_LOOK_ENTITY);
         break;
     default:
         break;
     }
     if (!ok) {
         Com_PrintWarning(25, "Bad extra camera command from the server: kind %i\n", kind);
-        cam.flags &= ~CG_EXTRACAM_ACTIVE;
+        cam.flags &= ~CG_SCRCAM_ACTIVE;
     }
 }
 
@@ -722,7 +723,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         return;
     if (cg_showmiss && Dvar_GetInt(cg_showmiss))
         Com_Printf(25, "CG_MapRestart\n");
-    cgameGlob->scriptExtraCam = cg_script_extracam_t{};
+    cgameGlob->scrCam = cg_scr_cam_t{};
+    CG_InitScriptExtraCams(localClientNum);
     CG_ResetHudForMap();
     CG_ReleaseEntity(localClientNum, &cgameGlob->predictedPlayerEntity, true);
     cgs->configString12 = 0;

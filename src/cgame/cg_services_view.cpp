@@ -35,12 +35,6 @@ bool CG_IsAdsOverlayShown(int, Weapon)
     return false;
 }
 
-bool CG_IsInfraredActive(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    return false;
-}
-
 namespace {
 
 cg_screen_effect_requests_t s_screenEffects[MAX_LOCAL_CLIENTS];

@@ -5,6 +5,7 @@
 #include "bgame/bg_services_cmd.h"
 #include "cgame/cg_weapon_queries.h"
 #include "client/cl_cgame.h"
+#include "cgame/cg_view_queries.h"
 
 struct CgameGlobals;
 
@@ -20,9 +21,6 @@ void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameG
 
 // The reticle code shows the weapon's sight overlay now.
 bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);
-
-// The infrared view of the frame is not built: it is never on.
-bool CG_IsInfraredActive(int localClientNum);
 
 // The frame's full-screen effect requests as the renderer would take them; the screen-effect
 // pass that hands them on is not built, so they are kept here until the next clear.

@@ -13,7 +13,6 @@
 namespace {
 
 // The player state's flag for a view jammed by an EMP.
-constexpr uint32_t kOtherFlagsEmpJammed = 0x40;
 
 } // namespace
 
@@ -46,16 +45,6 @@ float R_ScaleLodDist(float distance, int)
 void CL_ConsolePrint(int, int channel, const char *text, int, int, int)
 {
     Com_Printf(static_cast<conChannel_t>(channel), "%s", text);
-}
-
-bool CG_IsEmpActive(int localClientNum)
-{
-    if (cg_forceEmp && Dvar_GetBool(cg_forceEmp))
-        return true;
-    const CgameGlobals *cgameGlob = localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS
-                                        ? CG_GetLocalClientGlobals(localClientNum)
-                                        : nullptr;
-    return cgameGlob && (static_cast<uint32_t>(cgameGlob->predictedPlayerState.otherFlags) & kOtherFlagsEmpJammed);
 }
 
 bool CG_IsRangefinderTargetLocked(int)

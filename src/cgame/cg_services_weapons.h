@@ -2,6 +2,7 @@
 // What the weapon code asks of subsystems not built yet: the server's render-option checks (now
 // the weapon options' own), impact effects, the local player's aim trace, and a few renderer,
 // client and view queries the weapon options need.
+#include "cgame/cg_view_queries.h"
 #include <cstdint>
 
 #include "bgame/bg_weapons.h"
@@ -38,6 +39,5 @@ float R_ScaleLodDist(float distance, int kind);
 // channel of the engine's console.
 void CL_ConsolePrint(int localClientNum, int channel, const char *text, int duration, int pixelWidth, int flags);
 // The view is jammed by an EMP: "cg_forceEmp", or the predicted player state's EMP flag.
-bool CG_IsEmpActive(int localClientNum);
 // No rangefinder lock yet.
 bool CG_IsRangefinderTargetLocked(int localClientNum);

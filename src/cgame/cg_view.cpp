@@ -4,7 +4,11 @@
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_camera_extra.h"
+#include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_dof.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
@@ -155,6 +159,17 @@ bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
            ((ps.vehicleState.flags & 4) || (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES));
 }
 
+// Depth of field and the timed screen effects, in the renderer's order.
+void UpdateScreenEffects(int localClientNum, CgameGlobals *cgameGlob)
+{
+    CG_UpdateDof(localClientNum);
+    CG_UpdateWaterSheeting(cgameGlob);
+    CG_UpdateBurningFx(cgameGlob);
+    CG_UpdatePoisonFx(cgameGlob);
+    CG_UpdateElectrifiedFx(cgameGlob);
+    CG_CopyFilterPassesToRefdef(cgameGlob);
+}
+
 } // namespace
 
 void CG_UpdateEntInfo(int localClientNum)
@@ -222,8 +237,9 @@ void CG_CalcInitialView(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob && cgameGlob->nextSnap);
-    CG_SetEarlyViewOrigin(localClientNum);
     CG_ClearLastPredicted(localClientNum);
+    CG_UpdateThirdPerson(localClientNum, false);
+    CG_SetEarlyViewOrigin(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_CalcViewValues(localClientNum);
 }
@@ -261,7 +277,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_SetEarlyViewOrigin(localClientNum);
     cgameGlob->refdef.frameTime = cgameGlob->frametime;
     cgameGlob->refdef.time = cgameGlob->time;
+    if (CG_ScrCamActive(localClientNum))
+        CG_CalcScrCamView(localClientNum);
     CG_FrameShellShock(localClientNum);
+    CG_UpdateThirdPerson(localClientNum, false);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
     CG_ResetIndicatorLists();
     CG_UpdateEntInfo(localClientNum);
@@ -282,9 +301,13 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
     CG_CalcViewValues(localClientNum);
+    if (CG_ScrCamActive(localClientNum))
+        CG_CalcScrCamView(localClientNum);
+    CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
+    UpdateScreenEffects(localClientNum, cgameGlob);
     // The view weapon's rangefinder traces along the view just set.
     CG_UpdateRangefinder(localClientNum);
     CG_ApplyVisionSet(localClientNum, false);
@@ -303,6 +326,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_CompassUpdateActors(localClientNum);
     CG_DrawWeaponDynamicTextures(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
+    CG_ValidateWeaponSelect(cgameGlob);
     CG_SubmitFrame(localClientNum);
     return 1;
 }

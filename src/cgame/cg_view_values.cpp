@@ -1,6 +1,9 @@
 #include "cgame/cg_view_values.h"
 
+#include "cgame/cg_camera_extra.h"
+#include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_camera_vehicle.h"
+#include "cgame/cg_view_turret.h"
 #include "cgame/cg_shellshock.h"
 
 #include <cmath>
@@ -216,6 +219,9 @@ void OffsetByCameraType(CgameGlobals *cgameGlob, int cameraType)
     case CG_CAMERA_EDITOR:
         CG_ApplyEditorCamera(cgameGlob->localClientNum);
         break;
+    case CG_CAMERA_TURRET:
+        CG_OffsetTurretView(cgameGlob->localClientNum);
+        break;
     case CG_CAMERA_NORMAL:
     case CG_CAMERA_LINKED:
     case CG_CAMERA_EXTRA_SCRIPTED:
@@ -225,6 +231,23 @@ void OffsetByCameraType(CgameGlobals *cgameGlob, int cameraType)
     default:
         // Turret, vehicle and missile cameras place the view themselves.
         break;
+    }
+}
+
+// The cameras that place the view themselves take no third-person camera.
+bool ThirdPersonCameraType(int cameraType)
+{
+    switch (cameraType) {
+    case CG_CAMERA_VEHICLE_DRIVER:
+    case CG_CAMERA_VEHICLE_CHASE:
+    case CG_CAMERA_VEHICLE_GUNNER:
+    case CG_CAMERA_MISSILE:
+    case CG_CAMERA_EXTRA_DOLLY:
+    case CG_CAMERA_EXTRA_SCRIPTED:
+    case CG_CAMERA_EDITOR:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -384,6 +407,8 @@ void CG_CalcViewValues(int localClientNum)
         Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
     } else if (cameraType == CG_CAMERA_VEHICLE_CHASE) {
         CG_CalcVehicleChaseView(localClientNum);
+    } else if (cameraType == CG_CAMERA_EXTRA_DOLLY) {
+        CG_CalcExtraCamView(localClientNum);
     }
     TurnIntoLinkFrame(cgameGlob);
     if (cameraType != CG_CAMERA_VEHICLE_DRIVER && cameraType != CG_CAMERA_VEHICLE_CHASE)
@@ -397,10 +422,13 @@ void CG_CalcViewValues(int localClientNum)
     cgameGlob->cameraData.lastViewAngles[1] = cgameGlob->refdefViewAngles[1];
     cgameGlob->cameraData.lastViewAngles[2] = cgameGlob->refdefViewAngles[2];
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
+    if (cgameGlob->renderingThirdPerson == 1 && ThirdPersonCameraType(cameraType))
+        CG_OffsetThirdPersonView(localClientNum);
     CG_ApplyViewTilt(cgameGlob);
     const float depth = CG_DvarFloat("cg_adsZScaleMax", 1.25f) - ps.fWeaponPosFrac * ps.fWeaponPosFrac;
     refdef.adsDepthScale = depth < 1.0f ? depth : 1.0f;
     KeepLockedCamera(cgameGlob);
+    CG_SaveMultiExtraCamDebugView(localClientNum);
 }
 
 void CG_CalcExtraCamViewValues(int localClientNum)
@@ -417,8 +445,16 @@ void CG_CalcExtraCamViewValues(int localClientNum)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     Vec3Copy(ps.origin, refdef.vieworg);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
-    if (ps.pm_type != PM_FROZEN)
-        refdef.vieworg[2] += ps.viewHeightCurrent;
+    const int cameraType = CG_GetExtraCamType(localClientNum);
+    if (ps.pm_type != PM_FROZEN) {
+        if (cameraType == CG_CAMERA_EXTRA_DOLLY)
+            CG_CalcExtraCamView(localClientNum);
+        else if (cameraType == CG_CAMERA_EXTRA_SCRIPTED)
+            CG_CalcScriptExtraCamView(localClientNum);
+        else
+            refdef.vieworg[2] += ps.viewHeightCurrent;
+        CG_ApplyMultiExtraCamDebugView(localClientNum);
+    }
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
 }
 
@@ -481,6 +517,12 @@ void CG_TrackViewMemory()
 bool CG_ViewportsSet()
 {
     return s_viewportsSet;
+}
+
+void CG_GetLockedThirdPersonCamera(vec3_t angles, vec3_t origin)
+{
+    Vec3Copy(s_lockedCameraAngles, angles);
+    Vec3Copy(s_lockedCameraOrigin, origin);
 }
 
 void CG_ResetViewValues()

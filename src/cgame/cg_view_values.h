@@ -34,5 +34,7 @@ bool CG_ViewportsSet();
 void CG_TrackViewMemory();
 const ClientViewParams *CG_GetViewParams(int localClientNum);
 bool CG_IsViewportLarge(int localClientNum);
+// The locked third-person camera the last frame not in locked mode kept.
+void CG_GetLockedThirdPersonCamera(vec3_t angles, vec3_t origin);
 // Forgets the locked third-person camera (at client-game shutdown).
 void CG_ResetViewValues();

@@ -1,5 +1,6 @@
 #include "cgame/cscr_services_mp.h"
 
+#include "cgame/cg_dof.h"
 #include "cgame/cg_services_calllog.h"
 
 namespace {
@@ -11,11 +12,13 @@ CgServiceCallLog s_log;
 void CG_StartWaterSheetingFx(int localClientNum, int durationMs, float radius)
 {
     s_log.Note("CG_StartWaterSheetingFx %i %i %g", localClientNum, durationMs, radius);
+    CG_StartWaterSheeting(localClientNum, durationMs, radius);
 }
 
 void CG_StopWaterSheetingFx(int localClientNum, int fadeMs)
 {
     s_log.Note("CG_StopWaterSheetingFx %i %i", localClientNum, fadeMs);
+    CG_StopWaterSheeting(localClientNum, fadeMs);
 }
 
 int R_GetWorldFogScriptId(const float *, uint32_t mask)

@@ -549,7 +549,7 @@ EXPRESSION_HANDLER(Expr_IsExtraCamStatic)
     const CgameGlobals *cgameGlob = ClientGame(localClientNum);
     bool fixed = false;
     if (cgameGlob) {
-        fixed = (cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_FIXED) ||
+        fixed = (cgameGlob->scrCam.flags & CG_SCRCAM_FIXED) ||
                 (CG_IsExtraCamActive(localClientNum) && !(cgameGlob->predictedPlayerState.eFlags2 & EF2_EXTRACAM_MOVES));
     }
     Expression_PushInt(stack, fixed ? 1 : 0);

@@ -223,25 +223,25 @@ TEST_F(CgServerCommands, ExtraCameraFollowsOnlyEntitiesOfTheNextSnapshot)
 {
     Run("X 2 1 2 3 4 5 6");
     Run("X 1");
-    EXPECT_EQ(cgameGlob->scriptExtraCam.flags, CG_EXTRACAM_ACTIVE | CG_EXTRACAM_FIXED);
+    EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_FIXED);
     Run("X 0");
-    EXPECT_EQ(cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE, 0u);
-    EXPECT_FLOAT_EQ(cgameGlob->scriptExtraCam.angles[2], 6.0f);
+    EXPECT_EQ(cgameGlob->scrCam.flags & CG_SCRCAM_ACTIVE, 0u);
+    EXPECT_FLOAT_EQ(cgameGlob->scrCam.angles[2], 6.0f);
 
     centity_t *cent = CG_GetEntity(0, 7);
     cent->flags |= CENT_FLAG_NEXT_VALID;
     Run("X 1");
     Run("X 4 7");
-    EXPECT_EQ(cgameGlob->scriptExtraCam.flags, CG_EXTRACAM_ACTIVE | CG_EXTRACAM_ENTITY);
-    EXPECT_EQ(cgameGlob->scriptExtraCam.positionEntity, 7);
+    EXPECT_EQ(cgameGlob->scrCam.flags, CG_SCRCAM_ACTIVE | CG_SCRCAM_ENTITY);
+    EXPECT_EQ(cgameGlob->scrCam.posEntityNum, 7);
     cent->flags &= ~CENT_FLAG_NEXT_VALID;
     for (const char *command : {"X 16 7", "X 4 1792", "X 16 -1", "X 8 1 nan 3", "X 2 inf 0 0 0 0 0"}) {
         Run("X 1");
         Run(command);
-        EXPECT_EQ(cgameGlob->scriptExtraCam.flags & CG_EXTRACAM_ACTIVE, 0u) << command;
+        EXPECT_EQ(cgameGlob->scrCam.flags & CG_SCRCAM_ACTIVE, 0u) << command;
     }
-    EXPECT_EQ(cgameGlob->scriptExtraCam.positionEntity, 7);
-    EXPECT_FLOAT_EQ(cgameGlob->scriptExtraCam.origin[0], 1.0f);
+    EXPECT_EQ(cgameGlob->scrCam.posEntityNum, 7);
+    EXPECT_FLOAT_EQ(cgameGlob->scrCam.origin[0], 1.0f);
 }
 
 TEST_F(CgServerCommands, HitCountAndLocalSoundArguments)

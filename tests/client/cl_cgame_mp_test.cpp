@@ -85,11 +85,11 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     cl->snap.serverTime = 1000;
     cl->newSnapshots = 1;
     bgs_t *before = BG_GetCurrentState();
-    cg->scriptExtraCam.flags = 1;
+    cg->scrCam.flags = 1;
     CL_SetCGameTime(0);
     CL_SetLocalClientMigrationState(0, 0);
     sv_running = savedRunning;
-    EXPECT_EQ(0u, cg->scriptExtraCam.flags) << "the map restart clears the script camera";
+    EXPECT_EQ(0u, cg->scrCam.flags) << "the map restart clears the script camera";
     EXPECT_EQ(before, BG_GetCurrentState());
     EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
 

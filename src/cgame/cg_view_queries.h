@@ -1,0 +1,17 @@
+#pragma once
+// Small questions about the local player's view asked every frame (an EMP jamming the view, the
+// infrared and TV-guided views, the ceiling above the player), the check of the selected weapon,
+// the reset of the view's screen effects and the view module's dvars.
+struct CgameGlobals;
+
+bool CG_IsEmpActive(int localClientNum);
+bool CG_IsInfraredWeaponInHand(int localClientNum);
+bool CG_IsInfraredActive(int localClientNum);
+bool CG_IsTvGuidedViewActive(int localClientNum, bool ignoreGuidedMissile);
+// The height of the ceiling above the player (the largest float when none is within 1024
+// units), traced once per client frame.
+float CG_GetCeilingHeight(CgameGlobals *cgameGlob);
+void CG_ValidateWeaponSelect(CgameGlobals *cgameGlob);
+void CG_SelectDefaultWeapon(CgameGlobals *cgameGlob);
+void CG_ResetViewEffects(int localClientNum);
+void CG_RegisterViewDvars();
