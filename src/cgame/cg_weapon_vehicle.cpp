@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_bounds.h"
