@@ -1,4 +1,6 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -396,6 +398,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_CompassLoadGridPoints();
     CG_ClearCompassTextState();
     CG_ResetRangefinder(localClientNum);
+    CG_InitWeaponSounds();
+    CG_ResetWeaponSpins(localClientNum);
+    CG_ResetAirburst(localClientNum);
     CG_ParseFog(localClientNum);
     AimTarget_Init(localClientNum);
     AimAssist_Init(localClientNum);

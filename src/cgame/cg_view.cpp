@@ -4,6 +4,8 @@
 #include "aim_assist/aim_target.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_autosims.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_entities.h"
@@ -296,7 +298,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateTestEffect(localClientNum);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
+    CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
+    CG_UpdateViewTurnLimits(localClientNum);
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
     // The 2-D pass's records: the players on the compass and the weapon screens.

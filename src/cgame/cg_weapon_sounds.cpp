@@ -1,0 +1,314 @@
+#include "cgame/cg_weapon_sounds.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_autosims.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_notetracks.h"
+#include "cgame/cg_rumble.h"
+#include "cgame/cg_sound.h"
+#include "cgame/cg_weapon_fire.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/dvar.h"
+#include "sound/snd_queue.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_surfacetypes.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_clientnotify.h"
+
+namespace {
+
+constexpr int kSoundMapPairs = 20;
+constexpr int kEFlagsFiring = 0x40;
+constexpr int kEFlagsLinked = 0x4000 | 0x300;
+constexpr float kStartSpin = 0.2f;
+constexpr float kMinPitch = 0.1f;
+constexpr float kMaxPitch = 2.0f;
+
+CgWeaponSoundSink s_sink;
+bool s_laserOff[MAX_LOCAL_CLIENTS];
+// Entities whose loop-fire sound runs (the first firing frame played the start-fire sound).
+uint8_t s_fireLoop[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
+
+bool IsFinite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool KnownWeapon(Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
+}
+
+void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch)
+{
+    CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch};
+    s_sink(sound);
+}
+
+void PlayAlias(uint32_t aliasId, uint32_t entHandle, const float *origin)
+{
+    if (!aliasId || !origin || !IsFinite3(origin))
+        return;
+    if (s_sink)
+        Report(aliasId, entHandle, origin, 1.0f);
+    else
+        SND_PlayAliasId(aliasId, 0, 1.0f, entHandle, origin, nullptr, false);
+}
+
+void PlayNamed(const char *name, uint32_t entHandle, const float *origin)
+{
+    if (name && name[0])
+        PlayAlias(SND_GetAliasId(name), entHandle, origin);
+}
+
+void PlayPitched(const char *name, uint32_t entHandle, const float *origin, float pitch)
+{
+    if (!name || !name[0] || !IsFinite3(origin))
+        return;
+    const uint32_t aliasId = SND_GetAliasId(name);
+    if (s_sink) {
+        Report(aliasId, entHandle, origin, pitch);
+        return;
+    }
+    const int32_t playback = SND_Playback(aliasId, 0, 1.0f, entHandle, origin, nullptr, false, false);
+    if (playback >= 0)
+        SND_SetPlaybackPitch(playback, pitch);
+}
+
+void PlayAtLocalPlayer(int localClientNum, uint32_t aliasId)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const int clientNum = cgameGlob->predictedPlayerState.clientNum;
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return;
+    PlayAlias(aliasId, CG_MakeSoundEntHandle(localClientNum, clientNum), cgameGlob->predictedPlayerState.origin);
+}
+
+uint32_t ShotAlias(const WeaponShotSound &shot, const WeaponDef *def, bool player, bool killcam)
+{
+    const char *lastShot = player ? def->lastShotSoundPlayer : def->lastShotSound;
+    if (shot.lastShot && lastShot && lastShot[0])
+        return SND_GetAliasId(lastShot);
+    if (killcam)
+        return player ? BG_GetWeaponKillcamFireSoundPlayer(shot.weapon) : BG_GetWeaponKillcamFireSound(shot.weapon);
+    return player ? BG_GetWeaponFireSoundPlayer(shot.weapon) : BG_GetWeaponFireSound(shot.weapon);
+}
+
+void PlayShellCasing(const WeaponShotSound &shot, const WeaponDef *def, bool player, const CgameGlobals *cgameGlob,
+                     const centity_t *cent)
+{
+    const char *casing = player ? def->shellCasingPlayer : def->shellCasing;
+    if (!casing || !casing[0])
+        return;
+    const char *surface = "default";
+    if (cent && cent->nextState.eType == ET_PLAYER) {
+        const char *ground = Com_SurfaceTypeToName(cgameGlob->predictedPlayerState.groundSurfaceType);
+        if (ground && ground[0])
+            surface = ground;
+    }
+    char alias[256];
+    std::snprintf(alias, sizeof(alias), "%s_%s", casing, surface);
+    PlayNamed(alias, static_cast<uint32_t>(shot.soundEnt), shot.origin);
+}
+
+bool UsesPlayerVariants(const CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (cgameGlob->snap && !cgameGlob->renderingThirdPerson && number == cgameGlob->snap->ps.clientNum)
+        return true;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if ((ps.eFlags & kEFlagsLinked) && ps.viewlocked_entNum == number)
+        return true;
+    return cgameGlob->inKillCam != 0;
+}
+
+void MinigunFireSounds(int localClientNum, const centity_t *cent, const WeaponDef *def, bool player,
+                       uint32_t handle, const float *origin)
+{
+    const int number = cent->nextState.number;
+    uint8_t &loop = s_fireLoop[localClientNum][number];
+    if (cent->nextState.lerp.eFlags & kEFlagsFiring) {
+        if (!loop) {
+            PlayNamed(player ? def->startFireSoundPlayer : def->startFireSound, handle, origin);
+            loop = 1;
+        }
+        PlayNamed(player ? def->loopFireSoundPlayer : def->loopFireSound, handle, origin);
+    } else if (loop) {
+        loop = 0;
+        PlayNamed(player ? def->loopFireEndSoundPlayer : def->loopFireEndSound, handle, origin);
+    }
+}
+
+// "laser_on" and "laser_off" are prefixes, matched without case.
+void LaserNote(int localClientNum, const char *noteName)
+{
+    if (!I_strnicmp(noteName, "laser_on", 8))
+        s_laserOff[localClientNum] = false;
+    else if (!I_strnicmp(noteName, "laser_off", 9))
+        s_laserOff[localClientNum] = true;
+}
+
+void NotifyLevelNoteTrack(int localClientNum, const char *noteName)
+{
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, noteName);
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+    const unsigned int name = SL_GetString("notetrack", 0);
+    Scr_NotifyLevelClient(localClientNum, name);
+    SL_RemoveRefToString(name);
+}
+
+} // namespace
+
+void CG_SetWeaponSoundSink(CgWeaponSoundSink sink)
+{
+    s_sink = sink;
+}
+
+void CG_InitWeaponSounds()
+{
+    // Registering again finds the same dvar; the tables are cleared on every start.
+    Dvar_RegisterBool("snd_autoSim", true, 0x80, "turn on client side simulation of automatic gun sounds");
+    CG_ClearAutoSims();
+    std::memset(s_fireLoop, 0, sizeof(s_fireLoop));
+}
+
+void CG_SndWeaponFire(const WeaponShotSound &shot)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
+    if (!cgameGlob || !KnownWeapon(shot.weapon))
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(shot.weapon);
+    const bool player = shot.firstPerson || shot.isPlayer;
+    const bool killcam = cgameGlob->inKillCam != 0;
+    const uint32_t alias = ShotAlias(shot, def, player, killcam);
+    const uint32_t layer = shot.burstFirstShot ? BG_GetWeaponStartFireSound(shot.weapon, player) : 0;
+    const int entnum = CG_SoundEntIndex(static_cast<uint32_t>(shot.soundEnt));
+    centity_t *cent = nullptr;
+    if (entnum >= 0 && entnum < CG_MAX_ENTITIES)
+        cent = shot.firstPerson ? const_cast<centity_t *>(&cgameGlob->predictedPlayerEntity)
+                                : CG_GetEntity(shot.localClientNum, entnum);
+    // The view model marks the shooter's own first-person shot.
+    if (!shot.firstPerson && !shot.fakeFire && cent)
+        CG_MarkEntityFiring(cent, !def->boltAction, shot.leftHand, shot.lastShot);
+    const bool loops = (def->loopFireSound && def->loopFireSound[0]) ||
+                       (def->loopFireSoundPlayer && def->loopFireSoundPlayer[0]);
+    if (!alias && !loops)
+        return;
+    PlayAlias(alias, static_cast<uint32_t>(shot.soundEnt), shot.origin);
+    PlayAlias(layer, static_cast<uint32_t>(shot.soundEnt), shot.origin);
+    PlayShellCasing(shot, def, shot.firstPerson, cgameGlob, cent);
+}
+
+float CG_SpinPitchBetween(float start, float end, float spin)
+{
+    const float pitch = start + spin * (end - start);
+    if (!(pitch >= kMinPitch))
+        return kMinPitch;
+    return pitch > kMaxPitch ? kMaxPitch : pitch;
+}
+
+float CG_MinigunSpinPitch(float spin)
+{
+    return CG_SpinPitchBetween(CG_DvarFloat("snd_minigun_pitch_start", 0.69f),
+                               CG_DvarFloat("snd_minigun_pitch_end", 1.0f), spin);
+}
+
+void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                  const WeaponDef *weapDef, float previousSpin, float spin)
+{
+    if (!cgameGlob || !cent || !weapDef || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_ENTITIES)
+        return;
+    const bool player = UsesPlayerVariants(cgameGlob, cent);
+    const uint32_t handle = CG_MakeSoundEntHandle(localClientNum, number);
+    const float *origin = cent->pose.origin;
+    if (CG_DvarFloat("snd_minigun_loop_start", 0.12f) < spin) {
+        const float pitch = weapDef->applySpinPitch ? CG_MinigunSpinPitch(spin) : 1.0f;
+        PlayPitched(player ? weapDef->spinLoopSoundPlayer : weapDef->spinLoopSound, handle, origin, pitch);
+    }
+    if (previousSpin < kStartSpin && spin >= kStartSpin)
+        PlayNamed(player ? weapDef->startSpinSoundPlayer : weapDef->startSpinSound, handle, origin);
+    if (previousSpin == 1.0f && spin < 1.0f)
+        PlayNamed(player ? weapDef->stopSpinSoundPlayer : weapDef->stopSpinSound, handle, origin);
+    MinigunFireSounds(localClientNum, cent, weapDef, player, handle, origin);
+}
+
+void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const WeaponDef *weapDef)
+{
+    if (!noteName || !weapDef || !weapDef->notetrackSoundMapKeys || !weapDef->notetrackSoundMapValues)
+        return;
+    const unsigned int note = SL_FindString(noteName);
+    if (!note)
+        return;
+    for (int i = 0; i < kSoundMapPairs; ++i) {
+        if (weapDef->notetrackSoundMapKeys[i] != note)
+            continue;
+        const char *alias = SL_ConvertToString(weapDef->notetrackSoundMapValues[i]);
+        if (!alias || !alias[0])
+            continue;
+        PlayAtLocalPlayer(localClientNum, SND_GetAliasId(alias));
+        if (CG_GetRumbleIndex(localClientNum, alias) >= 0)
+            CG_PlayRumbleOnLocalPlayer(localClientNum, alias);
+    }
+}
+
+void CG_HandleViewModelNoteTrack(int localClientNum, const player_state_t *ps, bool firstPerson, const char *noteName)
+{
+    if (!ps || !noteName || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS || !I_stricmp(noteName, "end"))
+        return;
+    const Weapon weapon = BG_GetViewmodelWeapon(ps);
+    NotifyLevelNoteTrack(localClientNum, noteName);
+    if (KnownWeapon(weapon))
+        CG_PlayNoteTrackSoundMap(noteName, localClientNum, BG_GetWeaponDef(weapon));
+    const int clientNum = ps->clientNum;
+    if (clientNum >= 0 && clientNum < CG_MAX_CLIENTS) {
+        CG_NoteTrackSound(localClientNum, clientNum, ps->origin, noteName, true);
+        CG_NoteTrackRumble(localClientNum, clientNum, noteName);
+    }
+    if (firstPerson)
+        LaserNote(localClientNum, noteName);
+}
+
+void CG_ProcessViewModelNoteTracks(int localClientNum, const player_state_t *ps, bool firstPerson)
+{
+    XAnimClientNotifyList *list = XAnimGetClientNotifyList();
+    if (!list || !ps)
+        return;
+    for (int i = 0; i < list->count && i < XANIM_CLIENT_NOTIFY_COUNT; ++i) {
+        const char *name = list->notifies[i].GetNoteName();
+        if (name)
+            CG_HandleViewModelNoteTrack(localClientNum, ps, firstPerson, name);
+    }
+}
+
+bool CG_IsLaserOff(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && s_laserOff[localClientNum];
+}
+
+void CG_SetLaserOff(int localClientNum, bool off)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_laserOff[localClientNum] = off;
+}

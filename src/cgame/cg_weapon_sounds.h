@@ -1,0 +1,51 @@
+#pragma once
+// The weapons' own sounds on the client: the shot with its shell-casing tail, the spin sounds of
+// minigun turrets, the view model's note tracks (script notify, sound map, laser switching) and
+// the weapon-sound start-up that also empties the automatic-fire simulations.
+#include <cstdint>
+
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_services_cmd.h"
+
+struct CgameGlobals;
+struct WeaponDef;
+struct centity_t;
+struct WeaponShotSound;
+
+// What every weapon sound of this module starts: a one-shot (pitch 1), or a playback whose
+// pitch was set. A test installs a sink in place of the sound system.
+struct CgWeaponSound {
+    uint32_t aliasId;
+    uint32_t entHandle;
+    float origin[3];
+    float pitch;
+};
+using CgWeaponSoundSink = void (*)(const CgWeaponSound &sound);
+void CG_SetWeaponSoundSink(CgWeaponSoundSink sink);
+
+// Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time.
+void CG_InitWeaponSounds();
+
+// The shot sound of a fired weapon (the first-person variants for the shooter's own view), its
+// extra layer for the first shot of a burst, the entity's firing markers and the shell casing.
+void CG_SndWeaponFire(const WeaponShotSound &shot);
+
+// The spin sounds of a minigun carried by an entity, from the previous and the current spin
+// fraction: the spin loop above snd_minigun_loop_start at a pitch between snd_minigun_pitch_start
+// and snd_minigun_pitch_end (kept in [0.1, 2]), the start-spin sound when the spin reaches 0.2,
+// the stop-spin sound when it leaves full spin, and the start, loop and end fire sounds.
+void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                                  const WeaponDef *weapDef, float previousSpin, float spin);
+// The spin loop's pitch for a spin fraction: from start to end, kept in [0.1, 2].
+float CG_MinigunSpinPitch(float spin);
+float CG_SpinPitchBetween(float start, float end, float spin);
+
+// The view model's note tracks of this frame for the view-model weapon of ps.
+void CG_ProcessViewModelNoteTracks(int localClientNum, const player_state_t *ps, bool firstPerson);
+// One note of the view model: the level notify "notetrack", the weapon's sound map, the entity
+// note handlers and, in first person, the laser switch.
+void CG_HandleViewModelNoteTrack(int localClientNum, const player_state_t *ps, bool firstPerson, const char *noteName);
+void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const WeaponDef *weapDef);
+// Set by a "laser_off" note, cleared by "laser_on"; the laser sight shows while it is clear.
+bool CG_IsLaserOff(int localClientNum);
+void CG_SetLaserOff(int localClientNum, bool off);

@@ -1,0 +1,159 @@
+// Weapon sounds: the shot's alias by view, last round and burst layer with its shell casing, the
+// minigun's spin sounds and pitch, and the view model's sound-map and laser notes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bgame/bg_weapon_state.h"
+#include "cg_weapon_sound_fixture.h"
+#include "cgame/cg_weapon_fire.h"
+#include "clientscript/scr_stringlist.h"
+#include "sound/snd_services_server.h"
+#include "support/engine_env.h"
+
+namespace {
+
+using CgWeaponSounds = CgWeaponSoundTest;
+
+TEST_F(CgWeaponSounds, AShotSoundsByViewLastRoundAndBurstWithItsCasing)
+{
+    struct Case {
+        const char *what;
+        bool firstPerson;
+        bool lastShot;
+        bool burstFirstShot;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a remote shot", false, false, false, {"cgt_rifle_fire", "cgt_brass_default"}},
+        {"a remote last round", false, true, false, {"cgt_last", "cgt_brass_default"}},
+        {"the first shot of a burst", false, false, true, {"cgt_rifle_fire", "cgt_start", "cgt_brass_default"}},
+        {"the own view", true, false, false, {"cgt_rifle_fire_plr", "cgt_brass_plr_default"}},
+    };
+    WeaponDef def = Rifle();
+    def.lastShotSound = "cgt_last";
+    def.startFireSound = "cgt_start";
+    def.shellCasing = "cgt_brass";
+    def.shellCasingPlayer = "cgt_brass_plr";
+    const Weapon rifle = AddWeapon(def);
+    for (const Case &c : cases) {
+        centity_t *cent = Shooter(40, rifle, true, ET_GENERAL);
+        cent->flags = 0;
+        sounds.Clear();
+        WeaponShotSound shot = Shot(40, rifle);
+        shot.firstPerson = c.firstPerson;
+        shot.lastShot = c.lastShot;
+        shot.burstFirstShot = c.burstFirstShot;
+        CG_SndWeaponFire(shot);
+        ASSERT_EQ(c.heard.size(), sounds.Entries().size()) << c.what;
+        for (size_t i = 0; i < c.heard.size(); ++i) {
+            EXPECT_EQ(SND_GetAliasId(c.heard[i].c_str()), sounds.Entries()[i].aliasId) << c.what << " " << c.heard[i];
+            EXPECT_EQ(static_cast<uint32_t>(shot.soundEnt), sounds.Entries()[i].entHandle) << c.what;
+            EXPECT_EQ(540.0f, sounds.Entries()[i].origin[0]);
+        }
+        EXPECT_EQ(!c.firstPerson, (cent->flags & CENT_FLAG_FIRED_RIGHT) != 0)
+            << c.what << ": the world model of another shooter flashes";
+    }
+}
+
+TEST_F(CgWeaponSounds, MinigunSpinSoundsPlayOnceAtTheirCrossings)
+{
+    struct Case {
+        float previous;
+        float spin;
+        int start;
+        int stop;
+    };
+    const Case cases[] = {
+        {0.1f, 0.25f, 1, 0}, {0.19f, 0.2f, 1, 0}, {0.25f, 0.5f, 0, 0},
+        {1.0f, 0.95f, 0, 1}, {1.0f, 1.0f, 0, 0},  {0.95f, 0.9f, 0, 0},
+    };
+    WeaponDef def = Rifle();
+    def.startSpinSound = "cgt_spin_start";
+    def.stopSpinSound = "cgt_spin_stop";
+    const Weapon minigun = AddWeapon(def);
+    const centity_t *cent = Shooter(9, minigun, false);
+    for (const Case &c : cases) {
+        sounds.Clear();
+        CG_UpdateMinigunTurretSounds(0, cgameGlob, cent, BG_GetWeaponDef(minigun), c.previous, c.spin);
+        EXPECT_EQ(c.start, sounds.Count("cgt_spin_start")) << c.previous << " -> " << c.spin;
+        EXPECT_EQ(c.stop, sounds.Count("cgt_spin_stop")) << c.previous << " -> " << c.spin;
+    }
+}
+
+TEST_F(CgWeaponSounds, TheSpinLoopsPitchFollowsTheSpinWithinItsLimits)
+{
+    struct Case {
+        float start;
+        float end;
+        float spin;
+        float pitch;
+    };
+    const Case cases[] = {
+        {0.5f, 1.5f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.5f, 0.1f}, {1.5f, 3.0f, 1.0f, 2.0f},
+        {-1.0f, 0.5f, 0.0f, 0.1f}, {0.69f, 1.0f, 1.0f, 1.0f},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(c.pitch, CG_SpinPitchBetween(c.start, c.end, c.spin), 1e-6f) << c.start << " " << c.end;
+
+    // The loop plays above snd_minigun_loop_start at the pitch of the minigun dvars.
+    WeaponDef def = Rifle();
+    def.spinLoopSound = "cgt_spin_loop";
+    def.applySpinPitch = 1;
+    const Weapon minigun = AddWeapon(def);
+    const centity_t *cent = Shooter(9, minigun, false);
+    EngineEnv_SetFloat("snd_minigun_loop_start", 0.5f);
+    EngineEnv_SetFloat("snd_minigun_pitch_start", 0.0f);
+    EngineEnv_SetFloat("snd_minigun_pitch_end", 0.0f);
+    CG_UpdateMinigunTurretSounds(0, cgameGlob, cent, BG_GetWeaponDef(minigun), 0.4f, 0.5f);
+    EXPECT_EQ(0, sounds.Count("cgt_spin_loop")) << "at the loop start";
+    CG_UpdateMinigunTurretSounds(0, cgameGlob, cent, BG_GetWeaponDef(minigun), 0.5f, 0.6f);
+    ASSERT_EQ(1, sounds.Count("cgt_spin_loop"));
+    EXPECT_EQ(0.1f, sounds.Of("cgt_spin_loop")[0].pitch);
+    EngineEnv_SetFloat("snd_minigun_pitch_start", 0.69f);
+    EngineEnv_SetFloat("snd_minigun_pitch_end", 1.0f);
+    EngineEnv_SetFloat("snd_minigun_loop_start", 0.12f);
+}
+
+TEST_F(CgWeaponSounds, LaserNotesSwitchTheLaserByPrefixInFirstPersonOnly)
+{
+    struct Case {
+        const char *note;
+        bool firstPerson;
+        bool off;
+    };
+    const Case cases[] = {
+        {"laser_off", true, true},     {"LASER_ON", true, false},     {"laser_offset_done", true, true},
+        {"Laser_On_Again", true, false}, {"laser_off", false, false}, {"laser_o", true, false},
+    };
+    CG_SetLaserOff(0, false);
+    for (const Case &c : cases) {
+        CG_HandleViewModelNoteTrack(0, &cgameGlob->predictedPlayerState, c.firstPerson, c.note);
+        EXPECT_EQ(c.off, CG_IsLaserOff(0)) << c.note << " first person " << c.firstPerson;
+    }
+}
+
+TEST_F(CgWeaponSounds, ANoteOfTheSoundMapPlaysItsAliasAtThePlayer)
+{
+    uint16_t keys[20] = {};
+    uint16_t values[20] = {};
+    keys[3] = static_cast<uint16_t>(SL_GetString("cgt_note_clip", 0));
+    values[3] = static_cast<uint16_t>(SL_GetString("cgt_clip_sound", 0));
+    WeaponDef def = Rifle();
+    def.notetrackSoundMapKeys = keys;
+    def.notetrackSoundMapValues = values;
+    const Weapon rifle = AddWeapon(def);
+    cgameGlob->predictedPlayerState.weapon = rifle;
+    cgameGlob->predictedPlayerState.origin[2] = 64.0f;
+    CG_HandleViewModelNoteTrack(0, &cgameGlob->predictedPlayerState, true, "cgt_note_clip");
+    CG_HandleViewModelNoteTrack(0, &cgameGlob->predictedPlayerState, true, "cgt_other_note");
+    ASSERT_EQ(1u, sounds.Entries().size());
+    EXPECT_EQ(SND_GetAliasId("cgt_clip_sound"), sounds.Entries()[0].aliasId);
+    EXPECT_EQ(CG_MakeSoundEntHandle(0, kSelf), sounds.Entries()[0].entHandle);
+    EXPECT_EQ(64.0f, sounds.Entries()[0].origin[2]);
+    cgameGlob->predictedPlayerState.weapon = Weapon{0};
+    SL_RemoveRefToString(keys[3]);
+    SL_RemoveRefToString(values[3]);
+}
+
+} // namespace
