@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -15,8 +17,10 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_fire.h"
+#include "cgame/cscr_entities.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
@@ -40,6 +44,20 @@ constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
 
 CgWeaponSoundSink s_sink;
+CgWeaponNotifySink s_notifySink;
+
+struct HoldBreath {
+    int32_t holdTime = -1;
+    int32_t threshold = 0;
+    int32_t delay = 0;
+    float lerp = 0.0f;
+};
+HoldBreath s_breath[MAX_LOCAL_CLIENTS];
+
+constexpr uint64_t kWeapFlagHoldingBreath = 4;
+constexpr uint64_t kWeapFlagChargeShot = 1ull << 26;
+constexpr int kDuckHoldBreath = 6;
+constexpr int kHeartbeatThreshold = 1000;
 bool s_laserOff[MAX_LOCAL_CLIENTS];
 // Entities whose loop-fire sound runs (the first firing frame played the start-fire sound).
 uint8_t s_fireLoop[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
@@ -167,6 +185,8 @@ void LaserNote(int localClientNum, const char *noteName)
 
 void NotifyLevelNoteTrack(int localClientNum, const char *noteName)
 {
+    if (s_notifySink)
+        s_notifySink(-1, "notetrack");
     if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
         return;
     Scr_AddString(SCRIPTINSTANCE_CLIENT, noteName);
@@ -176,7 +196,66 @@ void NotifyLevelNoteTrack(int localClientNum, const char *noteName)
     SL_RemoveRefToString(name);
 }
 
+void NotifyPlayer(int localClientNum, const CgameGlobals *cgameGlob, const char *name)
+{
+    const int clientNum = cgameGlob->predictedPlayerState.clientNum;
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return;
+    if (s_notifySink)
+        s_notifySink(clientNum, name);
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const unsigned int notify = SL_GetString(name, 0);
+    CScr_NotifyEntity(localClientNum, CG_GetEntity(localClientNum, clientNum), notify, 0);
+    SL_RemoveRefToString(notify);
+}
+
+int32_t SecondsToMs(float seconds)
+{
+    return std::isfinite(seconds) ? static_cast<int32_t>(seconds * 1000.0f) : 0;
+}
+
+void StartHolding(int localClientNum, const CgameGlobals *cgameGlob, HoldBreath &breath, int frame)
+{
+    breath.holdTime = 0;
+    if (breath.delay > 0) {
+        breath.holdTime = frame;
+        breath.threshold = 0;
+        return;
+    }
+    NotifyPlayer(localClientNum, cgameGlob, "playerbreathinsound");
+    breath.threshold = kHeartbeatThreshold;
+    breath.holdTime = frame;
+    breath.delay = SecondsToMs(Dvar_GetFloat(player_breath_snd_delay));
+}
+
+void Release(int localClientNum, const CgameGlobals *cgameGlob, HoldBreath &breath, int frame)
+{
+    if (breath.holdTime >= 0) {
+        breath.holdTime += frame;
+        if (breath.holdTime > SecondsToMs(Dvar_GetFloat(player_breath_hold_time))) {
+            NotifyPlayer(localClientNum, cgameGlob, "playerbreathgaspsound");
+        } else if (breath.delay <= 0) {
+            NotifyPlayer(localClientNum, cgameGlob, "playerbreathoutsound");
+            breath.delay = SecondsToMs(Dvar_GetFloat(player_breath_snd_delay));
+        }
+    }
+    breath.holdTime = -1;
+    breath.threshold = 0;
+    breath.lerp = 0.0f;
+}
+
+bool IsRechamberOrReload(int weaponState)
+{
+    return weaponState == 7 || weaponState == 8 || (weaponState >= 11 && weaponState <= 18);
+}
+
 } // namespace
+
+void CG_SetWeaponNotifySink(CgWeaponNotifySink sink)
+{
+    s_notifySink = sink;
+}
 
 void CG_SetWeaponSoundSink(CgWeaponSoundSink sink)
 {
@@ -311,4 +390,72 @@ void CG_SetLaserOff(int localClientNum, bool off)
 {
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
         s_laserOff[localClientNum] = off;
+}
+
+void CG_UpdateHoldBreath(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    HoldBreath &breath = s_breath[localClientNum];
+    const int frame = cgameGlob->frametime;
+    if (breath.delay > 0)
+        breath.delay -= frame;
+    if (cgameGlob->predictedPlayerState.weapFlags & kWeapFlagHoldingBreath) {
+        breath.lerp = ProportionalApproach(1.0f, breath.lerp, Dvar_GetFloat(player_breath_snd_lerp),
+                                           static_cast<float>(frame) * 0.001f);
+        if (breath.holdTime < 0)
+            StartHolding(localClientNum, cgameGlob, breath, frame);
+        if (breath.holdTime > breath.threshold)
+            PlayAtLocalPlayer(localClientNum, SND_GetAliasId("wpn_sniper_heartbeat"));
+        breath.holdTime += frame;
+    } else {
+        Release(localClientNum, cgameGlob, breath, frame);
+    }
+    SND_SetDuck(kDuckHoldBreath, breath.lerp != 0.0f ? "vrn_hold_breath" : "default", 1.0f);
+}
+
+void CG_ResetHoldBreath(int localClientNum)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_breath[localClientNum] = HoldBreath{};
+}
+
+void CG_PlayChargeShotLoop(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || CG_IsEmpActive(localClientNum))
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if ((ps.weapFlags & kWeapFlagChargeShot) && ps.chargeShotTimer && !IsRechamberOrReload(ps.weaponstate))
+        PlayAtLocalPlayer(localClientNum, SND_GetAliasId("wpn_metalstormsnp_charge_loop"));
+}
+
+void CG_PlaySonarPulse(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const float seconds = CG_DvarFloat("cg_sonarAttachmentPulseInterval", 2.0f);
+    const int interval = SecondsToMs(seconds);
+    if (interval <= 0)
+        return;
+    const int previous = cgameGlob->time - cgameGlob->frametime;
+    if (cgameGlob->time / interval != previous / interval)
+        PlayAtLocalPlayer(localClientNum, SND_GetAliasId("wpn_metalstormsnp_mms"));
+}
+
+void CG_UpdateViewWeaponSounds(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    CG_UpdateHoldBreath(localClientNum);
+    const Weapon weapon = BG_GetViewmodelWeapon(&cgameGlob->predictedPlayerState);
+    if (!KnownWeapon(weapon))
+        return;
+    if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT)
+        CG_PlayChargeShotLoop(localClientNum);
+    if (BG_WeaponIsMmsWeapon(weapon))
+        CG_PlaySonarPulse(localClientNum);
 }

@@ -23,6 +23,11 @@ struct CgWeaponSound {
 using CgWeaponSoundSink = void (*)(const CgWeaponSound &sound);
 void CG_SetWeaponSoundSink(CgWeaponSoundSink sink);
 
+// The script notifies of this module ("notetrack" on the level, the breath notifies on the player
+// entity, with entnum -1 for the level); a test installs a sink to see them.
+using CgWeaponNotifySink = void (*)(int entnum, const char *name);
+void CG_SetWeaponNotifySink(CgWeaponNotifySink sink);
+
 // Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time.
 void CG_InitWeaponSounds();
 
@@ -49,3 +54,15 @@ void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const We
 // Set by a "laser_off" note, cleared by "laser_on"; the laser sight shows while it is clear.
 bool CG_IsLaserOff(int localClientNum);
 void CG_SetLaserOff(int localClientNum, bool off);
+
+// Holding breath with a scoped weapon: the breath-in notify, the heartbeat past its threshold, the
+// breath-out or gasp notify on release and the hold-breath duck. Once a frame.
+void CG_UpdateHoldBreath(int localClientNum);
+// At spawn: not holding, no delay.
+void CG_ResetHoldBreath(int localClientNum);
+// The charge-shot loop while a Charge Shot weapon charges.
+void CG_PlayChargeShotLoop(int localClientNum);
+// The sonar attachment's pulse once every cg_sonarAttachmentPulseInterval seconds.
+void CG_PlaySonarPulse(int localClientNum);
+// The view-weapon step's sounds of a frame: breath, charge loop and sonar pulse.
+void CG_UpdateViewWeaponSounds(int localClientNum);

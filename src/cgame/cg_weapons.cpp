@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -249,6 +250,7 @@ void CG_AddViewWeapon(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
+    CG_UpdateViewWeaponSounds(localClientNum);
     // The view-weapon matrix starts as the frame's view.
     for (int i = 0; i < 3; ++i)
         Vec3Copy(cgameGlob->refdef.viewaxis[i], cgameGlob->viewWeaponAxis[i]);

@@ -9,6 +9,7 @@
 #include "cg_weapon_sound_fixture.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_services_events.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -74,6 +75,26 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
     Frames(2, kFrameMs);
     EXPECT_EQ(0, CG_CountActiveAutoSims()) << "the shooter stopped firing";
     EXPECT_EQ(0, CG_CountPendingShots()) << "no queued shot outlives the pause";
+    CG_ResetEventStandIns();
+}
+
+TEST_F(CgWeaponSoundEndToEnd, StopSoundsEndTheShootersSimsAndAPickupClearsALaseOfNoHeldAirburstWeapon)
+{
+    const Weapon rifle = AddWeapon(Rifle(kFireTime));
+    centity_t *cent = Shooter(7, rifle);
+    Shooter(8, rifle);
+    CG_EntityEvent(0, cent, EV_FIRE_WEAPON);
+    CG_EntityEvent(0, CG_GetEntity(0, 8), EV_FIRE_WEAPON);
+    ASSERT_EQ(2, CG_CountActiveAutoSims());
+    CG_EntityEvent(0, cent, EV_STOPSOUNDS);
+    ASSERT_EQ(1, CG_CountActiveAutoSims());
+    EXPECT_EQ(CG_MakeSoundEntHandle(0, 8), static_cast<uint32_t>(CG_GetAutoSim(1)->shot.soundEnt));
+
+    CG_GetAirburstState(0)->lasedDistance = 700;
+    cgameGlob->nextSnap->ps.heldWeapons[0].weapon = rifle;
+    CG_EntityEvent(0, CG_GetEntity(0, kSelf), EV_RAISE_PICKUP_WEAPON);
+    EXPECT_EQ(0u, CG_GetAirburstState(0)->lasedDistance);
+    cgameGlob->nextSnap->ps.heldWeapons[0].weapon = Weapon{0};
     CG_ResetEventStandIns();
 }
 

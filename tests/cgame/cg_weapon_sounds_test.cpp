@@ -157,3 +157,106 @@ TEST_F(CgWeaponSounds, ANoteOfTheSoundMapPlaysItsAliasAtThePlayer)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::string>> *s_notifies;
+
+void RecordNotify(int entnum, const char *name)
+{
+    if (s_notifies)
+        s_notifies->emplace_back(entnum, name);
+}
+
+class CgHoldBreath : public CgWeaponSoundTest {
+protected:
+    void SetUp() override
+    {
+        CgWeaponSoundTest::SetUp();
+        s_notifies = &notifies;
+        CG_SetWeaponNotifySink(RecordNotify);
+        CG_ResetHoldBreath(0);
+        EngineEnv_SetFloat("player_breath_hold_time", 1.0f);
+        EngineEnv_SetFloat("player_breath_snd_delay", 0.2f);
+        cgameGlob->frametime = 50;
+    }
+    void TearDown() override
+    {
+        CG_SetWeaponNotifySink(nullptr);
+        s_notifies = nullptr;
+        cgameGlob->predictedPlayerState = player_state_t{};
+        EngineEnv_SetFloat("player_breath_hold_time", 4.5f);
+        EngineEnv_SetFloat("player_breath_snd_delay", 1.0f);
+        CgWeaponSoundTest::TearDown();
+    }
+    void Frames(int count, bool holding)
+    {
+        for (int i = 0; i < count; ++i) {
+            cgameGlob->time += cgameGlob->frametime;
+            if (holding)
+                cgameGlob->predictedPlayerState.weapFlags |= 4;
+            else
+                cgameGlob->predictedPlayerState.weapFlags &= ~static_cast<uint64_t>(4);
+            CG_UpdateHoldBreath(0);
+        }
+    }
+    std::vector<std::pair<int, std::string>> notifies;
+};
+
+TEST_F(CgHoldBreath, AHeldBreathIsLetOutOrGaspedForAfterTheHoldTime)
+{
+    struct Case {
+        int frames;
+        const char *release;
+        int heartbeats;
+    };
+    const Case cases[] = {{10, "playerbreathoutsound", 0}, {40, "playerbreathgaspsound", 20}};
+    for (const Case &c : cases) {
+        CG_ResetHoldBreath(0);
+        notifies.clear();
+        sounds.Clear();
+        Frames(c.frames, true);
+        Frames(1, false);
+        const std::vector<std::pair<int, std::string>> expected = {{kSelf, "playerbreathinsound"},
+                                                                   {kSelf, c.release}};
+        EXPECT_EQ(expected, notifies) << c.frames;
+        EXPECT_EQ(c.heartbeats, sounds.Count("wpn_sniper_heartbeat")) << "every frame past a second";
+    }
+}
+
+TEST_F(CgHoldBreath, TheChargeLoopAndTheSonarPulsePlayWhenDue)
+{
+    struct ChargeCase {
+        uint64_t flags;
+        int timer;
+        int state;
+        int plays;
+    };
+    const ChargeCase charges[] = {{1ull << 26, 300, 0, 1}, {1ull << 26, 0, 0, 0}, {0, 300, 0, 0},
+                                  {1ull << 26, 300, 7, 0}, {1ull << 26, 300, 14, 0}, {1ull << 26, 300, 19, 1}};
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    for (const ChargeCase &c : charges) {
+        sounds.Clear();
+        ps.weapFlags = c.flags;
+        ps.chargeShotTimer = c.timer;
+        ps.weaponstate = c.state;
+        CG_PlayChargeShotLoop(0);
+        EXPECT_EQ(c.plays, sounds.Count("wpn_metalstormsnp_charge_loop")) << c.state << " " << c.timer;
+    }
+    struct PulseCase {
+        int time;
+        int frame;
+        int plays;
+    };
+    const PulseCase pulses[] = {{4010, 20, 1}, {4100, 50, 0}, {6000, 16, 1}, {5999, 16, 0}};
+    EngineEnv_SetFloat("cg_sonarAttachmentPulseInterval", 2.0f);
+    for (const PulseCase &c : pulses) {
+        sounds.Clear();
+        cgameGlob->time = c.time;
+        cgameGlob->frametime = c.frame;
+        CG_PlaySonarPulse(0);
+        EXPECT_EQ(c.plays, sounds.Count("wpn_metalstormsnp_mms")) << c.time;
+    }
+}
+
+} // namespace
