@@ -145,6 +145,8 @@ void CG_UpdateMinigunSpin(int localClientNum, CgameGlobals *cgameGlob, const cen
         state->barrelAngle = CG_WrapAngle(state->barrelAngle + step, 360.0f);
     if (def->fireType == FIRETYPE_MINIGUN)
         CG_UpdateMinigunTurretSounds(localClientNum, cgameGlob, cent, def, state->previousSpin, state->spin);
+    else
+        CG_UpdateJetgunSounds(localClientNum, cgameGlob, cent, def, state->previousSpin, state->spin);
 }
 
 bool CG_AirburstLaseMovementExceeded(float moveX, float moveY, float lookX, float lookY, float fullScale)

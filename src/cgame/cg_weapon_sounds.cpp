@@ -42,6 +42,9 @@ constexpr int kEFlagsLinked = 0x4000 | 0x300;
 constexpr float kStartSpin = 0.2f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
+constexpr float kJetgunRest = 0.0000153f;
+constexpr float kJetgunNearFull = 0.8f;
+constexpr float kJetgunFull = 0.99998f;
 
 CgWeaponSoundSink s_sink;
 CgWeaponNotifySink s_notifySink;
@@ -72,10 +75,20 @@ bool KnownWeapon(Weapon weapon)
     return BG_GetWeaponIndex(weapon) && BG_ValidateWeaponNumber(weapon) && BG_GetWeaponVariantDef(weapon);
 }
 
-void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch)
+void Report(uint32_t aliasId, uint32_t entHandle, const float *origin, float pitch, bool stop = false)
 {
-    CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch};
+    CgWeaponSound sound{aliasId, entHandle, {origin[0], origin[1], origin[2]}, pitch, stop};
     s_sink(sound);
+}
+
+void StopNamed(const char *name, uint32_t entHandle, const float *origin)
+{
+    if (!name || !name[0])
+        return;
+    if (s_sink)
+        Report(SND_GetAliasId(name), entHandle, origin, 1.0f, true);
+    else
+        SND_StopSoundAliasOnEnt(entHandle, SND_GetAliasId(name));
 }
 
 void PlayAlias(uint32_t aliasId, uint32_t entHandle, const float *origin)
@@ -331,6 +344,35 @@ void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameG
     if (previousSpin == 1.0f && spin < 1.0f)
         PlayNamed(player ? weapDef->stopSpinSoundPlayer : weapDef->stopSpinSound, handle, origin);
     MinigunFireSounds(localClientNum, cent, weapDef, player, handle, origin);
+}
+
+void CG_UpdateJetgunSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                           const WeaponDef *weapDef, float previousSpin, float spin)
+{
+    if (!cgameGlob || !cent || !weapDef || cgameGlob->inKillCam || localClientNum < 0 ||
+        localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_ENTITIES)
+        return;
+    const bool player = UsesPlayerVariants(cgameGlob, cent);
+    const uint32_t handle = CG_MakeSoundEntHandle(localClientNum, number);
+    const float *origin = cent->pose.origin;
+    const float loopStart = CG_DvarFloat("snd_jetgun_loop_start", 0.06f);
+    if (loopStart < spin) {
+        const float pitch = weapDef->applySpinPitch
+                                ? CG_SpinPitchBetween(CG_DvarFloat("snd_jetgun_pitch_start", 1.0f),
+                                                      CG_DvarFloat("snd_jetgun_pitch_end", 1.13f), spin)
+                                : 1.0f;
+        PlayPitched(player ? weapDef->spinLoopSoundPlayer : weapDef->spinLoopSound, handle, origin, pitch);
+    } else if (previousSpin > loopStart) {
+        PlayNamed(player ? weapDef->stopSpinSoundPlayer : weapDef->stopSpinSound, handle, origin);
+    }
+    const char *startSpin = player ? weapDef->startSpinSoundPlayer : weapDef->startSpinSound;
+    if (previousSpin < kJetgunRest && spin > previousSpin && spin < kStartSpin)
+        PlayNamed(startSpin, handle, origin);
+    else if (spin < previousSpin && !(spin > kJetgunNearFull && previousSpin > kJetgunFull))
+        StopNamed(startSpin, handle, origin);
 }
 
 void CG_PlayNoteTrackSoundMap(const char *noteName, int localClientNum, const WeaponDef *weapDef)

@@ -19,6 +19,8 @@ struct CgWeaponSound {
     uint32_t entHandle;
     float origin[3];
     float pitch;
+    // A stop of that alias on the entity rather than a start.
+    bool stop;
 };
 using CgWeaponSoundSink = void (*)(const CgWeaponSound &sound);
 void CG_SetWeaponSoundSink(CgWeaponSoundSink sink);
@@ -41,6 +43,11 @@ void CG_SndWeaponFire(const WeaponShotSound &shot);
 // the stop-spin sound when it leaves full spin, and the start, loop and end fire sounds.
 void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
                                   const WeaponDef *weapDef, float previousSpin, float spin);
+// The jetgun's: its loop above snd_jetgun_loop_start at the jetgun pitches, the stop-spin sound when
+// the spin falls below that, the start-spin sound when it rises from rest (stopped again when it
+// falls, except from full); nothing in the kill camera.
+void CG_UpdateJetgunSounds(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent,
+                           const WeaponDef *weapDef, float previousSpin, float spin);
 // The spin loop's pitch for a spin fraction: from start to end, kept in [0.1, 2].
 float CG_MinigunSpinPitch(float spin);
 float CG_SpinPitchBetween(float start, float end, float spin);

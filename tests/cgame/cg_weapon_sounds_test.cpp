@@ -81,6 +81,40 @@ TEST_F(CgWeaponSounds, MinigunSpinSoundsPlayOnceAtTheirCrossings)
     }
 }
 
+TEST_F(CgWeaponSounds, JetgunSpinSoundsStartFromRestAndStopBelowTheLoop)
+{
+    struct Case {
+        float previous;
+        float spin;
+        bool killcam;
+        int loop;
+        int stopSpin;
+        int startSpin;
+        int startStopped;
+    };
+    const Case cases[] = {
+        {0.0f, 0.1f, false, 1, 0, 1, 0}, {0.1f, 0.03f, false, 0, 1, 0, 1}, {1.0f, 0.9f, false, 1, 0, 0, 0},
+        {0.9f, 0.85f, false, 1, 0, 0, 1}, {0.5f, 0.6f, false, 1, 0, 0, 0}, {0.0f, 0.1f, true, 0, 0, 0, 0},
+    };
+    WeaponDef def = Rifle();
+    def.spinLoopSound = "cgt_jet_loop";
+    def.startSpinSound = "cgt_jet_start";
+    def.stopSpinSound = "cgt_jet_stop";
+    const Weapon jetgun = AddWeapon(def);
+    const centity_t *cent = Shooter(9, jetgun, false);
+    EngineEnv_SetFloat("snd_jetgun_loop_start", 0.06f);
+    for (const Case &c : cases) {
+        sounds.Clear();
+        cgameGlob->inKillCam = c.killcam;
+        CG_UpdateJetgunSounds(0, cgameGlob, cent, BG_GetWeaponDef(jetgun), c.previous, c.spin);
+        EXPECT_EQ(c.loop, sounds.Count("cgt_jet_loop")) << c.previous << " -> " << c.spin;
+        EXPECT_EQ(c.stopSpin, sounds.Count("cgt_jet_stop")) << c.previous << " -> " << c.spin;
+        EXPECT_EQ(c.startSpin, sounds.Count("cgt_jet_start")) << c.previous << " -> " << c.spin;
+        EXPECT_EQ(c.startStopped, sounds.Count("cgt_jet_start", true)) << c.previous << " -> " << c.spin;
+    }
+    cgameGlob->inKillCam = 0;
+}
+
 TEST_F(CgWeaponSounds, TheSpinLoopsPitchFollowsTheSpinWithinItsLimits)
 {
     struct Case {

@@ -15,7 +15,7 @@ void Record(const CgWeaponSound &sound)
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     s_target->push_back({sound.aliasId, sound.entHandle, {sound.origin[0], sound.origin[1], sound.origin[2]},
-                         sound.pitch, cgameGlob ? cgameGlob->time : 0});
+                         sound.pitch, cgameGlob ? cgameGlob->time : 0, sound.stop});
 }
 
 } // namespace
@@ -32,12 +32,12 @@ CgSoundRecorder::~CgSoundRecorder()
     s_target = nullptr;
 }
 
-std::vector<CgSoundRecorder::Entry> CgSoundRecorder::Of(const char *aliasName) const
+std::vector<CgSoundRecorder::Entry> CgSoundRecorder::Of(const char *aliasName, bool stops) const
 {
     const uint32_t id = SND_GetAliasId(aliasName);
     std::vector<Entry> out;
     for (const Entry &entry : m_entries) {
-        if (entry.aliasId == id)
+        if (entry.aliasId == id && entry.stop == stops)
             out.push_back(entry);
     }
     return out;

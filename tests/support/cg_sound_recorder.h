@@ -13,6 +13,8 @@ public:
         float pitch;
         // The client-game time when it started.
         int time;
+        // A stop of the alias on the entity.
+        bool stop;
     };
     CgSoundRecorder();
     ~CgSoundRecorder();
@@ -20,9 +22,9 @@ public:
     CgSoundRecorder &operator=(const CgSoundRecorder &) = delete;
 
     const std::vector<Entry> &Entries() const { return m_entries; }
-    // The sounds of one alias, in order.
-    std::vector<Entry> Of(const char *aliasName) const;
-    int Count(const char *aliasName) const { return static_cast<int>(Of(aliasName).size()); }
+    // The starts (or with stops set, the stops) of one alias, in order.
+    std::vector<Entry> Of(const char *aliasName, bool stops = false) const;
+    int Count(const char *aliasName, bool stops = false) const { return static_cast<int>(Of(aliasName, stops).size()); }
     void Clear() { m_entries.clear(); }
 
 private:
