@@ -1,4 +1,5 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_vehicle.h"
@@ -438,6 +439,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();
+    CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
     CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);

@@ -281,6 +281,9 @@ void CG_InitWeaponSounds()
     Dvar_RegisterBool("snd_autoSim", true, 0x80, "turn on client side simulation of automatic gun sounds");
     CG_ClearAutoSims();
     std::memset(s_fireLoop, 0, sizeof(s_fireLoop));
+    std::memset(s_laserOff, 0, sizeof(s_laserOff));
+    for (HoldBreath &breath : s_breath)
+        breath = HoldBreath{};
 }
 
 void CG_SndWeaponFire(const WeaponShotSound &shot)

@@ -30,7 +30,8 @@ void CG_SetWeaponSoundSink(CgWeaponSoundSink sink);
 using CgWeaponNotifySink = void (*)(int entnum, const char *name);
 void CG_SetWeaponNotifySink(CgWeaponNotifySink sink);
 
-// Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time.
+// Registers snd_autoSim (once), empties the automatic-fire simulations and notes the time; the
+// laser, breath and fire-loop states start over.
 void CG_InitWeaponSounds();
 
 // The shot sound of a fired weapon (the first-person variants for the shooter's own view), its
