@@ -13,13 +13,16 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_fire.h"
+#include "cgame/cg_weapon_queries.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -31,6 +34,7 @@
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_clientnotify.h"
 
@@ -38,7 +42,8 @@ namespace {
 
 constexpr int kSoundMapPairs = 20;
 constexpr int kEFlagsFiring = 0x40;
-constexpr int kEFlagsLinked = 0x4000 | 0x300;
+constexpr int kEFlagsInVehicle = 0x4000;
+constexpr int kEFlagsLinked = kEFlagsInVehicle | 0x300;
 constexpr float kStartSpin = 0.2f;
 constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 2.0f;
@@ -168,6 +173,29 @@ bool UsesPlayerVariants(const CgameGlobals *cgameGlob, const centity_t *cent)
     if ((ps.eFlags & kEFlagsLinked) && ps.viewlocked_entNum == number)
         return true;
     return cgameGlob->inKillCam != 0;
+}
+
+// Where a minigun sounds from: the entity, or for a rider the vehicle at the seat's tag; false for a
+// gunner seat without a minigun, or a position that is not finite.
+bool MinigunSoundSource(int localClientNum, const centity_t *cent, int *entnum, vec3_t origin)
+{
+    *entnum = cent->nextState.number;
+    Vec3Copy(cent->pose.origin, origin);
+    if (!(cent->nextState.lerp.eFlags & kEFlagsInVehicle))
+        return IsFinite3(origin);
+    const cg_client_info_t *ci = CG_GetClientInfoForPlayerEnt(localClientNum, *entnum);
+    if (!ci || ci->attachedVehEntNum < 0 || ci->attachedVehEntNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return IsFinite3(origin);
+    if (ci->attachedVehSeat >= 1 && ci->attachedVehSeat <= VEH_GUNNERS) {
+        const Weapon seatWeapon = CG_GetClientWeapon(cent->nextState.clientNum, localClientNum);
+        if (!KnownWeapon(seatWeapon) || BG_GetWeaponFireType(seatWeapon) != FIRETYPE_MINIGUN)
+            return false;
+    }
+    *entnum = ci->attachedVehEntNum;
+    Vec3Copy(CG_GetEntity(localClientNum, *entnum)->pose.origin, origin);
+    if (CG_GetEntityDObj(localClientNum, *entnum))
+        CG_GetPlayerVehicleSeatTag(ci, localClientNum, origin, nullptr);
+    return IsFinite3(origin);
 }
 
 void MinigunFireSounds(int localClientNum, const centity_t *cent, const WeaponDef *def, bool player,
@@ -336,8 +364,11 @@ void CG_UpdateMinigunTurretSounds(int localClientNum, const CgameGlobals *cgameG
     if (number < 0 || number >= CG_MAX_ENTITIES)
         return;
     const bool player = UsesPlayerVariants(cgameGlob, cent);
-    const uint32_t handle = CG_MakeSoundEntHandle(localClientNum, number);
-    const float *origin = cent->pose.origin;
+    int source = number;
+    vec3_t origin;
+    if (!MinigunSoundSource(localClientNum, cent, &source, origin))
+        return;
+    const uint32_t handle = CG_MakeSoundEntHandle(localClientNum, source);
     if (CG_DvarFloat("snd_minigun_loop_start", 0.12f) < spin) {
         const float pitch = weapDef->applySpinPitch ? CG_MinigunSpinPitch(spin) : 1.0f;
         PlayPitched(player ? weapDef->spinLoopSoundPlayer : weapDef->spinLoopSound, handle, origin, pitch);

@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_state.h"
 #include "cg_weapon_sound_fixture.h"
 #include "cgame/cg_weapon_fire.h"
 #include "clientscript/scr_stringlist.h"
 #include "sound/snd_services_server.h"
 #include "support/engine_env.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -79,6 +82,45 @@ TEST_F(CgWeaponSounds, MinigunSpinSoundsPlayOnceAtTheirCrossings)
         EXPECT_EQ(c.start, sounds.Count("cgt_spin_start")) << c.previous << " -> " << c.spin;
         EXPECT_EQ(c.stop, sounds.Count("cgt_spin_stop")) << c.previous << " -> " << c.spin;
     }
+}
+
+TEST_F(CgWeaponSounds, ARidersMinigunSoundsFromTheVehicleOnlyForAMinigunSeat)
+{
+    struct Case {
+        int seat;
+        bool minigunSeat;
+        int heard;
+    };
+    const Case cases[] = {{2, true, 1}, {2, false, 0}, {0, false, 1}};
+    WeaponDef def = Rifle();
+    def.fireType = FIRETYPE_MINIGUN;
+    def.startSpinSound = "cgt_spin_start";
+    const Weapon minigun = AddWeapon(def);
+    const Weapon rifle = AddWeapon(Rifle());
+    static VehicleDef vehicleDef{};
+    const int defIndex = BG_AddVehicleDef(&vehicleDef);
+    centity_t *vehicle = Shooter(100, Weapon{0}, false, ET_VEHICLE);
+    vehicle->flags = CENT_FLAG_NEXT_VALID;
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+    vehicle->pose.origin[2] = 80.0f;
+    centity_t *rider = Shooter(5, minigun, false);
+    rider->nextState.lerp.eFlags = 0x4000;
+    cg_client_info_t &ci = cgameGlob->clientinfo[5];
+    ci.infoValid = 1;
+    ci.attachedVehEntNum = 100;
+    for (const Case &c : cases) {
+        ci.attachedVehSeat = c.seat;
+        vehicleDef.gunnerWeaponIndex[1] = static_cast<int16_t>(BG_GetWeaponIndex(c.minigunSeat ? minigun : rifle));
+        sounds.Clear();
+        CG_UpdateMinigunTurretSounds(0, cgameGlob, rider, BG_GetWeaponDef(minigun), 0.1f, 0.25f);
+        ASSERT_EQ(c.heard, sounds.Count("cgt_spin_start")) << "seat " << c.seat << " minigun " << c.minigunSeat;
+        if (c.heard) {
+            EXPECT_EQ(CG_MakeSoundEntHandle(0, 100), sounds.Entries()[0].entHandle);
+            EXPECT_EQ(80.0f, sounds.Entries()[0].origin[2]);
+        }
+    }
+    ci = cg_client_info_t{};
+    BG_ClearVehicleDefs();
 }
 
 TEST_F(CgWeaponSounds, JetgunSpinSoundsStartFromRestAndStopBelowTheLoop)
