@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kPerkRateOfFire = 52;
 constexpr int kOtherFlagsViewer = 6;
+int s_nearMissCalls;
 
 } // namespace
 
@@ -42,4 +43,19 @@ void CG_FireWeaponSoundStandIn(int localClientNum, centity_t *cent, int event, i
     CG_WeaponFireSingle(localClientNum, CG_MakeSoundEntHandle(localClientNum, number), weapon, isPlayer, firstPerson,
                         leftHand, lastShot, cent->pose.origin, axis[0], tagName ? SL_FindString(tagName) : 0, rof,
                         event == EV_FIRE_WEAPON_SCRIPTED, burstFirstShot);
+}
+
+void CG_PlayFakeFireNearMiss(int, const float *, const float *)
+{
+    ++s_nearMissCalls;
+}
+
+int CG_FakeFireNearMissStandInCalls()
+{
+    return s_nearMissCalls;
+}
+
+void CG_ResetFakeFireNearMissStandIn()
+{
+    s_nearMissCalls = 0;
 }

@@ -9,3 +9,9 @@ struct centity_t;
 
 void CG_FireWeaponSoundStandIn(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
                                Weapon overrideWeapon, const player_state_t *ps, bool leftHand);
+
+// The near-miss sound of a fake-fire shot belongs to the client bullet code; until it exists this
+// only counts its calls.
+void CG_PlayFakeFireNearMiss(int localClientNum, const float *origin, const float *direction);
+int CG_FakeFireNearMissStandInCalls();
+void CG_ResetFakeFireNearMissStandIn();

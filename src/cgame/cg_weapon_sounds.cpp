@@ -18,12 +18,14 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_services_weaponsound.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cscr_entities.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
@@ -66,6 +68,10 @@ constexpr uint64_t kWeapFlagHoldingBreath = 4;
 constexpr uint64_t kWeapFlagChargeShot = 1ull << 26;
 constexpr int kDuckHoldBreath = 6;
 constexpr int kHeartbeatThreshold = 1000;
+constexpr float kWhizbySpread = 30.0f;
+constexpr float kWhizbyRange = 1000.0f;
+constexpr int kFakeFireCompassMs = 50;
+constexpr int kLastNotifiedEntityType = 20;
 bool s_laserOff[MAX_LOCAL_CLIENTS];
 // Entities whose loop-fire sound runs (the first firing frame played the start-fire sound).
 uint8_t s_fireLoop[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
@@ -291,6 +297,25 @@ bool IsRechamberOrReload(int weaponState)
     return weaponState == 7 || weaponState == 8 || (weaponState >= 11 && weaponState <= 18);
 }
 
+// "fake_fire" on the shooter, or on the level with the origin when the shooter is no entity of a
+// type that takes notifies.
+void NotifyFakeFire(int localClientNum, const centity_t *cent, const vec3_t origin)
+{
+    const bool onEntity = cent && cent->nextState.eType <= kLastNotifiedEntityType;
+    if (s_notifySink)
+        s_notifySink(onEntity ? cent->nextState.number : -1, "fake_fire");
+    if (!Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const unsigned int name = SL_GetString("fake_fire", 0);
+    if (onEntity) {
+        CScr_NotifyEntity(localClientNum, cent, name, 0);
+    } else {
+        Scr_AddVector(SCRIPTINSTANCE_CLIENT, origin);
+        Scr_NotifyLevelClient(localClientNum, name);
+    }
+    SL_RemoveRefToString(name);
+}
+
 } // namespace
 
 void CG_SetWeaponNotifySink(CgWeaponNotifySink sink)
@@ -330,7 +355,9 @@ void CG_SndWeaponFire(const WeaponShotSound &shot)
         cent = shot.firstPerson ? const_cast<centity_t *>(&cgameGlob->predictedPlayerEntity)
                                 : CG_GetEntity(shot.localClientNum, entnum);
     // The view model marks the shooter's own first-person shot.
-    if (!shot.firstPerson && !shot.fakeFire && cent)
+    if (shot.fakeFire)
+        CG_FakeFireWhizby(shot);
+    else if (!shot.firstPerson && cent)
         CG_MarkEntityFiring(cent, !def->boltAction, shot.leftHand, shot.lastShot);
     const bool loops = (def->loopFireSound && def->loopFireSound[0]) ||
                        (def->loopFireSoundPlayer && def->loopFireSoundPlayer[0]);
@@ -339,6 +366,38 @@ void CG_SndWeaponFire(const WeaponShotSound &shot)
     PlayAlias(alias, static_cast<uint32_t>(shot.soundEnt), shot.origin);
     PlayAlias(layer, static_cast<uint32_t>(shot.soundEnt), shot.origin);
     PlayShellCasing(shot, def, shot.firstPerson, cgameGlob, cent);
+}
+
+void CG_FakeFireWhizby(const WeaponShotSound &shot)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
+    if (!cgameGlob || !IsFinite3(shot.origin))
+        return;
+    vec3_t origin;
+    for (int i = 0; i < 3; ++i)
+        origin[i] = shot.origin[i] + CG_RandomFloatRange(-kWhizbySpread, kWhizbySpread);
+    const float *view = cgameGlob->refdef.vieworg;
+    vec3_t dir;
+    Vec3Sub(view, origin, dir);
+    const int entnum = CG_SoundEntIndex(static_cast<uint32_t>(shot.soundEnt));
+    const centity_t *cent = entnum >= 0 && entnum < CG_MAX_SNAPSHOT_ENTITIES ? CG_GetEntity(shot.localClientNum, entnum)
+                                                                               : nullptr;
+    const bool valid = cent && (cent->flags & CENT_FLAG_NEXT_VALID);
+    const int owner = valid ? cent->nextState.clientNum : -1;
+    if (valid)
+        CG_CompassAddFakeFire(shot.localClientNum, owner, entnum, origin, dir, kFakeFireCompassMs);
+    NotifyFakeFire(shot.localClientNum, valid ? cent : nullptr, origin);
+    const float dx = origin[0] - view[0];
+    const float dy = origin[1] - view[1];
+    const int self = cgameGlob->clientNum;
+    if (dx * dx + dy * dy > kWhizbyRange * kWhizbyRange || owner < 0 || owner >= CG_MAX_CLIENTS || self < 0 ||
+        self >= CG_MAX_CLIENTS)
+        return;
+    const int team = cgameGlob->clientinfo[owner].team;
+    const bool enemy = team != cgameGlob->clientinfo[self].team || (team == 0 && owner != self);
+    const float chance = CG_DvarFloat("cg_fakefireWizbyChance", 0.2f);
+    if (enemy && static_cast<float>(CG_Rand() & 0x7FFF) < chance * 32768.0f)
+        CG_PlayFakeFireNearMiss(shot.localClientNum, origin, dir);
 }
 
 float CG_SpinPitchBetween(float start, float end, float spin)

@@ -38,6 +38,10 @@ void CG_InitWeaponSounds();
 // extra layer for the first shot of a burst, the entity's firing markers and the shell casing.
 void CG_SndWeaponFire(const WeaponShotSound &shot);
 
+// A fake-fire shot's near miss: the compass record of the shooter, the "fake_fire" notify, and
+// within 1000 units of an enemy shooter, by cg_fakefireWizbyChance, the near-miss sound.
+void CG_FakeFireWhizby(const WeaponShotSound &shot);
+
 // The spin sounds of a minigun carried by an entity, from the previous and the current spin
 // fraction: the spin loop above snd_minigun_loop_start at a pitch between snd_minigun_pitch_start
 // and snd_minigun_pitch_end (kept in [0.1, 2]), the start-spin sound when the spin reaches 0.2,

@@ -8,7 +8,9 @@
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_state.h"
 #include "cg_weapon_sound_fixture.h"
+#include "cgame/cg_services_weaponsound.h"
 #include "cgame/cg_weapon_fire.h"
+#include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_stringlist.h"
 #include "sound/snd_services_server.h"
 #include "support/engine_env.h"
@@ -333,6 +335,67 @@ TEST_F(CgHoldBreath, TheChargeLoopAndTheSonarPulsePlayWhenDue)
         CG_PlaySonarPulse(0);
         EXPECT_EQ(c.plays, sounds.Count("wpn_metalstormsnp_mms")) << c.time;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::string>> *s_fakeFireNotifies;
+
+void RecordFakeFireNotify(int entnum, const char *name)
+{
+    if (s_fakeFireNotifies)
+        s_fakeFireNotifies->emplace_back(entnum, name);
+}
+
+TEST_F(CgWeaponSounds, AFakeFireShotNearsMissesFromEnemiesWithinRangeByChance)
+{
+    struct Case {
+        const char *what;
+        bool valid;
+        int team;
+        float distance;
+        float chance;
+        int notifyEnt;
+        int nearMisses;
+    };
+    const Case cases[] = {
+        {"an enemy in range", true, 2, 500.0f, 1.0f, 7, 1},
+        {"by no chance", true, 2, 500.0f, 0.0f, 7, 0},
+        {"out of range", true, 2, 2000.0f, 1.0f, 7, 0},
+        {"a team mate", true, 1, 500.0f, 1.0f, 7, 0},
+        {"a shooter not in the snapshot", false, 2, 500.0f, 1.0f, -1, 0},
+    };
+    std::vector<std::pair<int, std::string>> notifies;
+    s_fakeFireNotifies = &notifies;
+    CG_SetWeaponNotifySink(RecordFakeFireNotify);
+    const Weapon rifle = AddWeapon(Rifle());
+    cgameGlob->clientinfo[kSelf].team = 1;
+    for (const Case &c : cases) {
+        centity_t *cent = Shooter(7, rifle);
+        cent->flags = c.valid ? static_cast<uint32_t>(CENT_FLAG_NEXT_VALID) : 0u;
+        cgameGlob->clientinfo[7].team = c.team;
+        EngineEnv_SetFloat("cg_fakefireWizbyChance", c.chance);
+        notifies.clear();
+        sounds.Clear();
+        CG_ResetFakeFireNearMissStandIn();
+        WeaponShotSound shot = Shot(7, rifle);
+        shot.origin[0] = c.distance;
+        shot.fakeFire = 1;
+        shot.shotLimit = 3;
+        CG_SndWeaponFire(shot);
+        EXPECT_EQ(c.nearMisses, CG_FakeFireNearMissStandInCalls()) << c.what;
+        const std::vector<std::pair<int, std::string>> expected = {{c.notifyEnt, "fake_fire"}};
+        EXPECT_EQ(expected, notifies) << c.what;
+        EXPECT_EQ(1, sounds.Count("cgt_rifle_fire")) << c.what << ": the shot sounds";
+        EXPECT_EQ(0u, cent->flags & CENT_FLAG_FIRED_RIGHT) << c.what << ": no flash for fake fire";
+    }
+    CG_SetWeaponNotifySink(nullptr);
+    s_fakeFireNotifies = nullptr;
+    cgameGlob->clientinfo[7] = cg_client_info_t{};
+    cgameGlob->clientinfo[kSelf] = cg_client_info_t{};
+    EngineEnv_SetFloat("cg_fakefireWizbyChance", 0.2f);
 }
 
 } // namespace
