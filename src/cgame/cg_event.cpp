@@ -31,6 +31,8 @@
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
+#include "cgame/cg_autosims.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_services_vehicle.h"
@@ -752,6 +754,7 @@ void Dispatch(const EventContext &c)
         const uint32_t handle = CG_MakeSoundEntHandle(c.localClientNum, es->number);
         SND_StopSoundsOnEnt(handle);
         CG_ClearLoopingWeaponSound(c.localClientNum, handle);
+        CG_StopAutoSims(handle);
         break;
     }
     case EV_STANCE_FORCE_STAND:
@@ -806,7 +809,10 @@ void Dispatch(const EventContext &c)
             PlayPair(c, def->firstRaiseSound, def->firstRaiseSoundPlayer);
         cgameGlob->weaponRaised = 0;
         break;
-    case EV_RAISE_PICKUP_WEAPON: CG_PickupRaiseCheck(c.localClientNum, &cgameGlob->nextSnap->ps); break;
+    case EV_RAISE_PICKUP_WEAPON:
+        CG_ClearAirburstDistanceIfNone(c.localClientNum, &cgameGlob->nextSnap->ps);
+        CG_PickupRaiseCheck(c.localClientNum, &cgameGlob->nextSnap->ps);
+        break;
     case EV_PUTAWAY_WEAPON: PlayPair(c, def->putawaySound, def->putawaySoundPlayer); break;
     case EV_WEAPON_ALT: PlayPair(c, def->altSwitchSound, def->altSwitchSoundPlayer); break;
     case EV_PULLBACK_WEAPON:

@@ -1,5 +1,8 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_camera_extra.h"
+#include "cgame/cg_autosims.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -398,6 +401,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_CompassLoadGridPoints();
     CG_ClearCompassTextState();
     CG_ResetRangefinder(localClientNum);
+    CG_InitWeaponSounds();
+    CG_ResetWeaponSpins(localClientNum);
+    CG_ResetAirburst(localClientNum);
     CG_ParseFog(localClientNum);
     AimTarget_Init(localClientNum);
     AimAssist_Init(localClientNum);
@@ -435,6 +441,7 @@ void CG_Shutdown(int localClientNum)
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();
+    CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
     CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);

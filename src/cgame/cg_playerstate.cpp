@@ -5,6 +5,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_weapon_state.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
@@ -188,6 +189,7 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     cgameGlob->predictedPlayerState = cgameGlob->snap->ps;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     cgameGlob->respawnTime = cgameGlob->time;
+    CG_ResetHoldBreath(localClientNum);
     cgameGlob->lastOffhandWeapon = ps.offHandWeapon;
     Vec3Clear(cgameGlob->kickAngles);
     Vec3Clear(cgameGlob->kickAVel);

@@ -5,6 +5,7 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_services_weaponsound.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -65,7 +66,7 @@ void CG_ResetEventStandIns()
 void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
                    Weapon overrideWeapon, const player_state_t *ps, bool leftHand)
 {
-    (void)ps;
+    CG_FireWeaponSoundStandIn(localClientNum, cent, event, eventParm, tagName, overrideWeapon, ps, leftHand);
     Note("CG_FireWeapon", "%i %i %i %i %s %u %i", localClientNum, cent->nextState.number, event, eventParm,
          Text(tagName), overrideWeapon.weaponData, leftHand ? 1 : 0);
 }

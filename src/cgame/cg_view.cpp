@@ -6,6 +6,8 @@
 #include "bgame/bg_services_game.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_camera_thirdperson.h"
+#include "cgame/cg_autosims.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dof.h"
 #include "cgame/cg_view_queries.h"
@@ -319,7 +321,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateTestEffect(localClientNum);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
+    CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
+    CG_UpdateViewTurnLimits(localClientNum);
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
     // The 2-D pass's records: the players on the compass and the weapon screens.

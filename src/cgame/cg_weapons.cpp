@@ -10,6 +10,8 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -145,6 +147,7 @@ void CG_RegisterWeaponDvars()
     vehicleMouseExtraTurnSpeed =
         Dvar_RegisterFloat("vehicleMouseExtraTurnSpeed", 50.0f, 0.0f, 180.0f, kWeaponDvarFlags,
                            "Increase assist for turn angle for nitrous vehicles when not using a gamepad.");
+    CG_RegisterAirburstDvars();
 }
 
 void CG_TrackAdsTransition(const player_state_t *ps, CgameGlobals *cgameGlob)
@@ -247,6 +250,7 @@ void CG_AddViewWeapon(int localClientNum)
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     player_state_t *ps = &cgameGlob->predictedPlayerState;
+    CG_UpdateViewWeaponSounds(localClientNum);
     // The view-weapon matrix starts as the frame's view.
     for (int i = 0; i < 3; ++i)
         Vec3Copy(cgameGlob->refdef.viewaxis[i], cgameGlob->viewWeaponAxis[i]);

@@ -55,12 +55,6 @@ void CG_SetLocationSelectionForTest(bool selecting, int type)
     s_locationSelectionTypeForTest = type;
 }
 
-bool CG_GetAirburstMarkDistance(int, int *distance)
-{
-    *distance = 0;
-    return false;
-}
-
 void CL_ToggleMenu(int) {}
 
 int CG_GetControlModePhase(int)

@@ -38,8 +38,6 @@ int CG_GetSelectedWeaponIndex(int localClientNum);
 // want a direction too).
 bool CG_IsSelectingLocation(int localClientNum);
 int CG_GetLocationSelectionType(int localClientNum);
-// The airburst mark distance of the held weapon; false when it has none.
-bool CG_GetAirburstMarkDistance(int localClientNum, int *distance);
 // Test-only: the location selection the client game reports.
 void CG_SetLocationSelectionForTest(bool selecting, int type);
 // The in-game menu opens or closes.

@@ -8,6 +8,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamepad.h"
 #include "client/cl_input.h"
@@ -389,12 +390,7 @@ static void CL_MouseMove(int localClientNum, ClientActive *cl, user_cmd_t *cmd)
 
 static void CL_AirburstCheck(int localClientNum, user_cmd_t *cmd)
 {
-    int distance = 0;
-    if (!CG_GetAirburstMarkDistance(localClientNum, &distance))
-        return;
-    cmd->airburstMarkDistance =
-        static_cast<uint16_t>(distance < 0 ? 0 : distance > MAX_AIRBURST_DISTANCE ? MAX_AIRBURST_DISTANCE : distance);
-    CL_SetButtonBit(cmd, BP_AIRBURST);
+    CG_ApplyAirburstToCmd(localClientNum, cmd);
 }
 
 static float CL_Clamp01(float value)
