@@ -13,8 +13,10 @@
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fov.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_missile_camera.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_services_ui4.h"
 #include "demo/demo_play.h"
@@ -373,6 +375,10 @@ void CG_CalcViewValues(int localClientNum)
         AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
         return;
     }
+    if (CG_IsKillCamActive(localClientNum)) {
+        CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        return;
+    }
     cgameGlob->bobCycle = BG_GetBobPhase(&ps);
     cgameGlob->xyspeed = CG_GetBobSpeed(&ps, cgameGlob->time);
     CG_UpdateLastStandSway(cgameGlob);
@@ -384,19 +390,25 @@ void CG_CalcViewValues(int localClientNum)
         Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
     } else if (cameraType == CG_CAMERA_VEHICLE_CHASE) {
         CG_CalcVehicleChaseView(localClientNum);
+    } else if (cameraType == CG_CAMERA_MISSILE) {
+        CG_CalcMissileCameraView(localClientNum);
     }
     TurnIntoLinkFrame(cgameGlob);
     if (cameraType != CG_CAMERA_VEHICLE_DRIVER && cameraType != CG_CAMERA_VEHICLE_CHASE)
         DecayPredictedError(cgameGlob);
+    CG_UpdateLinkedView(localClientNum);
     OffsetByCameraType(cgameGlob, cameraType);
     CG_ApplyCameraShake(localClientNum);
     CG_UpdateViewFov(localClientNum, -1.0f);
     CG_CalcViewMotion(cgameGlob);
     CG_ApplyCameraTween(localClientNum);
+    if (cameraType == CG_CAMERA_MISSILE)
+        CG_MissileCameraJitter(localClientNum);
     cgameGlob->cameraData.lastViewAngles[0] = cgameGlob->refdefViewAngles[0];
     cgameGlob->cameraData.lastViewAngles[1] = cgameGlob->refdefViewAngles[1];
     cgameGlob->cameraData.lastViewAngles[2] = cgameGlob->refdefViewAngles[2];
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
+    CG_ApplyViewModelCameraTag(localClientNum);
     CG_ApplyViewTilt(cgameGlob);
     const float depth = CG_DvarFloat("cg_adsZScaleMax", 1.25f) - ps.fWeaponPosFrac * ps.fWeaponPosFrac;
     refdef.adsDepthScale = depth < 1.0f ? depth : 1.0f;
@@ -414,11 +426,19 @@ void CG_CalcExtraCamViewValues(int localClientNum)
         CubemapView(cgameGlob);
         return;
     }
+    if (CG_IsKillCamActive(localClientNum)) {
+        CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        return;
+    }
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     Vec3Copy(ps.origin, refdef.vieworg);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
-    if (ps.pm_type != PM_FROZEN)
+    if (CG_GetExtraCamType(localClientNum) == CG_CAMERA_MISSILE) {
+        CG_CalcMissileCameraView(localClientNum);
+        CG_MissileCameraJitter(localClientNum);
+    } else if (ps.pm_type != PM_FROZEN) {
         refdef.vieworg[2] += ps.viewHeightCurrent;
+    }
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
 }
 
