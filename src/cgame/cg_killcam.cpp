@@ -629,7 +629,7 @@ void CG_UpdateKillCamState(int localClientNum)
         centity_t *player = CG_GetEntity(localClientNum, ps.clientNum);
         player->nextState.lerp.apos.trBase[0] = 0.0f;
         player->nextState.lerp.apos.trBase[2] = 0.0f;
-        BG_EvaluateTrajectory(&player->prevState.apos, cgameGlob->time, player->pose.angles);
+        BG_EvaluateTrajectoryFast(&player->prevState.apos, cgameGlob->time, player->pose.angles);
     }
     cgameGlob->killCamFollowedEntityNum = e;
     cgameGlob->killCamTargetEntityNum = ps.killCamTargetEntity;
