@@ -10,13 +10,22 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_missile_camera.h"
 #include "cgame/cg_services_killcam.h"
+#include "cgame/cg_trace.h"
+#include "cgame/cg_view.h"
+#include "bgame/bg_trajectory.h"
+#include "clientscript/scr_opcodes.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/game_script_tree.h"
+#include "support/scr_gscobj_writer.h"
 #include "support/engine_test_env.h"
 #include "universal/com_vector.h"
 
@@ -454,6 +463,101 @@ TEST_F(CgMissileCameraTest, TheViewHoldsWhereTheMissileWasLastSeen)
     cg->predictedPlayerState.linkFlags = 1 << 2;
     missile->flags &= ~CENT_FLAG_NEXT_VALID;
     EXPECT_FALSE(CG_UpdateLinkedView(0));
+}
+
+} // namespace
+
+// Through the client game's frames over fed snapshots: the snapshot whose deltaTime turns non-zero
+// runs killcam_begin of the client scripts, the view follows the grenade (kind 4) without ending
+// inside solid, and killcam_end runs when deltaTime is 0 again.
+namespace {
+
+GameScriptFile KillCamCallbacks()
+{
+    return CgHarness_CallbacksScript([](GscObjWriter &w, const std::string &function) {
+        const char *field = function == "killcam_begin" ? "killcambegin"
+                            : function == "killcam_end" ? "killcamend"
+                                                        : nullptr;
+        if (!field)
+            return false;
+        // level.<field> = time
+        const std::vector<std::string> params = {"localclientnum", "time"};
+        w.Export(function, 2);
+        w.BindParams(params);
+        gsc_fixture::PushParam(w, params, "time");
+        gsc_fixture::AssignToLevel(w, field);
+        w.Code().Op(OP_End);
+        return true;
+    });
+}
+
+TEST(CgKillCamFrame, TheSnapshotsStartAndEndTheKillCamAndTheViewFollowsTheGrenade)
+{
+    CgHarness::Options options;
+    options.scripts = {KillCamCallbacks()};
+    CgHarness harness(options);
+    harness.Init(0);
+    const int firstWeapon = BG_GetNumWeapons();
+    WeaponDef grenadeDef{};
+    grenadeDef.weaponType = 1;
+    WeaponVariantDef grenade{};
+    grenade.szInternalName = "kc_frag_mp";
+    grenade.weapDef = &grenadeDef;
+    const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&grenade));
+
+    CgSnapshotFeed feed;
+    const auto addGrenade = [&](snapshot_t &s, float x) {
+        entity_state_t &es = feed.AddEntity(s, 300, ET_MISSILE, x);
+        es.lerp.pos.trBase[1] = 60.0f;
+        es.lerp.pos.trBase[2] = 40.0f;
+        es.lerp.pos.trType = TR_INTERPOLATE;
+        es.weapon = weapon;
+        es.groundEntityNum = CG_ENTITYNUM_NONE;
+    };
+    const auto killCam = [](snapshot_t &s, int deltaTime) {
+        s.ps.deltaTime = deltaTime;
+        s.ps.killCamEntity = deltaTime ? 300 : CG_ENTITYNUM_NONE;
+        s.ps.killCamTargetEntity = CG_ENTITYNUM_NONE;
+    };
+    snapshot_t &first = feed.Add(100);
+    killCam(first, 0);
+    addGrenade(first, -80.0f);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    EXPECT_EQ(cg->inKillCam, 0);
+    EXPECT_EQ(harness.ClientLevelInt("killcambegin"), 0);
+
+    snapshot_t &second = feed.Add(150);
+    killCam(second, 5000);
+    addGrenade(second, -60.0f);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 120, 0, 0, 0, 1), 1);
+    EXPECT_EQ(cg->inKillCam, 1);
+    EXPECT_EQ(cg->killCamEntityType, KC_EXPLOSIVE);
+    EXPECT_EQ(harness.ClientLevelInt("killcambegin"), 120);
+    for (const int time : {130, 140, 149}) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+        const centity_t *cent = CG_GetEntity(0, 300);
+        EXPECT_EQ(cg->killCamEntityOrigin[0], cent->pose.origin[0]) << time;
+        // The view is reached from the grenade and does not start inside solid.
+        TraceResults trace;
+        CG_TracePoint(nullptr, cent->pose.origin, cg->refdef.vieworg, &trace, CG_ENTITYNUM_NONE, 1, false, false,
+                      false);
+        EXPECT_FALSE(trace.startsolid) << time;
+        EXPECT_EQ(trace.fraction, 1.0f) << time;
+        EXPECT_GT(Vec3Distance(cg->refdef.vieworg, cent->pose.origin), 1.0f) << "placed behind it";
+    }
+
+    snapshot_t &third = feed.Add(200);
+    killCam(third, 0);
+    addGrenade(third, -40.0f);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 160, 0, 0, 0, 1), 1);
+    EXPECT_EQ(cg->inKillCam, 0);
+    EXPECT_EQ(harness.ClientLevelInt("killcamend"), 160);
+
+    CG_FreeEntityDObj(0, 300);
+    bg_weaponVariantDefs[firstWeapon] = nullptr;
+    bg_lastParsedWeaponIndex = firstWeapon - 1;
+    harness.Shutdown();
 }
 
 } // namespace
