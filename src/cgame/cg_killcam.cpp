@@ -74,6 +74,26 @@ bool NextValid(const centity_t *cent)
     return (cent->flags & CENT_FLAG_NEXT_VALID) != 0;
 }
 
+bool Finite3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// A pose the cameras can use: the snapshots' positions and angles are the server's.
+bool FinitePose(const centity_t *cent)
+{
+    return Finite3(cent->pose.origin) && Finite3(cent->pose.angles);
+}
+
+// A field of view the view can take: a stored one above the dvars' range is held to 160, and
+// one that is not a positive number leaves the view's own.
+float SafeFov(float fov)
+{
+    if (!(fov > 0.0f))
+        return -1.0f;
+    return fov > 160.0f ? 160.0f : fov;
+}
+
 // The followed entity while it is in the next snapshot; null otherwise.
 centity_t *FollowedEntity(int localClientNum, const CgameGlobals *cgameGlob)
 {
@@ -81,7 +101,7 @@ centity_t *FollowedEntity(int localClientNum, const CgameGlobals *cgameGlob)
     if (!ValidEntityNum(num))
         return nullptr;
     centity_t *cent = CG_GetEntity(localClientNum, num);
-    return NextValid(cent) ? cent : nullptr;
+    return NextValid(cent) && FinitePose(cent) ? cent : nullptr;
 }
 
 // The weapon definition of a networked weapon; null when it names none.
@@ -292,7 +312,7 @@ void ScriptedCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t ta
     }
     const centity_t *cent = FollowedEntity(localClientNum, cgameGlob);
     const int fov = cent ? cent->nextState.un2.moverState.fov : 0;
-    CG_UpdateViewFov(localClientNum, fov ? static_cast<float>(fov) : DvarOr("cg_scriptedKillCamFov", 50.0f));
+    CG_UpdateViewFov(localClientNum, SafeFov(fov ? static_cast<float>(fov) : DvarOr("cg_scriptedKillCamFov", 50.0f)));
     CG_SetScriptedKillCamDof(&refdef.dof, d);
     CG_ApplyViewTilt(cgameGlob);
     Vec3Copy(origin, refdef.vieworg);
@@ -304,8 +324,9 @@ void DestructibleCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_
     vec3_t camera;
     Vec3Copy(origin, camera);
     camera[2] += DvarOr("cg_destructibleKillCamZIncrease", 15.0f);
-    if (cent)
-        camera[2] += cent->pose.absMax[2] - cent->pose.absMin[2];
+    const float height = cent ? cent->pose.absMax[2] - cent->pose.absMin[2] : 0.0f;
+    if (std::isfinite(height))
+        camera[2] += height;
     vec3_t forward;
     Vec3Sub(target, camera, forward);
     SetViewAlong(cgameGlob, forward);
@@ -551,7 +572,7 @@ void VehicleCamera(int localClientNum, CgameGlobals *cgameGlob, const vec3_t tar
     Vec3Mad(pivot, -def->killcamDist, forward, refdef.vieworg);
     CG_SetVehicleKillCamDof(def, &refdef.dof, r);
     AxisToAngles(refdef.viewaxis, cgameGlob->refdefViewAngles);
-    CG_UpdateViewFov(localClientNum, def->killcamFOV);
+    CG_UpdateViewFov(localClientNum, SafeFov(def->killcamFOV));
 }
 
 bool MicrowaveTurret(int localClientNum, const CgameGlobals *cgameGlob)
@@ -699,7 +720,7 @@ void CG_UpdateKillCamTracking(int localClientNum)
     if (ValidEntityNum(last)) {
         ASSERT_MSG((cgameGlob->killCamEntityType != KC_NO_ENTITY), "(cgameGlob->killCamEntityType != KC_NO_ENTITY)");
         const centity_t *cent = CG_GetEntity(localClientNum, last);
-        if (NextValid(cent)) {
+        if (NextValid(cent) && FinitePose(cent)) {
             Vec3Copy(cent->pose.origin, cgameGlob->killCamEntityOrigin);
             Vec3Copy(cent->pose.angles, cgameGlob->killCamEntityAngles);
         }
@@ -709,7 +730,8 @@ void CG_UpdateKillCamTracking(int localClientNum)
         return;
     centity_t *target = CG_GetEntity(localClientNum, targetNum);
     // The server names the target: anything but a player or an actor is not looked at.
-    if (!NextValid(target) || (target->pose.eType != ET_PLAYER && target->pose.eType != ET_ACTOR))
+    if (!NextValid(target) || (target->pose.eType != ET_PLAYER && target->pose.eType != ET_ACTOR) ||
+        !Finite3(target->pose.origin))
         return;
     Vec3Copy(target->pose.origin, cgameGlob->killCamTargetOrigin);
     if (target->pose.eType == ET_PLAYER) {
@@ -720,7 +742,7 @@ void CG_UpdateKillCamTracking(int localClientNum)
     DObj *obj = Com_GetClientDObj(targetNum, localClientNum);
     const unsigned int head = SL_FindString("j_head");
     vec3_t headPos;
-    if (obj && head && CG_DObjGetWorldTagPos(&target->pose, obj, head, headPos))
+    if (obj && head && CG_DObjGetWorldTagPos(&target->pose, obj, head, headPos) && std::isfinite(headPos[2]))
         height = std::fabs(headPos[2] - target->pose.origin[2]) * 0.5f;
     cgameGlob->killCamTargetOrigin[2] += height;
 }
@@ -1008,15 +1030,16 @@ void CG_GetTurretKillCamOriginAndAngles(vec3_t angles, int localClientNum, vec3_
 {
     const CgameGlobals *cgameGlob = Globals(localClientNum);
     const centity_t *cent = FollowedEntity(localClientNum, cgameGlob);
-    if (!cent) {
-        Vec3Copy(cgameGlob->killCamEntityOrigin, origin);
-        Vec3Copy(cgameGlob->killCamEntityAngles, angles);
-        return;
+    if (cent) {
+        Vec3Copy(cent->pose.origin, origin);
+        Vec3Copy(cent->pose.angles, angles);
+        angles[0] += cent->pose.u.turret.aimPitch;
+        angles[1] += cent->pose.u.turret.aimYaw;
+        if (Finite3(angles))
+            return;
     }
-    Vec3Copy(cent->pose.origin, origin);
-    Vec3Copy(cent->pose.angles, angles);
-    angles[0] += cent->pose.u.turret.aimPitch;
-    angles[1] += cent->pose.u.turret.aimYaw;
+    Vec3Copy(cgameGlob->killCamEntityOrigin, origin);
+    Vec3Copy(cgameGlob->killCamEntityAngles, angles);
 }
 
 float CG_GetTurretKillCamHeightIncrease(int localClientNum)

@@ -47,6 +47,16 @@ centity_t *ViewLockedEntity(int localClientNum, const CgameGlobals *cgameGlob)
     return CG_GetEntity(localClientNum, num);
 }
 
+// The server's positions and angles of the entity are numbers the view can take.
+bool FinitePose(const centity_t *cent)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(cent->pose.origin[i]) || !std::isfinite(cent->pose.angles[i]))
+            return false;
+    }
+    return true;
+}
+
 bool GuidedMissileControlled(int localClientNum)
 {
     return CG_GetMissileCameraWeapon(localClientNum).weaponData != 0;
@@ -120,6 +130,8 @@ void CG_CalcMissileCameraView(int localClientNum)
 {
     CgameGlobals *cgameGlob = Globals(localClientNum);
     const centity_t *missile = ViewLockedEntity(localClientNum, cgameGlob);
+    if (missile && !FinitePose(missile))
+        missile = nullptr;
     if (missile && GuidedMissileControlled(localClientNum)) {
         SteerGuidedMissile(localClientNum, cgameGlob, missile);
         return;
@@ -137,7 +149,7 @@ void CG_MissileCameraJitter(int localClientNum)
 {
     CgameGlobals *cgameGlob = Globals(localClientNum);
     const centity_t *missile = ViewLockedEntity(localClientNum, cgameGlob);
-    if (!missile || GuidedMissileControlled(localClientNum) || CG_DvarInt("cl_paused", 0) != 0 ||
+    if (!missile || !FinitePose(missile) || GuidedMissileControlled(localClientNum) || CG_DvarInt("cl_paused", 0) != 0 ||
         missile->nextState.eType != ET_MISSILE ||
         !(static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kEFlags2MissileJitter) ||
         Demo_IsTimePaused())
@@ -222,7 +234,8 @@ void RemoteEyesShake(CgameGlobals *cgameGlob, const centity_t *possessedEnt)
     float maxSpeed = range[1];
     if (!(minSpeed < maxSpeed))
         maxSpeed = minSpeed + 1.0f;
-    const float speed = std::clamp(Vec3Length(possessedEnt->nextState.lerp.pos.trDelta), minSpeed, maxSpeed);
+    const float length = Vec3Length(possessedEnt->nextState.lerp.pos.trDelta);
+    const float speed = std::clamp(std::isfinite(length) ? length : minSpeed, minSpeed, maxSpeed);
     const float f = std::clamp(speed / maxSpeed, 0.0f, 1.0f);
     const float t = static_cast<float>(cgameGlob->refdef.time) * 0.001f * 3.141593f;
     for (int i = 0; i < 3; ++i)

@@ -397,6 +397,30 @@ TEST_F(CgKillCamTest, TheCollisionSafePositionStaysInFrontOfWhatItHits)
     EXPECT_LT(out[0], -120.0f);
 }
 
+// The server's values: a stored field of view past the dvars' range, positions that are not
+// numbers and target numbers outside the entities.
+TEST_F(CgKillCamTest, ServerValuesOutOfRangeReachNoAssertionAndNoView)
+{
+    centity_t *mover = Place(300, ET_SCRIPTMOVER, -60.0f, 60.0f, 80.0f);
+    mover->nextState.un2.moverState.fov = 250;
+    Place(kTarget, ET_PLAYER, 60.0f, 60.0f, 0.0f);
+    Ps().killCamTargetEntity = kTarget;
+    Update(300);
+    CG_UpdateKillCamTracking(0);
+    CG_CalcKillCamView(KC_SCRIPTED, 0);
+    EXPECT_NEAR(cg->refdef.fov_x, 160.0f, 1e-3f);
+    EXPECT_GT(cg->refdef.tanHalfFovX, 0.0f);
+    mover->pose.origin[1] = NAN;
+    CG_UpdateKillCamTracking(0);
+    EXPECT_EQ(cg->killCamEntityOrigin[1], 60.0f) << "the last position stands";
+    CG_CalcKillCamView(KC_SCRIPTED, 0);
+    EXPECT_TRUE(std::isfinite(cg->refdef.vieworg[1]));
+    Ps().killCamTargetEntity = -7;
+    Update(300);
+    CG_UpdateKillCamTracking(0);
+    EXPECT_EQ(cg->killCamTargetOrigin[0], 60.0f);
+}
+
 // The missile camera's shake: the speed share f by the range and the missile's speed.
 class CgMissileCameraTest : public CgKillCamTest {
 protected:
