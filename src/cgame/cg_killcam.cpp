@@ -64,9 +64,10 @@ CgameGlobals *Globals(int localClientNum)
     return CG_GetRunningLocalClientGlobals(localClientNum);
 }
 
+// An entity of the snapshots; 1023 names none.
 bool ValidEntityNum(int entityNum)
 {
-    return entityNum >= 0 && entityNum < CG_MAX_SNAPSHOT_ENTITIES;
+    return entityNum >= 0 && entityNum < CG_ENTITYNUM_NONE;
 }
 
 bool NextValid(const centity_t *cent)

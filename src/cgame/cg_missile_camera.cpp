@@ -42,7 +42,7 @@ CgameGlobals *Globals(int localClientNum)
 centity_t *ViewLockedEntity(int localClientNum, const CgameGlobals *cgameGlob)
 {
     const int num = cgameGlob->predictedPlayerState.viewlocked_entNum;
-    if (num < 0 || num >= CG_MAX_SNAPSHOT_ENTITIES)
+    if (num < 0 || num >= CG_ENTITYNUM_NONE)
         return nullptr;
     return CG_GetEntity(localClientNum, num);
 }

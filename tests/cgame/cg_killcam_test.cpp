@@ -140,6 +140,8 @@ TEST_F(CgKillCamTest, AnEntityThatLeftTheSnapshotIsNotFollowedAgainWhenItsNumber
     // Following nothing forgets the gone entity; another kill-camera entity is followed again.
     Update(kNone);
     EXPECT_EQ(cg->killCamGoneEntityNum, kNone);
+    EXPECT_EQ(cg->killCamLastEntityNum, kNone);
+    CG_UpdateKillCamTracking(0); // 1023 names no entity to track
     Update(300);
     EXPECT_EQ(cg->killCamFollowedEntityNum, 300);
     // A number from the server outside the entities follows nothing.
