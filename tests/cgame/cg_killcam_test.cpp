@@ -7,9 +7,11 @@
 #include <cmath>
 #include <optional>
 
+#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_colltree.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
@@ -28,6 +30,7 @@
 #include "support/scr_gscobj_writer.h"
 #include "support/engine_test_env.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -397,6 +400,54 @@ TEST_F(CgKillCamTest, TheCollisionSafePositionStaysInFrontOfWhatItHits)
     EXPECT_TRUE(CG_KillCamClipCameraPosition(beyond, out, start, kNone));
     EXPECT_GT(out[0], -128.0f);
     EXPECT_LT(out[0], -120.0f);
+}
+
+// Every kind places a finite view inside the room that looks towards the target.
+TEST_F(CgKillCamTest, EachKindLooksAtTheTargetFromInsideTheRoom)
+{
+    VehicleDef def{};
+    def.killcamDist = 60.0f;
+    def.killcamZDist = 20.0f;
+    def.killcamMinDist = 10.0f;
+    def.killcamFOV = 55.0f;
+    def.killcamNearBlur = 4.0f;
+    def.killcamFarBlurEnd = 100.0f;
+    Destructible record{};
+    const int defIndex = BG_AddVehicleDef(&def);
+    struct Case {
+        int eType;
+        int kind;
+        bool destructible;
+    };
+    const Case cases[] = {
+        {ET_HELICOPTER, KC_HELICOPTER, false}, {ET_GENERAL, KC_DESTRUCTIBLE, true}, {ET_GENERAL, KC_SCRIPTED, false},
+        {ET_ACTOR, KC_ACTOR, false},           {ET_VEHICLE, KC_VEHICLE, false},
+    };
+    Place(kTarget, ET_PLAYER, 60.0f, 60.0f, 0.0f);
+    Ps().killCamTargetEntity = kTarget;
+    for (const Case &c : cases) {
+        cg->inKillCam = 0;
+        centity_t *cent = Place(300, c.eType, -60.0f, 60.0f, 40.0f);
+        Vec3Clear(cent->pose.angles);
+        cent->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+        cent->destructible = c.destructible ? &record : nullptr;
+        Update(300);
+        cent->destructible = nullptr;
+        ASSERT_EQ(cg->killCamEntityType, c.kind) << c.kind;
+        CG_UpdateKillCamTracking(0);
+        CG_CalcKillCamView(c.kind, 0);
+        const float *o = cg->refdef.vieworg;
+        EXPECT_TRUE(std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2])) << c.kind;
+        vec3_t toTarget;
+        Vec3Sub(cg->killCamTargetOrigin, o, toTarget);
+        EXPECT_GT(Vec3Dot(toTarget, cg->refdef.viewaxis[0]), 0.0f) << c.kind;
+        EXPECT_TRUE(Vec3IsNormalized(cg->refdef.viewaxis[2])) << c.kind;
+        EXPECT_GT(cg->refdef.dof.farEnd, cg->refdef.dof.farStart) << c.kind;
+    }
+    // A vehicle that left the snapshot is still placed with its last definition.
+    CG_GetEntity(0, 300)->flags &= ~CENT_FLAG_NEXT_VALID;
+    EXPECT_EQ(CG_GetKillCamVehicleDef(0), &def);
+    BG_ClearVehicleDefs();
 }
 
 // The server's values: a stored field of view past the dvars' range, positions that are not
