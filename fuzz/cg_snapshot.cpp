@@ -116,6 +116,18 @@ std::vector<FuzzBytes> Fuzz_Seeds()
     player_state_t ps = {};
     ps.vehicleState.entity = 1023;
     ps.viewlocked_entNum = 1023;
+    player_state_t killCam = ps;
+    killCam.deltaTime = 3000;
+    killCam.killCamEntity = 20;
+    killCam.killCamTargetEntity = 21;
+    player_state_t killCamTurret = killCam;
+    killCamTurret.killCamEntity = 22;
+    player_state_t killCamHeli = killCam;
+    killCamHeli.killCamEntity = 23;
+    player_state_t killCamVehicle = killCam;
+    killCamVehicle.killCamEntity = 24;
+    player_state_t killCamActor = killCam;
+    killCamActor.killCamEntity = 25;
     return {
         Fuzz_Join({Snapshot(0), Record('P', ps), Record('E', Entity(20, 0, 1.0f)), Record('C', Client(0, 1, 1)),
                    Frame(0), Snapshot(50), Record('P', ps), Record('E', Entity(20, 0, 9.0f)),
@@ -124,5 +136,17 @@ std::vector<FuzzBytes> Fuzz_Seeds()
                    Record('E', Entity(31, 1, 0.0f)), Frame(10), Snapshot(-20), Frame(10)}),
         Fuzz_Join({Snapshot(0), Record('E', Entity(40, 23, 0.0f)), Record('E', Entity(41, 8, 0.0f)), Frame(0),
                    Snapshot(0, 4), Frame(40)}),
+        // A kill camera following a mover, then a turret, looking at a player, and its end.
+        Fuzz_Join({Snapshot(0), Record('P', ps), Record('E', Entity(20, 6, 1.0f)), Frame(0), Snapshot(50),
+                   Record('P', killCam), Record('E', Entity(20, 6, 9.0f)), Record('E', Entity(21, 1, 40.0f)),
+                   Record('E', Entity(22, 11, 20.0f)), Frame(25), Snapshot(50), Record('P', killCamTurret),
+                   Record('E', Entity(21, 1, 40.0f)), Record('E', Entity(22, 11, 20.0f)), Frame(50), Snapshot(50),
+                   Record('P', ps), Frame(50)}),
+        // A kill camera following a helicopter, a vehicle and an actor in turn.
+        Fuzz_Join({Snapshot(0), Record('P', ps), Frame(0), Snapshot(50), Record('P', killCamHeli),
+                   Record('E', Entity(23, 12, 5.0f)), Record('E', Entity(21, 1, 40.0f)), Frame(25), Snapshot(50),
+                   Record('P', killCamVehicle), Record('E', Entity(24, 14, 5.0f)), Record('E', Entity(21, 1, 40.0f)),
+                   Frame(50), Snapshot(50), Record('P', killCamActor), Record('E', Entity(25, 16, 5.0f)),
+                   Record('E', Entity(21, 1, 40.0f)), Frame(50)}),
     };
 }

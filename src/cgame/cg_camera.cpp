@@ -113,8 +113,11 @@ float TransitionDuration(CgameGlobals *cgameGlob, int prevType, int newType, boo
         return prevType == CG_CAMERA_VEHICLE_GUNNER && seatChanged ? 0.5f : 0.0f;
     case CG_CAMERA_MISSILE:
         camera.missileCamInKillCam = cgameGlob->inKillCam == 1;
-        if (CG_GetMissileCameraWeapon(cgameGlob->localClientNum).weaponData)
+        if (CG_GetMissileCameraWeapon(cgameGlob->localClientNum).weaponData) {
+            // The missile camera takes its angles from the guided missile once.
+            cgameGlob->remoteViewReset = 1;
             Dvar_SetFromStringByNameFromSource("cg_playerHighlightTargetSize", "3000", DVAR_SOURCE_INTERNAL, 0);
+        }
         if (!cgameGlob->inKillCam)
             Vec3Copy(ps.viewangles, camera.savedViewAngles);
         return 0.0f;

@@ -558,6 +558,44 @@ struct CgameGlobals {
     Weapon weaponSelect;
     float ceilingHeight;
     int32_t ceilingHeightFrame;
+
+    // The kill camera: its start, the entity it follows and how (kind and rest state), the
+    // target it looks at, the per-frame poses of both, the easing after a change of entity, the
+    // explosive camera's stop short of the target and the previous frame's final view.
+    int32_t wasInKillCam;
+    int32_t killCamFollowedEntityNum;
+    int32_t killCamGoneEntityNum;
+    int32_t killCamTargetEntityNum;
+    int32_t killCamEntityRestState;
+    int32_t killCamLerpEndTime;
+    int32_t killCamStartTime;
+    uint8_t killCamStarted;
+    float killCamHeliZDist;
+    float killCamHeliDist;
+    float killCamHeliZTargetOffset;
+    vec3_t killCamEntityOrigin;
+    vec3_t killCamEntityAngles;
+    vec3_t killCamTargetOrigin;
+    uint8_t killCamPrevBombOriginValid;
+    vec3_t killCamPrevBombOrigin;
+    int32_t killCamVehicleDefIndex;
+    int32_t killCamStoppedTime;
+    float killCamStoppedDecelTime;
+    vec3_t killCamStoppedOrigin;
+    vec3_t killCamStoppedVel;
+    vec3_t killCamPrevViewAngles;
+    vec3_t killCamPrevViewOrigin;
+
+    // The missile camera's jitter, the remote view steered by the player and the view as it
+    // was before the view model's camera tag moved it.
+    int32_t missileJitterTime;
+    float missileJitterFreq[3];
+    float missileJitterAmp[3];
+    int32_t remoteViewReset;
+    vec3_t remoteViewAngles;
+    vec3_t remoteViewOrigin;
+    vec3_t viewModelCameraAxis[3];
+    vec3_t viewModelCameraOrigin;
 };
 
 struct cg_vote_state_t {

@@ -7,12 +7,6 @@
 
 #include <cstring>
 
-bool CG_IsKillCamActive(int localClientNum)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    return cgameGlob && cgameGlob->inKillCam && cgameGlob->killCamEntityType != 0;
-}
-
 bool BG_WeaponHasAlternateScope(Weapon)
 {
     return false;

@@ -3,14 +3,13 @@
 // camera and the shared game's view offsets before those are built.
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_weapon_queries.h"
 #include "client/cl_cgame.h"
 #include "cgame/cg_view_queries.h"
 
 struct CgameGlobals;
 
-// The kill camera runs and follows an entity.
-bool CG_IsKillCamActive(int localClientNum);
 // The zoom queries of a weapon the shared game does not answer yet: no alternate scope, no
 // weapon-based variable zoom, and the player state's zoom selection as its level.
 bool BG_WeaponHasAlternateScope(Weapon weapon);

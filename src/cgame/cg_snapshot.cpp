@@ -1,5 +1,7 @@
 #include "cgame/cg_snapshot.h"
 
+#include "cgame/cg_killcam.h"
+
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_event.h"
 
@@ -414,6 +416,7 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
         TakeSnapshotEntity(localClientNum, &s->entities[i], wasInOldNext, demoJump);
     }
     ReleaseLeftEntities(localClientNum, wasInOldNext);
+    CG_UpdateKillCamState(localClientNum);
     UpdateScores(localClientNum, s);
     for (int i = 0; i < s->numEntities; ++i) {
         const int number = s->entities[i].number;

@@ -16,6 +16,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_fxtest.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_lerp.h"
@@ -139,6 +140,12 @@ void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
                       (ps.otherFlags & CG_OTHERFLAGS_FOLLOWING) || cgameGlob->renderingThirdPerson == 1);
     centity_t *cent = &cgameGlob->predictedPlayerEntity;
     CG_CalcEntityLerpPositions(localClientNum, cent);
+    // In the kill camera the player's own entity stands where the predicted one is drawn.
+    if (cgameGlob->inKillCam && cgameGlob->killCamEntityType != KC_NO_ENTITY) {
+        centity_t *own = CG_GetEntity(localClientNum, ps.clientNum);
+        Vec3Copy(cent->pose.origin, own->pose.origin);
+        Vec3Copy(cent->pose.angles, own->pose.angles);
+    }
     CG_AddEntityByType(localClientNum, cent);
 }
 
@@ -215,6 +222,10 @@ void CG_SetEarlyViewOrigin(int localClientNum)
     ASSERT(cgameGlob && cgameGlob->snap && cgameGlob->nextSnap);
     // A new frame of skeletons, whichever way the view origin is set.
     CL_StartSkelFrame(localClientNum);
+    if (CG_IsKillCamActive(localClientNum)) {
+        CG_SetKillCamEarlyViewOrigin(localClientNum);
+        return;
+    }
     const player_state_t &next = cgameGlob->nextSnap->ps;
     if (next.vehicleState.entity != CG_ENTITYNUM_NONE && (next.vehicleState.flags & 4)) {
         if (cgameGlob->renderingThirdPerson == 1) {
@@ -244,6 +255,7 @@ void CG_CalcInitialView(int localClientNum)
     CG_SetEarlyViewOrigin(localClientNum);
     CG_UpdatePredictedPlayer(localClientNum);
     CG_CalcViewValues(localClientNum);
+    CG_UpdateKillCamLerp(localClientNum);
 }
 
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
@@ -302,7 +314,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         if (CG_NextSnapChanged(localClientNum))
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
+    CG_UpdateKillCamTracking(localClientNum);
     CG_CalcViewValues(localClientNum);
+    CG_UpdateKillCamLerp(localClientNum);
     if (CG_ScrCamActive(localClientNum))
         CG_CalcScrCamView(localClientNum);
     CG_ApplyCaptureCamera(localClientNum);

@@ -16,8 +16,10 @@
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fov.h"
+#include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_missile_camera.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_services_ui4.h"
 #include "demo/demo_play.h"
@@ -396,6 +398,10 @@ void CG_CalcViewValues(int localClientNum)
         AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
         return;
     }
+    if (CG_IsKillCamActive(localClientNum)) {
+        CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        return;
+    }
     cgameGlob->bobCycle = BG_GetBobPhase(&ps);
     cgameGlob->xyspeed = CG_GetBobSpeed(&ps, cgameGlob->time);
     CG_UpdateLastStandSway(cgameGlob);
@@ -407,21 +413,27 @@ void CG_CalcViewValues(int localClientNum)
         Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
     } else if (cameraType == CG_CAMERA_VEHICLE_CHASE) {
         CG_CalcVehicleChaseView(localClientNum);
+    } else if (cameraType == CG_CAMERA_MISSILE) {
+        CG_CalcMissileCameraView(localClientNum);
     } else if (cameraType == CG_CAMERA_EXTRA_DOLLY) {
         CG_CalcExtraCamView(localClientNum);
     }
     TurnIntoLinkFrame(cgameGlob);
     if (cameraType != CG_CAMERA_VEHICLE_DRIVER && cameraType != CG_CAMERA_VEHICLE_CHASE)
         DecayPredictedError(cgameGlob);
+    CG_UpdateLinkedView(localClientNum);
     OffsetByCameraType(cgameGlob, cameraType);
     CG_ApplyCameraShake(localClientNum);
     CG_UpdateViewFov(localClientNum, -1.0f);
     CG_CalcViewMotion(cgameGlob);
     CG_ApplyCameraTween(localClientNum);
+    if (cameraType == CG_CAMERA_MISSILE)
+        CG_MissileCameraJitter(localClientNum);
     cgameGlob->cameraData.lastViewAngles[0] = cgameGlob->refdefViewAngles[0];
     cgameGlob->cameraData.lastViewAngles[1] = cgameGlob->refdefViewAngles[1];
     cgameGlob->cameraData.lastViewAngles[2] = cgameGlob->refdefViewAngles[2];
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);
+    CG_ApplyViewModelCameraTag(localClientNum);
     if (cgameGlob->renderingThirdPerson == 1 && ThirdPersonCameraType(cameraType))
         CG_OffsetThirdPersonView(localClientNum);
     CG_ApplyViewTilt(cgameGlob);
@@ -442,17 +454,25 @@ void CG_CalcExtraCamViewValues(int localClientNum)
         CubemapView(cgameGlob);
         return;
     }
+    if (CG_IsKillCamActive(localClientNum)) {
+        CG_CalcKillCamView(cgameGlob->killCamEntityType, localClientNum);
+        return;
+    }
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     Vec3Copy(ps.origin, refdef.vieworg);
     Vec3Copy(ps.viewangles, cgameGlob->refdefViewAngles);
     const int cameraType = CG_GetExtraCamType(localClientNum);
     if (ps.pm_type != PM_FROZEN) {
-        if (cameraType == CG_CAMERA_EXTRA_DOLLY)
+        if (cameraType == CG_CAMERA_MISSILE) {
+            CG_CalcMissileCameraView(localClientNum);
+            CG_MissileCameraJitter(localClientNum);
+        } else if (cameraType == CG_CAMERA_EXTRA_DOLLY) {
             CG_CalcExtraCamView(localClientNum);
-        else if (cameraType == CG_CAMERA_EXTRA_SCRIPTED)
+        } else if (cameraType == CG_CAMERA_EXTRA_SCRIPTED) {
             CG_CalcScriptExtraCamView(localClientNum);
-        else
+        } else {
             refdef.vieworg[2] += ps.viewHeightCurrent;
+        }
         CG_ApplyMultiExtraCamDebugView(localClientNum);
     }
     AnglesToAxis(cgameGlob->refdefViewAngles, refdef.viewaxis);

@@ -55,12 +55,14 @@ GameScriptFile Script(const std::string &name, const std::vector<std::string> &f
     return {name, w.Build()};
 }
 
-GameScriptFile CallbacksScript()
+GameScriptFile CallbacksScript(const CgHarnessCallbackBody &body = nullptr)
 {
     const std::string name = "clientscripts/mp/_callbacks.csc";
     GscObjWriter w(name);
-    for (const char *function : s_callbackFunctions)
-        gsc_fixture::Empty(w, function);
+    for (const char *function : s_callbackFunctions) {
+        if (!body || !body(w, function))
+            gsc_fixture::Empty(w, function);
+    }
     // level.startgametype = 1
     w.Export("CodeCallback_StartGameType", 0);
     w.Code().Op(OP_CheckParams);
@@ -269,4 +271,9 @@ void CgHarness::Shutdown()
         return;
     CG_Shutdown(0);
     m_running = false;
+}
+
+GameScriptFile CgHarness_CallbacksScript(const CgHarnessCallbackBody &body)
+{
+    return CallbacksScript(body);
 }

@@ -6,6 +6,7 @@
 // leaves it ("sv_running" on, "mapcrc" its checksum). Everything goes back to the dedicated
 // server's state when the harness ends.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,3 +75,9 @@ private:
 // table. Either out may be null. A harness registers them when made.
 void CgHarness_RegisterFootstepTables(const FootstepTable *tables[CSCR_FOOTSTEP_TABLES + 1],
                                       const FootstepFXTable **effects);
+
+class GscObjWriter;
+// The fixture's client callbacks file, where body writes the functions it returns true for
+// (exported under that name) and the rest stay empty; for Options::scripts.
+using CgHarnessCallbackBody = std::function<bool(GscObjWriter &w, const std::string &function)>;
+std::pair<std::string, std::vector<uint8_t>> CgHarness_CallbacksScript(const CgHarnessCallbackBody &body);

@@ -1,0 +1,24 @@
+#pragma once
+// What the kill camera and the missile camera ask of code not built yet: the smoke-grenade
+// replay, the destructibles' restart, the impact marks' refresh, the off-hand selection's clear
+// and the shared game's look input. Each counts its calls for the tests.
+#include "bgame/bg_user_cmd.h"
+#include "universal/q_shared.h"
+
+void CG_RestartSmokeGrenades(int localClientNum);
+void CG_DestructibleRestartAll(int localClientNum);
+void CG_RefreshImpactMarks(int localClientNum);
+void CG_ClearOffhandSelection(int localClientNum);
+
+// Turns the command's two look-stick bytes into pitch and yaw changes over the frame time (ms)
+// and adds them to the angles: 15 and 20 degrees per second at full deflection.
+void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec);
+
+struct CgKillCamServiceCalls {
+    int smokeGrenades;
+    int destructibles;
+    int marks;
+    int offhand;
+};
+const CgKillCamServiceCalls &CG_GetKillCamServiceCalls();
+void CG_ResetKillCamServiceCalls();
