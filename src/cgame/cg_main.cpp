@@ -9,6 +9,7 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_select_alt.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -65,6 +66,7 @@ void CG_FreeLocalClientRecords()
     CG_FreeEntityCollWorld();
     CG_ClearPreviousEventSequences();
     CG_ClearEntityDObjKeys();
+    CG_ClearWeaponSelectState();
     for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
         BG_ClearClientPositionHistories(localClientNum);
 }

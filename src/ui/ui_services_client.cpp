@@ -54,26 +54,6 @@ bool CG_ActionSlotIsUsable(int, int slot)
     return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];
 }
 
-bool CG_IsAdsJavelin(int)
-{
-    return g_uiClientStandIn.adsJavelin;
-}
-
-bool CG_WeapAttackTop(int)
-{
-    return g_uiClientStandIn.weapAttackTop;
-}
-
-bool CG_WeapAttackDirect(int)
-{
-    return g_uiClientStandIn.weapAttackDirect;
-}
-
-bool CG_WeapLockBlink(int, float)
-{
-    return g_uiClientStandIn.weapLockBlink;
-}
-
 static bool CG_IsClientSlot(int clientNum)
 {
     return clientNum >= 0 && clientNum < 18;

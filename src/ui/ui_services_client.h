@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_weapon_select_alt.h"
 #include "client/cl_scrn.h"
 #include "qcommon/com_localclients.h"
 
@@ -18,10 +19,6 @@ struct UiClientStandIn {
     float dpadFade;
     float weaponInfoFade;
     bool actionSlotUsable[4];
-    bool adsJavelin;
-    bool weapAttackTop;
-    bool weapAttackDirect;
-    bool weapLockBlink;
     // Per client: lives used (-1: unknown), dead, carrying a flag.
     int32_t clientLives[18];
     bool clientDead[18];
@@ -60,10 +57,6 @@ bool Gamepad_IsConnected(int port);
 float CG_GetDpadFade(int localClientNum);
 float CG_GetWeaponInfoFade(int localClientNum);
 bool CG_ActionSlotIsUsable(int localClientNum, int slot);
-bool CG_IsAdsJavelin(int localClientNum);
-bool CG_WeapAttackTop(int localClientNum);
-bool CG_WeapAttackDirect(int localClientNum);
-bool CG_WeapLockBlink(int localClientNum, float period);
 // Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
 // the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
 int CG_GetClientLivesCount(int localClientNum, int clientNum);
