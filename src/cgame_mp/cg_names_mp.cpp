@@ -589,7 +589,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
         !(snapPs.eFlags2 & kEFlags2RemoteView)) {
         if (trace.fraction != 1.0f)
             return false;
-    } else if (trace.fraction < 1.0f && Trace_GetEntityHitId(&trace) != target) {
+    } else if (Trace_GetEntityHitId(&trace) != target) {
         return false;
     }
     if (!RangefinderView(localClientNum, *cg) || ClientTeam(*cg, target) == MyTeam(*cg))
