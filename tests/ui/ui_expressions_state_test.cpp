@@ -14,6 +14,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame/cg_local.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
 #include "client/cl_rank.h"
@@ -764,7 +765,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.weapLockFlags = 0x1;
     cgame->predictedPlayerState.weapLockedEntnum = 5;
     cgame->predictedPlayerState.airburstDistance = 1000;
-    g_uiClientStandIn.crosshairTraceDistance = 1000;
+    CG_GetCrosshairTarget(0)->traceDistance = 1000;
     g_uiClientStandIn.spectatorFlags = 0x8;
     Check({
         {"(Player(\"NAME\"))", "player1", nullptr},
@@ -811,7 +812,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     }
     cgame->predictedPlayerState.locationSelectionInfo = 0xF;
     EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";
-    g_uiClientStandIn.crosshairTraceDistance = 0;
+    CG_GetCrosshairTarget(0)->traceDistance = 0;
     EXPECT_EQ("0.000000", Eval("(GetCrosshairTraceMeters())"));
     cgArray = saved;
     EXPECT_EQ("", Eval("(Player(\"name\"))")) << "no client game";
