@@ -25,10 +25,10 @@ struct UiClientStandIn {
     bool flagCarrier[18];
     // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
     int32_t flagStatus[2];
-    // The player and HUD state the client game does not keep yet: the weapon being switched to (index 0: none), the weapon-state bits (0x4: no
-    // airburst), the weapon class of the entity the player is linked to, the spectator flags, the
-    // game's end time, the client word that a disconnect clears, and the answers of the client
-    // game's queries below.
+    // The player and HUD state the client game does not keep yet: the weapon being switched to
+    // (index 0: none), the weapon-state bits (0x4: no airburst), the weapon class of the entity the
+    // player is linked to, the spectator flags, the game's end time, the client word that a
+    // disconnect clears, and the answers of the client game's queries below.
     Weapon weaponSwitchTarget;
     uint32_t weaponStateFlags;
     int32_t linkedEntityWeaponClass;
