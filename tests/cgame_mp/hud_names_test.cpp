@@ -12,9 +12,12 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "hud_fixture.h"
 #include "names_fixture.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
 #include "ui/ui_fonts.h"
@@ -209,6 +212,38 @@ TEST_F(HudNamesTest, ABadTeamIndicatorIsPrintedAsAnErrorAndDrawsNothing)
     CG_DrawNames(0);
     EXPECT_TRUE(prints.Saw("Bad Overhead Team Indicator option for client num: 1\n")) << prints.Text();
     EXPECT_EQ(0u, Draws().Draws().size());
+}
+
+} // namespace
+
+namespace {
+
+// Through the client game's frame: every drawn frame scans the view, so a team-mate under the
+// crosshair becomes the crosshair client with the friend bit, once, and stays it.
+TEST(HudNamesFrame, EachFrameScansTheCrosshairTarget)
+{
+    CgHarness harness;
+    ScriptedNameWorld world;
+    world.HitAlways(kFriend, 100.0f / 8192.0f);
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 400; t += 100) {
+        snapshot_t &snap = feed.Add(t);
+        feed.AddClient(snap, kMe, 1, 1);
+        feed.AddClient(snap, kFriend, 1, 2);
+        feed.AddEntity(snap, kFriend, ET_PLAYER, 100.0f);
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    for (int t = 100; t <= 400; t += 100) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, t, 0, 0, 0, 1), 1) << t;
+        EXPECT_EQ(kFriend, cgameGlob->crosshairClientNum) << t;
+        EXPECT_EQ(0x8u, cgameGlob->predictedPlayerState.weapFlags & 0x18) << t;
+    }
+    EXPECT_FALSE(world.traces.empty());
+    const cg_crosshair_target_t *target = CG_GetCrosshairTarget(0);
+    EXPECT_EQ(cgameGlob->time, target->lastTime);
+    EXPECT_LT(target->startTime, target->lastTime) << "one start time while the friend stays";
+    harness.Shutdown();
 }
 
 } // namespace
