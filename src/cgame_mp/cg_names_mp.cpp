@@ -83,6 +83,11 @@ void Lerp3(const vec3_t from, const vec3_t to, float fraction, vec3_t out)
         out[i] = from[i] + (to[i] - from[i]) * fraction;
 }
 
+bool Finite3(const vec3_t v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 void RealTrace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum, int contentMask)
 {
     CG_TracePointDefaultFilter(results, start, end, passEntityNum, contentMask, false, nullptr);
@@ -509,11 +514,15 @@ void CG_AddDrawNameEntity(int localClientNum, int entityNum, float alpha, int te
     const centity_t *cent = CG_GetEntity(localClientNum, entityNum);
     if (!cg || !cent)
         return;
+    // The sort needs an order: a distance that is no number (from a snapshot) keeps the name out.
+    const float distanceSq = DistanceSqToView(*cg, cent->pose.origin);
+    if (!std::isfinite(distanceSq))
+        return;
     cg_draw_name_entity_t &entry = s_drawNames[localClientNum][count++];
     entry.entityNum = entityNum;
     entry.alpha = alpha;
     entry.teamIndicator = teamIndicator;
-    entry.distanceSq = DistanceSqToView(*cg, cent->pose.origin);
+    entry.distanceSq = distanceSq;
 }
 
 void CG_UpdateOverheadNameCache(int localClientNum, int clientNum)
@@ -569,6 +578,9 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
         return false;
     vec3_t point;
     NamePoint(cent, point);
+    // Entity positions come from snapshots: one that is no number is never seen.
+    if (!Finite3(point) || !Finite3(cg->refdef.vieworg))
+        return false;
     vec3_t d;
     Vec3Sub(point, cg->refdef.vieworg, d);
     if (Vec3Dot(d, cg->refdef.viewaxis[0]) < 0.0f)
@@ -615,6 +627,8 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     vec3_t end;
     Vec3Copy(cg->refdef.vieworg, start);
     Vec3Mad(start, kTraceLength, cg->refdef.viewaxis[0], end);
+    if (!Finite3(start) || !Finite3(end))
+        return;
     const int myClient = cg->nextSnap->ps.clientNum;
     const cg_client_info_t *me = ClientInfo(*cg, myClient);
     if (me && me->attachedVehEntNum != kNoEntity && me->attachedVehSeat == 0 && ps.fWeaponPosFrac != 1.0f &&
@@ -767,7 +781,8 @@ void CG_DrawFriendlyNames(int localClientNum)
     const bool flashed = IsFlashed(localClientNum);
     if (cg->nextSnap->ps.eFlags2 & kEFlags2RemoteView) {
         const centity_t *self = &cg->predictedPlayerEntity;
-        if (IsFriendlyNameCandidate(localClientNum, *cg, self))
+        const int selfNum = self->nextState.number;
+        if (selfNum >= 0 && selfNum < CG_OVERHEAD_NAME_CLIENTS && IsFriendlyNameCandidate(localClientNum, *cg, self))
             UpdatePlayerOverheadFade(localClientNum, *cg, self, flashed);
     }
     for (int i = 0; i < cg->nextSnap->numEntities && i < SNAPSHOT_MAX_ENTITIES; ++i) {
@@ -856,6 +871,8 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         Vec3Copy(cent->pose.origin, position);
         position[2] += 82.0f;
     }
+    if (!Finite3(position))
+        return;
     float colour[4];
     NameColour(localClientNum, *cg, clientNum, alpha, colour);
     float sx = 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "bgame/bg_dvars.h"
@@ -174,6 +175,19 @@ TEST_F(HudNamesTest, TheListTakesEighteenNamesAndDrawsTheFarthestFirst)
     CG_AddDrawNameEntity(0, 1, 0.001f, 1);
     const cg_draw_name_entity_t *names = nullptr;
     ASSERT_EQ(18, CG_GetDrawNameEntities(0, &names)) << "the 19th name and a name at alpha 0.001 are dropped";
+    EXPECT_EQ(1, names[17].entityNum);
+    CG_DrawNames(0);
+    // A snapshot origin that is no number would leave the sort without an order.
+    CG_GetEntity(0, 5)->pose.origin[0] = std::nanf("");
+    for (int n = 0; n < 19; ++n)
+        CG_AddDrawNameEntity(0, n % 17 + 1, 1.0f, 1);
+    ASSERT_EQ(18, CG_GetDrawNameEntities(0, &names));
+    EXPECT_TRUE(std::none_of(names, names + 18, [](const cg_draw_name_entity_t &e) { return e.entityNum == 5; }))
+        << "the entity at no position is left out";
+    CG_DrawNames(0);
+    CG_GetEntity(0, 5)->pose.origin[0] = xs[4];
+    for (int n = 0; n < 19; ++n)
+        CG_AddDrawNameEntity(0, n % 17 + 1, 1.0f, 1);
     EXPECT_EQ(1, names[17].entityNum);
 
     Draws().Clear();
