@@ -90,6 +90,13 @@ Weapon ViewWeapon(int localClientNum, const CgameGlobals &cg)
     return CG_GetPlayerViewWeapon(&cg.predictedPlayerState, localClientNum);
 }
 
+// The weapon file's overlay fade divisor, at least 1 (anything else, or no number, is 1).
+float OverlayAlphaScale(Weapon weapon)
+{
+    const float scale = BG_GetWeaponVariantDef(weapon)->adsOverlayAlphaScale;
+    return scale > 1.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
 bool HasWeapon(Weapon weapon)
 {
     return BG_GetWeaponIndex(weapon) != 0;
@@ -289,7 +296,7 @@ float CG_DrawAdsOverlayFaded(int localClientNum)
     if (!cg || !CG_GetAdsOverlayFrac(cg, &fraction))
         return 1.0f;
     const Weapon weapon = ViewWeapon(localClientNum, *cg);
-    const float alpha = fraction / std::max(BG_GetWeaponVariantDef(weapon)->adsOverlayAlphaScale, 1.0f);
+    const float alpha = fraction / OverlayAlphaScale(weapon);
     float x = 0.0f;
     float y = 0.0f;
     CG_GetCrosshairOffset(cg, &x, &y);
@@ -424,7 +431,7 @@ void CG_DrawReticleSides(int localClientNum, Weapon weapon, const float *, float
     float overlay = 0.0f;
     float fade = 1.0f;
     if (CG_GetAdsOverlayFrac(cg, &overlay))
-        fade = 1.0f - overlay / std::max(BG_GetWeaponVariantDef(weapon)->adsOverlayAlphaScale, 1.0f);
+        fade = 1.0f - overlay / OverlayAlphaScale(weapon);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float colour[4];
     // The view keeps no flash of its own yet: nothing dims the reticle.

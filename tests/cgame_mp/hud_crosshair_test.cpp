@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "bgame/bg_dvars.h"
@@ -30,6 +31,7 @@ protected:
         ASSERT_EQ(m_first, BG_RegisterWeaponVariantDef(&m_variant));
         m_center.info.name = "reticle_center";
         m_side.info.name = "reticle_side";
+        m_overlay.info.name = "scope_overlay";
         m_def.reticleCenter = &m_center;
         m_def.reticleSide = &m_side;
         m_def.reticleCenterSize = 16;
@@ -73,6 +75,7 @@ protected:
     WeaponDef m_def{};
     Material m_center{};
     Material m_side{};
+    Material m_overlay{};
 };
 
 TEST_F(HudCrosshairTest, TheReticleAlphaNeverFallsBelowTheMinimum)
@@ -186,6 +189,30 @@ TEST_F(HudCrosshairTest, AFriendUnderTheCrosshairTintsItWhileTheWeaponChangesCol
     Cg().time = 900 + 1500;
     CG_GetCrosshairColor(0, 1.0f, colour);
     EXPECT_FLOAT_EQ(1.0f, colour[0]) << "after cg_friendlyNameFadeOut the tint is gone";
+}
+
+TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeScale)
+{
+    m_variant.adsOverlayShader = &m_overlay;
+    m_variant.adsZoomInFrac = 0.5f;
+    m_variant.adsOverlayAlphaScale = std::nanf(""); // from a weapon file: counts as 1
+    m_def.adsOverlayWidth = 400.0f;
+    m_def.adsOverlayHeight = 300.0f;
+    m_def.keepCrosshairWhenADS = 1;
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.9f; // (0.9 - 0.5) / 0.5 of the overlay's fade
+    float fraction = 0.0f;
+    ASSERT_TRUE(CG_GetAdsOverlayFrac(&Cg(), &fraction));
+    EXPECT_FLOAT_EQ(0.8f, fraction);
+    EXPECT_TRUE(CG_DrawCrosshair(0));
+    const std::vector<RecordedDraw> overlay = DrawsOf(&m_overlay);
+    ASSERT_EQ(1u, overlay.size()) << "wider than 320: one picture";
+    EXPECT_FLOAT_EQ(0.8f, overlay[0].colour[3]);
+    const std::vector<RecordedDraw> centre = DrawsOf(&m_center);
+    ASSERT_EQ(1u, centre.size());
+    EXPECT_NEAR(0.2f, centre[0].colour[3], 1e-5f) << "the crosshair keeps 1 - the overlay's alpha";
+
+    Cg().predictedPlayerState.fWeaponPosFrac = 0.5f;
+    EXPECT_FALSE(CG_GetAdsOverlayFrac(&Cg(), &fraction)) << "the overlay waits for the last half";
 }
 
 } // namespace
