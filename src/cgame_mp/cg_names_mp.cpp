@@ -24,12 +24,14 @@
 #include "client/cl_rank.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_voice.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
 #include "EffectsCore/fx_system.h"
 #include "gfx_d3d/r_font.h"
+#include "live/live_session.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -358,7 +360,12 @@ void DrawNameIcon(int localClientNum, const CgameGlobals &cg, int clientNum, con
     const int rank = playerRank >= 0 ? playerRank : ci->rank;
     const int prestige = playerPrestige >= 0 ? playerPrestige : ci->prestige;
     const Material *icon = nullptr;
-    if (playerRank >= 0 || playerPrestige >= 0) {
+    if (CL_IsClientTalking(&g_serverSession, localClientNum, clientNum)) {
+        // The platform's own voice icon (the first of the two) is never chosen here.
+        if (!s_voiceMaterials[1])
+            s_voiceMaterials[1] = Material_Register("voice_on", 7, true, -1);
+        icon = s_voiceMaterials[1];
+    } else if (playerRank >= 0 || playerPrestige >= 0) {
         Material *material = nullptr;
         CL_GetRankIcon(rank, prestige, &material);
         icon = material;
