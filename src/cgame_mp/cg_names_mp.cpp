@@ -14,6 +14,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
@@ -33,11 +34,13 @@
 #include "gfx_d3d/r_font.h"
 #include "live/live_session.h"
 #include "gfx_d3d/r_material.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_fonts.h"
+#include "clientscript/scr_stringlist.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
@@ -335,9 +338,23 @@ void UpdateActorOverheadFade(int localClientNum, const CgameGlobals &cg, const c
         fade.lastVisibleTime = now;
 }
 
+// The head tag of a drawn model, refreshed when older than maxAge ms; false without one.
+bool HeadTagPoint(const centity_t *cent, int maxAge, vec3_t out)
+{
+    const int type = cent->nextState.eType;
+    if (type != ET_PLAYER && !(type == ET_ACTOR && IsZombies()))
+        return false;
+    if (!Com_GetClientDObj(cent->nextState.number, cent->pose.localClientNum))
+        return false;
+    const unsigned int head = SL_FindString("j_head");
+    // The tag cache lives in the entity and is refreshed in place.
+    return head && CachedTag_GetTagPos(const_cast<centity_t *>(cent), head, out, maxAge, false) != 0;
+}
+
 void NamePoint(const centity_t *cent, vec3_t point)
 {
-    // The head tag is not cached by the pose code yet: the origin stands for it.
+    if (HeadTagPoint(cent, CG_DvarInt("cg_canSeeFriendlyFrustumUpdateInterval", 250), point))
+        return;
     Vec3Copy(cent->pose.origin, point);
     point[2] += 10.0f;
 }
@@ -874,6 +891,8 @@ void CG_DrawOverheadNames(int localClientNum, const centity_t *cent, float alpha
         AnglesToAxis(cent->pose.angles, axis);
         Vec3Mad(cent->pose.origin, -80.0f, axis[0], position);
         Vec3Mad(position, 75.0f, axis[2], position);
+    } else if (HeadTagPoint(cent, CG_DvarInt("cg_overheadNamesTagUpdateInterval", 1), position)) {
+        position[2] += 10.0f;
     } else {
         Vec3Copy(cent->pose.origin, position);
         position[2] += 82.0f;
