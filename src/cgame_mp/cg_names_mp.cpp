@@ -276,6 +276,20 @@ bool ShouldShowPlayerName(int localClientNum, const CgameGlobals &cg, int client
            cg.predictedPlayerState.fWeaponPosFrac == 1.0f;
 }
 
+// Inside the view's four side planes by at least inset units (a negative inset widens the view).
+bool InViewFrustum(const cg_refdef_t &refdef, const vec3_t point, float inset)
+{
+    vec3_t d;
+    Vec3Sub(point, refdef.vieworg, d);
+    const float forward = Vec3Dot(d, refdef.viewaxis[0]);
+    const float left = Vec3Dot(d, refdef.viewaxis[1]);
+    const float up = Vec3Dot(d, refdef.viewaxis[2]);
+    const float tanX = refdef.tanHalfFovX;
+    const float tanY = refdef.tanHalfFovY;
+    return (tanX * forward - std::fabs(left)) / std::sqrt(1.0f + tanX * tanX) >= inset &&
+           (tanY * forward - std::fabs(up)) / std::sqrt(1.0f + tanY * tanY) >= inset;
+}
+
 void MarkVisibility(cg_overhead_fade_t &fade, bool shown, int now)
 {
     if (shown) {
@@ -611,6 +625,12 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
         return false;
     const float maxDist = CG_DvarFloat("cg_overheadNamesMaxDist", 10000.0f);
     if (Vec3Dot(d, d) > maxDist * maxDist)
+        return false;
+    vec3_t fromPlayer;
+    Vec3Sub(point, cg->predictedPlayerState.origin, fromPlayer);
+    const float minDist = CG_DvarFloat("cg_canSeeFriendlyFrustumMinDistance", 100.0f);
+    if (Vec3Dot(fromPlayer, fromPlayer) > minDist * minDist &&
+        !InViewFrustum(cg->refdef, point, CG_DvarFloat("cg_canSeeFriendlyFrustumExpand", -30.0f)))
         return false;
     const player_state_t &snapPs = cg->nextSnap->ps;
     int skip = snapPs.clientNum;

@@ -80,6 +80,9 @@ protected:
         Cg().clientinfo[clientNum].attachedVehEntNum = 1023;
         if (clientNum == kMe)
             return;
+        for (int i = 0; i < Snap().numEntities; ++i)
+            if (Snap().entities[i].number == clientNum)
+                return;
         Snap().entities[Snap().numEntities++].number = clientNum;
     }
     void Scan(int time)
@@ -123,7 +126,6 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
         m_world.SetVisibility(c.visibility);
         if (c.target >= 0) {
             Player(c.target, c.target == kFriend ? 1 : 2, c.distance, 0.0f);
-            Snap().numEntities = 2;
             m_world.HitAlways(c.target, c.distance / 8192.0f);
         }
         Scan(1000);
@@ -205,6 +207,41 @@ TEST_F(HudNamesTest, TheListTakesEighteenNamesAndDrawsTheFarthestFirst)
     EXPECT_TRUE(std::is_sorted(drawnDistances.begin(), drawnDistances.end(), std::greater<float>()))
         << "farthest first, nearest last";
     EXPECT_LT(drawnDistances.back(), drawnDistances.front());
+}
+
+TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
+{
+    Player(kFriend, 1, 300.0f, 0.0f);
+    const vec3_t friendHead = {300.0f, 0.0f, 10.0f};
+    const vec3_t enemyHead = {500.0f, 0.0f, 10.0f};
+    m_world.Hit(friendHead, 1.0f, kFriend, 0.99f);
+    m_world.Hit(enemyHead, 1.0f, kEnemy, 0.99f);
+    const cg_draw_name_entity_t *names = nullptr;
+    Cg().time = 1000;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names)) << "the enemy shows no name without the perk";
+    EXPECT_EQ(kFriend, names[0].entityNum);
+    EXPECT_FLOAT_EQ(1.0f, names[0].alpha) << "cg_friendlyNameFadeIn 0";
+    CG_ClearCrosshairTargets();
+
+    m_world.Clear(); // a wall between
+    Cg().time = 1750;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
+    EXPECT_FLOAT_EQ(0.5f, names[0].alpha) << "half of cg_friendlyNameFadeOut 1500 gone";
+    CG_ClearCrosshairTargets();
+
+    // Back in the open but far off to the side: outside the view, so still fading.
+    Player(kFriend, 1, 300.0f, 400.0f);
+    m_world.HitAlways(kFriend, 0.99f);
+    Cg().time = 2200;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
+    EXPECT_FLOAT_EQ(0.2f, names[0].alpha);
+    CG_ClearCrosshairTargets();
+    Cg().time = 2500;
+    CG_DrawFriendlyNames(0);
+    EXPECT_EQ(0, CG_GetDrawNameEntities(0, &names)) << "faded out";
 }
 
 TEST_F(HudNamesTest, NamesShrinkFromFullSizeNearToTheFarScale)
