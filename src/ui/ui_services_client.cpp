@@ -4,6 +4,8 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "qcommon/com_print.h"
 
 UiClientStandIn g_uiClientStandIn;
@@ -94,14 +96,14 @@ const char *CG_GetOtherTeamName(int)
     return g_uiClientStandIn.otherTeamName;
 }
 
-bool CG_IsNightVisionActive(int)
+bool CG_IsNightVisionActive(int localClientNum)
 {
-    return g_uiClientStandIn.nightVision;
+    return CG_IsNightVisionOn(localClientNum);
 }
 
-bool CG_IsScoped(int)
+bool CG_IsScoped(int localClientNum)
 {
-    return g_uiClientStandIn.scoped;
+    return CG_IsAdsOverlayShown(localClientNum);
 }
 
 bool CG_IsExtraCamActive(int)

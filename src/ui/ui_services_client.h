@@ -35,8 +35,6 @@ struct UiClientStandIn {
     uint32_t spectatorFlags;
     int32_t gameEndTime;
     int32_t disconnectWord;
-    bool nightVision;
-    bool scoped;
     bool extraCamActive;
     const char *localTeamName;
     const char *otherTeamName;
