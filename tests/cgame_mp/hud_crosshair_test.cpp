@@ -14,7 +14,9 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "gfx_d3d/r_material.h"
+#include "client/client.h"
 #include "hud_fixture.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -213,6 +215,31 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
 
     Cg().predictedPlayerState.fWeaponPosFrac = 0.5f;
     EXPECT_FALSE(CG_GetAdsOverlayFrac(&Cg(), &fraction)) << "the overlay waits for the last half";
+}
+
+TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)
+{
+    const connstate_t savedState = CL_GetLocalClientConnectionState(0);
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    Cg().predictedPlayerState.weapFlags = 0x40; // goggles on
+    EnginePrintCapture prints;
+    CG_SetNightVisionOverlayMaterial(nullptr);
+    CG_DrawNightVisionOverlay(0);
+    EXPECT_TRUE(prints.Saw("CG_DrawNightVisionOverlay(): Nightvision Assets not Precached.\n"));
+    Material goggles{};
+    goggles.info.name = "nightvision_overlay";
+    CG_SetNightVisionOverlayMaterial(&goggles);
+    CG_DrawNightVisionOverlay(0);
+    const std::vector<RecordedDraw> overlay = DrawsOf(&goggles);
+    ASSERT_EQ(1u, overlay.size());
+    EXPECT_FLOAT_EQ(0.0f, overlay[0].x);
+    EXPECT_FLOAT_EQ(640.0f, overlay[0].w) << "the whole 640 x 480 screen";
+    Cg().predictedPlayerState.weapFlags = 0;
+    Draws().Clear();
+    CG_DrawNightVisionOverlay(0);
+    EXPECT_TRUE(DrawsOf(&goggles).empty());
+    CG_SetNightVisionOverlayMaterial(nullptr);
+    CL_SetLocalClientConnectionState(0, savedState);
 }
 
 } // namespace
