@@ -202,6 +202,12 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
     m_def.adsOverlayHeight = 300.0f;
     m_def.keepCrosshairWhenADS = 1;
     Cg().predictedPlayerState.fWeaponPosFrac = 0.9f; // (0.9 - 0.5) / 0.5 of the overlay's fade
+    // Nothing draws the overlay while a key catcher is up, whatever an earlier test left.
+    LocalClientState *state = CL_GetLocalClientState(0);
+    ASSERT_NE(nullptr, state);
+    const uint32_t savedCatchers = state->keyCatchers;
+    state->keyCatchers = 0;
+    SetBoolDvar("cg_debug_overlay_viewport", false);
     float fraction = 0.0f;
     ASSERT_TRUE(CG_GetAdsOverlayFrac(&Cg(), &fraction));
     EXPECT_FLOAT_EQ(0.8f, fraction);
@@ -215,6 +221,7 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
 
     Cg().predictedPlayerState.fWeaponPosFrac = 0.5f;
     EXPECT_FALSE(CG_GetAdsOverlayFrac(&Cg(), &fraction)) << "the overlay waits for the last half";
+    state->keyCatchers = savedCatchers;
 }
 
 TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)
