@@ -46,9 +46,16 @@ protected:
         ps.viewlocked_entNum = 1023;
         Cg().zoomingIn = 1;
         CG_ClearCrosshairTargets();
+        // Nothing draws the overlay, nor the HUD, while a key catcher is up, whatever an earlier
+        // test left.
+        LocalClientState *state = CL_GetLocalClientState(0);
+        ASSERT_NE(nullptr, state);
+        m_savedCatchers = state->keyCatchers;
+        state->keyCatchers = 0;
     }
     void TearDown() override
     {
+        CL_GetLocalClientState(0)->keyCatchers = m_savedCatchers;
         CG_ClearCrosshairTargets();
         bg_weaponVariantDefs[m_first] = nullptr;
         bg_lastParsedWeaponIndex = m_first - 1;
@@ -73,6 +80,7 @@ protected:
     }
 
     int m_first = 0;
+    uint32_t m_savedCatchers = 0;
     WeaponVariantDef m_variant{};
     WeaponDef m_def{};
     Material m_center{};
@@ -202,11 +210,6 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
     m_def.adsOverlayHeight = 300.0f;
     m_def.keepCrosshairWhenADS = 1;
     Cg().predictedPlayerState.fWeaponPosFrac = 0.9f; // (0.9 - 0.5) / 0.5 of the overlay's fade
-    // Nothing draws the overlay while a key catcher is up, whatever an earlier test left.
-    LocalClientState *state = CL_GetLocalClientState(0);
-    ASSERT_NE(nullptr, state);
-    const uint32_t savedCatchers = state->keyCatchers;
-    state->keyCatchers = 0;
     SetBoolDvar("cg_debug_overlay_viewport", false);
     float fraction = 0.0f;
     ASSERT_TRUE(CG_GetAdsOverlayFrac(&Cg(), &fraction));
@@ -221,7 +224,6 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
 
     Cg().predictedPlayerState.fWeaponPosFrac = 0.5f;
     EXPECT_FALSE(CG_GetAdsOverlayFrac(&Cg(), &fraction)) << "the overlay waits for the last half";
-    state->keyCatchers = savedCatchers;
 }
 
 TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)
