@@ -26,6 +26,7 @@
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
@@ -319,6 +320,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     ClearRecords(localClientNum, cgameGlob, cgs);
     CG_ScoreboardClearData(localClientNum);
     CG_ScoreboardAddCommands();
+    CG_ClearOverheadFade();
+    CG_ClearOverheadNameCache();
     BG_ClearClientPositionHistories(localClientNum);
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0};
     CG_InitScriptExtraCams(localClientNum);

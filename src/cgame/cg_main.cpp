@@ -11,6 +11,8 @@
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_select_alt.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
 #include "qcommon/com_error.h"
@@ -67,6 +69,8 @@ void CG_FreeLocalClientRecords()
     CG_FreeEntityCollWorld();
     CG_ClearPreviousEventSequences();
     CG_ClearEntityDObjKeys();
+    CG_ClearWeaponSelectState();
+    CG_ClearCrosshairTargets();
     for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
         BG_ClearClientPositionHistories(localClientNum);
 }
@@ -159,6 +163,7 @@ void CG_RegisterMemoryTracking()
     CG_RegisterLocalEntityMemory();
     AimTarget_RegisterMemory();
     AimAssist_RegisterMemory();
+    CG_RegisterDrawNamesMemory();
     // Only the records that exist are registered; the dedicated server has none of them.
     if (!s_records)
         return;

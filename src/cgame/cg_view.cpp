@@ -39,6 +39,9 @@
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_names_mp.h"
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
 #include "clientscript/scr_main.h"
@@ -52,6 +55,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "win32/win_threads.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_clientnotify.h"
@@ -258,6 +262,31 @@ void CG_CalcInitialView(int localClientNum)
     CG_UpdateKillCamLerp(localClientNum);
 }
 
+// The 2-D pass's crosshair, its target scan and the names over players; a spectator gets only
+// the scan and the names.
+static void DrawCrosshairAndNames(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const bool hudOn = CG_IsHudDrawable(localClientNum);
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (ps.pm_type == 5) {
+        if (hudOn) {
+            CG_ScanForCrosshairEntity(localClientNum);
+            CG_UpdatePlayerNames(localClientNum);
+        }
+        return;
+    }
+    CG_DrawNightVisionOverlay(localClientNum);
+    CG_ScanForCrosshairEntity(localClientNum);
+    CG_DrawCrosshair(localClientNum);
+    const dvar_t *disableNames = Dvar_FindByName("cg_disableplayernames");
+    const bool namesAllowed = !(disableNames && Dvar_GetBool(disableNames)) ||
+                              (Demo_IsPlaying() && Demo_IsFreeCamera()) ||
+                              (ps.eFlags2 & CG_EFLAGS2_LINK_ANGLES) || (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) ||
+                              ps.pm_type < 10;
+    if (hudOn && namesAllowed)
+        CG_UpdatePlayerNames(localClientNum);
+}
+
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
                        int renderScreen)
 {
@@ -345,6 +374,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_DrawWeaponDynamicTextures(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
+    DrawCrosshairAndNames(localClientNum, cgameGlob);
     CG_SubmitFrame(localClientNum);
     return 1;
 }

@@ -464,6 +464,12 @@ void UpdateTweaks(int localClientNum, const int *fields, int count, const char *
 
 } // namespace
 
+bool CG_IsNightVisionOn(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && NightVisionActive(localClientNum, cgameGlob);
+}
+
 void CG_RegisterVisionSetDvars()
 {
     nightVisionFadeInOutTime = Dvar_RegisterFloat(

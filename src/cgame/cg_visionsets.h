@@ -149,6 +149,8 @@ void CG_UpdateBloomTweaksFromVisionSet(int localClientNum);
 // is fully aimed down the sights; the rangefinder's lock has held longer than
 // "cg_rangeFinderColorChangeDelay".
 bool CG_IsFullAdsWithAttachment19(int localClientNum, const CgameGlobals *cgameGlob);
+// Night vision is on (or powering up or down past its switch point) for the local player.
+bool CG_IsNightVisionOn(int localClientNum);
 bool CG_RangeFinderDelayElapsed(int localClientNum, const CgameGlobals *cgameGlob);
 // Blending of two records by the style's value function at fraction c.
 void CG_LerpVisionSet(const visionSetVars_t *from, const visionSetVars_t *to, int style, float c,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "bgame/bg_factions.h"
 #include "bgame/bg_services_inventory.h"
@@ -449,7 +450,8 @@ EXPRESSION_HANDLER(Expr_IsInGuidedMissile)
 
 EXPRESSION_HANDLER(Expr_GetCrosshairTraceMeters)
 {
-    const float meters = ClientGame(localClientNum) ? InchesToMeters(g_uiClientStandIn.crosshairTraceDistance) : 0.0f;
+    const cg_crosshair_target_t *target = ClientGame(localClientNum) ? CG_GetCrosshairTarget(localClientNum) : nullptr;
+    const float meters = target ? InchesToMeters(static_cast<uint32_t>(target->traceDistance)) : 0.0f;
     Expression_Trace("GetCrosshairTraceMeters() = %f\n", meters);
     Expression_PushFloat(stack, meters);
 }

@@ -4,6 +4,8 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "qcommon/com_print.h"
 
 UiClientStandIn g_uiClientStandIn;
@@ -54,26 +56,6 @@ bool CG_ActionSlotIsUsable(int, int slot)
     return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];
 }
 
-bool CG_IsAdsJavelin(int)
-{
-    return g_uiClientStandIn.adsJavelin;
-}
-
-bool CG_WeapAttackTop(int)
-{
-    return g_uiClientStandIn.weapAttackTop;
-}
-
-bool CG_WeapAttackDirect(int)
-{
-    return g_uiClientStandIn.weapAttackDirect;
-}
-
-bool CG_WeapLockBlink(int, float)
-{
-    return g_uiClientStandIn.weapLockBlink;
-}
-
 static bool CG_IsClientSlot(int clientNum)
 {
     return clientNum >= 0 && clientNum < 18;
@@ -114,14 +96,14 @@ const char *CG_GetOtherTeamName(int)
     return g_uiClientStandIn.otherTeamName;
 }
 
-bool CG_IsNightVisionActive(int)
+bool CG_IsNightVisionActive(int localClientNum)
 {
-    return g_uiClientStandIn.nightVision;
+    return CG_IsNightVisionOn(localClientNum);
 }
 
-bool CG_IsScoped(int)
+bool CG_IsScoped(int localClientNum)
 {
-    return g_uiClientStandIn.scoped;
+    return CG_IsAdsOverlayShown(localClientNum);
 }
 
 bool CG_IsExtraCamActive(int)

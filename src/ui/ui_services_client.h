@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_weapon_select_alt.h"
 #include "client/cl_scrn.h"
 #include "qcommon/com_localclients.h"
 
@@ -18,30 +19,22 @@ struct UiClientStandIn {
     float dpadFade;
     float weaponInfoFade;
     bool actionSlotUsable[4];
-    bool adsJavelin;
-    bool weapAttackTop;
-    bool weapAttackDirect;
-    bool weapLockBlink;
     // Per client: lives used (-1: unknown), dead, carrying a flag.
     int32_t clientLives[18];
     bool clientDead[18];
     bool flagCarrier[18];
     // Flag status of the allies (0) and the axis (1): non-zero while the flag is away.
     int32_t flagStatus[2];
-    // The player and HUD state the client game does not keep yet: the crosshair trace distance
-    // (inches), the weapon being switched to (index 0: none), the weapon-state bits (0x4: no
-    // airburst), the weapon class of the entity the player is linked to, the spectator flags, the
-    // game's end time, the client word that a disconnect clears, and the answers of the client
-    // game's queries below.
-    uint32_t crosshairTraceDistance;
+    // The player and HUD state the client game does not keep yet: the weapon being switched to
+    // (index 0: none), the weapon-state bits (0x4: no airburst), the weapon class of the entity the
+    // player is linked to, the spectator flags, the game's end time, the client word that a
+    // disconnect clears, and the answers of the client game's queries below.
     Weapon weaponSwitchTarget;
     uint32_t weaponStateFlags;
     int32_t linkedEntityWeaponClass;
     uint32_t spectatorFlags;
     int32_t gameEndTime;
     int32_t disconnectWord;
-    bool nightVision;
-    bool scoped;
     bool extraCamActive;
     const char *localTeamName;
     const char *otherTeamName;
@@ -60,10 +53,6 @@ bool Gamepad_IsConnected(int port);
 float CG_GetDpadFade(int localClientNum);
 float CG_GetWeaponInfoFade(int localClientNum);
 bool CG_ActionSlotIsUsable(int localClientNum, int slot);
-bool CG_IsAdsJavelin(int localClientNum);
-bool CG_WeapAttackTop(int localClientNum);
-bool CG_WeapAttackDirect(int localClientNum);
-bool CG_WeapLockBlink(int localClientNum, float period);
 // Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
 // the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
 int CG_GetClientLivesCount(int localClientNum, int clientNum);

@@ -65,6 +65,7 @@ void UiDrawRecorder::Record(const ClientDrawCall *call, void *context)
     std::memcpy(draw.quad, call->quad, sizeof(draw.quad));
     std::memcpy(draw.colour, call->colour, sizeof(draw.colour));
     draw.material = call->material;
+    draw.xScale = call->xScale, draw.yScale = call->yScale;
     if (call->text)
         draw.text = call->text;
     static_cast<UiDrawRecorder *>(context)->m_draws.push_back(draw);

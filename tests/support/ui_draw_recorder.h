@@ -16,6 +16,8 @@ struct RecordedDraw {
     float quad[4][2];
     float colour[4];
     const Material *material;
+    // Texts: their scales in real pixels.
+    float xScale, yScale;
     std::string text;
 };
 

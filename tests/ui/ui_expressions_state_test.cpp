@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "bgame/bg_emblems.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "cgame/cg_local.h"
+#include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_uivisibility.h"
 #include "client/cl_rank.h"
@@ -616,9 +619,18 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     g_uiClientStandIn.clientDead[2] = true;
     g_uiClientStandIn.uiFlags = 0x20;
     g_uiClientStandIn.clientLives[0] = 1;
-    g_uiClientStandIn.adsJavelin = true;
-    g_uiClientStandIn.weapAttackTop = true;
-    g_uiClientStandIn.weapLockBlink = true;
+    // A javelin fully aimed, its lock solid and set for a top attack.
+    const int firstWeapon = BG_GetNumWeapons();
+    WeaponDef javelinDef{};
+    javelinDef.adsOverlayInterface = 1;
+    WeaponVariantDef javelin{};
+    javelin.szInternalName = "expr_javelin_mp";
+    javelin.weapDef = &javelinDef;
+    ASSERT_EQ(firstWeapon, BG_RegisterWeaponVariantDef(&javelin));
+    cgame->predictedPlayerState.weapon = BG_MakeWeapon(firstWeapon);
+    cgame->predictedPlayerState.viewlocked_entNum = 1023;
+    cgame->predictedPlayerState.fWeaponPosFrac = 1.0f;
+    cgame->predictedPlayerState.weapLockFlags = 2 | 4;
     // The match score board as the snapshot's rebuild leaves it: records in score order.
     const MatchScoreBoardData savedBoard = matchScoreBoardData[0];
     matchScoreBoardData[0] = MatchScoreBoardData{};
@@ -716,6 +728,8 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     LocTest_ForgetAssets();
     matchScoreBoardData[0] = savedBoard;
     cgArray = saved;
+    bg_weaponVariantDefs[firstWeapon] = nullptr;
+    bg_lastParsedWeaponIndex = firstWeapon - 1;
     EXPECT_EQ("0", Eval("(GetScoreForClient(1))")) << "no client game";
 }
 
@@ -751,7 +765,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     cgame->predictedPlayerState.weapLockFlags = 0x1;
     cgame->predictedPlayerState.weapLockedEntnum = 5;
     cgame->predictedPlayerState.airburstDistance = 1000;
-    g_uiClientStandIn.crosshairTraceDistance = 1000;
+    CG_GetCrosshairTarget(0)->traceDistance = 1000;
     g_uiClientStandIn.spectatorFlags = 0x8;
     Check({
         {"(Player(\"NAME\"))", "player1", nullptr},
@@ -798,7 +812,7 @@ TEST_F(ExpressionState, PlayerTeamAndHudState)
     }
     cgame->predictedPlayerState.locationSelectionInfo = 0xF;
     EXPECT_EQ("0", Eval("(IsSelectingLocationalKillStreak())")) << "all four low bits: no selection";
-    g_uiClientStandIn.crosshairTraceDistance = 0;
+    CG_GetCrosshairTarget(0)->traceDistance = 0;
     EXPECT_EQ("0.000000", Eval("(GetCrosshairTraceMeters())"));
     cgArray = saved;
     EXPECT_EQ("", Eval("(Player(\"name\"))")) << "no client game";

@@ -1,0 +1,300 @@
+// Names over players and the crosshair target scan, over scripted traces and smoke: friend and
+// enemy classification with the enemy range, the crosshair client's fade times, the frame's name
+// list (full at 18, farthest drawn first) and the size of a name by distance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
+#include "cgame_mp/cg_names_mp.h"
+#include "hud_fixture.h"
+#include "names_fixture.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/console_test_support.h"
+#include "support/engine_env.h"
+#include "ui/ui_fonts.h"
+
+namespace {
+
+constexpr int kMe = 0;
+constexpr int kFriend = 1;
+constexpr int kEnemy = 2;
+
+class HudNamesTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        BG_RegisterDvars();
+        CG_RegisterDvars();
+        m_first = BG_GetNumWeapons();
+        m_variant.szInternalName = "names_rifle_mp";
+        m_variant.weapDef = &m_def;
+        m_def.enemyCrosshairRange = 600.0f;
+        ASSERT_EQ(m_first, BG_RegisterWeaponVariantDef(&m_variant));
+        Cg().predictedPlayerState.weapon = BG_MakeWeapon(m_first);
+        Cg().predictedPlayerState.viewlocked_entNum = 1023;
+        Cg().crosshairClientNum = 1023;
+        Player(kMe, 1, 0.0f, 0.0f);
+        Player(kFriend, 1, 100.0f, 0.0f);
+        Player(kEnemy, 2, 500.0f, 0.0f);
+        CG_ClearCrosshairTargets();
+        CG_ClearOverheadFade();
+        m_savedFonts = g_uiFonts;
+        g_uiFonts = UiFonts{&m_font.font, &m_font.font, &m_font.font, &m_font.font,
+                            &m_font.font, &m_font.font, &m_font.font, &m_font.font};
+    }
+    void TearDown() override
+    {
+        g_uiFonts = m_savedFonts;
+        for (int n = 0; n < 20; ++n)
+            *CG_GetEntity(0, n) = centity_t{};
+        CG_ClearCrosshairTargets();
+        bg_weaponVariantDefs[m_first] = nullptr;
+        bg_lastParsedWeaponIndex = m_first - 1;
+        HudTest::TearDown();
+    }
+    // A valid player entity in the next snapshot, on that team, at (x, y, 0).
+    void Player(int clientNum, int team, float x, float y)
+    {
+        centity_t *cent = CG_GetEntity(0, clientNum);
+        *cent = centity_t{};
+        cent->flags = CENT_FLAG_NEXT_VALID;
+        cent->nextState.number = clientNum;
+        cent->nextState.clientNum = static_cast<uint8_t>(clientNum);
+        cent->nextState.eType = ET_PLAYER;
+        cent->pose.eType = ET_PLAYER;
+        cent->pose.origin[0] = x;
+        cent->pose.origin[1] = y;
+        Cg().clientinfo[clientNum].infoValid = 1;
+        Cg().clientinfo[clientNum].team = team;
+        Cg().clientinfo[clientNum].attachedVehEntNum = 1023;
+        if (clientNum == kMe)
+            return;
+        for (int i = 0; i < Snap().numEntities; ++i)
+            if (Snap().entities[i].number == clientNum)
+                return;
+        Snap().entities[Snap().numEntities++].number = clientNum;
+    }
+    void Scan(int time)
+    {
+        Cg().time = time;
+        CG_ScanForCrosshairEntity(0);
+    }
+    uint64_t Bits() const { return cgArray->predictedPlayerState.weapFlags & 0x18; }
+
+    ScriptedNameWorld m_world;
+    FixedFont m_font;
+    UiFonts m_savedFonts{};
+    int m_first = 0;
+    WeaponVariantDef m_variant{};
+    WeaponDef m_def{};
+};
+
+TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutOfSmoke)
+{
+    struct Case {
+        int target;
+        float distance;
+        float visibility;
+        uint64_t bits;
+        int crosshairClient;
+        const char *why;
+    };
+    const Case cases[] = {
+        {kFriend, 100.0f, 1.0f, 0x8, kFriend, "a team-mate"},
+        {kFriend, 100.0f, 0.0f, 0x8, 1023, "a friend behind smoke keeps its bit but is not taken"},
+        {kEnemy, 500.0f, 1.0f, 0x10, kEnemy, "an enemy inside enemyCrosshairRange 600"},
+        {kEnemy, 700.0f, 1.0f, 0x0, 1023, "an enemy beyond the range"},
+        {kEnemy, 500.0f, 0.00009f, 0x0, 1023, "an enemy behind smoke"},
+        {-1, 0.0f, 1.0f, 0x0, 1023, "nothing under the crosshair"},
+    };
+    for (const Case &c : cases) {
+        Cg().crosshairClientNum = 1023;
+        CG_ClearCrosshairTargets();
+        m_world.Clear();
+        m_world.traces.clear();
+        m_world.SetVisibility(c.visibility);
+        if (c.target >= 0) {
+            Player(c.target, c.target == kFriend ? 1 : 2, c.distance, 0.0f);
+            m_world.HitAlways(c.target, c.distance / 8192.0f);
+        }
+        Scan(1000);
+        EXPECT_EQ(c.bits, Bits()) << c.why;
+        EXPECT_EQ(c.crosshairClient, Cg().crosshairClientNum) << c.why;
+        ASSERT_EQ(1u, m_world.traces.size()) << c.why;
+        EXPECT_EQ(kMe, m_world.traces[0].passEntityNum) << "the player skips itself";
+        EXPECT_EQ(0x280b001, m_world.traces[0].contentMask);
+        EXPECT_FLOAT_EQ(8192.0f, m_world.traces[0].end[0]) << "8192 units along the view";
+        EXPECT_EQ(c.target >= 0 ? static_cast<int>(c.distance / 8192.0f * 8192.0f) : 0,
+                  CG_GetCrosshairTarget(0)->traceDistance)
+            << c.why;
+    }
+}
+
+TEST_F(HudNamesTest, ATargetKeepsItsStartTimeWhileItStaysAndGetsANewOneAfterTheFadeOut)
+{
+    m_world.HitAlways(kFriend, 100.0f / 8192.0f);
+    Scan(1000);
+    Scan(1500);
+    Scan(3000); // 1500 ms after the last look, within cg_friendlyNameFadeOut 1500
+    const cg_crosshair_target_t *target = CG_GetCrosshairTarget(0);
+    EXPECT_EQ(1000, target->startTime);
+    EXPECT_EQ(3000, target->lastTime);
+    m_world.Clear();
+    Scan(4000);
+    m_world.HitAlways(kFriend, 100.0f / 8192.0f);
+    Scan(4600); // 1600 ms after the last look
+    EXPECT_EQ(4600, target->startTime);
+
+    // The crosshair name fades out over cg_friendlyNameFadeOut after the target leaves.
+    Cg().time = 4600 + 750;
+    CG_UpdateCrosshairNames(0);
+    const cg_draw_name_entity_t *names = nullptr;
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
+    EXPECT_EQ(kFriend, names[0].entityNum);
+    EXPECT_FLOAT_EQ(0.5f, names[0].alpha);
+}
+
+TEST_F(HudNamesTest, TheListTakesEighteenNamesAndDrawsTheFarthestFirst)
+{
+    // Seventeen players, the first two added twice: equal distances compare equal and every entry
+    // still draws once.
+    const float xs[17] = {300, 100, 500, 200, 200, 400, 100, 600, 250, 350, 450, 150, 550, 650, 700, 120, 130};
+    for (int n = 0; n < 17; ++n)
+        Player(n + 1, 1, xs[n], static_cast<float>(n) * 2.0f);
+    for (int n = 0; n < 19; ++n)
+        CG_AddDrawNameEntity(0, n % 17 + 1, 1.0f, 1);
+    CG_AddDrawNameEntity(0, 1, 0.001f, 1);
+    const cg_draw_name_entity_t *names = nullptr;
+    ASSERT_EQ(18, CG_GetDrawNameEntities(0, &names)) << "the 19th name and a name at alpha 0.001 are dropped";
+    EXPECT_EQ(1, names[17].entityNum);
+    CG_DrawNames(0);
+    // A snapshot origin that is no number would leave the sort without an order.
+    CG_GetEntity(0, 5)->pose.origin[0] = std::nanf("");
+    for (int n = 0; n < 19; ++n)
+        CG_AddDrawNameEntity(0, n % 17 + 1, 1.0f, 1);
+    ASSERT_EQ(18, CG_GetDrawNameEntities(0, &names));
+    EXPECT_TRUE(std::none_of(names, names + 18, [](const cg_draw_name_entity_t &e) { return e.entityNum == 5; }))
+        << "the entity at no position is left out";
+    CG_DrawNames(0);
+    CG_GetEntity(0, 5)->pose.origin[0] = xs[4];
+    for (int n = 0; n < 19; ++n)
+        CG_AddDrawNameEntity(0, n % 17 + 1, 1.0f, 1);
+    EXPECT_EQ(1, names[17].entityNum);
+
+    Draws().Clear();
+    CG_DrawNames(0);
+    EXPECT_EQ(0, CG_GetDrawNameEntities(0, &names)) << "the list empties once drawn";
+    std::vector<float> drawnDistances;
+    for (const RecordedDraw &draw : Draws().Draws()) {
+        if (draw.kind != CL_DRAW_TEXT)
+            continue;
+        // The view looks down +x from the origin and names float above the heads: the farther the
+        // name, the nearer it sits to the screen's middle line (y 240), the lower on the screen.
+        drawnDistances.push_back(draw.y);
+    }
+    ASSERT_EQ(18u, drawnDistances.size());
+    EXPECT_TRUE(std::is_sorted(drawnDistances.begin(), drawnDistances.end(), std::greater<float>()))
+        << "farthest first, nearest last";
+    EXPECT_LT(drawnDistances.back(), drawnDistances.front());
+}
+
+TEST_F(HudNamesTest, ATeamMatesNameShowsAtOnceAndFadesOutAfterItLeavesView)
+{
+    Player(kFriend, 1, 300.0f, 0.0f);
+    const vec3_t friendHead = {300.0f, 0.0f, 10.0f};
+    const vec3_t enemyHead = {500.0f, 0.0f, 10.0f};
+    m_world.Hit(friendHead, 1.0f, kFriend, 0.99f);
+    m_world.Hit(enemyHead, 1.0f, kEnemy, 0.99f);
+    const cg_draw_name_entity_t *names = nullptr;
+    Cg().time = 1000;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names)) << "the enemy shows no name without the perk";
+    EXPECT_EQ(kFriend, names[0].entityNum);
+    EXPECT_FLOAT_EQ(1.0f, names[0].alpha) << "cg_friendlyNameFadeIn 0";
+    CG_ClearCrosshairTargets();
+
+    m_world.Clear(); // a wall between
+    Cg().time = 1750;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
+    EXPECT_FLOAT_EQ(0.5f, names[0].alpha) << "half of cg_friendlyNameFadeOut 1500 gone";
+    CG_ClearCrosshairTargets();
+
+    // Back in the open but far off to the side: outside the view, so still fading.
+    Player(kFriend, 1, 300.0f, 400.0f);
+    m_world.HitAlways(kFriend, 0.99f);
+    Cg().time = 2200;
+    CG_DrawFriendlyNames(0);
+    ASSERT_EQ(1, CG_GetDrawNameEntities(0, &names));
+    EXPECT_FLOAT_EQ(0.2f, names[0].alpha);
+    CG_ClearCrosshairTargets();
+    Cg().time = 2500;
+    CG_DrawFriendlyNames(0);
+    EXPECT_EQ(0, CG_GetDrawNameEntities(0, &names)) << "faded out";
+}
+
+TEST_F(HudNamesTest, NamesShrinkFromFullSizeNearToTheFarScale)
+{
+    struct Case {
+        float distance;
+        float scale;
+    };
+    for (const Case c : {Case{0.0f, 1.0f}, Case{64.0f, 1.0f}, Case{288.0f, 0.85f}, Case{512.0f, 0.7f},
+                         Case{4000.0f, 0.7f}})
+        EXPECT_NEAR(c.scale, CG_GetOverheadNameScale(c.distance * c.distance), 1e-6f) << c.distance;
+}
+
+TEST_F(HudNamesTest, ABadTeamIndicatorIsPrintedAsAnErrorAndDrawsNothing)
+{
+    EnginePrintCapture prints;
+    CG_AddDrawNameEntity(0, kFriend, 1.0f, 7);
+    Draws().Clear();
+    CG_DrawNames(0);
+    EXPECT_TRUE(prints.Saw("Bad Overhead Team Indicator option for client num: 1\n")) << prints.Text();
+    EXPECT_EQ(0u, Draws().Draws().size());
+}
+
+} // namespace
+
+namespace {
+
+// Through the client game's frame: every drawn frame scans the view, so a team-mate under the
+// crosshair becomes the crosshair client with the friend bit, once, and stays it.
+TEST(HudNamesFrame, EachFrameScansTheCrosshairTarget)
+{
+    CgHarness harness;
+    ScriptedNameWorld world;
+    world.HitAlways(kFriend, 100.0f / 8192.0f);
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    for (int t = 100; t <= 400; t += 100) {
+        snapshot_t &snap = feed.Add(t);
+        feed.AddClient(snap, kMe, 1, 1);
+        feed.AddClient(snap, kFriend, 1, 2);
+        feed.AddEntity(snap, kFriend, ET_PLAYER, 100.0f);
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    for (int t = 100; t <= 400; t += 100) {
+        ASSERT_EQ(CG_DrawActiveFrame(0, t, 0, 0, 0, 1), 1) << t;
+        EXPECT_EQ(kFriend, cgameGlob->crosshairClientNum) << t;
+        EXPECT_EQ(0x8u, cgameGlob->predictedPlayerState.weapFlags & 0x18) << t;
+    }
+    EXPECT_FALSE(world.traces.empty());
+    const cg_crosshair_target_t *target = CG_GetCrosshairTarget(0);
+    EXPECT_EQ(cgameGlob->time, target->lastTime);
+    EXPECT_LT(target->startTime, target->lastTime) << "one start time while the friend stays";
+    harness.Shutdown();
+}
+
+} // namespace
