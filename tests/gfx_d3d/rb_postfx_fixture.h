@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/rb_rendertarget.h"
 #include "qcommon/dvar.h"
@@ -42,6 +43,10 @@ protected:
     {
         for (int id = 1; id < R_RENDERTARGET_COUNT; ++id)
             Target(id, 640, 480);
+        // A shadow-map quality another test changed would make a frame replace (and release)
+        // this fixture's shadow-map targets, which it releases again when it closes.
+        Dvar_ClearModified(sm_sunQuality);
+        Dvar_ClearModified(sm_spotQuality);
     }
     void CloseTargets()
     {
