@@ -245,7 +245,7 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
         *cent = centity_t{};
         cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
     }
-    cgameGlob->predictedPlayerEntity.pose = ClientEntityPose{};
+    cgameGlob->predictedPlayerEntity.pose = cpose_t{};
     cgameGlob->predictedPlayerEntity.pose.localClientNum = static_cast<uint8_t>(localClientNum);
     CG_ClearClientLinks(localClientNum);
     CG_ResetClientEntities(localClientNum, true);

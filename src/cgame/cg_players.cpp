@@ -1,0 +1,329 @@
+#include "cgame/cg_players.h"
+
+#include <algorithm>
+
+#include "bgame/bg_player_lerp.h"
+#include "bgame/bg_player_model.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_player_weapon.h"
+#include "cgame/cg_pose.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_services_players.h"
+#include "cgame/cscr_triggers.h"
+#include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_quat.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+constexpr uint32_t kEFlagCrouch = 1u << 2;
+constexpr uint32_t kEFlagProne = 1u << 3;
+constexpr uint32_t kEFlagHidden = 1u << 5;
+constexpr uint32_t kEFlagTurretLocked = (1u << 8) | (1u << 9);
+constexpr uint32_t kEFlagInVehicle = 1u << 14;
+constexpr uint32_t kEFlagDead = 1u << 18;
+constexpr uint32_t kEFlags2RocketClip = 1u << 10;
+constexpr int kWeaponClassRocketLauncher = 6;
+constexpr uint32_t kEFlags2FadeIn = 1u << 21;
+constexpr uint32_t kEFlags2DrawnByVehicle = 1u << 28;
+constexpr uint32_t kCentFlagFadeIn = 1u << 8;
+constexpr uint32_t kOtherFlagsFirstPerson = (1u << 1) | (1u << 2);
+constexpr uint32_t kOtherFlagsEyes = 1u << 1;
+constexpr uint8_t kDObjFlagOwnBody = 0x20;
+constexpr uint32_t kPlayerRenderFlags = 0x400004;
+constexpr uint32_t kCorpseRenderFlags = 0x400000;
+constexpr const char *kPlayerBones[6] = {"back_low", "back_mid", "back_up", "neck", "head", "pelvis"};
+
+CG_PlayerDrawObserver s_drawObserver;
+
+bool HasFlags(const centity_t *cent, uint32_t bits)
+{
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & bits) != 0;
+}
+
+bool HasFlags2(const centity_t *cent, uint32_t bits)
+{
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & bits) != 0;
+}
+
+// The local player's own entity while he sees through his eyes.
+bool IsOwnBodySeen(const CgameGlobals *cgameGlob, const centity_t *cent, uint32_t otherFlags)
+{
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    return (static_cast<uint32_t>(ps.otherFlags) & otherFlags) && cent->nextState.number == ps.clientNum;
+}
+
+// Brings the predicted player's skeleton up to date for the muzzle effects.
+void EvaluateOwnFlash(CgameGlobals *cgameGlob, DObj *obj)
+{
+    const unsigned int flash = SL_FindString("tag_flash");
+    vec3_t origin;
+    if (flash)
+        CG_DObjGetWorldTagPos(&cgameGlob->predictedPlayerEntity.pose, obj, flash, origin);
+}
+
+void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info)
+{
+    vec3_t lightingOrigin;
+    CG_GetPlayerLightingOrigin(cent, lightingOrigin);
+    const float fade = CG_UpdatePlayerFade(cent, CG_GetLocalClientGlobals(cent->pose.localClientNum)->time);
+    if (s_drawObserver)
+        s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
+    // Without a renderer frame open (a dedicated server, a test harness) nothing is drawn.
+    if (!rg.registered || !rg.inFrame || cent->nextState.number >= gfxCfg.entCount || obj->numModels <= 0)
+        return;
+    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1, -1,
+                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
+}
+
+void RunPlayerSpawnedCallback(int localClientNum, centity_t *cent)
+{
+    if (!cent->tree || !CG_ScriptsEnabled() || (cent->flags & CENT_FLAG_SPAWN_NOTIFIED))
+        return;
+    cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+    CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYERSPAWNED, true, cent->nextState.number);
+}
+
+void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
+{
+    CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+    CG_UpdateLoopingFireSounds(localClientNum, cent);
+    CG_CheckAdsSounds(localClientNum, cent);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_DoTouchTriggers(cent, localClientNum);
+    (void)cgameGlob;
+}
+
+} // namespace
+
+void CG_SetPlayerDrawObserverForTest(CG_PlayerDrawObserver observer)
+{
+    s_drawObserver = observer;
+}
+
+void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3])
+{
+    Vec3Copy(cent->pose.origin, out);
+    if (HasFlags(cent, kEFlagProne))
+        out[2] += 12.0f;
+    else if (HasFlags(cent, kEFlagCrouch))
+        out[2] += 20.0f;
+    else
+        out[2] += 32.0f;
+}
+
+float CG_UpdatePlayerFade(centity_t *cent, int time)
+{
+    if (!HasFlags2(cent, kEFlags2FadeIn) && !(cent->flags & kCentFlagFadeIn)) {
+        cent->fadeInStartTime = 0;
+        return 0.0f;
+    }
+    if (!cent->fadeInStartTime)
+        cent->fadeInStartTime = time;
+    return std::clamp(static_cast<float>(time - cent->fadeInStartTime) * 0.0005f, 0.0f, 1.0f);
+}
+
+int CG_GetCorpseIndex(int entityNum)
+{
+    const int index = entityNum - CG_FIRST_CORPSE_ENTITY;
+    return index >= 0 && index < CG_CORPSE_ENTITIES ? index : -1;
+}
+
+bool CG_ScriptsEnabled()
+{
+    const dvar_t *loadScripts = Dvar_FindVar("g_loadScripts");
+    return loadScripts && Dvar_GetBool(loadScripts);
+}
+
+bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent)
+{
+    if (!CG_ScriptsEnabled() || !cent)
+        return false;
+    if (Com_SessionMode_IsZombiesGame() && !Com_LocalClient_IsPrimary(localClientNum))
+        return false;
+    return !(cent->flags & CENT_FLAG_SPAWN_NOTIFIED);
+}
+
+void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent)
+{
+    ASSERT(cent->nextState.eType == ET_PLAYER);
+    cent->pose.eType = static_cast<uint8_t>(cent->nextState.eType);
+    const int clientNum = cent->nextState.clientNum;
+    ASSERT(clientNum < CG_MAX_CLIENTS);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(cent->pose.localClientNum);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    if (!ci.infoValid) {
+        player.control = nullptr;
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        player.bones[i] = 254;
+        const unsigned int name = SL_FindString(kPlayerBones[i]);
+        if (name)
+            DObjGetBoneIndex(obj, name, &player.bones[i]);
+    }
+    player.control = &ci.control;
+}
+
+void CG_Player(int localClientNum, centity_t *cent)
+{
+    if (HasFlags(cent, kEFlagHidden)) {
+        const int clientNum = cent->nextState.clientNum;
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+        if (Com_SessionMode_IsZombiesGame() && clientNum < CG_MAX_CLIENTS && cgameGlob->bgs.clientinfo[clientNum].infoValid)
+            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+        return;
+    }
+    if (HasFlags(cent, kEFlagDead)) {
+        if (HasFlags(cent, kEFlagInVehicle)) {
+            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+            CG_UpdateLoopingFireSounds(localClientNum, cent);
+        }
+        return;
+    }
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj)
+        return;
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Player entity %i has client number %i\n", cent->nextState.number,
+                         clientNum);
+        return;
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    clientinfo_t *ci = &cgameGlob->bgs.clientinfo[clientNum];
+    if (cent->tree != ci->pXAnimTree)
+        cent->tree = ci->pXAnimTree;
+    RunPlayerSpawnedCallback(localClientNum, cent);
+    RunPlayerFrameServices(localClientNum, cgameGlob, cent);
+    if (!cgameGlob->nextSnap)
+        return;
+    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson)
+        return;
+    if (cgameGlob->renderingThirdPerson == 2) {
+        if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson))
+            obj->flags |= kDObjFlagOwnBody;
+        else
+            obj->flags &= static_cast<uint8_t>(~kDObjFlagOwnBody);
+    }
+    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsEyes))
+        EvaluateOwnFlash(cgameGlob, obj);
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree)
+        BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    if (!CG_PositionPlayerOnTurret(localClientNum, cent))
+        return;
+    if (HasFlags(cent, kEFlagTurretLocked | kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle))
+        CG_UpdatePlayerTurretAnims(localClientNum, cent);
+    CG_UpdatePlayerBoneIndices(obj, cent);
+    CG_UpdateWeaponVisibility(localClientNum, cent);
+    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, false) | kPlayerRenderFlags) |
+                                 CG_PlayerSonarRenderFlags(localClientNum, cent, false);
+    AddToScene(obj, cent, renderFlags, ci);
+    if (!HasFlags(cent, kEFlagDead)) {
+        float quat[4];
+        AnglesToQuat(cent->pose.angles, quat);
+        CG_AddPlayerWeapon(localClientNum, cent, cent->pose.origin, quat, 1.0f);
+    }
+    CG_UpdateEntityWaterRipples(localClientNum, cent);
+}
+
+void CG_Corpse(int localClientNum, centity_t *cent)
+{
+    // The snapshot pipeline hands only dead players' bodies here; anything else is left alone.
+    if (!HasFlags(cent, kEFlagDead) || HasFlags(cent, kEFlagHidden) || (cent->flags & CENT_FLAG_RAGDOLL_SETTLED))
+        return;
+    const int corpseIndex = CG_GetCorpseIndex(cent->nextState.number);
+    if (corpseIndex < 0) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Corpse entity %i is outside the corpse slots\n",
+                         cent->nextState.number);
+        return;
+    }
+    if (CG_ShouldRunSpawnedCallback(localClientNum, cent)) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+    }
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    clientinfo_t *ci = &cgs->corpseinfo[corpseIndex];
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (ci->infoValid)
+        BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
+    obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj)
+        return;
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree)
+        BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, true) | kCorpseRenderFlags) |
+                                 CG_PlayerSonarRenderFlags(localClientNum, cent, true);
+    AddToScene(obj, cent, renderFlags, ci);
+}
+
+void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
+{
+    if (!(cent->flags & CENT_FLAG_NEXT_VALID))
+        return;
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum != cent->nextState.number || clientNum >= CG_MAX_CLIENTS)
+        return;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &cgameGlob->bgs.clientinfo[clientNum], 0);
+}
+
+bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)
+{
+    const int clientNum = cent->nextState.clientNum;
+    ASSERT(clientNum < CG_MAX_CLIENTS);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    if (!HasFlags(cent, kEFlagDead) && resetAnimation) {
+        ci.legs = {};
+        ci.legs.yawAngle = ci.playerAngles[1];
+        ci.torso = {};
+        ci.torso.yawAngle = ci.playerAngles[1];
+        ci.torso.pitchAngle = ci.playerAngles[0];
+    }
+    ci.clipOnLeftHand = false;
+    ci.clipAttached = false;
+    ci.clipDropTime = 0;
+    const dvar_t *debugPosition = Dvar_FindVar("cg_debugposition");
+    if (debugPosition && Dvar_GetBool(debugPosition))
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "%i ResetPlayerEntity yaw=%f\n", cent->nextState.number,
+                   static_cast<double>(ci.torso.yawAngle));
+    (void)localClientNum;
+    return false;
+}
+
+void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon)
+{
+    if (ci->clientNum < 0 || ci->clientNum >= CG_MAX_CLIENTS)
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    const centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
+    if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, kEFlags2RocketClip))
+        ci->clipAttached = true;
+}
+
+void CG_ApplyPendingModelChanges(int localClientNum, int clientNum)
+{
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return;
+    clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
+    if (!ci.clipOnLeftHand && !ci.clipAttached)
+        return;
+    ci.dobjDirty = 1;
+    ci.clipOnLeftHand = false;
+    ci.clipAttached = false;
+    ci.clipDropTime = 0;
+}

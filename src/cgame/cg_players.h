@@ -1,0 +1,46 @@
+#pragma once
+// Players (entities 0 .. 17) and player corpses (18 .. 21) each frame: the script callback, the
+// animation through the shared game, the pose set-up of the model instance and its scene add
+// lit from a height by stance and faded in where asked; plus the small resets that keep a
+// player's model and animation consistent when he enters the snapshot or changes weapon.
+#include <cstdint>
+
+#include "bgame/bg_weapons.h"
+
+struct centity_t;
+struct clientinfo_t;
+struct CgameGlobals;
+struct DObj;
+
+enum : int {
+    CG_FIRST_CORPSE_ENTITY = 18,
+    CG_CORPSE_ENTITIES = 4,
+};
+
+void CG_Player(int localClientNum, centity_t *cent);
+void CG_Corpse(int localClientNum, centity_t *cent);
+
+// The point a player's model is lit from: 32 units above the origin standing, 20 crouching, 12
+// prone.
+void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3]);
+// The fade-in of the body (0 .. 1, full after two seconds) while its entity asks for it; the
+// fade's start time is kept in the entity.
+float CG_UpdatePlayerFade(centity_t *cent, int time);
+// The corpse info slot of a corpse entity; -1 outside 18 .. 21.
+int CG_GetCorpseIndex(int entityNum);
+
+// The player pose before drawing: the pose's type, the six body bones and the root control.
+void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent);
+
+bool CG_ScriptsEnabled();
+bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
+void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);
+bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation);
+void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon);
+void CG_ApplyPendingModelChanges(int localClientNum, int clientNum);
+
+// Test-only: the draws handed to the renderer (entity number, lighting origin, fade, render
+// flags); null for none.
+using CG_PlayerDrawObserver = void (*)(int entnum, const float lightingOrigin[3], float fade, uint32_t renderFlags,
+                                       const clientinfo_t *info);
+void CG_SetPlayerDrawObserverForTest(CG_PlayerDrawObserver observer);
