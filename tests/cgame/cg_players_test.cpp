@@ -1,0 +1,176 @@
+// Players and corpses each frame: the stance sets the height the body is lit from, the body
+// fades in over two seconds, corpse entities 18 .. 21 take their own corpse info, and a player
+// seen through his own eyes is not drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
+#include "qcommon/com_dobj.h"
+#include "support/cg_harness.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+struct Draw {
+    int entnum;
+    vec3_t lightingOrigin;
+    float fade;
+    uint32_t renderFlags;
+    const clientinfo_t *info;
+};
+std::vector<Draw> s_draws;
+
+void RecordDraw(int entnum, const float lightingOrigin[3], float fade, uint32_t renderFlags, const clientinfo_t *info)
+{
+    Draw draw{entnum, {}, fade, renderFlags, info};
+    Vec3Copy(lightingOrigin, draw.lightingOrigin);
+    s_draws.push_back(draw);
+}
+
+TEST(CgPlayersTest, PlayersAreLitFromAHeightByStance)
+{
+    struct Case {
+        const char *stance;
+        int32_t eFlags;
+        float height;
+    } cases[] = {
+        {"standing", 0, 32.0f},
+        {"crouching", 1 << 2, 20.0f},
+        {"prone", 1 << 3, 12.0f},
+        {"prone wins over crouching", (1 << 2) | (1 << 3), 12.0f},
+    };
+    for (const Case &c : cases) {
+        centity_t cent{};
+        Vec3Set(cent.pose.origin, 10.0f, -4.0f, 100.0f);
+        cent.nextState.lerp.eFlags = c.eFlags;
+        vec3_t origin;
+        CG_GetPlayerLightingOrigin(&cent, origin);
+        EXPECT_EQ(origin[0], 10.0f) << c.stance;
+        EXPECT_EQ(origin[1], -4.0f) << c.stance;
+        EXPECT_EQ(origin[2], 100.0f + c.height) << c.stance;
+    }
+}
+
+TEST(CgPlayersTest, TheBodyFadesInOverTwoSecondsWhileAskedAndStartsAgainAfter)
+{
+    centity_t cent{};
+    cent.nextState.lerp.eFlags2 = 1 << 21;
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 5000), 0.0f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 6000), 0.5f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 8000), 1.0f) << "three seconds stays full";
+    cent.nextState.lerp.eFlags2 = 0;
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 8100), 0.0f);
+    EXPECT_EQ(cent.fadeInStartTime, 0);
+    cent.flags = 1u << 8; // the entity's own fade asks too
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 9000), 0.0f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 9500), 0.25f);
+}
+
+class CgPlayersFrameTest : public ::testing::Test {
+protected:
+    CgHarness harness;
+    InMemoryModel model{5, "cg_players_model"};
+    std::vector<int> entities;
+    bool ownsStrings = false;
+    std::optional<SkelMemoryScope> skelMemory;
+
+    void SetUp() override
+    {
+        harness.Init();
+        ownsStrings = !g_empty;
+        if (ownsStrings)
+            DObj_InitStrings();
+        skelMemory.emplace();
+        model.NameBones({"tag_origin", "j_head", "j_helmet", "tag_flash", "tag_player"});
+        s_draws.clear();
+        CG_SetPlayerDrawObserverForTest(RecordDraw);
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap->ps.clientNum = 0;
+    }
+    void TearDown() override
+    {
+        CG_SetPlayerDrawObserverForTest(nullptr);
+        for (int entnum : entities)
+            Com_SafeClientDObjFree(entnum, 0);
+        skelMemory.reset();
+        if (ownsStrings)
+            DObj_ShutdownStrings();
+        harness.Shutdown();
+        model.ReleaseNames();
+    }
+    centity_t *Body(int entnum, int eType, int32_t eFlags)
+    {
+        centity_t *cent = CG_GetEntity(0, entnum);
+        cent->nextState.number = entnum;
+        cent->nextState.eType = eType;
+        cent->nextState.clientNum = static_cast<uint8_t>(entnum < CG_MAX_CLIENTS ? entnum : 0);
+        cent->nextState.lerp.eFlags = eFlags;
+        Vec3Set(cent->pose.origin, 64.0f, 32.0f, 8.0f);
+        DObjModel models[1] = {};
+        models[0].model = model.Get();
+        EXPECT_NE(Com_ClientDObjCreate(models, 1, nullptr, entnum, 0), nullptr);
+        entities.push_back(entnum);
+        return cent;
+    }
+};
+
+TEST_F(CgPlayersFrameTest, CorpseEntitiesDrawWithTheirOwnCorpseInfo)
+{
+    const std::pair<int, int> slots[] = {{18, 0}, {19, 1}, {20, 2}, {21, 3}, {17, -1}, {22, -1}, {0, -1}};
+    for (const auto &[entnum, slot] : slots)
+        EXPECT_EQ(CG_GetCorpseIndex(entnum), slot) << entnum;
+
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    constexpr int32_t kDeadProne = (1 << 18) | (1 << 3);
+    CG_Corpse(0, Body(21, ET_PLAYER_CORPSE, kDeadProne));
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 21);
+    EXPECT_EQ(s_draws[0].info, &cgs->corpseinfo[3]);
+    EXPECT_EQ(s_draws[0].renderFlags, 0x400000u);
+    EXPECT_EQ(s_draws[0].lightingOrigin[2], 20.0f) << "a prone corpse is lit from 12 units up";
+
+    // A corpse entity outside the corpse slots, or one no longer dead, is not drawn.
+    s_draws.clear();
+    CG_Corpse(0, Body(22, ET_PLAYER_CORPSE, kDeadProne));
+    CG_Corpse(0, Body(18, ET_PLAYER_CORPSE, 0));
+    EXPECT_TRUE(s_draws.empty());
+}
+
+TEST_F(CgPlayersFrameTest, APlayerSeenThroughHisOwnEyesIsNotDrawnButOthersAre)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->nextSnap->ps.clientNum = 5;
+    cgameGlob->nextSnap->ps.otherFlags = 1 << 1;
+    cgameGlob->renderingThirdPerson = 0;
+    centity_t *self = Body(5, ET_PLAYER, 0);
+    centity_t *other = Body(6, ET_PLAYER, 1 << 2);
+    CG_Player(0, self);
+    CG_Player(0, other);
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 6);
+    EXPECT_EQ(s_draws[0].renderFlags, 0x400004u);
+    EXPECT_EQ(s_draws[0].lightingOrigin[2], 28.0f) << "crouching: 20 units up";
+    EXPECT_EQ(s_draws[0].info, &cgameGlob->bgs.clientinfo[6]);
+    EXPECT_EQ(other->pose.eType, ET_PLAYER);
+    EXPECT_EQ(other->pose.u.player.control, nullptr) << "no valid client info, no root control";
+
+    // In third person the local player's body draws too; hidden and dead players do not.
+    s_draws.clear();
+    cgameGlob->renderingThirdPerson = 1;
+    CG_Player(0, self);
+    CG_Player(0, Body(7, ET_PLAYER, 1 << 5));
+    CG_Player(0, Body(8, ET_PLAYER, 1 << 18));
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 5);
+}
+
+} // namespace
