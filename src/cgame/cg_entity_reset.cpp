@@ -13,6 +13,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cscr_entities.h"
@@ -153,11 +154,11 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             break;
         case ET_PLAYER:
             PreviousEventSequence(cent) = sequence;
-            cent->pose.angles[0] = 0.0f;
-            cent->pose.angles[2] = 0.0f;
+            CG_ResetPlayerPose(localClientNum, cgameGlob, cent, freeModel);
             break;
         case ET_PLAYER_CORPSE:
             PreviousEventSequence(cent) = (cent->nextState.lerp.eFlags & 0x10) ? 0 : sequence;
+            CG_ResetCorpseInfo(localClientNum, cent);
             break;
         case ET_SCRIPTMOVER:
         case ET_ZBARRIER:

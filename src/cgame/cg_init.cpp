@@ -19,6 +19,7 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
@@ -388,6 +389,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
     cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
+    cgameGlob->bgs.weaponChanged = CG_PlayerWeaponChanged;
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");

@@ -1,6 +1,7 @@
 #include "cgame/cg_players.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bgame/bg_player_lerp.h"
 #include "bgame/bg_player_model.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr uint32_t kEFlagCrouch = 1u << 2;
 constexpr uint32_t kEFlagProne = 1u << 3;
+constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
 constexpr uint32_t kEFlagHidden = 1u << 5;
 constexpr uint32_t kEFlagTurretLocked = (1u << 8) | (1u << 9);
 constexpr uint32_t kEFlagInVehicle = 1u << 14;
@@ -326,4 +328,55 @@ void CG_ApplyPendingModelChanges(int localClientNum, int clientNum)
     ci.clipOnLeftHand = false;
     ci.clipAttached = false;
     ci.clipDropTime = 0;
+}
+
+void CG_ResetPlayerPose(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool freeModel)
+{
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    player.control = nullptr;
+    std::fill(std::begin(player.bones), std::end(player.bones), static_cast<uint8_t>(254));
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Player entity %i has client number %i\n", cent->nextState.number,
+                         clientNum);
+        return;
+    }
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ci.lerpMoveDir = static_cast<float>(cent->nextState.lerp.u.player.movementDir);
+    ci.lerpLean = cent->nextState.lerp.u.player.leanf;
+    Vec3Copy(cent->pose.angles, ci.playerAngles);
+    cent->pose.angles[0] = 0.0f;
+    cent->pose.angles[2] = 0.0f;
+    CG_ResetPlayerEntity(localClientNum, cgameGlob, cent, freeModel);
+    if (DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum))
+        CG_UpdatePlayerBoneIndices(obj, cent);
+}
+
+void CG_ResetCorpseInfo(int localClientNum, centity_t *cent)
+{
+    const int corpseIndex = CG_GetCorpseIndex(cent->nextState.number);
+    const int clientNum = cent->nextState.clientNum;
+    if (corpseIndex < 0 || clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Corpse entity %i of client %i is outside the corpse slots\n",
+                         cent->nextState.number, clientNum);
+        return;
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    clientinfo_t &corpse = CG_GetLocalClientStatics(localClientNum)->corpseinfo[corpseIndex];
+    const clientinfo_t &player = cgameGlob->bgs.clientinfo[clientNum];
+    XAnimTree_s *tree = corpse.pXAnimTree;
+    const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
+    if (creating) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        corpse = player;
+        corpse.pXAnimTree = tree;
+        if (tree && player.pXAnimTree)
+            XAnimCloneAnimTree(player.pXAnimTree, tree);
+    } else if (!corpse.model[0] || corpse.clientNum != clientNum) {
+        corpse = player;
+        corpse.pXAnimTree = tree;
+        for (char *name : corpse.attachModelNames)
+            name[0] = 0;
+    }
+    corpse.dobjDirty = 1;
 }

@@ -32,6 +32,14 @@ int CG_GetCorpseIndex(int entityNum);
 // The player pose before drawing: the pose's type, the six body bones and the root control.
 void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent);
 
+// The entity reset of a player who (re)enters the snapshot: his client info takes the movement
+// direction, lean and angles, the pose keeps the yaw only, and the body bones are found again.
+void CG_ResetPlayerPose(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool freeModel);
+// The entity reset of a corpse: a corpse being created takes its player's client info and a copy
+// of his animation; another player's old corpse takes the info without attachments. Either way
+// the corpse's own tree is kept and its models are rebuilt.
+void CG_ResetCorpseInfo(int localClientNum, centity_t *cent);
+
 bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);

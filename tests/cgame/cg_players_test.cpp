@@ -173,4 +173,43 @@ TEST_F(CgPlayersFrameTest, APlayerSeenThroughHisOwnEyesIsNotDrawnButOthersAre)
     EXPECT_EQ(s_draws[0].entnum, 5);
 }
 
+TEST_F(CgPlayersFrameTest, ACorpseTakesItsPlayersInfoOnceAndKeepsItsOwnTree)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    clientinfo_t &player = cgameGlob->bgs.clientinfo[3];
+    player.infoValid = 1;
+    player.clientNum = 3;
+    std::strcpy(player.model, "body_a");
+    std::strcpy(player.attachModelNames[0], "head_a");
+    clientinfo_t &corpse = cgs->corpseinfo[3];
+    XAnimTree_s *tree = corpse.pXAnimTree;
+    centity_t *cent = CG_GetEntity(0, 21);
+    cent->nextState.number = 21;
+    cent->nextState.clientNum = 3;
+
+    // Not being created: another player's (or no) record takes the info without attachments.
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_a");
+    EXPECT_STREQ(corpse.attachModelNames[0], "");
+    EXPECT_EQ(corpse.pXAnimTree, tree);
+    EXPECT_EQ(corpse.dobjDirty, 1);
+    // The same client again: kept as it is.
+    std::strcpy(player.model, "body_b");
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_a");
+    // Being created: the player's record with its attachments, the corpse's tree kept.
+    cent->nextState.lerp.eFlags = 1 << 4;
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_b");
+    EXPECT_STREQ(corpse.attachModelNames[0], "head_a");
+    EXPECT_EQ(corpse.pXAnimTree, tree);
+    EXPECT_TRUE(cent->flags & CENT_FLAG_SPAWN_NOTIFIED);
+    // A corpse entity outside 18 .. 21 or of a client number past 17 touches no record.
+    const clientinfo_t before = corpse;
+    cent->nextState.clientNum = 200;
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_EQ(std::memcmp(&before, &corpse, sizeof(corpse)), 0);
+}
+
 } // namespace
