@@ -1,9 +1,11 @@
 #include "cgame/cg_players.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "bgame/bg_player_lerp.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
@@ -379,4 +381,33 @@ void CG_ResetCorpseInfo(int localClientNum, centity_t *cent)
             name[0] = 0;
     }
     corpse.dobjDirty = 1;
+}
+
+void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centity_t *cent)
+{
+    Vec3Clear(out);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob->snap || !cgameGlob->nextSnap)
+        return;
+    const int snapTime = cgameGlob->snap->serverTime;
+    const int nextTime = cgameGlob->nextSnap->serverTime;
+    if (snapTime == nextTime)
+        return;
+    vec3_t from, to;
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, snapTime, from);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, nextTime, to);
+    const float scale = 1000.0f / static_cast<float>(nextTime - snapTime);
+    for (int i = 0; i < 3; ++i)
+        out[i] = (to[i] - from[i]) * scale;
+    const float length = Vec3Length(out);
+    if (!std::isfinite(length)) {
+        Vec3Clear(out);
+        return;
+    }
+    const dvar_t *speedDvar = Dvar_FindVar("g_speed");
+    if (!speedDvar)
+        return;
+    const float speed = static_cast<float>(Dvar_GetInt(speedDvar));
+    if (length > speed && length > 0.0f)
+        Vec3Scale(out, std::max(speed, 0.0f) / length, out);
 }

@@ -40,6 +40,10 @@ void CG_ResetPlayerPose(int localClientNum, CgameGlobals *cgameGlob, centity_t *
 // the corpse's own tree is kept and its models are rebuilt.
 void CG_ResetCorpseInfo(int localClientNum, centity_t *cent);
 
+// The player's speed between the two snapshots (units a second), at most "g_speed" long; zero
+// when both snapshots have the same server time.
+void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centity_t *cent);
+
 bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);

@@ -3,6 +3,7 @@
 // seen through his own eyes is not drawn.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
@@ -210,6 +212,40 @@ TEST_F(CgPlayersFrameTest, ACorpseTakesItsPlayersInfoOnceAndKeepsItsOwnTree)
     cent->nextState.clientNum = 200;
     CG_ResetCorpseInfo(0, cent);
     EXPECT_EQ(std::memcmp(&before, &corpse, sizeof(corpse)), 0);
+}
+
+TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const dvar_t *speed = Dvar_FindVar("g_speed");
+    if (!speed)
+        speed = Dvar_RegisterInt("g_speed", 190, INT_MIN, INT_MAX, 0, "Player speed");
+    const int savedSpeed = Dvar_GetInt(speed);
+    Dvar_SetInt(speed, 190);
+    cgameGlob->snap = &cgameGlob->activeSnapshots[1];
+    centity_t cent{};
+    Vec3Set(cent.prevState.pos.trBase, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *what;
+        int snapTime, nextTime;
+        float moved; // along x between the snapshots
+        float expected;
+    } cases[] = {
+        {"walking", 1000, 1050, 5.0f, 100.0f},
+        {"faster than g_speed", 1000, 1050, 50.0f, 190.0f},
+        {"both snapshots at one time", 1000, 1000, 50.0f, 0.0f},
+        {"standing", 1000, 1050, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        cgameGlob->snap->serverTime = c.snapTime;
+        cgameGlob->nextSnap->serverTime = c.nextTime;
+        Vec3Set(cent.nextState.lerp.pos.trBase, c.moved, 0.0f, 0.0f);
+        vec3_t velocity;
+        CG_GetPlayerSnapshotVelocity(velocity, 0, &cent);
+        EXPECT_FLOAT_EQ(velocity[0], c.expected) << c.what;
+        EXPECT_EQ(velocity[1], 0.0f) << c.what;
+    }
+    Dvar_SetInt(speed, savedSpeed);
 }
 
 } // namespace
