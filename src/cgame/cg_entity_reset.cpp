@@ -6,6 +6,7 @@
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
+#include "cgame/cg_bmodel.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entities.h"
@@ -33,6 +34,7 @@ constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr uint32_t kFlagReset = 1u << 7;
 constexpr uint32_t kFlagNotifyShutdown = 1u << 11;
 constexpr uint32_t kEFlagSpawnEvents = 0x4000;
+constexpr int32_t kSolidBrushModel = 0xFFFFFF;
 constexpr int kSpawnEventWindowMs = 201;
 
 bool KeepsTypeStateOnSameUse(int eType)
@@ -162,6 +164,10 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             break;
         case ET_SCRIPTMOVER:
         case ET_ZBARRIER:
+            CG_SetPreviousEventSequence(cent);
+            if (cent->nextState.solid == kSolidBrushModel)
+                CG_UpdateBModelWorldBounds(localClientNum, cent);
+            break;
         case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
         case ET_TURRET:
             CG_SetPreviousEventSequence(cent);

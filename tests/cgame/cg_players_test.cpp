@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cgame/cg_bmodel.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
@@ -246,6 +247,35 @@ TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
         EXPECT_EQ(velocity[1], 0.0f) << c.what;
     }
     Dvar_SetInt(speed, savedSpeed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CgBModelBoundsTest, ATurnedBrushModelIsBoundedByItsTurnedCorners)
+{
+    const vec3_t mins = {-10.0f, -2.0f, 0.0f};
+    const vec3_t maxs = {30.0f, 2.0f, 8.0f};
+    struct Case {
+        const char *what;
+        vec3_t angles;
+        vec3_t expectedMins, expectedMaxs; // about the origin
+    } cases[] = {
+        {"unturned", {0.0f, 0.0f, 0.0f}, {-10.0f, -2.0f, 0.0f}, {30.0f, 2.0f, 8.0f}},
+        {"a quarter turn of yaw", {0.0f, 90.0f, 0.0f}, {-2.0f, -10.0f, 0.0f}, {2.0f, 30.0f, 8.0f}},
+        {"a half turn of yaw", {0.0f, 180.0f, 0.0f}, {-30.0f, -2.0f, 0.0f}, {10.0f, 2.0f, 8.0f}},
+        {"pitched down a quarter", {90.0f, 0.0f, 0.0f}, {0.0f, -2.0f, -30.0f}, {8.0f, 2.0f, 10.0f}},
+    };
+    const vec3_t origin = {100.0f, -50.0f, 16.0f};
+    for (const Case &c : cases) {
+        vec3_t outMins, outMaxs;
+        CG_BModelWorldBounds(mins, maxs, origin, c.angles, outMins, outMaxs);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(outMins[i], origin[i] + c.expectedMins[i], 1e-4f) << c.what << " " << i;
+            EXPECT_NEAR(outMaxs[i], origin[i] + c.expectedMaxs[i], 1e-4f) << c.what << " " << i;
+        }
+    }
 }
 
 } // namespace
