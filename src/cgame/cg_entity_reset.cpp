@@ -225,6 +225,7 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         cent->prevState.pos.trType = 0;
         cent->prevState.apos.trType = 0;
     }
+    CG_ReleasePlayerRigidBodies(cent);
     // Its impact marks go with it.
     if (number >= 0)
         FX_FreeEntityMarks(localClientNum, number);

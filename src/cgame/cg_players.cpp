@@ -17,6 +17,8 @@
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_init.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
 #include "gfx_d3d/r_scene.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
@@ -182,8 +184,79 @@ void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent)
     player.control = &ci.control;
 }
 
+namespace {
+
+constexpr int kUserBodyKind = 3;
+constexpr int kUserProneFeetKind = 4;
+constexpr int kProneFeetOwnerOffset = 65536;
+
+physObjId ToPhys(int32_t id)
+{
+    return reinterpret_cast<physObjId>(static_cast<intptr_t>(id));
+}
+
+void DestroyRigidBody(int32_t *id)
+{
+    if (*id)
+        Phys_ObjDestroy(ToPhys(*id));
+    *id = 0;
+}
+
+void PlaceRigidBody(int32_t *id, const vec3_t position, int ownerId, int kind)
+{
+    if (!*id)
+        *id = static_cast<int32_t>(reinterpret_cast<intptr_t>(Phys_ObjCreateUserRigidBody(position, ownerId, kind)));
+    if (*id)
+        Phys_ObjSetUserRigidBodyPosition(ToPhys(*id), position);
+}
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+} // namespace
+
+void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
+{
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const bool wanted = Phys_IsInited() && DvarOn("phys_userRigidBodies") && !cent->pose.isRagdoll &&
+                        !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
+                        Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
+    bool feetWanted = false;
+    if ((HasFlags(cent, kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle)) || !wanted) {
+        DestroyRigidBody(&player.bodyRigidBody);
+    } else {
+        PlaceRigidBody(&player.bodyRigidBody, cent->pose.origin, cent->nextState.number, kUserBodyKind);
+        feetWanted = HasFlags(cent, kEFlagProne);
+    }
+    const int clientNum = cent->nextState.clientNum;
+    const clientinfo_t *ci = clientNum < CG_MAX_CLIENTS ? &cgameGlob->bgs.clientinfo[clientNum] : nullptr;
+    if (!feetWanted || !ci || !ci->infoValid || !DvarOn("cg_proneFeetCollisionHull")) {
+        DestroyRigidBody(&player.proneFeetRigidBody);
+        return;
+    }
+    const vec3_t angles = {0.0f, ci->legs.yawAngle - 10.0f, 0.0f};
+    vec3_t forward, right, up, feet;
+    AnglesToVectors(angles, forward, right, up);
+    Vec3Mad(cent->pose.origin, -40.0f, forward, feet);
+    PlaceRigidBody(&player.proneFeetRigidBody, feet, cent->nextState.number + kProneFeetOwnerOffset,
+                   kUserProneFeetKind);
+}
+
+void CG_ReleasePlayerRigidBodies(centity_t *cent)
+{
+    if (cent->pose.eType != ET_PLAYER)
+        return;
+    DestroyRigidBody(&cent->pose.u.player.bodyRigidBody);
+    DestroyRigidBody(&cent->pose.u.player.proneFeetRigidBody);
+}
+
 void CG_Player(int localClientNum, centity_t *cent)
 {
+    CG_UpdatePlayerRigidBodies(localClientNum, cent);
     if (HasFlags(cent, kEFlagHidden)) {
         const int clientNum = cent->nextState.clientNum;
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

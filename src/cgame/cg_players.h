@@ -29,6 +29,11 @@ float CG_UpdatePlayerFade(centity_t *cent, int time);
 // The corpse info slot of a corpse entity; -1 outside 18 .. 21.
 int CG_GetCorpseIndex(int entityNum);
 
+// The body's user rigid body while the player is drawn alive (and the feet's while prone with
+// "cg_proneFeetCollisionHull"), destroyed as soon as that ends; the release destroys both.
+void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent);
+void CG_ReleasePlayerRigidBodies(centity_t *cent);
+
 // The player pose before drawing: the pose's type, the six body bones and the root control.
 void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent);
 

@@ -63,6 +63,9 @@ struct clientControl_t;
 struct ClientEntityPosePlayer {
     const clientControl_t *control;
     uint8_t bones[6];
+    // The user rigid bodies of the body and, prone, of the feet (physics object ids, 0 for none).
+    int32_t bodyRigidBody;
+    int32_t proneFeetRigidBody;
 };
 enum : uint8_t {
     CENT_ACTOR_PRONE_NONE = 0,

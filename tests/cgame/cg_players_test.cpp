@@ -15,6 +15,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
+#include "support/phys_game_world.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
 #include "universal/com_vector.h"
@@ -213,6 +214,48 @@ TEST_F(CgPlayersFrameTest, ACorpseTakesItsPlayersInfoOnceAndKeepsItsOwnTree)
     cent->nextState.clientNum = 200;
     CG_ResetCorpseInfo(0, cent);
     EXPECT_EQ(std::memcmp(&before, &corpse, sizeof(corpse)), 0);
+}
+
+TEST_F(CgPlayersFrameTest, RigidBodiesFollowTheLivingBodyAndTheProneFeetOnlyWithTheirHull)
+{
+    ASSERT_FALSE(Phys_IsInited());
+    Phys_Init();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->bgs.clientinfo[6].infoValid = 1;
+    cgameGlob->bgs.clientinfo[6].legs.yawAngle = 10.0f;
+    const dvar_t *hull = Dvar_FindVar("cg_proneFeetCollisionHull");
+    if (!hull)
+        hull = Dvar_RegisterBool("cg_proneFeetCollisionHull", true, 0x80, "");
+    Dvar_SetBool(hull, true);
+    centity_t *cent = Body(6, ET_PLAYER, 1 << 3);
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    ASSERT_NE(player.proneFeetRigidBody, 0) << "prone with the hull on";
+    vec3_t feet, axis[3];
+    Phys_ObjGetTransform(reinterpret_cast<physObjId>(static_cast<intptr_t>(player.proneFeetRigidBody)), feet, axis);
+    EXPECT_NEAR(feet[0], cent->pose.origin[0] - 40.0f, 1e-3f) << "40 units behind along the legs' yaw";
+    EXPECT_NEAR(feet[1], cent->pose.origin[1], 1e-3f);
+
+    Dvar_SetBool(hull, false);
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    EXPECT_EQ(player.proneFeetRigidBody, 0) << "no feet without the hull, even prone";
+    Dvar_SetBool(hull, true);
+
+    cent->nextState.lerp.eFlags = 1 << 18; // dead
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_EQ(player.bodyRigidBody, 0);
+    EXPECT_EQ(player.proneFeetRigidBody, 0);
+    // The release takes them too.
+    cent->nextState.lerp.eFlags = 0;
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    cent->pose.eType = ET_PLAYER;
+    CG_ReleasePlayerRigidBodies(cent);
+    EXPECT_EQ(player.bodyRigidBody, 0);
+    Phys_Shutdown();
+    gjk_set_next_unique_id(1);
 }
 
 TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
