@@ -6,9 +6,14 @@
 
 #include "bgame/bg_player_lerp.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_player_model.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_weapon.h"
 #include "cgame/cg_pose.h"
@@ -16,6 +21,7 @@
 #include "cgame/cg_services_players.h"
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
+#include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_init.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -25,6 +31,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "sound/snd_queue.h"
 #include "universal/assertive.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
@@ -51,6 +58,11 @@ constexpr uint8_t kDObjFlagOwnBody = 0x20;
 constexpr uint32_t kPlayerRenderFlags = 0x400004;
 constexpr uint32_t kCorpseRenderFlags = 0x400000;
 constexpr const char *kPlayerBones[6] = {"back_low", "back_mid", "back_up", "neck", "head", "pelvis"};
+
+constexpr const char *kSlideRumble = "slide_rumble";
+constexpr int kSlideEffectPeriodMs = 5;
+// The slide dust's slot among the client game's registered effects.
+constexpr int kSlideDustEffect = 15;
 
 CG_PlayerDrawObserver s_drawObserver;
 
@@ -102,14 +114,45 @@ void RunPlayerSpawnedCallback(int localClientNum, centity_t *cent)
     CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYERSPAWNED, true, cent->nextState.number);
 }
 
+// Dust under a sliding player's ankles every 5 ms and the slide rumble while it lasts.
+void UpdateSlide(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, DObj *obj, const clientinfo_t *ci)
+{
+    const int entnum = cent->nextState.number;
+    // The rumble comes from the server's list: one it did not register is not played (playing
+    // an unknown rumble is a drop).
+    const bool rumble = CG_GetRumbleIndex(localClientNum, kSlideRumble) > 0;
+    if (!BG_IsSlideMoveType(ci)) {
+        if (cent->nextSlideEffectTime && rumble)
+            CG_StopRumble(localClientNum, kSlideRumble, entnum);
+        cent->nextSlideEffectTime = 0;
+        return;
+    }
+    if (!cent->nextSlideEffectTime && rumble)
+        CG_PlayRumbleOnEntity(localClientNum, kSlideRumble, entnum);
+    if (cent->nextSlideEffectTime >= cgameGlob->time)
+        return;
+    cent->nextSlideEffectTime = cgameGlob->time + kSlideEffectPeriodMs;
+    const FxEffectDef *dust = cgMedia.effects[kSlideDustEffect];
+    const unsigned int left = SL_FindString("j_ankle_le");
+    const unsigned int right = SL_FindString("j_ankle_ri");
+    vec3_t leftPos, rightPos, axis[3];
+    if (!dust || !CG_EffectsRunning(localClientNum) || !CG_DObjGetWorldTagPos(&cent->pose, obj, left, leftPos) ||
+        !CG_DObjGetWorldTagMatrix(&cent->pose, obj, right, axis, rightPos))
+        return;
+    vec3_t mid;
+    for (int i = 0; i < 3; ++i)
+        mid[i] = 0.5f * (leftPos[i] + rightPos[i]);
+    FX_SpawnOrientedEffect(localClientNum, dust, cgameGlob->time, mid, axis);
+}
+
 void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
 {
     CG_UpdateMinigunBarrelSpin(localClientNum, cent);
     CG_UpdateLoopingFireSounds(localClientNum, cent);
     CG_CheckAdsSounds(localClientNum, cent);
+    CG_UpdateCombatAwarenessDuck(cgameGlob);
     if (Com_LocalClient_IsPrimary(localClientNum))
         CG_DoTouchTriggers(cent, localClientNum);
-    (void)cgameGlob;
 }
 
 } // namespace
@@ -187,6 +230,8 @@ void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent)
 namespace {
 
 constexpr int kUserBodyKind = 3;
+constexpr int kPerkLoudEnemies = 38;
+constexpr int kCombatAwarenessDuckChannel = 7;
 constexpr int kUserProneFeetKind = 4;
 constexpr int kProneFeetOwnerOffset = 65536;
 
@@ -217,6 +262,13 @@ bool DvarOn(const char *name)
 }
 
 } // namespace
+
+void CG_UpdateCombatAwarenessDuck(const CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool aware = BG_HasPerk(ps.perks, kPerkLoudEnemies) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(&ps), kPerkLoudEnemies);
+    SND_SetDuck(kCombatAwarenessDuckChannel, aware ? "vrn_mpl_combat_awareness" : "default", 1.0f);
+}
 
 void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
 {
@@ -286,6 +338,7 @@ void CG_Player(int localClientNum, centity_t *cent)
         cent->tree = ci->pXAnimTree;
     RunPlayerSpawnedCallback(localClientNum, cent);
     RunPlayerFrameServices(localClientNum, cgameGlob, cent);
+    UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
     if (!cgameGlob->nextSnap)
         return;
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson)

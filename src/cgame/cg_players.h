@@ -29,6 +29,10 @@ float CG_UpdatePlayerFade(centity_t *cent, int time);
 // The corpse info slot of a corpse entity; -1 outside 18 .. 21.
 int CG_GetCorpseIndex(int entityNum);
 
+// The combat-awareness sound duck while the local player has specialty_loudenemies, by perk or
+// by his weapon.
+void CG_UpdateCombatAwarenessDuck(const CgameGlobals *cgameGlob);
+
 // The body's user rigid body while the player is drawn alive (and the feet's while prone with
 // "cg_proneFeetCollisionHull"), destroyed as soon as that ends; the release destroys both.
 void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent);

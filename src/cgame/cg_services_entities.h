@@ -155,8 +155,10 @@ struct centity_t {
     CScrEntityLooks scriptLooks;
     // The client-side record of a vehicle entity, null until its first frame.
     ClientVehicle *vehicle;
-    // Players: when the body began to fade in (0 for none).
+    // Players: when the body began to fade in (0 for none), and when the next slide dust is due
+    // (0 while not sliding).
     int32_t fadeInStartTime;
+    int32_t nextSlideEffectTime;
     // The animation tree the entity's instance plays (a player's is his client info's).
     XAnimTree_s *tree;
 };

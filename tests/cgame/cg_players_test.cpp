@@ -258,6 +258,26 @@ TEST_F(CgPlayersFrameTest, RigidBodiesFollowTheLivingBodyAndTheProneFeetOnlyWith
     gjk_set_next_unique_id(1);
 }
 
+TEST_F(CgPlayersFrameTest, ASlidingPlayerRaisesDustEveryFiveMillisecondsUntilHeStops)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[6];
+    ci.moveType = 26;
+    centity_t *cent = Body(6, ET_PLAYER, 0);
+    cgameGlob->time = 1000;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1005);
+    cgameGlob->time = 1004;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1005) << "not due yet";
+    cgameGlob->time = 1006;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1011);
+    ci.moveType = 0;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 0);
+}
+
 TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
