@@ -9,6 +9,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_ents_fx.h"
@@ -63,6 +64,8 @@ constexpr const char *kSlideRumble = "slide_rumble";
 constexpr int kSlideEffectPeriodMs = 5;
 // The slide dust's slot among the client game's registered effects.
 constexpr int kSlideDustEffect = 15;
+constexpr int kLaserSightEffect = 22;
+constexpr uint32_t kEFlags2NoLaser = 1u << 19;
 
 CG_PlayerDrawObserver s_drawObserver;
 
@@ -143,6 +146,48 @@ void UpdateSlide(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, D
     for (int i = 0; i < 3; ++i)
         mid[i] = 0.5f * (leftPos[i] + rightPos[i]);
     FX_SpawnOrientedEffect(localClientNum, dust, cgameGlob->time, mid, axis);
+}
+
+// The held weapon, its own or one of its attachments, has a laser sight; none for a weapon index
+// outside the table (the entity state carries it from the network).
+bool WeaponHasLaserSight(Weapon weapon)
+{
+    const int index = BG_GetWeaponIndex(weapon);
+    if (index <= 0 || index >= BG_GetNumWeapons())
+        return false;
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (def && def->laserSight)
+        return true;
+    if (!variant || variant->ignoreAttachments)
+        return false;
+    WeaponAttachment *attachments[3] = {};
+    BG_GetWeaponAttachments(weapon, attachments);
+    for (const WeaponAttachment *attachment : attachments)
+        if (attachment && attachment->laserSight)
+            return true;
+    return false;
+}
+
+void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, DObj *obj)
+{
+    if (HasFlags2(cent, kEFlags2NoLaser) || !WeaponHasLaserSight(cent->nextState.weapon)) {
+        CG_StopPlayerLaser(localClientNum, cent);
+        return;
+    }
+    if (cent->laserEffect && FX_IsEffectAlive(localClientNum, cent->laserEffect))
+        return;
+    const FxEffectDef *laser = cgMedia.effects[kLaserSightEffect];
+    if (!laser || !CG_EffectsRunning(localClientNum))
+        return;
+    uint8_t bone = 254;
+    unsigned int tag = SL_FindString("tag_laser");
+    if (!tag || !DObjGetBoneIndex(obj, tag, &bone)) {
+        tag = SL_FindString("tag_flash");
+        if (!tag || !DObjGetBoneIndex(obj, tag, &bone))
+            return;
+    }
+    cent->laserEffect = FX_SpawnBoltedEffect(localClientNum, laser, cgameGlob->time, cent->nextState.number, tag);
 }
 
 void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
@@ -341,8 +386,10 @@ void CG_Player(int localClientNum, centity_t *cent)
     UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
     if (!cgameGlob->nextSnap)
         return;
-    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson)
+    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson) {
+        CG_StopPlayerLaser(localClientNum, cent);
         return;
+    }
     if (cgameGlob->renderingThirdPerson == 2) {
         if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson))
             obj->flags |= kDObjFlagOwnBody;
@@ -359,6 +406,7 @@ void CG_Player(int localClientNum, centity_t *cent)
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
     CG_UpdatePlayerBoneIndices(obj, cent);
     CG_UpdateWeaponVisibility(localClientNum, cent);
+    UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, false) | kPlayerRenderFlags) |
                                  CG_PlayerSonarRenderFlags(localClientNum, cent, false);
     AddToScene(obj, cent, renderFlags, ci);
@@ -435,12 +483,21 @@ bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t
     return false;
 }
 
+void CG_StopPlayerLaser(int localClientNum, centity_t *cent)
+{
+    if (cent->laserEffect)
+        FX_StopEffect(localClientNum, cent->laserEffect);
+    cent->laserEffect = 0;
+}
+
 void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon)
 {
     if (ci->clientNum < 0 || ci->clientNum >= CG_MAX_CLIENTS)
         return;
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    const centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
+    centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
+    CG_StopPlayerLaser(localClientNum, cent);
+    const int index = BG_GetWeaponIndex(weapon);
+    const WeaponDef *def = index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
     if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, kEFlags2RocketClip))
         ci->clipAttached = true;
 }

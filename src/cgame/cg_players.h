@@ -57,6 +57,8 @@ bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation);
+// Stops the player's laser-sight effect, if one runs.
+void CG_StopPlayerLaser(int localClientNum, centity_t *cent);
 void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon);
 void CG_ApplyPendingModelChanges(int localClientNum, int clientNum);
 

@@ -159,6 +159,8 @@ struct centity_t {
     // (0 while not sliding).
     int32_t fadeInStartTime;
     int32_t nextSlideEffectTime;
+    // The laser sight's effect (0 for none).
+    int32_t laserEffect;
     // The animation tree the entity's instance plays (a player's is his client info's).
     XAnimTree_s *tree;
 };
