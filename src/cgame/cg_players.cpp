@@ -398,7 +398,7 @@ void CG_Player(int localClientNum, centity_t *cent)
     }
     if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsEyes))
         EvaluateOwnFlash(cgameGlob, obj);
-    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree)
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
     if (!CG_PositionPlayerOnTurret(localClientNum, cent))
         return;
@@ -434,14 +434,15 @@ void CG_Corpse(int localClientNum, centity_t *cent)
         CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
     }
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     clientinfo_t *ci = &cgs->corpseinfo[corpseIndex];
     DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
-    if (ci->infoValid)
+    if (ci->infoValid && bgs == &cgameGlob->bgs)
         BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
     obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (!obj)
         return;
-    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree)
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, true) | kCorpseRenderFlags) |
                                  CG_PlayerSonarRenderFlags(localClientNum, cent, true);
@@ -456,6 +457,9 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     if (clientNum != cent->nextState.number || clientNum >= CG_MAX_CLIENTS)
         return;
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    // The shared game's model code runs only inside the client game's frame.
+    if (bgs != &cgameGlob->bgs)
+        return;
     DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &cgameGlob->bgs.clientinfo[clientNum], 0);
 }
