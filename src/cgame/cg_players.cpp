@@ -10,6 +10,7 @@
 #include "bgame/bg_player_model.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_ents_fx.h"
@@ -22,6 +23,9 @@
 #include "cgame/cg_services_players.h"
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
+#include "DynEntity/dynent_client.h"
+#include "gfx_d3d/r_material.h"
+#include "physics/phys_assets.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_init.h"
 #include "physics/phys_objects.h"
@@ -37,6 +41,7 @@
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -64,6 +69,8 @@ constexpr const char *kSlideRumble = "slide_rumble";
 constexpr int kSlideEffectPeriodMs = 5;
 // The slide dust's slot among the client game's registered effects.
 constexpr int kSlideDustEffect = 15;
+constexpr int kClipDropWindowMs = 100;
+constexpr int kClipSurfaceType = 13;
 constexpr int kLaserSightEffect = 22;
 constexpr uint32_t kEFlags2NoLaser = 1u << 19;
 
@@ -406,6 +413,7 @@ void CG_Player(int localClientNum, centity_t *cent)
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
     CG_UpdatePlayerBoneIndices(obj, cent);
     CG_UpdateWeaponVisibility(localClientNum, cent);
+    CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, false) | kPlayerRenderFlags) |
                                  CG_PlayerSonarRenderFlags(localClientNum, cent, false);
@@ -597,4 +605,51 @@ void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centit
     const float speed = static_cast<float>(Dvar_GetInt(speedDvar));
     if (length > speed && length > 0.0f)
         Vec3Scale(out, std::max(speed, 0.0f) / length, out);
+}
+
+void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_t *cent, Weapon weapon)
+{
+    if (!ci->clipDropTime)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (cgameGlob->time - kClipDropWindowMs >= ci->clipDropTime) {
+        ci->clipDropTime = 0;
+        return;
+    }
+    const int index = BG_GetWeaponIndex(weapon);
+    XModel *clip = index > 0 && index < BG_GetNumWeapons() ? BG_GetClipModel(weapon) : nullptr;
+    if (!clip)
+        return;
+    vec3_t axis[3], origin;
+    const unsigned int tag = SL_FindString("tag_clip");
+    if (!tag || !CG_DObjGetWorldTagMatrix(&cent->pose, obj, tag, axis, origin))
+        return;
+    if (std::fabs(Vec3LengthSq(axis[0]) - 1.0f) > 0.001f)
+        return;
+    float quat[4];
+    AxisToQuat(axis, quat);
+    if (std::isnan(quat[0]) || std::isnan(quat[1]) || std::isnan(quat[2]) || std::isnan(quat[3]))
+        return;
+    vec3_t velocity, launch;
+    CG_GetPlayerSnapshotVelocity(velocity, localClientNum, cent);
+    for (int i = 0; i < 3; ++i)
+        launch[i] = velocity[i] * 0.02f - axis[2][i];
+    static PhysPreset s_clipPreset;
+    PhysPreset *preset = nullptr;
+    if (!clip->physPreset && obj->numModels > 0 && obj->models[0]) {
+        const XModel *root = obj->models[0];
+        vec3_t size;
+        for (int i = 0; i < 3; ++i)
+            size[i] = root->maxs[i] - root->mins[i];
+        const Material *material = clip->numsurfs && clip->surfMaterials ? clip->surfMaterials[0] : nullptr;
+        const int surfaceType = material ? static_cast<int>((material->info.surfaceFlags >> 20) & 0x3F) : kClipSurfaceType;
+        s_clipPreset = PhysPreset{};
+        Phys_PresetFillDefaults(&s_clipPreset, size, surfaceType);
+        preset = &s_clipPreset;
+    }
+    vec3_t hit;
+    Vec3Copy(origin, hit);
+    hit[2] -= 70.0f;
+    DynEntCl_Create(clip, quat, origin, hit, launch, 0, preset);
+    ci->clipDropTime = 0;
 }

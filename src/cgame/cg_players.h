@@ -53,6 +53,10 @@ void CG_ResetCorpseInfo(int localClientNum, centity_t *cent);
 // when both snapshots have the same server time.
 void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centity_t *cent);
 
+// The spent clip a note track let go within the last 100 ms falls from "tag_clip" as a client
+// dynamic entity.
+void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_t *cent, Weapon weapon);
+
 bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);

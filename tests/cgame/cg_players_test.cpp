@@ -278,6 +278,22 @@ TEST_F(CgPlayersFrameTest, ASlidingPlayerRaisesDustEveryFiveMillisecondsUntilHeS
     EXPECT_EQ(cent->nextSlideEffectTime, 0);
 }
 
+TEST_F(CgPlayersFrameTest, AClipLetGoMoreThan100MillisecondsAgoIsForgotten)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->time = 1000;
+    centity_t *cent = Body(6, ET_PLAYER, 0);
+    DObj *obj = Com_GetClientDObj(6, 0);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[6];
+    const std::pair<int, int> cases[] = {{0, 0}, {900, 0}, {850, 0}, {950, 950}, {999, 999}};
+    for (const auto &[dropTime, after] : cases) {
+        ci.clipDropTime = dropTime;
+        // No weapon, so no clip model: a recent drop waits for one.
+        CG_DropPlayerClip(obj, &ci, 0, cent, Weapon{});
+        EXPECT_EQ(ci.clipDropTime, after) << dropTime;
+    }
+}
+
 TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
