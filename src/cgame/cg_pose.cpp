@@ -187,14 +187,10 @@ void VehicleWheels(const ClientEntityPose *pose, DObj *obj, const uint32_t *part
         if (!IsBone(bone) || bone >= DObjGetNumBones(obj) || !DObjClaimLocalBone(obj, partBits, bone))
             continue;
         const float wheelSteer = i < 2 ? steer : 0.0f;
-        DObjAnimMat base;
-        DObjGetBasePoseMatrix(obj, bone, &base);
-        vec3_t trans;
-        Vec3Copy(base.trans, trans);
-        // The wheel hangs from a point above its rest along the body's up axis, by the height its
-        // trace (or the physics vehicle) found.
+        // From its base pose the wheel hangs from a point above it along the body's up axis, by the
+        // height its trace (or the physics vehicle) found.
         const float height = std::isfinite(v.wheelHeight[i]) ? v.wheelHeight[i] : 1.0f;
-        trans[2] += kWheelRaise - std::clamp(height * kWheelDrop, 0.0f, kWheelDrop);
+        const float trans[3] = {0.0f, 0.0f, kWheelRaise - std::clamp(height * kWheelDrop, 0.0f, kWheelDrop)};
         const float angles[3] = {def->wheelChildTakesSteerYaw ? 0.0f : spin, wheelSteer, 0.0f};
         DObjSetLocalBoneMatrix(obj, trans, def->wheelChildTakesSteerYaw ? nullptr : angles, bone);
         WheelChildren(obj, partBits, bone, def, wheelSteer, spin);
