@@ -292,9 +292,10 @@ physObjId ToPhys(int32_t id)
     return reinterpret_cast<physObjId>(static_cast<intptr_t>(id));
 }
 
+// A body of a physics world already shut down went with it.
 void DestroyRigidBody(int32_t *id)
 {
-    if (*id)
+    if (*id && Phys_IsInited())
         Phys_ObjDestroy(ToPhys(*id));
     *id = 0;
 }
