@@ -68,6 +68,12 @@ struct riotshield_model_t {
     int32_t attachmentIndex;
 };
 
+// A root control of a player's model: a rotation and a translation of bone 0, both zero for none.
+struct clientControl_t {
+    vec3_t angles;
+    vec3_t offset;
+};
+
 // What the shared game keeps of one client of a side: its looks (name, team, model and
 // attachments) and the movement state copied from its player state.
 struct clientinfo_t {
@@ -118,6 +124,11 @@ struct clientinfo_t {
     uint32_t partBits[5];
     bool suppressDualWield;
     riotshield_model_t riotShieldModel;
+    clientControl_t control;
+    // The clip note tracks' state: the clip in the left hand, attached, and when it drops (0 none).
+    bool clipOnLeftHand;
+    bool clipAttached;
+    int32_t clipDropTime;
 };
 
 // The shared-game state of one side; the server's is level_bgs.

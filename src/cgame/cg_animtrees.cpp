@@ -92,8 +92,8 @@ void CG_LoadAnimTrees(int localClientNum)
     const int maxClients = std::clamp(com_maxclients ? Dvar_GetInt(com_maxclients) : 0, 0, static_cast<int>(BG_MAX_CLIENTS));
     for (int i = 0; i < maxClients; ++i)
         cgameGlob->bgs.clientinfo[i].pXAnimTree = NewTree(anims);
-    for (cg_client_info_t &corpse : cgs->corpseinfo)
-        corpse.pAnimTree = NewTree(anims);
+    for (clientinfo_t &corpse : cgs->corpseinfo)
+        corpse.pXAnimTree = NewTree(anims);
     if (Com_SessionMode_IsZombiesGame()) {
         for (cg_actor_info_t &corpse : cgs->actorCorpseInfo)
             corpse.first = -1;
@@ -117,8 +117,8 @@ void CG_FreeAnimTrees(int localClientNum)
         return;
     for (clientinfo_t &info : cgameGlob->bgs.clientinfo)
         FreeTree(info.pXAnimTree);
-    for (cg_client_info_t &corpse : cgs->corpseinfo)
-        FreeTree(corpse.pAnimTree);
+    for (clientinfo_t &corpse : cgs->corpseinfo)
+        FreeTree(corpse.pXAnimTree);
     for (cg_actor_info_t &actor : cgameGlob->actorinfo)
         FreeTree(actor.pAnimTree);
     for (cg_actor_info_t &corpse : cgs->actorCorpseInfo)

@@ -6,6 +6,7 @@
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
+#include "cgame/cg_bmodel.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_entities.h"
@@ -13,6 +14,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cscr_entities.h"
@@ -32,6 +34,7 @@ constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr uint32_t kFlagReset = 1u << 7;
 constexpr uint32_t kFlagNotifyShutdown = 1u << 11;
 constexpr uint32_t kEFlagSpawnEvents = 0x4000;
+constexpr int32_t kSolidBrushModel = 0xFFFFFF;
 constexpr int kSpawnEventWindowMs = 201;
 
 bool KeepsTypeStateOnSameUse(int eType)
@@ -153,14 +156,18 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             break;
         case ET_PLAYER:
             PreviousEventSequence(cent) = sequence;
-            cent->pose.angles[0] = 0.0f;
-            cent->pose.angles[2] = 0.0f;
+            CG_ResetPlayerPose(localClientNum, cgameGlob, cent, freeModel);
             break;
         case ET_PLAYER_CORPSE:
             PreviousEventSequence(cent) = (cent->nextState.lerp.eFlags & 0x10) ? 0 : sequence;
+            CG_ResetCorpseInfo(localClientNum, cent);
             break;
         case ET_SCRIPTMOVER:
         case ET_ZBARRIER:
+            CG_SetPreviousEventSequence(cent);
+            if (cent->nextState.solid == kSolidBrushModel)
+                CG_UpdateBModelWorldBounds(localClientNum, cent);
+            break;
         case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
         case ET_TURRET:
             CG_SetPreviousEventSequence(cent);
@@ -218,6 +225,7 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         cent->prevState.pos.trType = 0;
         cent->prevState.apos.trType = 0;
     }
+    CG_ReleasePlayerRigidBodies(cent);
     // Its impact marks go with it.
     if (number >= 0)
         FX_FreeEntityMarks(localClientNum, number);

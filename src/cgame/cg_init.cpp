@@ -23,6 +23,7 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
@@ -250,7 +251,7 @@ void CG_InitEntities(int localClientNum, CgameGlobals *cgameGlob)
         *cent = centity_t{};
         cent->pose.localClientNum = static_cast<uint8_t>(localClientNum);
     }
-    cgameGlob->predictedPlayerEntity.pose = ClientEntityPose{};
+    cgameGlob->predictedPlayerEntity.pose = cpose_t{};
     cgameGlob->predictedPlayerEntity.pose.localClientNum = static_cast<uint8_t>(localClientNum);
     CG_ClearClientLinks(localClientNum);
     CG_ResetClientEntities(localClientNum, true);
@@ -396,6 +397,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
     cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
+    cgameGlob->bgs.weaponChanged = CG_PlayerWeaponChanged;
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");

@@ -404,7 +404,7 @@ struct CgameGlobals {
     int32_t killCamLastEntityNum;
     cg_client_info_t clientinfo[CG_MAX_CLIENTS];
     cg_actor_info_t actorinfo[CG_MAX_ACTORS];
-    ClientEntityPose viewModelPose;
+    cpose_t viewModelPose;
     int32_t weaponEventMembers[3];
     uint8_t sonarActive;
     uint8_t demoCameraActive;
@@ -643,7 +643,8 @@ struct CgameStatic {
     int32_t grenadeFxCount;
     int32_t holdBreathShockLoaded;
     float compassWindow[3];
-    cg_client_info_t corpseinfo[CG_MAX_CLIENT_CORPSES];
+    // The shared game's records of the player corpses (entities 18 .. 21).
+    clientinfo_t corpseinfo[CG_MAX_CLIENT_CORPSES];
     cg_actor_info_t actorCorpseInfo[CG_MAX_ACTOR_CORPSES];
     // The chat ring: cg_chatHeight lines; teamChatPos lines written, the first shown at
     // teamLastChatPos.

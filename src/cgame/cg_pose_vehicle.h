@@ -75,7 +75,8 @@ inline int16_t CG_AngleToShort(float degrees)
         return 0;
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(scaled) & 0xFFFF));
 }
+// A quarter turn (16384) is exactly 90 degrees.
 inline float CG_ShortToAngle(int16_t value)
 {
-    return static_cast<float>(value) * 0.0054933317f;
+    return static_cast<float>(value) * (360.0f / 65536.0f);
 }

@@ -39,6 +39,7 @@ void CG_SetWorldServicesForTest(const CgWorldServices *services);
 
 struct Destructible;
 struct NitrousVehicle;
+struct XAnimTree_s;
 
 enum : int {
     CG_HIDE_PART_WORDS = 5,
@@ -56,8 +57,31 @@ struct ClientEntityPoseFx {
     // The entity's effect id or period was refused (and printed) once.
     uint8_t refused;
 };
+// A player's root control (the client info's, null while the info is not valid) and the bones
+// the entity pass looks up each frame: "back_low", "back_mid", "back_up", "neck", "head", "pelvis".
+struct clientControl_t;
+struct ClientEntityPosePlayer {
+    const clientControl_t *control;
+    uint8_t bones[6];
+    // The user rigid bodies of the body and, prone, of the feet (physics object ids, 0 for none).
+    int32_t bodyRigidBody;
+    int32_t proneFeetRigidBody;
+};
+enum : uint8_t {
+    CENT_ACTOR_PRONE_NONE = 0,
+    CENT_ACTOR_PRONE_NORMAL = 1,
+    CENT_ACTOR_PRONE_SLOPE = 2,
+};
+struct ClientEntityPoseActor {
+    uint8_t proneType;
+    float pronePitch; // degrees
+    float proneRoll;
+    float proneHeight; // the root's height offset
+};
 union ClientEntityPoseTypeUnion {
     ClientEntityPoseGeneral general;
+    ClientEntityPosePlayer player;
+    ClientEntityPoseActor actor;
     ClientEntityPoseFx fx;
     ClientEntityPoseTurret turret;
     ClientEntityPoseVehicle vehicle;
@@ -79,6 +103,8 @@ struct ClientEntityPose {
     vec3_t absMax;
     ClientEntityPoseTypeUnion u;
 };
+// The name the renderer, the marks and the ragdolls know the entity pose by.
+struct cpose_t : ClientEntityPose {};
 
 struct ClientTagCache;
 struct ClientVehicle;
@@ -90,7 +116,7 @@ struct ClientEntityLinkInfo {
 
 // The client entity record: 1,024 snapshot entities by entity number, then 768 client-only ones.
 struct centity_t {
-    ClientEntityPose pose;
+    cpose_t pose;
     entity_state_t nextState;
     Destructible *destructible;
     uint32_t hidePartBits[CG_HIDE_PART_WORDS];
@@ -129,6 +155,14 @@ struct centity_t {
     CScrEntityLooks scriptLooks;
     // The client-side record of a vehicle entity, null until its first frame.
     ClientVehicle *vehicle;
+    // Players: when the body began to fade in (0 for none), and when the next slide dust is due
+    // (0 while not sliding).
+    int32_t fadeInStartTime;
+    int32_t nextSlideEffectTime;
+    // The laser sight's effect (0 for none).
+    int32_t laserEffect;
+    // The animation tree the entity's instance plays (a player's is his client info's).
+    XAnimTree_s *tree;
 };
 
 // The client game's current time; 0 while no client game runs.

@@ -5,18 +5,10 @@
 // developer text. The dedicated server runs no client game: no pose, no view, nothing drawn.
 #include <cstdint>
 
+#include "cgame/cg_services_entities.h"
 #include "universal/q_shared.h"
 
 struct DObj;
-
-// The client game's pose of an entity, as far as the ragdolls read and write it.
-struct cpose_t {
-    bool isRagdoll;
-    intptr_t ragdollHandle;
-    intptr_t killcamRagdollHandle;
-    vec3_t origin;
-    vec3_t angles;
-};
 
 // The pose of the entity whose model-instance handle this is; null when none.
 cpose_t *CG_GetPose(int localClientNum, int dobj);

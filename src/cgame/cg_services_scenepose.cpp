@@ -27,8 +27,5 @@ void CG_QueueScenePoseWork(cpose_t *pose, int)
 const DObjAnimMat *CG_DObjCalcScenePose(const cpose_t *pose, DObj *obj, const uint32_t *partBits)
 {
     ASSERT(pose);
-    ClientEntityPose entityPose = {};
-    Vec3Copy(pose->origin, entityPose.origin);
-    Vec3Copy(pose->angles, entityPose.angles);
-    return CG_DObjCalcPose(&entityPose, obj, partBits);
+    return CG_DObjCalcPose(pose, obj, partBits);
 }

@@ -19,8 +19,6 @@ void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
 }
 
 void CG_General(int, centity_t *) {}
-void CG_Player(int, centity_t *) {}
-void CG_Corpse(int, centity_t *) {}
 void CG_Item(int, centity_t *) {}
 void CG_ScriptMover(int, centity_t *) {}
 void CG_PrimaryLight(int, centity_t *) {}

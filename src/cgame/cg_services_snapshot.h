@@ -3,13 +3,12 @@
 // handlers not built yet: those place nothing of their own.
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_players.h"
 
 void CG_Respawn(int localClientNum, bool keepEventHistory);
 
 // The per-type handlers of the entity pass.
 void CG_General(int localClientNum, centity_t *cent);
-void CG_Player(int localClientNum, centity_t *cent);
-void CG_Corpse(int localClientNum, centity_t *cent);
 void CG_Item(int localClientNum, centity_t *cent);
 void CG_ScriptMover(int localClientNum, centity_t *cent);
 void CG_PrimaryLight(int localClientNum, centity_t *cent);

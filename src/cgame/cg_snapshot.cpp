@@ -19,6 +19,8 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_player_weapon.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
@@ -401,6 +403,20 @@ void UpdateClientsAndActors(int localClientNum, const snapshot_t *s)
     }
 }
 
+// The bodies of the snapshot's clients follow their client infos.
+void UpdatePlayerModels(int localClientNum, const snapshot_t *s, bool demoJump)
+{
+    for (int i = 0; i < s->numClients; ++i) {
+        const int index = s->clients[i].clientIndex;
+        if (index < 0 || index >= CG_MAX_CLIENTS)
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, index);
+        if (demoJump)
+            CG_UpdateWeaponVisibility(localClientNum, cent);
+        CG_UpdatePlayerDObj(localClientNum, cent);
+    }
+}
+
 void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, bool demoJump)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -416,6 +432,7 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
         TakeSnapshotEntity(localClientNum, &s->entities[i], wasInOldNext, demoJump);
     }
     ReleaseLeftEntities(localClientNum, wasInOldNext);
+    UpdatePlayerModels(localClientNum, s, demoJump);
     CG_UpdateKillCamState(localClientNum);
     UpdateScores(localClientNum, s);
     for (int i = 0; i < s->numEntities; ++i) {

@@ -3,10 +3,12 @@
 // calculates nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "bgame/bg_services_game.h"
 #include "cgame/cg_pose.h"
 #include "client/cl_skel.h"
 #include "cgame/cg_services_entities.h"
@@ -130,4 +132,93 @@ TEST_F(CgPoseTest, ASkinRequestIsTakenOnlyFromZero)
     }
     CG_PoseSetSkinDone(&pose);
     EXPECT_EQ(pose.skinRequest, 2);
+}
+
+namespace {
+
+// The bones of the fixture hang in a chain from the root, none of them moved from it.
+void ExpectNear(const float *a, const float *b, int n, const char *what)
+{
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-4f) << what << " " << i;
+}
+
+} // namespace
+
+TEST_F(CgPoseTest, APlayersRootControlMovesTheRootInThePosesFrame)
+{
+    clientControl_t control = {};
+    Vec3Set(control.offset, 0.0f, 0.0f, 5.0f);
+    pose.eType = ET_PLAYER;
+    pose.u.player.control = &control;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    AllBones(partBits);
+    const DObjAnimMat *mat = CG_DObjCalcPose(&pose, obj, partBits);
+    ASSERT_NE(mat, nullptr);
+    vec3_t axis[3], expected;
+    AnglesToAxis(pose.angles, axis);
+    Vec3Mad(pose.origin, 5.0f, axis[2], expected);
+    ExpectNear(mat[0].trans, expected, 3, "root raised along the pose's up axis");
+}
+
+TEST_F(CgPoseTest, AProneActorOnASlopeWithoutRollTiltsLikeAFlatProneOne)
+{
+    Vec3Set(pose.angles, 0.0f, 0.0f, 0.0f);
+    pose.eType = ET_ACTOR;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    AllBones(partBits);
+    const float s = std::sin(0.25f * 3.14159265358979323846f);
+    const float tilted[4] = {0.0f, s, 0.0f, s};
+    for (uint8_t type : {CENT_ACTOR_PRONE_NORMAL, CENT_ACTOR_PRONE_SLOPE}) {
+        CL_StartSkelFrame(0);
+        pose.u.actor = {type, 90.0f, 0.0f, -6.0f};
+        const DObjAnimMat *mat = CG_DObjCalcPose(&pose, obj, partBits);
+        ASSERT_NE(mat, nullptr);
+        ExpectNear(mat[0].quat, tilted, 4, "pitched 90 degrees");
+        const float lowered[3] = {pose.origin[0], pose.origin[1], pose.origin[2] - 6.0f};
+        ExpectNear(mat[0].trans, lowered, 3, "at the prone height");
+    }
+}
+
+TEST_F(CgPoseTest, ATurretWithoutPivotKeepsItsAimTagsAtTheRootWhateverTheAngles)
+{
+    pose.eType = ET_TURRET;
+    ClientEntityPoseTurret &turret = pose.u.turret;
+    turret = {};
+    // "tag_aim" and "tag_aim_animated" on the fixture's second and third bones; no pitch bone.
+    turret.bones[0] = 1;
+    turret.bones[1] = 2;
+    turret.bones[2] = 3;
+    turret.bones[3] = 254;
+    turret.bones2[0] = 255;
+    turret.bones2[1] = 254;
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    AllBones(partBits);
+    const std::pair<float, float> angles[] = {{0.0f, 0.0f}, {30.0f, -75.0f}, {-45.0f, 170.0f}};
+    for (const auto &[pitch, yaw] : angles) {
+        CL_StartSkelFrame(0);
+        turret.aimPitch = pitch;
+        turret.aimYaw = yaw;
+        const DObjAnimMat *mat = CG_DObjCalcPose(&pose, obj, partBits);
+        ASSERT_NE(mat, nullptr);
+        ExpectNear(mat[1].trans, pose.origin, 3, "tag_aim");
+        ExpectNear(mat[2].trans, pose.origin, 3, "tag_aim_animated");
+    }
+    // A pivot carries the aim tags off the root: 10 units ahead of it at zero angles.
+    CL_StartSkelFrame(0);
+    turret.aimPitch = turret.aimYaw = 0.0f;
+    turret.pivotOffset = 10.0f;
+    const DObjAnimMat *mat = CG_DObjCalcPose(&pose, obj, partBits);
+    ASSERT_NE(mat, nullptr);
+    vec3_t axis[3], ahead;
+    AnglesToAxis(pose.angles, axis);
+    Vec3Mad(pose.origin, 10.0f, axis[0], ahead);
+    ExpectNear(mat[1].trans, ahead, 3, "tag_aim on its pivot");
+}
+
+TEST(CgPoseAngles, VehicleAnglesAreSixteenBitFractionsOfATurn)
+{
+    const std::pair<int16_t, float> cases[] = {{16384, 90.0f}, {-32768, -180.0f}, {0, 0.0f}, {-16384, -90.0f}};
+    for (const auto &[value, degrees] : cases)
+        EXPECT_EQ(CG_ShortToAngle(value), degrees) << value;
 }

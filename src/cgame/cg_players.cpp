@@ -1,0 +1,656 @@
+#include "cgame/cg_players.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "bgame/bg_player_lerp.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_player_model.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_rumble.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_player_weapon.h"
+#include "cgame/cg_pose.h"
+#include "cgame/cg_scripts.h"
+#include "cgame/cg_services_players.h"
+#include "cgame/cscr_triggers.h"
+#include "clientscript/scr_stringlist.h"
+#include "DynEntity/dynent_client.h"
+#include "gfx_d3d/r_material.h"
+#include "physics/phys_assets.h"
+#include "EffectsCore/fx_services_spawn.h"
+#include "gfx_d3d/r_init.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "gfx_d3d/r_scene.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "sound/snd_queue.h"
+#include "universal/assertive.h"
+#include "universal/com_quat.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xmodel.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+constexpr uint32_t kEFlagCrouch = 1u << 2;
+constexpr uint32_t kEFlagProne = 1u << 3;
+constexpr uint32_t kEFlagCorpseCreating = 1u << 4;
+constexpr uint32_t kEFlagHidden = 1u << 5;
+constexpr uint32_t kEFlagTurretLocked = (1u << 8) | (1u << 9);
+constexpr uint32_t kEFlagInVehicle = 1u << 14;
+constexpr uint32_t kEFlagDead = 1u << 18;
+constexpr uint32_t kEFlags2RocketClip = 1u << 10;
+constexpr int kWeaponClassRocketLauncher = 6;
+constexpr uint32_t kEFlags2FadeIn = 1u << 21;
+constexpr uint32_t kEFlags2DrawnByVehicle = 1u << 28;
+constexpr uint32_t kCentFlagFadeIn = 1u << 8;
+constexpr uint32_t kOtherFlagsFirstPerson = (1u << 1) | (1u << 2);
+constexpr uint32_t kOtherFlagsEyes = 1u << 1;
+constexpr uint8_t kDObjFlagOwnBody = 0x20;
+constexpr uint32_t kPlayerRenderFlags = 0x400004;
+constexpr uint32_t kCorpseRenderFlags = 0x400000;
+constexpr const char *kPlayerBones[6] = {"back_low", "back_mid", "back_up", "neck", "head", "pelvis"};
+
+constexpr const char *kSlideRumble = "slide_rumble";
+constexpr int kSlideEffectPeriodMs = 5;
+// The slide dust's slot among the client game's registered effects.
+constexpr int kSlideDustEffect = 15;
+constexpr int kClipDropWindowMs = 100;
+constexpr int kClipSurfaceType = 13;
+constexpr int kLaserSightEffect = 22;
+constexpr uint32_t kEFlags2NoLaser = 1u << 19;
+
+CG_PlayerDrawObserver s_drawObserver;
+
+bool HasFlags(const centity_t *cent, uint32_t bits)
+{
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & bits) != 0;
+}
+
+bool HasFlags2(const centity_t *cent, uint32_t bits)
+{
+    return (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & bits) != 0;
+}
+
+// The local player's own entity while he sees through his eyes.
+bool IsOwnBodySeen(const CgameGlobals *cgameGlob, const centity_t *cent, uint32_t otherFlags)
+{
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    return (static_cast<uint32_t>(ps.otherFlags) & otherFlags) && cent->nextState.number == ps.clientNum;
+}
+
+// Brings the predicted player's skeleton up to date for the muzzle effects.
+void EvaluateOwnFlash(CgameGlobals *cgameGlob, DObj *obj)
+{
+    const unsigned int flash = SL_FindString("tag_flash");
+    vec3_t origin;
+    if (flash)
+        CG_DObjGetWorldTagPos(&cgameGlob->predictedPlayerEntity.pose, obj, flash, origin);
+}
+
+void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info)
+{
+    vec3_t lightingOrigin;
+    CG_GetPlayerLightingOrigin(cent, lightingOrigin);
+    const float fade = CG_UpdatePlayerFade(cent, CG_GetLocalClientGlobals(cent->pose.localClientNum)->time);
+    if (s_drawObserver)
+        s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
+    // Without a renderer frame open (a dedicated server, a test harness) nothing is drawn.
+    if (!rg.registered || !rg.inFrame || cent->nextState.number >= gfxCfg.entCount || obj->numModels <= 0)
+        return;
+    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1, -1,
+                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
+}
+
+void RunPlayerSpawnedCallback(int localClientNum, centity_t *cent)
+{
+    if (!cent->tree || !CG_ScriptsEnabled() || (cent->flags & CENT_FLAG_SPAWN_NOTIFIED))
+        return;
+    cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+    CG_RunClientCallback(localClientNum, CG_SCRIPT_PLAYERSPAWNED, true, cent->nextState.number);
+}
+
+// Dust under a sliding player's ankles every 5 ms and the slide rumble while it lasts.
+void UpdateSlide(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, DObj *obj, const clientinfo_t *ci)
+{
+    const int entnum = cent->nextState.number;
+    // The rumble comes from the server's list: one it did not register is not played (playing
+    // an unknown rumble is a drop).
+    const bool rumble = CG_GetRumbleIndex(localClientNum, kSlideRumble) > 0;
+    if (!BG_IsSlideMoveType(ci)) {
+        if (cent->nextSlideEffectTime && rumble)
+            CG_StopRumble(localClientNum, kSlideRumble, entnum);
+        cent->nextSlideEffectTime = 0;
+        return;
+    }
+    if (!cent->nextSlideEffectTime && rumble)
+        CG_PlayRumbleOnEntity(localClientNum, kSlideRumble, entnum);
+    if (cent->nextSlideEffectTime >= cgameGlob->time)
+        return;
+    cent->nextSlideEffectTime = cgameGlob->time + kSlideEffectPeriodMs;
+    const FxEffectDef *dust = cgMedia.effects[kSlideDustEffect];
+    const unsigned int left = SL_FindString("j_ankle_le");
+    const unsigned int right = SL_FindString("j_ankle_ri");
+    vec3_t leftPos, rightPos, axis[3];
+    if (!dust || !CG_EffectsRunning(localClientNum) || !CG_DObjGetWorldTagPos(&cent->pose, obj, left, leftPos) ||
+        !CG_DObjGetWorldTagMatrix(&cent->pose, obj, right, axis, rightPos))
+        return;
+    vec3_t mid;
+    for (int i = 0; i < 3; ++i)
+        mid[i] = 0.5f * (leftPos[i] + rightPos[i]);
+    FX_SpawnOrientedEffect(localClientNum, dust, cgameGlob->time, mid, axis);
+}
+
+// The held weapon, its own or one of its attachments, has a laser sight; none for a weapon index
+// outside the table (the entity state carries it from the network).
+bool WeaponHasLaserSight(Weapon weapon)
+{
+    const int index = BG_GetWeaponIndex(weapon);
+    if (index <= 0 || index >= BG_GetNumWeapons())
+        return false;
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (def && def->laserSight)
+        return true;
+    if (!variant || variant->ignoreAttachments)
+        return false;
+    WeaponAttachment *attachments[3] = {};
+    BG_GetWeaponAttachments(weapon, attachments);
+    for (const WeaponAttachment *attachment : attachments)
+        if (attachment && attachment->laserSight)
+            return true;
+    return false;
+}
+
+void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, DObj *obj)
+{
+    if (HasFlags2(cent, kEFlags2NoLaser) || !WeaponHasLaserSight(cent->nextState.weapon)) {
+        CG_StopPlayerLaser(localClientNum, cent);
+        return;
+    }
+    if (cent->laserEffect && FX_IsEffectAlive(localClientNum, cent->laserEffect))
+        return;
+    const FxEffectDef *laser = cgMedia.effects[kLaserSightEffect];
+    if (!laser || !CG_EffectsRunning(localClientNum))
+        return;
+    uint8_t bone = 254;
+    unsigned int tag = SL_FindString("tag_laser");
+    if (!tag || !DObjGetBoneIndex(obj, tag, &bone)) {
+        tag = SL_FindString("tag_flash");
+        if (!tag || !DObjGetBoneIndex(obj, tag, &bone))
+            return;
+    }
+    cent->laserEffect = FX_SpawnBoltedEffect(localClientNum, laser, cgameGlob->time, cent->nextState.number, tag);
+}
+
+void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
+{
+    CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+    CG_UpdateLoopingFireSounds(localClientNum, cent);
+    CG_CheckAdsSounds(localClientNum, cent);
+    CG_UpdateCombatAwarenessDuck(cgameGlob);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_DoTouchTriggers(cent, localClientNum);
+}
+
+} // namespace
+
+void CG_SetPlayerDrawObserverForTest(CG_PlayerDrawObserver observer)
+{
+    s_drawObserver = observer;
+}
+
+void CG_GetPlayerLightingOrigin(const centity_t *cent, float out[3])
+{
+    Vec3Copy(cent->pose.origin, out);
+    if (HasFlags(cent, kEFlagProne))
+        out[2] += 12.0f;
+    else if (HasFlags(cent, kEFlagCrouch))
+        out[2] += 20.0f;
+    else
+        out[2] += 32.0f;
+}
+
+float CG_UpdatePlayerFade(centity_t *cent, int time)
+{
+    if (!HasFlags2(cent, kEFlags2FadeIn) && !(cent->flags & kCentFlagFadeIn)) {
+        cent->fadeInStartTime = 0;
+        return 0.0f;
+    }
+    if (!cent->fadeInStartTime)
+        cent->fadeInStartTime = time;
+    return std::clamp(static_cast<float>(time - cent->fadeInStartTime) * 0.0005f, 0.0f, 1.0f);
+}
+
+int CG_GetCorpseIndex(int entityNum)
+{
+    const int index = entityNum - CG_FIRST_CORPSE_ENTITY;
+    return index >= 0 && index < CG_CORPSE_ENTITIES ? index : -1;
+}
+
+bool CG_ScriptsEnabled()
+{
+    const dvar_t *loadScripts = Dvar_FindVar("g_loadScripts");
+    return loadScripts && Dvar_GetBool(loadScripts);
+}
+
+bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent)
+{
+    if (!CG_ScriptsEnabled() || !cent)
+        return false;
+    if (Com_SessionMode_IsZombiesGame() && !Com_LocalClient_IsPrimary(localClientNum))
+        return false;
+    return !(cent->flags & CENT_FLAG_SPAWN_NOTIFIED);
+}
+
+void CG_UpdatePlayerBoneIndices(DObj *obj, centity_t *cent)
+{
+    ASSERT(cent->nextState.eType == ET_PLAYER);
+    cent->pose.eType = static_cast<uint8_t>(cent->nextState.eType);
+    const int clientNum = cent->nextState.clientNum;
+    ASSERT(clientNum < CG_MAX_CLIENTS);
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(cent->pose.localClientNum);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    if (!ci.infoValid) {
+        player.control = nullptr;
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        player.bones[i] = 254;
+        const unsigned int name = SL_FindString(kPlayerBones[i]);
+        if (name)
+            DObjGetBoneIndex(obj, name, &player.bones[i]);
+    }
+    player.control = &ci.control;
+}
+
+namespace {
+
+constexpr int kUserBodyKind = 3;
+constexpr int kPerkLoudEnemies = 38;
+constexpr int kCombatAwarenessDuckChannel = 7;
+constexpr int kUserProneFeetKind = 4;
+constexpr int kProneFeetOwnerOffset = 65536;
+
+physObjId ToPhys(int32_t id)
+{
+    return reinterpret_cast<physObjId>(static_cast<intptr_t>(id));
+}
+
+// A body of a physics world already shut down went with it.
+void DestroyRigidBody(int32_t *id)
+{
+    if (*id && Phys_IsInited())
+        Phys_ObjDestroy(ToPhys(*id));
+    *id = 0;
+}
+
+void PlaceRigidBody(int32_t *id, const vec3_t position, int ownerId, int kind)
+{
+    if (!*id)
+        *id = static_cast<int32_t>(reinterpret_cast<intptr_t>(Phys_ObjCreateUserRigidBody(position, ownerId, kind)));
+    if (*id)
+        Phys_ObjSetUserRigidBodyPosition(ToPhys(*id), position);
+}
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+} // namespace
+
+void CG_UpdateCombatAwarenessDuck(const CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool aware = BG_HasPerk(ps.perks, kPerkLoudEnemies) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(&ps), kPerkLoudEnemies);
+    SND_SetDuck(kCombatAwarenessDuckChannel, aware ? "vrn_mpl_combat_awareness" : "default", 1.0f);
+}
+
+void CG_UpdatePlayerRigidBodies(int localClientNum, centity_t *cent)
+{
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const bool wanted = Phys_IsInited() && DvarOn("phys_userRigidBodies") && !cent->pose.isRagdoll &&
+                        !HasFlags(cent, kEFlagHidden | kEFlagDead) &&
+                        Com_GetClientDObj(cent->nextState.number, localClientNum) && !cgameGlob->inKillCam;
+    bool feetWanted = false;
+    if ((HasFlags(cent, kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle)) || !wanted) {
+        DestroyRigidBody(&player.bodyRigidBody);
+    } else {
+        PlaceRigidBody(&player.bodyRigidBody, cent->pose.origin, cent->nextState.number, kUserBodyKind);
+        feetWanted = HasFlags(cent, kEFlagProne);
+    }
+    const int clientNum = cent->nextState.clientNum;
+    const clientinfo_t *ci = clientNum < CG_MAX_CLIENTS ? &cgameGlob->bgs.clientinfo[clientNum] : nullptr;
+    if (!feetWanted || !ci || !ci->infoValid || !DvarOn("cg_proneFeetCollisionHull")) {
+        DestroyRigidBody(&player.proneFeetRigidBody);
+        return;
+    }
+    const vec3_t angles = {0.0f, ci->legs.yawAngle - 10.0f, 0.0f};
+    vec3_t forward, right, up, feet;
+    AnglesToVectors(angles, forward, right, up);
+    Vec3Mad(cent->pose.origin, -40.0f, forward, feet);
+    PlaceRigidBody(&player.proneFeetRigidBody, feet, cent->nextState.number + kProneFeetOwnerOffset,
+                   kUserProneFeetKind);
+}
+
+void CG_ReleasePlayerRigidBodies(centity_t *cent)
+{
+    if (cent->pose.eType != ET_PLAYER)
+        return;
+    DestroyRigidBody(&cent->pose.u.player.bodyRigidBody);
+    DestroyRigidBody(&cent->pose.u.player.proneFeetRigidBody);
+}
+
+void CG_Player(int localClientNum, centity_t *cent)
+{
+    CG_UpdatePlayerRigidBodies(localClientNum, cent);
+    if (HasFlags(cent, kEFlagHidden)) {
+        const int clientNum = cent->nextState.clientNum;
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+        if (Com_SessionMode_IsZombiesGame() && clientNum < CG_MAX_CLIENTS && cgameGlob->bgs.clientinfo[clientNum].infoValid)
+            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+        return;
+    }
+    if (HasFlags(cent, kEFlagDead)) {
+        if (HasFlags(cent, kEFlagInVehicle)) {
+            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+            CG_UpdateLoopingFireSounds(localClientNum, cent);
+        }
+        return;
+    }
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj)
+        return;
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Player entity %i has client number %i\n", cent->nextState.number,
+                         clientNum);
+        return;
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    clientinfo_t *ci = &cgameGlob->bgs.clientinfo[clientNum];
+    if (cent->tree != ci->pXAnimTree)
+        cent->tree = ci->pXAnimTree;
+    RunPlayerSpawnedCallback(localClientNum, cent);
+    RunPlayerFrameServices(localClientNum, cgameGlob, cent);
+    UpdateSlide(localClientNum, cgameGlob, cent, obj, ci);
+    if (!cgameGlob->nextSnap)
+        return;
+    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson) && !cgameGlob->renderingThirdPerson) {
+        CG_StopPlayerLaser(localClientNum, cent);
+        return;
+    }
+    if (cgameGlob->renderingThirdPerson == 2) {
+        if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsFirstPerson))
+            obj->flags |= kDObjFlagOwnBody;
+        else
+            obj->flags &= static_cast<uint8_t>(~kDObjFlagOwnBody);
+    }
+    if (IsOwnBodySeen(cgameGlob, cent, kOtherFlagsEyes))
+        EvaluateOwnFlash(cgameGlob, obj);
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
+        BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    if (!CG_PositionPlayerOnTurret(localClientNum, cent))
+        return;
+    if (HasFlags(cent, kEFlagTurretLocked | kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle))
+        CG_UpdatePlayerTurretAnims(localClientNum, cent);
+    CG_UpdatePlayerBoneIndices(obj, cent);
+    CG_UpdateWeaponVisibility(localClientNum, cent);
+    CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
+    UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
+    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, false) | kPlayerRenderFlags) |
+                                 CG_PlayerSonarRenderFlags(localClientNum, cent, false);
+    AddToScene(obj, cent, renderFlags, ci);
+    if (!HasFlags(cent, kEFlagDead)) {
+        float quat[4];
+        AnglesToQuat(cent->pose.angles, quat);
+        CG_AddPlayerWeapon(localClientNum, cent, cent->pose.origin, quat, 1.0f);
+    }
+    CG_UpdateEntityWaterRipples(localClientNum, cent);
+}
+
+void CG_Corpse(int localClientNum, centity_t *cent)
+{
+    // The snapshot pipeline hands only dead players' bodies here; anything else is left alone.
+    if (!HasFlags(cent, kEFlagDead) || HasFlags(cent, kEFlagHidden) || (cent->flags & CENT_FLAG_RAGDOLL_SETTLED))
+        return;
+    const int corpseIndex = CG_GetCorpseIndex(cent->nextState.number);
+    if (corpseIndex < 0) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Corpse entity %i is outside the corpse slots\n",
+                         cent->nextState.number);
+        return;
+    }
+    if (CG_ShouldRunSpawnedCallback(localClientNum, cent)) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);
+    }
+    CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    clientinfo_t *ci = &cgs->corpseinfo[corpseIndex];
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (ci->infoValid && bgs == &cgameGlob->bgs)
+        BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
+    obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj)
+        return;
+    if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
+        BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
+    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, true) | kCorpseRenderFlags) |
+                                 CG_PlayerSonarRenderFlags(localClientNum, cent, true);
+    AddToScene(obj, cent, renderFlags, ci);
+}
+
+void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
+{
+    if (!(cent->flags & CENT_FLAG_NEXT_VALID))
+        return;
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum != cent->nextState.number || clientNum >= CG_MAX_CLIENTS)
+        return;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    // The shared game's model code runs only inside the client game's frame.
+    if (bgs != &cgameGlob->bgs)
+        return;
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &cgameGlob->bgs.clientinfo[clientNum], 0);
+}
+
+bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)
+{
+    const int clientNum = cent->nextState.clientNum;
+    ASSERT(clientNum < CG_MAX_CLIENTS);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    if (!HasFlags(cent, kEFlagDead) && resetAnimation) {
+        ci.legs = {};
+        ci.legs.yawAngle = ci.playerAngles[1];
+        ci.torso = {};
+        ci.torso.yawAngle = ci.playerAngles[1];
+        ci.torso.pitchAngle = ci.playerAngles[0];
+    }
+    ci.clipOnLeftHand = false;
+    ci.clipAttached = false;
+    ci.clipDropTime = 0;
+    const dvar_t *debugPosition = Dvar_FindVar("cg_debugposition");
+    if (debugPosition && Dvar_GetBool(debugPosition))
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "%i ResetPlayerEntity yaw=%f\n", cent->nextState.number,
+                   static_cast<double>(ci.torso.yawAngle));
+    (void)localClientNum;
+    return false;
+}
+
+void CG_StopPlayerLaser(int localClientNum, centity_t *cent)
+{
+    if (cent->laserEffect)
+        FX_StopEffect(localClientNum, cent->laserEffect);
+    cent->laserEffect = 0;
+}
+
+void CG_PlayerWeaponChanged(int localClientNum, clientinfo_t *ci, Weapon weapon)
+{
+    if (ci->clientNum < 0 || ci->clientNum >= CG_MAX_CLIENTS)
+        return;
+    centity_t *cent = CG_GetEntity(localClientNum, ci->clientNum);
+    CG_StopPlayerLaser(localClientNum, cent);
+    const int index = BG_GetWeaponIndex(weapon);
+    const WeaponDef *def = index > 0 && index < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
+    if (def && def->weaponClass == kWeaponClassRocketLauncher && HasFlags2(cent, kEFlags2RocketClip))
+        ci->clipAttached = true;
+}
+
+void CG_ApplyPendingModelChanges(int localClientNum, int clientNum)
+{
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return;
+    clientinfo_t &ci = CG_GetLocalClientGlobals(localClientNum)->bgs.clientinfo[clientNum];
+    if (!ci.clipOnLeftHand && !ci.clipAttached)
+        return;
+    ci.dobjDirty = 1;
+    ci.clipOnLeftHand = false;
+    ci.clipAttached = false;
+    ci.clipDropTime = 0;
+}
+
+void CG_ResetPlayerPose(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool freeModel)
+{
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    player.control = nullptr;
+    std::fill(std::begin(player.bones), std::end(player.bones), static_cast<uint8_t>(254));
+    const int clientNum = cent->nextState.clientNum;
+    if (clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Player entity %i has client number %i\n", cent->nextState.number,
+                         clientNum);
+        return;
+    }
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    ci.lerpMoveDir = static_cast<float>(cent->nextState.lerp.u.player.movementDir);
+    ci.lerpLean = cent->nextState.lerp.u.player.leanf;
+    Vec3Copy(cent->pose.angles, ci.playerAngles);
+    cent->pose.angles[0] = 0.0f;
+    cent->pose.angles[2] = 0.0f;
+    CG_ResetPlayerEntity(localClientNum, cgameGlob, cent, freeModel);
+    if (DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum))
+        CG_UpdatePlayerBoneIndices(obj, cent);
+}
+
+void CG_ResetCorpseInfo(int localClientNum, centity_t *cent)
+{
+    const int corpseIndex = CG_GetCorpseIndex(cent->nextState.number);
+    const int clientNum = cent->nextState.clientNum;
+    if (corpseIndex < 0 || clientNum >= CG_MAX_CLIENTS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Corpse entity %i of client %i is outside the corpse slots\n",
+                         cent->nextState.number, clientNum);
+        return;
+    }
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    clientinfo_t &corpse = CG_GetLocalClientStatics(localClientNum)->corpseinfo[corpseIndex];
+    const clientinfo_t &player = cgameGlob->bgs.clientinfo[clientNum];
+    XAnimTree_s *tree = corpse.pXAnimTree;
+    const bool creating = (cent->nextState.lerp.eFlags & kEFlagCorpseCreating) != 0;
+    if (creating) {
+        cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
+        corpse = player;
+        corpse.pXAnimTree = tree;
+        if (tree && player.pXAnimTree)
+            XAnimCloneAnimTree(player.pXAnimTree, tree);
+    } else if (!corpse.model[0] || corpse.clientNum != clientNum) {
+        corpse = player;
+        corpse.pXAnimTree = tree;
+        for (char *name : corpse.attachModelNames)
+            name[0] = 0;
+    }
+    corpse.dobjDirty = 1;
+}
+
+void CG_GetPlayerSnapshotVelocity(float out[3], int localClientNum, const centity_t *cent)
+{
+    Vec3Clear(out);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob->snap || !cgameGlob->nextSnap)
+        return;
+    const int snapTime = cgameGlob->snap->serverTime;
+    const int nextTime = cgameGlob->nextSnap->serverTime;
+    if (snapTime == nextTime)
+        return;
+    vec3_t from, to;
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, snapTime, from);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, nextTime, to);
+    const float scale = 1000.0f / static_cast<float>(nextTime - snapTime);
+    for (int i = 0; i < 3; ++i)
+        out[i] = (to[i] - from[i]) * scale;
+    const float length = Vec3Length(out);
+    if (!std::isfinite(length)) {
+        Vec3Clear(out);
+        return;
+    }
+    const dvar_t *speedDvar = Dvar_FindVar("g_speed");
+    if (!speedDvar)
+        return;
+    const float speed = static_cast<float>(Dvar_GetInt(speedDvar));
+    if (length > speed && length > 0.0f)
+        Vec3Scale(out, std::max(speed, 0.0f) / length, out);
+}
+
+void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_t *cent, Weapon weapon)
+{
+    if (!ci->clipDropTime)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (cgameGlob->time - kClipDropWindowMs >= ci->clipDropTime) {
+        ci->clipDropTime = 0;
+        return;
+    }
+    const int index = BG_GetWeaponIndex(weapon);
+    XModel *clip = index > 0 && index < BG_GetNumWeapons() ? BG_GetClipModel(weapon) : nullptr;
+    if (!clip)
+        return;
+    vec3_t axis[3], origin;
+    const unsigned int tag = SL_FindString("tag_clip");
+    if (!tag || !CG_DObjGetWorldTagMatrix(&cent->pose, obj, tag, axis, origin))
+        return;
+    if (std::fabs(Vec3LengthSq(axis[0]) - 1.0f) > 0.001f)
+        return;
+    float quat[4];
+    AxisToQuat(axis, quat);
+    if (std::isnan(quat[0]) || std::isnan(quat[1]) || std::isnan(quat[2]) || std::isnan(quat[3]))
+        return;
+    vec3_t velocity, launch;
+    CG_GetPlayerSnapshotVelocity(velocity, localClientNum, cent);
+    for (int i = 0; i < 3; ++i)
+        launch[i] = velocity[i] * 0.02f - axis[2][i];
+    static PhysPreset s_clipPreset;
+    PhysPreset *preset = nullptr;
+    if (!clip->physPreset && obj->numModels > 0 && obj->models[0]) {
+        const XModel *root = obj->models[0];
+        vec3_t size;
+        for (int i = 0; i < 3; ++i)
+            size[i] = root->maxs[i] - root->mins[i];
+        const Material *material = clip->numsurfs && clip->surfMaterials ? clip->surfMaterials[0] : nullptr;
+        const int surfaceType = material ? static_cast<int>((material->info.surfaceFlags >> 20) & 0x3F) : kClipSurfaceType;
+        s_clipPreset = PhysPreset{};
+        Phys_PresetFillDefaults(&s_clipPreset, size, surfaceType);
+        preset = &s_clipPreset;
+    }
+    vec3_t hit;
+    Vec3Copy(origin, hit);
+    hit[2] -= 70.0f;
+    DynEntCl_Create(clip, quat, origin, hit, launch, 0, preset);
+    ci->clipDropTime = 0;
+}

@@ -1,0 +1,76 @@
+#include "cgame/cg_services_players.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> s_calls[CG_PLAYER_STANDIN_COUNT];
+
+void Count(CgPlayerStandIn which)
+{
+    s_calls[which].fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void CG_UpdateMinigunBarrelSpin(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_MINIGUN_SPIN);
+}
+
+void CG_UpdateLoopingFireSounds(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_FIRE_SOUNDS);
+}
+
+void CG_CheckAdsSounds(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_ADS_SOUNDS);
+}
+
+bool CG_PositionPlayerOnTurret(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_TURRET_POSITION);
+    return true;
+}
+
+void CG_UpdatePlayerTurretAnims(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_TURRET_ANIMS);
+}
+
+uint32_t CG_PlayerInfraredRenderFlags(int, const centity_t *, bool)
+{
+    return 0;
+}
+
+uint32_t CG_PlayerSonarRenderFlags(int, const centity_t *, bool)
+{
+    return 0;
+}
+
+void CG_AddPlayerWeapon(int, centity_t *, const float *, const float *, float)
+{
+    Count(CG_PLAYER_STANDIN_ADD_WEAPON);
+}
+
+void CG_UpdateEntityWaterRipples(int, centity_t *)
+{
+    Count(CG_PLAYER_STANDIN_WATER_RIPPLES);
+}
+
+void CG_MinigunBoneController(const ClientEntityPose *, DObj *, const uint32_t *)
+{
+    Count(CG_PLAYER_STANDIN_MINIGUN_BONE);
+}
+
+int CG_PlayerStandInCalls(CgPlayerStandIn which)
+{
+    return s_calls[which].load();
+}
+
+void CG_ResetPlayerStandInCallsForTest()
+{
+    for (std::atomic<int> &calls : s_calls)
+        calls.store(0);
+}

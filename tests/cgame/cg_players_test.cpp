@@ -1,0 +1,360 @@
+// Players and corpses each frame: the stance sets the height the body is lit from, the body
+// fades in over two seconds, corpse entities 18 .. 21 take their own corpse info, and a player
+// seen through his own eyes is not drawn.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "cgame/cg_bmodel.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/phys_game_world.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+struct Draw {
+    int entnum;
+    vec3_t lightingOrigin;
+    float fade;
+    uint32_t renderFlags;
+    const clientinfo_t *info;
+};
+std::vector<Draw> s_draws;
+
+void RecordDraw(int entnum, const float lightingOrigin[3], float fade, uint32_t renderFlags, const clientinfo_t *info)
+{
+    Draw draw{entnum, {}, fade, renderFlags, info};
+    Vec3Copy(lightingOrigin, draw.lightingOrigin);
+    s_draws.push_back(draw);
+}
+
+TEST(CgPlayersTest, PlayersAreLitFromAHeightByStance)
+{
+    struct Case {
+        const char *stance;
+        int32_t eFlags;
+        float height;
+    } cases[] = {
+        {"standing", 0, 32.0f},
+        {"crouching", 1 << 2, 20.0f},
+        {"prone", 1 << 3, 12.0f},
+        {"prone wins over crouching", (1 << 2) | (1 << 3), 12.0f},
+    };
+    for (const Case &c : cases) {
+        centity_t cent{};
+        Vec3Set(cent.pose.origin, 10.0f, -4.0f, 100.0f);
+        cent.nextState.lerp.eFlags = c.eFlags;
+        vec3_t origin;
+        CG_GetPlayerLightingOrigin(&cent, origin);
+        EXPECT_EQ(origin[0], 10.0f) << c.stance;
+        EXPECT_EQ(origin[1], -4.0f) << c.stance;
+        EXPECT_EQ(origin[2], 100.0f + c.height) << c.stance;
+    }
+}
+
+TEST(CgPlayersTest, TheBodyFadesInOverTwoSecondsWhileAskedAndStartsAgainAfter)
+{
+    centity_t cent{};
+    cent.nextState.lerp.eFlags2 = 1 << 21;
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 5000), 0.0f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 6000), 0.5f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 8000), 1.0f) << "three seconds stays full";
+    cent.nextState.lerp.eFlags2 = 0;
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 8100), 0.0f);
+    EXPECT_EQ(cent.fadeInStartTime, 0);
+    cent.flags = 1u << 8; // the entity's own fade asks too
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 9000), 0.0f);
+    EXPECT_EQ(CG_UpdatePlayerFade(&cent, 9500), 0.25f);
+}
+
+class CgPlayersFrameTest : public ::testing::Test {
+protected:
+    CgHarness harness;
+    InMemoryModel model{5, "cg_players_model"};
+    std::vector<int> entities;
+    bool ownsStrings = false;
+    std::optional<SkelMemoryScope> skelMemory;
+
+    void SetUp() override
+    {
+        harness.Init();
+        ownsStrings = !g_empty;
+        if (ownsStrings)
+            DObj_InitStrings();
+        skelMemory.emplace();
+        model.NameBones({"tag_origin", "j_head", "j_helmet", "tag_flash", "tag_player"});
+        s_draws.clear();
+        CG_SetPlayerDrawObserverForTest(RecordDraw);
+        CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap->ps.clientNum = 0;
+    }
+    void TearDown() override
+    {
+        CG_SetPlayerDrawObserverForTest(nullptr);
+        for (int entnum : entities)
+            Com_SafeClientDObjFree(entnum, 0);
+        skelMemory.reset();
+        if (ownsStrings)
+            DObj_ShutdownStrings();
+        harness.Shutdown();
+        model.ReleaseNames();
+    }
+    centity_t *Body(int entnum, int eType, int32_t eFlags)
+    {
+        centity_t *cent = CG_GetEntity(0, entnum);
+        cent->nextState.number = entnum;
+        cent->nextState.eType = eType;
+        cent->nextState.clientNum = static_cast<uint8_t>(entnum < CG_MAX_CLIENTS ? entnum : 0);
+        cent->nextState.lerp.eFlags = eFlags;
+        Vec3Set(cent->pose.origin, 64.0f, 32.0f, 8.0f);
+        DObjModel models[1] = {};
+        models[0].model = model.Get();
+        EXPECT_NE(Com_ClientDObjCreate(models, 1, nullptr, entnum, 0), nullptr);
+        entities.push_back(entnum);
+        return cent;
+    }
+};
+
+TEST_F(CgPlayersFrameTest, CorpseEntitiesDrawWithTheirOwnCorpseInfo)
+{
+    const std::pair<int, int> slots[] = {{18, 0}, {19, 1}, {20, 2}, {21, 3}, {17, -1}, {22, -1}, {0, -1}};
+    for (const auto &[entnum, slot] : slots)
+        EXPECT_EQ(CG_GetCorpseIndex(entnum), slot) << entnum;
+
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    constexpr int32_t kDeadProne = (1 << 18) | (1 << 3);
+    CG_Corpse(0, Body(21, ET_PLAYER_CORPSE, kDeadProne));
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 21);
+    EXPECT_EQ(s_draws[0].info, &cgs->corpseinfo[3]);
+    EXPECT_EQ(s_draws[0].renderFlags, 0x400000u);
+    EXPECT_EQ(s_draws[0].lightingOrigin[2], 20.0f) << "a prone corpse is lit from 12 units up";
+
+    // A corpse entity outside the corpse slots, or one no longer dead, is not drawn.
+    s_draws.clear();
+    CG_Corpse(0, Body(22, ET_PLAYER_CORPSE, kDeadProne));
+    CG_Corpse(0, Body(18, ET_PLAYER_CORPSE, 0));
+    EXPECT_TRUE(s_draws.empty());
+}
+
+TEST_F(CgPlayersFrameTest, APlayerSeenThroughHisOwnEyesIsNotDrawnButOthersAre)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->nextSnap->ps.clientNum = 5;
+    cgameGlob->nextSnap->ps.otherFlags = 1 << 1;
+    cgameGlob->renderingThirdPerson = 0;
+    centity_t *self = Body(5, ET_PLAYER, 0);
+    centity_t *other = Body(6, ET_PLAYER, 1 << 2);
+    CG_Player(0, self);
+    CG_Player(0, other);
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 6);
+    EXPECT_EQ(s_draws[0].renderFlags, 0x400004u);
+    EXPECT_EQ(s_draws[0].lightingOrigin[2], 28.0f) << "crouching: 20 units up";
+    EXPECT_EQ(s_draws[0].info, &cgameGlob->bgs.clientinfo[6]);
+    EXPECT_EQ(other->pose.eType, ET_PLAYER);
+    EXPECT_EQ(other->pose.u.player.control, nullptr) << "no valid client info, no root control";
+
+    // In third person the local player's body draws too; hidden and dead players do not.
+    s_draws.clear();
+    cgameGlob->renderingThirdPerson = 1;
+    CG_Player(0, self);
+    CG_Player(0, Body(7, ET_PLAYER, 1 << 5));
+    CG_Player(0, Body(8, ET_PLAYER, 1 << 18));
+    ASSERT_EQ(s_draws.size(), 1u);
+    EXPECT_EQ(s_draws[0].entnum, 5);
+}
+
+TEST_F(CgPlayersFrameTest, ACorpseTakesItsPlayersInfoOnceAndKeepsItsOwnTree)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    clientinfo_t &player = cgameGlob->bgs.clientinfo[3];
+    player.infoValid = 1;
+    player.clientNum = 3;
+    std::strcpy(player.model, "body_a");
+    std::strcpy(player.attachModelNames[0], "head_a");
+    clientinfo_t &corpse = cgs->corpseinfo[3];
+    XAnimTree_s *tree = corpse.pXAnimTree;
+    centity_t *cent = CG_GetEntity(0, 21);
+    cent->nextState.number = 21;
+    cent->nextState.clientNum = 3;
+
+    // Not being created: another player's (or no) record takes the info without attachments.
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_a");
+    EXPECT_STREQ(corpse.attachModelNames[0], "");
+    EXPECT_EQ(corpse.pXAnimTree, tree);
+    EXPECT_EQ(corpse.dobjDirty, 1);
+    // The same client again: kept as it is.
+    std::strcpy(player.model, "body_b");
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_a");
+    // Being created: the player's record with its attachments, the corpse's tree kept.
+    cent->nextState.lerp.eFlags = 1 << 4;
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_STREQ(corpse.model, "body_b");
+    EXPECT_STREQ(corpse.attachModelNames[0], "head_a");
+    EXPECT_EQ(corpse.pXAnimTree, tree);
+    EXPECT_TRUE(cent->flags & CENT_FLAG_SPAWN_NOTIFIED);
+    // A corpse entity outside 18 .. 21 or of a client number past 17 touches no record.
+    const clientinfo_t before = corpse;
+    cent->nextState.clientNum = 200;
+    CG_ResetCorpseInfo(0, cent);
+    EXPECT_EQ(std::memcmp(&before, &corpse, sizeof(corpse)), 0);
+}
+
+TEST_F(CgPlayersFrameTest, RigidBodiesFollowTheLivingBodyAndTheProneFeetOnlyWithTheirHull)
+{
+    ASSERT_FALSE(Phys_IsInited());
+    Phys_Init();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->bgs.clientinfo[6].infoValid = 1;
+    cgameGlob->bgs.clientinfo[6].legs.yawAngle = 10.0f;
+    const dvar_t *hull = Dvar_FindVar("cg_proneFeetCollisionHull");
+    if (!hull)
+        hull = Dvar_RegisterBool("cg_proneFeetCollisionHull", true, 0x80, "");
+    Dvar_SetBool(hull, true);
+    centity_t *cent = Body(6, ET_PLAYER, 1 << 3);
+    ClientEntityPosePlayer &player = cent->pose.u.player;
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    ASSERT_NE(player.proneFeetRigidBody, 0) << "prone with the hull on";
+    vec3_t feet, axis[3];
+    Phys_ObjGetTransform(reinterpret_cast<physObjId>(static_cast<intptr_t>(player.proneFeetRigidBody)), feet, axis);
+    EXPECT_NEAR(feet[0], cent->pose.origin[0] - 40.0f, 1e-3f) << "40 units behind along the legs' yaw";
+    EXPECT_NEAR(feet[1], cent->pose.origin[1], 1e-3f);
+
+    Dvar_SetBool(hull, false);
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    EXPECT_EQ(player.proneFeetRigidBody, 0) << "no feet without the hull, even prone";
+    Dvar_SetBool(hull, true);
+
+    cent->nextState.lerp.eFlags = 1 << 18; // dead
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_EQ(player.bodyRigidBody, 0);
+    EXPECT_EQ(player.proneFeetRigidBody, 0);
+    // The release takes them too.
+    cent->nextState.lerp.eFlags = 0;
+    CG_UpdatePlayerRigidBodies(0, cent);
+    EXPECT_NE(player.bodyRigidBody, 0);
+    cent->pose.eType = ET_PLAYER;
+    CG_ReleasePlayerRigidBodies(cent);
+    EXPECT_EQ(player.bodyRigidBody, 0);
+    Phys_Shutdown();
+    gjk_set_next_unique_id(1);
+}
+
+TEST_F(CgPlayersFrameTest, ASlidingPlayerRaisesDustEveryFiveMillisecondsUntilHeStops)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[6];
+    ci.moveType = 26;
+    centity_t *cent = Body(6, ET_PLAYER, 0);
+    cgameGlob->time = 1000;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1005);
+    cgameGlob->time = 1004;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1005) << "not due yet";
+    cgameGlob->time = 1006;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 1011);
+    ci.moveType = 0;
+    CG_Player(0, cent);
+    EXPECT_EQ(cent->nextSlideEffectTime, 0);
+}
+
+TEST_F(CgPlayersFrameTest, AClipLetGoMoreThan100MillisecondsAgoIsForgotten)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->time = 1000;
+    centity_t *cent = Body(6, ET_PLAYER, 0);
+    DObj *obj = Com_GetClientDObj(6, 0);
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[6];
+    const std::pair<int, int> cases[] = {{0, 0}, {900, 0}, {850, 0}, {950, 950}, {999, 999}};
+    for (const auto &[dropTime, after] : cases) {
+        ci.clipDropTime = dropTime;
+        // No weapon, so no clip model: a recent drop waits for one.
+        CG_DropPlayerClip(obj, &ci, 0, cent, Weapon{});
+        EXPECT_EQ(ci.clipDropTime, after) << dropTime;
+    }
+}
+
+TEST_F(CgPlayersFrameTest, TheClipVelocityIsTheSnapshotsMotionAtMostPlayerSpeed)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    const dvar_t *speed = Dvar_FindVar("g_speed");
+    if (!speed)
+        speed = Dvar_RegisterInt("g_speed", 190, INT_MIN, INT_MAX, 0, "Player speed");
+    const int savedSpeed = Dvar_GetInt(speed);
+    Dvar_SetInt(speed, 190);
+    cgameGlob->snap = &cgameGlob->activeSnapshots[1];
+    centity_t cent{};
+    Vec3Set(cent.prevState.pos.trBase, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *what;
+        int snapTime, nextTime;
+        float moved; // along x between the snapshots
+        float expected;
+    } cases[] = {
+        {"walking", 1000, 1050, 5.0f, 100.0f},
+        {"faster than g_speed", 1000, 1050, 50.0f, 190.0f},
+        {"both snapshots at one time", 1000, 1000, 50.0f, 0.0f},
+        {"standing", 1000, 1050, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        cgameGlob->snap->serverTime = c.snapTime;
+        cgameGlob->nextSnap->serverTime = c.nextTime;
+        Vec3Set(cent.nextState.lerp.pos.trBase, c.moved, 0.0f, 0.0f);
+        vec3_t velocity;
+        CG_GetPlayerSnapshotVelocity(velocity, 0, &cent);
+        EXPECT_FLOAT_EQ(velocity[0], c.expected) << c.what;
+        EXPECT_EQ(velocity[1], 0.0f) << c.what;
+    }
+    Dvar_SetInt(speed, savedSpeed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CgBModelBoundsTest, ATurnedBrushModelIsBoundedByItsTurnedCorners)
+{
+    const vec3_t mins = {-10.0f, -2.0f, 0.0f};
+    const vec3_t maxs = {30.0f, 2.0f, 8.0f};
+    struct Case {
+        const char *what;
+        vec3_t angles;
+        vec3_t expectedMins, expectedMaxs; // about the origin
+    } cases[] = {
+        {"unturned", {0.0f, 0.0f, 0.0f}, {-10.0f, -2.0f, 0.0f}, {30.0f, 2.0f, 8.0f}},
+        {"a quarter turn of yaw", {0.0f, 90.0f, 0.0f}, {-2.0f, -10.0f, 0.0f}, {2.0f, 30.0f, 8.0f}},
+        {"a half turn of yaw", {0.0f, 180.0f, 0.0f}, {-30.0f, -2.0f, 0.0f}, {10.0f, 2.0f, 8.0f}},
+        {"pitched down a quarter", {90.0f, 0.0f, 0.0f}, {0.0f, -2.0f, -30.0f}, {8.0f, 2.0f, 10.0f}},
+    };
+    const vec3_t origin = {100.0f, -50.0f, 16.0f};
+    for (const Case &c : cases) {
+        vec3_t outMins, outMaxs;
+        CG_BModelWorldBounds(mins, maxs, origin, c.angles, outMins, outMaxs);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(outMins[i], origin[i] + c.expectedMins[i], 1e-4f) << c.what << " " << i;
+            EXPECT_NEAR(outMaxs[i], origin[i] + c.expectedMaxs[i], 1e-4f) << c.what << " " << i;
+        }
+    }
+}
+
+} // namespace
