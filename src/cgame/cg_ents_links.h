@@ -26,5 +26,10 @@ void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tag
 void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent);
 // Where the link places the child; false without a link record.
 bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles);
+// The client script link methods: parent CG_ENTITYNUM_NONE unlinks; the tag (0: the parent's
+// origin) gets a reference of the link's own.
+void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned int tagName);
+// A link whose parent left the snapshot is dropped.
+void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent);
 // Drops every link record (start-up and shutdown).
 void CG_ClearClientLinks(int localClientNum);
