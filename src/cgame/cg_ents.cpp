@@ -12,6 +12,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents_general.h"
+#include "cgame/cg_ents_lights.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"

@@ -289,10 +289,10 @@ void CG_CalcMissileAngles(centity_t *cent, int localClientNum)
     if (!cgameGlob->snap || !cgameGlob->nextSnap)
         return;
     vec3_t a0, a1, b0, b1;
-    BG_EvaluateTrajectory(&cent->prevState.pos, cgameGlob->snap->serverTime, a0);
-    BG_EvaluateTrajectory(&cent->prevState.pos, cgameGlob->snap->serverTime + 5, a1);
-    BG_EvaluateTrajectory(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, b0);
-    BG_EvaluateTrajectory(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime + 5, b1);
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime, a0);
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime + 5, a1);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, b0);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime + 5, b1);
     const float f = cgameGlob->frameInterpolation;
     vec3_t dir;
     for (int i = 0; i < 3; ++i) {

@@ -9,7 +9,6 @@ void CG_Respawn(int localClientNum, bool keepEventHistory);
 // The per-type handlers of the entity pass.
 void CG_Player(int localClientNum, centity_t *cent);
 void CG_Corpse(int localClientNum, centity_t *cent);
-void CG_PrimaryLight(int localClientNum, centity_t *cent);
 void CG_Turret(int localClientNum, centity_t *cent);
 void CG_Vehicle(int localClientNum, centity_t *cent);
 void CG_ZBarrier(int localClientNum, centity_t *cent);
