@@ -26,6 +26,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
+#include "cgame/cg_zbarrier.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"

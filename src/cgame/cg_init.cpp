@@ -1,4 +1,6 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_ents_lights.h"
+#include "cgame/cg_zbarrier.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -316,6 +318,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ScoreboardClearData(localClientNum);
     CG_ScoreboardAddCommands();
     BG_ClearClientPositionHistories(localClientNum);
+    CG_ClearZBarriers();
+    CG_ResetDynamicPrimaryLights();
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())

@@ -1,4 +1,5 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_zbarrier.h"
 
 #include "cgame/cg_localents.h"
 #include "cgame/cg_rumble.h"
@@ -730,6 +731,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
+    CG_ClearZBarriers();
     CG_SetThirdPerson(localClientNum, false);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);

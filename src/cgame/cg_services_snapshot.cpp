@@ -20,7 +20,6 @@ void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
 
 void CG_Player(int, centity_t *) {}
 void CG_Corpse(int, centity_t *) {}
-void CG_ZBarrier(int, centity_t *) {}
 
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
 {

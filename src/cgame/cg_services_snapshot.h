@@ -11,7 +11,6 @@ void CG_Player(int localClientNum, centity_t *cent);
 void CG_Corpse(int localClientNum, centity_t *cent);
 void CG_Turret(int localClientNum, centity_t *cent);
 void CG_Vehicle(int localClientNum, centity_t *cent);
-void CG_ZBarrier(int localClientNum, centity_t *cent);
 
 // Test-only: called once for every entity a handler above receives; null for none.
 using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);

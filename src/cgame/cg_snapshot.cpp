@@ -1,4 +1,5 @@
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_zbarrier.h"
 
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_event.h"
@@ -424,6 +425,8 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
             CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
         else if (s->entities[i].eType == ET_ACTOR)
             CG_ActorNewSnapshot(localClientNum, CG_GetEntity(localClientNum, number));
+        else if (s->entities[i].eType == ET_ZBARRIER)
+            CG_MarkZBarrierPieceChanges(localClientNum, CG_GetEntity(localClientNum, number));
     }
     NotifyLevel(localClientNum, "snap_processed");
     cgameGlob->mapRestart = 0;
