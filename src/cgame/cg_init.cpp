@@ -1,5 +1,6 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_ents_lights.h"
+#include "cgame/cg_fxtest.h"
 #include "cgame/cg_zbarrier.h"
 #include "cgame/cg_vehicle.h"
 
@@ -320,6 +321,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     BG_ClearClientPositionHistories(localClientNum);
     CG_ClearZBarriers();
     CG_ResetDynamicPrimaryLights();
+    CG_ResetEntityWaterRipples();
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f};
     SetHudGrenadeSizesForPlayerCount();
     if (!Ragdoll_IsInitialised())
