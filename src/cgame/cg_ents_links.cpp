@@ -33,6 +33,14 @@ void ReleaseTag(CgLinkRecord *record)
     record->tagName = -1;
 }
 
+void IdentityPlacement(vec3_t axis[3], vec3_t origin)
+{
+    vec3_t matrix[4];
+    Identity(matrix);
+    std::memcpy(axis, matrix, sizeof(vec3_t) * 3);
+    Vec3Clear(origin);
+}
+
 // The world axis and origin of the parent, or of its tag; false when the tag is not there.
 bool ParentPlacement(int localClientNum, int parent, int tagName, vec3_t axis[3], vec3_t origin)
 {
@@ -42,8 +50,7 @@ bool ParentPlacement(int localClientNum, int parent, int tagName, vec3_t axis[3]
         Vec3Copy(cent->pose.origin, origin);
         return true;
     }
-    return (cent->flags & CENT_FLAG_NEXT_VALID) &&
-           CG_DObjGetWorldTagMatrix(localClientNum, parent, static_cast<unsigned int>(tagName), axis, origin);
+    return CG_GetEntityTagMatrix(localClientNum, parent, static_cast<unsigned int>(tagName), axis, origin);
 }
 
 // The child's world matrix relative to the parent's (both orthonormal).
@@ -60,6 +67,21 @@ void RelativeMatrix(const vec3_t childAxis[3], const vec3_t childOrigin, const v
 }
 
 } // namespace
+
+bool CG_GetEntityTagMatrix(int localClientNum, int entnum, unsigned int tagName, vec3_t axis[3], vec3_t origin)
+{
+    if (entnum < 0 || entnum >= CG_MAX_ENTITIES ||
+        !(CG_GetEntity(localClientNum, entnum)->flags & CENT_FLAG_NEXT_VALID)) {
+        Com_Printf(kChannelCamera, "An actor is linking to an entity that was not included in latest snapshot.\n");
+        IdentityPlacement(axis, origin);
+        return false;
+    }
+    if (CG_DObjGetWorldTagMatrix(localClientNum, entnum, tagName, axis, origin))
+        return true;
+    Com_Printf(kChannelCamera, "tag: '%s' not found for centity number: %d\n", SL_ConvertToString(tagName), entnum);
+    IdentityPlacement(axis, origin);
+    return false;
+}
 
 CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent)
 {
@@ -148,12 +170,7 @@ bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t ori
         Vec3Copy(cent->nextState.lerp.pos.trDelta, record->matrix[3]);
     }
     vec3_t parentAxis[3], parentOrigin;
-    if (!ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, parentAxis, parentOrigin)) {
-        vec3_t identity[4];
-        Identity(identity);
-        std::memcpy(parentAxis, identity, sizeof(parentAxis));
-        Vec3Clear(parentOrigin);
-    }
+    ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, parentAxis, parentOrigin);
     vec3_t axis[3];
     AxisMultiply(record->matrix, parentAxis, axis);
     Vec3Copy(parentOrigin, origin);

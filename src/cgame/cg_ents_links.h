@@ -17,6 +17,9 @@ struct CgLinkRecord {
     int32_t tagName;
 };
 
+// The world placement of a tag on an entity; false (printed, identity at the world origin) when the
+// entity is not in the snapshot or its model has no such tag.
+bool CG_GetEntityTagMatrix(int localClientNum, int entnum, unsigned int tagName, vec3_t axis[3], vec3_t origin);
 // The link record of a snapshot entity, null while it has none.
 CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent);
 // The script string the tag index of a link word names (config string 2625 + index), 0 for none.

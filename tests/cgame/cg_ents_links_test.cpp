@@ -76,6 +76,25 @@ TEST_F(CgEntsLinksTest, ALinkToAnEntityMissingFromTheSnapshotSitsOnItsOrigin)
     child->linkInfo = nullptr;
 }
 
+TEST_F(CgEntsLinksTest, AMissingTagOrParentIsPrintedAndGivesTheWorldOrigin)
+{
+    const unsigned int tag = SL_GetString("tag_light", 0);
+    vec3_t axis[3], origin;
+    centity_t *parent = Entity(12);
+    parent->flags |= CENT_FLAG_NEXT_VALID;
+    parent->pose.origin[0] = 70.0f;
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CG_GetEntityTagMatrix(0, 12, tag, axis, origin)) << "no model: no tag";
+    EXPECT_EQ(prints.Count("tag: 'tag_light' not found for centity number: 12\n"), 1);
+    EXPECT_EQ(origin[0], 0.0f);
+    EXPECT_EQ(axis[0][0], 1.0f);
+    parent->flags &= ~CENT_FLAG_NEXT_VALID;
+    EXPECT_FALSE(CG_GetEntityTagMatrix(0, 12, tag, axis, origin));
+    EXPECT_FALSE(CG_GetEntityTagMatrix(0, 5000, tag, axis, origin));
+    EXPECT_EQ(prints.Count("An actor is linking to an entity that was not included in latest snapshot.\n"), 2);
+    SL_RemoveRefToString(tag);
+}
+
 TEST_F(CgEntsLinksTest, ANewOffsetInTheDeltasMovesTheChildWithoutARelink)
 {
     centity_t *parent = Entity(9);
