@@ -1,4 +1,5 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_beam.h"
 #include "cgame/cg_zbarrier.h"
 
 #include "cgame/cg_localents.h"
@@ -732,6 +733,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
     CG_ClearZBarriers();
+    CG_FreeAllBeamEffects(localClientNum);
     CG_SetThirdPerson(localClientNum, false);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);

@@ -1,4 +1,5 @@
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_beam.h"
 #include "cgame/cg_zbarrier.h"
 
 #include "aim_assist/aim_assist.h"
@@ -604,6 +605,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
     cgameGlob->nextSnap = s;
     if (!s) {
+        CG_FreeAllBeamEffects(localClientNum);
         CG_ClearItemList();
         if (cgameGlob->snap)
             ReleaseSnapshotEntities(localClientNum, cgameGlob->snap);
