@@ -139,18 +139,21 @@ void CG_DrawBeamEffect(int localClientNum, centity_t *cent)
         StopEffect(localClientNum, beam);
         return;
     }
-    if (!beam->entnum && !CreateBeamEntity(localClientNum, beam))
-        return;
     const bool aiming = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Aiming) ||
                         (static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags2) & kPsEFlags2Aiming);
     if (aiming && Demo_IsFreeCamera())
         return;
     if (KillCamHidesBeam(localClientNum, cgameGlob))
         return;
-    if ((static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2BeamOn) && aiming)
-        AimBeam(localClientNum, cgameGlob, cent, beam);
-    else
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2BeamOn) || !aiming) {
         StopEffect(localClientNum, beam);
+        return;
+    }
+    // The end entity is made the first time the player casts the beam: players who never do take
+    // none of the client-only entities.
+    if (!beam->entnum && !CreateBeamEntity(localClientNum, beam))
+        return;
+    AimBeam(localClientNum, cgameGlob, cent, beam);
 }
 
 void CG_FreeBeamEffect(int localClientNum, centity_t *cent)

@@ -1,4 +1,5 @@
-// The remote-mortar beam: its end-point entity is made once per player and freed with the beam.
+// The remote-mortar beam: its end-point entity is made once, when the player first casts the beam,
+// and freed with the beam.
 #include <gtest/gtest.h>
 
 #include "cgame/cg_beam.h"
@@ -30,12 +31,15 @@ protected:
     centity_t *cent = nullptr;
 };
 
-TEST_F(CgBeamTest, AValidPlayerGetsOneEndPointEntityUntilTheBeamIsFreed)
+TEST_F(CgBeamTest, AnAimingPlayerGetsOneEndPointEntityUntilTheBeamIsFreed)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     CG_DrawBeamEffect(0, cent);
     EXPECT_EQ(CG_GetBeamState(0, 3)->entnum, 0) << "no client info: no beam";
     cgameGlob->clientinfo[3].infoValid = 1;
+    cent->nextState.lerp.eFlags2 = 1 << 13;
+    CG_DrawBeamEffect(0, cent);
+    EXPECT_EQ(CG_GetBeamState(0, 3)->entnum, 0) << "not aiming: no beam";
     cent->nextState.lerp.eFlags2 = (1 << 28) | (1 << 13);
     CG_DrawBeamEffect(0, cent);
     const int entnum = CG_GetBeamState(0, 3)->entnum;
