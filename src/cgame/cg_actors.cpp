@@ -1,6 +1,7 @@
 #include "cgame/cg_actors.h"
 
 #include "cgame/cg_ents.h"
+#include "cgame/cg_fxtest.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
@@ -59,7 +60,9 @@ void CG_Actor(int localClientNum, centity_t *cent)
 {
     if (CG_IsEntityHidden(cent))
         return;
-    CG_GetActorInfo(localClientNum, cent->nextState.number);
+    if (!CG_GetActorInfo(localClientNum, cent->nextState.number))
+        return;
+    CG_UpdateEntityWaterRipples(localClientNum, cent);
 }
 
 void CG_ActorCorpse(int localClientNum, centity_t *cent)

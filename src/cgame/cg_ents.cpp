@@ -12,6 +12,8 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_general.h"
+#include "cgame/cg_ents_lights.h"
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"
@@ -25,6 +27,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_triggers.h"
+#include "cgame/cg_zbarrier.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -520,6 +523,7 @@ void CG_ProcessClientFlags(centity_t *cent, int localClientNum)
 void CG_AddFakeEntity(int localClientNum, centity_t *cent)
 {
     const int entnum = cent->nextState.number;
+    CG_UnlinkIfParentGone(localClientNum, cent);
     if (cent->nextState.loopSoundId) {
         CG_AddEntityLoopSound(localClientNum, cent);
         // A negative fade fades the loop out over that many milliseconds.

@@ -17,7 +17,8 @@ constexpr uint32_t kLinkParentMask = 0xFFFF;
 constexpr int kLinkTagShift = 16;
 constexpr uint32_t kLinkTagMask = CG_LINK_TAGS - 1;
 
-CgLinkRecord s_links[MAX_LOCAL_CLIENTS][CG_MAX_SNAPSHOT_ENTITIES];
+// Snapshot entities and client-only ones alike: client scripts link the latter.
+CgLinkRecord s_links[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
 
 void Identity(vec3_t matrix[4])
 {
@@ -32,6 +33,14 @@ void ReleaseTag(CgLinkRecord *record)
     record->tagName = -1;
 }
 
+void IdentityPlacement(vec3_t axis[3], vec3_t origin)
+{
+    vec3_t matrix[4];
+    Identity(matrix);
+    std::memcpy(axis, matrix, sizeof(vec3_t) * 3);
+    Vec3Clear(origin);
+}
+
 // The world axis and origin of the parent, or of its tag; false when the tag is not there.
 bool ParentPlacement(int localClientNum, int parent, int tagName, vec3_t axis[3], vec3_t origin)
 {
@@ -41,8 +50,7 @@ bool ParentPlacement(int localClientNum, int parent, int tagName, vec3_t axis[3]
         Vec3Copy(cent->pose.origin, origin);
         return true;
     }
-    return (cent->flags & CENT_FLAG_NEXT_VALID) &&
-           CG_DObjGetWorldTagMatrix(localClientNum, parent, static_cast<unsigned int>(tagName), axis, origin);
+    return CG_GetEntityTagMatrix(localClientNum, parent, static_cast<unsigned int>(tagName), axis, origin);
 }
 
 // The child's world matrix relative to the parent's (both orthonormal).
@@ -60,10 +68,25 @@ void RelativeMatrix(const vec3_t childAxis[3], const vec3_t childOrigin, const v
 
 } // namespace
 
+bool CG_GetEntityTagMatrix(int localClientNum, int entnum, unsigned int tagName, vec3_t axis[3], vec3_t origin)
+{
+    if (entnum < 0 || entnum >= CG_MAX_ENTITIES ||
+        !(CG_GetEntity(localClientNum, entnum)->flags & CENT_FLAG_NEXT_VALID)) {
+        Com_Printf(kChannelCamera, "An actor is linking to an entity that was not included in latest snapshot.\n");
+        IdentityPlacement(axis, origin);
+        return false;
+    }
+    if (CG_DObjGetWorldTagMatrix(localClientNum, entnum, tagName, axis, origin))
+        return true;
+    Com_Printf(kChannelCamera, "tag: '%s' not found for centity number: %d\n", SL_ConvertToString(tagName), entnum);
+    IdentityPlacement(axis, origin);
+    return false;
+}
+
 CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent)
 {
     const int number = cent->nextState.number;
-    if (!cent->linkInfo || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+    if (!cent->linkInfo || number < 0 || number >= CG_MAX_ENTITIES)
         return nullptr;
     CgLinkRecord *record = &s_links[localClientNum][number];
     return cent->linkInfo == &record->info ? record : nullptr;
@@ -81,7 +104,7 @@ unsigned int CG_LinkTagName(int tagIndex)
 void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tagName)
 {
     const int number = cent->nextState.number;
-    if (number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES || parent < 0 || parent >= CG_MAX_ENTITIES)
+    if (number < 0 || number >= CG_MAX_ENTITIES || parent < 0 || parent >= CG_MAX_ENTITIES)
         return;
     CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
     if (!record) {
@@ -138,16 +161,16 @@ void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent)
 
 bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles)
 {
-    const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
     if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
         return false;
-    vec3_t parentAxis[3], parentOrigin;
-    if (!ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, parentAxis, parentOrigin)) {
-        vec3_t identity[4];
-        Identity(identity);
-        std::memcpy(parentAxis, identity, sizeof(parentAxis));
-        Vec3Clear(parentOrigin);
+    // A snapshot link carries its offset in the trajectory deltas, sent again with every change.
+    if (static_cast<uint32_t>(cent->nextState.clientLinkInfo) & kLinkParentMask) {
+        AnglesToAxis(cent->nextState.lerp.apos.trDelta, record->matrix);
+        Vec3Copy(cent->nextState.lerp.pos.trDelta, record->matrix[3]);
     }
+    vec3_t parentAxis[3], parentOrigin;
+    ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, parentAxis, parentOrigin);
     vec3_t axis[3];
     AxisMultiply(record->matrix, parentAxis, axis);
     Vec3Copy(parentOrigin, origin);
@@ -165,4 +188,32 @@ void CG_ClearClientLinks(int localClientNum)
         record.info.linkEnt = CG_ENTITYNUM_NONE;
         record.tagName = -1;
     }
+}
+
+void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned int tagName)
+{
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_ENTITIES)
+        return;
+    if (parent == CG_ENTITYNUM_NONE || parent < 0 || parent >= CG_MAX_ENTITIES) {
+        if (CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent)) {
+            ReleaseTag(record);
+            record->info.linkEnt = CG_ENTITYNUM_NONE;
+        }
+        cent->linkInfo = nullptr;
+        return;
+    }
+    // The record keeps its own reference to the tag.
+    if (tagName)
+        SL_AddRefToString(tagName);
+    CG_LinkEntityToTag(localClientNum, cent, parent, tagName ? static_cast<int>(tagName) : -1);
+}
+
+void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent)
+{
+    const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+        return;
+    if (!(CG_GetEntity(localClientNum, record->info.linkEnt)->flags & CENT_FLAG_NEXT_VALID))
+        CG_SetEntityLink(localClientNum, cent, CG_ENTITYNUM_NONE, 0);
 }

@@ -17,6 +17,9 @@ struct CgLinkRecord {
     int32_t tagName;
 };
 
+// The world placement of a tag on an entity; false (printed, identity at the world origin) when the
+// entity is not in the snapshot or its model has no such tag.
+bool CG_GetEntityTagMatrix(int localClientNum, int entnum, unsigned int tagName, vec3_t axis[3], vec3_t origin);
 // The link record of a snapshot entity, null while it has none.
 CgLinkRecord *CG_GetLinkRecord(int localClientNum, const centity_t *cent);
 // The script string the tag index of a link word names (config string 2625 + index), 0 for none.
@@ -26,5 +29,10 @@ void CG_LinkEntityToTag(int localClientNum, centity_t *cent, int parent, int tag
 void CG_UpdateClientLinkInfo(int localClientNum, centity_t *cent);
 // Where the link places the child; false without a link record.
 bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t origin, vec3_t angles);
+// The client script link methods: parent CG_ENTITYNUM_NONE unlinks; the tag (0: the parent's
+// origin) gets a reference of the link's own.
+void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned int tagName);
+// A link whose parent left the snapshot is dropped.
+void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent);
 // Drops every link record (start-up and shutdown).
 void CG_ClearClientLinks(int localClientNum);

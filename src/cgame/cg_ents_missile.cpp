@@ -5,14 +5,19 @@
 
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_services_spawn.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_events.h"
+#include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
 #include "qcommon/cm_traceresults.h"
@@ -38,6 +43,10 @@ constexpr int kSensorScanFriendly = 5;
 constexpr int kSensorScanEnemy = 6;
 constexpr int kSensorTargeting = 7;
 constexpr float kMaxSensorMs = 3600000.0f;
+constexpr int kGuidedBallistic = 4;
+constexpr int kRetrieveModel = 2;
+// Bit 8 of the weapon flags: a retrieved missile goes back into a clip holding one more.
+constexpr uint64_t kWeapFlagsRetrieveExtra = 1u << 8;
 
 
 bool LinkedToParent(const centity_t *cent)
@@ -229,7 +238,12 @@ void CG_Missile(int localClientNum, centity_t *cent)
     if (def->projectileSound && *def->projectileSound)
         CG_PlaySoundAliasByName(localClientNum, cent->nextState.number, cent->pose.origin, false, 0, 1.0f,
                                 def->projectileSound);
-    DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_MISSILE, def->projectileModel, nullptr);
+    const Weapon weapon = cent->nextState.weapon;
+    DObj *obj = CG_ShowRetrieveModel(def, localClientNum, cent, weapon)
+                    ? CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_MISSILE,
+                                          def->worldModel[kRetrieveModel], def->projectileModel)
+                    : CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_MISSILE, def->projectileModel,
+                                          nullptr);
     const CgFlightEffects step =
         CG_MissileFlightEffectsStep((cent->flags & CENT_FLAG_FLIGHT_EFFECTS_STARTED) != 0, time, cent->lastMissileTime,
                                     launch, def->guidedMissileType, def->projIgnitionDelay);
@@ -240,6 +254,53 @@ void CG_Missile(int localClientNum, centity_t *cent)
     cent->lastMissileTime = time;
     if (!obj)
         return;
+    if (def->guidedMissileType == kGuidedBallistic)
+        CG_CalcMissileAngles(cent, localClientNum);
+    vec3_t lighting;
+    Vec3Copy(cent->pose.origin, lighting);
+    lighting[2] += 4.0f;
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, 0, lighting, 0.0f);
     if (def->isLaserSensor)
         CG_SensorGrenadeLasers(localClientNum, cent, time, def);
+}
+
+bool CG_ShowRetrieveModel(const WeaponDef *weaponDef, int localClientNum, const centity_t *cent, Weapon weapon)
+{
+    if (!weaponDef->retrievable || !weaponDef->worldModel || !weaponDef->worldModel[kRetrieveModel] ||
+        !cent->restStartTime)
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (!BG_PlayerHasWeapon(&ps, weapon))
+        return false;
+    const int limit = (ps.weapFlags & kWeapFlagsRetrieveExtra) ? 2 : 1;
+    if (BG_GetTotalAmmo(&ps, weapon) >= limit)
+        return false;
+    static DvarLookup s_hint{"cg_retrieveHintTime"};
+    static DvarLookup s_hintStuck{"cg_retrieveHintTimeStuck"};
+    const dvar_t *hint = Dvar_FindCached(LinkedToParent(cent) ? &s_hintStuck : &s_hint);
+    const int wait = hint ? Dvar_GetInt(hint) : 0;
+    return static_cast<int64_t>(cgameGlob->time) - cent->restStartTime > wait;
+}
+
+void CG_CalcMissileAngles(centity_t *cent, int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob->snap || !cgameGlob->nextSnap)
+        return;
+    vec3_t a0, a1, b0, b1;
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime, a0);
+    BG_EvaluateTrajectoryFast(&cent->prevState.pos, cgameGlob->snap->serverTime + 5, a1);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime, b0);
+    BG_EvaluateTrajectoryFast(&cent->nextState.lerp.pos, cgameGlob->nextSnap->serverTime + 5, b1);
+    const float f = cgameGlob->frameInterpolation;
+    vec3_t dir;
+    for (int i = 0; i < 3; ++i) {
+        const float prev = a1[i] - a0[i];
+        dir[i] = prev + ((b1[i] - b0[i]) - prev) * f;
+    }
+    const float prevRoll = cent->prevState.apos.trBase[2];
+    const float nextRoll = cent->nextState.lerp.apos.trBase[2];
+    Vec3ToAngles(dir, cent->pose.angles);
+    cent->pose.angles[2] = prevRoll + (nextRoll - prevRoll) * f;
 }

@@ -2,6 +2,7 @@
 // Missiles in flight: nothing before their launch time, the projectile sound, the model, the
 // flight effects started once ignition is due (and again after a demo rewinds past them), and the
 // sensor grenade's pulses that sweep its targets one slot at a time.
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_local.h"
 
 struct WeaponDef;
@@ -24,4 +25,9 @@ CgFlightEffects CG_MissileFlightEffectsStep(bool started, int time, int lastMiss
 int CG_SensorGrenadeSlot(int p, int activeTime, int count);
 
 void CG_Missile(int localClientNum, centity_t *cent);
+// The retrievable missile shows its pick-up model: the local player holds the weapon with its
+// ammo spent and the missile has rested longer than the hint time.
+bool CG_ShowRetrieveModel(const WeaponDef *weaponDef, int localClientNum, const centity_t *cent, Weapon weapon);
+// Points a ballistic missile along its motion between the two snapshots.
+void CG_CalcMissileAngles(centity_t *cent, int localClientNum);
 void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const WeaponDef *weaponDef);

@@ -13,6 +13,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "client/cl_services_config.h"
+#include "bgame/bg_dvars.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -54,6 +55,8 @@ struct WaterState {
     int32_t nextRippleTime;
 };
 WaterState s_localPlayerWater[MAX_LOCAL_CLIENTS];
+// Players' and actors' water, by entity number.
+WaterState s_entityWater[MAX_LOCAL_CLIENTS][CG_MAX_SNAPSHOT_ENTITIES];
 
 cmd_function_t s_fxSetTestPositionCmd;
 cmd_function_t s_fxTestCmd;
@@ -197,6 +200,41 @@ int CG_PlayWaterRipple(int localClientNum, const vec3_t origin, float waterHeigh
     const vec3_t at = {origin[0], origin[1], waterHeight};
     const float axis[3][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
     return FX_SpawnOrientedEffect(localClientNum, def, cgameGlob->time, at, axis);
+}
+
+void CG_UpdateEntityWaterRipples(int localClientNum, centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int number = cent->nextState.number;
+    if (!cgameGlob || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES ||
+        (cent->nextState.eType != ET_PLAYER && cent->nextState.eType != ET_ACTOR))
+        return;
+    if (cent->pose.ragdollHandle || cent->pose.killcamRagdollHandle)
+        return;
+    if (cent->nextState.eType == ET_PLAYER && (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagNoRipples))
+        return;
+    WaterState &water = s_entityWater[localClientNum][number];
+    const int time = cgameGlob->time;
+    if (water.nextCheckTime < time) {
+        const float up = (player_standingViewHeight ? Dvar_GetFloat(player_standingViewHeight) : 60.0f) + kCheckUp;
+        water.height = CM_GetWaterHeight(cent->pose.origin, std::isfinite(up) ? up : kCheckUp, kCheckDown);
+        int next = kCheckIntervalMs + CG_RandomInt(0, kCheckIntervalMs - 1);
+        if (water.height < cent->pose.origin[2])
+            next *= 2;
+        water.nextCheckTime = time + next;
+    }
+    if (water.nextRippleTime < time) {
+        const bool inWater = water.height >= cent->pose.origin[2];
+        if (inWater)
+            CG_PlayWaterRipple(localClientNum, cent->pose.origin, water.height);
+        const float speed = Vec3Distance(cent->nextState.lerp.pos.trBase, cent->prevState.pos.trBase);
+        water.nextRippleTime = time + NextRippleDelay(std::isfinite(speed) ? speed : 0.0f, inWater);
+    }
+}
+
+void CG_ResetEntityWaterRipples()
+{
+    std::memset(s_entityWater, 0, sizeof(s_entityWater));
 }
 
 void CG_UpdateLocalPlayerWaterRipples(int localClientNum)

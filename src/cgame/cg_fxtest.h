@@ -30,3 +30,8 @@ int CG_WaterRippleKind(const vec3_t origin, float waterHeight);
 int CG_PlayWaterRipple(int localClientNum, const vec3_t origin, float waterHeight);
 // The local player's ripples of the frame (first person, not a spectator).
 void CG_UpdateLocalPlayerWaterRipples(int localClientNum);
+// A player's or actor's ripples of the frame, checked for water every 200 .. 400 ms (twice that
+// out of water).
+void CG_UpdateEntityWaterRipples(int localClientNum, centity_t *cent);
+// Forgets every entity's water (a new client game).
+void CG_ResetEntityWaterRipples();

@@ -3,6 +3,9 @@
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_sounds.h"
+#include "cgame/cg_ents_lights.h"
+#include "cgame/cg_fxtest.h"
+#include "cgame/cg_zbarrier.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -324,6 +327,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ClearOverheadFade();
     CG_ClearOverheadNameCache();
     BG_ClearClientPositionHistories(localClientNum);
+    CG_ClearZBarriers();
+    CG_ResetDynamicPrimaryLights();
+    CG_ResetEntityWaterRipples();
     cgameGlob->refdef.dof = {0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0};
     CG_InitScriptExtraCams(localClientNum);
     SetHudGrenadeSizesForPlayerCount();

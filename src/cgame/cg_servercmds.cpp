@@ -1,4 +1,6 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_beam.h"
+#include "cgame/cg_zbarrier.h"
 
 #include "cgame/cg_localents.h"
 #include "cgame/cg_rumble.h"
@@ -732,6 +734,8 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
+    CG_ClearZBarriers();
+    CG_FreeAllBeamEffects(localClientNum);
     CG_SetThirdPerson(localClientNum, false);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);

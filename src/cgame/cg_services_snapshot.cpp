@@ -18,11 +18,6 @@ void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
         s_handlerObserver(localClientNum, cent);
 }
 
-void CG_General(int, centity_t *) {}
-void CG_Item(int, centity_t *) {}
-void CG_ScriptMover(int, centity_t *) {}
-void CG_PrimaryLight(int, centity_t *) {}
-void CG_ZBarrier(int, centity_t *) {}
 
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
 {

@@ -8,13 +8,8 @@
 void CG_Respawn(int localClientNum, bool keepEventHistory);
 
 // The per-type handlers of the entity pass.
-void CG_General(int localClientNum, centity_t *cent);
-void CG_Item(int localClientNum, centity_t *cent);
-void CG_ScriptMover(int localClientNum, centity_t *cent);
-void CG_PrimaryLight(int localClientNum, centity_t *cent);
 void CG_Turret(int localClientNum, centity_t *cent);
 void CG_Vehicle(int localClientNum, centity_t *cent);
-void CG_ZBarrier(int localClientNum, centity_t *cent);
 
 // Test-only: called once for every entity a handler above receives; null for none.
 using CG_EntityHandlerObserver = void (*)(int localClientNum, const centity_t *cent);

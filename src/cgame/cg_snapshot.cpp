@@ -1,4 +1,6 @@
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_beam.h"
+#include "cgame/cg_zbarrier.h"
 
 #include "cgame/cg_killcam.h"
 
@@ -444,6 +446,8 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
             CG_NotifyTeamChanged(localClientNum, CG_GetEntity(localClientNum, number));
         else if (s->entities[i].eType == ET_ACTOR)
             CG_ActorNewSnapshot(localClientNum, CG_GetEntity(localClientNum, number));
+        else if (s->entities[i].eType == ET_ZBARRIER)
+            CG_MarkZBarrierPieceChanges(localClientNum, CG_GetEntity(localClientNum, number));
     }
     NotifyLevel(localClientNum, "snap_processed");
     cgameGlob->mapRestart = 0;
@@ -621,6 +625,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         ForgetOldNextSnap(localClientNum, cgameGlob->nextSnap, wasInOldNext);
     cgameGlob->nextSnap = s;
     if (!s) {
+        CG_FreeAllBeamEffects(localClientNum);
         CG_ClearItemList();
         if (cgameGlob->snap)
             ReleaseSnapshotEntities(localClientNum, cgameGlob->snap);

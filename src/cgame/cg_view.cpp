@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "cgame/cg_beam.h"
 
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
@@ -363,6 +364,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CScr_RunClientFrame(localClientNum);
     CG_UpdateTestEffect(localClientNum);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
+    for (int player = 0; player < CG_MAX_CLIENTS; ++player) {
+        if (centity_t *cent = CG_GetEntity(localClientNum, player); cent->flags & CENT_FLAG_NEXT_VALID)
+            CG_DrawBeamEffect(localClientNum, cent);
+    }
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);

@@ -3,20 +3,13 @@
 #include <cstdio>
 
 #include "cgame/cg_entities.h"
+#include "cgame/cg_ents_links.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cg_services_events.h"
 #include "sound/snd_queue.h"
 #include "cgame/cg_sound.h"
-
-namespace {
-
-// The link of each client-only entity, pointed to by its linkInfo while linked.
-ClientEntityLinkInfo s_links[MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
-unsigned int s_linkTags[MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
-
-} // namespace
 
 centity_t *CG_AllocFakeEntity(int localClientNum)
 {
@@ -35,18 +28,9 @@ void CG_SetCompassIcon(int, centity_t *, const char *)
 
 void CG_LinkEntityToParent(int localClientNum, int entnum, int parent, unsigned int tag)
 {
-    centity_t *cent = CG_GetEntity(localClientNum, entnum);
-    const int fakeIndex = entnum - CG_MAX_SNAPSHOT_ENTITIES;
-    if (fakeIndex < 0 || fakeIndex >= CG_MAX_FAKE_ENTITIES)
+    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES)
         return;
-    if (parent == CG_ENTITYNUM_NONE) {
-        cent->linkInfo = nullptr;
-        s_linkTags[localClientNum][fakeIndex] = 0;
-        return;
-    }
-    s_links[localClientNum][fakeIndex].linkEnt = static_cast<int16_t>(parent);
-    s_linkTags[localClientNum][fakeIndex] = tag;
-    cent->linkInfo = &s_links[localClientNum][fakeIndex];
+    CG_SetEntityLink(localClientNum, CG_GetEntity(localClientNum, entnum), parent, tag);
 }
 
 int CG_GetLinkParent(int localClientNum, int entnum)

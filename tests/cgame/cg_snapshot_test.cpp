@@ -558,6 +558,8 @@ TEST_F(CgSnapshotTest, ALinkedChildRidesItsParent)
     feed.AddEntity(first, 50, ET_SCRIPTMOVER, 100.0f);
     entity_state_t &child = feed.AddEntity(first, 51, ET_GENERAL, 110.0f);
     child.clientLinkInfo = 50 + 1;
+    // The server sends the offset from the parent in the trajectory deltas.
+    child.lerp.pos.trDelta[0] = 10.0f;
     ASSERT_EQ(Frame(100), 1);
     EXPECT_FLOAT_EQ(Entity(51)->pose.origin[0], 110.0f);
     // The parent moves; the child's own state stays where it was linked.

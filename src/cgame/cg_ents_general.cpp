@@ -1,0 +1,295 @@
+#include "cgame/cg_ents_general.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_ragdoll.h"
+#include "cgame/cg_destructible_break.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_scene.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "client/client.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
+constexpr uint32_t kEFlags2ScavengerOnly = 1u << 23;
+constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
+constexpr uint32_t kEFlags2Laser = 1u << 13;
+constexpr uint32_t kRenderFlag26 = 0x4000000;
+constexpr uint32_t kRenderRagdollOrBroken = 4;
+constexpr uint32_t kRenderMoverSwap = 0x20000;
+constexpr int kPerkScavenger = 53;
+constexpr int kClassGrenade = 5;
+constexpr int kClassKillstreakAltStored = 12;
+constexpr int kBrushModelSolid = 0xFFFFFF;
+constexpr int kNoClient = 1023;
+constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
+constexpr int kLinkFlagViewLocked = 1 << 2;
+
+CG_SceneAddObserver s_sceneObserver;
+// The renderer keeps a pointer to each added pose for the frame: one stable record per entity.
+cpose_t s_scenePoses[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
+
+void Notify(int localClientNum, const centity_t *cent, uint32_t renderFlags, const vec3_t lightingOrigin,
+            float materialParam, bool brush)
+{
+    if (!s_sceneObserver)
+        return;
+    CgSceneAdd add{};
+    add.entnum = cent->nextState.number;
+    add.renderFlags = renderFlags;
+    if (lightingOrigin)
+        Vec3Copy(lightingOrigin, add.lightingOrigin);
+    add.materialParam = materialParam;
+    add.brushModel = brush;
+    s_sceneObserver(localClientNum, add);
+}
+
+bool InRendererFrame()
+{
+    return rg.registered && rg.inFrame;
+}
+
+XModel *GameModel(int localClientNum, int index)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    return cgs && index > 0 && index < CG_GAME_MODELS ? cgs->gameModels[index] : nullptr;
+}
+
+int EntityTeam(const CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    if (cent->nextState.eType == ET_PLAYER && cent->nextState.clientNum < CG_MAX_CLIENTS)
+        return cgameGlob->clientinfo[cent->nextState.clientNum].team;
+    if (cent->nextState.eType == ET_ACTOR)
+        return cent->nextState.lerp.u.actor.team;
+    return cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF;
+}
+
+int LocalTeam(const CgameGlobals *cgameGlob)
+{
+    return cgameGlob->clientinfo[cgameGlob->clientNum % CG_MAX_CLIENTS].team;
+}
+
+// Items with eFlags2 bit 23 show only to a scavenger.
+bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *cent)
+{
+    if (!(static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2ScavengerOnly))
+        return true;
+    return PM_PlayerOrWeaponHasPerk(&cgameGlob->predictedPlayerState, kPerkScavenger);
+}
+
+uint32_t ScriptMoverRenderFlags(int localClientNum, const centity_t *cent)
+{
+    uint32_t flags = 0;
+    if (cent->destructible ? CG_DestructibleHasPhysicsPieces(cent->destructible) : cent->pose.isRagdoll != 0)
+        flags |= kRenderRagdollOrBroken;
+    const uint32_t eFlags2 = static_cast<uint32_t>(cent->nextState.lerp.eFlags2);
+    if (eFlags2 & kEFlags2RenderFlag26)
+        flags |= kRenderFlag26;
+    if ((cent->flags & CENT_FLAG_NEXT_VALID) && cent->nextState.eType == ET_SCRIPTMOVER &&
+        (cent->prevState.u.scriptMover.flags & 1) && (cent->renderFlags & CENT_RENDER_MOVER_SHOWS_SWAP))
+        flags |= kRenderMoverSwap;
+    // The infrared flags (eFlags2 bit 29) add nothing while the infrared view is off.
+    (void)localClientNum;
+    return flags;
+}
+
+void AddBrushModel(int localClientNum, const centity_t *cent)
+{
+    const int index = cent->nextState.index;
+    Notify(localClientNum, cent, 0, nullptr, 0.0f, true);
+    if (!InRendererFrame() || index <= 0 || index >= R_GetBrushModelCount())
+        return;
+    if (const GfxBrushModel *bmodel = R_GetBrushModel(index))
+        R_AddBrushModelToScene(bmodel, cent->pose.origin, cent->pose.angles, cent->nextState.number, 0);
+}
+
+} // namespace
+
+void CG_SetSceneAddObserverForTest(CG_SceneAddObserver observer)
+{
+    s_sceneObserver = observer;
+}
+
+void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj)
+{
+    ASSERT(obj);
+    if (cent->renderFlags & CENT_RENDER_LIGHTING_AT_ORIGIN) {
+        Vec3Copy(cent->pose.origin, out);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] = (cent->pose.absMin[i] + cent->pose.absMax[i]) * 0.5f;
+}
+
+void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
+                             const vec3_t lightingOrigin, float materialParam)
+{
+    ASSERT(obj);
+    Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false);
+    const int entnum = cent->nextState.number;
+    if (!InRendererFrame() || entnum < 0 || entnum >= CG_MAX_ENTITIES || obj->numModels <= 0 ||
+        localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    cpose_t &pose = s_scenePoses[localClientNum][entnum];
+    pose.isRagdoll = cent->pose.isRagdoll != 0;
+    pose.ragdollHandle = cent->pose.ragdollHandle;
+    pose.killcamRagdollHandle = cent->pose.killcamRagdollHandle;
+    Vec3Copy(cent->pose.origin, pose.origin);
+    Vec3Copy(cent->pose.angles, pose.angles);
+    const uint32_t param = std::bit_cast<uint32_t>(materialParam);
+    R_AddDObjToScene(obj, &pose, entnum, renderFlags, lightingOrigin, param, 0.0f, -1, -1, nullptr, 0.0f, 1.0f,
+                     false);
+}
+
+void CG_General(int localClientNum, centity_t *cent)
+{
+    if (CG_IsEntityHidden(cent))
+        return;
+    DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_GENERAL,
+                                    GameModel(localClientNum, cent->nextState.index), nullptr);
+    if (!obj)
+        return;
+    vec3_t lighting;
+    CG_GetLightingOrigin(cent, lighting, obj);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, 0, lighting, 0.0f);
+}
+
+void CG_Item(int localClientNum, centity_t *cent)
+{
+    if (CG_IsEntityHidden(cent))
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!ItemVisibleToLocalPlayer(cgameGlob, cent))
+        return;
+    // The weapon comes from the snapshot: one outside the table draws nothing.
+    const int weaponIdx = static_cast<int>(cent->nextState.weapon.weaponData & 0xFF);
+    if (weaponIdx < 1 || weaponIdx >= BG_GetNumWeapons())
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(cent->nextState.weapon);
+    if (!def || !def->worldModel)
+        return;
+    const bool stowed = def->useDroppedModelAsStowed && def->worldModel[1] && def->weaponClass != kClassGrenade &&
+                        def->weaponClass != kClassKillstreakAltStored;
+    const int modelIndex = stowed ? 1 : 0;
+    XModel *model = def->worldModel[modelIndex];
+    if (!model) {
+        const WeaponVariantDef *variant = BG_GetWeaponVariantDef(cent->nextState.weapon);
+        Com_Error(ERR_DROP, "\x15No XModel loaded for weap index %i, model %i (%s)", weaponIdx, modelIndex,
+                  variant && variant->szInternalName ? variant->szInternalName : "");
+    }
+    DObj *obj = CG_UpdateEntityDObj(localClientNum, cent->nextState.number, ET_ITEM, model, nullptr);
+    if (!obj)
+        return;
+    vec3_t lighting;
+    Vec3Copy(cent->pose.origin, lighting);
+    lighting[2] += 4.0f;
+    const uint32_t flags =
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26) ? kRenderFlag26 : 0;
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, flags, lighting, 0.0f);
+}
+
+int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
+                         int model, int enemyModel)
+{
+    (void)localClientNum;
+    const int owner = cent->nextState.lerp.faction.teamAndOwnerIndex >> 4;
+    if (enemyModel == 0 || owner == cgameGlob->clientNum)
+        return model;
+    if (team == 0)
+        return enemyModel;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    int localTeam = LocalTeam(cgameGlob);
+    if ((static_cast<uint32_t>(ps.otherFlags) & kOtherFlagsFollowing) && !cgameGlob->inKillCam)
+        localTeam = cgameGlob->clientinfo[ps.clientNum % CG_MAX_CLIENTS].team;
+    return team == localTeam ? model : enemyModel;
+}
+
+DObj *CG_UpdateScriptMoverDObj(int localClientNum, centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    int index = cent->nextState.index;
+    if (!(cent->renderFlags & CENT_RENDER_MOVER_USES_INDEX))
+        index = CG_GetTeamModelIndex(localClientNum, cgameGlob, cent, cent->nextState.lerp.faction.teamAndOwnerIndex & 0xF,
+                                     cent->nextState.index, cent->nextState.enemyModel);
+    return CG_UpdateEntityDObj(localClientNum, cent->nextState.number, cent->nextState.eType,
+                               GameModel(localClientNum, index), nullptr);
+}
+
+bool CG_IsLocalPlayerLockedTo(int localClientNum, const centity_t *cent)
+{
+    if (!CL_LocalClient_IsActive(localClientNum))
+        return false;
+    const player_state_t &ps = CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState;
+    return (ps.linkFlags & kLinkFlagViewLocked) && ps.viewlocked_entNum == cent->nextState.number;
+}
+
+bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int team = EntityTeam(cgameGlob, cent);
+    return team != 0 && team == LocalTeam(cgameGlob);
+}
+
+float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent)
+{
+    // No pose here carries a fade start time, and destructibles keep no fade of their own.
+    (void)localClientNum;
+    (void)cent;
+    return 0.0f;
+}
+
+int CG_GetVehicleDriverClient(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int maxClients = std::min(com_maxclients ? Dvar_GetInt(com_maxclients) : 0, static_cast<int>(CG_MAX_CLIENTS));
+    for (int i = 0; i < maxClients; ++i) {
+        const cg_client_info_t &ci = cgameGlob->clientinfo[i];
+        if (ci.infoValid && ci.attachedVehEntNum == cent->nextState.number && ci.attachedVehSeat == 0)
+            return i;
+    }
+    return kNoClient;
+}
+
+void CG_ScriptMover(int localClientNum, centity_t *cent)
+{
+    const bool brush = cent->nextState.solid == kBrushModelSolid;
+    if (CG_IsEntityHidden(cent)) {
+        // Links and the locked view still need the instance.
+        if (!brush && ((static_cast<uint32_t>(cent->nextState.clientLinkInfo) >> 24 & 1) ||
+                       CG_IsLocalPlayerLockedTo(localClientNum, cent)))
+            CG_UpdateScriptMoverDObj(localClientNum, cent);
+        return;
+    }
+    if (brush) {
+        AddBrushModel(localClientNum, cent);
+        return;
+    }
+    DObj *obj = CG_UpdateScriptMoverDObj(localClientNum, cent);
+    if (!obj || (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagMoverModelHidden))
+        return;
+    vec3_t lighting;
+    CG_GetLightingOrigin(cent, lighting, obj);
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, ScriptMoverRenderFlags(localClientNum, cent), lighting,
+                            CG_GetScriptMoverFade(localClientNum, cent));
+    static DvarLookup s_laserForceOn{"laserForceOn"};
+    const dvar_t *laserForceOn = Dvar_FindCached(&s_laserForceOn);
+    if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Laser))
+        CG_QueueLaser(cent->nextState.number);
+}

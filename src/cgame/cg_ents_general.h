@@ -1,0 +1,47 @@
+#pragma once
+// The drawn entity kinds without a handler of their own: general models, dropped weapons and
+// script movers, the model choice by team, and the scene add every entity handler shares.
+#include "cgame/cg_local.h"
+
+struct DObj;
+struct XModel;
+
+// Bits of centity_t::renderFlags.
+enum : uint32_t {
+    CENT_RENDER_MOVER_USES_INDEX = 1u << 2,
+    CENT_RENDER_SCRIPTED_ANIM_STARTED = 1u << 5,
+    CENT_RENDER_LIGHTING_AT_ORIGIN = 1u << 7,
+    CENT_RENDER_MOVER_SHOWS_SWAP = 1u << 8,
+};
+
+// What an entity handler hands the renderer for one entity.
+struct CgSceneAdd {
+    int entnum;
+    uint32_t renderFlags;
+    vec3_t lightingOrigin;
+    float materialParam;
+    bool brushModel;
+};
+
+// The lighting point: the origin when the entity asks for it, else the centre of its bounds.
+void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
+// Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame).
+void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
+                             const vec3_t lightingOrigin, float materialParam);
+
+void CG_General(int localClientNum, centity_t *cent);
+void CG_Item(int localClientNum, centity_t *cent);
+void CG_ScriptMover(int localClientNum, centity_t *cent);
+DObj *CG_UpdateScriptMoverDObj(int localClientNum, centity_t *cent);
+// model, or enemyModel when the entity's team is not the local player's (see the definition).
+int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
+                         int model, int enemyModel);
+bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent);
+bool CG_IsLocalPlayerLockedTo(int localClientNum, const centity_t *cent);
+float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent);
+// The client in the driver's seat of the vehicle entity; 1023 for none.
+int CG_GetVehicleDriverClient(int localClientNum, const centity_t *cent);
+
+// Test-only: sees every scene add of the entity handlers, in or out of a renderer frame; null for none.
+using CG_SceneAddObserver = void (*)(int localClientNum, const CgSceneAdd &add);
+void CG_SetSceneAddObserverForTest(CG_SceneAddObserver observer);

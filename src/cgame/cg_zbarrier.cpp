@@ -1,0 +1,472 @@
+#include "cgame/cg_zbarrier.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "EffectsCore/fx_services_spawn.h"
+#include "bgame/bg_zbarrier.h"
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_ents_fx.h"
+#include "cgame/cg_ents_general.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
+#include "cgame/cg_spawn.h"
+#include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_services_entities.h"
+#include "qcommon/com_print.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kChannelCgame = 20;
+constexpr int kEntityNumWorld = 1022;
+constexpr uint8_t kProgressDone = 255;
+constexpr int kBlendJumpLimit = 64;
+constexpr uint32_t kEFlagHidden = 1u << 5;
+constexpr uint32_t kEFlagNoDraw = 1u << 0;
+
+enum Step : uint8_t {
+    STEP_START = 0,
+    STEP_RANDOM_DELAY = 1,
+    STEP_WAIT = 2,
+    STEP_SECOND = 3,
+    STEP_LAST = 4,
+    STEP_DONE = 0xFF,
+};
+
+struct Pool {
+    int count;
+    CgZBarrier records[CG_MAX_ZBARRIERS];
+    // Record index + 1 of each snapshot entity, 0 for none; -1 once the full pool refused it.
+    int16_t ofEntity[CG_MAX_SNAPSHOT_ENTITIES];
+};
+Pool s_pools[MAX_LOCAL_CLIENTS];
+
+CG_ZBarrierDefLookup s_defLookup;
+CG_ZBarrierCueObserver s_cueObserver;
+
+struct LevelDef {
+    const ZBarrier *asset;
+    CgZBarrierDef def;
+};
+LevelDef s_levelDefs[CSCR_MAX_ZBARRIER_TYPES + 1];
+
+// The client's reading of a barrier asset: the boards that have a model are the pieces; the first
+// board text is the piece's rebuild sound, the second its tear-down start sound.
+void ReadAsset(const ZBarrier *asset, CgZBarrierDef *def)
+{
+    *def = CgZBarrierDef{};
+    for (int i = 0; i < ZBARRIER_BOARDS && i < CG_ZBARRIER_PIECES; ++i) {
+        const ZBarrierBoard &board = asset->boards[i];
+        if (!board.models[0])
+            break;
+        CgZBarrierPieceDef &piece = def->pieces[i];
+        for (int m = 0; m < 3; ++m)
+            piece.models[m] = board.models[m];
+        piece.effects[0] = board.effects[0];
+        piece.effects[1] = board.effects[1];
+        piece.rebuildSound = board.texts[0];
+        piece.tearDownStartSound = board.texts[1];
+        def->pieceCount = i + 1;
+    }
+}
+
+const CgZBarrierDef *LevelDefOf(int typeIndex)
+{
+    if (typeIndex < 1 || typeIndex > CSCR_MAX_ZBARRIER_TYPES)
+        return nullptr;
+    const CScrZBarrierType *type = CScr_GetZBarrierType(typeIndex);
+    if (!type || !type->zbarrier)
+        return nullptr;
+    LevelDef &level = s_levelDefs[typeIndex];
+    if (level.asset != type->zbarrier) {
+        ReadAsset(type->zbarrier, &level.def);
+        level.asset = type->zbarrier;
+    }
+    return &level.def;
+}
+
+bool Valid(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS;
+}
+
+uint8_t Flags(const uint8_t *stateBytes, int piece)
+{
+    return stateBytes[piece * 2];
+}
+uint8_t Progress(const uint8_t *stateBytes, int piece)
+{
+    return stateBytes[piece * 2 + 1];
+}
+const uint8_t *StateBytes(const LerpEntityStateTypeUnion &u)
+{
+    return reinterpret_cast<const uint8_t *>(u.zbarrier.pieces);
+}
+
+const centity_t *PieceEntity(int localClientNum, const CgZBarrier *barrier, int piece)
+{
+    const int entnum = barrier->pieces[piece].entnum;
+    return entnum >= 0 && entnum < CG_MAX_ENTITIES ? CG_GetEntity(localClientNum, entnum) : nullptr;
+}
+
+void PlayAtPiece(int localClientNum, const CgZBarrier *barrier, int piece, const char *alias)
+{
+    if (!alias || !*alias)
+        return;
+    if (s_cueObserver)
+        s_cueObserver(piece, alias);
+    if (const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece))
+        CG_PlaySoundAliasByName(localClientNum, kEntityNumWorld, pieceEnt->pose.origin, false, 0, 1.0f, alias);
+}
+
+void SpawnPieceEffect(int localClientNum, const CgZBarrier *barrier, const CgZBarrierDef *def, int piece, int which)
+{
+    const CgZBarrierPieceDef &pieceDef = def->pieces[piece];
+    if (!pieceDef.effects[which])
+        return;
+    if (s_cueObserver)
+        s_cueObserver(piece, which ? "fx 2" : "fx 1");
+    const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, piece);
+    if (!pieceEnt || !CG_EffectsRunning(localClientNum))
+        return;
+    vec3_t axis[3], origin;
+    AnglesToAxis(pieceEnt->pose.angles, axis);
+    Vec3Copy(pieceEnt->pose.origin, origin);
+    for (int i = 0; i < 3; ++i)
+        Vec3Mad(origin, pieceDef.effectSpots[which][i], axis[i], origin);
+    FX_SpawnOrientedEffect(localClientNum, pieceDef.effects[which], CG_GetLocalClientGlobals(localClientNum)->time,
+                           origin, axis);
+}
+
+// Steps 1 and 2 of the cues: a random wait in the piece's delay range, then the next step.
+bool RunWaitSteps(int localClientNum, CgZBarrierPiece &piece, const CgZBarrierPieceDef &pieceDef)
+{
+    const int now = CG_GetLocalClientGlobals(localClientNum)->time;
+    if (piece.step == STEP_RANDOM_DELAY) {
+        const float lo = std::clamp(pieceDef.delayMin, 0.0f, 3600.0f);
+        const float hi = std::clamp(pieceDef.delayMax, lo, 3600.0f);
+        piece.time = now + static_cast<int>(CG_RandomFloatRange(lo, hi) * 1000.0f);
+        piece.step = STEP_WAIT;
+        return true;
+    }
+    if (piece.step == STEP_WAIT) {
+        if (now >= piece.time)
+            piece.step = piece.nextStep;
+        return true;
+    }
+    return false;
+}
+
+void EndCue(CgZBarrierPiece &piece)
+{
+    piece.cue = nullptr;
+    piece.step = STEP_DONE;
+}
+
+void StartCue(CgZBarrierPiece &piece, CgZBarrierCue cue)
+{
+    piece.cue = cue;
+    piece.step = STEP_START;
+}
+
+void SpawnPieces(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def)
+{
+    for (int i = 0; i < CG_ZBARRIER_PIECES; ++i) {
+        CgZBarrierPiece &piece = barrier->pieces[i];
+        piece.entnum = -1;
+        piece.companion = -1;
+        if (i >= def->pieceCount)
+            continue;
+        centity_t *pieceEnt = CG_AllocFakeEntity(localClientNum);
+        if (!pieceEnt) {
+            Com_Printf(kChannelCgame, "Zombie barrier %i: no client entity for piece %i\n", cent->nextState.number, i);
+            continue;
+        }
+        piece.entnum = pieceEnt->nextState.number;
+        pieceEnt->nextState.eType = ET_SCRIPTMOVER;
+        Vec3Copy(cent->pose.origin, pieceEnt->pose.origin);
+        Vec3Copy(cent->pose.angles, pieceEnt->pose.angles);
+        Vec3Copy(cent->pose.origin, pieceEnt->nextState.lerp.pos.trBase);
+        Vec3Copy(cent->pose.angles, pieceEnt->nextState.lerp.apos.trBase);
+        pieceEnt->flags |= CENT_FLAG_NEXT_VALID;
+        pieceEnt->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
+    }
+}
+
+XModel *PieceModel(const CgZBarrierPieceDef &pieceDef, uint8_t flags)
+{
+    if ((flags & ZBARRIER_PIECE_ALT_MODEL_2) && pieceDef.models[2])
+        return pieceDef.models[2];
+    if ((flags & ZBARRIER_PIECE_ALT_MODEL_1) && pieceDef.models[1])
+        return pieceDef.models[1];
+    return pieceDef.models[0];
+}
+
+// The client's model index of a model (the piece entity draws by index); 0 when the level did not
+// register it.
+int GameModelIndex(int localClientNum, const XModel *model)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    for (int i = 1; model && cgs && i < CG_GAME_MODELS; ++i) {
+        if (cgs->gameModels[i] == model)
+            return i;
+    }
+    return 0;
+}
+
+void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def, int i)
+{
+    CgZBarrierPiece &piece = barrier->pieces[i];
+    if (piece.entnum < 0)
+        return;
+    centity_t *pieceEnt = CG_GetEntity(localClientNum, piece.entnum);
+    const uint8_t *next = StateBytes(cent->nextState.lerp.u);
+    const uint8_t *prev = StateBytes(cent->prevState.u);
+    const uint8_t flags = Flags(next, i);
+    const uint32_t hideBits = kEFlagHidden | kEFlagNoDraw;
+    if (flags & ZBARRIER_PIECE_HIDDEN) {
+        pieceEnt->nextState.lerp.eFlags |= static_cast<int32_t>(hideBits);
+        pieceEnt->prevState.eFlags |= static_cast<int32_t>(kEFlagNoDraw);
+    } else {
+        pieceEnt->nextState.lerp.eFlags &= ~static_cast<int32_t>(hideBits);
+        pieceEnt->prevState.eFlags &= ~static_cast<int32_t>(kEFlagNoDraw);
+    }
+    const int index = GameModelIndex(localClientNum, PieceModel(def->pieces[i], flags));
+    if (index != pieceEnt->nextState.index || !CG_GetEntityDObj(localClientNum, piece.entnum)) {
+        pieceEnt->nextState.index = static_cast<uint16_t>(index);
+        CG_UpdateScriptMoverDObj(localClientNum, pieceEnt);
+    }
+    const float frac = CG_GetLocalClientGlobals(localClientNum)->frameInterpolation;
+    if (piece.changed || !piece.animIndex || barrier->firstFrame)
+        piece.animIndex = (flags & ZBARRIER_PIECE_TEARING_DOWN) ? 2 : 1;
+    piece.fraction = CG_ZBarrierPieceFraction(Progress(prev, i), Progress(next, i), frac, barrier->firstFrame != 0);
+}
+
+} // namespace
+
+void CG_SetZBarrierDefLookupForTest(CG_ZBarrierDefLookup lookup)
+{
+    s_defLookup = lookup;
+}
+
+void CG_SetZBarrierCueObserverForTest(CG_ZBarrierCueObserver observer)
+{
+    s_cueObserver = observer;
+}
+
+void CG_ClearZBarriers()
+{
+    for (Pool &pool : s_pools)
+        std::memset(&pool, 0, sizeof(pool));
+    for (LevelDef &level : s_levelDefs)
+        level.asset = nullptr;
+}
+
+int CG_GetZBarrierCount(int localClientNum)
+{
+    return Valid(localClientNum) ? s_pools[localClientNum].count : 0;
+}
+
+CgZBarrier *CG_GetZBarrier(int localClientNum, const centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (!Valid(localClientNum) || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return nullptr;
+    const int slot = s_pools[localClientNum].ofEntity[number];
+    return slot > 0 ? &s_pools[localClientNum].records[slot - 1] : nullptr;
+}
+
+const CgZBarrierDef *CG_GetZBarrierDef(const centity_t *cent)
+{
+    const int typeIndex = cent->nextState.lerp.u.zbarrier.barrierTypeIndex;
+    const CgZBarrierDef *def = s_defLookup ? s_defLookup(typeIndex) : LevelDefOf(typeIndex);
+    if (def && (def->pieceCount < 0 || def->pieceCount > CG_ZBARRIER_PIECES))
+        return nullptr;
+    return def;
+}
+
+uint8_t CG_ZBarrierCueStateOf(uint8_t flags, uint8_t progress)
+{
+    const bool done = progress == kProgressDone;
+    if (flags & ZBARRIER_PIECE_TEARING_DOWN)
+        return done ? ZBARRIER_TORN_DOWN : ZBARRIER_TEARING_DOWN;
+    return done ? ZBARRIER_BUILT : ZBARRIER_REBUILDING;
+}
+
+float CG_ZBarrierPieceFraction(uint8_t prevProgress, uint8_t nextProgress, float frameInterpolation, bool firstFrame)
+{
+    float fraction = static_cast<float>(nextProgress) / 255.0f;
+    if (!firstFrame && std::abs(static_cast<int>(nextProgress) - static_cast<int>(prevProgress)) <= kBlendJumpLimit) {
+        const float prev = static_cast<float>(prevProgress) / 255.0f;
+        fraction = prev + (fraction - prev) * frameInterpolation;
+    }
+    return std::clamp(fraction, 0.0f, 1.0f);
+}
+
+bool CG_CreateZBarrierPieces(int localClientNum, centity_t *cent, const CgZBarrierDef *def)
+{
+    const int number = cent->nextState.number;
+    if (!Valid(localClientNum) || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    Pool &pool = s_pools[localClientNum];
+    if (pool.count >= CG_MAX_ZBARRIERS) {
+        Com_Printf(kChannelCgame, "Zombie barrier %i refused: all %i barrier records are in use\n", number,
+                   CG_MAX_ZBARRIERS);
+        pool.ofEntity[number] = -1;
+        return false;
+    }
+    CgZBarrier *barrier = &pool.records[pool.count];
+    *barrier = CgZBarrier{};
+    barrier->entnum = number;
+    barrier->firstFrame = 1;
+    pool.ofEntity[number] = static_cast<int16_t>(++pool.count);
+    SpawnPieces(localClientNum, cent, barrier, def);
+    return true;
+}
+
+void CG_ZBarrier(int localClientNum, centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (!Valid(localClientNum) || number < 0 || number >= CG_MAX_SNAPSHOT_ENTITIES)
+        return;
+    const CgZBarrierDef *def = CG_GetZBarrierDef(cent);
+    if (!def)
+        return;
+    if (s_pools[localClientNum].ofEntity[number] == 0)
+        CG_CreateZBarrierPieces(localClientNum, cent, def);
+    CgZBarrier *barrier = CG_GetZBarrier(localClientNum, cent);
+    if (!barrier)
+        return;
+    for (int i = 0; i < def->pieceCount; ++i)
+        UpdatePiece(localClientNum, cent, barrier, def, i);
+    CG_UpdateZBarrierCues(localClientNum, cent, barrier, def);
+    for (CgZBarrierPiece &piece : barrier->pieces)
+        piece.changed = 0;
+    barrier->firstFrame = 0;
+}
+
+void CG_UpdateZBarrierCues(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def)
+{
+    const uint8_t *stateBytes = StateBytes(cent->nextState.lerp.u);
+    for (int i = 0; i < def->pieceCount; ++i) {
+        CgZBarrierPiece &piece = barrier->pieces[i];
+        const uint8_t flags = Flags(stateBytes, i);
+        const bool special = (flags & ZBARRIER_PIECE_SPECIAL) != 0;
+        const uint8_t state = CG_ZBarrierCueStateOf(flags, Progress(stateBytes, i));
+        if (barrier->firstFrame) {
+            if (special && piece.companion >= CG_MAX_SNAPSHOT_ENTITIES) {
+                CG_FreeFakeEntity(localClientNum, piece.companion - CG_MAX_SNAPSHOT_ENTITIES);
+                piece.companion = -1;
+            }
+            piece.cue = nullptr;
+        } else if (state != piece.prevState) {
+            if (state == ZBARRIER_REBUILDING && !special)
+                StartCue(piece, CG_ZBarrierRebuildCue);
+            else if (piece.prevState == ZBARRIER_BUILT && state == ZBARRIER_TEARING_DOWN)
+                PlayAtPiece(localClientNum, barrier, i, def->pieces[i].tearDownStartSound);
+            else if (piece.prevState == ZBARRIER_TEARING_DOWN && state == ZBARRIER_TORN_DOWN)
+                StartCue(piece, special ? CG_ZBarrierFlyawayCue : CG_ZBarrierTearDownCue);
+        }
+        piece.state = state;
+        piece.prevState = state;
+        if (piece.cue)
+            piece.cue(localClientNum, barrier, def, i, stateBytes);
+    }
+}
+
+void CG_ZBarrierTearDownCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                            const uint8_t *stateBytes)
+{
+    CgZBarrierPiece &piece = barrier->pieces[pieceIndex];
+    const int alt = (Flags(stateBytes, pieceIndex) & ZBARRIER_PIECE_ALT_MODEL_2) ? 1 : 0;
+    if (RunWaitSteps(localClientNum, piece, def->pieces[pieceIndex]))
+        return;
+    switch (piece.step) {
+    case STEP_START:
+        PlayAtPiece(localClientNum, barrier, pieceIndex, def->tearDownSound[alt]);
+        if (def->secondSoundDelay > 0.0f) {
+            piece.time = CG_GetLocalClientGlobals(localClientNum)->time +
+                         static_cast<int>(std::min(def->secondSoundDelay, 3600.0f) * 1000.0f);
+            piece.step = STEP_WAIT;
+            piece.nextStep = STEP_SECOND;
+        } else {
+            piece.step = STEP_SECOND;
+        }
+        break;
+    case STEP_SECOND:
+        PlayAtPiece(localClientNum, barrier, pieceIndex, def->secondTearDownSound[alt]);
+        SpawnPieceEffect(localClientNum, barrier, def, pieceIndex, 0);
+        piece.step = STEP_RANDOM_DELAY;
+        piece.nextStep = STEP_LAST;
+        break;
+    case STEP_LAST:
+        SpawnPieceEffect(localClientNum, barrier, def, pieceIndex, 1);
+        EndCue(piece);
+        break;
+    default:
+        EndCue(piece);
+        break;
+    }
+}
+
+void CG_ZBarrierRebuildCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                           const uint8_t *)
+{
+    CgZBarrierPiece &piece = barrier->pieces[pieceIndex];
+    const CgZBarrierPieceDef &pieceDef = def->pieces[pieceIndex];
+    if (RunWaitSteps(localClientNum, piece, pieceDef))
+        return;
+    switch (piece.step) {
+    case STEP_START:
+        SpawnPieceEffect(localClientNum, barrier, def, pieceIndex, 0);
+        PlayAtPiece(localClientNum, barrier, pieceIndex, pieceDef.rebuildSound);
+        if (pieceDef.rebuildHasSecondPart) {
+            piece.step = STEP_RANDOM_DELAY;
+            piece.nextStep = STEP_SECOND;
+        } else {
+            EndCue(piece);
+        }
+        break;
+    case STEP_SECOND:
+        SpawnPieceEffect(localClientNum, barrier, def, pieceIndex, 1);
+        PlayAtPiece(localClientNum, barrier, pieceIndex, pieceDef.rebuildSound);
+        EndCue(piece);
+        break;
+    default:
+        EndCue(piece);
+        break;
+    }
+}
+
+void CG_ZBarrierFlyawayCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *, int pieceIndex,
+                           const uint8_t *stateBytes)
+{
+    CgZBarrierPiece &piece = barrier->pieces[pieceIndex];
+    if (piece.step == STEP_START) {
+        Com_Printf(0, "*** Flyaway logic running!");
+        piece.time = CG_GetLocalClientGlobals(localClientNum)->time;
+        piece.step = STEP_RANDOM_DELAY;
+        return;
+    }
+    if (Progress(stateBytes, pieceIndex) == kProgressDone) {
+        Com_Printf(0, "*** Flyaway logic torn down!");
+        EndCue(piece);
+    }
+}
+
+void CG_MarkZBarrierPieceChanges(int localClientNum, centity_t *cent)
+{
+    CgZBarrier *barrier = CG_GetZBarrier(localClientNum, cent);
+    const CgZBarrierDef *def = barrier ? CG_GetZBarrierDef(cent) : nullptr;
+    if (!def)
+        return;
+    const uint8_t *prev = StateBytes(cent->prevState.u);
+    const uint8_t *next = StateBytes(cent->nextState.lerp.u);
+    for (int i = 0; i < def->pieceCount; ++i) {
+        if (Flags(prev, i) != Flags(next, i))
+            barrier->pieces[i].changed = 1;
+    }
+}

@@ -1,0 +1,170 @@
+// General models and script movers: the model a team sees, what reaches the scene and where it is
+// lit, and the hidden rules.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_ents_general.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_localents.h"
+#include "qcommon/com_dobj.h"
+#include "support/engine_test_env.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
+
+namespace {
+
+std::vector<CgSceneAdd> s_adds;
+
+void RecordAdd(int, const CgSceneAdd &add)
+{
+    s_adds.push_back(add);
+}
+
+class CgEntsGeneralTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        CG_RegisterDvars();
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+        s_adds.clear();
+        CG_SetSceneAddObserverForTest(RecordAdd);
+        CG_ResetIndicatorLists();
+        cgs = CG_GetLocalClientStatics(0);
+        cgs->gameModels[3] = model.Get();
+        cgs->gameModels[4] = enemy.Get();
+    }
+    void TearDown() override
+    {
+        CG_SetSceneAddObserverForTest(nullptr);
+        CG_ResetIndicatorLists();
+        cgs->gameModels[3] = nullptr;
+        cgs->gameModels[4] = nullptr;
+        for (int entity : m_entities)
+            Com_SafeClientDObjFree(entity, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        model.ReleaseNames();
+        enemy.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    centity_t *Entity(int number, int eType)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        cent->nextState.index = 3;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        m_entities.push_back(number);
+        return cent;
+    }
+
+    CgameStatic *cgs = nullptr;
+    InMemoryModel model{2, "cg_general_model"};
+    InMemoryModel enemy{1, "cg_general_enemy"};
+    std::vector<int> m_entities;
+};
+
+TEST_F(CgEntsGeneralTest, TheTeamModelFollowsTheOwnerAndTheWatchedPlayersTeam)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientNum = 2;
+    cgameGlob->clientinfo[2].team = 1;
+    cgameGlob->clientinfo[6].team = 2;
+    centity_t *cent = Entity(300, ET_SCRIPTMOVER);
+    struct Case {
+        int owner;
+        int team;
+        int enemyModel;
+        bool following;
+        int expected;
+    };
+    const Case cases[] = {
+        {9, 2, 0, false, 3},  // no enemy model
+        {2, 2, 4, false, 3},  // the local player's own
+        {9, 0, 4, false, 4},  // no team: everyone's enemy
+        {9, 1, 4, false, 3},  // the local team
+        {9, 2, 4, false, 4},  // the other team
+        {9, 2, 4, true, 3},   // watching a player of team 2
+    };
+    for (const Case &c : cases) {
+        cent->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(c.owner << 4 | c.team);
+        cgameGlob->predictedPlayerState.otherFlags = c.following ? 2 : 0;
+        cgameGlob->predictedPlayerState.clientNum = c.following ? 6 : 2;
+        EXPECT_EQ(CG_GetTeamModelIndex(0, cgameGlob, cent, c.team, 3, c.enemyModel), c.expected)
+            << "owner " << c.owner << " team " << c.team << " following " << c.following;
+    }
+    cgameGlob->inKillCam = 1;
+    EXPECT_EQ(CG_GetTeamModelIndex(0, cgameGlob, cent, 2, 3, 4), 4) << "the kill camera shows the own team's view";
+}
+
+TEST_F(CgEntsGeneralTest, AddedEntitiesAreLitAtTheirBoundsCentreOrTheirOrigin)
+{
+    centity_t *general = Entity(200, ET_GENERAL);
+    general->pose.origin[2] = 10.0f;
+    general->pose.absMin[0] = -4.0f;
+    general->pose.absMax[0] = 8.0f;
+    general->pose.absMax[2] = 30.0f;
+    CG_General(0, general);
+    ASSERT_EQ(s_adds.size(), 1u);
+    EXPECT_EQ(s_adds[0].entnum, 200);
+    EXPECT_EQ(s_adds[0].lightingOrigin[0], 2.0f);
+    EXPECT_EQ(s_adds[0].lightingOrigin[2], 15.0f);
+    EXPECT_NE(CG_GetEntityDObj(0, 200), nullptr);
+    general->renderFlags |= CENT_RENDER_LIGHTING_AT_ORIGIN;
+    CG_General(0, general);
+    ASSERT_EQ(s_adds.size(), 2u);
+    EXPECT_EQ(s_adds[1].lightingOrigin[0], 0.0f);
+    EXPECT_EQ(s_adds[1].lightingOrigin[2], 10.0f);
+    // Hidden by eFlags bit 5: nothing.
+    general->nextState.lerp.eFlags |= 1 << 5;
+    CG_General(0, general);
+    EXPECT_EQ(s_adds.size(), 2u);
+}
+
+TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
+{
+    const uint16_t *lasers = nullptr;
+    centity_t *mover = Entity(301, ET_SCRIPTMOVER);
+    mover->nextState.lerp.eFlags2 = (1 << 26) | (1 << 13);
+    mover->pose.isRagdoll = 1;
+    CG_ScriptMover(0, mover);
+    ASSERT_EQ(s_adds.size(), 1u);
+    EXPECT_EQ(s_adds[0].renderFlags, 0x4000000u | 4u);
+    ASSERT_EQ(CG_GetQueuedLasers(&lasers), 1);
+    EXPECT_EQ(lasers[0], 301);
+    // Model hidden by eFlags bit 9: the instance stays, nothing is drawn.
+    mover->nextState.lerp.eFlags = 1 << 9;
+    CG_ScriptMover(0, mover);
+    EXPECT_EQ(s_adds.size(), 1u);
+    EXPECT_NE(CG_GetEntityDObj(0, 301), nullptr);
+    // Hidden (bit 5) yet linked to by others (link word flag): the instance is built, not drawn.
+    centity_t *anchor = Entity(302, ET_SCRIPTMOVER);
+    anchor->nextState.lerp.eFlags = 1 << 5;
+    CG_ScriptMover(0, anchor);
+    EXPECT_EQ(CG_GetEntityDObj(0, 302), nullptr);
+    anchor->nextState.clientLinkInfo = 1 << 24;
+    CG_ScriptMover(0, anchor);
+    EXPECT_NE(CG_GetEntityDObj(0, 302), nullptr);
+    EXPECT_EQ(s_adds.size(), 1u);
+    // With renderFlags bit 2 the mover's own index is its model, whatever its team.
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    centity_t *team = Entity(303, ET_SCRIPTMOVER);
+    team->nextState.lerp.faction.teamAndOwnerIndex = (9 << 4) | 2;
+    team->nextState.enemyModel = 4;
+    CG_ScriptMover(0, team);
+    EXPECT_EQ(CG_GetEntityDObj(0, 303)->models[0], enemy.Get());
+    team->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
+    CG_ScriptMover(0, team);
+    EXPECT_EQ(CG_GetEntityDObj(0, 303)->models[0], model.Get());
+}
+
+} // namespace

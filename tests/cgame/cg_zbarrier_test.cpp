@@ -1,0 +1,146 @@
+// Zombie barriers: the piece's animation fraction from the progress byte, the cues a change of
+// state starts (and the one change that starts none), and the full record pool.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_spawn.h"
+#include "cgame/cg_zbarrier.h"
+#include "support/engine_env.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+std::vector<std::pair<int, std::string>> s_cues;
+CgZBarrierDef s_def;
+
+const CgZBarrierDef *TestDef(int typeIndex)
+{
+    return typeIndex == 1 ? &s_def : nullptr;
+}
+
+void RecordCue(int piece, const char *what)
+{
+    s_cues.emplace_back(piece, what);
+}
+
+class CgZBarrierTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        CG_ClearZBarriers();
+        s_def = CgZBarrierDef{};
+        s_def.pieceCount = 2;
+        s_def.tearDownSound[0] = "zb_tear";
+        for (CgZBarrierPieceDef &piece : s_def.pieces) {
+            piece.rebuildSound = "zb_rebuild";
+            piece.tearDownStartSound = "zb_tear_start";
+        }
+        s_cues.clear();
+        CG_SetZBarrierDefLookupForTest(TestDef);
+        CG_SetZBarrierCueObserverForTest(RecordCue);
+        cent = CG_GetEntity(0, 600);
+        cent->nextState.number = 600;
+        cent->nextState.eType = ET_ZBARRIER;
+        cent->nextState.lerp.u.zbarrier.barrierTypeIndex = 1;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+    }
+    void TearDown() override
+    {
+        CG_SetZBarrierDefLookupForTest(nullptr);
+        CG_SetZBarrierCueObserverForTest(nullptr);
+        CG_FreeAllClientEntities(0);
+        CG_ClearZBarriers();
+        CG_FreeLocalClientRecords();
+    }
+    // A new snapshot: the next state becomes the previous one, piece 0 gets the new bytes.
+    void Snapshot(uint8_t flags, uint8_t progress)
+    {
+        cent->prevState.u = cent->nextState.lerp.u;
+        cent->nextState.lerp.u.zbarrier.pieces[0] = {flags, progress};
+        CG_MarkZBarrierPieceChanges(0, cent);
+    }
+
+    centity_t *cent = nullptr;
+};
+
+TEST_F(CgZBarrierTest, ProgressJumpsOfMoreThan64ApplyAtOnce)
+{
+    struct Case {
+        uint8_t prev;
+        uint8_t next;
+        bool first;
+        float fraction;
+    };
+    const Case cases[] = {
+        {0, 255, false, 1.0f},                     // a jump: at once
+        {100, 164, false, (100.0f + 32.0f) / 255}, // 64 apart: blended half way
+        {100, 165, false, 165.0f / 255},           // 65 apart: at once
+        {100, 140, true, 140.0f / 255},            // the first frame: at once
+    };
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(CG_ZBarrierPieceFraction(c.prev, c.next, 0.5f, c.first), c.fraction)
+            << int(c.prev) << " -> " << int(c.next);
+    // Through the handler: the piece stands at the end in the frame of the snapshot.
+    CG_GetLocalClientGlobals(0)->frameInterpolation = 0.5f;
+    CG_ZBarrier(0, cent);
+    Snapshot(0, 255);
+    CG_ZBarrier(0, cent);
+    const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->pieces[0].fraction, 1.0f);
+    EXPECT_NE(barrier->pieces[0].entnum, -1);
+}
+
+TEST_F(CgZBarrierTest, OnlyATearDownInStepsPlaysItsStartSoundAndItsCue)
+{
+    // Built at the first frame: nothing plays.
+    cent->nextState.lerp.u.zbarrier.pieces[0] = {0, 255};
+    CG_ZBarrier(0, cent);
+    EXPECT_TRUE(s_cues.empty());
+    // Built straight to torn down: no start sound, no tear-down cue.
+    Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
+    CG_ZBarrier(0, cent);
+    EXPECT_TRUE(s_cues.empty());
+    EXPECT_EQ(CG_GetZBarrier(0, cent)->pieces[0].cue, nullptr);
+    // Rebuilt, then torn down in steps: the start sound, then the tear-down cue.
+    Snapshot(0, 10);
+    CG_ZBarrier(0, cent);
+    Snapshot(0, 255);
+    CG_ZBarrier(0, cent);
+    Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 100);
+    CG_ZBarrier(0, cent);
+    Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 255);
+    CG_ZBarrier(0, cent);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "zb_rebuild"}, {0, "zb_tear_start"}, {0, "zb_tear"}};
+    EXPECT_EQ(s_cues, expected);
+}
+
+TEST_F(CgZBarrierTest, ABarrierFindingThePoolFullIsRefusedOnce)
+{
+    s_def.pieceCount = 0;
+    for (int i = 0; i < CG_MAX_ZBARRIERS; ++i) {
+        centity_t *other = CG_GetEntity(0, 100 + i);
+        other->nextState.number = 100 + i;
+        ASSERT_TRUE(CG_CreateZBarrierPieces(0, other, &s_def));
+    }
+    EnginePrintCapture prints;
+    CG_ZBarrier(0, cent);
+    CG_ZBarrier(0, cent);
+    EXPECT_EQ(prints.Count("Zombie barrier 600 refused: all 128 barrier records are in use\n"), 1);
+    EXPECT_EQ(CG_GetZBarrierCount(0), CG_MAX_ZBARRIERS);
+    EXPECT_EQ(CG_GetZBarrier(0, cent), nullptr);
+    // A type the level lacks draws nothing and takes no record.
+    CG_ClearZBarriers();
+    cent->nextState.lerp.u.zbarrier.barrierTypeIndex = 9;
+    CG_ZBarrier(0, cent);
+    EXPECT_EQ(CG_GetZBarrierCount(0), 0);
+}
+
+} // namespace
