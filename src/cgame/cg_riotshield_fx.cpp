@@ -11,12 +11,12 @@
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapons.h"
 #include "EffectsCore/fx_lifecycle.h"
-#include "EffectsCore/fx_load.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -28,6 +28,10 @@ namespace {
 
 constexpr const char *kShieldRumble = "riotshield_impact";
 constexpr const char *kShieldViewModelFx = "impacts/fx_riotshield_viewmodel";
+// Slots of the client game's media effects.
+constexpr int kMediaKnifeMature = 1;
+constexpr int kMediaKnifeNoBlood = 2;
+constexpr int kMediaShieldViewModel = 12;
 constexpr float kShakeRadius = 100.0f;
 constexpr float kTraceHalfLength = 100.0f;
 constexpr float kEffectOffset = 7.0f;
@@ -89,8 +93,11 @@ void Shake(int localClientNum, const char *scale, float scaleDefault, const char
     Log("shake");
 }
 
+// The rumble plays when the server registered it; a hit from the network never drops the client.
 void Rumble(int localClientNum)
 {
+    if (CG_GetRumbleIndex(localClientNum, kShieldRumble) < 0)
+        return;
     CG_PlayRumbleOnLocalPlayer(localClientNum, kShieldRumble);
     Log("rumble");
 }
@@ -197,7 +204,7 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
             static const float kRed[4] = {1, 0, 0, 1};
             CG_DebugStar(position, kRed, kDebugMs);
         }
-        const FxEffectDef *fx = FX_Register(kShieldViewModelFx);
+        const FxEffectDef *fx = cgMedia.effects[kMediaShieldViewModel];
         if (!fx)
             continue;
         vec3_t axis[3];
@@ -282,7 +289,7 @@ void CG_MeleeImpactEffect(int localClientNum, const centity_t *cent, int kind)
     else if (def && def->meleeImpactNoBloodEffect)
         fx = def->meleeImpactNoBloodEffect;
     else
-        fx = FX_Register(mature ? "impacts/fx_flesh_hit_knife_mp" : "impacts/fx_flesh_hit_knife_noblood");
+        fx = cgMedia.effects[mature ? kMediaKnifeMature : kMediaKnifeNoBlood];
     PlayOnViewModelTag(localClientNum, fx, tag);
 }
 

@@ -707,7 +707,7 @@ void CG_ProcessWeaponDefsReload(int localClientNum)
     ASSERT(Sys_IsMainThread());
     if (localClientNum != 0 || !s_weaponDefsReloaded.exchange(false))
         return;
-    if (Com_LocalClients_GetPrimary() != 0)
+    if (!Com_LocalClients_IsPrimarySet() || !Com_LocalClient_IsPrimary(0))
         return;
     char registered[64] = {};
     CL_GetConfigString(CS_WEAPONS_REGISTERED, registered, sizeof(registered));
