@@ -31,7 +31,10 @@ constexpr const char *kShieldViewModelFx = "impacts/fx_riotshield_viewmodel";
 // Slots of the client game's media effects.
 constexpr int kMediaKnifeMature = 1;
 constexpr int kMediaKnifeNoBlood = 2;
+constexpr int kMediaDogBite = 3;
+constexpr int kMediaBiteNoBlood = 4;
 constexpr int kMediaShieldViewModel = 12;
+constexpr int kBoneLimit = 256;
 constexpr float kShakeRadius = 100.0f;
 constexpr float kTraceHalfLength = 100.0f;
 constexpr float kEffectOffset = 7.0f;
@@ -52,6 +55,7 @@ DelayedShieldHits s_delayed[MAX_LOCAL_CLIENTS];
 uint8_t s_marks[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES][CG_SHIELD_MARKS];
 CgShieldImpactLookupFn s_lookup;
 CgViewModelShieldTraceFn s_shieldTraceForTest;
+bool s_effectsKeptBack;
 std::vector<std::string> s_log;
 
 void Log(const std::string &line)
@@ -122,7 +126,8 @@ void PlayOnViewModelTag(int localClientNum, const FxEffectDef *fx, const char *t
 {
     if (!fx)
         return;
-    CG_PlayBoltedEffect(localClientNum, fx, CG_GetViewModelDObjHandle(localClientNum), tag);
+    if (!s_effectsKeptBack)
+        CG_PlayBoltedEffect(localClientNum, fx, CG_GetViewModelDObjHandle(localClientNum), tag);
     Log(std::string("fx ") + (fx->name ? fx->name : "") + " " + tag);
 }
 
@@ -214,7 +219,8 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
         const float angle = CG_RandomFloatRange(0.0f, 360.0f);
         RotatePointAroundVector(axis[1], axis[0], right, angle);
         Vec3Cross(axis[0], axis[1], axis[2]);
-        FX_PlayEffectWithMarkOption(localClientNum, fx, cgameGlob->time, position, axis);
+        if (!s_effectsKeptBack)
+            FX_PlayEffectWithMarkOption(localClientNum, fx, cgameGlob->time, position, axis);
         Log(std::string("fx ") + kShieldViewModelFx);
     }
     delayed.count = 0;
@@ -265,6 +271,20 @@ void CG_ExplosiveSplashOnShield(int localClientNum, int damage)
     else
         Shake(localClientNum, "shieldImpactExplosionLowShakeScale", 0.4f, "shieldImpactExplosionLowShakeDuration", 800);
     Rumble(localClientNum);
+}
+
+void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, int bone)
+{
+    (void)position;
+    if (entnum < 0 || entnum >= CG_MAX_ENTITIES || bone < 0 || bone >= kBoneLimit)
+        return;
+    const FxEffectDef *fx = cgMedia.effects[IsMature() ? kMediaDogBite : kMediaBiteNoBlood];
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!fx || !cgameGlob)
+        return;
+    if (!s_effectsKeptBack)
+        CG_PlayBoltedEffectOnBone(localClientNum, fx, entnum, bone, cgameGlob->time);
+    Log(std::string("fx ") + (fx->name ? fx->name : "") + " bone " + std::to_string(bone));
 }
 
 void CG_MeleeSwipeEffect(int localClientNum, const centity_t *cent)
@@ -331,6 +351,11 @@ void CG_ClearShieldImpactMarks(int localClientNum, int entnum)
     if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS && entnum >= 0 && entnum < CG_MAX_ENTITIES)
         for (uint8_t &mark : s_marks[localClientNum][entnum])
             mark = 0;
+}
+
+void CG_SetShieldEffectsKeptBackForTest(bool keptBack)
+{
+    s_effectsKeptBack = keptBack;
 }
 
 void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace)

@@ -27,6 +27,8 @@ void CG_ProcessDelayedShieldHits(int localClientNum);
 bool CG_TraceViewModelShield(int localClientNum, int encodedHit, vec3_t position, vec3_t normal);
 void CG_ExplosiveImpactOnShield(int localClientNum);
 void CG_ExplosiveSplashOnShield(int localClientNum, int damage);
+// The bite of a dog on an entity's bone; an entity or bone (0..255) out of range plays nothing.
+void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, int bone);
 void CG_MeleeSwipeEffect(int localClientNum, const centity_t *cent);
 void CG_MeleeImpactEffect(int localClientNum, const centity_t *cent, int kind);
 
@@ -41,6 +43,8 @@ void CG_SetShieldImpactLookupForTest(CgShieldImpactLookupFn lookup);
 // The view-model shield trace of the delayed hits; a test stands in (null restores).
 using CgViewModelShieldTraceFn = bool (*)(int localClientNum, int encodedHit, vec3_t position, vec3_t normal);
 void CG_SetViewModelShieldTraceForTest(CgViewModelShieldTraceFn trace);
+// With effects kept back the feedback only records what it would play (a test without effects).
+void CG_SetShieldEffectsKeptBackForTest(bool keptBack);
 // What the feedback did, oldest first: "shake", "rumble", "sound <alias>", "fx <name> [tag]".
 const std::vector<std::string> &CG_GetShieldFeedbackLog();
 void CG_ClearShieldFeedbackLog();

@@ -233,6 +233,7 @@ protected:
         HudTest::SetUp();
         CG_SetShieldImpactLookupForTest(ImpactLookup);
         CG_SetViewModelShieldTraceForTest(ShieldHit);
+        CG_SetShieldEffectsKeptBackForTest(true);
         m_savedEffect = cgMedia.effects[12];
         m_shieldEffect.name = "impacts/fx_riotshield_viewmodel";
         cgMedia.effects[12] = &m_shieldEffect;
@@ -243,6 +244,7 @@ protected:
     {
         CG_SetShieldImpactLookupForTest(nullptr);
         CG_SetViewModelShieldTraceForTest(nullptr);
+        CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
         cgMedia.effects[12] = m_savedEffect;
         HudTest::TearDown();
@@ -350,6 +352,29 @@ TEST_F(CgRiotShieldTest, ADeployedShieldTakesEightDistinctMarksAndRefusesTheNint
     EXPECT_FALSE(CG_AddShieldImpactMark(nan, kShield, 0, 31));
     EXPECT_FALSE(CG_AddShieldImpactMark(points[0].data(), CG_MAX_ENTITIES, 0, 31));
     CG_ClearShieldImpactMarks(0, kShield);
+}
+
+TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
+{
+    FxEffectDef bite{};
+    bite.name = "impacts/fx_flesh_hit_knife_noblood";
+    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
+    cgMedia.effects[3] = &bite;
+    cgMedia.effects[4] = &bite;
+    const vec3_t position = {};
+    struct Case {
+        int entnum, bone;
+        bool played;
+    };
+    const Case cases[] = {{3, 0, true}, {3, 255, true}, {3, 256, false}, {3, -1, false},
+                          {-1, 5, false}, {CG_MAX_ENTITIES, 5, false}};
+    for (const Case &c : cases) {
+        CG_ClearShieldFeedbackLog();
+        CG_MeleeBiteEffect(0, c.entnum, position, c.bone);
+        EXPECT_EQ(c.played ? 1 : 0, Count("fx impacts/fx_flesh_hit_knife_noblood")) << c.entnum << " " << c.bone;
+    }
+    cgMedia.effects[3] = saved[0];
+    cgMedia.effects[4] = saved[1];
 }
 
 // --- laser sights ---
