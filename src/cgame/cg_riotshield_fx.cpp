@@ -226,6 +226,12 @@ void CG_ProcessDelayedShieldHits(int localClientNum)
     delayed.count = 0;
 }
 
+void CG_ClearDelayedShieldHits(int localClientNum)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_delayed[localClientNum].count = 0;
+}
+
 bool CG_TraceViewModelShield(int localClientNum, int encodedHit, vec3_t position, vec3_t normal)
 {
     DObj *obj = Com_GetClientDObj(CG_GetViewModelDObjHandle(localClientNum), localClientNum);

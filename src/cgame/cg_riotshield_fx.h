@@ -24,6 +24,7 @@ void CG_RiotShieldDeployShake(int localClientNum);
 void CG_BulletHitClientShield(int localClientNum, int shooter, Weapon weapon, int surfType, int event, int encodedHit);
 void CG_QueueDelayedShieldHit(int localClientNum, int encodedHit);
 void CG_ProcessDelayedShieldHits(int localClientNum);
+void CG_ClearDelayedShieldHits(int localClientNum);
 bool CG_TraceViewModelShield(int localClientNum, int encodedHit, vec3_t position, vec3_t normal);
 void CG_ExplosiveImpactOnShield(int localClientNum);
 void CG_ExplosiveSplashOnShield(int localClientNum, int damage);

@@ -16,6 +16,7 @@
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_services_viewmodel.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_queries.h"
@@ -690,6 +691,18 @@ void CG_ClearDroppedWeaponDobjInfos(int localClientNum)
         record = DroppedWeaponRecord{};
     for (int16_t &index : state.droppedOf)
         index = -1;
+}
+
+void CG_ClearViewModelSession(int localClientNum)
+{
+    CG_ClearDroppedWeaponDobjInfos(localClientNum);
+    ViewModelState &state = State(localClientNum);
+    state.flashCount[0] = state.flashCount[1] = 0;
+    state.optic = false;
+    CG_ClearLaserTraceCache();
+    for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
+        CG_ClearShieldImpactMarks(localClientNum, entnum);
+    CG_ClearDelayedShieldHits(localClientNum);
 }
 
 void CG_OnWeaponDefsReloaded()

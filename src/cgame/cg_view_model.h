@@ -64,6 +64,9 @@ void CG_FreeDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent);
 // The entity's record, null for none.
 WeaponDobjInfo *CG_GetDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent);
 void CG_ClearDroppedWeaponDobjInfos(int localClientNum);
+// At shutdown: the dropped-weapon records, the flash counts, the laser traces and the shield
+// marks and hits of the session.
+void CG_ClearViewModelSession(int localClientNum);
 
 // The asset reload hook: only marks the view model for rebuilding (it may run on another
 // thread); the rebuild runs in the next client-game frame on the main thread.
