@@ -40,10 +40,17 @@
 
 namespace {
 
-using CgViewModelTest = HudTest;
-
-// A weapon registered for the test; the shared tables are put back by the fixture.
+// A weapon registered for the test; the shared table is put back when it goes.
 struct TestWeapon {
+    ~TestWeapon()
+    {
+        if (index) {
+            bg_weaponVariantDefs[index] = nullptr;
+            bg_lastParsedWeaponIndex = first - 1;
+        }
+    }
+    int first = 0;
+    int index = 0;
     WeaponDef def{};
     WeaponVariantDef variant{};
     XModel *fixed[WEAPON_VARIANT_MODELS] = {};
@@ -54,9 +61,13 @@ struct TestWeapon {
         variant.weapDef = &def;
         variant.attachViewModel = fixed;
         variant.attachViewModelTag = fixedTags;
-        return BG_MakeWeapon(BG_RegisterWeaponVariantDef(&variant));
+        first = BG_GetNumWeapons();
+        index = BG_RegisterWeaponVariantDef(&variant);
+        return BG_MakeWeapon(index);
     }
 };
+
+using CgViewModelTest = HudTest;
 
 XModel *FakeModel(int n)
 {
@@ -66,7 +77,7 @@ XModel *FakeModel(int n)
 
 TEST_F(CgViewModelTest, TheOpticSwapsTheFixedSlotsAndTheListStopsAtTenModels)
 {
-    static TestWeapon w;
+    TestWeapon w;
     for (int i = 0; i < WEAPON_VARIANT_MODELS; ++i)
         w.fixed[i] = FakeModel(i);
     w.variant.attachViewModelOffsetX1 = 1.0f;
@@ -100,7 +111,7 @@ TEST_F(CgViewModelTest, TheOpticSwapsTheFixedSlotsAndTheListStopsAtTenModels)
 
 TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
 {
-    static TestWeapon w;
+    TestWeapon w;
     const Weapon weapon = w.Register("cgw_vm_flash_mp");
     constexpr uint32_t kAll = CENT_FLAG_FIRED_RIGHT | CENT_FLAG_FIRED_LEFT | CENT_FLAG_LAST_SHOT |
                               CENT_FLAG_BRASS_RIGHT | CENT_FLAG_BRASS_LEFT;
@@ -135,7 +146,7 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
 
 TEST_F(CgViewModelTest, EachHandCountsItsFlashesUntilTheWeaponStopsFiring)
 {
-    static TestWeapon w;
+    TestWeapon w;
     w.def.dualWield = 1;
     w.def.barrelCooldownMinCount = 2;
     const Weapon weapon = w.Register("cgw_vm_dual_mp");
