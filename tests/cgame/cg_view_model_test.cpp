@@ -31,6 +31,9 @@
 #include "cgame/cg_weapons.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
+#include "cgame/cg_view.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
@@ -386,6 +389,38 @@ TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
     }
     cgMedia.effects[3] = saved[0];
     cgMedia.effects[4] = saved[1];
+}
+
+// The client game's frame runs a reload marked since the last frame and the shield hits queued
+// by the frame's events.
+TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    feed.Add(100);
+    feed.Add(200);
+    FxEffectDef effect{};
+    effect.name = "impacts/fx_riotshield_viewmodel";
+    FxEffectDef *saved = cgMedia.effects[12];
+    cgMedia.effects[12] = &effect;
+    CG_SetViewModelShieldTraceForTest(ShieldHit);
+    CG_SetShieldEffectsKeptBackForTest(true);
+    CG_ClearShieldFeedbackLog();
+
+    std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
+    CG_QueueDelayedShieldHit(0, 0x20);
+    EXPECT_TRUE(CG_GetShieldFeedbackLog().empty());
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("fx impacts/fx_riotshield_viewmodel")));
+
+    CG_SetViewModelShieldTraceForTest(nullptr);
+    CG_SetShieldEffectsKeptBackForTest(false);
+    CG_ClearShieldFeedbackLog();
+    cgMedia.effects[12] = saved;
+    harness.Shutdown();
 }
 
 // --- laser sights ---
