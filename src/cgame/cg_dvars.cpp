@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_sound.h"
@@ -482,6 +483,7 @@ void CG_RegisterDvars()
     CG_RegisterViewDvars();
     CG_RegisterWeaponOptionsDvars();
     CG_RegisterWeaponDvars();
+    CG_RegisterLaserDvars();
     if (Com_SessionMode_IsZombiesGame())
         CG_ScoreboardRegisterDvars();
     else

@@ -1,5 +1,6 @@
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_riotshield_fx.h"
 
 #include <cmath>
 #include <cstdint>
@@ -913,8 +914,10 @@ void Dispatch(const EventContext &c)
         break;
     case EV_EXPLOSIVE_IMPACT_ON_SHIELD:
     case EV_EXPLOSIVE_SPLASH_ON_SHIELD:
-        if (c.localView)
-            CG_ShieldImpactShake(c.localClientNum, c.event == EV_EXPLOSIVE_SPLASH_ON_SHIELD ? c.parm : 0);
+        if (c.localView && c.event == EV_EXPLOSIVE_SPLASH_ON_SHIELD)
+            CG_ExplosiveSplashOnShield(c.localClientNum, c.parm);
+        else if (c.localView)
+            CG_ExplosiveImpactOnShield(c.localClientNum);
         break;
     case EV_BULLET_HIT_CLIENT_SMALL:
     case EV_BULLET_HIT_CLIENT_LARGE: {

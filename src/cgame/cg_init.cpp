@@ -6,6 +6,7 @@
 #include "cgame/cg_ents_lights.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_zbarrier.h"
+#include "cgame/cg_view_model.h"
 #include "cgame/cg_vehicle.h"
 
 #include "cgame/cg_weapons.h"
@@ -449,6 +450,8 @@ void CG_Shutdown(int localClientNum)
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);
+    // The weapon drawing's records of the session: dropped weapons, laser traces, shield marks.
+    CG_ClearViewModelSession(localClientNum);
     CG_ClearTriggerNotifies();
     CG_ClearWaitingScriptMenu(localClientNum);
     CG_ResetSounds();

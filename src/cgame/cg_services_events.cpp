@@ -1,5 +1,7 @@
 #include "cgame/cg_services_events.h"
 
+#include "cgame/cg_riotshield_fx.h"
+
 #include "client/cl_gamemsg.h"
 
 #include "bgame/bg_entity_state.h"
@@ -104,16 +106,19 @@ void CG_OffhandEmptyEvent(int localClientNum)
 void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm)
 {
     Note("CG_MeleeSwipeViewEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
+    CG_MeleeSwipeEffect(localClientNum, cent);
 }
 
 void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm)
 {
     Note("CG_MeleeBloodEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
+    CG_MeleeImpactEffect(localClientNum, cent, eventParm);
 }
 
 void CG_RiotshieldDeployShake(int localClientNum)
 {
     Note("CG_RiotshieldDeployShake", "%i", localClientNum);
+    CG_RiotShieldDeployShake(localClientNum);
 }
 
 void CG_ShieldImpactShake(int localClientNum, int damage)
@@ -146,6 +151,7 @@ void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapo
 {
     Note("CG_BulletHitClientShieldEvent", "%i %i %u %i %i %i", localClientNum, shooter, weapon.weaponData, surfType,
          event, eventParm);
+    CG_BulletHitClientShield(localClientNum, shooter, weapon, surfType, event, eventParm);
 }
 
 void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,

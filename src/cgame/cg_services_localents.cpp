@@ -1,5 +1,6 @@
 #include "cgame/cg_services_localents.h"
 
+#include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 
@@ -53,9 +54,10 @@ int CG_GetQueuedLasers(const uint16_t **entityNums)
     return s_queuedLasers.count;
 }
 
-void CG_LaserDraw(int localClientNum, centity_t *cent, DObj *, const float *)
+void CG_LaserDraw(int localClientNum, centity_t *cent, DObj *obj, const float *viewOrigin)
 {
     AddLaser(&s_drawnLasers, static_cast<int>(cent - CG_GetEntity(localClientNum, 0)));
+    CG_LaserDraw(localClientNum, Weapon{0}, cent, obj, &cent->pose, viewOrigin, LASER_OWNER_NON_PLAYER, true);
 }
 
 int CG_GetDrawnLasers(const uint16_t **entityNums)

@@ -39,6 +39,8 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_weapons.h"
+#include "cgame/cg_riotshield_fx.h"
+#include "cgame/cg_view_model.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_names_mp.h"
@@ -310,6 +312,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     if (cgameGlob->isLoading)
         return 0;
     SharedGameScope shared(cgameGlob);
+    CG_ProcessWeaponDefsReload(localClientNum);
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
     if (Com_LocalClient_IsPrimary(localClientNum))
@@ -344,6 +347,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         if (CG_NextSnapChanged(localClientNum))
             CG_CheckEvents(localClientNum, CG_GetEntity(localClientNum, postPSEntNum));
     }
+    CG_UpdateViewModel(localClientNum, false);
     CG_UpdateKillCamTracking(localClientNum);
     CG_CalcViewValues(localClientNum);
     CG_UpdateKillCamLerp(localClientNum);
@@ -351,6 +355,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         CG_CalcScrCamView(localClientNum);
     CG_ApplyCaptureCamera(localClientNum);
     CG_AddViewWeapon(localClientNum);
+    CG_ProcessDelayedShieldHits(localClientNum);
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
                                   cgameGlob->refdef.tanHalfFovX, cgameGlob->refdef.tanHalfFovY);
     UpdateScreenEffects(localClientNum, cgameGlob);

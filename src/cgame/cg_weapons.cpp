@@ -15,6 +15,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view_model.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -271,6 +272,7 @@ void CG_AddViewWeapon(int localClientNum)
     QuatToAxis(placement.quat, cgameGlob->viewWeaponAxis);
     Vec3Copy(placement.origin, cgameGlob->viewWeaponOrigin);
     s_viewWeaponPlacement[localClientNum] = placement;
+    CG_AddViewWeaponModel(localClientNum, &placement);
 }
 
 const cg_weapon_placement_t *CG_GetViewWeaponPlacement(int localClientNum)

@@ -1,0 +1,35 @@
+#pragma once
+// Weapon laser sights: a beam from the weapon's "tag_laser" (else "tag_flash") along its forward
+// axis to the first surface, widening with distance from the viewer, and a light streak along
+// it. Traces are kept for ten lasers and each is traced again only every fourth engine frame.
+#include "bgame/bg_services_cmd.h"
+#include "qcommon/cm_traceresults.h"
+#include "universal/q_shared.h"
+
+struct ClientEntityPose;
+struct DObj;
+struct centity_t;
+
+enum : int {
+    LASER_OWNER_NON_PLAYER = 0,
+    LASER_OWNER_PLAYER = 1,
+    CG_LASER_TRACE_SLOTS = 10,
+};
+
+void CG_RegisterLaserDvars();
+bool CG_LaserForceOn();
+// Forgets the traces kept (a new map or client game).
+void CG_ClearLaserTraceCache();
+void CG_LaserDraw(int localClientNum, Weapon weapon, const centity_t *cent, DObj *obj, const ClientEntityPose *pose,
+                  const vec3_t viewOrigin, int laserOwner, bool withLight);
+// A beam between two known ends, no trace.
+void CG_LaserDrawBeam(const vec3_t viewOrigin, const vec3_t start, const vec3_t end, float fraction, float fade,
+                      float radius);
+
+// Developer and test view of the trace cache: the traces run since start-up and whether an
+// entity holds a slot.
+int CG_GetLaserTraceCount();
+bool CG_LaserTraceCached(int entnum);
+// The trace of a laser; a test stands in (null restores).
+using CgLaserTraceFn = void (*)(TraceResults *results, int entnum, const vec3_t start, const vec3_t end);
+void CG_SetLaserTraceForTest(CgLaserTraceFn trace);

@@ -1,0 +1,529 @@
+// The view model's model list, the weapon drawing's flash and brass requests, the dropped-weapon
+// records, the deferred rebuild after a weapon-definition reload, the laser trace cache and the
+// riot-shield feedback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../cgame_mp/hud_fixture.h"
+#include "EffectsCore/fx_services_beam.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_item_touch.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_laser.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "EffectsCore/fx_effectdef.h"
+#include "cgame/cg_riotshield_fx.h"
+#include "cgame/cg_services_viewmodel.h"
+#include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_fire.h"
+#include "cgame/cg_weapons.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/common.h"
+#include "cgame/cg_view.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "support/engine_env.h"
+#include "support/skel_memory_scope.h"
+#include "support/xmodel_in_memory.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim_test_support.h"
+
+namespace {
+
+// A weapon registered for the test; the shared table is put back when it goes.
+struct TestWeapon {
+    ~TestWeapon()
+    {
+        if (index) {
+            bg_weaponVariantDefs[index] = nullptr;
+            bg_lastParsedWeaponIndex = first - 1;
+        }
+    }
+    int first = 0;
+    int index = 0;
+    WeaponDef def{};
+    WeaponVariantDef variant{};
+    XModel *fixed[WEAPON_VARIANT_MODELS] = {};
+    const char *fixedTags[WEAPON_VARIANT_MODELS] = {};
+    Weapon Register(const char *name)
+    {
+        variant.szInternalName = name;
+        variant.weapDef = &def;
+        variant.attachViewModel = fixed;
+        variant.attachViewModelTag = fixedTags;
+        first = BG_GetNumWeapons();
+        index = BG_RegisterWeaponVariantDef(&variant);
+        return BG_MakeWeapon(index);
+    }
+};
+
+using CgViewModelTest = HudTest;
+
+XModel *FakeModel(int n)
+{
+    static XModel models[16];
+    return &models[n];
+}
+
+TEST_F(CgViewModelTest, TheOpticSwapsTheFixedSlotsAndTheListStopsAtTenModels)
+{
+    TestWeapon w;
+    for (int i = 0; i < WEAPON_VARIANT_MODELS; ++i)
+        w.fixed[i] = FakeModel(i);
+    w.variant.attachViewModelOffsetX1 = 1.0f;
+    w.variant.attachViewModelOffsetZ8 = 8.0f;
+    const Weapon weapon = w.Register("cgw_vm_fixed_mp");
+    player_state_t ps{};
+    WeaponDobjInfo info{};
+    CgViewModelPieces pieces{&info, WEAPON_SLOT_HAND, -1};
+
+    DObjModel models[CG_VIEWMODEL_MAX_MODELS + 2] = {};
+    // At the hip: slots 1 to 7; through the optic: slots 2 to 8 (slot 8 in place of slot 1).
+    EXPECT_EQ(2 + 7, CG_AddViewModelAttachmentModels(0, &ps, weapon, models, 2, 0, false, &pieces));
+    EXPECT_EQ(FakeModel(0), models[2].model);
+    EXPECT_FLOAT_EQ(1.0f, models[2].trans[0]);
+    EXPECT_EQ(FakeModel(6), models[8].model);
+    EXPECT_EQ(2 + 7, CG_AddViewModelAttachmentModels(0, &ps, weapon, models, 2, 0, true, &pieces));
+    EXPECT_EQ(FakeModel(1), models[2].model);
+    EXPECT_EQ(FakeModel(7), models[8].model);
+    EXPECT_FLOAT_EQ(8.0f, models[8].trans[2]);
+
+    // From index 5 the seven models do not fit: the list ends at ten and nothing is written past it.
+    XModel *const sentinel = FakeModel(15);
+    models[CG_VIEWMODEL_MAX_MODELS].model = sentinel;
+    EXPECT_EQ(CG_VIEWMODEL_MAX_MODELS, CG_AddViewModelAttachmentModels(0, &ps, weapon, models, 5, 0, false, &pieces));
+    EXPECT_EQ(FakeModel(4), models[9].model);
+    EXPECT_EQ(sentinel, models[CG_VIEWMODEL_MAX_MODELS].model);
+    EXPECT_EQ(CG_VIEWMODEL_MAX_MODELS,
+              CG_AddViewModelAttachmentModels(0, &ps, weapon, models, CG_VIEWMODEL_MAX_MODELS, 0, false, &pieces));
+    EXPECT_EQ(sentinel, models[CG_VIEWMODEL_MAX_MODELS].model);
+}
+
+TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
+{
+    TestWeapon w;
+    const Weapon weapon = w.Register("cgw_vm_flash_mp");
+    constexpr uint32_t kAll = CENT_FLAG_FIRED_RIGHT | CENT_FLAG_FIRED_LEFT | CENT_FLAG_LAST_SHOT |
+                              CENT_FLAG_BRASS_RIGHT | CENT_FLAG_BRASS_LEFT;
+    constexpr uint32_t kOther = 0x1000;
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.weapon = weapon;
+    ps.weaponstate = 6;
+    centity_t *cent = CG_GetEntity(0, ps.clientNum);
+
+    // cg_drawGun off: the frame's view weapon is not drawn, its requests are still cleared.
+    SetBoolDvar("cg_drawGun", false);
+    CG_ResetViewModelsAddedToScene();
+    int right = 0, left = 0;
+    CG_GetViewModelFlashCounts(0, &right, &left);
+    const int rightBefore = right;
+    cent->flags = kAll | kOther;
+    cg_weapon_placement_t placement{};
+    placement.quat[3] = 1.0f;
+    CG_AddViewWeaponModel(0, &placement);
+    EXPECT_EQ(kOther, cent->flags);
+    EXPECT_EQ(0, CG_GetViewModelsAddedToScene());
+    CG_GetViewModelFlashCounts(0, &right, &left);
+    EXPECT_EQ(rightBefore, right) << "an undrawn flash is not counted";
+
+    // Drawn: a third-person player's requests too, and the unknown weapon index of an entity.
+    for (Weapon entityWeapon : {weapon, Weapon{250}}) {
+        cent->flags = kAll;
+        CG_ProcessWeaponFlashAndBrass(0, nullptr, cent, entityWeapon, false, true);
+        EXPECT_EQ(0u, cent->flags) << entityWeapon.weaponData;
+    }
+}
+
+TEST_F(CgViewModelTest, EachHandCountsItsFlashesUntilTheWeaponStopsFiring)
+{
+    TestWeapon w;
+    w.def.dualWield = 1;
+    w.def.barrelCooldownMinCount = 2;
+    const Weapon weapon = w.Register("cgw_vm_dual_mp");
+    player_state_t ps{};
+    ps.weapon = weapon;
+    ps.weaponstate = 6;
+    ps.weaponstateLeft = 6;
+    centity_t cent{};
+    int right = 0, left = 0;
+    // Clear what earlier frames left.
+    ps.weaponstate = 0;
+    CG_ProcessWeaponFlashAndBrass(0, &ps, &cent, weapon, true, true);
+    ps.weaponstate = 6;
+    const uint32_t shots[] = {CENT_FLAG_FIRED_RIGHT, CENT_FLAG_FIRED_RIGHT | CENT_FLAG_FIRED_LEFT,
+                              CENT_FLAG_FIRED_RIGHT};
+    for (uint32_t shot : shots) {
+        cent.flags = shot;
+        CG_ProcessWeaponFlashAndBrass(0, &ps, &cent, weapon, true, true);
+    }
+    CG_GetViewModelFlashCounts(0, &right, &left);
+    EXPECT_EQ(3, right);
+    EXPECT_EQ(1, left);
+    cent.flags = 0;
+    CG_ProcessWeaponFlashAndBrass(0, &ps, &cent, weapon, true, true);
+    CG_GetViewModelFlashCounts(0, &right, &left);
+    EXPECT_EQ(3, right) << "still firing";
+    ps.weaponstate = 0;
+    CG_ProcessWeaponFlashAndBrass(0, &ps, &cent, weapon, true, true);
+    CG_GetViewModelFlashCounts(0, &right, &left);
+    EXPECT_EQ(0, right) << "the cool-down ends the burst";
+    EXPECT_EQ(0, left);
+}
+
+TEST_F(CgViewModelTest, SixtyFourDroppedWeaponsGetRecordsAndTheNextDoesNot)
+{
+    CG_ClearDroppedWeaponDobjInfos(0);
+    std::vector<centity_t> ents(CG_DROPPED_WEAPON_RECORDS + 1);
+    for (int i = 0; i < CG_DROPPED_WEAPON_RECORDS; ++i) {
+        ents[i].nextState.number = 100 + i;
+        ASSERT_NE(nullptr, CG_AllocDroppedWeaponDobjInfo(0, &ents[i])) << i;
+    }
+    centity_t &last = ents[CG_DROPPED_WEAPON_RECORDS];
+    last.nextState.number = 100 + CG_DROPPED_WEAPON_RECORDS;
+    EXPECT_EQ(nullptr, CG_AllocDroppedWeaponDobjInfo(0, &last));
+    EXPECT_EQ(nullptr, CG_GetDroppedWeaponDobjInfo(0, &last));
+    WeaponDobjInfo *freed = CG_GetDroppedWeaponDobjInfo(0, &ents[10]);
+    CG_FreeDroppedWeaponDobjInfo(0, &ents[10]);
+    EXPECT_EQ(nullptr, CG_GetDroppedWeaponDobjInfo(0, &ents[10]));
+    EXPECT_EQ(freed, CG_AllocDroppedWeaponDobjInfo(0, &last)) << "a freed record is taken again";
+    centity_t outside{};
+    outside.nextState.number = CG_MAX_ENTITIES;
+    EXPECT_EQ(nullptr, CG_AllocDroppedWeaponDobjInfo(0, &outside));
+    CG_ClearDroppedWeaponDobjInfos(0);
+}
+
+TEST_F(CgViewModelTest, AReloadOnAnotherThreadOnlyMarksTheViewModel)
+{
+    viewModelInfo_t *info = CG_GetViewModelInfo(0);
+    static XAnim_s *const kKeptList = reinterpret_cast<XAnim_s *>(0x1234);
+    info->anims = kKeptList;
+    std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
+    EXPECT_TRUE(CG_WeaponDefsReloadPending());
+    EXPECT_EQ(kKeptList, info->anims) << "nothing is freed or rebuilt off the main thread";
+    // Another local client's frame leaves it for the primary one.
+    CG_ProcessWeaponDefsReload(1);
+    EXPECT_TRUE(CG_WeaponDefsReloadPending());
+    // Without a running client game (no registered weapons) the frame only clears the mark.
+    CG_ProcessWeaponDefsReload(0);
+    EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    EXPECT_EQ(kKeptList, info->anims);
+    info->anims = nullptr;
+}
+
+// --- riot shield ---
+
+const char *s_impactSound = "prj_bullet_impact_small_riotshield";
+
+void ImpactLookup(Weapon, int, const FxEffectDef **fx, const char **sound)
+{
+    *fx = nullptr;
+    *sound = s_impactSound;
+}
+
+bool ShieldHit(int, int, vec3_t position, vec3_t normal)
+{
+    Vec3Set(position, 10.0f, 0.0f, 0.0f);
+    Vec3Set(normal, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+class CgRiotShieldTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        CG_SetShieldImpactLookupForTest(ImpactLookup);
+        CG_SetViewModelShieldTraceForTest(ShieldHit);
+        CG_SetShieldEffectsKeptBackForTest(true);
+        m_savedEffect = cgMedia.effects[12];
+        m_shieldEffect.name = "impacts/fx_riotshield_viewmodel";
+        cgMedia.effects[12] = &m_shieldEffect;
+        CG_ProcessDelayedShieldHits(0);
+        CG_ClearShieldFeedbackLog();
+    }
+    void TearDown() override
+    {
+        CG_SetShieldImpactLookupForTest(nullptr);
+        CG_SetViewModelShieldTraceForTest(nullptr);
+        CG_SetShieldEffectsKeptBackForTest(false);
+        CG_ClearShieldFeedbackLog();
+        cgMedia.effects[12] = m_savedEffect;
+        HudTest::TearDown();
+    }
+    FxEffectDef m_shieldEffect{};
+    FxEffectDef *m_savedEffect = nullptr;
+    static int Count(const std::string &prefix)
+    {
+        const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
+        return static_cast<int>(
+            std::count_if(log.begin(), log.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+TEST_F(CgRiotShieldTest, ThreeHitsInAFrameShakeAndSoundThreeTimesAndTwoReachTheViewModel)
+{
+    for (int i = 0; i < 3; ++i)
+        CG_BulletHitClientShield(0, 5, Weapon{1}, 31, 0, 0x20 + i);
+    EXPECT_EQ(3, Count("shake"));
+    EXPECT_EQ(0, Count("rumble")) << "the server registered no shield rumble";
+    EXPECT_EQ(3, Count(std::string("sound ") + s_impactSound));
+    CG_ClearShieldFeedbackLog();
+    CG_ProcessDelayedShieldHits(0);
+    EXPECT_EQ(2, Count("fx impacts/fx_riotshield_viewmodel"));
+    CG_ClearShieldFeedbackLog();
+    CG_ProcessDelayedShieldHits(0);
+    EXPECT_EQ(0, Count("fx")) << "the queue lives one frame";
+}
+
+TEST_F(CgRiotShieldTest, EventValuesOutOfRangeGiveNoFeedback)
+{
+    struct Case {
+        int shooter, surfType, encodedHit;
+    };
+    const Case cases[] = {{-1, 31, 0x20}, {1023, 31, 0x20}, {CG_MAX_ENTITIES, 31, 0x20},
+                          {5, 32, 0x20},  {5, -1, 0x20},    {5, 255, 0x20},
+                          {5, 31, 256},   {5, 31, -1}};
+    for (const Case &c : cases) {
+        CG_BulletHitClientShield(0, c.shooter, Weapon{1}, c.surfType, 0, c.encodedHit);
+        EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << c.shooter << " " << c.surfType << " " << c.encodedHit;
+    }
+    CG_ProcessDelayedShieldHits(0);
+    EXPECT_TRUE(CG_GetShieldFeedbackLog().empty()) << "nothing was queued";
+    // A surface at the top of the range still counts.
+    CG_BulletHitClientShield(0, 0, Weapon{1}, 0, 0, 0);
+    EXPECT_EQ(1, Count("shake"));
+}
+
+TEST_F(CgRiotShieldTest, SplashAtTheThresholdIsWeak)
+{
+    struct Case {
+        int damage; // -1: a direct hit
+        float scale;
+        float length;
+    };
+    const Case cases[] = {{85, 0.4f, 800.0f}, {86, 0.5f, 1250.0f}, {-1, 0.5f, 1500.0f}};
+    for (const Case &c : cases) {
+        CG_ClearCameraShakes(0);
+        if (c.damage < 0)
+            CG_ExplosiveImpactOnShield(0);
+        else
+            CG_ExplosiveSplashOnShield(0, c.damage);
+        const CameraShake &shake = CG_GetCameraShakeSet(0)->shakes[0];
+        EXPECT_FLOAT_EQ(c.scale, shake.scale) << c.damage;
+        EXPECT_FLOAT_EQ(c.length, shake.length) << c.damage;
+        EXPECT_FLOAT_EQ(100.0f, shake.radius);
+    }
+    CG_ClearCameraShakes(0);
+}
+
+TEST_F(CgRiotShieldTest, ADeployedShieldTakesEightDistinctMarksAndRefusesTheNinth)
+{
+    BG_RegisterDvars();
+    constexpr int kShield = 40;
+    centity_t *cent = CG_GetEntity(0, kShield);
+    *cent = centity_t{};
+    cent->nextState.number = kShield;
+    CG_ClearShieldImpactMarks(0, kShield);
+    // Eight points that encode into distinct segments of the shield.
+    std::vector<std::array<float, 3>> points;
+    for (float y = -20.0f; y <= 20.0f && points.size() < 16; y += 2.5f)
+        for (float z = -30.0f; z <= 40.0f && points.size() < 16; z += 10.0f) {
+            const vec3_t p = {1.0f, y, z};
+            int wSeg = 0, hSeg = 0;
+            bool side = false;
+            BG_SplitShieldHit(BG_EncodeShieldHit(p, true), &wSeg, &hSeg, &side);
+            bool fresh = true;
+            for (const auto &q : points) {
+                int qw = 0, qh = 0;
+                BG_SplitShieldHit(BG_EncodeShieldHit(q.data(), true), &qw, &qh, &side);
+                fresh = fresh && !(qw / 4 == wSeg / 4 && qh == hSeg);
+            }
+            if (fresh)
+                points.push_back({p[0], p[1], p[2]});
+        }
+    ASSERT_GE(points.size(), 9u);
+    EXPECT_TRUE(CG_AddShieldImpactMark(points[0].data(), kShield, 0, 31));
+    EXPECT_FALSE(CG_AddShieldImpactMark(points[0].data(), kShield, 0, 31)) << "a duplicate";
+    for (int i = 1; i < CG_SHIELD_MARKS; ++i)
+        EXPECT_TRUE(CG_AddShieldImpactMark(points[i].data(), kShield, 0, 31)) << i;
+    EXPECT_FALSE(CG_AddShieldImpactMark(points[8].data(), kShield, 0, 31)) << "the ninth";
+    EXPECT_TRUE(CG_AddShieldImpactMark(points[8].data(), kShield, 0, 7)) << "another surface is not a shield";
+    const vec3_t nan = {NAN, 0.0f, 0.0f};
+    CG_ClearShieldImpactMarks(0, kShield);
+    EXPECT_FALSE(CG_AddShieldImpactMark(nan, kShield, 0, 31));
+    EXPECT_FALSE(CG_AddShieldImpactMark(points[0].data(), CG_MAX_ENTITIES, 0, 31));
+    CG_ClearShieldImpactMarks(0, kShield);
+}
+
+TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
+{
+    FxEffectDef bite{};
+    bite.name = "impacts/fx_flesh_hit_knife_noblood";
+    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
+    cgMedia.effects[3] = &bite;
+    cgMedia.effects[4] = &bite;
+    const vec3_t position = {};
+    struct Case {
+        int entnum, bone;
+        bool played;
+    };
+    const Case cases[] = {{3, 0, true}, {3, 255, true}, {3, 256, false}, {3, -1, false},
+                          {-1, 5, false}, {CG_MAX_ENTITIES, 5, false}};
+    for (const Case &c : cases) {
+        CG_ClearShieldFeedbackLog();
+        CG_MeleeBiteEffect(0, c.entnum, position, c.bone);
+        EXPECT_EQ(c.played ? 1 : 0, Count("fx impacts/fx_flesh_hit_knife_noblood")) << c.entnum << " " << c.bone;
+    }
+    cgMedia.effects[3] = saved[0];
+    cgMedia.effects[4] = saved[1];
+}
+
+// The client game's frame runs a reload marked since the last frame and the shield hits queued
+// by the frame's events.
+TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
+{
+    CgHarness harness;
+    harness.Init(0);
+    CgSnapshotFeed feed;
+    feed.Add(100);
+    feed.Add(200);
+    FxEffectDef effect{};
+    effect.name = "impacts/fx_riotshield_viewmodel";
+    FxEffectDef *saved = cgMedia.effects[12];
+    cgMedia.effects[12] = &effect;
+    CG_SetViewModelShieldTraceForTest(ShieldHit);
+    CG_SetShieldEffectsKeptBackForTest(true);
+    CG_ClearShieldFeedbackLog();
+
+    std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
+    CG_QueueDelayedShieldHit(0, 0x20);
+    EXPECT_TRUE(CG_GetShieldFeedbackLog().empty());
+    ASSERT_EQ(CG_DrawActiveFrame(0, 100, 0, 0, 0, 1), 1);
+    EXPECT_FALSE(CG_WeaponDefsReloadPending());
+    const std::vector<std::string> &log = CG_GetShieldFeedbackLog();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string("fx impacts/fx_riotshield_viewmodel")));
+
+    CG_SetViewModelShieldTraceForTest(nullptr);
+    CG_SetShieldEffectsKeptBackForTest(false);
+    CG_ClearShieldFeedbackLog();
+    cgMedia.effects[12] = saved;
+    harness.Shutdown();
+}
+
+// --- laser sights ---
+
+int s_tracedEnt = -1;
+float s_traceFraction = 1.0f;
+
+void LaserTrace(TraceResults *results, int entnum, const vec3_t, const vec3_t)
+{
+    *results = TraceResults{};
+    results->fraction = s_traceFraction;
+    s_tracedEnt = entnum;
+}
+
+// Lasers from a model whose "tag_flash" sits 10 units above its root, on entities 200 and up.
+class CgLaserTest : public XAnimTest {
+protected:
+    static constexpr int kFirstEnt = 200;
+    static constexpr int kEnts = 11;
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        BG_RegisterDvars();
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+        CG_RegisterLaserDvars();
+        model.NameBones({"tag_origin", "tag_flash"});
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 10.0f});
+        DObjModel dobjModel{};
+        dobjModel.model = model.Get();
+        for (int i = 0; i < kEnts; ++i) {
+            ASSERT_NE(Com_ClientDObjCreate(&dobjModel, 1, nullptr, kFirstEnt + i, 0), nullptr);
+            centity_t *cent = CG_GetEntity(0, kFirstEnt + i);
+            cent->nextState.number = kFirstEnt + i;
+            Vec3Set(cent->pose.origin, 0.0f, static_cast<float>(i), 0.0f);
+        }
+        skelMemory.emplace();
+        CG_ClearLaserTraceCache();
+        CG_SetLaserTraceForTest(LaserTrace);
+    }
+    void TearDown() override
+    {
+        CG_SetLaserTraceForTest(nullptr);
+        CG_ClearLaserTraceCache();
+        skelMemory.reset();
+        for (int i = 0; i < kEnts; ++i)
+            Com_SafeClientDObjFree(kFirstEnt + i, 0);
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    void Draw(int ent)
+    {
+        centity_t *cent = CG_GetEntity(0, ent);
+        const vec3_t view = {-100.0f, 0.0f, 0.0f};
+        CG_LaserDraw(0, Weapon{0}, cent, Com_GetClientDObj(ent, 0), &cent->pose, view, LASER_OWNER_NON_PLAYER,
+                     false);
+    }
+    InMemoryModel model{2, "cgw_laser_model"};
+    std::optional<SkelMemoryScope> skelMemory;
+};
+
+TEST_F(CgLaserTest, AnEleventhLaserEvictsTheLeastRecentlyDrawnAndIsTracedAtOnce)
+{
+    // Frames where no entity's staggered re-trace falls: (entity + frame) % 4 != 3.
+    com_frameNumber = 4000;
+    for (int i = 0; i < CG_LASER_TRACE_SLOTS; ++i) {
+        com_frameNumber = 4000 + i * 4 + ((kFirstEnt + i + 4000) % 4 == 3 ? 1 : 0);
+        Draw(kFirstEnt + i);
+    }
+    for (int i = 0; i < CG_LASER_TRACE_SLOTS; ++i)
+        EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt + i)) << i;
+    // The first laser is drawn again: the second is now the least recent.
+    com_frameNumber = 4100;
+    const int before = CG_GetLaserTraceCount();
+    Draw(kFirstEnt);
+    EXPECT_EQ(before, CG_GetLaserTraceCount()) << "a cached laser waits for its fourth frame";
+    const int newcomer = kFirstEnt + CG_LASER_TRACE_SLOTS;
+    Draw(newcomer);
+    EXPECT_EQ(before + 1, CG_GetLaserTraceCount());
+    EXPECT_EQ(newcomer, s_tracedEnt);
+    EXPECT_TRUE(CG_LaserTraceCached(newcomer));
+    EXPECT_FALSE(CG_LaserTraceCached(kFirstEnt + 1)) << "the least recently drawn is evicted";
+    EXPECT_TRUE(CG_LaserTraceCached(kFirstEnt));
+}
+
+TEST_F(CgLaserTest, AMissFadesToNothingAtFullRange)
+{
+    FX_Beam_Begin();
+    s_traceFraction = 1.0f;
+    com_frameNumber = 5000;
+    Draw(kFirstEnt);
+    const FxBeamInfo *beams = FX_Beam_GetInfo();
+    ASSERT_EQ(1, beams->beamCount);
+    const FxBeam &beam = beams->beams[0];
+    EXPECT_EQ(255, beam.colors[0][3]);
+    EXPECT_EQ(0, beam.colors[1][3]);
+    EXPECT_FLOAT_EQ(10.0f, beam.begin[2]) << "from the flash tag";
+    // 1500 units along the tag's forward (x), 2 past the hit.
+    EXPECT_FLOAT_EQ(1502.0f, beam.end[0]);
+    FX_Beam_Begin();
+}
+
+} // namespace
