@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "bgame/bg_movers.h"
-#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -403,10 +402,7 @@ void CG_AddEntityByType(int localClientNum, centity_t *cent)
     CG_NotifyEntityHandled(localClientNum, cent);
     switch (cent->nextState.eType) {
     case ET_GENERAL: CG_General(localClientNum, cent); break;
-    case ET_PLAYER:
-        CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
-        CG_Player(localClientNum, cent);
-        break;
+    case ET_PLAYER: CG_Player(localClientNum, cent); break;
     case ET_PLAYER_CORPSE: CG_Corpse(localClientNum, cent); break;
     case ET_ITEM: CG_Item(localClientNum, cent); break;
     case ET_MISSILE: CG_Missile(localClientNum, cent); break;

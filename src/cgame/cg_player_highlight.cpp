@@ -8,6 +8,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_player_queries.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_snapshot.h"

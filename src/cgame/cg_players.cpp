@@ -17,7 +17,13 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_player_highlight.h"
+#include "cgame/cg_player_turret.h"
 #include "cgame/cg_player_weapon.h"
+#include "cgame/cg_view_model.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapons.h"
+#include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_players.h"
@@ -199,7 +205,7 @@ void UpdateLaserSight(int localClientNum, CgameGlobals *cgameGlob, centity_t *ce
 
 void RunPlayerFrameServices(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent)
 {
-    CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+    CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
     CG_UpdateLoopingFireSounds(localClientNum, cent);
     CG_CheckAdsSounds(localClientNum, cent);
     CG_UpdateCombatAwarenessDuck(cgameGlob);
@@ -366,12 +372,12 @@ void CG_Player(int localClientNum, centity_t *cent)
         const int clientNum = cent->nextState.clientNum;
         CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
         if (Com_SessionMode_IsZombiesGame() && clientNum < CG_MAX_CLIENTS && cgameGlob->bgs.clientinfo[clientNum].infoValid)
-            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+            CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
         return;
     }
     if (HasFlags(cent, kEFlagDead)) {
         if (HasFlags(cent, kEFlagInVehicle)) {
-            CG_UpdateMinigunBarrelSpin(localClientNum, cent);
+            CG_UpdateMinigunSpin(localClientNum, CG_GetLocalClientGlobals(localClientNum), cent);
             CG_UpdateLoopingFireSounds(localClientNum, cent);
         }
         return;
@@ -408,7 +414,8 @@ void CG_Player(int localClientNum, centity_t *cent)
         EvaluateOwnFlash(cgameGlob, obj);
     if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
-    if (!CG_PositionPlayerOnTurret(localClientNum, cent))
+    cg_client_info_t *cgci = &cgameGlob->clientinfo[clientNum];
+    if (!CG_PositionPlayerOnTurret(localClientNum, &cent->nextState, cent, cgci))
         return;
     if (HasFlags(cent, kEFlagTurretLocked | kEFlagInVehicle) && !HasFlags2(cent, kEFlags2DrawnByVehicle))
         CG_UpdatePlayerTurretAnims(localClientNum, cent);
@@ -416,13 +423,16 @@ void CG_Player(int localClientNum, centity_t *cent)
     CG_UpdateWeaponVisibility(localClientNum, cent);
     CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
-    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, false) | kPlayerRenderFlags) |
-                                 CG_PlayerSonarRenderFlags(localClientNum, cent, false);
+    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, false, clientNum) |
+                                  kPlayerRenderFlags) |
+                                 CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, false);
     AddToScene(obj, cent, renderFlags, ci);
     if (!HasFlags(cent, kEFlagDead)) {
-        float quat[4];
-        AnglesToQuat(cent->pose.angles, quat);
-        CG_AddPlayerWeapon(localClientNum, cent, cent->pose.origin, quat, 1.0f);
+        cg_weapon_placement_t placement{};
+        AnglesToQuat(cent->pose.angles, placement.quat);
+        Vec3Copy(cent->pose.origin, placement.origin);
+        placement.scale = 1.0f;
+        CG_AddPlayerWeapon(localClientNum, &placement, nullptr, cent, true);
     }
     CG_UpdateEntityWaterRipples(localClientNum, cent);
 }
@@ -453,8 +463,14 @@ void CG_Corpse(int localClientNum, centity_t *cent)
         return;
     if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
-    const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, true) | kCorpseRenderFlags) |
-                                 CG_PlayerSonarRenderFlags(localClientNum, cent, true);
+    // The highlights follow the player the body was: his client's record keeps their state.
+    uint32_t renderFlags = kCorpseRenderFlags;
+    const int owner = cent->nextState.clientNum;
+    if (owner >= 0 && owner < CG_MAX_CLIENTS) {
+        cg_client_info_t *cgci = &CG_GetLocalClientGlobals(localClientNum)->clientinfo[owner];
+        renderFlags |= CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, true, owner) |
+                       CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, true);
+    }
     AddToScene(obj, cent, renderFlags, ci);
 }
 

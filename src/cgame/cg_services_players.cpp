@@ -13,10 +13,6 @@ void Count(CgPlayerStandIn which)
 
 } // namespace
 
-void CG_UpdateMinigunBarrelSpin(int, centity_t *)
-{
-    Count(CG_PLAYER_STANDIN_MINIGUN_SPIN);
-}
 
 void CG_UpdateLoopingFireSounds(int, centity_t *)
 {
@@ -28,36 +24,11 @@ void CG_CheckAdsSounds(int, centity_t *)
     Count(CG_PLAYER_STANDIN_ADS_SOUNDS);
 }
 
-bool CG_PositionPlayerOnTurret(int, centity_t *)
-{
-    Count(CG_PLAYER_STANDIN_TURRET_POSITION);
-    return true;
-}
 
-void CG_UpdatePlayerTurretAnims(int, centity_t *)
-{
-    Count(CG_PLAYER_STANDIN_TURRET_ANIMS);
-}
 
-uint32_t CG_PlayerInfraredRenderFlags(int, const centity_t *, bool)
-{
-    return 0;
-}
 
-uint32_t CG_PlayerSonarRenderFlags(int, const centity_t *, bool)
-{
-    return 0;
-}
 
-void CG_AddPlayerWeapon(int, centity_t *, const float *, const float *, float)
-{
-    Count(CG_PLAYER_STANDIN_ADD_WEAPON);
-}
 
-void CG_UpdateEntityWaterRipples(int, centity_t *)
-{
-    Count(CG_PLAYER_STANDIN_WATER_RIPPLES);
-}
 
 void CG_MinigunBoneController(const ClientEntityPose *, DObj *, const uint32_t *)
 {
