@@ -246,9 +246,8 @@ void CG_UpdateDof(int localClientNum)
         return;
     const player_state_t &ps = cgameGlob->snap->ps;
     if (ps.dofNearStart == 0.0f && ps.dofNearEnd == 0.0f && ps.dofFarStart == 0.0f && ps.dofFarEnd == 0.0f) {
+        // A script's near blur below the automatic one is left behind over frames, not at once.
         CG_CalcAutoDof(localClientNum, &dof);
-        ASSERT_MSG(((dof.nearBlur >= 4.0f)), "((cgameGlob->refdef.dof.nearBlur >= 4.0f))\n\t(cgameGlob->refdef.dof.nearBlur) = %g",
-                   dof.nearBlur);
         return;
     }
     dof.nearStart = ps.dofNearStart;

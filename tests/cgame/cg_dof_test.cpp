@@ -132,6 +132,14 @@ TEST_F(CgDofTest, AScriptDepthOfFieldReplacesTheAutomaticOneWithItsBlurs)
     CG_UpdateDof(0);
     EXPECT_LT(cgameGlob->refdef.dof.farStart, 5000.0f);
     EXPECT_GE(cgameGlob->refdef.dof.farStart, 5000.0f - 400.0f) << "at most 8000 units a second";
+
+    // A script's near blur below the automatic one moves towards it, 2 a second.
+    script.dofFarEnd = 900.0f;
+    script.dofNearBlur = 2.0f;
+    CG_UpdateDof(0);
+    script = player_state_t{};
+    CG_UpdateDof(0);
+    EXPECT_FLOAT_EQ(cgameGlob->refdef.dof.nearBlur, 2.1f);
 }
 
 TEST_F(CgDofTest, StoppingWaterSheetingTwiceKeepsTheFirstFade)
