@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "cgame/cg_weapon_switch.h"
 #include "win32/win_critsect.h"
 
 const dvar_t *cl_nodelta;
@@ -472,7 +473,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         return true;
     case 46:
         if (IN_IsConnected(localClientNum) && cl->weapnextInventoryPending) {
-            CG_CycleWeapon(localClientNum, 1);
+            CG_WeaponCycleCommand(localClientNum, true);
             cl->weapnextInventoryPending = 0;
         }
         return true;
@@ -506,7 +507,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         return true;
     case 106:
     case 111:
-        CG_CycleWeapon(localClientNum, binding == 106 ? 1 : 0);
+        CG_WeaponCycleCommand(localClientNum, binding == 106);
         return true;
     case 108:
         Cbuf_AddText(localClientNum, "chatmodepublic\n");
