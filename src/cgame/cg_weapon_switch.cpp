@@ -656,3 +656,9 @@ bool CG_SelectInventoryWeapon(int localClientNum)
     Switch(cgameGlob).lastActionSlotUseTime = cgameGlob->time;
     return true;
 }
+
+int CG_GetSelectedWeaponIndex(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = Globals(localClientNum);
+    return cgameGlob ? static_cast<int>(Selection(cgameGlob).weaponData) : 0;
+}

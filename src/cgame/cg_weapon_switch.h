@@ -60,6 +60,8 @@ bool CG_CanUseActionSlot(CgameGlobals *cgameGlob);
 void CG_ActionSlotDown(int localClientNum, int slot, float analogValue);
 void CG_ActionSlotUp(int localClientNum, int slot);
 bool CG_SelectInventoryWeapon(int localClientNum);
+// The selected weapon's value for the client's inventory-key test; 0 without a client game.
+int CG_GetSelectedWeaponIndex(int localClientNum);
 
 bool CG_HasAltModeBaseWeapon(int localClientNum, Weapon altWeapon);
 bool CG_UpdateAltModeReturns(const player_state_t *ps, CgameGlobals *cgameGlob, Weapon oldWeapon, Weapon newWeapon);

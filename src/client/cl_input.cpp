@@ -404,8 +404,10 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
     case 9:
         IN_Press(localClientNum, KB_HOLDBREATH, key, value);
         IN_Press(localClientNum, KB_SPRINT, key, value);
-        if (kb->buttons[KB_SPEED_THROW].active)
+        if (kb->buttons[KB_SPEED_THROW].active) {
             CG_StartHoldBreath(localClientNum);
+            CG_ToggleAdsAltWeapon(localClientNum);
+        }
         return true;
     case 10:
         IN_Release(localClientNum, KB_HOLDBREATH, key);
@@ -516,7 +518,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         Cbuf_AddText(localClientNum, "chatmodeteam\n");
         return true;
     case 110:
-        if (CG_CanSwitchToInventoryWeapon(localClientNum))
+        if (CG_SelectInventoryWeapon(localClientNum))
             cl->inventoryWeaponPending = 1;
         return true;
     case BIND_CENTERVIEW:

@@ -23,16 +23,6 @@ void CG_ScoresUp(int) {}
 void CG_ToggleScores(int) {}
 void CG_StartHoldBreath(int) {}
 
-bool CG_CanSwitchToInventoryWeapon(int)
-{
-    return false;
-}
-
-int CG_GetSelectedWeaponIndex(int)
-{
-    return 0;
-}
-
 static bool s_selectingLocationForTest;
 static int s_locationSelectionTypeForTest;
 

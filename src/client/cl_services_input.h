@@ -28,8 +28,6 @@ void CG_ScoresDown(int localClientNum);
 void CG_ScoresUp(int localClientNum);
 void CG_ToggleScores(int localClientNum);
 void CG_StartHoldBreath(int localClientNum);
-bool CG_CanSwitchToInventoryWeapon(int localClientNum);
-int CG_GetSelectedWeaponIndex(int localClientNum);
 // Whether the client game still selects a map location, and the kind of selection (2 and 4
 // want a direction too).
 bool CG_IsSelectingLocation(int localClientNum);
