@@ -72,7 +72,8 @@ bool IsLastShot(int event)
 
 bool ValidIndex(int index)
 {
-    return index > 0 && index < BG_GetNumWeapons() && BG_GetWeaponVariantDef(BG_MakeWeapon(index));
+    return index > 0 && index < BG_GetNumWeapons() && BG_GetWeaponVariantDef(BG_MakeWeapon(index)) &&
+           BG_GetWeaponDef(BG_MakeWeapon(index));
 }
 
 // The shot's recoil on the view: the weapon's kick, added to the kick velocity the view eases out.
@@ -112,7 +113,7 @@ Weapon CG_GetChargeShotWeapon(const CgameGlobals *cgameGlob, int level, Weapon w
     const player_state_t *ps = &cgameGlob->predictedPlayerState;
     // The level comes with the event; a chain of alternates is never longer than the shot count.
     const int steps = level - 1 < MAX_WEAPON_SHOT_COUNT ? level - 1 : MAX_WEAPON_SHOT_COUNT;
-    for (int step = 0; step < steps && BG_GetWeaponIndex(weapon); ++step) {
+    for (int step = 0; step < steps && ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))); ++step) {
         if (BG_GetWeaponInventoryType(weapon) != WEAPINVENTORY_ALTMODE) {
             weapon = BG_GetAltWeapon(weapon);
             continue;
@@ -159,6 +160,10 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
         Com_Error(ERR_DROP, "\x15" "CG_FireWeapon: weapon >= BG_GetNumWeapons()");
         return;
     }
+    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+        return;
+    if (!tagName)
+        tagName = "tag_flash";
     const int number = cent->nextState.number;
     if (BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT && event == EV_FIRE_WEAPON && eventParm > 0) {
         weapon = CG_GetChargeShotWeapon(cgameGlob, eventParm, weapon);
@@ -257,6 +262,8 @@ void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const
         Com_Error(ERR_DROP, "\x15" "CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()");
         return;
     }
+    if (!ValidIndex(static_cast<int>(BG_GetWeaponIndex(weapon))))
+        return;
     const vec3_t angles = {0.0f, static_cast<float>(rand() % 360), 0.0f};
     vec3_t forward;
     vec3_t right;

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_autosims.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_fireevents.h"
 #include "cgame/cg_weapon_fire.h"
@@ -134,6 +135,9 @@ TEST_F(CgWeaponFireEventsTest, AnUnknownWeaponIndexIsADropAndWeaponZeroIsNothing
     cent->nextState.weapon = BG_MakeWeapon(BG_GetNumWeapons());
     const std::string error = DropError([&] { Fire(cent, EV_FIRE_WEAPON, 0); });
     EXPECT_NE(std::string::npos, error.find("\x15" "CG_FireWeapon: weapon >= BG_GetNumWeapons()")) << error;
+    EXPECT_NE(std::string::npos, DropError([&] { CG_EntityEvent(0, cent, EV_FIRE_WEAPON); })
+                                     .find("CG_FireWeapon: weapon >= BG_GetNumWeapons()"))
+        << "the event from the network reaches the check";
     EXPECT_NE(std::string::npos,
               DropError([&] { CG_FakeFireWeapon(0, cent, 0, cent->pose.origin, 3); })
                   .find("CG_FakeFireWeapon: weapon >= BG_GetNumWeapons()"));

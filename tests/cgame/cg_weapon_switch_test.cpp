@@ -14,7 +14,7 @@ namespace {
 
 class CgWeaponSwitchTest : public HudTest {
 protected:
-    enum { kRifle, kSmg, kShotgun, kGrenade, kKillstreak, kMortar, kWeapons };
+    enum { kRifle, kSmg, kShotgun, kGrenade, kKillstreak, kMortar, kLauncher, kWeapons };
     void SetUp() override
     {
         HudTest::SetUp();
@@ -28,6 +28,10 @@ protected:
         m_defs[kGrenade].inventoryType = 1;
         m_defs[kKillstreak].isCarriedKillstreakWeapon = 1;
         m_defs[kMortar].blocksProne = 1;
+        // The rifle's alternate mode is its grenade launcher.
+        m_defs[kLauncher].inventoryType = WEAPINVENTORY_ALTMODE;
+        m_variants[kRifle].altWeaponIndex = m_first + kLauncher;
+        m_variants[kLauncher].altWeaponIndex = m_first + kRifle;
         CG_ClearWeaponSelectState();
         CG_ClearWeaponSwitchState();
         Ps() = player_state_t{};
@@ -51,7 +55,8 @@ protected:
     uint32_t Selected() const { return CG_GetWeaponSelectState(0)->weaponSelect.weaponData; }
 
     static constexpr const char *kNames[kWeapons] = {"sw_rifle_mp",      "sw_smg_mp",   "sw_shotgun_mp",
-                                                      "sw_frag_mp",       "sw_ks_mp",    "sw_mortar_mp"};
+                                                      "sw_frag_mp",       "sw_ks_mp",    "sw_mortar_mp",
+                                                      "sw_gl_mp"};
     int m_first = 0;
     WeaponVariantDef m_variants[kWeapons]{};
     WeaponDef m_defs[kWeapons]{};
@@ -156,6 +161,48 @@ TEST_F(CgWeaponSwitchTest, AnEmptyWeaponSwitchesToTheNextPrimaryWithAmmo)
     EXPECT_TRUE(CG_GetWeaponSwitchState(0)->weaponSwitchPending);
     CG_ClearWeaponSwitchPending(0);
     EXPECT_FALSE(CG_GetWeaponSwitchState(0)->weaponSwitchPending);
+}
+
+TEST_F(CgWeaponSwitchTest, ARifleLeftInItsLauncherModeComesBackInThatMode)
+{
+    Hold(2, kRifle);
+    Hold(3, kLauncher);
+    Hold(5, kSmg);
+    Ps().weapon = W(kRifle);
+    CG_SelectWeapon(0, W(kRifle));
+    CG_SelectWeapon(0, W(kLauncher));
+    ASSERT_EQ(W(kLauncher).weaponData, Selected());
+    CG_SelectWeapon(0, W(kSmg));
+    ASSERT_EQ(W(kSmg).weaponData, Selected());
+    CG_WeaponCycleCommand(0, true);
+    EXPECT_EQ(W(kLauncher).weaponData, Selected()) << "slot 2's rifle is taken up in the mode last used";
+
+    // From the alternate mode the cycle goes back to the base weapon, which forgets the mode.
+    CG_WeaponCycleCommand(0, true);
+    EXPECT_EQ(W(kRifle).weaponData, Selected());
+    CG_WeaponCycleCommand(0, true);
+    EXPECT_EQ(W(kSmg).weaponData, Selected());
+    CG_WeaponCycleCommand(0, true);
+    EXPECT_EQ(W(kRifle).weaponData, Selected());
+}
+
+TEST_F(CgWeaponSwitchTest, ACycleDuringACancelableOffhandHoldCancelsTheHoldInstead)
+{
+    Hold(2, kRifle);
+    Hold(5, kSmg);
+    Ps().weapon = W(kRifle);
+    CG_SelectWeapon(0, W(kRifle));
+    Ps().offHandWeapon = W(kGrenade);
+    Ps().weaponstate = 24;
+    for (const bool cancelable : {false, true}) {
+        m_defs[kGrenade].offhandHoldIsCancelable = cancelable ? 1 : 0;
+        CG_WeaponCycleCommand(0, true);
+        uint32_t buttons[2];
+        CG_TakeExtraButtons(0, buttons);
+        EXPECT_EQ(cancelable ? CG_EXTRA_BUTTON_CANCEL_OFFHAND : 0u, buttons[1]) << cancelable;
+        EXPECT_EQ((cancelable ? W(kRifle) : W(kSmg)).weaponData, Selected()) << cancelable;
+        CG_SelectWeapon(0, W(kRifle));
+    }
 }
 
 } // namespace
