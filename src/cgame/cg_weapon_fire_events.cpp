@@ -203,7 +203,7 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
     CG_VehicleWeaponFired(localClientNum, cent, ps, event, tagName);
     const bool lastShot = IsLastShot(event);
     if (firstPerson && def->weaponClass != kWeaponClassTurret && !cgameGlob->inKillCam &&
-        !(viewer.otherFlags & kOtherFlagsSpectating))
+        !(ps->otherFlags & kOtherFlagsSpectating))
         CG_MarkEntityFiring(cent, !def->boltAction && def->fireType != FIRETYPE_JETGUN, leftHand, lastShot);
     if (lastShot)
         cent->flags |= CENT_FLAG_LAST_SHOT;
