@@ -28,6 +28,8 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_events.h"
+#include "cgame/cg_weapon_fire_events.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
@@ -269,7 +271,7 @@ void NoAmmo(const EventContext &c, const WeaponDef *def)
         return;
     if (c.weapDef->dualWield && CG_WeaponHasAmmoInAnyClip(&c.cgameGlob->predictedPlayerState, c.weapon))
         return;
-    CG_OutOfAmmoChange(c.localClientNum);
+    CG_SwitchFromEmptyWeapon(c.localClientNum);
 }
 
 void SoundAlias(const EventContext &c, bool notify)
@@ -809,6 +811,7 @@ void Dispatch(const EventContext &c)
         else
             PlayPair(c, def->firstRaiseSound, def->firstRaiseSoundPlayer);
         cgameGlob->weaponRaised = 0;
+        CG_ClearWeaponSwitchPending(c.localClientNum);
         break;
     case EV_RAISE_PICKUP_WEAPON:
         CG_ClearAirburstDistanceIfNone(c.localClientNum, &cgameGlob->nextSnap->ps);
@@ -818,7 +821,7 @@ void Dispatch(const EventContext &c)
     case EV_WEAPON_ALT: PlayPair(c, def->altSwitchSound, def->altSwitchSoundPlayer); break;
     case EV_PULLBACK_WEAPON:
         PlayPair(c, def->pullbackSound, def->pullbackSoundPlayer);
-        CG_PullbackWeaponEvent(c.localClientNum, c.cent, c.parm, c.localView);
+        CG_PullbackWeaponEffects(c.localClientNum, c.cent, c.weapon, c.localView);
         break;
     case EV_FIRE_WEAPON_SCRIPTED:
     case EV_FIRE_WEAPON:
@@ -897,7 +900,9 @@ void Dispatch(const EventContext &c)
     case EV_FIRE_WEAPON_MOUNTED_TURRET: MountedTurretFire(c, "tag_flash"); break;
     case EV_FIRE_WEAPON_MOUNTED_TURRETA: MountedTurretFire(c, "tag_flash2"); break;
     case EV_FIRE_BARREL_1:
-    case EV_FIRE_VEHICLE_TURRET: CG_VehicleWeaponFire(c.localClientNum, c.cent, "tag_flash", &cgameGlob->nextSnap->ps); break;
+    case EV_FIRE_VEHICLE_TURRET:
+        CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, "tag_flash", Weapon{0}, &cgameGlob->nextSnap->ps, false);
+        break;
     case EV_FIRE_BARREL_2:
     case EV_FIRE_BARREL_3:
     case EV_FIRE_BARREL_4: {

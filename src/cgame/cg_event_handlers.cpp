@@ -20,6 +20,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_events.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_services_weapons.h"

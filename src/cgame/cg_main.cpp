@@ -12,6 +12,8 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_select_alt.h"
+#include "cgame/cg_weapon_fire_events.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_view_values.h"
@@ -70,6 +72,8 @@ void CG_FreeLocalClientRecords()
     CG_ClearPreviousEventSequences();
     CG_ClearEntityDObjKeys();
     CG_ClearWeaponSelectState();
+    CG_ClearWeaponSwitchState();
+    CG_ClearEntityChargeShotLevels();
     CG_ClearCrosshairTargets();
     for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum)
         BG_ClearClientPositionHistories(localClientNum);

@@ -40,6 +40,7 @@
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
+#include "cgame/cg_weapon_switch.h"
 #include "universal/q_shared.h"
 
 cg_waiting_script_menu_t cg_waitingScriptMenu[1];
@@ -421,8 +422,10 @@ void OffhandWeapon(int localClientNum)
 void WeaponNotice(int localClientNum, const CgameGlobals *cgameGlob)
 {
     Weapon weapon;
-    if (ArgWeapon(&weapon) && BG_PlayerHasWeapon(&cgameGlob->nextSnap->ps, weapon))
+    if (ArgWeapon(&weapon) && BG_PlayerHasWeapon(&cgameGlob->nextSnap->ps, weapon)) {
         CG_WeaponPickupNotice(localClientNum, &cgameGlob->nextSnap->ps, weapon);
+        CG_SelectWeaponForState(localClientNum, &cgameGlob->nextSnap->ps, weapon);
+    }
 }
 
 void CompareStats(int localClientNum)

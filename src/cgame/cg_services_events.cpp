@@ -7,7 +7,6 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_event.h"
-#include "cgame/cg_services_weaponsound.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -63,24 +62,6 @@ const char *CG_EventStandInLastArgs(const char *name)
 void CG_ResetEventStandIns()
 {
     Calls().clear();
-}
-
-void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
-                   Weapon overrideWeapon, const player_state_t *ps, bool leftHand)
-{
-    CG_FireWeaponSoundStandIn(localClientNum, cent, event, eventParm, tagName, overrideWeapon, ps, leftHand);
-    Note("CG_FireWeapon", "%i %i %i %i %s %u %i", localClientNum, cent->nextState.number, event, eventParm,
-         Text(tagName), overrideWeapon.weaponData, leftHand ? 1 : 0);
-}
-
-void CG_OutOfAmmoChange(int localClientNum)
-{
-    Note("CG_OutOfAmmoChange", "%i", localClientNum);
-}
-
-void CG_PullbackWeaponEvent(int localClientNum, centity_t *cent, int eventParm, bool localView)
-{
-    Note("CG_PullbackWeaponEvent", "%i %i %i %i", localClientNum, cent->nextState.number, eventParm, localView);
 }
 
 void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView)
@@ -162,22 +143,10 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
          position[2], shooter, hitEnt, weapon.weaponData, surfType, event);
 }
 
-void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const float *origin, int un1)
-{
-    (void)origin;
-    Note("CG_FakeFireWeapon", "%i %i %i %i", localClientNum, cent->nextState.number, eventParm, un1);
-}
-
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es)
 {
     (void)es;
     Note("CG_MolotovFloatEvent", "%i %i", localClientNum, cent->nextState.number);
-}
-
-void CG_VehicleWeaponFire(int localClientNum, centity_t *cent, const char *tagName, const player_state_t *ps)
-{
-    (void)ps;
-    Note("CG_VehicleWeaponFire", "%i %i %s", localClientNum, cent->nextState.number, Text(tagName));
 }
 
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps)
@@ -194,11 +163,6 @@ void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle)
 void CG_SwitchFromProneBlockingWeapon(int localClientNum)
 {
     Note("CG_SwitchFromProneBlockingWeapon", "%i", localClientNum);
-}
-
-void CG_SelectWeapon(int localClientNum, Weapon weapon)
-{
-    Note("CG_SelectWeapon", "%i %u", localClientNum, weapon.weaponData);
 }
 
 void CG_SelectOffhandFromPickup(int localClientNum, Weapon weapon)

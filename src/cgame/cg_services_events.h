@@ -19,10 +19,6 @@ const char *CG_EventStandInLastArgs(const char *name);
 void CG_ResetEventStandIns();
 
 // Weapons.
-void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm, const char *tagName,
-                   Weapon overrideWeapon, const player_state_t *ps, bool leftHand);
-void CG_OutOfAmmoChange(int localClientNum);
-void CG_PullbackWeaponEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_UseOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_SelectOffhandWeapon(int localClientNum, int offhand);
@@ -39,15 +35,12 @@ void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapo
                                    int eventParm);
 void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,
                              const float *start, int surfType, int event);
-void CG_FakeFireWeapon(int localClientNum, centity_t *cent, int eventParm, const float *origin, int un1);
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
-void CG_VehicleWeaponFire(int localClientNum, centity_t *cent, const char *tagName, const player_state_t *ps);
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
 void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
 // The prone switch away from a carried killstreak weapon: the remembered previous weapon, else
 // the next one.
 void CG_SwitchFromProneBlockingWeapon(int localClientNum);
-void CG_SelectWeapon(int localClientNum, Weapon weapon);
 void CG_SelectOffhandFromPickup(int localClientNum, Weapon weapon);
 bool CG_HasWeaponSelection(int localClientNum);
 bool CG_HasOffhandSelection(int localClientNum);

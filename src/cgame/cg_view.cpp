@@ -9,6 +9,8 @@
 #include "cgame/cg_camera_thirdperson.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_switch.h"
+#include "client/cl_cgame.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dof.h"
 #include "cgame/cg_view_queries.h"
@@ -377,6 +379,12 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
     CG_UpdateViewTurnLimits(localClientNum);
+    {
+        // The action-slot and off-hand-cancel bits go with the next user command.
+        uint32_t buttons[2];
+        CG_TakeExtraButtons(localClientNum, buttons);
+        CL_AddUserCmdButtons(localClientNum, buttons);
+    }
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
     // The 2-D pass's records: the players on the compass and the weapon screens.

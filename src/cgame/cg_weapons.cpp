@@ -22,6 +22,7 @@
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
 #include "universal/com_vector.h"
+#include "cgame/cg_weapon_switch.h"
 
 const dvar_t *cg_gun_x;
 const dvar_t *cg_gun_y;
@@ -132,6 +133,7 @@ bool HasViewModelWeapon(const player_state_t &ps)
 
 void CG_RegisterWeaponDvars()
 {
+    CG_RegisterWeaponSwitchDvars();
     for (const GunFloatRow &row : kGunFloats) {
         const dvar_t *dvar = Dvar_RegisterFloat(row.name, 0.0f, -FLT_MAX, FLT_MAX, kCheat, row.description);
         if (row.out)

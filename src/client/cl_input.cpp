@@ -19,6 +19,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "cgame/cg_weapon_switch.h"
 #include "win32/win_critsect.h"
 
 const dvar_t *cl_nodelta;
@@ -403,8 +404,10 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
     case 9:
         IN_Press(localClientNum, KB_HOLDBREATH, key, value);
         IN_Press(localClientNum, KB_SPRINT, key, value);
-        if (kb->buttons[KB_SPEED_THROW].active)
+        if (kb->buttons[KB_SPEED_THROW].active) {
             CG_StartHoldBreath(localClientNum);
+            CG_ToggleAdsAltWeapon(localClientNum);
+        }
         return true;
     case 10:
         IN_Release(localClientNum, KB_HOLDBREATH, key);
@@ -472,7 +475,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         return true;
     case 46:
         if (IN_IsConnected(localClientNum) && cl->weapnextInventoryPending) {
-            CG_CycleWeapon(localClientNum, 1);
+            CG_WeaponCycleCommand(localClientNum, true);
             cl->weapnextInventoryPending = 0;
         }
         return true;
@@ -506,7 +509,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         return true;
     case 106:
     case 111:
-        CG_CycleWeapon(localClientNum, binding == 106 ? 1 : 0);
+        CG_WeaponCycleCommand(localClientNum, binding == 106);
         return true;
     case 108:
         Cbuf_AddText(localClientNum, "chatmodepublic\n");
@@ -515,7 +518,7 @@ static bool IN_ExecActionBinding(int localClientNum, ClientActive *cl, int bindi
         Cbuf_AddText(localClientNum, "chatmodeteam\n");
         return true;
     case 110:
-        if (CG_CanSwitchToInventoryWeapon(localClientNum))
+        if (CG_SelectInventoryWeapon(localClientNum))
             cl->inventoryWeaponPending = 1;
         return true;
     case BIND_CENTERVIEW:

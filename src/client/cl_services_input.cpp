@@ -21,20 +21,7 @@ bool CG_IsReadyForGameInput(int)
 void CG_ScoresDown(int) {}
 void CG_ScoresUp(int) {}
 void CG_ToggleScores(int) {}
-void CG_ActionSlotDown(int, int, float) {}
-void CG_ActionSlotUp(int, int) {}
 void CG_StartHoldBreath(int) {}
-void CG_CycleWeapon(int, int) {}
-
-bool CG_CanSwitchToInventoryWeapon(int)
-{
-    return false;
-}
-
-int CG_GetSelectedWeaponIndex(int)
-{
-    return 0;
-}
 
 static bool s_selectingLocationForTest;
 static int s_locationSelectionTypeForTest;

@@ -27,13 +27,7 @@ bool CG_IsReadyForGameInput(int localClientNum);
 void CG_ScoresDown(int localClientNum);
 void CG_ScoresUp(int localClientNum);
 void CG_ToggleScores(int localClientNum);
-void CG_ActionSlotDown(int localClientNum, int slot, float analogValue);
-void CG_ActionSlotUp(int localClientNum, int slot);
 void CG_StartHoldBreath(int localClientNum);
-// next: 1 the next weapon, 0 the previous one.
-void CG_CycleWeapon(int localClientNum, int next);
-bool CG_CanSwitchToInventoryWeapon(int localClientNum);
-int CG_GetSelectedWeaponIndex(int localClientNum);
 // Whether the client game still selects a map location, and the kind of selection (2 and 4
 // want a direction too).
 bool CG_IsSelectingLocation(int localClientNum);

@@ -9,6 +9,7 @@
 #include "bgame/bg_player_state.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_switch.h"
 #include "client/cl_dvars.h"
 #include "client/cl_gamepad.h"
 #include "client/cl_input.h"

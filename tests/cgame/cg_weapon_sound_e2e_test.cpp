@@ -52,7 +52,7 @@ TEST_F(CgWeaponSoundEndToEnd, ARemoteRiflesSnapshotEventsSoundAtItsFireInterval)
         }
         CG_UpdateAutoSims();
     }
-    ASSERT_EQ(events, CG_EventStandInCalls("CG_FireWeapon"));
+    ASSERT_EQ(8, events) << "every other snapshot of the 50 frames carried a shot";
     const std::vector<CgSoundRecorder::Entry> shots = sounds.Of(kFire);
     ASSERT_GE(shots.size(), 6u);
     std::vector<int> before;

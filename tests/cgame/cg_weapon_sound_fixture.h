@@ -83,6 +83,8 @@ protected:
         cent->nextState.weapon = weapon;
         cent->nextState.lerp.eFlags = firing ? 0x40 : 0;
         cent->pose.origin[0] = 500.0f + static_cast<float>(number);
+        // A muzzle without a model is at the entity's trajectory position.
+        cent->nextState.lerp.pos.trBase[0] = cent->pose.origin[0];
         m_entities.push_back(number);
         return cent;
     }
