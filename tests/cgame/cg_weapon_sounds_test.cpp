@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "cg_weapon_sound_fixture.h"
 #include "cgame/cg_services_weaponsound.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "clientscript/scr_stringlist.h"
@@ -180,6 +181,8 @@ TEST_F(CgWeaponSounds, TheSpinLoopsPitchFollowsTheSpinWithinItsLimits)
     def.applySpinPitch = 1;
     const Weapon minigun = AddWeapon(def);
     const centity_t *cent = Shooter(9, minigun, false);
+    // Registered as the client game registers them, so a later registration finds them alike.
+    CG_RegisterSoundDvars();
     EngineEnv_SetFloat("snd_minigun_loop_start", 0.5f);
     EngineEnv_SetFloat("snd_minigun_pitch_start", 0.0f);
     EngineEnv_SetFloat("snd_minigun_pitch_end", 0.0f);
