@@ -599,6 +599,8 @@ bool CG_WeaponBlockOwnerDraw(int localClientNum, int ownerDraw, const rectDef_s 
     case 10: CG_DrawVehicleCooldownBar(localClientNum, rect, colour, material); return true;
     case 11: CG_DrawFuelBar(localClientNum, rect, colour); return true;
     case 12: CG_DrawGuidedMissileGauge(localClientNum, rect, material); return true;
+    case 94: CG_DrawTankDirectionMarker(localClientNum, rect, material, colour, 5); return true;
+    case 96: CG_DrawTankDirectionMarker(localClientNum, rect, material, colour, 3); return true;
     case 116: CG_DrawAmmoBackground(localClientNum, rect, colour, material); return true;
     case 117: CG_DrawAmmoCounterWeaponIcon(localClientNum, rect, colour); return true;
     case 118: CG_DrawClipAmmoIcons(localClientNum, rect, colour); return true;

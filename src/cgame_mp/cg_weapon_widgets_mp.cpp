@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
@@ -14,6 +15,9 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
+#include "cgame/cscr_services_vehicle.h"
+#include "clientscript/scr_stringlist.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapons.h"
@@ -27,6 +31,9 @@
 #include "qcommon/com_localclients.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -47,6 +54,7 @@ constexpr int kSnapFlagSelectedWeapon = 4;
 constexpr int kGuidedTv = 6;
 constexpr int kFireTypeChargeShot = 8;
 constexpr float kMetresPerInch = 0.0254f;
+constexpr int kVehicleTypeTank = 2;
 const float kLowAmmoColour[4] = {0.89f, 0.18f, 0.01f, 1.0f};
 
 CgWeaponWidgetState s_state[MAX_LOCAL_CLIENTS];
@@ -234,7 +242,10 @@ void CG_DrawAmmoCountText(int localClientNum, const rectDef_s *rect, const Font 
     if (colour[3] == 0.0f)
         return;
     const player_state_t *ps = PlayerState(cgameGlob);
-    Weapon weapon = CG_GetEntity(localClientNum, ps->clientNum)->nextState.weapon;
+    const centity_t *own = SnapshotEntity(localClientNum, ps->clientNum);
+    if (!own)
+        return;
+    Weapon weapon = own->nextState.weapon;
     if ((cgameGlob->nextSnap->snapFlags & kSnapFlagSelectedWeapon) && BG_GetWeaponIndex(cgameGlob->weaponSelect) &&
         BG_GetWeaponIndex(cgameGlob->weaponSelect) < BG_GetNumWeapons() &&
         BG_PlayerHasWeapon(ps, cgameGlob->weaponSelect))
@@ -317,7 +328,8 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
                                                         : CG_GetSelectedOrHeldWeapon(cgameGlob);
     if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
         return;
-    const float heat = BG_GetWeaponHeat(ps, weapon);
+    // The heat comes from the network: the bar stays inside its rectangle.
+    const float heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
     const Material *icon = BG_GetWeaponDef(weapon)->hudIcon;
     DrawFull(localClientNum, rect, colour, icon);
     if (BG_WeaponOverheated(ps, weapon)) {
@@ -604,4 +616,34 @@ void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const flo
     const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, UI_GetFontForScale(1.0f), 1.0f) + kWeaponNamePad + 8);
     const float drawColour[4] = {colour[0], colour[1], colour[2], colour[3] * alpha};
     DrawPart(localClientNum, rect, rect->x + rect->w - width, width, 1.0f, drawColour, material);
+}
+
+void CG_DrawTankDirectionMarker(int localClientNum, const rectDef_s *rect, const Material *material,
+                                const float *colour, int component)
+{
+    ASSERT(component == 3 || component == 5);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const player_state_t *ps = PlayerState(cgameGlob);
+    if (!(ps->eFlags & kEFlagsVehicle))
+        return;
+    const centity_t *vehicle = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
+    if (!vehicle || vehicle->nextState.eType != ET_VEHICLE)
+        return;
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    const unsigned int tag = SL_FindString("tag_turret");
+    vec3_t axis[3];
+    vec3_t origin;
+    if (!def || def->type != kVehicleTypeTank || !tag ||
+        !CG_DObjGetWorldTagMatrix(localClientNum, ps->viewlocked_entNum, tag, axis, origin))
+        return;
+    const float yawDelta = AngleDelta(cgameGlob->refdefViewAngles[1], Vec3ToYaw(axis[0]));
+    float x = rect->x, y = rect->y, w = rect->w, h = rect->h;
+    const ScreenPlacement *view = ScrPlace_GetView(localClientNum);
+    ScrPlace_ApplyRect(view, &x, &y, &w, &h, rect->horzAlign, rect->vertAlign);
+    const float hw = w * 0.5f;
+    const float corners[4][2] = {{hw, -0.75f * h}, {-hw, -0.75f * h}, {-hw, 0.25f * h}, {hw, 0.25f * h}};
+    // The turret marker is white tinted by the item colour; the gunner seat's takes the item colour.
+    CG_DrawRotatedQuadPic(view, x, y, corners, yawDelta, colour, material);
 }

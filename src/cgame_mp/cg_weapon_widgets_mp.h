@@ -46,6 +46,9 @@ void CG_DrawVehicleCooldownPanel(int localClientNum, const rectDef_s *rect, cons
                                  const Material *material);
 void CG_DrawVehicleCooldownBar(int localClientNum, const rectDef_s *rect, const float *colour,
                                const Material *material);
+// Component 3: the tank's turret; 5: its gunner seat.
+void CG_DrawTankDirectionMarker(int localClientNum, const rectDef_s *rect, const Material *material,
+                                const float *colour, int component);
 void CG_DrawGuidedMissileGauge(int localClientNum, const rectDef_s *rect, const Material *material);
 void CG_DrawChargeMeterPiece(const Material *material, const rectDef_s *rect, int localClientNum,
                              const float *colour, int ownerDraw);

@@ -19,6 +19,7 @@
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_services_weapon_widgets_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "hud_fixture.h"
@@ -336,6 +337,69 @@ TEST_F(HudWeaponBlockTest, ASingleShotLauncherWithReserveAsksForNoReload)
     m_recorder->Clear();
     DrawText(123);
     EXPECT_EQ(1u, Texts().size());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HudWeaponBlockTest, TheChargeMeterColoursFollowTheStage)
+{
+    CgWeaponWidgetState *state = CG_GetWeaponWidgetState(0);
+    ASSERT_NE(nullptr, state);
+    struct Case {
+        int stage;
+        float fraction;
+        std::vector<float> reds;    // per draw
+        std::vector<float> extents; // texture s1 per draw
+    };
+    const Case cases[] = {
+        {1, 0.5f, {1.0f, 0.7f}, {1.0f, 0.5f}}, // item colour, then the part in C2
+        {2, 0.0f, {0.7f}, {1.0f}},             // only the full C2 rectangle
+        {2, 0.25f, {0.7f, 0.7f}, {1.0f, 0.25f}},
+        {3, 0.9f, {0.7f}, {1.0f}}, // full C1
+    };
+    for (const Case &c : cases) {
+        state->chargeStage = c.stage;
+        state->chargeFraction = c.fraction;
+        m_recorder->Clear();
+        Draw(284);
+        const std::vector<RecordedDraw> pics = Pics();
+        ASSERT_EQ(c.reds.size(), pics.size()) << "stage " << c.stage << " fraction " << c.fraction;
+        for (size_t i = 0; i < pics.size(); ++i) {
+            EXPECT_FLOAT_EQ(c.reds[i], pics[i].colour[0]) << c.stage << " draw " << i;
+            EXPECT_FLOAT_EQ(c.extents[i], pics[i].s1) << c.stage << " draw " << i;
+        }
+    }
+    state->chargeStage = 2;
+    state->chargeFraction = 0.0f;
+    Cg().inKillCam = 1;
+    m_recorder->Clear();
+    Draw(284);
+    EXPECT_TRUE(Pics().empty()) << "the kill camera hides the charge meter";
+}
+
+TEST_F(HudWeaponBlockTest, TheLasedDistanceFlashesGreenAfterALase)
+{
+    CgAirburstState *airburst = CG_GetAirburstState(0);
+    ASSERT_NE(nullptr, airburst);
+    airburst->lasedDistance = 3940; // 100.08 m, truncated to 100
+    airburst->laseTime = 10000;
+    struct Case {
+        int time;
+        bool green;
+    };
+    for (const Case &c : {Case{10150, true}, Case{10250, false}}) {
+        Cg().time = c.time;
+        m_recorder->Clear();
+        Draw(403);
+        const std::vector<RecordedDraw> cells = Pics();
+        ASSERT_EQ(3u, cells.size()) << "1, 0, 0";
+        EXPECT_FLOAT_EQ(c.green ? 0.0f : 1.0f, cells[0].colour[0]) << c.time;
+        EXPECT_FLOAT_EQ(0.0f, cells[0].s0);
+        EXPECT_FLOAT_EQ(0.1f, cells[2].s0);
+    }
+    *airburst = CgAirburstState{};
 }
 
 } // namespace
