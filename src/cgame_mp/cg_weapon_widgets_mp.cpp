@@ -188,6 +188,12 @@ void CG_SetWeaponNameTime(int localClientNum, int time)
         state->weaponNameTime = time;
 }
 
+void CG_NoteWeaponInfoShown(int localClientNum, int time)
+{
+    if (CgHudGlobals *hud = CG_GetHudGlobals(localClientNum))
+        hud->ammoDisplayChangeTime = time;
+}
+
 Weapon CG_GetSelectedOrHeldWeapon(const CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = PlayerState(cgameGlob);

@@ -72,3 +72,5 @@ void CG_DrawWeaponNamePanel(int localClientNum, const rectDef_s *rect, const flo
                             const Material *material);
 // The weapon information was shown or the weapon changed: the name shows for 1800 ms from now.
 void CG_SetWeaponNameTime(int localClientNum, int time);
+// The weapon information was shown: the ammo display's fade starts again from now.
+void CG_NoteWeaponInfoShown(int localClientNum, int time);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -400,6 +401,57 @@ TEST_F(HudWeaponBlockTest, TheLasedDistanceFlashesGreenAfterALase)
         EXPECT_FLOAT_EQ(0.1f, cells[2].s0);
     }
     *airburst = CgAirburstState{};
+}
+
+} // namespace
+
+namespace {
+
+// Frame by frame over a magazine fired down and reloaded, as a menu of the weapon block's items
+// draws it.
+TEST_F(HudWeaponBlockTest, FiringAndReloadingDrivesTheCounter)
+{
+    const TestWeapon &rifle = AddWeapon("hud_sequence_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    Hold(rifle, 30, 60);
+    player_state_t &ps = Cg().predictedPlayerState;
+    struct Frame {
+        int clip;
+        int reserve;
+        int weaponState;
+    };
+    std::vector<Frame> frames;
+    for (int clip = 30; clip >= 6; --clip)
+        frames.push_back({clip, 60, 0});
+    frames.push_back({6, 60, 11}); // reloading
+    frames.push_back({30, 36, 0});
+    for (const Frame &f : frames) {
+        ps.ammoInClip[0] = f.clip;
+        ps.ammoNotInClip[0] = f.reserve;
+        ps.weaponstate = f.weaponState;
+        Cg().time += 50;
+        const bool low = f.clip <= 9; // 30 x 0.3
+        m_recorder->Clear();
+        Draw(118);
+        const std::vector<RecordedDraw> icons = Pics();
+        ASSERT_EQ(30u, icons.size()) << f.clip;
+        EXPECT_EQ(f.clip, std::count_if(icons.begin(), icons.begin() + f.clip,
+                                        [](const RecordedDraw &d) { return d.colour[0] > 0.99f; }))
+            << "rounds left, clip " << f.clip;
+        EXPECT_EQ(30 - f.clip, std::count_if(icons.begin() + f.clip, icons.end(), [](const RecordedDraw &d) {
+                      return d.colour[0] == 0.3f && d.colour[1] == 0.3f;
+                  })) << "spent rounds, clip " << f.clip;
+        m_recorder->Clear();
+        DrawText(120);
+        DrawText(122);
+        char clipText[8];
+        std::snprintf(clipText, sizeof(clipText), "%02i", f.clip);
+        char reserveText[16];
+        std::snprintf(reserveText, sizeof(reserveText), "/ %i", f.reserve);
+        EXPECT_EQ((std::vector<std::string>{clipText, reserveText}), Texts()) << f.clip;
+        m_recorder->Clear();
+        DrawText(123);
+        EXPECT_EQ(low && f.weaponState != 11 ? 1u : 0u, Texts().size()) << "warning, clip " << f.clip;
+    }
 }
 
 } // namespace
