@@ -479,8 +479,8 @@ void CG_DrawFuelText(int localClientNum, const rectDef_s *rect, float textAlignX
     if (!def->fuelTankWeapon || CG_DvarInt("cg_fuelHudVersion", 1) != 1 || def->suppressAmmoReserveDisplay ||
         def->tankLifeTime <= 0)
         return;
-    player_state_t ps = *PlayerState(cgameGlob);
-    const float used = static_cast<float>(BG_GetWeaponFuel(&ps, ps.weapon)) / static_cast<float>(def->tankLifeTime);
+    player_state_t *ps = &CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState;
+    const float used = static_cast<float>(BG_GetWeaponFuel(ps, ps->weapon)) / static_cast<float>(def->tankLifeTime);
     const int percent = 100 - static_cast<int>(used * 100.0f);
     if (percent < 30)
         SetRgb(drawColour, kLowColour);
