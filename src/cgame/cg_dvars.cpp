@@ -12,6 +12,7 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapons.h"
+#include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_waypoints.h"
@@ -484,6 +485,7 @@ void CG_RegisterDvars()
     CG_RegisterWeaponOptionsDvars();
     CG_RegisterWeaponDvars();
     CG_RegisterLaserDvars();
+    CG_AmmoCounterRegisterDvars();
     if (Com_SessionMode_IsZombiesGame())
         CG_ScoreboardRegisterDvars();
     else

@@ -31,6 +31,7 @@
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
+#include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_loadingtext.h"
@@ -266,6 +267,7 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
     *cgs = CgameStatic{};
     CG_ClearLocalClientGlobals(cgameGlob);
     CG_ClearHudGlobals();
+    CG_ClearWeaponWidgetState();
     CG_FreeAllClientVehicles();
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};

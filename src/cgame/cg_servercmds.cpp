@@ -36,6 +36,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
+#include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_menus.h"
 #include "universal/assertive.h"
@@ -514,6 +515,8 @@ void CG_MenuShowNotify(int localClientNum, int kind)
     if (cgameGlob->time <= cgameGlob->menuNotifyTime[slot])
         return;
     cgameGlob->menuNotifyTime[slot] = cgameGlob->time;
+    if (slot == 1)
+        CG_NoteWeaponInfoShown(localClientNum, cgameGlob->time);
     static const char *const groups[CG_MENU_NOTIFY_KINDS][3] = {
         {"Health"}, {"weaponinfo", "weaponinfo_lowdef"}, {}, {"Compass"}, {"stance"}, {},
         {"objectiveinfo"}, {"sprintMeter"}, {"RCBombHints"}};

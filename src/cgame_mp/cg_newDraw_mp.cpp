@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
 #include "client/cl_draw.h"
+#include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
@@ -108,6 +109,8 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     if (CG_OwnerDrawHiddenByMenu(localClientNum, ownerDraw))
         return;
     const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
+    if (CG_WeaponBlockOwnerDraw(localClientNum, ownerDraw, &rect, colour, material))
+        return;
     switch (ownerDraw) {
     case 79:
         CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
@@ -131,6 +134,7 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
         DrawNamedMaterial(localClientNum, "life_counter_dead", x, y, w, h, horzAlign, vertAlign, colour);
         break;
     case 129:
+        CG_DrawClipRounds(localClientNum, &rect, colour, 1);
         CG_DrawPlayerHealthBar(localClientNum, &rect, colour, material);
         break;
     case 288:
@@ -163,7 +167,7 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
 }
 
 void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, float y, float w, float h,
-                      int horzAlign, int vertAlign, float, float, int ownerDraw, int, int, const Font *font,
+                      int horzAlign, int vertAlign, float textAlignX, float textAlignY, int ownerDraw, int, int, const Font *font,
                       float textScale, float *colour, const Material *material, int textStyle, int,
                       const itemDef_s *item, const char *text)
 {
@@ -172,6 +176,9 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     const rectDef_s rect = {x, y, w, h, horzAlign, vertAlign};
     const rectDef_s noParent = {};
     const rectDef_s *parent = secondRect ? secondRect : &noParent;
+    if (CG_WeaponBlockOwnerDrawText(localClientNum, ownerDraw, &rect, textAlignX, textAlignY, font, textScale, colour,
+                                    material, textStyle))
+        return;
     switch (ownerDraw) {
     case 20:
         CG_DrawStanceText(font, localClientNum, &rect, colour, textScale, textStyle);
