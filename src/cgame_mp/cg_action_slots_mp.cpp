@@ -140,8 +140,10 @@ void DrawSlotWeapon(int localClientNum, const player_state_t *ps, const rectDef_
                     const SlotColours &colours, const rectDef_s &icon, const Material *iconMaterial, int ratio)
 {
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
-    CL_DrawStretchPic(placement, icon.x, icon.y, icon.w, icon.h, rect->horzAlign, rect->vertAlign, 0.0f, 0.0f, 1.0f,
-                      1.0f, colours.icon, iconMaterial);
+    // A weapon without a d-pad icon shows only its count.
+    if (iconMaterial)
+        CL_DrawStretchPic(placement, icon.x, icon.y, icon.w, icon.h, rect->horzAlign, rect->vertAlign, 0.0f, 0.0f,
+                          1.0f, 1.0f, colours.icon, iconMaterial);
     if (!ShowsCount(weapon))
         return;
     const int count = BG_GetTotalAmmo(ps, weapon);

@@ -203,6 +203,8 @@ struct HintIcon {
 void DrawHintIcon(const TextItem &item, const HintIcon &icon, float x, float y, float g, const float *colour)
 {
     const rectDef_s *rect = item.rect;
+    if (!icon.material)
+        return;
     CL_DrawStretchPic(item.placement, x, y, rect->w * icon.widthFactor + g, rect->h * icon.heightFactor + g,
                       rect->horzAlign, rect->vertAlign, 0.0f, 0.0f, 1.0f, 1.0f, colour, icon.material);
 }
@@ -366,7 +368,8 @@ void CG_DrawCursorHint(int localClientNum, const rectDef_s *rect, const Font *fo
     if (!mode || (CG_IsHardcoreMode(localClientNum) && kind != HINT_ACTIVATE))
         return;
     float alpha = colour[3] * CG_FadeOutFraction(cgameGlob->time, state->time, state->fadeTime, 100);
-    if (alpha == 0.0f) {
+    // Past its fade time the fraction runs below 0.
+    if (alpha <= 0.0f) {
         cgameGlob->cursorHintIcon = 0;
         return;
     }

@@ -150,6 +150,8 @@ void CG_DrawOffhandIcons(int localClientNum, const rectDef_s *rect, const float 
         return;
     const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
     const Material *icon = BG_GetWeaponDef(weapon)->hudIcon;
+    if (!icon)
+        return;
     // Drawn from the dimmest, so the brightest lies on top.
     for (int i = BG_GetTotalAmmo(ps, weapon) - 1; i >= 0; --i) {
         const float dim = std::pow(kIconDimming, static_cast<float>(i));
