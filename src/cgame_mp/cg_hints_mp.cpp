@@ -306,7 +306,7 @@ const char *InvalidCmdHintText(const player_state_t *ps, int type)
 const char *DvarText(const char *name)
 {
     const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetString(dvar) : "";
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 
 // The translated name of a war flag, 'a' to 'e'; null for another letter.
