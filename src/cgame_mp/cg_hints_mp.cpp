@@ -13,9 +13,11 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_crosshair_mp.h"
+#include "cgame_mp/cg_services_slots_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_services_config.h"
 #include "gfx_d3d/r_material.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "stringed/stringed_hooks.h"
@@ -521,4 +523,35 @@ void CG_DrawWarStatus(int localClientNum, const rectDef_s *rect, float textX, fl
     }
     const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
     DrawText(item, text, rect->x + textX, rect->y + textY, shade);
+}
+
+void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNum, int index, const Font *font,
+                   float textScale, int textStyle)
+{
+    enum { kTalkNone, kTalkAll, kTalkFriendly, kTalkEnemy };
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int mode = CG_DvarInt("cg_drawTalk", kTalkAll);
+    if (!cgameGlob || mode == kTalkNone)
+        return;
+    const int talker = UI_GetTalkingClient(localClientNum, index);
+    if (talker < 0 || talker >= kMaxClients)
+        return;
+    const cg_client_info_t &info = cgameGlob->clientinfo[talker];
+    if (!info.infoValid) {
+        Com_Printf(16, "client %i has invalid info but they are talking\n", talker);
+        return;
+    }
+    const int self = cgameGlob->predictedPlayerState.clientNum;
+    const int ownTeam = self >= 0 && self < kMaxClients ? cgameGlob->clientinfo[self].team : 0;
+    const bool enemy = ownTeam && info.team != ownTeam;
+    if ((mode == kTalkFriendly && enemy) || (mode == kTalkEnemy && !enemy))
+        return;
+    char name[sizeof(info.name) + 1];
+    I_strlcpy(name, info.name, sizeof(name));
+    const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
+    const float lineHeight = LineHeight(item);
+    DrawText(item, name, rect->x - TextWidth(localClientNum, item, name),
+             (rect->h - lineHeight) * 0.5f + lineHeight + rect->y, colour);
+    CL_DrawStretchPic(item.placement, rect->x + 2.0f, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign,
+                      0.0f, 0.0f, 1.0f, 1.0f, colour, Material_Register("voice_on", 7, true, -1));
 }

@@ -38,5 +38,8 @@ void CG_DrawTurretPlacementHint(int localClientNum, const rectDef_s *rect, const
 // Overwrites the item colour's alpha with the blink.
 void CG_DrawInvalidCmdHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                            float *colour, int textStyle);
+// The index-th talking client's name and voice icon (ids 195 to 198).
+void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNum, int index, const Font *font,
+                   float textScale, int textStyle);
 void CG_DrawWarStatus(int localClientNum, const rectDef_s *rect, float textX, float textY, const Font *font,
                       float textScale, const float *colour, int textStyle);

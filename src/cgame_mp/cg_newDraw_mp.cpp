@@ -259,6 +259,12 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     case 113:
         CG_DrawInvalidCmdHint(localClientNum, &rect, font, textScale, colour, textStyle);
         break;
+    case 195:
+    case 196:
+    case 197:
+    case 198:
+        CG_DrawTalker(&rect, colour, localClientNum, ownerDraw - 195, font, textScale, textStyle);
+        break;
     case 134:
         CG_DrawWarStatus(localClientNum, &rect, textAlignX, textAlignY, font, textScale, colour, textStyle);
         break;

@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_services_slots_mp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bgame/bg_weapons.h"
@@ -26,4 +27,24 @@ Material *BG_GetWeaponDpadIcon(Weapon weapon, int *ratio)
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
     *ratio = variant->dpadIconRatio;
     return variant->dpadIcon;
+}
+
+namespace {
+
+constexpr int kMaxTalkers = 18;
+int s_talkers[kMaxTalkers];
+int s_talkerCount;
+
+} // namespace
+
+int UI_GetTalkingClient(int, int index)
+{
+    return index >= 0 && index < s_talkerCount ? s_talkers[index] : -1;
+}
+
+void UI_SetTalkingClientsForTest(const int *clients, int count)
+{
+    s_talkerCount = clients ? std::clamp(count, 0, kMaxTalkers) : 0;
+    for (int i = 0; i < s_talkerCount; ++i)
+        s_talkers[i] = clients[i];
 }

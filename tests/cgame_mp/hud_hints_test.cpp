@@ -5,8 +5,10 @@
 
 #include "cgame_mp/cg_hints_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_services_slots_mp.h"
 #include "hud_fixture.h"
 #include "qcommon/dvar.h"
+#include "universal/q_shared.h"
 #include "support/loc_test_support.h"
 
 namespace {
@@ -29,6 +31,7 @@ protected:
     void TearDown() override
     {
         CG_SetCursorHintMaterial(6, nullptr);
+        UI_SetTalkingClientsForTest(nullptr, 0);
         if (m_linkedTexts)
             LocTest_ForgetAssets();
         HudTest::TearDown();
@@ -179,6 +182,41 @@ TEST_F(HudHintsTest, WarStatusReadsOnlyWholeValues)
     EXPECT_FLOAT_EQ(0.3f, Draws().Draws()[0].colour[2]) << "contested in (1, 1, 0.3)";
     Cg().clientinfo[2].team = 0;
     EXPECT_EQ("<none>", TextOf(134, colour)) << "only players of a team";
+}
+
+TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
+{
+    if (!Dvar_FindByName("cg_drawTalk")) {
+        static const char *names[] = {"NONE", "ALL", "FRIENDLY", "ENEMY", nullptr};
+        Dvar_RegisterEnum("cg_drawTalk", names, 1, 0, "");
+    }
+    const int talkers[] = {5, 6};
+    UI_SetTalkingClientsForTest(talkers, 2);
+    Ps().clientNum = 1;
+    Cg().clientinfo[5].infoValid = 1;
+    I_strlcpy(Cg().clientinfo[5].name, "Speaker", sizeof(Cg().clientinfo[5].name));
+    struct Case {
+        const char *mode;
+        int ownTeam;
+        int talkerTeam;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"ALL", 1, 2, true},       {"FRIENDLY", 1, 1, true}, {"ENEMY", 1, 1, false}, {"FRIENDLY", 1, 2, false},
+        {"ENEMY", 1, 2, true},     {"FRIENDLY", 0, 2, true}, {"ENEMY", 0, 2, false}, {"NONE", 1, 1, false},
+    };
+    for (const Case &c : cases) {
+        SetDvar("cg_drawTalk", c.mode);
+        Cg().clientinfo[1].team = c.ownTeam;
+        Cg().clientinfo[5].team = c.talkerTeam;
+        float colour[4] = {1, 1, 1, 1};
+        EXPECT_EQ(c.drawn, TextOf(195, colour) == "Speaker") << c.mode << " " << c.ownTeam << " " << c.talkerTeam;
+    }
+    SetDvar("cg_drawTalk", "ALL");
+    float colour[4] = {1, 1, 1, 1};
+    EXPECT_EQ("<none>", TextOf(196, colour)) << "a talker without valid info";
+    EXPECT_EQ("<none>", TextOf(197, colour)) << "nobody third";
+    UI_SetTalkingClientsForTest(nullptr, 0);
 }
 
 } // namespace
