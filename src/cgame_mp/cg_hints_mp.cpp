@@ -11,6 +11,12 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_queries.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include <cstdio>
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_crosshair_mp.h"
 #include "cgame_mp/cg_services_slots_mp.h"
@@ -554,4 +560,137 @@ void CG_DrawTalker(const rectDef_s *rect, const float *colour, int localClientNu
              (rect->h - lineHeight) * 0.5f + lineHeight + rect->y, colour);
     CL_DrawStretchPic(item.placement, rect->x + 2.0f, rect->y, rect->w, rect->h, rect->horzAlign, rect->vertAlign,
                       0.0f, 0.0f, 1.0f, 1.0f, colour, Material_Register("voice_on", 7, true, -1));
+}
+
+namespace {
+
+bool ViewsRemoteControlCar(int localClientNum, const player_state_t *ps)
+{
+    if (!(ps->eFlags & 0x4000) || (ps->eFlags2 & 0x8) || ps->viewlocked_entNum < 0 ||
+        ps->viewlocked_entNum >= CG_MAX_ENTITIES)
+        return false;
+    const centity_t *vehicle = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    if (!vehicle || vehicle->nextState.eType != ET_VEHICLE)
+        return false;
+    const VehicleDef *def = BG_GetVehicleDef(vehicle->nextState.un2.vehicleState.vehicleDefIndex);
+    return def && def->remoteControl && def->type == VEH_TYPE_4_WHEEL;
+}
+
+bool ViewWeaponIsGuided(int localClientNum, const player_state_t *ps)
+{
+    const Weapon view = CG_GetPlayerViewWeapon(ps, localClientNum);
+    return IsRegistered(view) && BG_GetWeaponDef(view)->guidedMissileType == 6;
+}
+
+bool SteersHellfire(int localClientNum)
+{
+    return BG_GetWeaponIndex(CG_GetMissileCameraWeapon(localClientNum)) != 0;
+}
+
+bool IsTvGuided(Weapon weapon)
+{
+    return IsRegistered(weapon) && BG_WeaponIsTvGuided(weapon);
+}
+
+// The read-outs show while a TV-guided missile is flown, or aimed with a TV-guided weapon.
+bool ShowsGuidedReadout(int localClientNum, const player_state_t *ps)
+{
+    const bool viewGuided = IsTvGuided(CG_GetPlayerViewWeapon(ps, localClientNum));
+    if (ps->eFlags2 & 0x40000)
+        return viewGuided;
+    return IsTvGuided(ps->weapon) && ps->fWeaponPosFrac >= 0.95f && viewGuided;
+}
+
+float NearestEnemyDistance(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    const int self = cgameGlob->predictedPlayerState.clientNum;
+    const int ownTeam = self >= 0 && self < kMaxClients ? cgameGlob->clientinfo[self].team : 0;
+    float best = -1.0f;
+    for (int client = 0; client < kMaxClients; ++client) {
+        const centity_t *cent = CG_GetEntity(localClientNum, client);
+        if (client == self || !cent || !(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType != ET_PLAYER ||
+            (cent->nextState.lerp.eFlags & 0x40000))
+            continue;
+        const int team = cgameGlob->clientinfo[client].team;
+        if (ownTeam && team == ownTeam)
+            continue;
+        const float distance = Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin);
+        if (best < 0.0f || distance < best)
+            best = distance;
+    }
+    return best < 0.0f ? 0.0f : best;
+}
+
+void DrawPromptAt(const TextItem &item, const char *text, const float *colour)
+{
+    DrawText(item, text, item.rect->x, item.rect->y, colour);
+}
+
+} // namespace
+
+void CG_DrawRcCarHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle,
+                      int ownerDraw)
+{
+    const player_state_t *ps = PredictedPs(localClientNum);
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    if (!ps || !hud || !CG_DvarBool("cg_drawBreathHint", true) || !ViewsRemoteControlCar(localClientNum, ps))
+        return;
+    const float seconds = CG_DvarFloat("hud_fade_vehiclecontrols", 0.0f);
+    const float colour[4] = {1.0f, 1.0f, 1.0f,
+                             CG_GetHudFadeAlpha(localClientNum, seconds, hud->vehicleControlsChangeTime,
+                                                static_cast<int>(std::lround(seconds * 1000.0f)))};
+    const char *text = nullptr;
+    switch (ownerDraw) {
+    case 371: text = Prompt(localClientNum, "PLATFORM_RC_BOMB_BOOST", {"+vehicleboost"}); break;
+    case 372: text = Prompt(localClientNum, "PLATFORM_RC_BOMB_DETONATE", {"+attack"}); break;
+    case 373: text = UI_TranslateString("PLATFORM_RC_BOMB_STEERING"); break;
+    case 374: text = UI_TranslateString("PLATFORM_RC_BOMB_ACCELERATE"); break;
+    case 375: text = Prompt(localClientNum, "PLATFORM_RC_BOMB_HANDBRAKE", {"+speed_throw", "+frag"}); break;
+    default: return;
+    }
+    DrawPromptAt(Item(localClientNum, rect, font, textScale, textStyle), text, colour);
+}
+
+void CG_DrawMissileHints(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle,
+                         int ownerDraw)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const player_state_t *ps = PredictedPs(localClientNum);
+    if (!cgameGlob || !ps)
+        return;
+    const TextItem item = Item(localClientNum, rect, font, textScale, textStyle);
+    const bool breathHints = CG_DvarBool("cg_drawBreathHint", true);
+    const bool guided = (ps->eFlags2 & 0x40000) && ViewWeaponIsGuided(localClientNum, ps);
+    char text[256];
+    switch (ownerDraw) {
+    case 364:
+        if (SteersHellfire(localClientNum))
+            DrawPromptAt(item, Prompt(localClientNum, "PLATFORM_REMOTE_MISSILE_BOOST", {"+speed_throw"}), kWhite);
+        if (breathHints && guided)
+            DrawPromptAt(item, Prompt(localClientNum, "PLATFORM_GUIDED_MISSILE_BOOST", {"+smoke"}), kWhite);
+        return;
+    case 365:
+        if (SteersHellfire(localClientNum) &&
+            UI_GetStickOrGlyphName(localClientNum, "+lookstick", text, sizeof(text)))
+            DrawPromptAt(item, UI_TranslateString("PLATFORM_REMOTE_MISSILE_STEER"), kWhite);
+        if (guided)
+            DrawPromptAt(item, Prompt(localClientNum, "PLATFORM_GUIDED_MISSILE_DETONATE", {"+attack"}), kWhite);
+        return;
+    case 366:
+    case 367:
+    case 368:
+        break;
+    default:
+        return;
+    }
+    if (!breathHints || !ShowsGuidedReadout(localClientNum, ps))
+        return;
+    const float *view = cgameGlob->refdef.vieworg;
+    if (ownerDraw == 366)
+        std::snprintf(text, sizeof(text), "VP %.2f/%.2f/%.2f", view[0], view[1], view[2]);
+    else if (ownerDraw == 367)
+        std::snprintf(text, sizeof(text), "DTT %.2f", NearestEnemyDistance(localClientNum, cgameGlob));
+    else
+        std::snprintf(text, sizeof(text), "DFO %.2f", ps->pm_type > 9 ? 0.0f : Vec3Distance(view, ps->origin));
+    DrawText(item, text, rect->x - std::round(TextWidth(localClientNum, item, text) * 0.5f), rect->y, kWhite);
 }

@@ -35,6 +35,12 @@ void CG_DrawAirburstHint(int localClientNum, const rectDef_s *rect, const Font *
 void CG_DrawMantleHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle);
 void CG_DrawTurretPlacementHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                                 int textStyle);
+// Remote-control car prompts, ids 371 to 375.
+void CG_DrawRcCarHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle,
+                      int ownerDraw);
+// Ids 364 and 365: the remote-missile and guided-missile prompts; 366 to 368 the read-outs.
+void CG_DrawMissileHints(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle,
+                         int ownerDraw);
 // Overwrites the item colour's alpha with the blink.
 void CG_DrawInvalidCmdHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                            float *colour, int textStyle);

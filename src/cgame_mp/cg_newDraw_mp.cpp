@@ -274,6 +274,20 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     case 169:
         CG_DrawActionSlot(localClientNum, &rect, font, textScale, colour, textStyle, ownerDraw - 166);
         break;
+    case 364:
+    case 365:
+    case 366:
+    case 367:
+    case 368:
+        CG_DrawMissileHints(localClientNum, &rect, font, textScale, textStyle, ownerDraw);
+        break;
+    case 371:
+    case 372:
+    case 373:
+    case 374:
+    case 375:
+        CG_DrawRcCarHint(localClientNum, &rect, font, textScale, textStyle, ownerDraw);
+        break;
     case 378:
         CG_DrawTurretPlacementHint(localClientNum, &rect, font, textScale, textStyle);
         break;

@@ -7,6 +7,8 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_slots_mp.h"
 #include "hud_fixture.h"
+#include "hud_weapons_fixture.h"
+#include "cgame/cg_main.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "support/loc_test_support.h"
@@ -217,6 +219,42 @@ TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
     EXPECT_EQ("<none>", TextOf(196, colour)) << "a talker without valid info";
     EXPECT_EQ("<none>", TextOf(197, colour)) << "nobody third";
     UI_SetTalkingClientsForTest(nullptr, 0);
+}
+
+TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon guided = weapons.Add("tv_missile_mp", &def);
+    weapons.Variant(guided).tvguided = 1;
+    Ps().weapon = guided;
+    Ps().eFlags2 = 0x40000;
+    Ps().clientNum = 0;
+    Cg().clientinfo[0].team = 1;
+    struct Body {
+        int client;
+        int team;
+        float x;
+        int eFlags;
+    };
+    const Body bodies[] = {{1, 1, 50.0f, 0}, {2, 2, 300.0f, 0}, {3, 2, 60.0f, 0x40000}, {4, 0, 200.0f, 0},
+                           {0, 1, 10.0f, 0}};
+    for (const Body &b : bodies) {
+        centity_t *cent = CG_GetEntity(0, b.client);
+        cent->flags = CENT_FLAG_NEXT_VALID;
+        cent->nextState.eType = ET_PLAYER;
+        cent->nextState.lerp.eFlags = b.eFlags;
+        cent->pose.origin[0] = b.x;
+        Cg().clientinfo[b.client].team = b.team;
+    }
+    float colour[4] = {1, 1, 1, 1};
+    EXPECT_EQ("DTT 200.00", TextOf(367, colour)) << "not a teammate, the dead or the player";
+    Cg().clientinfo[0].team = 0;
+    EXPECT_EQ("DTT 50.00", TextOf(367, colour)) << "a teamless player has no teammates, but never counts itself";
+    Ps().eFlags2 = 0;
+    EXPECT_EQ("<none>", TextOf(367, colour)) << "the weapon is not aimed";
+    for (const Body &b : bodies)
+        *CG_GetEntity(0, b.client) = centity_t{};
 }
 
 } // namespace
