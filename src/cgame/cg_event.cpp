@@ -1,3 +1,4 @@
+#include "cgame_mp/cg_offhand_mp.h"
 #include "cgame/cg_player_queries.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_riotshield_fx.h"
@@ -820,7 +821,10 @@ void Dispatch(const EventContext &c)
     case EV_PUTAWAY_WEAPON: PlayPair(c, def->putawaySound, def->putawaySoundPlayer); break;
     case EV_WEAPON_ALT: PlayPair(c, def->altSwitchSound, def->altSwitchSoundPlayer); break;
     case EV_PULLBACK_WEAPON:
-        PlayPair(c, def->pullbackSound, def->pullbackSoundPlayer);
+        if (es->eType == ET_PLAYER)
+            CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+        else
+            PlayPair(c, def->pullbackSound, def->pullbackSoundPlayer);
         CG_PullbackWeaponEffects(c.localClientNum, c.cent, c.weapon, c.localView);
         break;
     case EV_FIRE_WEAPON_SCRIPTED:
@@ -882,7 +886,10 @@ void Dispatch(const EventContext &c)
             PlayOnEntity(c, "wpn_metalstormsnp_power_down");
         break;
     case EV_PREP_OFFHAND: CG_PrepOffhandEvent(c.localClientNum, c.cent, c.parm, c.localView); break;
-    case EV_USE_OFFHAND: CG_UseOffhandEvent(c.localClientNum, c.cent, c.parm, c.localView); break;
+    case EV_USE_OFFHAND:
+        CG_PlayOffhandThrowEvent(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+        CG_UseOffhandEvent(c.localClientNum, c.cent, c.parm, c.localView);
+        break;
     case EV_SWITCH_OFFHAND:
         if (OwnClientOnly(c) && c.localView)
             CG_SelectOffhandWeapon(c.localClientNum, c.parm);

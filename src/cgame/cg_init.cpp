@@ -74,6 +74,8 @@
 #include "ragdoll/ragdoll.h"
 #include "ui/ui_text.h"
 #include "vcs/vcs_hooks.h"
+#include "cgame_mp/cg_hints_mp.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -268,6 +270,8 @@ void ClearRecords(int localClientNum, CgameGlobals *cgameGlob, CgameStatic *cgs)
     CG_ClearLocalClientGlobals(cgameGlob);
     CG_ClearHudGlobals();
     CG_ClearWeaponWidgetState();
+    CG_ClearCursorHint(localClientNum);
+    CG_ClearOffhandSelection(localClientNum);
     CG_FreeAllClientVehicles();
     for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i)
         *CG_GetEntity(localClientNum, i) = centity_t{};

@@ -23,11 +23,6 @@ void CG_RefreshImpactMarks(int)
     ++s_calls.marks;
 }
 
-void CG_ClearOffhandSelection(int)
-{
-    ++s_calls.offhand;
-}
-
 void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec)
 {
     ASSERT_MSG((angles), "(&angles)");

@@ -8,6 +8,7 @@
 void CG_RestartSmokeGrenades(int localClientNum);
 void CG_DestructibleRestartAll(int localClientNum);
 void CG_RefreshImpactMarks(int localClientNum);
+// The off-hand selection's clear is in cgame_mp/cg_offhand_mp.h.
 void CG_ClearOffhandSelection(int localClientNum);
 
 // Turns the command's two look-stick bytes into pitch and yaw changes over the frame time (ms)

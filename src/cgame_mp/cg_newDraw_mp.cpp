@@ -7,10 +7,13 @@
 #include "cgame/cg_services_view.h"
 #include "client/cl_draw.h"
 #include "cgame_mp/cg_ammo_counter_mp.h"
+#include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_chat_mp.h"
+#include "cgame_mp/cg_hints_mp.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_services_hud_mp.h"
@@ -160,6 +163,29 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
     case 409:
         CG_DrawFlaggedPlayerHighlights(colour, localClientNum, material);
         break;
+    case 103:
+    case 104:
+        CG_DrawOffhandIcons(localClientNum, &rect, colour, ownerDraw - 102);
+        break;
+    case 109:
+    case 110:
+        CG_DrawOffhandHighlight(localClientNum, &rect, colour, material, ownerDraw - 108);
+        break;
+    case 165:
+        CG_DrawActionSlotsBackground(localClientNum, &rect, colour, material);
+        break;
+    case 290:
+    case 291:
+    case 292:
+    case 293:
+        CG_DrawActionSlotBackground(localClientNum, &rect, colour, material, ownerDraw - 290);
+        break;
+    case 294:
+    case 295:
+    case 296:
+    case 297:
+        CG_DrawActionSlotHighlight(localClientNum, &rect, colour, material, ownerDraw - 294);
+        break;
     default:
         // The other widgets of the table are drawn by modules of their own; unknown ids draw nothing.
         break;
@@ -167,7 +193,8 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
 }
 
 void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, float y, float w, float h,
-                      int horzAlign, int vertAlign, float textAlignX, float textAlignY, int ownerDraw, int, int, const Font *font,
+                      int horzAlign, int vertAlign, float textAlignX, float textAlignY, int ownerDraw, int, int,
+                      const Font *font,
                       float textScale, float *colour, const Material *material, int textStyle, int,
                       const itemDef_s *item, const char *text)
 {
@@ -218,6 +245,64 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
         break;
     case 383:
         CG_DrawRedactionText(localClientNum, &rect, font, textScale, colour, textStyle, item, text);
+        break;
+    case 71:
+        CG_DrawHoldBreathHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
+    case 72:
+        CG_DrawCursorHint(localClientNum, &rect, font, textScale, colour, textStyle);
+        break;
+    case 80:
+        CG_DrawMantleHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
+    case 105:
+    case 106:
+        CG_DrawOffhandCount(localClientNum, &rect, font, textScale, colour, textStyle, ownerDraw - 104);
+        break;
+    case 107:
+    case 108:
+        CG_DrawOffhandName(localClientNum, &rect, font, textScale, colour, textStyle, ownerDraw - 106);
+        break;
+    case 113:
+        CG_DrawInvalidCmdHint(localClientNum, &rect, font, textScale, colour, textStyle);
+        break;
+    case 195:
+    case 196:
+    case 197:
+    case 198:
+        CG_DrawTalker(&rect, colour, localClientNum, ownerDraw - 195, font, textScale, textStyle);
+        break;
+    case 134:
+        CG_DrawWarStatus(localClientNum, &rect, textAlignX, textAlignY, font, textScale, colour, textStyle);
+        break;
+    case 166:
+    case 167:
+    case 168:
+    case 169:
+        CG_DrawActionSlot(localClientNum, &rect, font, textScale, colour, textStyle, ownerDraw - 166);
+        break;
+    case 364:
+    case 365:
+    case 366:
+    case 367:
+    case 368:
+        CG_DrawMissileHints(localClientNum, &rect, font, textScale, textStyle, ownerDraw);
+        break;
+    case 371:
+    case 372:
+    case 373:
+    case 374:
+    case 375:
+        CG_DrawRcCarHint(localClientNum, &rect, font, textScale, textStyle, ownerDraw);
+        break;
+    case 378:
+        CG_DrawTurretPlacementHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
+    case 404:
+        CG_DrawAirburstHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
+    case 408:
+        CG_DrawActionSlotCarousel(localClientNum, &rect, font, textScale, colour, textStyle);
         break;
     default:
         break;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_hints_mp.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_scrplace.h"
@@ -20,6 +22,8 @@ void HudClient::Begin()
     m_recorder = std::make_unique<UiDrawRecorder>();
     CG_AllocLocalClientRecords();
     CG_ClearHudGlobals();
+    CG_ClearCursorHint(0);
+    CG_ClearOffhandSelection(0);
     CG_ClearRenderWaypoints(0);
     ScrPlace_Reset();
     CgameGlobals &cg = Cg();
@@ -46,6 +50,8 @@ void HudClient::End()
     gameState.dataCount = 0;
     CG_ClearRenderWaypoints(0);
     CG_ClearHudGlobals();
+    CG_ClearCursorHint(0);
+    CG_ClearOffhandSelection(0);
     CG_FreeLocalClientRecords();
     m_savedDvars.clear();
     if (!m_materials.empty())

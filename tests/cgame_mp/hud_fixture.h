@@ -26,6 +26,14 @@ public:
     void SetConfigString(int index, const std::string &text);
     // A localized string of the server at that index (config string 488 + index).
     void SetLocalized(int index, const std::string &text) { SetConfigString(488 + index, text); }
+    // A hint text of the server at that index (config string 392 + index).
+    void SetHintString(int index, const std::string &text) { SetConfigString(392 + index, text); }
+    // The predicted player's action slot.
+    void SetActionSlot(int slot, int type, int param)
+    {
+        Cg().predictedPlayerState.actionSlotType[slot] = type;
+        Cg().predictedPlayerState.actionSlotParam[slot] = param;
+    }
     // A default element as the server makes one: white text at scale 1 on the left and top.
     static hudelem_t Elem(int type);
     // Runs fn and gives the drop error it raised, "" when none.

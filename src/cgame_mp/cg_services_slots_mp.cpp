@@ -1,0 +1,50 @@
+#include "cgame_mp/cg_services_slots_mp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_services_hud_mp.h"
+
+float CG_GetAmmoDisplayFade(int localClientNum)
+{
+    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    if (!hud)
+        return 0.0f;
+    const float seconds = CG_DvarFloat("hud_fade_ammodisplay", 0.0f);
+    return CG_GetHudFadeAlpha(localClientNum, seconds, hud->ammoDisplayChangeTime,
+                              static_cast<int>(std::lround(seconds * 1000.0f)));
+}
+
+Material *BG_GetWeaponDpadIcon(Weapon weapon, int *ratio)
+{
+    *ratio = 0;
+    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
+        return nullptr;
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    *ratio = variant->dpadIconRatio;
+    return variant->dpadIcon;
+}
+
+namespace {
+
+constexpr int kMaxTalkers = 18;
+int s_talkers[kMaxTalkers];
+int s_talkerCount;
+
+} // namespace
+
+int UI_GetTalkingClient(int, int index)
+{
+    return index >= 0 && index < s_talkerCount ? s_talkers[index] : -1;
+}
+
+void UI_SetTalkingClientsForTest(const int *clients, int count)
+{
+    s_talkerCount = clients ? std::clamp(count, 0, kMaxTalkers) : 0;
+    for (int i = 0; i < s_talkerCount; ++i)
+        s_talkers[i] = clients[i];
+}

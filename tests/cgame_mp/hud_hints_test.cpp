@@ -1,0 +1,260 @@
+// The cursor hint's latch, fade and table bounds, the invalid-command hint and the war status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cgame_mp/cg_hints_mp.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_services_slots_mp.h"
+#include "hud_fixture.h"
+#include "hud_weapons_fixture.h"
+#include "cgame/cg_main.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
+#include "support/loc_test_support.h"
+
+namespace {
+
+class HudHintsTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        SetBoolDvar("hud_enable", true);
+        SetDvar("cg_hintFadeTime", "100");
+        SetDvar("cg_seatHintFadeTime", "2000");
+        for (const char *name : {"war_sb", "war_b", "scr_allies", "scr_axis"}) {
+            if (!Dvar_FindByName(name))
+                Dvar_RegisterString(name, "", 0, "");
+        }
+        Cg().time = 10000;
+        m_icon.info.name = "test_hint_icon";
+    }
+    void TearDown() override
+    {
+        CG_SetCursorHintMaterial(6, nullptr);
+        UI_SetTalkingClientsForTest(nullptr, 0);
+        if (m_linkedTexts)
+            LocTest_ForgetAssets();
+        HudTest::TearDown();
+    }
+    player_state_t &Ps() { return Cg().predictedPlayerState; }
+    // Draws the cursor hint at a time; the alpha of its first draw, -1 when nothing drew.
+    float HintAt(int time)
+    {
+        Draws().Clear();
+        Cg().time = time;
+        float colour[4] = {1, 1, 1, 1};
+        CG_OwnerDrawText(0, nullptr, 320, 200, 20, 20, 1, 1, 0, 0, 72, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                         nullptr, "");
+        return Draws().Draws().empty() ? -1.0f : Draws().Draws()[0].colour[3];
+    }
+    std::string TextOf(int ownerDraw, float *colour)
+    {
+        Draws().Clear();
+        CG_OwnerDrawText(0, nullptr, 100, 100, 200, 40, 1, 1, 0, 0, ownerDraw, 0, 0, nullptr, 1.0f, colour, nullptr,
+                         0, 0, nullptr, "");
+        return Draws().Draws().empty() ? std::string("<none>") : Draws().Draws()[0].text;
+    }
+    Material m_icon{};
+    bool m_linkedTexts = false;
+};
+
+TEST_F(HudHintsTest, ASeatHintOutlastsTheOthers)
+{
+    SetHintString(0, "Enter the vehicle");
+    struct Case {
+        int kind;
+        int after;
+        float alpha;
+    };
+    const Case cases[] = {
+        {HINT_SEAT, 1000, 1.0f}, {HINT_SEAT, 1950, 0.5f}, {HINT_SEAT, 2000, -1.0f},
+        {1, 0, 1.0f},            {1, 50, 0.5f},           {1, 100, -1.0f},
+        {1, 5000, -1.0f},
+    };
+    for (const Case &c : cases) {
+        CG_ClearCursorHint(0);
+        Ps().cursorHint = c.kind;
+        Ps().cursorHintString = 0;
+        ASSERT_FLOAT_EQ(1.0f, HintAt(10000)) << c.kind;
+        EXPECT_EQ(1, Draws().CountText("Enter the vehicle"));
+        // The player state stops sending the hint.
+        Ps().cursorHint = 0;
+        Ps().cursorHintString = -1;
+        EXPECT_NEAR(c.alpha, HintAt(10000 + c.after), 1e-5f) << c.kind << " after " << c.after;
+    }
+}
+
+TEST_F(HudHintsTest, HintIndicesStayInsideTheirTables)
+{
+    SetHintString(0, "first hint");
+    SetHintString(95, "last hint");
+    SetConfigString(392 + 96, "not a hint");
+    SetConfigString(391, "not a hint either");
+    char text[1024];
+    EXPECT_TRUE(CG_GetHintString(0, 0, text, sizeof(text)));
+    EXPECT_NE(std::string::npos, std::string(text).find("first hint"));
+    EXPECT_TRUE(CG_GetHintString(0, 95, text, sizeof(text)));
+    EXPECT_NE(std::string::npos, std::string(text).find("last hint"));
+    for (int index : {-1, 96, 97, 100000, -100000}) {
+        EXPECT_FALSE(CG_GetHintString(0, index, text, sizeof(text))) << index;
+        EXPECT_STREQ("", text);
+    }
+    EXPECT_FALSE(CG_GetHintString(0, 5, text, sizeof(text))) << "an empty hint text";
+
+    // Text hints with an index outside the table draw nothing.
+    for (int index : {96, -2, 487}) {
+        CG_ClearCursorHint(0);
+        Ps().cursorHint = 1;
+        Ps().cursorHintString = index;
+        EXPECT_EQ(-1.0f, HintAt(20000)) << index;
+    }
+    // Icon kinds: only kinds of the material table draw their icon.
+    CG_SetCursorHintMaterial(6, &m_icon);
+    CG_SetCursorHintMaterial(200, &m_icon);
+    for (int kind : {6, 8, 200, -4, 1 << 30}) {
+        CG_ClearCursorHint(0);
+        Ps().cursorHint = kind;
+        Ps().cursorHintString = -1;
+        HintAt(30000);
+        const bool drawn = !Draws().Draws().empty();
+        EXPECT_EQ(kind == 6, drawn) << kind;
+        if (drawn) {
+            EXPECT_EQ(&m_icon, Draws().Draws()[0].material);
+        }
+    }
+}
+
+TEST_F(HudHintsTest, TheInvalidCommandHintBlinksThenEnds)
+{
+    SetDvar("cg_invalidCmdHintDuration", "1800");
+    SetDvar("cg_invalidCmdHintBlinkInterval", "600");
+    Cg().invalidCmdHintType = 1;
+    Cg().invalidCmdHintTime = 10000;
+    float colour[4] = {1, 1, 1, 1};
+    Cg().time = 10150;
+    EXPECT_NE("<none>", TextOf(113, colour));
+    EXPECT_FLOAT_EQ(0.25f, colour[3]) << "a saw-tooth over each interval";
+    Cg().time = 10900;
+    TextOf(113, colour);
+    EXPECT_FLOAT_EQ(0.5f, colour[3]);
+    Cg().time = 11801;
+    EXPECT_EQ("<none>", TextOf(113, colour));
+    EXPECT_EQ(0, Cg().invalidCmdHintType) << "the hint ended";
+    for (int type : {4, 10, 15, -1, 1 << 20}) {
+        Cg().invalidCmdHintType = type;
+        Cg().invalidCmdHintTime = Cg().time;
+        EXPECT_EQ("<none>", TextOf(113, colour)) << type;
+    }
+}
+
+TEST_F(HudHintsTest, WarStatusReadsOnlyWholeValues)
+{
+    Ps().clientNum = 2;
+    Cg().clientinfo[2].team = 2;
+    SetDvar("war_b", "Bravo");
+    SetDvar("scr_allies", "");
+    SetDvar("scr_axis", "axisname");
+    m_linkedTexts = true;
+    LocTest_LinkLocalize("MENU_WAR_STATUS_CONTESTED", "&&1 is contested");
+    LocTest_LinkLocalize("MENU_WAR_STATUS_WERE_RAISING", "raising &&1");
+    struct Case {
+        const char *status;
+        bool drawn;
+        float red;
+    };
+    const Case cases[] = {
+        {"", false, 0.0f},     {"c", false, 0.0f},     {"cb", false, 0.0f},    {"c b", true, 1.0f},
+        {"x b", true, 1.0f},   {"a b", false, 0.0f},   {"c z", false, 0.0f},   {"q b", false, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SetDvar("war_sb", c.status);
+        float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+        const std::string text = TextOf(134, colour);
+        EXPECT_EQ(c.drawn, text != "<none>") << "'" << c.status << "'";
+        if (c.drawn && !Draws().Draws().empty()) {
+            EXPECT_NE(std::string::npos, text.find("Bravo")) << c.status << " drew " << text;
+        }
+    }
+    SetDvar("war_sb", "c b");
+    float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    TextOf(134, colour);
+    ASSERT_FALSE(Draws().Draws().empty());
+    EXPECT_FLOAT_EQ(0.3f, Draws().Draws()[0].colour[2]) << "contested in (1, 1, 0.3)";
+    Cg().clientinfo[2].team = 0;
+    EXPECT_EQ("<none>", TextOf(134, colour)) << "only players of a team";
+}
+
+TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
+{
+    if (!Dvar_FindByName("cg_drawTalk")) {
+        static const char *names[] = {"NONE", "ALL", "FRIENDLY", "ENEMY", nullptr};
+        Dvar_RegisterEnum("cg_drawTalk", names, 1, 0, "");
+    }
+    const int talkers[] = {5, 6};
+    UI_SetTalkingClientsForTest(talkers, 2);
+    Ps().clientNum = 1;
+    Cg().clientinfo[5].infoValid = 1;
+    I_strlcpy(Cg().clientinfo[5].name, "Speaker", sizeof(Cg().clientinfo[5].name));
+    struct Case {
+        const char *mode;
+        int ownTeam;
+        int talkerTeam;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"ALL", 1, 2, true},       {"FRIENDLY", 1, 1, true}, {"ENEMY", 1, 1, false}, {"FRIENDLY", 1, 2, false},
+        {"ENEMY", 1, 2, true},     {"FRIENDLY", 0, 2, true}, {"ENEMY", 0, 2, false}, {"NONE", 1, 1, false},
+    };
+    for (const Case &c : cases) {
+        SetDvar("cg_drawTalk", c.mode);
+        Cg().clientinfo[1].team = c.ownTeam;
+        Cg().clientinfo[5].team = c.talkerTeam;
+        float colour[4] = {1, 1, 1, 1};
+        EXPECT_EQ(c.drawn, TextOf(195, colour) == "Speaker") << c.mode << " " << c.ownTeam << " " << c.talkerTeam;
+    }
+    SetDvar("cg_drawTalk", "ALL");
+    float colour[4] = {1, 1, 1, 1};
+    EXPECT_EQ("<none>", TextOf(196, colour)) << "a talker without valid info";
+    EXPECT_EQ("<none>", TextOf(197, colour)) << "nobody third";
+    UI_SetTalkingClientsForTest(nullptr, 0);
+}
+
+TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon guided = weapons.Add("tv_missile_mp", &def);
+    weapons.Variant(guided).tvguided = 1;
+    Ps().weapon = guided;
+    Ps().eFlags2 = 0x40000;
+    Ps().clientNum = 0;
+    Cg().clientinfo[0].team = 1;
+    struct Body {
+        int client;
+        int team;
+        float x;
+        int eFlags;
+    };
+    const Body bodies[] = {{1, 1, 50.0f, 0}, {2, 2, 300.0f, 0}, {3, 2, 60.0f, 0x40000}, {4, 0, 200.0f, 0},
+                           {0, 1, 10.0f, 0}};
+    for (const Body &b : bodies) {
+        centity_t *cent = CG_GetEntity(0, b.client);
+        cent->flags = CENT_FLAG_NEXT_VALID;
+        cent->nextState.eType = ET_PLAYER;
+        cent->nextState.lerp.eFlags = b.eFlags;
+        cent->pose.origin[0] = b.x;
+        Cg().clientinfo[b.client].team = b.team;
+    }
+    float colour[4] = {1, 1, 1, 1};
+    EXPECT_EQ("DTT 200.00", TextOf(367, colour)) << "not a teammate, the dead or the player";
+    Cg().clientinfo[0].team = 0;
+    EXPECT_EQ("DTT 50.00", TextOf(367, colour)) << "a teamless player has no teammates, but never counts itself";
+    Ps().eFlags2 = 0;
+    EXPECT_EQ("<none>", TextOf(367, colour)) << "the weapon is not aimed";
+    for (const Body &b : bodies)
+        *CG_GetEntity(0, b.client) = centity_t{};
+}
+
+} // namespace
