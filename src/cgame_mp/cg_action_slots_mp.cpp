@@ -16,6 +16,7 @@
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_services_slots_mp.h"
 #include "client/cl_draw.h"
 #include "gfx_d3d/r_material.h"

@@ -9,16 +9,6 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 
-float CG_GetAmmoDisplayFade(int localClientNum)
-{
-    const CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
-    if (!hud)
-        return 0.0f;
-    const float seconds = CG_DvarFloat("hud_fade_ammodisplay", 0.0f);
-    return CG_GetHudFadeAlpha(localClientNum, seconds, hud->ammoDisplayChangeTime,
-                              static_cast<int>(std::lround(seconds * 1000.0f)));
-}
-
 Material *BG_GetWeaponDpadIcon(Weapon weapon, int *ratio)
 {
     *ratio = 0;

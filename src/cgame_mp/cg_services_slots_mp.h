@@ -1,13 +1,10 @@
 #pragma once
 // What the action slots and the off-hand HUD ask of neighbouring parts before those exist on this
-// branch: the ammo display's fade and the weapon's d-pad icon.
+// branch: the weapon's d-pad icon and the talking clients.
 #include "bgame/bg_services_cmd.h"
 
 struct Material;
 
-// The ammo counter's fade: the common fade rule over "hud_fade_ammodisplay" from the ammo
-// display change time.
-float CG_GetAmmoDisplayFade(int localClientNum);
 // The variant's d-pad icon and its ratio (0 square, 1 2:1, 2 4:1); null for no weapon.
 Material *BG_GetWeaponDpadIcon(Weapon weapon, int *ratio);
 
