@@ -21,6 +21,7 @@
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_lifecycle.h"
 #include "EffectsCore/fx_load.h"
@@ -301,7 +302,10 @@ bool ReactOnEntity(int localClientNum, centity_t *hit, const vec3_t position, in
 {
     if (!IsValid(hit))
         return true;
+    const bool scripts = Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT);
     if (IsCharacter(hit)) {
+        if (!scripts)
+            return true;
         Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString("face_pain", 0));
         CScr_NotifyEntity(localClientNum, hit, SL_GetString("face", 0), 1);
         return true;
@@ -309,6 +313,8 @@ bool ReactOnEntity(int localClientNum, centity_t *hit, const vec3_t position, in
     if (!CG_IsBulletDamageScriptMover(localClientNum, hit))
         return true;
     const bool attach = CG_AddShieldImpactMark(position, hit->nextState.number, localClientNum, surfType);
+    if (!scripts)
+        return attach;
     Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString("back", 0));
     Scr_AddConstString(SCRIPTINSTANCE_CLIENT, SL_GetString("MOD_PISTOL_BULLET", 0));
     CScr_NotifyEntity(localClientNum, hit, SL_GetString("damage", 0), 2);
@@ -473,7 +479,8 @@ void CG_BulletHitClientEvent(int localClientNum, const float *position, int shoo
                              const float *start, int surfType, int event)
 {
     (void)hitEnt;
-    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !IsFinite3(position) || !IsFinite3(start))
+    if (surfType < 0 || surfType >= CG_IMPACT_SURFACES || !EntityInRange(shooter) || !IsFinite3(position) ||
+        !IsFinite3(start))
         return;
     if (surfType == kSurfFlesh)
         surfType = kSurfPlayer;
