@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_impact_effects.h"
+#include "support/weapon_data_writers.h"
 
 namespace {
 
@@ -107,4 +109,16 @@ CgTestWeapon::~CgTestWeapon()
 {
     bg_weaponVariantDefs[BG_GetWeaponIndex(m_weapon)] = nullptr;
     bg_lastParsedWeaponIndex = m_firstIndex - 1;
+}
+
+CgPenetrationTableScope::CgPenetrationTableScope(const std::vector<std::pair<std::string, std::string>> &depths)
+{
+    BG_ClearPenetrationTables();
+    const std::string table = PenetrationTable_Text(depths);
+    BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
+}
+
+CgPenetrationTableScope::~CgPenetrationTableScope()
+{
+    BG_ClearPenetrationTables();
 }

@@ -3,6 +3,7 @@
 // position, axis, marked entity, bone) and sounds the impacts play, an impact table whose every
 // cell is an effect named after its row and column, and bullet weapons registered for a test.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bgame/bg_services_cmd.h"
@@ -64,4 +65,14 @@ private:
     WeaponVariantDef m_variant;
     Weapon m_weapon;
     int m_firstIndex;
+};
+
+// The penetration depths ("<type>_<surface>", depth) in place of the process's table; the table is
+// forgotten again at its end, so the next user reads its own.
+class CgPenetrationTableScope {
+public:
+    explicit CgPenetrationTableScope(const std::vector<std::pair<std::string, std::string>> &depths);
+    ~CgPenetrationTableScope();
+    CgPenetrationTableScope(const CgPenetrationTableScope &) = delete;
+    CgPenetrationTableScope &operator=(const CgPenetrationTableScope &) = delete;
 };
