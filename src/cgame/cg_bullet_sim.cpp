@@ -10,6 +10,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_player_view.h"
+#include "bgame/bg_random.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -488,7 +489,8 @@ void CG_SimulateBulletFire(const player_state_t *ps, int localClientNum, centity
     BulletFireSetup setup;
     if (!CG_DrawBulletImpacts(localClientNum, shooter, flashTag, ps, weapon, event, local, &setup))
         return;
-    int32_t seed = BG_ScrambleSeed(ps ? ps->commandTime : Sys_Milliseconds());
+    int32_t seed = ps ? ps->commandTime : Sys_Milliseconds();
+    BG_SeedRandom(&seed);
     for (int pellet = 0; pellet < setup.pelletCount; ++pellet) {
         BulletFireParams params = setup.params;
         Vec3Copy(setup.muzzle, params.start);
@@ -620,7 +622,8 @@ void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *hits, int capacity, int *count
     BulletFireSetup setup;
     if (!CG_DrawBulletImpacts(localClientNum, shooter, "tag_flash", ps, weapon, EV_FIRE_WEAPON, true, &setup))
         return;
-    int32_t seed = BG_ScrambleSeed(ps->commandTime);
+    int32_t seed = ps->commandTime;
+    BG_SeedRandom(&seed);
     BulletFireParams params = setup.params;
     Vec3Copy(setup.muzzle, params.start);
     CG_CalcBulletEnd(&seed, setup.spread, setup.muzzle, params.end, params.dir, setup.axis[0], setup.axis[1],

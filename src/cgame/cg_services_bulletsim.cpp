@@ -71,13 +71,6 @@ float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType)
     return BG_GetPenetrationDepth(penetrateType, surfaceType);
 }
 
-int32_t BG_ScrambleSeed(int32_t seed)
-{
-    const uint32_t value = static_cast<uint32_t>(seed);
-    const uint32_t low = value & 0xFF;
-    return static_cast<int32_t>(value ^ (low << 8) ^ (low << 16) ^ (low << 24));
-}
-
 void BG_GetSpreadForWeapon(const player_state_t *, Weapon weapon, float *minSpread, float *maxSpread)
 {
     Count("BG_GetSpreadForWeapon");

@@ -22,8 +22,6 @@ bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cut
 bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
 // The world position and axis of a tag on the local view model; false without one.
 bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3]);
-// The server's seed scramble of a shot time: its low byte copied into the three bytes above it.
-int32_t BG_ScrambleSeed(int32_t seed);
 void BG_GetSpreadForWeapon(const player_state_t *ps, Weapon weapon, float *minSpread, float *maxSpread);
 
 // How far a penetration type goes through a surface type (0 for none).

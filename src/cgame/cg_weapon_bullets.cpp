@@ -168,7 +168,9 @@ void CG_RandomSpreadOffset(int32_t *seed, float *x, float *y)
     ASSERT_MSG(x, "(x)");
     ASSERT_MSG(y, "(y)");
     const float angle = BG_RandomFloatFromSeed(seed) * 360.0f * kDegToRad;
-    BG_RandomInt(seed);
+    // The server's pellet step advances the seed four times here: the client follows it, or its
+    // pellets would leave in other directions than the ones that did the damage.
+    BG_AdvanceSeed4(seed);
     const float radius = BG_RandomFloatFromSeed(seed);
     *x = std::cos(angle) * radius;
     *y = std::sin(angle) * radius;

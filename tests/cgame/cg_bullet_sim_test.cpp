@@ -8,6 +8,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_colltree.h"
@@ -17,6 +18,7 @@
 #include "cgame/cg_services_bulletsim.h"
 #include "support/bsp_writer.h"
 #include "support/cg_bullet_fixture.h"
+#include "support/cg_server_pellets.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "universal/com_vector.h"
@@ -145,6 +147,46 @@ TEST_F(CgBulletSimTest, PenetrationCountLimitsThePassesButNotAChargeShot)
     weapon.def().fireType = 8;
     EXPECT_GE(PassesThroughAPlayer(weapon), 1);
     EngineEnv_SetInt("penetrationCount", 5);
+}
+
+TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)
+{
+    WeaponDef def{};
+    def.weaponClass = 3;
+    def.impactType = 1;
+    def.shotCount = 8;
+    def.minDamageRange = 2000.0f;
+    def.hipSpreadStandMin = 6.0f;
+    CgTestWeapon shotgun(def);
+    // The fire event's own entity fires from its origin along its angles.
+    centity_t *shooter = CG_GetEntity(0, 100);
+    shooter->nextState.number = 100;
+    shooter->nextState.eType = static_cast<int16_t>(ET_EVENTS + EV_FIRE_WEAPON);
+    Vec3Set(shooter->pose.origin, -100.0f, 50.0f, 16.0f);
+    Vec3Set(shooter->pose.angles, 0.0f, 10.0f, 0.0f);
+    player_state_t ps{};
+    ps.commandTime = 123457;
+    CgImpactRecorder recorder;
+    CG_SimulateBulletFire(&ps, 0, shooter, "tag_flash", shotgun.weapon(), EV_FIRE_WEAPON, true);
+
+    vec3_t axis[3];
+    AnglesToVectors(shooter->pose.angles, axis[0], axis[1], axis[2]);
+    const float range = def.minDamageRange * BG_GetDamageRangeScale(shotgun.weapon());
+    const auto expected = CgServerPelletDirections(123457, 6.0f, range, shooter->pose.origin, axis, 8);
+    std::vector<CgImpactRecorder::Entry> hits;
+    for (const CgImpactRecorder::Entry &entry : recorder.Entries()) {
+        if (entry.sound)
+            hits.push_back(entry);
+    }
+    ASSERT_EQ(hits.size(), 8u) << "each pellet hits the room once";
+    for (int i = 0; i < 8; ++i) {
+        vec3_t dir;
+        Vec3Sub(hits[i].position, shooter->pose.origin, dir);
+        Vec3Normalize(dir);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(dir[k], expected[i][k], 1e-4f) << "pellet " << i;
+        EXPECT_EQ(hits[i].name.rfind("prj_bullet_impact_small_", 0), 0u) << hits[i].name;
+    }
 }
 
 } // namespace
