@@ -7,11 +7,13 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
 #include "qcommon/dvar.h"
 
 namespace {
 
 std::map<std::string, int> s_calls;
+int s_bulletDamageMover = -1;
 
 void Count(const char *name)
 {
@@ -26,9 +28,14 @@ bool CG_ClientSideBullets()
     return dvar ? Dvar_GetBool(dvar) : true;
 }
 
-bool CG_IsBulletDamageScriptMover(int, const centity_t *)
+bool CG_IsBulletDamageScriptMover(int, const centity_t *cent)
 {
-    return false;
+    return cent && s_bulletDamageMover >= 0 && cent->nextState.number == s_bulletDamageMover;
+}
+
+void CG_SetBulletDamageScriptMoverForTest(int entnum)
+{
+    s_bulletDamageMover = entnum;
 }
 
 bool CG_PointInImpactVolume(int, const vec3_t)

@@ -12,7 +12,9 @@ struct player_state_t;
 
 // sv_clientSideBullets (on when the dvar is missing).
 bool CG_ClientSideBullets();
+// No entity is a bullet-damage script mover until the mover flags are built; a test names one.
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
+void CG_SetBulletDamageScriptMoverForTest(int entnum);
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
 void CG_BulletWhizby(int localClientNum, const centity_t *shooter, Weapon weapon, const vec3_t start,
                      const vec3_t end);

@@ -106,7 +106,8 @@ bool CG_BulletTrace(BulletTraceResults *results, int localClientNum, const Bulle
         results->ignoreHitEnt = hitEnt == attacker->nextState.number;
     }
     int surfaceType = (results->trace.sflags >> 20) & 0x3F;
-    if (results->trace.sflags & kSurfaceTypeOverride)
+    // The map's surface flags hold six bits: a type past the table counts as the default surface.
+    if ((results->trace.sflags & kSurfaceTypeOverride) || surfaceType >= CG_SURF_TYPECOUNT)
         surfaceType = 0;
     else if (!surfaceType && lastSurfaceType)
         surfaceType = lastSurfaceType;

@@ -12,6 +12,8 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_riotshield_fx.h"
+#include "cgame/cg_services_bulletsim.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -201,6 +203,31 @@ TEST_F(CgBulletImpactsTest, UnderWaterOnlyADownwardBulletSplashesAsAnExit)
     EXPECT_EQ(recorder.Effects()[0].name, "r1c20");
     EXPECT_EQ(recorder.Effects()[0].axis[0][2], -1.0f) << "the bullet's direction is the normal";
     EXPECT_EQ(recorder.Sounds(), std::vector<std::string>{"prj_bullet_impact_small_exit_water"});
+}
+
+TEST_F(CgBulletImpactsTest, AHitOnAShieldMoverMarksItUnlessTheMarkIsRefused)
+{
+    CgImpactTableFixture table;
+    CgImpactRecorder recorder;
+    CgTestWeapon small(Kind(1));
+    Entity(kShooter, ET_PLAYER);
+    centity_t *shield = Entity(60, ET_SCRIPTMOVER);
+    Vec3Clear(shield->pose.origin);
+    Vec3Clear(shield->pose.angles);
+    CG_ClearShieldImpactMarks(0, 60);
+    CG_SetBulletDamageScriptMoverForTest(60);
+    const vec3_t start = {100.0f, 0.0f, 20.0f};
+    const vec3_t position = {1.0f, 5.0f, 20.0f};
+    const vec3_t normal = {1.0f, 0.0f, 0.0f};
+    CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
+    CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
+    CG_SetBulletDamageScriptMoverForTest(-1);
+    CG_ClearShieldImpactMarks(0, 60);
+    const auto effects = recorder.Effects();
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[0].name, "r0c31");
+    EXPECT_EQ(effects[0].markEntity, 60);
+    EXPECT_EQ(effects[1].markEntity, 1023) << "a duplicate mark is refused and the effect marks no entity";
 }
 
 } // namespace
