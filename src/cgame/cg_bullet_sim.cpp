@@ -57,8 +57,6 @@ constexpr float kGrazeCosine = 0.125f;
 constexpr float kGrazeDepthScale = 8.0f;
 constexpr float kThirdPersonMuzzle = 30.0f;
 constexpr float kMissDistance = 10000.0f;
-constexpr uint32_t kEFlagsCrouched = 4;
-constexpr uint32_t kEFlagsProne = 8;
 constexpr uint32_t kEFlagsTurret = 0x300;
 constexpr uint32_t kEFlagsInVehicle = 1u << 14;
 constexpr conChannel_t kClientChannel = static_cast<conChannel_t>(25);
@@ -86,11 +84,6 @@ bool IsSpreadClass(const WeaponDef *def)
 bool IsCharacter(const centity_t *cent)
 {
     return cent->nextState.eType == ET_PLAYER || cent->nextState.eType == ET_ACTOR;
-}
-
-float StandingHeight()
-{
-    return player_standingViewHeight ? static_cast<float>(Dvar_GetInt(player_standingViewHeight)) : 60.0f;
 }
 
 // Movement speed over the last two snapshot positions, capped at 255 units a second, as a fraction.
@@ -194,9 +187,7 @@ bool RemoteShotSetup(int localClientNum, CgameGlobals *cgameGlob, const centity_
         *fraction = SpeedFraction(cgameGlob, shooter);
         if (!FlashTag(localClientNum, shooter, flashTag, setup))
             return false;
-        const uint32_t eFlags = static_cast<uint32_t>(es.lerp.eFlags);
-        Vec3Copy(shooter->pose.origin, setup->tracerStart);
-        setup->tracerStart[2] += (eFlags & kEFlagsProne) ? 11.0f : (eFlags & kEFlagsCrouched) ? 40.0f : StandingHeight();
+        CG_GetEntityEyePosition(localClientNum, es.number, setup->tracerStart);
         return true;
     }
     case ET_TURRET: {
