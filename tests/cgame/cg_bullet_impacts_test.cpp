@@ -129,6 +129,8 @@ TEST_F(CgBulletImpactsTest, FleshWithoutMatureContentShowsTheBloodlessEffectOnTh
     CgTestWeapon small(Kind(1));
     Entity(kShooter, ET_PLAYER);
     Entity(7, ET_PLAYER);
+    // Registered (when missing) with its own default first, so the client game's registration agrees.
+    EngineEnv_SetBool("cg_allow_mature", true);
     EngineEnv_SetBool("cg_allow_mature", false);
     const vec3_t start = {0.0f, 0.0f, 0.0f};
     const vec3_t position = {50.0f, 0.0f, 40.0f};
