@@ -118,29 +118,12 @@ bool CG_IsRiotShieldEntity(int localClientNum, int entnum)
     return false;
 }
 
-void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapon, const float *start,
-                       const float *position, const float *dir, int surfType, int event, int un1, int bone)
-{
-    (void)start;
-    (void)dir;
-    Note("CG_BulletHitEvent", "%i %i %i %u %g %g %g %i %i %i %i", localClientNum, shooter, hitEnt, weapon.weaponData,
-         position[0], position[1], position[2], surfType, event, un1, bone);
-}
-
 void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
                                    int eventParm)
 {
     Note("CG_BulletHitClientShieldEvent", "%i %i %u %i %i %i", localClientNum, shooter, weapon.weaponData, surfType,
          event, eventParm);
     CG_BulletHitClientShield(localClientNum, shooter, weapon, surfType, event, eventParm);
-}
-
-void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,
-                             const float *start, int surfType, int event)
-{
-    (void)start;
-    Note("CG_BulletHitClientEvent", "%i %g %g %g %i %i %u %i %i", localClientNum, position[0], position[1],
-         position[2], shooter, hitEnt, weapon.weaponData, surfType, event);
 }
 
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es)
@@ -302,13 +285,6 @@ bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName
     Note("CG_GetDObjBoneIndex", "%i %i %s", localClientNum, poseHandle, Text(tagName));
     (void)bone;
     return false;
-}
-
-void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound)
-{
-    Note("CG_GetWeaponImpactEffects", "%u %i", weapon.weaponData, surfType);
-    *fx = nullptr;
-    *sound = nullptr;
 }
 
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent)

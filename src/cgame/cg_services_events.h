@@ -29,12 +29,8 @@ void CG_RiotshieldDeployShake(int localClientNum);
 void CG_ShieldImpactShake(int localClientNum, int damage);
 void CG_DogHitEffect(int localClientNum, int entnum);
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
-void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapon, const float *start,
-                       const float *position, const float *dir, int surfType, int event, int un1, int bone);
 void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
                                    int eventParm);
-void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,
-                             const float *start, int surfType, int event);
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
 void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
@@ -100,5 +96,5 @@ int CG_GetVehicleGunnerWeapon(const VehicleDef *vehicle, int slot);
 bool CG_IsEntityModelHidden(int localClientNum, int entnum);
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone);
 
-// The event's weapon on a surface: the impact effect and sound (null for none).
+// The event's weapon on a surface: the impact effect and sound (null for none), defined with the bullet impacts.
 void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound);

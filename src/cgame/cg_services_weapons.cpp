@@ -32,11 +32,6 @@ void CG_GetWeaponImpactEffects(int, int, const FxEffectDef **effect, unsigned in
     *soundId = 0;
 }
 
-void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *, int, int *count)
-{
-    *count = 0;
-}
-
 float R_ScaleLodDist(float distance, int)
 {
     return distance;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_bullet_aim.h"
 #include "universal/q_shared.h"
 
 struct FxEffectDef;
@@ -18,19 +19,6 @@ void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDe
 // CG_PrintWeaponRenderOptions.
 bool CG_WeaponOptionsSuitWeapon(uint32_t options, Weapon weapon);
 void CG_PrepareWeaponOptionMaterials(uint32_t options, Weapon weapon);
-
-// One thing the local player's aim passes through, in order along the shot.
-struct BulletHitInfo {
-    vec3_t position;
-    vec3_t normal;
-    int32_t surfaceType;
-    int32_t hitEntity; // 1023: none
-    float distance;    // through the hit, -1 when not measured
-};
-
-// What the local player's weapon would hit, at most capacity entries; none while no client
-// game runs.
-void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *hits, int capacity, int *count);
 
 // The renderer's LOD scale and bias of a kind applied to a distance; a dedicated server draws
 // nothing, so its LOD parameters leave the distance as it is.

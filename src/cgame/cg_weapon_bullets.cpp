@@ -106,7 +106,8 @@ bool CG_BulletTrace(BulletTraceResults *results, int localClientNum, const Bulle
         results->ignoreHitEnt = hitEnt == attacker->nextState.number;
     }
     int surfaceType = (results->trace.sflags >> 20) & 0x3F;
-    if (results->trace.sflags & kSurfaceTypeOverride)
+    // The map's surface flags hold six bits: a type past the table counts as the default surface.
+    if ((results->trace.sflags & kSurfaceTypeOverride) || surfaceType >= CG_SURF_TYPECOUNT)
         surfaceType = 0;
     else if (!surfaceType && lastSurfaceType)
         surfaceType = lastSurfaceType;
@@ -168,7 +169,9 @@ void CG_RandomSpreadOffset(int32_t *seed, float *x, float *y)
     ASSERT_MSG(x, "(x)");
     ASSERT_MSG(y, "(y)");
     const float angle = BG_RandomFloatFromSeed(seed) * 360.0f * kDegToRad;
-    BG_RandomInt(seed);
+    // The server's pellet step advances the seed four times here: the client follows it, or its
+    // pellets would leave in other directions than the ones that did the damage.
+    BG_AdvanceSeed4(seed);
     const float radius = BG_RandomFloatFromSeed(seed);
     *x = std::cos(angle) * radius;
     *y = std::sin(angle) * radius;

@@ -11,11 +11,20 @@
 struct WeaponDef;
 struct centity_t;
 
+// One bullet of a shot: the entity its traces start from, the one they pass through, the damage
+// left after penetration, the means of death, the tracer's origin, the current segment and the
+// unit direction.
 struct BulletFireParams {
+    int32_t weaponEntIndex;
     int32_t ignoreEntIndex;
+    float damageMultiplier;
+    int32_t methodOfDeath;
+    vec3_t origStart;
     vec3_t start;
     vec3_t end;
+    vec3_t dir;
 };
+static_assert(sizeof(BulletFireParams) == 64);
 
 struct BulletTraceResults {
     TraceResults trace;

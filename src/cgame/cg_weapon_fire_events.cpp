@@ -1,5 +1,7 @@
 #include "cgame/cg_weapon_fire_events.h"
 
+#include "cgame/cg_bullet_sim.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +19,13 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_autosims.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_fireevents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_select_alt.h"

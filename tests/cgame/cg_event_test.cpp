@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_entity_reset.h"
@@ -14,6 +15,7 @@
 #include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
 #include "cgame/cg_view.h"
+#include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -177,16 +179,22 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
     Run(cent, EV_PLAY_RUMBLE_ON_ENT, 47);
     EXPECT_EQ(prints.Count("A rumble without a name is not played"), 1);
 
+    WeaponDef bulletDef{};
+    bulletDef.impactType = 1;
+    CgTestWeapon bullet(bulletDef);
+    cent->nextState.weapon = bullet.weapon();
+    CgImpactRecorder impacts;
     cent->nextState.index = 256;
     cent->nextState.surfType = 3;
     Run(cent, EV_BULLET_HIT, 0);
     cent->nextState.index = 12;
     cent->nextState.surfType = 32;
     Run(cent, EV_BULLET_HIT, 0);
-    EXPECT_EQ(CG_EventStandInCalls("CG_BulletHitEvent"), 0);
+    EXPECT_TRUE(impacts.Entries().empty());
     cent->nextState.surfType = 31;
     Run(cent, EV_BULLET_HIT, 0);
-    EXPECT_EQ(CG_EventStandInCalls("CG_BulletHitEvent"), 1);
+    EXPECT_EQ(impacts.Sounds(), std::vector<std::string>{"prj_bullet_impact_small_riotshield"});
+    cent->nextState.weapon = Weapon{0};
 
     cent->nextState.lerp.pos.trTime = 5000;
     Run(cent, EV_BLOOD_IMPACTS, 0);

@@ -15,13 +15,40 @@
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_fireevents.h"
+#include "cgame/cg_bullet_sim.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame/cg_weapon_switch.h"
 
 namespace {
+
+// The shots the fire events hand to the client bullet simulation.
+struct BulletFireShots {
+    int count;
+    int shooter;
+    Weapon weapon;
+    bool local;
+};
+BulletFireShots s_shots;
+
+void RecordShot(const centity_t *shooter, Weapon weapon, int, bool local)
+{
+    ++s_shots.count;
+    s_shots.shooter = shooter ? shooter->nextState.number : -1;
+    s_shots.weapon = weapon;
+    s_shots.local = local;
+}
+
+void ResetShots()
+{
+    s_shots = BulletFireShots{};
+}
+
+const BulletFireShots &Shots()
+{
+    return s_shots;
+}
 
 class CgWeaponFireEventsTest : public HudTest {
 protected:
@@ -50,7 +77,8 @@ protected:
         CG_ClearEntityChargeShotLevels();
         CG_ClearWeaponSelectState();
         CG_ClearWeaponSwitchState();
-        CG_ResetBulletFireStandIn();
+        ResetShots();
+        CG_SetBulletFireObserverForTest(RecordShot);
         Cg().predictedPlayerState = player_state_t{};
         Snap().ps.otherFlags = 0x4;
         Snap().ps.clientNum = 0;
@@ -58,6 +86,7 @@ protected:
     }
     void TearDown() override
     {
+        CG_SetBulletFireObserverForTest(nullptr);
         CG_ClearAutoSims();
         *CG_GetEntity(0, kShooter) = centity_t{};
         *CG_GetEntity(0, 0) = centity_t{};
@@ -107,13 +136,13 @@ TEST_F(CgWeaponFireEventsTest, AChargeShotFiresAlongTheAlternateChainAndStoresIt
     };
     for (const Case &c : cases) {
         CG_ClearEntityChargeShotLevels();
-        CG_ResetBulletFireStandIn();
+        ResetShots();
         Fire(cent, c.event, c.parm);
-        ASSERT_EQ(1, CG_BulletFireStandInCalls().count) << c.parm;
-        EXPECT_EQ(W(c.fired).weaponData, CG_BulletFireStandInCalls().weapon.weaponData) << "level " << c.parm;
+        ASSERT_EQ(1, Shots().count) << c.parm;
+        EXPECT_EQ(W(c.fired).weaponData, Shots().weapon.weaponData) << "level " << c.parm;
         EXPECT_EQ(c.level, CG_GetEntityChargeShotLevel(0, kShooter)) << "level " << c.parm;
     }
-    EXPECT_FALSE(CG_BulletFireStandInCalls().local) << "a remote player's shot is simulated as a third party's";
+    EXPECT_FALSE(Shots().local) << "a remote player's shot is simulated as a third party's";
 }
 
 TEST_F(CgWeaponFireEventsTest, TheLastRoundSetsTheEntitysFlagAndTheNextShotClearsIt)
@@ -131,7 +160,7 @@ TEST_F(CgWeaponFireEventsTest, AnUnknownWeaponIndexIsADropAndWeaponZeroIsNothing
 {
     centity_t *cent = Shooter(kShooter, Weapon{0});
     EXPECT_EQ("", DropError([&] { Fire(cent, EV_FIRE_WEAPON, 0); }));
-    EXPECT_EQ(0, CG_BulletFireStandInCalls().count);
+    EXPECT_EQ(0, Shots().count);
     cent->nextState.weapon = BG_MakeWeapon(BG_GetNumWeapons());
     const std::string error = DropError([&] { Fire(cent, EV_FIRE_WEAPON, 0); });
     EXPECT_NE(std::string::npos, error.find("\x15" "CG_FireWeapon: weapon >= BG_GetNumWeapons()")) << error;
@@ -160,7 +189,7 @@ TEST_F(CgWeaponFireEventsTest, TheOwnLastClipOnlyRoundTakesTheWeaponAndSwitchesT
     Fire(cent, EV_FIRE_WEAPON_LASTSHOT, 0);
     EXPECT_EQ(0u, ps.heldWeapons[0].weapon.weaponData) << "the emptied launcher is gone";
     EXPECT_EQ(W(kRifle).weaponData, CG_GetWeaponSelectState(0)->weaponSelect.weaponData);
-    EXPECT_EQ(0, CG_BulletFireStandInCalls().count) << "a projectile weapon fires no client bullets";
+    EXPECT_EQ(0, Shots().count) << "a projectile weapon fires no client bullets";
 
     // A shooter who is not the viewed player takes nothing from the player state.
     ps.heldWeapons[0].weapon = W(kLauncher);

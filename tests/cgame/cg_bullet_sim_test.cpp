@@ -1,0 +1,192 @@
+// The client's own bullets in the room map: shooters whose type fires no bullets, the aim trace
+// through empty space, and the penetration walk that penetrationCount limits (Charge Shot
+// weapons walk their own five passes).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_bullet_sim.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_bulletsim.h"
+#include "support/bsp_writer.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/cg_server_pellets.h"
+#include "support/engine_env.h"
+#include "support/engine_test_env.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+// A box packed as the server does for -16..16 by -16..16 by 0..32.
+constexpr int kBoxSolid = 17 | 2 << 8 | 65 << 16;
+constexpr int kShooter = 5;
+constexpr int kTarget = 9;
+
+class CgBulletSimTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        m_scope.emplace();
+        m_scope->LoadMap(BspMapBuilder::Room().Write());
+        CG_ClearEntityCollWorld(0);
+        CG_SetCollTreeLocalClient(0);
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+        cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
+        m_depths.emplace(std::vector<std::pair<std::string, std::string>>{{"small_flesh", "40"}});
+        CG_ResetBulletSimServices();
+    }
+    void TearDown() override
+    {
+        m_depths.reset();
+        CG_FreeLocalClientRecords();
+        m_scope.reset();
+    }
+    static centity_t *Place(int entityNum, float x, int eType)
+    {
+        centity_t *cent = CG_GetEntity(0, entityNum);
+        cent->nextState.number = entityNum;
+        cent->nextState.eType = static_cast<int16_t>(eType);
+        cent->nextState.solid = kBoxSolid;
+        cent->nextState.index = 1;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+        Vec3Set(cent->pose.origin, x, 50.0f, 0.0f);
+        CG_LinkEntity(0, entityNum);
+        return cent;
+    }
+    // Through the box at x 44..76 along y 50, z 16.
+    int PassesThroughAPlayer(CgTestWeapon &weapon)
+    {
+        centity_t *shooter = CG_GetEntity(0, kShooter);
+        shooter->nextState.number = kShooter;
+        shooter->nextState.eType = ET_GENERAL;
+        Place(kTarget, 60.0f, ET_PLAYER);
+        BulletFireParams params{};
+        params.weaponEntIndex = 1022;
+        params.ignoreEntIndex = kShooter;
+        params.damageMultiplier = 1.0f;
+        Vec3Set(params.start, -100.0f, 50.0f, 16.0f);
+        Vec3Set(params.end, 200.0f, 50.0f, 16.0f);
+        Vec3Set(params.dir, 1.0f, 0.0f, 0.0f);
+        Vec3Copy(params.start, params.origStart);
+        BulletTraceResults results{};
+        CG_SimulateBulletFire_Internal(&params, shooter, 0, weapon.weapon(), params.start, false, true, &results);
+        CG_UnlinkEntity(0, kTarget);
+        return CG_GetLastBulletPenetrationPasses();
+    }
+    std::optional<BspLoadScope> m_scope;
+    std::optional<CgPenetrationTableScope> m_depths;
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+TEST_F(CgBulletSimTest, AShooterTypeWithoutARuleOnlyPrints)
+{
+    WeaponDef def{};
+    def.impactType = 1;
+    CgTestWeapon weapon(def);
+    centity_t *item = Place(kShooter, 0.0f, ET_ITEM);
+    CgImpactRecorder recorder;
+    EnginePrintCapture prints;
+    BulletFireSetup setup;
+    EXPECT_FALSE(CG_DrawBulletImpacts(0, item, "tag_flash", nullptr, weapon.weapon(), EV_FIRE_WEAPON, false, &setup));
+    CG_SimulateBulletFire(nullptr, 0, item, "tag_flash", weapon.weapon(), EV_FIRE_WEAPON, false);
+    EXPECT_EQ(prints.Count("Unknown eType 3 in CG_DrawBulletImpacts()\n"), 2);
+    EXPECT_TRUE(recorder.Entries().empty());
+    EXPECT_EQ(CG_BulletSimServiceCalls("CG_BulletWhizby"), 0);
+}
+
+TEST_F(CgBulletSimTest, TheAimTraceThroughEmptySpaceIsOneEntryWithNothingHit)
+{
+    WeaponDef def{};
+    def.weaponClass = 3;
+    def.shotCount = 1;
+    def.minDamageRange = 10.0f;
+    CgTestWeapon weapon(def);
+    centity_t *self = Place(0, -100.0f, ET_PLAYER);
+    CG_UnlinkEntity(0, 0);
+    (void)self;
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    ps.clientNum = 0;
+    Vec3Set(ps.origin, -100.0f, 50.0f, 0.0f);
+    ps.viewHeightCurrent = 16.0f;
+    Vec3Clear(ps.viewangles);
+    ps.weapon = weapon.weapon();
+    ps.vehicleState.entity = 1023;
+    ps.viewlocked_entNum = 1023;
+    cgameGlob->nextSnap->ps = ps;
+    cgameGlob->nextSnap->ps.otherFlags = 2;
+    cgameGlob->renderingThirdPerson = 1;
+    BulletHitInfo hits[12];
+    int count = -1;
+    CG_ComputeLocalPlayerAimTrace(hits, 12, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(hits[0].hitEntity, 1023);
+    EXPECT_EQ(hits[0].distance, -1.0f);
+}
+
+TEST_F(CgBulletSimTest, PenetrationCountLimitsThePassesButNotAChargeShot)
+{
+    WeaponDef def{};
+    def.weaponType = 0;
+    def.penetrateType = 1;
+    CgTestWeapon weapon(def);
+    EngineEnv_SetInt("penetrationCount", 5);
+    EXPECT_GE(PassesThroughAPlayer(weapon), 1);
+    EngineEnv_SetInt("penetrationCount", 0);
+    EXPECT_EQ(PassesThroughAPlayer(weapon), 0);
+    weapon.def().fireType = 8;
+    EXPECT_GE(PassesThroughAPlayer(weapon), 1);
+    EngineEnv_SetInt("penetrationCount", 5);
+}
+
+TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)
+{
+    WeaponDef def{};
+    def.weaponClass = 3;
+    def.impactType = 1;
+    def.shotCount = 8;
+    def.minDamageRange = 2000.0f;
+    def.hipSpreadStandMin = 6.0f;
+    CgTestWeapon shotgun(def);
+    // The fire event's own entity fires from its origin along its angles.
+    centity_t *shooter = CG_GetEntity(0, 100);
+    shooter->nextState.number = 100;
+    shooter->nextState.eType = static_cast<int16_t>(ET_EVENTS + EV_FIRE_WEAPON);
+    Vec3Set(shooter->pose.origin, -100.0f, 50.0f, 16.0f);
+    Vec3Set(shooter->pose.angles, 0.0f, 10.0f, 0.0f);
+    player_state_t ps{};
+    ps.commandTime = 123457;
+    CgImpactRecorder recorder;
+    CG_SimulateBulletFire(&ps, 0, shooter, "tag_flash", shotgun.weapon(), EV_FIRE_WEAPON, true);
+
+    vec3_t axis[3];
+    AnglesToVectors(shooter->pose.angles, axis[0], axis[1], axis[2]);
+    const float range = def.minDamageRange * BG_GetDamageRangeScale(shotgun.weapon());
+    const auto expected = CgServerPelletDirections(123457, 6.0f, range, shooter->pose.origin, axis, 8);
+    std::vector<CgImpactRecorder::Entry> hits;
+    for (const CgImpactRecorder::Entry &entry : recorder.Entries()) {
+        if (entry.sound)
+            hits.push_back(entry);
+    }
+    ASSERT_EQ(hits.size(), 8u) << "each pellet hits the room once";
+    for (int i = 0; i < 8; ++i) {
+        vec3_t dir;
+        Vec3Sub(hits[i].position, shooter->pose.origin, dir);
+        Vec3Normalize(dir);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(dir[k], expected[i][k], 1e-4f) << "pellet " << i;
+        EXPECT_EQ(hits[i].name.rfind("prj_bullet_impact_small_", 0), 0u) << hits[i].name;
+    }
+}
+
+} // namespace
