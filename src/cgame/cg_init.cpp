@@ -74,6 +74,7 @@
 #include "ui/ui_text.h"
 #include "vcs/vcs_hooks.h"
 #include "universal/assertive.h"
+#include "cgame_mp/cg_consolecmds_mp.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
@@ -325,6 +326,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     ClearRecords(localClientNum, cgameGlob, cgs);
     CG_ScoreboardClearData(localClientNum);
     CG_ScoreboardAddCommands();
+    CG_RegisterConsoleCommands();
     CG_ClearOverheadFade();
     CG_ClearOverheadNameCache();
     BG_ClearClientPositionHistories(localClientNum);
@@ -441,6 +443,7 @@ void CG_Shutdown(int localClientNum)
     if (!cgameGlob)
         return;
     CG_StopAllRumbles(localClientNum);
+    CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
     CG_ReleaseAllEntities(localClientNum);
