@@ -136,7 +136,7 @@ void SendVoiceChat(const char *format)
 
 bool CG_IsSafeShellShockName(const char *name)
 {
-    return name && !std::strstr(name, "..") && !std::strpbrk(name, "/\\:");
+    return name && BG_ShellShockNameIsSafe(name);
 }
 
 bool CG_IsSafeVoiceChatAlias(const char *alias)

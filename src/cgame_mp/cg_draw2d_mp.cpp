@@ -62,7 +62,10 @@ void CopyProfileSettings(int localClientNum)
     cg_crosshair_target_t *target = CG_GetCrosshairTarget(localClientNum);
     if (!target)
         return;
+    // A profile not read yet leaves the values as they were.
     const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (controller < 0 || !GamerProfile_IsProfileInitialized(controller))
+        return;
     target->teamIndicator = GamerProfile_GetIntByName("team_indicator", controller);
     target->colorblindAssist = GamerProfile_GetIntByName("colorblind_assist", controller) != 0;
 }
