@@ -146,6 +146,8 @@ bool CG_IsSafeVoiceChatAlias(const char *alias)
 
 void CG_RegisterConsoleCommands()
 {
+    // A client-game session starts with the scoreboard down.
+    std::memset(s_scoreboardShown, 0, sizeof(s_scoreboardShown));
     for (size_t i = 0; i < sizeof(s_commands) / sizeof(s_commands[0]); ++i) {
         if (s_commands[i].name)
             Cmd_AddCommand(s_commands[i].name, s_commands[i].function, &s_commandRecords[i]);

@@ -4,6 +4,7 @@
 
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_head_icons.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
@@ -44,18 +45,6 @@ constexpr int kDebugTextSize = 2048;
 constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
 
 CgScreen2DObserver s_observer;
-
-bool DvarOn(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar && Dvar_GetBool(dvar);
-}
-
-int DvarInt(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
 
 void CopyProfileSettings(int localClientNum)
 {
@@ -106,7 +95,7 @@ void PaintMenus(int localClientNum)
 
 bool NamesAllowed(const player_state_t &ps)
 {
-    if (!DvarOn("cg_disableplayernames"))
+    if (!CG_DvarBool("cg_disableplayernames", false))
         return true;
     return (Demo_IsPlaying() && Demo_IsFreeCamera()) || (ps.eFlags2 & CG_EFLAGS2_LINK_ANGLES) ||
            (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) || ps.pm_type < kPmNamesAlways;
@@ -179,15 +168,15 @@ void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
 void CG_DrawScreen2D(int localClientNum)
 {
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || !cgameGlob->nextSnap || cgameGlob->isLoading || !DvarOn("cg_draw2D"))
+    if (!cgameGlob || !cgameGlob->nextSnap || cgameGlob->isLoading || !CG_DvarBool("cg_draw2D", true))
         return;
     CG_DrawFullScreenOverlays(localClientNum, 0);
     CopyProfileSettings(localClientNum);
-    if (DvarInt("debugOverlay") == kDebugOverlayViewModel) {
+    if (CG_DvarInt("debugOverlay", 0) == kDebugOverlayViewModel) {
         DrawViewModelDebugText(localClientNum);
         return;
     }
-    if (DvarInt("net_showprofile"))
+    if (CG_DvarInt("net_showprofile", 0))
         return;
     const bool hudOn = CG_IsHudDrawable(localClientNum);
     const player_state_t &ps = cgameGlob->nextSnap->ps;
@@ -233,7 +222,7 @@ void CG_DrawScreen2D(int localClientNum)
     CG_NoteScreen2DStage("AimAssist_DrawDebug");
     AimAssist_DrawDebug(localClientNum);
 
-    if (!scoreboardCovers && DvarOn("cg_minicon")) {
+    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false)) {
         CG_NoteScreen2DStage("Con_DrawMiniConsole");
         Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
     }

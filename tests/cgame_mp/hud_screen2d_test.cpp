@@ -101,7 +101,7 @@ TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
          {"CG_DrawNightVisionOverlay", "CG_DrawCrosshair", "CG_UpdateHudWindows", "CG_DrawVote", "CG_DrawLagGraph"},
          {"CG_DrawIntermission"}},
         {5,
-         {"CG_ScanForCrosshairEntity", "CG_DrawVote", "CG_DrawLagGraph"},
+         {"CG_ScanForCrosshairEntity", "CG_UpdatePlayerNames", "CG_Draw2dHudElems", "CG_DrawVote", "CG_DrawLagGraph"},
          {"CG_DrawCrosshair", "CG_DrawNightVisionOverlay", "CG_UpdateHudWindows"}},
         {6, {"CG_DrawIntermission"}, {"CG_DrawCrosshair", "CG_DrawVote", "CG_DrawLagGraph", "CG_CompassUpdateActors"}},
     };
