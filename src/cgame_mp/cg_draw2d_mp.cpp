@@ -1,5 +1,7 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "aim_assist/aim_assist.h"
@@ -24,7 +26,9 @@
 #include "client/cl_scrplace.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "EffectsCore/fx_sprite.h"
 #include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -45,6 +49,36 @@ constexpr int kDebugTextSize = 2048;
 constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
 
 CgScreen2DObserver s_observer;
+
+constexpr int kMaxWaterDrops = 50;
+constexpr float kWaterDropRate = 0.0004f;
+constexpr float kWaterDropMaxSize = 0.0175f;
+// Seeds of the drops' sequences; the first eight are the drops' own, the rest fill the table in the
+// same spirit.
+constexpr uint8_t kWaterDropSeeds[kMaxWaterDrops] = {
+    153, 216, 246, 102, 106, 37,  248, 111, 29,  190, 71,  5,   134, 222, 61,  180, 97,
+    14,  205, 83,  160, 42,  233, 118, 9,   175, 66,  241, 127, 52,  199, 88,  21,  142,
+    250, 77,  113, 186, 34,  219, 95,  158, 3,   171, 58,  228, 121, 46,  209, 137,
+};
+
+struct WaterScreenDrops {
+    int32_t count;
+    int32_t startTime;
+    int32_t endTime;
+};
+WaterScreenDrops s_waterDrops[MAX_LOCAL_CLIENTS];
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// The next value of the drop's linear congruential sequence, as a fraction in [-1, 1).
+float NextDropValue(uint32_t *state)
+{
+    *state = *state * 214013u + 2531011u;
+    return static_cast<float>(static_cast<int32_t>(*state)) / 2147483648.0f;
+}
 
 void CopyProfileSettings(int localClientNum)
 {
@@ -227,4 +261,50 @@ void CG_DrawScreen2D(int localClientNum)
         Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
     }
     FX_Draw2DDebug(localClientNum);
+}
+
+void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    s_waterDrops[localClientNum] = {count > 0 ? count : 0, startTime, endTime};
+}
+
+void CG_AddWaterScreenDrops(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    const WaterScreenDrops &drops = s_waterDrops[localClientNum];
+    if (drops.count <= 0 || cgameGlob->renderingThirdPerson)
+        return;
+    const int now = cgameGlob->time;
+    const float fade = Clamp01(static_cast<float>(now - drops.startTime) * kWaterDropRate) *
+                       Clamp01(1.0f - static_cast<float>(now - drops.endTime) * kWaterDropRate);
+    if (fade == 0.0f)
+        return;
+    Material *material = Material_Register("gfx_fxt_fx_distortion_water_droplet", 7, false, -1);
+    if (!material || Material_IsDefault(material))
+        return;
+    const int n = drops.count < kMaxWaterDrops ? drops.count : kMaxWaterDrops;
+    const float *origin = cgameGlob->refdef.vieworg;
+    const float(*axis)[3] = cgameGlob->refdef.viewaxis;
+    for (int i = 0; i < n; ++i) {
+        const double phase = static_cast<double>(i) / n + static_cast<double>(now) * kWaterDropRate;
+        const double whole = std::floor(phase);
+        const float f = static_cast<float>(phase - whole);
+        uint32_t state = static_cast<uint32_t>(static_cast<int64_t>(whole)) + kWaterDropSeeds[i];
+        const float left = NextDropValue(&state) * 9.0f;
+        const float up = (NextDropValue(&state) - f * 0.5f) * 5.0f;
+        const float size = std::fabs(NextDropValue(&state)) * kWaterDropMaxSize;
+        FxSprite sprite{};
+        sprite.material = material;
+        for (int k = 0; k < 3; ++k)
+            sprite.pos[k] = origin[k] + 10.0f * axis[0][k] + left * axis[1][k] + up * axis[2][k];
+        sprite.rgbaColor[0] = sprite.rgbaColor[1] = sprite.rgbaColor[2] = 255;
+        sprite.rgbaColor[3] = static_cast<uint8_t>(Clamp01(std::sin(f * 3.14159265f) * fade) * 255.0f);
+        sprite.radius = size;
+        sprite.minScreenRadius = size;
+        FX_SpriteAdd(&sprite);
+    }
 }

@@ -13,3 +13,10 @@ using CgScreen2DObserver = void (*)(const char *stage);
 void CG_SetScreen2DObserverForTest(CgScreen2DObserver observer);
 // What the stages report through.
 void CG_NoteScreen2DStage(const char *stage);
+
+// Water running down the screen: the drop count (0 for none) and the times its drops fade in from
+// and fade out after, in client-game milliseconds.
+void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime);
+// Queues at most 50 drops as camera-facing sprites in front of the view, unless the view is third
+// person or the droplet material is missing.
+void CG_AddWaterScreenDrops(int localClientNum);

@@ -12,6 +12,9 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/client.h"
+#include "EffectsCore/fx_sprite.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
 #include "hud_fixture.h"
 #include "qcommon/cmd.h"
 #include "support/console_test_support.h"
@@ -113,6 +116,50 @@ TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
         for (const std::string &stage : c.absent)
             EXPECT_FALSE(Has(stages, stage)) << c.pmType << " " << stage;
     }
+}
+
+TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
+{
+    LinkMaterial("gfx_fxt_fx_distortion_water_droplet");
+    // The renderer's default material, which a missing droplet material would be.
+    MtlTextureEntry defaultTextures{};
+    Material defaultMaterial{};
+    defaultMaterial.textureTable = &defaultTextures;
+    Material *savedDefault = rgp.defaultMaterial;
+    rgp.defaultMaterial = &defaultMaterial;
+    Cg().time = 10000;
+    struct Case {
+        int count;
+        int start;
+        int end;
+        bool thirdPerson;
+        int sprites;
+    };
+    const Case cases[] = {
+        {60, 0, 20000, false, 50},
+        {7, 0, 20000, false, 7},
+        {0, 0, 20000, false, 0},
+        {60, 0, 20000, true, 0},
+        {60, 10000, 20000, false, 0}, // not faded in yet
+        {60, 0, 7500, false, 0},      // faded out 2500 ms after its end
+    };
+    for (const Case &c : cases) {
+        Cg().renderingThirdPerson = c.thirdPerson;
+        CG_SetWaterScreenDrops(0, c.count, c.start, c.end);
+        FX_SpriteBegin();
+        CG_AddWaterScreenDrops(0);
+        const FxSpriteInfo *info = FX_SpriteGetInfo();
+        EXPECT_EQ(c.sprites, info->count) << c.count << " " << c.start << " " << c.end;
+        for (int i = 0; i < info->count; ++i) {
+            const FxSprite &drop = info->sprites[i];
+            EXPECT_NEAR(10.0f, drop.pos[0], 1e-3f) << "ten units ahead of the view";
+            EXPECT_LE(drop.radius, 0.0175f);
+        }
+    }
+    FX_SpriteBegin();
+    CG_SetWaterScreenDrops(0, 0, 0, 0);
+    Cg().renderingThirdPerson = 0;
+    rgp.defaultMaterial = savedDefault;
 }
 
 // The console commands as typed: through the command buffer of local client 0.
