@@ -9,11 +9,13 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "qcommon/cmd.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
+#include "ui/ui_active.h"
 
 namespace {
 
@@ -122,8 +124,11 @@ TEST(HudConsoleCommandsRestart, TheSevenCommandsLeftStayAndKeepWorking)
     ASSERT_EQ(1, CG_DrawActiveFrame(0, 200, 0, 0, 0, 1));
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
     cgameGlob->menuNotifyTime[1] = -1;
+    const int savedMenu = UI_GetActiveMenu(0);
     RunLine("cg_toggleScores");
     EXPECT_EQ(cgameGlob->time, cgameGlob->menuNotifyTime[1]) << "the kept toggle still runs";
+    CG_HideScoreboard(0);
+    UI_SetActiveMenu(0, savedMenu);
     harness.Shutdown();
 }
 

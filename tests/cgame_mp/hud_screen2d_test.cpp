@@ -7,6 +7,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_shellshock.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
@@ -41,6 +42,8 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
+        // The switches the pass reads, with their own types.
+        CG_RegisterDvars();
         s_stages.clear();
         CG_SetScreen2DObserverForTest(RecordStage);
         m_savedFonts = g_uiFonts;
@@ -169,6 +172,8 @@ protected:
     {
         HudTest::SetUp();
         BG_RegisterDvars();
+        // Text other tests left in the buffer is not ours to run.
+        cmd_textArray[0].cmdsize = 0;
         CG_RegisterConsoleCommands();
         Cg().time = 5000;
         Cg().shellshock.startTime = 77;
@@ -189,6 +194,7 @@ protected:
             m_cmd->function = m_savedCmd;
         else
             Cmd_RemoveCommand("cmd");
+        cmd_textArray[0].cmdsize = 0;
         CG_RemoveConsoleCommands();
         HudTest::TearDown();
     }
@@ -289,6 +295,8 @@ TEST_F(ConsoleCommandsTest, VoiceChatSendsOnlyForPlayersAndOnlyOneCleanAlias)
 TEST_F(ConsoleCommandsTest, ToggleScoresShowsAndHidesUnlessGuarded)
 {
     const int savedMenu = UI_GetActiveMenu(0);
+    const uint32_t savedCatchers = CL_GetLocalClientState(0)->keyCatchers;
+    CL_GetLocalClientState(0)->keyCatchers = 0;
     Cg().menuNotifyTime[1] = 1;
     // Before the first snapshot and during host migration nothing changes, not even the time.
     snapshot_t *snap = Cg().nextSnap;
@@ -314,6 +322,7 @@ TEST_F(ConsoleCommandsTest, ToggleScoresShowsAndHidesUnlessGuarded)
     EXPECT_EQ(6000, Cg().menuNotifyTime[6]);
     EXPECT_EQ(SCOREBOARD_MENU_NONE, UI_GetActiveMenu(0));
     UI_SetActiveMenu(0, savedMenu);
+    CL_GetLocalClientState(0)->keyCatchers = savedCatchers;
 }
 
 } // namespace
