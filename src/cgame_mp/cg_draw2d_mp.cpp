@@ -68,6 +68,21 @@ struct WaterScreenDrops {
 };
 WaterScreenDrops s_waterDrops[MAX_LOCAL_CLIENTS];
 
+constexpr int kVoiceMenuOpenMsec = 2500;
+int32_t s_voiceMenuOpenTime[MAX_LOCAL_CLIENTS];
+
+// The voice menu closes on its own once it has been open long enough.
+void CloseVoiceMenuWhenDue(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    int32_t &openTime = s_voiceMenuOpenTime[localClientNum];
+    if (!openTime || cgameGlob->time - openTime <= kVoiceMenuOpenMsec)
+        return;
+    CG_NoteScreen2DStage("Menus_CloseByName voiceMenu");
+    if (UiContext *dc = UI_GetContext(localClientNum))
+        Menus_CloseByName(localClientNum, dc, "voiceMenu");
+    openTime = 0;
+}
+
 float Clamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -159,6 +174,7 @@ void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
         CG_NoteScreen2DStage("CG_UpdatePlayerNames");
         CG_UpdatePlayerNames(localClientNum);
     }
+    CloseVoiceMenuWhenDue(localClientNum, cgameGlob);
     CG_NoteScreen2DStage("CG_UpdateHudWindows");
     CG_UpdateHudWindows(localClientNum);
     if (hudOn) {
@@ -307,4 +323,15 @@ void CG_AddWaterScreenDrops(int localClientNum)
         sprite.minScreenRadius = size;
         FX_SpriteAdd(&sprite);
     }
+}
+
+void CG_SetVoiceMenuOpenTime(int localClientNum, int time)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_voiceMenuOpenTime[localClientNum] = time;
+}
+
+int CG_GetVoiceMenuOpenTime(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS ? s_voiceMenuOpenTime[localClientNum] : 0;
 }

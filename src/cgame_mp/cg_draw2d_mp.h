@@ -20,3 +20,7 @@ void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int en
 // Queues at most 50 drops as camera-facing sprites in front of the view, unless the view is third
 // person or the droplet material is missing.
 void CG_AddWaterScreenDrops(int localClientNum);
+
+// The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
+void CG_SetVoiceMenuOpenTime(int localClientNum, int time);
+int CG_GetVoiceMenuOpenTime(int localClientNum);

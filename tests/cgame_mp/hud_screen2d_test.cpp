@@ -121,6 +121,19 @@ TEST_F(Screen2DTest, PlayersSpectatorsAndTheIntermissionGetTheirStages)
     }
 }
 
+TEST_F(Screen2DTest, TheVoiceMenuClosesOnItsOwn2500MsAfterOpening)
+{
+    Snap().ps.pm_type = 0;
+    CG_SetVoiceMenuOpenTime(0, 1000);
+    Cg().time = 3500;
+    EXPECT_FALSE(Has(Pass(), "Menus_CloseByName voiceMenu"));
+    EXPECT_EQ(1000, CG_GetVoiceMenuOpenTime(0));
+    Cg().time = 3501;
+    EXPECT_TRUE(Has(Pass(), "Menus_CloseByName voiceMenu"));
+    EXPECT_EQ(0, CG_GetVoiceMenuOpenTime(0));
+    EXPECT_FALSE(Has(Pass(), "Menus_CloseByName voiceMenu")) << "closed once";
+}
+
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
 {
     LinkMaterial("gfx_fxt_fx_distortion_water_droplet");
