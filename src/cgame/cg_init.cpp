@@ -77,6 +77,7 @@
 #include "cgame_mp/cg_hints_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "universal/assertive.h"
+#include "cgame_mp/cg_consolecmds_mp.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
@@ -331,6 +332,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     ClearRecords(localClientNum, cgameGlob, cgs);
     CG_ScoreboardClearData(localClientNum);
     CG_ScoreboardAddCommands();
+    CG_RegisterConsoleCommands();
     CG_ClearOverheadFade();
     CG_ClearOverheadNameCache();
     BG_ClearClientPositionHistories(localClientNum);
@@ -447,6 +449,7 @@ void CG_Shutdown(int localClientNum)
     if (!cgameGlob)
         return;
     CG_StopAllRumbles(localClientNum);
+    CG_RemoveConsoleCommands();
     VCS_Stop_f();
     s_mapChecksumTested = false;
     CG_ReleaseAllEntities(localClientNum);

@@ -45,6 +45,7 @@
 #include "cgame/cg_view_model.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
@@ -267,31 +268,6 @@ void CG_CalcInitialView(int localClientNum)
     CG_UpdateKillCamLerp(localClientNum);
 }
 
-// The 2-D pass's crosshair, its target scan and the names over players; a spectator gets only
-// the scan and the names.
-static void DrawCrosshairAndNames(int localClientNum, const CgameGlobals *cgameGlob)
-{
-    const bool hudOn = CG_IsHudDrawable(localClientNum);
-    const player_state_t &ps = cgameGlob->nextSnap->ps;
-    if (ps.pm_type == 5) {
-        if (hudOn) {
-            CG_ScanForCrosshairEntity(localClientNum);
-            CG_UpdatePlayerNames(localClientNum);
-        }
-        return;
-    }
-    CG_DrawNightVisionOverlay(localClientNum);
-    CG_ScanForCrosshairEntity(localClientNum);
-    CG_DrawCrosshair(localClientNum);
-    const dvar_t *disableNames = Dvar_FindByName("cg_disableplayernames");
-    const bool namesAllowed = !(disableNames && Dvar_GetBool(disableNames)) ||
-                              (Demo_IsPlaying() && Demo_IsFreeCamera()) ||
-                              (ps.eFlags2 & CG_EFLAGS2_LINK_ANGLES) || (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) ||
-                              ps.pm_type < 10;
-    if (hudOn && namesAllowed)
-        CG_UpdatePlayerNames(localClientNum);
-}
-
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
                        int renderScreen)
 {
@@ -366,7 +342,6 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ApplyVisionSet(localClientNum, false);
     CG_AddLocalEntities(localClientNum);
     CL_UpdateUIVisibilityBits(localClientNum);
-    CG_DrawHudTextBoxes(localClientNum);
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
     CG_UpdateTestEffect(localClientNum);
@@ -387,12 +362,9 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     }
     CG_SetRumbleReceiver(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg);
     CG_CompassUpdateRadar(localClientNum);
-    // The 2-D pass's records: the players on the compass and the weapon screens.
-    CG_CompassUpdateActors(localClientNum);
-    CG_DrawWeaponDynamicTextures(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
-    DrawCrosshairAndNames(localClientNum, cgameGlob);
+    CG_DrawScreen2D(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
 }

@@ -18,9 +18,6 @@ bool CG_IsReadyForGameInput(int)
     return true;
 }
 
-void CG_ScoresDown(int) {}
-void CG_ScoresUp(int) {}
-void CG_ToggleScores(int) {}
 void CG_StartHoldBreath(int) {}
 
 static bool s_selectingLocationForTest;
@@ -49,7 +46,6 @@ int CG_GetControlModePhase(int)
     return 0;
 }
 
-void CG_HideScoreboard(int) {}
 
 bool IN_SpectatorKey(int, int)
 {

@@ -1,0 +1,337 @@
+#include "cgame_mp/cg_draw2d_mp.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "aim_assist/aim_assist.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_head_icons.h"
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_hud.h"
+#include "cgame_mp/cg_chat_mp.h"
+#include "cgame_mp/cg_compass_icons.h"
+#include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_hud_fades.h"
+#include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_names_mp.h"
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame_mp/cg_services_draw2d_mp.h"
+#include "cgame_mp/cg_weapon_screens.h"
+#include "client/cl_gamemsg.h"
+#include "client/cl_scrplace.h"
+#include "demo/demo.h"
+#include "demo/demo_camera.h"
+#include "EffectsCore/fx_sprite.h"
+#include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_frame.h"
+#include "ui/ui_menus.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr int kPmSpectator = 5;
+constexpr int kPmIntermission = 6;
+constexpr int kPmNamesAlways = 10;
+constexpr int kDebugOverlayViewModel = 1;
+constexpr int kDebugTextSize = 2048;
+// eFlags2 bits that hide the full HUD: 1, 4 and 28.
+constexpr uint32_t kEFlags2HideFullHud = (1u << 1) | (1u << 4) | (1u << 28);
+
+CgScreen2DObserver s_observer;
+
+constexpr int kMaxWaterDrops = 50;
+constexpr float kWaterDropRate = 0.0004f;
+constexpr float kWaterDropMaxSize = 0.0175f;
+// Seeds of the drops' sequences; the first eight are the drops' own, the rest fill the table in the
+// same spirit.
+constexpr uint8_t kWaterDropSeeds[kMaxWaterDrops] = {
+    153, 216, 246, 102, 106, 37,  248, 111, 29,  190, 71,  5,   134, 222, 61,  180, 97,
+    14,  205, 83,  160, 42,  233, 118, 9,   175, 66,  241, 127, 52,  199, 88,  21,  142,
+    250, 77,  113, 186, 34,  219, 95,  158, 3,   171, 58,  228, 121, 46,  209, 137,
+};
+
+struct WaterScreenDrops {
+    int32_t count;
+    int32_t startTime;
+    int32_t endTime;
+};
+WaterScreenDrops s_waterDrops[MAX_LOCAL_CLIENTS];
+
+constexpr int kVoiceMenuOpenMsec = 2500;
+int32_t s_voiceMenuOpenTime[MAX_LOCAL_CLIENTS];
+
+// The voice menu closes on its own once it has been open long enough.
+void CloseVoiceMenuWhenDue(int localClientNum, const CgameGlobals *cgameGlob)
+{
+    int32_t &openTime = s_voiceMenuOpenTime[localClientNum];
+    if (!openTime || cgameGlob->time - openTime <= kVoiceMenuOpenMsec)
+        return;
+    CG_NoteScreen2DStage("Menus_CloseByName voiceMenu");
+    if (UiContext *dc = UI_GetContext(localClientNum))
+        Menus_CloseByName(localClientNum, dc, "voiceMenu");
+    openTime = 0;
+}
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// The next value of the drop's linear congruential sequence, as a fraction in [-1, 1).
+float NextDropValue(uint32_t *state)
+{
+    *state = *state * 214013u + 2531011u;
+    return static_cast<float>(static_cast<int32_t>(*state)) / 2147483648.0f;
+}
+
+void CopyProfileSettings(int localClientNum)
+{
+    cg_crosshair_target_t *target = CG_GetCrosshairTarget(localClientNum);
+    if (!target)
+        return;
+    // A profile not read yet leaves the values as they were.
+    const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
+    if (controller < 0 || !GamerProfile_IsProfileInitialized(controller))
+        return;
+    target->teamIndicator = GamerProfile_GetIntByName("team_indicator", controller);
+    target->colorblindAssist = GamerProfile_GetIntByName("colorblind_assist", controller) != 0;
+}
+
+const char *StateName(int state)
+{
+    return state >= 0 && state < WEAPON_STATE_NAME_COUNT && weaponStateNames[state] ? weaponStateNames[state]
+                                                                                      : "none";
+}
+
+void DrawViewModelDebugText(int localClientNum)
+{
+    CG_NoteScreen2DStage("DrawViewModelDebugText");
+    char text[kDebugTextSize];
+    CG_GetViewModelDebugText(localClientNum, text, sizeof(text));
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const float scale = 0.25f;
+    const Font *font = UI_GetFontHandle(placement, 0, scale);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    UI_DrawText(placement, text, kDebugTextSize, font, 120.0f, 20.0f, 0, 0, scale, white, 3, localClientNum);
+}
+
+// The 2-D part of the HUD elements: the head icons over players, the server's elements behind the
+// menus and the aim-assist debug boxes.
+void DrawHudElements(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_Draw2dHudElems");
+    CG_DrawAllPlayerHeadIcons(localClientNum);
+    CG_Draw2dHudElems(localClientNum, false);
+}
+
+void PaintMenus(int localClientNum)
+{
+    CG_NoteScreen2DStage("Menu_PaintAll");
+    if (UiContext *dc = UI_GetContext(localClientNum); dc && dc->menuCount)
+        Menu_PaintAll(localClientNum, dc);
+}
+
+bool NamesAllowed(const player_state_t &ps)
+{
+    if (!CG_DvarBool("cg_disableplayernames", false))
+        return true;
+    return (Demo_IsPlaying() && Demo_IsFreeCamera()) || (ps.eFlags2 & CG_EFLAGS2_LINK_ANGLES) ||
+           (ps.linkFlags & CG_LINKFLAGS_LINKED_VIEW) || ps.pm_type < kPmNamesAlways;
+}
+
+void DrawPlayerView(int localClientNum, CgameGlobals *cgameGlob, bool hudOn)
+{
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (ps.pm_type == kPmSpectator) {
+        if (!hudOn)
+            return;
+        CG_NoteScreen2DStage("CG_ScanForCrosshairEntity");
+        CG_ScanForCrosshairEntity(localClientNum);
+        CG_NoteScreen2DStage("CG_UpdatePlayerNames");
+        CG_UpdatePlayerNames(localClientNum);
+        DrawHudElements(localClientNum);
+        PaintMenus(localClientNum);
+        return;
+    }
+    CG_NoteScreen2DStage("CG_DrawNightVisionOverlay");
+    CG_DrawNightVisionOverlay(localClientNum);
+    CG_NoteScreen2DStage("CG_ScanForCrosshairEntity");
+    CG_ScanForCrosshairEntity(localClientNum);
+    CG_NoteScreen2DStage("CG_DrawCrosshair");
+    CG_DrawCrosshair(localClientNum);
+    if (hudOn && NamesAllowed(ps)) {
+        CG_NoteScreen2DStage("CG_UpdatePlayerNames");
+        CG_UpdatePlayerNames(localClientNum);
+    }
+    CloseVoiceMenuWhenDue(localClientNum, cgameGlob);
+    CG_NoteScreen2DStage("CG_UpdateHudWindows");
+    CG_UpdateHudWindows(localClientNum);
+    if (hudOn) {
+        DrawHudElements(localClientNum);
+        PaintMenus(localClientNum);
+    }
+}
+
+} // namespace
+
+void CG_SetScreen2DObserverForTest(CgScreen2DObserver observer)
+{
+    s_observer = observer;
+}
+
+void CG_NoteScreen2DStage(const char *stage)
+{
+    if (s_observer)
+        s_observer(stage);
+}
+
+void CG_GetViewModelDebugText(int localClientNum, char *out, int size)
+{
+    if (!out || size < 1)
+        return;
+    out[0] = 0;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    char weaponName[64];
+    BG_GetWeaponName(ps.weapon, weaponName, sizeof(weaponName));
+    const int limit = size < kDebugTextSize ? size : kDebugTextSize;
+    I_snprintf(out, limit,
+               "^6%s\n^7Weapon: ^2%s^7 - ^5%s\n^7Hands: ^5%s\n^7Goggles: ^5%s\n^7Rocket: ^5%s\n^7ADS: ^5%.2f ^7-^5 "
+               "%.0f^7fov\n^7---Anims---\n^3",
+               StateName(ps.weaponstate), weaponName, "none", "none", "none", "none", ps.fWeaponPosFrac,
+               cgameGlob->refdef.fov_x);
+}
+
+void CG_DrawScreen2D(int localClientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap || cgameGlob->isLoading || !CG_DvarBool("cg_draw2D", true))
+        return;
+    CG_DrawFullScreenOverlays(localClientNum, 0);
+    CopyProfileSettings(localClientNum);
+    if (CG_DvarInt("debugOverlay", 0) == kDebugOverlayViewModel) {
+        DrawViewModelDebugText(localClientNum);
+        return;
+    }
+    if (CG_DvarInt("net_showprofile", 0))
+        return;
+    const bool hudOn = CG_IsHudDrawable(localClientNum);
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (ps.pm_type == kPmIntermission) {
+        CG_NoteScreen2DStage("CG_DrawIntermission");
+        CG_DrawIntermission(localClientNum);
+        return;
+    }
+    CG_NoteScreen2DStage("CG_CompassUpdateActors");
+    CG_CompassUpdateActors(localClientNum);
+    if (cgameGlob->demoCameraActive)
+        CG_DrawDemoCamera2D(localClientNum);
+    CG_NoteScreen2DStage("CG_DrawWeaponDynamicTextures");
+    CG_DrawWeaponDynamicTextures(localClientNum);
+    if (Com_SessionMode_IsZombiesGame())
+        CG_DrawGumpLoadFade(localClientNum);
+    DrawPlayerView(localClientNum, cgameGlob, hudOn);
+
+    CG_DrawFullScreenOverlays(localClientNum, 1);
+    CG_NoteScreen2DStage("CG_UpdateScoreboard");
+    const bool scoreboardCovers = CG_UpdateScoreboard(localClientNum);
+    CG_NoteScreen2DStage("CG_DrawVote");
+    CG_DrawVote(localClientNum);
+    CG_NoteScreen2DStage("CG_DrawChatMessages");
+    CG_DrawChatMessages(localClientNum);
+    CG_NoteScreen2DStage("CG_DrawSay");
+    CG_DrawSay(localClientNum);
+
+    if (hudOn && !(ps.eFlags2 & kEFlags2HideFullHud)) {
+        if (!CG_IsKillCamActive(localClientNum)) {
+            CG_DrawDamageFlash(localClientNum);
+            CG_DrawDamageDirectionIndicators(localClientNum);
+        }
+        CG_DrawGrenadeIndicators(localClientNum);
+        CG_UpdateScreenBlur(localClientNum);
+    }
+
+    CG_DrawLagGraph(localClientNum);
+    CG_DrawEntityCountGraph(localClientNum);
+    CG_DrawBandwidthGraph(localClientNum);
+    CG_DrawKillcamDataGraph(localClientNum);
+    CG_DrawDebugOverlays(localClientNum);
+    CG_NoteScreen2DStage("AimAssist_DrawDebug");
+    AimAssist_DrawDebug(localClientNum);
+
+    if (!scoreboardCovers && CG_DvarBool("cg_minicon", false)) {
+        CG_NoteScreen2DStage("Con_DrawMiniConsole");
+        Con_DrawMiniConsole(localClientNum, 2, 4, 1.0f);
+    }
+    FX_Draw2DDebug(localClientNum);
+}
+
+void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    s_waterDrops[localClientNum] = {count > 0 ? count : 0, startTime, endTime};
+}
+
+void CG_AddWaterScreenDrops(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    const WaterScreenDrops &drops = s_waterDrops[localClientNum];
+    if (drops.count <= 0 || cgameGlob->renderingThirdPerson)
+        return;
+    const int now = cgameGlob->time;
+    const float fade = Clamp01(static_cast<float>(now - drops.startTime) * kWaterDropRate) *
+                       Clamp01(1.0f - static_cast<float>(now - drops.endTime) * kWaterDropRate);
+    if (fade == 0.0f)
+        return;
+    Material *material = Material_Register("gfx_fxt_fx_distortion_water_droplet", 7, false, -1);
+    if (!material || Material_IsDefault(material))
+        return;
+    const int n = drops.count < kMaxWaterDrops ? drops.count : kMaxWaterDrops;
+    const float *origin = cgameGlob->refdef.vieworg;
+    const float(*axis)[3] = cgameGlob->refdef.viewaxis;
+    for (int i = 0; i < n; ++i) {
+        const double phase = static_cast<double>(i) / n + static_cast<double>(now) * kWaterDropRate;
+        const double whole = std::floor(phase);
+        const float f = static_cast<float>(phase - whole);
+        uint32_t state = static_cast<uint32_t>(static_cast<int64_t>(whole)) + kWaterDropSeeds[i];
+        const float left = NextDropValue(&state) * 9.0f;
+        const float up = (NextDropValue(&state) - f * 0.5f) * 5.0f;
+        const float size = std::fabs(NextDropValue(&state)) * kWaterDropMaxSize;
+        FxSprite sprite{};
+        sprite.material = material;
+        for (int k = 0; k < 3; ++k)
+            sprite.pos[k] = origin[k] + 10.0f * axis[0][k] + left * axis[1][k] + up * axis[2][k];
+        sprite.rgbaColor[0] = sprite.rgbaColor[1] = sprite.rgbaColor[2] = 255;
+        sprite.rgbaColor[3] = static_cast<uint8_t>(Clamp01(std::sin(f * 3.14159265f) * fade) * 255.0f);
+        sprite.radius = size;
+        sprite.minScreenRadius = size;
+        FX_SpriteAdd(&sprite);
+    }
+}
+
+void CG_SetVoiceMenuOpenTime(int localClientNum, int time)
+{
+    if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+        s_voiceMenuOpenTime[localClientNum] = time;
+}
+
+int CG_GetVoiceMenuOpenTime(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS ? s_voiceMenuOpenTime[localClientNum] : 0;
+}

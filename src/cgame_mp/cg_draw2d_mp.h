@@ -1,0 +1,26 @@
+#pragma once
+// The client game's 2-D pass of a frame in its fixed order: overlays, the view-model debug text,
+// the intermission, compass markers, weapon screens, the crosshair, names, HUD windows, HUD
+// elements and menus, the scoreboard and chat boxes, indicators, blur, graphs, developer text and
+// the mini console. Main thread.
+
+void CG_DrawScreen2D(int localClientNum);
+// The text `debugOverlay` 1 shows in place of the pass (limited to 2048 characters with the nul).
+void CG_GetViewModelDebugText(int localClientNum, char *out, int size);
+
+// Test-only: each stage of the pass by its function's name as it runs; null to stop.
+using CgScreen2DObserver = void (*)(const char *stage);
+void CG_SetScreen2DObserverForTest(CgScreen2DObserver observer);
+// What the stages report through.
+void CG_NoteScreen2DStage(const char *stage);
+
+// Water running down the screen: the drop count (0 for none) and the times its drops fade in from
+// and fade out after, in client-game milliseconds.
+void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int endTime);
+// Queues at most 50 drops as camera-facing sprites in front of the view, unless the view is third
+// person or the droplet material is missing.
+void CG_AddWaterScreenDrops(int localClientNum);
+
+// The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
+void CG_SetVoiceMenuOpenTime(int localClientNum, int time);
+int CG_GetVoiceMenuOpenTime(int localClientNum);
