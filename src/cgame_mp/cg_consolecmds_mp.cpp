@@ -14,6 +14,7 @@
 #include "cgame/cg_services_main.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_services_consolecmds_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"

@@ -4,11 +4,6 @@
 
 #include "ui/ui_active.h"
 
-// Weapon cycling by console command belongs to the weapon-switching code; until it lands the
-// commands do nothing.
-void CG_NextWeapon_f() {}
-void CG_PrevWeapon_f() {}
-
 // The quick-message menu is the only UI menu name the client game opens.
 bool UI_OpenMenuByUIMenuName(int localClientNum, const char *name)
 {
