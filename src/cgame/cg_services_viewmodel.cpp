@@ -4,13 +4,6 @@ namespace {
 int s_viewModelsAdded;
 } // namespace
 
-void CG_ProcessViewModelNoteTracks(int) {}
-
-bool CG_IsViewModelLaserOff(int)
-{
-    return false;
-}
-
 float CG_GetAdsOverlayFrac(int)
 {
     return 0.0f;

@@ -10,8 +10,6 @@
 struct DObj;
 struct centity_t;
 
-void CG_ProcessViewModelNoteTracks(int localClientNum);
-bool CG_IsViewModelLaserOff(int localClientNum);
 float CG_GetAdsOverlayFrac(int localClientNum);
 int CG_TakeEntityChargeShotLevel(int localClientNum, centity_t *cent);
 Weapon CG_GetChargeShotWeapon(Weapon weapon, int level);

@@ -20,6 +20,7 @@
 #include "cgame/cg_services_viewmodel.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
 #include "client/cl_services_config.h"
@@ -473,7 +474,7 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         XAnimSetClientNotifyList(&list);
         XAnimUpdateObj(viewModelInfo->viewModelDObj, static_cast<float>(cgameGlob->frametime) * 0.001f,
                        XANIM_NOTIFY_CLIENT);
-        CG_ProcessViewModelNoteTracks(localClientNum);
+        CG_ProcessViewModelNoteTracks(localClientNum, ps, cgameGlob->renderingThirdPerson == 0);
         XAnimResetClientNotifyList();
         list.ReleaseNames();
     }
@@ -545,7 +546,7 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             lightingOrigin[2] += ps->viewHeightCurrent;
             Com_OffsetPositionByLean(lightingOrigin, ps->viewangles[1], ps->leanf, 16.0f, 20.0f);
             CG_AddViewModelToScene(localClientNum, obj, lightingOrigin, def->weaponType == kWeaponTypeRiotshield);
-            if (CG_LaserForceOn() || (!CG_IsViewModelLaserOff(localClientNum) && def->laserSight))
+            if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
                              LASER_OWNER_PLAYER, true);
             ViewModelState &state = State(localClientNum);
