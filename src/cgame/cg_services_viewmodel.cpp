@@ -4,11 +4,6 @@ namespace {
 int s_viewModelsAdded;
 } // namespace
 
-float CG_GetAdsOverlayFrac(int)
-{
-    return 0.0f;
-}
-
 int CG_TakeEntityChargeShotLevel(int, centity_t *)
 {
     return 0;

@@ -10,7 +10,6 @@
 struct DObj;
 struct centity_t;
 
-float CG_GetAdsOverlayFrac(int localClientNum);
 int CG_TakeEntityChargeShotLevel(int localClientNum, centity_t *cent);
 Weapon CG_GetChargeShotWeapon(Weapon weapon, int level);
 float CG_GetPlayerMovementSpeed(int localClientNum);

@@ -23,6 +23,7 @@
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
@@ -504,7 +505,8 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
     if (ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
         CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags))
         return;
-    const bool drawGun = DvarBool("cg_drawGun", true) && CG_GetAdsOverlayFrac(localClientNum) == 0.0f &&
+    float overlayFraction = 0.0f;
+    const bool drawGun = DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
                          !CG_IsViewModelSuppressed(localClientNum);
     const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(ps));
     if (index == 0 || index == 255)
