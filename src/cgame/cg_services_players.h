@@ -10,13 +10,10 @@ struct DObj;
 
 void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent);
 void CG_CheckAdsSounds(int localClientNum, centity_t *cent);
-// The held minigun's barrel bone; any thread.
-void CG_MinigunBoneController(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits);
 
 enum CgPlayerStandIn : int {
     CG_PLAYER_STANDIN_FIRE_SOUNDS,
     CG_PLAYER_STANDIN_ADS_SOUNDS,
-    CG_PLAYER_STANDIN_MINIGUN_BONE,
     CG_PLAYER_STANDIN_COUNT,
 };
 int CG_PlayerStandInCalls(CgPlayerStandIn which);
