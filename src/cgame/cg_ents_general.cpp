@@ -137,14 +137,19 @@ void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj)
         out[i] = (cent->pose.absMin[i] + cent->pose.absMax[i]) * 0.5f;
 }
 
+bool CG_SceneTakesDObj(int entnum, const DObj *obj)
+{
+    return InRendererFrame() && entnum >= 0 && entnum < gfxCfg.entCount && obj && obj->numModels > 0;
+}
+
 void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam)
 {
     ASSERT(obj);
     Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false);
     const int entnum = cent->nextState.number;
-    if (!InRendererFrame() || entnum < 0 || entnum >= CG_MAX_ENTITIES || obj->numModels <= 0 ||
-        localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+    if (!CG_SceneTakesDObj(entnum, obj) || entnum >= CG_MAX_ENTITIES || localClientNum < 0 ||
+        localClientNum >= MAX_LOCAL_CLIENTS)
         return;
     cpose_t &pose = s_scenePoses[localClientNum][entnum];
     pose.isRagdoll = cent->pose.isRagdoll != 0;

@@ -1,9 +1,5 @@
 #include "cgame/cg_services_viewmodel.h"
 
-namespace {
-int s_viewModelsAdded;
-} // namespace
-
 int CG_TakeEntityChargeShotLevel(int, centity_t *)
 {
     return 0;
@@ -22,19 +18,4 @@ float CG_GetPlayerMovementSpeed(int)
 bool CG_IsViewModelSuppressed(int)
 {
     return false;
-}
-
-void CG_AddViewModelToScene(int, DObj *, const float *, bool)
-{
-    ++s_viewModelsAdded;
-}
-
-int CG_GetViewModelsAddedToScene()
-{
-    return s_viewModelsAdded;
-}
-
-void CG_ResetViewModelsAddedToScene()
-{
-    s_viewModelsAdded = 0;
 }

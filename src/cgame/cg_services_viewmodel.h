@@ -14,7 +14,3 @@ int CG_TakeEntityChargeShotLevel(int localClientNum, centity_t *cent);
 Weapon CG_GetChargeShotWeapon(Weapon weapon, int level);
 float CG_GetPlayerMovementSpeed(int localClientNum);
 bool CG_IsViewModelSuppressed(int localClientNum);
-void CG_AddViewModelToScene(int localClientNum, DObj *obj, const float lightingOrigin[3], bool riotShield);
-// The view models handed to the scene since the last reset.
-int CG_GetViewModelsAddedToScene();
-void CG_ResetViewModelsAddedToScene();

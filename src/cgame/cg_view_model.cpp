@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -26,6 +27,7 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -221,7 +223,28 @@ bool IsFiringState(int state)
     return state == 6 || state == 40;
 }
 
+constexpr int kViewModelSceneEntity = 1023;
+CG_ViewModelSceneObserver s_sceneObserver;
+
+// The view model goes into the scene as entity 1023 at the view-model pose, with the riot shield
+// marked.
+void AddViewModelToScene(int localClientNum, CgameGlobals *cgameGlob, DObj *obj, centity_t *cent,
+                         const float *lightingOrigin, bool riotShield)
+{
+    if (s_sceneObserver)
+        s_sceneObserver(localClientNum, obj, lightingOrigin, riotShield);
+    if (!CG_SceneTakesDObj(kViewModelSceneEntity, obj))
+        return;
+    R_AddDObjToScene(obj, &cgameGlob->viewModelPose, kViewModelSceneEntity, 0, lightingOrigin, 0, 0.0f, -1, -1,
+                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, riotShield);
+}
+
 } // namespace
+
+void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer)
+{
+    s_sceneObserver = observer;
+}
 
 const WeaponDobjInfo *CG_GetViewModelPieces(int localClientNum)
 {
@@ -547,7 +570,8 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             Vec3Copy(ps->origin, lightingOrigin);
             lightingOrigin[2] += ps->viewHeightCurrent;
             Com_OffsetPositionByLean(lightingOrigin, ps->viewangles[1], ps->leanf, 16.0f, 20.0f);
-            CG_AddViewModelToScene(localClientNum, obj, lightingOrigin, def->weaponType == kWeaponTypeRiotshield);
+            AddViewModelToScene(localClientNum, cgameGlob, obj, cent, lightingOrigin,
+                                def->weaponType == kWeaponTypeRiotshield);
             if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
                              LASER_OWNER_PLAYER, true);

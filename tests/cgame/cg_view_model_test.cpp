@@ -25,7 +25,6 @@
 #include "cgame/cg_media.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_viewmodel.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapons.h"
@@ -126,7 +125,9 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
 
     // cg_drawGun off: the frame's view weapon is not drawn, its requests are still cleared.
     SetBoolDvar("cg_drawGun", false);
-    CG_ResetViewModelsAddedToScene();
+    static int s_added;
+    s_added = 0;
+    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, bool) { ++s_added; });
     int right = 0, left = 0;
     CG_GetViewModelFlashCounts(0, &right, &left);
     const int rightBefore = right;
@@ -135,7 +136,8 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
     placement.quat[3] = 1.0f;
     CG_AddViewWeaponModel(0, &placement);
     EXPECT_EQ(kOther, cent->flags);
-    EXPECT_EQ(0, CG_GetViewModelsAddedToScene());
+    CG_SetViewModelSceneObserverForTest(nullptr);
+    EXPECT_EQ(0, s_added) << "nothing goes to the scene";
     CG_GetViewModelFlashCounts(0, &right, &left);
     EXPECT_EQ(rightBefore, right) << "an undrawn flash is not counted";
 
