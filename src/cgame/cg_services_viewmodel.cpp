@@ -14,8 +14,3 @@ float CG_GetPlayerMovementSpeed(int)
 {
     return 0.0f;
 }
-
-bool CG_IsViewModelSuppressed(int)
-{
-    return false;
-}

@@ -530,7 +530,7 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
         return;
     float overlayFraction = 0.0f;
     const bool drawGun = DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
-                         !CG_IsViewModelSuppressed(localClientNum);
+                         !cgameGlob->cubemapShot; // a cube-map shot, which also holds the snapshots, draws no gun
     const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(ps));
     if (index == 0 || index == 255)
         return;
