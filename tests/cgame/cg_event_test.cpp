@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
+#include "EffectsCore/fx_effectdef.h"
 #include "qcommon/com_error.h"
 #include "cgame/cg_view.h"
 #include "support/cg_harness.h"
@@ -198,6 +202,27 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
         Run(cent, EV_PLAY_FX, index);
     EXPECT_EQ(prints.Count("ERROR: CG_PlayFx called with invalid effect id"), 3);
     CG_GetEntity(0, 44)->flags = 0;
+}
+
+TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
+{
+    FxEffectDef bite{};
+    bite.name = "impacts/fx_dog_bite";
+    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
+    cgMedia.effects[3] = &bite;
+    cgMedia.effects[4] = &bite;
+    CG_SetShieldEffectsKeptBackForTest(true);
+    CG_ClearShieldFeedbackLog();
+    centity_t *cent = Entity(60, ET_EVENTS);
+    cent->nextState.otherEntityNum = 7;
+    cent->nextState.un1 = 12;
+    Run(cent, EV_MELEE_HIT, 4);
+    const std::vector<std::string> log = CG_GetShieldFeedbackLog();
+    EXPECT_EQ(std::vector<std::string>{"fx impacts/fx_dog_bite bone 12"}, log);
+    CG_SetShieldEffectsKeptBackForTest(false);
+    CG_ClearShieldFeedbackLog();
+    cgMedia.effects[3] = saved[0];
+    cgMedia.effects[4] = saved[1];
 }
 
 TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
