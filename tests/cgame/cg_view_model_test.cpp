@@ -19,6 +19,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -204,6 +205,22 @@ TEST_F(CgViewModelTest, SixtyFourDroppedWeaponsGetRecordsAndTheNextDoesNot)
     centity_t outside{};
     outside.nextState.number = CG_MAX_ENTITIES;
     EXPECT_EQ(nullptr, CG_AllocDroppedWeaponDobjInfo(0, &outside));
+    CG_ClearDroppedWeaponDobjInfos(0);
+}
+
+TEST_F(CgViewModelTest, FreeingAnEntitysModelReleasesItsDroppedWeaponRecord)
+{
+    CG_ClearDroppedWeaponDobjInfos(0);
+    centity_t *item = CG_GetEntity(0, 150);
+    centity_t *other = CG_GetEntity(0, 151);
+    item->nextState.number = 150;
+    other->nextState.number = 151;
+    ASSERT_NE(nullptr, CG_AllocDroppedWeaponDobjInfo(0, item));
+    ASSERT_NE(nullptr, CG_AllocDroppedWeaponDobjInfo(0, other));
+    CG_FreeEntityDObj(0, 150);
+    EXPECT_EQ(nullptr, CG_GetDroppedWeaponDobjInfo(0, item));
+    EXPECT_NE(nullptr, CG_GetDroppedWeaponDobjInfo(0, other)) << "only the freed entity's record goes";
+    CG_FreeEntityDObj(0, 150); // nothing held any more
     CG_ClearDroppedWeaponDobjInfos(0);
 }
 
