@@ -11,13 +11,12 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_media.h"
 #include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
-#include "EffectsCore/fx_effectdef.h"
 #include "qcommon/com_error.h"
 #include "cgame/cg_view.h"
+#include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -206,11 +205,7 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
 
 TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
 {
-    FxEffectDef bite{};
-    bite.name = "impacts/fx_dog_bite";
-    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
-    cgMedia.effects[3] = &bite;
-    cgMedia.effects[4] = &bite;
+    CgBiteEffectsScope bite("impacts/fx_dog_bite");
     CG_SetShieldEffectsKeptBackForTest(true);
     CG_ClearShieldFeedbackLog();
     centity_t *cent = Entity(60, ET_EVENTS);
@@ -221,8 +216,6 @@ TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
     EXPECT_EQ(std::vector<std::string>{"fx impacts/fx_dog_bite bone 12"}, log);
     CG_SetShieldEffectsKeptBackForTest(false);
     CG_ClearShieldFeedbackLog();
-    cgMedia.effects[3] = saved[0];
-    cgMedia.effects[4] = saved[1];
 }
 
 TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)

@@ -32,6 +32,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
+#include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -389,11 +390,7 @@ TEST_F(CgRiotShieldTest, ADeployedShieldTakesEightDistinctMarksAndRefusesTheNint
 
 TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
 {
-    FxEffectDef bite{};
-    bite.name = "impacts/fx_flesh_hit_knife_noblood";
-    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
-    cgMedia.effects[3] = &bite;
-    cgMedia.effects[4] = &bite;
+    CgBiteEffectsScope bite("impacts/fx_flesh_hit_knife_noblood");
     const vec3_t position = {};
     struct Case {
         int entnum, bone;
@@ -406,8 +403,6 @@ TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
         CG_MeleeBiteEffect(0, c.entnum, position, c.bone);
         EXPECT_EQ(c.played ? 1 : 0, Count("fx impacts/fx_flesh_hit_knife_noblood")) << c.entnum << " " << c.bone;
     }
-    cgMedia.effects[3] = saved[0];
-    cgMedia.effects[4] = saved[1];
 }
 
 // The client game's frame runs a reload marked since the last frame and the shield hits queued
