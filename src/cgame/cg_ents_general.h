@@ -30,7 +30,7 @@ void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
 // dedicated server or a test harness draws nothing).
 bool CG_SceneTakesDObj(int entnum, const DObj *obj);
 // Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame).
-void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
+void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam);
 
 void CG_General(int localClientNum, centity_t *cent);
