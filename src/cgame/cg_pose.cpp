@@ -10,7 +10,6 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_ragdoll.h"
-#include "cgame/cg_services_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
