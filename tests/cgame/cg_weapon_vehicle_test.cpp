@@ -23,6 +23,7 @@
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "qcommon/com_dobj.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -335,10 +336,12 @@ TEST_F(CgWeaponVehicleTest, AJammedInfraredScopeShowsTheEmpOverlay)
         bool emp;
         Material *shown;
     };
+    weapons.Variant(scope).adsOverlayShader = &own;
     for (const Case &c : {Case{true, true, &jammed}, Case{true, false, &own}, Case{false, true, &own}}) {
         weapons.Variant(scope).infrared = c.infrared;
         SetBoolDvar("cg_forceEmp", c.emp);
         EXPECT_EQ(c.shown, CG_GetEmpScopeOverlay(0, scope, &own)) << c.infrared << c.emp;
+        EXPECT_EQ(c.shown, CG_GetAdsOverlayMaterial(0, scope)) << "the drawn scope overlay " << c.infrared << c.emp;
     }
     cgMedia.screenMaterials[slot] = nullptr;
     EXPECT_EQ(&own, CG_GetEmpScopeOverlay(0, scope, &own)) << "the jammed overlay is not registered";
