@@ -6,6 +6,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view_model.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
@@ -73,6 +74,12 @@ void CG_FreeEntityDObj(int localClientNum, int entnum)
     ASSERT(entnum >= 0 && entnum < CG_COLL_NODES);
     Com_SafeClientDObjFree(entnum, localClientNum);
     s_keys[localClientNum][entnum] = {};
+    // A dropped weapon's model record goes with its instance.
+    if (entnum < CG_MAX_ENTITIES) {
+        const centity_t *cent = CG_GetEntity(localClientNum, entnum);
+        if (CG_GetDroppedWeaponDobjInfo(localClientNum, cent))
+            CG_FreeDroppedWeaponDobjInfo(localClientNum, cent);
+    }
 }
 
 void CG_ClearEntityDObjKeys()

@@ -42,8 +42,6 @@ constexpr uint32_t kOtherFlagsFollowing = 1u << 1;
 constexpr int kLinkFlagViewLocked = 1 << 2;
 
 CG_SceneAddObserver s_sceneObserver;
-// The renderer keeps a pointer to each added pose for the frame: one stable record per entity.
-cpose_t s_scenePoses[MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
 
 void Notify(int localClientNum, const centity_t *cent, uint32_t renderFlags, const vec3_t lightingOrigin,
             float materialParam, bool brush)
@@ -137,23 +135,24 @@ void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj)
         out[i] = (cent->pose.absMin[i] + cent->pose.absMax[i]) * 0.5f;
 }
 
-void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
+bool CG_SceneTakesDObj(int entnum, const DObj *obj)
+{
+    return InRendererFrame() && entnum >= 0 && entnum < gfxCfg.entCount && obj && obj->numModels > 0;
+}
+
+void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam)
 {
     ASSERT(obj);
     Notify(localClientNum, cent, renderFlags, lightingOrigin, materialParam, false);
     const int entnum = cent->nextState.number;
-    if (!InRendererFrame() || entnum < 0 || entnum >= CG_MAX_ENTITIES || obj->numModels <= 0 ||
-        localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+    if (!CG_SceneTakesDObj(entnum, obj) || entnum >= CG_MAX_ENTITIES || localClientNum < 0 ||
+        localClientNum >= MAX_LOCAL_CLIENTS)
         return;
-    cpose_t &pose = s_scenePoses[localClientNum][entnum];
-    pose.isRagdoll = cent->pose.isRagdoll != 0;
-    pose.ragdollHandle = cent->pose.ragdollHandle;
-    pose.killcamRagdollHandle = cent->pose.killcamRagdollHandle;
-    Vec3Copy(cent->pose.origin, pose.origin);
-    Vec3Copy(cent->pose.angles, pose.angles);
+    // The entity's own pose, which the renderer keeps for the frame: its skeleton then runs the
+    // entity's bone controllers.
     const uint32_t param = std::bit_cast<uint32_t>(materialParam);
-    R_AddDObjToScene(obj, &pose, entnum, renderFlags, lightingOrigin, param, 0.0f, -1, -1, nullptr, 0.0f, 1.0f,
+    R_AddDObjToScene(obj, &cent->pose, entnum, renderFlags, lightingOrigin, param, 0.0f, -1, -1, nullptr, 0.0f, 1.0f,
                      false);
 }
 

@@ -25,8 +25,12 @@ struct CgSceneAdd {
 
 // The lighting point: the origin when the entity asks for it, else the centre of its bounds.
 void CG_GetLightingOrigin(const centity_t *cent, vec3_t out, const DObj *obj);
+// True while the renderer has a frame open, the entity number indexes its entities and the
+// instance has models: the scene adds of the client game go to the renderer only then (a
+// dedicated server or a test harness draws nothing).
+bool CG_SceneTakesDObj(int entnum, const DObj *obj);
 // Adds the entity's instance at its pose to the frame's scene (nothing outside a renderer frame).
-void CG_AddEntityDObjToScene(int localClientNum, const centity_t *cent, DObj *obj, uint32_t renderFlags,
+void CG_AddEntityDObjToScene(int localClientNum, centity_t *cent, DObj *obj, uint32_t renderFlags,
                              const vec3_t lightingOrigin, float materialParam);
 
 void CG_General(int localClientNum, centity_t *cent);

@@ -305,7 +305,8 @@ void MeleeHit(const EventContext &c)
     const int target = c.es->otherEntityNum;
     if (c.parm & 4) {
         PlayOnEntityNum(c, target, "chr_melee_dog_hit");
-        CG_DogHitEffect(c.localClientNum, target);
+        // The biter's hit bone travels in un1.
+        CG_MeleeBiteEffect(c.localClientNum, target, c.cent->pose.origin, c.es->un1);
         return;
     }
     if (CG_IsRiotShieldEntity(c.localClientNum, target) || (c.parm & 2)) {

@@ -17,6 +17,7 @@
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_player_highlight.h"
 #include "cgame/cg_player_turret.h"
 #include "cgame/cg_player_weapon.h"
@@ -115,8 +116,7 @@ void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientin
     const float fade = CG_UpdatePlayerFade(cent, CG_GetLocalClientGlobals(cent->pose.localClientNum)->time);
     if (s_drawObserver)
         s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
-    // Without a renderer frame open (a dedicated server, a test harness) nothing is drawn.
-    if (!rg.registered || !rg.inFrame || cent->nextState.number >= gfxCfg.entCount || obj->numModels <= 0)
+    if (!CG_SceneTakesDObj(cent->nextState.number, obj))
         return;
     R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1, -1,
                      &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);

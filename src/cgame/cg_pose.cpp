@@ -10,8 +10,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_ragdoll.h"
-#include "cgame/cg_services_players.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "ragdoll/ragdoll.h"
 #include "vehicle/vehicle_def.h"
@@ -64,7 +65,12 @@ void PlayerControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *
     const clientControl_t *control = pose->u.player.control;
     if (!control)
         return;
-    CG_MinigunBoneController(pose, obj, partBits);
+    // A minigun in the player's hands: its barrel turns with the player's spin.
+    const centity_t *cent = PoseEntity(pose);
+    const int clientNum = cent ? cent->nextState.clientNum : -1;
+    if (clientNum >= 0 && clientNum < CG_MAX_CLIENTS)
+        CG_UpdateMinigunBarrel(pose->localClientNum, obj, partBits,
+                               CG_GetClientWeapon(clientNum, pose->localClientNum), clientNum);
     const bool turned = control->angles[0] != 0.0f || control->angles[1] != 0.0f || control->angles[2] != 0.0f;
     const bool moved = control->offset[0] != 0.0f || control->offset[1] != 0.0f || control->offset[2] != 0.0f;
     if (turned || moved)

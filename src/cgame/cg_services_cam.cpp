@@ -9,8 +9,6 @@
 namespace {
 
 bool s_playerShadow[MAX_LOCAL_CLIENTS];
-bool s_adsOverlayShown;
-float s_adsOverlayFraction;
 
 } // namespace
 
@@ -26,18 +24,6 @@ bool R_IsFirstPersonPlayerShadowOn(int localClientNum)
 }
 
 void Demo_ThirdPersonCameraUpdate(int) {}
-
-bool CG_AdsOverlayFraction(int, float *fraction)
-{
-    *fraction = s_adsOverlayFraction > 1.0f ? 1.0f : s_adsOverlayFraction;
-    return s_adsOverlayShown;
-}
-
-void CG_SetAdsOverlayForTest(bool shown, float fraction)
-{
-    s_adsOverlayShown = shown;
-    s_adsOverlayFraction = fraction;
-}
 
 void CG_ClearHealthOverlayState(int localClientNum)
 {

@@ -8,10 +8,6 @@ void R_SetFirstPersonPlayerShadow(int localClientNum, bool enabled);
 bool R_IsFirstPersonPlayerShadowOn(int localClientNum);
 // The demo player's third-person camera step while a clip plays; does nothing yet.
 void Demo_ThirdPersonCameraUpdate(int localClientNum);
-// The HUD's ADS-overlay test: true with the overlay's fraction (clamped to 1) when the predicted
-// player's weapon shows its overlay. No overlay is drawn yet; a test sets the answer.
-bool CG_AdsOverlayFraction(int localClientNum, float *fraction);
-void CG_SetAdsOverlayForTest(bool shown, float fraction);
 // The HUD's health overlay back to none, and the burning state off.
 void CG_ClearHealthOverlayState(int localClientNum);
 // Clears a vision-set mode when a vision set is active in it.

@@ -107,11 +107,6 @@ void CG_ShieldImpactShake(int localClientNum, int damage)
     Note("CG_ShieldImpactShake", "%i %i", localClientNum, damage);
 }
 
-void CG_DogHitEffect(int localClientNum, int entnum)
-{
-    Note("CG_DogHitEffect", "%i %i", localClientNum, entnum);
-}
-
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum)
 {
     Note("CG_IsRiotShieldEntity", "%i %i", localClientNum, entnum);

@@ -27,7 +27,6 @@ void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm);
 void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm);
 void CG_RiotshieldDeployShake(int localClientNum);
 void CG_ShieldImpactShake(int localClientNum, int damage);
-void CG_DogHitEffect(int localClientNum, int entnum);
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
 void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
                                    int eventParm);

@@ -30,11 +30,6 @@ void CG_CheckAdsSounds(int, centity_t *)
 
 
 
-void CG_MinigunBoneController(const ClientEntityPose *, DObj *, const uint32_t *)
-{
-    Count(CG_PLAYER_STANDIN_MINIGUN_BONE);
-}
-
 int CG_PlayerStandInCalls(CgPlayerStandIn which)
 {
     return s_calls[which].load();

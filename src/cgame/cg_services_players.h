@@ -1,22 +1,14 @@
 #pragma once
-// What the player and corpse handlers ask of parts of the client game not built yet: the
-// minigun's barrel bone and the looping fire and sights sounds. Each does nothing of
-// its own and counts its calls for the tests.
-#include <cstdint>
-
+// What the player handler asks of parts of the client game not built yet: the looping fire
+// and sights sounds. Each does nothing of its own and counts its calls for the tests.
 struct centity_t;
-struct ClientEntityPose;
-struct DObj;
 
 void CG_UpdateLoopingFireSounds(int localClientNum, centity_t *cent);
 void CG_CheckAdsSounds(int localClientNum, centity_t *cent);
-// The held minigun's barrel bone; any thread.
-void CG_MinigunBoneController(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits);
 
 enum CgPlayerStandIn : int {
     CG_PLAYER_STANDIN_FIRE_SOUNDS,
     CG_PLAYER_STANDIN_ADS_SOUNDS,
-    CG_PLAYER_STANDIN_MINIGUN_BONE,
     CG_PLAYER_STANDIN_COUNT,
 };
 int CG_PlayerStandInCalls(CgPlayerStandIn which);

@@ -1,21 +1,5 @@
 #include "cgame/cg_services_viewmodel.h"
 
-namespace {
-int s_viewModelsAdded;
-} // namespace
-
-void CG_ProcessViewModelNoteTracks(int) {}
-
-bool CG_IsViewModelLaserOff(int)
-{
-    return false;
-}
-
-float CG_GetAdsOverlayFrac(int)
-{
-    return 0.0f;
-}
-
 int CG_TakeEntityChargeShotLevel(int, centity_t *)
 {
     return 0;
@@ -29,24 +13,4 @@ Weapon CG_GetChargeShotWeapon(Weapon weapon, int)
 float CG_GetPlayerMovementSpeed(int)
 {
     return 0.0f;
-}
-
-bool CG_IsViewModelSuppressed(int)
-{
-    return false;
-}
-
-void CG_AddViewModelToScene(int, DObj *, const float *, bool)
-{
-    ++s_viewModelsAdded;
-}
-
-int CG_GetViewModelsAddedToScene()
-{
-    return s_viewModelsAdded;
-}
-
-void CG_ResetViewModelsAddedToScene()
-{
-    s_viewModelsAdded = 0;
 }

@@ -1,23 +1,11 @@
 #pragma once
-// What the view-model drawing asks of client-game parts not built yet: the view-model note
-// tracks (their laser-off flag), the aim-down-sight overlay, the charge-shot level a fire event
-// keeps on an entity and the weapon of a level, the player's movement speed, the flag that holds
-// back the view model while snapshots are read, and the scene. The answers are those of a client
-// with none of them: no notes, no overlay, no charge level, the weapon itself, no speed. The
-// scene keeps the view models it was given so that the drawing can be followed.
+// What the view-model drawing asks of client-game parts not built yet: the charge-shot level a
+// fire event keeps on an entity and the weapon of a level, and the player's movement speed. The
+// answers are those of a client with none of them: no charge level, the weapon itself, no speed.
 #include "bgame/bg_services_cmd.h"
 
-struct DObj;
 struct centity_t;
 
-void CG_ProcessViewModelNoteTracks(int localClientNum);
-bool CG_IsViewModelLaserOff(int localClientNum);
-float CG_GetAdsOverlayFrac(int localClientNum);
 int CG_TakeEntityChargeShotLevel(int localClientNum, centity_t *cent);
 Weapon CG_GetChargeShotWeapon(Weapon weapon, int level);
 float CG_GetPlayerMovementSpeed(int localClientNum);
-bool CG_IsViewModelSuppressed(int localClientNum);
-void CG_AddViewModelToScene(int localClientNum, DObj *obj, const float lightingOrigin[3], bool riotShield);
-// The view models handed to the scene since the last reset.
-int CG_GetViewModelsAddedToScene();
-void CG_ResetViewModelsAddedToScene();

@@ -29,6 +29,7 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_view_model.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
@@ -477,6 +478,15 @@ void Restart(int localClientNum, snapshot_t *snapshot)
     CG_TransitionSnapshot(localClientNum);
 }
 
+// A view model marked for refreshing is rebuilt once the snapshot step has read what it can.
+void RefreshPendingViewModel(int localClientNum, CgameGlobals *cgameGlob)
+{
+    if (!cgameGlob->viewModelRefreshPending)
+        return;
+    cgameGlob->viewModelRefreshPending = 0;
+    CG_UpdateViewModel(localClientNum, true);
+}
+
 // Reads snapshots until the interpolation target lies past the client time; false when the
 // pipeline ran out of snapshots.
 void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
@@ -485,7 +495,7 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
         while (cgameGlob->nextSnap == cgameGlob->snap || cgameGlob->cubemapShot) {
             snapshot_t *snapshot = CG_ReadNextSnapshot(localClientNum);
             if (!snapshot) {
-                cgameGlob->viewModelRefreshPending = 0;
+                RefreshPendingViewModel(localClientNum, cgameGlob);
                 return;
             }
             if (!Demo_IsPlaying() &&
@@ -497,7 +507,7 @@ void AdvanceSnapshots(int localClientNum, CgameGlobals *cgameGlob)
             if (!Demo_IsPlaying() && snapshot->serverTime < cgameGlob->nextSnap->serverTime)
                 Com_Error(ERR_DROP, "\x15" "CG_ProcessSnapshots: Server time went backwards");
             CG_SetNextSnap(localClientNum, snapshot);
-            cgameGlob->viewModelRefreshPending = 0;
+            RefreshPendingViewModel(localClientNum, cgameGlob);
             g_nextSnapChanged[localClientNum] = true;
             cgameGlob->nextSnapServerTime = snapshot->serverTime;
             break;
@@ -633,6 +643,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_t *s)
         return;
     }
     TakeNextSnap(localClientNum, s, wasInOldNext, demoJump);
+    CG_RefreshViewModelHands(localClientNum);
     CG_BuildItemList(localClientNum, s);
     CG_ScoreboardUpdateData(localClientNum);
 }

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -20,10 +21,13 @@
 #include "cgame/cg_services_viewmodel.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_scene.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -219,7 +223,28 @@ bool IsFiringState(int state)
     return state == 6 || state == 40;
 }
 
+constexpr int kViewModelSceneEntity = 1023;
+CG_ViewModelSceneObserver s_sceneObserver;
+
+// The view model goes into the scene as entity 1023 at the view-model pose, with the riot shield
+// marked.
+void AddViewModelToScene(int localClientNum, CgameGlobals *cgameGlob, DObj *obj, centity_t *cent,
+                         const float *lightingOrigin, bool riotShield)
+{
+    if (s_sceneObserver)
+        s_sceneObserver(localClientNum, obj, lightingOrigin, riotShield);
+    if (!CG_SceneTakesDObj(kViewModelSceneEntity, obj))
+        return;
+    R_AddDObjToScene(obj, &cgameGlob->viewModelPose, kViewModelSceneEntity, 0, lightingOrigin, 0, 0.0f, -1, -1,
+                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, riotShield);
+}
+
 } // namespace
+
+void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer)
+{
+    s_sceneObserver = observer;
+}
 
 const WeaponDobjInfo *CG_GetViewModelPieces(int localClientNum)
 {
@@ -473,7 +498,7 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         XAnimSetClientNotifyList(&list);
         XAnimUpdateObj(viewModelInfo->viewModelDObj, static_cast<float>(cgameGlob->frametime) * 0.001f,
                        XANIM_NOTIFY_CLIENT);
-        CG_ProcessViewModelNoteTracks(localClientNum);
+        CG_ProcessViewModelNoteTracks(localClientNum, ps, cgameGlob->renderingThirdPerson == 0);
         XAnimResetClientNotifyList();
         list.ReleaseNames();
     }
@@ -503,8 +528,9 @@ void CG_AddViewWeaponModel(int localClientNum, const cg_weapon_placement_t *plac
     if (ps->pm_type == 5 || ps->pm_type == 6 || (ps->eFlags & kEFlagsTurret) || cgameGlob->renderingThirdPerson ||
         CG_IsGuidedMissileView(ps) || BG_WeaponsDisabledInVehicle(ps->eFlags))
         return;
-    const bool drawGun = DvarBool("cg_drawGun", true) && CG_GetAdsOverlayFrac(localClientNum) == 0.0f &&
-                         !CG_IsViewModelSuppressed(localClientNum);
+    float overlayFraction = 0.0f;
+    const bool drawGun = DvarBool("cg_drawGun", true) && !CG_GetAdsOverlayFrac(cgameGlob, &overlayFraction) &&
+                         !cgameGlob->cubemapShot; // a cube-map shot, which also holds the snapshots, draws no gun
     const int index = BG_GetWeaponIndex(BG_GetViewmodelWeapon(ps));
     if (index == 0 || index == 255)
         return;
@@ -544,8 +570,9 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             Vec3Copy(ps->origin, lightingOrigin);
             lightingOrigin[2] += ps->viewHeightCurrent;
             Com_OffsetPositionByLean(lightingOrigin, ps->viewangles[1], ps->leanf, 16.0f, 20.0f);
-            CG_AddViewModelToScene(localClientNum, obj, lightingOrigin, def->weaponType == kWeaponTypeRiotshield);
-            if (CG_LaserForceOn() || (!CG_IsViewModelLaserOff(localClientNum) && def->laserSight))
+            AddViewModelToScene(localClientNum, cgameGlob, obj, cent, lightingOrigin,
+                                def->weaponType == kWeaponTypeRiotshield);
+            if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
                              LASER_OWNER_PLAYER, true);
             ViewModelState &state = State(localClientNum);

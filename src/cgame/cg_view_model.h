@@ -11,6 +11,7 @@
 #include "cgame/cg_weapon_options.h"
 #include "universal/q_shared.h"
 
+struct DObj;
 struct DObjModel;
 struct XModel;
 struct centity_t;
@@ -74,3 +75,8 @@ void CG_OnWeaponDefsReloaded();
 bool CG_WeaponDefsReloadPending();
 // The frame's step: runs a pending rebuild for the primary local client.
 void CG_ProcessWeaponDefsReload(int localClientNum);
+
+// Sees each view model handed to the scene (also outside a renderer frame); null to stop.
+using CG_ViewModelSceneObserver = void (*)(int localClientNum, const DObj *obj, const float *lightingOrigin,
+                                           bool riotShield);
+void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer);

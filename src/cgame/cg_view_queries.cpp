@@ -14,6 +14,7 @@
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "demo/demo_camera.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
@@ -76,7 +77,7 @@ bool CG_IsInfraredActive(int localClientNum)
     if ((ps.eFlags & EF_TURRET) || cgameGlob->renderingThirdPerson != 0)
         return false;
     float fraction = 0.0f;
-    return CG_AdsOverlayFraction(localClientNum, &fraction) && fraction >= kInfraredOverlayFraction &&
+    return CG_GetAdsOverlayFrac(cgameGlob, &fraction) && fraction >= kInfraredOverlayFraction &&
            CG_IsInfraredWeaponInHand(localClientNum);
 }
 
@@ -92,7 +93,7 @@ bool CG_IsTvGuidedViewActive(int localClientNum, bool ignoreGuidedMissile)
         return false;
     float fraction = 0.0f;
     const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
-    if (cgameGlob->renderingThirdPerson == 0 && CG_AdsOverlayFraction(localClientNum, &fraction) && variant &&
+    if (cgameGlob->renderingThirdPerson == 0 && CG_GetAdsOverlayFrac(cgameGlob, &fraction) && variant &&
         variant->tvguided)
         return true;
     return !ignoreGuidedMissile && (static_cast<uint32_t>(ps.eFlags2) & CG_EFLAGS2_LINK_ANGLES) &&

@@ -20,9 +20,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_rumble.h"
-#include "cgame/cg_services_weaponbones.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_fire.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "client/cl_debug.h"
@@ -119,6 +119,13 @@ void DrawAxis(const vec3_t origin, const vec3_t axis[3])
 void DrawSphere(const vec3_t center, const float *color)
 {
     CL_AddDebugSphere(center, 1.0f, color, 10, 0, 0);
+}
+
+// The barrel angle the shooter's minigun spin has reached (degrees); at rest for no client.
+float BarrelAngle(int localClientNum, int clientNum)
+{
+    const CgWeaponSpin *spin = CG_GetWeaponSpin(localClientNum, clientNum);
+    return spin ? spin->barrelAngle : 0.0f;
 }
 
 } // namespace
@@ -329,7 +336,7 @@ float CG_UpdateMinigunBarrel(int localClientNum, DObj *obj, const uint32_t *part
 {
     if (!KnownDef(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeMinigun || !ClientInfo(localClientNum, clientNum))
         return 0.0f;
-    const float angle = CG_GetClientBarrelAngle(localClientNum, clientNum);
+    const float angle = BarrelAngle(localClientNum, clientNum);
     SetRollBone(obj, partBits, "j_barrel", angle);
     return angle;
 }
@@ -340,7 +347,7 @@ bool CG_UpdateJetgunBones(int localClientNum, DObj *obj, const uint32_t *partBit
     if (!KnownDef(weapon) || BG_GetWeaponFireType(weapon) != kFireTypeJetgun || !ClientInfo(localClientNum, clientNum))
         return false;
     CgJetgunAngles angles{};
-    angles.barrel = CG_GetClientBarrelAngle(localClientNum, clientNum);
+    angles.barrel = BarrelAngle(localClientNum, clientNum);
     float gauge = 0.0f;
     if (ps) {
         const PlayerHeldWeapon *held = BG_GetHeldWeapon(const_cast<player_state_t *>(ps), weapon);
@@ -349,7 +356,8 @@ bool CG_UpdateJetgunBones(int localClientNum, DObj *obj, const uint32_t *partBit
             gauge = held->heat;
     }
     angles.dialLeft = gauge * 1.6f + 90.0f;
-    angles.dialRight = CG_GetClientWeaponSpin(localClientNum, clientNum) * 255.0f + 75.0f;
+    const CgWeaponSpin *spin = CG_GetWeaponSpin(localClientNum, clientNum);
+    angles.dialRight = (spin ? spin->spin : 0.0f) * 255.0f + 75.0f;
     SetRollBone(obj, partBits, "j_barrel", angles.barrel);
     SetRollBone(obj, partBits, "j_dial_left", angles.dialLeft);
     SetRollBone(obj, partBits, "j_dial_right", angles.dialRight);

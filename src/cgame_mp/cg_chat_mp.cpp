@@ -256,4 +256,5 @@ void CG_DrawHudTextBoxes(int localClientNum)
 void TRACK_cgame()
 {
     CG_RegisterDrawStatics();
+    CG_RegisterMemoryTracking();
 }

@@ -11,6 +11,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_emp_overlay.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
@@ -229,15 +230,10 @@ bool CG_ShouldDrawFullAdsOverlay(int localClientNum)
 
 const Material *CG_GetAdsOverlayMaterial(int localClientNum, Weapon weapon)
 {
-    const Material *material = BG_GetAdsOverlayShaderLowRes(weapon);
+    Material *material = BG_GetAdsOverlayShaderLowRes(weapon);
     if (!CG_ShouldDrawFullAdsOverlay(localClientNum) || !material)
         material = BG_GetAdsOverlayShader(weapon);
-    if (BG_WeaponHasInfrared(weapon) && CG_IsEmpActive(localClientNum)) {
-        int slot = 0;
-        if (Material_FindHashIndex("scope_overlay_envg_emp", &slot))
-            material = Material_Register("scope_overlay_envg_emp", 7, false, -1);
-    }
-    return material;
+    return CG_GetEmpScopeOverlay(localClientNum, weapon, material);
 }
 
 void CG_DrawAdsOverlay(const float *position, const float *colour, int localClientNum, Weapon weapon)

@@ -18,6 +18,7 @@
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
@@ -664,6 +665,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     player_state_t &ps = cg->predictedPlayerState;
     ps.weapFlags &= ~(CG_WEAPFLAG_CROSSHAIR_FRIEND | CG_WEAPFLAG_CROSSHAIR_ENEMY);
     target.traceDistance = 0;
+    CG_SetRangeFinderDistance(localClientNum, 0);
     if (IsFlashed(localClientNum))
         return;
     int fadeOut = CG_DvarInt("cg_friendlyNameFadeOut", 1500);
@@ -692,6 +694,7 @@ void CG_ScanForCrosshairEntity(int localClientNum)
     } else {
         Vec3Copy(start, target.traceEnd);
     }
+    CG_SetRangeFinderDistance(localClientNum, static_cast<uint32_t>(target.traceDistance));
     const centity_t *cent = hit < CG_ENTITYNUM_NONE ? CG_GetEntity(localClientNum, hit) : nullptr;
     if (!cent)
         return;

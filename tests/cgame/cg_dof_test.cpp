@@ -70,7 +70,8 @@ protected:
         bg_lastParsedWeaponIndex = m_first - 1;
         for (const char *name : {"r_dofHDR", "cg_forceInfrared", "cg_forceEmp"})
             SetDvar(name, "0");
-        CG_SetAdsOverlayForTest(false, 0.0f);
+        cgameGlob->predictedPlayerState.fWeaponPosFrac = 0.0f;
+        cgameGlob->zoomingIn = false;
         CG_SetViewTraceForTest(nullptr);
         cgameGlob->snap = cgameGlob->nextSnap = nullptr;
     }
@@ -189,8 +190,13 @@ TEST_F(CgDofTest, AnEmpTurnsInfraredOffAndAScopeTurnsItOnAtNinetyNinePercent)
         int renderingThirdPerson;
         bool expected;
     } cases[] = {{0.98f, 0, false}, {0.99f, 0, true}, {1.0f, 0, true}, {1.0f, 1, false}};
+    // A scope whose overlay fades in over the whole sight-raise: the overlay's fraction is the
+    // sight position.
+    m_def.adsOverlayReticle = 1;
+    m_variant.adsZoomInFrac = 1.0f;
+    cgameGlob->zoomingIn = true;
     for (const Case &c : cases) {
-        CG_SetAdsOverlayForTest(true, c.fraction);
+        ps.fWeaponPosFrac = c.fraction;
         cgameGlob->renderingThirdPerson = c.renderingThirdPerson;
         EXPECT_EQ(CG_IsInfraredActive(0), c.expected) << c.fraction << " " << c.renderingThirdPerson;
     }

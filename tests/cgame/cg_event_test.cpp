@@ -11,11 +11,13 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_riotshield_fx.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
+#include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -206,6 +208,21 @@ TEST_F(CgEventTest, FieldsThatIndexAreCheckedFirst)
         Run(cent, EV_PLAY_FX, index);
     EXPECT_EQ(prints.Count("ERROR: CG_PlayFx called with invalid effect id"), 3);
     CG_GetEntity(0, 44)->flags = 0;
+}
+
+TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
+{
+    CgBiteEffectsScope bite("impacts/fx_dog_bite");
+    CG_SetShieldEffectsKeptBackForTest(true);
+    CG_ClearShieldFeedbackLog();
+    centity_t *cent = Entity(60, ET_EVENTS);
+    cent->nextState.otherEntityNum = 7;
+    cent->nextState.un1 = 12;
+    Run(cent, EV_MELEE_HIT, 4);
+    const std::vector<std::string> log = CG_GetShieldFeedbackLog();
+    EXPECT_EQ(std::vector<std::string>{"fx impacts/fx_dog_bite bone 12"}, log);
+    CG_SetShieldEffectsKeptBackForTest(false);
+    CG_ClearShieldFeedbackLog();
 }
 
 TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)

@@ -8,16 +8,22 @@
 #include <optional>
 #include <vector>
 
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bmodel.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
+#include "cgame/cg_pose.h"
+#include "cgame/cg_weapon_minigun.h"
+#include "client/cl_skel.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/phys_game_world.h"
 #include "support/skel_memory_scope.h"
 #include "support/xmodel_in_memory.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 
@@ -355,6 +361,70 @@ TEST(CgBModelBoundsTest, ATurnedBrushModelIsBoundedByItsTurnedCorners)
             EXPECT_NEAR(outMaxs[i], origin[i] + c.expectedMaxs[i], 1e-4f) << c.what << " " << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The pose controller turns a held minigun's barrel to the player's spin: the barrel bone of a
+// model on the player's pose takes the roll the minigun spin has reached.
+TEST_F(CgPlayersFrameTest, AHeldMinigunsBarrelRollsWithThePlayersSpin)
+{
+    InMemoryModel gun{2, "cg_players_minigun"};
+    gun.NameBones({"tag_origin", "j_barrel"});
+    WeaponDef def{};
+    def.fireType = 7; // minigun
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgp_minigun_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+
+    constexpr int kClient = 5;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cg_client_info_t &ci = cgameGlob->clientinfo[kClient];
+    ci.infoValid = 1;
+    ci.attachedVehEntNum = CG_ENTITYNUM_NONE;
+    centity_t *cent = CG_GetEntity(0, kClient);
+    cent->nextState.number = kClient;
+    cent->nextState.clientNum = kClient;
+    cent->nextState.weapon = BG_MakeWeapon(index);
+    cent->pose = cpose_t{};
+    cent->pose.eType = ET_PLAYER;
+    clientControl_t control{};
+    cent->pose.u.player.control = &control;
+    DObjModel models[1] = {};
+    models[0].model = gun.Get();
+    DObj *obj = Com_ClientDObjCreate(models, 1, nullptr, kClient, 0);
+    ASSERT_NE(obj, nullptr);
+    entities.push_back(kClient);
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    for (uint32_t &word : partBits)
+        word = 0xFFFFFFFFu;
+
+    CgWeaponSpin *spin = CG_GetWeaponSpin(0, kClient);
+    ASSERT_NE(spin, nullptr);
+    for (float angle : {0.0f, 90.0f}) {
+        CL_StartSkelFrame(0);
+        spin->barrelAngle = angle;
+        const DObjAnimMat *mat = CG_DObjCalcPose(&cent->pose, obj, partBits);
+        ASSERT_NE(mat, nullptr);
+        const vec3_t roll = {0.0f, 0.0f, angle};
+        float expected[4];
+        AnglesToQuat(roll, expected);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(mat[1].quat[i], expected[i], 1e-4f) << "barrel at " << angle << ", " << i;
+    }
+
+    CG_ResetWeaponSpins(0);
+    ci = cg_client_info_t{};
+    Com_SafeClientDObjFree(kClient, 0);
+    entities.pop_back();
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+    gun.ReleaseNames();
 }
 
 } // namespace

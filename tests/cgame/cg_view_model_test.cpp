@@ -19,19 +19,20 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_dobj.h"
 #include "cgame/cg_laser.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_viewmodel.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapons.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "cgame/cg_view.h"
+#include "support/cg_bite_effects.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/engine_env.h"
@@ -126,7 +127,9 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
 
     // cg_drawGun off: the frame's view weapon is not drawn, its requests are still cleared.
     SetBoolDvar("cg_drawGun", false);
-    CG_ResetViewModelsAddedToScene();
+    static int s_added;
+    s_added = 0;
+    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, bool) { ++s_added; });
     int right = 0, left = 0;
     CG_GetViewModelFlashCounts(0, &right, &left);
     const int rightBefore = right;
@@ -135,7 +138,8 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
     placement.quat[3] = 1.0f;
     CG_AddViewWeaponModel(0, &placement);
     EXPECT_EQ(kOther, cent->flags);
-    EXPECT_EQ(0, CG_GetViewModelsAddedToScene());
+    CG_SetViewModelSceneObserverForTest(nullptr);
+    EXPECT_EQ(0, s_added) << "nothing goes to the scene";
     CG_GetViewModelFlashCounts(0, &right, &left);
     EXPECT_EQ(rightBefore, right) << "an undrawn flash is not counted";
 
@@ -202,6 +206,22 @@ TEST_F(CgViewModelTest, SixtyFourDroppedWeaponsGetRecordsAndTheNextDoesNot)
     centity_t outside{};
     outside.nextState.number = CG_MAX_ENTITIES;
     EXPECT_EQ(nullptr, CG_AllocDroppedWeaponDobjInfo(0, &outside));
+    CG_ClearDroppedWeaponDobjInfos(0);
+}
+
+TEST_F(CgViewModelTest, FreeingAnEntitysModelReleasesItsDroppedWeaponRecord)
+{
+    CG_ClearDroppedWeaponDobjInfos(0);
+    centity_t *item = CG_GetEntity(0, 150);
+    centity_t *other = CG_GetEntity(0, 151);
+    item->nextState.number = 150;
+    other->nextState.number = 151;
+    ASSERT_NE(nullptr, CG_AllocDroppedWeaponDobjInfo(0, item));
+    ASSERT_NE(nullptr, CG_AllocDroppedWeaponDobjInfo(0, other));
+    CG_FreeEntityDObj(0, 150);
+    EXPECT_EQ(nullptr, CG_GetDroppedWeaponDobjInfo(0, item));
+    EXPECT_NE(nullptr, CG_GetDroppedWeaponDobjInfo(0, other)) << "only the freed entity's record goes";
+    CG_FreeEntityDObj(0, 150); // nothing held any more
     CG_ClearDroppedWeaponDobjInfos(0);
 }
 
@@ -370,11 +390,7 @@ TEST_F(CgRiotShieldTest, ADeployedShieldTakesEightDistinctMarksAndRefusesTheNint
 
 TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
 {
-    FxEffectDef bite{};
-    bite.name = "impacts/fx_flesh_hit_knife_noblood";
-    FxEffectDef *saved[2] = {cgMedia.effects[3], cgMedia.effects[4]};
-    cgMedia.effects[3] = &bite;
-    cgMedia.effects[4] = &bite;
+    CgBiteEffectsScope bite("impacts/fx_flesh_hit_knife_noblood");
     const vec3_t position = {};
     struct Case {
         int entnum, bone;
@@ -387,8 +403,6 @@ TEST_F(CgRiotShieldTest, ABiteOnABoneOutOfRangePlaysNothing)
         CG_MeleeBiteEffect(0, c.entnum, position, c.bone);
         EXPECT_EQ(c.played ? 1 : 0, Count("fx impacts/fx_flesh_hit_knife_noblood")) << c.entnum << " " << c.bone;
     }
-    cgMedia.effects[3] = saved[0];
-    cgMedia.effects[4] = saved[1];
 }
 
 // The client game's frame runs a reload marked since the last frame and the shield hits queued

@@ -11,6 +11,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_autosims.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
@@ -18,6 +19,7 @@
 #include "support/cg_harness.h"
 #include "support/cg_sound_recorder.h"
 #include "support/engine_env.h"
+#include "qcommon/dvar.h"
 
 class CgWeaponSoundTest : public ::testing::Test {
 protected:
@@ -26,6 +28,10 @@ protected:
     void SetUp() override
     {
         BG_RegisterDvars();
+        // The client game's own dvars first: a value the tests set must not register one of them
+        // with the test's value as its default, which the client game's registration refuses.
+        if (!Dvar_FindByName("cg_fovScale"))
+            CG_RegisterDvars();
         cgameGlob = CG_GetLocalClientGlobals(0);
         ASSERT_TRUE(cgameGlob);
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];

@@ -20,9 +20,10 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
-#include "cgame/cg_services_weaponbones.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "qcommon/com_dobj.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -122,8 +123,7 @@ protected:
     void TearDown() override
     {
         CG_SetWeaponVehicleTagsForTest(nullptr);
-        for (int client = 0; client < 18; ++client)
-            CG_SetClientWeaponSpinForTest(client, 0.0f, 0.0f);
+        CG_ResetWeaponSpins(0);
         vehicle->vehicle = nullptr;
         *vehicle = centity_t{};
         BG_ClearVehicleDefs();
@@ -297,7 +297,11 @@ TEST_F(CgWeaponVehicleTest, MinigunAndJetgunBonesFollowTheSpinAndTheGauge)
     const Weapon jetgun = weapons.Add("cgw_jetgun_mp", &jetgunDef);
     minigunDef->fireType = 7;
     jetgunDef->fireType = 9;
-    CG_SetClientWeaponSpinForTest(kSelf, 135.0f, 0.5f);
+    // The shooter's spin as the minigun spin leaves it: half way up, the barrel at 135 degrees.
+    CgWeaponSpin *spin = CG_GetWeaponSpin(0, kSelf);
+    ASSERT_TRUE(spin);
+    spin->spin = 0.5f;
+    spin->barrelAngle = 135.0f;
     EXPECT_FLOAT_EQ(135.0f, CG_UpdateMinigunBarrel(0, nullptr, nullptr, minigun, kSelf));
     EXPECT_FLOAT_EQ(0.0f, CG_UpdateMinigunBarrel(0, nullptr, nullptr, jetgun, kSelf)) << "not a minigun";
     EXPECT_FLOAT_EQ(0.0f, CG_UpdateMinigunBarrel(0, nullptr, nullptr, minigun, 40)) << "not a client";
@@ -332,10 +336,12 @@ TEST_F(CgWeaponVehicleTest, AJammedInfraredScopeShowsTheEmpOverlay)
         bool emp;
         Material *shown;
     };
+    weapons.Variant(scope).adsOverlayShader = &own;
     for (const Case &c : {Case{true, true, &jammed}, Case{true, false, &own}, Case{false, true, &own}}) {
         weapons.Variant(scope).infrared = c.infrared;
         SetBoolDvar("cg_forceEmp", c.emp);
         EXPECT_EQ(c.shown, CG_GetEmpScopeOverlay(0, scope, &own)) << c.infrared << c.emp;
+        EXPECT_EQ(c.shown, CG_GetAdsOverlayMaterial(0, scope)) << "the drawn scope overlay " << c.infrared << c.emp;
     }
     cgMedia.screenMaterials[slot] = nullptr;
     EXPECT_EQ(&own, CG_GetEmpScopeOverlay(0, scope, &own)) << "the jammed overlay is not registered";

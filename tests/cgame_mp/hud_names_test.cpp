@@ -14,6 +14,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
+#include "cgame/cg_weapon_minigun.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "hud_fixture.h"
 #include "names_fixture.h"
@@ -138,6 +139,9 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
         EXPECT_EQ(c.target >= 0 ? static_cast<int>(c.distance / 8192.0f * 8192.0f) : 0,
                   CG_GetCrosshairTarget(0)->traceDistance)
             << c.why;
+        EXPECT_EQ(static_cast<uint32_t>(CG_GetCrosshairTarget(0)->traceDistance),
+                  CG_GetAirburstState(0)->rangeFinderDistance)
+            << "the range finder reads the scan's distance: " << c.why;
     }
 }
 

@@ -1,0 +1,25 @@
+// The client game's share of the start-up memory tracking: the grouped routine registers the
+// records of the client-game modules, each under its own name.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "universal/memtrack.h"
+
+namespace {
+
+TEST(CgMemoryTrackingTest, TheClientGameRoutineRegistersTheModulesRecords)
+{
+    const int before = g_staticsMemTrackCount;
+    TRACK_cgame();
+    std::set<std::string> names;
+    for (int i = before; i < g_staticsMemTrackCount; ++i)
+        names.insert(g_staticsMemTrack[i].name);
+    for (const char *name : {"s_centerPrint", "overheadFade", "actorOverheadFade", "atGlobArray", "aaGlobArray",
+                             "aaInputGraph"})
+        EXPECT_EQ(1u, names.count(name)) << name;
+    g_staticsMemTrackCount = before;
+}
+
+} // namespace
