@@ -151,6 +151,21 @@ float CG_GrenadeIndicatorRangeFactor(const vec3_t delta, float range, float maxH
     return std::clamp(distSq / rangeSq, 0.001f, 1.0f);
 }
 
+float CG_GrenadeIndicatorRange(int explosionType, bool alwaysShow, bool hardcore, float indicatorRadius,
+                               float outerRadius, float fragRange, float flashRange)
+{
+    const bool fragLike = explosionType == 0 || explosionType == 6 || explosionType == 7;
+    if (!fragLike && !alwaysShow)
+        return flashRange;
+    if (hardcore)
+        return 0.0f;
+    if (indicatorRadius > 0.0f)
+        return indicatorRadius;
+    if (fragRange == 0.0f)
+        return 0.0f;
+    return std::max(fragRange, outerRadius);
+}
+
 void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

@@ -36,6 +36,12 @@ const CgGrenadeIndicator *CG_GetGrenadeIndicators(int localClientNum);
 // is 0), below the player by more than maxHeight, or above by more than aboveLimit (a negative
 // limit: no limit above); else squared distance / squared range clamped to [0.001, 1].
 float CG_GrenadeIndicatorRangeFactor(const vec3_t delta, float range, float maxHeight, float aboveLimit);
+// The indicator range of a grenade: the flash range for flash bangs (explosion type 2) and other
+// types not always shown; for frag-like types (0, 6, 7) or always-shown weapons 0 in hardcore,
+// else the weapon's own indicator radius when set, else the frag range raised to the explosion's
+// outer radius (0 while the frag range is 0).
+float CG_GrenadeIndicatorRange(int explosionType, bool alwaysShow, bool hardcore, float indicatorRadius,
+                               float outerRadius, float fragRange, float flashRange);
 // The grenades' reference origin: the predicted player origin.
 void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out);
 void CG_DrawGrenadeIndicators(int localClientNum);

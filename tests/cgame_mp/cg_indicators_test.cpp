@@ -45,6 +45,31 @@ TEST(CgGrenadeIndicators, RangeFactorByDistanceAndHeight)
     }
 }
 
+TEST(CgGrenadeIndicators, RangeByTypeWithHardcoreHidingFragsOnly)
+{
+    struct Case {
+        int type;
+        bool alwaysShow, hardcore;
+        float indicatorRadius, outerRadius, range;
+    };
+    const Case cases[] = {
+        {0, false, false, 0, 200, 250},  // the frag range
+        {0, false, false, 0, 300, 300},  // raised to the outer radius
+        {6, false, false, 400, 300, 400}, // the weapon's own radius
+        {7, false, true, 400, 300, 0},   // hardcore: no frag indicator
+        {2, false, true, 0, 300, 500},   // flash bangs keep theirs in hardcore
+        {3, false, false, 0, 300, 500},  // other types use the flash range
+        {3, true, false, 0, 100, 250},   // unless always shown
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " hardcore " << c.hardcore);
+        EXPECT_FLOAT_EQ(CG_GrenadeIndicatorRange(c.type, c.alwaysShow, c.hardcore, c.indicatorRadius, c.outerRadius,
+                                                 250.0f, 500.0f),
+                        c.range);
+    }
+    EXPECT_FLOAT_EQ(CG_GrenadeIndicatorRange(0, false, false, 0, 300, 0.0f, 500.0f), 0.0f);
+}
+
 TEST(CgDamageIndicators, FullUntilHalfThenFadingToBlackAndNotAtElapsedZero)
 {
     struct Case {
