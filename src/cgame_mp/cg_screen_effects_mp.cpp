@@ -75,7 +75,7 @@ void StopTimedState(CgTimedScreenState &state)
     state.localClientNum = Com_LocalClients_GetPrimaryOrFirst();
 }
 
-void DrawEmpOverlay(int localClientNum, const CgameGlobals &cgameGlob)
+void DrawEmpOverlay(int localClientNum)
 {
     const Material *material = Material_RegisterHandle("emp_filter_overlay", 7, false, -1);
     if (!material)
@@ -84,7 +84,6 @@ void DrawEmpOverlay(int localClientNum, const CgameGlobals &cgameGlob)
     if (!placement)
         return;
     static const float colour[4] = {1.0f, 1.0f, 1.0f, kEmpOverlayAlpha};
-    (void)cgameGlob;
     CL_DrawStretchPicPhysical(placement->viewportOrigin[0], placement->viewportOrigin[1],
                              placement->viewportSize[0], placement->viewportSize[1], 0.0f, 0.0f, 1.0f, 1.0f, colour,
                              material);
@@ -237,7 +236,7 @@ void CG_DrawFullScreenOverlays(int localClientNum, int pass)
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     if (CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() && !(ps.eFlags2 & kEFlags2RemoteView) &&
         !(ps.linkFlags & kLinkFlagsViewLocked))
-        DrawEmpOverlay(localClientNum, *cgameGlob);
+        DrawEmpOverlay(localClientNum);
 }
 
 void CG_SetLutVolumeActiveBank(int localClientNum, int value)
