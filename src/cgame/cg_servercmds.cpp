@@ -36,6 +36,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_queue.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_menus.h"

@@ -4,6 +4,7 @@
 #include "cgame/cg_services_servercmds.h"
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "qcommon/com_localclients.h"
 
 namespace {

@@ -38,16 +38,6 @@ void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text)
     s_log.Note("LiveLeaderboard_SetLeaderboardDefs %i %s", localClientNum, text);
 }
 
-void CG_SetScreenBlur(int localClientNum, int time, float endBlur, int a, int b)
-{
-    s_log.Note("CG_SetScreenBlur %i %i %g %i %i", localClientNum, time, endBlur, a, b);
-}
-
-void CG_ClearScreenBlur(int localClientNum)
-{
-    s_log.Note("CG_ClearScreenBlur %i", localClientNum);
-}
-
 void CG_SetBlurValue(int localClientNum, int time, float blur)
 {
     s_log.Note("CG_SetBlurValue %i %i %g", localClientNum, time, blur);
@@ -58,19 +48,9 @@ void CG_SetBurning(int localClientNum, int ms)
     s_log.Note("CG_SetBurning %i %i", localClientNum, ms);
 }
 
-void CG_StopBurning(int localClientNum)
-{
-    s_log.Note("CG_StopBurning %i", localClientNum);
-}
-
 void CG_SetElectrified(int localClientNum, int ms)
 {
     s_log.Note("CG_SetElectrified %i %i", localClientNum, ms);
-}
-
-void CG_StopElectrified(int localClientNum)
-{
-    s_log.Note("CG_StopElectrified %i", localClientNum);
 }
 
 void CG_SetWorldFogScriptId(int id)

@@ -18,13 +18,9 @@ void LiveLeaderboard_SetLeagueResult(int controller, int a, int b);
 void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text);
 
 // HUD and overlays.
-void CG_SetScreenBlur(int localClientNum, int time, float endBlur, int a, int b);
-void CG_ClearScreenBlur(int localClientNum);
 void CG_SetBlurValue(int localClientNum, int time, float blur);
 void CG_SetBurning(int localClientNum, int ms);
-void CG_StopBurning(int localClientNum);
 void CG_SetElectrified(int localClientNum, int ms);
-void CG_StopElectrified(int localClientNum);
 void CG_SetWorldFogScriptId(int id);
 void CG_GameMessage(int localClientNum, const char *text);
 void CG_BoldGameMessage(int localClientNum, const char *text, int flags);

@@ -46,6 +46,7 @@
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
@@ -308,6 +309,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_UpdateThirdPerson(localClientNum, false);
     CG_UpdateLocalPlayerEntityLink(localClientNum, ShouldLinkLocalPlayerEntity(cgameGlob));
     CG_ResetIndicatorLists();
+    CG_ClearGrenadeIndicators(localClientNum);
     CG_UpdateEntInfo(localClientNum);
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);

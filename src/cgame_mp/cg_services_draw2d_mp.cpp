@@ -2,31 +2,6 @@
 
 #include "cgame_mp/cg_draw2d_mp.h"
 
-void CG_DrawFullScreenOverlays(int, int pass)
-{
-    CG_NoteScreen2DStage(pass == 0 ? "CG_DrawFullScreenOverlays 0" : "CG_DrawFullScreenOverlays 1");
-}
-
-void CG_DrawDamageFlash(int)
-{
-    CG_NoteScreen2DStage("CG_DrawDamageFlash");
-}
-
-void CG_DrawDamageDirectionIndicators(int)
-{
-    CG_NoteScreen2DStage("CG_DrawDamageDirectionIndicators");
-}
-
-void CG_DrawGrenadeIndicators(int)
-{
-    CG_NoteScreen2DStage("CG_DrawGrenadeIndicators");
-}
-
-void CG_UpdateScreenBlur(int)
-{
-    CG_NoteScreen2DStage("CG_UpdateScreenBlur");
-}
-
 void CG_DrawLagGraph(int)
 {
     CG_NoteScreen2DStage("CG_DrawLagGraph");

@@ -1,13 +1,7 @@
 #pragma once
-// Stand-ins for the 2-D pass's stages whose owners have not landed: full-screen overlays, the
-// damage and grenade indicators, the screen blur and burning states, the network graphs and the
+// Stand-ins for the 2-D pass's stages whose owners have not landed: the network graphs and the
 // developer overlays. Each reports its stage to the pass's test observer and draws nothing.
 
-void CG_DrawFullScreenOverlays(int localClientNum, int pass);
-void CG_DrawDamageFlash(int localClientNum);
-void CG_DrawDamageDirectionIndicators(int localClientNum);
-void CG_DrawGrenadeIndicators(int localClientNum);
-void CG_UpdateScreenBlur(int localClientNum);
 void CG_DrawLagGraph(int localClientNum);
 void CG_DrawEntityCountGraph(int localClientNum);
 void CG_DrawBandwidthGraph(int localClientNum);

@@ -10,6 +10,8 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_servercmds.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_services_screen_effects_mp.h"
 #include "ddl/livestats_client.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"
@@ -322,6 +324,39 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
 
 namespace {
 
+// The blur command starts a blur (or clears it when it asks for none, negative and unreadable
+// values counting as 0); the burning and electrified commands with no time stop those states.
+TEST_F(CgServerCommands, BlurAndStopCommandsDriveTheScreenState)
+{
+    cgameGlob->refdef.blurRadius = 0.5f;
+    Run("( 200 1.5 3 4");
+    const CgScreenBlur *blur = CG_GetScreenBlurRecord(0);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(blur->priority, 4);
+    EXPECT_EQ(blur->startTime, 1000);
+    EXPECT_EQ(blur->endTime, 1200);
+    EXPECT_FLOAT_EQ(blur->startBlur, 0.5f);
+    EXPECT_FLOAT_EQ(blur->endBlur, 1.5f);
+    for (const char *clear : {"( 0 0 0 0", "( -40 -2 1 1", "( 0 nan"}) {
+        SCOPED_TRACE(clear);
+        Run("( 200 1.5 3 4");
+        Run(clear);
+        EXPECT_EQ(blur->priority, 0);
+        EXPECT_EQ(blur->startTime, 0);
+        EXPECT_FLOAT_EQ(blur->currentBlur, 0.0f);
+    }
+    CG_StartBurning(0, 500);
+    CG_StartElectrified(0, 500);
+    Run("W 0");
+    Run("Y -1");
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 0);
+    EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
+    EXPECT_FALSE(CG_BurningScreenEffectOnForTest(0));
+    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+    CG_ClearScreenBlur(0);
+    cgameGlob->refdef.blurRadius = 0.0f;
+}
+
 // Commands whose work belongs to the HUD, the weapons, the menus, the online layer, the vision
 // sets or the dynamic entities: each asks for its call with the arguments checked.
 TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
@@ -333,10 +368,6 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
     };
     const Case cases[] = {
         {"# ach_first_blood", {"Live_UnlockAchievement ach_first_blood"}},
-        {"( 0 0 0 0", {"CG_ClearScreenBlur 0"}},
-        {"( -40 -2 1 1", {"CG_ClearScreenBlur 0"}},
-        {"( 0 nan", {"CG_ClearScreenBlur 0"}},
-        {"( 200 1.5 3 4", {"CG_SetScreenBlur 0 200 1.5 3 4"}},
         {") hello 2", {"CG_BoldGameMessage 0 hello 2"}},
         {") hello", {"CG_BoldGameMessage 0 hello 0"}},
         {"; hello", {"CG_GameMessage 0 hello"}},
@@ -346,9 +377,7 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"7 5 1 10 inf 30 0 90 0", {}},
         {"@", {"UI_CloseInGameMenu 0"}},
         {"W 500", {"CG_SetBurning 0 500"}},
-        {"W 0", {"CG_StopBurning 0"}},
         {"Y 300", {"CG_SetElectrified 0 300"}},
-        {"Y -1", {"CG_StopElectrified 0"}},
         {"\\ 0", {"CG_OffhandSelect 0 0"}},
         {"\\ 250", {}},
         {"_ 3 4", {"LiveLeaderboard_SetLeagueResult 0 3 4"}},

@@ -1,0 +1,299 @@
+#include "cgame_mp/cg_indicators_mp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_shellshock.h"
+#include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_drawtools.h"
+#include "client/cl_draw.h"
+#include "client/cl_scrplace.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int32_t kOtherFlagsHideIndicators = 0x2000;
+constexpr int32_t kOtherFlagsSpectating = 0x2;
+constexpr int kPmSpectator = 5;
+constexpr int32_t kLinkFlagsViewLocked = 4;
+constexpr int32_t kEFlags2RemoteView = 0x10000000;
+constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
+constexpr int kNoVehicle = 1023;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDegToRad = kPi / 180.0f;
+
+struct LocalIndicators {
+    CgGrenadeIndicator grenades[CG_MAX_GRENADE_INDICATORS];
+    int grenadeCount;
+    CgDamageFlash flash;
+};
+
+LocalIndicators s_local[MAX_LOCAL_CLIENTS];
+
+LocalIndicators *LocalOf(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return nullptr;
+    return &s_local[localClientNum];
+}
+
+// The frame's 2-D globals when there is a snapshot to draw from.
+const CgameGlobals *DrawableGlobals(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob && cgameGlob->nextSnap ? cgameGlob : nullptr;
+}
+
+void DvarColour(const char *name, float colour[4])
+{
+    if (const dvar_t *dvar = Dvar_FindVar(name))
+        Dvar_GetColor(dvar, colour);
+}
+
+void DvarVec2(const char *name, float value[2])
+{
+    if (const dvar_t *dvar = Dvar_FindVar(name))
+        Dvar_GetVec2(dvar, value);
+}
+
+float Clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+void ScreenCentre(const ScreenPlacement *placement, float *x, float *y)
+{
+    *x = placement->viewportOrigin[0] + placement->viewportSize[0] * 0.5f;
+    *y = placement->viewportOrigin[1] + placement->viewportSize[1] * 0.5f;
+}
+
+// The anchor R virtual units from the centre at angle degrees, 0 being straight up.
+void AnchorAt(const ScreenPlacement *placement, float cx, float cy, float angle, float radius, float *x, float *y)
+{
+    const float a = angle * kDegToRad;
+    *x = cx - std::sin(a) * radius * placement->virtualToRealScale[0];
+    *y = cy - std::cos(a) * radius * placement->virtualToRealScale[1];
+}
+
+void GrenadeColour(const CgGrenadeIndicator &entry, int timeMs, float colour[4])
+{
+    if (CG_DvarBool("cg_hudGrenadeIndicatorFadeUp", false)) {
+        float start[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float target[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        DvarColour("cg_hudGrenadeIndicatorStartColor", start);
+        DvarColour("cg_hudGrenadeIndicatorTargetColor", target);
+        for (int i = 0; i < 3; ++i)
+            colour[i] = start[i] + (target[i] - start[i]) * entry.fadeIn;
+        colour[3] = std::clamp(entry.rangeAlpha, 0.1f, 1.0f);
+    } else {
+        const float lo = CG_DvarFloat("cg_hudGrenadePointerPulseMin", 0.85f);
+        const float hi = CG_DvarFloat("cg_hudGrenadePointerPulseMax", 1.85f);
+        const float freq = CG_DvarFloat("cg_hudGrenadePointerPulseFreq", 1.7f);
+        colour[0] = colour[1] = colour[2] = 1.0f;
+        colour[3] = lo + (hi - lo) * 0.5f * (1.0f + std::sin(static_cast<float>(timeMs) * 2.0f * kPi / 1000.0f * freq));
+    }
+    colour[3] = std::isfinite(colour[3]) ? Clamp01(colour[3]) : 1.0f;
+}
+
+} // namespace
+
+void CG_ClearGrenadeIndicators(int localClientNum)
+{
+    if (LocalIndicators *local = LocalOf(localClientNum))
+        local->grenadeCount = 0;
+}
+
+bool CG_AddGrenadeIndicatorEntry(int localClientNum, const vec3_t origin, float rangeFactor, float fadeIn,
+                                 const Material *material)
+{
+    LocalIndicators *local = LocalOf(localClientNum);
+    if (!local || !(rangeFactor > 0.0f) || local->grenadeCount >= CG_MAX_GRENADE_INDICATORS)
+        return false;
+    CgGrenadeIndicator &entry = local->grenades[local->grenadeCount++];
+    Vec3Copy(origin, entry.origin);
+    entry.rangeAlpha = 1.0f - Clamp01(rangeFactor);
+    entry.fadeIn = std::isfinite(fadeIn) ? Clamp01(fadeIn) : 1.0f;
+    entry.material = material;
+    return true;
+}
+
+int CG_GetGrenadeIndicatorCount(int localClientNum)
+{
+    const LocalIndicators *local = LocalOf(localClientNum);
+    return local ? local->grenadeCount : 0;
+}
+
+const CgGrenadeIndicator *CG_GetGrenadeIndicators(int localClientNum)
+{
+    const LocalIndicators *local = LocalOf(localClientNum);
+    return local ? local->grenades : nullptr;
+}
+
+float CG_GrenadeIndicatorRangeFactor(const vec3_t delta, float range, float maxHeight, float aboveLimit)
+{
+    if (!(range > 0.0f))
+        return 0.0f;
+    const float distSq = Vec3LengthSq(delta);
+    const float rangeSq = range * range;
+    if (!(distSq <= rangeSq))
+        return 0.0f;
+    if (delta[2] < -maxHeight)
+        return 0.0f;
+    if (delta[2] > 0.0f && aboveLimit >= 0.0f && delta[2] > aboveLimit)
+        return 0.0f;
+    return std::clamp(distSq / rangeSq, 0.001f, 1.0f);
+}
+
+float CG_GrenadeIndicatorRange(int explosionType, bool alwaysShow, bool hardcore, float indicatorRadius,
+                               float outerRadius, float fragRange, float flashRange)
+{
+    const bool fragLike = explosionType == 0 || explosionType == 6 || explosionType == 7;
+    if (!fragLike && !alwaysShow)
+        return flashRange;
+    if (hardcore)
+        return 0.0f;
+    if (indicatorRadius > 0.0f)
+        return indicatorRadius;
+    if (fragRange == 0.0f)
+        return 0.0f;
+    return std::max(fragRange, outerRadius);
+}
+
+void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob) {
+        Vec3Set(out, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    Vec3Copy(cgameGlob->predictedPlayerState.origin, out);
+}
+
+void CG_DrawGrenadeIndicators(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawGrenadeIndicators");
+    const LocalIndicators *local = LocalOf(localClientNum);
+    const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
+    if (!local || !cgameGlob || !local->grenadeCount || !CG_DvarBool("grenade_indicators_enabled", true))
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if ((ps.otherFlags & kOtherFlagsHideIndicators) || ps.pm_type == kPmSpectator ||
+        (ps.otherFlags & kOtherFlagsSpectating))
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement)
+        return;
+    float cx = 0.0f, cy = 0.0f;
+    ScreenCentre(placement, &cx, &cy);
+    const float scale = 1.0f;
+    const float radius = CG_DvarFloat("cg_hudGrenadeIconOffset", 50.0f);
+    const float pw = CG_DvarFloat("cg_hudGrenadePointerWidth", 25.0f) * placement->virtualToRealScale[0] * scale;
+    const float ph = CG_DvarFloat("cg_hudGrenadePointerHeight", 12.0f) * placement->virtualToRealScale[1] * scale;
+    float pivot[2] = {12.0f, 27.0f};
+    DvarVec2("cg_hudGrenadePointerPivot", pivot);
+    const float px = pivot[0] * placement->virtualToRealScale[0] * scale;
+    const float py = pivot[1] * placement->virtualToRealScale[1] * scale;
+    const float iw = CG_DvarFloat("cg_hudGrenadeIconWidth", 25.0f) * placement->virtualToRealScale[0] * scale * 0.5f;
+    const float ih = CG_DvarFloat("cg_hudGrenadeIconHeight", 25.0f) * placement->virtualToRealScale[1] * scale * 0.5f;
+    const Material *pointer = Material_Register("hud_grenadepointer", 7, true, -1);
+    vec3_t reference;
+    CG_GetGrenadeIndicatorOrigin(localClientNum, reference);
+    for (int i = 0; i < local->grenadeCount; ++i) {
+        const CgGrenadeIndicator &entry = local->grenades[i];
+        vec3_t rel;
+        Vec3Sub(entry.origin, reference, rel);
+        const float angle = AngleNormalize360(Vec3ToYaw(rel) - ps.viewangles[1]);
+        float colour[4];
+        GrenadeColour(entry, cgameGlob->time, colour);
+        float ax = 0.0f, ay = 0.0f;
+        AnchorAt(placement, cx, cy, angle, radius, &ax, &ay);
+        const float pointerCorners[4][2] = {{-px, -py}, {pw - px, -py}, {pw - px, ph - py}, {-px, ph - py}};
+        CG_DrawRotatedQuadPic(placement, ax, ay, pointerCorners, -angle, colour, pointer);
+        const float iconCorners[4][2] = {{-iw, -ih}, {iw, -ih}, {iw, ih}, {-iw, ih}};
+        CG_DrawRotatedQuadPic(placement, ax, ay, iconCorners, 0.0f, colour, entry.material);
+    }
+}
+
+float CG_DamageIndicatorBrightness(int elapsed, int duration)
+{
+    if (elapsed <= 0 || elapsed >= duration)
+        return -1.0f;
+    return std::min(1.0f, 2.0f - 2.0f * static_cast<float>(elapsed) / static_cast<float>(duration));
+}
+
+bool CG_ShouldDrawDamageIndicators(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
+    if (!cgameGlob || CG_IsFlashbanged(localClientNum))
+        return false;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if ((ps.linkFlags & kLinkFlagsViewLocked) || (ps.eFlags2 & (kEFlags2RemoteView | kEFlags2NoDamageMarkers)))
+        return false;
+    return ps.vehicleState.entity == kNoVehicle;
+}
+
+void CG_DrawDamageDirectionIndicators(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawDamageDirectionIndicators");
+    if (!CG_ShouldDrawDamageIndicators(localClientNum))
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement)
+        return;
+    float cx = 0.0f, cy = 0.0f;
+    ScreenCentre(placement, &cx, &cy);
+    const float hw = CG_DvarFloat("cg_hudDamageIconWidth", 32.0f) * 0.5f * placement->virtualToRealScale[0];
+    const float top = CG_DvarFloat("cg_hudDamageIconOffset", 128.0f) * placement->virtualToRealScale[1];
+    const float bottom = top + CG_DvarFloat("cg_hudDamageIconHeight", 64.0f) * placement->virtualToRealScale[1];
+    const float corners[4][2] = {{-hw, top}, {hw, top}, {hw, bottom}, {-hw, bottom}};
+    const Material *material =
+        Material_Register(Com_SessionMode_IsZombiesGame() ? "hit_direction_zm" : "hit_direction", 7, true, -1);
+    const float viewYaw = Vec3ToYaw(cgameGlob->refdef.viewaxis[0]);
+    for (const cg_damage_indicator_t &record : cgameGlob->damageIndicators) {
+        const float brightness = CG_DamageIndicatorBrightness(cgameGlob->time - record.startTime, record.duration);
+        if (brightness < 0.0f || !std::isfinite(record.yaw))
+            continue;
+        const float colour[4] = {brightness, brightness, brightness, 1.0f};
+        CG_DrawRotatedQuadPic(placement, cx, cy, corners, viewYaw - record.yaw, colour, material);
+    }
+}
+
+float CG_DamageFlashAlpha(int endTime, int now, float rate)
+{
+    if (now >= endTime || !std::isfinite(rate))
+        return 0.0f;
+    const float intensity = std::min(std::fabs(static_cast<float>(endTime - now) * rate * 0.002f), 5.0f);
+    return intensity * 0.2f * 0.7f;
+}
+
+CgDamageFlash *CG_GetDamageFlash(int localClientNum)
+{
+    LocalIndicators *local = LocalOf(localClientNum);
+    return local ? &local->flash : nullptr;
+}
+
+void CG_DrawDamageFlash(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawDamageFlash");
+    const LocalIndicators *local = LocalOf(localClientNum);
+    const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
+    if (!local || !cgameGlob)
+        return;
+    const float rate = CG_DvarBool("tu_isolateDamageFlash", false) ? local->flash.isolatedRate : local->flash.rate;
+    const float alpha = CG_DamageFlashAlpha(local->flash.endTime, cgameGlob->time, rate);
+    if (alpha <= 0.0f)
+        return;
+    const float colour[4] = {0.2f, 0.0f, 0.0f, alpha};
+    const float w = static_cast<float>(cgameGlob->refdef.width);
+    const float h = static_cast<float>(cgameGlob->refdef.height);
+    CL_DrawStretchPicPhysical(-10.0f, -10.0f, w + 20.0f, h + 20.0f, 0.0f, 0.0f, 1.0f, 1.0f, colour,
+                             Material_Register("white", 7, true, -1));
+}

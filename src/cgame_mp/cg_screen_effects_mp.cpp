@@ -1,0 +1,302 @@
+#include "cgame_mp/cg_screen_effects_mp.h"
+
+#include <cmath>
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view_queries.h"
+#include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_services_screen_effects_mp.h"
+#include "client/cl_draw.h"
+#include "client/cl_scrplace.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+constexpr uint32_t kEFlags2RemoteView = 1u << 28;
+constexpr int32_t kLinkFlagsViewLocked = 4;
+constexpr float kEmpOverlayAlpha = 0.3f;
+
+struct LocalScreenState {
+    CgScreenBlur blur;
+    CgTimedScreenState burning;
+    CgTimedScreenState electrified;
+    uint16_t lutVolumeActiveBank;
+    uint16_t lutScriptIndex;
+    uint16_t worldFogActiveBank;
+};
+
+LocalScreenState s_state[MAX_LOCAL_CLIENTS];
+
+LocalScreenState *StateOf(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return nullptr;
+    return &s_state[localClientNum];
+}
+
+int GameTime(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    return cgameGlob ? cgameGlob->time : 0;
+}
+
+int BlurNow(int localClientNum, const CgScreenBlur &blur)
+{
+    return blur.timeBase == 1 ? Sys_Milliseconds() : GameTime(localClientNum);
+}
+
+// The view's blur radius now; a value that is not a finite non-negative radius counts as none.
+float ViewBlurRadius(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return 0.0f;
+    const float radius = cgameGlob->refdef.blurRadius;
+    return std::isfinite(radius) && radius >= 0.0f ? radius : 0.0f;
+}
+
+void StartTimedState(int localClientNum, CgTimedScreenState &state, int durationMs)
+{
+    state.startTime = GameTime(localClientNum);
+    state.endTime = state.startTime + (durationMs > 0 ? durationMs : 0);
+    state.localClientNum = localClientNum;
+}
+
+void StopTimedState(CgTimedScreenState &state)
+{
+    state.startTime = 0;
+    state.endTime = 0;
+    state.localClientNum = Com_LocalClients_GetPrimaryOrFirst();
+}
+
+void DrawEmpOverlay(int localClientNum)
+{
+    const Material *material = Material_RegisterHandle("emp_filter_overlay", 7, false, -1);
+    if (!material)
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement)
+        return;
+    static const float colour[4] = {1.0f, 1.0f, 1.0f, kEmpOverlayAlpha};
+    CL_DrawStretchPicPhysical(placement->viewportOrigin[0], placement->viewportOrigin[1],
+                             placement->viewportSize[0], placement->viewportSize[1], 0.0f, 0.0f, 1.0f, 1.0f, colour,
+                             material);
+}
+
+} // namespace
+
+void CG_SetScreenBlur(int localClientNum, int durationMs, float endBlur, int timeBase, int priority)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state || durationMs < 0 || !std::isfinite(endBlur) || endBlur < 0.0f)
+        return;
+    CgScreenBlur &blur = state->blur;
+    if (priority < blur.priority)
+        return;
+    blur.timeBase = timeBase;
+    blur.startTime = BlurNow(localClientNum, blur);
+    blur.endTime = blur.startTime + durationMs;
+    blur.startBlur = ViewBlurRadius(localClientNum);
+    blur.endBlur = endBlur;
+    blur.priority = priority;
+}
+
+void CG_SetScreenBlurFlash(int localClientNum, int durationMs, float startBlur)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state || durationMs < 0 || !std::isfinite(startBlur) || startBlur < 0.0f)
+        return;
+    CgScreenBlur &blur = state->blur;
+    if (blur.priority > 1)
+        return;
+    blur.startBlur = startBlur;
+    blur.endBlur = 0.0f;
+    blur.timeBase = 0;
+    blur.startTime = GameTime(localClientNum);
+    blur.endTime = blur.startTime + durationMs + 50;
+    blur.currentBlur = 0.0f;
+    blur.priority = 1;
+}
+
+void CG_ClearScreenBlur(int localClientNum)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    CgScreenBlur &blur = state->blur;
+    blur.priority = 0;
+    blur.startTime = 0;
+    blur.endTime = 0;
+    blur.startBlur = 0.0f;
+    blur.endBlur = 0.0f;
+    blur.currentBlur = 0.0f;
+}
+
+float CG_GetScreenBlur(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? state->blur.currentBlur : 0.0f;
+}
+
+const CgScreenBlur *CG_GetScreenBlurRecord(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? &state->blur : nullptr;
+}
+
+void CG_UpdateScreenBlur(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_UpdateScreenBlur");
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    CgScreenBlur &blur = state->blur;
+    if (!blur.startTime)
+        return;
+    const int now = BlurNow(localClientNum, blur);
+    if (now < blur.endTime && now >= blur.startTime) {
+        const float t = static_cast<float>(now - blur.startTime) / static_cast<float>(blur.endTime - blur.startTime);
+        blur.currentBlur = blur.startBlur + (blur.endBlur - blur.startBlur) * t;
+        return;
+    }
+    // At or past the end (or a clock that ran backwards past the start): the end value holds.
+    blur.currentBlur = blur.endBlur;
+    blur.startTime = 0;
+    blur.endTime = 0;
+    blur.priority = 0;
+}
+
+void CG_StartBurning(int localClientNum, int durationMs)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    StartTimedState(localClientNum, state->burning, durationMs);
+    CG_SetBurningScreenEffect(localClientNum, true);
+    Com_Printf(CON_CHANNEL_FX, "Player %d burning for %d (ms) at time: %d\n", localClientNum, durationMs,
+               state->burning.startTime);
+}
+
+void CG_StopBurning(int localClientNum)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    StopTimedState(state->burning);
+    CG_SetBurningScreenEffect(localClientNum, false);
+    Com_Printf(CON_CHANNEL_FX, "Player %d no longer burning at time: %d\n", localClientNum, GameTime(localClientNum));
+}
+
+void CG_StartElectrified(int localClientNum, int durationMs)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    StartTimedState(localClientNum, state->electrified, durationMs);
+    CG_SetElectrifiedScreenEffect(localClientNum, true);
+    Com_Printf(CON_CHANNEL_FX, "Player %d electrified for %d (ms) at time: %d\n", localClientNum, durationMs,
+               state->electrified.startTime);
+}
+
+void CG_StopElectrified(int localClientNum)
+{
+    LocalScreenState *state = StateOf(localClientNum);
+    if (!state)
+        return;
+    StopTimedState(state->electrified);
+    CG_SetElectrifiedScreenEffect(localClientNum, false);
+    Com_Printf(CON_CHANNEL_FX, "Player %d no longer electrified at time: %d\n", localClientNum,
+               GameTime(localClientNum));
+}
+
+const CgTimedScreenState *CG_GetBurningState(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? &state->burning : nullptr;
+}
+
+const CgTimedScreenState *CG_GetElectrifiedState(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? &state->electrified : nullptr;
+}
+
+void CG_DrawFullScreenOverlays(int localClientNum, int pass)
+{
+    CG_NoteScreen2DStage(pass == 0 ? "CG_DrawFullScreenOverlays 0" : "CG_DrawFullScreenOverlays 1");
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0 || pass != 0)
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() && !(ps.eFlags2 & kEFlags2RemoteView) &&
+        !(ps.linkFlags & kLinkFlagsViewLocked))
+        DrawEmpOverlay(localClientNum);
+}
+
+void CG_SetLutVolumeActiveBank(int localClientNum, int value)
+{
+    if (LocalScreenState *state = StateOf(localClientNum))
+        state->lutVolumeActiveBank = static_cast<uint16_t>(value);
+}
+
+void CG_SetLutScriptIndex(int localClientNum, int value)
+{
+    if (LocalScreenState *state = StateOf(localClientNum))
+        state->lutScriptIndex = static_cast<uint16_t>(value);
+}
+
+void CG_SetWorldFogActiveBank(int localClientNum, int value)
+{
+    if (LocalScreenState *state = StateOf(localClientNum))
+        state->worldFogActiveBank = static_cast<uint16_t>(value);
+}
+
+uint16_t CG_GetLutVolumeActiveBank(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? state->lutVolumeActiveBank : 0;
+}
+
+uint16_t CG_GetLutScriptIndex(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? state->lutScriptIndex : 0;
+}
+
+uint16_t CG_GetWorldFogActiveBank(int localClientNum)
+{
+    const LocalScreenState *state = StateOf(localClientNum);
+    return state ? state->worldFogActiveBank : 0;
+}
+
+int CG_FindWorldFogScriptId(const CgFogVolume *volumes, int volumeCount, const float (*planes)[4], int planeCount,
+                            const float origin[3], uint32_t activeBank)
+{
+    if (!volumes || volumeCount <= 0)
+        return -1;
+    for (int i = 0; i < volumeCount; ++i) {
+        const uint32_t packed = volumes[i].packed;
+        if (!(packed & 0xFFu & activeBank))
+            continue;
+        const uint32_t first = packed >> 16;
+        const uint32_t count = ((packed >> 8) & 0xFFu) + 1;
+        // A volume naming planes the world does not have is damaged data: it holds nothing.
+        if (!planes || planeCount <= 0 || first > static_cast<uint32_t>(planeCount) ||
+            count > static_cast<uint32_t>(planeCount) - first)
+            continue;
+        bool inside = true;
+        for (uint32_t p = first; p < first + count && inside; ++p) {
+            const float d = planes[p][0] * origin[0] + planes[p][1] * origin[1] + planes[p][2] * origin[2] + planes[p][3];
+            inside = d <= 0.0f;
+        }
+        if (inside)
+            return volumes[i].scriptId;
+    }
+    return -1;
+}

@@ -1,0 +1,140 @@
+// The timed screen blur with priorities, the burning and electrified states and the fog query.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_services_screen_effects_mp.h"
+#include "hud_fixture.h"
+
+namespace {
+
+class CgScreenBlurTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        CG_ClearScreenBlur(0);
+        Cg().time = 1000;
+        Cg().refdef.blurRadius = 0.0f;
+    }
+    void TearDown() override
+    {
+        CG_ClearScreenBlur(0);
+        Cg().refdef.blurRadius = 0.0f;
+        HudTest::TearDown();
+    }
+    // The view code copies the current blur into the view each frame.
+    void Frame(int time)
+    {
+        Cg().time = time;
+        CG_UpdateScreenBlur(0);
+        Cg().refdef.blurRadius = CG_GetScreenBlur(0);
+    }
+    const CgScreenBlur &Blur() { return *CG_GetScreenBlurRecord(0); }
+};
+
+TEST_F(CgScreenBlurTest, LowerPriorityIgnoredEqualOrHigherStartsFromTheCurrentRadius)
+{
+    CG_SetScreenBlur(0, 1000, 4.0f, 0, 2);
+    Frame(1500);
+    EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 2.0f);
+
+    CG_SetScreenBlur(0, 100, 0.0f, 0, 1); // lower: nothing changes
+    EXPECT_EQ(Blur().priority, 2);
+    EXPECT_EQ(Blur().endTime, 2000);
+    EXPECT_FLOAT_EQ(Blur().endBlur, 4.0f);
+
+    CG_SetScreenBlur(0, 1000, 0.0f, 0, 2); // equal: replaces, from the radius now shown
+    EXPECT_EQ(Blur().startTime, 1500);
+    EXPECT_FLOAT_EQ(Blur().startBlur, 2.0f);
+    Frame(2000);
+    EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 1.0f);
+
+    CG_SetScreenBlur(0, 200, 3.0f, 0, 5); // higher: replaces
+    EXPECT_FLOAT_EQ(Blur().startBlur, 1.0f);
+    EXPECT_EQ(Blur().priority, 5);
+}
+
+TEST_F(CgScreenBlurTest, AtTheEndTimeTheBlurSnapsAndReleases)
+{
+    CG_SetScreenBlur(0, 400, 2.0f, 0, 3);
+    Frame(1399);
+    EXPECT_LT(CG_GetScreenBlur(0), 2.0f);
+    Frame(1400);
+    EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 2.0f);
+    EXPECT_EQ(Blur().startTime, 0);
+    EXPECT_EQ(Blur().priority, 0);
+    CG_SetScreenBlur(0, 100, 0.0f, 0, 1); // released: any priority may start
+    EXPECT_EQ(Blur().priority, 1);
+}
+
+TEST_F(CgScreenBlurTest, FlashRefusedUnderPriorityTwoAndBadValuesRefused)
+{
+    CG_SetScreenBlur(0, 1000, 1.0f, 0, 2);
+    CG_SetScreenBlurFlash(0, 100, 5.0f);
+    EXPECT_FLOAT_EQ(Blur().endBlur, 1.0f);
+    CG_ClearScreenBlur(0);
+    CG_SetScreenBlurFlash(0, 100, 5.0f);
+    EXPECT_EQ(Blur().priority, 1);
+    EXPECT_EQ(Blur().endTime, 1150);
+    EXPECT_FLOAT_EQ(Blur().startBlur, 5.0f);
+
+    CG_ClearScreenBlur(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CG_SetScreenBlur(0, -1, 1.0f, 0, 9);
+    CG_SetScreenBlur(0, 100, -1.0f, 0, 9);
+    CG_SetScreenBlur(0, 100, nan, 0, 9);
+    EXPECT_EQ(Blur().priority, 0);
+    EXPECT_EQ(Blur().startTime, 0);
+}
+
+TEST_F(CgScreenBlurTest, BurningAndElectrifiedSwitchTheirEffect)
+{
+    CG_StartBurning(0, 300);
+    EXPECT_EQ(CG_GetBurningState(0)->startTime, 1000);
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 1300);
+    EXPECT_TRUE(CG_BurningScreenEffectOnForTest(0));
+    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+    CG_StopBurning(0);
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 0);
+    EXPECT_FALSE(CG_BurningScreenEffectOnForTest(0));
+    CG_StartElectrified(0, 50);
+    EXPECT_TRUE(CG_ElectrifiedScreenEffectOnForTest(0));
+    CG_StopElectrified(0);
+    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+}
+
+// A box 0..10 on x: plane 0 is x <= 10, plane 1 is x >= 0.
+constexpr float kPlanes[3][4] = {{1, 0, 0, -10}, {-1, 0, 0, 0}, {0, 0, 1, -1000}};
+
+TEST(CgWorldFog, ScriptIdOfTheVolumeHoldingTheView)
+{
+    const CgFogVolume volumes[] = {
+        {0x00000102u, 7},           // bank 2, planes 0..1
+        {0x00000101u, 8},           // bank 1, planes 0..1
+        {(2u << 16) | 0x0201u, 9},  // bank 1, planes 2..4: past the world's planes, skipped
+        {(2u << 16) | 0x0001u, 10}, // bank 1, plane 2 (z <= 1000)
+    };
+    struct Case {
+        float x;
+        uint32_t bank;
+        int scriptId;
+    };
+    const Case cases[] = {
+        {5, 1, 8}, {10, 1, 8}, {0, 1, 8}, // on a plane counts as inside
+        {5, 2, 7}, {5, 3, 7},  {11, 1, 10}, {5, 4, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " bank " << c.bank);
+        const float origin[3] = {c.x, 0, 0};
+        EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 4, kPlanes, 3, origin, c.bank), c.scriptId);
+    }
+    const float origin[3] = {5, 0, 0};
+    EXPECT_EQ(CG_FindWorldFogScriptId(nullptr, 0, kPlanes, 3, origin, 1), -1);
+    EXPECT_EQ(CG_FindWorldFogScriptId(volumes, 2, nullptr, 0, origin, 1), -1);
+}
+
+} // namespace
