@@ -677,10 +677,10 @@ void CG_ServerCommand(int localClientNum)
         AirSupport(localClientNum);
         return;
     case 'W':
-        TimedEffect(localClientNum, CG_SetBurning, CG_StopBurning);
+        TimedEffect(localClientNum, CG_StartBurning, CG_StopBurning);
         return;
     case 'Y':
-        TimedEffect(localClientNum, CG_SetElectrified, CG_StopElectrified);
+        TimedEffect(localClientNum, CG_StartElectrified, CG_StopElectrified);
         return;
     case '\\':
         OffhandWeapon(localClientNum);

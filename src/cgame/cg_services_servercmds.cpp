@@ -43,16 +43,6 @@ void CG_SetBlurValue(int localClientNum, int time, float blur)
     s_log.Note("CG_SetBlurValue %i %i %g", localClientNum, time, blur);
 }
 
-void CG_SetBurning(int localClientNum, int ms)
-{
-    s_log.Note("CG_SetBurning %i %i", localClientNum, ms);
-}
-
-void CG_SetElectrified(int localClientNum, int ms)
-{
-    s_log.Note("CG_SetElectrified %i %i", localClientNum, ms);
-}
-
 void CG_SetWorldFogScriptId(int id)
 {
     s_log.Note("CG_SetWorldFogScriptId %i", id);

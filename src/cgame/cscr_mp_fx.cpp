@@ -11,6 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_services_servercmds.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_mp_common.h"
@@ -272,7 +273,7 @@ void CScr_SetBurn()
         return;
     const int timeMs = TimeArg(1);
     if (timeMs >= 0)
-        CG_SetBurning(localClientNum, timeMs);
+        CG_StartBurning(localClientNum, timeMs);
 }
 
 void CScr_SetElectrified()
@@ -282,7 +283,7 @@ void CScr_SetElectrified()
         return;
     const int timeMs = TimeArg(1);
     if (timeMs >= 0)
-        CG_SetElectrified(localClientNum, timeMs);
+        CG_StartElectrified(localClientNum, timeMs);
 }
 
 void CScr_OverrideLightingOrigin(scr_entref_t entref)

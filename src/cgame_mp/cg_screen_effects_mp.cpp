@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "cgame/cg_dof.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_draw2d_mp.h"
-#include "cgame_mp/cg_services_screen_effects_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
@@ -178,7 +178,7 @@ void CG_StartBurning(int localClientNum, int durationMs)
     if (!state)
         return;
     StartTimedState(localClientNum, state->burning, durationMs);
-    CG_SetBurningScreenEffect(localClientNum, true);
+    CG_SetBurningFx(localClientNum, true);
     Com_Printf(CON_CHANNEL_FX, "Player %d burning for %d (ms) at time: %d\n", localClientNum, durationMs,
                state->burning.startTime);
 }
@@ -189,7 +189,7 @@ void CG_StopBurning(int localClientNum)
     if (!state)
         return;
     StopTimedState(state->burning);
-    CG_SetBurningScreenEffect(localClientNum, false);
+    CG_SetBurningFx(localClientNum, false);
     Com_Printf(CON_CHANNEL_FX, "Player %d no longer burning at time: %d\n", localClientNum, GameTime(localClientNum));
 }
 
@@ -199,7 +199,7 @@ void CG_StartElectrified(int localClientNum, int durationMs)
     if (!state)
         return;
     StartTimedState(localClientNum, state->electrified, durationMs);
-    CG_SetElectrifiedScreenEffect(localClientNum, true);
+    CG_SetElectrifiedFx(localClientNum, true);
     Com_Printf(CON_CHANNEL_FX, "Player %d electrified for %d (ms) at time: %d\n", localClientNum, durationMs,
                state->electrified.startTime);
 }
@@ -210,7 +210,7 @@ void CG_StopElectrified(int localClientNum)
     if (!state)
         return;
     StopTimedState(state->electrified);
-    CG_SetElectrifiedScreenEffect(localClientNum, false);
+    CG_SetElectrifiedFx(localClientNum, false);
     Com_Printf(CON_CHANNEL_FX, "Player %d no longer electrified at time: %d\n", localClientNum,
                GameTime(localClientNum));
 }

@@ -7,11 +7,11 @@
 
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
-#include "cgame_mp/cg_services_screen_effects_mp.h"
 #include "ddl/livestats_client.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cmd.h"
@@ -21,6 +21,13 @@
 #include "support/engine_env.h"
 
 namespace {
+
+// The flame-style view effect runs and is not fading out.
+bool FlameFxOn(const cg_distortion_fx_t &fx)
+{
+    return fx.active && fx.fadeDuration == 0;
+}
+
 
 class CgServerCommands : public ::testing::Test {
 protected:
@@ -345,14 +352,17 @@ TEST_F(CgServerCommands, BlurAndStopCommandsDriveTheScreenState)
         EXPECT_EQ(blur->startTime, 0);
         EXPECT_FLOAT_EQ(blur->currentBlur, 0.0f);
     }
-    CG_StartBurning(0, 500);
-    CG_StartElectrified(0, 500);
+    Run("W 500");
+    Run("Y 300");
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, CG_GetBurningState(0)->startTime + 500);
+    EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, CG_GetElectrifiedState(0)->startTime + 300);
+    EXPECT_TRUE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
     Run("W 0");
     Run("Y -1");
     EXPECT_EQ(CG_GetBurningState(0)->endTime, 0);
     EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
-    EXPECT_FALSE(CG_BurningScreenEffectOnForTest(0));
-    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+    EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
+    EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
     CG_ClearScreenBlur(0);
     cgameGlob->refdef.blurRadius = 0.0f;
 }
@@ -376,8 +386,6 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"7 5 1 10 20 30 0 90 0", {"DynEntCl_SetPoseFromServer 5 1 10 20 30 0 90 0"}},
         {"7 5 1 10 inf 30 0 90 0", {}},
         {"@", {"UI_CloseInGameMenu 0"}},
-        {"W 500", {"CG_SetBurning 0 500"}},
-        {"Y 300", {"CG_SetElectrified 0 300"}},
         {"\\ 0", {"CG_OffhandSelect 0 0"}},
         {"\\ 250", {}},
         {"_ 3 4", {"LiveLeaderboard_SetLeagueResult 0 3 4"}},

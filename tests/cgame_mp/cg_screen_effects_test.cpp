@@ -6,10 +6,16 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
-#include "cgame_mp/cg_services_screen_effects_mp.h"
 #include "hud_fixture.h"
 
 namespace {
+
+// The flame-style view effect runs and is not fading out.
+bool FlameFxOn(const cg_distortion_fx_t &fx)
+{
+    return fx.active && fx.fadeDuration == 0;
+}
+
 
 class CgScreenBlurTest : public HudTest {
 protected:
@@ -96,15 +102,15 @@ TEST_F(CgScreenBlurTest, BurningAndElectrifiedSwitchTheirEffect)
     CG_StartBurning(0, 300);
     EXPECT_EQ(CG_GetBurningState(0)->startTime, 1000);
     EXPECT_EQ(CG_GetBurningState(0)->endTime, 1300);
-    EXPECT_TRUE(CG_BurningScreenEffectOnForTest(0));
-    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+    EXPECT_TRUE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
+    EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
     CG_StopBurning(0);
     EXPECT_EQ(CG_GetBurningState(0)->endTime, 0);
-    EXPECT_FALSE(CG_BurningScreenEffectOnForTest(0));
+    EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
     CG_StartElectrified(0, 50);
-    EXPECT_TRUE(CG_ElectrifiedScreenEffectOnForTest(0));
+    EXPECT_TRUE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
     CG_StopElectrified(0);
-    EXPECT_FALSE(CG_ElectrifiedScreenEffectOnForTest(0));
+    EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
 }
 
 // A box 0..10 on x: plane 0 is x <= 10, plane 1 is x >= 0.
