@@ -102,6 +102,18 @@ TEST_F(HudTheaterBarTest, NothingIsDrawnWithoutPlayback)
     demo.playback = playback.get();
     CG_DrawDemoControlBar(0, nullptr, nullptr);
     EXPECT_TRUE(Draws().Draws().empty());
+    // The player hid the controls.
+    playback->hideControlsHud = 1;
+    Draw();
+    EXPECT_TRUE(Draws().Draws().empty());
+}
+
+TEST_F(HudTheaterBarTest, TheOwnerDrawIdDrawsTheBar)
+{
+    float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CG_OwnerDraw(0, nullptr, 100.0f, 380.0f, 440.0f, 90.0f, 0, 0, 351, 0, white, nullptr);
+    EXPECT_EQ(CountMaterial("demo_timeline_faded"), 1);
+    EXPECT_EQ(Draws().CountText("01:00"), 1);
 }
 
 TEST(CgDemoTimeline, FractionOfTheClip)
