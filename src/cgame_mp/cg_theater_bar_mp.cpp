@@ -7,6 +7,7 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_controls.h"
+#include "demo/demo_download.h"
 #include "demo/demo_menus.h"
 #include "demo/demo_playback.h"
 #include "gfx_d3d/r_material.h"
@@ -138,8 +139,9 @@ void CG_DrawDemoControlBar(int localClientNum, const rectDef_s *rect, const floa
     char text[64];
 
     Pic(bar, x, y, w, h, kBackground, "demo_timeline_faded");
-    if (pb.waitingForDownloadData) {
-        std::snprintf(text, sizeof(text), "Downloading: %.2f %%", 0.0);
+    const float downloaded = Demo_GetDownloadProgress();
+    if (Demo_IsDownloadInProgress() && downloaded < 100.0f) {
+        std::snprintf(text, sizeof(text), "Downloading: %.2f %%", static_cast<double>(downloaded));
         Text(bar, text, x, y - 13.0f, kWhite);
     }
     const char *hudPrompt = Prompt(localClientNum, "PLATFORM_DEMO_TOGGLE_HUD", "PLATFORM_DEMO_TOGGLE_HUD_KEYBOARD");
