@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "demo/demo_playback.h"
 #include "gfx_d3d/r_material.h"
+#include "qcommon/com_sessionmode.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -114,6 +115,25 @@ TEST_F(HudTheaterBarTest, TheOwnerDrawIdDrawsTheBar)
     CG_OwnerDraw(0, nullptr, 100.0f, 380.0f, 440.0f, 90.0f, 0, 0, 351, 0, white, nullptr);
     EXPECT_EQ(CountMaterial("demo_timeline_faded"), 1);
     EXPECT_EQ(Draws().CountText("01:00"), 1);
+}
+
+TEST_F(HudTheaterBarTest, KeyframeMarkersAreFaintInAZombiesSession)
+{
+    playback->keyFrame[0].keyframeSnapshotTime = 31000;
+    playback->keyFrame[1].keyframeSnapshotTime = 41000;
+    auto faintMarkers = [this] {
+        int count = 0;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            count += d.colour[0] == 0.5f && d.colour[1] == 0.5f && d.colour[2] == 0.5f && d.colour[3] == 0.25f;
+        return count;
+    };
+    Draw();
+    EXPECT_EQ(faintMarkers(), 0);
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    Draw();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+    EXPECT_EQ(faintMarkers(), 2);
 }
 
 TEST(CgDemoTimeline, FractionOfTheClip)
