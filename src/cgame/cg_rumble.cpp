@@ -619,10 +619,12 @@ void CG_UpdateRumble(int localClientNum)
             CG_DrawRumbleDebug(localClientNum, state.active);
         return;
     }
+    // Only the leading run of used slots is released; the walk ends at the first free one.
     for (ActiveRumble &ar : state.active) {
         if (ar.startTime <= 0)
             break;
         FreeRumble(&ar);
+        ar.sourceType = RUMBLESOURCE_INVALID;
     }
     const int controller = Com_LocalClient_GetControllerIndex(localClientNum);
     if (controller != -1) {

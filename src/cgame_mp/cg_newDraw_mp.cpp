@@ -18,6 +18,7 @@
 #include "cgame_mp/cg_scoreboard_zm.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
+#include "cgame_mp/cg_theater_bar_mp.h"
 #include "client/cl_services_config.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
@@ -162,6 +163,9 @@ void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, floa
         break;
     case 409:
         CG_DrawFlaggedPlayerHighlights(colour, localClientNum, material);
+        break;
+    case 351:
+        CG_DrawDemoControlBar(localClientNum, &rect, colour);
         break;
     case 103:
     case 104:

@@ -31,7 +31,10 @@ int s_profileLayout;
 
 bool DvarOn(const char *name)
 {
+    // net_showprofile is an integer setting: any non-zero level counts as on.
     const dvar_t *dvar = Dvar_FindVar(name);
+    if (dvar && dvar->type == DVAR_TYPE_INT)
+        return Dvar_GetInt(dvar) != 0;
     return dvar && Dvar_GetBool(dvar);
 }
 

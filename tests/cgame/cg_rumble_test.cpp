@@ -6,6 +6,7 @@
 
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
+#include "demo/demo.h"
 #include "qcommon/com_error.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
@@ -274,6 +275,65 @@ TEST_F(CgRumbleTest, AThirtyThirdRumbleReplacesTheOneNearestItsEnd)
     CG_PlayRumbleOnPosition(0, "hum", pos);
     EXPECT_EQ(prints.Count("Couldn't find a suitable rumble to stop, defaulting to index zero."), 1);
     EXPECT_EQ(CG_GetActiveRumbles(0)[0].pos[0], 99.0f);
+}
+
+TEST_F(CgRumbleTest, AViewNotThePlayersOwnSilencesTheControllerAndReleasesTheLeadingRun)
+{
+    AddRumble(1, "quake", {10.0f, 500.0f, false, true});
+    ASSERT_EQ(RegisterError(), "");
+    struct Case {
+        const char *what;
+        int pmType;
+        int viewedClient;
+        bool demoPlaying;
+    } cases[] = {
+        {"spectating", 5, kSelf, false},
+        {"following another player", 0, kEnemy, false},
+        {"watching a film", 0, kSelf, true},
+    };
+    for (const Case &c : cases) {
+        CG_StopAllRumbles(0);
+        cgameGlob->nextSnap->ps.pm_type = 0;
+        cgameGlob->nextSnap->ps.clientNum = kSelf;
+        for (int i = 0; i < 3; ++i) {
+            const float pos[3] = {static_cast<float>(i), 0.0f, 0.0f};
+            CG_PlayRumbleOnPosition(0, "quake", pos);
+        }
+        ASSERT_EQ(ActiveCount(), 3) << c.what;
+        ASSERT_GT(Motor(true), 0.0f) << c.what;
+        // Slot 1 is free: the release walk stops there and slot 2 stays.
+        ActiveRumble *slots = CG_GetActiveRumbles(0);
+        slots[1].startTime = -1;
+        cgameGlob->nextSnap->ps.pm_type = c.pmType;
+        cgameGlob->nextSnap->ps.clientNum = c.viewedClient;
+        if (c.demoPlaying)
+            Demo_SetState(DEMO_STATE_PLAYING);
+        CG_UpdateRumble(0);
+        Demo_SetState(DEMO_STATE_IDLE);
+        EXPECT_EQ(Motor(true), 0.0f) << c.what;
+        EXPECT_EQ(Motor(false), 0.0f) << c.what;
+        EXPECT_EQ(slots[0].rumbleInfo, nullptr) << c.what;
+        EXPECT_EQ(slots[0].startTime, -1) << c.what;
+        EXPECT_EQ(slots[0].sourceType, RUMBLESOURCE_INVALID) << c.what;
+        EXPECT_GT(slots[2].startTime, 0) << c.what;
+        EXPECT_NE(slots[2].rumbleInfo, nullptr) << c.what;
+    }
+}
+
+TEST_F(CgRumbleTest, RumblesAdvanceBeforeTheFirstSnapshot)
+{
+    AddRumble(1, "quake", {1.0f, 500.0f, false, true});
+    ASSERT_EQ(RegisterError(), "");
+    const float pos[3] = {0.0f, 0.0f, 0.0f};
+    CG_PlayRumbleOnPosition(0, "quake", pos);
+    ASSERT_EQ(ActiveCount(), 1);
+    cgameGlob->nextSnap = nullptr;
+    cgameGlob->time += 500;
+    CG_UpdateRumble(0);
+    EXPECT_FLOAT_EQ(Motor(true), 0.5f) << "the rumble keeps following its graph";
+    cgameGlob->time += 500;
+    CG_UpdateRumble(0);
+    EXPECT_EQ(ActiveCount(), 0) << "and ends on time";
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+// The theater's control bar lays out what demo playback reports: the play position, the elapsed
+// and total time and the slow-motion button, which shows the time scale below normal speed.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_theater_bar_mp.h"
+#include "demo/demo.h"
+#include "demo/demo_playback.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_sessionmode.h"
+#include "hud_fixture.h"
+
+namespace {
+
+class HudTheaterBarTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        for (const char *name : {"demo_timeline_faded", "demo_timeline_solid", "demo_timeline_arrow",
+                                 "demo_timeline_bookmark", "demo_pause", "demo_play", "demo_stop", "demo_step",
+                                 "demo_forward_fast", "demo_forward_slow", "demo_button_outline"})
+            LinkMaterial(name);
+        playback = std::make_unique<DemoPlayback>();
+        for (DemoKeyframe &key : playback->keyFrame)
+            key.keyframeSnapshotTime = -1;
+        playback->timeScale = 1.0f;
+        demo.playback = playback.get();
+        demo.playbackInited = 1;
+        demo.footer.startTime = 1000;
+        demo.footer.endTime = 61000;
+        Demo_SetState(DEMO_STATE_PLAYING);
+    }
+    void TearDown() override
+    {
+        Demo_SetState(DEMO_STATE_IDLE);
+        demo.playbackInited = 0;
+        demo.playback = nullptr;
+        demo.footer.startTime = 0;
+        demo.footer.endTime = 0;
+        HudTest::TearDown();
+    }
+    void Draw()
+    {
+        Draws().Clear();
+        const rectDef_s rect{100.0f, 380.0f, 440.0f, 90.0f, 0, 0};
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        CG_DrawDemoControlBar(0, &rect, white);
+    }
+    int CountMaterial(const char *name) const
+    {
+        int count = 0;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            count += d.material && d.material == Material_Register(name, 7, true, -1);
+        return count;
+    }
+
+    std::unique_ptr<DemoPlayback> playback;
+};
+
+TEST_F(HudTheaterBarTest, TheSlowButtonShowsATimeScaleBelowNormalSpeed)
+{
+    struct Case {
+        float timeScale;
+        int textCount;
+        int slowIcons;
+    } cases[] = {{0.5f, 1, 0}, {0.2f, 0, 0}, {1.0f, 0, 1}, {2.0f, 0, 1}};
+    for (const Case &c : cases) {
+        playback->timeScale = c.timeScale;
+        Draw();
+        EXPECT_EQ(Draws().CountText("0.5x"), c.textCount) << c.timeScale;
+        EXPECT_EQ(CountMaterial("demo_forward_slow"), c.slowIcons) << c.timeScale;
+    }
+    playback->timeScale = 0.2f;
+    Draw();
+    EXPECT_EQ(Draws().CountText("0.2x"), 1);
+}
+
+TEST_F(HudTheaterBarTest, AtTheEndTheElapsedTimeIsTheTotalAndPlayStops)
+{
+    Draw();
+    EXPECT_EQ(Draws().CountText("01:00"), 1) << "the total only";
+    EXPECT_EQ(Draws().CountText("00:00"), 1) << "nothing elapsed yet";
+    EXPECT_EQ(CountMaterial("demo_pause"), 1);
+    playback->completed = 1;
+    Draw();
+    EXPECT_EQ(Draws().CountText("01:00"), 2);
+    EXPECT_EQ(CountMaterial("demo_stop"), 1);
+    EXPECT_EQ(CountMaterial("demo_pause"), 0);
+}
+
+TEST_F(HudTheaterBarTest, NothingIsDrawnWithoutPlayback)
+{
+    Demo_SetState(DEMO_STATE_IDLE);
+    Draw();
+    EXPECT_TRUE(Draws().Draws().empty());
+    Demo_SetState(DEMO_STATE_PLAYING);
+    demo.playback = nullptr;
+    Draw();
+    EXPECT_TRUE(Draws().Draws().empty());
+    demo.playback = playback.get();
+    CG_DrawDemoControlBar(0, nullptr, nullptr);
+    EXPECT_TRUE(Draws().Draws().empty());
+    // The player hid the controls.
+    playback->hideControlsHud = 1;
+    Draw();
+    EXPECT_TRUE(Draws().Draws().empty());
+}
+
+TEST_F(HudTheaterBarTest, TheOwnerDrawIdDrawsTheBar)
+{
+    float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CG_OwnerDraw(0, nullptr, 100.0f, 380.0f, 440.0f, 90.0f, 0, 0, 351, 0, white, nullptr);
+    EXPECT_EQ(CountMaterial("demo_timeline_faded"), 1);
+    EXPECT_EQ(Draws().CountText("01:00"), 1);
+}
+
+TEST_F(HudTheaterBarTest, KeyframeMarkersAreFaintInAZombiesSession)
+{
+    playback->keyFrame[0].keyframeSnapshotTime = 31000;
+    playback->keyFrame[1].keyframeSnapshotTime = 41000;
+    auto faintMarkers = [this] {
+        int count = 0;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            count += d.colour[0] == 0.5f && d.colour[1] == 0.5f && d.colour[2] == 0.5f && d.colour[3] == 0.25f;
+        return count;
+    };
+    Draw();
+    EXPECT_EQ(faintMarkers(), 0);
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    Draw();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+    EXPECT_EQ(faintMarkers(), 2);
+}
+
+TEST(CgDemoTimeline, FractionOfTheClip)
+{
+    struct Case {
+        int start, end, now;
+        bool atEnd;
+        float fraction;
+    } cases[] = {
+        {1000, 61000, 31000, false, 0.5f}, {1000, 61000, 1000, false, 0.0f}, {1000, 61000, 90000, false, 1.0f},
+        {1000, 61000, 2000, true, 1.0f},   {1000, 61000, 0, false, 0.0f},    {5000, 5000, 5000, false, 0.0f},
+        {5000, 1000, 3000, false, 0.0f},
+    };
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(CG_DemoTimelineFraction(c.start, c.end, c.now, c.atEnd), c.fraction)
+            << c.start << " " << c.end << " " << c.now;
+}
+
+} // namespace
