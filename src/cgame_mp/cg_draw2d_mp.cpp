@@ -17,6 +17,7 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_hud_fades.h"
 #include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"

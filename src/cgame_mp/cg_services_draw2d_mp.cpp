@@ -27,24 +27,9 @@ void CG_UpdateScreenBlur(int)
     CG_NoteScreen2DStage("CG_UpdateScreenBlur");
 }
 
-void CG_DrawLagGraph(int)
-{
-    CG_NoteScreen2DStage("CG_DrawLagGraph");
-}
-
-void CG_DrawEntityCountGraph(int)
-{
-    CG_NoteScreen2DStage("CG_DrawEntityCountGraph");
-}
-
 void CG_DrawBandwidthGraph(int)
 {
     CG_NoteScreen2DStage("CG_DrawBandwidthGraph");
-}
-
-void CG_DrawKillcamDataGraph(int)
-{
-    CG_NoteScreen2DStage("CG_DrawKillcamDataGraph");
 }
 
 void CG_DrawDebugOverlays(int)
