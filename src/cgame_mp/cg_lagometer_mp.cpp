@@ -8,10 +8,16 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_snapshot.h"
+#include "bgame/bg_user_cmd.h"
+#include "client/cl_cgame.h"
+#include "demo/demo.h"
+#include "qcommon/com_sessionmode.h"
+#include "ui/ui_text.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
+#include "gfx_d3d/r_material.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -45,6 +51,8 @@ struct LagSamples {
     int killcam[CG_LAG_SAMPLES];
 };
 LagSamples s_lag;
+
+void DrawLagometer(int localClientNum);
 
 void Vec2Dvar(const char *name, float fallbackX, float fallbackY, float *x, float *y)
 {
@@ -82,6 +90,29 @@ void DrawGraphText(int localClientNum, float x, float y, float size, const char 
 {
     UI_DrawText(ScrPlace_GetView(localClientNum), text, 0x7fffffff, g_uiFonts.small, x - 50.0f, y + size + 18.0f, 0,
                 0, 0.3f, colour, 3, localClientNum);
+}
+
+void DrawConnectionNotice(int localClientNum)
+{
+    if (CL_GetLocalClientMigrationState(localClientNum) != 0 || Demo_IsPlaying())
+        return;
+    if (Com_SessionMode_IsZombiesGame() && (CG_DvarBool("cl_paused", false) || Com_IsLocalZombiesGame()))
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    user_cmd_t cmd = {};
+    if (!CL_GetUserCmd(localClientNum, CL_GetCurrentCmdNumber(localClientNum) - CLIENT_CMD_BACKUP + 1, &cmd))
+        return;
+    if (cgameGlob->nextSnap->ps.commandTime >= cmd.serverTime || cmd.serverTime > cgameGlob->time)
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const char *text = UI_TranslateString("CGAME_CONNECTIONINTERUPTED");
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, g_uiFonts.normal, 0.5f));
+    UI_DrawText(placement, text, 0x7fffffff, g_uiFonts.normal, (640.0f - width) * 0.5f, 100.0f, 0, 0, 0.5f, kWhite,
+                0, localClientNum);
+    CL_DrawStretchPic(placement, 288.0f, 320.0f, 64.0f, 64.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, kWhite,
+                      Material_RegisterHandle("net_new_animation", 7, false, -1));
 }
 
 } // namespace
@@ -132,8 +163,15 @@ void CG_ClearLagSamplesForTest()
 void CG_DrawLagGraph(int localClientNum)
 {
     CG_NoteScreen2DStage("CG_DrawLagGraph");
-    if (!CG_DvarBool("cg_drawlagometer", false))
-        return;
+    if (CG_DvarBool("cg_drawlagometer", false))
+        DrawLagometer(localClientNum);
+    DrawConnectionNotice(localClientNum);
+}
+
+namespace {
+
+void DrawLagometer(int localClientNum)
+{
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     float x = 0.0f;
     float y = 0.0f;
@@ -181,6 +219,8 @@ void CG_DrawLagGraph(int localClientNum)
                     kWhite, 10, localClientNum);
     }
 }
+
+} // namespace
 
 void CG_DrawEntityCountGraph(int localClientNum)
 {

@@ -12,7 +12,10 @@
 #include "cgame_mp/cg_frame_stats_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "demo/demo.h"
 #include "hud_fixture.h"
+#include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "ui/ui_fonts.h"
 
@@ -122,6 +125,41 @@ TEST_F(NetGraphTest, SamplesWrapAfterOneHundredTwentyEightSnapshots)
     for (int i = 0; i < CG_LAG_SAMPLES; ++i)
         PushSnapshot(0, 0);
     EXPECT_TRUE(Lagometer().empty());
+}
+
+TEST_F(NetGraphTest, ConnectionNoticeShowsWhenSnapshotsLagTheCommandRingButNotInDemoPlayback)
+{
+    SetBoolDvar("cg_drawlagometer", false);
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(cl, nullptr);
+    const demo_t savedDemo = demo;
+    cl->cmdNumber = 300;
+    cl->cmds[(300 - CLIENT_CMD_BACKUP + 1) & (CLIENT_CMD_BACKUP - 1)].serverTime = 900;
+    Cg().time = 1000;
+    struct Case {
+        int commandTime;
+        int gameTime;
+        bool playing;
+        int notices;
+    };
+    const Case cases[] = {
+        {800, 1000, false, 1}, // the snapshot is older than a command 127 back
+        {900, 1000, false, 0}, // caught up
+        {800, 850, false, 0},  // that command lies in the future
+        {800, 1000, true, 0},  // demo playback
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.commandTime);
+        Snap().ps.commandTime = c.commandTime;
+        Cg().time = c.gameTime;
+        demo.state = c.playing ? DEMO_STATE_PLAYING : savedDemo.state;
+        Draws().Clear();
+        CG_DrawLagGraph(0);
+        EXPECT_EQ(Draws().CountText("CGAME_CONNECTIONINTERUPTED"), c.notices);
+    }
+    demo = savedDemo;
 }
 
 TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
