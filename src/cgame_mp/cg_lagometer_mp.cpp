@@ -11,6 +11,7 @@
 #include "bgame/bg_user_cmd.h"
 #include "client/cl_cgame.h"
 #include "demo/demo.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "ui/ui_text.h"
 #include "cgame_mp/cg_draw2d_mp.h"
@@ -256,6 +257,36 @@ void CG_DrawEntityCountGraph(int localClientNum)
     char text[64];
     std::snprintf(text, sizeof(text), "Ents: %3i/%3i/%3i", latest[0], latest[1], latest[2]);
     DrawGraphText(localClientNum, x, y, size, text, kWhite);
+}
+
+void CG_DrawBandwidthGraph(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawBandwidthGraph");
+    if (!GraphsActive(localClientNum) || !CG_DvarBool("drawServerBandwidth", false))
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    Vec2Dvar("drawServerBandwidthPos", 0.0f, 0.0f, &x, &y);
+    const float size = SizeDvar("drawServerBandwidthSize", 32.0f);
+    // The server's upload budget in kbps, with a tenth kept in hand.
+    const float limit = static_cast<float>(Com_GetDedicatedBandwidth()) / 1024.0f * 0.9f;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const int columns = static_cast<int>(size);
+    for (int a = 0; limit > 0.0f && a < columns; ++a) {
+        const int value = s_lag.bandwidth[(s_lag.frameCount - 1 - a) & kMask];
+        float v = static_cast<float>(value) * size / limit;
+        if (v <= 0.0f)
+            continue;
+        if (v > size)
+            v = size;
+        Fill(placement, x + size - 1.0f - static_cast<float>(a), y + size - v, 1.0f, v, 0, 0,
+             static_cast<float>(value) >= limit ? kRed : kGreen);
+    }
+    const int latest = s_lag.bandwidth[(s_lag.frameCount - 1) & kMask];
+    char text[64];
+    std::snprintf(text, sizeof(text), "kbps: %3i", latest);
+    DrawGraphText(localClientNum, x, y, size, text,
+                  limit > 0.0f && static_cast<float>(latest) >= limit ? kRed : kWhite);
 }
 
 void CG_DrawKillcamDataGraph(int localClientNum)

@@ -27,11 +27,6 @@ void CG_UpdateScreenBlur(int)
     CG_NoteScreen2DStage("CG_UpdateScreenBlur");
 }
 
-void CG_DrawBandwidthGraph(int)
-{
-    CG_NoteScreen2DStage("CG_DrawBandwidthGraph");
-}
-
 void CG_DrawDebugOverlays(int)
 {
     CG_NoteScreen2DStage("CG_DrawDebugOverlays");

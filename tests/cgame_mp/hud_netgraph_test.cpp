@@ -162,6 +162,51 @@ TEST_F(NetGraphTest, ConnectionNoticeShowsWhenSnapshotsLagTheCommandRingButNotIn
     demo = savedDemo;
 }
 
+TEST_F(NetGraphTest, GraphsDrawOnlyWhileActiveAndScaleTheirSamples)
+{
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    SetBoolDvar("drawEntityCount", true);
+    SetDvar("drawEntityCountSize", "32");
+    SetBoolDvar("drawKillcamData", true);
+    SetDvar("drawKillcamDataSize", "32");
+    CG_SetLagEntityCountSample(650, 325, 0);
+    CG_SetLagKillcamSample(30000); // above the cap
+    PushOffset(0);
+    harness.ActivateLocalClient(0, CA_LOADING);
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    CG_DrawKillcamDataGraph(0);
+    EXPECT_TRUE(Draws().Draws().empty());
+
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    EXPECT_EQ(Draws().CountText("Ents: 650/325/  0"), 1);
+    std::vector<RecordedDraw> bars = Draws().Fills();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_NEAR(bars[1].h / bars[0].h, 0.5f, 1e-4f);
+    const float full = bars[0].h;
+
+    Draws().Clear();
+    CG_DrawKillcamDataGraph(0);
+    EXPECT_EQ(Draws().CountText("killcam: 30000"), 1);
+    bars = Draws().Fills();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].h, full);
+    EXPECT_TRUE(SameColour(bars[0], 1, 0, 0));
+
+    // A size from the console past the rings' length keeps to one column per sample.
+    SetDvar("drawEntityCountSize", "100000");
+    for (int i = 0; i < CG_LAG_SAMPLES; ++i) {
+        CG_SetLagEntityCountSample(10, 0, 0);
+        CG_PushLagSnapshotSample(nullptr);
+    }
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    EXPECT_EQ(Draws().Fills().size(), static_cast<size_t>(CG_LAG_SAMPLES));
+}
+
 TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
 {
     SetDvar("cg_drawFPS", "0");
