@@ -3,7 +3,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bgame/bg_player_view.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_sprint.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame_mp/cg_draw2d_mp.h"
+#include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "game/g_local.h"
 #include "qcommon/dvar.h"
@@ -95,4 +103,57 @@ void CG_DrawDebugInfo(int localClientNum)
     // The right edge of the full-screen placement, in its virtual units.
     x += placement->userVirtualMax[0];
     CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
+}
+
+namespace {
+
+float Clamp01(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+void Bar(int localClientNum, float w, const float *colour)
+{
+    CL_DrawStretchPic(ScrPlace_GetView(localClientNum), 10.0f, 10.0f, w, 10.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f,
+                      colour, cgMedia.whiteMaterial);
+}
+
+} // namespace
+
+void CG_DrawDebugOverlays(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawDebugOverlays");
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (CG_DvarBool("player_debugHealth", false)) {
+        const int maxHealth = ps.stats[PS_STAT_MAX_HEALTH];
+        const float fraction =
+            maxHealth > 0 ? Clamp01(static_cast<float>(ps.stats[PS_STAT_HEALTH]) / static_cast<float>(maxHealth))
+                          : 0.0f;
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        Bar(localClientNum, 100.0f, black);
+        if (fraction > 0.0f)
+            Bar(localClientNum, 100.0f * fraction, green);
+    }
+    if (CG_DvarBool("player_debugSprint", false)) {
+        const SprintState &sprint = ps.sprintState;
+        const int cooldownEnd = sprint.lastSprintEnd + sprint.sprintCooldown;
+        float colour[4] = {1.0f, 1.0f, 0.0f, 0.75f};
+        if (sprint.sprintCooldown > 0 && cgameGlob->time < cooldownEnd) {
+            colour[1] = 1.0f - Clamp01(static_cast<float>(cooldownEnd - cgameGlob->time) /
+                                       static_cast<float>(sprint.sprintCooldown));
+        } else {
+            const int maxSprint = BG_GetMaxSprintTime(&ps);
+            const float left = maxSprint > 0 ? Clamp01(static_cast<float>(PM_GetSprintLeft(&ps, cgameGlob->time)) /
+                                                       static_cast<float>(maxSprint))
+                                             : 0.0f;
+            colour[0] = 1.0f - left;
+        }
+        Bar(localClientNum, 100.0f, colour);
+    }
 }

@@ -16,3 +16,6 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
 int CG_CountServerEntitiesInUse();
 // The debug-info column (the entity-count block).
 void CG_DrawDebugInfo(int localClientNum);
+// The developer bars of the 2-D pass: `player_debugHealth` a health bar, `player_debugSprint` a
+// sprint bar coloured by the sprint left or the cool-down still to run.
+void CG_DrawDebugOverlays(int localClientNum);

@@ -15,6 +15,7 @@
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
 #include "cgame_mp/cg_hud_fades.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_lagometer_mp.h"

@@ -27,11 +27,6 @@ void CG_UpdateScreenBlur(int)
     CG_NoteScreen2DStage("CG_UpdateScreenBlur");
 }
 
-void CG_DrawDebugOverlays(int)
-{
-    CG_NoteScreen2DStage("CG_DrawDebugOverlays");
-}
-
 void CG_DrawDemoCamera2D(int)
 {
     CG_NoteScreen2DStage("CG_DrawDemoCamera2D");

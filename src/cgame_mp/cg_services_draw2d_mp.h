@@ -1,14 +1,13 @@
 #pragma once
 // Stand-ins for the 2-D pass's stages whose owners have not landed: full-screen overlays, the
-// damage and grenade indicators, the screen blur and burning states and the developer overlays.
-// Each reports its stage to the pass's test observer and draws nothing.
+// damage and grenade indicators, the screen blur and burning states, the demo camera, the load fade
+// and the effects debug text. Each reports its stage to the pass's test observer and draws nothing.
 
 void CG_DrawFullScreenOverlays(int localClientNum, int pass);
 void CG_DrawDamageFlash(int localClientNum);
 void CG_DrawDamageDirectionIndicators(int localClientNum);
 void CG_DrawGrenadeIndicators(int localClientNum);
 void CG_UpdateScreenBlur(int localClientNum);
-void CG_DrawDebugOverlays(int localClientNum);
 void CG_DrawDemoCamera2D(int localClientNum);
 void CG_DrawGumpLoadFade(int localClientNum);
 void FX_Draw2DDebug(int localClientNum);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_services_game.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_snapshot.h"
@@ -241,6 +243,32 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
             EXPECT_EQ(draw.colour[2], c.blue);
         }
         EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(NetGraphTest, HealthBarFillsByTheHealthFractionOverItsBlackBackground)
+{
+    BG_RegisterDvars();
+    SetBoolDvar("player_debugHealth", true);
+    struct Case {
+        int health, maxHealth;
+        size_t fills;
+        float fraction;
+    };
+    const Case cases[] = {{50, 100, 2, 0.5f}, {150, 100, 2, 1.0f}, {0, 100, 1, 0.0f}, {50, 0, 1, 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.health);
+        Cg().predictedPlayerState.stats[PS_STAT_HEALTH] = c.health;
+        Cg().predictedPlayerState.stats[PS_STAT_MAX_HEALTH] = c.maxHealth;
+        Draws().Clear();
+        CG_DrawDebugOverlays(0);
+        const std::vector<RecordedDraw> fills = Draws().Fills();
+        ASSERT_EQ(fills.size(), c.fills);
+        EXPECT_TRUE(SameColour(fills[0], 0, 0, 0));
+        if (c.fills == 2) {
+            EXPECT_TRUE(SameColour(fills[1], 0, 1, 0));
+            EXPECT_NEAR(fills[1].w / fills[0].w, c.fraction, 1e-5f);
+        }
     }
 }
 
