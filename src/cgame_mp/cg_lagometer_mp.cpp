@@ -122,7 +122,13 @@ void CG_PushLagFrameSample(const CgameGlobals *cgameGlob)
 {
     if (!cgameGlob)
         return;
-    s_lag.frameOffsets[s_lag.frameCount & kMask] = cgameGlob->time - cgameGlob->latestSnapshotTime;
+    // The snapshot time comes from the server: keep the difference within an int.
+    long long offset = static_cast<long long>(cgameGlob->time) - cgameGlob->latestSnapshotTime;
+    if (offset > 1000000)
+        offset = 1000000;
+    if (offset < -1000000)
+        offset = -1000000;
+    s_lag.frameOffsets[s_lag.frameCount & kMask] = static_cast<int>(offset);
     ++s_lag.frameCount;
 }
 
