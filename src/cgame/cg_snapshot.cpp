@@ -30,6 +30,7 @@
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_view_model.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/client.h"
@@ -552,8 +553,11 @@ snapshot_t *CG_ReadNextSnapshot(int localClientNum)
     while (cgs->processedSnapshotNum < cgameGlob->latestSnapshotNum) {
         snapshot_t *dest = FreeSnapshotBuffer(cgameGlob);
         ++cgs->processedSnapshotNum;
-        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && SanitizeSnapshot(dest))
+        if (GetSnapshot(localClientNum, cgs->processedSnapshotNum, dest) && SanitizeSnapshot(dest)) {
+            CG_PushLagSnapshotSample(dest);
             return dest;
+        }
+        CG_PushLagSnapshotSample(nullptr); // dropped: the lagometer shows it
     }
     return nullptr;
 }

@@ -47,6 +47,7 @@
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_indicators_mp.h"
+#include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
@@ -294,6 +295,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ProcessWeaponDefsReload(localClientNum);
     CG_SaveLastPredicted(localClientNum);
     CG_ProcessSnapshots(localClientNum);
+    CG_PushLagFrameSample(cgameGlob);
     if (Com_LocalClient_IsPrimary(localClientNum))
         Phys_RunClientFrame();
     if (!renderScreen || !NextSnapActive(cgameGlob))

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_debug.h"
 #include "client/client.h"
 #include "database/db_registry.h"
@@ -250,6 +251,7 @@ void R_IssueRenderCommands(uint32_t flags)
 
 void R_ToggleSmpFrame()
 {
+    CG_UpdateFrameStats();
     ++rg.frontEndFrameCount;
     ASSERT(rg.frontEndFrameCount > 0);
     g_smpFrame ^= 1;

@@ -1,0 +1,159 @@
+#include "cgame_mp/cg_debug_overlays_mp.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "bgame/bg_player_view.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_sprint.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame_mp/cg_draw2d_mp.h"
+#include "client/cl_draw.h"
+#include "client/cl_scrplace.h"
+#include "game/g_local.h"
+#include "qcommon/dvar.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
+
+namespace {
+
+const float kLabelWhite[4] = {1.0f, 1.0f, 1.0f, 0.75f};
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr int kAlignLabel = 5;
+constexpr int kAlignValue = 6;
+constexpr int kEntsQuiet = 650;
+constexpr int kEntsYellowTo = 725;
+constexpr float kLabelWidth = 100.0f;
+
+float DebugTextScale()
+{
+    const float resolution = CG_DvarFloat("r_fontResolution", 0.0f);
+    if (!std::isfinite(resolution) || resolution <= 0.0f)
+        return 0.7f;
+    return 720.0f / resolution * 0.7f;
+}
+
+const float *EntityCountColour(int count)
+{
+    if (count > kEntsYellowTo)
+        return kRed;
+    return count > kEntsQuiet ? kYellow : kWhite;
+}
+
+} // namespace
+
+float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
+                           const char *value, const char *label, const float *colour, const Font *font)
+{
+    const float scale = DebugTextScale();
+    const float valueHeight = static_cast<float>(UI_TextHeight(font, scale));
+    if (!CG_DvarBool("cg_drawFPSLabels", true)) {
+        UI_DrawText(placement, value, 0x7fffffff, font, x, y + valueHeight, kAlignValue, 1, scale, colour, 0,
+                    localClientNum);
+        return valueHeight * 0.8f;
+    }
+    UI_DrawText(placement, value, 0x7fffffff, font, x - labelWidth, y + valueHeight, kAlignValue, 1, scale, colour, 0,
+                localClientNum);
+    UI_DrawText(placement, label, 0x7fffffff, font, x, y + valueHeight, kAlignLabel, 1, scale, kLabelWhite, 0,
+                localClientNum);
+    return valueHeight * 0.8f;
+}
+
+float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count)
+{
+    const dvar_t *highWater = Dvar_FindVar("g_maxEntsInSnapshot");
+    if (highWater && count > highWater->current.integer)
+        Dvar_SetInt(highWater, count);
+    const bool asked = CG_DvarInt("g_listEntityCounts", 0) != 0 || CG_DvarInt("cg_drawFPS", 0) != 0;
+    if (!asked && count <= kEntsQuiet)
+        return 0.0f;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%s: %d\n", "", count);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
+                                EntityCountColour(count), g_uiFonts.small);
+}
+
+int CG_CountServerEntitiesInUse()
+{
+    int count = level.num_entities;
+    int walked = 0;
+    // Bounded by the handed-out slots so a damaged list cannot loop.
+    for (const game_entity_t *ent = level.firstFreeEnt; ent && walked < level.num_entities; ent = ent->nextFree)
+        ++walked;
+    count -= walked;
+    return count < 0 ? 0 : count;
+}
+
+void CG_DrawDebugInfo(int localClientNum)
+{
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    float x = 0.0f;
+    float y = 0.0f;
+    if (const dvar_t *corner = Dvar_FindVar("cg_debugInfoCornerOffset")) {
+        x = corner->current.vector[0];
+        y = corner->current.vector[1];
+    }
+    if (!std::isfinite(x) || !std::isfinite(y))
+        x = y = 0.0f;
+    // The right edge of the full-screen placement, in its virtual units.
+    x += placement->userVirtualMax[0];
+    CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
+}
+
+namespace {
+
+float Clamp01(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+void Bar(int localClientNum, float w, const float *colour)
+{
+    CL_DrawStretchPic(ScrPlace_GetView(localClientNum), 10.0f, 10.0f, w, 10.0f, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f,
+                      colour, cgMedia.whiteMaterial);
+}
+
+} // namespace
+
+void CG_DrawDebugOverlays(int localClientNum)
+{
+    CG_NoteScreen2DStage("CG_DrawDebugOverlays");
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (CG_DvarBool("player_debugHealth", false)) {
+        const int maxHealth = ps.stats[PS_STAT_MAX_HEALTH];
+        const float fraction =
+            maxHealth > 0 ? Clamp01(static_cast<float>(ps.stats[PS_STAT_HEALTH]) / static_cast<float>(maxHealth))
+                          : 0.0f;
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        Bar(localClientNum, 100.0f, black);
+        if (fraction > 0.0f)
+            Bar(localClientNum, 100.0f * fraction, green);
+    }
+    if (CG_DvarBool("player_debugSprint", false)) {
+        const SprintState &sprint = ps.sprintState;
+        const int cooldownEnd = sprint.lastSprintEnd + sprint.sprintCooldown;
+        float colour[4] = {1.0f, 1.0f, 0.0f, 0.75f};
+        if (sprint.sprintCooldown > 0 && cgameGlob->time < cooldownEnd) {
+            colour[1] = 1.0f - Clamp01(static_cast<float>(cooldownEnd - cgameGlob->time) /
+                                       static_cast<float>(sprint.sprintCooldown));
+        } else {
+            const int maxSprint = BG_GetMaxSprintTime(&ps);
+            const float left = maxSprint > 0 ? Clamp01(static_cast<float>(PM_GetSprintLeft(&ps, cgameGlob->time)) /
+                                                       static_cast<float>(maxSprint))
+                                             : 0.0f;
+            colour[0] = 1.0f - left;
+        }
+        Bar(localClientNum, 100.0f, colour);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Developer text in the top-right column: labelled value lines and the entity-count block of
+// the server game's entities in use. Main thread.
+struct ScreenPlacement;
+struct Font;
+
+// The value right-aligned at x minus labelWidth and, with `cg_drawFPSLabels`, the label
+// left-aligned at x in label white; returns the height used (the taller text x 0.8).
+float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
+                           const char *value, const char *label, const float *colour, const Font *font);
+// The " Ent Count" line for count entities in use: shown when asked for (`g_listEntityCounts`,
+// `cg_drawFPS`) or above 650, white up to 650, yellow to 725, red from 726; raises
+// `g_maxEntsInSnapshot` to count as a high-water mark. Returns the height used.
+float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
+// Server game entities in use: the handed-out slots less the free list.
+int CG_CountServerEntitiesInUse();
+// The debug-info column (the entity-count block).
+void CG_DrawDebugInfo(int localClientNum);
+// The developer bars of the 2-D pass: `player_debugHealth` a health bar, `player_debugSprint` a
+// sprint bar coloured by the sprint left or the cool-down still to run.
+void CG_DrawDebugOverlays(int localClientNum);

@@ -1,0 +1,25 @@
+#pragma once
+// Connection diagnostics: the lagometer (frame interpolation offsets and snapshot pings), the
+// entity-count, server-bandwidth and kill-camera data graphs. Samples live in 128-entry rings
+// indexed by a frame counter and a snapshot counter. Main thread.
+
+struct CgameGlobals;
+struct snapshot_t;
+
+enum : int { CG_LAG_SAMPLES = 128 };
+
+// offset[frame] = game time minus the latest snapshot's time; the frame counter advances.
+void CG_PushLagFrameSample(const CgameGlobals *cgameGlob);
+// The snapshot's flags and ping, or ping -1 for a dropped snapshot (null); the counter advances.
+void CG_PushLagSnapshotSample(const snapshot_t *snapshot);
+// Values the snapshot parser stores for the snapshot being read.
+void CG_SetLagBandwidthSample(int value);
+void CG_SetLagEntityCountSample(int a, int b, int c);
+void CG_SetLagKillcamSample(int value);
+// Test-only: all samples and counters back to zero.
+void CG_ClearLagSamplesForTest();
+
+void CG_DrawLagGraph(int localClientNum);
+void CG_DrawEntityCountGraph(int localClientNum);
+void CG_DrawBandwidthGraph(int localClientNum);
+void CG_DrawKillcamDataGraph(int localClientNum);

@@ -1,0 +1,306 @@
+// The lagometer's bars from its samples, the entity-count debug line's thresholds and the
+// rolling frame statistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_services_game.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
+#include "cgame_mp/cg_frame_stats_mp.h"
+#include "cgame_mp/cg_lagometer_mp.h"
+#include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "demo/demo.h"
+#include "hud_fixture.h"
+#include "support/client_harness.h"
+#include "support/console_test_support.h"
+#include "ui/ui_fonts.h"
+
+namespace {
+
+bool SameColour(const RecordedDraw &draw, float r, float g, float b)
+{
+    return draw.colour[0] == r && draw.colour[1] == g && draw.colour[2] == b && draw.colour[3] == 1.0f;
+}
+
+class NetGraphTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        CG_RegisterDvars();
+        CG_ClearLagSamplesForTest();
+        m_savedWhite = cgMedia.whiteMaterial;
+        cgMedia.whiteMaterial = const_cast<Material *>(UiDrawRecorder::White());
+        m_savedFonts = g_uiFonts;
+        g_uiFonts.normal = g_uiFonts.small = g_uiFonts.big = g_uiFonts.console = &m_font.font;
+        SetBoolDvar("cg_drawlagometer", true);
+        SetBoolDvar("cg_nopredict", false);
+    }
+    void TearDown() override
+    {
+        g_uiFonts = m_savedFonts;
+        cgMedia.whiteMaterial = m_savedWhite;
+        CG_ClearLagSamplesForTest();
+        HudTest::TearDown();
+    }
+    std::vector<RecordedDraw> Lagometer()
+    {
+        Draws().Clear();
+        CG_DrawLagGraph(0);
+        return Draws().Fills();
+    }
+    void PushOffset(int offset)
+    {
+        Cg().latestSnapshotTime = 1000;
+        Cg().time = 1000 + offset;
+        CG_PushLagFrameSample(&Cg());
+    }
+    void PushSnapshot(int ping, int flags)
+    {
+        snapshot_t &snap = Snap();
+        snap.ping = ping;
+        snap.snapFlags = flags;
+        CG_PushLagSnapshotSample(&snap);
+    }
+
+    FixedFont m_font;
+    UiFonts m_savedFonts = {};
+    Material *m_savedWhite = nullptr;
+};
+
+TEST_F(NetGraphTest, DroppedSnapshotDrawsFullHeightRedBarAndPingsScaleAndCap)
+{
+    PushSnapshot(2000, 1); // capped, flag bit 0: yellow
+    PushSnapshot(0, 0);    // nothing
+    CG_PushLagSnapshotSample(nullptr);
+    PushSnapshot(450, 0); // 12 units, green
+    const std::vector<RecordedDraw> fills = Lagometer();
+    ASSERT_EQ(fills.size(), 3u);
+    // Newest first from the right edge.
+    const RecordedDraw &green = fills[0];
+    const RecordedDraw &red = fills[1];
+    const RecordedDraw &yellow = fills[2];
+    EXPECT_TRUE(SameColour(green, 0, 1, 0));
+    EXPECT_TRUE(SameColour(red, 1, 0, 0));
+    EXPECT_TRUE(SameColour(yellow, 1, 1, 0));
+    EXPECT_GT(green.x, red.x);
+    EXPECT_GT(red.x, yellow.x);
+    // The dropped snapshot's bar is the full lower half, as tall as a capped ping, and all end at
+    // the graph's bottom.
+    EXPECT_FLOAT_EQ(red.h, yellow.h);
+    EXPECT_NEAR(green.h / red.h, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(red.y + red.h, green.y + green.h);
+    EXPECT_FLOAT_EQ(red.y + red.h, yellow.y + yellow.h);
+}
+
+TEST_F(NetGraphTest, FrameOffsetsGoUpYellowDownBlueAndCapAtSixteen)
+{
+    CG_PushLagSnapshotSample(nullptr); // a full 24-unit bar to measure against
+    PushOffset(400);                    // beyond 300 ms: capped
+    PushOffset(0);
+    PushOffset(-150); // 8 units down
+    std::vector<RecordedDraw> fills = Lagometer();
+    ASSERT_EQ(fills.size(), 3u);
+    const RecordedDraw &blue = fills[0];
+    const RecordedDraw &yellow = fills[1];
+    const RecordedDraw &full = fills[2];
+    EXPECT_TRUE(SameColour(blue, 0, 0, 1));
+    EXPECT_TRUE(SameColour(yellow, 1, 1, 0));
+    EXPECT_NEAR(yellow.h / full.h, 16.0f / 24.0f, 1e-4f);
+    EXPECT_NEAR(blue.h / full.h, 8.0f / 24.0f, 1e-4f);
+    // Both start from the middle line: yellow ends on it, blue starts on it.
+    EXPECT_FLOAT_EQ(yellow.y + yellow.h, blue.y);
+
+    SetBoolDvar("cg_drawlagometer", false);
+    EXPECT_TRUE(Lagometer().empty());
+}
+
+TEST_F(NetGraphTest, SamplesWrapAfterOneHundredTwentyEightSnapshots)
+{
+    CG_PushLagSnapshotSample(nullptr);
+    for (int i = 0; i < CG_LAG_SAMPLES; ++i)
+        PushSnapshot(0, 0);
+    EXPECT_TRUE(Lagometer().empty());
+}
+
+TEST_F(NetGraphTest, ConnectionNoticeShowsWhenSnapshotsLagTheCommandRingButNotInDemoPlayback)
+{
+    SetBoolDvar("cg_drawlagometer", false);
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(cl, nullptr);
+    const demo_t savedDemo = demo;
+    cl->cmdNumber = 300;
+    cl->cmds[(300 - CLIENT_CMD_BACKUP + 1) & (CLIENT_CMD_BACKUP - 1)].serverTime = 900;
+    Cg().time = 1000;
+    struct Case {
+        int commandTime;
+        int gameTime;
+        bool playing;
+        int notices;
+    };
+    const Case cases[] = {
+        {800, 1000, false, 1}, // the snapshot is older than a command 127 back
+        {900, 1000, false, 0}, // caught up
+        {800, 850, false, 0},  // that command lies in the future
+        {800, 1000, true, 0},  // demo playback
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.commandTime);
+        Snap().ps.commandTime = c.commandTime;
+        Cg().time = c.gameTime;
+        demo.state = c.playing ? DEMO_STATE_PLAYING : savedDemo.state;
+        Draws().Clear();
+        CG_DrawLagGraph(0);
+        EXPECT_EQ(Draws().CountText("CGAME_CONNECTIONINTERUPTED"), c.notices);
+    }
+    demo = savedDemo;
+}
+
+TEST_F(NetGraphTest, GraphsDrawOnlyWhileActiveAndScaleTheirSamples)
+{
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    SetBoolDvar("drawEntityCount", true);
+    SetDvar("drawEntityCountSize", "32");
+    SetBoolDvar("drawKillcamData", true);
+    SetDvar("drawKillcamDataSize", "32");
+    CG_SetLagEntityCountSample(650, 325, 0);
+    CG_SetLagKillcamSample(30000); // above the cap
+    PushOffset(0);
+    harness.ActivateLocalClient(0, CA_LOADING);
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    CG_DrawKillcamDataGraph(0);
+    EXPECT_TRUE(Draws().Draws().empty());
+
+    harness.ActivateLocalClient(0, CA_ACTIVE);
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    EXPECT_EQ(Draws().CountText("Ents: 650/325/  0"), 1);
+    std::vector<RecordedDraw> bars = Draws().Fills();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_NEAR(bars[1].h / bars[0].h, 0.5f, 1e-4f);
+    const float full = bars[0].h;
+
+    Draws().Clear();
+    CG_DrawKillcamDataGraph(0);
+    EXPECT_EQ(Draws().CountText("killcam: 30000"), 1);
+    bars = Draws().Fills();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].h, full);
+    EXPECT_TRUE(SameColour(bars[0], 1, 0, 0));
+
+    // A size from the console past the rings' length keeps to one column per sample.
+    SetDvar("drawEntityCountSize", "100000");
+    for (int i = 0; i < CG_LAG_SAMPLES; ++i) {
+        CG_SetLagEntityCountSample(10, 0, 0);
+        CG_PushLagSnapshotSample(nullptr);
+    }
+    Draws().Clear();
+    CG_DrawEntityCountGraph(0);
+    EXPECT_EQ(Draws().Fills().size(), static_cast<size_t>(CG_LAG_SAMPLES));
+}
+
+TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
+{
+    SetDvar("cg_drawFPS", "0");
+    SetBoolDvar("cg_drawFPSLabels", true);
+    struct Case {
+        int count;
+        bool drawFps;
+        int lines;
+        float green;
+        float blue;
+    };
+    const Case cases[] = {
+        {650, false, 0, 0, 0}, {651, false, 1, 1, 0}, {725, false, 1, 1, 0},
+        {726, false, 1, 0, 0}, {650, true, 1, 1, 1},  {12, true, 1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        SetDvar("cg_drawFPS", c.drawFps ? "1" : "0");
+        Draws().Clear();
+        CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, c.count);
+        EXPECT_EQ(Draws().CountText(" Ent Count"), c.lines);
+        if (!c.lines)
+            continue;
+        const std::string value = ": " + std::to_string(c.count);
+        bool found = false;
+        for (const RecordedDraw &draw : Draws().Draws()) {
+            if (draw.text.find(value) == std::string::npos)
+                continue;
+            found = true;
+            EXPECT_EQ(draw.colour[0], 1.0f);
+            EXPECT_EQ(draw.colour[1], c.green);
+            EXPECT_EQ(draw.colour[2], c.blue);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(NetGraphTest, HealthBarFillsByTheHealthFractionOverItsBlackBackground)
+{
+    BG_RegisterDvars();
+    SetBoolDvar("player_debugHealth", true);
+    struct Case {
+        int health, maxHealth;
+        size_t fills;
+        float fraction;
+    };
+    const Case cases[] = {{50, 100, 2, 0.5f}, {150, 100, 2, 1.0f}, {0, 100, 1, 0.0f}, {50, 0, 1, 0.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.health);
+        Cg().predictedPlayerState.stats[PS_STAT_HEALTH] = c.health;
+        Cg().predictedPlayerState.stats[PS_STAT_MAX_HEALTH] = c.maxHealth;
+        Draws().Clear();
+        CG_DrawDebugOverlays(0);
+        const std::vector<RecordedDraw> fills = Draws().Fills();
+        ASSERT_EQ(fills.size(), c.fills);
+        EXPECT_TRUE(SameColour(fills[0], 0, 0, 0));
+        if (c.fills == 2) {
+            EXPECT_TRUE(SameColour(fills[1], 0, 1, 0));
+            EXPECT_NEAR(fills[1].w / fills[0].w, c.fraction, 1e-5f);
+        }
+    }
+}
+
+TEST(FrameStats, WindowStatisticsIncludeUnwrittenSlotsAndWrap)
+{
+    CgFrameStatsWindow window = {};
+    window.count = 4;
+    CG_FrameStatsAdd(&window, 8);
+    EXPECT_EQ(window.min, 0);
+    EXPECT_EQ(window.max, 8);
+    EXPECT_FLOAT_EQ(window.mean, 2.0f);
+    EXPECT_FLOAT_EQ(window.meanDeviation, 3.0f);
+    CG_FrameStatsAdd(&window, 4);
+    EXPECT_EQ(window.last, 4);
+    EXPECT_FLOAT_EQ(window.mean, 3.0f);
+    EXPECT_FLOAT_EQ(window.meanDeviation, 3.0f);
+
+    // Only the window's length counts: after four more samples the 8 and 4 are out of it.
+    for (int v : {10, 10, 10, 10})
+        CG_FrameStatsAdd(&window, v);
+    EXPECT_EQ(window.min, 10);
+    EXPECT_EQ(window.max, 10);
+    EXPECT_FLOAT_EQ(window.meanDeviation, 0.0f);
+
+    // A full ring wraps its write index.
+    CgFrameStatsWindow full = {};
+    full.count = CG_FRAME_STATS_RING;
+    for (int i = 0; i < CG_FRAME_STATS_RING + 1; ++i)
+        CG_FrameStatsAdd(&full, i);
+    EXPECT_EQ(full.writeIndex, 1);
+    EXPECT_EQ(full.min, 1);
+    EXPECT_EQ(full.max, CG_FRAME_STATS_RING);
+}
+
+} // namespace
