@@ -265,14 +265,6 @@ void Turret_UpdateUserAim(game_entity_t *turret, game_entity_t *user)
         Turret_UpdateRotationState(turret, turret->s.lerp.u.turret.gunAngles, info->prevGunAngles, kAimThreshold);
 }
 
-void Turret_PlaceUser(game_entity_t *turret, game_entity_t *user)
-{
-    // The body is placed by the player's turret animations; a server without player animation
-    // data leaves the user where the movement put him.
-    (void)turret;
-    (void)user;
-}
-
 void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
 {
     game_entity_t *user = UserOf(turret);
