@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_services_game.h"
@@ -22,6 +23,7 @@
 #include "support/engine_test_env.h"
 #include "support/player_anim_files.h"
 #include "support/print_mark.h"
+#include "support/turret_test_map.h"
 #include "support/xanim_writer.h"
 #include "support/xmodel_in_memory.h"
 #include "turret/turret.h"
@@ -161,10 +163,10 @@ protected:
         if (!m_hadAnimStrings)
             XAnim_Shutdown();
     }
-    // A turret of the test weapon at kTurretAt facing 90 degrees left, drawn with the model.
-    game_entity_t *GunTurret(const char *model)
+    // A turret of the test weapon facing 90 degrees left, drawn with the model.
+    game_entity_t *GunTurret(const char *model, const float *at = kTurretAt)
     {
-        game_entity_t *ent = Turret(kUserWeapon, kTurretAt, 90.0f);
+        game_entity_t *ent = Turret(kUserWeapon, at, 90.0f);
         const int initializing = level.initializing;
         level.initializing = 1;
         G_EntitySetModelIndex(ent, model);
@@ -207,7 +209,8 @@ protected:
     // The user stands height units below the gun's tag, mounted, and the client frame runs.
     void MountAndRun(float height)
     {
-        const vec3_t at = {kTurretAt[0] + 30.0f, kTurretAt[1], kTurretAt[2] + kTagHeight - height};
+        const float *turretAt = m_turret->r.currentOrigin;
+        const vec3_t at = {turretAt[0] + 30.0f, turretAt[1], turretAt[2] + kTagHeight - height};
         G_SetEntityOrigin(m_user, at);
         Vec3Copy(at, m_user->client->ps.origin);
         Turret_Use(m_turret, m_user, m_user);
@@ -320,6 +323,25 @@ TEST_F(TurretPlaceUserTest, NothingMovesWithoutATurretAnimationOrTheGunsTag)
                                              "not exist\n") != std::string::npos);
         Turret_StopUse(m_turret);
     }
+}
+
+// On the turret fixture map a turret raised 40 above the floor puts its user's feet 50 up; the
+// trace from 11 below the turret's origin finds the floor within its 49 units and he stands on it.
+class TurretPlaceUserOnMapTest : public TurretPlaceUserTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return TurretTestMap_Build(false); }
+};
+
+TEST_F(TurretPlaceUserOnMapTest, TheUsersFeetGoDownOntoTheGroundUnderTheTurret)
+{
+    G_FreeEntity(m_turret);
+    const vec3_t raised = {-40.0f, 0.0f, 40.0f};
+    m_turret = GunTurret(kGunModel, raised);
+    MountAndRun(35.0f);
+    EXPECT_NEAR(raised[1] + kLowBack, m_user->r.currentOrigin[1], 1e-3f);
+    EXPECT_NEAR(0.0f, m_user->r.currentOrigin[2], 0.2f) << "on the floor";
+    EXPECT_EQ(m_user->r.currentOrigin[2], m_user->client->ps.origin[2]);
+    Turret_StopUse(m_turret);
 }
 
 class TurretPlaceUserNoStepsTest : public TurretPlaceUserTest {
