@@ -22,9 +22,12 @@
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_services_bulletsim.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "cgame/cg_weapons.h"
+#include "clientscript/scr_stringlist.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
@@ -630,6 +633,32 @@ void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *hits, int capacity, int *count
                      setup.axis[2], setup.range, weapon, 0, 1);
     params.damageMultiplier = 1.0f;
     CG_SimulateBullet(count, &params, localClientNum, weapon, shooter, hits, capacity, 0);
+}
+
+bool CG_GetEntityTagOrientation(int localClientNum, const centity_t *cent, const char *tagName, vec3_t origin,
+                                vec3_t axis[3])
+{
+    if (!cent || !tagName || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return false;
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    const unsigned int name = SL_FindString(tagName);
+    return obj && name && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin);
+}
+
+bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out)
+{
+    vec3_t axis[3];
+    return CG_GetEntityTagOrientation(localClientNum, cent, tagName, out, axis);
+}
+
+bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3])
+{
+    if (!tagName || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    DObj *obj = Com_GetClientDObj(CG_GetViewModelDObjHandle(localClientNum), localClientNum);
+    const unsigned int name = SL_FindString(tagName);
+    return cgameGlob && obj && name && CG_DObjGetWorldTagMatrix(&cgameGlob->viewModelPose, obj, name, axis, origin);
 }
 
 bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)

@@ -53,31 +53,6 @@ bool R_CullPointOutsideFrustum(int, const vec3_t, float)
     return false;
 }
 
-bool CG_GetEntityTagOrigin(int, const centity_t *, const char *, vec3_t)
-{
-    Count("CG_GetEntityTagOrigin");
-    return false;
-}
-
-bool CG_GetViewModelTagOrientation(int, const char *, vec3_t, vec3_t[3])
-{
-    Count("CG_GetViewModelTagOrientation");
-    return false;
-}
-
-bool CG_GetEntityTagOrientation(int, const centity_t *, const char *, vec3_t, vec3_t[3])
-{
-    Count("CG_GetEntityTagOrientation");
-    return false;
-}
-
-float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType)
-{
-    if (penetrateType <= PENETRATE_TYPE_NONE || penetrateType >= PENETRATE_TYPE_COUNT)
-        return 0.0f;
-    return BG_GetPenetrationDepth(penetrateType, surfaceType);
-}
-
 void BG_GetSpreadForWeapon(const player_state_t *, Weapon weapon, float *minSpread, float *maxSpread)
 {
     Count("BG_GetSpreadForWeapon");

@@ -20,17 +20,8 @@ void CG_BulletWhizby(int localClientNum, const centity_t *shooter, Weapon weapon
                      const vec3_t end);
 // True when the point lies more than cutoff outside the view frustum.
 bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cutoff);
-// The world position of a tag on the entity's model; false without a model or tag.
-bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
-// The world position and axis of a tag on the local view model; false without one.
-bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3]);
 void BG_GetSpreadForWeapon(const player_state_t *ps, Weapon weapon, float *minSpread, float *maxSpread);
 
-// How far a penetration type goes through a surface type (0 for none).
-float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType);
-// The world position and axis of a tag on the entity's model; false without a model or tag.
-bool CG_GetEntityTagOrientation(int localClientNum, const centity_t *cent, const char *tagName, vec3_t origin,
-                                vec3_t axis[3]);
 
 // Calls of the stand-ins whizby and spread, for tests.
 int CG_BulletSimServiceCalls(const char *name);
