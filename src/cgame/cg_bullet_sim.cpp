@@ -18,6 +18,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bullet_impacts.h"
+#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_local.h"
@@ -528,14 +529,14 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
         if (!local && !reacted) {
             vec3_t far;
             Vec3Mad(params->start, kMissDistance, params->dir, far);
-            CG_BulletWhizby(localClientNum, shooter, weapon, params->start, far);
+            CG_BulletWhizby(localClientNum, def, params->dir, params->start, far);
         }
         return;
     }
     DrawTracer(localClientNum, shooter, weapon, def, drawTracer, tracerStart, results->hitPos);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!local && cgameGlob->predictedPlayerState.viewlocked_entNum != shooter->nextState.number)
-        CG_BulletWhizby(localClientNum, shooter, weapon, params->start, results->hitPos);
+        CG_BulletWhizby(localClientNum, def, params->dir, params->start, results->hitPos);
     const float cutoff = DvarFloat("fxfrustumCutoff", 1000.0f);
     if (cutoff != 0.0f && R_CullPointOutsideFrustum(localClientNum, results->hitPos, cutoff))
         return;

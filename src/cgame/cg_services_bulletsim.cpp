@@ -43,11 +43,6 @@ bool CG_PointInImpactVolume(int, const vec3_t)
     return false;
 }
 
-void CG_BulletWhizby(int, const centity_t *, Weapon, const vec3_t, const vec3_t)
-{
-    Count("CG_BulletWhizby");
-}
-
 bool R_CullPointOutsideFrustum(int, const vec3_t, float)
 {
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the client's bullet simulation and impacts ask of code not built yet: each stand-in here
 // behaves as a map without those features would (no impact volumes, no bullet-damage movers, no
-// whizby sound, no bone tags), counting its calls for tests.
+// frustum cull), counting its calls for tests.
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
@@ -16,8 +16,6 @@ bool CG_ClientSideBullets();
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
 void CG_SetBulletDamageScriptMoverForTest(int entnum);
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
-void CG_BulletWhizby(int localClientNum, const centity_t *shooter, Weapon weapon, const vec3_t start,
-                     const vec3_t end);
 // True when the point lies more than cutoff outside the view frustum.
 bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cutoff);
 void BG_GetSpreadForWeapon(const player_state_t *ps, Weapon weapon, float *minSpread, float *maxSpread);
