@@ -11,6 +11,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_random.h"
+#include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -139,7 +140,13 @@ bool LocalShotSetup(int localClientNum, CgameGlobals *cgameGlob, const player_st
 {
     *fraction = ps->aimSpreadScale / 255.0f;
     *aimed = ps->fWeaponPosFrac == 1.0f;
-    BG_GetSpreadForWeapon(ps, weapon, minSpread, maxSpread);
+    // The same spread the server's shot takes for the player's stance and state.
+    if (BG_ValidateWeaponNumber(weapon) && BG_GetWeaponDef(weapon)) {
+        BG_GetWeaponSpread(ps, weapon, minSpread, maxSpread);
+    } else {
+        *minSpread = 0.0f;
+        *maxSpread = 0.0f;
+    }
     if (!CG_GetPlayerViewOrigin(localClientNum, ps, setup->tracerStart))
         return false;
     if (cgameGlob->renderingThirdPerson == 1) {

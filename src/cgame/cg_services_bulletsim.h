@@ -1,14 +1,10 @@
 #pragma once
 // What the client's bullet simulation and impacts ask of code not built yet: each stand-in here
 // behaves as a map without those features would (no impact volumes, no bullet-damage movers, no
-// frustum cull), counting its calls for tests.
-#include <cstdint>
-
-#include "bgame/bg_services_cmd.h"
+// frustum cull).
 #include "universal/q_shared.h"
 
 struct centity_t;
-struct player_state_t;
 
 // sv_clientSideBullets (on when the dvar is missing).
 bool CG_ClientSideBullets();
@@ -18,9 +14,5 @@ void CG_SetBulletDamageScriptMoverForTest(int entnum);
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
 // True when the point lies more than cutoff outside the view frustum.
 bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cutoff);
-void BG_GetSpreadForWeapon(const player_state_t *ps, Weapon weapon, float *minSpread, float *maxSpread);
-
-
-// Calls of the stand-ins whizby and spread, for tests.
-int CG_BulletSimServiceCalls(const char *name);
+// Test-only: back to no bullet-damage mover.
 void CG_ResetBulletSimServices();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_props.h"
@@ -249,6 +250,48 @@ TEST_F(CgBulletSimTest, ARemoteBulletTowardTheViewPlaysAWhizbyToItsHit)
         EXPECT_FLOAT_EQ(s_whizbys[0].dir[0], 1.0f);
         EXPECT_FLOAT_EQ(s_whizbys[0].end[0], results.hitPos[0]);
         EXPECT_LT(results.hitPos[0], 5000.0f) << "the bullet stopped at the wall";
+    }
+}
+
+// The local player's own shot spreads as the server's does for his stance: at full aim spread
+// the stance's maximum, and at none its minimum.
+TEST_F(CgBulletSimTest, TheLocalPlayersSpreadFollowsHisStance)
+{
+    BG_RegisterDvars();
+    WeaponDef def{};
+    def.weaponClass = 0;
+    def.hipSpreadStandMin = 2.0f;
+    def.hipSpreadMax = 8.0f;
+    def.hipSpreadDuckedMin = 1.5f;
+    def.hipSpreadDuckedMax = 6.0f;
+    def.hipSpreadProneMin = 1.0f;
+    def.hipSpreadProneMax = 4.0f;
+    CgTestWeapon weapon(def);
+    centity_t *self = Place(0, -100.0f, ET_PLAYER);
+    CG_UnlinkEntity(0, 0);
+    cgameGlob->renderingThirdPerson = 1;
+    struct Case {
+        float viewHeight;
+        float aimSpreadScale;
+        float spread;
+    };
+    const Case cases[] = {{60.0f, 255.0f, 8.0f}, {60.0f, 0.0f, 2.0f}, {40.0f, 255.0f, 6.0f},
+                          {11.0f, 255.0f, 4.0f}, {11.0f, 0.0f, 1.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "view height " << c.viewHeight << ", aim spread " << c.aimSpreadScale);
+        player_state_t &ps = cgameGlob->nextSnap->ps;
+        ps = player_state_t{};
+        ps.clientNum = 0;
+        ps.otherFlags = 2;
+        Vec3Set(ps.origin, -100.0f, 50.0f, 0.0f);
+        ps.viewHeightCurrent = c.viewHeight;
+        ps.aimSpreadScale = c.aimSpreadScale;
+        ps.weapon = weapon.weapon();
+        ps.vehicleState.entity = 1023;
+        ps.viewlocked_entNum = 1023;
+        BulletFireSetup setup{};
+        ASSERT_TRUE(CG_DrawBulletImpacts(0, self, "tag_flash", &ps, weapon.weapon(), EV_FIRE_WEAPON, true, &setup));
+        EXPECT_FLOAT_EQ(setup.spread, c.spread);
     }
 }
 
