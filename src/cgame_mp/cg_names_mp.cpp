@@ -409,7 +409,9 @@ void DrawNameIcon(int localClientNum, const CgameGlobals &cg, int clientNum, con
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const float iconSize = CG_DvarFloat("cg_overheadIconSize", 0.7f) * textScale;
     const float rankScale = R_NormalizedTextScale(font, CG_DvarFloat("cg_overheadRankSize", 0.5f) * scale);
-    const char *rankText = CL_GetRankData(rank, 14);
+    // A player at the highest prestige shows the icon alone.
+    const int maxPrestige = CL_GetMaxPrestige();
+    const char *rankText = maxPrestige >= 0 && prestige == maxPrestige ? "" : CL_GetRankData(rank, 14);
     if (!rankText)
         rankText = "";
     const float rankWidth = static_cast<float>(R_TextWidth(localClientNum, rankText, 3, font)) * rankScale;

@@ -22,6 +22,7 @@
 #include "support/cg_snapshot_feed.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
+#include "support/rank_tables.h"
 #include "ui/ui_fonts.h"
 
 namespace {
@@ -98,6 +99,7 @@ protected:
     UiFonts m_savedFonts{};
     int m_first = 0;
     WeaponVariantDef m_variant{};
+    Material m_icon{};
     WeaponDef m_def{};
 };
 
@@ -267,6 +269,32 @@ TEST_F(HudNamesTest, ABadTeamIndicatorIsPrintedAsAnErrorAndDrawsNothing)
     CG_DrawNames(0);
     EXPECT_TRUE(prints.Saw("Bad Overhead Team Indicator option for client num: 1\n")) << prints.Text();
     EXPECT_EQ(0u, Draws().Draws().size());
+}
+
+// The rank text beside the icon is the rank table's column 14; a player at the highest prestige
+// shows the icon alone.
+TEST_F(HudNamesTest, TheRankTextIsLeftOutAtTheHighestPrestige)
+{
+    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "", {{14, "RK7"}}}}, 10);
+    Player(kFriend, 1, 300.0f, 0.0f);
+    cg_client_info_t &ci = Cg().clientinfo[kFriend];
+    ci.rank = 1;
+    m_icon.info.name = "rank_icon_test";
+    ci.rankIcon = &m_icon;
+    struct Case {
+        int prestige;
+        int texts;
+    };
+    for (const Case c : {Case{0, 1}, Case{9, 1}, Case{10, 0}}) {
+        ci.prestige = c.prestige;
+        Draws().Clear();
+        // Display mode 2: the full name with the icon.
+        CG_DrawOverheadNames(0, CG_GetEntity(0, kFriend), 1.0f, 2);
+        EXPECT_EQ(c.texts, Draws().CountText("RK7")) << "prestige " << c.prestige;
+        EXPECT_EQ(1, static_cast<int>(std::count_if(Draws().Draws().begin(), Draws().Draws().end(),
+                                                    [this](const RecordedDraw &d) { return d.material == &m_icon; })))
+            << "the icon draws at every prestige";
+    }
 }
 
 } // namespace
