@@ -147,6 +147,30 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
     }
 }
 
+// The vehicle the player rides is passed through: the enemy beyond its hull is the target.
+TEST_F(HudNamesTest, TheScanLooksThroughTheVehicleThePlayerRides)
+{
+    constexpr int kVehicle = 40;
+    Player(kEnemy, 2, 500.0f, 0.0f);
+    m_world.HitAlways(kVehicle, 0.001f);
+    m_world.HitAlways(kEnemy, 500.0f / 8192.0f);
+    Scan(1000);
+    ASSERT_EQ(1u, m_world.traces.size());
+    EXPECT_EQ(1023, m_world.traces[0].secondSkip) << "on foot nothing else is skipped";
+    EXPECT_EQ(1023, Cg().crosshairClientNum) << "the hull in front hides the enemy";
+
+    Cg().clientinfo[kMe].attachedVehEntNum = kVehicle;
+    Cg().clientinfo[kMe].attachedVehSeat = 1;
+    m_world.traces.clear();
+    CG_ClearCrosshairTargets();
+    Scan(1100);
+    ASSERT_EQ(1u, m_world.traces.size());
+    EXPECT_EQ(kMe, m_world.traces[0].passEntityNum);
+    EXPECT_EQ(kVehicle, m_world.traces[0].secondSkip);
+    EXPECT_EQ(kEnemy, Cg().crosshairClientNum);
+    EXPECT_EQ(0x10u, Bits());
+}
+
 TEST_F(HudNamesTest, ATargetKeepsItsStartTimeWhileItStaysAndGetsANewOneAfterTheFadeOut)
 {
     m_world.HitAlways(kFriend, 100.0f / 8192.0f);
