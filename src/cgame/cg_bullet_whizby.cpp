@@ -34,6 +34,8 @@ void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_
     if (!cgameGlob || !Finite3(dir) || !Finite3(point) || !Finite3(end))
         return;
     const float *listener = cgameGlob->refdef.vieworg;
+    if (!Finite3(listener))
+        return;
     vec3_t toPoint;
     Vec3Sub(point, listener, toPoint);
     float length = Vec3Length(toPoint);
