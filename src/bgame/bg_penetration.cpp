@@ -105,6 +105,13 @@ float BG_GetPenetrationDepth(int penetrateType, int surfaceType)
     return s_penetrationDepthTable[penetrateType][surfaceType];
 }
 
+float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType)
+{
+    if (penetrateType <= PENETRATE_TYPE_NONE || penetrateType >= PENETRATE_TYPE_COUNT)
+        return 0.0f;
+    return BG_GetPenetrationDepth(penetrateType, surfaceType);
+}
+
 bool BG_AdvanceBulletThroughSurface(BulletFireParams *bp, const BulletTraceResults *br, float depth)
 {
     ASSERT(bp);

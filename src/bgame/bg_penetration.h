@@ -17,7 +17,9 @@ enum PenetrateType : int32_t {
     PENETRATE_TYPE_COUNT = 4,
 };
 
-// One pellet of a hitscan shot.
+// One pellet of a hitscan shot, on the server and in the client's simulation alike: the entity
+// its traces start from, the one they pass through, the damage left after penetration, the means
+// of death, the tracer's origin, the current segment and the unit direction.
 struct BulletFireParams {
     int32_t weaponEntIndex;
     int32_t ignoreEntIndex;
@@ -28,15 +30,22 @@ struct BulletFireParams {
     vec3_t end;
     vec3_t dir;
 };
+static_assert(sizeof(BulletFireParams) == 64);
 
-// What one trace of a pellet hit.
+// What one trace of a pellet hit. hitEnt is the server's entity (null on the client, which names
+// the hit by the trace's hit id).
 struct BulletTraceResults {
     TraceResults trace;
     game_entity_t *hitEnt;
     vec3_t hitPos;
     bool ignoreHitEnt;
     int32_t depthSurfaceType;
+    uint32_t reserved[3];
 };
+static_assert(sizeof(BulletTraceResults) == 96);
+
+// How far a penetration type goes through a surface type (0 for none).
+float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType);
 
 // Reads the table once per process; a missing or malformed file is an ERR_DROP.
 void BG_LoadPenetrationTables();

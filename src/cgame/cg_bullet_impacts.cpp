@@ -1,4 +1,5 @@
 #include "cgame/cg_bullet_impacts.h"
+#include "cgame/cg_bullet_sim.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,6 +11,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_random.h"
+#include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
@@ -18,13 +19,17 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_bullet_impacts.h"
+#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_draw_debug.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
 #include "cgame/cg_services_bulletsim.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
+#include "cgame/cg_weapons.h"
+#include "clientscript/scr_stringlist.h"
 #include "DynEntity/dynent_client_damage.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
@@ -135,7 +140,13 @@ bool LocalShotSetup(int localClientNum, CgameGlobals *cgameGlob, const player_st
 {
     *fraction = ps->aimSpreadScale / 255.0f;
     *aimed = ps->fWeaponPosFrac == 1.0f;
-    BG_GetSpreadForWeapon(ps, weapon, minSpread, maxSpread);
+    // The same spread the server's shot takes for the player's stance and state.
+    if (BG_ValidateWeaponNumber(weapon) && BG_GetWeaponDef(weapon)) {
+        BG_GetWeaponSpread(ps, weapon, minSpread, maxSpread);
+    } else {
+        *minSpread = 0.0f;
+        *maxSpread = 0.0f;
+    }
     if (!CG_GetPlayerViewOrigin(localClientNum, ps, setup->tracerStart))
         return false;
     if (cgameGlob->renderingThirdPerson == 1) {
@@ -525,14 +536,14 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
         if (!local && !reacted) {
             vec3_t far;
             Vec3Mad(params->start, kMissDistance, params->dir, far);
-            CG_BulletWhizby(localClientNum, shooter, weapon, params->start, far);
+            CG_BulletWhizby(localClientNum, def, params->dir, params->start, far);
         }
         return;
     }
     DrawTracer(localClientNum, shooter, weapon, def, drawTracer, tracerStart, results->hitPos);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!local && cgameGlob->predictedPlayerState.viewlocked_entNum != shooter->nextState.number)
-        CG_BulletWhizby(localClientNum, shooter, weapon, params->start, results->hitPos);
+        CG_BulletWhizby(localClientNum, def, params->dir, params->start, results->hitPos);
     const float cutoff = DvarFloat("fxfrustumCutoff", 1000.0f);
     if (cutoff != 0.0f && R_CullPointOutsideFrustum(localClientNum, results->hitPos, cutoff))
         return;
@@ -630,6 +641,32 @@ void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *hits, int capacity, int *count
                      setup.axis[2], setup.range, weapon, 0, 1);
     params.damageMultiplier = 1.0f;
     CG_SimulateBullet(count, &params, localClientNum, weapon, shooter, hits, capacity, 0);
+}
+
+bool CG_GetEntityTagOrientation(int localClientNum, const centity_t *cent, const char *tagName, vec3_t origin,
+                                vec3_t axis[3])
+{
+    if (!cent || !tagName || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return false;
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    const unsigned int name = SL_FindString(tagName);
+    return obj && name && CG_DObjGetWorldTagMatrix(&cent->pose, obj, name, axis, origin);
+}
+
+bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out)
+{
+    vec3_t axis[3];
+    return CG_GetEntityTagOrientation(localClientNum, cent, tagName, out, axis);
+}
+
+bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3])
+{
+    if (!tagName || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return false;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    DObj *obj = Com_GetClientDObj(CG_GetViewModelDObjHandle(localClientNum), localClientNum);
+    const unsigned int name = SL_FindString(tagName);
+    return cgameGlob && obj && name && CG_DObjGetWorldTagMatrix(&cgameGlob->viewModelPose, obj, name, axis, origin);
 }
 
 bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin)

@@ -39,6 +39,13 @@ void CG_SimulateBulletFire_Internal(BulletFireParams *params, centity_t *shooter
 void CG_SimulateBullet(int *count, BulletFireParams *params, int localClientNum, Weapon weapon, centity_t *shooter,
                        BulletHitInfo *hits, int capacity, int chargeLevel);
 bool CG_GetPlayerViewOrigin(int localClientNum, const player_state_t *ps, vec3_t origin);
+// The world position and axis of a tag on the entity's model at its pose; false without a model
+// or the tag.
+bool CG_GetEntityTagOrientation(int localClientNum, const centity_t *cent, const char *tagName, vec3_t origin,
+                                vec3_t axis[3]);
+bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
+// The same on the local client's view model (the model of entity 1792 + local client).
+bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3]);
 void CG_ImpactEventIfClientSide(int hitEnt, int localClientNum, const centity_t *shooter, Weapon weapon,
                                 const vec3_t start, const vec3_t hitPos, const BulletTraceResults *results,
                                 int surfType, int event, int flags, int surfFlags, int bone);

@@ -173,6 +173,10 @@ struct cg_refdef_t {
     int32_t width;
     int32_t height;
     float viewRect[4];
+    // The scissor rectangle in real pixels that a full scope overlay narrows the scene to; cleared
+    // each frame.
+    int32_t scissor[4];
+    uint8_t useScissorViewport;
     int32_t localClientNum;
     // The view's motion since the last frame, for motion effects.
     vec3_t viewVelocity;

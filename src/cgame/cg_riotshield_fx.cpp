@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
@@ -12,6 +13,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_physics_launch.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_sound.h"
@@ -36,6 +38,8 @@ constexpr int kMediaBiteNoBlood = 4;
 constexpr int kMediaShieldViewModel = 12;
 constexpr int kBoneLimit = 256;
 constexpr float kShakeRadius = 100.0f;
+constexpr float kMolotovFloatRaise = 5.0f;
+constexpr int kMolotovFloatLaunchKind = 17;
 constexpr float kTraceHalfLength = 100.0f;
 constexpr float kEffectOffset = 7.0f;
 constexpr float kSoundOffset = 10.0f;
@@ -317,6 +321,25 @@ void CG_MeleeImpactEffect(int localClientNum, const centity_t *cent, int kind)
     else
         fx = cgMedia.effects[mature ? kMediaKnifeMature : kMediaKnifeNoBlood];
     PlayOnViewModelTag(localClientNum, fx, tag);
+}
+
+void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_state_t *es)
+{
+    if (localClientNum != 0 || !cent || !es)
+        return;
+    const Weapon weapon = es->weapon;
+    // The weapon comes with the event: one without a projectile model floats nothing.
+    if (!BG_GetWeaponIndex(weapon) || BG_GetWeaponIndex(weapon) >= BG_GetNumWeapons() ||
+        !BG_GetWeaponVariantDef(weapon))
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!def || !def->projectileModel)
+        return;
+    vec3_t origin;
+    Vec3Copy(cent->pose.origin, origin);
+    origin[2] += kMolotovFloatRaise;
+    CG_LaunchPhysicsModel(localClientNum, def->projectileModel, origin, cent->pose.angles, es->lerp.pos.trBase,
+                          es->lerp.pos.trDelta, kMolotovFloatLaunchKind);
 }
 
 bool CG_AddShieldImpactMark(const vec3_t position, int hitEntity, int localClientNum, int surfType)

@@ -10,6 +10,7 @@
 #include "universal/q_shared.h"
 
 struct centity_t;
+struct entity_state_t;
 struct FxEffectDef;
 
 enum : int {
@@ -32,6 +33,9 @@ void CG_ExplosiveSplashOnShield(int localClientNum, int damage);
 void CG_MeleeBiteEffect(int localClientNum, int entnum, const vec3_t position, int bone);
 void CG_MeleeSwipeEffect(int localClientNum, const centity_t *cent);
 void CG_MeleeImpactEffect(int localClientNum, const centity_t *cent, int kind);
+// EV_MOLOTOV_FLOAT: a thrown fire bottle landing in water floats on as a physics copy of its
+// projectile model, 5 units above the entity, pushed as the event's trajectory gives.
+void CG_MolotovFloat(int localClientNum, const centity_t *cent, const entity_state_t *es);
 
 // Records a hit on a deployed shield (riotshield surface 31 only): false when the mark is a
 // duplicate or the entity's eight marks are taken, so the impact is not attached to it.

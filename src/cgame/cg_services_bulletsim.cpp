@@ -1,24 +1,11 @@
 #include "cgame/cg_services_bulletsim.h"
 
-#include <map>
-#include <string>
-
-#include "bgame/bg_penetration.h"
-#include "bgame/bg_player_state.h"
-#include "bgame/bg_weapons.h"
-#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "qcommon/dvar.h"
 
 namespace {
 
-std::map<std::string, int> s_calls;
 int s_bulletDamageMover = -1;
-
-void Count(const char *name)
-{
-    ++s_calls[name];
-}
 
 } // namespace
 
@@ -43,56 +30,12 @@ bool CG_PointInImpactVolume(int, const vec3_t)
     return false;
 }
 
-void CG_BulletWhizby(int, const centity_t *, Weapon, const vec3_t, const vec3_t)
-{
-    Count("CG_BulletWhizby");
-}
-
 bool R_CullPointOutsideFrustum(int, const vec3_t, float)
 {
     return false;
 }
 
-bool CG_GetEntityTagOrigin(int, const centity_t *, const char *, vec3_t)
-{
-    Count("CG_GetEntityTagOrigin");
-    return false;
-}
-
-bool CG_GetViewModelTagOrientation(int, const char *, vec3_t, vec3_t[3])
-{
-    Count("CG_GetViewModelTagOrientation");
-    return false;
-}
-
-bool CG_GetEntityTagOrientation(int, const centity_t *, const char *, vec3_t, vec3_t[3])
-{
-    Count("CG_GetEntityTagOrientation");
-    return false;
-}
-
-float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType)
-{
-    if (penetrateType <= PENETRATE_TYPE_NONE || penetrateType >= PENETRATE_TYPE_COUNT)
-        return 0.0f;
-    return BG_GetPenetrationDepth(penetrateType, surfaceType);
-}
-
-void BG_GetSpreadForWeapon(const player_state_t *, Weapon weapon, float *minSpread, float *maxSpread)
-{
-    Count("BG_GetSpreadForWeapon");
-    const WeaponDef *def = BG_ValidateWeaponNumber(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
-    *minSpread = def ? def->hipSpreadStandMin : 0.0f;
-    *maxSpread = def ? def->hipSpreadMax : 0.0f;
-}
-
-int CG_BulletSimServiceCalls(const char *name)
-{
-    const auto found = s_calls.find(name);
-    return found == s_calls.end() ? 0 : found->second;
-}
-
 void CG_ResetBulletSimServices()
 {
-    s_calls.clear();
+    s_bulletDamageMover = -1;
 }

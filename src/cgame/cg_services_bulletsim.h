@@ -1,14 +1,10 @@
 #pragma once
 // What the client's bullet simulation and impacts ask of code not built yet: each stand-in here
 // behaves as a map without those features would (no impact volumes, no bullet-damage movers, no
-// whizby sound, no bone tags), counting its calls for tests.
-#include <cstdint>
-
-#include "bgame/bg_services_cmd.h"
+// frustum cull).
 #include "universal/q_shared.h"
 
 struct centity_t;
-struct player_state_t;
 
 // sv_clientSideBullets (on when the dvar is missing).
 bool CG_ClientSideBullets();
@@ -16,22 +12,7 @@ bool CG_ClientSideBullets();
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
 void CG_SetBulletDamageScriptMoverForTest(int entnum);
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
-void CG_BulletWhizby(int localClientNum, const centity_t *shooter, Weapon weapon, const vec3_t start,
-                     const vec3_t end);
 // True when the point lies more than cutoff outside the view frustum.
 bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cutoff);
-// The world position of a tag on the entity's model; false without a model or tag.
-bool CG_GetEntityTagOrigin(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
-// The world position and axis of a tag on the local view model; false without one.
-bool CG_GetViewModelTagOrientation(int localClientNum, const char *tagName, vec3_t origin, vec3_t axis[3]);
-void BG_GetSpreadForWeapon(const player_state_t *ps, Weapon weapon, float *minSpread, float *maxSpread);
-
-// How far a penetration type goes through a surface type (0 for none).
-float BG_GetSurfacePenetrationDepth(int penetrateType, int surfaceType);
-// The world position and axis of a tag on the entity's model; false without a model or tag.
-bool CG_GetEntityTagOrientation(int localClientNum, const centity_t *cent, const char *tagName, vec3_t origin,
-                                vec3_t axis[3]);
-
-// Calls of the stand-ins whizby and spread, for tests.
-int CG_BulletSimServiceCalls(const char *name);
+// Test-only: back to no bullet-damage mover.
 void CG_ResetBulletSimServices();

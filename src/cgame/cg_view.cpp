@@ -368,6 +368,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_CompassUpdateRadar(localClientNum);
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
+    CG_HandOverWeaponSelection(localClientNum);
     CG_DrawScreen2D(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;

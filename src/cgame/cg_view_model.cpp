@@ -18,8 +18,9 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
-#include "cgame/cg_services_viewmodel.h"
+#include "cgame/cg_view_values.h"
 #include "cgame/cg_weapon_fire.h"
+#include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_sounds.h"
 #include "cgame/cg_weapon_vehicle.h"
@@ -508,7 +509,7 @@ void CG_UpdateViewModel(int localClientNum, bool force)
         const WeaponDef *def = BG_GetWeaponDef(weapon);
         const int times[4] = {def->crawlForwardTime, def->crawlBackTime, def->crawlRightTime, def->crawlLeftTime};
         if (times[crawl] > 0) {
-            const float speed = CG_GetPlayerMovementSpeed(localClientNum);
+            const float speed = CG_GetBobSpeed(ps, cgameGlob->time);
             float rate = speed / (0.15f * static_cast<float>(ps->speed)) * 1000.0f / static_cast<float>(times[crawl]);
             if (rate < 0.0f)
                 rate = -rate;
@@ -600,9 +601,9 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     if (def->fireType == kFireTypeChargeShot) {
         const int level = ps && ps->chargeShotLevel ? static_cast<int>(ps->chargeShotLevel)
-                                                    : CG_TakeEntityChargeShotLevel(localClientNum, cent);
+                                                    : CG_TakeEntityChargeShotLevel(localClientNum, cent->nextState.number);
         if (level > 0) {
-            weapon = CG_GetChargeShotWeapon(weapon, level);
+            weapon = CG_GetChargeShotWeapon(cgameGlob, level, weapon);
             ASSERT(BG_GetWeaponIndex(weapon) != 0);
             if (!KnownWeapon(weapon))
                 return;

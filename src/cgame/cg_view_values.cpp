@@ -144,6 +144,7 @@ void ResetFrameValues(int localClientNum, CgameGlobals *cgameGlob)
 {
     cg_refdef_t &refdef = cgameGlob->refdef;
     refdef.scriptProjection = 0.0f;
+    refdef.useScissorViewport = 0;
     refdef.time = cgameGlob->time;
     refdef.localClientNum = localClientNum;
     refdef.scaleFactors[0] = refdef.scaleFactors[1] = 1.0f;

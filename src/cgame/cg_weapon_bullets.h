@@ -4,36 +4,13 @@
 // player's hip-spread range by stance.
 #include <cstdint>
 
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_services_cmd.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
 struct WeaponDef;
 struct centity_t;
-
-// One bullet of a shot: the entity its traces start from, the one they pass through, the damage
-// left after penetration, the means of death, the tracer's origin, the current segment and the
-// unit direction.
-struct BulletFireParams {
-    int32_t weaponEntIndex;
-    int32_t ignoreEntIndex;
-    float damageMultiplier;
-    int32_t methodOfDeath;
-    vec3_t origStart;
-    vec3_t start;
-    vec3_t end;
-    vec3_t dir;
-};
-static_assert(sizeof(BulletFireParams) == 64);
-
-struct BulletTraceResults {
-    TraceResults trace;
-    vec3_t hitPos;
-    uint8_t ignoreHitEnt;
-    int32_t depthSurfaceType;
-    uint32_t reserved[4];
-};
-static_assert(sizeof(BulletTraceResults) == 96);
 
 enum : int {
     CG_SURF_TYPECOUNT = 32,

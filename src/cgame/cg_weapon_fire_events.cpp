@@ -101,6 +101,14 @@ int CG_GetEntityChargeShotLevel(int localClientNum, int entnum)
     return s_chargeLevel[localClientNum][entnum];
 }
 
+int CG_TakeEntityChargeShotLevel(int localClientNum, int entnum)
+{
+    const int level = CG_GetEntityChargeShotLevel(localClientNum, entnum);
+    if (level)
+        s_chargeLevel[localClientNum][entnum] = 0;
+    return level;
+}
+
 void CG_ClearEntityChargeShotLevels()
 {
     std::memset(s_chargeLevel, 0, sizeof(s_chargeLevel));

@@ -18,6 +18,8 @@ void CG_FireWeapon(int localClientNum, centity_t *cent, int event, int eventParm
 Weapon CG_GetChargeShotWeapon(const CgameGlobals *cgameGlob, int level, Weapon weapon);
 // The charge level the entity's last charge shot stored (0 for none).
 int CG_GetEntityChargeShotLevel(int localClientNum, int entnum);
+// The same, cleared once read (the view model's flash takes it).
+int CG_TakeEntityChargeShotLevel(int localClientNum, int entnum);
 void CG_ClearEntityChargeShotLevels();
 // Removes an emptied clip-only weapon from the player state and switches away from it.
 void CG_CheckOutOfAmmoAfterFire(player_state_t *ps, int localClientNum);

@@ -15,6 +15,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_select_alt.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "client/cl_cgame.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
@@ -199,6 +200,24 @@ void CG_TakeExtraButtons(int localClientNum, uint32_t buttons[2])
     buttons[1] = state ? state->extraButtons[1] : 0;
     if (state)
         state->extraButtons[0] = state->extraButtons[1] = 0;
+}
+
+void CG_HandOverWeaponSelection(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return;
+    const player_state_t *ps = &cgameGlob->predictedPlayerState;
+    const Weapon selected = cgameGlob->weaponSelect;
+    Weapon altPrimary{};
+    if (Known(selected) && BG_GetWeaponInventoryType(selected) == WEAPINVENTORY_ALTMODE) {
+        // The server keeps an alternate mode only with the held primary it belongs to.
+        altPrimary = CG_GetAltModeSwitchTarget(cgameGlob, ps, selected);
+        if (!BG_GetWeaponIndex(altPrimary) && Known(ps->lastWeaponAltModeSwitch) &&
+            BG_GetAltWeapon(ps->lastWeaponAltModeSwitch).weaponData == selected.weaponData)
+            altPrimary = ps->lastWeaponAltModeSwitch;
+    }
+    CL_SetUserCmdWeapons(localClientNum, selected, CG_GetOffhandSelection(localClientNum), altPrimary);
 }
 
 void CG_ClearWeaponSwitchPending(int localClientNum)

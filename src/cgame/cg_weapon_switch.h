@@ -39,6 +39,9 @@ void CG_ClearWeaponSwitchState();
 void CG_RegisterWeaponSwitchDvars();
 // The extra button bits of the next user command; handing them over clears them.
 void CG_TakeExtraButtons(int localClientNum, uint32_t buttons[2]);
+// Each frame: the view's weapon selection, the off-hand selection and, for an alternate mode, the
+// primary it belongs to go to the client for the next user commands.
+void CG_HandOverWeaponSelection(int localClientNum);
 // The raise events end a pending switch.
 void CG_ClearWeaponSwitchPending(int localClientNum);
 

@@ -256,6 +256,7 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
     const float x = position[0];
     const float y = position[1];
     float virtualRect[4];
+    bool scissor = false;
     if (w > 320.0f || h > 240.0f) {
         if (!debugViewport)
             CL_DrawStretchPic(placement, x - w * 0.5f, y - h * 0.5f, w, h, 2, 2, 0.0f, 0.0f, 1.0f, 1.0f, colour,
@@ -264,6 +265,7 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
         virtualRect[1] = y - h * 0.5f;
         virtualRect[2] = w;
         virtualRect[3] = h;
+        scissor = colour[3] > 0.99f;
     } else {
         // Four quarters mirrored around the position.
         CL_DrawStretchPic(placement, x - w, y - h, w, h, 2, 2, 0.0f, 0.0f, 1.0f, 1.0f, colour, material);
@@ -283,6 +285,31 @@ void CG_DrawAdsOverlay(const float *position, const float *colour, int localClie
         placement->viewportSize[1] * 0.5f + virtualRect[1] * placement->virtualToRealScale[1],
         virtualRect[2] * placement->virtualToRealScale[0], virtualRect[3] * placement->virtualToRealScale[1]};
     DrawAdsOverlayBorders(realRect, colour);
+    // An opaque scope hides everything outside it: the scene needs drawing only inside.
+    CgameGlobals *cg = CG_GetLocalClientGlobals(localClientNum);
+    if (scissor && cg)
+        CG_SetAdsOverlayScissor(&realRect[2], &cg->refdef, realRect);
+}
+
+void CG_SetAdsOverlayScissor(const float *size, cg_refdef_t *refdef, const float *position)
+{
+    // One scissor a frame: a second overlay keeps the first rectangle.
+    if (!refdef || refdef->useScissorViewport)
+        return;
+    if (!std::isfinite(size[0]) || !std::isfinite(size[1]) || !std::isfinite(position[0]) ||
+        !std::isfinite(position[1]))
+        return;
+    const int x = static_cast<int>(std::floor(position[0]));
+    const int y = static_cast<int>(std::floor(position[1]));
+    const int width = static_cast<int>(std::ceil(position[0] + size[0])) - x;
+    const int height = static_cast<int>(std::ceil(position[1] + size[1])) - y;
+    if (width <= 0 || height <= 0)
+        return;
+    refdef->scissor[0] = x;
+    refdef->scissor[1] = y;
+    refdef->scissor[2] = width;
+    refdef->scissor[3] = height;
+    refdef->useScissorViewport = 1;
 }
 
 float CG_DrawAdsOverlayFaded(int localClientNum)

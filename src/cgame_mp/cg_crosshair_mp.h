@@ -7,6 +7,7 @@
 #include "bgame/bg_services_cmd.h"
 
 struct CgameGlobals;
+struct cg_refdef_t;
 struct Material;
 struct WeaponDef;
 
@@ -18,6 +19,8 @@ void CG_SetNightVisionOverlayMaterial(const Material *material);
 
 bool CG_GetAdsOverlayFrac(const CgameGlobals *cgameGlob, float *fraction);
 void CG_DrawAdsOverlay(const float *position, const float *colour, int localClientNum, Weapon weapon);
+// Narrows the view's scissor to the rectangle at position of size (real pixels), once a frame.
+void CG_SetAdsOverlayScissor(const float *size, cg_refdef_t *refdef, const float *position);
 // Draws the overlay at the current fade; the crosshair's alpha (1 - the overlay's).
 float CG_DrawAdsOverlayFaded(int localClientNum);
 void CG_GetCrosshairColor(int localClientNum, float alpha, float *colour);

@@ -94,9 +94,25 @@ bool Finite3(const vec3_t v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-void RealTrace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum, int contentMask)
+// The second entity the scan's trace passes through (the client traces take one to skip and a
+// filter); the scan runs on the main thread only.
+int s_secondSkip = kNoEntity;
+
+int32_t SkipSecond(int32_t entityNum)
 {
-    CG_TracePointDefaultFilter(results, start, end, passEntityNum, contentMask, false, nullptr);
+    return entityNum != s_secondSkip;
+}
+
+void RealTrace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum, int secondSkip,
+               int contentMask)
+{
+    IgnoreEntParams params;
+    IgnoreEntParams_InitWithBase(&params, static_cast<uint32_t>(contentMask));
+    s_secondSkip = secondSkip;
+    if (secondSkip != kNoEntity)
+        params.filter = SkipSecond;
+    CG_TracePointDefaultFilter(results, start, end, passEntityNum, contentMask, false, &params);
+    s_secondSkip = kNoEntity;
 }
 
 constexpr CgNameServices kRealServices = {RealTrace, FX_GetClientVisibility};
@@ -409,7 +425,9 @@ void DrawNameIcon(int localClientNum, const CgameGlobals &cg, int clientNum, con
     const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
     const float iconSize = CG_DvarFloat("cg_overheadIconSize", 0.7f) * textScale;
     const float rankScale = R_NormalizedTextScale(font, CG_DvarFloat("cg_overheadRankSize", 0.5f) * scale);
-    const char *rankText = CL_GetRankData(rank, 14);
+    // A player at the highest prestige shows the icon alone.
+    const int maxPrestige = CL_GetMaxPrestige();
+    const char *rankText = maxPrestige >= 0 && prestige == maxPrestige ? "" : CL_GetRankData(rank, 14);
     if (!rankText)
         rankText = "";
     const float rankWidth = static_cast<float>(R_TextWidth(localClientNum, rankText, 3, font)) * rankScale;
@@ -640,7 +658,7 @@ bool CG_CanSeeNameTarget(int localClientNum, const centity_t *cent)
     else if (snapPs.eFlags2 & kEFlags2RemoteView)
         skip = snapPs.viewlocked_entNum;
     TraceResults trace{};
-    s_services->tracePoint(&trace, cg->refdef.vieworg, point, skip, CG_CROSSHAIR_TRACE_CONTENTS);
+    s_services->tracePoint(&trace, cg->refdef.vieworg, point, skip, kNoEntity, CG_CROSSHAIR_TRACE_CONTENTS);
     const int target = cent->nextState.number;
     if ((snapPs.otherFlags & kOtherFlagsFollowing) && target == snapPs.clientNum &&
         !(snapPs.eFlags2 & kEFlags2RemoteView)) {
@@ -683,9 +701,12 @@ void CG_ScanForCrosshairEntity(int localClientNum)
         Lerp3(start, end, 0.05f, toward);
         Vec3Copy(toward, start);
     }
-    // The vehicle the player rides is not ignored by the trace: the point trace takes one entity to skip.
+    // The vehicle the player rides is passed through as well.
+    const int riddenVehicle = me && me->attachedVehEntNum >= 0 && me->attachedVehEntNum < CG_ENTITYNUM_NONE
+                                  ? me->attachedVehEntNum
+                                  : kNoEntity;
     TraceResults trace{};
-    s_services->tracePoint(&trace, start, end, myClient, CG_CROSSHAIR_TRACE_CONTENTS);
+    s_services->tracePoint(&trace, start, end, myClient, riddenVehicle, CG_CROSSHAIR_TRACE_CONTENTS);
     int hit = kNoEntity;
     if (trace.fraction < 1.0f) {
         target.traceDistance = static_cast<int32_t>(trace.fraction * kTraceLength);

@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_bullet_sim.h"
+#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -24,6 +27,22 @@
 #include "universal/com_vector.h"
 
 namespace {
+
+struct Whizby {
+    vec3_t point;
+    vec3_t dir;
+    vec3_t end;
+};
+std::vector<Whizby> s_whizbys;
+
+void RecordWhizby(const vec3_t point, const vec3_t dir, const vec3_t end, const char *, bool, const char *)
+{
+    Whizby w;
+    Vec3Copy(point, w.point);
+    Vec3Copy(dir, w.dir);
+    Vec3Copy(end, w.end);
+    s_whizbys.push_back(w);
+}
 
 // A box packed as the server does for -16..16 by -16..16 by 0..32.
 constexpr int kBoxSolid = 17 | 2 << 8 | 65 << 16;
@@ -45,9 +64,12 @@ protected:
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         m_depths.emplace(std::vector<std::pair<std::string, std::string>>{{"small_flesh", "40"}});
         CG_ResetBulletSimServices();
+        s_whizbys.clear();
+        CG_SetWhizbyObserverForTest(RecordWhizby);
     }
     void TearDown() override
     {
+        CG_SetWhizbyObserverForTest(nullptr);
         m_depths.reset();
         CG_FreeLocalClientRecords();
         m_scope.reset();
@@ -102,7 +124,7 @@ TEST_F(CgBulletSimTest, AShooterTypeWithoutARuleOnlyPrints)
     CG_SimulateBulletFire(nullptr, 0, item, "tag_flash", weapon.weapon(), EV_FIRE_WEAPON, false);
     EXPECT_EQ(prints.Count("Unknown eType 3 in CG_DrawBulletImpacts()\n"), 2);
     EXPECT_TRUE(recorder.Entries().empty());
-    EXPECT_EQ(CG_BulletSimServiceCalls("CG_BulletWhizby"), 0);
+    EXPECT_TRUE(s_whizbys.empty());
 }
 
 TEST_F(CgBulletSimTest, TheAimTraceThroughEmptySpaceIsOneEntryWithNothingHit)
@@ -186,6 +208,90 @@ TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(dir[k], expected[i][k], 1e-4f) << "pellet " << i;
         EXPECT_EQ(hits[i].name.rfind("prj_bullet_impact_small_", 0), 0u) << hits[i].name;
+    }
+}
+
+// A remote bullet toward the view passes it with a whizby from its start to where it stopped; the
+// local player's own bullets, and bullets leaving the view behind, play none.
+TEST_F(CgBulletSimTest, ARemoteBulletTowardTheViewPlaysAWhizbyToItsHit)
+{
+    WeaponDef def{};
+    def.weaponType = 0;
+    CgTestWeapon weapon(def);
+    centity_t *shooter = CG_GetEntity(0, kShooter);
+    shooter->nextState.number = kShooter;
+    shooter->nextState.eType = ET_GENERAL;
+    cgameGlob->predictedPlayerState.viewlocked_entNum = 1023;
+    struct Case {
+        float viewX;
+        bool local;
+        bool plays;
+    };
+    // The bullet starts at x -100 and flies along +x to the room's wall.
+    const Case cases[] = {{150.0f, false, true}, {150.0f, true, false}, {-150.0f, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "view x " << c.viewX << (c.local ? " local" : " remote"));
+        s_whizbys.clear();
+        Vec3Set(cgameGlob->refdef.vieworg, c.viewX, 50.0f, 16.0f);
+        BulletFireParams params{};
+        params.weaponEntIndex = 1022;
+        params.ignoreEntIndex = kShooter;
+        params.damageMultiplier = 1.0f;
+        Vec3Set(params.start, -100.0f, 50.0f, 16.0f);
+        Vec3Set(params.end, 5000.0f, 50.0f, 16.0f);
+        Vec3Set(params.dir, 1.0f, 0.0f, 0.0f);
+        Vec3Copy(params.start, params.origStart);
+        BulletTraceResults results{};
+        CG_SimulateBulletFire_Internal(&params, shooter, 0, weapon.weapon(), params.start, false, c.local, &results);
+        ASSERT_EQ(s_whizbys.size(), c.plays ? 1u : 0u);
+        if (!c.plays)
+            continue;
+        EXPECT_FLOAT_EQ(s_whizbys[0].point[0], -100.0f);
+        EXPECT_FLOAT_EQ(s_whizbys[0].dir[0], 1.0f);
+        EXPECT_FLOAT_EQ(s_whizbys[0].end[0], results.hitPos[0]);
+        EXPECT_LT(results.hitPos[0], 5000.0f) << "the bullet stopped at the wall";
+    }
+}
+
+// The local player's own shot spreads as the server's does for his stance: at full aim spread
+// the stance's maximum, and at none its minimum.
+TEST_F(CgBulletSimTest, TheLocalPlayersSpreadFollowsHisStance)
+{
+    BG_RegisterDvars();
+    WeaponDef def{};
+    def.weaponClass = 0;
+    def.hipSpreadStandMin = 2.0f;
+    def.hipSpreadMax = 8.0f;
+    def.hipSpreadDuckedMin = 1.5f;
+    def.hipSpreadDuckedMax = 6.0f;
+    def.hipSpreadProneMin = 1.0f;
+    def.hipSpreadProneMax = 4.0f;
+    CgTestWeapon weapon(def);
+    centity_t *self = Place(0, -100.0f, ET_PLAYER);
+    CG_UnlinkEntity(0, 0);
+    cgameGlob->renderingThirdPerson = 1;
+    struct Case {
+        float viewHeight;
+        float aimSpreadScale;
+        float spread;
+    };
+    const Case cases[] = {{60.0f, 255.0f, 8.0f}, {60.0f, 0.0f, 2.0f}, {40.0f, 255.0f, 6.0f},
+                          {11.0f, 255.0f, 4.0f}, {11.0f, 0.0f, 1.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "view height " << c.viewHeight << ", aim spread " << c.aimSpreadScale);
+        player_state_t &ps = cgameGlob->nextSnap->ps;
+        ps = player_state_t{};
+        ps.clientNum = 0;
+        ps.otherFlags = 2;
+        Vec3Set(ps.origin, -100.0f, 50.0f, 0.0f);
+        ps.viewHeightCurrent = c.viewHeight;
+        ps.aimSpreadScale = c.aimSpreadScale;
+        ps.weapon = weapon.weapon();
+        ps.vehicleState.entity = 1023;
+        ps.viewlocked_entNum = 1023;
+        BulletFireSetup setup{};
+        ASSERT_TRUE(CG_DrawBulletImpacts(0, self, "tag_flash", &ps, weapon.weapon(), EV_FIRE_WEAPON, true, &setup));
+        EXPECT_FLOAT_EQ(setup.spread, c.spread);
     }
 }
 

@@ -143,6 +143,11 @@ TEST_F(CgWeaponFireEventsTest, AChargeShotFiresAlongTheAlternateChainAndStoresIt
         EXPECT_EQ(c.level, CG_GetEntityChargeShotLevel(0, kShooter)) << "level " << c.parm;
     }
     EXPECT_FALSE(Shots().local) << "a remote player's shot is simulated as a third party's";
+    // The view model's flash takes the stored level once.
+    Fire(cent, EV_FIRE_WEAPON, 2);
+    EXPECT_EQ(2, CG_TakeEntityChargeShotLevel(0, kShooter));
+    EXPECT_EQ(0, CG_TakeEntityChargeShotLevel(0, kShooter));
+    EXPECT_EQ(0, CG_TakeEntityChargeShotLevel(0, CG_MAX_ENTITIES));
 }
 
 TEST_F(CgWeaponFireEventsTest, TheLastRoundSetsTheEntitysFlagAndTheNextShotClearsIt)

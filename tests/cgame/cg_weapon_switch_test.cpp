@@ -9,6 +9,9 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame/cg_weapon_switch.h"
+#include "cgame_mp/cg_offhand_mp.h"
+#include "client/client.h"
+#include "support/client_harness.h"
 
 namespace {
 
@@ -203,6 +206,36 @@ TEST_F(CgWeaponSwitchTest, ACycleDuringACancelableOffhandHoldCancelsTheHoldInste
         EXPECT_EQ((cancelable ? W(kRifle) : W(kSmg)).weaponData, Selected()) << cancelable;
         CG_SelectWeapon(0, W(kRifle));
     }
+}
+
+// Each frame the view's selection goes to the client for the user commands; an alternate mode
+// goes with the primary it belongs to, which the server requires to keep it.
+TEST_F(CgWeaponSwitchTest, TheSelectionIsHandedToTheUserCommandWithTheAlternatesPrimary)
+{
+    ClientHarness client;
+    client.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(cl, nullptr);
+    Hold(2, kRifle);
+    Hold(3, kLauncher);
+    Hold(5, kSmg);
+    Ps().weapon = W(kRifle);
+    CG_SelectWeapon(0, W(kRifle));
+    CG_HandOverWeaponSelection(0);
+    EXPECT_EQ(W(kRifle).weaponData, cl->cmdWeapon.weaponData);
+    EXPECT_EQ(0u, cl->cmdAltPrimaryWeapon.weaponData);
+    EXPECT_EQ(CG_GetOffhandSelection(0).weaponData, cl->cmdOffHandWeapon.weaponData);
+
+    CG_SelectWeapon(0, W(kLauncher));
+    ASSERT_EQ(W(kLauncher).weaponData, Cg().weaponSelect.weaponData);
+    CG_HandOverWeaponSelection(0);
+    EXPECT_EQ(W(kLauncher).weaponData, cl->cmdWeapon.weaponData);
+    EXPECT_EQ(W(kRifle).weaponData, cl->cmdAltPrimaryWeapon.weaponData);
+
+    CG_SelectWeapon(0, W(kSmg));
+    CG_HandOverWeaponSelection(0);
+    EXPECT_EQ(W(kSmg).weaponData, cl->cmdWeapon.weaponData);
+    EXPECT_EQ(0u, cl->cmdAltPrimaryWeapon.weaponData);
 }
 
 } // namespace

@@ -226,6 +226,47 @@ TEST_F(HudCrosshairTest, TheScopeOverlayFadesInAndTheReticleOutEvenWithABadFadeS
     EXPECT_FALSE(CG_GetAdsOverlayFrac(&Cg(), &fraction)) << "the overlay waits for the last half";
 }
 
+// A full scope overlay (bigger than 320 x 240) drawn opaque narrows the view's scissor to its
+// rectangle, once a frame; a translucent or a quartered one leaves the scene whole.
+TEST_F(HudCrosshairTest, AnOpaqueFullScopeOverlaySetsTheScissorOnce)
+{
+    m_variant.adsOverlayShader = &m_overlay;
+    m_def.adsOverlayWidth = 400.0f;
+    m_def.adsOverlayHeight = 300.0f;
+    SetBoolDvar("cg_debug_overlay_viewport", false);
+    const float centre[2] = {0.0f, 0.0f};
+    const float opaque[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float faded[4] = {1.0f, 1.0f, 1.0f, 0.99f};
+    cg_refdef_t &refdef = Cg().refdef;
+
+    refdef.useScissorViewport = 0;
+    CG_DrawAdsOverlay(centre, faded, 0, BG_MakeWeapon(m_first));
+    EXPECT_FALSE(refdef.useScissorViewport) << "alpha 0.99 is not above 0.99";
+
+    CG_DrawAdsOverlay(centre, opaque, 0, BG_MakeWeapon(m_first));
+    ASSERT_TRUE(refdef.useScissorViewport);
+    const std::vector<RecordedDraw> overlay = DrawsOf(&m_overlay);
+    ASSERT_FALSE(overlay.empty());
+    const RecordedDraw &picture = overlay.back();
+    EXPECT_NEAR(static_cast<float>(refdef.scissor[2]), picture.w, 1.0f) << "the overlay's width in real pixels";
+    EXPECT_NEAR(static_cast<float>(refdef.scissor[3]), picture.h, 1.0f);
+    EXPECT_NEAR(static_cast<float>(refdef.scissor[0]), picture.x, 1.0f);
+    EXPECT_NEAR(static_cast<float>(refdef.scissor[1]), picture.y, 1.0f);
+
+    // A second overlay in the same frame keeps the first rectangle.
+    const int first[4] = {refdef.scissor[0], refdef.scissor[1], refdef.scissor[2], refdef.scissor[3]};
+    const float aside[2] = {50.0f, 20.0f};
+    CG_DrawAdsOverlay(aside, opaque, 0, BG_MakeWeapon(m_first));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(first[i], refdef.scissor[i]);
+
+    refdef.useScissorViewport = 0;
+    m_def.adsOverlayWidth = 200.0f;
+    m_def.adsOverlayHeight = 200.0f;
+    CG_DrawAdsOverlay(centre, opaque, 0, BG_MakeWeapon(m_first));
+    EXPECT_FALSE(refdef.useScissorViewport) << "four quarters leave the scene whole";
+}
+
 TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)
 {
     const connstate_t savedState = CL_GetLocalClientConnectionState(0);

@@ -22,6 +22,7 @@
 #include "support/cg_snapshot_feed.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
+#include "support/rank_tables.h"
 #include "ui/ui_fonts.h"
 
 namespace {
@@ -98,6 +99,7 @@ protected:
     UiFonts m_savedFonts{};
     int m_first = 0;
     WeaponVariantDef m_variant{};
+    Material m_icon{};
     WeaponDef m_def{};
 };
 
@@ -143,6 +145,30 @@ TEST_F(HudNamesTest, ScanClassifiesFriendsAndEnemiesWithinTheWeaponsRangeAndOutO
                   CG_GetAirburstState(0)->rangeFinderDistance)
             << "the range finder reads the scan's distance: " << c.why;
     }
+}
+
+// The vehicle the player rides is passed through: the enemy beyond its hull is the target.
+TEST_F(HudNamesTest, TheScanLooksThroughTheVehicleThePlayerRides)
+{
+    constexpr int kVehicle = 40;
+    Player(kEnemy, 2, 500.0f, 0.0f);
+    m_world.HitAlways(kVehicle, 0.001f);
+    m_world.HitAlways(kEnemy, 500.0f / 8192.0f);
+    Scan(1000);
+    ASSERT_EQ(1u, m_world.traces.size());
+    EXPECT_EQ(1023, m_world.traces[0].secondSkip) << "on foot nothing else is skipped";
+    EXPECT_EQ(1023, Cg().crosshairClientNum) << "the hull in front hides the enemy";
+
+    Cg().clientinfo[kMe].attachedVehEntNum = kVehicle;
+    Cg().clientinfo[kMe].attachedVehSeat = 1;
+    m_world.traces.clear();
+    CG_ClearCrosshairTargets();
+    Scan(1100);
+    ASSERT_EQ(1u, m_world.traces.size());
+    EXPECT_EQ(kMe, m_world.traces[0].passEntityNum);
+    EXPECT_EQ(kVehicle, m_world.traces[0].secondSkip);
+    EXPECT_EQ(kEnemy, Cg().crosshairClientNum);
+    EXPECT_EQ(0x10u, Bits());
 }
 
 TEST_F(HudNamesTest, ATargetKeepsItsStartTimeWhileItStaysAndGetsANewOneAfterTheFadeOut)
@@ -267,6 +293,32 @@ TEST_F(HudNamesTest, ABadTeamIndicatorIsPrintedAsAnErrorAndDrawsNothing)
     CG_DrawNames(0);
     EXPECT_TRUE(prints.Saw("Bad Overhead Team Indicator option for client num: 1\n")) << prints.Text();
     EXPECT_EQ(0u, Draws().Draws().size());
+}
+
+// The rank text beside the icon is the rank table's column 14; a player at the highest prestige
+// shows the icon alone.
+TEST_F(HudNamesTest, TheRankTextIsLeftOutAtTheHighestPrestige)
+{
+    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "", {{14, "RK7"}}}}, 10);
+    Player(kFriend, 1, 300.0f, 0.0f);
+    cg_client_info_t &ci = Cg().clientinfo[kFriend];
+    ci.rank = 1;
+    m_icon.info.name = "rank_icon_test";
+    ci.rankIcon = &m_icon;
+    struct Case {
+        int prestige;
+        int texts;
+    };
+    for (const Case c : {Case{0, 1}, Case{9, 1}, Case{10, 0}}) {
+        ci.prestige = c.prestige;
+        Draws().Clear();
+        // Display mode 2: the full name with the icon.
+        CG_DrawOverheadNames(0, CG_GetEntity(0, kFriend), 1.0f, 2);
+        EXPECT_EQ(c.texts, Draws().CountText("RK7")) << "prestige " << c.prestige;
+        EXPECT_EQ(1, static_cast<int>(std::count_if(Draws().Draws().begin(), Draws().Draws().end(),
+                                                    [this](const RecordedDraw &d) { return d.material == &m_icon; })))
+            << "the icon draws at every prestige";
+    }
 }
 
 } // namespace

@@ -42,12 +42,13 @@ void ScriptedNameWorld::HitAlways(int entityNum, float fraction)
 }
 
 void ScriptedNameWorld::Trace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                              int contentMask)
+                              int secondSkip, int contentMask)
 {
     RecordedNameTrace traced{};
     Vec3Copy(start, traced.start);
     Vec3Copy(end, traced.end);
     traced.passEntityNum = passEntityNum;
+    traced.secondSkip = secondSkip;
     traced.contentMask = contentMask;
     s_world->traces.push_back(traced);
     *results = TraceResults{};
@@ -56,7 +57,7 @@ void ScriptedNameWorld::Trace(TraceResults *results, const vec3_t start, const v
     for (const NameTraceRule &rule : s_world->m_rules) {
         vec3_t d;
         Vec3Sub(end, rule.point, d);
-        if (Vec3Dot(d, d) > rule.radius * rule.radius)
+        if (Vec3Dot(d, d) > rule.radius * rule.radius || rule.entityNum == secondSkip)
             continue;
         results->fraction = rule.fraction;
         Trace_SetHit(results, TRACE_HITTYPE_ENTITY, static_cast<uint16_t>(rule.entityNum));

@@ -18,6 +18,7 @@ struct RecordedNameTrace {
     vec3_t start;
     vec3_t end;
     int passEntityNum;
+    int secondSkip;
     int contentMask;
 };
 
@@ -28,7 +29,8 @@ public:
     ScriptedNameWorld(const ScriptedNameWorld &) = delete;
     ScriptedNameWorld &operator=(const ScriptedNameWorld &) = delete;
 
-    // A trace ending within radius of point hits entityNum at that fraction.
+    // A trace ending within radius of point hits entityNum at that fraction (not the trace's second
+    // skipped entity, which it passes through).
     void Hit(const vec3_t point, float radius, int entityNum, float fraction);
     // Every trace hits entityNum at that fraction.
     void HitAlways(int entityNum, float fraction);
@@ -40,7 +42,7 @@ public:
 
 private:
     static void Trace(TraceResults *results, const vec3_t start, const vec3_t end, int passEntityNum,
-                      int contentMask);
+                      int secondSkip, int contentMask);
     static float Visibility(int localClientNum, const float *start, const float *end);
     std::vector<NameTraceRule> m_rules;
     float m_visibility = 1.0f;

@@ -1,0 +1,58 @@
+#include "cgame/cg_bullet_whizby.h"
+
+#include <cmath>
+
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
+#include "qcommon/cm_tracequery.h"
+#include "sound/snd_queue.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kWorldEntity = 1022;
+// How far above and below the view the water surface is looked for.
+constexpr float kWaterSearch = 200.0f;
+
+CgWhizbyObserver s_observer = nullptr;
+
+bool Finite3(const vec3_t v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+} // namespace
+
+void CG_BulletWhizby(int localClientNum, const WeaponDef *weaponDef, const vec3_t dir, const vec3_t point,
+                     const vec3_t end)
+{
+    if (!weaponDef || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return;
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !Finite3(dir) || !Finite3(point) || !Finite3(end))
+        return;
+    const float *listener = cgameGlob->refdef.vieworg;
+    if (!Finite3(listener))
+        return;
+    vec3_t toPoint;
+    Vec3Sub(point, listener, toPoint);
+    float length = Vec3Length(toPoint);
+    if (!(length > 0.0f))
+        length = 1.0f;
+    Vec3Scale(toPoint, 1.0f / length, toPoint);
+    // Only a bullet moving toward the listener passes him.
+    if (!(Vec3Dot(dir, toPoint) < 0.0f))
+        return;
+    const bool underwater = CM_GetWaterHeight(listener, kWaterSearch, -kWaterSearch) > listener[2];
+    if (s_observer)
+        s_observer(point, dir, end, weaponDef->whizbySound, underwater, weaponDef->crackSound);
+    SND_Whizby(CG_MakeSoundEntHandle(localClientNum, kWorldEntity), point, dir, end, listener,
+               weaponDef->whizbySound, underwater, weaponDef->crackSound);
+}
+
+void CG_SetWhizbyObserverForTest(CgWhizbyObserver observer)
+{
+    s_observer = observer;
+}
