@@ -170,21 +170,6 @@ void CG_SetEquippedOffhand(int localClientNum, Weapon offhand)
     Note("CG_SetEquippedOffhand", "%i %u", localClientNum, offhand.weaponData);
 }
 
-void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
-                        char victimColor, Material *icon, float widthScale, float heightScale, bool flip)
-{
-    Note("CL_AddDeathMessage", "%i [%s] %c [%s] %c %g %g %i", localClientNum, Text(attackerName), attackerColor,
-         Text(victimName), victimColor, widthScale, heightScale, flip ? 1 : 0);
-    CL_ObituaryMessage(localClientNum, attackerName, attackerColor, victimName, victimColor, icon, widthScale,
-                       heightScale, flip);
-}
-
-void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale)
-{
-    Note("CL_AddReviveMessage", "%i [%s] %g %g", localClientNum, Text(text), widthScale, heightScale);
-    CL_ReviveMessage(localClientNum, text, icon, widthScale, heightScale, false);
-}
-
 void CL_ClearAdsToggle(int localClientNum)
 {
     Note("CL_ClearAdsToggle", "%i", localClientNum);

@@ -43,9 +43,6 @@ void CG_ResetWeaponLifeState(int localClientNum);
 void CG_SetEquippedOffhand(int localClientNum, Weapon offhand);
 
 // Client.
-void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
-                        char victimColor, Material *icon, float widthScale, float heightScale, bool flip);
-void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale);
 void CL_ClearAdsToggle(int localClientNum);
 void CL_SetInputWord(int localClientNum, int value);
 
