@@ -51,6 +51,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_controls.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
@@ -1311,4 +1314,12 @@ void CG_ClearEventState(int localClientNum)
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);
     CG_ClearNoteTrackHands();
+}
+
+bool CG_ShouldProcessGameInput(int localClientNum)
+{
+    if (Demo_IsPlaying())
+        return Demo_IsTheaterInputAllowed(localClientNum);
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return !state || !state->keyCatchers || UI_GetActiveMenu(localClientNum) == 8;
 }

@@ -20,6 +20,8 @@
 #include "client/cl_keys.h"
 #include "support/console_test_support.h"
 #include "ui/ui_text.h"
+#include "ui/ui_active.h"
+#include "client/client.h"
 #include <cstring>
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
@@ -350,6 +352,29 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     CG_StopAllRumbles(0);
     CG_ClearEventState(0);
     CG_ResetEventStandIns();
+}
+
+} // namespace
+
+namespace {
+
+// Game input reaches the game with no key catcher up, or with one while menu 8 is active.
+TEST(CgGameInputTest, AKeyCatcherHoldsGameInputBackUnlessMenuEightIsActive)
+{
+    CgHarness harness;
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const struct {
+        uint32_t catchers;
+        int menu;
+        bool process;
+    } cases[] = {{0, 0, true}, {0, 5, true}, {1, 0, false}, {0x10, 5, false}, {1, 8, true}, {0x10, 8, true}};
+    for (const auto &c : cases) {
+        state->keyCatchers = c.catchers;
+        UI_SetActiveMenu(0, c.menu);
+        EXPECT_EQ(CG_ShouldProcessGameInput(0), c.process) << c.catchers << " " << c.menu;
+    }
+    state->keyCatchers = 0;
+    UI_SetActiveMenu(0, 0);
 }
 
 } // namespace
