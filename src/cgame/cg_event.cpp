@@ -863,7 +863,7 @@ void Dispatch(const EventContext &c)
         EntityNotify(c, "face_melee");
         ZombiesOrPlay(c, "meleeswipesoundplayer", c.meleeDef->meleeSwipeSoundPlayer, c.meleeDef->meleeSwipeSound);
         if (c.localView)
-            CG_MeleeSwipeViewEvent(c.localClientNum, c.cent, c.parm);
+            CG_MeleeSwipeEffect(c.localClientNum, c.cent);
         break;
     case EV_FIRE_MELEE:
         FaceNotify(c, "face_melee");
@@ -901,13 +901,13 @@ void Dispatch(const EventContext &c)
         break;
     case EV_DEPLOY_RIOTSHIELD:
         if (c.localView)
-            CG_RiotshieldDeployShake(c.localClientNum);
+            CG_RiotShieldDeployShake(c.localClientNum);
         break;
     case EV_MELEE_HIT: MeleeHit(c); break;
     case EV_MELEE_MISS: MeleeMiss(c); break;
     case EV_MELEE_BLOOD:
         if (OwnClientOnly(c) && c.localView)
-            CG_MeleeBloodEvent(c.localClientNum, c.cent, c.parm);
+            CG_MeleeImpactEffect(c.localClientNum, c.cent, c.parm);
         break;
     case EV_FIRE_WEAPON_MOUNTED_TURRET: MountedTurretFire(c, "tag_flash"); break;
     case EV_FIRE_WEAPON_MOUNTED_TURRETA: MountedTurretFire(c, "tag_flash2"); break;
@@ -927,7 +927,7 @@ void Dispatch(const EventContext &c)
     case EV_BULLET_HIT_SHIELD: BulletHit(c, false); break;
     case EV_BULLET_HIT_CLIENT_SHIELD:
         if (SurfaceOk(c))
-            CG_BulletHitClientShieldEvent(c.localClientNum, es->otherEntityNum, c.weapon, es->surfType, c.event, c.parm);
+            CG_BulletHitClientShield(c.localClientNum, es->otherEntityNum, c.weapon, es->surfType, c.event, c.parm);
         break;
     case EV_EXPLOSIVE_IMPACT_ON_SHIELD:
     case EV_EXPLOSIVE_SPLASH_ON_SHIELD:

@@ -84,41 +84,10 @@ void CG_OffhandEmptyEvent(int localClientNum)
     Note("CG_OffhandEmptyEvent", "%i", localClientNum);
 }
 
-void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm)
-{
-    Note("CG_MeleeSwipeViewEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
-    CG_MeleeSwipeEffect(localClientNum, cent);
-}
-
-void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm)
-{
-    Note("CG_MeleeBloodEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
-    CG_MeleeImpactEffect(localClientNum, cent, eventParm);
-}
-
-void CG_RiotshieldDeployShake(int localClientNum)
-{
-    Note("CG_RiotshieldDeployShake", "%i", localClientNum);
-    CG_RiotShieldDeployShake(localClientNum);
-}
-
-void CG_ShieldImpactShake(int localClientNum, int damage)
-{
-    Note("CG_ShieldImpactShake", "%i %i", localClientNum, damage);
-}
-
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum)
 {
     Note("CG_IsRiotShieldEntity", "%i %i", localClientNum, entnum);
     return false;
-}
-
-void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
-                                   int eventParm)
-{
-    Note("CG_BulletHitClientShieldEvent", "%i %i %u %i %i %i", localClientNum, shooter, weapon.weaponData, surfType,
-         event, eventParm);
-    CG_BulletHitClientShield(localClientNum, shooter, weapon, surfType, event, eventParm);
 }
 
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es)

@@ -23,13 +23,7 @@ void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, boo
 void CG_UseOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_SelectOffhandWeapon(int localClientNum, int offhand);
 void CG_OffhandEmptyEvent(int localClientNum);
-void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm);
-void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm);
-void CG_RiotshieldDeployShake(int localClientNum);
-void CG_ShieldImpactShake(int localClientNum, int damage);
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
-void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
-                                   int eventParm);
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
 void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
