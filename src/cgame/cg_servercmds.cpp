@@ -23,7 +23,11 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
+#include "client/cl_cgame.h"
 #include "client/cl_services_config.h"
+#include "demo/demo.h"
+#include "game/g_csindex.h"
+#include "glass/glass_client.h"
 #include "ddl/livestats_client.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -741,9 +745,19 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
+    // The map's broken glass goes; the vision sets of the map apply again (the film's own
+    // naked sets stay during playback).
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        GlassCl_Reset();
+    if (!Demo_IsPlaying()) {
+        CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);
+        CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED + 1);
+    }
+    CG_VisionSetConfigStringModified(localClientNum, CS_VISION_LAST_STAND);
     CG_ClearZBarriers();
     CG_FreeAllBeamEffects(localClientNum);
     CG_SetThirdPerson(localClientNum, false);
+    CL_SetStance(localClientNum, 0);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);
         Menus_CloseAll(localClientNum, UI_GetContext(localClientNum));

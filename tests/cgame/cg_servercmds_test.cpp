@@ -1,6 +1,9 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "client/cl_cgame.h"
+#include "client/client.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,7 +321,10 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         cgameGlob->sortedClients[0] = 3;
         cgameGlob->mapRestart = 0;
         cgameGlob->viewParams[0] = 7.0f;
+        CL_SetStance(0, 2);
         Run(c.command);
+        // The player stands again.
+        EXPECT_EQ(CL_GetLocalClientGlobals(0)->stance, 0) << c.command;
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;
         EXPECT_EQ(cgameGlob->teamClientBits[1], c.score) << c.command;
         EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
