@@ -221,33 +221,11 @@ void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int po
     Note("CG_PlayBoltedEffectOnBone", "%i %i %i %i", localClientNum, poseHandle, bone, time);
 }
 
-bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName, float out[3], bool *noDobj)
-{
-    Note("CG_GetEntityTagPosition", "%i %i %s", localClientNum, entnum, Text(tagName));
-    (void)out;
-    *noDobj = true;
-    return false;
-}
-
-bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone)
-{
-    Note("CG_GetDObjBoneIndex", "%i %i %s", localClientNum, poseHandle, Text(tagName));
-    (void)bone;
-    return false;
-}
-
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent)
 {
     (void)localClientNum;
     (void)cent;
     return -1;
-}
-
-bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3])
-{
-    (void)out;
-    Note("CG_GetEntityTagPositionById", "%i %i %u", localClientNum, cent->nextState.number, tag);
-    return false;
 }
 
 int CG_FootstepGroundSurface(const float *position)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_rumble.h"
 
@@ -60,18 +61,13 @@ void R_FindHudIcon(const char *name, Material **material, float *width, float *h
 // The pose's wetness of an entity (negative: drying).
 void CG_SetEntityWetness(int localClientNum, int entnum, float wetness);
 
-// Effects and tags.
+// Effects.
 void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
-// The world position of a tag of the entity's model instance; false without an instance (noDobj
-// set) or without the tag.
-bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName, float out[3], bool *noDobj);
-bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone);
 
-// Footsteps of animated entities: the entity's own surface (-1 for none), a tag's world position
-// by its script string, the surface under a point, the entity's species (0 a dog), the extra
-// alias of fast steps (0 for none) and the step effect.
+// Footsteps of animated entities: the entity's own surface (-1 for none), the surface under a
+// point, the entity's species (0 a dog), the extra alias of fast steps (0 for none) and the step
+// effect.
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent);
-bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3]);
 int CG_FootstepGroundSurface(const float *position);
 int CG_GetEntitySpecies(const centity_t *cent);
 uint32_t CG_GetEntityFootstepExtraAlias(int localClientNum, const centity_t *cent);
