@@ -5,6 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "clientscript/scr_stringlist.h"
+#include "EffectsCore/fx_lifecycle.h"
 #include "qcommon/com_dobj.h"
 #include "xanim/dobj.h"
 
@@ -15,6 +16,14 @@ centity_t *EntityOf(int localClientNum, int entnum)
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES || !CG_GetLocalClientGlobals(localClientNum))
         return nullptr;
     return CG_GetEntity(localClientNum, entnum);
+}
+
+// The client model instance of a handle: an entity's, or another (a view model) in the table.
+const DObj *ClientObj(int localClientNum, int handle)
+{
+    if (handle < 0 || handle >= CLIENT_DOBJ_HANDLE_MAX || !CG_GetLocalClientGlobals(localClientNum))
+        return nullptr;
+    return Com_GetClientDObj(handle, localClientNum);
 }
 
 // A tag the string table does not hold is on no model.
@@ -40,7 +49,7 @@ bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName
 
 bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone)
 {
-    const DObj *obj = EntityOf(localClientNum, poseHandle) ? Com_GetClientDObj(poseHandle, localClientNum) : nullptr;
+    const DObj *obj = ClientObj(localClientNum, poseHandle);
     const unsigned int tag = TagString(tagName);
     uint8_t index = 0;
     if (!obj || !tag || !DObjGetBoneIndex(obj, tag, &index))
@@ -56,4 +65,16 @@ bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsi
     centity_t *entity = EntityOf(localClientNum, cent->nextState.number);
     DObj *obj = entity ? Com_GetClientDObj(cent->nextState.number, localClientNum) : nullptr;
     return obj && CG_DObjGetWorldTagPos(&entity->pose, obj, tag, out);
+}
+
+void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time)
+{
+    if (fx && ClientObj(localClientNum, poseHandle))
+        FX_PlayEffectOnTag(localClientNum, fx, time, poseHandle, bone);
+}
+
+bool CG_IsEntityModelHidden(int localClientNum, int entnum)
+{
+    const DObj *obj = EntityOf(localClientNum, entnum) ? Com_GetClientDObj(entnum, localClientNum) : nullptr;
+    return obj && DObjIsHidden(obj);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The tag and bone look-ups of the entity events, the effects and the footsteps: through the
-// entity's client model instance and its pose.
+// The tag and bone look-ups of the entity events, the effects and the footsteps, through the
+// entity's client model instance and its pose; effects bolted to a bone; the hidden flag.
 
 // The world position of a tag of the entity's model instance; false without an instance (noDobj
 // set) or without the tag.
@@ -11,3 +11,10 @@ bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName
 struct centity_t;
 // A tag's world position by its script string; false without an instance or tag.
 bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3]);
+
+struct FxEffectDef;
+// Plays the effect bolted to the bone of the pose's model instance at time; nothing without an
+// effect or an instance.
+void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
+// Whether the entity's model instance exists and is hidden.
+bool CG_IsEntityModelHidden(int localClientNum, int entnum);

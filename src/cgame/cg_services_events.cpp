@@ -215,12 +215,6 @@ void CG_PushPhysObjFromExplosion(int localClientNum, int physObjId, const float 
     Note("CG_PushPhysObjFromExplosion", "%i %i %g %g %g", localClientNum, physObjId, force[0], force[1], force[2]);
 }
 
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time)
-{
-    (void)fx;
-    Note("CG_PlayBoltedEffectOnBone", "%i %i %i %i", localClientNum, poseHandle, bone, time);
-}
-
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent)
 {
     (void)localClientNum;
@@ -291,13 +285,6 @@ void R_FindHudIcon(const char *name, Material **material, float *width, float *h
 void CG_SetEntityWetness(int localClientNum, int entnum, float wetness)
 {
     Note("CG_SetEntityWetness", "%i %i %g", localClientNum, entnum, wetness);
-}
-
-bool CG_IsEntityModelHidden(int localClientNum, int entnum)
-{
-    (void)localClientNum;
-    (void)entnum;
-    return false;
 }
 
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone)

@@ -61,8 +61,6 @@ void R_FindHudIcon(const char *name, Material **material, float *width, float *h
 // The pose's wetness of an entity (negative: drying).
 void CG_SetEntityWetness(int localClientNum, int entnum, float wetness);
 
-// Effects.
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
 
 // Footsteps of animated entities: the entity's own surface (-1 for none), the surface under a
 // point, the entity's species (0 a dog), the extra alias of fast steps (0 for none) and the step
@@ -77,9 +75,8 @@ struct VehicleDef;
 // The weapon index of a gunner slot (0 .. 3) of a vehicle; 0 for none.
 int CG_GetVehicleGunnerWeapon(const VehicleDef *vehicle, int slot);
 
-// Note tracks: whether the entity's model instance is hidden, and the bone of a footstep note in
-// the footstep bone table (false when the table has none).
-bool CG_IsEntityModelHidden(int localClientNum, int entnum);
+// Note tracks: the bone of a footstep note in the footstep bone table (false when the table has
+// none).
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone);
 
 // The event's weapon on a surface: the impact effect and sound (null for none), defined with the bullet impacts.

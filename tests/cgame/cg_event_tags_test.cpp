@@ -80,6 +80,13 @@ TEST_F(CgEventTagsTest, TagsAndBonesComeFromTheEntitysModelInstance)
         EXPECT_FALSE(CG_GetDObjBoneIndex(0, entnum, "tag_origin", &bone)) << entnum;
     }
     EXPECT_FALSE(CG_GetEntityTagPositionById(0, CG_GetEntity(0, kEntity), 0, byId));
+
+    // The hidden flag is the instance's; no instance is not hidden.
+    EXPECT_FALSE(CG_IsEntityModelHidden(0, kEntity));
+    DObjSetFlags(Com_GetClientDObj(kEntity, 0), DOBJ_FLAG_HIDDEN, true);
+    EXPECT_TRUE(CG_IsEntityModelHidden(0, kEntity));
+    EXPECT_FALSE(CG_IsEntityModelHidden(0, kEntity + 1));
+    EXPECT_FALSE(CG_IsEntityModelHidden(0, -1));
 }
 
 } // namespace
