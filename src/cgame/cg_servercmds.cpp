@@ -24,6 +24,7 @@
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_cgame.h"
+#include "client/cl_console.h"
 #include "client/cl_services_config.h"
 #include "demo/demo.h"
 #include "game/g_csindex.h"
@@ -794,4 +795,16 @@ void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence)
         }
         ASSERT_MSG((nesting == Cmd_GetThreadArgs()->nesting), "(nesting == Cmd_Args()->nesting)");
     }
+}
+
+void CG_GameMessage(int localClientNum, const char *text)
+{
+    Con_PrintText(localClientNum, CON_CHANNEL_GAMENOTIFY, text, 0, cg_gameMessageWidth ? Dvar_GetInt(cg_gameMessageWidth) : 0,
+                  0);
+}
+
+void CG_BoldGameMessage(int localClientNum, const char *text, int flags)
+{
+    Con_PrintText(localClientNum, CON_CHANNEL_BOLDGAME, text, 0,
+                  cg_gameBoldMessageWidth ? Dvar_GetInt(cg_gameBoldMessageWidth) : 0, static_cast<uint32_t>(flags));
 }
