@@ -1,5 +1,7 @@
 #include "cgame/cg_configstrings.h"
 
+#include "client/cl_gamestate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,8 @@ namespace {
 
 constexpr int CS_SERVERINFO = 0;
 constexpr int CS_12 = 12;
+// The client connection's three floats.
+constexpr int CS_CONFIG_VECTOR = 13;
 constexpr int CS_22 = 22;
 constexpr int kDvarNameSize = 64;
 constexpr int kDvarValueSize = 1024;
@@ -323,6 +327,7 @@ void CG_SetConfigValues(int localClientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgs || !cgameGlob)
         return;
+    CL_ReadConfigVector();
     ApplyServerRenderFloat();
     R_SetClientFogTransition(localClientNum, false, cgameGlob->time, 0);
     LoadScriptMenus(localClientNum);
@@ -421,6 +426,9 @@ void CG_ConfigStringModified(int localClientNum)
         return;
     case CS_12:
         cgs->configString12 = CG_ConfigStringInt(CS_12);
+        return;
+    case CS_CONFIG_VECTOR:
+        CL_ReadConfigVector();
         return;
     case CS_22:
         cgs->configString22 = CG_ConfigStringInt(CS_22);

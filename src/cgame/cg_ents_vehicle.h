@@ -1,11 +1,14 @@
 #pragma once
 // Turret and vehicle entities each frame: the turret's aim, barrel recoil, overheat cue, minigun
 // spin and placement feedback; the vehicle's pose controllers, sounds, physics-event notifies and
-// the "hidden" notify. The handlers themselves (CG_Turret, CG_Vehicle) are declared with the
-// entity pass's other handlers.
+// the "hidden" notify.
 #include "cgame/cg_local.h"
 
 struct DObj;
+
+// The entity pass's handlers of the two types.
+void CG_Turret(int localClientNum, centity_t *cent);
+void CG_Vehicle(int localClientNum, centity_t *cent);
 
 enum : uint32_t {
     // centity_t::flags: the turret's overheat cue has played.

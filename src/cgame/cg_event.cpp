@@ -51,6 +51,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_controls.h"
+#include "client/client.h"
+#include "ui/ui_active.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
@@ -860,7 +863,7 @@ void Dispatch(const EventContext &c)
         EntityNotify(c, "face_melee");
         ZombiesOrPlay(c, "meleeswipesoundplayer", c.meleeDef->meleeSwipeSoundPlayer, c.meleeDef->meleeSwipeSound);
         if (c.localView)
-            CG_MeleeSwipeViewEvent(c.localClientNum, c.cent, c.parm);
+            CG_MeleeSwipeEffect(c.localClientNum, c.cent);
         break;
     case EV_FIRE_MELEE:
         FaceNotify(c, "face_melee");
@@ -898,13 +901,13 @@ void Dispatch(const EventContext &c)
         break;
     case EV_DEPLOY_RIOTSHIELD:
         if (c.localView)
-            CG_RiotshieldDeployShake(c.localClientNum);
+            CG_RiotShieldDeployShake(c.localClientNum);
         break;
     case EV_MELEE_HIT: MeleeHit(c); break;
     case EV_MELEE_MISS: MeleeMiss(c); break;
     case EV_MELEE_BLOOD:
         if (OwnClientOnly(c) && c.localView)
-            CG_MeleeBloodEvent(c.localClientNum, c.cent, c.parm);
+            CG_MeleeImpactEffect(c.localClientNum, c.cent, c.parm);
         break;
     case EV_FIRE_WEAPON_MOUNTED_TURRET: MountedTurretFire(c, "tag_flash"); break;
     case EV_FIRE_WEAPON_MOUNTED_TURRETA: MountedTurretFire(c, "tag_flash2"); break;
@@ -924,7 +927,7 @@ void Dispatch(const EventContext &c)
     case EV_BULLET_HIT_SHIELD: BulletHit(c, false); break;
     case EV_BULLET_HIT_CLIENT_SHIELD:
         if (SurfaceOk(c))
-            CG_BulletHitClientShieldEvent(c.localClientNum, es->otherEntityNum, c.weapon, es->surfType, c.event, c.parm);
+            CG_BulletHitClientShield(c.localClientNum, es->otherEntityNum, c.weapon, es->surfType, c.event, c.parm);
         break;
     case EV_EXPLOSIVE_IMPACT_ON_SHIELD:
     case EV_EXPLOSIVE_SPLASH_ON_SHIELD:
@@ -1311,4 +1314,12 @@ void CG_ClearEventState(int localClientNum)
         cgameGlob->slideEntity = nullptr;
     CG_ClearFootsteps(localClientNum);
     CG_ClearNoteTrackHands();
+}
+
+bool CG_ShouldProcessGameInput(int localClientNum)
+{
+    if (Demo_IsPlaying())
+        return Demo_IsTheaterInputAllowed(localClientNum);
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return !state || !state->keyCatchers || UI_GetActiveMenu(localClientNum) == 8;
 }

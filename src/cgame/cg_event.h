@@ -29,5 +29,8 @@ void CG_ClearEventState(int localClientNum);
 bool CG_IsEntityInNextSnapshot(const CgameGlobals *cgameGlob, int entnum);
 // Whether the entity is the player whose view is shown (the next snapshot's followed player).
 bool CG_IsLocalViewEntity(const CgameGlobals *cgameGlob, const centity_t *cent);
+// Whether the client's game input reaches the game: in film playback the theater's test, else
+// no key catcher active or the active menu is menu 8.
+bool CG_ShouldProcessGameInput(int localClientNum);
 // The event's name; "unknown" outside 0 .. 238.
 const char *CG_GetEventName(int event);

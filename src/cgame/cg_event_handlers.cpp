@@ -28,6 +28,7 @@
 #include "cgame/cscr_services_entities.h"
 #include "cgame/cscr_footsteps.h"
 #include "cgame_mp/cg_compass_icons.h"
+#include "client/cl_gamemsg.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -205,7 +206,7 @@ void CG_Obituary(int localClientNum, const entity_state_t *ent)
         cgameGlob->lastAttackerTime = cgameGlob->time;
     }
     if (!cgameGlob->inKillCam)
-        CL_AddDeathMessage(localClientNum, attackerName, attackerColor, targetName, targetColor, icon.material,
+        CL_ObituaryMessage(localClientNum, attackerName, attackerColor, targetName, targetColor, icon.material,
                            icon.width, icon.height, icon.flip);
 }
 
@@ -226,7 +227,8 @@ void CG_ReviveObituary(const entity_state_t *ent, int localClientNum)
     char text[128];
     snprintf(text, sizeof(text), "%s %s", name, UI_TranslateString("CGAME_NEEDS_REVIVE"));
     if (!cgameGlob->inKillCam)
-        CL_AddReviveMessage(localClientNum, text, Material_Register("hud_icon_syrette", 7, true, -1), 1.4f, 1.4f);
+        CL_ReviveMessage(localClientNum, text, Material_Register("hud_icon_syrette", 7, true, -1), 1.4f, 1.4f,
+                         false);
 }
 
 void CG_AddHitIndicators(const entity_state_t *ent, int localClientNum)

@@ -2,6 +2,7 @@
 #include "cgame/cg_footsteps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cgame/cg_dvars.h"
@@ -12,6 +13,7 @@
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entitytypes.h"
+#include "client/cl_debug.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -113,6 +115,17 @@ int MovementType(float tagHeight, bool haveTag, float speedSq, bool *extra)
     return 0;
 }
 
+// "cg_footprintsDebug" 1: the step's text at its position for 3 frames.
+void FootstepDebugText(const float *position, const char *text)
+{
+    if (CG_DvarInt("cg_footprintsDebug", 0) != 1)
+        return;
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CL_AddDebugString(position, white, 1.0f, text, 3);
+}
+
+const char *const kMovementNames[] = {"Sprint", "Run", "Walk", "Crouch Run", "Crouch Walk", "Prone"};
+
 void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEvent &step)
 {
     centity_t *cent = step.cent;
@@ -125,6 +138,10 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
         const int override = CG_GetEntityFootstepSurface(localClientNum, cent);
         const int surface = override >= 0 ? override : step.surface;
         PlayAlias(localClientNum, cent, position, TableAlias(PlayerTable(step.flags), surface, step.stepType), 1.0f);
+        char text[64];
+        const char *name = Com_SurfaceTypeToName(surface);
+        snprintf(text, sizeof(text), "%s : %i", name ? name : "", surface);
+        FootstepDebugText(position, text);
         extraAllowed = !(step.flags & FOOTSTEP_FLAG_QUIET) && step.stepType <= 1;
     } else if (type == ET_SCRIPTMOVER || type == ET_ACTOR || type == ET_ACTOR_CORPSE) {
         if (step.firstTag)
@@ -143,6 +160,7 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
         if (CG_GetEntitySpecies(cent) == 0)
             table = tables.dog;
         PlayAlias(localClientNum, cent, position, TableAlias(table, surface, movement), 1.0f);
+        FootstepDebugText(position, kMovementNames[movement]);
         if (CScr_FootstepEffectsOn(localClientNum) && tables.effects && surface >= 0 &&
             surface < FOOTSTEP_SURFACE_TYPES && tables.effects->footstepFX[surface]) {
             vec3_t axis[3] = {{0, 0, 1}};

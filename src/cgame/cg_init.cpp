@@ -54,6 +54,9 @@
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame/cg_weapons_configstring.h"
+#include "cgame/cg_impact_effects.h"
+#include "bgame/bg_weapons.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "clientscript/scr_entity.h"
@@ -92,6 +95,9 @@ constexpr int CS_22 = 22;
 constexpr char kGameName[] = "vrn";
 
 bool s_mapChecksumTested;
+// The weapon table was filled by the client game itself (no server in the process), so the
+// client game empties it when it unloads.
+bool s_clientOwnsWeaponDefs;
 bool s_clientScriptsLoaded;
 // A load of the client scripts began and has not ended: a drop interrupted it.
 bool s_clientScriptLoadOpen;
@@ -388,6 +394,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     LoadClientScriptsOnce(localClientNum, cgs, mapName);
     if (!s_mapChecksumTested && !IsFastFileLoad())
         ShowLoadingLabel("sound aliases");
+    if (!cgs->localServer)
+        s_clientOwnsWeaponDefs = true;
+    CG_SetupWeaponConfigString(localClientNum);
     CG_LoadAnimTrees(localClientNum);
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
@@ -470,6 +479,8 @@ void CG_Shutdown(int localClientNum)
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();
     CG_FreeAnimTrees(localClientNum);
+    // The impact table lies on the level's hunk.
+    CG_SetImpactEffects(nullptr);
     cgameGlob->nextSnap = nullptr;
     CG_ClearLocalClientGlobals(cgameGlob);
     ASSERT((!cgameGlob->nextSnap));
@@ -479,5 +490,9 @@ void CG_ShutdownClientGame()
 {
     if (s_clientScriptsLoaded || s_clientScriptLoadOpen)
         ReleaseClientScripts();
+    if (s_clientOwnsWeaponDefs) {
+        s_clientOwnsWeaponDefs = false;
+        BG_ClearWeaponDefs();
+    }
     cg_mediaLoaded = false;
 }

@@ -5,6 +5,7 @@
 #include "qcommon/files.h"
 
 #include "bgame/bg_shellshock.h"
+#include "cgame/cg_impact_effects.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_loadingtext.h"
@@ -283,6 +284,11 @@ void CG_RegisterGraphics(int localClientNum, const char *mapName)
         Com_Error(ERR_DROP, "Couldn't find shock file [hold_breath_mp.shock]\n");
     cgs->holdBreathShockLoaded = 1;
     CG_RegisterRumbles(localClientNum);
+    // The map's impact effects, by its base name.
+    ImpactFx *impactFx = CG_RegisterImpactEffects(mapName);
+    if (!impactFx)
+        Com_Error(ERR_DROP, "\x15" "Error reading CSV files in the fx directory to identify impact effects");
+    CG_SetImpactEffects(impactFx);
     RegisterEffects(localClientNum);
     CG_ScoreboardRegisterMaterials();
     LoadingLabel(" - game media done");

@@ -23,7 +23,12 @@
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_spawn.h"
 #include "cgame/cg_sound.h"
+#include "client/cl_cgame.h"
+#include "client/cl_console.h"
 #include "client/cl_services_config.h"
+#include "demo/demo.h"
+#include "game/g_csindex.h"
+#include "glass/glass_client.h"
 #include "ddl/livestats_client.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -741,9 +746,19 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     SND_GameReset();
     CG_ResetSounds();
     CG_InitLocalEntities(localClientNum);
+    // The map's broken glass goes; the vision sets of the map apply again (the film's own
+    // naked sets stay during playback).
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        GlassCl_Reset();
+    if (!Demo_IsPlaying()) {
+        CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED);
+        CG_VisionSetConfigStringModified(localClientNum, CS_VISION_NAKED + 1);
+    }
+    CG_VisionSetConfigStringModified(localClientNum, CS_VISION_LAST_STAND);
     CG_ClearZBarriers();
     CG_FreeAllBeamEffects(localClientNum);
     CG_SetThirdPerson(localClientNum, false);
+    CL_SetStance(localClientNum, 0);
     if (!keepMenus) {
         CloseScriptMenu(localClientNum);
         Menus_CloseAll(localClientNum, UI_GetContext(localClientNum));
@@ -780,4 +795,16 @@ void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence)
         }
         ASSERT_MSG((nesting == Cmd_GetThreadArgs()->nesting), "(nesting == Cmd_Args()->nesting)");
     }
+}
+
+void CG_GameMessage(int localClientNum, const char *text)
+{
+    Con_PrintText(localClientNum, CON_CHANNEL_GAMENOTIFY, text, 0, cg_gameMessageWidth ? Dvar_GetInt(cg_gameMessageWidth) : 0,
+                  0);
+}
+
+void CG_BoldGameMessage(int localClientNum, const char *text, int flags)
+{
+    Con_PrintText(localClientNum, CON_CHANNEL_BOLDGAME, text, 0,
+                  cg_gameBoldMessageWidth ? Dvar_GetInt(cg_gameBoldMessageWidth) : 0, static_cast<uint32_t>(flags));
 }

@@ -84,41 +84,10 @@ void CG_OffhandEmptyEvent(int localClientNum)
     Note("CG_OffhandEmptyEvent", "%i", localClientNum);
 }
 
-void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm)
-{
-    Note("CG_MeleeSwipeViewEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
-    CG_MeleeSwipeEffect(localClientNum, cent);
-}
-
-void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm)
-{
-    Note("CG_MeleeBloodEvent", "%i %i %i", localClientNum, cent->nextState.number, eventParm);
-    CG_MeleeImpactEffect(localClientNum, cent, eventParm);
-}
-
-void CG_RiotshieldDeployShake(int localClientNum)
-{
-    Note("CG_RiotshieldDeployShake", "%i", localClientNum);
-    CG_RiotShieldDeployShake(localClientNum);
-}
-
-void CG_ShieldImpactShake(int localClientNum, int damage)
-{
-    Note("CG_ShieldImpactShake", "%i %i", localClientNum, damage);
-}
-
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum)
 {
     Note("CG_IsRiotShieldEntity", "%i %i", localClientNum, entnum);
     return false;
-}
-
-void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
-                                   int eventParm)
-{
-    Note("CG_BulletHitClientShieldEvent", "%i %i %u %i %i %i", localClientNum, shooter, weapon.weaponData, surfType,
-         event, eventParm);
-    CG_BulletHitClientShield(localClientNum, shooter, weapon, surfType, event, eventParm);
 }
 
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es)
@@ -168,21 +137,6 @@ void CG_ResetWeaponLifeState(int localClientNum)
 void CG_SetEquippedOffhand(int localClientNum, Weapon offhand)
 {
     Note("CG_SetEquippedOffhand", "%i %u", localClientNum, offhand.weaponData);
-}
-
-void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
-                        char victimColor, Material *icon, float widthScale, float heightScale, bool flip)
-{
-    Note("CL_AddDeathMessage", "%i [%s] %c [%s] %c %g %g %i", localClientNum, Text(attackerName), attackerColor,
-         Text(victimName), victimColor, widthScale, heightScale, flip ? 1 : 0);
-    CL_ObituaryMessage(localClientNum, attackerName, attackerColor, victimName, victimColor, icon, widthScale,
-                       heightScale, flip);
-}
-
-void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale)
-{
-    Note("CL_AddReviveMessage", "%i [%s] %g %g", localClientNum, Text(text), widthScale, heightScale);
-    CL_ReviveMessage(localClientNum, text, icon, widthScale, heightScale, false);
 }
 
 void CL_ClearAdsToggle(int localClientNum)
@@ -261,39 +215,11 @@ void CG_PushPhysObjFromExplosion(int localClientNum, int physObjId, const float 
     Note("CG_PushPhysObjFromExplosion", "%i %i %g %g %g", localClientNum, physObjId, force[0], force[1], force[2]);
 }
 
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time)
-{
-    (void)fx;
-    Note("CG_PlayBoltedEffectOnBone", "%i %i %i %i", localClientNum, poseHandle, bone, time);
-}
-
-bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName, float out[3], bool *noDobj)
-{
-    Note("CG_GetEntityTagPosition", "%i %i %s", localClientNum, entnum, Text(tagName));
-    (void)out;
-    *noDobj = true;
-    return false;
-}
-
-bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone)
-{
-    Note("CG_GetDObjBoneIndex", "%i %i %s", localClientNum, poseHandle, Text(tagName));
-    (void)bone;
-    return false;
-}
-
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent)
 {
     (void)localClientNum;
     (void)cent;
     return -1;
-}
-
-bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3])
-{
-    (void)out;
-    Note("CG_GetEntityTagPositionById", "%i %i %u", localClientNum, cent->nextState.number, tag);
-    return false;
 }
 
 int CG_FootstepGroundSurface(const float *position)
@@ -359,13 +285,6 @@ void R_FindHudIcon(const char *name, Material **material, float *width, float *h
 void CG_SetEntityWetness(int localClientNum, int entnum, float wetness)
 {
     Note("CG_SetEntityWetness", "%i %i %g", localClientNum, entnum, wetness);
-}
-
-bool CG_IsEntityModelHidden(int localClientNum, int entnum)
-{
-    (void)localClientNum;
-    (void)entnum;
-    return false;
 }
 
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone)

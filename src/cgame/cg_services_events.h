@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "cgame/cg_event_tags.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_rumble.h"
 
@@ -23,13 +24,7 @@ void CG_PrepOffhandEvent(int localClientNum, centity_t *cent, int eventParm, boo
 void CG_UseOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool localView);
 void CG_SelectOffhandWeapon(int localClientNum, int offhand);
 void CG_OffhandEmptyEvent(int localClientNum);
-void CG_MeleeSwipeViewEvent(int localClientNum, centity_t *cent, int eventParm);
-void CG_MeleeBloodEvent(int localClientNum, centity_t *cent, int eventParm);
-void CG_RiotshieldDeployShake(int localClientNum);
-void CG_ShieldImpactShake(int localClientNum, int damage);
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
-void CG_BulletHitClientShieldEvent(int localClientNum, int shooter, Weapon weapon, int surfType, int event,
-                                   int eventParm);
 void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
 void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
@@ -43,9 +38,6 @@ void CG_ResetWeaponLifeState(int localClientNum);
 void CG_SetEquippedOffhand(int localClientNum, Weapon offhand);
 
 // Client.
-void CL_AddDeathMessage(int localClientNum, const char *attackerName, char attackerColor, const char *victimName,
-                        char victimColor, Material *icon, float widthScale, float heightScale, bool flip);
-void CL_AddReviveMessage(int localClientNum, const char *text, Material *icon, float widthScale, float heightScale);
 void CL_ClearAdsToggle(int localClientNum);
 void CL_SetInputWord(int localClientNum, int value);
 
@@ -69,18 +61,11 @@ void R_FindHudIcon(const char *name, Material **material, float *width, float *h
 // The pose's wetness of an entity (negative: drying).
 void CG_SetEntityWetness(int localClientNum, int entnum, float wetness);
 
-// Effects and tags.
-void CG_PlayBoltedEffectOnBone(int localClientNum, const FxEffectDef *fx, int poseHandle, int bone, int time);
-// The world position of a tag of the entity's model instance; false without an instance (noDobj
-// set) or without the tag.
-bool CG_GetEntityTagPosition(int localClientNum, int entnum, const char *tagName, float out[3], bool *noDobj);
-bool CG_GetDObjBoneIndex(int localClientNum, int poseHandle, const char *tagName, int *bone);
 
-// Footsteps of animated entities: the entity's own surface (-1 for none), a tag's world position
-// by its script string, the surface under a point, the entity's species (0 a dog), the extra
-// alias of fast steps (0 for none) and the step effect.
+// Footsteps of animated entities: the entity's own surface (-1 for none), the surface under a
+// point, the entity's species (0 a dog), the extra alias of fast steps (0 for none) and the step
+// effect.
 int CG_GetEntityFootstepSurface(int localClientNum, const centity_t *cent);
-bool CG_GetEntityTagPositionById(int localClientNum, const centity_t *cent, unsigned int tag, float out[3]);
 int CG_FootstepGroundSurface(const float *position);
 int CG_GetEntitySpecies(const centity_t *cent);
 uint32_t CG_GetEntityFootstepExtraAlias(int localClientNum, const centity_t *cent);
@@ -90,9 +75,8 @@ struct VehicleDef;
 // The weapon index of a gunner slot (0 .. 3) of a vehicle; 0 for none.
 int CG_GetVehicleGunnerWeapon(const VehicleDef *vehicle, int slot);
 
-// Note tracks: whether the entity's model instance is hidden, and the bone of a footstep note in
-// the footstep bone table (false when the table has none).
-bool CG_IsEntityModelHidden(int localClientNum, int entnum);
+// Note tracks: the bone of a footstep note in the footstep bone table (false when the table has
+// none).
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone);
 
 // The event's weapon on a surface: the impact effect and sound (null for none), defined with the bullet impacts.

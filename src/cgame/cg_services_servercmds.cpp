@@ -48,16 +48,6 @@ void CG_SetWorldFogScriptId(int id)
     s_log.Note("CG_SetWorldFogScriptId %i", id);
 }
 
-void CG_GameMessage(int localClientNum, const char *text)
-{
-    s_log.Note("CG_GameMessage %i %s", localClientNum, text);
-}
-
-void CG_BoldGameMessage(int localClientNum, const char *text, int flags)
-{
-    s_log.Note("CG_BoldGameMessage %i %s %i", localClientNum, text, flags);
-}
-
 void CG_ResetHudForMap()
 {
     s_log.Note("CG_ResetHudForMap");

@@ -20,8 +20,6 @@ void LiveLeaderboard_SetLeaderboardDefs(int localClientNum, const char *text);
 // HUD and overlays.
 void CG_SetBlurValue(int localClientNum, int time, float blur);
 void CG_SetWorldFogScriptId(int id);
-void CG_GameMessage(int localClientNum, const char *text);
-void CG_BoldGameMessage(int localClientNum, const char *text, int flags);
 void CG_ResetHudForMap();
 
 // Weapons.

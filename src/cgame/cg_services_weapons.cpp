@@ -10,12 +10,6 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 
-namespace {
-
-// The player state's flag for a view jammed by an EMP.
-
-} // namespace
-
 bool CG_WeaponOptionsSuitWeapon(uint32_t options, Weapon weapon)
 {
     return CG_IsWeaponRenderOptionsValid(options, weapon);
@@ -40,9 +34,4 @@ float R_ScaleLodDist(float distance, int)
 void CL_ConsolePrint(int, int channel, const char *text, int, int, int)
 {
     Com_Printf(static_cast<conChannel_t>(channel), "%s", text);
-}
-
-bool CG_IsRangefinderTargetLocked(int)
-{
-    return false;
 }

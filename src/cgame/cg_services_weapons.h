@@ -26,6 +26,3 @@ float R_ScaleLodDist(float distance, int kind);
 // The client console print; a dedicated server has no client console, so the text goes to the
 // channel of the engine's console.
 void CL_ConsolePrint(int localClientNum, int channel, const char *text, int duration, int pixelWidth, int flags);
-// The view is jammed by an EMP: "cg_forceEmp", or the predicted player state's EMP flag.
-// No rangefinder lock yet.
-bool CG_IsRangefinderTargetLocked(int localClientNum);

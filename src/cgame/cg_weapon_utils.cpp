@@ -6,6 +6,7 @@
 #include "cgame/cg_services_weapons.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_weapon_options.h"
+#include "cgame_mp/cg_weapon_screens.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/dvar.h"
@@ -17,6 +18,12 @@ constexpr float HEAT_BYTE_SCALE = 0.003921569f; // 1 / 255
 constexpr float HEAT_DVAR_STEP = 0.25f;
 
 DvarLookup s_weaponHeatDvar{"cg_weaponHeat"};
+
+bool RangefinderLocked(int localClientNum)
+{
+    const CgRangefinder *rangefinder = CG_GetRangefinder(localClientNum);
+    return rangefinder && rangefinder->locked;
+}
 
 // The slot of a weapon parameter in the set, taken when missing; -1 without a set or a slot.
 int ParamSlot(GfxShaderConstantSet *constSet, const char *name)
@@ -36,7 +43,7 @@ void CG_SetWeaponRangefinderParam(int localClientNum, GfxShaderConstantSet *cons
 {
     const int slot = ParamSlot(constSet, "weaponParam0");
     if (slot >= 0)
-        R_ShaderConstantSetSetZ(constSet, slot, CG_IsRangefinderTargetLocked(localClientNum) ? 1.0f : 0.0f);
+        R_ShaderConstantSetSetZ(constSet, slot, RangefinderLocked(localClientNum) ? 1.0f : 0.0f);
 }
 
 void CG_SetWeaponStateParams(int localClientNum, GfxShaderConstantSet *constSet, int totalAmmo, float adsFraction)

@@ -1,3 +1,4 @@
+#include "cgame/cg_event.h"
 #include "client/cl_input.h"
 
 #include <cstdlib>
@@ -564,7 +565,7 @@ void IN_ExecBinding(int localClientNum, int binding, int key, float analogValue)
     if (!cl)
         return;
     const bool talk = binding == BIND_TALK_DOWN || binding == BIND_TALK_UP;
-    if (!talk && (!CL_LocalClient_IsCGameInitialized(localClientNum) || !CG_IsReadyForGameInput(localClientNum)))
+    if (!talk && (!CL_LocalClient_IsCGameInitialized(localClientNum) || !CG_ShouldProcessGameInput(localClientNum)))
         return;
     if (!IN_ExecSlotBinding(localClientNum, binding, key, analogValue))
         IN_ExecActionBinding(localClientNum, cl, binding, key, analogValue);

@@ -13,11 +13,6 @@ const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest()
 }
 
 
-bool CG_IsReadyForGameInput(int)
-{
-    return true;
-}
-
 void CG_StartHoldBreath(int) {}
 
 static bool s_selectingLocationForTest;

@@ -22,8 +22,7 @@ void CL_SetGamepadEventsForTest(const ClientGamepadEventsForTest *events);
 const ClientGamepadEventsForTest *CL_GetGamepadEventsForTest();
 
 // What the input code asks of the client game before it exists. With no client game loaded
-// nothing is shown or cycled, no weapon is selected, location selection never applies and every local client accepts game input once its client game is marked initialised.
-bool CG_IsReadyForGameInput(int localClientNum);
+// nothing is shown or cycled, no weapon is selected and location selection never applies.
 void CG_ScoresDown(int localClientNum);
 void CG_ScoresUp(int localClientNum);
 void CG_ToggleScores(int localClientNum);

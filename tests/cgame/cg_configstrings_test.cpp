@@ -1,6 +1,8 @@
 // Config-string changes in the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "client/cl_gamestate.h"
+
 #include <string>
 #include <vector>
 
@@ -202,6 +204,24 @@ TEST_F(CgConfigStrings, MalformedPlayerInformationIsSkippedWithAPrint)
 namespace {
 
 // The config strings a neighbour applies: each change asks for its call, a malformed one for none.
+// Config string 13 is the client connection's three floats, read again on a change; what does
+// not parse or is not finite reads as 0.
+TEST_F(CgConfigStrings, StringThirteenIsReadAgainIntoTheClientsVector)
+{
+    const struct {
+        const char *text;
+        float values[3];
+    } cases[] = {{"1.5 -2 300", {1.5f, -2.0f, 300.0f}}, {"4", {4.0f, 0.0f, 0.0f}}, {"nan 2 inf", {0.0f, 2.0f, 0.0f}}};
+    for (const auto &c : cases) {
+        harness.SetConfigString(13, c.text);
+        Modified(13);
+        float values[3] = {-1.0f, -1.0f, -1.0f};
+        CL_GetConfigVector(values);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(values[i], c.values[i]) << c.text << " " << i;
+    }
+}
+
 TEST_F(CgConfigStrings, ChangesReachTheRendererHudAndVisionSets)
 {
     CG_GetLocalClientGlobals(0)->time = 3000;

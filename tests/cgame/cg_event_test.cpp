@@ -15,6 +15,14 @@
 #include "cgame/cg_rumble.h"
 #include "cgame/cg_services_events.h"
 #include "qcommon/com_error.h"
+#include "qcommon/cmd.h"
+#include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "support/console_test_support.h"
+#include "ui/ui_text.h"
+#include "ui/ui_active.h"
+#include "client/client.h"
+#include <cstring>
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_bite_effects.h"
@@ -227,6 +235,15 @@ TEST_F(CgEventTest, ADogsBiteMarksTheBoneItsEventNames)
 
 TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
 {
+    // The lines reach the console's obituary window.
+    FixedFont font;
+    Cbuf_Init();
+    Key_Init();
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    Con_SetConsoleFontForTest(&font.font);
+    const MessageWindow *window = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     for (int i = 0; i < CG_MAX_CLIENTS; ++i) {
         cgameGlob->clientinfo[i].infoValid = 1;
         snprintf(cgameGlob->clientinfo[i].name, sizeof(cgameGlob->clientinfo[i].name), "p%d", i);
@@ -236,8 +253,13 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     cent->nextState.otherEntityNum = 5;
     cent->nextState.attackerEntityNum = 5;
     CG_Obituary(0, &cent->nextState);
-    EXPECT_EQ(std::string(CG_EventStandInLastArgs("CL_AddDeathMessage")).find("0 [] 7 [p5]"), 0u)
-        << CG_EventStandInLastArgs("CL_AddDeathMessage");
+    // The attacker who is the target has no name: the line is the victim's suicide.
+    std::vector<std::string> lines = MessageWindowLines(window);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(" ^7p5 " + std::string(UI_TranslateString("CGAME_QUAKE_SUICIDE"))),
+              lines.back().size() - 6 - std::strlen(UI_TranslateString("CGAME_QUAKE_SUICIDE")))
+        << lines.back();
+    EXPECT_EQ(lines.back().find("p5^7"), std::string::npos) << lines.back();
     EXPECT_EQ(cgameGlob->recentVictimIndex, 0);
 
     cent->nextState.attackerEntityNum = kSelf;
@@ -248,7 +270,14 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
     EXPECT_EQ(cgameGlob->recentVictimClientNums[0], 17);
     EXPECT_EQ(cgameGlob->recentVictimClientNums[1], 5);
     EXPECT_EQ(cgameGlob->recentVictimIndex, 1);
-    EXPECT_EQ(CG_EventStandInCalls("CL_AddDeathMessage"), 10);
+    lines = MessageWindowLines(window);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().find("^7p3^7 "), 0u) << lines.back();
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "p17") << lines.back();
+    Con_SetConsoleFontForTest(nullptr);
+    Con_Shutdown();
+    Key_Shutdown();
+    Cbuf_Init();
 
     cent->nextState.otherEntityNum = 18;
     EXPECT_TRUE(EngineEnv_Raises([&] { CG_Obituary(0, &cent->nextState); }));
@@ -323,6 +352,29 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     CG_StopAllRumbles(0);
     CG_ClearEventState(0);
     CG_ResetEventStandIns();
+}
+
+} // namespace
+
+namespace {
+
+// Game input reaches the game with no key catcher up, or with one while menu 8 is active.
+TEST(CgGameInputTest, AKeyCatcherHoldsGameInputBackUnlessMenuEightIsActive)
+{
+    CgHarness harness;
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const struct {
+        uint32_t catchers;
+        int menu;
+        bool process;
+    } cases[] = {{0, 0, true}, {0, 5, true}, {1, 0, false}, {0x10, 5, false}, {1, 8, true}, {0x10, 8, true}};
+    for (const auto &c : cases) {
+        state->keyCatchers = c.catchers;
+        UI_SetActiveMenu(0, c.menu);
+        EXPECT_EQ(CG_ShouldProcessGameInput(0), c.process) << c.catchers << " " << c.menu;
+    }
+    state->keyCatchers = 0;
+    UI_SetActiveMenu(0, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cgame/cg_footsteps.h"
 #include "cgame/cg_main.h"
 #include "support/cg_harness.h"
+#include "support/cl_debug_capture.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -42,6 +43,31 @@ TEST(CgFootstepsTest, ExtraAliasVolumeFollowsSpeed)
     } cases[] = {{0.0f, 0.5f}, {100.0f, 0.5f}, {285.0f, 1.0f}, {400.0f, 1.0f}};
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(CG_FootstepExtraAliasVolume(c.speed * c.speed), c.volume) << c.speed;
+}
+
+// "cg_footprintsDebug" 1 shows a player's step as its surface name and number at the step.
+TEST(CgFootstepsTest, DebugTextNamesThePlayersSurface)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 2);
+    cent->nextState.number = 2;
+    cent->nextState.eType = ET_PLAYER;
+    cent->nextState.clientNum = 2;
+    cent->pose.origin[0] = 40.0f;
+    TestDebug_ClearStrings();
+    for (int debug : {0, 1}) {
+        EngineEnv_SetInt("cg_footprintsDebug", debug);
+        CG_AddPlayerFootstepEvent(0, cent, false, 1, 13, false, true);
+        CG_ProcessFootstepEvents(0, cgameGlob);
+    }
+    EngineEnv_SetInt("cg_footprintsDebug", 0);
+    ASSERT_EQ(TestDebug_StringCount(), 1);
+    EXPECT_STREQ(TestDebug_Strings()[0].text, "metal : 13");
+    EXPECT_FLOAT_EQ(TestDebug_Strings()[0].origin[0], 40.0f);
+    EXPECT_EQ(TestDebug_Strings()[0].duration, 3);
+    CG_ClearFootsteps(0);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "support/cg_harness.h"
 #include "support/cg_impact_csv.h"
 #include "support/engine_env.h"
+#include "support/sample_map.h"
+#include "qcommon/com_error.h"
 
 namespace {
 
@@ -117,6 +119,24 @@ TEST_F(CgImpactEffectsTest, MissingFilesFailTheLoadWithoutEndingTheGame)
     Write("root_e", {"no_such_include"}, {});
     EXPECT_EQ(CG_RegisterImpactEffects("root_e"), nullptr);
     EXPECT_TRUE(prints.Saw("Error: Unable to build file list for 'root_e'\n"));
+}
+
+// Start-up loads the map's table by the map's base name, shutdown forgets it; a broken table
+// drops the start-up.
+TEST_F(CgImpactEffectsTest, StartUpLoadsTheMapsTableOrDrops)
+{
+    harness.Init(0);
+    EXPECT_NE(CG_GetImpactEffects(), nullptr);
+    harness.Shutdown();
+    EXPECT_EQ(CG_GetImpactEffects(), nullptr);
+
+    Write(kSampleMapName, {"no_such_include"}, {});
+    EXPECT_TRUE(EngineEnv_Raises([&] { harness.Init(0); }));
+    EXPECT_NE(std::string(com_errorMessage).find("Error reading CSV files in the fx directory to identify impact effects"),
+              std::string::npos);
+    EngineEnv_ClearPendingError();
+    harness.Shutdown();
+    EXPECT_EQ(CG_GetImpactEffects(), nullptr);
 }
 
 } // namespace

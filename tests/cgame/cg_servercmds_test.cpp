@@ -1,6 +1,13 @@
 // The server's reliable commands to the client game on the local-client harness.
 #include <gtest/gtest.h>
 
+#include "client/cl_cgame.h"
+#include "client/cl_console.h"
+#include "client/cl_keys.h"
+#include "qcommon/cmd.h"
+#include "support/console_test_support.h"
+#include "client/client.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,7 +325,10 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         cgameGlob->sortedClients[0] = 3;
         cgameGlob->mapRestart = 0;
         cgameGlob->viewParams[0] = 7.0f;
+        CL_SetStance(0, 2);
         Run(c.command);
+        // The player stands again.
+        EXPECT_EQ(CL_GetLocalClientGlobals(0)->stance, 0) << c.command;
         EXPECT_EQ(cgameGlob->teamScores[1], c.score) << c.command;
         EXPECT_EQ(cgameGlob->teamClientBits[1], c.score) << c.command;
         EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
@@ -378,11 +388,6 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
     };
     const Case cases[] = {
         {"# ach_first_blood", {"Live_UnlockAchievement ach_first_blood"}},
-        {") hello 2", {"CG_BoldGameMessage 0 hello 2"}},
-        {") hello", {"CG_BoldGameMessage 0 hello 0"}},
-        {"; hello", {"CG_GameMessage 0 hello"}},
-        {"< hello", {"CG_BoldGameMessage 0 hello 0"}},
-        {"O hello from", {"CG_GameMessage 0 hello"}},
         {"7 5 1 10 20 30 0 90 0", {"DynEntCl_SetPoseFromServer 5 1 10 20 30 0 90 0"}},
         {"7 5 1 10 inf 30 0 90 0", {}},
         {"@", {"UI_CloseInGameMenu 0"}},
@@ -419,6 +424,28 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
     LiveStats_SetCheckSumFromServer("");
 }
 
+// The game message commands print into the console's game windows: the plain ones into one, the
+// bold ones into another.
+TEST_F(CgServerCommands, GameMessagesReachTheirConsoleWindows)
+{
+    FixedFont font;
+    Cbuf_Init();
+    Key_Init();
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    Con_SetConsoleFontForTest(&font.font);
+    for (const char *command : {"; first", "O second from", ") third 2", "< fourth"})
+        Run(command);
+    EXPECT_EQ(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST, 0)), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(MessageWindowLines(Con_GetWindow(CON_DEST_GAME_FIRST + 1, 0)),
+              (std::vector<std::string>{"third", "fourth"}));
+    Con_SetConsoleFontForTest(nullptr);
+    Con_Shutdown();
+    Key_Shutdown();
+    Cbuf_Init();
+}
+
 TEST_F(CgServerCommands, TrackedGameMessageCountsOnlyInItsModes)
 {
     struct Case {
@@ -439,7 +466,6 @@ TEST_F(CgServerCommands, TrackedGameMessageCountsOnlyInItsModes)
         std::vector<std::string> expected;
         if (c.tracker)
             expected.push_back(c.tracker);
-        expected.push_back("CG_GameMessage 0 hello");
         EXPECT_EQ(CG_ServiceCallsForTest(), expected) << c.mode;
     }
     Com_GameMode_ResetModes();

@@ -6,6 +6,8 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_shellshock.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_load.h"
 #include "EffectsCore/fx_load.h"
 #include "cgame/cg_init.h"
 #include "cgame/cg_main.h"
@@ -27,6 +29,7 @@
 #include "support/gamestate_strings.h"
 #include "support/game_script_tree.h"
 #include "support/sample_map.h"
+#include "support/cg_impact_csv.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/weapon_data_writers.h"
 #include "ui/ui_menu_data.h"
@@ -103,7 +106,10 @@ bool OfferServerCommand(int localClientNum, int number)
 std::vector<std::pair<std::string, std::string>> CgHarness_Files()
 {
     return {{"main_shared/shock/hold_breath_mp.shock", ShockFile_Text({})},
-            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"}};
+            {"main_shared/fx/misc/missing_fx.efx", "xqfx 3 { light; }"},
+            {kDefaultWeaponPath, SampleMap_DefaultWeaponFile()},
+            // The map's impact table: every kind on every surface, with no effect.
+            {std::string("main_shared/") + kSampleMapName, CgImpactCsv_Write({}, CgImpactCsv_AllSurfaces())}};
 }
 
 CgHarness::CgHarness(const Options &options) : m_options(options)
@@ -117,6 +123,10 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
         m_fs.Start();
         BG_RegisterDvars();
         Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
+        // What a server's level start leaves: the default weapon first and the weapon table,
+        // before any weapon a test registers.
+        BG_GetWeaponIndexForName("defaultweapon_mp");
+        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
     }
     // Script menus load into the menus' string pool, whose hunk the tests before may have cleared.
     String_Init();
@@ -149,6 +159,8 @@ CgHarness::~CgHarness()
     CG_FreeLocalClientRecords();
     if (m_options.attachToServer)
         return;
+    // Without a server of its own the harness stands for it: the weapons go with the level.
+    BG_ClearWeaponDefs();
     CM_Shutdown();
     if (Com_IsBspLoaded())
         Com_UnloadBsp();
