@@ -1024,7 +1024,7 @@ void Dispatch(const EventContext &c)
         DirAndAxis(c.parm, axis);
         SpawnOriented(c, def->projExplosionEffect, c.cent->pose.origin, axis, cgameGlob->time);
         break;
-    case EV_MOLOTOV_FLOAT: CG_MolotovFloatEvent(c.localClientNum, c.cent, es); break;
+    case EV_MOLOTOV_FLOAT: CG_MolotovFloat(c.localClientNum, c.cent, es); break;
     case EV_FAKE_FIRE: CG_FakeFireWeapon(c.localClientNum, c.cent, c.parm, c.cent->pose.origin, es->un1); break;
     case EV_PLAY_FX: CG_PlayFx(c.localClientNum, c.cent, es->lerp.apos.trBase); break;
     case EV_PLAY_FX_ON_TAG: CG_PlayFxOnTag(c.localClientNum, c.cent, c.parm); break;

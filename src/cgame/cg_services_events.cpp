@@ -90,12 +90,6 @@ bool CG_IsRiotShieldEntity(int localClientNum, int entnum)
     return false;
 }
 
-void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es)
-{
-    (void)es;
-    Note("CG_MolotovFloatEvent", "%i %i", localClientNum, cent->nextState.number);
-}
-
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps)
 {
     (void)ps;

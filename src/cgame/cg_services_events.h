@@ -25,7 +25,6 @@ void CG_UseOffhandEvent(int localClientNum, centity_t *cent, int eventParm, bool
 void CG_SelectOffhandWeapon(int localClientNum, int offhand);
 void CG_OffhandEmptyEvent(int localClientNum);
 bool CG_IsRiotShieldEntity(int localClientNum, int entnum);
-void CG_MolotovFloatEvent(int localClientNum, centity_t *cent, const entity_state_t *es);
 void CG_PickupRaiseCheck(int localClientNum, const player_state_t *ps);
 void CG_ClearLoopingWeaponSound(int localClientNum, uint32_t soundEntHandle);
 // The prone switch away from a carried killstreak weapon: the remembered previous weapon, else
