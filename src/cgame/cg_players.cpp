@@ -38,6 +38,8 @@
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_stream.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -474,6 +476,40 @@ void CG_Corpse(int localClientNum, centity_t *cent)
     AddToScene(obj, cent, renderFlags, ci);
 }
 
+namespace {
+
+constexpr float kRelinkOrigin = 131072.0f;
+
+// The model instance of a player or corpse entity; the next link takes its new bounds.
+DObj *CreatePlayerDObj(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClientNum,
+                       clientinfo_t *)
+{
+    DObj *obj = Com_ClientDObjCreate(models, count, tree, handle, localClientNum);
+    if (obj && handle >= 0 && handle < CG_MAX_SNAPSHOT_ENTITIES) {
+        centity_t *cent = CG_GetEntity(localClientNum, handle);
+        Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);
+    }
+    return obj;
+}
+
+void FreePlayerDObj(int handle, int localClientNum)
+{
+    Com_SafeClientDObjFree(handle, localClientNum);
+}
+
+} // namespace
+
+void CG_BindPlayerModelHooks(bgs_t *state)
+{
+    state->registerModel = R_RegisterModel;
+    state->createDObj = CreatePlayerDObj;
+    state->addHeldWeaponModel = CG_AddWeaponModels;
+    state->addWeaponModels = BG_AttachWeaponModels;
+    state->getDObj = Com_GetClientDObj;
+    state->freeDObj = FreePlayerDObj;
+    state->weaponChanged = CG_PlayerWeaponChanged;
+}
+
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
 {
     if (!(cent->flags & CENT_FLAG_NEXT_VALID))
@@ -485,8 +521,15 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     // The shared game's model code runs only inside the client game's frame.
     if (bgs != &cgameGlob->bgs)
         return;
+    // What the client game found changed (held weapon hidden or shown) rebuilds the body too.
+    cg_client_info_t &cgci = cgameGlob->clientinfo[clientNum];
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    if (cgci.newModels) {
+        ci.dobjDirty = 1;
+        cgci.newModels = 0;
+    }
     DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
-    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &cgameGlob->bgs.clientinfo[clientNum], 0);
+    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &ci, 0);
 }
 
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)

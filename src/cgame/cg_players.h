@@ -8,6 +8,7 @@
 #include "bgame/bg_weapons.h"
 
 struct centity_t;
+struct bgs_t;
 struct clientinfo_t;
 struct CgameGlobals;
 struct DObj;
@@ -59,6 +60,9 @@ void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_
 
 bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
+// The client side's model hooks of the shared game, which builds players' and corpses' bodies
+// through them: models by name from the renderer, instances of the client's entity handles.
+void CG_BindPlayerModelHooks(bgs_t *state);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation);
 // Stops the player's laser-sight effect, if one runs.
