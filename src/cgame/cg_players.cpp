@@ -33,6 +33,7 @@
 #include "DynEntity/dynent_client.h"
 #include "gfx_d3d/r_material.h"
 #include "physics/phys_assets.h"
+#include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_init.h"
 #include "physics/phys_objects.h"
@@ -109,6 +110,18 @@ void EvaluateOwnFlash(CgameGlobals *cgameGlob, DObj *obj)
     vec3_t origin;
     if (flash)
         CG_DObjGetWorldTagPos(&cgameGlob->predictedPlayerEntity.pose, obj, flash, origin);
+}
+
+// The shared game rebuilds the body when its model list changed; the impact marks on it follow
+// the models that stay and go with the models that went.
+void RebuildKeepingMarks(int localClientNum, centity_t *cent, clientinfo_t *ci)
+{
+    const int entnum = cent->nextState.number;
+    DObj *obj = Com_GetClientDObj(entnum, localClientNum);
+    FxMarkDObjUpdateContext marks;
+    FX_SaveEntityMarkModels(&marks, obj, false, 0);
+    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
+    FX_CheckEntityMarkModels(&marks, localClientNum, entnum, Com_GetClientDObj(entnum, localClientNum), false, 0);
 }
 
 void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info)
@@ -457,10 +470,9 @@ void CG_Corpse(int localClientNum, centity_t *cent)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     clientinfo_t *ci = &cgs->corpseinfo[corpseIndex];
-    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (ci->infoValid && bgs == &cgameGlob->bgs)
-        BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
-    obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+        RebuildKeepingMarks(localClientNum, cent, ci);
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (!obj)
         return;
     if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
@@ -528,8 +540,7 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
         ci.dobjDirty = 1;
         cgci.newModels = 0;
     }
-    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
-    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &ci, 0);
+    RebuildKeepingMarks(localClientNum, cent, &ci);
 }
 
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)
