@@ -13,6 +13,8 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
+#include "demo/demo_camera.h"
+#include "demo/demo.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
@@ -441,6 +443,10 @@ void CG_Player(int localClientNum, centity_t *cent)
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, false, clientNum) |
                                   kPlayerRenderFlags) |
                                  CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, false);
+    // A demo camera outside the recorded player's eyes still needs his muzzle where it is.
+    if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
+        cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
+        EvaluateOwnFlash(cgameGlob, obj);
     AddToScene(obj, cent, renderFlags, ci);
     if (!HasFlags(cent, kEFlagDead)) {
         cg_weapon_placement_t placement{};
