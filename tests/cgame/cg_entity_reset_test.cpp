@@ -13,6 +13,8 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view_model.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -136,6 +138,33 @@ TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAre
     // No model: the instance goes.
     EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
     EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
+
+// The looks a client script or the highlights gave the old entity and the dropped weapon's
+// model record it held do not pass to the entity that takes its slot; a release drops the looks.
+TEST_F(CgEntityResetTest, AResetDropsTheOldEntitysShaderConstantsAndDroppedWeaponRecord)
+{
+    const int entity = 120;
+    centity_t *cent = CG_GetEntity(0, entity);
+    cent->nextState.number = entity;
+    cent->nextState.eType = ET_ITEM;
+    GfxShaderConstantSet &set = cent->scriptLooks.shaderConstants;
+    auto giveLooks = [&] {
+        set.usedMask = 1;
+        set.constants[0] = 1;
+        set.values[0][0] = 0.5f;
+    };
+    giveLooks();
+    ASSERT_NE(CG_AllocDroppedWeaponDobjInfo(0, cent), nullptr);
+    CG_ResetEntity(0, cent, false);
+    EXPECT_FALSE(R_ShaderConstantSetIsUsed(&set));
+    EXPECT_EQ(CG_GetDroppedWeaponDobjInfo(0, cent), nullptr);
+    EXPECT_NE(CG_AllocDroppedWeaponDobjInfo(0, cent), nullptr) << "the record went back to the pool";
+    CG_FreeDroppedWeaponDobjInfo(0, cent);
+
+    giveLooks();
+    CG_ReleaseEntity(0, cent, true);
+    EXPECT_FALSE(R_ShaderConstantSetIsUsed(&set));
 }
 
 TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)
