@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_marks.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -59,6 +60,27 @@ void AddAttachment(int localClientNum, ModelList *list, int entnum, int modelInd
     entry.boneName = static_cast<uint16_t>(SL_GetString(tag, 0));
 }
 
+// A model a client script attached to the entity: its game model on its tag.
+void AddScriptAttachment(int localClientNum, ModelList *list, int entnum, int modelIndex, unsigned int tag)
+{
+    if (modelIndex <= 0 || modelIndex >= CG_GAME_MODELS)
+        return;
+    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
+    if (!model)
+        return;
+    if (list->count >= CG_DOBJ_MAX_MODELS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
+                         modelIndex);
+        return;
+    }
+    DObjModel &entry = list->models[list->count++];
+    entry.model = model;
+    // The list releases one reference per name; the script's own stays with the slot.
+    entry.boneName = static_cast<uint16_t>(tag);
+    if (tag)
+        SL_AddRefToString(tag);
+}
+
 void ReleaseAttachmentNames(const ModelList &list)
 {
     for (int i = 0; i < list.count; ++i)
@@ -99,6 +121,8 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
             return old;
         if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1)
             CG_UnlinkEntity(localClientNum, entnum);
+        // The marks were on the models that go.
+        FX_FreeEntityMarks(localClientNum, entnum);
         CG_FreeEntityDObj(localClientNum, entnum);
     }
     if (!model)
@@ -117,6 +141,11 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
         const LerpEntityStateScriptMover &mover = state.lerp.u.scriptMover;
         for (int i = 0; i < kScriptMoverAttachments; ++i)
             AddAttachment(localClientNum, &list, entnum, mover.attachModelIndex[i], mover.attachTagIndex[i]);
+    }
+    if (eType != ET_VEHICLE_CORPSE) {
+        const CScrEntityLooks &looks = cent->scriptLooks;
+        for (int i = 0; i < CSCR_ATTACHMENTS; ++i)
+            AddScriptAttachment(localClientNum, &list, entnum, looks.attachModels[i], looks.attachTags[i]);
     }
     DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
     ReleaseAttachmentNames(list);

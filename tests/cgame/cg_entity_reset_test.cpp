@@ -14,6 +14,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_model.h"
+#include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -138,6 +139,39 @@ TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAre
     // No model: the instance goes.
     EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
     EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
+
+// The models client scripts attached come last, on their tags, for every type but a vehicle
+// corpse; the script's tag names keep their references when the instance goes.
+TEST_F(CgEntityResetTest, ModelsAClientScriptAttachedJoinTheInstanceOnTheirTags)
+{
+    InMemoryModel gear{1, "cg_reset_gear"};
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->gameModels[7] = gear.Get();
+    const unsigned int tag = SL_GetString("tag_origin", 0);
+    struct Case {
+        int eType;
+        int models;
+    } cases[] = {{ET_GENERAL, 2}, {ET_SCRIPTMOVER, 2}, {ET_VEHICLE_CORPSE, 1}};
+    int entity = 510;
+    for (const Case &c : cases) {
+        centity_t *cent = CG_GetEntity(0, entity);
+        cent->scriptLooks.attachModels[1] = 7;
+        cent->scriptLooks.attachTags[1] = tag;
+        DObj *obj = CG_UpdateEntityDObj(0, entity, c.eType, model.Get(), nullptr);
+        m_objects.push_back(entity);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_EQ(DObjGetNumModels(obj), c.models) << c.eType;
+        if (c.models == 2) {
+            EXPECT_EQ(DObjGetModel(obj, 1), gear.Get());
+        }
+        CG_FreeEntityDObj(0, entity);
+        cent->scriptLooks = CScrEntityLooks{};
+        ++entity;
+    }
+    EXPECT_STREQ(SL_ConvertToString(tag), "tag_origin");
+    SL_RemoveRefToString(tag);
+    cgs->gameModels[7] = nullptr;
 }
 
 // The looks a client script or the highlights gave the old entity and the dropped weapon's
