@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EffectsCore/fx_marks.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -15,13 +16,16 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
 constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr int kVehicleAttachments = 1;
 constexpr int kScriptMoverAttachments = 4;
+constexpr uint32_t kEFlags2AlternateVehicleModels = 1u << 25;
 
 // What an entity's instance was built from.
 struct DObjKey {
@@ -81,6 +85,30 @@ void AddScriptAttachment(int localClientNum, ModelList *list, int entnum, int mo
         SL_AddRefToString(tag);
 }
 
+// The models the vehicle's definition hangs on it: its alternate list while the entity asks for
+// it, else its normal one, up to the first empty slot; the list's end cuts them off with a warning.
+void AddVehicleDefModels(ModelList *list, const entity_state_t &state)
+{
+    const VehicleDef *def = BG_GetVehicleDef(state.un2.vehicleState.vehicleDefIndex);
+    if (!def)
+        return;
+    const bool alternate = (static_cast<uint32_t>(state.lerp.eFlags2) & kEFlags2AlternateVehicleModels) != 0;
+    XModel *const *models = alternate ? def->deathAttachmentModels : def->attachmentModels;
+    const uint16_t *tags = alternate ? def->deathAttachmentTags : def->attachmentTags;
+    for (int i = 0; i < VEH_MODEL_SLOTS && models[i]; ++i) {
+        if (list->count >= CG_DOBJ_MAX_MODELS) {
+            Com_PrintWarning(CON_CHANNEL_PHYS, "Cannot attach %s to the vehicle. Too many attachments.\n",
+                             models[0]->name ? models[0]->name : "");
+            return;
+        }
+        DObjModel &entry = list->models[list->count++];
+        entry.model = models[i];
+        entry.boneName = tags[i];
+        if (tags[i])
+            SL_AddRefToString(tags[i]);
+    }
+}
+
 void ReleaseAttachmentNames(const ModelList &list)
 {
     for (int i = 0; i < list.count; ++i)
@@ -136,6 +164,7 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
         const EntityStateVehicle &vehicle = state.un2.vehicleState;
         for (int i = 0; i < kVehicleAttachments && vehicle.attachModelIndex[i]; ++i)
             AddAttachment(localClientNum, &list, entnum, vehicle.attachModelIndex[i], vehicle.attachTagIndex[i]);
+        AddVehicleDefModels(&list, state);
     }
     if (eType == ET_SCRIPTMOVER) {
         const LerpEntityStateScriptMover &mover = state.lerp.u.scriptMover;

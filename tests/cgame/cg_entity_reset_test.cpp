@@ -7,6 +7,7 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
@@ -21,6 +22,7 @@
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_in_memory.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim_test_support.h"
 
@@ -172,6 +174,37 @@ TEST_F(CgEntityResetTest, ModelsAClientScriptAttachedJoinTheInstanceOnTheirTags)
     EXPECT_STREQ(SL_ConvertToString(tag), "tag_origin");
     SL_RemoveRefToString(tag);
     cgs->gameModels[7] = nullptr;
+}
+
+// A vehicle carries its definition's models up to the first empty slot, the alternate list when
+// its state asks for it.
+TEST_F(CgEntityResetTest, AVehicleCarriesItsDefinitionsModelsUpToTheListsEnd)
+{
+    InMemoryModel wheel{1, "cg_reset_wheel"};
+    InMemoryModel wreck{1, "cg_reset_wreck"};
+    VehicleDef def{};
+    def.attachmentModels[0] = def.attachmentModels[1] = wheel.Get();
+    def.deathAttachmentModels[0] = wreck.Get();
+    BG_ClearVehicleDefs();
+    const int index = BG_AddVehicleDef(&def);
+    const int entity = 520;
+    centity_t *cent = CG_GetEntity(0, entity);
+    cent->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint16_t>(index);
+    DObj *obj = CG_UpdateEntityDObj(0, entity, ET_VEHICLE, model.Get(), nullptr);
+    m_objects.push_back(entity);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(DObjGetNumModels(obj), 3);
+    EXPECT_EQ(DObjGetModel(obj, 2), wheel.Get());
+    CG_FreeEntityDObj(0, entity);
+    cent->nextState.lerp.eFlags2 = 1 << 25;
+    obj = CG_UpdateEntityDObj(0, entity, ET_VEHICLE_CORPSE, model.Get(), nullptr);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(DObjGetNumModels(obj), 2);
+    EXPECT_EQ(DObjGetModel(obj, 1), wreck.Get());
+    CG_FreeEntityDObj(0, entity);
+
+    cent->nextState = entity_state_t{};
+    BG_ClearVehicleDefs();
 }
 
 // The looks a client script or the highlights gave the old entity and the dropped weapon's
