@@ -2,8 +2,8 @@
 // enemy player standing in front of it and a rumble the server plays on the recorder's player;
 // fed to the client game with the server's game state, the rumble sets the gamepad motors from
 // its graphs and the enemy is seen on the other team; with the body model his snapshots name he
-// is listed as an aim target, his "j_spine4" gives the aim point, and a yaw input across him is
-// slowed.
+// is listed as an aim target, his "j_spine4" gives the aim point, a point trace across it meets
+// his hit box, and a yaw input across him is slowed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +19,7 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_trace.h"
 #include "cgame/cg_view.h"
 #include "game/g_client_state.h"
 #include "game/g_csindex.h"
@@ -48,6 +49,11 @@
 #include "xanim/xanim.h"
 
 namespace {
+
+// "j_spine4" of the body's skeleton.
+constexpr int kSpineBone = 4;
+// A part class point traces test (class 0 is never hit).
+constexpr uint8_t kHitClass = 2;
 
 struct Recorded {
     testclient::GameState state;
@@ -163,6 +169,8 @@ public:
             XAnim_Init();
             DObj_InitStrings();
             body.emplace();
+            // A hit box around the upper spine, 40 to 64 units up.
+            body->Model().Box(kSpineBone, {-8.0f, -8.0f, -16.0f}, {8.0f, 8.0f, 8.0f}, kHitClass);
             body->RegisterForLookup();
         }, true);
         Record(10, &recorded);
@@ -232,7 +240,7 @@ TEST(CgAimLoopbackEndToEnd, TheServersRumbleOnTheLocalPlayerDrivesTheMotorsAndTh
 }
 
 // The snapshots name the enemy's body model; the client game builds his body from it, so he is
-// an aim target with an upper spine to aim at.
+// an aim target with an upper spine to aim at and a hit box a trace meets.
 TEST(CgAimLoopbackEndToEnd, TheEnemyInViewIsAnAimTargetThatSlowsAYawAcrossHim)
 {
     InChild([] {
@@ -247,6 +255,16 @@ TEST(CgAimLoopbackEndToEnd, TheEnemyInViewIsAnAimTargetThatSlowsAYawAcrossHim)
         ASSERT_TRUE(AimAssist_GetTargetAimPos(aimPos, 0, recorded.enemy));
         EXPECT_NEAR(aimPos[0], CG_GetEntity(0, recorded.enemy)->pose.origin[0], 16.0f);
         EXPECT_GT(aimPos[2], CG_GetEntity(0, recorded.enemy)->pose.origin[2]);
+        // A point trace from the recorder's eye across the enemy's spine meets his hit box.
+        {
+            const vec3_t &eye = CG_GetLocalClientGlobals(0)->refdef.vieworg;
+            const vec3_t end = {aimPos[0] + 64.0f, aimPos[1], aimPos[2]};
+            TraceResults trace;
+            CG_TracePointDefaultFilter(&trace, eye, end, recorded.state.clientNum, 0x2000000 | 0x8000, false, nullptr);
+            EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+            EXPECT_EQ(Trace_GetEntityHitId(&trace), recorded.enemy);
+            EXPECT_LT(trace.fraction, 1.0f);
+        }
         ASSERT_GE(AimAssist_GetScreenTargetCount(0), 1);
         EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), recorded.enemy);
 
