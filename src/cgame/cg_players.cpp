@@ -25,6 +25,7 @@
 #include "cgame/cg_player_weapon.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
@@ -126,7 +127,29 @@ void RebuildKeepingMarks(int localClientNum, centity_t *cent, clientinfo_t *ci)
     FX_CheckEntityMarkModels(&marks, localClientNum, entnum, Com_GetClientDObj(entnum, localClientNum), false, 0);
 }
 
-void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info)
+// The owner's weapon looks on the body's weapon pieces: the held weapon's options, the stowed
+// weapon's camouflage packed into them, the melee weapon's camouflage (a corpse shows only the
+// stowed weapon's). The renderer's override chain head, -1 for none.
+int ApplyBodyRenderOptions(int localClientNum, centity_t *cent, bool corpse)
+{
+    int head = -1;
+    const WeaponDobjInfo *pieces = CG_GetBodyWeaponPieces(cent->nextState.number);
+    const entity_state_t &es = cent->nextState;
+    const LerpEntityStatePlayer &player = es.lerp.u.player;
+    GfxShaderConstantSet *constants = &cent->scriptLooks.shaderConstants;
+    const auto options = static_cast<uint32_t>(es.renderOptions);
+    if (!corpse && (es.weapon.weaponData & 0xFF))
+        CG_ApplyWeaponRenderOptions(localClientNum, cent->pose.origin, WEAPON_SLOT_HAND, options, pieces, constants,
+                                    &head);
+    if (player.stowedWeapon.weaponData & 0xFF)
+        CG_ApplyWeaponRenderOptions(localClientNum, cent->pose.origin, WEAPON_SLOT_STOWED,
+                                    CG_PackRenderOptions(options, player.stowedWeaponCamo), pieces, constants, &head);
+    if (!corpse && (player.meleeWeapon & 0xFF))
+        CG_ApplyWeaponCamo(localClientNum, cent->pose.origin, WEAPON_SLOT_MELEE, player.meleeWeaponCamo, pieces, &head);
+    return head;
+}
+
+void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info, int overrideHead)
 {
     vec3_t lightingOrigin;
     CG_GetPlayerLightingOrigin(cent, lightingOrigin);
@@ -135,8 +158,8 @@ void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientin
         s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
     if (!CG_SceneTakesDObj(cent->nextState.number, obj))
         return;
-    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1, -1,
-                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
+    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1,
+                     overrideHead, &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
 }
 
 void RunPlayerSpawnedCallback(int localClientNum, centity_t *cent)
@@ -439,6 +462,7 @@ void CG_Player(int localClientNum, centity_t *cent)
     CG_UpdatePlayerBoneIndices(obj, cent);
     CG_UpdateWeaponVisibility(localClientNum, cent);
     CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
+    const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, false);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, false, clientNum) |
                                   kPlayerRenderFlags) |
@@ -447,7 +471,7 @@ void CG_Player(int localClientNum, centity_t *cent)
     if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
         cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
         EvaluateOwnFlash(cgameGlob, obj);
-    AddToScene(obj, cent, renderFlags, ci);
+    AddToScene(obj, cent, renderFlags, ci, overrideHead);
     if (!HasFlags(cent, kEFlagDead)) {
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
@@ -484,6 +508,7 @@ void CG_Corpse(int localClientNum, centity_t *cent)
     if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
     // The highlights follow the player the body was: his client's record keeps their state.
+    const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, true);
     uint32_t renderFlags = kCorpseRenderFlags;
     const int owner = cent->nextState.clientNum;
     if (owner >= 0 && owner < CG_MAX_CLIENTS) {
@@ -491,12 +516,16 @@ void CG_Corpse(int localClientNum, centity_t *cent)
         renderFlags |= CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, true, owner) |
                        CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, true);
     }
-    AddToScene(obj, cent, renderFlags, ci);
+    AddToScene(obj, cent, renderFlags, ci, overrideHead);
 }
 
 namespace {
 
 constexpr float kRelinkOrigin = 131072.0f;
+constexpr int kBodies = CG_FIRST_CORPSE_ENTITY + CG_CORPSE_ENTITIES;
+
+// The weapon pieces of each player's and corpse's body, for the weapon render options.
+WeaponDobjInfo s_bodyPieces[kBodies];
 
 // The model instance of a player or corpse entity; the next link takes its new bounds.
 DObj *CreatePlayerDObj(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClientNum,
@@ -515,14 +544,72 @@ void FreePlayerDObj(int handle, int localClientNum)
     Com_SafeClientDObjFree(handle, localClientNum);
 }
 
+// The body a shared-game client record builds: a player's client slot, a corpse's entity; -1
+// for a record of neither.
+int BodyOfInfo(const clientinfo_t *ci)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    if (!cgameGlob || !cgs)
+        return -1;
+    if (ci >= cgameGlob->bgs.clientinfo && ci < cgameGlob->bgs.clientinfo + BG_MAX_CLIENTS)
+        return static_cast<int>(ci - cgameGlob->bgs.clientinfo);
+    if (ci >= cgs->corpseinfo && ci < cgs->corpseinfo + CG_MAX_CLIENT_CORPSES)
+        return CG_FIRST_CORPSE_ENTITY + static_cast<int>(ci - cgs->corpseinfo);
+    return -1;
+}
+
+// The models [from, to) of the list are the weapon's pieces in that slot.
+void PushWeaponPiece(WeaponDobjInfo *info, int slot, Weapon weapon, int from, int to)
+{
+    const int index = BG_GetWeaponIndex(weapon);
+    if (from >= to || index <= 0 || index >= BG_GetNumWeapons() || info->numModelMasks >= WEAPON_DOBJ_MODEL_MASKS)
+        return;
+    uint32_t mask = 0;
+    for (int i = from; i < to && i < 32; ++i)
+        mask |= 1u << i;
+    info->modelMasks[info->numModelMasks++] = {slot, true, BG_GetWeaponDef(weapon), mask};
+}
+
+// The held weapon's models start every body's list of weapon pieces.
+int AddHeldWeaponPieces(DObjModel *models, int count, clientinfo_t *ci, int flag)
+{
+    const int end = CG_AddWeaponModels(models, count, ci, flag);
+    const int body = BodyOfInfo(ci);
+    if (body >= 0) {
+        s_bodyPieces[body] = WeaponDobjInfo{};
+        PushWeaponPiece(&s_bodyPieces[body], WEAPON_SLOT_HAND, ci->weapon, count, end);
+    }
+    return end;
+}
+
+int AddStowedWeaponPieces(DObjModel *models, int count, const entity_state_t *es, riotshield_model_t *shield,
+                          Weapon weapon, int *outIndex)
+{
+    const int end = BG_AttachWeaponModels(models, count, es, shield, weapon, outIndex);
+    if (es->number >= 0 && es->number < kBodies)
+        PushWeaponPiece(&s_bodyPieces[es->number], WEAPON_SLOT_STOWED, weapon, count, end);
+    return end;
+}
+
 } // namespace
+
+const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum)
+{
+    return entnum >= 0 && entnum < kBodies ? &s_bodyPieces[entnum] : nullptr;
+}
+
+uint32_t CG_PackRenderOptions(uint32_t options, uint8_t camo)
+{
+    return (((options >> 20) << 13) & 0xFFFFFu) | (camo & 0x7Fu);
+}
 
 void CG_BindPlayerModelHooks(bgs_t *state)
 {
     state->registerModel = R_RegisterModel;
     state->createDObj = CreatePlayerDObj;
-    state->addHeldWeaponModel = CG_AddWeaponModels;
-    state->addWeaponModels = BG_AttachWeaponModels;
+    state->addHeldWeaponModel = AddHeldWeaponPieces;
+    state->addWeaponModels = AddStowedWeaponPieces;
     state->getDObj = Com_GetClientDObj;
     state->freeDObj = FreePlayerDObj;
     state->weaponChanged = CG_PlayerWeaponChanged;
