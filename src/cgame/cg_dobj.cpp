@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_marks.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -14,13 +16,16 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
 constexpr float kUnlinkedOrigin = 131072.0f;
 constexpr int kVehicleAttachments = 1;
 constexpr int kScriptMoverAttachments = 4;
+constexpr uint32_t kEFlags2AlternateVehicleModels = 1u << 25;
 
 // What an entity's instance was built from.
 struct DObjKey {
@@ -57,6 +62,51 @@ void AddAttachment(int localClientNum, ModelList *list, int entnum, int modelInd
     DObjModel &entry = list->models[list->count++];
     entry.model = model;
     entry.boneName = static_cast<uint16_t>(SL_GetString(tag, 0));
+}
+
+// A model a client script attached to the entity: its game model on its tag.
+void AddScriptAttachment(int localClientNum, ModelList *list, int entnum, int modelIndex, unsigned int tag)
+{
+    if (modelIndex <= 0 || modelIndex >= CG_GAME_MODELS)
+        return;
+    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
+    if (!model)
+        return;
+    if (list->count >= CG_DOBJ_MAX_MODELS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
+                         modelIndex);
+        return;
+    }
+    DObjModel &entry = list->models[list->count++];
+    entry.model = model;
+    // The list releases one reference per name; the script's own stays with the slot.
+    entry.boneName = static_cast<uint16_t>(tag);
+    if (tag)
+        SL_AddRefToString(tag);
+}
+
+// The models the vehicle's definition hangs on it: its alternate list while the entity asks for
+// it, else its normal one, up to the first empty slot; the list's end cuts them off with a warning.
+void AddVehicleDefModels(ModelList *list, const entity_state_t &state)
+{
+    const VehicleDef *def = BG_GetVehicleDef(state.un2.vehicleState.vehicleDefIndex);
+    if (!def)
+        return;
+    const bool alternate = (static_cast<uint32_t>(state.lerp.eFlags2) & kEFlags2AlternateVehicleModels) != 0;
+    XModel *const *models = alternate ? def->deathAttachmentModels : def->attachmentModels;
+    const uint16_t *tags = alternate ? def->deathAttachmentTags : def->attachmentTags;
+    for (int i = 0; i < VEH_MODEL_SLOTS && models[i]; ++i) {
+        if (list->count >= CG_DOBJ_MAX_MODELS) {
+            Com_PrintWarning(CON_CHANNEL_PHYS, "Cannot attach %s to the vehicle. Too many attachments.\n",
+                             models[0]->name ? models[0]->name : "");
+            return;
+        }
+        DObjModel &entry = list->models[list->count++];
+        entry.model = models[i];
+        entry.boneName = tags[i];
+        if (tags[i])
+            SL_AddRefToString(tags[i]);
+    }
 }
 
 void ReleaseAttachmentNames(const ModelList &list)
@@ -99,6 +149,8 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
             return old;
         if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1)
             CG_UnlinkEntity(localClientNum, entnum);
+        // The marks were on the models that go.
+        FX_FreeEntityMarks(localClientNum, entnum);
         CG_FreeEntityDObj(localClientNum, entnum);
     }
     if (!model)
@@ -112,11 +164,17 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
         const EntityStateVehicle &vehicle = state.un2.vehicleState;
         for (int i = 0; i < kVehicleAttachments && vehicle.attachModelIndex[i]; ++i)
             AddAttachment(localClientNum, &list, entnum, vehicle.attachModelIndex[i], vehicle.attachTagIndex[i]);
+        AddVehicleDefModels(&list, state);
     }
     if (eType == ET_SCRIPTMOVER) {
         const LerpEntityStateScriptMover &mover = state.lerp.u.scriptMover;
         for (int i = 0; i < kScriptMoverAttachments; ++i)
             AddAttachment(localClientNum, &list, entnum, mover.attachModelIndex[i], mover.attachTagIndex[i]);
+    }
+    if (eType != ET_VEHICLE_CORPSE) {
+        const CScrEntityLooks &looks = cent->scriptLooks;
+        for (int i = 0; i < CSCR_ATTACHMENTS; ++i)
+            AddScriptAttachment(localClientNum, &list, entnum, looks.attachModels[i], looks.attachTags[i]);
     }
     DObj *obj = Com_ClientDObjCreate(list.models, list.count, nullptr, entnum, localClientNum);
     ReleaseAttachmentNames(list);

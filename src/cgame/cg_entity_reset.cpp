@@ -17,9 +17,11 @@
 #include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
+#include "cgame/cg_view_model.h"
 #include "cgame/cscr_entities.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -142,6 +144,10 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
     cent->pose.eType = static_cast<uint8_t>(eType);
     if (number >= 0)
         CG_UnlinkEntity(localClientNum, number);
+    // What the entity's looks and held weapon model were set to goes with the old entity.
+    R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
+    if (number >= 0 && CG_GetDroppedWeaponDobjInfo(localClientNum, cent))
+        CG_FreeDroppedWeaponDobjInfo(localClientNum, cent);
     if (!keepTypeState) {
         const int16_t sequence = cent->nextState.eventSequence;
         switch (eType) {
@@ -226,6 +232,7 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
         cent->prevState.apos.trType = 0;
     }
     CG_ReleasePlayerRigidBodies(cent);
+    R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
     // Its impact marks go with it.
     if (number >= 0)
         FX_FreeEntityMarks(localClientNum, number);

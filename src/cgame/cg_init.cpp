@@ -420,8 +420,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
-    cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
-    cgameGlob->bgs.weaponChanged = CG_PlayerWeaponChanged;
+    CG_BindPlayerModelHooks(&cgameGlob->bgs);
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");

@@ -49,10 +49,14 @@ int LocalTeam(const CgameGlobals *cgameGlob)
     return clientNum >= 0 && clientNum < CG_MAX_CLIENTS ? cgameGlob->clientinfo[clientNum].team : 0;
 }
 
+// The sonar reaches as far as the held weapon's sonar does; in the zombies mode a client script
+// may grant the sonar, which then reaches "cg_sonarAttachmentMaxDist".
 float SonarRange(int localClientNum, const CgameGlobals *cgameGlob)
 {
     const Weapon weapon = CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum);
-    const float range = BG_GetWeaponSonarRange(weapon);
+    const float range = Com_SessionMode_IsZombiesGame() && cgameGlob->scriptMP.sonarAttachmentEnabled
+                            ? CG_DvarFloat("cg_sonarAttachmentMaxDist", 1000.0f)
+                            : BG_GetWeaponSonarRange(weapon);
     return std::isfinite(range) && range >= kMinSonarRange ? range : 0.0f;
 }
 

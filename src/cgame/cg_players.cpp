@@ -13,6 +13,8 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
+#include "demo/demo_camera.h"
+#include "demo/demo.h"
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
@@ -23,6 +25,7 @@
 #include "cgame/cg_player_weapon.h"
 #include "cgame/cg_view_model.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapons.h"
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
@@ -33,11 +36,14 @@
 #include "DynEntity/dynent_client.h"
 #include "gfx_d3d/r_material.h"
 #include "physics/phys_assets.h"
+#include "EffectsCore/fx_marks.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_init.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_stream.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -109,7 +115,41 @@ void EvaluateOwnFlash(CgameGlobals *cgameGlob, DObj *obj)
         CG_DObjGetWorldTagPos(&cgameGlob->predictedPlayerEntity.pose, obj, flash, origin);
 }
 
-void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info)
+// The shared game rebuilds the body when its model list changed; the impact marks on it follow
+// the models that stay and go with the models that went.
+void RebuildKeepingMarks(int localClientNum, centity_t *cent, clientinfo_t *ci)
+{
+    const int entnum = cent->nextState.number;
+    DObj *obj = Com_GetClientDObj(entnum, localClientNum);
+    FxMarkDObjUpdateContext marks;
+    FX_SaveEntityMarkModels(&marks, obj, false, 0);
+    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
+    FX_CheckEntityMarkModels(&marks, localClientNum, entnum, Com_GetClientDObj(entnum, localClientNum), false, 0);
+}
+
+// The owner's weapon looks on the body's weapon pieces: the held weapon's options, the stowed
+// weapon's camouflage packed into them, the melee weapon's camouflage (a corpse shows only the
+// stowed weapon's). The renderer's override chain head, -1 for none.
+int ApplyBodyRenderOptions(int localClientNum, centity_t *cent, bool corpse)
+{
+    int head = -1;
+    const WeaponDobjInfo *pieces = CG_GetBodyWeaponPieces(cent->nextState.number);
+    const entity_state_t &es = cent->nextState;
+    const LerpEntityStatePlayer &player = es.lerp.u.player;
+    GfxShaderConstantSet *constants = &cent->scriptLooks.shaderConstants;
+    const auto options = static_cast<uint32_t>(es.renderOptions);
+    if (!corpse && (es.weapon.weaponData & 0xFF))
+        CG_ApplyWeaponRenderOptions(localClientNum, cent->pose.origin, WEAPON_SLOT_HAND, options, pieces, constants,
+                                    &head);
+    if (player.stowedWeapon.weaponData & 0xFF)
+        CG_ApplyWeaponRenderOptions(localClientNum, cent->pose.origin, WEAPON_SLOT_STOWED,
+                                    CG_PackRenderOptions(options, player.stowedWeaponCamo), pieces, constants, &head);
+    if (!corpse && (player.meleeWeapon & 0xFF))
+        CG_ApplyWeaponCamo(localClientNum, cent->pose.origin, WEAPON_SLOT_MELEE, player.meleeWeaponCamo, pieces, &head);
+    return head;
+}
+
+void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientinfo_t *info, int overrideHead)
 {
     vec3_t lightingOrigin;
     CG_GetPlayerLightingOrigin(cent, lightingOrigin);
@@ -118,8 +158,8 @@ void AddToScene(DObj *obj, centity_t *cent, uint32_t renderFlags, const clientin
         s_drawObserver(cent->nextState.number, lightingOrigin, fade, renderFlags, info);
     if (!CG_SceneTakesDObj(cent->nextState.number, obj))
         return;
-    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1, -1,
-                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
+    R_AddDObjToScene(obj, &cent->pose, cent->nextState.number, renderFlags, lightingOrigin, 0, fade, -1,
+                     overrideHead, &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, false);
 }
 
 void RunPlayerSpawnedCallback(int localClientNum, centity_t *cent)
@@ -422,11 +462,16 @@ void CG_Player(int localClientNum, centity_t *cent)
     CG_UpdatePlayerBoneIndices(obj, cent);
     CG_UpdateWeaponVisibility(localClientNum, cent);
     CG_DropPlayerClip(obj, ci, localClientNum, cent, cent->nextState.weapon);
+    const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, false);
     UpdateLaserSight(localClientNum, cgameGlob, cent, obj);
     const uint32_t renderFlags = (CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, false, clientNum) |
                                   kPlayerRenderFlags) |
                                  CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, false);
-    AddToScene(obj, cent, renderFlags, ci);
+    // A demo camera outside the recorded player's eyes still needs his muzzle where it is.
+    if (Demo_IsPlaying() && (Demo_IsThirdPersonCamera() || Demo_IsFreeCamera()) &&
+        cent->nextState.number == cgameGlob->nextSnap->ps.clientNum)
+        EvaluateOwnFlash(cgameGlob, obj);
+    AddToScene(obj, cent, renderFlags, ci, overrideHead);
     if (!HasFlags(cent, kEFlagDead)) {
         cg_weapon_placement_t placement{};
         AnglesToQuat(cent->pose.angles, placement.quat);
@@ -455,15 +500,15 @@ void CG_Corpse(int localClientNum, centity_t *cent)
     CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     clientinfo_t *ci = &cgs->corpseinfo[corpseIndex];
-    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (ci->infoValid && bgs == &cgameGlob->bgs)
-        BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, ci, 0);
-    obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+        RebuildKeepingMarks(localClientNum, cent, ci);
+    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (!obj)
         return;
     if (ci->infoValid && ci->pXAnimTree && DObjGetTree(obj) == ci->pXAnimTree && bgs == &cgameGlob->bgs)
         BG_PlayerAnimation(localClientNum, &cent->nextState, ci, cent->pose.origin, cent->pose.angles);
     // The highlights follow the player the body was: his client's record keeps their state.
+    const int overrideHead = ApplyBodyRenderOptions(localClientNum, cent, true);
     uint32_t renderFlags = kCorpseRenderFlags;
     const int owner = cent->nextState.clientNum;
     if (owner >= 0 && owner < CG_MAX_CLIENTS) {
@@ -471,7 +516,103 @@ void CG_Corpse(int localClientNum, centity_t *cent)
         renderFlags |= CG_PlayerInfraredRenderFlags(localClientNum, cent, cgci, obj, true, owner) |
                        CG_PlayerSonarRenderFlags(localClientNum, cgci, cent, true);
     }
-    AddToScene(obj, cent, renderFlags, ci);
+    AddToScene(obj, cent, renderFlags, ci, overrideHead);
+}
+
+namespace {
+
+constexpr float kRelinkOrigin = 131072.0f;
+constexpr int kBodies = CG_FIRST_CORPSE_ENTITY + CG_CORPSE_ENTITIES;
+
+// The weapon pieces of each player's and corpse's body, for the weapon render options.
+WeaponDobjInfo s_bodyPieces[kBodies];
+
+// The model instance of a player or corpse entity; the next link takes its new bounds.
+DObj *CreatePlayerDObj(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClientNum,
+                       clientinfo_t *)
+{
+    DObj *obj = Com_ClientDObjCreate(models, count, tree, handle, localClientNum);
+    if (obj && handle >= 0 && handle < CG_MAX_SNAPSHOT_ENTITIES) {
+        centity_t *cent = CG_GetEntity(localClientNum, handle);
+        Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);
+    }
+    return obj;
+}
+
+void FreePlayerDObj(int handle, int localClientNum)
+{
+    Com_SafeClientDObjFree(handle, localClientNum);
+}
+
+// The body a shared-game client record builds: a player's client slot, a corpse's entity; -1
+// for a record of neither.
+int BodyOfInfo(const clientinfo_t *ci)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    if (!cgameGlob || !cgs)
+        return -1;
+    if (ci >= cgameGlob->bgs.clientinfo && ci < cgameGlob->bgs.clientinfo + BG_MAX_CLIENTS)
+        return static_cast<int>(ci - cgameGlob->bgs.clientinfo);
+    if (ci >= cgs->corpseinfo && ci < cgs->corpseinfo + CG_MAX_CLIENT_CORPSES)
+        return CG_FIRST_CORPSE_ENTITY + static_cast<int>(ci - cgs->corpseinfo);
+    return -1;
+}
+
+// The models [from, to) of the list are the weapon's pieces in that slot.
+void PushWeaponPiece(WeaponDobjInfo *info, int slot, Weapon weapon, int from, int to)
+{
+    const int index = BG_GetWeaponIndex(weapon);
+    if (from >= to || index <= 0 || index >= BG_GetNumWeapons() || info->numModelMasks >= WEAPON_DOBJ_MODEL_MASKS)
+        return;
+    uint32_t mask = 0;
+    for (int i = from; i < to && i < 32; ++i)
+        mask |= 1u << i;
+    info->modelMasks[info->numModelMasks++] = {slot, true, BG_GetWeaponDef(weapon), mask};
+}
+
+// The held weapon's models start every body's list of weapon pieces.
+int AddHeldWeaponPieces(DObjModel *models, int count, clientinfo_t *ci, int flag)
+{
+    const int end = CG_AddWeaponModels(models, count, ci, flag);
+    const int body = BodyOfInfo(ci);
+    if (body >= 0) {
+        s_bodyPieces[body] = WeaponDobjInfo{};
+        PushWeaponPiece(&s_bodyPieces[body], WEAPON_SLOT_HAND, ci->weapon, count, end);
+    }
+    return end;
+}
+
+int AddStowedWeaponPieces(DObjModel *models, int count, const entity_state_t *es, riotshield_model_t *shield,
+                          Weapon weapon, int *outIndex)
+{
+    const int end = BG_AttachWeaponModels(models, count, es, shield, weapon, outIndex);
+    if (es->number >= 0 && es->number < kBodies)
+        PushWeaponPiece(&s_bodyPieces[es->number], WEAPON_SLOT_STOWED, weapon, count, end);
+    return end;
+}
+
+} // namespace
+
+const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum)
+{
+    return entnum >= 0 && entnum < kBodies ? &s_bodyPieces[entnum] : nullptr;
+}
+
+uint32_t CG_PackRenderOptions(uint32_t options, uint8_t camo)
+{
+    return (((options >> 20) << 13) & 0xFFFFFu) | (camo & 0x7Fu);
+}
+
+void CG_BindPlayerModelHooks(bgs_t *state)
+{
+    state->registerModel = R_RegisterModel;
+    state->createDObj = CreatePlayerDObj;
+    state->addHeldWeaponModel = AddHeldWeaponPieces;
+    state->addWeaponModels = AddStowedWeaponPieces;
+    state->getDObj = Com_GetClientDObj;
+    state->freeDObj = FreePlayerDObj;
+    state->weaponChanged = CG_PlayerWeaponChanged;
 }
 
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
@@ -485,8 +626,14 @@ void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent)
     // The shared game's model code runs only inside the client game's frame.
     if (bgs != &cgameGlob->bgs)
         return;
-    DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
-    BG_UpdatePlayerDObj(localClientNum, obj, &cent->nextState, &cgameGlob->bgs.clientinfo[clientNum], 0);
+    // What the client game found changed (held weapon hidden or shown) rebuilds the body too.
+    cg_client_info_t &cgci = cgameGlob->clientinfo[clientNum];
+    clientinfo_t &ci = cgameGlob->bgs.clientinfo[clientNum];
+    if (cgci.newModels) {
+        ci.dobjDirty = 1;
+        cgci.newModels = 0;
+    }
+    RebuildKeepingMarks(localClientNum, cent, &ci);
 }
 
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation)

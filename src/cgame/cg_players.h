@@ -8,9 +8,11 @@
 #include "bgame/bg_weapons.h"
 
 struct centity_t;
+struct bgs_t;
 struct clientinfo_t;
 struct CgameGlobals;
 struct DObj;
+struct WeaponDobjInfo;
 
 enum : int {
     CG_FIRST_CORPSE_ENTITY = 18,
@@ -59,6 +61,14 @@ void CG_DropPlayerClip(DObj *obj, clientinfo_t *ci, int localClientNum, centity_
 
 bool CG_ScriptsEnabled();
 bool CG_ShouldRunSpawnedCallback(int localClientNum, const centity_t *cent);
+// The client side's model hooks of the shared game, which builds players' and corpses' bodies
+// through them: models by name from the renderer, instances of the client's entity handles.
+void CG_BindPlayerModelHooks(bgs_t *state);
+// The weapon pieces of a player's (0 .. 17) or corpse's (18 .. 21) body as its last build laid
+// them out: the held weapon's models, then the stowed weapon's; null for another entity.
+const WeaponDobjInfo *CG_GetBodyWeaponPieces(int entnum);
+// A stowed weapon's render options: the owner's options word with the weapon's own camouflage.
+uint32_t CG_PackRenderOptions(uint32_t options, uint8_t camo);
 void CG_UpdatePlayerDObj(int localClientNum, centity_t *cent);
 bool CG_ResetPlayerEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t *cent, bool resetAnimation);
 // Stops the player's laser-sight effect, if one runs.

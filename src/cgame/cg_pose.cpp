@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "client/cl_skel.h"
+#include "cgame/cg_destructible_break.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
@@ -14,6 +15,7 @@
 #include "cgame/cg_weapon_queries.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cscr_services_vehicle.h"
+#include "physics/xdoll.h"
 #include "ragdoll/ragdoll.h"
 #include "vehicle/vehicle_def.h"
 #include "universal/assertive.h"
@@ -312,6 +314,37 @@ const DObjAnimMat *CG_DObjCalcPose(const ClientEntityPose *pose, DObj *obj, cons
     return mat;
 }
 
+namespace {
+
+constexpr uint8_t kViewModelPoseType = 21;
+
+// The client entity whose record holds the pose; null for a pose outside the entity array (the
+// view model's, the predicted player's) or while the client game keeps no entities.
+const centity_t *EntityOfPose(const ClientEntityPose *pose)
+{
+    if (pose->eType == kViewModelPoseType || !CG_GetLocalClientGlobals(pose->localClientNum))
+        return nullptr;
+    static_assert(offsetof(centity_t, pose) == 0);
+    const centity_t *first = CG_GetEntity(pose->localClientNum, 0);
+    const auto *cent = reinterpret_cast<const centity_t *>(static_cast<const cpose_t *>(pose));
+    return cent >= first && cent < first + CG_MAX_ENTITIES ? cent : nullptr;
+}
+
+// The physics dolls of a destructible's broken-off pieces move those pieces' bones.
+void DestructibleDollController(const ClientEntityPose *pose, const uint32_t *partBits)
+{
+    const centity_t *cent = EntityOfPose(pose);
+    if (!cent || !CG_DestructibleHasPhysicsPieces(cent->destructible))
+        return;
+    const int count = CG_DestructibleGetPieceCount(cent->destructible);
+    for (int piece = 0; piece < count; ++piece) {
+        if (const xdollHandle doll = CG_DestructibleGetPieceXDoll(cent->destructible, piece))
+            XDoll_UpdateDObjSkel(doll, partBits, pose->localClientNum);
+    }
+}
+
+} // namespace
+
 void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *partBits)
 {
     uint32_t savedCalculated[DOBJ_PART_BITS_WORDS];
@@ -331,6 +364,7 @@ void CG_DoControllers(const ClientEntityPose *pose, DObj *obj, const uint32_t *p
     const int32_t ragdoll = pose->killcamRagdollHandle ? pose->killcamRagdollHandle : pose->ragdollHandle;
     if (pose->isRagdoll && ragdoll != 0 && ragdoll != -1)
         Ragdoll_ApplyToSkeleton(static_cast<const cpose_t *>(pose), obj, partBits);
+    DestructibleDollController(pose, partBits);
 }
 
 int CG_PoseRequestSkin(ClientEntityPose *pose)

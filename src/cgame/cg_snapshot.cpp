@@ -403,8 +403,10 @@ void UpdateClientsAndActors(int localClientNum, const snapshot_t *s)
     if (cgameGlob->migrationRestored != 1 || s->numClients <= 0)
         return;
     for (cg_client_info_t &ci : cgameGlob->clientinfo) {
-        if (!ci.presentInNextSnap)
+        if (!ci.presentInNextSnap) {
             ci.infoValid = 0;
+            cgameGlob->bgs.clientinfo[&ci - cgameGlob->clientinfo].infoValid = 0;
+        }
     }
 }
 
@@ -667,9 +669,7 @@ void CG_TransitionSnapshot(int localClientNum)
             ci.presentInNextSnap = 0;
             continue;
         }
-        XAnimTree_s *tree = ci.pAnimTree;
-        ci = cg_client_info_t{};
-        ci.pAnimTree = tree;
+        CG_ForgetClientInfo(localClientNum, index);
     }
     // The marks name the next snapshot's clients: the one after this sets them again.
     for (cg_client_info_t &ci : cgameGlob->clientinfo)

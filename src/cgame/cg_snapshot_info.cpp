@@ -81,7 +81,49 @@ template <typename Info, size_t N> Info *SnapshotRecord(Info (&records)[N], int 
     return &records[index];
 }
 
+// The shared game's record of the client, which the player's body and animation are built from:
+// its identity and looks follow the client game's record; a changed model or attachment marks
+// the body for rebuilding.
+void UpdateSharedClientInfo(CgameGlobals *cgameGlob, const cg_client_info_t *ci)
+{
+    static_assert(sizeof(clientinfo_t::model) == sizeof(cg_client_info_t::model));
+    static_assert(sizeof(clientinfo_t::attachModelNames) == sizeof(cg_client_info_t::attachModelNames));
+    static_assert(sizeof(clientinfo_t::attachTagNames) == sizeof(cg_client_info_t::attachTagNames));
+    clientinfo_t &shared = cgameGlob->bgs.clientinfo[ci->clientNum];
+    shared.infoValid = 1;
+    shared.clientNum = ci->clientNum;
+    shared.team = ci->team;
+    I_strlcpy(shared.name, ci->name, sizeof(shared.name));
+    I_strlcpy(shared.clanAbbrev, ci->clanAbbrev, sizeof(shared.clanAbbrev));
+    bool changed = std::strcmp(shared.model, ci->model) != 0;
+    I_strlcpy(shared.model, ci->model, sizeof(shared.model));
+    for (int i = 0; i < CG_CLIENT_ATTACHMENTS; ++i) {
+        changed |= std::strcmp(shared.attachModelNames[i], ci->attachModelNames[i]) != 0 ||
+                   std::strcmp(shared.attachTagNames[i], ci->attachTagNames[i]) != 0;
+        I_strlcpy(shared.attachModelNames[i], ci->attachModelNames[i], sizeof(shared.attachModelNames[i]));
+        I_strlcpy(shared.attachTagNames[i], ci->attachTagNames[i], sizeof(shared.attachTagNames[i]));
+    }
+    if (changed)
+        shared.dobjDirty = 1;
+}
+
 } // namespace
+
+void CG_ForgetClientInfo(int localClientNum, int clientNum)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    if (clientNum < 0 || clientNum >= CG_MAX_CLIENTS)
+        return;
+    cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
+    XAnimTree_s *tree = ci.pAnimTree;
+    ci = cg_client_info_t{};
+    ci.pAnimTree = tree;
+    clientinfo_t &shared = cgameGlob->bgs.clientinfo[clientNum];
+    XAnimTree_s *sharedTree = shared.pXAnimTree;
+    shared = clientinfo_t{};
+    shared.pXAnimTree = sharedTree;
+}
 
 void CG_ResetSnapshotClientLists(int localClientNum)
 {
@@ -137,6 +179,7 @@ void CG_UpdateClientInfo(int localClientNum, const client_state_t *cs)
     CopyName(ci, cs);
     if (CopyModelNames(cs, ci->model, ci->attachModelNames, ci->attachTagNames))
         ci->newModels = 1;
+    UpdateSharedClientInfo(cgameGlob, ci);
 }
 
 void CG_UpdateActorInfo(int localClientNum, const actorState_t *as)

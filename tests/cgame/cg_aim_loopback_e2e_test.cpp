@@ -1,11 +1,13 @@
 // End to end: a loopback peer client of the in-process server records the sample map with an
 // enemy player standing in front of it and a rumble the server plays on the recorder's player;
 // fed to the client game with the server's game state, the rumble sets the gamepad motors from
-// its graphs and the enemy is seen on the other team; with a body to aim at he is listed as an
-// aim target, his "j_spine4" gives the aim point, and a yaw input across him is slowed.
+// its graphs and the enemy is seen on the other team; with the body model his snapshots name he
+// is listed as an aim target, his "j_spine4" gives the aim point, a point trace across it meets
+// his hit box, and a yaw input across him is slowed.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +19,16 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_trace.h"
 #include "cgame/cg_view.h"
 #include "game/g_client_state.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "game/g_player_model.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_peer_game_support.h"
@@ -32,18 +38,29 @@
 #include "support/child_process.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/game_test_weapons.h"
+#include "support/ik_player_model.h"
 #include "support/rumble_files.h"
 #include "support/sample_map.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "win32/win_gamepad.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 namespace {
+
+// "j_spine4" of the body's skeleton.
+constexpr int kSpineBone = 4;
+// A part class point traces test (class 0 is never hit).
+constexpr uint8_t kHitClass = 2;
 
 struct Recorded {
     testclient::GameState state;
     int enemy = -1;
     int rumble = 0;
+    std::optional<GameTestWeapons> weapons;
+    int rifle = 0;
     std::vector<snapshot_t> snapshots;
 };
 
@@ -72,12 +89,22 @@ void Convert(const testclient::Snapshot &from, snapshot_t &to)
     }
 }
 
-// The recorder on team 1 at the origin facing +x, the enemy of team 2 200 units ahead; half way
+// The recorder on team 1 facing +x, the enemy of team 2 200 units ahead on the same line; half way
 // the server plays the rumble on the recorder's player as a level script's playRumbleOnEntity does.
 void Record(int frames, Recorded *out)
 {
     // Registered before the game state is sent, as a level's start registers its rumbles.
     out->rumble = G_RumbleIndex("quake");
+    // The recorder's rifle, whose aim assist reaches 1,000 units.
+    out->weapons.emplace(false);
+    out->rifle = out->weapons->Register("test_aim_rifle_mp", {{"weaponType", "bullet"}, {"inventoryType", "primary"},
+                                                             {"clipSize", "30"}, {"maxAmmo", "120"},
+                                                             {"aimAssistRange", "1000"}, {"aimAssistRangeAds", "1000"}});
+    // The players' body model, precached as a level's start does.
+    const int initializing = level.initializing;
+    level.initializing = 1;
+    const int body = G_ModelIndex(IKPlayerModel::kName);
+    level.initializing = initializing;
     const std::unique_ptr<testclient::TestClient> recorder = testclient::NewPeerClient(0x2345);
     const std::unique_ptr<testclient::TestClient> enemy = testclient::NewPeerClient(0x2346);
     testclient::GameState enemyState;
@@ -85,10 +112,27 @@ void Record(int frames, Recorded *out)
     JoinGame(*enemy, &enemyState);
     const int self = out->state.clientNum;
     out->enemy = enemyState.clientNum;
-    const vec3_t start = {0.0f, 0.0f, 16.0f};
-    const vec3_t ahead = {200.0f, 0.0f, 16.0f};
+    // Along the room's south side, clear of the crate and the ramp.
+    const vec3_t start = {-100.0f, -100.0f, 1.0f};
+    const vec3_t ahead = {100.0f, -100.0f, 1.0f};
     SpawnPlayer(self, start);
     SpawnPlayer(out->enemy, ahead);
+    player_state_t *ps = &g_clients[self].ps;
+    G_GivePlayerWeapon(ps, BG_MakeWeapon(out->rifle), 0, 0);
+    ps->weapon = BG_MakeWeapon(out->rifle);
+    BG_SetAmmoInClip(ps, ps->weapon, 30);
+    // The held weapon as the frame's entity copy writes it, so the body below is built with it.
+    g_entities[self].s.weapon = ps->weapon;
+    g_entities[self].s.lerp.u.player.primaryWeapon = ps->weapon;
+    // What the level's script does for a spawned player: his body model. Models load on the main
+    // thread: the server builds each body here once, and its frames find the model list unchanged.
+    for (int client : {self, out->enemy}) {
+        g_entities[client].model = static_cast<uint16_t>(body);
+        I_strlcpy(level_bgs.clientinfo[client].model, IKPlayerModel::kName, sizeof(level_bgs.clientinfo[client].model));
+        bgs = &level_bgs;
+        G_UpdatePlayerModel(&g_entities[client]);
+        bgs = nullptr;
+    }
     G_GetClientState(self)->team = 1;
     G_GetClientState(out->enemy)->team = 2;
     DrainSnapshots(*recorder);
@@ -119,7 +163,16 @@ public:
         files.emplace_back("main_shared/rumble/quake", RumbleInfoFileText({2.0f, 0.0f, false, false}));
         files.emplace_back("main_shared/rumble/high.rmb", RumbleRampGraphText(1.0f, 0.0f));
         files.emplace_back("main_shared/rumble/low.rmb", RumbleRampGraphText(0.5f, 0.5f));
-        StartServerWithMapAndFiles(fs, SampleMap_Build(), files, nullptr, true);
+        // The players' body: a skeleton standing on the origin with "j_spine4" 56 units up.
+        StartServerWithMapAndFiles(fs, SampleMap_Build(), files, [this] {
+            // The animation system as the start-up leaves it.
+            XAnim_Init();
+            DObj_InitStrings();
+            body.emplace();
+            // A hit box around the upper spine, 40 to 64 units up.
+            body->Model().Box(kSpineBone, {-8.0f, -8.0f, -16.0f}, {8.0f, 8.0f, 8.0f}, kHitClass);
+            body->RegisterForLookup();
+        }, true);
         Record(10, &recorded);
     }
     // Draws every recorded frame; whether the enemy was ever in the aim target list.
@@ -144,6 +197,7 @@ public:
         return listed;
     }
 
+    std::optional<IKPlayerModel> body;
     Recorded recorded;
     CgSnapshotFeed feed;
     int drawn = 0;
@@ -166,7 +220,7 @@ TEST(CgAimLoopbackEndToEnd, TheServersRumbleOnTheLocalPlayerDrivesTheMotorsAndTh
         const centity_t *enemy = CG_GetEntity(0, recorded.enemy);
         EXPECT_EQ(enemy->nextState.eType, ET_PLAYER);
         EXPECT_TRUE(enemy->flags & CENT_FLAG_NEXT_VALID);
-        EXPECT_GT(enemy->pose.origin[0], 100.0f);
+        EXPECT_GT(enemy->pose.origin[0], 50.0f);
         EXPECT_TRUE(cgameGlob->clientinfo[recorded.enemy].infoValid);
         EXPECT_EQ(cgameGlob->clientinfo[recorded.enemy].team, 2);
         EXPECT_EQ(cgameGlob->clientinfo[recorded.state.clientNum].team, 1);
@@ -185,11 +239,9 @@ TEST(CgAimLoopbackEndToEnd, TheServersRumbleOnTheLocalPlayerDrivesTheMotorsAndTh
     });
 }
 
-// Off until a player's body reaches the client game: the sample game-type scripts give the
-// player no model, and nothing yet copies the model a snapshot's client names into the client
-// info the player's model instance is built from, so no player of a snapshot has one; without it
-// a player is no aim target and has no "j_spine4".
-TEST(CgAimLoopbackEndToEnd, DISABLED_TheEnemyInViewIsAnAimTargetThatSlowsAYawAcrossHim)
+// The snapshots name the enemy's body model; the client game builds his body from it, so he is
+// an aim target with an upper spine to aim at and a hit box a trace meets.
+TEST(CgAimLoopbackEndToEnd, TheEnemyInViewIsAnAimTargetThatSlowsAYawAcrossHim)
 {
     InChild([] {
         FilesTestFileSystem fs;
@@ -198,11 +250,21 @@ TEST(CgAimLoopbackEndToEnd, DISABLED_TheEnemyInViewIsAnAimTargetThatSlowsAYawAcr
         CgHarness harness({.attachToServer = true});
         EXPECT_TRUE(loopback.Play(harness)) << "the enemy ahead is an aim target";
 
-        // His aim point is his upper spine, above his feet, 200 units ahead.
+        // His aim point is his upper spine, above his feet.
         vec3_t aimPos = {};
         ASSERT_TRUE(AimAssist_GetTargetAimPos(aimPos, 0, recorded.enemy));
         EXPECT_NEAR(aimPos[0], CG_GetEntity(0, recorded.enemy)->pose.origin[0], 16.0f);
         EXPECT_GT(aimPos[2], CG_GetEntity(0, recorded.enemy)->pose.origin[2]);
+        // A point trace from the recorder's eye across the enemy's spine meets his hit box.
+        {
+            const vec3_t &eye = CG_GetLocalClientGlobals(0)->refdef.vieworg;
+            const vec3_t end = {aimPos[0] + 64.0f, aimPos[1], aimPos[2]};
+            TraceResults trace;
+            CG_TracePointDefaultFilter(&trace, eye, end, recorded.state.clientNum, 0x2000000 | 0x8000, false, nullptr);
+            EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+            EXPECT_EQ(Trace_GetEntityHitId(&trace), recorded.enemy);
+            EXPECT_LT(trace.fraction, 1.0f);
+        }
         ASSERT_GE(AimAssist_GetScreenTargetCount(0), 1);
         EXPECT_EQ(AimAssist_GetScreenTargetEntity(0, 0), recorded.enemy);
 

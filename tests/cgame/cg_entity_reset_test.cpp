@@ -7,17 +7,22 @@
 
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view_model.h"
+#include "clientscript/scr_stringlist.h"
+#include "gfx_d3d/r_shader_constant_set.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_in_memory.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim_test_support.h"
 
@@ -136,6 +141,97 @@ TEST_F(CgEntityResetTest, AnInstanceIsKeptWhileTypeAndModelStayAndAttachmentsAre
     // No model: the instance goes.
     EXPECT_EQ(CG_UpdateEntityDObj(0, 500, ET_GENERAL, nullptr, nullptr), nullptr);
     EXPECT_EQ(Com_GetClientDObj(500, 0), nullptr);
+}
+
+// The models client scripts attached come last, on their tags, for every type but a vehicle
+// corpse; the script's tag names keep their references when the instance goes.
+TEST_F(CgEntityResetTest, ModelsAClientScriptAttachedJoinTheInstanceOnTheirTags)
+{
+    InMemoryModel gear{1, "cg_reset_gear"};
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->gameModels[7] = gear.Get();
+    const unsigned int tag = SL_GetString("tag_origin", 0);
+    struct Case {
+        int eType;
+        int models;
+    } cases[] = {{ET_GENERAL, 2}, {ET_SCRIPTMOVER, 2}, {ET_VEHICLE_CORPSE, 1}};
+    int entity = 510;
+    for (const Case &c : cases) {
+        centity_t *cent = CG_GetEntity(0, entity);
+        cent->scriptLooks.attachModels[1] = 7;
+        cent->scriptLooks.attachTags[1] = tag;
+        DObj *obj = CG_UpdateEntityDObj(0, entity, c.eType, model.Get(), nullptr);
+        m_objects.push_back(entity);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_EQ(DObjGetNumModels(obj), c.models) << c.eType;
+        if (c.models == 2) {
+            EXPECT_EQ(DObjGetModel(obj, 1), gear.Get());
+        }
+        CG_FreeEntityDObj(0, entity);
+        cent->scriptLooks = CScrEntityLooks{};
+        ++entity;
+    }
+    EXPECT_STREQ(SL_ConvertToString(tag), "tag_origin");
+    SL_RemoveRefToString(tag);
+    cgs->gameModels[7] = nullptr;
+}
+
+// A vehicle carries its definition's models up to the first empty slot, the alternate list when
+// its state asks for it.
+TEST_F(CgEntityResetTest, AVehicleCarriesItsDefinitionsModelsUpToTheListsEnd)
+{
+    InMemoryModel wheel{1, "cg_reset_wheel"};
+    InMemoryModel wreck{1, "cg_reset_wreck"};
+    VehicleDef def{};
+    def.attachmentModels[0] = def.attachmentModels[1] = wheel.Get();
+    def.deathAttachmentModels[0] = wreck.Get();
+    BG_ClearVehicleDefs();
+    const int index = BG_AddVehicleDef(&def);
+    const int entity = 520;
+    centity_t *cent = CG_GetEntity(0, entity);
+    cent->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint16_t>(index);
+    DObj *obj = CG_UpdateEntityDObj(0, entity, ET_VEHICLE, model.Get(), nullptr);
+    m_objects.push_back(entity);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(DObjGetNumModels(obj), 3);
+    EXPECT_EQ(DObjGetModel(obj, 2), wheel.Get());
+    CG_FreeEntityDObj(0, entity);
+    cent->nextState.lerp.eFlags2 = 1 << 25;
+    obj = CG_UpdateEntityDObj(0, entity, ET_VEHICLE_CORPSE, model.Get(), nullptr);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(DObjGetNumModels(obj), 2);
+    EXPECT_EQ(DObjGetModel(obj, 1), wreck.Get());
+    CG_FreeEntityDObj(0, entity);
+
+    cent->nextState = entity_state_t{};
+    BG_ClearVehicleDefs();
+}
+
+// The looks a client script or the highlights gave the old entity and the dropped weapon's
+// model record it held do not pass to the entity that takes its slot; a release drops the looks.
+TEST_F(CgEntityResetTest, AResetDropsTheOldEntitysShaderConstantsAndDroppedWeaponRecord)
+{
+    const int entity = 120;
+    centity_t *cent = CG_GetEntity(0, entity);
+    cent->nextState.number = entity;
+    cent->nextState.eType = ET_ITEM;
+    GfxShaderConstantSet &set = cent->scriptLooks.shaderConstants;
+    auto giveLooks = [&] {
+        set.usedMask = 1;
+        set.constants[0] = 1;
+        set.values[0][0] = 0.5f;
+    };
+    giveLooks();
+    ASSERT_NE(CG_AllocDroppedWeaponDobjInfo(0, cent), nullptr);
+    CG_ResetEntity(0, cent, false);
+    EXPECT_FALSE(R_ShaderConstantSetIsUsed(&set));
+    EXPECT_EQ(CG_GetDroppedWeaponDobjInfo(0, cent), nullptr);
+    EXPECT_NE(CG_AllocDroppedWeaponDobjInfo(0, cent), nullptr) << "the record went back to the pool";
+    CG_FreeDroppedWeaponDobjInfo(0, cent);
+
+    giveLooks();
+    CG_ReleaseEntity(0, cent, true);
+    EXPECT_FALSE(R_ShaderConstantSetIsUsed(&set));
 }
 
 TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)

@@ -9,6 +9,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_highlight.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
 #include "universal/com_vector.h"
@@ -126,6 +127,31 @@ TEST_F(CgPlayerHighlightTest, CorpsesTeammatesAndTheSonarImmuneShowLessOrNot)
     ci->sonarIndex = 75;
     Frame(0.0f);
     EXPECT_EQ(ci->sonarIndex, 1);
+}
+
+// With the eye 500 units away, a body at the speed limit fades fully under a sonar of range 1 and
+// shows under one of 1,000 (the distance lets it move faster): the granted zombies sonar reaches
+// "cg_sonarAttachmentMaxDist", and only in the zombies mode.
+TEST_F(CgPlayerHighlightTest, TheZombiesSonarAScriptGrantsReachesTheMaximumDistance)
+{
+    SetDvar("cg_sonarAttachmentSpeedDelay", "0.05");
+    Vec3Set(cgameGlob->refdef.vieworg, 500.0f, 0.0f, 0.0f);
+    struct Case {
+        bool zombies;
+        bool granted;
+        bool shows;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case &c : cases) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        cgameGlob->scriptMP.sonarAttachmentEnabled = c.granted;
+        Frame(0.0f);
+        float strength = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            strength = Frame(2.2f);
+        EXPECT_EQ(strength > 0.01f, c.shows) << c.zombies << " " << c.granted;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    cgameGlob->scriptMP.sonarAttachmentEnabled = 0;
 }
 
 TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMarkerStops)

@@ -14,6 +14,8 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
+#include "bgame/bg_player_model.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "client/cl_skel.h"
@@ -425,6 +427,87 @@ TEST_F(CgPlayersFrameTest, AHeldMinigunsBarrelRollsWithThePlayersSpin)
     bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
     gun.ReleaseNames();
+}
+
+// The body's weapon pieces follow its model list: the held weapon's model in the hand slot, the
+// stowed weapon's in the stowed slot; each build starts the list again.
+TEST_F(CgPlayersFrameTest, TheBodyRecordsItsHeldAndStowedWeaponPieces)
+{
+    InMemoryModel gun{1, "cg_players_rifle"};
+    gun.NameBones({"tag_origin"});
+    XModel *worlds[2] = {gun.Get(), nullptr};
+    WeaponDef def{};
+    def.worldModel = worlds;
+    WeaponVariantDef variant{};
+    variant.szInternalName = "cgp_rifle_mp";
+    variant.weapDef = &def;
+    const int first = BG_GetNumWeapons();
+    const int index = BG_RegisterWeaponVariantDef(&variant);
+    ASSERT_EQ(first, index);
+    const Weapon rifle = BG_MakeWeapon(index);
+
+    constexpr int kClient = 4;
+    bgs_t &state = CG_GetLocalClientGlobals(0)->bgs;
+    clientinfo_t &ci = state.clientinfo[kClient];
+    ci.weapon = rifle;
+    entity_state_t es{};
+    es.number = kClient;
+    riotshield_model_t shield{0, 0, -1};
+    int stowedIndex = -1;
+    DObjModel models[BG_MAX_PLAYER_MODELS] = {};
+    models[0].model = model.Get();
+    // The shared game builds inside the frame, with the client's state current; its models come
+    // by name, here the rifle's from memory.
+    static XModel *s_gun;
+    s_gun = gun.Get();
+    bgs_t building = state;
+    building.registerModel = [](const char *) { return s_gun; };
+    bgs = &building;
+    const int held = state.addHeldWeaponModel(models, 1, &ci, 0);
+    const int count = state.addWeaponModels(models, held, &es, &shield, rifle, &stowedIndex);
+    bgs = nullptr;
+    ASSERT_EQ(held, 2);
+    ASSERT_GE(count, 3);
+    const WeaponDobjInfo *pieces = CG_GetBodyWeaponPieces(kClient);
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_EQ(pieces->numModelMasks, 2);
+    EXPECT_EQ(pieces->modelMasks[0].slot, WEAPON_SLOT_HAND);
+    EXPECT_EQ(pieces->modelMasks[0].modelMask, 1u << 1);
+    EXPECT_EQ(pieces->modelMasks[0].def, &def);
+    EXPECT_EQ(pieces->modelMasks[1].slot, WEAPON_SLOT_STOWED);
+    EXPECT_EQ(pieces->modelMasks[1].modelMask, ((1u << count) - 1) & ~3u);
+    // No weapon in the hand: the next build lists nothing.
+    ci.weapon = Weapon{0};
+    EXPECT_EQ(state.addHeldWeaponModel(models, 1, &ci, 0), 1);
+    EXPECT_EQ(CG_GetBodyWeaponPieces(kClient)->numModelMasks, 0);
+    EXPECT_EQ(CG_GetBodyWeaponPieces(22), nullptr);
+    for (int i = 1; i < count; ++i) {
+        if (models[i].boneName)
+            SL_RemoveRefToString(models[i].boneName);
+    }
+    ci = clientinfo_t{};
+    bg_weaponVariantDefs[index] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
+    gun.ReleaseNames();
+}
+
+TEST(CgPlayersTest, AStowedWeaponsOptionsKeepTheOwnersHighBitsAndTakeItsCamouflage)
+{
+    struct Case {
+        uint32_t options;
+        uint8_t camo;
+        uint32_t packed;
+    } cases[] = {
+        {0u, 0, 0u},
+        {0u, 0xFF, 0x7Fu},
+        {1u << 20, 5, (1u << 13) | 5u},
+        {0x7Fu << 20, 0, 0x7Fu << 13},
+        // Above 20 bits nothing is kept; the low 20 bits of the owner's word are dropped.
+        {0xFFFFFFFFu, 0, 0xFE000u},
+        {0x000FFFFFu, 1, 1u},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CG_PackRenderOptions(c.options, c.camo), c.packed) << std::hex << c.options << " " << int(c.camo);
 }
 
 } // namespace

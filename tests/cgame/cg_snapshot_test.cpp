@@ -313,6 +313,61 @@ TEST_F(CgSnapshotTest, ModelNamesFollowTheirConfigStrings)
     EXPECT_TRUE(ci.newModels);
 }
 
+// The shared game's record, which the body is built from, takes the looks; only a change of a
+// model, attachment or tag marks the body for rebuilding, and a client gone is forgotten there too.
+TEST_F(CgSnapshotTest, TheSharedClientRecordTakesTheLooksTheBodyIsBuiltFrom)
+{
+    harness.SetConfigString(CS_MODELS + 3, "body_a");
+    harness.SetConfigString(CS_MODELS + 4, "head_a");
+    harness.SetConfigString(CS_TAGS + 2, "j_head");
+    snapshot_t &s = feed.Add(100);
+    client_state_t &cs = feed.AddClient(s, 2, 3, 1);
+    cs.modelindex = 3;
+    cs.attachModelIndex[0] = 4;
+    cs.attachTagIndex[0] = 2;
+    I_strlcpy(cs.name, "someone", sizeof(cs.name));
+    CG_ProcessSnapshots(0);
+    clientinfo_t &shared = cgameGlob->bgs.clientinfo[2];
+    EXPECT_TRUE(shared.infoValid);
+    EXPECT_EQ(shared.clientNum, 2);
+    EXPECT_EQ(shared.team, 3);
+    EXPECT_STREQ(shared.name, "someone");
+    EXPECT_STREQ(shared.model, "body_a");
+    EXPECT_STREQ(shared.attachModelNames[0], "head_a");
+    EXPECT_STREQ(shared.attachTagNames[0], "j_head");
+    EXPECT_TRUE(shared.dobjDirty);
+
+    struct Step {
+        int tagIndex;
+        bool rebuilds;
+    } steps[] = {{2, false}, {5, true}, {5, false}};
+    harness.SetConfigString(CS_TAGS + 5, "j_helmet");
+    int time = 100;
+    for (const Step &step : steps) {
+        shared.dobjDirty = 0;
+        snapshot_t &next = feed.Add(time + 50);
+        client_state_t &again = feed.AddClient(next, 2, 3, 1);
+        again.modelindex = 3;
+        again.attachModelIndex[0] = 4;
+        again.attachTagIndex[0] = step.tagIndex;
+        cgameGlob->time = time + 20;
+        CG_ProcessSnapshots(0);
+        EXPECT_EQ(shared.dobjDirty != 0, step.rebuilds) << "tag " << step.tagIndex;
+        time += 50;
+    }
+    EXPECT_STREQ(shared.attachTagNames[0], "j_helmet");
+
+    XAnimTree_s *const tree = shared.pXAnimTree;
+    feed.Add(time + 50);
+    cgameGlob->time = time + 20;
+    CG_ProcessSnapshots(0);
+    cgameGlob->time = time + 60;
+    CG_ProcessSnapshots(0);
+    EXPECT_FALSE(shared.infoValid);
+    EXPECT_STREQ(shared.model, "");
+    EXPECT_EQ(shared.pXAnimTree, tree) << "the tree stays with the slot";
+}
+
 TEST_F(CgSnapshotTest, AClientFollowsEverySnapshotAfterItJoins)
 {
     feed.Add(100);

@@ -34,6 +34,8 @@ public:
     void RegisterForLookup();
     // The bone's model-space position in the base skeleton.
     const float *BonePosition(int bone) const { return m_positions[bone]; }
+    // The model record, for hit boxes and other additions of a test.
+    InMemoryModel &Model() { return m_model; }
 
 private:
     InMemoryModel m_model;
