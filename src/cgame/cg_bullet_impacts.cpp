@@ -45,7 +45,6 @@ constexpr int kSurfIce = 12;
 constexpr int kSurfWater = 20;
 constexpr int kSurfPaintedMetal = 27;
 constexpr int kSurfPlayer = 29;
-constexpr int kSurfRiotShield = 31;
 constexpr int kSurfFlagsNoImpact = 0x800;
 constexpr int kFleshColumn = 32;
 constexpr int kHeadUnderWater = 6;

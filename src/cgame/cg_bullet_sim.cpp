@@ -45,7 +45,6 @@ namespace {
 constexpr int kEntityWorld = 1022;
 constexpr int kEntityNone = 1023;
 constexpr int kMaxClients = 18;
-constexpr int kViewModelEntity = 1792;
 constexpr int kWeapClassSpread = 3;
 constexpr int kWeapClassPistolSpread = 13;
 constexpr int kModRifleBullet = 2;

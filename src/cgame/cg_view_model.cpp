@@ -47,7 +47,6 @@ namespace {
 constexpr int kWeaponTypeMelee = 7;
 constexpr int kWeaponTypeRiotshield = 8;
 constexpr int kAttachmentTypeTacknife = 28;
-constexpr int kInventoryAltMode = 3;
 constexpr int kFireTypeChargeShot = 8;
 constexpr int kIdleAnim = 1;
 constexpr int kEmptyIdleAnim = 2;
@@ -187,17 +186,6 @@ bool AnyUnique(Weapon weapon, uint8_t WeaponAttachmentUnique::*flag, const Weapo
                 *which = unique;
             return true;
         }
-    }
-    return false;
-}
-
-bool HasAttachmentType(Weapon weapon, int type)
-{
-    WeaponAttachmentUnique *uniques[3] = {};
-    BG_GetWeaponAttachmentUniques(weapon, uniques);
-    for (WeaponAttachmentUnique *unique : uniques) {
-        if (unique && unique->attachmentType == type)
-            return true;
     }
     return false;
 }

@@ -43,7 +43,7 @@ protected:
         centity_t *cent = CG_GetEntity(0, number);
         cent->nextState.number = number;
         cent->nextState.eType = static_cast<int16_t>(eType);
-        cent->flags = valid ? CENT_FLAG_NEXT_VALID : 0;
+        cent->flags = valid ? static_cast<uint32_t>(CENT_FLAG_NEXT_VALID) : 0u;
         return cent;
     }
     static WeaponDef Kind(int impactType)
@@ -88,8 +88,9 @@ TEST_F(CgBulletImpactsTest, KindSurfaceAndFlagsChooseTheCellAndTheSound)
         const std::string what = std::to_string(c.impactType) + "/" + std::to_string(c.surface) + "/" +
                                  std::to_string(c.flags);
         EXPECT_EQ(c.row, choice.row) << what;
-        if (c.row >= 0)
+        if (c.row >= 0) {
             EXPECT_EQ(c.column, choice.column) << what;
+        }
         EXPECT_EQ(std::string(c.sound ? c.sound : "-"), std::string(choice.sound ? choice.sound : "-")) << what;
     }
     CgTestWeapon small(Kind(1));

@@ -183,7 +183,7 @@ TEST_F(CgBulletSimTest, AShotgunShotLeavesInTheServersPelletDirections)
     // The fire event's own entity fires from its origin along its angles.
     centity_t *shooter = CG_GetEntity(0, 100);
     shooter->nextState.number = 100;
-    shooter->nextState.eType = static_cast<int16_t>(ET_EVENTS + EV_FIRE_WEAPON);
+    shooter->nextState.eType = static_cast<int16_t>(static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON));
     Vec3Set(shooter->pose.origin, -100.0f, 50.0f, 16.0f);
     Vec3Set(shooter->pose.angles, 0.0f, 10.0f, 0.0f);
     player_state_t ps{};
