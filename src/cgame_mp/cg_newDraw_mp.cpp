@@ -302,6 +302,9 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     case 378:
         CG_DrawTurretPlacementHint(localClientNum, &rect, font, textScale, textStyle);
         break;
+    case 311:
+        CG_DrawHoldBreathZoomHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
     case 404:
         CG_DrawAirburstHint(localClientNum, &rect, font, textScale, textStyle);
         break;

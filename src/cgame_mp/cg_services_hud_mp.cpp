@@ -7,6 +7,9 @@
 #include "demo/demo_camera.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "client/cl_keys.h"
+#include "ui/ui_text.h"
+#include "universal/q_shared.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 
@@ -98,4 +101,20 @@ float CL_GetServerLoadProgress()
 bool CL_IsServerChangingMaps()
 {
     return false;
+}
+
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    char names[2][128];
+    const int count = command ? Key_GetBindingDisplayNames(localClientNum, command, names, 0, 0) : 0;
+    if (count <= 0)
+        return 0;
+    if (count == 1)
+        I_strlcpy(buffer, names[0], size);
+    else
+        I_snprintf(buffer, size, "%s %s %s", names[0], UI_TranslateString("KEY_OR"), names[1]);
+    return count;
 }

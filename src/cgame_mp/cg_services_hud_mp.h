@@ -57,6 +57,13 @@ struct CgHudGlobals {
     uint8_t healthOverlayActive;
     float healthOverlayLastHealth;
     int32_t healthOverlayDamageTime;
+    // The stance widget: the last stance bits, the start of the stance hints, the end of the
+    // prone-blocked message; and the compass width the stance text moves with (0 until the compass
+    // is sized into it).
+    int32_t stanceBits;
+    int32_t stanceHintTime;
+    int32_t proneBlockedEndTime;
+    float compassWidth;
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
@@ -97,3 +104,6 @@ bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum);
 // changing maps.
 float CL_GetServerLoadProgress();
 bool CL_IsServerChangingMaps();
+// Menus: the names of the keys bound to a command into the buffer, two joined by the translation
+// of "KEY_OR"; the number of keys (0 to 2), an empty text when none is bound.
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size);

@@ -16,6 +16,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -24,7 +25,6 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
-#include "cgame_mp/cg_services_weapon_widgets_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
@@ -147,7 +147,8 @@ bool VehicleCooldown(int localClientNum, const rectDef_s *, float *fraction)
     if (!Known(weapon))
         return false;
     const centity_t *vehicle = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
-    const int lastFire = CG_GetVehicleLastFireTime(localClientNum, ps->viewlocked_entNum);
+    // The vehicle weapon events stamp the client vehicle's last fire (its jolt start).
+    const int lastFire = vehicle && vehicle->vehicle ? vehicle->vehicle->joltStartTime : 0;
     const int fireTime = BG_GetFireTime(weapon);
     const int elapsed = cgameGlob->time - lastFire;
     if (!vehicle || lastFire <= 0 || fireTime <= 0 || elapsed < 0 || elapsed >= fireTime)
@@ -179,7 +180,6 @@ CgWeaponWidgetState *CG_GetWeaponWidgetState(int localClientNum)
 void CG_ClearWeaponWidgetState()
 {
     std::memset(s_state, 0, sizeof(s_state));
-    CG_ClearVehicleLastFireTimes();
 }
 
 void CG_SetWeaponNameTime(int localClientNum, int time)

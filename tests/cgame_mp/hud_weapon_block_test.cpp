@@ -18,9 +18,11 @@
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
-#include "cgame_mp/cg_services_weapon_widgets_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_vehicle.h"
+#include "bgame/bg_event_numbers.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "hud_fixture.h"
@@ -188,7 +190,10 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
     ps.eFlags = 0x4000;
     ps.vehiclePos = 0;
     ps.viewlocked_entNum = kVehicleEntity;
-    CG_GetEntity(0, kVehicleEntity)->nextState.weapon = BG_MakeWeapon(gun.index);
+    centity_t *vehicle = CG_GetEntity(0, kVehicleEntity);
+    vehicle->nextState.weapon = BG_MakeWeapon(gun.index);
+    vehicle->nextState.eType = ET_VEHICLE;
+    CG_AllocClientVehicle(0, vehicle, nullptr);
     struct Case {
         int lastFire; // 0: never fired
         bool panel;
@@ -201,7 +206,13 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
         {10000, true, 0.0f},         // fired this frame: the bar is empty
     };
     for (const Case &c : cases) {
-        CG_SetVehicleLastFireTime(0, kVehicleEntity, c.lastFire);
+        // The turret's fire event stamps the vehicle at the client time it plays.
+        vehicle->vehicle->joltStartTime = 0;
+        if (c.lastFire) {
+            Cg().time = c.lastFire;
+            CG_VehicleWeaponFired(0, vehicle, &ps, EV_FIRE_VEHICLE_TURRET, nullptr);
+            Cg().time = 10000;
+        }
         m_recorder->Clear();
         Draw(9);
         EXPECT_EQ(c.panel ? 1u : 0u, Pics().size()) << "panel, fired at " << c.lastFire;
@@ -217,6 +228,7 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
     m_recorder->Clear();
     Draw(10);
     EXPECT_TRUE(Pics().empty()) << "only the driver sees the cool-down";
+    CG_FreeClientVehicle(vehicle);
 }
 
 TEST_F(HudWeaponBlockTest, AMagazineDrawsItsSpentRoundsGrey)
