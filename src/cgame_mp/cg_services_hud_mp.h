@@ -16,6 +16,9 @@ enum : int {
     CG_KEYCATCH_UI = 0x8,
     CG_SCOREBOARD_HEADER_ROWS = 10,
     CG_OBJECTIVE_TEXT_SIZE = 64,
+    // The snapshot's objectives, then as many client-side ones; two icon variants each.
+    CG_OBJECTIVE_MATERIAL_SLOTS = 64,
+    CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
 };
 
 struct CgHudDamageMarker {
@@ -64,6 +67,10 @@ struct CgHudGlobals {
     int32_t stanceHintTime;
     int32_t proneBlockedEndTime;
     float compassWidth;
+    // Objective icons cached by slot and variant, and the default objective icon (null until
+    // the media registration names one).
+    Material *objectiveMaterials[CG_OBJECTIVE_MATERIAL_SLOTS][CG_OBJECTIVE_MATERIAL_VARIANTS];
+    Material *defaultObjectiveMaterial;
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which

@@ -58,6 +58,33 @@ TEST_F(HudStatusTest, ServerMaterialNamesStayInsideTheTable)
     EXPECT_TRUE(CG_GetServerMaterialName(0, 255, name, sizeof(name)));
 }
 
+TEST_F(HudStatusTest, ObjectiveIconsComeFromTheCacheTheServerOrTheDefault)
+{
+    SetConfigString(2090 + 7, "objective_flag");
+    LinkMaterial("objective_flag");
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    Material cached{};
+    Material fallback{};
+    hud->objectiveMaterials[3][1] = &cached;
+    hud->defaultObjectiveMaterial = &fallback;
+    objective_t *objectives = Snap().ps.objective;
+    objectives[3].icon = 7;
+    objectives[4].icon = 0;
+    objectives[5].icon = 2; // an unnamed server material
+    const Material *server = CG_GetObjectiveMaterial(0, &objectives[3], 0, 0, false);
+    ASSERT_NE(nullptr, server);
+    EXPECT_STREQ("objective_flag", server->info.name) << "variant 0 is not cached";
+    EXPECT_EQ(&cached, CG_GetObjectiveMaterial(0, &objectives[3], 0, 1, false));
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &objectives[3], 0, 1, true)) << "a client-side slot is another";
+    EXPECT_EQ(&fallback, CG_GetObjectiveMaterial(0, &objectives[4], 0, 0, false));
+    EXPECT_EQ(&fallback, CG_GetObjectiveMaterial(0, &objectives[5], 0, 0, false));
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &objectives[3], 0, 7, false)) << "no such variant: not cached";
+    EXPECT_EQ(nullptr, CG_GetObjectiveMaterial(0, &objectives[3], 1, 0, false)) << "one kind only";
+    EXPECT_EQ(nullptr, CG_GetObjectiveMaterial(0, nullptr, 0, 0, false));
+    const objective_t copy = objectives[3];
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &copy, 0, 1, false)) << "not in the snapshot: no slot";
+}
+
 TEST_F(HudStatusTest, TheInGameMenuHidesItsWidgets)
 {
     LocalClientState *state = CL_GetLocalClientState(0);
