@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "client/cl_keys.h"
+#include "client_mp/party_data.h"
+#include "ui/ui_services_party.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "qcommon/dvar.h"
@@ -72,14 +75,7 @@ bool Demo_IsHudElemHidden(const hudelem_t *elem)
     return Demo_IsFreeCamera() && !(elem->flags & 0x10000);
 }
 
-void CG_CallDecodeSoundCallback(const char *, int) {}
-
 void CL_PlayPulseTextSounds(int, int, int, int, int, int, int) {}
-
-bool CG_IsScopeOverlayActive(int)
-{
-    return false;
-}
 
 bool CG_IsRemoteControlling(int)
 {
@@ -117,4 +113,13 @@ int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, 
     else
         I_snprintf(buffer, size, "%s %s %s", names[0], UI_TranslateString("KEY_OR"), names[1]);
     return count;
+}
+
+bool CG_IsClientInLocalParty(int localClientNum, int clientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || clientNum < 0 || clientNum >= CG_MAX_CLIENTS || !Party_IsInParty(&g_partyData))
+        return false;
+    const uint64_t xuid = cgameGlob->clientinfo[clientNum].xuid;
+    return xuid && Party_FindMemberInPartyByXuid(&g_partyData, xuid) >= 0;
 }

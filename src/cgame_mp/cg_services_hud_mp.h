@@ -94,15 +94,10 @@ float BG_GetHudElemFontScale(const hudelem_t *elem, int time);
 // Demo playback: during playback, elements the demo hides (flag 0x200, or the free camera without
 // flag 0x10000).
 bool Demo_IsHudElemHidden(const hudelem_t *elem);
-// Client scripts: the decode-text sound callback (no client script has one here).
-void CG_CallDecodeSoundCallback(const char *text, int duration);
 // Client: the pulse-text letter sounds (no sound device here).
 void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
                             int decayStartTime, int soundSlot);
 struct ScreenPlacement;
-// Shared game weapons: the held weapon shows its scope overlay (aimed all the way down the
-// sights with an overlay weapon). No weapon here has an overlay.
-bool CG_IsScopeOverlayActive(int localClientNum);
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
 // Owner draws: the held weapon's clip or reserve is low (no low-ammo test exists here yet).
@@ -114,3 +109,5 @@ bool CL_IsServerChangingMaps();
 // Menus: the names of the keys bound to a command into the buffer, two joined by the translation
 // of "KEY_OR"; the number of keys (0 to 2), an empty text when none is bound.
 int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size);
+// Client game: the client's player is a member of the local private party (by id).
+bool CG_IsClientInLocalParty(int localClientNum, int clientNum);

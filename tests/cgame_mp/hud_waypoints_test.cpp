@@ -5,6 +5,7 @@
 
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_waypoints.h"
+#include "client/client.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
     EXPECT_EQ(RB_MAX_WAYPOINTS - RB_MAX_HUD_WAYPOINTS, added) << "the list stops at 41";
     EXPECT_EQ(RB_MAX_WAYPOINTS, RB_GetWaypointCount(0));
     CG_ClearRenderWaypoints(0);
+    EXPECT_EQ(0, RB_GetWaypointCount(0));
+}
+
+TEST_F(HudWaypointTest, TheClientsDisconnectEmptiesTheRenderersList)
+{
+    const float white[4] = {1, 1, 1, 1};
+    const float origin[3] = {10, 20, 30};
+    ASSERT_TRUE(CG_AddRenderWaypoint(0, nullptr, white, origin, 1.0f, false, false, false));
+    ASSERT_EQ(1, RB_GetWaypointCount(0));
+    const bool running = CL_LocalClient_IsRunning(0);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_Disconnect(0, false);
+    if (!running)
+        CL_LocalClient_ClearFlags(0, LCF_RUNNING);
     EXPECT_EQ(0, RB_GetWaypointCount(0));
 }
 
