@@ -326,19 +326,32 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
     const bool gunnerView = (ps->eFlags & kEFlagsVehicle) && ps->vehiclePos == 1;
     if (gunnerView != withOverheatFlash)
         return;
-    // Turrets keep their heat on the turret entity, which the client game does not read yet:
-    // their heat bar is not drawn.
-    if (ps->eFlags & kEFlagsTurret)
-        return;
-    const Weapon weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
-                                                        : CG_GetSelectedOrHeldWeapon(cgameGlob);
-    if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
-        return;
-    // The heat comes from the network: the bar stays inside its rectangle.
-    const float heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
+    Weapon weapon;
+    float heat;
+    bool overheated;
+    if (ps->eFlags & kEFlagsTurret) {
+        // A turret keeps its heat (0 to 1, from the network) on its own entity.
+        const centity_t *turret = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
+        if (!turret)
+            return;
+        weapon = turret->nextState.weapon;
+        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+            return;
+        const float fraction = turret->nextState.lerp.u.turret.heatVal;
+        heat = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) * 100.0f : 0.0f;
+        overheated = turret->nextState.lerp.u.turret.overheating != 0;
+    } else {
+        weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
+                                               : CG_GetSelectedOrHeldWeapon(cgameGlob);
+        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+            return;
+        // The heat comes from the network: the bar stays inside its rectangle.
+        heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
+        overheated = BG_WeaponOverheated(ps, weapon);
+    }
     const Material *icon = BG_GetWeaponDef(weapon)->hudIcon;
     DrawFull(localClientNum, rect, colour, icon);
-    if (BG_WeaponOverheated(ps, weapon)) {
+    if (overheated) {
         const int time = cgameGlob->time;
         RestartFlash(&state->overheatFlashStart, time);
         const float flash[4] = {kLowAmmoColour[0], kLowAmmoColour[1], kLowAmmoColour[2],

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_switch.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "bgame/bg_event_numbers.h"
 #include "client/client.h"
@@ -229,6 +231,72 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
     Draw(10);
     EXPECT_TRUE(Pics().empty()) << "only the driver sees the cool-down";
     CG_FreeClientVehicle(vehicle);
+}
+
+TEST_F(HudWeaponBlockTest, ATurretsHeatBarReadsTheTurretEntity)
+{
+    TestWeapon &gun = AddWeapon("hud_turret_mg_mp", AMMO_COUNTER_CLIP_NONE, 0);
+    gun.def.overheatWeapon = 1;
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.eFlags = 0x100;
+    ps.viewlocked_entNum = kVehicleEntity;
+    centity_t *turret = CG_GetEntity(0, kVehicleEntity);
+    turret->nextState.weapon = BG_MakeWeapon(gun.index);
+    struct Case {
+        float heat;
+        int overheating;
+        size_t pics;  // the icon, the overheat flash, the heat part
+        float extent; // the heat part's texture extent
+    };
+    const Case cases[] = {
+        {0.25f, 0, 2, 0.25f},
+        {1.0f, 1, 3, 1.0f},
+        {0.0f, 0, 1, 0.0f},
+        {7.0f, 0, 2, 1.0f},                                    // held to the bar
+        {std::numeric_limits<float>::quiet_NaN(), 0, 1, 0.0f}, // no heat from a broken value
+    };
+    for (const Case &c : cases) {
+        turret->nextState.lerp.u.turret.heatVal = c.heat;
+        turret->nextState.lerp.u.turret.overheating = c.overheating;
+        m_recorder->Clear();
+        Draw(7);
+        const std::vector<RecordedDraw> pics = Pics();
+        ASSERT_EQ(c.pics, pics.size()) << c.heat;
+        if (c.extent > 0.0f) {
+            EXPECT_FLOAT_EQ(c.extent, pics.back().s1) << c.heat;
+        }
+    }
+    m_recorder->Clear();
+    Draw(8);
+    EXPECT_TRUE(Pics().empty()) << "the flashing bar is the vehicle gunner's";
+    gun.def.overheatWeapon = 0;
+    Draw(7);
+    EXPECT_TRUE(Pics().empty()) << "a turret weapon without heat";
+}
+
+TEST_F(HudWeaponBlockTest, SelectingAWeaponShowsItsNameForAWhile)
+{
+    TestWeapon &rifle = AddWeapon("hud_name_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    TestWeapon &pistol = AddWeapon("hud_name_pistol_mp", AMMO_COUNTER_CLIP_MAGAZINE, 12);
+    Hold(rifle, 10, 20, 0);
+    Cg().predictedPlayerState.heldWeapons[1].weapon = BG_MakeWeapon(pistol.index);
+    Cg().time = 10000;
+    CG_SelectWeaponForState(0, &Cg().predictedPlayerState, BG_MakeWeapon(pistol.index));
+    EXPECT_EQ(10000, CG_GetWeaponWidgetState(0)->weaponNameTime);
+    struct Case {
+        int time;
+        bool shown;
+    };
+    for (const Case &c : {Case{10500, true}, Case{11700, true}, Case{11800, false}}) {
+        Cg().time = c.time;
+        m_recorder->Clear();
+        DrawText(81);
+        const std::vector<std::string> texts = Texts();
+        EXPECT_EQ(c.shown ? 1u : 0u, texts.size()) << c.time;
+        if (!texts.empty()) {
+            EXPECT_NE(std::string::npos, texts[0].find("hud_name_")) << texts[0];
+        }
+    }
 }
 
 TEST_F(HudWeaponBlockTest, AMagazineDrawsItsSpentRoundsGrey)
