@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cgame_mp/cg_loadingtext.h"
+#include "demo/demo_keyframe.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
@@ -217,6 +218,23 @@ TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
     CG_ClearDamageMarkersAfter(0, 1000);
     EXPECT_EQ(0, hud->damageMarkers[1].time);
     EXPECT_EQ(900, hud->damageMarkers[0].time);
+}
+
+TEST_F(HudStatusTest, ATheaterJumpResetsTheOverlayAndForgetsLaterHits)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    hud->healthOverlayActive = 1;
+    hud->healthOverlayPhase = 2;
+    hud->healthOverlayToAlpha = 1.0f;
+    hud->damageMarkers[0] = {2000, {1, 2, 3}};
+    hud->damageMarkers[1] = {5000, {4, 5, 6}};
+    hud->damageMarkers[2] = {3000, {7, 8, 9}};
+    Demo_ResetWorld(0, 3000);
+    EXPECT_EQ(0, hud->healthOverlayActive);
+    EXPECT_EQ(0, hud->healthOverlayPhase);
+    EXPECT_EQ(2000, hud->damageMarkers[0].time);
+    EXPECT_EQ(0, hud->damageMarkers[1].time) << "a hit after the time jumped to";
+    EXPECT_EQ(3000, hud->damageMarkers[2].time) << "a hit at that time stays";
 }
 
 TEST_F(HudStatusTest, TheLoadingLinePrintsWhileItShows)
