@@ -82,10 +82,6 @@ bool CG_IsRemoteControlling(int)
     return false;
 }
 
-bool CG_IsCurrentWeaponLowOnAmmo(int)
-{
-    return false;
-}
 
 
 

@@ -100,7 +100,7 @@ void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int
 struct ScreenPlacement;
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
-// Owner draws: the held weapon's clip or reserve is low (no low-ammo test exists here yet).
+// Owner draws (cg_weapon_widgets_mp): the selected, else the held, weapon's clip or reserve is low.
 bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum);
 // Client: the load progress of the server's map (0 until measured) and whether the server is
 // changing maps.

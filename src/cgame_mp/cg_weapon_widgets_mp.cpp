@@ -194,6 +194,15 @@ void CG_NoteWeaponInfoShown(int localClientNum, int time)
         hud->ammoDisplayChangeTime = time;
 }
 
+bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
+    const Weapon weapon = CG_GetSelectedOrHeldWeapon(cgameGlob);
+    return CG_IsClipLow(PlayerState(cgameGlob), weapon) || CG_IsReserveLow(cgameGlob, weapon);
+}
+
 Weapon CG_GetSelectedOrHeldWeapon(const CgameGlobals *cgameGlob)
 {
     const player_state_t *ps = PlayerState(cgameGlob);

@@ -299,6 +299,25 @@ TEST_F(HudWeaponBlockTest, SelectingAWeaponShowsItsNameForAWhile)
     }
 }
 
+TEST_F(HudWeaponBlockTest, TheWeaponInfoCallsLowAmmoOnTheClipOrTheReserve)
+{
+    const TestWeapon &rifle = AddWeapon("hud_low_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    struct Case {
+        int clip;
+        int reserve;
+        bool low;
+    };
+    // Clip 30 x 0.3 = 9; reserve 120 x 0.2 = 24.
+    const Case cases[] = {{10, 60, false}, {9, 60, true}, {30, 25, false}, {30, 24, true}, {0, 0, true}};
+    for (const Case &c : cases) {
+        Hold(rifle, c.clip, c.reserve);
+        EXPECT_EQ(c.low, CG_IsCurrentWeaponLowOnAmmo(0)) << c.clip << " " << c.reserve;
+    }
+    Cg().predictedPlayerState.weapon = Weapon{0};
+    Cg().predictedPlayerState.heldWeapons[0].weapon = Weapon{0};
+    EXPECT_FALSE(CG_IsCurrentWeaponLowOnAmmo(0)) << "no weapon";
+}
+
 TEST_F(HudWeaponBlockTest, AMagazineDrawsItsSpentRoundsGrey)
 {
     const TestWeapon &rifle = AddWeapon("hud_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
