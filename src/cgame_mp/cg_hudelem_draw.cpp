@@ -14,6 +14,8 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "demo/demo_controls.h"
+#include "client/cl_gamemsg.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_services_ui.h"
 #include "bgame/bg_unlockable_items_mp.h"
@@ -82,7 +84,7 @@ bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool a
     if ((flags & HUDELEM_FLAG_HIDE_WHEN_REMOTE) &&
         (CG_IsRemoteControlling(localClientNum) || (ps && (ps->eFlags2 & kEFlags2RemoteControl))))
         return true;
-    return Demo_IsHudElemHidden(elem);
+    return Demo_ShouldHideHudItem(elem->flags);
 }
 
 void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, const char *text,
@@ -97,9 +99,11 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
         birth = cghe->time;
     float glow[4];
     CG_HudElemColorToFloat(&elem->glowColor, glow);
-    if (birth)
-        CL_PlayPulseTextSounds(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
-                               elem->fxDecayStartTime, elem->soundID);
+    // The sound slot comes from the network: one outside the table plays nothing.
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    if (birth && hud && elem->soundID < CG_HUD_PULSE_SOUND_SLOTS)
+        CL_TypewriterPulseSound(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
+                                elem->fxDecayStartTime, &hud->pulseSoundTimes[elem->soundID]);
     // No media registration names the two text-effect materials, so the effects draw without them.
     const Material *fxMaterial = nullptr;
     const Material *fxMaterialGlow = nullptr;

@@ -4,8 +4,6 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
-#include "demo/demo.h"
-#include "demo/demo_camera.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "client/cl_keys.h"
@@ -65,17 +63,6 @@ float BG_GetHudElemFontScale(const hudelem_t *elem, int time)
     return elem->fromFontScale + (elem->fontScale - elem->fromFontScale) * t;
 }
 
-bool Demo_IsHudElemHidden(const hudelem_t *elem)
-{
-    if (!Demo_IsPlaying())
-        return false;
-    if (elem->flags & 0x200)
-        return true;
-    // The demo's hidden game HUD has no setting yet: only the free camera hides more.
-    return Demo_IsFreeCamera() && !(elem->flags & 0x10000);
-}
-
-void CL_PlayPulseTextSounds(int, int, int, int, int, int, int) {}
 
 bool CG_IsRemoteControlling(int)
 {

@@ -19,6 +19,7 @@ enum : int {
     // The snapshot's objectives, then as many client-side ones; two icon variants each.
     CG_OBJECTIVE_MATERIAL_SLOTS = 64,
     CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
+    CG_HUD_PULSE_SOUND_SLOTS = 32,
 };
 
 struct CgHudDamageMarker {
@@ -71,6 +72,8 @@ struct CgHudGlobals {
     // the media registration names one).
     Material *objectiveMaterials[CG_OBJECTIVE_MATERIAL_SLOTS][CG_OBJECTIVE_MATERIAL_VARIANTS];
     Material *defaultObjectiveMaterial;
+    // The last pulse-text sound time of each element sound slot.
+    int32_t pulseSoundTimes[CG_HUD_PULSE_SOUND_SLOTS];
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
@@ -91,12 +94,6 @@ void CG_ClearHudGlobals();
 void BG_GetHudElemColor(const hudelem_t *elem, int time, hudelem_color_t *out);
 float BG_GetHudElemFontScale(const hudelem_t *elem, int time);
 
-// Demo playback: during playback, elements the demo hides (flag 0x200, or the free camera without
-// flag 0x10000).
-bool Demo_IsHudElemHidden(const hudelem_t *elem);
-// Client: the pulse-text letter sounds (no sound device here).
-void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
-                            int decayStartTime, int soundSlot);
 struct ScreenPlacement;
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);

@@ -8,6 +8,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "demo/demo_controls.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_debug.h"
@@ -507,7 +508,7 @@ void RB_AddWaypoints(int localClientNum)
     const hudelem_t *list[CG_HUDELEM_SORT_LIST];
     const int count = CG_GetSortedHudElems(localClientNum, list);
     for (int i = 0; i < count; ++i) {
-        if (list[i]->type != HE_TYPE_WAYPOINT || Demo_IsHudElemHidden(list[i]))
+        if (list[i]->type != HE_TYPE_WAYPOINT || Demo_ShouldHideHudItem(list[i]->flags))
             continue;
         RB_AddWayPoint(localClientNum, list[i], RB_GetWaypointCount(localClientNum));
     }
