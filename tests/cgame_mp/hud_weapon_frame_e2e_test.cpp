@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
@@ -20,6 +21,7 @@
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "client/client.h"
+#include "qcommon/dvar.h"
 #include "client/cl_draw.h"
 #include "gfx_d3d/r_material.h"
 #include "hud_weapons_fixture.h"
@@ -89,6 +91,15 @@ protected:
         // In the game with no menu holding the keys, the client game started as the client
         // marks it after its start-up.
         CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
+        // The HUD on, and the widgets that could fade out never fading.
+        for (const char *name : {"hud_enable", "hud_fade_ammodisplay", "hud_fade_offhand"}) {
+            const dvar_t *dvar = Dvar_FindByName(name);
+            ASSERT_NE(nullptr, dvar) << name;
+            m_savedDvars.emplace_back(name, Dvar_DisplayableValue(dvar));
+        }
+        Dvar_SetFromStringByName("hud_enable", "1");
+        Dvar_SetFromStringByName("hud_fade_ammodisplay", "0");
+        Dvar_SetFromStringByName("hud_fade_offhand", "0");
         m_savedState = CL_GetLocalClientConnectionState(0);
         CL_SetLocalClientConnectionState(0, CA_ACTIVE);
         m_savedCatchers = CL_GetLocalClientState(0)->keyCatchers;
@@ -96,6 +107,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const auto &saved : m_savedDvars)
+            Dvar_SetFromStringByName(saved.first.c_str(), saved.second.c_str());
         CL_GetLocalClientState(0)->keyCatchers = m_savedCatchers;
         CL_SetLocalClientConnectionState(0, static_cast<connstate_t>(m_savedState));
         CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
@@ -166,6 +179,7 @@ protected:
     CgHarness m_harness;
     CgSnapshotFeed m_feed;
     UiDrawRecorder m_draws;
+    std::vector<std::pair<std::string, std::string>> m_savedDvars;
     int m_savedState = 0;
     uint32_t m_savedCatchers = 0;
 };
