@@ -16,6 +16,7 @@
 #include "cgame/cg_services_events.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_offhand_mp.h"
+#include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "client/cl_cgame.h"
 #include "demo/demo.h"
 #include "qcommon/com_print.h"
@@ -345,6 +346,8 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
         state.weaponSwitchPending = true;
     SetSelection(cgameGlob, weapon);
     CG_MenuShowNotify(localClientNum, 1);
+    // The HUD shows the new weapon's name for a while.
+    CG_SetWeaponNameTime(localClientNum, cgameGlob->time);
     if (!alt)
         CL_ClearAdsToggle(localClientNum);
 }

@@ -370,3 +370,13 @@ void CG_DrawActionSlotCarousel(int localClientNum, const rectDef_s *rect, const 
     UI_DrawTextRounded(ScrPlace_GetView(localClientNum), "[{+actionslot_carousel}]", 0x7FFFFFFF, font, rect->x,
                        rect->y, rect->horzAlign, rect->vertAlign, textScale, faded, textStyle);
 }
+
+float CG_GetDpadFade(int localClientNum)
+{
+    return CG_GetActionSlotsFade(CG_GetLocalClientGlobals(localClientNum), localClientNum);
+}
+
+bool CG_ActionSlotIsUsable(int localClientNum, int slot)
+{
+    return CG_IsActionSlotUsable(localClientNum, slot);
+}

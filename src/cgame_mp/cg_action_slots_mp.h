@@ -33,3 +33,6 @@ void CG_DrawActionSlotHighlight(int localClientNum, const rectDef_s *rect, const
                                 const Material *material, int slot);
 void CG_DrawActionSlotCarousel(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                                const float *colour, int textStyle);
+// The menus' view of the action slots: their fade ("dpad") and whether a slot is usable.
+float CG_GetDpadFade(int localClientNum);
+bool CG_ActionSlotIsUsable(int localClientNum, int slot);

@@ -154,15 +154,6 @@ void RaiseZeroRect()
     Com_Error(ERR_DROP, "Compass ownerdraw had width or height of 0");
 }
 
-// The objective's icon: a server material by index.
-const Material *ObjectiveMaterial(const objective_t &objective)
-{
-    char name[256];
-    if (!CG_GetServerMaterialName(0, objective.icon, name, sizeof(name)))
-        return nullptr;
-    return Material_Register(name, 7, true, -1);
-}
-
 bool ObjectivePosition(int localClientNum, const objective_t &objective, float *out)
 {
     // The entity number comes from the network: anything outside the entity range is no entity.
@@ -418,7 +409,8 @@ void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const
             f = (rel + half) / (2.0f * half);
         const float centreX = f * w + rect->x;
         CL_DrawStretchPic(placement, centreX - iconW * 0.5f, top, iconW, iconH, rect->horzAlign, rect->vertAlign, 0.0f,
-                          0.0f, 1.0f, 1.0f, faded, ObjectiveMaterial(objective));
+                          0.0f, 1.0f, 1.0f, faded,
+                          CG_GetObjectiveMaterial(localClientNum, &objective, 0, 0, false));
         CG_CompassDrawObjectiveDistance(localClientNum, dist, centreX, top, iconH, faded, font, textStyle, rect);
     }
 }

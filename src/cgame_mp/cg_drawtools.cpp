@@ -61,6 +61,8 @@ const dvar_t *TeamColourDvar(int clientNum, int localClientNum, const CgameGloba
         return Dvar_FindByName("g_TeamColor_Spectator");
     if (clientNum != viewer && (team == kTeamFree || team != viewerTeam))
         return Dvar_FindByName(colourBlind ? "g_TeamColor_EnemyTeamAlt" : "g_TeamColor_EnemyTeam");
+    if (valid && clientNum != cgameGlob->clientNum && CG_IsClientInLocalParty(localClientNum, clientNum))
+        return Dvar_FindByName("g_TeamColor_Party");
     return Dvar_FindByName(colourBlind ? "g_TeamColor_MyTeamAlt" : "g_TeamColor_MyTeam");
 }
 

@@ -87,7 +87,7 @@ void DrawText(const TextItem &item, const char *text, float x, float y, const fl
 bool FirstBoundKey(int localClientNum, std::initializer_list<const char *> commands, char *out, int size)
 {
     for (const char *command : commands) {
-        if (UI_GetKeyBindingLocalizedString(localClientNum, command, out, size) > 0)
+        if (UI_GetKeyBindingName(localClientNum, command, out, size) > 0)
             return true;
     }
     *out = 0;
@@ -357,7 +357,7 @@ bool CG_GetHintString(int localClientNum, int index, char *out, int size)
     if (!*translated)
         return false;
     char key[kKeyNameSize];
-    if (UI_GetKeyBindingLocalizedString(localClientNum, "+activate", key, sizeof(key)) <= 0)
+    if (UI_GetKeyBindingName(localClientNum, "+activate", key, sizeof(key)) <= 0)
         I_strlcpy(key, UI_TranslateString("KEY_UNBOUND"), sizeof(key));
     I_strlcpy(out, UI_FormatWithStringArg(translated, key), size);
     return *out != 0;
@@ -413,6 +413,34 @@ void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s *rect, const Font
         return;
     DrawCentredPrompt(localClientNum, Item(localClientNum, rect, font, textScale, textStyle),
                       Prompt(localClientNum, "PLATFORM_HOLD_BREATH", {"+holdbreath", "+melee_breath", "+breath_sprint"}));
+}
+
+bool CG_WeaponHasZoomSteps(Weapon weapon)
+{
+    float fov[3];
+    BG_GetAdsZoomFov(weapon, fov);
+    // Unset steps (0 or less) are no zoom levels.
+    int distinct = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!(fov[i] > 0.0f))
+            continue;
+        bool seen = false;
+        for (int j = 0; j < i; ++j)
+            seen = seen || fov[j] == fov[i];
+        distinct += seen ? 0 : 1;
+    }
+    return distinct >= 2;
+}
+
+void CG_DrawHoldBreathZoomHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
+                               int textStyle)
+{
+    const player_state_t *ps = PredictedPs(localClientNum);
+    if (!ps || !CG_DvarBool("cg_drawBreathHint", true) || (ps->weapFlags & 0x4) || !AimedWithOverlay(ps) ||
+        !CG_WeaponHasZoomSteps(ps->weapon))
+        return;
+    DrawCentredPrompt(localClientNum, Item(localClientNum, rect, font, textScale, textStyle),
+                      Prompt(localClientNum, "PLATFORM_HOLD_BREATH_ZOOM", {"+melee"}));
 }
 
 void CG_DrawAirburstHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle)

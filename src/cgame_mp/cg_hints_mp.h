@@ -2,6 +2,7 @@
 // The HUD's hints and prompts: the cursor hint at the crosshair with its fade, the hold-breath and
 // airburst prompts, the mantle, hatch and mount prompts, the turret placement prompt, the
 // invalid-command hint and the war-mode flag status.
+#include "bgame/bg_services_cmd.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 
 struct Material;
@@ -31,6 +32,10 @@ void CG_DrawCursorHint(int localClientNum, const rectDef_s *rect, const Font *fo
                        const float *colour, int textStyle);
 void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
                            int textStyle);
+// Id 311: the aimed weapon has at least two zoom levels (field-of-view steps above 0 that differ).
+void CG_DrawHoldBreathZoomHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,
+                               int textStyle);
+bool CG_WeaponHasZoomSteps(Weapon weapon);
 void CG_DrawAirburstHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle);
 void CG_DrawMantleHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale, int textStyle);
 void CG_DrawTurretPlacementHint(int localClientNum, const rectDef_s *rect, const Font *font, float textScale,

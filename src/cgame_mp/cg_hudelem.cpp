@@ -366,7 +366,7 @@ void CG_HudElemGetBindingForDirective(char *out, int localClientNum, const char 
     out[0] = 0;
     if (UI_GetStickOrGlyphName(localClientNum, directive, out, CG_HUDELEM_STRING_SIZE))
         return;
-    bool found = UI_GetKeyBindingLocalizedString(localClientNum, directive, out, CG_HUDELEM_STRING_SIZE) > 0;
+    bool found = UI_GetKeyBindingName(localClientNum, directive, out, CG_HUDELEM_STRING_SIZE) > 0;
     if (!found) {
         char name[CG_HUDELEM_STRING_SIZE];
         I_strlcpy(name, directive, sizeof(name));
@@ -388,8 +388,8 @@ void CG_HudElemGetBindingForDirective(char *out, int localClientNum, const char 
             return;
         }
         if (!I_stricmp(name, "gocrouch")) {
-            found = UI_GetKeyBindingLocalizedString(localClientNum, "togglecrouch", out, CG_HUDELEM_STRING_SIZE) > 0 ||
-                    UI_GetKeyBindingLocalizedString(localClientNum, "+movedown", out, CG_HUDELEM_STRING_SIZE) > 0;
+            found = UI_GetKeyBindingName(localClientNum, "togglecrouch", out, CG_HUDELEM_STRING_SIZE) > 0 ||
+                    UI_GetKeyBindingName(localClientNum, "+movedown", out, CG_HUDELEM_STRING_SIZE) > 0;
         }
     }
     if (!found) {

@@ -4,11 +4,18 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_services_main.h"
 #include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "demo/demo_controls.h"
+#include "client/cl_gamemsg.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_services_ui.h"
 #include "bgame/bg_unlockable_items_mp.h"
@@ -16,6 +23,8 @@
 #include "game/g_hudelem.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_font.h"
+#include "gfx_d3d/rb_ui3d.h"
+#include "universal/com_filters.h"
 #include "qcommon/com_localclients.h"
 #include "ui/ui_text.h"
 #include "stringed/stringed_hooks.h"
@@ -39,6 +48,25 @@ void SortBySort(const hudelem_t **list, int count)
     std::sort(list, list + count, [](const hudelem_t *a, const hudelem_t *b) { return a->sort < b->sort; });
 }
 
+// The predicted player's weapon shows its scope overlay: fully aimed with an overlay weapon.
+bool ScopeOverlayUp(int localClientNum)
+{
+    const player_state_t *ps = CG_GetPredictedPlayerState(localClientNum);
+    return ps && ps->fWeaponPosFrac >= 1.0f && BG_GetWeaponIndex(ps->weapon) && BG_ValidateWeaponNumber(ps->weapon) &&
+           BG_GetAdsOverlayShader(ps->weapon);
+}
+
+// The client scripts' decode-text sound loop, with the text and its duration.
+void CallDecodeSoundCallback(const char *text, int duration)
+{
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_SOUND_PLAY_UI_DECODE_LOOP];
+    if (!handle || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    Scr_AddInt(SCRIPTINSTANCE_CLIENT, duration);
+    Scr_AddString(SCRIPTINSTANCE_CLIENT, text);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
+}
+
 bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool alive, bool inKillcam,
               const player_state_t *ps)
 {
@@ -49,14 +77,14 @@ bool IsHidden(const hudelem_t *elem, int localClientNum, bool foreground, bool a
         return true;
     if (foreground != ((flags & HUDELEM_FLAG_FOREGROUND) != 0))
         return true;
-    if ((flags & HUDELEM_FLAG_HIDE_IN_SCOPE) && CG_IsScopeOverlayActive(localClientNum))
+    if ((flags & HUDELEM_FLAG_HIDE_IN_SCOPE) && ScopeOverlayUp(localClientNum))
         return true;
     if (inKillcam && (flags & HUDELEM_FLAG_HIDE_IN_KILLCAM))
         return true;
     if ((flags & HUDELEM_FLAG_HIDE_WHEN_REMOTE) &&
         (CG_IsRemoteControlling(localClientNum) || (ps && (ps->eFlags2 & kEFlags2RemoteControl))))
         return true;
-    return Demo_IsHudElemHidden(elem);
+    return Demo_ShouldHideHudItem(elem->flags);
 }
 
 void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, const char *text,
@@ -71,9 +99,11 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
         birth = cghe->time;
     float glow[4];
     CG_HudElemColorToFloat(&elem->glowColor, glow);
-    if (birth)
-        CL_PlayPulseTextSounds(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
-                               elem->fxDecayStartTime, elem->soundID);
+    // The sound slot comes from the network: one outside the table plays nothing.
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    if (birth && hud && elem->soundID < CG_HUD_PULSE_SOUND_SLOTS)
+        CL_TypewriterPulseSound(0, cghe->time, SEH_Utf8VisibleLength(text), birth, elem->fxLetterTime,
+                                elem->fxDecayStartTime, &hud->pulseSoundTimes[elem->soundID]);
     // No media registration names the two text-effect materials, so the effects draw without them.
     const Material *fxMaterial = nullptr;
     const Material *fxMaterialGlow = nullptr;
@@ -89,7 +119,7 @@ void DrawHudElemText(const hudelem_t *elem, const ScreenPlacement *placement, co
                              fxMaterial, fxMaterialGlow, birth, elem->fxLetterTime, elem->fxDecayStartTime,
                              elem->fxDecayDuration);
         if (cghe->time <= elem->fxBirthTime)
-            CG_CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
+            CallDecodeSoundCallback(text, elem->fxLetterTime * static_cast<int>(std::strlen(text)));
     } else if (elem->flags & HUDELEM_FLAG_TYPEWRITER) {
         CL_DrawTextPhysicalWithTypewriterEffect(text, kMaxChars, cghe->font, cghe->x, y, xScale, yScale,
                                                 cghe->color, kStyle, glow, fxMaterial, fxMaterialGlow, birth,
@@ -320,10 +350,10 @@ void CG_DrawHudElemList(const hudelem_t *const *list, int count, int localClient
     ScrPlace_ResetHudScale();
 }
 
-void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
+namespace {
+
+void DrawHudElemInWindow(const hudelem_t *elem, int localClientNum)
 {
-    if (elem->type == HE_TYPE_FREE)
-        return;
     if (elem->type == HE_TYPE_WAYPOINT) {
         if (!(elem->flags & HUDELEM_FLAG_WAYPOINT))
             DrawOffscreenViewableWaypoint(elem, localClientNum);
@@ -364,6 +394,25 @@ void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
     // Other types from the network draw nothing.
 }
 
+} // namespace
+
+void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
+{
+    if (elem->type == HE_TYPE_FREE)
+        return;
+    // The element's UI3D window (none: -1) is the renderer's for the element's span; a window
+    // number from the network that names no window counts as none, so the push and pop pair up.
+    int window = static_cast<int8_t>(elem->ui3dWindow);
+    if (window < -1 || window >= UI3D_MAX_NUM_TEXTURE_WINDOWS)
+        window = -1;
+    GfxUI3DWindowStack *windows = R_UI3D_GetWindowStack();
+    const int depth = windows->size;
+    R_UI3D_PushWindow(windows, window);
+    DrawHudElemInWindow(elem, localClientNum);
+    if (windows->size > depth)
+        R_UI3D_PopWindow(windows);
+}
+
 void CG_Draw2dHudElems(int localClientNum, bool foreground)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -371,6 +420,7 @@ void CG_Draw2dHudElems(int localClientNum, bool foreground)
     const int count = CG_GetSortedHudElems(localClientNum, list);
     if (!cgameGlob || !cgameGlob->nextSnap)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "CG_Draw2dHudElems");
     const player_state_t &ps = cgameGlob->nextSnap->ps;
     const bool alive = ps.pm_type < kPmDead || (ps.eFlags2 & kEFlags2RemoteControl);
     const bool inKillcam = CG_IsKillCamActive(localClientNum) || ps.pm_type == kPmSpectator;
@@ -380,4 +430,5 @@ void CG_Draw2dHudElems(int localClientNum, bool foreground)
         const int debugCount = CG_GetSortedDebugHudElems(debugList);
         CG_DrawHudElemList(debugList, debugCount, localClientNum, foreground, alive, inKillcam);
     }
+    PIXEndNamedEvent();
 }

@@ -105,6 +105,29 @@ bool CG_GetServerMaterialName(int, int index, char *buffer, int size)
     return true;
 }
 
+Material *CG_GetObjectiveMaterial(int localClientNum, const objective_t *objective, int kind, int variant,
+                                  bool clientSide)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!hud || !cgameGlob || !objective || kind != 0)
+        return nullptr;
+    // The slot is the objective's place in the snapshot's list; client-side objectives have no
+    // list of their own here, so they are never cached.
+    int slot = -1;
+    if (!clientSide && cgameGlob->nextSnap) {
+        const objective_t *first = cgameGlob->nextSnap->ps.objective;
+        if (objective >= first && objective < first + MAX_OBJECTIVES)
+            slot = static_cast<int>(objective - first);
+    }
+    if (slot >= 0 && variant >= 0 && variant < CG_OBJECTIVE_MATERIAL_VARIANTS && hud->objectiveMaterials[slot][variant])
+        return hud->objectiveMaterials[slot][variant];
+    char name[64];
+    if (objective->icon && CG_GetServerMaterialName(localClientNum, objective->icon, name, sizeof(name)))
+        return Material_Register(name, 7, true, -1);
+    return hud->defaultObjectiveMaterial;
+}
+
 void CG_OwnerDraw(int localClientNum, const rectDef_s *secondRect, float x, float y, float w, float h, int horzAlign,
                   int vertAlign, int ownerDraw, int, float *colour, const Material *material)
 {
@@ -301,6 +324,9 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
         break;
     case 378:
         CG_DrawTurretPlacementHint(localClientNum, &rect, font, textScale, textStyle);
+        break;
+    case 311:
+        CG_DrawHoldBreathZoomHint(localClientNum, &rect, font, textScale, textStyle);
         break;
     case 404:
         CG_DrawAirburstHint(localClientNum, &rect, font, textScale, textStyle);

@@ -34,3 +34,8 @@ bool CG_IsHudDrawable(int localClientNum);
 float CG_GetHudFadeAlpha(int localClientNum, float fadeSeconds, int startTime, int fadeMsec);
 const char *CG_GetInGameMenuName(int localClientNum);
 bool CG_GetServerMaterialName(int ignored, int index, char *buffer, int size);
+struct objective_t;
+// The icon of an objective of the snapshot's player state (or a client-side one): its cached
+// icon of that variant, else its server material, else the default objective icon. Kind 0 only.
+Material *CG_GetObjectiveMaterial(int localClientNum, const objective_t *objective, int kind, int variant,
+                                  bool clientSide);

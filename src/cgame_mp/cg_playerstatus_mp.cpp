@@ -1,10 +1,17 @@
 #include "cgame_mp/cg_playerstatus_mp.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_sprint.h"
+#include "bgame/bg_weapon_state.h"
+#include "client/cl_keys.h"
+#include "ui/ui_draw.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_text.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_view.h"
@@ -330,7 +337,109 @@ void CG_DrawSprintMeter(const Material *material, float *colour, const rectDef_s
     DrawRect(localClientNum, rect, rect->x, rect->w * left, 0.0f, left, colour, MaterialOrWhite(material));
 }
 
-void CG_DrawStanceText(const Font *, int, const rectDef_s *, float *, float, int) {}
+namespace {
+
+constexpr int kProneBlockedMsec = 1500;
+constexpr int kStanceHintMsec = 3000;
+constexpr int kStanceCandidates = 6;
+
+enum StanceLine { STANCE_LINE_STAND, STANCE_LINE_CROUCH, STANCE_LINE_PRONE, STANCE_LINES };
+
+// The commands that move from the current stance to each line's stance, the first bound one
+// counts; null ends a list.
+const char *const kStanceCommands[3][STANCE_LINES][kStanceCandidates] = {
+    // standing
+    {{nullptr}, {"gocrouch", "togglecrouch", "lowerstance", "+movedown"}, {"goprone", "+prone"}},
+    // crouched
+    {{"+gostand", "raisestance", "+moveup"}, {nullptr}, {"goprone", "lowerstance", "toggleprone", "+prone"}},
+    // prone
+    {{"+gostand", "toggleprone"}, {"gocrouch", "togglecrouch", "raisestance", "+movedown", "+moveup"}, {nullptr}},
+};
+
+const char *const kStanceHintReferences[STANCE_LINES] = {"PLATFORM_STANCEHINT_STAND", "PLATFORM_STANCEHINT_CROUCH",
+                                                         "PLATFORM_STANCEHINT_PRONE"};
+
+const char *FirstBoundCommand(int localClientNum, const char *const *commands)
+{
+    for (int i = 0; i < kStanceCandidates && commands[i]; ++i) {
+        if (Key_IsCommandBound(localClientNum, commands[i], 0))
+            return commands[i];
+    }
+    return nullptr;
+}
+
+void DrawProneBlocked(int localClientNum, CgHudGlobals *hud, const player_state_t *ps, int time, const Font *font,
+                      const float *colour, float textScale, int textStyle)
+{
+    if ((ps->pm_flags & 0x1000) && hud->proneBlockedEndTime < time)
+        hud->proneBlockedEndTime = time + kProneBlockedMsec;
+    if (time >= hud->proneBlockedEndTime)
+        return;
+    const char *text =
+        UI_TranslateString(BG_WeaponBlocksProne(ps->weapon) ? "CGAME_PRONE_BLOCKED_WEAPON" : "CGAME_PRONE_BLOCKED");
+    const float blink =
+        std::fabs(std::sin(static_cast<float>(hud->proneBlockedEndTime - time) * 0.00066666666f * 540.0f *
+                           (static_cast<float>(M_PI) / 180.0f)));
+    const float shade[4] = {colour[0], colour[1], colour[2], blink};
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, textScale));
+    UI_DrawText(ScrPlace_GetView(localClientNum), text, 0x7FFFFFFF, font, -(width * 0.5f),
+                CG_DvarFloat("cg_hudProneY", -160.0f), 7, 3, textScale, shade, textStyle, localClientNum);
+}
+
+} // namespace
+
+void CG_DrawStanceText(const Font *font, int localClientNum, const rectDef_s *rect, float *colour, float textScale,
+                       int textStyle)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!hud || !cgameGlob)
+        return;
+    const player_state_t *ps = &cgameGlob->predictedPlayerState;
+    const float fade = FadeAlpha(localClientNum, "hud_fade_stance", 1.7f, hud->stanceChangeTime);
+    if (fade == 0.0f)
+        return;
+    const int time = cgameGlob->time;
+    const bool hints = CG_DvarBool("cg_hudStanceHintPrints", false);
+    const int stanceBits = ps->pm_flags & 3;
+    if (!hints)
+        hud->stanceHintTime = 0;
+    else if (stanceBits != hud->stanceBits)
+        hud->stanceHintTime = time;
+    hud->stanceBits = stanceBits;
+
+    const float x = (CG_DvarFloat("compassSize", 1.0f) - 1.0f) * hud->compassWidth * 0.7f + rect->x;
+    DrawProneBlocked(localClientNum, hud, ps, time, font, colour, textScale, textStyle);
+    if (!hints || time >= hud->stanceHintTime + kStanceHintMsec)
+        return;
+
+    const int stance = (ps->pm_flags & 1) ? 2 : (ps->pm_flags & 2) ? 1 : 0;
+    const char *commands[STANCE_LINES] = {};
+    int lines = 0;
+    for (int line = 0; line < STANCE_LINES; ++line) {
+        commands[line] = FirstBoundCommand(localClientNum, kStanceCommands[stance][line]);
+        lines += commands[line] ? 1 : 0;
+    }
+    const float alpha =
+        std::min({1.0f, static_cast<float>(hud->stanceHintTime - time + kStanceHintMsec) * 0.001f, fade});
+    const float shade[4] = {colour[0], colour[1], colour[2], alpha};
+    const float lineHeight = static_cast<float>(UI_TextHeight(font, textScale));
+    float y = rect->y + rect->h * 0.5f - 1.5f;
+    if (lines == 1)
+        y += lineHeight * 0.5f;
+    else if (lines == 3)
+        y -= lineHeight * 0.5f + 1.5f;
+    for (int line = 0; line < STANCE_LINES; ++line) {
+        if (!commands[line])
+            continue;
+        char keys[256];
+        UI_GetKeyBindingName(localClientNum, commands[line], keys, sizeof(keys));
+        const char *text = UI_FormatWithStringArg(UI_TranslateString(kStanceHintReferences[line]), keys);
+        UI_DrawText(ScrPlace_GetView(localClientNum), text, 0x7FFFFFFF, font, rect->w + x, y, rect->horzAlign,
+                    rect->vertAlign, textScale, shade, textStyle, localClientNum);
+        y += lineHeight + 1.5f;
+    }
+}
 
 float CG_DamageMarkerAngle(float viewYaw, float hitYaw)
 {

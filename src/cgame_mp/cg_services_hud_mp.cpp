@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "cgame/cg_local.h"
-#include "demo/demo.h"
-#include "demo/demo_camera.h"
+#include "cgame/cg_main.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
+#include "client/cl_keys.h"
+#include "client_mp/party_data.h"
+#include "ui/ui_services_party.h"
+#include "ui/ui_text.h"
+#include "universal/q_shared.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 
@@ -59,34 +63,12 @@ float BG_GetHudElemFontScale(const hudelem_t *elem, int time)
     return elem->fromFontScale + (elem->fontScale - elem->fromFontScale) * t;
 }
 
-bool Demo_IsHudElemHidden(const hudelem_t *elem)
-{
-    if (!Demo_IsPlaying())
-        return false;
-    if (elem->flags & 0x200)
-        return true;
-    // The demo's hidden game HUD has no setting yet: only the free camera hides more.
-    return Demo_IsFreeCamera() && !(elem->flags & 0x10000);
-}
-
-void CG_CallDecodeSoundCallback(const char *, int) {}
-
-void CL_PlayPulseTextSounds(int, int, int, int, int, int, int) {}
-
-bool CG_IsScopeOverlayActive(int)
-{
-    return false;
-}
 
 bool CG_IsRemoteControlling(int)
 {
     return false;
 }
 
-bool CG_IsCurrentWeaponLowOnAmmo(int)
-{
-    return false;
-}
 
 
 
@@ -98,4 +80,29 @@ float CL_GetServerLoadProgress()
 bool CL_IsServerChangingMaps()
 {
     return false;
+}
+
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    char names[2][128];
+    const int count = command ? Key_GetBindingDisplayNames(localClientNum, command, names, 0, 0) : 0;
+    if (count <= 0)
+        return 0;
+    if (count == 1)
+        I_strlcpy(buffer, names[0], size);
+    else
+        I_snprintf(buffer, size, "%s %s %s", names[0], UI_TranslateString("KEY_OR"), names[1]);
+    return count;
+}
+
+bool CG_IsClientInLocalParty(int localClientNum, int clientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || clientNum < 0 || clientNum >= CG_MAX_CLIENTS || !Party_IsInParty(&g_partyData))
+        return false;
+    const uint64_t xuid = cgameGlob->clientinfo[clientNum].xuid;
+    return xuid && Party_FindMemberInPartyByXuid(&g_partyData, xuid) >= 0;
 }

@@ -16,6 +16,10 @@ enum : int {
     CG_KEYCATCH_UI = 0x8,
     CG_SCOREBOARD_HEADER_ROWS = 10,
     CG_OBJECTIVE_TEXT_SIZE = 64,
+    // The snapshot's objectives, then as many client-side ones; two icon variants each.
+    CG_OBJECTIVE_MATERIAL_SLOTS = 64,
+    CG_OBJECTIVE_MATERIAL_VARIANTS = 2,
+    CG_HUD_PULSE_SOUND_SLOTS = 32,
 };
 
 struct CgHudDamageMarker {
@@ -57,6 +61,19 @@ struct CgHudGlobals {
     uint8_t healthOverlayActive;
     float healthOverlayLastHealth;
     int32_t healthOverlayDamageTime;
+    // The stance widget: the last stance bits, the start of the stance hints, the end of the
+    // prone-blocked message; and the compass width the stance text moves with (0 until the compass
+    // is sized into it).
+    int32_t stanceBits;
+    int32_t stanceHintTime;
+    int32_t proneBlockedEndTime;
+    float compassWidth;
+    // Objective icons cached by slot and variant, and the default objective icon (null until
+    // the media registration names one).
+    Material *objectiveMaterials[CG_OBJECTIVE_MATERIAL_SLOTS][CG_OBJECTIVE_MATERIAL_VARIANTS];
+    Material *defaultObjectiveMaterial;
+    // The last pulse-text sound time of each element sound slot.
+    int32_t pulseSoundTimes[CG_HUD_PULSE_SOUND_SLOTS];
     // Whether the menus were closed for the current wait for a server load.
     uint8_t waitingMenusClosed;
     // The scoreboard list's header rows and the player of its selected row (id 0: none), which
@@ -77,23 +94,17 @@ void CG_ClearHudGlobals();
 void BG_GetHudElemColor(const hudelem_t *elem, int time, hudelem_color_t *out);
 float BG_GetHudElemFontScale(const hudelem_t *elem, int time);
 
-// Demo playback: during playback, elements the demo hides (flag 0x200, or the free camera without
-// flag 0x10000).
-bool Demo_IsHudElemHidden(const hudelem_t *elem);
-// Client scripts: the decode-text sound callback (no client script has one here).
-void CG_CallDecodeSoundCallback(const char *text, int duration);
-// Client: the pulse-text letter sounds (no sound device here).
-void CL_PlayPulseTextSounds(int localClientNum, int time, int visibleLength, int birthTime, int letterTime,
-                            int decayStartTime, int soundSlot);
 struct ScreenPlacement;
-// Shared game weapons: the held weapon shows its scope overlay (aimed all the way down the
-// sights with an overlay weapon). No weapon here has an overlay.
-bool CG_IsScopeOverlayActive(int localClientNum);
 // Client game: remote control of a vehicle or missile.
 bool CG_IsRemoteControlling(int localClientNum);
-// Owner draws: the held weapon's clip or reserve is low (no low-ammo test exists here yet).
+// Owner draws (cg_weapon_widgets_mp): the selected, else the held, weapon's clip or reserve is low.
 bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum);
 // Client: the load progress of the server's map (0 until measured) and whether the server is
 // changing maps.
 float CL_GetServerLoadProgress();
 bool CL_IsServerChangingMaps();
+// Menus: the names of the keys bound to a command into the buffer, two joined by the translation
+// of "KEY_OR"; the number of keys (0 to 2), an empty text when none is bound.
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size);
+// Client game: the client's player is a member of the local private party (by id).
+bool CG_IsClientInLocalParty(int localClientNum, int clientNum);

@@ -8,6 +8,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "demo/demo_controls.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_services_debug.h"
@@ -136,8 +137,19 @@ float PlayerHeightOffset(const CgameGlobals *cgameGlob, const entity_state_t *en
     return Setting(WP_OFFSET_STAND);
 }
 
+// Where a target entity is this frame: where the entity pass placed it between the snapshots,
+// or the snapshot's origin before it is placed.
+void TargetOrigin(int localClientNum, const entity_state_t *ent, float *out)
+{
+    const centity_t *cent = CG_GetEntity(localClientNum, ent->number);
+    if (cent && (cent->flags & CENT_FLAG_NEXT_VALID) && cent->nextState.number == ent->number)
+        Vec3Copy(cent->pose.origin, out);
+    else
+        Vec3Copy(ent->lerp.pos.trBase, out);
+}
+
 // The point a 2-D waypoint marks; false when it marks the local player or an entity not sent.
-bool WaypointTarget(const CgameGlobals *cgameGlob, const hudelem_t *elem, float *point)
+bool WaypointTarget(int localClientNum, const CgameGlobals *cgameGlob, const hudelem_t *elem, float *point)
 {
     if (elem->targetEntNum == kEntityNone) {
         point[0] = elem->x;
@@ -155,7 +167,7 @@ bool WaypointTarget(const CgameGlobals *cgameGlob, const hudelem_t *elem, float 
                          elem->targetEntNum);
         return false;
     }
-    Vec3Copy(ent->lerp.pos.trBase, point);
+    TargetOrigin(localClientNum, ent, point);
     if (ent->eType == kEtPlayer)
         point[2] += PlayerHeightOffset(cgameGlob, ent);
     return true;
@@ -430,7 +442,7 @@ void DrawOffscreenViewableWaypoint(const hudelem_t *elem, int localClientNum)
     const float edge = ptrH * 0.5f + ptrDist;
 
     float point[3];
-    if (!WaypointTarget(cgameGlob, elem, point))
+    if (!WaypointTarget(localClientNum, cgameGlob, elem, point))
         return;
     float screen[2];
     if (static_cast<int8_t>(elem->ui3dWindow) < 0)
@@ -496,7 +508,7 @@ void RB_AddWaypoints(int localClientNum)
     const hudelem_t *list[CG_HUDELEM_SORT_LIST];
     const int count = CG_GetSortedHudElems(localClientNum, list);
     for (int i = 0; i < count; ++i) {
-        if (list[i]->type != HE_TYPE_WAYPOINT || Demo_IsHudElemHidden(list[i]))
+        if (list[i]->type != HE_TYPE_WAYPOINT || Demo_ShouldHideHudItem(list[i]->flags))
             continue;
         RB_AddWayPoint(localClientNum, list[i], RB_GetWaypointCount(localClientNum));
     }
@@ -536,7 +548,9 @@ bool RB_AddWayPoint(int localClientNum, const hudelem_t *elem, int slot)
                              elem->targetEntNum);
             return false;
         }
-        Vec3Add(origin, ent->lerp.pos.trBase, origin);
+        float target[3];
+        TargetOrigin(localClientNum, ent, target);
+        Vec3Add(origin, target, origin);
     }
     const bool raised = elem->value > 0.0f;
     if (raised) {

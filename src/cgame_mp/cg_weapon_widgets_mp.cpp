@@ -16,6 +16,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_vehicle.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "clientscript/scr_stringlist.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -24,7 +25,6 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
-#include "cgame_mp/cg_services_weapon_widgets_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
@@ -147,7 +147,8 @@ bool VehicleCooldown(int localClientNum, const rectDef_s *, float *fraction)
     if (!Known(weapon))
         return false;
     const centity_t *vehicle = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
-    const int lastFire = CG_GetVehicleLastFireTime(localClientNum, ps->viewlocked_entNum);
+    // The vehicle weapon events stamp the client vehicle's last fire (its jolt start).
+    const int lastFire = vehicle && vehicle->vehicle ? vehicle->vehicle->joltStartTime : 0;
     const int fireTime = BG_GetFireTime(weapon);
     const int elapsed = cgameGlob->time - lastFire;
     if (!vehicle || lastFire <= 0 || fireTime <= 0 || elapsed < 0 || elapsed >= fireTime)
@@ -179,7 +180,6 @@ CgWeaponWidgetState *CG_GetWeaponWidgetState(int localClientNum)
 void CG_ClearWeaponWidgetState()
 {
     std::memset(s_state, 0, sizeof(s_state));
-    CG_ClearVehicleLastFireTimes();
 }
 
 void CG_SetWeaponNameTime(int localClientNum, int time)
@@ -192,6 +192,15 @@ void CG_NoteWeaponInfoShown(int localClientNum, int time)
 {
     if (CgHudGlobals *hud = CG_GetHudGlobals(localClientNum))
         hud->ammoDisplayChangeTime = time;
+}
+
+bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
+    const Weapon weapon = CG_GetSelectedOrHeldWeapon(cgameGlob);
+    return CG_IsClipLow(PlayerState(cgameGlob), weapon) || CG_IsReserveLow(cgameGlob, weapon);
 }
 
 Weapon CG_GetSelectedOrHeldWeapon(const CgameGlobals *cgameGlob)
@@ -326,19 +335,32 @@ void CG_DrawWeaponHeat(const rectDef_s *rect, int localClientNum, const float *c
     const bool gunnerView = (ps->eFlags & kEFlagsVehicle) && ps->vehiclePos == 1;
     if (gunnerView != withOverheatFlash)
         return;
-    // Turrets keep their heat on the turret entity, which the client game does not read yet:
-    // their heat bar is not drawn.
-    if (ps->eFlags & kEFlagsTurret)
-        return;
-    const Weapon weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
-                                                        : CG_GetSelectedOrHeldWeapon(cgameGlob);
-    if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
-        return;
-    // The heat comes from the network: the bar stays inside its rectangle.
-    const float heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
+    Weapon weapon;
+    float heat;
+    bool overheated;
+    if (ps->eFlags & kEFlagsTurret) {
+        // A turret keeps its heat (0 to 1, from the network) on its own entity.
+        const centity_t *turret = SnapshotEntity(localClientNum, ps->viewlocked_entNum);
+        if (!turret)
+            return;
+        weapon = turret->nextState.weapon;
+        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+            return;
+        const float fraction = turret->nextState.lerp.u.turret.heatVal;
+        heat = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) * 100.0f : 0.0f;
+        overheated = turret->nextState.lerp.u.turret.overheating != 0;
+    } else {
+        weapon = (ps->eFlags & kEFlagsVehicle) ? CG_GetPlayerViewWeapon(ps, localClientNum)
+                                               : CG_GetSelectedOrHeldWeapon(cgameGlob);
+        if (!Known(weapon) || !BG_WeaponIsOverheatWeapon(weapon))
+            return;
+        // The heat comes from the network: the bar stays inside its rectangle.
+        heat = std::clamp(BG_GetWeaponHeat(ps, weapon), 0.0f, 100.0f);
+        overheated = BG_WeaponOverheated(ps, weapon);
+    }
     const Material *icon = BG_GetWeaponDef(weapon)->hudIcon;
     DrawFull(localClientNum, rect, colour, icon);
-    if (BG_WeaponOverheated(ps, weapon)) {
+    if (overheated) {
         const int time = cgameGlob->time;
         RestartFlash(&state->overheatFlashStart, time);
         const float flash[4] = {kLowAmmoColour[0], kLowAmmoColour[1], kLowAmmoColour[2],

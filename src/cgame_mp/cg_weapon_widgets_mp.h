@@ -32,6 +32,8 @@ void CG_ClearWeaponWidgetState();
 Weapon CG_GetSelectedOrHeldWeapon(const CgameGlobals *cgameGlob);
 bool CG_IsClipLow(const player_state_t *ps, Weapon weapon);
 bool CG_IsReserveLow(const CgameGlobals *cgameGlob, Weapon weapon);
+// The selected (else the held) weapon's clip or reserve is low.
+bool CG_IsCurrentWeaponLowOnAmmo(int localClientNum);
 // The clip and the carried ammunition as the HUD shows them: capped at 999.
 int CG_HudAmmoInClip(const player_state_t *ps, Weapon weapon);
 int CG_HudReserveAmmo(const player_state_t *ps, Weapon weapon);

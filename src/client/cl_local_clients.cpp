@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_waypoints.h"
 #include "client/cl_input.h"
 #include "client/cl_input_mp.h"
 #include "client/cl_connection.h"
@@ -388,6 +389,8 @@ void CL_Disconnect(int localClientNum, bool deactivate)
     // The primary local client's disconnect ends the map's broken glass.
     if (localClientNum == 0)
         GlassCl_Reset();
+    // The renderer's waypoints belong to the game left.
+    CG_ClearRenderWaypoints(localClientNum);
     if (previous > CA_LOGO)
         state->keyCatchers &= 1u;
     else if (deactivate)

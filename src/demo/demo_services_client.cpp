@@ -1,6 +1,8 @@
 #include "demo/demo_services_client.h"
 
 #include "EffectsCore/fx_update.h"
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_playerstatus_mp.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
@@ -78,8 +80,9 @@ DemoClientGameView *Demo_GetClientGameView(int localClientNum)
 
 void Demo_ResetClientView(int localClientNum)
 {
-    // The client game keeps no view transition or feedback state of its own yet.
-    (void)localClientNum;
+    // A jump in time starts the low-health overlay afresh.
+    if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
+        CG_ResetHealthOverlay(cgameGlob);
 }
 
 void Demo_RewindEffects(int localClientNum, int time)
@@ -91,9 +94,9 @@ void Demo_RewindEffects(int localClientNum, int time)
 
 void Demo_ResetClientWorld(int localClientNum, int serverTime)
 {
+    // Damage markers of hits after the time jumped back to never happened.
+    CG_ClearDamageMarkersAfter(localClientNum, serverTime);
     // Destructibles, compass feeds, IK and vehicle objects of the client world are not built yet.
-    (void)localClientNum;
-    (void)serverTime;
     ++s_calls.worldResets;
 }
 

@@ -41,19 +41,9 @@ bool Gamepad_IsConnected(int port)
     return port == 0 && g_uiClientStandIn.gamepadConnected;
 }
 
-float CG_GetDpadFade(int)
-{
-    return g_uiClientStandIn.dpadFade;
-}
-
 float CG_GetWeaponInfoFade(int)
 {
     return g_uiClientStandIn.weaponInfoFade;
-}
-
-bool CG_ActionSlotIsUsable(int, int slot)
-{
-    return slot >= 0 && slot < 4 && g_uiClientStandIn.actionSlotUsable[slot];
 }
 
 static bool CG_IsClientSlot(int clientNum)

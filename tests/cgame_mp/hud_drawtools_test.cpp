@@ -1,6 +1,8 @@
 // The 2-D drawing tools: rotated pictures, fades, team colours and the compass map placement.
 #include <gtest/gtest.h>
 
+#include "client_mp/party_data.h"
+
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "hud_fixture.h"
@@ -76,6 +78,53 @@ TEST_F(HudDrawToolsTest, TheViewerIsHisOwnTeamAndAFreePlayerIsAnEnemy)
     EXPECT_FLOAT_EQ(0.5f, mine[3]) << "the alpha is kept";
     EXPECT_NEAR(0.75f, other[0], 0.005f);
     EXPECT_FLOAT_EQ(0.25f, other[3]);
+}
+
+TEST_F(HudDrawToolsTest, ATeammateInTheLocalPartyTakesThePartyColour)
+{
+    Dvar_RegisterColor("g_TeamColor_MyTeam", 0.4f, 0.7f, 0.4f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_EnemyTeam", 1.0f, 0.315f, 0.35f, 1.0f, 0, "");
+    Dvar_RegisterColor("g_TeamColor_Party", 0.270588f, 0.713726f, 0.839216f, 1.0f, 0, "");
+    SetDvar("g_TeamColor_Party", "0.2 0.3 0.9 1");
+    SetDvar("g_TeamColor_MyTeam", "0.4 0.7 0.4 1");
+    SetDvar("g_TeamColor_EnemyTeam", "0.75 0.25 0.25 1");
+    const PartyData saved = g_partyData;
+    g_partyData.active = true;
+    g_partyData.inParty = true;
+    g_partyData.members[0].status = 2;
+    g_partyData.members[0].xuid = 1111;
+    g_partyData.members[1].status = 2;
+    g_partyData.members[1].xuid = 2222;
+    g_partyData.members[2].status = 1; // joining: not a member yet
+    g_partyData.members[2].xuid = 3333;
+    Cg().clientNum = 0;
+    const uint64_t xuids[] = {1111, 2222, 3333, 2222, 0};
+    const int teams[] = {1, 1, 1, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+        Cg().clientinfo[i].xuid = xuids[i];
+        Cg().clientinfo[i].team = teams[i];
+    }
+    struct Case {
+        int client;
+        float green;
+    };
+    const Case cases[] = {
+        {0, 0.7f},  // the viewer keeps his own team's colour
+        {1, 0.3f},  // a party member on the viewer's team
+        {2, 0.7f},  // not yet a party member
+        {3, 0.25f}, // a party member on the other team is an enemy
+        {4, 0.7f},  // no id
+    };
+    for (const Case &c : cases) {
+        float colour[4] = {0, 0, 0, 1};
+        CG_GetClientTeamColor(c.client, colour, 0);
+        EXPECT_NEAR(c.green, colour[1], 0.005f) << c.client;
+    }
+    g_partyData.inParty = false;
+    float colour[4] = {0, 0, 0, 1};
+    CG_GetClientTeamColor(1, colour, 0);
+    EXPECT_NEAR(0.7f, colour[1], 0.005f) << "outside a party";
+    g_partyData = saved;
 }
 
 TEST_F(HudDrawToolsTest, CompassMapSizeFollowsNorthAndIsNeverZero)

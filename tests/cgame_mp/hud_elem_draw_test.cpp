@@ -14,6 +14,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/dvar.h"
+#include "cgame_mp/cg_services_hud_mp.h"
 #include "hud_fixture.h"
 #include "support/loc_test_support.h"
 #include "support/unlockables_tables.h"
@@ -170,6 +171,30 @@ TEST_F(HudElemDrawTest, EffectFlagsPickTheirTextCommandsAndDualPlaySquashesPictu
     const RecordedDraw &widened = Draws().Draws()[1];
     EXPECT_FLOAT_EQ(squashed.w * 0.5f, squashed.h) << "half the height of a square";
     EXPECT_FLOAT_EQ(widened.w, widened.h * 2.0f) << "twice the width";
+}
+
+TEST_F(HudElemDrawTest, PulseTextSoundsKeepTheirTimeInTheElementsSlot)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    struct Case {
+        int soundID;
+        int time;
+        int recorded; // the slot's time after the draw, -1: no slot
+    };
+    // The first letter appears at birth + one letter time; "first" types for 250 ms.
+    const Case cases[] = {{3, 1100, 1100}, {31, 1100, 1100}, {32, 1100, -1}, {255, 1100, -1}};
+    for (const Case &c : cases) {
+        std::memset(hud->pulseSoundTimes, 0, sizeof(hud->pulseSoundTimes));
+        hudelem_t &elem = Add(0, 1, 0.0f);
+        elem.fxBirthTime = 1000;
+        elem.fxLetterTime = 50;
+        elem.fxDecayStartTime = 5000;
+        elem.soundID = static_cast<uint8_t>(c.soundID);
+        Cg().time = c.time;
+        CG_Draw2dHudElems(0, false);
+        for (int slot = 0; slot < CG_HUD_PULSE_SOUND_SLOTS; ++slot)
+            EXPECT_EQ(slot == c.soundID ? c.recorded : 0, hud->pulseSoundTimes[slot]) << c.soundID << " " << slot;
+    }
 }
 
 // The perks panel: collections whose perks the player holds, by specialty slot from the bottom,

@@ -257,4 +257,42 @@ TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)
         *CG_GetEntity(0, b.client) = centity_t{};
 }
 
+TEST_F(HudHintsTest, TheZoomHintWantsTwoZoomLevelsOnAnAimedScope)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon sniper = weapons.Add("hud_sniper_mp", &def);
+    Material overlay{};
+    weapons.Variant(sniper).adsOverlayShader = &overlay;
+    Ps().weapon = sniper;
+    Ps().fWeaponPosFrac = 1.0f;
+    m_linkedTexts = true;
+    LocTest_LinkLocalize("PLATFORM_HOLD_BREATH_ZOOM", "zoom with &&1");
+    struct Case {
+        float fov[3];
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{30.0f, 15.0f, 0.0f}, true},   // two levels
+        {{30.0f, 15.0f, 7.5f}, true},   // three
+        {{30.0f, 30.0f, 30.0f}, false}, // one level repeated
+        {{30.0f, 0.0f, 0.0f}, false},   // one level, the others unset
+        {{0.0f, 0.0f, 0.0f}, false},
+    };
+    float colour[4] = {1, 1, 1, 1};
+    for (const Case &c : cases) {
+        weapons.Variant(sniper).adsZoomFov1 = c.fov[0];
+        weapons.Variant(sniper).adsZoomFov2 = c.fov[1];
+        weapons.Variant(sniper).adsZoomFov3 = c.fov[2];
+        const std::string text = TextOf(311, colour);
+        EXPECT_EQ(c.drawn, text.find("zoom with") == 0) << c.fov[0] << " " << c.fov[1] << " " << c.fov[2] << ": "
+                                                         << text;
+    }
+    Ps().fWeaponPosFrac = 0.5f;
+    EXPECT_EQ("<none>", TextOf(311, colour)) << "only fully aimed";
+    Ps().fWeaponPosFrac = 1.0f;
+    weapons.Variant(sniper).adsOverlayShader = nullptr;
+    EXPECT_EQ("<none>", TextOf(311, colour)) << "only with a scope overlay";
+}
+
 } // namespace

@@ -2,11 +2,17 @@
 // and the loading line.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cgame_mp/cg_loadingtext.h"
+#include "demo/demo_keyframe.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "client/client.h"
+#include "client/cl_keys.h"
+#include "qcommon/com_localclients.h"
+#include "support/loc_test_support.h"
 #include "hud_fixture.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_active.h"
@@ -51,6 +57,33 @@ TEST_F(HudStatusTest, ServerMaterialNamesStayInsideTheTable)
     ASSERT_TRUE(CG_GetServerMaterialName(0, 1, name, 9));
     EXPECT_STREQ("hud_icon", name);
     EXPECT_TRUE(CG_GetServerMaterialName(0, 255, name, sizeof(name)));
+}
+
+TEST_F(HudStatusTest, ObjectiveIconsComeFromTheCacheTheServerOrTheDefault)
+{
+    SetConfigString(2090 + 7, "objective_flag");
+    LinkMaterial("objective_flag");
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    Material cached{};
+    Material fallback{};
+    hud->objectiveMaterials[3][1] = &cached;
+    hud->defaultObjectiveMaterial = &fallback;
+    objective_t *objectives = Snap().ps.objective;
+    objectives[3].icon = 7;
+    objectives[4].icon = 0;
+    objectives[5].icon = 2; // an unnamed server material
+    const Material *server = CG_GetObjectiveMaterial(0, &objectives[3], 0, 0, false);
+    ASSERT_NE(nullptr, server);
+    EXPECT_STREQ("objective_flag", server->info.name) << "variant 0 is not cached";
+    EXPECT_EQ(&cached, CG_GetObjectiveMaterial(0, &objectives[3], 0, 1, false));
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &objectives[3], 0, 1, true)) << "a client-side slot is another";
+    EXPECT_EQ(&fallback, CG_GetObjectiveMaterial(0, &objectives[4], 0, 0, false));
+    EXPECT_EQ(&fallback, CG_GetObjectiveMaterial(0, &objectives[5], 0, 0, false));
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &objectives[3], 0, 7, false)) << "no such variant: not cached";
+    EXPECT_EQ(nullptr, CG_GetObjectiveMaterial(0, &objectives[3], 1, 0, false)) << "one kind only";
+    EXPECT_EQ(nullptr, CG_GetObjectiveMaterial(0, nullptr, 0, 0, false));
+    const objective_t copy = objectives[3];
+    EXPECT_EQ(server, CG_GetObjectiveMaterial(0, &copy, 0, 1, false)) << "not in the snapshot: no slot";
 }
 
 TEST_F(HudStatusTest, TheInGameMenuHidesItsWidgets)
@@ -187,6 +220,23 @@ TEST_F(HudStatusTest, DamageMarkersWrapBehindToMinus180)
     EXPECT_EQ(900, hud->damageMarkers[0].time);
 }
 
+TEST_F(HudStatusTest, ATheaterJumpResetsTheOverlayAndForgetsLaterHits)
+{
+    CgHudGlobals *hud = CG_GetHudGlobals(0);
+    hud->healthOverlayActive = 1;
+    hud->healthOverlayPhase = 2;
+    hud->healthOverlayToAlpha = 1.0f;
+    hud->damageMarkers[0] = {2000, {1, 2, 3}};
+    hud->damageMarkers[1] = {5000, {4, 5, 6}};
+    hud->damageMarkers[2] = {3000, {7, 8, 9}};
+    Demo_ResetWorld(0, 3000);
+    EXPECT_EQ(0, hud->healthOverlayActive);
+    EXPECT_EQ(0, hud->healthOverlayPhase);
+    EXPECT_EQ(2000, hud->damageMarkers[0].time);
+    EXPECT_EQ(0, hud->damageMarkers[1].time) << "a hit after the time jumped to";
+    EXPECT_EQ(3000, hud->damageMarkers[2].time) << "a hit at that time stays";
+}
+
 TEST_F(HudStatusTest, TheLoadingLinePrintsWhileItShows)
 {
     EnginePrintCapture prints;
@@ -200,6 +250,114 @@ TEST_F(HudStatusTest, TheLoadingLinePrintsWhileItShows)
     const char *dots[] = {"", ".", "..", "...", ""};
     for (int i = 0; i < 5; ++i)
         EXPECT_STREQ(dots[i], CG_WaitingDots(i * 500 + 250));
+}
+
+// Keys bound for one test and unbound at its end.
+class HudStanceTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        // A keyboard player (the gamepad's bindings are other keys).
+        m_device = clientGameStates[0].lastInputDevice;
+        clientGameStates[0].lastInputDevice = INPUT_DEVICE_KEYBOARD;
+    }
+    void TearDown() override
+    {
+        clientGameStates[0].lastInputDevice = m_device;
+        for (int key : m_bound)
+            Key_SetBinding(0, key, 0, 0);
+        LocTest_ForgetAssets();
+        HudTest::TearDown();
+    }
+    void Bind(int key, const char *command)
+    {
+        Key_SetBinding(0, key, Key_GetBindingIndex(command), 0);
+        m_bound.push_back(key);
+    }
+    std::vector<RecordedDraw> DrawStance()
+    {
+        Draws().Clear();
+        float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+        CG_OwnerDrawText(0, nullptr, 100, 200, 50, 40, 1, 1, 0, 0, 20, 0, 0, nullptr, 1.0f, colour, nullptr, 0, 0,
+                         nullptr, "");
+        return Draws().Draws();
+    }
+    std::vector<int> m_bound;
+    int m_device = 0;
+};
+
+TEST_F(HudStanceTest, StanceHintsNameTheFirstBoundKeyForEachOtherStance)
+{
+    SetBoolDvar("hud_enable", true);
+    SetBoolDvar("cg_hudStanceHintPrints", true);
+    SetDvar("hud_fade_stance", "0");
+    LocTest_LinkLocalize("PLATFORM_STANCEHINT_STAND", "stand with &&1");
+    LocTest_LinkLocalize("PLATFORM_STANCEHINT_CROUCH", "crouch with &&1");
+    LocTest_LinkLocalize("PLATFORM_STANCEHINT_PRONE", "prone with &&1");
+    for (const char *command : {"+gostand", "toggleprone", "gocrouch", "togglecrouch", "+movedown", "+moveup",
+                                "goprone", "+prone"})
+        ASSERT_FALSE(Key_IsCommandBound(0, command, 0)) << command;
+    Bind('g', "+gostand");
+    Bind('t', "toggleprone");
+    Bind('p', "+prone");
+    Bind('d', "+movedown");
+    Cg().time = 10000;
+    Cg().predictedPlayerState.pm_flags = 2; // crouched
+    std::vector<RecordedDraw> draws = DrawStance();
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ("stand with G", draws[0].text);
+    EXPECT_EQ("prone with T", draws[1].text) << "goprone is unbound; toggleprone comes before +prone";
+    EXPECT_FLOAT_EQ(0.6f, draws[0].colour[2]);
+    EXPECT_FLOAT_EQ(1.0f, draws[0].colour[3]);
+    EXPECT_GT(draws[1].y, draws[0].y);
+
+    Cg().time = 11500;
+    Cg().predictedPlayerState.pm_flags = 1; // prone: a new stance restarts the hints
+    Key_SetBinding(0, 'g', 0, 0);
+    draws = DrawStance();
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ("stand with T", draws[0].text) << "+gostand is unbound now, toggleprone is next";
+    EXPECT_EQ("crouch with D", draws[1].text);
+    EXPECT_FLOAT_EQ(1.0f, draws[0].colour[3]);
+    Cg().time = 14000;
+    draws = DrawStance();
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_NEAR(0.5f, draws[0].colour[3], 1e-4f) << "fading out over the hints' last second";
+    Cg().time = 14500;
+    EXPECT_TRUE(DrawStance().empty()) << "three seconds after the change";
+
+    SetBoolDvar("cg_hudStanceHintPrints", false);
+    Cg().predictedPlayerState.pm_flags = 0;
+    Cg().time = 20000;
+    EXPECT_TRUE(DrawStance().empty()) << "no hints without the setting";
+}
+
+TEST_F(HudStanceTest, ProneBlockedBlinksForOneAndAHalfSeconds)
+{
+    SetBoolDvar("hud_enable", true);
+    SetDvar("hud_fade_stance", "0");
+    LocTest_LinkLocalize("CGAME_PRONE_BLOCKED", "cannot go prone here");
+    Cg().time = 20000;
+    Cg().predictedPlayerState.pm_flags = 0x1000;
+    DrawStance();
+    Cg().predictedPlayerState.pm_flags = 0;
+    struct Case {
+        int time;
+        float alpha; // -1: not drawn
+    };
+    const Case cases[] = {{20125, 0.7071f}, {20500, 0.0f}, {20750, 1.0f}, {21000, 0.0f}, {21250, 1.0f}, {21500, -1.0f}};
+    for (const Case &c : cases) {
+        Cg().time = c.time;
+        const std::vector<RecordedDraw> draws = DrawStance();
+        if (c.alpha < 0.0f) {
+            EXPECT_TRUE(draws.empty()) << c.time;
+            continue;
+        }
+        ASSERT_EQ(1u, draws.size()) << c.time;
+        EXPECT_EQ("cannot go prone here", draws[0].text);
+        EXPECT_NEAR(c.alpha, draws[0].colour[3], 2e-3f) << c.time;
+    }
 }
 
 } // namespace

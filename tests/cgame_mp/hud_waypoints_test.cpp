@@ -5,6 +5,9 @@
 
 #include "cgame_mp/cg_hudelem.h"
 #include "cgame_mp/cg_waypoints.h"
+#include "client/client.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -80,6 +83,20 @@ TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
     EXPECT_EQ(0, RB_GetWaypointCount(0));
 }
 
+TEST_F(HudWaypointTest, TheClientsDisconnectEmptiesTheRenderersList)
+{
+    const float white[4] = {1, 1, 1, 1};
+    const float origin[3] = {10, 20, 30};
+    ASSERT_TRUE(CG_AddRenderWaypoint(0, nullptr, white, origin, 1.0f, false, false, false));
+    ASSERT_EQ(1, RB_GetWaypointCount(0));
+    const bool running = CL_LocalClient_IsRunning(0);
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    CL_Disconnect(0, false);
+    if (!running)
+        CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+    EXPECT_EQ(0, RB_GetWaypointCount(0));
+}
+
 TEST_F(HudWaypointTest, ARaisedWaypointFollowsItsEntityAtAConstantSize)
 {
     SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
@@ -100,11 +117,22 @@ TEST_F(HudWaypointTest, ARaisedWaypointFollowsItsEntityAtAConstantSize)
     EXPECT_FLOAT_EQ(110.0f, record->origin[2]);
     EXPECT_FLOAT_EQ(0.43f, record->size);
     EXPECT_EQ(1, record->constantSize);
+    // Once the entity pass has placed the entity between its snapshots, the quad follows it.
+    centity_t *cent = CG_GetEntity(0, 5);
+    cent->nextState.number = 5;
+    cent->flags |= CENT_FLAG_NEXT_VALID;
+    cent->pose.origin[0] = 40.0f;
+    cent->pose.origin[2] = 5.0f;
+    ASSERT_TRUE(RB_AddWayPoint(0, &elem, 1));
+    ASSERT_NE(nullptr, RB_GetWaypoint(0, 1));
+    EXPECT_FLOAT_EQ(40.0f, RB_GetWaypoint(0, 1)->origin[0]);
+    EXPECT_FLOAT_EQ(115.0f, RB_GetWaypoint(0, 1)->origin[2]);
+    cent->flags &= ~CENT_FLAG_NEXT_VALID;
     elem.targetEntNum = 0;
-    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 1)) << "never on the local player";
+    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 2)) << "never on the local player";
     elem.targetEntNum = 6;
     EnginePrintCapture prints;
-    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 1));
+    EXPECT_FALSE(RB_AddWayPoint(0, &elem, 2));
     EXPECT_TRUE(prints.Saw("RB_AddWayPoint(): targetEnt 6 not in snapshot"));
 }
 

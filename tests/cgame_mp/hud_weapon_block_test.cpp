@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,9 +19,12 @@
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
-#include "cgame_mp/cg_services_weapon_widgets_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "cgame/cg_weapon_minigun.h"
+#include "cgame/cg_vehicle.h"
+#include "cgame/cg_weapon_switch.h"
+#include "cgame/cg_weapon_vehicle.h"
+#include "bgame/bg_event_numbers.h"
 #include "client/client.h"
 #include "gfx_d3d/r_font.h"
 #include "hud_fixture.h"
@@ -188,7 +192,10 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
     ps.eFlags = 0x4000;
     ps.vehiclePos = 0;
     ps.viewlocked_entNum = kVehicleEntity;
-    CG_GetEntity(0, kVehicleEntity)->nextState.weapon = BG_MakeWeapon(gun.index);
+    centity_t *vehicle = CG_GetEntity(0, kVehicleEntity);
+    vehicle->nextState.weapon = BG_MakeWeapon(gun.index);
+    vehicle->nextState.eType = ET_VEHICLE;
+    CG_AllocClientVehicle(0, vehicle, nullptr);
     struct Case {
         int lastFire; // 0: never fired
         bool panel;
@@ -201,7 +208,13 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
         {10000, true, 0.0f},         // fired this frame: the bar is empty
     };
     for (const Case &c : cases) {
-        CG_SetVehicleLastFireTime(0, kVehicleEntity, c.lastFire);
+        // The turret's fire event stamps the vehicle at the client time it plays.
+        vehicle->vehicle->joltStartTime = 0;
+        if (c.lastFire) {
+            Cg().time = c.lastFire;
+            CG_VehicleWeaponFired(0, vehicle, &ps, EV_FIRE_VEHICLE_TURRET, nullptr);
+            Cg().time = 10000;
+        }
         m_recorder->Clear();
         Draw(9);
         EXPECT_EQ(c.panel ? 1u : 0u, Pics().size()) << "panel, fired at " << c.lastFire;
@@ -217,6 +230,92 @@ TEST_F(HudWeaponBlockTest, TheVehicleCoolDownBarIsFullOnceTheWeaponIsReady)
     m_recorder->Clear();
     Draw(10);
     EXPECT_TRUE(Pics().empty()) << "only the driver sees the cool-down";
+    CG_FreeClientVehicle(vehicle);
+}
+
+TEST_F(HudWeaponBlockTest, ATurretsHeatBarReadsTheTurretEntity)
+{
+    TestWeapon &gun = AddWeapon("hud_turret_mg_mp", AMMO_COUNTER_CLIP_NONE, 0);
+    gun.def.overheatWeapon = 1;
+    player_state_t &ps = Cg().predictedPlayerState;
+    ps.eFlags = 0x100;
+    ps.viewlocked_entNum = kVehicleEntity;
+    centity_t *turret = CG_GetEntity(0, kVehicleEntity);
+    turret->nextState.weapon = BG_MakeWeapon(gun.index);
+    struct Case {
+        float heat;
+        int overheating;
+        size_t pics;  // the icon, the overheat flash, the heat part
+        float extent; // the heat part's texture extent
+    };
+    const Case cases[] = {
+        {0.25f, 0, 2, 0.25f},
+        {1.0f, 1, 3, 1.0f},
+        {0.0f, 0, 1, 0.0f},
+        {7.0f, 0, 2, 1.0f},                                    // held to the bar
+        {std::numeric_limits<float>::quiet_NaN(), 0, 1, 0.0f}, // no heat from a broken value
+    };
+    for (const Case &c : cases) {
+        turret->nextState.lerp.u.turret.heatVal = c.heat;
+        turret->nextState.lerp.u.turret.overheating = c.overheating;
+        m_recorder->Clear();
+        Draw(7);
+        const std::vector<RecordedDraw> pics = Pics();
+        ASSERT_EQ(c.pics, pics.size()) << c.heat;
+        if (c.extent > 0.0f) {
+            EXPECT_FLOAT_EQ(c.extent, pics.back().s1) << c.heat;
+        }
+    }
+    m_recorder->Clear();
+    Draw(8);
+    EXPECT_TRUE(Pics().empty()) << "the flashing bar is the vehicle gunner's";
+    gun.def.overheatWeapon = 0;
+    Draw(7);
+    EXPECT_TRUE(Pics().empty()) << "a turret weapon without heat";
+}
+
+TEST_F(HudWeaponBlockTest, SelectingAWeaponShowsItsNameForAWhile)
+{
+    TestWeapon &rifle = AddWeapon("hud_name_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    TestWeapon &pistol = AddWeapon("hud_name_pistol_mp", AMMO_COUNTER_CLIP_MAGAZINE, 12);
+    Hold(rifle, 10, 20, 0);
+    Cg().predictedPlayerState.heldWeapons[1].weapon = BG_MakeWeapon(pistol.index);
+    Cg().time = 10000;
+    CG_SelectWeaponForState(0, &Cg().predictedPlayerState, BG_MakeWeapon(pistol.index));
+    EXPECT_EQ(10000, CG_GetWeaponWidgetState(0)->weaponNameTime);
+    struct Case {
+        int time;
+        bool shown;
+    };
+    for (const Case &c : {Case{10500, true}, Case{11700, true}, Case{11800, false}}) {
+        Cg().time = c.time;
+        m_recorder->Clear();
+        DrawText(81);
+        const std::vector<std::string> texts = Texts();
+        EXPECT_EQ(c.shown ? 1u : 0u, texts.size()) << c.time;
+        if (!texts.empty()) {
+            EXPECT_NE(std::string::npos, texts[0].find("hud_name_")) << texts[0];
+        }
+    }
+}
+
+TEST_F(HudWeaponBlockTest, TheWeaponInfoCallsLowAmmoOnTheClipOrTheReserve)
+{
+    const TestWeapon &rifle = AddWeapon("hud_low_rifle_mp", AMMO_COUNTER_CLIP_MAGAZINE, 30);
+    struct Case {
+        int clip;
+        int reserve;
+        bool low;
+    };
+    // Clip 30 x 0.3 = 9; reserve 120 x 0.2 = 24.
+    const Case cases[] = {{10, 60, false}, {9, 60, true}, {30, 25, false}, {30, 24, true}, {0, 0, true}};
+    for (const Case &c : cases) {
+        Hold(rifle, c.clip, c.reserve);
+        EXPECT_EQ(c.low, CG_IsCurrentWeaponLowOnAmmo(0)) << c.clip << " " << c.reserve;
+    }
+    Cg().predictedPlayerState.weapon = Weapon{0};
+    Cg().predictedPlayerState.heldWeapons[0].weapon = Weapon{0};
+    EXPECT_FALSE(CG_IsCurrentWeaponLowOnAmmo(0)) << "no weapon";
 }
 
 TEST_F(HudWeaponBlockTest, AMagazineDrawsItsSpentRoundsGrey)

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_unlockables_fixture.h"
+#include "cgame_mp/cg_action_slots_mp.h"
 #include "cgame/cg_local.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
@@ -640,8 +641,12 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
     matchScoreBoardData[0].clients[0].score.wagerWinnings = 500;
     g_uiClientStandIn.flagCarrier[1] = true;
     g_uiClientStandIn.flagStatus[1] = 1;
-    g_uiClientStandIn.dpadFade = 0.25f;
-    g_uiClientStandIn.actionSlotUsable[1] = true;
+    // Action slot 2 holds the night vision, which is always usable; slot 4 the held javelin,
+    // which lights the slots and so shows them at full alpha.
+    cgame->predictedPlayerState.actionSlotType[1] = ACTIONSLOTTYPE_NIGHTVISION;
+    cgame->predictedPlayerState.actionSlotType[3] = ACTIONSLOTTYPE_SPECIFYWEAPON;
+    cgame->predictedPlayerState.actionSlotParam[3] = static_cast<int>(BG_MakeWeapon(firstWeapon).weaponData);
+    cgame->predictedPlayerState.heldWeapons[0].weapon = BG_MakeWeapon(firstWeapon);
     Localize({{"OBJECTIVES_FLAG_AWAY_CAPS", "AWAY"}, {"OBJECTIVES_FLAG_HOME_CAPS", "HOME"}});
     Dvar_RegisterInt("scr_numLives", 0, 0, INT_MAX, 0, "test");
     const int savedLives = Dvar_GetInt(Dvar_FindByName("scr_numLives"));
@@ -667,12 +672,13 @@ TEST_F(ExpressionState, PlayerHudAndScoreboard)
         {"(GetFlagStatusForTeam(\"TEAM_AXIS\"))", "AWAY", nullptr},
         {"(GetFlagStatusForTeam(\"TEAM_ALLIES\"))", "HOME", nullptr},
         {"(IsUsingGamepad())", nullptr, "IsUsingGamepad() = "},
-        {"(HudFade(\"dpad\"))", "0.250000", nullptr},
+        {"(HudFade(\"dpad\"))", "1.000000", nullptr},
         // The compass fades with the HUD, which this client game does not draw.
         {"(HudFade(\"COMPASS\"))", "0.000000", nullptr},
         {"(HudFade(\"weapon\"))", "0.000000", nullptr},
         {"(ActionSlotUsable(2))", "1", nullptr},
         {"(ActionSlotUsable(1))", "0", nullptr},
+        {"(ActionSlotUsable(4))", "1", nullptr},
         {"(ActionSlotUsable(0))", "0", "ActionSlot() slot ID should be in range (1,4) not 0.\n"},
         {"(GameMsgWndActive(2))", "0", nullptr},
         {"(KeyBinding(\"+attack\"))", nullptr, nullptr},
