@@ -179,6 +179,7 @@ struct GfxViewInfo {
     // developer overlays read of it.
     const void *renderCmds;
     bool sonarActive;
+    float sonarBlurRadius; // in sonar-target pixels; 0 leaves the sonar picture unblurred
     bool noLodCull;
     float autoLod[2];
     float qrCodes[GFX_QR_CODE_COUNT][4];
