@@ -402,8 +402,10 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
                             DRAW_LIST_VIEWMODEL_TRANS, "VIEWMODEL_TRANS", DRAW_LIST_VIEWMODEL_TRANS,
                             timer("ViewModelTrans"));
     RB_DrawSuperflare(data, viewInfo, sceneTarget, R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL);
-    RB_DrawWaypointsForView(viewInfo, sceneTarget);
-    RB_DrawPostBlur(data, viewInfo, sceneTarget);
+    if (!viewInfo->waypointsAfterPostFx)
+        RB_DrawWaypointsForView(viewInfo, sceneTarget);
+    if (!viewInfo->postBlurAfterPostFx)
+        RB_DrawPostBlur(data, viewInfo, sceneTarget);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     gfxCmdBufInput.data = data;
     gfxCmdBufSourceState.input.data = data;

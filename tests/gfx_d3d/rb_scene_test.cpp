@@ -1,5 +1,6 @@
 // A 3-D view's passes in their order, recorded by the lit worker commands into deferred contexts
 // and executed, or drawn on the immediate context when no job ran, over the recording null device.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "universal/com_workercmds.h"
 #include "support/rb_backend_data.h"
 #include "gfx_d3d/r_image.h"
+#include "gfx_d3d/rb_screenfx.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -305,6 +307,23 @@ TEST_F(RbSceneTest, TheSonarPassClearsItsTargetDrawsItsListAndBlursIt)
     }
     gfxRenderTargets[R_RENDERTARGET_SONAR] = {};
     gfxRenderTargets[R_RENDERTARGET_SONAR_BLUR] = {};
+}
+
+TEST_F(RbSceneTest, APostBlurMovedBehindTheAdditionalEffectsIsDrawnThereOnce)
+{
+    m_frame.List(DRAW_LIST_POST_BLUR, {Mesh(m_frame.CodeMesh(0, 2))});
+    for (bool after : {false, true}) {
+        m_frame.View()->postBlurAfterPostFx = after;
+        dx.context->StartRecording();
+        RB_StandardDrawCommands(m_frame.View());
+        const std::vector<int> draws = DrawSizes();
+        EXPECT_EQ(1, std::count(draws.begin(), draws.end(), 6)) << after << ": once, in one place";
+        dx.context->StartRecording();
+        RB_AdditionalPostFX(m_frame.View(), 0);
+        const std::vector<int> late = DrawSizes();
+        EXPECT_EQ(after ? 1 : 0, std::count(late.begin(), late.end(), 6)) << after << ": behind the effects";
+        dx.context->StopRecording();
+    }
 }
 
 } // namespace
