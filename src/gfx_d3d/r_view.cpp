@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_view.h"
 
+#include "DynEntity/dynent_pieces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -570,6 +572,10 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     } else {
         AddFullbrightWorld(viewInfo);
     }
+    // The pieces of broken dynamic entities join the scene's models; an extra camera's view
+    // of the same frame would add them a second time.
+    if (!viewInfo->isExtraCam)
+        DynEntPieces_AddDrawSurfs();
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);
