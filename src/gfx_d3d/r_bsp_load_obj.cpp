@@ -1,4 +1,5 @@
 #include "gfx_d3d/r_bsp_load_obj.h"
+#include "gfx_d3d/rb_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -828,7 +829,7 @@ GfxWorld *R_LoadWorldInternal(const char *name)
     }
     {
         LoadScope scope("Sort materials & surfaces");
-        R_ResortMaterials(rgp.sortedMaterials, rgp.materialCount);
+        R_SortAllMaterials();
         R_SortSurfaces();
     }
     {

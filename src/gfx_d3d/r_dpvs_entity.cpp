@@ -709,7 +709,7 @@ void R_DpvsFinishDynEnts(const GfxViewInfo *viewInfo)
                     continue;
                 GfxDynEntBrushDraw draw{0, static_cast<uint16_t>(id)};
                 GfxPlacement placement{{0, 0, 0, 1}, {0, 0, 0}};
-                if (s_dynBrushDrawCount >= GFX_DYNENT_DRAW_LIST_LIMIT ||
+                if (!R_DynEntBrushPlacement(int(id), &placement) || s_dynBrushDrawCount >= GFX_DYNENT_DRAW_LIST_LIMIT ||
                     !R_DpvsReserveBModelSurfs(nullptr, &draw.surfId, bmodel, &placement)) {
                     ClearDynEntBytes(1, int(id));
                     continue;

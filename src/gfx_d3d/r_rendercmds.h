@@ -179,6 +179,11 @@ struct GfxViewInfo {
     // developer overlays read of it.
     const void *renderCmds;
     bool sonarActive;
+    float sonarBlurRadius; // in sonar-target pixels; 0 leaves the sonar picture unblurred
+    // Set, the post blur and the waypoints are drawn behind the additional post effects instead of
+    // at the end of the scene.
+    bool postBlurAfterPostFx;
+    bool waypointsAfterPostFx;
     bool noLodCull;
     float autoLod[2];
     float qrCodes[GFX_QR_CODE_COUNT][4];

@@ -71,9 +71,11 @@ int AllocSceneIndex(std::atomic<uint32_t> &count, const dvar_t *limitDvar)
 }
 
 // The entity's draw-flags record; 0 when it needs none or the frame's records are used up.
-uint16_t AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmount, int overrideHead)
+uint16_t AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmount, int overrideHead,
+                        float materialTime)
 {
-    if (!(renderFlags & ~RENDER_FLAG_FLAGGED_MODEL) && !param && charredAmount == 0.0f && overrideHead < 0)
+    if (!(renderFlags & ~RENDER_FLAG_FLAGGED_MODEL) && !param && charredAmount == 0.0f && overrideHead < 0 &&
+        materialTime == 0.0f)
         return 0;
     const int index = s_frameData.drawFlagsCount.fetch_add(1);
     if (index >= GFX_DRAW_FLAGS_LIMIT) {
@@ -87,14 +89,16 @@ uint16_t AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmoun
     flags.charredAmount =
         Dvar_GetBool(r_lmcf_override_enable) ? Dvar_GetFloat(r_lmcf_override_characterCharredAmount) : charredAmount;
     flags.overrideHead = overrideHead;
+    flags.materialTime = std::isfinite(materialTime) ? materialTime : 0.0f;
     return static_cast<uint16_t>(index);
 }
 
 } // namespace
 
-uint16_t R_AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmount, int overrideHead)
+uint16_t R_AllocDrawFlags(uint32_t renderFlags, uint32_t param, float charredAmount, int overrideHead,
+                          float materialTime)
 {
-    return AllocDrawFlags(renderFlags, param, charredAmount, overrideHead);
+    return AllocDrawFlags(renderFlags, param, charredAmount, overrideHead, materialTime);
 }
 
 namespace {
@@ -294,7 +298,7 @@ void R_AddDObjToScene(DObj *obj, cpose_t *pose, int entnum, uint32_t renderFlags
         if (obj->models[i]->flags & XMODEL_FLAG_FLAGGED)
             renderFlags |= RENDER_FLAG_FLAGGED_MODEL;
     }
-    const uint16_t drawFlagsIndex = AllocDrawFlags(renderFlags, param, charredAmount, overrideHead);
+    const uint16_t drawFlagsIndex = AllocDrawFlags(renderFlags, param, charredAmount, overrideHead, materialTime);
     const uint8_t constSet = RegisterConstantSet(constSetOwner);
     if (NeedsSceneEntity(obj, renderFlags))
         AddSceneEntity(obj, pose, entnum, renderFlags, lightingOrigin, drawFlagsIndex, secondaryModelIndex, constSet,
@@ -329,14 +333,14 @@ void R_AddXModelToScene(const XModel *model, const GfxPlacement *placement, floa
     if (!Dvar_GetBool(r_drawXModels))
         return;
     uint16_t drawFlagsIndex = 0;
-    if (renderFlags) {
+    if (renderFlags || materialTime != 0.0f) {
         const int flagsIndex = s_frameData.drawFlagsCount.fetch_add(1);
         if (flagsIndex >= GFX_DRAW_FLAGS_LIMIT) {
             s_frameData.drawFlagsCount.store(GFX_DRAW_FLAGS_LIMIT);
             R_WarnOncePerFrame(R_WARN_KNOWN_SPECIAL_MODELS, static_cast<int>(GFX_DRAW_FLAGS_LIMIT));
             return;
         }
-        s_frameData.drawFlags[flagsIndex] = {renderFlags, 0, 0.0f, -1};
+        s_frameData.drawFlags[flagsIndex] = {renderFlags, 0, 0.0f, -1, std::isfinite(materialTime) ? materialTime : 0.0f};
         drawFlagsIndex = static_cast<uint16_t>(flagsIndex);
     }
     const int index = R_AllocSceneModel();

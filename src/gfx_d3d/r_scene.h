@@ -149,6 +149,7 @@ struct GfxDrawFlags {
     uint32_t param;
     float charredAmount;
     int overrideHead;
+    float materialTime; // subtracted from the scene time for the model's shader time
 };
 
 enum GfxOverrideKind : uint8_t {

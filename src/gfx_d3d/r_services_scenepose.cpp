@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "DynEntity/dynent.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_scene.h"
 
@@ -71,7 +73,25 @@ const XModel *R_DynEntModel(int dynEntId)
                            DynEnt_GetClientEntity(dynEntId, DYNENT_DRAW_MODEL));
 }
 
-const GfxBrushModel *R_DynEntBrushModel(int)
+const GfxBrushModel *R_DynEntBrushModel(int dynEntId)
 {
-    return nullptr;
+    if (!ClientDynEnt(dynEntId, DYNENT_DRAW_BRUSH) || !rgp.world || !rgp.world->models)
+        return nullptr;
+    const DynEntityDef *def = DynEnt_GetEntityDef(dynEntId, DYNENT_DRAW_BRUSH);
+    // Brush 0 is the world itself; a map's definition naming past the world's brushes draws none.
+    if (!def || def->xModel || def->brushModel == 0 || def->brushModel >= rgp.world->modelCount)
+        return nullptr;
+    return &rgp.world->models[def->brushModel];
+}
+
+bool R_DynEntBrushPlacement(int dynEntId, GfxPlacement *placement)
+{
+    if (!ClientDynEnt(dynEntId, DYNENT_DRAW_BRUSH))
+        return false;
+    const DynEntityPose *pose = DynEnt_GetClientPose(dynEntId, DYNENT_DRAW_BRUSH);
+    if (!pose || !Finite(pose->quat, 4) || !Finite(pose->origin, 3))
+        return false;
+    std::memcpy(placement->quat, pose->quat, sizeof(placement->quat));
+    std::memcpy(placement->origin, pose->origin, sizeof(placement->origin));
+    return true;
 }

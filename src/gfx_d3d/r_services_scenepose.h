@@ -24,3 +24,5 @@ void CG_SetPoseVisible(cpose_t *pose);
 bool R_DynEntPoseSphere(int dynEntId, int drawType, float centre[3], float *radius);
 const XModel *R_DynEntModel(int dynEntId);
 const GfxBrushModel *R_DynEntBrushModel(int dynEntId);
+// The client pose of a brush dynamic entity as a placement; false when it has none usable.
+bool R_DynEntBrushPlacement(int dynEntId, struct GfxPlacement *placement);

@@ -1,5 +1,7 @@
 #include "gfx_d3d/r_view.h"
 
+#include "DynEntity/dynent_pieces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -483,6 +485,15 @@ GfxViewInfo *R_AllocViewInfo()
     return viewInfo;
 }
 
+void R_ApplyStereoConvergence(const refdef_t *refdef)
+{
+    // The client game's value is taken only when it is one the setting can hold.
+    const float value = refdef ? refdef->stereoConvergence : 0.0f;
+    if (value == 0.0f || !std::isfinite(value) || !r_convergence)
+        return;
+    Dvar_SetFloat(r_convergence, std::clamp(value, 0.0f, 10.0f));
+}
+
 void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs)
 {
     AssertRefdef(refdef);
@@ -509,6 +520,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
 {
     // Fullbright draws the world unlit: no dynamic lights, no shadows, no light-map split.
     const bool lit = gfxDrawMethod.drawScene != GFX_DRAW_SCENE_FULLBRIGHT;
+    R_ApplyStereoConvergence(refdef);
     R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
     std::memset(viewInfo->drawList, 0, sizeof(viewInfo->drawList));
@@ -560,6 +572,10 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     } else {
         AddFullbrightWorld(viewInfo);
     }
+    // The pieces of broken dynamic entities join the scene's models; an extra camera's view
+    // of the same frame would add them a second time.
+    if (!viewInfo->isExtraCam)
+        DynEntPieces_AddDrawSurfs();
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynmodelWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_dynbrushWorkerCmd);
     Com_WaitWorkerCmdsOfType(&r_dpvs_sceneentWorkerCmd);

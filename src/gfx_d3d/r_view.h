@@ -68,6 +68,8 @@ void R_ViewMatrixFromOriginAxis(const float origin[3], const float axis[3][3], f
 void R_SetupViewProjection(GfxViewParms *parms);
 void R_SetupVisibilityEarly(const GfxViewParms *viewParms, uint32_t mode, bool wantSunShadow);
 GfxViewInfo *R_AllocViewInfo();
+// A view's non-zero stereo convergence becomes "r_convergence" (clamped to its range).
+void R_ApplyStereoConvergence(const refdef_t *refdef);
 void R_RenderScene(const refdef_t *refdef, const GfxViewParms *viewParmsDraw, const GfxViewParms *viewParmsDpvs);
 // extraCamParms: null for a normal view.
 void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxSceneParms *sceneParms,

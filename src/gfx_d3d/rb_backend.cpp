@@ -8,6 +8,10 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_services_backend.h"
+#include "universal/com_filedata.h"
+#include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/r_utils.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/rb_draw2d.h"
@@ -308,6 +312,9 @@ void RB_ExecuteRenderCommandsLoop(const void *cmds, const int *window, int byteC
     BindHeatMap();
     if (const GfxImage *ui3d = gfxRenderTargets[R_RENDERTARGET_UI3D].image)
         gfxCmdBufSourceState.input.codeImages[kTextureSrcUi3d] = ui3d;
+    // Multiplayer menus and HUD may sample the sonar picture; zombies has none.
+    if (!R_IsZombiesRendering())
+        gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR);
     const int w = window ? *window : -1;
     GfxRenderCommandExecState execState = {cmds};
     const bool bounded = byteCount != RB_CMD_LIST_UNBOUNDED;
@@ -358,6 +365,7 @@ void RB_BeginBackEndFrame(GfxBackEndData *data)
     backEnd.defaultRenderTarget = R_RENDERTARGET_FRAME_BUFFER;
     RB_SetPostFxFullViewport();
     R_Cinematic_UpdateFrame(false);
+    RB_CheckTextureFilterDvars();
     tess.indexCount = 0;
     tess.vertexCount = 0;
 }
@@ -379,6 +387,7 @@ void RB_CallExecuteRenderCommands()
     if (!data)
         return;
     if (data->issueFlags & kIssueExecute) {
+        RB_BeginGpuTimer("2D");
         if (data->viewInfoCount > 0)
             RB_DrawCommandsCommon();
         // The immediate context's state; the first frame of a device also makes the shaders'
@@ -409,7 +418,7 @@ void RB_CallExecuteRenderCommands()
         R_GPU_DrawTimers();
         FlushTess();
         R_ShutdownCmdBufState(&gfxCmdBufState);
-        R_GPU_EndFrame();
+        RB_EndGpuTimer();
     }
     // Taken and ended every frame, executed or not.
     backEnd.endFrameQuery = backEnd.endFrameQueries[backEnd.endFrameQueryIndex];
@@ -425,6 +434,7 @@ void RB_EndFrame(uint32_t flags)
 {
     if (!(flags & kIssueExecute))
         return;
+    R_GPU_EndFrame();
     RB_Present();
     if ((r_ignorehwgamma && Dvar_GetModified(r_ignorehwgamma)) || R_IsGammaRampDirty()) {
         if (r_ignorehwgamma)
@@ -435,13 +445,45 @@ void RB_EndFrame(uint32_t flags)
     }
 }
 
+void RB_CheckTextureFilterDvars()
+{
+    // One change is taken a frame, in this order; the samplers read the values when they are made.
+    const dvar_t *const dvars[] = {r_texFilterAnisoMax, r_texFilterDisable, r_texFilterAnisoMin, r_texFilterMipMode,
+                                   r_texFilterMipBias};
+    for (const dvar_t *dvar : dvars) {
+        if (dvar && Dvar_GetModified(dvar)) {
+            Dvar_ClearModified(dvar);
+            return;
+        }
+    }
+}
+
 void RB_Present()
 {
-    auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain);
-    if (!swapChain)
-        return;
-    const bool vsync = (r_vsync && Dvar_GetBool(r_vsync)) || (r_loadingScreen && Dvar_GetBool(r_loadingScreen));
-    swapChain->Present(vsync ? 1 : 0, 0);
+    if (auto *swapChain = static_cast<IDXGISwapChain *>(dx.swapChain)) {
+        const bool vsync =
+            (r_vsync && Dvar_GetBool(r_vsync)) || (r_loadingScreen && Dvar_GetBool(r_loadingScreen));
+        swapChain->Present(vsync ? 1 : 0, 0);
+    }
+    // A new filter quality takes effect here: the sampler states made with the old one go and
+    // are made again on their next use.
+    if (r_texFilterQuality && Dvar_HasLatchedValue(r_texFilterQuality)) {
+        Dvar_MakeLatchedValueCurrent(r_texFilterQuality);
+        R_ReleaseSamplerStates();
+    }
+    // Shaders are warmed only on a device of this process's own.
+    if (dx.context && r_warmShaders && Dvar_GetBool(r_warmShaders))
+        R_WarmShaders();
+    // No stereo output exists here: the flag the front end reads stays clear.
+    R_SetStereo3DActive(false);
+}
+
+void R_SortAllMaterials()
+{
+    R_RefreshSortedMaterials();
+    // Without fast files the list registration built is sorted again.
+    if (!IsFastFileLoad())
+        R_ResortMaterials(rgp.sortedMaterials, rgp.materialCount);
 }
 
 void RB_CreateEndFrameQueries()

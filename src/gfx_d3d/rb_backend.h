@@ -96,6 +96,12 @@ void RB_BeginBackEndFrame(GfxBackEndData *data);
 void RB_Draw3D();
 void RB_EndFrame(uint32_t flags);
 void RB_Present();
+// The frame begin's check of the texture-filter settings: the first one found changed has its
+// change taken (its modified flag cleared); the rest wait for later frames.
+void RB_CheckTextureFilterDvars();
+// Refills the sorted material list from the loaded material assets when they come from fast
+// files, then sorts it and gives each material its sorted index and sort key.
+void R_SortAllMaterials();
 // The ring of end-frame queries, made once the device exists and released with it.
 void RB_CreateEndFrameQueries();
 void RB_ReleaseEndFrameQueries();

@@ -267,7 +267,9 @@ void RB_GaussianFilterImageEx(float radiusX, float radiusY, int srcRenderTarget,
     const GfxRenderTarget &dst = gfxRenderTargets[dstRenderTarget];
     const int count = R_GenerateFilterPasses(src.height, radiusX, radiusY, src.width, dst.width, dst.height,
                                              GFX_FILTER_PASS_LIMIT, filter.passes);
-    if (!count)
+    // Blurring a target into itself alternates with the temporary target: an odd number of
+    // passes would read and write the source in its first pass, so such a blur is not drawn.
+    if (!count || (srcRenderTarget == dstRenderTarget && (count & 1)))
         return;
     filter.passCount = count;
     filter.sourceImage = src.image;

@@ -1,5 +1,8 @@
 #include "gfx_d3d/rb_scene.h"
 
+#include <cmath>
+
+
 #include "cgame_mp/cg_waypoints.h"
 #include "gfx_d3d/r_debug.h"
 #include "gfx_d3d/r_dvars.h"
@@ -22,6 +25,10 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
+
+// The blur of the image filter (its header's constants clash with the shadow maps').
+void RB_GaussianFilterImageEx(float radiusX, float radiusY, int srcRenderTarget, int dstRenderTarget,
+                              int tempRenderTarget);
 
 namespace {
 
@@ -85,15 +92,31 @@ void ResolveDepth(const GfxViewInfo *viewInfo)
     R_SetRenderTarget(Global(), R_RENDERTARGET_SCENE);
 }
 
-void DrawSonarPass(GfxBackEndData *data, const GfxViewInfo *viewInfo)
+} // namespace
+
+void RB_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo)
 {
-    if (ListCount(viewInfo, DRAW_LIST_SONAR) == 0)
+    const bool listed = ListCount(viewInfo, DRAW_LIST_SONAR) > 0;
+    if (!viewInfo->sonarActive && !listed)
         return;
     RB_BeginGpuTimer("sonar");
-    RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_SONAR, 1, R_DrawSonar, DRAW_LIST_SONAR, "CMDBUF_LIT_SONAR",
-                            DRAW_LIST_SONAR, nullptr);
+    Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_SONAR);
+    R_SetRenderTarget(Global(), R_RENDERTARGET_SONAR);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    R_ClearScreen(Global(), R_CLEAR_ALL, clear, 0.0f, 0);
+    FlushState();
+    Sys_LeaveCriticalSection(CRITSECT_RENDER_CMDS);
+    if (listed)
+        RB_ExecuteOrDrawCmdBufs(data, viewInfo, CMDBUF_LIT_SONAR, 1, R_DrawSonar, DRAW_LIST_SONAR, "CMDBUF_LIT_SONAR",
+                                DRAW_LIST_SONAR, nullptr);
+    const float radius = viewInfo->sonarBlurRadius;
+    if (std::isfinite(radius) && radius > 0.0f)
+        RB_GaussianFilterImageEx(radius, radius, R_RENDERTARGET_SONAR, R_RENDERTARGET_SONAR, R_RENDERTARGET_SONAR_BLUR);
     RB_EndGpuTimer();
 }
+
+namespace {
 
 void PostOpaqueResolve(const GfxViewInfo *viewInfo)
 {
@@ -318,7 +341,7 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
     auto timer = [&](const char *name) { return Timer(viewInfo, name); };
     if (!extra) {
         RB_UI3D_RenderFrameWindows(data);
-        DrawSonarPass(data, viewInfo);
+        RB_DrawSonar(data, viewInfo);
     }
     int savedViewport[4];
     for (int k = 0; k < 4; ++k)
@@ -379,8 +402,10 @@ void RB_StandardDrawCommands(GfxViewInfo *viewInfo)
                             DRAW_LIST_VIEWMODEL_TRANS, "VIEWMODEL_TRANS", DRAW_LIST_VIEWMODEL_TRANS,
                             timer("ViewModelTrans"));
     RB_DrawSuperflare(data, viewInfo, sceneTarget, R_SUPERFLARE_DRAWLIST_POST_VIEWMODEL);
-    RB_DrawWaypointsForView(viewInfo, sceneTarget);
-    RB_DrawPostBlur(data, viewInfo, sceneTarget);
+    if (!viewInfo->waypointsAfterPostFx)
+        RB_DrawWaypointsForView(viewInfo, sceneTarget);
+    if (!viewInfo->postBlurAfterPostFx)
+        RB_DrawPostBlur(data, viewInfo, sceneTarget);
     Sys_EnterCriticalSection(CRITSECT_RENDER_CMDS);
     gfxCmdBufInput.data = data;
     gfxCmdBufSourceState.input.data = data;

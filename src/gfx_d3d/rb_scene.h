@@ -25,6 +25,9 @@ GfxCmdBuf RB_ImmediateCmdBuf(GfxBackEndData *data, const GfxViewInfo *viewInfo, 
 void RB_EndSceneRendering(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxViewInfo *viewInfo);
 void RB_DrawSuperflare(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId, int stage);
 void RB_ClearSceneRenderTarget(const GfxViewInfo *viewInfo);
+// The sonar pass: with the view's sonar on or a sonar list, clears the sonar target, draws the list
+// into it and blurs it by the view's sonar blur radius.
+void RB_DrawSonar(GfxBackEndData *data, const GfxViewInfo *viewInfo);
 void RB_ResolveDistortion(const GfxViewInfo *viewInfo);
 void RB_DrawPostBlur(GfxBackEndData *data, const GfxViewInfo *viewInfo, int renderTargetId);
 void RB_DrawWaypointsForView(const GfxViewInfo *viewInfo, int renderTargetId);

@@ -394,11 +394,15 @@ void RB_AdditionalPostFX(const GfxViewInfo *viewInfo, uint32_t flags)
             RB_PostFxDraw(R_RENDERTARGET_SCENE, "postfx_anaglyph");
     }
     if (data) {
-        RB_DrawPostBlur(data, viewInfo, R_RENDERTARGET_FRAME_BUFFER);
+        // Only a view that moved its post blur here draws it here (else the scene pass drew it).
+        if (viewInfo->postBlurAfterPostFx)
+            RB_DrawPostBlur(data, viewInfo, R_RENDERTARGET_FRAME_BUFFER);
         RB_DrawSuperflare(data, viewInfo, R_RENDERTARGET_FRAME_BUFFER, R_SUPERFLARE_DRAWLIST_POST_BLUR);
     }
     // The view carries no sun visibility of its own: the sun is drawn at full visibility.
     RB_DrawSunPostEffects(viewInfo, viewInfo->localClientNum, 1.0f);
+    if (viewInfo->waypointsAfterPostFx)
+        RB_DrawWaypointsForView(viewInfo, R_RENDERTARGET_FRAME_BUFFER);
     if (flags & GFX_POSTFX_GENERIC_FILTER)
         RB_GenericFilterFX(viewInfo);
     if (flags & GFX_POSTFX_SCENE_BLUR)

@@ -14,6 +14,8 @@
 #include "gfx_d3d/rb_world.h"
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
+#include "gfx_d3d/rb_shader_constants.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "gfx_d3d/rb_tess.h"
 #include "universal/assertive.h"
 
@@ -28,6 +30,7 @@ constexpr uint8_t kSamplerLightmapUnfiltered = 97;
 constexpr uint8_t kSamplerLitModel = 114;
 constexpr int kSamplerSlotLightmap = 13;
 constexpr int kSamplerSlotLit = 15;
+constexpr int kConstCharacterCharredAmount = 106;
 
 uint32_t Low(GfxDrawSurf key)
 {
@@ -176,6 +179,37 @@ int MarkVertDecl(uint8_t modelTypeAndSurf)
     return (modelTypeAndSurf & MARK_MODEL_TYPE_WORLD_MODEL) ? VERTDECL_PACKED : VERTDECL_MARK_BRUSH;
 }
 
+} // namespace
+
+const GfxDrawFlags *R_ModelSurfRecord(const GfxModelSkinnedSurface *surf)
+{
+    const int index = surf ? surf->info.gfxEntIndex : 0;
+    return index > 0 && index < R_GetDrawFlagsCount() ? R_GetDrawFlags(index) : nullptr;
+}
+
+void R_ApplyModelRecord(GfxCmdBufContext context, GfxDrawSurf key, const GfxModelSkinnedSurface *surf)
+{
+    static const GfxDrawFlags kNone = {0, 0, 0.0f, -1, 0.0f};
+    const GfxDrawFlags *found = R_ModelSurfRecord(surf);
+    const GfxDrawFlags &record = found ? *found : kNone;
+    SetDepth(context, (record.renderFlags & GFX_DRAW_FLAG_REGION_SEVEN) != 0);
+    if (record.overrideHead >= 0)
+        R_ApplyTextureOverrides(context.source, context.state, context.state->techType, record.overrideHead);
+    if (!R_DrawSurfHasShaderConstantSet(key))
+        R_SetCodeConstantIfChanged(context.source, kConstCharacterCharredAmount, record.charredAmount, 0.0f, 0.0f,
+                                   0.0f);
+    R_SetMaterialTime(context.source, record.materialTime, 0.0f);
+}
+
+namespace {
+bool SameModelRecord(const GfxDrawFlags *a, const GfxDrawFlags *b)
+{
+    const auto flags = [](const GfxDrawFlags *r) { return r ? r->renderFlags : 0u; };
+    const auto time = [](const GfxDrawFlags *r) { return r ? r->materialTime : 0.0f; };
+    const auto charred = [](const GfxDrawFlags *r) { return r ? r->charredAmount : 0.0f; };
+    const auto overrides = [](const GfxDrawFlags *r) { return r ? r->overrideHead : -1; };
+    return flags(a) == flags(b) && time(a) == time(b) && charred(a) == charred(b) && overrides(a) == overrides(b);
+}
 } // namespace
 
 void R_SetNormalDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state)
@@ -652,6 +686,9 @@ int R_TessXModelRigidDrawSurfList(const GfxDrawSurfListArgs *listArgs)
                                                cameraView ? kMaskCustomIndex : kMaskTopBits, 0xFFFFFFFFu);
     context.source->objectPlacement = nullptr;
     SetDepth(context, false);
+    if (cameraView)
+        R_ApplyModelRecord(context, FirstKey(listArgs),
+                           R_GetRigidModelRecord(Data(listArgs), static_cast<uint32_t>(FirstKey(listArgs))));
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_RIGID_MODELS);
     if (cameraView && IsLit(listArgs))
         SetSamplerIfChanged(context.state, kSamplerSlotLit, kSamplerLitModel);
@@ -704,8 +741,12 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
     R_TessSetVertexDeclType(context.state, VERTDECL_PACKED);
     SetDepth(context, false);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
-    for (int i = 0; i < count; ++i)
-        R_DrawRigidSkinnedSurf(context, data, listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i], IsLit(listArgs));
+    for (int i = 0; i < count; ++i) {
+        const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
+        if (listArgs->info->cameraView)
+            R_ApplyModelRecord(context, key, R_GetModelSurfRecordWithPieces(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID)));
+        R_DrawRigidSkinnedSurf(context, data, key, IsLit(listArgs));
+    }
     RB_EndPrimStatsTarget(&context.state->stats);
     return count;
 }
@@ -713,17 +754,27 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 int R_TessXModelSkinnedDrawSurfList(const GfxDrawSurfListArgs *listArgs)
 {
     GfxCmdBufContext context = listArgs->context;
-    const int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
+    int count = R_CountMatchingDrawSurfs(listArgs->info, listArgs->firstDrawSurfIndex, kMaskCustomIndex, 0xFFFFFFFFu);
     GfxBackEndData *data = Data(listArgs);
     context.source->objectPlacement = &context.source->viewOffsetPlacement;
     SetDepth(context, false);
     R_SetPassPerObjArgs(context);
     RB_SetPrimStatsTarget(&context.state->stats, GFX_PRIM_STATS_KIND_SKINNED_MODELS);
+    const GfxDrawFlags *record = nullptr;
     for (int i = 0; i < count; ++i) {
         const GfxDrawSurf key = listArgs->info->drawSurfs[listArgs->firstDrawSurfIndex + i];
         const GfxModelSkinnedSurface *surf = R_GetModelSurfRecord(data, DrawSurf_Get(key, DRAWSURF_OBJECT_ID), 0);
         if (!surf)
             continue;
+        if (listArgs->info->cameraView) {
+            // A later surface of another model record ends the run.
+            if (i > 0 && !SameModelRecord(R_ModelSurfRecord(surf), record)) {
+                count = i;
+                break;
+            }
+            record = R_ModelSurfRecord(surf);
+            R_ApplyModelRecord(context, key, surf);
+        }
         if (IsLit(listArgs)) {
             R_SetModelLightingCoordsForSource(surf->info.lightingHandle, context.source);
             R_SetReflectionProbe(context.source, context.state,

@@ -87,6 +87,13 @@ const GfxModelSkinnedSurface *R_GetModelSurfRecord(const GfxBackEndData *data, u
 // The record with the sub-surfaces its cached offset carries.
 const GfxModelSkinnedSurface *R_GetModelSurfRecordWithPieces(const GfxBackEndData *data, uint32_t objectId);
 const GfxModelRigidPiece *R_ModelSurfPieces(const GfxModelSkinnedSurface *surf);
+// The model record of a model surface: its entity's draw-flags record of the frame, or null for
+// none (index 0, or one the frame did not hand out).
+const struct GfxDrawFlags *R_ModelSurfRecord(const GfxModelSkinnedSurface *surf);
+// A camera-view surface's model record applied to the source: the view-model depth range by its
+// flag, its material overrides, the charred amount (unless the key carries a constant set of its
+// own) and its material time.
+void R_ApplyModelRecord(GfxCmdBufContext context, GfxDrawSurf key, const GfxModelSkinnedSurface *surf);
 // A piece of a record as the range it draws of its surface (the vertices: the surface's own).
 GfxTessSubSurface R_ModelSurfPieceRange(const GfxModelSkinnedSurface *surf, const GfxModelRigidPiece *piece);
 // The brush surface reference at a key's objectId; null when it does not lie inside the area or

@@ -452,9 +452,20 @@ int R_GPU_TimerDuration(int timerId)
     return timerId >= 0 && timerId < GPU_TIMER_COUNT ? s_gpu.durations[timerId] : 0;
 }
 
+namespace {
+// Whether each open named bracket began a timer: a name that is no timer's begins none, and its
+// end must not close the timer it lies inside.
+constexpr int kNamedTimerDepth = 32;
+bool s_namedBegan[kNamedTimerDepth];
+int s_namedDepth;
+} // namespace
+
 void RB_BeginGpuTimer(const char *name)
 {
     const int timer = R_GPU_TimerForName(name);
+    if (s_namedDepth < kNamedTimerDepth)
+        s_namedBegan[s_namedDepth] = timer >= 0;
+    ++s_namedDepth;
     if (timer < 0)
         return;
     ++s_gpu.beginCounts[timer];
@@ -463,6 +474,11 @@ void RB_BeginGpuTimer(const char *name)
 
 void RB_EndGpuTimer()
 {
+    if (s_namedDepth <= 0)
+        return;
+    --s_namedDepth;
+    if (s_namedDepth < kNamedTimerDepth && !s_namedBegan[s_namedDepth])
+        return;
     R_GPU_EndTimer();
 }
 

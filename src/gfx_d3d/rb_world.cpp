@@ -9,6 +9,9 @@
 #include "gfx_d3d/rb_setstate.h"
 #include "gfx_d3d/rb_shade.h"
 #include "gfx_d3d/rb_tech.h"
+#include "gfx_d3d/rb_tess_surf.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_scene_surfs.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 
@@ -312,6 +315,26 @@ bool SourceHasNoMaterialTime(const GfxCmdBufSourceState *source)
     return source->materialTime == 0.0f && source->materialParm == 0.0f;
 }
 
+// Whether the next key of a rigid batch draws with the shader time the source holds: the same
+// model record as the first key, or one whose material time, value and view-model flag are the
+// source's current ones (a key without a record: while the source has none of them set).
+bool ShaderTimeJoins(const GfxCmdBufSourceState *source, GfxDrawSurf first, GfxDrawSurf next)
+{
+    const GfxBackEndData *data = source->input.data;
+    const GfxModelSkinnedSurface *firstSurf = R_GetRigidModelRecord(data, LowWord(first));
+    const GfxModelSkinnedSurface *nextSurf = R_GetRigidModelRecord(data, LowWord(next));
+    const int firstHandle = firstSurf ? firstSurf->info.gfxEntIndex : 0;
+    const int nextHandle = nextSurf ? nextSurf->info.gfxEntIndex : 0;
+    if (nextHandle && nextHandle == firstHandle)
+        return true;
+    const bool sourceViewModel = (source->depthHackFlags & GFX_DEPTH_HACK_VIEWMODEL) != 0;
+    const GfxDrawFlags *record = R_ModelSurfRecord(nextSurf);
+    if (!record)
+        return SourceHasNoMaterialTime(source) && !sourceViewModel;
+    return record->materialTime == source->materialTime && source->materialParm == 0.0f &&
+           ((record->renderFlags & GFX_DRAW_FLAG_REGION_SEVEN) != 0) == sourceViewModel;
+}
+
 template <typename Joins>
 int DrawRigidBatch(const GfxDrawSurf *drawSurfs, int count, GfxCmdBufContext context, bool lit, Joins joins)
 {
@@ -350,7 +373,7 @@ int R_DrawXModelRigidSurfsLit(const GfxDrawSurf *drawSurfs, int count, GfxCmdBuf
 {
     const GfxCmdBufContext context = {source, state};
     return DrawRigidBatch(drawSurfs, count, context, true, [&](GfxDrawSurf first, GfxDrawSurf next) {
-        return KeyJoins(first, next) && SourceHasNoMaterialTime(source);
+        return KeyJoins(first, next) && ShaderTimeJoins(source, first, next);
     });
 }
 
@@ -361,7 +384,7 @@ int R_DrawXModelRigidSurfs(const GfxDrawSurf *drawSurfs, int count, GfxCmdBufSou
     if (count > 0 && SharesDepthMaterial(drawSurfs[0], info))
         return DrawRigidBatch(drawSurfs, count, context, false, DepthJoins);
     return DrawRigidBatch(drawSurfs, count, context, false, [&](GfxDrawSurf first, GfxDrawSurf next) {
-        return KeyJoins(first, next) && SourceHasNoMaterialTime(source);
+        return KeyJoins(first, next) && ShaderTimeJoins(source, first, next);
     });
 }
 

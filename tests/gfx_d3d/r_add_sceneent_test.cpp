@@ -17,6 +17,8 @@
 #include "gfx_d3d/r_lightgrid_test_world.h"
 #include "gfx_d3d/r_model_lighting.h"
 #include "gfx_d3d/r_services_xmodel.h"
+#include "gfx_d3d/r_services_scenepose.h"
+#include <cmath>
 #include "gfx_d3d/r_skin_records.h"
 #include "support/engine_env.h"
 #include "gfx_d3d/r_rendercmds.h"
@@ -457,6 +459,45 @@ TEST_F(DynamicModelSurfaces, ADynamicModelInTheConeCastsIntoTheDynamicSpotShadow
     data->shadowableLightCount = 0;
     data->spotShadowLightIndex = -1;
     data->spotShadowCount = 0;
+}
+
+TEST_F(DynamicModelSurfaces, ABrushDynamicEntityTakesItsDefinitionsBrushModelAndPose)
+{
+    GfxBrushModel models[3]{};
+    GfxWorld &world = m_grid.world;
+    world.models = models;
+    world.modelCount = 3;
+    DynEntityDef defs[5]{};
+    DynEntityPose poses[5]{};
+    defs[0].brushModel = 2;
+    defs[1].brushModel = 0; // the world itself
+    defs[2].brushModel = 3; // past the world's brushes
+    defs[3].brushModel = 1;
+    defs[3].xModel = &m_model; // a model entity
+    defs[4].brushModel = 1;
+    for (DynEntityPose &pose : poses) {
+        pose.quat[3] = 1.0f;
+        pose.origin[1] = 7.0f;
+    }
+    poses[4].origin[2] = NAN;
+    const int saved = cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+    cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = 5;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = defs;
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = poses;
+    const GfxBrushModel *const expected[] = {&models[2], nullptr, nullptr, nullptr, &models[1]};
+    for (int id = 0; id < 5; ++id)
+        EXPECT_EQ(expected[id], R_DynEntBrushModel(id)) << id;
+    EXPECT_EQ(nullptr, R_DynEntBrushModel(5)) << "past the client brushes";
+    GfxPlacement placement{};
+    ASSERT_TRUE(R_DynEntBrushPlacement(0, &placement));
+    EXPECT_EQ(7.0f, placement.origin[1]);
+    EXPECT_EQ(1.0f, placement.quat[3]);
+    EXPECT_FALSE(R_DynEntBrushPlacement(4, &placement)) << "a pose that is not finite";
+    cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = saved;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = nullptr;
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = nullptr;
+    world.models = nullptr;
+    world.modelCount = 0;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,25 @@ TEST_F(RenderSceneEndToEnd, TheListsHoldWhatThePortalShowsInStageOrderOnWorkersA
     const GfxViewInfo &again = frontEndDataOut->viewInfo[0];
     EXPECT_EQ(Decode(again.drawList[0]), world);
     EXPECT_EQ(Decode(again.drawList[1]), models);
+}
+
+TEST_F(RenderSceneEndToEnd, ANormalViewDrawsIntoTheSceneTargetAndSetsItsStereoConvergence)
+{
+    const float saved = Dvar_GetFloat(r_convergence);
+    struct Case {
+        float asked, expected;
+    };
+    const Case cases[] = {{2.5f, 2.5f}, {0.0f, 2.5f}, {NAN, 2.5f}, {40.0f, 10.0f}};
+    for (const Case &c : cases) {
+        m_editRefdef = [&](refdef_t *refdef) { refdef->stereoConvergence = c.asked; };
+        Frame(1);
+        ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+        EXPECT_EQ(R_RENDERTARGET_SCENE, frontEndDataOut->viewInfo[0].renderTargetId);
+        EXPECT_EQ(R_RENDERTARGET_SCENE, frontEndDataOut->viewInfo[0].resolveTargetId);
+        EXPECT_EQ(c.expected, Dvar_GetFloat(r_convergence)) << c.asked << ": 0 and what is not finite keep it";
+    }
+    m_editRefdef = nullptr;
+    Dvar_SetFloat(r_convergence, saved);
 }
 
 // A sun over the cells: both partitions take the cells in their frustums, and the sun lists hold

@@ -209,7 +209,9 @@ TEST_F(DrawMethodTest, TheCompositeBindsTheSonarAndExtraCameraImages)
         RB_StandardRenderCommands(&m_views[0]);
         const GfxImage *const *images = gfxCmdBufSourceState.input.codeImages;
         const std::string what = std::to_string(c.sonar) + std::to_string(c.commands) + std::to_string(c.missileCamImage);
-        EXPECT_EQ(images[TEXTURE_SRC_CODE_SONAR_COLOR], c.sonar ? R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR) : nullptr)
+        // The view's own list binds the sonar colour for multiplayer menus and HUD as well.
+        EXPECT_EQ(images[TEXTURE_SRC_CODE_SONAR_COLOR],
+                  c.sonar || c.commands ? R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR) : nullptr)
             << what;
         EXPECT_EQ(images[TEXTURE_SRC_CODE_SONAR_DEPTH],
                   c.sonar ? R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR_DEPTH) : nullptr)

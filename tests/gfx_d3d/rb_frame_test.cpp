@@ -13,6 +13,13 @@
 #include "gfx_d3d/rb_draw2d.h"
 #include "gfx_d3d/rb_fonticon.h"
 #include "gfx_d3d/rb_text.h"
+#include "gfx_d3d/rb_timers.h"
+#include "gfx_d3d/r_init.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_drawmethods.h"
+#include "gfx_d3d/rb_setstate.h"
+#include "platform/d3d11/d3d11.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -73,6 +80,92 @@ TEST_F(FrameTest, TheFirstFrameOfADeviceMakesTheConstantBuffersAndBindsThemOnce)
     EXPECT_EQ(dx.context, gfxCmdBufState.prim.device) << "the immediate context's state drives it";
     EXPECT_EQ(1, Count("VSSetConstantBuffers"));
     EXPECT_EQ(1, Count("PSSetConstantBuffers"));
+}
+
+TEST_F(FrameTest, ABegunFrameTakesOneTextureFilterChangeInItsOrder)
+{
+    const dvar_t *const order[] = {r_texFilterAnisoMax, r_texFilterDisable, r_texFilterAnisoMin, r_texFilterMipMode,
+                                   r_texFilterMipBias};
+    for (const dvar_t *dvar : order)
+        Dvar_ClearModified(dvar);
+    Dvar_SetFloat(r_texFilterMipBias, 1.0f);
+    Dvar_SetInt(r_texFilterAnisoMin, 2);
+    RbCommandList empty;
+    const void *cmds = empty.End();
+    m_data.issueFlags = 2;
+    Run(cmds);
+    EXPECT_TRUE(Dvar_GetModified(r_texFilterAnisoMin)) << "a frame that does not begin checks nothing";
+    m_data.issueFlags = 3;
+    Run(cmds);
+    EXPECT_FALSE(Dvar_GetModified(r_texFilterAnisoMin)) << "the earlier one in the order goes first";
+    EXPECT_TRUE(Dvar_GetModified(r_texFilterMipBias)) << "and it stops the check";
+    Run(cmds);
+    EXPECT_FALSE(Dvar_GetModified(r_texFilterMipBias));
+    Dvar_SetFloat(r_texFilterMipBias, 0.0f);
+    Dvar_SetInt(r_texFilterAnisoMin, 1);
+    for (const dvar_t *dvar : order)
+        Dvar_ClearModified(dvar);
+}
+
+TEST_F(FrameTest, TheCommandListIsTimedAsTwoDAndTheTimerFrameEndsWithThePresent)
+{
+    UseSwapChain();
+    R_GPU_InitTimers(dx.device);
+    R_GPU_SetDisplayStyle(13); // measures, draws nothing
+    RB_ResetGpuTimers();
+    RbCommandList empty;
+    const void *cmds = empty.End();
+    EngineAssertCapture asserts;
+    // A frame that is not executed opens no timer and ends no timer frame.
+    const uint32_t flags[] = {3, 1, 3, 2};
+    for (uint32_t f : flags) {
+        m_data.issueFlags = f;
+        Run(cmds);
+    }
+    EXPECT_EQ(3, RB_GpuTimerCount("2D"));
+    EXPECT_EQ(0, asserts.Count()) << "each frame found its timer frame current and nothing open";
+    // A bracket named for no timer begins none and does not close the one it lies in.
+    R_GPU_BeginTimer(GPU_TIMER_MAINPASS_TOTAL);
+    RB_BeginGpuTimer("no such stage");
+    RB_EndGpuTimer();
+    R_GPU_EndTimer();
+    R_GPU_EndFrame();
+    EXPECT_EQ(0, asserts.Count());
+    R_GPU_ShutdownTimers();
+}
+
+TEST_F(FrameTest, MultiplayerListsSampleTheSonarPicture)
+{
+    RbCommandList empty;
+    const void *cmds = empty.End();
+    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = nullptr;
+    RB_ExecuteRenderCommandsLoop(cmds, nullptr, RB_CMD_LIST_UNBOUNDED);
+    EXPECT_EQ(R_GetBuiltinImage(GFX_BUILTIN_IMAGE_SONAR),
+              gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR]);
+    R_SetZombiesRendering(true);
+    gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR] = nullptr;
+    RB_ExecuteRenderCommandsLoop(cmds, nullptr, RB_CMD_LIST_UNBOUNDED);
+    R_SetZombiesRendering(false);
+    EXPECT_EQ(nullptr, gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_SONAR_COLOR]);
+}
+
+TEST_F(FrameTest, SortingAllMaterialsWithoutFastFilesSortsTheRegisteredList)
+{
+    Material *b = Unlit("sort_b");
+    Material *a = Unlit("sort_a");
+    Material *const saved[2] = {rgp.sortedMaterials[0], rgp.sortedMaterials[1]};
+    const int savedCount = rgp.materialCount;
+    rgp.sortedMaterials[0] = b;
+    rgp.sortedMaterials[1] = a;
+    rgp.materialCount = 2;
+    ASSERT_FALSE(IsFastFileLoad());
+    R_SortAllMaterials();
+    EXPECT_EQ(a, rgp.sortedMaterials[0]);
+    EXPECT_EQ(b, rgp.sortedMaterials[1]);
+    EXPECT_EQ(1u, (b->info.drawSurf >> 32) & 0xFFF) << "each takes its sorted index";
+    rgp.sortedMaterials[0] = saved[0];
+    rgp.sortedMaterials[1] = saved[1];
+    rgp.materialCount = savedCount;
 }
 
 TEST_F(FrameTest, GammaRamp)

@@ -111,4 +111,19 @@ TEST_F(RbGaussianDrawTest, ExplicitTargetsEndInTheDestinationAndTinyRadiiDrawNot
     EXPECT_EQ(Draws(), drawn);
 }
 
+TEST_F(RbGaussianDrawTest, ATargetBlurredIntoItselfTakesOnlyAnEvenPlan)
+{
+    EngineAssertCapture asserts;
+    // Close small radii plan one pass: it would read and write the same target.
+    RB_GaussianFilterImageEx(1.0f, 1.2f, R_RENDERTARGET_POST_EFFECT_0, R_RENDERTARGET_POST_EFFECT_0,
+                             R_RENDERTARGET_PINGPONG_1);
+    EXPECT_EQ(Draws(), 0);
+    RB_GaussianFilterImageEx(10.0f, 10.0f, R_RENDERTARGET_POST_EFFECT_0, R_RENDERTARGET_POST_EFFECT_0,
+                             R_RENDERTARGET_PINGPONG_1);
+    ASSERT_EQ(Draws(), 6);
+    EXPECT_EQ(BoundTargets().back(), R_RENDERTARGET_POST_EFFECT_0);
+    EXPECT_EQ(BoundTargets().front(), R_RENDERTARGET_PINGPONG_1);
+    EXPECT_EQ(asserts.Count(), 0);
+}
+
 } // namespace

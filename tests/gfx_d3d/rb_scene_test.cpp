@@ -1,5 +1,6 @@
 // A 3-D view's passes in their order, recorded by the lit worker commands into deferred contexts
 // and executed, or drawn on the immediate context when no job ran, over the recording null device.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "qcommon/dvar.h"
 #include "universal/com_workercmds.h"
 #include "support/rb_backend_data.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/rb_screenfx.h"
 #include "support/rb_frame_fixture.h"
 
 namespace {
@@ -243,6 +246,83 @@ TEST_F(RbSceneTest, TheSuperflareListIsNeverDrawnWhenItsListIsOff)
         RB_StandardDrawCommands(m_frame.View());
         EXPECT_EQ(on ? 1 : 0, RB_GpuTimerCount("Superflare")) << on;
         EXPECT_EQ(on ? 2 : 1, Draws()) << on << ": the list and the float-Z resolve";
+    }
+}
+
+TEST_F(RbSceneTest, TheSonarPassClearsItsTargetDrawsItsListAndBlursIt)
+{
+    ID3D11RenderTargetView *const sonarView = reinterpret_cast<ID3D11RenderTargetView *>(0x300);
+    ID3D11RenderTargetView *const blurView = reinterpret_cast<ID3D11RenderTargetView *>(0x301);
+    GfxImage sonarImage = {};
+    sonarImage.width = 320;
+    sonarImage.height = 240;
+    sonarImage.name = "$sonar";
+    GfxImage blurImage = sonarImage;
+    gfxRenderTargets[R_RENDERTARGET_SONAR] = {&sonarImage, {sonarView, nullptr}, 320, 240, 0};
+    gfxRenderTargets[R_RENDERTARGET_SONAR_BLUR] = {&blurImage, {blurView, nullptr}, 320, 240, 0};
+    for (const char *name : {"postfx_gaussian_1", "postfx_gaussian_2", "postfx_gaussian_3", "postfx_gaussian_4",
+                             "postfx_gaussian_5", "postfx_gaussian_6", "postfx_gaussian_7", "postfx_gaussian_8",
+                             "postfx_gaussian_2d"})
+        Unlit(name);
+    auto ViewCalls = [&](const char *call, ID3D11RenderTargetView *view) {
+        int count = 0, found = 0;
+        const D3D11NullCall *calls = dx.context->Recorded(&count);
+        for (int i = 0; i < count; ++i)
+            found += !std::strcmp(calls[i].name, call) && calls[i].objects[0] == view;
+        return found;
+    };
+    struct Case {
+        bool active;
+        bool listed;
+        float radius;
+        int clears;    // of the sonar target
+        bool blurred;  // drew into the blur target
+        int listDraws; // the list's surfaces
+    };
+    const Case cases[] = {
+        {false, false, 10.0f, 0, false, 0}, // no sonar: nothing, whatever the radius
+        {true, false, 0.0f, 1, false, 0},   // on without a list: cleared only
+        {false, true, 0.0f, 1, false, 1},   // a list alone runs the pass
+        {true, true, 10.0f, 1, true, 1},
+        {true, false, -1.0f, 1, false, 0},
+    };
+    for (const Case &c : cases) {
+        m_frame.View()->sonarActive = c.active;
+        m_frame.View()->sonarBlurRadius = c.radius;
+        m_frame.View()->drawList[DRAW_LIST_SONAR].count = 0;
+        if (c.listed)
+            m_frame.List(DRAW_LIST_SONAR, {Mesh(m_frame.CodeMesh(0, 2))});
+        RB_ResetGpuTimers();
+        dx.context->StartRecording();
+        RB_DrawSonar(m_frame.Data(), m_frame.View());
+        const int draws = Draws();
+        EXPECT_EQ(c.clears, ViewCalls("ClearRenderTargetView", sonarView)) << c.active << c.listed << c.radius;
+        EXPECT_EQ(c.blurred, ViewCalls("OMSetRenderTargets", blurView) > 0) << c.active << c.listed << c.radius;
+        EXPECT_EQ(c.clears, RB_GpuTimerCount("sonar"));
+        if (!c.blurred)
+            EXPECT_EQ(c.listDraws, draws) << c.active << c.listed << c.radius;
+        else
+            EXPECT_GT(draws, c.listDraws) << "the blur passes after the list";
+        dx.context->StopRecording();
+    }
+    gfxRenderTargets[R_RENDERTARGET_SONAR] = {};
+    gfxRenderTargets[R_RENDERTARGET_SONAR_BLUR] = {};
+}
+
+TEST_F(RbSceneTest, APostBlurMovedBehindTheAdditionalEffectsIsDrawnThereOnce)
+{
+    m_frame.List(DRAW_LIST_POST_BLUR, {Mesh(m_frame.CodeMesh(0, 2))});
+    for (bool after : {false, true}) {
+        m_frame.View()->postBlurAfterPostFx = after;
+        dx.context->StartRecording();
+        RB_StandardDrawCommands(m_frame.View());
+        const std::vector<int> draws = DrawSizes();
+        EXPECT_EQ(1, std::count(draws.begin(), draws.end(), 6)) << after << ": once, in one place";
+        dx.context->StartRecording();
+        RB_AdditionalPostFX(m_frame.View(), 0);
+        const std::vector<int> late = DrawSizes();
+        EXPECT_EQ(after ? 1 : 0, std::count(late.begin(), late.end(), 6)) << after << ": behind the effects";
+        dx.context->StopRecording();
     }
 }
 

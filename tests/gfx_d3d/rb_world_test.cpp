@@ -5,6 +5,11 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/rb_tech.h"
 #include "gfx_d3d/rb_world.h"
+#include "gfx_d3d/r_drawflags.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_scene_surfs.h"
+#include "gfx_d3d/rb_tess_surf.h"
+#include "gfx_d3d/rb_state.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/rb_backend_data.h"
@@ -195,6 +200,71 @@ TEST_F(RbRigidTest, ARecordHeaderOfMinus256OrBelowIsRefused)
     }
     EXPECT_EQ(2, asserts.Count());
     EXPECT_NE(nullptr, R_GetRigidModelRecord(m_frame.Data(), m_frame.ModelSurf(-255, 239, 1)));
+}
+
+TEST_F(RbRigidTest, KeysJoinARigidBatchByTheShaderTimeOfTheirModelRecords)
+{
+    R_ResetSceneFrameData();
+    const uint16_t timed = R_AllocDrawFlags(0, 0, 0.0f, -1, 2.0f);
+    const uint16_t sameTime = R_AllocDrawFlags(0, 0, 0.5f, -1, 2.0f);
+    const uint16_t viewModel = R_AllocDrawFlags(GFX_DRAW_FLAG_REGION_SEVEN, 0, 0.0f, -1, 2.0f);
+    ASSERT_TRUE(timed && sameTime && viewModel);
+    auto Surf = [&](uint16_t record) {
+        const uint32_t id = m_frame.ModelSurf(-17, 1);
+        const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+        return id;
+    };
+    const uint32_t a = Surf(timed), b = Surf(timed), c = Surf(sameTime), d = Surf(viewModel), none = Surf(0);
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    struct Case {
+        uint32_t first, next;
+        float sourceTime;
+        int joined;
+    };
+    const Case cases[] = {
+        {a, b, 0.0f, 2},    // one record: joins whatever the source holds
+        {a, c, 2.0f, 2},    // another record of the source's time
+        {a, c, 1.0f, 1},    // of another time
+        {a, d, 2.0f, 1},    // the source is not drawing a view model
+        {a, none, 0.0f, 2}, // no record while the source has no time
+        {a, none, 2.0f, 1},
+    };
+    for (const Case &k : cases) {
+        gfxCmdBufSourceState.materialTime = k.sourceTime;
+        const std::vector<GfxDrawSurf> keys = {Rigid(k.first, 5), Rigid(k.next, 5)};
+        const GfxDrawSurfListInfo unlit = Info(keys, 2);
+        EXPECT_EQ(k.joined, R_DrawXModelRigidSurfsLit(keys.data(), 2, &gfxCmdBufSourceState, &gfxCmdBufState))
+            << k.next << " " << k.sourceTime;
+        EXPECT_EQ(k.joined, R_DrawXModelRigidSurfs(keys.data(), 2, &gfxCmdBufSourceState, &gfxCmdBufState, &unlit));
+    }
+    gfxCmdBufSourceState.materialTime = 0.0f;
+    R_ResetSceneFrameData();
+}
+
+TEST_F(RbRigidTest, ACameraListAppliesTheFirstKeysModelRecord)
+{
+    R_ResetSceneFrameData();
+    const uint16_t record = R_AllocDrawFlags(GFX_DRAW_FLAG_REGION_SEVEN, 0, 0.25f, -1, 1.5f);
+    const uint32_t id = m_frame.ModelSurf(-17, 1);
+    const_cast<GfxModelSkinnedSurface *>(R_GetModelSurfRecord(m_frame.Data(), id, 0))->info.gfxEntIndex = record;
+    gfxCmdBufSourceState.input.data = m_frame.Data();
+    gfxCmdBufSourceState.cameraView = 1;
+    const std::vector<GfxDrawSurf> keys = {Rigid(id, 5)};
+    GfxDrawSurfListInfo info = Info(keys, 2);
+    info.cameraView = 1;
+    const GfxDrawSurfListArgs args = {{&gfxCmdBufSourceState, &gfxCmdBufState}, 0, &info};
+    EXPECT_EQ(1, R_TessXModelRigidDrawSurfList(&args));
+    EXPECT_EQ(1.5f, gfxCmdBufSourceState.materialTime);
+    EXPECT_EQ(GFX_DEPTH_HACK_VIEWMODEL, static_cast<int>(gfxCmdBufSourceState.depthHackFlags));
+    EXPECT_EQ(0.25f, gfxCmdBufSourceState.input.consts[106][0]) << "_characterCharredAmount";
+    // A non-camera list leaves the source's time alone.
+    R_SetMaterialTime(&gfxCmdBufSourceState, 0.0f, 0.0f);
+    R_SetDepthHackFlags(&gfxCmdBufSourceState, GFX_DEPTH_HACK_NONE);
+    info.cameraView = 0;
+    gfxCmdBufSourceState.cameraView = 0;
+    EXPECT_EQ(1, R_TessXModelRigidDrawSurfList(&args));
+    EXPECT_EQ(0.0f, gfxCmdBufSourceState.materialTime);
+    R_ResetSceneFrameData();
 }
 
 } // namespace
