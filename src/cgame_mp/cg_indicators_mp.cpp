@@ -3,16 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_entities.h"
 #include "cgame/cg_shellshock.h"
+#include "cgame/cg_trace.h"
+#include "cgame_mp/cg_services_crosshair_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -28,11 +36,21 @@ constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
 constexpr int kNoVehicle = 1023;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
+constexpr int32_t kEFlagsRiding = 0x4000;
+constexpr int kExplosionFlash = 2;
+constexpr int kCursorHintThrowBack = 7;
+constexpr float kCeilingTraceHeight = 1024.0f;
+constexpr float kCeilingAllowance = 70.0f;
+constexpr int kCeilingContents = 0x10001; // solid and player clip
 
 struct LocalIndicators {
     CgGrenadeIndicator grenades[CG_MAX_GRENADE_INDICATORS];
     int grenadeCount;
     CgDamageFlash flash;
+    // The distance to the ceiling above the player, traced at most once per client-game time.
+    float ceilingDistance;
+    int ceilingTime;
+    bool ceilingValid;
 };
 
 LocalIndicators s_local[MAX_LOCAL_CLIENTS];
@@ -102,12 +120,129 @@ void GrenadeColour(const CgGrenadeIndicator &entry, int timeMs, float colour[4])
     colour[3] = std::isfinite(colour[3]) ? Clamp01(colour[3]) : 1.0f;
 }
 
+bool FragLike(int explosionType)
+{
+    return explosionType == 0 || explosionType == 6 || explosionType == 7;
+}
+
+bool ValidEntity(int entityNum)
+{
+    return entityNum >= 0 && entityNum < CG_MAX_ENTITIES;
+}
+
 } // namespace
 
 void CG_ClearGrenadeIndicators(int localClientNum)
 {
-    if (LocalIndicators *local = LocalOf(localClientNum))
+    if (LocalIndicators *local = LocalOf(localClientNum)) {
         local->grenadeCount = 0;
+        local->ceilingValid = false;
+    }
+}
+
+float CG_UpdateCeilingDistance(int localClientNum)
+{
+    LocalIndicators *local = LocalOf(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!local || !cgameGlob)
+        return kCeilingTraceHeight;
+    if (local->ceilingValid && local->ceilingTime == cgameGlob->time)
+        return local->ceilingDistance;
+    vec3_t start, end;
+    CG_GetGrenadeIndicatorOrigin(localClientNum, start);
+    Vec3Copy(start, end);
+    end[2] += kCeilingTraceHeight;
+    static const vec3_t mins = {-1.0f, -1.0f, 0.0f};
+    static const vec3_t maxs = {1.0f, 1.0f, 1.0f};
+    TraceResults trace{};
+    CG_TraceCapsule(&trace, start, mins, maxs, end, cgameGlob->predictedPlayerState.clientNum, kCeilingContents);
+    local->ceilingDistance = Clamp01(trace.fraction) * kCeilingTraceHeight;
+    local->ceilingTime = cgameGlob->time;
+    local->ceilingValid = true;
+    return local->ceilingDistance;
+}
+
+float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *grenade, const WeaponDef *weapDef)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !grenade || !weapDef)
+        return 0.0f;
+    vec3_t reference, delta;
+    CG_GetGrenadeIndicatorOrigin(localClientNum, reference);
+    Vec3Sub(grenade->pose.origin, reference, delta);
+    // No weapon field asks to always show the indicator: only the explosion type decides.
+    const float range = CG_GrenadeIndicatorRange(
+        weapDef->projExplosionType, false, CG_IsHardcoreMode(localClientNum),
+        static_cast<float>(weapDef->indicatorRadius), static_cast<float>(weapDef->explosionRadius),
+        CG_DvarFloat("cg_hudGrenadeIconMaxRangeFrag", 256.0f), CG_DvarFloat("cg_hudGrenadeIconMaxRangeFlash", 500.0f));
+    const float maxHeight = CG_DvarFloat("cg_hudGrenadeIconMaxHeight", 104.0f);
+    float aboveLimit = -1.0f;
+    if (weapDef->stickiness != 1 && weapDef->stickiness != 2 && delta[2] > 0.0f)
+        aboveLimit = std::min(cgameGlob->predictedPlayerState.viewHeightCurrent + maxHeight,
+                              CG_UpdateCeilingDistance(localClientNum) + kCeilingAllowance);
+    return CG_GrenadeIndicatorRangeFactor(delta, range, maxHeight, aboveLimit);
+}
+
+bool CG_AddGrenadeIndicator(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cent || cent->nextState.eType != ET_MISSILE || !cgameGlob->nextSnap)
+        return false;
+    // The velocity comes from the snapshot: one that is not finite shows nothing.
+    const float *velocity = cent->nextState.lerp.pos.trDelta;
+    if (!std::isfinite(velocity[0]) || !std::isfinite(velocity[1]) || !std::isfinite(velocity[2]))
+        return false;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (cent->linkInfo && cent->linkInfo->linkEnt == ps.clientNum)
+        return false;
+    const LerpEntityStateMissile &missile = cent->nextState.lerp.u.missile;
+    if (missile.forcedDud)
+        return false;
+    const WeaponDef *weapDef = BG_GetWeaponDef(cent->nextState.weapon);
+    if (!weapDef)
+        return false;
+    if (weapDef->weaponType != WEAPTYPE_GRENADE && weapDef->weaponType != WEAPTYPE_PROJECTILE &&
+        weapDef->weaponType != WEAPTYPE_MINE)
+        return false;
+    const int explosion = weapDef->projExplosionType;
+    if ((!FragLike(explosion) && explosion != kExplosionFlash) || !weapDef->showIndicator)
+        return false;
+    const float rangeFactor = CG_GetGrenadeIndicatorRangeFactor(localClientNum, cent, weapDef);
+    if (rangeFactor == 0.0f)
+        return false;
+    const int thrower = missile.parentClientNum;
+    if (thrower >= 0 && thrower < CG_MAX_CLIENTS && thrower != ps.clientNum && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS) {
+        const int team = cgameGlob->clientinfo[ps.clientNum].team;
+        if (team != 0 && cgameGlob->clientinfo[thrower].team == team && !CG_DvarInt("scr_team_fftype", 0))
+            return false;
+    }
+    float limitSq = 1.0f;
+    if (FragLike(explosion)) {
+        const float maxSpeed = CG_DvarFloat("bg_maxGrenadeIndicatorSpeed", 20.0f);
+        limitSq = maxSpeed * maxSpeed;
+    }
+    if (!cent->linkInfo && Vec3LengthSq(velocity) > limitSq)
+        return false;
+    if (CG_GetGrenadeIndicatorCount(localClientNum) >= CG_MAX_GRENADE_INDICATORS)
+        return false;
+    const Material *icon = nullptr;
+    if (FragLike(explosion)) {
+        const snapshot_t *snap = cgameGlob->nextSnap;
+        if (snap->ps.cursorHint == kCursorHintThrowBack && snap->ps.cursorHintEntIndex == cent->nextState.number)
+            icon = CG_MediaScreenMaterial("hud_grenadethrowback");
+        else if (weapDef->indicatorIcon)
+            icon = weapDef->indicatorIcon;
+        else
+            icon = CG_MediaScreenMaterial("hud_grenadeicon");
+    } else {
+        if (!CG_DvarBool("cg_hudGrenadeIconEnabledFlash", false))
+            return false;
+        // The client media hold no icon of their own for flash bangs: the weapon's, else the default.
+        icon = weapDef->indicatorIcon ? weapDef->indicatorIcon : CG_MediaScreenMaterial("hud_grenadeicon");
+    }
+    // Entities carry no fuse fade-in duration: the indicator shows at its full fade.
+    return CG_AddGrenadeIndicatorEntry(localClientNum, cent->pose.origin, rangeFactor, 1.0f, icon);
 }
 
 bool CG_AddGrenadeIndicatorEntry(int localClientNum, const vec3_t origin, float rangeFactor, float fadeIn,
@@ -173,7 +308,18 @@ void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
         Vec3Set(out, 0.0f, 0.0f, 0.0f);
         return;
     }
-    Vec3Copy(cgameGlob->predictedPlayerState.origin, out);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    Vec3Copy(ps.origin, out);
+    // Riding: the ridden entity's origin.
+    if ((ps.eFlags & kEFlagsRiding) && (ps.eFlags2 & kEFlags2RemoteView) && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS) {
+        const int ridden = cgameGlob->clientinfo[ps.clientNum].attachedVehEntNum;
+        if (ValidEntity(ridden))
+            Vec3Copy(CG_GetEntity(localClientNum, ridden)->pose.origin, out);
+    }
+    // Looking through an entity: its origin.
+    if ((ps.linkFlags & kLinkFlagsViewLocked) && ValidEntity(ps.viewlocked_entNum))
+        Vec3Copy(CG_GetEntity(localClientNum, ps.viewlocked_entNum)->pose.origin, out);
 }
 
 void CG_DrawGrenadeIndicators(int localClientNum)

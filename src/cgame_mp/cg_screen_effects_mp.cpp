@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kEFlags2RemoteView = 1u << 28;
 constexpr int32_t kLinkFlagsViewLocked = 4;
 constexpr float kEmpOverlayAlpha = 0.3f;
+constexpr int kBlurValuePriority = 1;
 
 struct LocalScreenState {
     CgScreenBlur blur;
@@ -136,6 +137,11 @@ void CG_ClearScreenBlur(int localClientNum)
     blur.startBlur = 0.0f;
     blur.endBlur = 0.0f;
     blur.currentBlur = 0.0f;
+}
+
+void CG_SetBlurValue(int localClientNum, int timeMs, float blur)
+{
+    CG_SetScreenBlur(localClientNum, timeMs, blur, 0, kBlurValuePriority);
 }
 
 float CG_GetScreenBlur(int localClientNum)

@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "demo/demo_controls.h"
 #include "client/cl_services_ui.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
@@ -61,12 +62,7 @@ float BG_GetHudElemFontScale(const hudelem_t *elem, int time)
 
 bool Demo_IsHudElemHidden(const hudelem_t *elem)
 {
-    if (!Demo_IsPlaying())
-        return false;
-    if (elem->flags & 0x200)
-        return true;
-    // The demo's hidden game HUD has no setting yet: only the free camera hides more.
-    return Demo_IsFreeCamera() && !(elem->flags & 0x10000);
+    return Demo_ShouldHideHudItem(static_cast<uint32_t>(elem->flags));
 }
 
 void CG_CallDecodeSoundCallback(const char *, int) {}

@@ -77,8 +77,8 @@ void CG_ClearHudGlobals();
 void BG_GetHudElemColor(const hudelem_t *elem, int time, hudelem_color_t *out);
 float BG_GetHudElemFontScale(const hudelem_t *elem, int time);
 
-// Demo playback: during playback, elements the demo hides (flag 0x200, or the free camera without
-// flag 0x10000).
+// Demo playback: during playback, elements the demo hides (flag 0x200, the free camera without
+// flag 0x10000, the hidden game HUD without flag 0x8000).
 bool Demo_IsHudElemHidden(const hudelem_t *elem);
 // Client scripts: the decode-text sound callback (no client script has one here).
 void CG_CallDecodeSoundCallback(const char *text, int duration);
