@@ -1,7 +1,19 @@
 // The grenade indicator list and range factor, the damage direction markers and the damage flash.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_entities.h"
+#include "qcommon/dvar.h"
+#include "support/cg_bullet_fixture.h"
+#include "universal/com_vector.h"
 #include "cgame_mp/cg_indicators_mp.h"
 #include "hud_fixture.h"
 
@@ -122,6 +134,136 @@ TEST_F(CgDamageMarkersDraw, DrawsLiveRecordsOnly)
     EXPECT_TRUE(Draws().Draws().empty());
     for (cg_damage_indicator_t &record : cg.damageIndicators)
         record = {};
+}
+
+} // namespace
+
+namespace {
+
+// The missile pass offers each missile; the intake keeps live grenades near the player that can
+// hurt it.
+class CgGrenadeIntake : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        WeaponDef def{};
+        def.weaponType = 1; // grenade
+        def.projExplosionType = 0;
+        def.showIndicator = 1;
+        frag = std::make_unique<CgTestWeapon>(def, "cg_test_frag_mp");
+        def.projExplosionType = 2;
+        flash = std::make_unique<CgTestWeapon>(def, "cg_test_flash_mp");
+        def.weaponType = 0; // bullet
+        def.projExplosionType = 0;
+        rifle = std::make_unique<CgTestWeapon>(def, "cg_test_rifle_mp");
+        Cg().predictedPlayerState.clientNum = 0;
+        Vec3Set(Cg().predictedPlayerState.origin, 0.0f, 0.0f, 0.0f);
+        Cg().clientinfo[0].team = 1;
+        Cg().clientinfo[1].team = 2;
+        Cg().clientinfo[2].team = 1;
+        CG_ClearGrenadeIndicators(0);
+    }
+    void TearDown() override
+    {
+        SetFriendlyFire(0);
+        Dvar_SetFromStringByName("cg_hudGrenadeIconEnabledFlash", "0");
+        CG_ClearGrenadeIndicators(0);
+        rifle.reset();
+        flash.reset();
+        frag.reset();
+        HudTest::TearDown();
+    }
+    static void SetFriendlyFire(int type)
+    {
+        if (const dvar_t *dvar = Dvar_FindByName("scr_team_fftype"))
+            Dvar_SetInt(dvar, type);
+    }
+    centity_t *Grenade(int number, Weapon weapon, int thrower, float x)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.eType = ET_MISSILE;
+        cent->nextState.number = number;
+        cent->nextState.weapon = weapon;
+        cent->nextState.lerp.u.missile.parentClientNum = thrower;
+        cent->nextState.lerp.u.missile.forcedDud = 0;
+        Vec3Set(cent->nextState.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->pose.origin, x, 0.0f, 0.0f);
+        cent->linkInfo = nullptr;
+        return cent;
+    }
+    std::unique_ptr<CgTestWeapon> frag, flash, rifle;
+};
+
+TEST_F(CgGrenadeIntake, KeepsLiveGrenadesNearThePlayerThatCanHurtIt)
+{
+    ClientEntityLinkInfo onPlayer{0}, onWall{500};
+    struct Case {
+        const char *what;
+        int weapon; // 0 frag, 1 flash, 2 rifle
+        int thrower;
+        float x;
+        int dud;
+        float speed;
+        ClientEntityLinkInfo *link;
+        const char *fftype;
+        const char *flashIcons;
+        bool shown;
+    } cases[] = {
+        {"an enemy's frag", 0, 1, 100, 0, 0, nullptr, "0", "0", true},
+        {"the player's own", 0, 0, 100, 0, 0, nullptr, "0", "0", true},
+        {"a teammate's without friendly fire", 0, 2, 100, 0, 0, nullptr, "0", "0", false},
+        {"a teammate's with friendly fire", 0, 2, 100, 0, 0, nullptr, "1", "0", true},
+        {"a dud", 0, 1, 100, 1, 0, nullptr, "0", "0", false},
+        {"stuck to the player", 0, 1, 100, 0, 0, &onPlayer, "0", "0", false},
+        {"still flying fast", 0, 1, 100, 0, 500, nullptr, "0", "0", false},
+        {"fast but stuck to a wall", 0, 1, 100, 0, 500, &onWall, "0", "0", true},
+        {"out of range", 0, 1, 1000, 0, 0, nullptr, "0", "0", false},
+        {"a bullet weapon's missile", 2, 1, 100, 0, 0, nullptr, "0", "0", false},
+        {"a flash bang with its icons off", 1, 1, 100, 0, 0, nullptr, "0", "0", false},
+        {"a flash bang with its icons on", 1, 1, 100, 0, 0, nullptr, "0", "1", true},
+        {"a slow flash bang", 1, 1, 100, 0, 0.5f, nullptr, "0", "1", true},
+        {"a flash bang a little faster", 1, 1, 100, 0, 2.0f, nullptr, "0", "1", false},
+    };
+    const Weapon weapons[] = {frag->weapon(), flash->weapon(), rifle->weapon()};
+    for (const Case &c : cases) {
+        CG_ClearGrenadeIndicators(0);
+        SetFriendlyFire(std::atoi(c.fftype));
+        Dvar_SetFromStringByName("cg_hudGrenadeIconEnabledFlash", c.flashIcons);
+        centity_t *cent = Grenade(300, weapons[c.weapon], c.thrower, c.x);
+        cent->nextState.lerp.u.missile.forcedDud = c.dud;
+        cent->nextState.lerp.pos.trDelta[0] = c.speed;
+        cent->linkInfo = c.link;
+        EXPECT_EQ(CG_AddGrenadeIndicator(0, cent), c.shown) << c.what;
+        EXPECT_EQ(CG_GetGrenadeIndicatorCount(0), c.shown ? 1 : 0) << c.what;
+    }
+    // A velocity that is not a number shows nothing.
+    CG_ClearGrenadeIndicators(0);
+    centity_t *cent = Grenade(300, frag->weapon(), 1, 100);
+    cent->nextState.lerp.pos.trDelta[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(CG_AddGrenadeIndicator(0, cent));
+}
+
+TEST_F(CgGrenadeIntake, TheThirtyThirdGrenadeAndTheThrowBackIcon)
+{
+    for (int i = 0; i < CG_MAX_GRENADE_INDICATORS; ++i)
+        ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300 + i, frag->weapon(), 1, 10.0f + i))) << i;
+    EXPECT_FALSE(CG_AddGrenadeIndicator(0, Grenade(340, frag->weapon(), 1, 50.0f)));
+    EXPECT_EQ(CG_GetGrenadeIndicatorCount(0), CG_MAX_GRENADE_INDICATORS);
+    // The grenade the player may throw back shows the throw-back icon.
+    CG_ClearGrenadeIndicators(0);
+    Snap().ps.cursorHint = 7;
+    Snap().ps.cursorHintEntIndex = 301;
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 100)));
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(301, frag->weapon(), 1, 100)));
+    const CgGrenadeIndicator *list = CG_GetGrenadeIndicators(0);
+    EXPECT_EQ(list[0].material, CG_MediaScreenMaterial("hud_grenadeicon"));
+    EXPECT_EQ(list[1].material, CG_MediaScreenMaterial("hud_grenadethrowback"));
+    // At the player's feet: shown with the least range factor.
+    CG_ClearGrenadeIndicators(0);
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 0.0f)));
+    EXPECT_FLOAT_EQ(list[0].rangeAlpha, 0.999f);
+    Snap().ps.cursorHint = 0;
 }
 
 } // namespace
