@@ -176,8 +176,7 @@ protected:
     }
     static void SetFriendlyFire(int type)
     {
-        if (const dvar_t *dvar = Dvar_FindByName("scr_team_fftype"))
-            Dvar_SetInt(dvar, type);
+        Dvar_SetFromStringByName("scr_team_fftype", type ? "1" : "0");
     }
     centity_t *Grenade(int number, Weapon weapon, int thrower, float x)
     {
