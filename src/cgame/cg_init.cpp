@@ -78,6 +78,7 @@
 #include "cgame_mp/cg_offhand_mp.h"
 #include "universal/assertive.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
+#include "cgame_mp/cg_gump_fade_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -337,6 +338,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_ClearOverheadFade();
     CG_ClearOverheadNameCache();
     CG_ClearScreenBlur(localClientNum);
+    CG_ResetGumpLoadFade(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_ClearZBarriers();
     CG_ResetDynamicPrimaryLights();

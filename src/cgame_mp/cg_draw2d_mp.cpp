@@ -24,6 +24,7 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_gump_fade_mp.h"
 #include "cgame_mp/cg_services_draw2d_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_gamemsg.h"
