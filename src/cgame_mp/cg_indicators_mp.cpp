@@ -69,10 +69,16 @@ const CgameGlobals *DrawableGlobals(int localClientNum)
     return cgameGlob && cgameGlob->nextSnap ? cgameGlob : nullptr;
 }
 
+// The indicator colours are four-float settings; a colour setting is read as one.
 void DvarColour(const char *name, float colour[4])
 {
-    if (const dvar_t *dvar = Dvar_FindVar(name))
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return;
+    if (dvar->type == DVAR_TYPE_COLOR)
         Dvar_GetColor(dvar, colour);
+    else
+        Dvar_GetVec4(dvar, colour);
 }
 
 void DvarVec2(const char *name, float value[2])
@@ -102,7 +108,8 @@ void AnchorAt(const ScreenPlacement *placement, float cx, float cy, float angle,
 
 void GrenadeColour(const CgGrenadeIndicator &entry, int timeMs, float colour[4])
 {
-    if (CG_DvarBool("cg_hudGrenadeIndicatorFadeUp", false)) {
+    // A number setting: on when not 0.
+    if (CG_DvarFloat("cg_hudGrenadeIndicatorFadeUp", 0.0f) != 0.0f) {
         float start[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         float target[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         DvarColour("cg_hudGrenadeIndicatorStartColor", start);
