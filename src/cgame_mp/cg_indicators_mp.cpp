@@ -14,6 +14,8 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
 #include "cgame_mp/cg_services_crosshair_mp.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "client/client.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
@@ -449,4 +451,112 @@ void CG_DrawDamageFlash(int localClientNum)
     const float h = static_cast<float>(cgameGlob->refdef.height);
     CL_DrawStretchPicPhysical(-10.0f, -10.0f, w + 20.0f, h + 20.0f, 0.0f, 0.0f, 1.0f, 1.0f, colour,
                              Material_Register("white", 7, true, -1));
+}
+
+namespace {
+
+constexpr int kPmLastStand = 7;
+constexpr int kPmLastStandDead = 8;
+constexpr uint32_t kEFlagsCrouched = 1u << 2;
+constexpr uint32_t kEFlagsProne = 1u << 3;
+
+// Which teammate of the local player gets a marker, and how it looks.
+struct TeammateStatus {
+    bool reviving;
+    bool bleedingOut;
+    float colour[4];
+};
+
+bool TeammateStatusOf(const cg_client_info_t &ci, int now, float bleedoutMs, TeammateStatus *out)
+{
+    *out = TeammateStatus{ci.beingRevived != 0, false, {1.0f, 1.0f, 1.0f, 1.0f}};
+    if (out->reviving)
+        return true;
+    if (ci.lastStandStartTime > 0) {
+        out->bleedingOut = true;
+        const float elapsed = static_cast<float>(now - ci.lastStandStartTime);
+        const float left = bleedoutMs > 0.0f ? Clamp01(1.0f - elapsed / bleedoutMs) : 0.0f;
+        out->colour[1] = 0.7f * left;
+        out->colour[2] = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CG_DrawTeammateStatusMarkers(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
+    if (!cgameGlob || !Com_SessionMode_IsZombiesGame() || !CL_LocalClient_IsActive(localClientNum))
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (ps.pm_type == kPmLastStand || ps.pm_type == kPmLastStandDead)
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement || ps.clientNum < 0 || ps.clientNum >= CG_MAX_CLIENTS)
+        return;
+    const float sx = placement->virtualToRealScale[0];
+    const float sy = placement->virtualToRealScale[1];
+    const float a = (sx + sy) * 0.5f;
+    const float iconW = CG_DvarFloat("waypointIconWidth", 36.0f) * sx;
+    float iconH = CG_DvarFloat("waypointIconHeight", 36.0f) * sy;
+    if (CG_DvarBool("r_dualPlayActive", false))
+        iconH *= 0.5f;
+    const float ptrW = CG_DvarFloat("waypointOffscreenPointerWidth", 25.0f) * sx;
+    const float ptrH = CG_DvarFloat("waypointOffscreenPointerHeight", 12.0f) * sy;
+    const float ptrDist = CG_DvarFloat("waypointOffscreenPointerDistance", 20.0f) * a;
+    const float alphaDist = std::max(CG_DvarFloat("waypointOffscreenDistanceThresholdAlpha", 30.0f) * a, 0.1f);
+    const float edge = ptrH * 0.5f + ptrDist;
+    const float padLeft = CG_DvarFloat("waypointOffscreenPadLeft", 103.0f) * sx + edge;
+    const float padRight = CG_DvarFloat("waypointOffscreenPadRight", 0.0f) * sx + edge;
+    const float padTop = CG_DvarFloat("waypointOffscreenPadTop", 0.0f) * sy + edge;
+    const float padBottom = CG_DvarFloat("waypointOffscreenPadBottom", 0.0f) * sy + edge;
+    const float tweakY = CG_DvarFloat("waypointTweakY", 0.0f) * sy;
+    const float offsetStand = CG_DvarFloat("waypointPlayerOffsetStand", 74.0f);
+    const float offsetCrouch = CG_DvarFloat("waypointPlayerOffsetCrouch", 56.0f);
+    const float offsetProne = CG_DvarFloat("waypointPlayerOffsetProne", 30.0f);
+    const float bleedoutMs = CG_DvarFloat("player_lastStandBleedoutTime", 30.0f) * 1000.0f;
+    const Material *revive = Material_Register("waypoint_revive_zm", 7, true, -1);
+    const Material *pointer = Material_Register("hud_offscreenobjectivepointer", 7, true, -1);
+    const int localTeam = cgameGlob->clientinfo[ps.clientNum].team;
+    const int maxClients = std::clamp(CG_DvarInt("com_maxclients", CG_MAX_CLIENTS), 0, int(CG_MAX_CLIENTS));
+    for (int clientNum = 0; clientNum < maxClients; ++clientNum) {
+        if (clientNum == ps.clientNum)
+            continue;
+        const centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+        if (!(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType != ET_PLAYER)
+            continue;
+        const cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
+        // No team has a marker of its own here: teammates get the revive marker.
+        if (!ci.infoValid || ci.team != localTeam)
+            continue;
+        TeammateStatus status;
+        if (!TeammateStatusOf(ci, cgameGlob->time, bleedoutMs, &status))
+            continue;
+        const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
+        vec3_t point;
+        Vec3Copy(cent->pose.origin, point);
+        point[2] += (eFlags & kEFlagsProne) ? offsetProne : (eFlags & kEFlagsCrouched) ? offsetCrouch : offsetStand;
+        float screen[2];
+        CG_WorldPosToScreenPos(localClientNum, point, screen);
+        screen[1] += tweakY;
+        float dir[2] = {0.0f, 0.0f};
+        float dist = 0.0f;
+        const bool clamped =
+            CG_ClampWaypointToScreenEdge(localClientNum, screen, padLeft, padRight, padTop, padBottom, dir, &dist);
+        if (clamped && dist > 0.0f) {
+            float pointerColour[4];
+            Vec4Copy(status.colour, pointerColour);
+            if (dist < alphaDist)
+                pointerColour[3] *= dist / alphaDist;
+            const float cx = screen[0] + dir[0] * ptrDist;
+            const float cy = screen[1] + dir[1] * ptrDist;
+            const float angle = std::atan2(dir[0], -dir[1]) * (180.0f / kPi);
+            CL_DrawStretchPicPhysicalRotateXY(cx - ptrW * 0.5f, cy - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f, 1.0f, 1.0f,
+                                              angle, pointerColour, pointer);
+        }
+        CL_DrawStretchPicPhysical(screen[0] - iconW * 0.5f, screen[1] - iconH * 0.5f, iconW, iconH, 0.0f, 0.0f, 1.0f,
+                                  1.0f, status.colour, revive);
+    }
 }

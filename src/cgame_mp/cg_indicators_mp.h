@@ -67,3 +67,7 @@ void CG_DrawDamageDirectionIndicators(int localClientNum);
 float CG_DamageFlashAlpha(int endTime, int now, float rate);
 CgDamageFlash *CG_GetDamageFlash(int localClientNum);
 void CG_DrawDamageFlash(int localClientNum);
+
+// Owner draw 199, zombies only: revive markers over teammates being revived (white) or bleeding
+// out (yellow to red as the bleed-out runs), with an edge pointer while off screen.
+void CG_DrawTeammateStatusMarkers(int localClientNum);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_weapons_def.h"
@@ -11,6 +12,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_entities.h"
+#include "client/client.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/cg_bullet_fixture.h"
 #include "universal/com_vector.h"
@@ -263,6 +267,83 @@ TEST_F(CgGrenadeIntake, TheThirtyThirdGrenadeAndTheThrowBackIcon)
     ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 0.0f)));
     EXPECT_FLOAT_EQ(list[0].rangeAlpha, 0.999f);
     Snap().ps.cursorHint = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Zombies: teammates being revived or bleeding out get the revive marker over their heads.
+class CgTeammateMarkers : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        LinkMaterial("waypoint_revive_zm");
+        revive = Material_Register("waypoint_revive_zm", 7, true, -1);
+        wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        Cg().time = 20000;
+        Cg().predictedPlayerState.clientNum = 0;
+        Cg().clientinfo[0] = cg_client_info_t{};
+        Cg().clientinfo[0].infoValid = 1;
+        Cg().clientinfo[0].team = 1;
+        for (int n = 1; n <= 2; ++n) {
+            centity_t *cent = CG_GetEntity(0, n);
+            cent->flags |= CENT_FLAG_NEXT_VALID;
+            cent->nextState.eType = ET_PLAYER;
+            cent->nextState.lerp.eFlags = 0;
+            Vec3Set(cent->pose.origin, 200.0f, 0.0f, -74.0f); // the marker lies straight ahead
+            Cg().clientinfo[n] = cg_client_info_t{};
+            Cg().clientinfo[n].infoValid = 1;
+            Cg().clientinfo[n].team = 1;
+        }
+    }
+    void TearDown() override
+    {
+        for (int n = 1; n <= 2; ++n)
+            CG_GetEntity(0, n)->flags &= ~CENT_FLAG_NEXT_VALID;
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+        HudTest::TearDown();
+    }
+    std::vector<RecordedDraw> Markers()
+    {
+        Draws().Clear();
+        CG_DrawTeammateStatusMarkers(0);
+        std::vector<RecordedDraw> out;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == revive)
+                out.push_back(d);
+        return out;
+    }
+    const Material *revive = nullptr;
+    bool wasZombies = false;
+};
+
+TEST_F(CgTeammateMarkers, RevivedAndBleedingTeammatesOnly)
+{
+    EXPECT_TRUE(Markers().empty()) << "nobody needs help";
+    Cg().clientinfo[1].beingRevived = 1;
+    Cg().clientinfo[2].lastStandStartTime = 20000 - 15000; // half of the 30 s bleed-out
+    std::vector<RecordedDraw> markers = Markers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_FLOAT_EQ(markers[0].colour[1], 1.0f) << "being revived: white";
+    EXPECT_FLOAT_EQ(markers[1].colour[0], 1.0f);
+    EXPECT_NEAR(markers[1].colour[1], 0.35f, 1e-4f) << "bleeding out: 0.7 x the time left";
+    EXPECT_FLOAT_EQ(markers[1].colour[2], 0.0f);
+    // The marker is centred over the teammate, straight ahead.
+    EXPECT_NEAR(markers[0].x + markers[0].w * 0.5f, 320.0f, 1.0f);
+    // Another team's player, a player of the local player's own last stand, and outside zombies:
+    // nothing.
+    Cg().clientinfo[2].team = 2;
+    EXPECT_EQ(Markers().size(), 1u);
+    Cg().predictedPlayerState.pm_type = 7;
+    EXPECT_TRUE(Markers().empty());
+    Cg().predictedPlayerState.pm_type = 0;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_TRUE(Markers().empty());
 }
 
 } // namespace
