@@ -16,6 +16,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "demo/demo.h"
+#include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "hud_fixture.h"
@@ -320,6 +321,39 @@ TEST(FrameStats, WindowStatisticsIncludeUnwrittenSlotsAndWrap)
     EXPECT_EQ(full.writeIndex, 1);
     EXPECT_EQ(full.min, 1);
     EXPECT_EQ(full.max, CG_FRAME_STATS_RING);
+}
+
+} // namespace
+
+namespace {
+
+// The counter windows take what each frame added to the renderer's running counters.
+TEST(FrameStats, CounterWindowsTakeWhatEachFrameAdded)
+{
+    const GfxPrimStats saved = g_primStatsShared;
+    CG_UpdateFrameStats();
+    struct Step {
+        uint32_t batches, triangles, total;
+    } steps[] = {{3, 100, 7}, {0, 0, 0}, {5, 20, 1}};
+    for (const Step &s : steps) {
+        g_primStatsShared.stages[0].counters[0][0] += s.batches;
+        g_primStatsShared.stages[3].counters[2][1] += s.triangles; // another stage and target
+        g_primStatsShared.totals[0] += s.total;
+        CG_UpdateFrameStats();
+        EXPECT_EQ(CG_GetFrameStats(2)->last, static_cast<int>(s.batches));
+        EXPECT_EQ(CG_GetFrameStats(3)->last, static_cast<int>(s.triangles));
+        EXPECT_EQ(CG_GetFrameStats(10)->last, static_cast<int>(s.total));
+    }
+    EXPECT_EQ(CG_GetFrameStats(2)->count, 10);
+    EXPECT_EQ(CG_GetFrameStats(10)->count, 32);
+    // A counter that wrapped past its top still gives the frame's amount.
+    g_primStatsShared.stages[0].counters[0][0] = 0xfffffffeu;
+    CG_UpdateFrameStats();
+    g_primStatsShared.stages[0].counters[0][0] += 4;
+    CG_UpdateFrameStats();
+    EXPECT_EQ(CG_GetFrameStats(2)->last, 4);
+    g_primStatsShared = saved;
+    CG_UpdateFrameStats();
 }
 
 } // namespace
