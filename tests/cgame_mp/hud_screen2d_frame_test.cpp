@@ -14,6 +14,7 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "qcommon/cmd.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -138,6 +139,8 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
     for (int t = 100; t <= 200; t += 100)
         ASSERT_EQ(1, CG_DrawActiveFrame(0, t, 0, 0, 0, 1)) << t;
     CgHarness::RunServerCommand("+ hello_from_the_enemy");
+    // The server blurs the view over 200 ms; the frames carry the blur into the view.
+    CgHarness::RunServerCommand("d 200 2.5");
     RunLine("cg_toggleScores");
     EXPECT_EQ(8, UI_GetActiveMenu(0)) << "the scoreboard is up";
     for (int t = 300; t <= 600; t += 100) {
@@ -155,8 +158,13 @@ TEST(HudScreen2DFrame, GrenadesChatAndTheScoreboardThroughTheFrames)
         EXPECT_LT(grenades, IndexOf(s_stages, "CG_DrawLagGraph")) << t;
     }
     CG_SetScreen2DObserverForTest(nullptr);
+    EXPECT_FLOAT_EQ(CG_GetLocalClientGlobals(0)->refdef.blurRadius, 2.5f);
     CG_HideScoreboard(0);
     UI_SetActiveMenu(0, 0);
+    // A new start of the client game clears the blur.
+    harness.Shutdown();
+    harness.Init(0);
+    EXPECT_FLOAT_EQ(CG_GetScreenBlur(0), 0.0f);
     g_uiFonts = savedFonts;
     CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
     harness.Shutdown();
