@@ -157,3 +157,29 @@ void CG_DrawDebugOverlays(int localClientNum)
         Bar(localClientNum, 100.0f, colour);
     }
 }
+
+void CG_DrawVersion(int localClientNum)
+{
+    const dvar_t *version = Dvar_FindVar("version");
+    const char *text = version ? Dvar_GetString(version) : nullptr;
+    if (!text || !text[0])
+        return;
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    const Font *font = UI_GetFontHandle(placement, 0, 0.333f);
+    if (!font)
+        return;
+    constexpr float kScale = 0.25f;
+    constexpr int kCorner = SCRPLACE_ALIGN_RIGHT; // on both axes: the bottom-right corner
+    float inX = CG_DvarFloat("cg_drawVersionX", 50.0f);
+    float inY = CG_DvarFloat("cg_drawVersionY", 18.0f);
+    if (!std::isfinite(inX) || !std::isfinite(inY))
+        inX = inY = 0.0f;
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, kScale));
+    const float x = -inX - width;
+    const float y = -inY;
+    static const float shadow[4] = {0.0f, 0.0f, 0.0f, 0.7f};
+    static const float colour[4] = {0.4f, 0.7f, 1.0f, 0.7f};
+    UI_DrawText(placement, text, 0x7fffffff, font, x + 1.0f, y + 1.0f, kCorner, kCorner, kScale, shadow, 0,
+                localClientNum);
+    UI_DrawText(placement, text, 0x7fffffff, font, x, y, kCorner, kCorner, kScale, colour, 0, localClientNum);
+}

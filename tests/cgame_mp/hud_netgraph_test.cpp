@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bgame/bg_dvars.h"
@@ -264,6 +265,38 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
         }
         EXPECT_TRUE(found);
     }
+}
+
+TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
+{
+    const dvar_t *version = Dvar_FindVar("version");
+    if (!version)
+        version = Dvar_RegisterString("version", "", DVAR_READ_ONLY, "");
+    const std::string saved = Dvar_GetString(version);
+    Dvar_SetString(version, "VRN test build");
+    Draws().Clear();
+    CG_DrawVersion(0);
+    std::vector<RecordedDraw> texts;
+    for (const RecordedDraw &d : Draws().Draws())
+        if (d.text.find("VRN test build") != std::string::npos)
+            texts.push_back(d);
+    ASSERT_EQ(texts.size(), 2u);
+    const RecordedDraw &shadow = texts[0];
+    const RecordedDraw &text = texts[1];
+    EXPECT_FLOAT_EQ(shadow.colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(shadow.colour[3], 0.7f);
+    EXPECT_FLOAT_EQ(text.colour[0], 0.4f);
+    EXPECT_FLOAT_EQ(text.colour[2], 1.0f);
+    EXPECT_GT(shadow.x, text.x) << "the shadow lies one unit right";
+    EXPECT_GT(shadow.y, text.y) << "and one unit down";
+    EXPECT_GT(text.x, 320.0f);
+    EXPECT_GT(text.y, 240.0f);
+    // Without a version nothing is drawn.
+    Dvar_SetString(version, "");
+    Draws().Clear();
+    CG_DrawVersion(0);
+    EXPECT_TRUE(Draws().Draws().empty());
+    Dvar_SetString(version, saved.c_str());
 }
 
 TEST_F(NetGraphTest, HealthBarFillsByTheHealthFractionOverItsBlackBackground)
