@@ -50,6 +50,9 @@ const float *EntityCountColour(int count)
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
                            const char *value, const char *label, const float *colour, const Font *font)
 {
+    // Before the UI has loaded its fonts there is nothing to draw with.
+    if (!font || !value || !label)
+        return 0.0f;
     const float scale = DebugTextScale();
     const float valueHeight = static_cast<float>(UI_TextHeight(font, scale));
     if (!CG_DvarBool("cg_drawFPSLabels", true)) {
