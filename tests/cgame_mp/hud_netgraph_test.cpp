@@ -267,6 +267,36 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
     }
 }
 
+TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTheStatsMonitor)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    struct Case {
+        const char *fps;
+        int fpsLines, msLines;
+    } cases[] = {{"Off", 0, 0}, {"Simple", 1, 0}, {"SimpleRanges", 1, 1}};
+    for (const Case &c : cases) {
+        SetDvar("cg_drawFPS", c.fps);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" FPS"), c.fpsLines) << c.fps;
+        EXPECT_EQ(Draws().CountText(" cg ms/frame"), c.msLines) << c.fps;
+    }
+    // The stats monitor replaces the column by the view position.
+    SetDvar("debug_show_viewpos", "1");
+    Cg().refdef.vieworg[0] = 12.0f;
+    Cg().refdef.fov_x = 65.0f;
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText("fov 65"), 1);
+    SetBoolDvar("com_statmon", true);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText(" FPS"), 0);
+    EXPECT_EQ(Draws().CountText("(12 0 0)"), 1);
+}
+
 TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
 {
     const dvar_t *version = Dvar_FindVar("version");
