@@ -7,6 +7,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cscr_filters.h"
 #include "gfx_d3d/r_material.h"
+#include "qcommon/dvar.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "hud_fixture.h"
 
@@ -133,6 +134,9 @@ TEST_F(CgScreenBlurTest, ScriptOverlaysDrawInTheirPassUnlessPaused)
             n += d.material == m;
         return n;
     };
+    // The client registers the pause as an int.
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
     struct Case {
         int pass;
         const char *paused;
