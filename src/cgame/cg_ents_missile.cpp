@@ -20,6 +20,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_trace.h"
+#include "cgame_mp/cg_indicators_mp.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
@@ -252,6 +253,7 @@ void CG_Missile(int localClientNum, centity_t *cent)
     if (step != CgFlightEffects::None)
         StartFlightEffects(localClientNum, cent, def, time);
     cent->lastMissileTime = time;
+    CG_AddGrenadeIndicator(localClientNum, cent);
     if (!obj)
         return;
     if (def->guidedMissileType == kGuidedBallistic)

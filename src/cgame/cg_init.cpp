@@ -81,6 +81,8 @@
 #include "cgame_mp/cg_offhand_mp.h"
 #include "universal/assertive.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
+#include "cgame_mp/cg_gump_fade_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
@@ -341,6 +343,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_RegisterConsoleCommands();
     CG_ClearOverheadFade();
     CG_ClearOverheadNameCache();
+    CG_ClearScreenBlur(localClientNum);
+    CG_ResetGumpLoadFade(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_ClearZBarriers();
     CG_ResetDynamicPrimaryLights();

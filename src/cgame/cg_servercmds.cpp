@@ -774,6 +774,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
     CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
     CG_ResetViewParams(cgameGlob);
+    CG_ClearScreenBlur(localClientNum);
 }
 
 void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence)

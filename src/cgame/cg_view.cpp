@@ -49,6 +49,7 @@
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_names_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_uivisibility.h"
@@ -184,6 +185,8 @@ bool ShouldLinkLocalPlayerEntity(const CgameGlobals *cgameGlob)
 void UpdateScreenEffects(int localClientNum, CgameGlobals *cgameGlob)
 {
     CG_UpdateDof(localClientNum);
+    // The running screen blur is the view's blur radius.
+    cgameGlob->refdef.blurRadius = CG_GetScreenBlur(localClientNum);
     CG_UpdateWaterSheeting(cgameGlob);
     CG_UpdateBurningFx(cgameGlob);
     CG_UpdatePoisonFx(cgameGlob);

@@ -15,7 +15,6 @@
 #include "cgame/cg_visionsets.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame/cg_weapon_switch.h"
-#include "cgame_mp/cg_services_consolecmds_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "demo/demo.h"
@@ -242,7 +241,7 @@ void CG_QuickMessage_f()
 {
     const CgameGlobals *cgameGlob = SnapGlobals();
     if (cgameGlob && (cgameGlob->nextSnap->ps.otherFlags & kOtherFlagsPlaying))
-        UI_OpenMenuByUIMenuName(0, "UIMENU_WM_QUICKMESSAGE");
+        UI_SetActiveMenuByName(0, "UIMENU_WM_QUICKMESSAGE");
 }
 
 void CG_VoiceChat_f()

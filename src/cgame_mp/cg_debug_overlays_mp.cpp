@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_debug_overlays_mp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_frame_stats_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "game/g_local.h"
@@ -45,11 +47,58 @@ const float *EntityCountColour(int count)
     return count > kEntsQuiet ? kYellow : kWhite;
 }
 
+// Frames per second for a frame time in ms (0 for none).
+int RateOf(float ms)
+{
+    return ms > 0.0f && std::isfinite(ms) ? static_cast<int>(std::lround(1000.0f / ms)) : 0;
+}
+
+// The frame-rate lines of cg_drawFPS: the rate alone at level 1; the extremes and the frame times
+// from level 2. Red at 40 frames a second and below, white from 60.
+float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    const CgFrameStatsWindow *frames = CG_GetFrameStats(0);
+    if (!frames)
+        return 0.0f;
+    const int rate = RateOf(frames->mean);
+    const float g = std::clamp((static_cast<float>(rate) - 40.0f) * 0.05f, 0.0f, 1.0f);
+    const float colour[4] = {1.0f, g, g, 1.0f};
+    char value[64];
+    if (level == 1) {
+        std::snprintf(value, sizeof(value), "%i", rate);
+        return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " FPS", colour,
+                                    g_uiFonts.small);
+    }
+    std::snprintf(value, sizeof(value), "(%i-%i, %i) %i", RateOf(static_cast<float>(frames->max)),
+                  RateOf(static_cast<float>(frames->min)), RateOf(static_cast<float>(frames->last)), rate);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " FPS", colour,
+                                      g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "(%i-%i) %1.2f", frames->min, frames->max, frames->mean);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cg ms/frame", kWhite,
+                                 g_uiFonts.small);
+    return used;
+}
+
+float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !CG_DvarInt("debug_show_viewpos", 0))
+        return 0.0f;
+    char value[128];
+    std::snprintf(value, sizeof(value), "(%.0f %.0f %.0f) (%.0f %.0f) fov %.0f\n", cgameGlob->refdef.vieworg[0],
+                  cgameGlob->refdef.vieworg[1], cgameGlob->refdef.vieworg[2], cgameGlob->refdefViewAngles[1],
+                  cgameGlob->refdefViewAngles[0], cgameGlob->refdef.fov_x);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
 } // namespace
 
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
                            const char *value, const char *label, const float *colour, const Font *font)
 {
+    // Before the UI has loaded its fonts there is nothing to draw with.
+    if (!font || !value || !label)
+        return 0.0f;
     const float scale = DebugTextScale();
     const float valueHeight = static_cast<float>(UI_TextHeight(font, scale));
     if (!CG_DvarBool("cg_drawFPSLabels", true)) {
@@ -102,7 +151,16 @@ void CG_DrawDebugInfo(int localClientNum)
         x = y = 0.0f;
     // The right edge of the full-screen placement, in its virtual units.
     x += placement->userVirtualMax[0];
-    CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
+    // The stats monitor leaves only the view position.
+    if (CG_DvarBool("com_statmon", false)) {
+        DrawViewPosition(localClientNum, placement, x, y);
+        return;
+    }
+    const int fps = CG_DvarInt("cg_drawFPS", 0);
+    if (fps > 0)
+        y += DrawFrameRate(localClientNum, placement, x, y, fps);
+    y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
+    DrawViewPosition(localClientNum, placement, x, y);
 }
 
 namespace {
@@ -156,4 +214,30 @@ void CG_DrawDebugOverlays(int localClientNum)
         }
         Bar(localClientNum, 100.0f, colour);
     }
+}
+
+void CG_DrawVersion(int localClientNum)
+{
+    const dvar_t *version = Dvar_FindVar("version");
+    const char *text = version ? Dvar_GetString(version) : nullptr;
+    if (!text || !text[0])
+        return;
+    const ScreenPlacement *placement = &g_scrPlaceFull;
+    const Font *font = UI_GetFontHandle(placement, 0, 0.333f);
+    if (!font)
+        return;
+    constexpr float kScale = 0.25f;
+    constexpr int kCorner = SCRPLACE_ALIGN_RIGHT; // on both axes: the bottom-right corner
+    float inX = CG_DvarFloat("cg_drawVersionX", 50.0f);
+    float inY = CG_DvarFloat("cg_drawVersionY", 18.0f);
+    if (!std::isfinite(inX) || !std::isfinite(inY))
+        inX = inY = 0.0f;
+    const float width = static_cast<float>(UI_TextWidth(localClientNum, text, 0, font, kScale));
+    const float x = -inX - width;
+    const float y = -inY;
+    static const float shadow[4] = {0.0f, 0.0f, 0.0f, 0.7f};
+    static const float colour[4] = {0.4f, 0.7f, 1.0f, 0.7f};
+    UI_DrawText(placement, text, 0x7fffffff, font, x + 1.0f, y + 1.0f, kCorner, kCorner, kScale, shadow, 0,
+                localClientNum);
+    UI_DrawText(placement, text, 0x7fffffff, font, x, y, kCorner, kCorner, kScale, colour, 0, localClientNum);
 }

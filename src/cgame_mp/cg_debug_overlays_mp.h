@@ -19,3 +19,6 @@ void CG_DrawDebugInfo(int localClientNum);
 // The developer bars of the 2-D pass: `player_debugHealth` a health bar, `player_debugSprint` a
 // sprint bar coloured by the sprint left or the cool-down still to run.
 void CG_DrawDebugOverlays(int localClientNum);
+// The game version in the bottom-right corner, moved in by cg_drawVersionX and cg_drawVersionY,
+// over its shadow.
+void CG_DrawVersion(int localClientNum);

@@ -24,8 +24,12 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
+#include "cgame_mp/cg_gump_fade_mp.h"
 #include "cgame_mp/cg_services_draw2d_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
+#include "bgame/bg_user_cmd.h"
+#include "cgame/cg_servercmds.h"
+#include "client/cl_cgame.h"
 #include "client/cl_gamemsg.h"
 #include "client/cl_scrplace.h"
 #include "demo/demo.h"
@@ -338,4 +342,52 @@ void CG_SetVoiceMenuOpenTime(int localClientNum, int time)
 int CG_GetVoiceMenuOpenTime(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS ? s_voiceMenuOpenTime[localClientNum] : 0;
+}
+
+uint32_t CG_ButtonNotificationKinds(const user_cmd_t &previous, const user_cmd_t &current, uint32_t eFlags)
+{
+    constexpr uint32_t kWeaponButtons = (1u << 26) | (1u << 27);
+    constexpr uint32_t kWeaponInfoButton = 1u << 31;
+    constexpr uint32_t kOffhandButtons = (1u << 16) | (1u << 17);
+    constexpr uint32_t kStanceButtons = (1u << 19) | (1u << 22) | (1u << 23);
+    constexpr uint32_t kQuietButtons = (1u << 8) | (1u << 9) | (1u << 12);
+    constexpr uint32_t kTurretFlags = (1u << 8) | (1u << 9);
+    const uint32_t held = current.buttons[0];
+    const uint32_t changed = held ^ previous.buttons[0];
+    const bool otherFields = std::memcmp(previous.angles, current.angles, sizeof(current.angles)) != 0 ||
+                             previous.forwardmove != current.forwardmove ||
+                             previous.rightmove != current.rightmove ||
+                             std::memcmp(&previous.weapon, &current.weapon, sizeof(current.weapon)) != 0 ||
+                             std::memcmp(&previous.offHandWeapon, &current.offHandWeapon,
+                                         sizeof(current.offHandWeapon)) != 0 ||
+                             previous.buttons[1] != current.buttons[1];
+    uint32_t kinds = 0;
+    if ((held & kWeaponInfoButton) || ((held & kWeaponButtons) && !(eFlags & kTurretFlags)))
+        kinds |= 1u << 1;
+    if (held & kOffhandButtons)
+        kinds |= 1u << 5;
+    if ((changed | held) & kStanceButtons)
+        kinds |= 1u << 4;
+    if (otherFields || (changed & ~kQuietButtons))
+        kinds |= 1u << 3;
+    return kinds;
+}
+
+void CG_UpdateButtonNotifications(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    const int newest = CL_GetCurrentCmdNumber(localClientNum);
+    user_cmd_t previous{};
+    user_cmd_t current{};
+    if (newest < 2 || !CL_GetUserCmd(localClientNum, newest - 1, &previous) ||
+        !CL_GetUserCmd(localClientNum, newest, &current))
+        return;
+    const uint32_t kinds = CG_ButtonNotificationKinds(
+        previous, current, static_cast<uint32_t>(cgameGlob->predictedPlayerState.eFlags));
+    for (int kind = 0; kind < 32; ++kind) {
+        if (kinds & (1u << kind))
+            CG_MenuShowNotify(localClientNum, kind);
+    }
 }

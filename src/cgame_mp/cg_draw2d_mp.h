@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The client game's 2-D pass of a frame in its fixed order: overlays, the view-model debug text,
 // the intermission, compass markers, weapon screens, the crosshair, names, HUD windows, HUD
 // elements and menus, the scoreboard and chat boxes, indicators, blur, graphs, developer text and
@@ -24,3 +25,12 @@ void CG_AddWaterScreenDrops(int localClientNum);
 // The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time);
 int CG_GetVoiceMenuOpenTime(int localClientNum);
+
+struct user_cmd_t;
+// The HUD window groups a change between the two newest user commands shows, one bit per
+// notify kind: weapon info (1) for button 31, or buttons 26/27 outside a turret (eFlags bits 8/9);
+// the off-hand group (5) for buttons 16/17; stance (4) for buttons 19, 22 or 23 changed or held;
+// the compass (3) for any change but of buttons 8, 9 and 12.
+uint32_t CG_ButtonNotificationKinds(const user_cmd_t &previous, const user_cmd_t &current, uint32_t eFlags);
+// From the HUD windows' update: shows the groups the newest user command asks for.
+void CG_UpdateButtonNotifications(int localClientNum);

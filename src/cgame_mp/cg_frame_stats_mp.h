@@ -18,7 +18,8 @@ struct CgFrameStatsWindow {
 // Stores the sample and derives the statistics over the count most recent ones (zero slots not
 // yet written take part).
 void CG_FrameStatsAdd(CgFrameStatsWindow *window, int sample);
-// Once per rendered frame: the frame time since the previous call and the high-resolution time.
+// Once per rendered frame: the frame time since the previous call, the high-resolution time and
+// what the frame added to the renderer's batch, triangle, upload and total counters (windows 2..10).
 void CG_UpdateFrameStats();
 // Window 0 is the frame time in ms, 1 the high-resolution frame time; null before the first update.
 const CgFrameStatsWindow *CG_GetFrameStats(int window);

@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
@@ -161,6 +162,7 @@ void CG_UpdateHudWindows(int localClientNum)
 {
     if (!NextSnap(localClientNum))
         return;
+    CG_UpdateButtonNotifications(localClientNum);
     const int newest = CL_GetCurrentCmdNumber(localClientNum);
     user_cmd_t previous{};
     user_cmd_t current{};

@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_weapon_props.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_entities.h"
 #include "cgame/cg_shellshock.h"
+#include "cgame/cg_trace.h"
+#include "cgame_mp/cg_services_crosshair_mp.h"
+#include "cgame_mp/cg_waypoints.h"
+#include "client/client.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -28,11 +38,21 @@ constexpr int32_t kEFlags2NoDamageMarkers = 0x10;
 constexpr int kNoVehicle = 1023;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
+constexpr int32_t kEFlagsRiding = 0x4000;
+constexpr int kExplosionFlash = 2;
+constexpr int kCursorHintThrowBack = 7;
+constexpr float kCeilingTraceHeight = 1024.0f;
+constexpr float kCeilingAllowance = 70.0f;
+constexpr int kCeilingContents = 0x10001; // solid and player clip
 
 struct LocalIndicators {
     CgGrenadeIndicator grenades[CG_MAX_GRENADE_INDICATORS];
     int grenadeCount;
     CgDamageFlash flash;
+    // The distance to the ceiling above the player, traced at most once per client-game time.
+    float ceilingDistance;
+    int ceilingTime;
+    bool ceilingValid;
 };
 
 LocalIndicators s_local[MAX_LOCAL_CLIENTS];
@@ -51,10 +71,16 @@ const CgameGlobals *DrawableGlobals(int localClientNum)
     return cgameGlob && cgameGlob->nextSnap ? cgameGlob : nullptr;
 }
 
+// The indicator colours are four-float settings; a colour setting is read as one.
 void DvarColour(const char *name, float colour[4])
 {
-    if (const dvar_t *dvar = Dvar_FindVar(name))
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return;
+    if (dvar->type == DVAR_TYPE_COLOR)
         Dvar_GetColor(dvar, colour);
+    else
+        Dvar_GetVec4(dvar, colour);
 }
 
 void DvarVec2(const char *name, float value[2])
@@ -84,7 +110,8 @@ void AnchorAt(const ScreenPlacement *placement, float cx, float cy, float angle,
 
 void GrenadeColour(const CgGrenadeIndicator &entry, int timeMs, float colour[4])
 {
-    if (CG_DvarBool("cg_hudGrenadeIndicatorFadeUp", false)) {
+    // A number setting: on when not 0.
+    if (CG_DvarFloat("cg_hudGrenadeIndicatorFadeUp", 0.0f) != 0.0f) {
         float start[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         float target[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         DvarColour("cg_hudGrenadeIndicatorStartColor", start);
@@ -102,12 +129,129 @@ void GrenadeColour(const CgGrenadeIndicator &entry, int timeMs, float colour[4])
     colour[3] = std::isfinite(colour[3]) ? Clamp01(colour[3]) : 1.0f;
 }
 
+bool FragLike(int explosionType)
+{
+    return explosionType == 0 || explosionType == 6 || explosionType == 7;
+}
+
+bool ValidEntity(int entityNum)
+{
+    return entityNum >= 0 && entityNum < CG_MAX_ENTITIES;
+}
+
 } // namespace
 
 void CG_ClearGrenadeIndicators(int localClientNum)
 {
-    if (LocalIndicators *local = LocalOf(localClientNum))
+    if (LocalIndicators *local = LocalOf(localClientNum)) {
         local->grenadeCount = 0;
+        local->ceilingValid = false;
+    }
+}
+
+float CG_UpdateCeilingDistance(int localClientNum)
+{
+    LocalIndicators *local = LocalOf(localClientNum);
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!local || !cgameGlob)
+        return kCeilingTraceHeight;
+    if (local->ceilingValid && local->ceilingTime == cgameGlob->time)
+        return local->ceilingDistance;
+    vec3_t start, end;
+    CG_GetGrenadeIndicatorOrigin(localClientNum, start);
+    Vec3Copy(start, end);
+    end[2] += kCeilingTraceHeight;
+    static const vec3_t mins = {-1.0f, -1.0f, 0.0f};
+    static const vec3_t maxs = {1.0f, 1.0f, 1.0f};
+    TraceResults trace{};
+    CG_TraceCapsule(&trace, start, mins, maxs, end, cgameGlob->predictedPlayerState.clientNum, kCeilingContents);
+    local->ceilingDistance = Clamp01(trace.fraction) * kCeilingTraceHeight;
+    local->ceilingTime = cgameGlob->time;
+    local->ceilingValid = true;
+    return local->ceilingDistance;
+}
+
+float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *grenade, const WeaponDef *weapDef)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !grenade || !weapDef)
+        return 0.0f;
+    vec3_t reference, delta;
+    CG_GetGrenadeIndicatorOrigin(localClientNum, reference);
+    Vec3Sub(grenade->pose.origin, reference, delta);
+    // No weapon field asks to always show the indicator: only the explosion type decides.
+    const float range = CG_GrenadeIndicatorRange(
+        weapDef->projExplosionType, false, CG_IsHardcoreMode(localClientNum),
+        static_cast<float>(weapDef->indicatorRadius), static_cast<float>(weapDef->explosionRadius),
+        CG_DvarFloat("cg_hudGrenadeIconMaxRangeFrag", 256.0f), CG_DvarFloat("cg_hudGrenadeIconMaxRangeFlash", 500.0f));
+    const float maxHeight = CG_DvarFloat("cg_hudGrenadeIconMaxHeight", 104.0f);
+    float aboveLimit = -1.0f;
+    if (weapDef->stickiness != 1 && weapDef->stickiness != 2 && delta[2] > 0.0f)
+        aboveLimit = std::min(cgameGlob->predictedPlayerState.viewHeightCurrent + maxHeight,
+                              CG_UpdateCeilingDistance(localClientNum) + kCeilingAllowance);
+    return CG_GrenadeIndicatorRangeFactor(delta, range, maxHeight, aboveLimit);
+}
+
+bool CG_AddGrenadeIndicator(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cent || cent->nextState.eType != ET_MISSILE || !cgameGlob->nextSnap)
+        return false;
+    // The velocity comes from the snapshot: one that is not finite shows nothing.
+    const float *velocity = cent->nextState.lerp.pos.trDelta;
+    if (!std::isfinite(velocity[0]) || !std::isfinite(velocity[1]) || !std::isfinite(velocity[2]))
+        return false;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (cent->linkInfo && cent->linkInfo->linkEnt == ps.clientNum)
+        return false;
+    const LerpEntityStateMissile &missile = cent->nextState.lerp.u.missile;
+    if (missile.forcedDud)
+        return false;
+    const WeaponDef *weapDef = BG_GetWeaponDef(cent->nextState.weapon);
+    if (!weapDef)
+        return false;
+    if (weapDef->weaponType != WEAPTYPE_GRENADE && weapDef->weaponType != WEAPTYPE_PROJECTILE &&
+        weapDef->weaponType != WEAPTYPE_MINE)
+        return false;
+    const int explosion = weapDef->projExplosionType;
+    if ((!FragLike(explosion) && explosion != kExplosionFlash) || !weapDef->showIndicator)
+        return false;
+    const float rangeFactor = CG_GetGrenadeIndicatorRangeFactor(localClientNum, cent, weapDef);
+    if (rangeFactor == 0.0f)
+        return false;
+    const int thrower = missile.parentClientNum;
+    if (thrower >= 0 && thrower < CG_MAX_CLIENTS && thrower != ps.clientNum && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS) {
+        const int team = cgameGlob->clientinfo[ps.clientNum].team;
+        if (team != 0 && cgameGlob->clientinfo[thrower].team == team && !CG_DvarInt("scr_team_fftype", 0))
+            return false;
+    }
+    float limitSq = 1.0f;
+    if (FragLike(explosion)) {
+        const float maxSpeed = CG_DvarFloat("bg_maxGrenadeIndicatorSpeed", 20.0f);
+        limitSq = maxSpeed * maxSpeed;
+    }
+    if (!cent->linkInfo && Vec3LengthSq(velocity) > limitSq)
+        return false;
+    if (CG_GetGrenadeIndicatorCount(localClientNum) >= CG_MAX_GRENADE_INDICATORS)
+        return false;
+    const Material *icon = nullptr;
+    if (FragLike(explosion)) {
+        const snapshot_t *snap = cgameGlob->nextSnap;
+        if (snap->ps.cursorHint == kCursorHintThrowBack && snap->ps.cursorHintEntIndex == cent->nextState.number)
+            icon = CG_MediaScreenMaterial("hud_grenadethrowback");
+        else if (weapDef->indicatorIcon)
+            icon = weapDef->indicatorIcon;
+        else
+            icon = CG_MediaScreenMaterial("hud_grenadeicon");
+    } else {
+        if (!CG_DvarBool("cg_hudGrenadeIconEnabledFlash", false))
+            return false;
+        // The client media hold no icon of their own for flash bangs: the weapon's, else the default.
+        icon = weapDef->indicatorIcon ? weapDef->indicatorIcon : CG_MediaScreenMaterial("hud_grenadeicon");
+    }
+    // Entities carry no fuse fade-in duration: the indicator shows at its full fade.
+    return CG_AddGrenadeIndicatorEntry(localClientNum, cent->pose.origin, rangeFactor, 1.0f, icon);
 }
 
 bool CG_AddGrenadeIndicatorEntry(int localClientNum, const vec3_t origin, float rangeFactor, float fadeIn,
@@ -173,7 +317,18 @@ void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out)
         Vec3Set(out, 0.0f, 0.0f, 0.0f);
         return;
     }
-    Vec3Copy(cgameGlob->predictedPlayerState.origin, out);
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    Vec3Copy(ps.origin, out);
+    // Riding: the ridden entity's origin.
+    if ((ps.eFlags & kEFlagsRiding) && (ps.eFlags2 & kEFlags2RemoteView) && ps.clientNum >= 0 &&
+        ps.clientNum < CG_MAX_CLIENTS) {
+        const int ridden = cgameGlob->clientinfo[ps.clientNum].attachedVehEntNum;
+        if (ValidEntity(ridden))
+            Vec3Copy(CG_GetEntity(localClientNum, ridden)->pose.origin, out);
+    }
+    // Looking through an entity: its origin.
+    if ((ps.linkFlags & kLinkFlagsViewLocked) && ValidEntity(ps.viewlocked_entNum))
+        Vec3Copy(CG_GetEntity(localClientNum, ps.viewlocked_entNum)->pose.origin, out);
 }
 
 void CG_DrawGrenadeIndicators(int localClientNum)
@@ -296,4 +451,112 @@ void CG_DrawDamageFlash(int localClientNum)
     const float h = static_cast<float>(cgameGlob->refdef.height);
     CL_DrawStretchPicPhysical(-10.0f, -10.0f, w + 20.0f, h + 20.0f, 0.0f, 0.0f, 1.0f, 1.0f, colour,
                              Material_Register("white", 7, true, -1));
+}
+
+namespace {
+
+constexpr int kPmLastStand = 7;
+constexpr int kPmLastStandDead = 8;
+constexpr uint32_t kEFlagsCrouched = 1u << 2;
+constexpr uint32_t kEFlagsProne = 1u << 3;
+
+// Which teammate of the local player gets a marker, and how it looks.
+struct TeammateStatus {
+    bool reviving;
+    bool bleedingOut;
+    float colour[4];
+};
+
+bool TeammateStatusOf(const cg_client_info_t &ci, int now, float bleedoutMs, TeammateStatus *out)
+{
+    *out = TeammateStatus{ci.beingRevived != 0, false, {1.0f, 1.0f, 1.0f, 1.0f}};
+    if (out->reviving)
+        return true;
+    if (ci.lastStandStartTime > 0) {
+        out->bleedingOut = true;
+        const float elapsed = static_cast<float>(now - ci.lastStandStartTime);
+        const float left = bleedoutMs > 0.0f ? Clamp01(1.0f - elapsed / bleedoutMs) : 0.0f;
+        out->colour[1] = 0.7f * left;
+        out->colour[2] = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CG_DrawTeammateStatusMarkers(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = DrawableGlobals(localClientNum);
+    if (!cgameGlob || !Com_SessionMode_IsZombiesGame() || !CL_LocalClient_IsActive(localClientNum))
+        return;
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (ps.pm_type == kPmLastStand || ps.pm_type == kPmLastStandDead)
+        return;
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement || ps.clientNum < 0 || ps.clientNum >= CG_MAX_CLIENTS)
+        return;
+    const float sx = placement->virtualToRealScale[0];
+    const float sy = placement->virtualToRealScale[1];
+    const float a = (sx + sy) * 0.5f;
+    const float iconW = CG_DvarFloat("waypointIconWidth", 36.0f) * sx;
+    float iconH = CG_DvarFloat("waypointIconHeight", 36.0f) * sy;
+    if (CG_DvarBool("r_dualPlayActive", false))
+        iconH *= 0.5f;
+    const float ptrW = CG_DvarFloat("waypointOffscreenPointerWidth", 25.0f) * sx;
+    const float ptrH = CG_DvarFloat("waypointOffscreenPointerHeight", 12.0f) * sy;
+    const float ptrDist = CG_DvarFloat("waypointOffscreenPointerDistance", 20.0f) * a;
+    const float alphaDist = std::max(CG_DvarFloat("waypointOffscreenDistanceThresholdAlpha", 30.0f) * a, 0.1f);
+    const float edge = ptrH * 0.5f + ptrDist;
+    const float padLeft = CG_DvarFloat("waypointOffscreenPadLeft", 103.0f) * sx + edge;
+    const float padRight = CG_DvarFloat("waypointOffscreenPadRight", 0.0f) * sx + edge;
+    const float padTop = CG_DvarFloat("waypointOffscreenPadTop", 0.0f) * sy + edge;
+    const float padBottom = CG_DvarFloat("waypointOffscreenPadBottom", 0.0f) * sy + edge;
+    const float tweakY = CG_DvarFloat("waypointTweakY", 0.0f) * sy;
+    const float offsetStand = CG_DvarFloat("waypointPlayerOffsetStand", 74.0f);
+    const float offsetCrouch = CG_DvarFloat("waypointPlayerOffsetCrouch", 56.0f);
+    const float offsetProne = CG_DvarFloat("waypointPlayerOffsetProne", 30.0f);
+    const float bleedoutMs = CG_DvarFloat("player_lastStandBleedoutTime", 30.0f) * 1000.0f;
+    const Material *revive = Material_Register("waypoint_revive_zm", 7, true, -1);
+    const Material *pointer = Material_Register("hud_offscreenobjectivepointer", 7, true, -1);
+    const int localTeam = cgameGlob->clientinfo[ps.clientNum].team;
+    const int maxClients = std::clamp(CG_DvarInt("com_maxclients", CG_MAX_CLIENTS), 0, int(CG_MAX_CLIENTS));
+    for (int clientNum = 0; clientNum < maxClients; ++clientNum) {
+        if (clientNum == ps.clientNum)
+            continue;
+        const centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+        if (!(cent->flags & CENT_FLAG_NEXT_VALID) || cent->nextState.eType != ET_PLAYER)
+            continue;
+        const cg_client_info_t &ci = cgameGlob->clientinfo[clientNum];
+        // No team has a marker of its own here: teammates get the revive marker.
+        if (!ci.infoValid || ci.team != localTeam)
+            continue;
+        TeammateStatus status;
+        if (!TeammateStatusOf(ci, cgameGlob->time, bleedoutMs, &status))
+            continue;
+        const uint32_t eFlags = static_cast<uint32_t>(cent->nextState.lerp.eFlags);
+        vec3_t point;
+        Vec3Copy(cent->pose.origin, point);
+        point[2] += (eFlags & kEFlagsProne) ? offsetProne : (eFlags & kEFlagsCrouched) ? offsetCrouch : offsetStand;
+        float screen[2];
+        CG_WorldPosToScreenPos(localClientNum, point, screen);
+        screen[1] += tweakY;
+        float dir[2] = {0.0f, 0.0f};
+        float dist = 0.0f;
+        const bool clamped =
+            CG_ClampWaypointToScreenEdge(localClientNum, screen, padLeft, padRight, padTop, padBottom, dir, &dist);
+        if (clamped && dist > 0.0f) {
+            float pointerColour[4];
+            Vec4Copy(status.colour, pointerColour);
+            if (dist < alphaDist)
+                pointerColour[3] *= dist / alphaDist;
+            const float cx = screen[0] + dir[0] * ptrDist;
+            const float cy = screen[1] + dir[1] * ptrDist;
+            const float angle = std::atan2(dir[0], -dir[1]) * (180.0f / kPi);
+            CL_DrawStretchPicPhysicalRotateXY(cx - ptrW * 0.5f, cy - ptrH * 0.5f, ptrW, ptrH, 0.0f, 0.0f, 1.0f, 1.0f,
+                                              angle, pointerColour, pointer);
+        }
+        CL_DrawStretchPicPhysical(screen[0] - iconW * 0.5f, screen[1] - iconH * 0.5f, iconW, iconH, 0.0f, 0.0f, 1.0f,
+                                  1.0f, status.colour, revive);
+    }
 }

@@ -7,6 +7,8 @@
 #include "universal/q_shared.h"
 
 struct Material;
+struct WeaponDef;
+struct centity_t;
 
 constexpr int CG_MAX_GRENADE_INDICATORS = 32;
 
@@ -42,7 +44,15 @@ float CG_GrenadeIndicatorRangeFactor(const vec3_t delta, float range, float maxH
 // outer radius (0 while the frag range is 0).
 float CG_GrenadeIndicatorRange(int explosionType, bool alwaysShow, bool hardcore, float indicatorRadius,
                                float outerRadius, float fragRange, float flashRange);
-// The grenades' reference origin: the predicted player origin.
+// The distance to the ceiling above the player (up to 1024), traced at most once per frame.
+float CG_UpdateCeilingDistance(int localClientNum);
+// The range factor of a grenade entity of weapon weapDef from the reference origin.
+float CG_GetGrenadeIndicatorRangeFactor(int localClientNum, const centity_t *grenade, const WeaponDef *weapDef);
+// Offers one missile entity of the frame: a live grenade near the player that it can hurt gets an
+// entry; true when it did.
+bool CG_AddGrenadeIndicator(int localClientNum, const centity_t *cent);
+// The grenades' reference origin: the predicted player origin, or the origin of the entity the
+// player rides or looks through.
 void CG_GetGrenadeIndicatorOrigin(int localClientNum, vec3_t out);
 void CG_DrawGrenadeIndicators(int localClientNum);
 
@@ -57,3 +67,7 @@ void CG_DrawDamageDirectionIndicators(int localClientNum);
 float CG_DamageFlashAlpha(int endTime, int now, float rate);
 CgDamageFlash *CG_GetDamageFlash(int localClientNum);
 void CG_DrawDamageFlash(int localClientNum);
+
+// Owner draw 199, zombies only: revive markers over teammates being revived (white) or bleeding
+// out (yellow to red as the bleed-out runs), with an edge pointer while off screen.
+void CG_DrawTeammateStatusMarkers(int localClientNum);

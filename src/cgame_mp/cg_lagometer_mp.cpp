@@ -97,7 +97,7 @@ void DrawConnectionNotice(int localClientNum)
 {
     if (CL_GetLocalClientMigrationState(localClientNum) != 0 || Demo_IsPlaying())
         return;
-    if (Com_SessionMode_IsZombiesGame() && (CG_DvarBool("cl_paused", false) || Com_IsLocalZombiesGame()))
+    if (Com_SessionMode_IsZombiesGame() && (CG_DvarInt("cl_paused", 0) != 0 || Com_IsLocalZombiesGame()))
         return;
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     if (!cgameGlob || !cgameGlob->nextSnap)

@@ -1,4 +1,5 @@
 #include "cgame_mp/cg_newDraw_mp.h"
+#include "cgame_mp/cg_indicators_mp.h"
 
 #include <cstring>
 
@@ -298,6 +299,9 @@ void CG_OwnerDrawText(int localClientNum, const rectDef_s *secondRect, float x, 
     case 197:
     case 198:
         CG_DrawTalker(&rect, colour, localClientNum, ownerDraw - 195, font, textScale, textStyle);
+        break;
+    case 199:
+        CG_DrawTeammateStatusMarkers(localClientNum);
         break;
     case 134:
         CG_DrawWarStatus(localClientNum, &rect, textAlignX, textAlignY, font, textScale, colour, textStyle);

@@ -8,12 +8,15 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame/cscr_filters.h"
+#include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "ui/ui_draw.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -21,6 +24,11 @@ namespace {
 constexpr uint32_t kEFlags2RemoteView = 1u << 28;
 constexpr int32_t kLinkFlagsViewLocked = 4;
 constexpr float kEmpOverlayAlpha = 0.3f;
+constexpr int kBlurValuePriority = 1;
+// The script vectors 0..3 of the code constants carry a script overlay's sixteen values.
+constexpr int kScriptVector0 = 169;
+constexpr int kOverlayConstantVectors = CSCR_FILTER_CONSTANTS / 4;
+constexpr int kFullScreenAlign = 4;
 
 struct LocalScreenState {
     CgScreenBlur blur;
@@ -138,6 +146,11 @@ void CG_ClearScreenBlur(int localClientNum)
     blur.currentBlur = 0.0f;
 }
 
+void CG_SetBlurValue(int localClientNum, int timeMs, float blur)
+{
+    CG_SetScreenBlur(localClientNum, timeMs, blur, 0, kBlurValuePriority);
+}
+
 float CG_GetScreenBlur(int localClientNum)
 {
     const LocalScreenState *state = StateOf(localClientNum);
@@ -231,12 +244,27 @@ void CG_DrawFullScreenOverlays(int localClientNum, int pass)
 {
     CG_NoteScreen2DStage(pass == 0 ? "CG_DrawFullScreenOverlays 0" : "CG_DrawFullScreenOverlays 1");
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0 || pass != 0)
+    if (!cgameGlob || CG_DvarInt("cl_paused", 0) != 0)
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
-    if (CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() && !(ps.eFlags2 & kEFlags2RemoteView) &&
-        !(ps.linkFlags & kLinkFlagsViewLocked))
+    if (pass == 0 && CG_IsEmpActive(localClientNum) && !Com_SessionMode_IsZombiesGame() &&
+        !(ps.eFlags2 & kEFlags2RemoteView) && !(ps.linkFlags & kLinkFlagsViewLocked))
         DrawEmpOverlay(localClientNum);
+    // The scripts' overlays of this pass, each with its four constant vectors.
+    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    if (!placement)
+        return;
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (const CScrOverlay &overlay : cgameGlob->scriptFilters.overlays) {
+        if (!overlay.enabled || !overlay.material || overlay.sortIndex != pass)
+            continue;
+        for (int v = 0; v < kOverlayConstantVectors; ++v) {
+            const float *c = &overlay.constants[v * 4];
+            CL_SetCustomConstant(static_cast<uint16_t>(kScriptVector0 + v), c[0], c[1], c[2], c[3]);
+        }
+        UI_DrawHandlePic(placement, 0.0f, 0.0f, 640.0f, 480.0f, kFullScreenAlign, kFullScreenAlign, white,
+                         overlay.material);
+    }
 }
 
 void CG_SetLutVolumeActiveBank(int localClientNum, int value)

@@ -7,11 +7,6 @@ void CG_DrawDemoCamera2D(int)
     CG_NoteScreen2DStage("CG_DrawDemoCamera2D");
 }
 
-void CG_DrawGumpLoadFade(int)
-{
-    CG_NoteScreen2DStage("CG_DrawGumpLoadFade");
-}
-
 void FX_Draw2DDebug(int)
 {
     CG_NoteScreen2DStage("FX_Draw2DDebug");

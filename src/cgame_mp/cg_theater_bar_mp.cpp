@@ -130,7 +130,9 @@ float CG_DemoTimelineFraction(int startTime, int endTime, int currentTime, bool 
 
 void CG_DrawDemoControlBar(int localClientNum, const rectDef_s *rect, const float * /*colour*/)
 {
-    if (!rect || !Demo_IsPlaying() || !demo.playback || Demo_IsControlsHudHidden())
+    // The theater's own HUD gives way to its menus, pop-ups, fades and the reel's generation.
+    if (!rect || !Demo_IsPlaying() || !demo.playback || Demo_IsControlsHudHidden() ||
+        Demo_IsTheaterHudHidden(localClientNum) || !Demo_AreTheaterMenusClosed(localClientNum))
         return;
     const DemoPlayback &pb = *demo.playback;
     Bar bar{localClientNum, ScrPlace_GetView(localClientNum), rect, nullptr};

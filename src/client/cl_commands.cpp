@@ -10,6 +10,7 @@
 #include "Nimbrel/bdSocket/bdSocketRouter.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fxtest.h"
+#include "cgame_mp/cg_gump_fade_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
 #include "client/client.h"
@@ -288,6 +289,8 @@ static void CL_LoadGump_f()
     const int sync = argc > 3 ? atoi(Cmd_Argv(3)) : 0;
     if (slot < 0 || slot >= DB_GUMP_PUBLIC_SLOTS || !CL_IsPlainZoneName(name))
         return;
+    // The zombies HUD covers the swap while the gump loads.
+    CG_BeginGumpLoadFade(Com_LocalClients_GetPrimaryOrFirst());
     DB_LoadGump(name, slot, sync != 0);
 }
 

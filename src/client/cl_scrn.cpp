@@ -19,7 +19,9 @@
 #include "demo/demo.h"
 #include "devgui/devgui_draw.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_view.h"
+#include "cgame_mp/cg_debug_overlays_mp.h"
 #include "demo/demo_play.h"
 #include "game/g_gamerprofile.h"
 #include "gfx_d3d/r_dvars.h"
@@ -274,6 +276,11 @@ void CL_DrawScreen(int localClientNum)
 {
     CL_SetFullScreenViewport();
     R_AddCmdProjectionSet();
+    // The client game's developer column in a game, and the version line.
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE)
+        CG_DrawDebugInfo(localClientNum);
+    if (CG_DvarBool("cg_draw2D", true) && CG_DvarBool("cg_drawVersion", true))
+        CG_DrawVersion(localClientNum);
     Con_DrawConsole(localClientNum);
     DevGui_Draw(localClientNum);
 }

@@ -373,6 +373,26 @@ TEST_F(CgServerCommands, BlurAndStopCommandsDriveTheScreenState)
     EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
     EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.burning));
     EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
+    // The blur value: a ramp from the view's radius over the time, both held non-negative.
+    struct BlurCase {
+        const char *command;
+        int endTime;
+        float endBlur;
+    } blurCases[] = {{"d 100 2.5", 1100, 2.5f}, {"d -5 0.5", 1000, 0.5f}, {"d 100 -3", 1100, 0.0f}};
+    for (const BlurCase &c : blurCases) {
+        CG_ClearScreenBlur(0);
+        Run(c.command);
+        EXPECT_EQ(blur->priority, 1) << c.command;
+        EXPECT_EQ(blur->startTime, 1000) << c.command;
+        EXPECT_EQ(blur->endTime, c.endTime) << c.command;
+        EXPECT_FLOAT_EQ(blur->startBlur, 0.5f) << c.command;
+        EXPECT_FLOAT_EQ(blur->endBlur, c.endBlur) << c.command;
+    }
+    // A running blur of a higher priority is not replaced.
+    Run("( 200 1.5 0 4");
+    Run("d 100 2.5");
+    EXPECT_EQ(blur->priority, 4);
+    EXPECT_FLOAT_EQ(blur->endBlur, 1.5f);
     CG_ClearScreenBlur(0);
     cgameGlob->refdef.blurRadius = 0.0f;
 }
@@ -394,8 +414,6 @@ TEST_F(CgServerCommands, NeighbourCommandsAskForTheirCallsWithCheckedArguments)
         {"\\ 0", {"CG_OffhandSelect 0 0"}},
         {"\\ 250", {}},
         {"_ 3 4", {"LiveLeaderboard_SetLeagueResult 0 3 4"}},
-        {"d -5 0.5", {"CG_SetBlurValue 0 0 0.5"}},
-        {"d 100 -3", {"CG_SetBlurValue 0 100 0"}},
         {"e 7 ab12", {"LiveStats_HandleStatsChanged 0 ab12 7"}},
         {"f 00ff", {"LiveStats_SetCheckSumFromServer 00ff"}},
         {"h 1", {}},

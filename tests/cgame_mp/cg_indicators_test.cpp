@@ -1,7 +1,23 @@
 // The grenade indicator list and range factor, the damage direction markers and the damage flash.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_media.h"
+#include "cgame/cg_services_entities.h"
+#include "client/client.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "support/cg_bullet_fixture.h"
+#include "universal/com_vector.h"
 #include "cgame_mp/cg_indicators_mp.h"
 #include "hud_fixture.h"
 
@@ -122,6 +138,212 @@ TEST_F(CgDamageMarkersDraw, DrawsLiveRecordsOnly)
     EXPECT_TRUE(Draws().Draws().empty());
     for (cg_damage_indicator_t &record : cg.damageIndicators)
         record = {};
+}
+
+} // namespace
+
+namespace {
+
+// The missile pass offers each missile; the intake keeps live grenades near the player that can
+// hurt it.
+class CgGrenadeIntake : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        WeaponDef def{};
+        def.weaponType = 1; // grenade
+        def.projExplosionType = 0;
+        def.showIndicator = 1;
+        frag = std::make_unique<CgTestWeapon>(def, "cg_test_frag_mp");
+        def.projExplosionType = 2;
+        flash = std::make_unique<CgTestWeapon>(def, "cg_test_flash_mp");
+        def.weaponType = 0; // bullet
+        def.projExplosionType = 0;
+        rifle = std::make_unique<CgTestWeapon>(def, "cg_test_rifle_mp");
+        Cg().predictedPlayerState.clientNum = 0;
+        Vec3Set(Cg().predictedPlayerState.origin, 0.0f, 0.0f, 0.0f);
+        Cg().clientinfo[0].team = 1;
+        Cg().clientinfo[1].team = 2;
+        Cg().clientinfo[2].team = 1;
+        CG_ClearGrenadeIndicators(0);
+    }
+    void TearDown() override
+    {
+        SetFriendlyFire(0);
+        Dvar_SetFromStringByName("cg_hudGrenadeIconEnabledFlash", "0");
+        CG_ClearGrenadeIndicators(0);
+        rifle.reset();
+        flash.reset();
+        frag.reset();
+        HudTest::TearDown();
+    }
+    static void SetFriendlyFire(int type)
+    {
+        Dvar_SetFromStringByName("scr_team_fftype", type ? "1" : "0");
+    }
+    centity_t *Grenade(int number, Weapon weapon, int thrower, float x)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.eType = ET_MISSILE;
+        cent->nextState.number = number;
+        cent->nextState.weapon = weapon;
+        cent->nextState.lerp.u.missile.parentClientNum = thrower;
+        cent->nextState.lerp.u.missile.forcedDud = 0;
+        Vec3Set(cent->nextState.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        Vec3Set(cent->pose.origin, x, 0.0f, 0.0f);
+        cent->linkInfo = nullptr;
+        return cent;
+    }
+    std::unique_ptr<CgTestWeapon> frag, flash, rifle;
+};
+
+TEST_F(CgGrenadeIntake, KeepsLiveGrenadesNearThePlayerThatCanHurtIt)
+{
+    ClientEntityLinkInfo onPlayer{0}, onWall{500};
+    struct Case {
+        const char *what;
+        int weapon; // 0 frag, 1 flash, 2 rifle
+        int thrower;
+        float x;
+        int dud;
+        float speed;
+        ClientEntityLinkInfo *link;
+        const char *fftype;
+        const char *flashIcons;
+        bool shown;
+    } cases[] = {
+        {"an enemy's frag", 0, 1, 100, 0, 0, nullptr, "0", "0", true},
+        {"the player's own", 0, 0, 100, 0, 0, nullptr, "0", "0", true},
+        {"a teammate's without friendly fire", 0, 2, 100, 0, 0, nullptr, "0", "0", false},
+        {"a teammate's with friendly fire", 0, 2, 100, 0, 0, nullptr, "1", "0", true},
+        {"a dud", 0, 1, 100, 1, 0, nullptr, "0", "0", false},
+        {"stuck to the player", 0, 1, 100, 0, 0, &onPlayer, "0", "0", false},
+        {"still flying fast", 0, 1, 100, 0, 500, nullptr, "0", "0", false},
+        {"fast but stuck to a wall", 0, 1, 100, 0, 500, &onWall, "0", "0", true},
+        {"out of range", 0, 1, 1000, 0, 0, nullptr, "0", "0", false},
+        {"a bullet weapon's missile", 2, 1, 100, 0, 0, nullptr, "0", "0", false},
+        {"a flash bang with its icons off", 1, 1, 100, 0, 0, nullptr, "0", "0", false},
+        {"a flash bang with its icons on", 1, 1, 100, 0, 0, nullptr, "0", "1", true},
+        {"a slow flash bang", 1, 1, 100, 0, 0.5f, nullptr, "0", "1", true},
+        {"a flash bang a little faster", 1, 1, 100, 0, 2.0f, nullptr, "0", "1", false},
+    };
+    const Weapon weapons[] = {frag->weapon(), flash->weapon(), rifle->weapon()};
+    for (const Case &c : cases) {
+        CG_ClearGrenadeIndicators(0);
+        SetFriendlyFire(std::atoi(c.fftype));
+        Dvar_SetFromStringByName("cg_hudGrenadeIconEnabledFlash", c.flashIcons);
+        centity_t *cent = Grenade(300, weapons[c.weapon], c.thrower, c.x);
+        cent->nextState.lerp.u.missile.forcedDud = c.dud;
+        cent->nextState.lerp.pos.trDelta[0] = c.speed;
+        cent->linkInfo = c.link;
+        EXPECT_EQ(CG_AddGrenadeIndicator(0, cent), c.shown) << c.what;
+        EXPECT_EQ(CG_GetGrenadeIndicatorCount(0), c.shown ? 1 : 0) << c.what;
+    }
+    // A velocity that is not a number shows nothing.
+    CG_ClearGrenadeIndicators(0);
+    centity_t *cent = Grenade(300, frag->weapon(), 1, 100);
+    cent->nextState.lerp.pos.trDelta[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(CG_AddGrenadeIndicator(0, cent));
+}
+
+TEST_F(CgGrenadeIntake, TheThirtyThirdGrenadeAndTheThrowBackIcon)
+{
+    for (int i = 0; i < CG_MAX_GRENADE_INDICATORS; ++i)
+        ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300 + i, frag->weapon(), 1, 10.0f + i))) << i;
+    EXPECT_FALSE(CG_AddGrenadeIndicator(0, Grenade(340, frag->weapon(), 1, 50.0f)));
+    EXPECT_EQ(CG_GetGrenadeIndicatorCount(0), CG_MAX_GRENADE_INDICATORS);
+    // The grenade the player may throw back shows the throw-back icon.
+    CG_ClearGrenadeIndicators(0);
+    Snap().ps.cursorHint = 7;
+    Snap().ps.cursorHintEntIndex = 301;
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 100)));
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(301, frag->weapon(), 1, 100)));
+    const CgGrenadeIndicator *list = CG_GetGrenadeIndicators(0);
+    EXPECT_EQ(list[0].material, CG_MediaScreenMaterial("hud_grenadeicon"));
+    EXPECT_EQ(list[1].material, CG_MediaScreenMaterial("hud_grenadethrowback"));
+    // At the player's feet: shown with the least range factor.
+    CG_ClearGrenadeIndicators(0);
+    ASSERT_TRUE(CG_AddGrenadeIndicator(0, Grenade(300, frag->weapon(), 1, 0.0f)));
+    EXPECT_FLOAT_EQ(list[0].rangeAlpha, 0.999f);
+    Snap().ps.cursorHint = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Zombies: teammates being revived or bleeding out get the revive marker over their heads.
+class CgTeammateMarkers : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        LinkMaterial("waypoint_revive_zm");
+        revive = Material_Register("waypoint_revive_zm", 7, true, -1);
+        wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        CL_LocalClient_SetFlags(0, LCF_ACTIVE);
+        Cg().time = 20000;
+        Cg().predictedPlayerState.clientNum = 0;
+        Cg().clientinfo[0] = cg_client_info_t{};
+        Cg().clientinfo[0].infoValid = 1;
+        Cg().clientinfo[0].team = 1;
+        for (int n = 1; n <= 2; ++n) {
+            centity_t *cent = CG_GetEntity(0, n);
+            cent->flags |= CENT_FLAG_NEXT_VALID;
+            cent->nextState.eType = ET_PLAYER;
+            cent->nextState.lerp.eFlags = 0;
+            Vec3Set(cent->pose.origin, 200.0f, 0.0f, -74.0f); // the marker lies straight ahead
+            Cg().clientinfo[n] = cg_client_info_t{};
+            Cg().clientinfo[n].infoValid = 1;
+            Cg().clientinfo[n].team = 1;
+        }
+    }
+    void TearDown() override
+    {
+        for (int n = 1; n <= 2; ++n)
+            CG_GetEntity(0, n)->flags &= ~CENT_FLAG_NEXT_VALID;
+        CL_LocalClient_ClearFlags(0, LCF_ACTIVE);
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+        HudTest::TearDown();
+    }
+    std::vector<RecordedDraw> Markers()
+    {
+        Draws().Clear();
+        CG_DrawTeammateStatusMarkers(0);
+        std::vector<RecordedDraw> out;
+        for (const RecordedDraw &d : Draws().Draws())
+            if (d.material == revive)
+                out.push_back(d);
+        return out;
+    }
+    const Material *revive = nullptr;
+    bool wasZombies = false;
+};
+
+TEST_F(CgTeammateMarkers, RevivedAndBleedingTeammatesOnly)
+{
+    EXPECT_TRUE(Markers().empty()) << "nobody needs help";
+    Cg().clientinfo[1].beingRevived = 1;
+    Cg().clientinfo[2].lastStandStartTime = 20000 - 15000; // half of the 30 s bleed-out
+    std::vector<RecordedDraw> markers = Markers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_FLOAT_EQ(markers[0].colour[1], 1.0f) << "being revived: white";
+    EXPECT_FLOAT_EQ(markers[1].colour[0], 1.0f);
+    EXPECT_NEAR(markers[1].colour[1], 0.35f, 1e-4f) << "bleeding out: 0.7 x the time left";
+    EXPECT_FLOAT_EQ(markers[1].colour[2], 0.0f);
+    // The marker is centred over the teammate, straight ahead.
+    EXPECT_NEAR(markers[0].x + markers[0].w * 0.5f, 320.0f, 1.0f);
+    // Another team's player, a player of the local player's own last stand, and outside zombies:
+    // nothing.
+    Cg().clientinfo[2].team = 2;
+    EXPECT_EQ(Markers().size(), 1u);
+    Cg().predictedPlayerState.pm_type = 7;
+    EXPECT_TRUE(Markers().empty());
+    Cg().predictedPlayerState.pm_type = 0;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_TRUE(Markers().empty());
 }
 
 } // namespace

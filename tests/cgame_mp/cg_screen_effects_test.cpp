@@ -5,6 +5,9 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_filters.h"
+#include "gfx_d3d/r_material.h"
+#include "qcommon/dvar.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "hud_fixture.h"
 
@@ -111,6 +114,44 @@ TEST_F(CgScreenBlurTest, BurningAndElectrifiedSwitchTheirEffect)
     EXPECT_TRUE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
     CG_StopElectrified(0);
     EXPECT_FALSE(FlameFxOn(CG_GetLocalClientGlobals(0)->refdef.electrified));
+}
+
+// The scripts' three overlay slots: each enabled slot with a material draws over the whole
+// screen in the pass its sort names; nothing while the game is paused.
+TEST_F(CgScreenBlurTest, ScriptOverlaysDrawInTheirPassUnlessPaused)
+{
+    LinkMaterial("cg_test_overlay_a");
+    LinkMaterial("cg_test_overlay_b");
+    Material *a = Material_Register("cg_test_overlay_a", 7, true, -1);
+    Material *b = Material_Register("cg_test_overlay_b", 7, true, -1);
+    CScrOverlay *overlays = Cg().scriptFilters.overlays;
+    overlays[0] = CScrOverlay{a, 1, 0, {}};
+    overlays[1] = CScrOverlay{b, 1, 1, {}};
+    overlays[2] = CScrOverlay{b, 0, 0, {}}; // not enabled
+    auto count = [&](const Material *m) {
+        int n = 0;
+        for (const RecordedDraw &d : Draws().Draws())
+            n += d.material == m;
+        return n;
+    };
+    // The client registers the pause as an int.
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
+    struct Case {
+        int pass;
+        const char *paused;
+        int as, bs;
+    } cases[] = {{0, "0", 1, 0}, {1, "0", 0, 1}, {0, "1", 0, 0}, {1, "1", 0, 0}};
+    for (const Case &c : cases) {
+        SetDvar("cl_paused", c.paused);
+        Draws().Clear();
+        CG_DrawFullScreenOverlays(0, c.pass);
+        EXPECT_EQ(count(a), c.as) << c.pass << " paused " << c.paused;
+        EXPECT_EQ(count(b), c.bs) << c.pass << " paused " << c.paused;
+    }
+    SetDvar("cl_paused", "0");
+    for (int i = 0; i < CSCR_OVERLAYS; ++i)
+        overlays[i] = CScrOverlay{};
 }
 
 // A box 0..10 on x: plane 0 is x <= 10, plane 1 is x >= 0.

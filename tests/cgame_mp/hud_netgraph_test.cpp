@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bgame/bg_dvars.h"
@@ -16,6 +17,9 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "demo/demo.h"
+#include "gfx_d3d/rb_stats.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "hud_fixture.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
@@ -162,6 +166,22 @@ TEST_F(NetGraphTest, ConnectionNoticeShowsWhenSnapshotsLagTheCommandRingButNotIn
         EXPECT_EQ(Draws().CountText("CGAME_CONNECTIONINTERUPTED"), c.notices);
     }
     demo = savedDemo;
+    // A paused zombies game shows no notice; the pause is a number setting (the client's int, or
+    // a stand-in another test registered), never a switch.
+    if (!Dvar_FindByName("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    Snap().ps.commandTime = 800;
+    Cg().time = 1000;
+    for (int value : {0, 1}) {
+        Dvar_SetFromStringByName("cl_paused", value ? "1" : "0");
+        Draws().Clear();
+        CG_DrawLagGraph(0);
+        EXPECT_EQ(Draws().CountText("CGAME_CONNECTIONINTERUPTED"), value ? 0 : 1) << value;
+    }
+    Dvar_SetFromStringByName("cl_paused", "0");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
 }
 
 TEST_F(NetGraphTest, GraphsDrawOnlyWhileActiveAndScaleTheirSamples)
@@ -246,6 +266,68 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
     }
 }
 
+TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTheStatsMonitor)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    struct Case {
+        const char *fps;
+        int fpsLines, msLines;
+    } cases[] = {{"Off", 0, 0}, {"Simple", 1, 0}, {"SimpleRanges", 1, 1}};
+    for (const Case &c : cases) {
+        SetDvar("cg_drawFPS", c.fps);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText(" FPS"), c.fpsLines) << c.fps;
+        EXPECT_EQ(Draws().CountText(" cg ms/frame"), c.msLines) << c.fps;
+    }
+    // The stats monitor replaces the column by the view position.
+    SetDvar("debug_show_viewpos", "1");
+    Cg().refdef.vieworg[0] = 12.0f;
+    Cg().refdef.fov_x = 65.0f;
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText("fov 65"), 1);
+    SetBoolDvar("com_statmon", true);
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText(" FPS"), 0);
+    EXPECT_EQ(Draws().CountText("(12 0 0)"), 1);
+}
+
+TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
+{
+    const dvar_t *version = Dvar_FindVar("version");
+    if (!version)
+        version = Dvar_RegisterString("version", "", DVAR_READ_ONLY, "");
+    const std::string saved = Dvar_GetString(version);
+    Dvar_SetString(version, "VRN test build");
+    Draws().Clear();
+    CG_DrawVersion(0);
+    std::vector<RecordedDraw> texts;
+    for (const RecordedDraw &d : Draws().Draws())
+        if (d.text.find("VRN test build") != std::string::npos)
+            texts.push_back(d);
+    ASSERT_EQ(texts.size(), 2u);
+    const RecordedDraw &shadow = texts[0];
+    const RecordedDraw &text = texts[1];
+    EXPECT_FLOAT_EQ(shadow.colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(shadow.colour[3], 0.7f);
+    EXPECT_FLOAT_EQ(text.colour[0], 0.4f);
+    EXPECT_FLOAT_EQ(text.colour[2], 1.0f);
+    EXPECT_GT(shadow.x, text.x) << "the shadow lies one unit right";
+    EXPECT_GT(shadow.y, text.y) << "and one unit down";
+    EXPECT_GT(text.x, 320.0f);
+    EXPECT_GT(text.y, 240.0f);
+    // Without a version nothing is drawn.
+    Dvar_SetString(version, "");
+    Draws().Clear();
+    CG_DrawVersion(0);
+    EXPECT_TRUE(Draws().Draws().empty());
+    Dvar_SetString(version, saved.c_str());
+}
+
 TEST_F(NetGraphTest, HealthBarFillsByTheHealthFractionOverItsBlackBackground)
 {
     BG_RegisterDvars();
@@ -301,6 +383,39 @@ TEST(FrameStats, WindowStatisticsIncludeUnwrittenSlotsAndWrap)
     EXPECT_EQ(full.writeIndex, 1);
     EXPECT_EQ(full.min, 1);
     EXPECT_EQ(full.max, CG_FRAME_STATS_RING);
+}
+
+} // namespace
+
+namespace {
+
+// The counter windows take what each frame added to the renderer's running counters.
+TEST(FrameStats, CounterWindowsTakeWhatEachFrameAdded)
+{
+    const GfxPrimStats saved = g_primStatsShared;
+    CG_UpdateFrameStats();
+    struct Step {
+        uint32_t batches, triangles, total;
+    } steps[] = {{3, 100, 7}, {0, 0, 0}, {5, 20, 1}};
+    for (const Step &s : steps) {
+        g_primStatsShared.stages[0].counters[0][0] += s.batches;
+        g_primStatsShared.stages[3].counters[2][1] += s.triangles; // another stage and target
+        g_primStatsShared.totals[0] += s.total;
+        CG_UpdateFrameStats();
+        EXPECT_EQ(CG_GetFrameStats(2)->last, static_cast<int>(s.batches));
+        EXPECT_EQ(CG_GetFrameStats(3)->last, static_cast<int>(s.triangles));
+        EXPECT_EQ(CG_GetFrameStats(10)->last, static_cast<int>(s.total));
+    }
+    EXPECT_EQ(CG_GetFrameStats(2)->count, 10);
+    EXPECT_EQ(CG_GetFrameStats(10)->count, 32);
+    // A counter that wrapped past its top still gives the frame's amount.
+    g_primStatsShared.stages[0].counters[0][0] = 0xfffffffeu;
+    CG_UpdateFrameStats();
+    g_primStatsShared.stages[0].counters[0][0] += 4;
+    CG_UpdateFrameStats();
+    EXPECT_EQ(CG_GetFrameStats(2)->last, 4);
+    g_primStatsShared = saved;
+    CG_UpdateFrameStats();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_shellshock.h"
+#include "bgame/bg_user_cmd.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_consolecmds_mp.h"
@@ -336,6 +337,42 @@ TEST_F(ConsoleCommandsTest, ToggleScoresShowsAndHidesUnlessGuarded)
     EXPECT_EQ(SCOREBOARD_MENU_NONE, UI_GetActiveMenu(0));
     UI_SetActiveMenu(0, savedMenu);
     CL_GetLocalClientState(0)->keyCatchers = savedCatchers;
+}
+
+} // namespace
+
+namespace {
+
+// Which HUD window groups a change of the user's buttons and moves shows.
+TEST(HudButtonNotifications, ButtonsShowTheirWindowGroups)
+{
+    constexpr uint32_t kWeaponInfo = 1u << 1, kCompass = 1u << 3, kStance = 1u << 4, kOffhand = 1u << 5;
+    struct Case {
+        const char *what;
+        uint32_t before, after;
+        uint32_t eFlags;
+        int8_t forward;
+        uint32_t kinds;
+    } cases[] = {
+        {"nothing changed", 0, 0, 0, 0, 0},
+        {"a quiet button", 0, 1u << 8, 0, 0, 0},
+        {"moving", 0, 0, 0, 127, kCompass},
+        {"button 31 held", 1u << 31, 1u << 31, 0, 0, kWeaponInfo},
+        {"a weapon button pressed", 0, 1u << 26, 0, 0, kWeaponInfo | kCompass},
+        {"a weapon button on a turret", 0, 1u << 27, 1u << 8, 0, kCompass},
+        {"an off-hand button held", 1u << 16, 1u << 16, 0, 0, kOffhand},
+        {"crouch pressed", 0, 1u << 19, 0, 0, kStance | kCompass},
+        {"prone released", 1u << 22, 0, 0, 0, kStance | kCompass},
+        {"stance held", 1u << 23, 1u << 23, 0, 0, kStance},
+    };
+    for (const Case &c : cases) {
+        user_cmd_t previous{};
+        user_cmd_t current{};
+        previous.buttons[0] = c.before;
+        current.buttons[0] = c.after;
+        current.forwardmove = c.forward;
+        EXPECT_EQ(CG_ButtonNotificationKinds(previous, current, c.eFlags), c.kinds) << c.what;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "demo/demo_playback.h"
 #include "gfx_d3d/r_material.h"
 #include "qcommon/com_sessionmode.h"
+#include "ui/ui_active.h"
 #include "hud_fixture.h"
 
 namespace {
@@ -107,6 +108,22 @@ TEST_F(HudTheaterBarTest, NothingIsDrawnWithoutPlayback)
     playback->hideControlsHud = 1;
     Draw();
     EXPECT_TRUE(Draws().Draws().empty());
+}
+
+TEST_F(HudTheaterBarTest, TheBarGivesWayToTheReelAndToAnOpenScoreboard)
+{
+    Draw();
+    EXPECT_FALSE(Draws().Draws().empty());
+    playback->highlightReelGenerating = 1;
+    Draw();
+    EXPECT_TRUE(Draws().Draws().empty()) << "the theater HUD is hidden while the reel generates";
+    playback->highlightReelGenerating = 0;
+    UI_SetActiveMenu(0, 8);
+    Draw();
+    UI_SetActiveMenu(0, 0);
+    EXPECT_TRUE(Draws().Draws().empty()) << "a pop-up covers the theater HUD";
+    Draw();
+    EXPECT_FALSE(Draws().Draws().empty());
 }
 
 TEST_F(HudTheaterBarTest, TheOwnerDrawIdDrawsTheBar)

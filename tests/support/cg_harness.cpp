@@ -124,7 +124,8 @@ CgHarness::CgHarness(const Options &options) : m_options(options)
         BG_RegisterDvars();
         Dvar_SetFromStringByNameFromSource("g_gametype", "dm", DVAR_SOURCE_INTERNAL, 0);
         // What a server's level start leaves: the default weapon first and the weapon table,
-        // before any weapon a test registers.
+        // before any weapon a test registers. A test before may have left its own weapons.
+        BG_ClearWeaponDefs();
         BG_GetWeaponIndexForName("defaultweapon_mp");
         BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
     }
