@@ -1,4 +1,5 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -389,6 +390,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     if (!s_mapChecksumTested && !IsFastFileLoad())
         ShowLoadingLabel("sound aliases");
     CG_LoadAnimTrees(localClientNum);
+    CG_LoadClientAnimTrees();
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
     CG_LoadWeaponOptions();
@@ -411,6 +413,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_UpdateSplitscreenFlags(localClientNum);
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
+    CG_ClearScriptedAnims(localClientNum);
     cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
     cgameGlob->bgs.weaponChanged = CG_PlayerWeaponChanged;
     cgameGlob->cameraFlags[1] = 0;
@@ -456,6 +459,7 @@ void CG_Shutdown(int localClientNum)
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
     CG_ClearClientLinks(localClientNum);
+    CG_ClearScriptedAnims(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);
