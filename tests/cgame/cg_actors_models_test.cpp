@@ -8,6 +8,12 @@
 #include "cgame/cg_actors.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
+#include "cgame/cscr_harness_test_support.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "support/cscr_harness.h"
 #include "qcommon/com_dobj.h"
 #include "support/engine_test_env.h"
 #include "support/xanim_writer.h"
@@ -126,6 +132,65 @@ TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)
     }
     corpse->pose.isRagdoll = 0;
     EXPECT_EQ(DObjGetTree(Com_GetClientDObj(kCorpse, 0)), m_corpseTree);
+}
+
+constexpr char kLevelScript[] = "clientscripts/mp/mp_room.csc";
+
+// A watcher counting the "enemy" notifies of an entity in level.enemies.
+CScrHarness::Options EnemyWatcher()
+{
+    GscObjWriter w(kLevelScript);
+    {
+        GscFunction f(w, "main");
+        f.End();
+    }
+    {
+        GscFunction f(w, "watch", {"ent"});
+        f.SetLevel("enemies", f.Int(0));
+        f.Forever([&] {
+            f.WaitTill(f.Local("ent"), "enemy");
+            f.SetLevel("enemies", f.Binary(OP_Add, f.LevelField("enemies"), f.Int(1)));
+        });
+        f.End();
+    }
+    CScrHarness::Options options;
+    options.scripts.push_back({kLevelScript, w.Build()});
+    return options;
+}
+
+class CgActorEnemyTest : public cscr_harness_test::CScrHarnessTest {
+protected:
+    CScrHarness::Options HarnessOptions() override { return EnemyWatcher(); }
+};
+
+TEST_F(CgActorEnemyTest, AnEnemyChangeFromFiveToNoneNotifiesOnce)
+{
+    using cscr_harness_test::kInst;
+    centity_t *actor = CG_GetEntity(0, kActor);
+    actor->nextState.number = kActor;
+    actor->nextState.eType = ET_ACTOR;
+    actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
+    actor->flags |= CENT_FLAG_NEXT_VALID | CENT_FLAG_SPAWN_NOTIFIED;
+    unsigned int key = 0;
+    const char *handle = Scr_GetFunctionHandle(kInst, "clientscripts/mp/mp_room", "watch", &key, true);
+    ASSERT_TRUE(handle);
+    Scr_AddEntityNum(kInst, kActor, CLASS_NUM_ENTITY, 0);
+    Scr_FreeThread(kInst, Scr_ExecThread(kInst, handle, 1));
+    // Snapshots: 5 to none, none again, then the spawn not yet announced.
+    actor->prevState.u.actor.enemy = 5;
+    actor->nextState.lerp.u.actor.enemy = CG_ENTITYNUM_NONE;
+    CG_ActorNewSnapshot(0, actor);
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("enemies"), 1);
+    actor->prevState.u.actor.enemy = CG_ENTITYNUM_NONE;
+    CG_ActorNewSnapshot(0, actor);
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("enemies"), 1);
+    actor->flags &= ~CENT_FLAG_SPAWN_NOTIFIED;
+    actor->nextState.lerp.u.actor.enemy = 7;
+    CG_ActorNewSnapshot(0, actor);
+    Scr_RunCurrentThreads(kInst);
+    EXPECT_EQ(H().LevelInt("enemies"), 1);
 }
 
 } // namespace
