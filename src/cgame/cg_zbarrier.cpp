@@ -1,6 +1,7 @@
 #include "cgame/cg_zbarrier.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "EffectsCore/fx_services_spawn.h"
@@ -13,10 +14,14 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_entitytypes.h"
 #include "cgame/cscr_services_entities.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -85,6 +90,8 @@ const CgZBarrierDef *LevelDefOf(int typeIndex)
         ReadAsset(type->zbarrier, &level.def);
         level.asset = type->zbarrier;
     }
+    for (int i = 0; i < CG_ZBARRIER_PIECES; ++i)
+        level.def.pieces[i].anims = type->pieceTrees[i] ? XAnimGetAnims(type->pieceTrees[i]) : nullptr;
     return &level.def;
 }
 
@@ -217,6 +224,34 @@ int GameModelIndex(int localClientNum, const XModel *model)
     return 0;
 }
 
+// The piece's own tree over its animations (the entity's, freed with it), playing the wanted
+// animation at the piece's fraction.
+void PoseByAnimation(int localClientNum, CgZBarrierPiece &piece, XAnim_s *anims)
+{
+    DObj *obj = CG_GetEntityDObj(localClientNum, piece.entnum);
+    const unsigned int anim = piece.animIndex;
+    if (!obj || !anims || anim < 1 || anim >= XAnimGetAnimTreeSize(anims) || !XAnimHasTime(anims, anim))
+        return;
+    XAnimTree_s *tree = DObjGetTree(obj);
+    if (!tree || XAnimGetAnims(tree) != anims) {
+        tree = Com_XAnimCreateTree(anims);
+        if (!tree)
+            return;
+        CScr_SetEntityOwnAnimTree(localClientNum, piece.entnum, tree);
+        DObjSetTree(obj, tree);
+        piece.appliedAnim = 0;
+    }
+    if (piece.appliedAnim != anim) {
+        XAnimClearTreeGoalWeights(tree, 0, 0.0f, -1);
+        XAnimSetGoalWeightNoParents(obj, anim, 1.0f, 0.0f, 1.0f, 0, 0, false, piece.entnum);
+        piece.appliedAnim = static_cast<uint8_t>(anim);
+    }
+    float time = std::clamp(piece.fraction, 0.0f, 1.0f);
+    if (XAnimIsLooped(anims, anim) && time >= 1.0f)
+        time = std::nextafter(1.0f, 0.0f);
+    XAnimSetTime(tree, anim, time, piece.entnum);
+}
+
 void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def, int i)
 {
     CgZBarrierPiece &piece = barrier->pieces[i];
@@ -243,6 +278,7 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
     if (piece.changed || !piece.animIndex || barrier->firstFrame)
         piece.animIndex = (flags & ZBARRIER_PIECE_TEARING_DOWN) ? 2 : 1;
     piece.fraction = CG_ZBarrierPieceFraction(Progress(prev, i), Progress(next, i), frac, barrier->firstFrame != 0);
+    PoseByAnimation(localClientNum, piece, def->pieces[i].anims);
 }
 
 } // namespace

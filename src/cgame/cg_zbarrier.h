@@ -7,6 +7,7 @@
 #include "cgame/cg_local.h"
 
 struct FxEffectDef;
+struct XAnim_s;
 struct XModel;
 
 enum : int {
@@ -41,6 +42,8 @@ struct CgZBarrierPieceDef {
     bool rebuildHasSecondPart;
     float delayMin; // seconds
     float delayMax;
+    // The piece's animations (1 building up, 2 tearing down); null for none.
+    XAnim_s *anims;
 };
 struct CgZBarrierDef {
     int pieceCount;
@@ -66,6 +69,7 @@ struct CgZBarrierPiece {
     uint8_t animIndex; // 1 building up, 2 tearing down, 0 none yet
     uint8_t changed;
     float fraction; // where the piece's animation stands, 0 .. 1
+    uint8_t appliedAnim; // the animation the piece's tree plays, 0 none
 };
 struct CgZBarrier {
     uint8_t firstFrame;
