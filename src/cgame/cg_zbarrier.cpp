@@ -16,12 +16,15 @@
 #include "cgame/cg_spawn.h"
 #include "cgame/cscr_anim.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_services_entities.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -399,8 +402,8 @@ void CG_UpdateZBarrierCues(int localClientNum, centity_t *cent, CgZBarrier *barr
             }
             piece.cue = nullptr;
         } else if (state != piece.prevState) {
-            if (state == ZBARRIER_REBUILDING && !special)
-                StartCue(piece, CG_ZBarrierRebuildCue);
+            if (state == ZBARRIER_REBUILDING)
+                StartCue(piece, special ? CG_ZBarrierBoxCue : CG_ZBarrierRebuildCue);
             else if (piece.prevState == ZBARRIER_BUILT && state == ZBARRIER_TEARING_DOWN)
                 PlayAtPiece(localClientNum, barrier, i, def->pieces[i].tearDownStartSound);
             else if (piece.prevState == ZBARRIER_TEARING_DOWN && state == ZBARRIER_TORN_DOWN)
@@ -474,6 +477,96 @@ void CG_ZBarrierRebuildCue(int localClientNum, CgZBarrier *barrier, const CgZBar
     default:
         EndCue(piece);
         break;
+    }
+}
+
+namespace {
+
+constexpr int kBoxSwitchPiece = 3;
+constexpr int kBoxShowPiece = 4;
+constexpr int kBoxRandomMax = 32;
+
+// The model index of the invisible "tag_origin" model; 0 when the level has none.
+int TagOriginModelIndex(int localClientNum)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    for (int i = 1; cgs && i < CG_GAME_MODELS; ++i) {
+        if (cgs->gameModels[i] && cgs->gameModels[i]->name && !std::strcmp(cgs->gameModels[i]->name, "tag_origin"))
+            return i;
+    }
+    return 0;
+}
+
+void ShowCompanionModel(int localClientNum, int entnum, int modelIndex)
+{
+    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
+        return;
+    centity_t *companion = CG_GetEntity(localClientNum, entnum);
+    companion->nextState.index = static_cast<uint16_t>(modelIndex);
+    CG_UpdateScriptMoverDObj(localClientNum, companion);
+}
+
+// True when the piece's animation passes "switch" between the two progress values.
+bool PassesSwitchNote(const CgZBarrierPieceDef &pieceDef, unsigned int anim, int fromProgress, int toProgress)
+{
+    const XAnim_s *anims = pieceDef.anims;
+    if (!anims || anim < 1 || anim >= XAnimGetAnimTreeSize(anims) || fromProgress >= toProgress)
+        return false;
+    const unsigned int note = SL_FindString("switch");
+    return note && XAnimNotetrackInRange(anims, anim, note, static_cast<float>(fromProgress) / kProgressDone,
+                                         static_cast<float>(toProgress) / kProgressDone);
+}
+
+} // namespace
+
+void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                       const uint8_t *stateBytes)
+{
+    CgZBarrierPiece &piece = barrier->pieces[pieceIndex];
+    const int progress = Progress(stateBytes, pieceIndex);
+    if (piece.step == STEP_START) {
+        piece.time = 0;
+        if (piece.companion < CG_MAX_SNAPSHOT_ENTITIES) {
+            centity_t *companion = CG_AllocFakeEntity(localClientNum);
+            if (!companion) {
+                Com_Printf(kChannelCgame, "Zombie barrier %i: no client entity for piece %i's companion\n",
+                           barrier->entnum, pieceIndex);
+                EndCue(piece);
+                return;
+            }
+            CG_MakeScriptMoverFromSpawn(companion);
+            companion->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
+            piece.companion = companion->nextState.number;
+            ShowCompanionModel(localClientNum, piece.companion, TagOriginModelIndex(localClientNum));
+        }
+        piece.step = STEP_WAIT;
+    }
+    if (piece.companion < CG_MAX_SNAPSHOT_ENTITIES || piece.companion >= CG_MAX_ENTITIES) {
+        EndCue(piece);
+        return;
+    }
+    const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, pieceIndex);
+    centity_t *companion = CG_GetEntity(localClientNum, piece.companion);
+    if (pieceEnt) {
+        Vec3Copy(pieceEnt->pose.origin, companion->nextState.lerp.pos.trBase);
+        Vec3Copy(pieceEnt->pose.angles, companion->nextState.lerp.apos.trBase);
+    }
+    if (pieceIndex == kBoxSwitchPiece && PassesSwitchNote(def->pieces[pieceIndex], piece.animIndex, piece.time, progress)) {
+        int count = 0;
+        const CScrBoxWeapon *weapons = CScr_GetBoxWeapons(&count);
+        // An empty table has nothing to show: the companions stay as they are.
+        if (weapons && count > 0) {
+            const CScrBoxWeapon &entry = weapons[CG_RandomInt(0, kBoxRandomMax) % count];
+            ShowCompanionModel(localClientNum, piece.companion, entry.modelIndex);
+            const int show = barrier->pieces[kBoxShowPiece].companion;
+            ShowCompanionModel(localClientNum, show, entry.flag ? entry.modelIndex : TagOriginModelIndex(localClientNum));
+            piece.time = progress;
+        }
+    }
+    if (progress == kProgressDone) {
+        CG_FreeFakeEntity(localClientNum, piece.companion - CG_MAX_SNAPSHOT_ENTITIES);
+        piece.companion = -1;
+        EndCue(piece);
     }
 }
 

@@ -100,6 +100,11 @@ void CG_ZBarrierRebuildCue(int localClientNum, CgZBarrier *barrier, const CgZBar
                            const uint8_t *stateBytes);
 void CG_ZBarrierTearDownCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                             const uint8_t *stateBytes);
+// A special piece's rebuild: a companion entity rides the piece; on the fourth piece the note
+// "switch" shows a random weapon of the client scripts' box table (on the fifth piece's companion
+// too when the entry's flag is set); freed when the rebuild is done.
+void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                       const uint8_t *stateBytes);
 void CG_ZBarrierFlyawayCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                            const uint8_t *stateBytes);
 
