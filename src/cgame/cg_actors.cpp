@@ -18,6 +18,7 @@
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_main.h"
 #include "cgame/cscr_entities.h"
+#include "cgame/cscr_entitytypes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_localclients.h"
@@ -232,6 +233,21 @@ int CG_GetActorCallbackIndex(const centity_t *cent)
     }
 }
 
+void CG_RunEntityTypeSpawnCallback(int localClientNum, centity_t *cent)
+{
+    if (cent->nextState.number >= CG_MAX_SNAPSHOT_ENTITIES || (cent->renderFlags & CENT_RENDER_SCRIPTED_ANIM_STARTED) ||
+        !CG_ScriptsEnabled() || !Com_LocalClient_IsPrimary(localClientNum))
+        return;
+    cent->renderFlags |= CENT_RENDER_SCRIPTED_ANIM_STARTED;
+    const int index = CG_GetActorCallbackIndex(cent);
+    const CScrActorTypeScript *type = index ? CScr_GetActorTypeScript(index) : nullptr;
+    if (!type || !type->main || !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
+        return;
+    const unsigned short thread =
+        Scr_ExecEntThread(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0, localClientNum, type->main, 0);
+    Scr_FreeThread(SCRIPTINSTANCE_CLIENT, thread);
+}
+
 void CG_Actor(int localClientNum, centity_t *cent)
 {
     if (CG_IsEntityHidden(cent))
@@ -243,6 +259,7 @@ void CG_Actor(int localClientNum, centity_t *cent)
     DObj *obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     if (!obj)
         return;
+    CG_RunEntityTypeSpawnCallback(localClientNum, cent);
     if (CG_ShouldRunSpawnedCallback(localClientNum, cent)) {
         cent->flags |= CENT_FLAG_SPAWN_NOTIFIED;
         CG_RunClientCallback(localClientNum, CG_SCRIPT_ENTITYSPAWNED, true, cent->nextState.number);

@@ -29,6 +29,10 @@ void CG_ResetActorEntity(int localClientNum, CgameGlobals *cgameGlob, centity_t 
 int CG_GetActorScriptedAnim(int localClientNum, int entnum);
 // True while corpse record corpseIndex still matches the actor record it came from.
 bool CG_ActorCorpseMatchesActor(int localClientNum, int corpseIndex);
+// The entity type's spawn function, once per snapshot entity: with scripts on and on the primary
+// local client, the first call marks the entity and runs the type record's main (callback index
+// - 1 in the scripts' entity-type table) on it.
+void CG_RunEntityTypeSpawnCallback(int localClientNum, centity_t *cent);
 void CG_Actor(int localClientNum, centity_t *cent);
 void CG_ActorCorpse(int localClientNum, centity_t *cent);
 // A new snapshot of an actor: a changed enemy notifies "enemy" on it once its spawn was announced.

@@ -6,6 +6,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
@@ -275,6 +276,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
             CG_UpdateScriptMoverDObj(localClientNum, cent);
         return;
     }
+    CG_RunEntityTypeSpawnCallback(localClientNum, cent);
     if (brush) {
         AddBrushModel(localClientNum, cent);
         return;
