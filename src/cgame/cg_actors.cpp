@@ -272,7 +272,8 @@ void CG_Actor(int localClientNum, centity_t *cent)
     lightingOrigin[2] += 32.0f;
     if ((cent->renderFlags & kRenderDrawConditional) && !ConditionalActorDrawn(localClientNum, cent))
         return;
-    AddActorToScene(localClientNum, cent, obj, kRenderFlagsActor, lightingOrigin);
+    AddActorToScene(localClientNum, cent, obj, kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent),
+                    lightingOrigin);
 }
 
 void CG_ActorCorpse(int localClientNum, centity_t *cent)

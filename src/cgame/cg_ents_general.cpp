@@ -8,9 +8,14 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_localents.h"
+#include "cgame/cg_view_queries.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_destructible_break.h"
 #include "gfx_d3d/r_init.h"
@@ -31,6 +36,7 @@ constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
 constexpr uint32_t kEFlags2ScavengerOnly = 1u << 23;
 constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
 constexpr uint32_t kEFlags2Laser = 1u << 13;
+constexpr uint32_t kEFlags2Infrared = 1u << 29;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderRagdollOrBroken = 4;
 constexpr uint32_t kRenderMoverSwap = 0x20000;
@@ -92,7 +98,7 @@ bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *ce
     return PM_PlayerOrWeaponHasPerk(&cgameGlob->predictedPlayerState, kPerkScavenger);
 }
 
-uint32_t ScriptMoverRenderFlags(int localClientNum, const centity_t *cent)
+uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
 {
     uint32_t flags = 0;
     if (cent->destructible ? CG_DestructibleHasPhysicsPieces(cent->destructible) : cent->pose.isRagdoll != 0)
@@ -103,8 +109,8 @@ uint32_t ScriptMoverRenderFlags(int localClientNum, const centity_t *cent)
     if ((cent->flags & CENT_FLAG_NEXT_VALID) && cent->nextState.eType == ET_SCRIPTMOVER &&
         (cent->prevState.u.scriptMover.flags & 1) && (cent->renderFlags & CENT_RENDER_MOVER_SHOWS_SWAP))
         flags |= kRenderMoverSwap;
-    // The infrared flags (eFlags2 bit 29) add nothing while the infrared view is off.
-    (void)localClientNum;
+    if (eFlags2 & kEFlags2Infrared)
+        flags |= CG_SetInfraredShaderParams(localClientNum, cent);
     return flags;
 }
 
@@ -244,6 +250,21 @@ bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const int team = EntityTeam(cgameGlob, cent);
     return team != 0 && team == LocalTeam(cgameGlob);
+}
+
+uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)
+{
+    if (!CG_IsInfraredActive(localClientNum))
+        return 0;
+    if (CG_IsEntityOnLocalTeam(localClientNum, cent) && CG_DvarInt("cg_infraredFriendlies", 0) < 2)
+        return 0;
+    GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
+    // The client keeps no weapon heat of other entities: they show cold weapons.
+    if (const int heat = R_ShaderConstantSetAddConstant(set, "weaponParam3"); heat >= 0)
+        R_ShaderConstantSetSetX(set, heat, 0.0f);
+    if (const int glow = R_ShaderConstantSetAddConstant(set, "weaponParam0"); glow >= 0)
+        R_ShaderConstantSetSetX(set, glow, 1.0f);
+    return CG_GetInfraredMaterialFlags();
 }
 
 float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent)
