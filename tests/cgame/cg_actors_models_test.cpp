@@ -3,6 +3,7 @@
 // 0, and corpses lit by stance and flagged while ragdolls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "cgame/cg_actors.h"
@@ -108,6 +109,32 @@ TEST_F(CgActorModelsTest, AnActorWhoseModelIndexTurnsZeroLosesItsInstanceButKeep
     s_adds.clear();
     CG_Actor(0, actor);
     EXPECT_TRUE(s_adds.empty());
+}
+
+TEST_F(CgActorModelsTest, SevenAttachmentNamesGiveSixAttachments)
+{
+    cg_actor_info_t &info = CG_GetLocalClientGlobals(0)->actorinfo[kActorNum];
+    for (int k = 0; k < CG_CLIENT_ATTACHMENTS; ++k) {
+        std::snprintf(info.attachModelNames[k], sizeof(info.attachModelNames[k]), "cg_actor_att%d", k);
+        std::snprintf(info.attachTagNames[k], sizeof(info.attachTagNames[k]), "j_spine4");
+    }
+    // A seventh name lies beyond the record's six slots: the name list of the record ends there
+    // whatever follows it.
+    info.newModels = 1;
+    centity_t *actor = Entity(kActor, ET_ACTOR);
+    actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
+    CG_ActorNewSnapshot(0, actor);
+    const DObj *obj = Com_GetClientDObj(kActor, 0);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetNumModels(obj), 1 + CG_CLIENT_ATTACHMENTS);
+    EXPECT_EQ(info.newModels, 0);
+    // An empty name ends the list.
+    info.attachModelNames[2][0] = 0;
+    info.newModels = 1;
+    CG_ActorNewSnapshot(0, actor);
+    EXPECT_EQ(DObjGetNumModels(Com_GetClientDObj(kActor, 0)), 3);
+    for (int k = 0; k < CG_CLIENT_ATTACHMENTS; ++k)
+        info.attachModelNames[k][0] = info.attachTagNames[k][0] = 0;
 }
 
 TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)
