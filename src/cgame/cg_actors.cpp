@@ -272,8 +272,10 @@ void CG_Actor(int localClientNum, centity_t *cent)
     lightingOrigin[2] += 32.0f;
     if ((cent->renderFlags & kRenderDrawConditional) && !ConditionalActorDrawn(localClientNum, cent))
         return;
-    AddActorToScene(localClientNum, cent, obj, kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent),
-                    lightingOrigin);
+    uint32_t renderFlags = kRenderFlagsActor | CG_SetInfraredShaderParams(localClientNum, cent);
+    if (Com_SessionMode_IsZombiesGame())
+        renderFlags |= CG_SetSonarShaderParams(localClientNum, cent, false);
+    AddActorToScene(localClientNum, cent, obj, renderFlags, lightingOrigin);
 }
 
 void CG_ActorCorpse(int localClientNum, centity_t *cent)

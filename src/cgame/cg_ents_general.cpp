@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
@@ -14,6 +16,7 @@
 #include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_view_queries.h"
+#include "cgame/cg_weapon_queries.h"
 #include "gfx_d3d/r_shader_constant_set.h"
 #include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_services_ragdoll.h"
@@ -265,6 +268,89 @@ uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)
     if (const int glow = R_ShaderConstantSetAddConstant(set, "weaponParam0"); glow >= 0)
         R_ShaderConstantSetSetX(set, glow, 1.0f);
     return CG_GetInfraredMaterialFlags();
+}
+
+namespace {
+
+constexpr int kSonarSamples = 60;
+constexpr float kMinSonarRange = 0.001f;
+constexpr uint32_t kEFlagsSonarMoving = 1u << 18;
+constexpr uint32_t kRenderFlagSonar = 0x1000000;
+
+// Each actor's ring of per-frame movement samples and where the last one was taken.
+struct SonarRing {
+    float samples[kSonarSamples];
+    int index;
+    bool hasOrigin;
+    vec3_t lastOrigin;
+};
+SonarRing s_sonar[MAX_LOCAL_CLIENTS][CG_MAX_ACTORS];
+
+float Clamp01(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+} // namespace
+
+void CG_ClearSonarSamples()
+{
+    std::memset(s_sonar, 0, sizeof(s_sonar));
+}
+
+uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFade)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int actor = cent->nextState.lerp.u.actor.index.actorNum;
+    if (!cgameGlob || !cgameGlob->sonarActive || cent->nextState.eType != ET_ACTOR || actor < 0 ||
+        actor >= CG_MAX_ACTORS || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return 0;
+    const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
+    if (friendly && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
+        return 0;
+    const float range =
+        BG_GetWeaponSonarRange(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+    if (!std::isfinite(range) || range < kMinSonarRange)
+        return 0;
+    const float d = Clamp01(Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin) / range);
+    if (!std::isfinite(d))
+        return 0;
+    SonarRing &ring = s_sonar[localClientNum][actor];
+    float sample = 1.0f;
+    if (!noFade) {
+        const float scale = CG_DvarFloat("cg_sonarAttachmentDistanceFactor", 3.0f) * (1.0f - d) +
+                            CG_DvarFloat("cg_sonarAttachmentMaxSpeed", 2.2f);
+        float moved = ring.hasOrigin ? Vec3Distance(cent->pose.origin, ring.lastOrigin) : 0.0f;
+        if (friendly && !CG_DvarBool("cg_sonarAttachmentFadeFriendlies", true))
+            moved = 0.0f;
+        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsSonarMoving)
+            moved = scale;
+        sample = scale > 0.0f && std::isfinite(moved) ? moved / scale : 1.0f;
+    }
+    Vec3Copy(cent->pose.origin, ring.lastOrigin);
+    ring.hasOrigin = true;
+    if (ring.index < 0 || ring.index >= kSonarSamples)
+        ring.index = 0;
+    ring.samples[ring.index] = sample;
+    const int n = std::clamp(static_cast<int>(CG_DvarFloat("cg_sonarAttachmentSpeedDelay", 0.8f) * kSonarSamples), 1,
+                             kSonarSamples);
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+        sum += ring.samples[(ring.index - k + kSonarSamples) % kSonarSamples];
+    ring.index = (ring.index + 1) % kSonarSamples;
+    const float v = std::min(1.0f - sum / static_cast<float>(n), 1.0f);
+    if (!(v > 0.0f))
+        return 0;
+    GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
+    if (const int slot = R_ShaderConstantSetAddConstant(set, "scriptVector7"); slot >= 0) {
+        if (friendly)
+            R_ShaderConstantSetSetFloat4(set, slot, v, 1.0f - d, 0.0f, 0.0f);
+        else
+            R_ShaderConstantSetSetFloat4(set, slot, 0.0f, 0.0f, v, 1.0f - d);
+    }
+    if (const int slot = R_ShaderConstantSetAddConstant(set, "weaponParam0"); slot >= 0)
+        R_ShaderConstantSetSetX(set, slot, v);
+    return kRenderFlagSonar;
 }
 
 float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent)

@@ -196,4 +196,29 @@ TEST_F(CgEntsGeneralTest, TheInfraredViewHighlightsEnemyMoversAndFriendlyOnesOnl
     EngineEnv_SetInt("cg_infraredFriendlies", 0);
 }
 
+TEST_F(CgEntsGeneralTest, TheSonarShowsStillEnemyActorsAndLosesThemWhileTheyKeepMoving)
+{
+    CG_ClearSonarSamples();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    centity_t *actor = Entity(60, ET_ACTOR);
+    actor->nextState.lerp.u.actor.index.actorNum = 2;
+    actor->nextState.lerp.u.actor.team = 2;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, false), 0u) << "no sonar";
+    cgameGlob->sonarActive = 1;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, false), 0x1000000u) << "a still enemy";
+    // Marked as moving every frame, the last 48 samples (0.8 of 60) fill up and it fades out.
+    actor->nextState.lerp.eFlags = 1 << 18;
+    int shown = 0;
+    for (int frame = 0; frame < 60; ++frame)
+        shown += CG_SetSonarShaderParams(0, actor, false) != 0;
+    EXPECT_EQ(shown, 47);
+    // A friendly actor is hidden by default.
+    actor->nextState.lerp.eFlags = 0;
+    actor->nextState.lerp.u.actor.team = 1;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0u);
+    cgameGlob->sonarActive = 0;
+    CG_ClearSonarSamples();
+}
+
 } // namespace
