@@ -1,5 +1,6 @@
 #include "cgame/cg_init.h"
 #include "cgame/cg_scripted_anim.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -414,6 +415,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
     CG_ClearScriptedAnims(localClientNum);
+    CG_ClearSonarSamples();
     cgameGlob->bgs.addHeldWeaponModel = CG_AddWeaponModels;
     cgameGlob->bgs.weaponChanged = CG_PlayerWeaponChanged;
     cgameGlob->cameraFlags[1] = 0;
