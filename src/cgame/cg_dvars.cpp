@@ -223,6 +223,9 @@ const CgDvarRow s_mpRows[] = {
     Int("fs_debug", 0, 0, 2, 0x0),
     Bool("cg_debugFace", false, 0x80),
     Int("cg_dumpAnims", -1, -1, 1791, 0x80),
+    // The developer host's animation report: mode 1 reports cg_animReportEntity alone.
+    Int("cg_animReportMode", 0, 0, 1, 0x80),
+    Int("cg_animReportEntity", -1, -1, 1791, 0x80),
     Int("developer", 0, 0, 2, 0x0),
     Int("cg_subtitleWidthStandard", 520, 130, 1664, 0x1),
     Int("cg_subtitleWidthWidescreen", 520, 130, 1664, 0x1),

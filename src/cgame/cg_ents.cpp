@@ -14,6 +14,7 @@
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_ents_lights.h"
 #include "cgame/cg_ents_links.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_ents_missile.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_footsteps.h"
@@ -288,9 +289,21 @@ bool RelinkIfFar(int localClientNum, centity_t *cent, int entnum)
 // The entity's own motion, then where its parent carries it.
 void PlaceEntity(int localClientNum, centity_t *cent)
 {
+    // A scripted animation places the entity by its root motion (brush movers play none).
+    const bool brushMover = (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_PLANE) &&
+                            cent->nextState.solid == CG_SOLID_BMODEL;
+    if (!brushMover) {
+        CG_UpdateScriptedAnim(localClientNum, cent);
+        if (CG_GetScriptedRecord(localClientNum, cent)) {
+            CG_PlaceScriptedEntity(localClientNum, cent);
+            CG_SmoothScriptedPose(localClientNum, cent);
+            return;
+        }
+    }
     CG_CalcEntityLerpPositions(localClientNum, cent);
     if (cent->linkInfo && cent->linkInfo->linkEnt != CG_ENTITYNUM_NONE)
         CG_GetLinkedPlacement(localClientNum, cent, cent->pose.origin, cent->pose.angles);
+    CG_SmoothScriptedPose(localClientNum, cent);
 }
 
 void DrawTriggerDebug(const centity_t *cent)
@@ -353,8 +366,14 @@ void AddFakeScriptMover(int localClientNum, centity_t *cent, int entnum)
     vec3_t oldOrigin, oldAngles;
     Vec3Copy(cent->pose.origin, oldOrigin);
     Vec3Copy(cent->pose.angles, oldAngles);
-    CarryByParent(localClientNum, cent);
-    CG_CalcEntityLerpPositions(localClientNum, cent);
+    CG_UpdateScriptedAnim(localClientNum, cent);
+    if (CG_GetScriptedRecord(localClientNum, cent)) {
+        CG_PlaceScriptedEntity(localClientNum, cent);
+    } else {
+        CarryByParent(localClientNum, cent);
+        CG_CalcEntityLerpPositions(localClientNum, cent);
+    }
+    CG_SmoothScriptedPose(localClientNum, cent);
     const bool moved = RelinkIfFar(localClientNum, cent, entnum);
     const bool changed = !SameVec3(oldOrigin, cent->pose.origin) || !SameVec3(oldAngles, cent->pose.angles);
     const bool linked = CG_GetCollNode(localClientNum, entnum)->sector != 0;

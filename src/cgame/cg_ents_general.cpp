@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_dobj.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_localents.h"
+#include "cgame/cg_view_queries.h"
+#include "cgame/cg_weapon_queries.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_destructible_break.h"
 #include "gfx_d3d/r_init.h"
@@ -30,6 +39,7 @@ constexpr uint32_t kEFlagMoverModelHidden = 1u << 9;
 constexpr uint32_t kEFlags2ScavengerOnly = 1u << 23;
 constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
 constexpr uint32_t kEFlags2Laser = 1u << 13;
+constexpr uint32_t kEFlags2Infrared = 1u << 29;
 constexpr uint32_t kRenderFlag26 = 0x4000000;
 constexpr uint32_t kRenderRagdollOrBroken = 4;
 constexpr uint32_t kRenderMoverSwap = 0x20000;
@@ -91,7 +101,7 @@ bool ItemVisibleToLocalPlayer(const CgameGlobals *cgameGlob, const centity_t *ce
     return PM_PlayerOrWeaponHasPerk(&cgameGlob->predictedPlayerState, kPerkScavenger);
 }
 
-uint32_t ScriptMoverRenderFlags(int localClientNum, const centity_t *cent)
+uint32_t ScriptMoverRenderFlags(int localClientNum, centity_t *cent)
 {
     uint32_t flags = 0;
     if (cent->destructible ? CG_DestructibleHasPhysicsPieces(cent->destructible) : cent->pose.isRagdoll != 0)
@@ -102,8 +112,8 @@ uint32_t ScriptMoverRenderFlags(int localClientNum, const centity_t *cent)
     if ((cent->flags & CENT_FLAG_NEXT_VALID) && cent->nextState.eType == ET_SCRIPTMOVER &&
         (cent->prevState.u.scriptMover.flags & 1) && (cent->renderFlags & CENT_RENDER_MOVER_SHOWS_SWAP))
         flags |= kRenderMoverSwap;
-    // The infrared flags (eFlags2 bit 29) add nothing while the infrared view is off.
-    (void)localClientNum;
+    if (eFlags2 & kEFlags2Infrared)
+        flags |= CG_SetInfraredShaderParams(localClientNum, cent);
     return flags;
 }
 
@@ -245,6 +255,104 @@ bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent)
     return team != 0 && team == LocalTeam(cgameGlob);
 }
 
+uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)
+{
+    if (!CG_IsInfraredActive(localClientNum))
+        return 0;
+    if (CG_IsEntityOnLocalTeam(localClientNum, cent) && CG_DvarInt("cg_infraredFriendlies", 0) < 2)
+        return 0;
+    GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
+    // The client keeps no weapon heat of other entities: they show cold weapons.
+    if (const int heat = R_ShaderConstantSetAddConstant(set, "weaponParam3"); heat >= 0)
+        R_ShaderConstantSetSetX(set, heat, 0.0f);
+    if (const int glow = R_ShaderConstantSetAddConstant(set, "weaponParam0"); glow >= 0)
+        R_ShaderConstantSetSetX(set, glow, 1.0f);
+    return CG_GetInfraredMaterialFlags();
+}
+
+namespace {
+
+constexpr int kSonarSamples = 60;
+constexpr float kMinSonarRange = 0.001f;
+constexpr uint32_t kEFlagsSonarMoving = 1u << 18;
+constexpr uint32_t kRenderFlagSonar = 0x1000000;
+
+// Each actor's ring of per-frame movement samples and where the last one was taken.
+struct SonarRing {
+    float samples[kSonarSamples];
+    int index;
+    bool hasOrigin;
+    vec3_t lastOrigin;
+};
+SonarRing s_sonar[MAX_LOCAL_CLIENTS][CG_MAX_ACTORS];
+
+float Clamp01(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+} // namespace
+
+void CG_ClearSonarSamples()
+{
+    std::memset(s_sonar, 0, sizeof(s_sonar));
+}
+
+uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFade)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    const int actor = cent->nextState.lerp.u.actor.index.actorNum;
+    if (!cgameGlob || !cgameGlob->sonarActive || cent->nextState.eType != ET_ACTOR || actor < 0 ||
+        actor >= CG_MAX_ACTORS || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
+        return 0;
+    const bool friendly = CG_IsEntityOnLocalTeam(localClientNum, cent);
+    if (friendly && CG_DvarBool("cg_sonarAttachmentHideFriendlies", true))
+        return 0;
+    const float range =
+        BG_GetWeaponSonarRange(CG_GetPlayerViewWeapon(&cgameGlob->predictedPlayerState, localClientNum));
+    if (!std::isfinite(range) || range < kMinSonarRange)
+        return 0;
+    const float d = Clamp01(Vec3Distance(cgameGlob->refdef.vieworg, cent->pose.origin) / range);
+    if (!std::isfinite(d))
+        return 0;
+    SonarRing &ring = s_sonar[localClientNum][actor];
+    float sample = 1.0f;
+    if (!noFade) {
+        const float scale = CG_DvarFloat("cg_sonarAttachmentDistanceFactor", 3.0f) * (1.0f - d) +
+                            CG_DvarFloat("cg_sonarAttachmentMaxSpeed", 2.2f);
+        float moved = ring.hasOrigin ? Vec3Distance(cent->pose.origin, ring.lastOrigin) : 0.0f;
+        if (friendly && !CG_DvarBool("cg_sonarAttachmentFadeFriendlies", true))
+            moved = 0.0f;
+        if (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagsSonarMoving)
+            moved = scale;
+        sample = scale > 0.0f && std::isfinite(moved) ? moved / scale : 1.0f;
+    }
+    Vec3Copy(cent->pose.origin, ring.lastOrigin);
+    ring.hasOrigin = true;
+    if (ring.index < 0 || ring.index >= kSonarSamples)
+        ring.index = 0;
+    ring.samples[ring.index] = sample;
+    const int n = std::clamp(static_cast<int>(CG_DvarFloat("cg_sonarAttachmentSpeedDelay", 0.8f) * kSonarSamples), 1,
+                             kSonarSamples);
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+        sum += ring.samples[(ring.index - k + kSonarSamples) % kSonarSamples];
+    ring.index = (ring.index + 1) % kSonarSamples;
+    const float v = std::min(1.0f - sum / static_cast<float>(n), 1.0f);
+    if (!(v > 0.0f))
+        return 0;
+    GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
+    if (const int slot = R_ShaderConstantSetAddConstant(set, "scriptVector7"); slot >= 0) {
+        if (friendly)
+            R_ShaderConstantSetSetFloat4(set, slot, v, 1.0f - d, 0.0f, 0.0f);
+        else
+            R_ShaderConstantSetSetFloat4(set, slot, 0.0f, 0.0f, v, 1.0f - d);
+    }
+    if (const int slot = R_ShaderConstantSetAddConstant(set, "weaponParam0"); slot >= 0)
+        R_ShaderConstantSetSetX(set, slot, v);
+    return kRenderFlagSonar;
+}
+
 float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent)
 {
     // No pose here carries a fade start time, and destructibles keep no fade of their own.
@@ -275,6 +383,7 @@ void CG_ScriptMover(int localClientNum, centity_t *cent)
             CG_UpdateScriptMoverDObj(localClientNum, cent);
         return;
     }
+    CG_RunEntityTypeSpawnCallback(localClientNum, cent);
     if (brush) {
         AddBrushModel(localClientNum, cent);
         return;

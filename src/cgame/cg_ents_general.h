@@ -41,6 +41,14 @@ DObj *CG_UpdateScriptMoverDObj(int localClientNum, centity_t *cent);
 int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
                          int model, int enemyModel);
 bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent);
+// The infrared material flags while the infrared view shows the entity (its shader constants set),
+// else 0: not on the local team unless cg_infraredFriendlies is 2 or more.
+uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent);
+// The sonar render flag while the local player's sonar shows the actor (its shader constants set
+// from its distance and how fast it moved of late), else 0. With noFade the actor counts as still.
+uint32_t CG_SetSonarShaderParams(int localClientNum, centity_t *cent, bool noFade);
+// Forgets the actors' sonar samples (start-up and tests).
+void CG_ClearSonarSamples();
 bool CG_IsLocalPlayerLockedTo(int localClientNum, const centity_t *cent);
 float CG_GetScriptMoverFade(int localClientNum, const centity_t *cent);
 // The client in the driver's seat of the vehicle entity; 1023 for none.

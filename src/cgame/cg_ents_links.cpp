@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
@@ -164,8 +165,21 @@ bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t ori
     CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
     if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
         return false;
+    // A scripted animation plays from the parent's placement.
+    if (CG_GetScriptedRecord(localClientNum, cent)) {
+        vec3_t base[4];
+        CG_GetLinkParentMatrix(localClientNum, cent, base);
+        return CG_GetScriptedAnimPlacement(localClientNum, cent, base, origin, angles);
+    }
+    const bool snapshotLink = (static_cast<uint32_t>(cent->nextState.clientLinkInfo) & kLinkParentMask) != 0;
+    if (record->noOffset && !snapshotLink) {
+        const centity_t *parent = CG_GetEntity(localClientNum, record->info.linkEnt);
+        Vec3Copy(parent->pose.angles, angles);
+        Vec3Copy(parent->pose.origin, origin);
+        return true;
+    }
     // A snapshot link carries its offset in the trajectory deltas, sent again with every change.
-    if (static_cast<uint32_t>(cent->nextState.clientLinkInfo) & kLinkParentMask) {
+    if (snapshotLink) {
         AnglesToAxis(cent->nextState.lerp.apos.trDelta, record->matrix);
         Vec3Copy(cent->nextState.lerp.pos.trDelta, record->matrix[3]);
     }
@@ -178,6 +192,58 @@ bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t ori
         Vec3Mad(origin, record->matrix[3][i], parentAxis[i], origin);
     AxisToAngles(axis, angles);
     return true;
+}
+
+CgLinkRecord *CG_CreateLinkRecord(int localClientNum, centity_t *cent)
+{
+    const int number = cent->nextState.number;
+    if (number < 0 || number >= CG_MAX_ENTITIES)
+        return nullptr;
+    if (CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent))
+        return record;
+    CgLinkRecord *record = &s_links[localClientNum][number];
+    *record = CgLinkRecord{};
+    record->info.linkEnt = CG_ENTITYNUM_NONE;
+    record->tagName = -1;
+    cent->linkInfo = &record->info;
+    return record;
+}
+
+void CG_FreeLinkRecord(int localClientNum, centity_t *cent)
+{
+    if (CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent)) {
+        ReleaseTag(record);
+        *record = CgLinkRecord{};
+        record->info.linkEnt = CG_ENTITYNUM_NONE;
+        record->tagName = -1;
+    }
+    cent->linkInfo = nullptr;
+}
+
+bool CG_HasLinkParent(int localClientNum, const centity_t *cent)
+{
+    const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE)
+        return false;
+    const int parent = record->info.linkEnt;
+    if (parent < 0 || parent >= CG_MAX_ENTITIES)
+        return false;
+    if (!(CG_GetEntity(localClientNum, parent)->flags & CENT_FLAG_NEXT_VALID)) {
+        Com_Printf(kChannelCamera, "Entity #%i of type %i: parent ent #%i not in snapshot.\n", cent->nextState.number,
+                   cent->nextState.eType, parent);
+        return false;
+    }
+    return true;
+}
+
+void CG_GetLinkParentMatrix(int localClientNum, const centity_t *cent, vec3_t matrix[4])
+{
+    const CgLinkRecord *record = CG_GetLinkRecord(localClientNum, cent);
+    if (!record || record->info.linkEnt == CG_ENTITYNUM_NONE) {
+        Identity(matrix);
+        return;
+    }
+    ParentPlacement(localClientNum, record->info.linkEnt, record->tagName, matrix, matrix[3]);
 }
 
 void CG_ClearClientLinks(int localClientNum)

@@ -15,6 +15,8 @@ struct CgLinkRecord {
     vec3_t matrix[4];
     // The parent tag as a script string; below 1: the parent's origin.
     int32_t tagName;
+    // The link has no offset: the child takes the parent's placement as it is.
+    bool noOffset;
 };
 
 // The world placement of a tag on an entity; false (printed, identity at the world origin) when the
@@ -34,5 +36,13 @@ bool CG_GetLinkedPlacement(int localClientNum, const centity_t *cent, vec3_t ori
 void CG_SetEntityLink(int localClientNum, centity_t *cent, int parent, unsigned int tagName);
 // A link whose parent left the snapshot is dropped.
 void CG_UnlinkIfParentGone(int localClientNum, centity_t *cent);
+// The entity's link record, made (linked to nothing) when it has none; null for a bad entity number.
+CgLinkRecord *CG_CreateLinkRecord(int localClientNum, centity_t *cent);
+// Frees the entity's link record.
+void CG_FreeLinkRecord(int localClientNum, centity_t *cent);
+// True when the entity's link names a parent in the snapshot (a parent not in it is printed).
+bool CG_HasLinkParent(int localClientNum, const centity_t *cent);
+// The world axis and origin of the link's parent, or of its tag.
+void CG_GetLinkParentMatrix(int localClientNum, const centity_t *cent, vec3_t matrix[4]);
 // Drops every link record (start-up and shutdown).
 void CG_ClearClientLinks(int localClientNum);

@@ -14,6 +14,7 @@
 #include "cgame/cg_ents_fx.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_general.h"
+#include "cgame/cg_laser.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_services_events.h"
@@ -44,6 +45,7 @@ constexpr int kSensorScanFriendly = 5;
 constexpr int kSensorScanEnemy = 6;
 constexpr int kSensorTargeting = 7;
 constexpr float kMaxSensorMs = 3600000.0f;
+constexpr float kMinSensorLaserRadius = 0.001f;
 constexpr int kGuidedBallistic = 4;
 constexpr int kRetrieveModel = 2;
 // Bit 8 of the weapon flags: a retrieved missile goes back into a clip holding one more.
@@ -107,6 +109,12 @@ void UpdateRestTime(centity_t *cent, const WeaponDef *def, int time, int launch)
         cent->restStartTime = 0;
 }
 
+// An integer dvar in milliseconds, held to 0 .. one hour.
+int SensorMilliseconds(const dvar_t *dvar)
+{
+    return dvar ? std::clamp(Dvar_GetInt(dvar), 0, static_cast<int>(kMaxSensorMs)) : 0;
+}
+
 float SensorFloat(const dvar_t *dvar)
 {
     const float value = dvar ? Dvar_GetFloat(dvar) : 0.0f;
@@ -165,7 +173,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
     if (owner == kOwnerNone || owner >= CG_MAX_CLIENTS)
         return;
     // A period of 0 would never pulse; the console can give it any value.
-    const int period = CG_DvarMilliseconds(cg_sensorGrenadePulsePeriodMs, kMaxSensorMs);
+    const int period = SensorMilliseconds(cg_sensorGrenadePulsePeriodMs);
     if (period <= 0)
         return;
     const int launch = cent->nextState.lerp.u.missile.launchTime;
@@ -183,7 +191,7 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
         else if (scan && CG_EffectsRunning(localClientNum))
             FX_SpawnOrientedEffect(localClientNum, scan, time, cent->pose.origin, up);
     }
-    const int active = CG_DvarMilliseconds(cg_sensorGrenadeLaserActiveTimeMs, kMaxSensorMs);
+    const int active = SensorMilliseconds(cg_sensorGrenadeLaserActiveTimeMs);
     if (p >= active)
         return;
     int targets[CG_MAX_CLIENTS];
@@ -219,6 +227,16 @@ void CG_SensorGrenadeLasers(int localClientNum, centity_t *cent, int time, const
             FX_SpawnOrientedEffect(localClientNum, targeting, time, cent->pose.origin, axis);
         }
     }
+    // The laser to the target, fading across its slot when asked to.
+    const float slotLength = static_cast<float>(active) / static_cast<float>(count);
+    float alpha = 1.0f;
+    // The table keeps the switch as a float: any value but 0 turns it on.
+    if (SensorFloat(cg_sensorGrenadeRampAlpha) != 0.0f && slotLength > 0.0f)
+        alpha = std::clamp(1.0f - (static_cast<float>(p) - slotLength * static_cast<float>(slot)) / slotLength, 0.0f, 1.0f);
+    float radius = SensorFloat(cg_sensorGrenadeLaserRadius);
+    if (!(radius >= kMinSensorLaserRadius))
+        radius = kMinSensorLaserRadius;
+    CG_LaserDrawBeam(cgameGlob->refdef.vieworg, cent->pose.origin, end, 0.0f, alpha, radius);
 }
 
 void CG_Missile(int localClientNum, centity_t *cent)

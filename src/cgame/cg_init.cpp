@@ -1,4 +1,6 @@
 #include "cgame/cg_init.h"
+#include "cgame/cg_scripted_anim.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_camera_extra.h"
 #include "cgame/cg_autosims.h"
 #include "cgame/cg_weapon_minigun.h"
@@ -398,10 +400,15 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     LoadClientScriptsOnce(localClientNum, cgs, mapName);
     if (!s_mapChecksumTested && !IsFastFileLoad())
         ShowLoadingLabel("sound aliases");
-    if (!cgs->localServer)
+    // The weapon strings to check are the server's: only a server in this process has them.
+    if (cgs->localServer) {
+        CG_SetupWeaponConfigString(localClientNum);
+    } else {
         s_clientOwnsWeaponDefs = true;
-    CG_SetupWeaponConfigString(localClientNum);
+        CG_LoadLevelWeaponTable();
+    }
     CG_LoadAnimTrees(localClientNum);
+    CG_LoadClientAnimTrees();
     if (!cg_mediaLoaded)
         CG_RegisterSounds();
     CG_LoadWeaponOptions();
@@ -425,6 +432,8 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadHudMenus(localClientNum);
     CG_InitEntities(localClientNum, cgameGlob);
     CG_BindPlayerModelHooks(&cgameGlob->bgs);
+    CG_ClearScriptedAnims(localClientNum);
+    CG_ClearSonarSamples();
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");
@@ -468,6 +477,7 @@ void CG_Shutdown(int localClientNum)
     // The client-spawned entities and the links go with the session.
     CG_FreeAllClientEntities(localClientNum);
     CG_ClearClientLinks(localClientNum);
+    CG_ClearScriptedAnims(localClientNum);
     BG_ClearClientPositionHistories(localClientNum);
     CG_FreeTagCaches(localClientNum);
     CG_FreeViewModel(localClientNum);

@@ -1,4 +1,5 @@
 #include "cgame/cg_view.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
 
 #include "aim_assist/aim_assist.h"
@@ -316,6 +317,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ResetIndicatorLists();
     CG_ClearGrenadeIndicators(localClientNum);
     CG_UpdateEntInfo(localClientNum);
+    CG_UpdateLinkAnchorEnts(localClientNum);
     CG_ProcessDestructibleEvents();
     CG_CompassUpdateEnemyScrambler(localClientNum);
     const int postPSEntNum = CG_AddPacketEntities(localClientNum);
@@ -352,6 +354,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     // The client scripts' sound randoms and light mixers, and the deletions the frame asked for.
     CScr_RunClientFrame(localClientNum);
     CG_UpdateTestEffect(localClientNum);
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        CG_DumpAnims(localClientNum);
     CG_UpdateLocalPlayerWaterRipples(localClientNum);
     for (int player = 0; player < CG_MAX_CLIENTS; ++player) {
         if (centity_t *cent = CG_GetEntity(localClientNum, player); cent->flags & CENT_FLAG_NEXT_VALID)

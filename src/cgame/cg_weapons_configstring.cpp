@@ -63,15 +63,22 @@ void CheckWeaponConfigString(const char *text)
 
 } // namespace
 
-void CG_SetupWeaponConfigString(int)
+bool CG_LoadLevelWeaponTable()
 {
     const int defaultWeapon = BG_GetWeaponIndexForName("defaultweapon_mp");
     if (G_IsConnectingPaths())
-        return;
+        return false;
     // Does nothing once this level's table is loaded (the server game loads it before it writes);
     // the table follows the default weapon, so without one (no weapon files) there is none.
     if (defaultWeapon)
         BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
+    return true;
+}
+
+void CG_SetupWeaponConfigString(int)
+{
+    if (!CG_LoadLevelWeaponTable())
+        return;
     for (int n = 0; n < MAX_WEAPON_CONFIGSTRINGS; ++n) {
         char text[CONFIGSTRING_READ_SIZE];
         SV_GetConfigstring(CS_WEAPONFILES + n, text, sizeof(text));

@@ -9,3 +9,6 @@ enum : int {
 };
 
 void CG_SetupWeaponConfigString(int localClientNum);
+// Its first steps alone: the default weapon and the level's weapon table; false while paths are
+// being connected (nothing loads then).
+bool CG_LoadLevelWeaponTable();

@@ -1,6 +1,7 @@
 #include "cgame/cg_zbarrier.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "EffectsCore/fx_services_spawn.h"
@@ -13,10 +14,17 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_spawn.h"
+#include "cgame/cscr_anim.h"
 #include "cgame/cscr_entitytypes.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "cgame/cscr_services_entities.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
 #include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -85,6 +93,8 @@ const CgZBarrierDef *LevelDefOf(int typeIndex)
         ReadAsset(type->zbarrier, &level.def);
         level.asset = type->zbarrier;
     }
+    for (int i = 0; i < CG_ZBARRIER_PIECES; ++i)
+        level.def.pieces[i].anims = type->pieceTrees[i] ? XAnimGetAnims(type->pieceTrees[i]) : nullptr;
     return &level.def;
 }
 
@@ -217,6 +227,34 @@ int GameModelIndex(int localClientNum, const XModel *model)
     return 0;
 }
 
+// The piece's own tree over its animations (the entity's, freed with it), playing the wanted
+// animation at the piece's fraction.
+void PoseByAnimation(int localClientNum, CgZBarrierPiece &piece, XAnim_s *anims)
+{
+    DObj *obj = CG_GetEntityDObj(localClientNum, piece.entnum);
+    const unsigned int anim = piece.animIndex;
+    if (!obj || !anims || anim < 1 || anim >= XAnimGetAnimTreeSize(anims) || !XAnimHasTime(anims, anim))
+        return;
+    XAnimTree_s *tree = DObjGetTree(obj);
+    if (!tree || XAnimGetAnims(tree) != anims) {
+        tree = Com_XAnimCreateTree(anims);
+        if (!tree)
+            return;
+        CScr_SetEntityOwnAnimTree(localClientNum, piece.entnum, tree);
+        DObjSetTree(obj, tree);
+        piece.appliedAnim = 0;
+    }
+    if (piece.appliedAnim != anim) {
+        XAnimClearTreeGoalWeights(tree, 0, 0.0f, -1);
+        XAnimSetGoalWeightNoParents(obj, anim, 1.0f, 0.0f, 1.0f, 0, 0, false, piece.entnum);
+        piece.appliedAnim = static_cast<uint8_t>(anim);
+    }
+    float time = std::clamp(piece.fraction, 0.0f, 1.0f);
+    if (XAnimIsLooped(anims, anim) && time >= 1.0f)
+        time = std::nextafter(1.0f, 0.0f);
+    XAnimSetTime(tree, anim, time, piece.entnum);
+}
+
 void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const CgZBarrierDef *def, int i)
 {
     CgZBarrierPiece &piece = barrier->pieces[i];
@@ -243,6 +281,7 @@ void UpdatePiece(int localClientNum, centity_t *cent, CgZBarrier *barrier, const
     if (piece.changed || !piece.animIndex || barrier->firstFrame)
         piece.animIndex = (flags & ZBARRIER_PIECE_TEARING_DOWN) ? 2 : 1;
     piece.fraction = CG_ZBarrierPieceFraction(Progress(prev, i), Progress(next, i), frac, barrier->firstFrame != 0);
+    PoseByAnimation(localClientNum, piece, def->pieces[i].anims);
 }
 
 } // namespace
@@ -363,8 +402,8 @@ void CG_UpdateZBarrierCues(int localClientNum, centity_t *cent, CgZBarrier *barr
             }
             piece.cue = nullptr;
         } else if (state != piece.prevState) {
-            if (state == ZBARRIER_REBUILDING && !special)
-                StartCue(piece, CG_ZBarrierRebuildCue);
+            if (state == ZBARRIER_REBUILDING)
+                StartCue(piece, special ? CG_ZBarrierBoxCue : CG_ZBarrierRebuildCue);
             else if (piece.prevState == ZBARRIER_BUILT && state == ZBARRIER_TEARING_DOWN)
                 PlayAtPiece(localClientNum, barrier, i, def->pieces[i].tearDownStartSound);
             else if (piece.prevState == ZBARRIER_TEARING_DOWN && state == ZBARRIER_TORN_DOWN)
@@ -438,6 +477,96 @@ void CG_ZBarrierRebuildCue(int localClientNum, CgZBarrier *barrier, const CgZBar
     default:
         EndCue(piece);
         break;
+    }
+}
+
+namespace {
+
+constexpr int kBoxSwitchPiece = 3;
+constexpr int kBoxShowPiece = 4;
+constexpr int kBoxRandomMax = 32;
+
+// The model index of the invisible "tag_origin" model; 0 when the level has none.
+int TagOriginModelIndex(int localClientNum)
+{
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
+    for (int i = 1; cgs && i < CG_GAME_MODELS; ++i) {
+        if (cgs->gameModels[i] && cgs->gameModels[i]->name && !std::strcmp(cgs->gameModels[i]->name, "tag_origin"))
+            return i;
+    }
+    return 0;
+}
+
+void ShowCompanionModel(int localClientNum, int entnum, int modelIndex)
+{
+    if (entnum < CG_MAX_SNAPSHOT_ENTITIES || entnum >= CG_MAX_ENTITIES || modelIndex < 0 || modelIndex >= CG_GAME_MODELS)
+        return;
+    centity_t *companion = CG_GetEntity(localClientNum, entnum);
+    companion->nextState.index = static_cast<uint16_t>(modelIndex);
+    CG_UpdateScriptMoverDObj(localClientNum, companion);
+}
+
+// True when the piece's animation passes "switch" between the two progress values.
+bool PassesSwitchNote(const CgZBarrierPieceDef &pieceDef, unsigned int anim, int fromProgress, int toProgress)
+{
+    const XAnim_s *anims = pieceDef.anims;
+    if (!anims || anim < 1 || anim >= XAnimGetAnimTreeSize(anims) || fromProgress >= toProgress)
+        return false;
+    const unsigned int note = SL_FindString("switch");
+    return note && XAnimNotetrackInRange(anims, anim, note, static_cast<float>(fromProgress) / kProgressDone,
+                                         static_cast<float>(toProgress) / kProgressDone);
+}
+
+} // namespace
+
+void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                       const uint8_t *stateBytes)
+{
+    CgZBarrierPiece &piece = barrier->pieces[pieceIndex];
+    const int progress = Progress(stateBytes, pieceIndex);
+    if (piece.step == STEP_START) {
+        piece.time = 0;
+        if (piece.companion < CG_MAX_SNAPSHOT_ENTITIES) {
+            centity_t *companion = CG_AllocFakeEntity(localClientNum);
+            if (!companion) {
+                Com_Printf(kChannelCgame, "Zombie barrier %i: no client entity for piece %i's companion\n",
+                           barrier->entnum, pieceIndex);
+                EndCue(piece);
+                return;
+            }
+            CG_MakeScriptMoverFromSpawn(companion);
+            companion->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
+            piece.companion = companion->nextState.number;
+            ShowCompanionModel(localClientNum, piece.companion, TagOriginModelIndex(localClientNum));
+        }
+        piece.step = STEP_WAIT;
+    }
+    if (piece.companion < CG_MAX_SNAPSHOT_ENTITIES || piece.companion >= CG_MAX_ENTITIES) {
+        EndCue(piece);
+        return;
+    }
+    const centity_t *pieceEnt = PieceEntity(localClientNum, barrier, pieceIndex);
+    centity_t *companion = CG_GetEntity(localClientNum, piece.companion);
+    if (pieceEnt) {
+        Vec3Copy(pieceEnt->pose.origin, companion->nextState.lerp.pos.trBase);
+        Vec3Copy(pieceEnt->pose.angles, companion->nextState.lerp.apos.trBase);
+    }
+    if (pieceIndex == kBoxSwitchPiece && PassesSwitchNote(def->pieces[pieceIndex], piece.animIndex, piece.time, progress)) {
+        int count = 0;
+        const CScrBoxWeapon *weapons = CScr_GetBoxWeapons(&count);
+        // An empty table has nothing to show: the companions stay as they are.
+        if (weapons && count > 0) {
+            const CScrBoxWeapon &entry = weapons[CG_RandomInt(0, kBoxRandomMax) % count];
+            ShowCompanionModel(localClientNum, piece.companion, entry.modelIndex);
+            const int show = barrier->pieces[kBoxShowPiece].companion;
+            ShowCompanionModel(localClientNum, show, entry.flag ? entry.modelIndex : TagOriginModelIndex(localClientNum));
+            piece.time = progress;
+        }
+    }
+    if (progress == kProgressDone) {
+        CG_FreeFakeEntity(localClientNum, piece.companion - CG_MAX_SNAPSHOT_ENTITIES);
+        piece.companion = -1;
+        EndCue(piece);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "cgame/cg_local.h"
 
 struct FxEffectDef;
+struct XAnim_s;
 struct XModel;
 
 enum : int {
@@ -41,6 +42,8 @@ struct CgZBarrierPieceDef {
     bool rebuildHasSecondPart;
     float delayMin; // seconds
     float delayMax;
+    // The piece's animations (1 building up, 2 tearing down); null for none.
+    XAnim_s *anims;
 };
 struct CgZBarrierDef {
     int pieceCount;
@@ -66,6 +69,7 @@ struct CgZBarrierPiece {
     uint8_t animIndex; // 1 building up, 2 tearing down, 0 none yet
     uint8_t changed;
     float fraction; // where the piece's animation stands, 0 .. 1
+    uint8_t appliedAnim; // the animation the piece's tree plays, 0 none
 };
 struct CgZBarrier {
     uint8_t firstFrame;
@@ -96,6 +100,11 @@ void CG_ZBarrierRebuildCue(int localClientNum, CgZBarrier *barrier, const CgZBar
                            const uint8_t *stateBytes);
 void CG_ZBarrierTearDownCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                             const uint8_t *stateBytes);
+// A special piece's rebuild: a companion entity rides the piece; on the fourth piece the note
+// "switch" shows a random weapon of the client scripts' box table (on the fifth piece's companion
+// too when the entry's flag is set); freed when the rebuild is done.
+void CG_ZBarrierBoxCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
+                       const uint8_t *stateBytes);
 void CG_ZBarrierFlyawayCue(int localClientNum, CgZBarrier *barrier, const CgZBarrierDef *def, int pieceIndex,
                            const uint8_t *stateBytes);
 

@@ -12,6 +12,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_localents.h"
 #include "qcommon/com_dobj.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -165,6 +166,59 @@ TEST_F(CgEntsGeneralTest, ScriptMoverFlagsHiddenModelsAndLasers)
     team->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
     CG_ScriptMover(0, team);
     EXPECT_EQ(CG_GetEntityDObj(0, 303)->models[0], model.Get());
+}
+
+TEST_F(CgEntsGeneralTest, TheInfraredViewHighlightsEnemyMoversAndFriendlyOnesOnlyWhenAsked)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    centity_t *mover = Entity(304, ET_SCRIPTMOVER);
+    mover->nextState.lerp.eFlags2 = 1 << 29;
+    mover->nextState.lerp.faction.teamAndOwnerIndex = (9 << 4) | 2;
+    mover->renderFlags |= CENT_RENDER_MOVER_USES_INDEX;
+    struct Case {
+        int team;
+        bool infrared;
+        int friendlies;
+        bool highlighted;
+    };
+    const Case cases[] = {{2, false, 0, false}, {2, true, 0, true}, {1, true, 1, false}, {1, true, 2, true}};
+    for (const Case &c : cases) {
+        mover->nextState.lerp.faction.teamAndOwnerIndex = static_cast<uint8_t>((9 << 4) | c.team);
+        cgameGlob->predictedPlayerState.otherFlags = c.infrared ? (1 << 12) : 0;
+        EngineEnv_SetInt("cg_infraredFriendlies", c.friendlies);
+        s_adds.clear();
+        CG_ScriptMover(0, mover);
+        ASSERT_EQ(s_adds.size(), 1u);
+        EXPECT_EQ((s_adds[0].renderFlags & 384u) == 384u, c.highlighted) << c.team << " " << c.friendlies;
+    }
+    cgameGlob->predictedPlayerState.otherFlags = 0;
+    EngineEnv_SetInt("cg_infraredFriendlies", 0);
+}
+
+TEST_F(CgEntsGeneralTest, TheSonarShowsStillEnemyActorsAndLosesThemWhileTheyKeepMoving)
+{
+    CG_ClearSonarSamples();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    centity_t *actor = Entity(60, ET_ACTOR);
+    actor->nextState.lerp.u.actor.index.actorNum = 2;
+    actor->nextState.lerp.u.actor.team = 2;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, false), 0u) << "no sonar";
+    cgameGlob->sonarActive = 1;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, false), 0x1000000u) << "a still enemy";
+    // Marked as moving every frame, the last 48 samples (0.8 of 60) fill up and it fades out.
+    actor->nextState.lerp.eFlags = 1 << 18;
+    int shown = 0;
+    for (int frame = 0; frame < 60; ++frame)
+        shown += CG_SetSonarShaderParams(0, actor, false) != 0;
+    EXPECT_EQ(shown, 47);
+    // A friendly actor is hidden by default.
+    actor->nextState.lerp.eFlags = 0;
+    actor->nextState.lerp.u.actor.team = 1;
+    EXPECT_EQ(CG_SetSonarShaderParams(0, actor, true), 0u);
+    cgameGlob->sonarActive = 0;
+    CG_ClearSonarSamples();
 }
 
 } // namespace

@@ -481,10 +481,7 @@ TEST_F(CgPlayersFrameTest, TheBodyRecordsItsHeldAndStowedWeaponPieces)
     EXPECT_EQ(state.addHeldWeaponModel(models, 1, &ci, 0), 1);
     EXPECT_EQ(CG_GetBodyWeaponPieces(kClient)->numModelMasks, 0);
     EXPECT_EQ(CG_GetBodyWeaponPieces(22), nullptr);
-    for (int i = 1; i < count; ++i) {
-        if (models[i].boneName)
-            SL_RemoveRefToString(models[i].boneName);
-    }
+    // The tag names are the shared game's constant strings: the list holds no reference of its own.
     ci = clientinfo_t{};
     bg_weaponVariantDefs[index] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;

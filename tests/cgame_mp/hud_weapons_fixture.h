@@ -26,7 +26,8 @@ public:
     WeaponVariantDef &Variant(Weapon weapon) { return m_variants[BG_GetWeaponIndex(weapon) - m_first]; }
     ~HudTestWeapons()
     {
-        if (!m_count)
+        // A harness that ended first has already emptied the table.
+        if (!m_count || bg_lastParsedWeaponIndex < m_first)
             return;
         for (int index = m_first; index < BG_GetNumWeapons(); ++index)
             bg_weaponVariantDefs[index] = nullptr;

@@ -1,0 +1,141 @@
+// Zombie barrier pieces pose their model instance by their animation: a tree of the piece's own
+// over its animations, the building-up animation at the progress fraction, the tearing-down one
+// once the piece tears down.
+#include <gtest/gtest.h>
+
+#include "cgame/cg_main.h"
+#include "cgame/cg_spawn.h"
+#include "cgame/cg_zbarrier.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cscr_mp_clientfields.h"
+#include "qcommon/com_dobj.h"
+#include "support/engine_test_env.h"
+#include "support/xanim_writer.h"
+#include "xanim/xanim_pose_test_support.h"
+
+namespace {
+
+CgZBarrierDef s_def;
+
+const CgZBarrierDef *TestDef(int typeIndex)
+{
+    return typeIndex == 1 ? &s_def : nullptr;
+}
+
+class CgZBarrierAnimTest : public XAnimPoseTest {
+protected:
+    void SetUp() override
+    {
+        XAnimPoseTest::SetUp();
+        EngineEnv_InitCore();
+        CG_AllocLocalClientRecords();
+        Com_InitDObj();
+        CG_ClearZBarriers();
+        m_model.NameBones({"tag_origin", "board"});
+        Load("zb_build", XAnimFileWriter().Frames(11).Note("switch", 5));
+        Load("zb_tear", XAnimFileWriter().Frames(11));
+        m_anims = FlatList({"zb_build", "zb_tear"});
+        CG_GetLocalClientStatics(0)->gameModels[1] = m_model.Get();
+        s_def = CgZBarrierDef{};
+        s_def.pieceCount = 1;
+        s_def.pieces[0].models[0] = m_model.Get();
+        s_def.pieces[0].anims = m_anims;
+        CG_SetZBarrierDefLookupForTest(TestDef);
+        cent = CG_GetEntity(0, 600);
+        cent->nextState.number = 600;
+        cent->nextState.eType = ET_ZBARRIER;
+        cent->nextState.lerp.u.zbarrier.barrierTypeIndex = 1;
+        cent->flags |= CENT_FLAG_NEXT_VALID;
+    }
+    void TearDown() override
+    {
+        CG_SetZBarrierDefLookupForTest(nullptr);
+        CG_FreeAllClientEntities(0);
+        CG_ClearZBarriers();
+        Com_ShutdownDObj();
+        CG_FreeLocalClientRecords();
+        m_model.ReleaseNames();
+        m_tagOrigin.ReleaseNames();
+        XAnimPoseTest::TearDown();
+    }
+    void Snapshot(uint8_t flags, uint8_t progress)
+    {
+        cent->prevState.u = cent->nextState.lerp.u;
+        cent->nextState.lerp.u.zbarrier.pieces[0] = {flags, progress};
+        CG_MarkZBarrierPieceChanges(0, cent);
+        CG_ZBarrier(0, cent);
+    }
+    static float Goal(const XAnimTree_s *tree, unsigned int anim)
+    {
+        const unsigned int info = XAnimFindInfo(tree, anim);
+        return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
+    }
+
+    InMemoryModel m_model;
+    InMemoryModel m_tagOrigin{1, "tag_origin"};
+    XAnim_s *m_anims = nullptr;
+    centity_t *cent = nullptr;
+};
+
+TEST_F(CgZBarrierAnimTest, APiecePlaysItsBuildAnimationAtTheProgressThenItsTearDown)
+{
+    CG_GetLocalClientGlobals(0)->frameInterpolation = 1.0f;
+    CG_ZBarrier(0, cent);
+    Snapshot(0, 51);
+    const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+    ASSERT_NE(barrier, nullptr);
+    const int piece = barrier->pieces[0].entnum;
+    ASSERT_GE(piece, CG_MAX_SNAPSHOT_ENTITIES);
+    const DObj *obj = Com_GetClientDObj(piece, 0);
+    ASSERT_NE(obj, nullptr);
+    const XAnimTree_s *tree = DObjGetTree(obj);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(XAnimGetAnims(tree), m_anims);
+    EXPECT_EQ(Goal(tree, 1), 1.0f);
+    EXPECT_NEAR(XAnimGetTime(tree, 1), 51.0f / 255.0f, 1e-4f);
+
+    Snapshot(ZBARRIER_PIECE_TEARING_DOWN, 102);
+    EXPECT_EQ(DObjGetTree(Com_GetClientDObj(piece, 0)), tree) << "the same tree";
+    EXPECT_EQ(Goal(tree, 1), 0.0f);
+    EXPECT_EQ(Goal(tree, 2), 1.0f);
+    EXPECT_NEAR(XAnimGetTime(tree, 2), 102.0f / 255.0f, 1e-4f);
+}
+
+// A special piece's rebuild: its companion rides it and, with no weapons in the box table, the
+// "switch" note of the fourth piece leaves it as it was; the companion goes when the piece is up.
+TEST_F(CgZBarrierAnimTest, ABoxRebuildWithAnEmptyWeaponTableChangesNothingAtTheSwitchNote)
+{
+    CScr_ResetZombieBoxWeapons();
+    m_tagOrigin.NameBones({"tag_origin"});
+    CG_GetLocalClientStatics(0)->gameModels[2] = m_tagOrigin.Get();
+    s_def.pieceCount = 5;
+    for (int i = 0; i < 5; ++i) {
+        s_def.pieces[i].models[0] = m_model.Get();
+        s_def.pieces[i].anims = m_anims;
+    }
+    CG_GetLocalClientGlobals(0)->frameInterpolation = 1.0f;
+    // Piece 3 starts torn down, then rebuilds playing its first animation, whose note "switch"
+    // sits at half time.
+    cent->nextState.lerp.u.zbarrier.pieces[3] = {ZBARRIER_PIECE_SPECIAL | ZBARRIER_PIECE_TEARING_DOWN, 255};
+    CG_ZBarrier(0, cent);
+    const CgZBarrier *barrier = CG_GetZBarrier(0, cent);
+    ASSERT_NE(barrier, nullptr);
+    auto piece3 = [&](uint8_t flags, uint8_t progress) {
+        cent->prevState.u = cent->nextState.lerp.u;
+        cent->nextState.lerp.u.zbarrier.pieces[3] = {flags, progress};
+        CG_MarkZBarrierPieceChanges(0, cent);
+        CG_ZBarrier(0, cent);
+    };
+    piece3(ZBARRIER_PIECE_SPECIAL, 10);
+    const int companion = barrier->pieces[3].companion;
+    ASSERT_GE(companion, CG_MAX_SNAPSHOT_ENTITIES);
+    EXPECT_EQ(CG_GetEntity(0, companion)->nextState.index, 2) << "the invisible model";
+    piece3(ZBARRIER_PIECE_SPECIAL, 200);
+    EXPECT_EQ(CG_GetEntity(0, companion)->nextState.index, 2);
+    EXPECT_EQ(barrier->pieces[3].time, 0) << "no weapon shown, the progress is not taken";
+    piece3(ZBARRIER_PIECE_SPECIAL, 255);
+    EXPECT_EQ(barrier->pieces[3].companion, -1);
+    EXPECT_FALSE(CG_FakeEntInUse(0, companion - CG_MAX_SNAPSHOT_ENTITIES));
+}
+
+} // namespace
