@@ -6,7 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <optional>
+#include <vector>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -123,6 +125,48 @@ TEST_F(CgKillCamTest, TheKillCamStartsAndEndsWithTheSnapshotsDeltaTime)
     EXPECT_EQ(cg->inKillCam, 0);
     EXPECT_EQ(cg->wasInKillCam, 1);
     EXPECT_EQ(CG_GetKillCamServiceCalls().smokeGrenades, 2);
+}
+
+struct HeardField {
+    int entityNum;
+    int newValue;
+    int flags;
+};
+std::vector<HeardField> s_heardFields;
+void HearField(int entityNum, int, int newValue, int, int flags, const char *)
+{
+    s_heardFields.push_back({entityNum, newValue, flags});
+}
+
+TEST_F(CgKillCamTest, TheEndAnnouncesTheEntitiesClientFieldsAgainAsOnAReset)
+{
+    bgs = &cg->bgs;
+    BG_InitClientFields();
+    BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", 1, 3, CLIENT_FIELD_TYPE_INT, 0, false, false);
+    BG_FinalizeClientFields();
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", HearField, false);
+    const ClientField *door = BG_FindClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", true);
+    ASSERT_NE(door, nullptr);
+    centity_t *mover = Place(200, ET_SCRIPTMOVER);
+    centity_t *item = Place(201, ET_ITEM);
+    BG_SetClientFieldInt(door, &mover->nextState.lerp, 5);
+    // The replay left the same value in the current motion: a reset announces it all the same.
+    mover->prevState = mover->nextState.lerp;
+    cg->nextSnap->numEntities = 2;
+    cg->nextSnap->entities[0] = mover->nextState;
+    cg->nextSnap->entities[1] = item->nextState;
+
+    s_heardFields.clear();
+    Update(kNone);
+    EXPECT_TRUE(s_heardFields.empty()) << "nothing at the start";
+    Update(kNone, 0);
+    ASSERT_EQ(s_heardFields.size(), 1u) << "the mover's field, once; the item has no client fields";
+    EXPECT_EQ(s_heardFields[0].entityNum, 200);
+    EXPECT_EQ(s_heardFields[0].newValue, 5);
+    EXPECT_TRUE(s_heardFields[0].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP);
+    EXPECT_EQ(bgs->clientFields.queueCount, 0) << "handled before killcam_end";
+    BG_ShutdownClientFields();
+    bgs = nullptr;
 }
 
 TEST_F(CgKillCamTest, AnEntityThatLeftTheSnapshotIsNotFollowedAgainWhenItsNumberReturns)
