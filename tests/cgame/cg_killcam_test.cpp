@@ -31,6 +31,9 @@
 #include "support/game_script_tree.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/engine_test_env.h"
+#include "support/xanim_writer.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -167,6 +170,71 @@ TEST_F(CgKillCamTest, TheEndAnnouncesTheEntitiesClientFieldsAgainAsOnAReset)
     EXPECT_EQ(bgs->clientFields.queueCount, 0) << "handled before killcam_end";
     BG_ShutdownClientFields();
     bgs = nullptr;
+}
+
+// A player corpse whose legs play one of two death animations, the second looping.
+class CgKillCamCorpseTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        cg = CG_GetLocalClientGlobals(0);
+        cg->snap = &cg->activeSnapshots[1];
+        cg->nextSnap = &cg->activeSnapshots[0];
+        cg->nextSnap->ps.killCamEntity = kNone;
+        Load("kc_death", XAnimFileWriter().Frames(4));
+        Load("kc_death_loop", XAnimFileWriter().Frames(4).Looping());
+        m_anims = FlatList({"kc_death", "kc_death_loop"});
+        m_model.NameBones({"root", "b1"});
+        m_obj = Object(m_model.Get(), m_anims, 18);
+        XAnimSetGoalWeightNoParents(m_obj, 0, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        XAnimSetGoalWeightNoParents(m_obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        XAnimSetGoalWeightNoParents(m_obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        clientinfo_t &ci = CG_GetLocalClientStatics(0)->corpseinfo[0];
+        ci.infoValid = 1;
+        ci.pXAnimTree = m_obj->tree;
+        centity_t *corpse = CG_GetEntity(0, 18);
+        corpse->nextState.number = 18;
+        corpse->nextState.eType = ET_PLAYER_CORPSE;
+        corpse->flags |= CENT_FLAG_NEXT_VALID;
+        cg->nextSnap->numEntities = 1;
+        cg->nextSnap->entities[0] = corpse->nextState;
+    }
+    void TearDown() override
+    {
+        CG_GetLocalClientStatics(0)->corpseinfo[0].pXAnimTree = nullptr;
+        CG_FreeLocalClientRecords();
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    // The legs' time after a kill camera that starts and ends with the legs on anim.
+    float LegsTimeAfterTheKillCam(int anim)
+    {
+        CG_GetLocalClientStatics(0)->corpseinfo[0].legs.animationNumber = anim | 0x400;
+        cg->nextSnap->ps.deltaTime = 2000;
+        CG_UpdateKillCamState(0);
+        cg->nextSnap->ps.deltaTime = 0;
+        CG_UpdateKillCamState(0);
+        return XAnimGetTime(m_obj->tree, static_cast<unsigned int>(anim));
+    }
+    CgameGlobals *cg = nullptr;
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    DObj *m_obj = nullptr;
+};
+
+TEST_F(CgKillCamCorpseTest, AtTheEndACorpsesOneOffLegsAnimationShowsItsLastPose)
+{
+    EXPECT_EQ(LegsTimeAfterTheKillCam(1), 1.0f);
+    EXPECT_EQ(LegsTimeAfterTheKillCam(2), 0.0f) << "a looping one goes on where it was";
+    // A legs number past the corpse's tree is left alone.
+    CG_GetLocalClientStatics(0)->corpseinfo[0].legs.animationNumber = 900 | 0x400;
+    cg->nextSnap->ps.deltaTime = 2000;
+    CG_UpdateKillCamState(0);
+    cg->nextSnap->ps.deltaTime = 0;
+    CG_UpdateKillCamState(0);
+    EXPECT_EQ(cg->inKillCam, 0);
 }
 
 TEST_F(CgKillCamTest, AnEntityThatLeftTheSnapshotIsNotFollowedAgainWhenItsNumberReturns)
