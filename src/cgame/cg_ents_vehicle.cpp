@@ -19,6 +19,7 @@
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_triggers.h"
@@ -258,9 +259,11 @@ void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Spinning) ||
                     (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring);
+    const float previous = turret.spinFraction;
     turret.spinFraction = CG_MinigunSpinStep(turret.spinFraction, up, cgameGlob->frametime, weapDef->spinUpTime,
                                              weapDef->spinDownTime);
     turret.spinAngle += weapDef->spinRate * turret.spinFraction;
+    CG_UpdateMinigunTurretSounds(localClientNum, cgameGlob, cent, weapDef, previous, turret.spinFraction);
 }
 
 void CG_Turret(int localClientNum, centity_t *cent)

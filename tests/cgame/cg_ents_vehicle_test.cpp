@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bgame/bg_dvars.h"
+#include "cg_weapon_sound_fixture.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_vehicle.h"
@@ -189,6 +190,35 @@ TEST_F(CgEntsVehicleTest, ARiderWhoseWeaponsTheVehicleDisablesGetsASecondTouchPa
     ps.vehiclePos = 0;
     EXPECT_EQ(CG_VehicleTouchTriggerPasses(0, cent), 1) << "weapons kept in vehicles";
     Dvar_Reset(player_disableWeaponsOnVehicle, DVAR_SOURCE_INTERNAL);
+}
+
+using CgTurretMinigunSounds = CgWeaponSoundTest;
+
+TEST_F(CgTurretMinigunSounds, AMinigunTurretSoundsItsSpinStartAndStopOnce)
+{
+    WeaponDef def = Rifle(100, 7);
+    def.spinUpTime = 100;
+    def.spinDownTime = 100;
+    def.spinRate = 10.0f;
+    def.startSpinSound = "cgt_turret_spin_start";
+    def.stopSpinSound = "cgt_turret_spin_stop";
+    const Weapon minigun = AddWeapon(def);
+    centity_t *turret = Shooter(300, minigun, true, ET_TURRET);
+    cgameGlob->frametime = 50;
+    sounds.Clear();
+    for (int frame = 0; frame < 4; ++frame)
+        CG_UpdateMinigunSpin(turret, 0);
+    EXPECT_EQ(turret->pose.u.turret.spinFraction, 1.0f);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_start"), 1);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_stop"), 0);
+    turret->nextState.lerp.eFlags = 0;
+    for (int frame = 0; frame < 4; ++frame)
+        CG_UpdateMinigunSpin(turret, 0);
+    EXPECT_EQ(turret->pose.u.turret.spinFraction, 0.0f);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_start"), 1);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_stop"), 1) << "once, as it leaves full spin";
+    ASSERT_FALSE(sounds.Entries().empty());
+    EXPECT_EQ(sounds.Entries()[0].entHandle, CG_MakeSoundEntHandle(0, 300)) << "from the turret";
 }
 
 } // namespace
