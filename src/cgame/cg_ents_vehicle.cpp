@@ -4,18 +4,22 @@
 #include <cmath>
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_events.h"
+#include "cgame/cg_services_localents.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
 #include "cgame/cg_vehicle_sound.h"
+#include "cgame/cg_weapon_sounds.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_vehicle.h"
 #include "cgame/cscr_triggers.h"
@@ -24,6 +28,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo_play.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_sessionmode.h"
 #include "turret/turret_placement.h"
@@ -37,6 +42,11 @@ constexpr uint32_t kEFlagHidden = 1u << 5;
 constexpr uint32_t kEFlagFiring = 1u << 6;
 constexpr uint32_t kEFlagTurretUse = (1u << 8) | (1u << 9);
 constexpr uint32_t kEFlags2Spinning = 1u << 22;
+constexpr uint32_t kEFlags2Laser = 1u << 13;
+constexpr uint32_t kEFlags2RenderFlag26 = 1u << 26;
+constexpr uint32_t kRenderFlag26 = 0x4000000;
+constexpr uint32_t kRenderEntity = 4;
+constexpr float kTurretLightingHeight = 32.0f;
 constexpr int kFireTypeMinigun = 7;
 constexpr int kPerkShowEnemyEquipment = 54;
 constexpr uint32_t kOtherFlagsHideEquipment = 1u << 6;
@@ -131,6 +141,16 @@ XModel *VehicleModel(const CgameGlobals *cgameGlob, const CgameStatic *cgs, cons
     if (enemy && team != 0 && team != myTeam)
         return enemy;
     return GameModel(cgs, cent->nextState.un3);
+}
+
+// Lasers are drawn for entities that carry one, or for all while "laserForceOn" is set.
+void QueueLaserIfShown(const centity_t *cent)
+{
+    static DvarLookup s_laserForceOn{"laserForceOn"};
+    const dvar_t *laserForceOn = Dvar_FindCached(&s_laserForceOn);
+    if ((laserForceOn && Dvar_GetBool(laserForceOn)) ||
+        (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Laser))
+        CG_QueueLaser(cent->nextState.number);
 }
 
 } // namespace
@@ -239,9 +259,11 @@ void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     const bool up = (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2Spinning) ||
                     (static_cast<uint32_t>(cent->nextState.lerp.eFlags) & kEFlagFiring);
+    const float previous = turret.spinFraction;
     turret.spinFraction = CG_MinigunSpinStep(turret.spinFraction, up, cgameGlob->frametime, weapDef->spinUpTime,
                                              weapDef->spinDownTime);
     turret.spinAngle += weapDef->spinRate * turret.spinFraction;
+    CG_UpdateMinigunTurretSounds(localClientNum, cgameGlob, cent, weapDef, previous, turret.spinFraction);
 }
 
 void CG_Turret(int localClientNum, centity_t *cent)
@@ -260,6 +282,14 @@ void CG_Turret(int localClientNum, centity_t *cent)
     CG_UpdateMinigunSpin(cent, localClientNum);
     if (CG_IsLocalPlayerPlacingTurret(localClientNum, cent))
         TurretPlacementFeedback(localClientNum, cgameGlob, cent);
+    vec3_t lighting;
+    Vec3Copy(cent->pose.origin, lighting);
+    lighting[2] += kTurretLightingHeight;
+    uint32_t renderFlags = kRenderEntity;
+    if (static_cast<uint32_t>(cent->nextState.lerp.eFlags2) & kEFlags2RenderFlag26)
+        renderFlags |= kRenderFlag26;
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, renderFlags, lighting, 0.0f);
+    QueueLaserIfShown(cent);
 }
 
 bool CG_VehicleHiddenNotifyDue(const centity_t *cent)
@@ -292,6 +322,27 @@ void CG_Vehicle(int localClientNum, centity_t *cent)
         CG_UpdateVehicleSounds(localClientNum, cent);
         CG_VehicleNotifyPhysicsEvents(localClientNum, cent);
     }
-    if (Com_LocalClient_IsPrimary(localClientNum))
-        CG_DoTouchTriggers(cent, localClientNum);
+    vec3_t lighting;
+    CG_GetLightingOrigin(cent, lighting, obj);
+    const float base = cent->vehicle ? cent->vehicle->materialTimeBase : 0.0f;
+    const float materialTime = static_cast<float>(cgameGlob->time) * 0.001f - base;
+    CG_AddEntityDObjToScene(localClientNum, cent, obj, kRenderEntity, lighting, materialTime);
+    if (Com_LocalClient_IsPrimary(localClientNum)) {
+        for (int pass = CG_VehicleTouchTriggerPasses(localClientNum, cent); pass > 0; --pass)
+            CG_DoTouchTriggers(cent, localClientNum);
+    }
+    QueueLaserIfShown(cent);
+}
+
+int CG_VehicleTouchTriggerPasses(int localClientNum, const centity_t *cent)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return 0;
+    // A rider whose own weapons are off in the vehicle touches nothing himself: the vehicle
+    // touches the triggers once more for him.
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool lockedRider =
+        ps.viewlocked_entNum == cent->nextState.number && BG_PlayerWeaponsDisabledInVehicle(&ps);
+    return lockedRider ? 2 : 1;
 }

@@ -28,3 +28,6 @@ void CG_UpdateMinigunSpin(centity_t *cent, int localClientNum);
 // The vehicle was visible in the current snapshot, so hiding it now notifies "hidden".
 bool CG_VehicleHiddenNotifyDue(const centity_t *cent);
 void CG_VehicleNotifyPhysicsEvents(int localClientNum, centity_t *cent);
+// How often the vehicle runs the client touch triggers this frame: once, and once more for the
+// local player locked into it with his weapons disabled there.
+int CG_VehicleTouchTriggerPasses(int localClientNum, const centity_t *cent);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
@@ -15,12 +17,14 @@
 #include "cgame/cg_fov.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_killcam.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
 #include "cgame/cg_vehicle.h"
+#include "cgame/cscr_mp_clientfields.h"
 #include "bgame/bg_shellshock.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
@@ -33,6 +37,7 @@
 #include "universal/com_random.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -163,11 +168,67 @@ void StartKillCam(int localClientNum, CgameGlobals *cgameGlob)
     RunKillCamCallback(localClientNum, cgameGlob, CG_SCRIPT_KILLCAM_BEGIN);
 }
 
+// The entity types whose client fields the level registers.
+bool HasClientFields(int eType)
+{
+    switch (eType) {
+    case ET_PLAYER:
+    case ET_MISSILE:
+    case ET_SCRIPTMOVER:
+    case ET_TURRET:
+    case ET_HELICOPTER:
+    case ET_PLANE:
+    case ET_VEHICLE:
+    case ET_ACTOR:
+    case ET_ACTOR_CORPSE:
+    case ET_ZBARRIER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The entity's client fields are announced again as on a reset, so the scripts redo what the
+// replay changed.
+void ReannounceClientFields(int localClientNum, const centity_t *cent)
+{
+    if (!bgs || !bgs->clientFields.finalized || !HasClientFields(cent->nextState.eType))
+        return;
+    const int set = CScr_GetFieldSetForEntityType(cent->nextState.eType);
+    if (set < 0)
+        return;
+    // A full queue would drop the client game: what is queued is handled first.
+    if (bgs->clientFields.queueCount + bgs->clientFields.sets[set].fieldCount > CLIENT_FIELD_QUEUE_SIZE)
+        BG_ProcessClientFieldCallbacks(localClientNum);
+    BG_CompareClientFields(set, localClientNum, cent->nextState.number, &cent->prevState, &cent->nextState.lerp,
+                           true, false);
+}
+
+// A player corpse whose legs play a one-off animation shows its last pose at once.
+void FinishCorpseLegs(const CgameStatic *cgs, const centity_t *cent)
+{
+    const int index = CG_GetCorpseIndex(cent->nextState.number);
+    if (!cgs || index < 0 || cent->nextState.eType != ET_PLAYER_CORPSE)
+        return;
+    const clientinfo_t &ci = cgs->corpseinfo[index];
+    XAnimTree_s *tree = ci.pXAnimTree;
+    const int legs = ci.legs.animationNumber & ~ANIM_TOGGLEBIT;
+    if (!ci.infoValid || !tree || legs <= 0)
+        return;
+    const XAnim_s *anims = XAnimGetAnims(tree);
+    const unsigned int anim = static_cast<unsigned int>(legs);
+    if (!anims || anim >= XAnimGetAnimTreeSize(anims) || !XAnimHasTime(anims, anim) ||
+        XAnimIsLooped(anims, anim) || XAnimGetNumChildren(anims, anim) != 0)
+        return;
+    XAnimSetTime(tree, anim, 1.0f, 0);
+}
+
 void EndKillCam(int localClientNum, CgameGlobals *cgameGlob)
 {
     cgameGlob->inKillCam = 0;
     RestartWorldPieces(localClientNum);
     const snapshot_t *next = cgameGlob->nextSnap;
+    const CgameStatic *cgs = CG_GetLocalClientStatics(localClientNum);
     for (int i = 0; i < next->numEntities; ++i) {
         const int number = next->entities[i].number;
         if (!ValidEntityNum(number))
@@ -175,7 +236,11 @@ void EndKillCam(int localClientNum, CgameGlobals *cgameGlob)
         centity_t *cent = CG_GetEntity(localClientNum, number);
         CG_ResetEntity(localClientNum, cent, true, true);
         CG_UpdateClientFlags(cent, cent->prevState.eFlags2, true);
+        ReannounceClientFields(localClientNum, cent);
+        FinishCorpseLegs(cgs, cent);
     }
+    if (bgs && bgs->clientFields.queueCount > 0)
+        BG_ProcessClientFieldCallbacks(localClientNum);
     RunKillCamCallback(localClientNum, cgameGlob, CG_SCRIPT_KILLCAM_END);
 }
 

@@ -18,6 +18,7 @@
 #include "database/db_registry.h"
 #include "demo/demo.h"
 #include "devgui/devgui_draw.h"
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_view.h"
@@ -258,6 +259,8 @@ bool CL_CGameRendering(int localClientNum)
     R_SetViewCmdsEnd();
     const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
     const int serverTime = cl ? cl->serverTime : 0;
+    // The scripted extra cameras take turns once per rendered frame, before anything asks of them.
+    CG_UpdateScriptExtraCams(localClientNum);
     if (!CG_DrawActiveFrame(localClientNum, serverTime, Demo_IsPlaying() ? 3 : 0, 0, 0,
                             !UI_IsFullscreenMenuUp(localClientNum))) {
         CL_SendCmd(localClientNum);

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "bgame/bg_dvars.h"
+#include "cg_weapon_sound_fixture.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
+#include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
 #include "turret/turret_placement.h"
 #include "vehicle/vehicle_def.h"
@@ -153,6 +156,69 @@ TEST_F(CgEntsVehicleTest, TheEntityPassHandsTurretsAndVehiclesWithoutModelsOverQ
         CG_AddEntityByType(0, cent);
         EXPECT_EQ(cent->vehicle, nullptr) << "no model instance, no record: type " << eType;
     }
+}
+
+TEST_F(CgEntsVehicleTest, ARiderWhoseWeaponsTheVehicleDisablesGetsASecondTouchPass)
+{
+    BG_RegisterDvars();
+    Dvar_SetBool(player_disableWeaponsOnVehicle, true);
+    centity_t *cent = Entity(410, ET_VEHICLE);
+    player_state_t &ps = cgameGlob->predictedPlayerState;
+    struct Case {
+        int viewlocked;
+        int eFlags;
+        int vehiclePos;
+        int passes;
+    } cases[] = {
+        {CG_ENTITYNUM_NONE, 0, 0, 1}, // not riding
+        {410, 0x4000, 0, 2},          // driving, weapons disabled in vehicles
+        {410, 0x4000, 1, 2},          // first passenger seat
+        {410, 0x4000, 5, 1},          // a seat that keeps its weapons
+        {411, 0x4000, 0, 1},          // riding another vehicle
+        {410, 0, 0, 1},               // locked to it but not in it
+    };
+    for (const Case &c : cases) {
+        ps.viewlocked_entNum = c.viewlocked;
+        ps.eFlags = c.eFlags;
+        ps.vehiclePos = c.vehiclePos;
+        EXPECT_EQ(CG_VehicleTouchTriggerPasses(0, cent), c.passes)
+            << c.viewlocked << " " << c.eFlags << " " << c.vehiclePos;
+    }
+    Dvar_SetBool(player_disableWeaponsOnVehicle, false);
+    ps.viewlocked_entNum = 410;
+    ps.eFlags = 0x4000;
+    ps.vehiclePos = 0;
+    EXPECT_EQ(CG_VehicleTouchTriggerPasses(0, cent), 1) << "weapons kept in vehicles";
+    Dvar_Reset(player_disableWeaponsOnVehicle, DVAR_SOURCE_INTERNAL);
+}
+
+using CgTurretMinigunSounds = CgWeaponSoundTest;
+
+TEST_F(CgTurretMinigunSounds, AMinigunTurretSoundsItsSpinStartAndStopOnce)
+{
+    WeaponDef def = Rifle(100, 7);
+    def.spinUpTime = 100;
+    def.spinDownTime = 100;
+    def.spinRate = 10.0f;
+    def.startSpinSound = "cgt_turret_spin_start";
+    def.stopSpinSound = "cgt_turret_spin_stop";
+    const Weapon minigun = AddWeapon(def);
+    centity_t *turret = Shooter(300, minigun, true, ET_TURRET);
+    cgameGlob->frametime = 50;
+    sounds.Clear();
+    for (int frame = 0; frame < 4; ++frame)
+        CG_UpdateMinigunSpin(turret, 0);
+    EXPECT_EQ(turret->pose.u.turret.spinFraction, 1.0f);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_start"), 1);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_stop"), 0);
+    turret->nextState.lerp.eFlags = 0;
+    for (int frame = 0; frame < 4; ++frame)
+        CG_UpdateMinigunSpin(turret, 0);
+    EXPECT_EQ(turret->pose.u.turret.spinFraction, 0.0f);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_start"), 1);
+    EXPECT_EQ(sounds.Count("cgt_turret_spin_stop"), 1) << "once, as it leaves full spin";
+    ASSERT_FALSE(sounds.Entries().empty());
+    EXPECT_EQ(sounds.Entries()[0].entHandle, CG_MakeSoundEntHandle(0, 300)) << "from the turret";
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <optional>
+#include <vector>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -29,6 +31,9 @@
 #include "support/game_script_tree.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/engine_test_env.h"
+#include "support/xanim_writer.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -123,6 +128,113 @@ TEST_F(CgKillCamTest, TheKillCamStartsAndEndsWithTheSnapshotsDeltaTime)
     EXPECT_EQ(cg->inKillCam, 0);
     EXPECT_EQ(cg->wasInKillCam, 1);
     EXPECT_EQ(CG_GetKillCamServiceCalls().smokeGrenades, 2);
+}
+
+struct HeardField {
+    int entityNum;
+    int newValue;
+    int flags;
+};
+std::vector<HeardField> s_heardFields;
+void HearField(int entityNum, int, int newValue, int, int flags, const char *)
+{
+    s_heardFields.push_back({entityNum, newValue, flags});
+}
+
+TEST_F(CgKillCamTest, TheEndAnnouncesTheEntitiesClientFieldsAgainAsOnAReset)
+{
+    bgs = &cg->bgs;
+    BG_InitClientFields();
+    BG_RegisterClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", 1, 3, CLIENT_FIELD_TYPE_INT, 0, false, false);
+    BG_FinalizeClientFields();
+    BG_SetClientFieldCodeCallback(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", HearField, false);
+    const ClientField *door = BG_FindClientField(CLIENT_FIELD_SET_SCRIPTMOVER, "kc_door", true);
+    ASSERT_NE(door, nullptr);
+    centity_t *mover = Place(200, ET_SCRIPTMOVER);
+    centity_t *item = Place(201, ET_ITEM);
+    BG_SetClientFieldInt(door, &mover->nextState.lerp, 5);
+    // The replay left the same value in the current motion: a reset announces it all the same.
+    mover->prevState = mover->nextState.lerp;
+    cg->nextSnap->numEntities = 2;
+    cg->nextSnap->entities[0] = mover->nextState;
+    cg->nextSnap->entities[1] = item->nextState;
+
+    s_heardFields.clear();
+    Update(kNone);
+    EXPECT_TRUE(s_heardFields.empty()) << "nothing at the start";
+    Update(kNone, 0);
+    ASSERT_EQ(s_heardFields.size(), 1u) << "the mover's field, once; the item has no client fields";
+    EXPECT_EQ(s_heardFields[0].entityNum, 200);
+    EXPECT_EQ(s_heardFields[0].newValue, 5);
+    EXPECT_TRUE(s_heardFields[0].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP);
+    EXPECT_EQ(bgs->clientFields.queueCount, 0) << "handled before killcam_end";
+    BG_ShutdownClientFields();
+    bgs = nullptr;
+}
+
+// A player corpse whose legs play one of two death animations, the second looping.
+class CgKillCamCorpseTest : public XAnimTest {
+protected:
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        CG_AllocLocalClientRecords();
+        cg = CG_GetLocalClientGlobals(0);
+        cg->snap = &cg->activeSnapshots[1];
+        cg->nextSnap = &cg->activeSnapshots[0];
+        cg->nextSnap->ps.killCamEntity = kNone;
+        Load("kc_death", XAnimFileWriter().Frames(4));
+        Load("kc_death_loop", XAnimFileWriter().Frames(4).Looping());
+        m_anims = FlatList({"kc_death", "kc_death_loop"});
+        m_model.NameBones({"root", "b1"});
+        m_obj = Object(m_model.Get(), m_anims, 18);
+        XAnimSetGoalWeightNoParents(m_obj, 0, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        XAnimSetGoalWeightNoParents(m_obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        XAnimSetGoalWeightNoParents(m_obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+        clientinfo_t &ci = CG_GetLocalClientStatics(0)->corpseinfo[0];
+        ci.infoValid = 1;
+        ci.pXAnimTree = m_obj->tree;
+        centity_t *corpse = CG_GetEntity(0, 18);
+        corpse->nextState.number = 18;
+        corpse->nextState.eType = ET_PLAYER_CORPSE;
+        corpse->flags |= CENT_FLAG_NEXT_VALID;
+        cg->nextSnap->numEntities = 1;
+        cg->nextSnap->entities[0] = corpse->nextState;
+    }
+    void TearDown() override
+    {
+        CG_GetLocalClientStatics(0)->corpseinfo[0].pXAnimTree = nullptr;
+        CG_FreeLocalClientRecords();
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    // The legs' time after a kill camera that starts and ends with the legs on anim.
+    float LegsTimeAfterTheKillCam(int anim)
+    {
+        CG_GetLocalClientStatics(0)->corpseinfo[0].legs.animationNumber = anim | 0x400;
+        cg->nextSnap->ps.deltaTime = 2000;
+        CG_UpdateKillCamState(0);
+        cg->nextSnap->ps.deltaTime = 0;
+        CG_UpdateKillCamState(0);
+        return XAnimGetTime(m_obj->tree, static_cast<unsigned int>(anim));
+    }
+    CgameGlobals *cg = nullptr;
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    DObj *m_obj = nullptr;
+};
+
+TEST_F(CgKillCamCorpseTest, AtTheEndACorpsesOneOffLegsAnimationShowsItsLastPose)
+{
+    EXPECT_EQ(LegsTimeAfterTheKillCam(1), 1.0f);
+    EXPECT_EQ(LegsTimeAfterTheKillCam(2), 0.0f) << "a looping one goes on where it was";
+    // A legs number past the corpse's tree is left alone.
+    CG_GetLocalClientStatics(0)->corpseinfo[0].legs.animationNumber = 900 | 0x400;
+    cg->nextSnap->ps.deltaTime = 2000;
+    CG_UpdateKillCamState(0);
+    cg->nextSnap->ps.deltaTime = 0;
+    CG_UpdateKillCamState(0);
+    EXPECT_EQ(cg->inKillCam, 0);
 }
 
 TEST_F(CgKillCamTest, AnEntityThatLeftTheSnapshotIsNotFollowedAgainWhenItsNumberReturns)

@@ -11,6 +11,7 @@
 #include "cgame/cg_camera_vehicle.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_view.h"
@@ -235,6 +236,63 @@ TEST(CgVehicleEntityEndToEnd, AVehicleOfTheSnapshotsIsPlacedBetweenThemWithItsWh
     }
     // 1000 units a second over the 40 ms since the first frame, at a rotation rate of 1.
     EXPECT_NEAR(lastSpin - firstSpin, 40.0f, 0.05f);
+
+    CG_FreeEntityDObj(0, 300);
+    BG_ClearVehicleDefs();
+    cgs->gameModels[5] = nullptr;
+}
+
+std::vector<CgSceneAdd> s_sceneAdds;
+void SeeSceneAdd(int, const CgSceneAdd &add)
+{
+    s_sceneAdds.push_back(add);
+}
+
+TEST(CgVehicleEntityEndToEnd, EachFrameAddsTheVehicleToTheSceneWithItsMaterialTime)
+{
+    CgHarness harness;
+    XAnim_InitStrings();
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+    VehicleTestModel model(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    ASSERT_TRUE(cgs);
+    cgs->gameModels[5] = model.Get();
+    VehicleDef def{};
+    def.name = "car";
+    def.type = VEH_TYPE_4_WHEEL;
+    BG_AddVehicleDef(&def);
+
+    CgSnapshotFeed feed;
+    const auto addVehicle = [&](snapshot_t &s, bool hidden) {
+        entity_state_t &es = feed.AddEntity(s, 300, ET_VEHICLE, 0.0f);
+        es.un3 = 5;
+        if (hidden)
+            es.lerp.eFlags |= 1 << 5;
+    };
+    addVehicle(feed.Add(100), false);
+    addVehicle(feed.Add(150), false);
+    s_sceneAdds.clear();
+    CG_SetSceneAddObserverForTest(SeeSceneAdd);
+    for (const int time : {100, 120, 140})
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+    addVehicle(feed.Add(200), true);
+    addVehicle(feed.Add(250), true);
+    for (const int time : {210, 260})
+        ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
+    CG_SetSceneAddObserverForTest(nullptr);
+
+    std::vector<CgSceneAdd> vehicleAdds;
+    for (const CgSceneAdd &add : s_sceneAdds)
+        if (add.entnum == 300)
+            vehicleAdds.push_back(add);
+    ASSERT_EQ(vehicleAdds.size(), 3u) << "once a frame while shown, never while hidden";
+    const float times[] = {0.1f, 0.12f, 0.14f};
+    for (size_t i = 0; i < vehicleAdds.size(); ++i) {
+        EXPECT_EQ(vehicleAdds[i].renderFlags, 4u);
+        EXPECT_NEAR(vehicleAdds[i].materialParam, times[i], 1e-5f) << "the seconds since the record's time base";
+        EXPECT_FALSE(vehicleAdds[i].brushModel);
+    }
 
     CG_FreeEntityDObj(0, 300);
     BG_ClearVehicleDefs();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "client/cl_cgame.h"
@@ -325,6 +326,33 @@ TEST_F(ClScreenFrameTest, EachFrameFillsTheCommandListEndingItsList)
         EXPECT_EQ(constants, (std::vector<int>{25, 169}));
         EXPECT_FALSE(rg.inFrame) << "the frame is closed";
     }
+}
+
+TEST_F(ClScreenFrameTest, EachRenderedFrameOfAClientInTheGameTurnsItsScriptedCameras)
+{
+    CG_AllocLocalClientRecords();
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_NE(cgameGlob, nullptr);
+    CG_InitScriptExtraCams(0);
+    cg_script_extra_cams_t &cams = cgameGlob->scriptExtraCam;
+    cams.requested = 1;
+    cams.entityNums[0] = 100;
+    cams.entityNums[2] = 102;
+    const auto render = [] {
+        R_BeginFrame();
+        CL_CGameRendering(0);
+        R_EndFrame();
+    };
+    CL_SetLocalClientConnectionState(0, CA_ACTIVE);
+    for (int expected : {0, 2, 0}) {
+        render();
+        EXPECT_EQ(cams.curCameraIndex, expected);
+        EXPECT_TRUE(cams.active);
+    }
+    CL_SetLocalClientConnectionState(0, CA_CONNECTED);
+    render();
+    EXPECT_EQ(cams.curCameraIndex, 0) << "a client not in the game renders nothing";
+    CG_FreeLocalClientRecords();
 }
 
 TEST_F(ClScreenFrameTest, TheTwoDimensionalPassDrawsByConnectionState)
