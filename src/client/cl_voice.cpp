@@ -10,6 +10,7 @@
 #include "client/cl_dvars.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_input.h"
+#include "client/cl_services_voice.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
@@ -730,6 +731,7 @@ static bool CL_SendVoiceDirect(SessionData *session, int localClientNum, netsrc_
     if (!SendRaw(sock, to, msg->data, msg->cursize, asData ? VOICE_SEND_DATA : VOICE_SEND_VOICE))
         CL_RebuildSecureConnection(session, clientNum);
     // A packet the rebuild could not rescue still counts as handled.
+    SV_AddVoiceBytesSent(msg->cursize);
     return true;
 }
 
@@ -967,6 +969,7 @@ void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg)
     SessionData *session = Party_GetActiveSession();
     if (!session)
         return;
+    const int readFrom = msg->readcount;
     const uint32_t relayList = static_cast<uint32_t>(MSG_ReadLong(msg));
     const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
@@ -1020,6 +1023,8 @@ void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg)
         MSG_WriteByte(&relay, size);
         MSG_WriteData(&relay, msg->data + offset, size);
     }
+    // The received totals count bytes: what this packet's relay list, count and frames took.
+    SV_AddVoiceBytesReceived(msg->readcount - readFrom);
     for (int i = 0; i < count; ++i)
         CL_PlayVoiceFrame(session, localClientNum, talker, relayList, us, msg->data + frames[i].offset, frames[i].size);
     // A relay that would not fit our buffer is not sent.

@@ -14,6 +14,7 @@
 #include "client/cl_dvars.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_netproto.h"
+#include "client/cl_services_voice.h"
 #include "client/client.h"
 #include "live/live_base.h"
 #include "qcommon/com_dvars.h"
@@ -514,6 +515,30 @@ TEST_F(ClientVoiceTest, OutOfBandSendsCountInTheConnectionsProfileWhileProfiling
         NetProf_PrepProfiling(&scratch);
     }
     EXPECT_EQ(0, net_iProfilingOn);
+}
+
+TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedOnes)
+{
+    Peers(0, {3, 4}, VOICE_ALL_PEERS_MASK);
+    SV_ResetVoiceByteTotals();
+    const uint8_t frame[4] = {1, 0, 2, 3};
+    for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
+        CL_VoiceAddPacket(sizeof(frame), frame);
+    int sentBytes = 0;
+    for (const SentPacket &p : s_sent)
+        sentBytes += static_cast<int>(p.bytes.size());
+    ASSERT_GT(sentBytes, 0);
+    EXPECT_EQ(SV_GetVoiceBytesSent(), sentBytes);
+
+    EXPECT_TRUE(Deliver(Peer(4), "v", VoiceBody(3, 0, 1, {{5, 6}})));
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 4 + 1 + 1 + 2) << "relay list, count, size and frame";
+    std::vector<uint8_t> corrupt = VoiceBody(3, 0, 2, {{5, 6}});
+    corrupt.push_back(255);
+    EXPECT_TRUE(Deliver(Peer(4), "v", corrupt));
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 8) << "a dropped packet adds nothing";
+    SV_ResetVoiceByteTotals();
+    EXPECT_EQ(SV_GetVoiceBytesSent(), 0);
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 0);
 }
 
 } // namespace
