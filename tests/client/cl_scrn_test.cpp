@@ -21,6 +21,7 @@
 #include "client/cl_commands.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_services_netproto.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
@@ -32,6 +33,8 @@
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/net_profile.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
@@ -656,4 +659,32 @@ TEST_F(ClScreenFrameTest, TheLogoFadesInStaysFadesOutThenDisconnectsAndAnotherOn
     cls.realtime = savedRealtime;
     rgp.defaultMaterial = savedDefault;
     CL_RemoveCommands();
+}
+
+TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientProfiles)
+{
+    m_harness->AllocateLocalClients();
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    CL_SetLocalClientConnectionState(0, CA_CONNECTING);
+    cls.uiStarted = 1;
+    {
+        EnginePrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 1);
+        CL_ProfileOutOfBand(0, 20);
+    }
+    ASSERT_EQ(net_iProfilingOn, 1);
+    for (const int level : {1, 2}) {
+        EngineEnv_SetDvar(net_showprofile, level);
+        const std::vector<int> ids = FieldCommands(0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_DRAW_TEXT_2D), level > 1 ? 4 : 0) << level;
+    }
+    EngineEnv_SetDvar(net_showprofile, 0);
+    {
+        EnginePrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 0);
+        netProfileInfo_t scratch;
+        NetProf_PrepProfiling(&scratch);
+    }
+    Con_SetConsoleFontForTest(nullptr);
 }
