@@ -13,6 +13,7 @@
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "client/cl_cgame_mp.h"
 #include "client/cl_connection.h"
+#include "client/cl_logo.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "client/cl_voice.h"
@@ -364,6 +365,7 @@ const ClientCommand s_clientCommands[] = {
     {"cubemapShot", CL_CubemapShot_f},
     {"hiResScreenshot", CL_HiResScreenshot_f},
     {"voicefail", CL_VoiceFail_f},
+    {"logo", CL_PlayLogo_f},
 };
 
 cmd_function_t s_clientCommandRecords[sizeof(s_clientCommands) / sizeof(s_clientCommands[0])];

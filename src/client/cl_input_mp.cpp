@@ -9,6 +9,7 @@
 #include "client/cl_archive.h"
 #include "client/cl_dvars.h"
 #include "client/cl_input.h"
+#include "client/cl_voice.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "qcommon/com_error.h"
@@ -185,9 +186,9 @@ bool CL_WritePacketIfFits(int localClientNum)
     clc->lastPacketSentTime = cls.realtime;
     if (Dvar_GetBool(cl_showSend))
         Com_Printf(CON_CHANNEL_CLIENT, "%i to %s\n", length, NET_AdrToString(clc->netchan.remoteAddress));
-    Netchan_Transmit(&clc->netchan, length, out, false);
+    CL_Netchan_Transmit(&clc->netchan, out, length);
     while (clc->netchan.unsentFragments)
-        Netchan_TransmitNextFragment(&clc->netchan);
+        CL_Netchan_TransmitNextFragment(&clc->netchan);
     return true;
 }
 

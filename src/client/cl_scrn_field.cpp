@@ -7,6 +7,8 @@
 #include "client/cl_cgame.h"
 #include "client/cl_console.h"
 #include "client/cl_keyevents.h"
+#include "client/cl_logo.h"
+#include "client/cl_services_netproto.h"
 #include "gfx_d3d/r_rendercmds_2d.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
@@ -122,6 +124,8 @@ void CL_DrawStateScreen(int localClientNum, connstate_t state)
         break;
     case CA_LOGO:
         CL_ClearScreen();
+        if (CL_GetLocalClientConnectionState(localClientNum) == CA_LOGO)
+            CL_DrawLogo(localClientNum);
         break;
     case CA_ACTIVE:
         CL_UpdateZombiesLoadingHold(localClientNum);
@@ -155,6 +159,8 @@ void CL_DrawScreenField(int localClientNum, bool)
         CL_DrawFullscreenMenuBackground(state);
     else
         CL_DrawStateScreen(localClientNum, state);
+    if (net_showprofile && Dvar_GetInt(net_showprofile) > 1)
+        CL_ShowNetProfile(localClientNum, false);
     if (CL_DvarOn(long_blocking_call))
         SCR_DrawPleaseWait();
 }

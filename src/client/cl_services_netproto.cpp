@@ -1,32 +1,69 @@
 #include "client/cl_services_netproto.h"
 
+#include "client/cl_scrn.h"
+#include "gfx_d3d/r_init.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/net_profile.h"
+#include "universal/q_shared.h"
 
-// The client's out-of-band profile stream; its channel streams belong to its connection,
-// which a dedicated server never opens.
-static netProfileInfo_t s_clientOOBProfile;
-
-void CL_ProfileOutOfBandPacket(int localClientNum, int size)
+void CL_ProfileOutOfBand(int localClientNum, int bytes)
 {
     if (!net_profile || !Dvar_GetInt(net_profile))
         return;
-    NetProf_PrepProfiling(&s_clientOOBProfile);
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
+        return;
+    NetProf_PrepProfiling(&clc->oobProfile);
     if (net_iProfilingOn == 1)
-        NetProf_AddPacket(&s_clientOOBProfile.send, size, 0);
+        NetProf_AddPacket(&clc->oobProfile.send, bytes, 0);
 }
+
+void CL_ProfileOutOfBandPacket(int localClientNum, int size)
+{
+    CL_ProfileOutOfBand(localClientNum, size);
+}
+
+namespace {
+
+struct NetProfileLine {
+    const char *label;
+    const netProfileStream_t *stream;
+};
+
+constexpr float CL_NET_PROFILE_X = 8.0f;
+constexpr float CL_NET_PROFILE_Y = 64.0f;
+constexpr float CL_NET_PROFILE_LINE_HEIGHT = 16.0f;
+
+} // namespace
 
 void CL_ShowNetProfile(int localClientNum, bool print)
 {
     if (!net_iProfilingOn)
         return;
-    NetProf_UpdateStatistics(&s_clientOOBProfile.send);
-    NetProf_UpdateStatistics(&s_clientOOBProfile.recieve);
-    if (!print)
+    ClientConnection *clc = CL_GetLocalClientConnection(localClientNum);
+    if (!clc)
         return;
-    const netProfileStream_t *s = &s_clientOOBProfile.send;
-    Com_Printf(CON_CHANNEL_CLIENT, "OOB send: %i bytes/s, %i packets, %i%% fragments, largest %i, smallest %i\n",
-               s->iBytesPerSecond, s->iCountedPackets, s->iFragmentPercentage, s->iLargestPacket,
-               s->iSmallestPacket);
+    netProfileStream_t *streams[] = {&clc->netchan.profile.send, &clc->netchan.profile.recieve,
+                                     &clc->oobProfile.send, &clc->oobProfile.recieve};
+    for (netProfileStream_t *stream : streams)
+        NetProf_UpdateStatistics(stream);
+    const NetProfileLine lines[] = {{"send", streams[0]},
+                                    {"recieve", streams[1]},
+                                    {"OOB send", streams[2]},
+                                    {"OOB recieve", streams[3]}};
+    static const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float y = CL_NET_PROFILE_Y;
+    for (const NetProfileLine &line : lines) {
+        const netProfileStream_t *s = line.stream;
+        const char *text = va("%s: %i bytes/s, %i packets, %i%% fragments, largest %i, smallest %i", line.label,
+                              s->iBytesPerSecond, s->iCountedPackets, s->iFragmentPercentage, s->iLargestPacket,
+                              s->iSmallestPacket);
+        if (print) {
+            Com_Printf(CON_CHANNEL_CLIENT, "%s\n", text);
+        } else if (rg.inFrame) {
+            SCR_DrawConsoleFontText(CL_NET_PROFILE_X, y, text, colour);
+            y += CL_NET_PROFILE_LINE_HEIGHT;
+        }
+    }
 }

@@ -2,9 +2,12 @@
 // Client services the network protocol uses. A dedicated server has no local client.
 #include "client/client.h"
 
-// Adds one out-of-band send of a local client to its traffic profile while profiling is on.
+// Adds one out-of-band send of a local client to its connection's traffic profile while the
+// client's profiling is on (nothing without client connections).
+void CL_ProfileOutOfBand(int localClientNum, int bytes);
 void CL_ProfileOutOfBandPacket(int localClientNum, int size);
-// Updates the statistics of the local client's profile streams and prints or draws them.
+// Updates the statistics of the local client's four profile streams (its channel's and its
+// out-of-band ones, each way) and prints them or, inside a render frame, draws them.
 void CL_ShowNetProfile(int localClientNum, bool print);
 
 struct player_state_t;

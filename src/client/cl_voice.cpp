@@ -10,6 +10,7 @@
 #include "client/cl_dvars.h"
 #include "client/cl_packets.h"
 #include "client/cl_services_input.h"
+#include "client/cl_services_voice.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
@@ -22,6 +23,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/net_chan.h"
 #include "qcommon/net_oob.h"
 #include "ui/ui_active.h"
 #include "universal/assertive.h"
@@ -56,6 +58,36 @@ VoiceCapture s_capture;
 uint8_t s_voiceMsgBuffer[VOICE_MSG_BUFFER_SIZE];
 int s_sendWindowStart;
 VoiceSendForTest s_sendForTest;
+const VoiceDeviceForTest *s_deviceForTest;
+// The recording level last handed to the microphone (-1: none yet).
+int s_appliedMicLevel = -1;
+
+bool VoiceDeviceUp()
+{
+    return s_deviceForTest || Voice_IsInitialised();
+}
+
+void PlayVoice(int talker, const uint8_t *data, int size)
+{
+    if (s_deviceForTest)
+        s_deviceForTest->play(talker, data, size);
+    else
+        Voice_PlayPacket(talker, data, size);
+}
+
+void SetMicLevel(int level)
+{
+    if (s_deviceForTest)
+        s_deviceForTest->setMicLevel(level);
+    else
+        Voice_SetMicLevel(level);
+}
+
+bool DvarBoolByName(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetBool(dvar);
+}
 
 bool VoiceDebug()
 {
@@ -699,6 +731,7 @@ static bool CL_SendVoiceDirect(SessionData *session, int localClientNum, netsrc_
     if (!SendRaw(sock, to, msg->data, msg->cursize, asData ? VOICE_SEND_DATA : VOICE_SEND_VOICE))
         CL_RebuildSecureConnection(session, clientNum);
     // A packet the rebuild could not rescue still counts as handled.
+    SV_AddVoiceBytesSent(msg->cursize);
     return true;
 }
 
@@ -760,7 +793,7 @@ bool CL_IsVoiceCaptureWanted()
 }
 
 // The frames that go into the packet: the degradable ones stay out while voice is degraded.
-static int CL_SelectVoiceFrames(const SessionData *session, int localClientNum, const VoiceFrameEntry **chosen)
+static int CL_SelectVoiceFrames(const SessionData *session, int localClientNum, int us, const VoiceFrameEntry **chosen)
 {
     int talking = 0;
     for (int slot = 0; slot < VOICE_PEER_SLOTS; ++slot) {
@@ -769,12 +802,16 @@ static int CL_SelectVoiceFrames(const SessionData *session, int localClientNum, 
     }
     (void)localClientNum;
     const bool degrade = (voiceDegrade && Dvar_GetBool(voiceDegrade)) || talking > VOICE_DEGRADE_TALKERS;
+    const bool loopback = DvarBoolByName("winvoice_loopback");
     int count = 0;
     for (int i = 0; i < s_capture.voicePacketCount; ++i) {
         const VoiceFrameEntry &frame = s_capture.frames[i];
         if (degrade && frame.size > 1 && (frame.data[1] & 1))
             continue;
         chosen[count++] = &frame;
+        // Echo of our own voice, as a peer would hear it.
+        if (loopback)
+            PlayVoice(us, frame.data, frame.size);
     }
     return count;
 }
@@ -833,7 +870,7 @@ void CL_WriteVoicePacket(int localClientNum)
     VoiceRoutes routes{};
     CL_PlanVoiceRoutes(session, localClientNum, us, &routes);
     const VoiceFrameEntry *frames[VOICE_QUEUE_FRAMES];
-    const int count = CL_SelectVoiceFrames(session, localClientNum, frames);
+    const int count = CL_SelectVoiceFrames(session, localClientNum, us, frames);
     if (!count)
         return;
     const netsrc_t sock = ConnectionSocket(localClientNum, CA_LOADING);
@@ -878,7 +915,7 @@ static void CL_PlayVoiceFrame(const SessionData *session, int localClientNum, in
         return;
     const bool forUs = relayList == 0 || (relayList & SlotBit(us));
     if (forUs && !CL_IsTalkerMuted(session, localClientNum, talker)) {
-        Voice_PlayPacket(talker, data, size);
+        PlayVoice(talker, data, size);
         return;
     }
     if (!VoiceDebug())
@@ -932,6 +969,7 @@ void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg)
     SessionData *session = Party_GetActiveSession();
     if (!session)
         return;
+    const int readFrom = msg->readcount;
     const uint32_t relayList = static_cast<uint32_t>(MSG_ReadLong(msg));
     const int us = CL_FindOwnVoiceSlot(session, localClientNum);
     if (us < 0) {
@@ -985,6 +1023,8 @@ void CL_HandleVoicePacket(int localClientNum, netadr_t from, msg_t *msg)
         MSG_WriteByte(&relay, size);
         MSG_WriteData(&relay, msg->data + offset, size);
     }
+    // The received totals count bytes: what this packet's relay list, count and frames took.
+    SV_AddVoiceBytesReceived(msg->readcount - readFrom);
     for (int i = 0; i < count; ++i)
         CL_PlayVoiceFrame(session, localClientNum, talker, relayList, us, msg->data + frames[i].offset, frames[i].size);
     // A relay that would not fit our buffer is not sent.
@@ -1031,8 +1071,16 @@ void CL_VoiceFrame(int localClientNum)
     CL_VoiceFlush(localClientNum);
     if (Live_IsSignedIn(Com_LocalClient_GetControllerIndex(localClientNum)))
         CL_SendVoiceConnectivityTests(localClientNum);
-    if (Voice_IsInitialised())
-        Voice_UpdatePlayers();
+    if (!VoiceDeviceUp())
+        return;
+    if (const dvar_t *level = Dvar_FindVar("winvoice_mic_reclevel")) {
+        const int wanted = Dvar_GetInt(level);
+        if (wanted != s_appliedMicLevel) {
+            SetMicLevel(wanted);
+            s_appliedMicLevel = wanted;
+        }
+    }
+    Voice_UpdatePlayers();
 }
 
 bool CL_VoiceOfferPacket(netadr_t from, msg_t *msg)
@@ -1072,11 +1120,27 @@ void CL_VoiceRenderThreadFrame()
     CL_VoiceFrame(0);
 }
 
+bool CL_Netchan_Transmit(netchan_t *chan, const uint8_t *data, int length)
+{
+    return Netchan_Transmit(chan, length, data, false);
+}
+
+bool CL_Netchan_TransmitNextFragment(netchan_t *chan)
+{
+    return Netchan_TransmitNextFragment(chan);
+}
+
 void CL_VoiceReset()
 {
     s_capture = {};
     s_capture.lastFlushTime = Sys_Milliseconds();
     s_sendWindowStart = s_capture.lastFlushTime;
+}
+
+void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device)
+{
+    s_deviceForTest = device;
+    s_appliedMicLevel = -1;
 }
 
 void CL_SetVoiceSendForTest(VoiceSendForTest send)

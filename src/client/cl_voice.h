@@ -9,6 +9,7 @@
 #include "qcommon/netadr.h"
 
 struct SessionData;
+struct netchan_t;
 
 enum : int {
     // Session slots that can be voice peers (the session's extra slot never is).
@@ -77,6 +78,9 @@ bool CL_VoiceOfferPacket(netadr_t from, msg_t *msg);
 // Once a refresh on the render thread: reads the socket, keeps the voice words and hands every
 // other datagram to the main thread, then runs the voice frame of local client 0.
 void CL_VoiceRenderThreadFrame();
+// The client's sends on its channel to the server.
+bool CL_Netchan_Transmit(netchan_t *chan, const uint8_t *data, int length);
+bool CL_Netchan_TransmitNextFragment(netchan_t *chan);
 // Forgets the capture queue, the flush time and the per-second send window.
 void CL_VoiceReset();
 
@@ -85,3 +89,10 @@ void CL_VoiceReset();
 using VoiceSendForTest = bool (*)(netsrc_t sock, netadr_t to, const uint8_t *data, int size, bool asData);
 void CL_SetVoiceSendForTest(VoiceSendForTest send);
 int CL_GetQueuedVoiceFramesForTest();
+// Test-only: a voice device that is up and takes the played frames and the microphone level in
+// place of the sound card (null: the real device again).
+struct VoiceDeviceForTest {
+    void (*play)(int talker, const uint8_t *data, int size);
+    void (*setMicLevel)(int level);
+};
+void CL_SetVoiceDeviceForTest(const VoiceDeviceForTest *device);

@@ -139,6 +139,8 @@ static void Voice_RestoreLines()
     memset(s_recordingLines, 0, sizeof(s_recordingLines));
 }
 
+void Voice_SetMicLevel(int level) { Voice_SetAllLines(MIXERCONTROL_CONTROLTYPE_VOLUME, static_cast<uint32_t>(level < 0 ? 0 : (level > 65535 ? 65535 : level))); }
+
 // ---- start and stop ---------------------------------------------------------------------------
 
 static void Voice_CreatePlayers()

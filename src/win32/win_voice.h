@@ -17,6 +17,7 @@ void Voice_Shutdown();
 // are whole frames only (0 when voice is down or the talker has no buffer).
 int Voice_PlayPacket(int talker, const uint8_t *data, int size);
 void Voice_UpdatePlayers();
+void Voice_SetMicLevel(int level); // the recording level of every microphone line, 0 to 65535
 // Stops the playback of every talker slot that holds a play buffer (the sound fade-out).
 void Sys_StopVoicePlayback();
 bool Voice_IsTalking(int clientNum);

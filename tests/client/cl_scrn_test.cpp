@@ -22,6 +22,7 @@
 #include "client/cl_commands.h"
 #include "client/cl_keyevents.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_services_netproto.h"
 #include "client/cl_voice.h"
 #include "client/client.h"
 #include "gfx_d3d/r_init.h"
@@ -33,6 +34,8 @@
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/net_profile.h"
 #include "support/client_harness.h"
 #include "support/console_test_support.h"
 #include "support/engine_env.h"
@@ -588,4 +591,128 @@ TEST_F(ClMenuQueryTest, OnlyVoiceWordsAreTakenOnTheRenderThread)
         EnginePrintCapture prints;
         EXPECT_EQ(CL_VoiceOfferPacket(ClientHarness_PeerAddress(2), &msg), c.taken) << c.bytes.substr(4);
     }
+}
+
+namespace {
+
+struct LogoPicture {
+    float x, y, width, height;
+    uint32_t colour;
+};
+
+// The pictures one 2-D pass of local client 0 queues at the client's real time `now`.
+std::vector<LogoPicture> LogoPicturesAt(int now)
+{
+    cls.realtime = now;
+    R_BeginFrame();
+    const int start = s_frontEndCmds.usedTotal;
+    CL_DrawScreenField(0, false);
+    std::vector<LogoPicture> out;
+    for (int at = start; at < s_frontEndCmds.usedTotal;) {
+        const auto *h = reinterpret_cast<const GfxCmdHeader *>(s_frontEndCmds.cmds + at);
+        if (h->id == RC_STRETCH_PIC) {
+            const auto *pic = reinterpret_cast<const GfxCmdStretchPic *>(h + 1);
+            out.push_back({pic->x, pic->y, pic->width, pic->height, pic->color});
+        }
+        at += h->byteCount;
+    }
+    R_EndFrame();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ClScreenFrameTest, TheLogoFadesInStaysFadesOutThenDisconnectsAndAnotherOneRestartsIt)
+{
+    CL_InitCommands();
+    Material *savedDefault = rgp.defaultMaterial;
+    Material standIn{};
+    rgp.defaultMaterial = &standIn;
+    CL_SetScreenDimensionsForTest(1200, 900, 4.0f / 3.0f);
+    CL_SetLocalClientConnectionState(0, CA_DISCONNECTED);
+    const int savedRealtime = cls.realtime;
+    cls.uiStarted = 0;
+    cls.realtime = 10000;
+    {
+        EnginePrintCapture prints;
+        Cmd_ExecuteLineNoItem(0, 0, "logo studio 1 2");
+        Cmd_ExecuteLineNoItem(0, 0, "logo ../studio 1 2 0.5");
+        const std::string out = prints.Stop();
+        const size_t first = out.find("USAGE: logo <image name> <fadein seconds>");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(out.find("USAGE: logo", first + 1), std::string::npos) << "a path is not a picture name";
+    }
+    EXPECT_EQ(CL_GetLocalClientConnectionState(0), CA_DISCONNECTED);
+    Cmd_ExecuteLineNoItem(0, 0, "logo studio 1 2 0.5");
+    ASSERT_EQ(CL_GetLocalClientConnectionState(0), CA_LOGO);
+    cls.uiStarted = 1;
+
+    // Starts 100 ms on: 1 s in, 2 s full, 0.5 s out.
+    struct Case {
+        int elapsed;
+        int grey;
+        connstate_t after;
+    } cases[] = {{500, 128, CA_LOGO}, {2000, 255, CA_LOGO}, {3250, 128, CA_LOGO}, {3501, 0, CA_DISCONNECTED}};
+    for (const Case &c : cases) {
+        const std::vector<LogoPicture> pictures = LogoPicturesAt(10100 + c.elapsed);
+        ASSERT_EQ(pictures.size(), 2u) << c.elapsed;
+        EXPECT_EQ(pictures[0].y, 0.0f);
+        EXPECT_EQ(pictures[0].height, 600.0f) << "the first covers two thirds";
+        EXPECT_EQ(pictures[1].y, 600.0f);
+        EXPECT_EQ(pictures[1].height, 300.0f);
+        for (const LogoPicture &pic : pictures) {
+            EXPECT_EQ(pic.x, 0.0f);
+            EXPECT_EQ(pic.width, 1200.0f);
+            EXPECT_NEAR(static_cast<int>(pic.colour & 0xFF), c.grey, 1) << c.elapsed;
+            EXPECT_EQ(pic.colour >> 24, 0xFFu) << "opaque";
+        }
+        EXPECT_EQ(CL_GetLocalClientConnectionState(0), c.after) << c.elapsed;
+    }
+
+    // A second logo while one plays starts over with its own times.
+    cls.uiStarted = 0;
+    Cmd_ExecuteLineNoItem(0, 0, "logo studio 1 2 0.5");
+    cls.realtime = 50000;
+    Cmd_ExecuteLineNoItem(0, 0, "logo other 0 1 0");
+    cls.uiStarted = 1;
+    ASSERT_EQ(CL_GetLocalClientConnectionState(0), CA_LOGO);
+    std::vector<LogoPicture> pictures = LogoPicturesAt(50100);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].colour & 0xFF, 0xFFu) << "no fade-in";
+    LogoPicturesAt(51100);
+    EXPECT_EQ(CL_GetLocalClientConnectionState(0), CA_LOGO);
+    LogoPicturesAt(51101);
+    EXPECT_EQ(CL_GetLocalClientConnectionState(0), CA_DISCONNECTED);
+
+    cls.realtime = savedRealtime;
+    rgp.defaultMaterial = savedDefault;
+    CL_RemoveCommands();
+}
+
+TEST_F(ClScreenFrameTest, TheNetworkProfileIsDrawnAboveLevelOneWhileTheClientProfiles)
+{
+    m_harness->AllocateLocalClients();
+    FixedFont font;
+    Con_SetConsoleFontForTest(&font.font);
+    CL_SetLocalClientConnectionState(0, CA_CONNECTING);
+    cls.uiStarted = 1;
+    {
+        EnginePrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 1);
+        CL_ProfileOutOfBand(0, 20);
+    }
+    ASSERT_EQ(net_iProfilingOn, 1);
+    for (const int level : {1, 2}) {
+        EngineEnv_SetDvar(net_showprofile, level);
+        const std::vector<int> ids = FieldCommands(0);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), RC_DRAW_TEXT_2D), level > 1 ? 4 : 0) << level;
+    }
+    EngineEnv_SetDvar(net_showprofile, 0);
+    {
+        EnginePrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 0);
+        netProfileInfo_t scratch;
+        NetProf_PrepProfiling(&scratch);
+    }
+    Con_SetConsoleFontForTest(nullptr);
 }

@@ -13,11 +13,15 @@
 
 #include "client/cl_dvars.h"
 #include "client/cl_packets.h"
+#include "client/cl_services_netproto.h"
+#include "client/cl_services_voice.h"
 #include "client/client.h"
 #include "live/live_base.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar_table.h"
+#include "qcommon/net_oob.h"
+#include "qcommon/net_profile.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -425,6 +429,116 @@ TEST_F(ClientVoiceTest, RelayedTextGoesDirectlyOrThroughAPeer)
     CL_ForwardRelayedText(0, 7, 2, "hello");
     CL_ForwardRelayedText(0, NS_CLIENT1, 18, "hello");
     EXPECT_TRUE(s_sent.empty()) << "a bad network id or slot sends nothing";
+}
+
+struct PlayedFrame {
+    int talker;
+    std::vector<uint8_t> bytes;
+};
+std::vector<PlayedFrame> s_played;
+std::vector<int> s_micLevels;
+const VoiceDeviceForTest kFakeDevice = {
+    [](int talker, const uint8_t *data, int size) { s_played.push_back({talker, std::vector<uint8_t>(data, data + size)}); },
+    [](int level) { s_micLevels.push_back(level); },
+};
+
+TEST_F(ClientVoiceTest, LoopbackEchoesOurSentFramesAndTheMicLevelIsAppliedWhenItChanges)
+{
+    s_played.clear();
+    s_micLevels.clear();
+    CL_SetVoiceDeviceForTest(&kFakeDevice);
+    const dvar_t *loopback = Dvar_RegisterBool("winvoice_loopback", false, 0, "Echo microphone input locally");
+    const dvar_t *level = Dvar_RegisterInt("winvoice_mic_reclevel", 65535, 0, 65535, 0, "Microphone recording level");
+    Peers(0, {3}, VOICE_ALL_PEERS_MASK);
+    const uint8_t frame[3] = {7, 0, 9};
+    for (const bool echo : {false, true}) {
+        s_played.clear();
+        EngineEnv_SetDvar(loopback, echo);
+        for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
+            CL_VoiceAddPacket(sizeof(frame), frame);
+        ASSERT_EQ(echo ? 10u : 0u, s_played.size()) << echo;
+        if (echo) {
+            EXPECT_EQ(0, s_played[0].talker) << "played as our own slot";
+            EXPECT_EQ(std::vector<uint8_t>(frame, frame + 3), s_played[0].bytes);
+        }
+    }
+    EngineEnv_SetDvar(loopback, 0);
+
+    CL_VoiceFrame(0);
+    CL_VoiceFrame(0);
+    EngineEnv_SetDvar(level, 1000);
+    CL_VoiceFrame(0);
+    EXPECT_EQ((std::vector<int>{65535, 1000}), s_micLevels) << "once at first, then only on a change";
+
+    // Received voice goes to the same device, as its talker.
+    s_played.clear();
+    EXPECT_TRUE(Deliver(Peer(4), "v", VoiceBody(3, 0, 1, {{5, 6}})));
+    ASSERT_EQ(1u, s_played.size());
+    EXPECT_EQ(3, s_played[0].talker);
+    EngineEnv_SetDvar(level, 65535);
+    CL_SetVoiceDeviceForTest(nullptr);
+}
+
+TEST_F(ClientVoiceTest, OutOfBandSendsCountInTheConnectionsProfileWhileProfiling)
+{
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    ASSERT_NE(nullptr, clc);
+    netadr_t to{};
+    NET_SetLoopbackAddress(&to);
+    to.port = NS_SERVER;
+    to.localNetID = NS_SERVER;
+    NET_OutOfBandPrint(NS_CLIENT1, to, "nothing profiled");
+    EXPECT_EQ(0, clc->oobProfile.send.iCurrPacket);
+    {
+        NetPrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 1);
+        CL_ProfileOutOfBand(0, 40);
+        NET_OutOfBandPrint(NS_CLIENT1, to, "hello");
+    }
+    ASSERT_EQ(1, net_iProfilingOn);
+    EXPECT_EQ(40, clc->oobProfile.send.packets[1].iSize);
+    EXPECT_GT(clc->oobProfile.send.packets[2].iSize, 5) << "the network layer's send is counted too";
+    EXPECT_EQ(2, clc->oobProfile.send.iCurrPacket);
+    {
+        NetPrintCapture prints;
+        CL_ShowNetProfile(0, true);
+        EXPECT_TRUE(prints.Saw("OOB send: ")) << "the four streams are printed";
+        EXPECT_TRUE(prints.Saw(", largest 40,"));
+        EXPECT_TRUE(prints.Saw("recieve: "));
+    }
+    {
+        NetPrintCapture quiet;
+        EngineEnv_SetDvar(net_profile, 0);
+        CL_ProfileOutOfBand(0, 40);
+        EXPECT_EQ(2, clc->oobProfile.send.iCurrPacket) << "nothing counted once it is off";
+        netProfileInfo_t scratch;
+        NetProf_PrepProfiling(&scratch);
+    }
+    EXPECT_EQ(0, net_iProfilingOn);
+}
+
+TEST_F(ClientVoiceTest, TrafficTotalsCountSentPacketsAndTheBytesOfWholeReceivedOnes)
+{
+    Peers(0, {3, 4}, VOICE_ALL_PEERS_MASK);
+    SV_ResetVoiceByteTotals();
+    const uint8_t frame[4] = {1, 0, 2, 3};
+    for (int i = 0; i < VOICE_QUEUE_FRAMES; ++i)
+        CL_VoiceAddPacket(sizeof(frame), frame);
+    int sentBytes = 0;
+    for (const SentPacket &p : s_sent)
+        sentBytes += static_cast<int>(p.bytes.size());
+    ASSERT_GT(sentBytes, 0);
+    EXPECT_EQ(SV_GetVoiceBytesSent(), sentBytes);
+
+    EXPECT_TRUE(Deliver(Peer(4), "v", VoiceBody(3, 0, 1, {{5, 6}})));
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 4 + 1 + 1 + 2) << "relay list, count, size and frame";
+    std::vector<uint8_t> corrupt = VoiceBody(3, 0, 2, {{5, 6}});
+    corrupt.push_back(255);
+    EXPECT_TRUE(Deliver(Peer(4), "v", corrupt));
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 8) << "a dropped packet adds nothing";
+    SV_ResetVoiceByteTotals();
+    EXPECT_EQ(SV_GetVoiceBytesSent(), 0);
+    EXPECT_EQ(SV_GetVoiceBytesReceived(), 0);
 }
 
 } // namespace
