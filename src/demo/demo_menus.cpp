@@ -517,13 +517,22 @@ bool Demo_IsTheaterMenuOpen()
     return AnyMenuOpen(THEATER_MENUS);
 }
 
+namespace {
+// The client's flag word of a local client; a bit past the word's width is never set.
+bool IsClientFlagSet(int localClientNum, int bit)
+{
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return state && bit >= 0 && bit < 32 && (state->flags >> bit & 1u);
+}
+} // namespace
+
 bool Demo_AreTheaterMenusClosed(int localClientNum)
 {
     if (Demo_IsSaveMenuOpen() || Demo_IsDollyMarkerMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsTheaterMenuOpen())
         return false;
     // A pop-up or one of the client's overlay states also covers the theater HUD.
-    return !CG_IsPopupMenuActive(localClientNum) && !Demo_IsClientUIFlagSet(localClientNum, 22) &&
-           !Demo_IsClientUIFlagSet(localClientNum, 26) && !Demo_IsClientUIFlagSet(localClientNum, 34);
+    return !CG_IsPopupMenuActive(localClientNum) && !IsClientFlagSet(localClientNum, 22) &&
+           !IsClientFlagSet(localClientNum, 26) && !IsClientFlagSet(localClientNum, 34);
 }
 
 void Demo_GetButtonColor(int button, float outColor[4])

@@ -1127,6 +1127,9 @@ bool Demo_IsWaitingForDownloadData()
 
 void Demo_ShutdownPlayback()
 {
+    // The client game's killcam is handed back only when the reel had taken it.
+    if (s_playback.highlightReelKillcam)
+        Demo_ResetClientGameKillcam(0);
     s_skipToNextBlock = false;
     Demo_ResetDeltaTables();
     std::memset(&s_playback, 0, sizeof(s_playback));
@@ -1136,5 +1139,4 @@ void Demo_ShutdownPlayback()
     s_clipMergeBuffer.reset();
     Demo_ResetKeyframeTime();
     Demo_ResetKeyboard();
-    Demo_SetClientGameKillcam(0, -1, -1);
 }

@@ -44,10 +44,11 @@ bool Demo_IsTextEntryOpen();
 // The signed-in player's friends list: nobody is a friend while the online service is away.
 bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
 
-// The client game's killcam: following an entity and looking at another (-1 stops it). The
-// client game has no killcam view yet; the target is kept for the tests.
+// The client game's killcam: reset to follow nothing, and pointed at an entity to follow and
+// another to look at (a negative entity stops it). The client game classifies the followed
+// entity as for its own killcam.
+void Demo_ResetClientGameKillcam(int localClientNum);
 void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity);
-void Demo_GetClientGameKillcam(int *entityNum, int *lookAtEntity);
 // The client game's view-update request and its view flag byte (changed marks a new value).
 struct DemoClientGameView {
     bool updateRequested;
@@ -62,6 +63,3 @@ DemoClientGameView *Demo_GetClientGameView(int localClientNum);
 const char *Demo_GetMapDisplayNameKey(const char *mapName);
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
 const char *Demo_GetStartLocationName(const char *startLocation);
-// The client's UI flag bits the theater HUD tests (22, 26, 34): the client keeps none yet.
-bool Demo_IsClientUIFlagSet(int localClientNum, int bit);
-void Demo_SetClientUIFlagForTest(int bit, bool set);

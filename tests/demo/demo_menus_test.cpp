@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -210,13 +211,16 @@ TEST_F(DemoMenusTest, PopupsAndOverlaysCoverTheTheaterHud)
     dc->activeMenu = UIMENU_SCOREBOARD;
     EXPECT_FALSE(Demo_AreTheaterMenusClosed(0));
     dc->activeMenu = savedMenu;
-    for (int bit : {22, 26, 34}) {
-        Demo_SetClientUIFlagForTest(bit, true);
+    // The client's own flag word: bits 22 and 26 cover the HUD, the client's other bits do not.
+    const uint32_t savedFlags = CL_GetLocalClientState(0)->flags;
+    for (int bit : {22, 26}) {
+        CL_LocalClient_SetFlags(0, 1u << bit);
         EXPECT_FALSE(Demo_AreTheaterMenusClosed(0)) << bit;
-        Demo_SetClientUIFlagForTest(bit, false);
+        CL_LocalClient_ClearFlags(0, 1u << bit);
     }
-    Demo_SetClientUIFlagForTest(23, true);
+    CL_LocalClient_SetFlags(0, 1u << 23 | 1u << 31 | LCF_CGAME_INITIALIZED);
     EXPECT_TRUE(Demo_AreTheaterMenusClosed(0));
+    CL_GetLocalClientState(0)->flags = savedFlags;
 }
 
 } // namespace
