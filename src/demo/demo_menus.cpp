@@ -29,6 +29,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_mapnames.h"
 #include "ui/ui_services_client.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -611,7 +612,9 @@ void Demo_FillFileInfo(DemoFileInfo *info, const char *gameType, const char *map
     I_strlcpy(description, UI_TranslateString(Demo_GetGameTypeDescriptionForMap(gameType, mapName)),
               sizeof(description));
     if (!Com_SessionMode_IsZombiesGame()) {
-        const char *caps = va("%s_CAPS", Demo_GetMapDisplayNameKey(mapName));
+        // The maps table's display-name key; a map the table does not hold keeps its own name.
+        const char *key = UI_LookupMapName(mapName, true);
+        const char *caps = va("%s_CAPS", *key ? key : mapName);
         I_strlcpy(info->name, UI_TranslateString(caps), sizeof(info->name));
         I_strlcpy(info->description, description, sizeof(info->description));
     } else if (!I_stricmp(gameType, "zclassic")) {

@@ -21,15 +21,6 @@ uint32_t s_visibleClients;
 DemoClientGameView s_view;
 } // namespace
 
-const char *Demo_GetMapDisplayNameKey(const char *mapName)
-{
-    for (int i = 0; i < g_uiGameInfo.mapCount && i < UI_MAX_MAPS; ++i) {
-        if (!I_stricmp(g_uiGameInfo.maps[i].loadName, mapName))
-            return g_uiGameInfo.maps[i].displayName;
-    }
-    return mapName;
-}
-
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName)
 {
     return UI_GetGameTypeDisplayName(gameType, mapName);

@@ -58,8 +58,7 @@ struct DemoClientGameView {
 DemoClientGameView *Demo_GetClientGameView(int localClientNum);
 
 // The menus' game information as the file information of a new clip or screenshot needs it.
-// Stand-ins until the menus give them: the map's display-name key from the maps list, a game
-// type's description on a map (its map-specific display name here), a start location's name.
-const char *Demo_GetMapDisplayNameKey(const char *mapName);
+// Stand-ins until the menus give them: a game type's description on a map (its map-specific
+// display name here) and a start location's name from the menus' start-location list.
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
 const char *Demo_GetStartLocationName(const char *startLocation);

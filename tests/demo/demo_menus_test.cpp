@@ -19,6 +19,7 @@
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_services_client.h"
+#include "support/csv_string_table.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -134,9 +135,11 @@ std::string RunLine(const std::string &line)
 TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
 {
     UI_ClearGameInfo();
+    // The key comes from the maps table, whatever the map list says.
+    CsvStringTable maps("mp/mapsTable.csv", "mp_dock,x,x,MPUI_DOCK,x,0,x,loadscreen_dock,x,x,YES,0");
     g_uiGameInfo.mapCount = 1;
     std::strcpy(g_uiGameInfo.maps[0].loadName, "mp_dock");
-    std::strcpy(g_uiGameInfo.maps[0].displayName, "MPUI_DOCK");
+    std::strcpy(g_uiGameInfo.maps[0].displayName, "MPUI_LISTED");
     const struct {
         bool zombies;
         const char *gameType;
@@ -159,6 +162,9 @@ TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
         EXPECT_EQ(info.nameChanged, 0);
     }
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    DemoFileInfo unlisted;
+    Demo_FillFileInfo(&unlisted, "tdm", "mp_gone", "", "");
+    EXPECT_STREQ(unlisted.name, "mp_gone_CAPS") << "a map outside the table keeps its own name";
 
     // A screenshot takes the film's match strings and the players in view; its capture is not
     // part of this program, so the capture error follows.
