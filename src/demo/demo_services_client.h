@@ -49,7 +49,8 @@ bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
 // entity as for its own killcam.
 void Demo_ResetClientGameKillcam(int localClientNum);
 void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity);
-// The client game's view-update request and its view flag byte (changed marks a new value).
+// The client game's view-update request and its view flag byte (changed marks a new value). The
+// client game's record has no members for them yet, so they are kept here until it does.
 struct DemoClientGameView {
     bool updateRequested;
     uint8_t viewFlag;
