@@ -441,6 +441,7 @@ void CL_SetCGameTime(int localClientNum)
             s_cgameMigrationRestored[localClientNum] = false;
         }
     }
+    if (demoPlaying && Demo_IsTimePaused()) cl->serverTimeDelta = cl->serverTime - cls.realtime; // paused film
     cl->serverTime = cls.realtime + cl->serverTimeDelta;
     if (!demoPlaying && cl->serverTime < cl->oldServerTime)
         cl->serverTime = cl->oldServerTime;

@@ -5,7 +5,9 @@
 
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMaking.h"
+#include "client_mp/party_data.h"
 #include "client_mp/party_services_server.h"
+#include "demo/demo_lobby.h"
 #include "live/live_base.h"
 #include "live/live_matchmaking.h"
 #include "live/live_matchrecord.h"
@@ -227,6 +229,7 @@ static void PartyHost_StartMatchRecord()
 
 void PartyHost_Frame()
 {
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
     const bool online = Live_IsOnline(0);
     bdLobbyService *lobby = online ? Live_GetLobbyService(0) : nullptr;
     PartyHost_PollTasks();

@@ -1,5 +1,7 @@
 #include "client_mp/party_services_client.h"
 
+#include "demo/demo_lobby.h"
+
 #include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 
@@ -8,9 +10,9 @@ bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
     return false;
 }
 
-bool Party_HandleOOBMessage(PartyData *, const char *, int, netadr_t, msg_t *)
+bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIndex, netadr_t from, msg_t *msg)
 {
-    return false;
+    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg);
 }
 
 void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)

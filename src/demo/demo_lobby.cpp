@@ -18,13 +18,22 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/msg.h"
+#include "qcommon/net_oob.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 
 namespace {
 const float CATCH_UP_SLOW = 0.3f;
 const float CATCH_UP_FAST = 3.0f;
 const float KEYFRAME_CATCH_UP_EXTRA = 0.2f;
 const int CLOCK_BEHIND_HOST = 5;
+const int HEARTBEAT_INTERVAL_MSEC = 100;
+// A member of this status takes no heartbeats.
+const uint8_t MEMBER_STATUS_NO_HEARTBEAT = 4;
+const int HEARTBEAT_MESSAGE_SIZE = 65536;
+uint8_t s_heartbeatBuffer[HEARTBEAT_MESSAGE_SIZE];
 
 bool IsPresent(const PartyMember &member)
 {
@@ -197,6 +206,44 @@ void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *
     }
     if (h.timeScale > 0.0f && h.timeScale != Com_GetTimeScale())
         Com_SetTimeScale(h.timeScale);
+}
+
+void Demo_SendPartyHeartbeats(int localClientNum, const PartyData *lobby)
+{
+    if (!lobby || !Demo_IsPlaying() || !Demo_IsTheaterLobby() || !Party_AreWeHost(lobby))
+        return;
+    const int now = Sys_Milliseconds();
+    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
+        const PartyMember &member = lobby->members[i];
+        DemoLobbyMemberInfo *info = Demo_GetLobbyMemberInfo(i);
+        if (!IsPresent(member) || member.status == MEMBER_STATUS_NO_HEARTBEAT || NET_IsLocalAddress(member.address))
+            continue;
+        if (info->heartbeatSent && now - info->lastHeartbeatTime <= HEARTBEAT_INTERVAL_MSEC)
+            continue;
+        msg_t msg;
+        MSG_Init(&msg, s_heartbeatBuffer, sizeof(s_heartbeatBuffer));
+        Demo_WritePartyDemoState(localClientNum, lobby, &msg);
+        if (msg.overflowed)
+            continue;
+        NET_OutOfBandData(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), member.address, msg.data, msg.cursize);
+        info->heartbeatSent = true;
+        info->lastHeartbeatTime = now;
+    }
+}
+
+bool Demo_HandlePartyMessage(const PartyData *lobby, const char *word, int controllerIndex, netadr_t from,
+                             msg_t *msg)
+{
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%idemoh", Demo_GetLobbyMessagePrefix());
+    if (!lobby || !word || I_stricmp(word, expected))
+        return false;
+    if (Demo_IsTheaterLobby() && Party_IsInParty(lobby)) {
+        const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controllerIndex);
+        if (localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS)
+            Demo_ReadPartyDemoState(localClientNum, lobby, msg, from);
+    }
+    return true;
 }
 
 bool Demo_AllMembersDownloaded(const PartyData *lobby)

@@ -20,6 +20,14 @@ void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t 
 // or names a client outside the film, changes nothing.
 void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *msg, netadr_t from);
 
+// The lobby host's heartbeat: while a film plays in a theater lobby this machine hosts, each
+// joined member on another machine gets a "demoh" message at most every 100 ms.
+void Demo_SendPartyHeartbeats(int localClientNum, const PartyData *lobby);
+// The lobby's "demoh" handler: true when the word is the lobby's "demoh"; the heartbeat is applied
+// only in a theater lobby this machine is in.
+bool Demo_HandlePartyMessage(const PartyData *lobby, const char *word, int controllerIndex, netadr_t from,
+                             msg_t *msg);
+
 bool Demo_AllMembersDownloaded(const PartyData *lobby);
 bool Demo_AllMembersHaveDemoData(const PartyData *lobby);
 bool Demo_AllMembersFinishedLoading();

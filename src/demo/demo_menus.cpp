@@ -29,6 +29,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_mapnames.h"
 #include "ui/ui_services_client.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
@@ -517,13 +518,22 @@ bool Demo_IsTheaterMenuOpen()
     return AnyMenuOpen(THEATER_MENUS);
 }
 
+namespace {
+// The client's flag word of a local client; a bit past the word's width is never set.
+bool IsClientFlagSet(int localClientNum, int bit)
+{
+    const LocalClientState *state = CL_GetLocalClientState(localClientNum);
+    return state && bit >= 0 && bit < 32 && (state->flags >> bit & 1u);
+}
+} // namespace
+
 bool Demo_AreTheaterMenusClosed(int localClientNum)
 {
     if (Demo_IsSaveMenuOpen() || Demo_IsDollyMarkerMenuOpen() || Demo_IsErrorMenuOpen() || Demo_IsTheaterMenuOpen())
         return false;
     // A pop-up or one of the client's overlay states also covers the theater HUD.
-    return !CG_IsPopupMenuActive(localClientNum) && !Demo_IsClientUIFlagSet(localClientNum, 22) &&
-           !Demo_IsClientUIFlagSet(localClientNum, 26) && !Demo_IsClientUIFlagSet(localClientNum, 34);
+    return !CG_IsPopupMenuActive(localClientNum) && !IsClientFlagSet(localClientNum, 22) &&
+           !IsClientFlagSet(localClientNum, 26) && !IsClientFlagSet(localClientNum, 34);
 }
 
 void Demo_GetButtonColor(int button, float outColor[4])
@@ -602,7 +612,9 @@ void Demo_FillFileInfo(DemoFileInfo *info, const char *gameType, const char *map
     I_strlcpy(description, UI_TranslateString(Demo_GetGameTypeDescriptionForMap(gameType, mapName)),
               sizeof(description));
     if (!Com_SessionMode_IsZombiesGame()) {
-        const char *caps = va("%s_CAPS", Demo_GetMapDisplayNameKey(mapName));
+        // The maps table's display-name key; a map the table does not hold keeps its own name.
+        const char *key = UI_LookupMapName(mapName, true);
+        const char *caps = va("%s_CAPS", *key ? key : mapName);
         I_strlcpy(info->name, UI_TranslateString(caps), sizeof(info->name));
         I_strlcpy(info->description, description, sizeof(info->description));
     } else if (!I_stricmp(gameType, "zclassic")) {

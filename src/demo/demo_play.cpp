@@ -27,6 +27,7 @@
 #include "cgame/cg_configstrings.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_servercmds.h"
 #include "glass/glass_client.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
@@ -366,12 +367,22 @@ void ReadSpawnDebug(msg_t *msg)
     }
 }
 
-// The field of view follows its dvar; in the dolly camera the markers set the speed.
-void UpdateViewAfterSnapshot(player_state_t *ps)
+// The client game takes the viewed client's number and weapon (a changed weapon is shown); the
+// field of view follows its dvar; in the dolly camera the markers set the speed.
+void UpdateViewAfterSnapshot(int localClientNum, player_state_t *ps)
 {
     ps->pm_flags &= ~DEMO_PMF_CLEARED_ON_VIEW;
     if (!demo.playback)
         return;
+    if (CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr) {
+        // The film's number is checked before the client game indexes its clients with it.
+        if (ps->clientNum >= 0 && ps->clientNum < CG_MAX_CLIENTS)
+            cgameGlob->clientNum = ps->clientNum;
+        if (cgameGlob->weaponSelect.weaponData != ps->weapon.weaponData) {
+            cgameGlob->weaponSelect = ps->weapon;
+            CG_MenuShowNotify(localClientNum, 1);
+        }
+    }
     const dvar_t *fov = Dvar_FindVar("cg_fov");
     if (fov && Dvar_GetFloat(fov) != demo.playback->fov)
         demo.playback->fov = Dvar_GetFloat(fov);
@@ -467,7 +478,7 @@ void ReadSnapshot(int localClientNum, msg_t *msg)
         frame.serverTime = frame.serverTimeWord = demo.playback->clipSnapshotTime;
     }
     frame.valid = 1;
-    UpdateViewAfterSnapshot(&frame.ps);
+    UpdateViewAfterSnapshot(localClientNum, &frame.ps);
     Demo_DebugPrintf(DEMO_DEBUG_BLOCKS, "End Demo Snapshot Read\n");
     StoreSnapshot(cl, frame);
     // The keyframe is taken from the snapshot as stored, the state the reader stands at; a preview
@@ -1069,7 +1080,7 @@ void Demo_ApplyViewedPlayerState(int localClientNum, const player_state_t &ps)
     cl->snap.ps = ps;
     if (cgArray)
         CG_GetLocalClientGlobals(localClientNum)->predictedPlayerState = ps;
-    UpdateViewAfterSnapshot(&cl->snap.ps);
+    UpdateViewAfterSnapshot(localClientNum, &cl->snap.ps);
 }
 
 void Demo_SetTimeScale(float scale)
@@ -1127,6 +1138,9 @@ bool Demo_IsWaitingForDownloadData()
 
 void Demo_ShutdownPlayback()
 {
+    // The client game's killcam is handed back only when the reel had taken it.
+    if (s_playback.highlightReelKillcam)
+        Demo_ResetClientGameKillcam(0);
     s_skipToNextBlock = false;
     Demo_ResetDeltaTables();
     std::memset(&s_playback, 0, sizeof(s_playback));
@@ -1136,5 +1150,4 @@ void Demo_ShutdownPlayback()
     s_clipMergeBuffer.reset();
     Demo_ResetKeyframeTime();
     Demo_ResetKeyboard();
-    Demo_SetClientGameKillcam(0, -1, -1);
 }

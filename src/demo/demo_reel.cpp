@@ -707,6 +707,7 @@ void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int loc
     const entity_state_t *entity = Demo_GetSnapshotEntity(event.entityNum);
     if (!entity || entity->eType != define->eType)
         return;
+    Demo_ResetClientGameKillcam(localClientNum);
     Demo_SetClientGameKillcam(localClientNum, event.entityNum, event.lookAtEntity);
     p->highlightReelKillcam = 1;
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FREECAM);
@@ -725,7 +726,7 @@ void Demo_EndHighlightReelKillcam(int localClientNum)
     if (!p || !p->highlightReelKillcam)
         return;
     p->highlightReelKillcam = 0;
-    Demo_SetClientGameKillcam(localClientNum, -1, -1);
+    Demo_ResetClientGameKillcam(localClientNum);
     if (const dvar_t *fov = Dvar_FindVar("cg_fov"))
         p->fov = Dvar_GetFloat(fov);
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FIRSTPERSON);

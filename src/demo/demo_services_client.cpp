@@ -1,6 +1,8 @@
 #include "demo/demo_services_client.h"
 
 #include "EffectsCore/fx_update.h"
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "qcommon/com_print.h"
@@ -16,20 +18,8 @@ namespace {
 DemoClientServiceCalls s_calls;
 char s_lastMenu[64];
 uint32_t s_visibleClients;
-int s_killcamEntity = -1;
-int s_killcamLookAt = -1;
 DemoClientGameView s_view;
-uint64_t s_uiFlags;
 } // namespace
-
-const char *Demo_GetMapDisplayNameKey(const char *mapName)
-{
-    for (int i = 0; i < g_uiGameInfo.mapCount && i < UI_MAX_MAPS; ++i) {
-        if (!I_stricmp(g_uiGameInfo.maps[i].loadName, mapName))
-            return g_uiGameInfo.maps[i].displayName;
-    }
-    return mapName;
-}
 
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName)
 {
@@ -45,32 +35,43 @@ const char *Demo_GetStartLocationName(const char *startLocation)
     return startLocation;
 }
 
-bool Demo_IsClientUIFlagSet(int localClientNum, int bit)
+void Demo_ResetClientGameKillcam(int localClientNum)
 {
-    return localClientNum == 0 && bit >= 0 && bit < 64 && (s_uiFlags >> bit & 1);
-}
-
-void Demo_SetClientUIFlagForTest(int bit, bool set)
-{
-    if (bit < 0 || bit >= 64)
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
         return;
-    if (set)
-        s_uiFlags |= uint64_t{1} << bit;
-    else
-        s_uiFlags &= ~(uint64_t{1} << bit);
+    // A new follow starts without the easing, rest or stop of whatever was followed before.
+    cgameGlob->killCamEntityType = KC_NO_ENTITY;
+    cgameGlob->killCamFollowedEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->killCamTargetEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->killCamLastEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->killCamGoneEntityNum = CG_ENTITYNUM_NONE;
+    cgameGlob->killCamEntityRestState = KC_ENT_MOVING;
+    cgameGlob->killCamLerpEndTime = 0;
+    cgameGlob->killCamHeliZDist = 0.0f;
+    cgameGlob->killCamHeliDist = 0.0f;
+    cgameGlob->killCamHeliZTargetOffset = 0.0f;
+    cgameGlob->killCamPrevBombOriginValid = 0;
+    cgameGlob->killCamStoppedTime = 0;
+    cgameGlob->killCamStoppedDecelTime = 0.0f;
 }
 
 void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity)
 {
-    (void)localClientNum;
-    s_killcamEntity = entityNum;
-    s_killcamLookAt = lookAtEntity;
-}
-
-void Demo_GetClientGameKillcam(int *entityNum, int *lookAtEntity)
-{
-    *entityNum = s_killcamEntity;
-    *lookAtEntity = s_killcamLookAt;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    // Without the client game's entities (the dedicated server) there is no killcam to point.
+    if (!cgameGlob || !cg_entitiesArray)
+        return;
+    const bool follows = entityNum >= 0 && entityNum < CG_ENTITYNUM_NONE && cgameGlob->nextSnap;
+    if (!follows) {
+        Demo_ResetClientGameKillcam(localClientNum);
+        return;
+    }
+    // The client game classifies the entity as it does its own killcam's; one it will not follow
+    // leaves the killcam without an entity.
+    cgameGlob->killCamFollowedEntityNum = CG_UpdateKillCamEntity(localClientNum, entityNum);
+    cgameGlob->killCamTargetEntityNum =
+        lookAtEntity >= 0 && lookAtEntity < CG_ENTITYNUM_NONE ? lookAtEntity : CG_ENTITYNUM_NONE;
 }
 
 DemoClientGameView *Demo_GetClientGameView(int localClientNum)
@@ -135,9 +136,7 @@ void Demo_ResetClientServiceCalls()
     s_calls = {};
     s_lastMenu[0] = 0;
     s_visibleClients = 0;
-    s_killcamEntity = s_killcamLookAt = -1;
     s_view = {};
-    s_uiFlags = 0;
 }
 
 void Demo_OpenTheaterMenu(int localClientNum, const char *menuName)

@@ -44,11 +44,13 @@ bool Demo_IsTextEntryOpen();
 // The signed-in player's friends list: nobody is a friend while the online service is away.
 bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
 
-// The client game's killcam: following an entity and looking at another (-1 stops it). The
-// client game has no killcam view yet; the target is kept for the tests.
+// The client game's killcam: reset to follow nothing, and pointed at an entity to follow and
+// another to look at (a negative entity stops it). The client game classifies the followed
+// entity as for its own killcam.
+void Demo_ResetClientGameKillcam(int localClientNum);
 void Demo_SetClientGameKillcam(int localClientNum, int entityNum, int lookAtEntity);
-void Demo_GetClientGameKillcam(int *entityNum, int *lookAtEntity);
-// The client game's view-update request and its view flag byte (changed marks a new value).
+// The client game's view-update request and its view flag byte (changed marks a new value). The
+// client game's record has no members for them yet, so they are kept here until it does.
 struct DemoClientGameView {
     bool updateRequested;
     uint8_t viewFlag;
@@ -57,11 +59,7 @@ struct DemoClientGameView {
 DemoClientGameView *Demo_GetClientGameView(int localClientNum);
 
 // The menus' game information as the file information of a new clip or screenshot needs it.
-// Stand-ins until the menus give them: the map's display-name key from the maps list, a game
-// type's description on a map (its map-specific display name here), a start location's name.
-const char *Demo_GetMapDisplayNameKey(const char *mapName);
+// Stand-ins until the menus give them: a game type's description on a map (its map-specific
+// display name here) and a start location's name from the menus' start-location list.
 const char *Demo_GetGameTypeDescriptionForMap(const char *gameType, const char *mapName);
 const char *Demo_GetStartLocationName(const char *startLocation);
-// The client's UI flag bits the theater HUD tests (22, 26, 34): the client keeps none yet.
-bool Demo_IsClientUIFlagSet(int localClientNum, int bit);
-void Demo_SetClientUIFlagForTest(int bit, bool set);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "client/cl_cgame_mp.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
@@ -128,6 +129,37 @@ TEST_F(DemoControlsTest, TheWaitingFadeLastsUntilTheStreamedDataHasCome)
     Demo_Frame(0, 0);
     EXPECT_FALSE(Demo_IsWaitingForDownloadData());
     EXPECT_FALSE(Demo_IsFadeActive());
+}
+
+TEST_F(DemoControlsTest, APausedFilmHoldsTheClientsTimeAndGoesOnFromItAfterwards)
+{
+    // The newest snapshot lies ahead, so the clock reads no further message here.
+    ClientActive &cl = Cl();
+    cl.snap.valid = 1;
+    cl.snap.serverTime = 90000;
+    cls.realtime = 1000;
+    cl.serverTimeDelta = 49000;
+    cl.serverTime = 50000;
+    const struct {
+        const char *what;
+        bool paused;
+        bool waiting;
+        int realtime;
+        int shown;
+    } frames[] = {
+        {"paused", true, false, 1500, 50000},
+        {"still paused", true, false, 4000, 50000},
+        {"running again", false, false, 4200, 50200},
+        {"waiting for streamed data", false, true, 5000, 50200},
+        {"data came", false, false, 5100, 50300},
+    };
+    for (const auto &f : frames) {
+        Dvar_SetBool(demo_pause, f.paused);
+        P().waitingForDownloadData = f.waiting;
+        cls.realtime = f.realtime;
+        CL_SetCGameTime(0);
+        EXPECT_EQ(cl.serverTime, f.shown) << f.what;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/cl_packets.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -185,6 +186,87 @@ TEST_F(DemoLobbyTest, HostAndClipControls)
     Demo_GetLobbyMemberInfo(4)->downloadPercent = 100;
     EXPECT_TRUE(Demo_AllMembersDownloaded(&g_lobbyData));
     Demo_ResetLobbyMemberInfo();
+}
+
+TEST_F(DemoLobbyTest, TheHostBeatsToJoinedRemoteMembersAtMostEvery100Ms)
+{
+    g_lobbyData.areWeHost = true;
+    Demo_ResetLobbyMemberInfo();
+    const struct {
+        int slot;
+        uint8_t status;
+        netadrtype_t type;
+        bool beats;
+    } members[] = {
+        {0, 3, NA_IP, true},        // joined, on another machine
+        {1, 4, NA_IP, false},       // a status that takes no heartbeats
+        {2, 3, NA_LOOPBACK, false}, // this machine's own member
+        {3, 2, NA_IP, false},       // still joining
+        {5, 5, NA_IP, true},
+    };
+    for (const auto &m : members) {
+        g_lobbyData.members[m.slot].status = m.status;
+        g_lobbyData.members[m.slot].address.type = m.type;
+        g_lobbyData.members[m.slot].address.ip[0] = 10;
+        g_lobbyData.members[m.slot].address.ip[3] = static_cast<uint8_t>(m.slot + 1);
+    }
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
+    for (const auto &m : members)
+        EXPECT_EQ(Demo_GetLobbyMemberInfo(m.slot)->heartbeatSent, m.beats) << m.slot;
+    DemoLobbyMemberInfo &first = *Demo_GetLobbyMemberInfo(0);
+    const int sentAt = first.lastHeartbeatTime;
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
+    EXPECT_EQ(first.lastHeartbeatTime, sentAt) << "no second beat within 100 ms";
+    first.lastHeartbeatTime = sentAt - 101;
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
+    EXPECT_EQ(first.lastHeartbeatTime, sentAt) << "past 100 ms it beats again";
+
+    // A member, or a host whose lobby is not a theater, sends nothing.
+    Demo_ResetLobbyMemberInfo();
+    g_lobbyData.areWeHost = false;
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
+    g_lobbyData.areWeHost = true;
+    Com_GameMode_ResetModes();
+    Demo_SendPartyHeartbeats(0, &g_lobbyData);
+    EXPECT_FALSE(Demo_GetLobbyMemberInfo(0)->heartbeatSent);
+    Demo_ResetLobbyMemberInfo();
+}
+
+TEST_F(DemoLobbyTest, TheHostsHeartbeatArrivesThroughTheClientsLobbyWords)
+{
+    // The host's heartbeat as it goes out: the out-of-band mark, the word, the fields.
+    DemoPlayback &p = *demo.playback;
+    p.keyframeJumpCount = 0;
+    p.lastJumpedKeyframe = -1;
+    Dvar_SetBool(demo_pause, true);
+    static uint8_t body[1024];
+    msg_t beat;
+    MSG_Init(&beat, body, sizeof(body));
+    Demo_WritePartyDemoState(0, &g_lobbyData, &beat);
+    Dvar_SetBool(demo_pause, false);
+    auto receive = [&](netadr_t from) {
+        static uint8_t packet[1100];
+        const uint32_t mark = 0xffffffffu;
+        std::memcpy(packet, &mark, 4);
+        std::memcpy(packet + 4, body, beat.cursize);
+        msg_t msg;
+        MSG_InitReadOnly(&msg, packet, beat.cursize + 4);
+        return CL_ReceiveConnectionless(0, from, &msg, 0);
+    };
+    netadr_t stranger = m_host;
+    stranger.ip[3] = 99;
+    EXPECT_TRUE(receive(stranger)) << "the lobby claims its word";
+    EXPECT_FALSE(Dvar_GetBool(demo_pause)) << "but not from anyone but the host";
+    Com_GameMode_ResetModes();
+    receive(m_host);
+    EXPECT_FALSE(Dvar_GetBool(demo_pause)) << "outside a theater lobby it is not applied";
+    Com_GameMode_SetMode(GAMEMODE_THEATER, true);
+    g_lobbyData.inParty = false;
+    receive(m_host);
+    EXPECT_FALSE(Dvar_GetBool(demo_pause)) << "nor outside the party";
+    g_lobbyData.inParty = true;
+    EXPECT_TRUE(receive(m_host));
+    EXPECT_TRUE(Dvar_GetBool(demo_pause)) << "the host's pause is taken";
 }
 
 } // namespace

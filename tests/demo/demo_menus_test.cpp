@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_dvars.h"
@@ -18,6 +19,7 @@
 #include "ui/ui_gameinfo.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_services_client.h"
+#include "support/csv_string_table.h"
 #include "support/demo_playback_fixture.h"
 
 namespace {
@@ -133,9 +135,11 @@ std::string RunLine(const std::string &line)
 TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
 {
     UI_ClearGameInfo();
+    // The key comes from the maps table, whatever the map list says.
+    CsvStringTable maps("mp/mapsTable.csv", "mp_dock,x,x,MPUI_DOCK,x,0,x,loadscreen_dock,x,x,YES,0");
     g_uiGameInfo.mapCount = 1;
     std::strcpy(g_uiGameInfo.maps[0].loadName, "mp_dock");
-    std::strcpy(g_uiGameInfo.maps[0].displayName, "MPUI_DOCK");
+    std::strcpy(g_uiGameInfo.maps[0].displayName, "MPUI_LISTED");
     const struct {
         bool zombies;
         const char *gameType;
@@ -158,6 +162,9 @@ TEST_F(DemoMenusTest, NewClipsAndScreenshotsAreNamedAfterTheMatch)
         EXPECT_EQ(info.nameChanged, 0);
     }
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    DemoFileInfo unlisted;
+    Demo_FillFileInfo(&unlisted, "tdm", "mp_gone", "", "");
+    EXPECT_STREQ(unlisted.name, "mp_gone_CAPS") << "a map outside the table keeps its own name";
 
     // A screenshot takes the film's match strings and the players in view; its capture is not
     // part of this program, so the capture error follows.
@@ -210,13 +217,16 @@ TEST_F(DemoMenusTest, PopupsAndOverlaysCoverTheTheaterHud)
     dc->activeMenu = UIMENU_SCOREBOARD;
     EXPECT_FALSE(Demo_AreTheaterMenusClosed(0));
     dc->activeMenu = savedMenu;
-    for (int bit : {22, 26, 34}) {
-        Demo_SetClientUIFlagForTest(bit, true);
+    // The client's own flag word: bits 22 and 26 cover the HUD, the client's other bits do not.
+    const uint32_t savedFlags = CL_GetLocalClientState(0)->flags;
+    for (int bit : {22, 26}) {
+        CL_LocalClient_SetFlags(0, 1u << bit);
         EXPECT_FALSE(Demo_AreTheaterMenusClosed(0)) << bit;
-        Demo_SetClientUIFlagForTest(bit, false);
+        CL_LocalClient_ClearFlags(0, 1u << bit);
     }
-    Demo_SetClientUIFlagForTest(23, true);
+    CL_LocalClient_SetFlags(0, 1u << 23 | 1u << 31 | LCF_CGAME_INITIALIZED);
     EXPECT_TRUE(Demo_AreTheaterMenusClosed(0));
+    CL_GetLocalClientState(0)->flags = savedFlags;
 }
 
 } // namespace

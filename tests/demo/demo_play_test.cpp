@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
@@ -266,6 +268,38 @@ TEST_F(DemoPlayTest, TheViewedClientIsChosenFromTheFooterAndSwitchesByDirection)
     // demo_client is kept within the film's clients wherever it indexes.
     Dvar_SetInt(demo_client, 17);
     EXPECT_EQ(3, Demo_GetViewedClient());
+}
+
+TEST_F(DemoPlayTest, TheClientGameTakesTheViewedClientAndShowsAChangedWeapon)
+{
+    ASSERT_TRUE(StartStillFilm());
+    CG_AllocLocalClientRecords();
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.clientNum = 0;
+    const struct {
+        int time;
+        int clientNum;
+        uint32_t weapon;
+        int shownCg; // the client game's client number afterwards
+        int notifiedAt;
+    } steps[] = {
+        {100, 2, 7, 2, 100},   // a new client with another weapon: shown
+        {200, 3, 7, 3, 100},   // the same weapon is not shown again
+        {300, 200, 9, 3, 300}, // a number outside the clients is not taken; the weapon is
+    };
+    for (const auto &st : steps) {
+        cg.time = st.time;
+        player_state_t ps = {};
+        ps.clientNum = st.clientNum;
+        ps.weapon.weaponData = st.weapon;
+        ps.pm_flags = 0x800;
+        Demo_ApplyViewedPlayerState(0, ps);
+        EXPECT_EQ(cg.clientNum, st.shownCg) << st.time;
+        EXPECT_EQ(cg.weaponSelect.weaponData, st.weapon) << st.time;
+        EXPECT_EQ(cg.menuNotifyTime[1], st.notifiedAt) << st.time;
+        EXPECT_EQ(Cl().snap.ps.pm_flags & 0x800, 0) << st.time;
+    }
+    CG_FreeLocalClientRecords();
 }
 
 } // namespace

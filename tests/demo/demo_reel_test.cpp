@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_killcam.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_dvars.h"
@@ -244,24 +247,50 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     Demo_UpdateHighlightReelSpeed(0, player);
     EXPECT_FLOAT_EQ(p.timeScale, 1.0f) << "other events play at normal speed";
 
+    // The client game's own entity of the followed number, as its snapshot left it.
+    CG_AllocLocalClientRecords();
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    cg.nextSnap = &cg.activeSnapshots[0];
+    cg.killCamLerpEndTime = 12345;
+    centity_t &missile = *CG_GetEntity(0, MISSILE_ENTITY);
+    missile.flags |= CENT_FLAG_NEXT_VALID;
+    missile.pose.eType = ET_ACTOR;
+
     Cl().snap.serverTime = 2000;
     e.entityNum = MISSILE_ENTITY + 1;
     Demo_StartHighlightReelKillcam(e, 0);
     EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam()) << "the entity is no longer a missile";
+    EXPECT_EQ(cg.killCamLerpEndTime, 12345) << "a refused start leaves the client game's killcam alone";
     e.entityNum = MISSILE_ENTITY;
     Demo_StartHighlightReelKillcam(e, 0);
     EXPECT_TRUE(Demo_IsCreatingHighlightReelKillcam());
+    EXPECT_TRUE(CG_IsKillCamActive(0)) << "the client game's killcam runs for the reel";
     EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FREECAM);
-    int followed = 0;
-    int lookAt = 0;
-    Demo_GetClientGameKillcam(&followed, &lookAt);
-    EXPECT_EQ(followed, MISSILE_ENTITY);
-    EXPECT_EQ(lookAt, 3);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, MISSILE_ENTITY);
+    EXPECT_EQ(cg.killCamTargetEntityNum, 3);
+    EXPECT_EQ(cg.killCamEntityType, KC_ACTOR);
+    EXPECT_EQ(cg.killCamLerpEndTime, 0) << "a new follow starts without the old easing";
+
+    // Each frame re-points it; an entity the client game no longer has is not followed.
+    e.lookAtEntity = 4;
+    missile.flags &= ~CENT_FLAG_NEXT_VALID;
+    Demo_UpdateHighlightReelKillcam(e, 0);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(cg.killCamTargetEntityNum, 4);
+    e.lookAtEntity = 5000;
+    missile.flags |= CENT_FLAG_NEXT_VALID;
+    Demo_UpdateHighlightReelKillcam(e, 0);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, MISSILE_ENTITY);
+    EXPECT_EQ(cg.killCamTargetEntityNum, CG_ENTITYNUM_NONE) << "a look-at outside the entities looks at none";
+
     Demo_EndHighlightReelKillcam(0);
     EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam());
+    EXPECT_FALSE(CG_IsKillCamActive(0));
     EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FIRSTPERSON);
-    Demo_GetClientGameKillcam(&followed, &lookAt);
-    EXPECT_EQ(followed, -1);
+    EXPECT_EQ(cg.killCamFollowedEntityNum, CG_ENTITYNUM_NONE);
+    EXPECT_EQ(cg.killCamEntityType, KC_NO_ENTITY);
+    cg.nextSnap = nullptr;
+    CG_FreeLocalClientRecords();
 }
 
 TEST_F(DemoReelTest, AScoreAtAThresholdGetsThatLevelsStars)
