@@ -6,6 +6,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dpvs_entity.h"
@@ -13,13 +14,30 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_view.h"
 #include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
 #include "universal/com_vector.h"
 #include "universal/com_workercmds.h"
 #include "zk/jobqueue/jobqueue.h"
 
 namespace {
+
+// The keys of one surface type in the first view's draw lists.
+std::vector<GfxDrawSurf> KeysOfType(uint32_t surfType)
+{
+    std::vector<GfxDrawSurf> keys;
+    for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
+        for (int i = 0; i < list.count; ++i) {
+            const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
+            if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
+                keys.push_back(key);
+        }
+    }
+    return keys;
+}
 
 // The client game's side of the renderer's three-cell world: its view record in cell 0 looking
 // along +x, its scene cleared, set up and submitted as its frame does.
@@ -78,18 +96,6 @@ protected:
         return view;
     }
 
-    std::vector<GfxDrawSurf> KeysOfType(uint32_t surfType) const
-    {
-        std::vector<GfxDrawSurf> keys;
-        for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
-            for (int i = 0; i < list.count; ++i) {
-                const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
-                if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
-                    keys.push_back(key);
-            }
-        }
-        return keys;
-    }
 };
 
 TEST_F(ClientGameScene, AFrameDrawsTheWorldAndTheBrushItAddedOnWorkersAndInline)
@@ -220,6 +226,95 @@ TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
     EXPECT_EQ(view.draw, nullptr);
     EXPECT_EQ(frontEndDataOut->viewInfoCount, 0);
     EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole client-game frame, from a snapshot of the local player standing in cell 0 looking
+// along +x, over the renderer's three-cell world.
+class ClientGameFrameOverTheWorld : public RenderSceneEndToEnd {
+protected:
+    CgHarness m_harness;
+    CgSnapshotFeed m_feed;
+
+    void SetUp() override
+    {
+        RenderSceneEndToEnd::SetUp();
+        CG_ResetSceneRefdefs();
+    }
+    void TearDown() override
+    {
+        CG_ResetSceneRefdefs();
+        RenderSceneEndToEnd::TearDown();
+    }
+    int ClientFrame(int serverTime)
+    {
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        rg.viewInfoCount = 0;
+        R_ToggleSmpFrame();
+        const int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
+        Com_WaitAllWorkerCmds();
+        jqWait(nullptr, 0, 0);
+        jqStop();
+        return drawn;
+    }
+};
+
+TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheBrushMoverItAdded)
+{
+    // A brush script mover ahead of the player in cell 0: brush model 1 of the loaded world.
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = entBits.data();
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    m_cells.world.surfaceCount = 4;
+    struct Restore {
+        GfxWorld *world;
+        GfxWorld saved;
+        ~Restore()
+        {
+            s_world = saved;
+            R_DpvsUnlinkAllEntities(0);
+            R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+            world->dpvsPlanes.sceneEntCellBits = nullptr;
+        }
+    } restore{&m_cells.world, s_world};
+    GfxBrushModel models[2] = {m_emit.worldModel, GfxBrushModel{}};
+    models[1].surfaceCount = 1;
+    Vec3Set(models[1].mins, -2, -2, -2);
+    Vec3Set(models[1].maxs, 2, 2, 2);
+    s_world.models = models;
+    s_world.modelCount = 2;
+    for (int t : {100, 150}) {
+        snapshot_t &snap = m_feed.Add(t);
+        Vec3Set(snap.ps.origin, 10.0f, 0.0f, 0.0f);
+        entity_state_t &mover = m_feed.AddEntity(snap, 30, ET_SCRIPTMOVER, 42.0f);
+        mover.solid = 0xFFFFFF;
+        mover.index = 1;
+    }
+    // The view rectangle the client game's start-up takes from the screen.
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->viewWidth = 640;
+    cgs->viewHeight = 480;
+    const int submitted = CG_GetSubmittedFrameCount(0);
+    ASSERT_EQ(ClientFrame(100), 1);
+    ASSERT_EQ(ClientFrame(120), 1);
+    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 2);
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1)
+        << cg->refdef.vieworg[0] << " " << cg->refdef.vieworg[1] << " " << cg->refdef.vieworg[2] << " size "
+        << cg->refdef.width << "x" << cg->refdef.height << " tan " << cg->refdef.tanHalfFovX;
+    const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+    EXPECT_EQ(view.viewParms.origin[0], cg->refdef.vieworg[0]);
+    EXPECT_EQ(KeysOfType(SF_BMODEL).size(), 1u) << "the script mover's brush";
+    const auto world = Decode(view.drawList[0]);
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
 }
 
 } // namespace
