@@ -53,9 +53,10 @@ const char *BadViewReason(const cg_refdef_t &view)
     return nullptr;
 }
 
+// A scene is built only inside the renderer's frame, as the scene adds are.
 bool RendererDraws()
 {
-    return rg.registered && rgp.world;
+    return rg.registered && rg.inFrame && rgp.world;
 }
 
 } // namespace
