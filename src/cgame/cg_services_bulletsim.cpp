@@ -30,11 +30,6 @@ bool CG_PointInImpactVolume(int, const vec3_t)
     return false;
 }
 
-bool R_CullPointOutsideFrustum(int, const vec3_t, float)
-{
-    return false;
-}
-
 void CG_ResetBulletSimServices()
 {
     s_bulletDamageMover = -1;

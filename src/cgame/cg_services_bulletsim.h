@@ -1,7 +1,7 @@
 #pragma once
 // What the client's bullet simulation and impacts ask of code not built yet: each stand-in here
-// behaves as a map without those features would (no impact volumes, no bullet-damage movers, no
-// frustum cull).
+// behaves as a map without those features would (no impact volumes, no bullet-damage movers).
+#include "gfx_d3d/r_dpvs.h" // R_CullPointOutsideFrustum
 #include "universal/q_shared.h"
 
 struct centity_t;
@@ -12,7 +12,5 @@ bool CG_ClientSideBullets();
 bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
 void CG_SetBulletDamageScriptMoverForTest(int entnum);
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);
-// True when the point lies more than cutoff outside the view frustum.
-bool R_CullPointOutsideFrustum(int localClientNum, const vec3_t point, float cutoff);
 // Test-only: back to no bullet-damage mover.
 void CG_ResetBulletSimServices();

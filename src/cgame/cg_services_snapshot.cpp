@@ -8,7 +8,6 @@
 namespace {
 
 CG_EntityHandlerObserver s_handlerObserver;
-int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
 } // namespace
 
@@ -22,16 +21,4 @@ void CG_NotifyEntityHandled(int localClientNum, const centity_t *cent)
 void CG_SetEntityHandlerObserverForTest(CG_EntityHandlerObserver observer)
 {
     s_handlerObserver = observer;
-}
-
-void CG_SubmitFrame(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    ++s_submittedFrames[localClientNum];
-}
-
-int CG_GetSubmittedFrameCount(int localClientNum)
-{
-    ASSERT(localClientNum == 0);
-    return s_submittedFrames[localClientNum];
 }

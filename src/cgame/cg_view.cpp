@@ -37,6 +37,7 @@
 #include "cgame/cg_predict.h"
 #include "client/cl_skel.h"
 #include "cgame/cg_services_snapshot.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame_mp/cg_chat_mp.h"
 #include "cgame/cg_sound.h"
@@ -280,6 +281,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     CG_SetCollTreeLocalClient(localClientNum);
+    CG_BeginSceneFrame(localClientNum);
     AdvanceClock(cgameGlob, serverTime);
     CG_ClearScreenEffectRequests(localClientNum);
     cgameGlob->demoType = demoType;
@@ -361,6 +363,8 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
         if (centity_t *cent = CG_GetEntity(localClientNum, player); cent->flags & CENT_FLAG_NEXT_VALID)
             CG_DrawBeamEffect(localClientNum, cent);
     }
+    // The view is final: the renderer takes it for drawing and visibility.
+    const CgSceneView sceneView = CG_SetupSceneView(localClientNum);
     DynEntCl_ProcessEntities(localClientNum, cgameGlob->time);
     CG_UpdateAutoSims();
     CG_UpdateListener(localClientNum);
@@ -377,7 +381,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ValidateWeaponSelect(cgameGlob);
     CG_HandOverWeaponSelection(localClientNum);
     CG_DrawScreen2D(localClientNum);
-    CG_SubmitFrame(localClientNum);
+    CG_SubmitFrame(localClientNum, sceneView);
     return 1;
 }
 

@@ -337,6 +337,11 @@ bool R_IsPointOutsideView(int localClientNum, const float point[3], float margin
     return false;
 }
 
+bool R_CullPointOutsideFrustum(int localClientNum, const float point[3], float distance)
+{
+    return R_IsPointOutsideView(localClientNum, point, -distance);
+}
+
 bool R_IsPointOutsideAllViews(int clientCount, const float point[3], float margin)
 {
     for (int lc = 0; lc < clientCount && lc < GFX_MAX_CLIENT_VIEWS_DPVS; ++lc) {

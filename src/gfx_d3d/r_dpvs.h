@@ -162,6 +162,9 @@ void R_DpvsRestoreViews(int localClientNum, const void *buffer);
 bool R_DpvsBoxCulledInView(const float mins[3], const float maxs[3], int localClientNum, int sceneView);
 bool R_DpvsBoxCulledByCamera(const float mins[3], const float maxs[3], int localClientNum);
 bool R_IsPointOutsideView(int localClientNum, const float point[3], float margin);
+// True when the point lies more than distance outside one of the camera view's planes; a view
+// without planes (none set up yet) culls nothing.
+bool R_CullPointOutsideFrustum(int localClientNum, const float point[3], float distance);
 bool R_IsPointOutsideAllViews(int clientCount, const float point[3], float margin);
 bool R_IsSegmentOutsideView(int localClientNum, const float a[3], const float b[3], float margin);
 int R_DpvsCellForPoint(const float point[3]);

@@ -130,6 +130,32 @@ TEST_F(Dpvs, TheFarPlaneComesFromTheDvarOrTheDefaultDistance)
     EXPECT_NEAR(R_DpvsGetFarDist(), 0.0f, 0.0f);
 }
 
+TEST_F(Dpvs, APointIsCulledOnlyWhenMoreThanTheDistanceOutsideTheCameraView)
+{
+    // No camera view set up yet: nothing is culled.
+    const float far[3] = {-1000.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(R_CullPointOutsideFrustum(0, far, 1.0f));
+    // An eye at x 50 looking along +x with a 90 degree field: the side planes run at 45 degrees,
+    // the near plane 0.1 ahead of the eye.
+    Walk(50, 0, 0);
+    struct Case {
+        float point[3];
+        float distance;
+        bool culled;
+    } const cases[] = {
+        {{60, 0, 0}, 0.0f, false},   // ahead, inside
+        {{60, 30, 0}, 10.0f, true},  // about 14.1 beyond the left plane
+        {{60, 30, 0}, 20.0f, false},
+        {{60, 0, -30}, 10.0f, true}, // below
+        {{40, 0, 0}, 5.0f, true},    // 10.1 behind the near plane
+        {{40, 0, 0}, 20.0f, false},
+        {{60, 9.5f, 0}, -0.5f, true}, // a negative distance culls inside points near a plane
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R_CullPointOutsideFrustum(0, c.point, c.distance), c.culled)
+            << c.point[0] << " " << c.point[1] << " " << c.point[2] << " distance " << c.distance;
+}
+
 TEST_F(Dpvs, SunShadowViewsTakeOnlyTheBoundaryAndCameraPlanesFacingAwayFromTheLight)
 {
     Walk(50, 0, 0);

@@ -1,0 +1,32 @@
+#pragma once
+// The client game's scene for the renderer: the scene cleared at the start of a frame, the view
+// set up once the view values are known, and the frame's scene handed to the client to render.
+// Nothing reaches the renderer while it is not registered (the dedicated server, most tests).
+#include "cgame/cg_services_scenepose.h" // refdef_t
+
+struct GfxViewParms;
+
+// The view parameters of the frame: drawing and visibility (the locked view while
+// r_lockPvsInCode is on). Both null when the frame draws nothing.
+struct CgSceneView {
+    const GfxViewParms *draw = nullptr;
+    const GfxViewParms *dpvs = nullptr;
+};
+
+// Empties the renderer's scene lists before the frame's entities are added.
+void CG_BeginSceneFrame(int localClientNum);
+// Hands the view to the renderer (its refdef, the view parameters, early visibility) and keeps
+// the two views for CG_SubmitFrame; a view the renderer cannot take gives none.
+CgSceneView CG_SetupSceneView(int localClientNum);
+// Renders the frame's scene through the client with the frame's refdef and the two views; a
+// frame without views, or whose view turned bad since the set-up, renders nothing. Counts the
+// frames handed over.
+void CG_SubmitFrame(int localClientNum, const CgSceneView &view);
+int CG_GetSubmittedFrameCount(int localClientNum);
+
+// The renderer's view record of the client game's current view, kept per local client (its fog
+// and volume state runs on from frame to frame); false, with a print, when the view holds a value
+// the renderer cannot draw (a non-finite or empty field of view, rectangle or placement).
+bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out);
+// Test-only: forgets the kept view records.
+void CG_ResetSceneRefdefs();

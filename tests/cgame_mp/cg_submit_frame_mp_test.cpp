@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
+#include "cgame_mp/cg_submit_frame_mp.h"
+#include "client/cl_cgame.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_drawlist.h"
+#include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_render_scene_e2e_fixture.h"
+#include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_view.h"
+#include "qcommon/dvar.h"
+#include "support/cg_harness.h"
+#include "support/cg_snapshot_feed.h"
+#include "universal/com_vector.h"
+#include "universal/com_workercmds.h"
+#include "zk/jobqueue/jobqueue.h"
+
+namespace {
+
+// The keys of one surface type in the first view's draw lists.
+std::vector<GfxDrawSurf> KeysOfType(uint32_t surfType)
+{
+    std::vector<GfxDrawSurf> keys;
+    for (const GfxViewDrawList &list : frontEndDataOut->viewInfo[0].drawList) {
+        for (int i = 0; i < list.count; ++i) {
+            const GfxDrawSurf key = frontEndDataOut->drawSurfs[list.start + i];
+            if (DrawSurf_Get(key, DRAWSURF_SURF_TYPE) == surfType)
+                keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+// The client game's side of the renderer's three-cell world: its view record in cell 0 looking
+// along +x, its scene cleared, set up and submitted as its frame does.
+class ClientGameScene : public RenderSceneEndToEnd {
+protected:
+    CgameGlobals *m_cg = nullptr;
+    GfxVidConfig m_savedVidConfig{};
+
+    void SetUp() override
+    {
+        RenderSceneEndToEnd::SetUp();
+        m_savedVidConfig = vidConfig;
+        CG_AllocLocalClientRecords();
+        CG_ResetSceneRefdefs();
+        CL_ClearSceneOrigins();
+        m_cg = CG_GetLocalClientGlobals(0);
+        cg_refdef_t &view = m_cg->refdef;
+        view.width = 640;
+        view.height = 480;
+        view.tanHalfFovX = view.tanHalfFovY = 1.0f;
+        Vec3Set(view.vieworg, 10.0f, 0.0f, 0.0f);
+        view.viewaxis[0][0] = view.viewaxis[1][1] = view.viewaxis[2][2] = 1.0f;
+        view.time = 100;
+        view.skinnedLodScale = 1.0f;
+    }
+    void TearDown() override
+    {
+        Dvar_Reset(r_lockPvsInCode, DVAR_SOURCE_INTERNAL);
+        CG_ResetSceneRefdefs();
+        CL_ClearSceneOrigins();
+        CG_FreeLocalClientRecords();
+        vidConfig = m_savedVidConfig;
+        RenderSceneEndToEnd::TearDown();
+    }
+
+    // One client-game frame with the job queue on that processor mask; betweenSetupAndSubmit runs
+    // where the frame's 2-D drawing would.
+    CgSceneView ClientFrame(uint32_t processors, const std::function<void()> &betweenSetupAndSubmit = {})
+    {
+        jqInit();
+        jqSetProcessorMask(processors);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        rg.viewInfoCount = 0;
+        R_ToggleSmpFrame();
+        CG_BeginSceneFrame(0);
+        if (m_addToScene)
+            m_addToScene();
+        const CgSceneView view = CG_SetupSceneView(0);
+        if (betweenSetupAndSubmit)
+            betweenSetupAndSubmit();
+        CG_SubmitFrame(0, view);
+        Com_WaitAllWorkerCmds();
+        jqWait(nullptr, 0, 0);
+        jqStop();
+        return view;
+    }
+
+};
+
+TEST_F(ClientGameScene, AFrameDrawsTheWorldAndTheBrushItAddedOnWorkersAndInline)
+{
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = entBits.data();
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    GfxBrushModel bmodel{};
+    bmodel.surfaceCount = 1;
+    bmodel.startSurfIndex = 0;
+    m_cells.world.surfaceCount = 4;
+    GfxBrushModelWritable *bounds = R_BrushModelWritable(&bmodel);
+    Vec3Set(bounds->mins, 40, -2, -2);
+    Vec3Set(bounds->maxs, 44, 2, 2);
+    R_LinkBModelEntity(0, 30, &bmodel);
+    // The add the client game's brush entities make.
+    m_addToScene = [&]() {
+        const float zero[3] = {0, 0, 0};
+        R_AddBrushModelToScene(&bmodel, zero, zero, 30, 0);
+    };
+    for (uint32_t processors : {0x7u, 0x1u}) {
+        const int submitted = CG_GetSubmittedFrameCount(0);
+        const CgSceneView view = ClientFrame(processors);
+        ASSERT_NE(view.draw, nullptr);
+        EXPECT_EQ(view.dpvs, view.draw);
+        EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
+        ASSERT_EQ(frontEndDataOut->viewInfoCount, 1) << processors;
+        const auto world = Decode(frontEndDataOut->viewInfo[0].drawList[0]);
+        ASSERT_EQ(world.size(), 1u);
+        // What the portal shows of the world, as the renderer's own frame draws it.
+        EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+        EXPECT_EQ(KeysOfType(SF_BMODEL).size(), 1u) << "the brush the client game added";
+        EXPECT_EQ(frontEndDataOut->viewInfo[0].viewParms.origin[0], 10.0f);
+        // The client keeps the origin of the scene it rendered.
+        float origin[3];
+        CL_GetSceneViewOrigin(origin);
+        EXPECT_EQ(origin[0], 10.0f);
+    }
+    R_DpvsUnlinkAllEntities(0);
+    R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = nullptr;
+}
+
+TEST_F(ClientGameScene, ALockedVisibleSetIsTheVisibilityView)
+{
+    Dvar_SetBool(r_lockPvsInCode, true);
+    const CgSceneView view = ClientFrame(1);
+    ASSERT_NE(view.draw, nullptr);
+    EXPECT_EQ(view.dpvs, R_GetLockedViewParms());
+    EXPECT_NE(view.dpvs, view.draw);
+    EXPECT_EQ(frontEndDataOut->viewInfoCount, 1);
+}
+
+TEST_F(ClientGameScene, AViewTheRendererCannotDrawIsRefusedBeforeItReachesIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *what;
+        void (*spoil)(cg_refdef_t &view, float nan, float inf);
+    } const cases[] = {
+        {"origin", [](cg_refdef_t &v, float n, float) { v.vieworg[1] = n; }},
+        {"axis", [](cg_refdef_t &v, float, float i) { v.viewaxis[2][0] = i; }},
+        {"tangent", [](cg_refdef_t &v, float n, float) { v.tanHalfFovX = n; }},
+        {"zero tangent", [](cg_refdef_t &v, float, float) { v.tanHalfFovY = 0.0f; }},
+        {"empty", [](cg_refdef_t &v, float, float) { v.width = 0; }},
+        {"huge", [](cg_refdef_t &v, float, float) { v.height = 1 << 30; }},
+    };
+    for (const Case &c : cases) {
+        const cg_refdef_t good = m_cg->refdef;
+        // Bad at the set-up: no views, nothing rendered, the frame still counted.
+        c.spoil(m_cg->refdef, nan, inf);
+        const int submitted = CG_GetSubmittedFrameCount(0);
+        const CgSceneView view = ClientFrame(1);
+        EXPECT_EQ(view.draw, nullptr) << c.what;
+        EXPECT_EQ(frontEndDataOut->viewInfoCount, 0) << c.what;
+        EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1) << c.what;
+        // Turned bad after the set-up (by the 2-D pass): still nothing rendered.
+        m_cg->refdef = good;
+        ClientFrame(1, [&]() { c.spoil(m_cg->refdef, nan, inf); });
+        EXPECT_EQ(frontEndDataOut->viewInfoCount, 0) << c.what;
+        m_cg->refdef = good;
+    }
+    // A good view afterwards renders again.
+    ClientFrame(1);
+    EXPECT_EQ(frontEndDataOut->viewInfoCount, 1);
+}
+
+TEST_F(ClientGameScene, TheScopeScissorReachesTheSceneParameters)
+{
+    vidConfig.words[VIDCONFIG_DISPLAY_WIDTH] = 640;
+    vidConfig.words[VIDCONFIG_DISPLAY_HEIGHT] = 480;
+    vidConfig.words[VIDCONFIG_SCENE_WIDTH] = 320;
+    vidConfig.words[VIDCONFIG_SCENE_HEIGHT] = 240;
+    struct Case {
+        int scissor[4];
+        bool use;
+        GfxViewport expected; // in scene pixels
+    } const cases[] = {
+        {{100, 40, 200, 100}, true, {50, 20, 100, 50}},
+        {{100, 40, 200, 100}, false, {0, 0, 320, 240}},
+        {{100, 40, 0, 100}, true, {0, 0, 320, 240}},   // an empty rectangle is no scissor
+        {{100, 40, 200, -5}, true, {0, 0, 320, 240}},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 4; ++i)
+            m_cg->refdef.scissor[i] = c.scissor[i];
+        m_cg->refdef.useScissorViewport = c.use;
+        const refdef_t *refdef = nullptr;
+        ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+        GfxSceneParms parms;
+        R_SetSceneParms(refdef, &parms);
+        const GfxViewport &got = parms.scissorViewport;
+        EXPECT_EQ(got.x, c.expected.x) << c.scissor[2] << " " << c.use;
+        EXPECT_EQ(got.y, c.expected.y);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
+}
+
+TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
+{
+    rg.registered = false;
+    const int submitted = CG_GetSubmittedFrameCount(0);
+    const CgSceneView view = ClientFrame(1);
+    rg.registered = true;
+    EXPECT_EQ(view.draw, nullptr);
+    EXPECT_EQ(frontEndDataOut->viewInfoCount, 0);
+    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole client-game frame, from a snapshot of the local player standing in cell 0 looking
+// along +x, over the renderer's three-cell world.
+class ClientGameFrameOverTheWorld : public RenderSceneEndToEnd {
+protected:
+    CgHarness m_harness;
+    CgSnapshotFeed m_feed;
+
+    void SetUp() override
+    {
+        RenderSceneEndToEnd::SetUp();
+        CG_ResetSceneRefdefs();
+    }
+    void TearDown() override
+    {
+        CG_ResetSceneRefdefs();
+        RenderSceneEndToEnd::TearDown();
+    }
+    int ClientFrame(int serverTime)
+    {
+        jqInit();
+        jqSetProcessorMask(1);
+        jqSetBatchPoolSize(16384, 16);
+        jqStart();
+        rg.viewInfoCount = 0;
+        R_ToggleSmpFrame();
+        const int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
+        Com_WaitAllWorkerCmds();
+        jqWait(nullptr, 0, 0);
+        jqStop();
+        return drawn;
+    }
+};
+
+TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheBrushMoverItAdded)
+{
+    // A brush script mover ahead of the player in cell 0: brush model 1 of the loaded world.
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    m_cells.world.dpvsPlanes.sceneEntCellBits = entBits.data();
+    R_InitSceneBuffers();
+    R_SetMaxSceneSurfsSize(4096);
+    m_cells.world.surfaceCount = 4;
+    struct Restore {
+        GfxWorld *world;
+        GfxWorld saved;
+        ~Restore()
+        {
+            s_world = saved;
+            R_DpvsUnlinkAllEntities(0);
+            R_SetMaxSceneSurfsSize(MAX_SCENE_SURFS_SIZE);
+            world->dpvsPlanes.sceneEntCellBits = nullptr;
+        }
+    } restore{&m_cells.world, s_world};
+    GfxBrushModel models[2] = {m_emit.worldModel, GfxBrushModel{}};
+    models[1].surfaceCount = 1;
+    Vec3Set(models[1].mins, -2, -2, -2);
+    Vec3Set(models[1].maxs, 2, 2, 2);
+    s_world.models = models;
+    s_world.modelCount = 2;
+    for (int t : {100, 150}) {
+        snapshot_t &snap = m_feed.Add(t);
+        Vec3Set(snap.ps.origin, 10.0f, 0.0f, 0.0f);
+        entity_state_t &mover = m_feed.AddEntity(snap, 30, ET_SCRIPTMOVER, 42.0f);
+        mover.solid = 0xFFFFFF;
+        mover.index = 1;
+    }
+    // The view rectangle the client game's start-up takes from the screen.
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->viewWidth = 640;
+    cgs->viewHeight = 480;
+    const int submitted = CG_GetSubmittedFrameCount(0);
+    ASSERT_EQ(ClientFrame(100), 1);
+    ASSERT_EQ(ClientFrame(120), 1);
+    EXPECT_EQ(CG_GetSubmittedFrameCount(0), submitted + 2);
+    const CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1)
+        << cg->refdef.vieworg[0] << " " << cg->refdef.vieworg[1] << " " << cg->refdef.vieworg[2] << " size "
+        << cg->refdef.width << "x" << cg->refdef.height << " tan " << cg->refdef.tanHalfFovX;
+    const GfxViewInfo &view = frontEndDataOut->viewInfo[0];
+    EXPECT_EQ(view.viewParms.origin[0], cg->refdef.vieworg[0]);
+    EXPECT_EQ(KeysOfType(SF_BMODEL).size(), 1u) << "the script mover's brush";
+    const auto world = Decode(view.drawList[0]);
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+}
+
+} // namespace
