@@ -2,9 +2,11 @@
 
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
+#include "cgame/cg_predict_vehicle.h"
 #include "cgame/cg_vehicle.h"
 
 #include "client/cl_cgame.h"
+#include "client/cl_input_mp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_stance.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
@@ -310,6 +313,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
             TouchItems(localClientNum, cgameGlob);
             *ran = true;
         }
+        GjkCollision_DrawPlayer(pm);
     } else if (!cgameGlob->playerStateReset) {
         Vec3Copy(cgameGlob->lastPredicted.viewangles, ps->viewangles);
     }
@@ -526,6 +530,9 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     }
     AimAssist_UpdatePlayerState(localClientNum, ps);
     CL_SetUserCmdOrigin(localClientNum, ps->origin, ps->velocity, ps->bobCycle, ps->movementDir);
+    CG_PredictPlayerVehicle(localClientNum, ps);
     cgameGlob->predictedVehicleEntity = ps->vehicleState.entity;
     CL_SetPredictedVehicle(localClientNum, &ps->vehicleState, true);
+    // The commands just predicted go to the server now when the packet rate lets them.
+    CL_SendCmd(localClientNum);
 }

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_vehicle_move.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_predict_vehicle.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
@@ -176,6 +180,115 @@ TEST_F(CgPredictTest, InterpolatedViewAnglesTakeTheShorterWay)
     Predict();
     EXPECT_FLOAT_EQ(cgameGlob->predictedPlayerState.viewangles[1], 355.0f);
     cgameGlob->demoType = 0;
+}
+
+// The vehicle movement of a predicted driver asks the client's row which vehicle it drives,
+// where its wheels are and which physics record it has: the driven client entity's answers.
+TEST_F(CgPredictTest, TheClientVehicleRowAnswersForTheDrivenEntity)
+{
+    VehicleDef def{};
+    VehicleDef other{};
+    BG_AddVehicleDef(&def);
+    const int otherIndex = BG_AddVehicleDef(&other);
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(otherIndex);
+    int marker = 0;
+    vehicle->nitrousVeh = reinterpret_cast<NitrousVehicle *>(&marker);
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    const bgVehicleHandler_t &row = bgVehicleHanders[PMOVE_HANDLER_CLIENT];
+    player_state_t ps{};
+    ps.vehicleState.entity = 300;
+    EXPECT_EQ(row.vehicle(0, &ps), &other);
+    EXPECT_EQ(row.physics(0, &ps), &marker);
+    // No model instance: no wheel position and no collision map.
+    vehicle_move_t move{};
+    move.entityNum = 300;
+    vec3_t pos = {1.0f, 2.0f, 3.0f};
+    EXPECT_FALSE(row.wheel(0, &move, 0, pos));
+    EXPECT_EQ(row.collisionMap(0, 300), nullptr);
+    // Numbers from the snapshot that name no client entity, and wheels past the six.
+    for (int number : {-1, 1024, 100000}) {
+        ps.vehicleState.entity = number;
+        move.entityNum = number;
+        EXPECT_EQ(row.vehicle(0, &ps), nullptr) << number;
+        EXPECT_EQ(row.physics(0, &ps), nullptr) << number;
+        EXPECT_FALSE(row.wheel(0, &move, 0, pos)) << number;
+        EXPECT_EQ(row.collisionMap(0, number), nullptr) << number;
+    }
+    move.entityNum = 300;
+    EXPECT_FALSE(row.wheel(0, &move, -1, pos));
+    EXPECT_FALSE(row.wheel(0, &move, 6, pos));
+    // A vehicle that left the snapshot has no physics record to predict with.
+    ps.vehicleState.entity = 300;
+    vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+    EXPECT_EQ(row.physics(0, &ps), nullptr);
+    vehicle->nitrousVeh = nullptr;
+    // Shutdown gives the row back; the next start installs it again.
+    CG_ShutdownVehicleMoveHandlers();
+    EXPECT_EQ(row.vehicle(0, &ps), nullptr);
+    CG_InitVehicleMoveHandlers();
+    EXPECT_EQ(row.vehicle(0, &ps), &other);
+    BG_ClearVehicleDefs();
+}
+
+// The driven vehicle entity takes the predicted vehicle state when the state is predicted, the
+// player is not following another and the vehicle is in the snapshot; else it is left alone.
+TEST_F(CgPredictTest, ThePredictedVehicleStateMovesTheDrivenEntity)
+{
+    struct Case {
+        int flags;
+        int otherFlags;
+        bool nextValid;
+        bool moved;
+    };
+    const Case cases[] = {
+        {4, 0, true, true},
+        {0, 0, true, false},
+        {4, 2, true, false},
+        {4, 0, false, false},
+    };
+    SetDvar("cg_nopredict", "1");
+    cgameGlob->frameInterpolation = 0.0f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags * 100 + c.otherFlags * 10 + c.nextValid);
+        for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
+            PlayerVehicleState &state = snapshot->ps.vehicleState;
+            state = PlayerVehicleState{};
+            state.entity = 300;
+            state.flags = c.flags;
+            state.origin[0] = 10.0f, state.origin[1] = 20.0f, state.origin[2] = 30.0f;
+            state.velocity[0] = 1.0f, state.velocity[1] = 2.0f, state.velocity[2] = 3.0f;
+            state.angles[1] = 90.0f;
+            snapshot->ps.otherFlags = c.otherFlags;
+        }
+        centity_t *vehicle = CG_GetEntity(0, 300);
+        vehicle->nextState = entity_state_t{};
+        vehicle->prevState = LerpEntityState{};
+        vehicle->nextState.eType = ET_VEHICLE;
+        vehicle->pose.origin[0] = 10.0f, vehicle->pose.origin[1] = 20.0f, vehicle->pose.origin[2] = 30.0f;
+        vehicle->pose.eType = 0;
+        if (c.nextValid)
+            vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        else
+            vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+        CG_UpdatePredictedPlayer(0);
+        const trajectory_t &pos = vehicle->nextState.lerp.pos;
+        if (!c.moved) {
+            EXPECT_EQ(pos.trBase[0], 0.0f);
+            EXPECT_EQ(vehicle->pose.eType, 0);
+            continue;
+        }
+        EXPECT_EQ(pos.trType, TR_INTERPOLATE);
+        EXPECT_EQ(pos.trBase[0], 10.0f);
+        EXPECT_EQ(pos.trBase[2], 30.0f);
+        EXPECT_EQ(pos.trDelta[1], 2.0f);
+        EXPECT_EQ(vehicle->nextState.lerp.apos.trBase[1], 90.0f);
+        EXPECT_EQ(vehicle->nextState.un2.vehicleState.flags, 4);
+        EXPECT_EQ(vehicle->prevState.pos.trBase[1], 20.0f);
+        EXPECT_EQ(vehicle->pose.eType, ET_VEHICLE);
+    }
+    CG_GetEntity(0, 300)->flags &= ~CENT_FLAG_NEXT_VALID;
+    SetDvar("cg_nopredict", "0");
 }
 
 } // namespace
