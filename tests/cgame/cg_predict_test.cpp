@@ -291,4 +291,29 @@ TEST_F(CgPredictTest, ThePredictedVehicleStateMovesTheDrivenEntity)
     SetDvar("cg_nopredict", "0");
 }
 
+// What was just predicted goes to the server in the same frame, as often as the packet rate lets
+// it: every frame to a local server, not again within the rate's interval to a remote one.
+TEST_F(CgPredictTest, ThePredictedCommandsLeaveAtThePacketRate)
+{
+    SetDvar("cg_nopredict", "1");
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ClientConnection *clc = CL_GetLocalClientConnection(0);
+    ASSERT_NE(clc, nullptr);
+    const netadr_t saved = clc->serverAddress;
+    clc->serverAddress.type = NA_LOOPBACK;
+    int sequence = clc->netchan.outgoingSequence;
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_EQ(clc->netchan.outgoingSequence, sequence + 1);
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_EQ(clc->netchan.outgoingSequence, sequence + 2);
+    // A remote server a packet just went to waits for the rate's interval.
+    clc->serverAddress.type = NA_IP;
+    cl->outPackets[(clc->netchan.outgoingSequence - 1) & cl->snapshotMask].p_realtime = cls.realtime;
+    sequence = clc->netchan.outgoingSequence;
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_EQ(clc->netchan.outgoingSequence, sequence);
+    clc->serverAddress = saved;
+    SetDvar("cg_nopredict", "0");
+}
+
 } // namespace
