@@ -3,6 +3,7 @@
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
 #include "cgame/cg_predict_vehicle.h"
+#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cg_vehicle.h"
 
 #include "client/cl_cgame.h"
@@ -27,6 +28,7 @@
 #include "cgame/cg_services_view.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "vehicle/vehicle_def.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -389,8 +391,18 @@ void CG_TouchItem(centity_t *cent, int localClientNum)
 bool CG_UsesViewAngleClamp(const snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
-    return ps.pm_type == PM_NORMAL_LINKED || (ps.eFlags & EF_TURRET) ||
-           (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
+    if (ps.pm_type == PM_NORMAL_LINKED || (ps.eFlags & EF_TURRET) ||
+        (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW))
+        return true;
+    // A vehicle whose definition clamps its driver's view; the number came with the snapshot.
+    const int locked = ps.viewlocked_entNum;
+    if (!(ps.eFlags & EF_VEHICLE) || locked < 0 || locked >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const centity_t *vehicle = CG_GetEntity(0, locked);
+    if (!(vehicle->flags & CENT_FLAG_NEXT_VALID))
+        return false;
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    return def && def->turretClampPlayerView;
 }
 
 void CG_InterpolateViewAngleClamp(int localClientNum, player_state_t *ps)

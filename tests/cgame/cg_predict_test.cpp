@@ -12,6 +12,8 @@
 #include "cgame/cg_predict.h"
 #include "cgame/cg_predict_vehicle.h"
 #include "client/client.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
 #include "qcommon/dvar.h"
 #include "support/cg_harness.h"
 #include "support/phys_memory_scope.h"
@@ -314,6 +316,54 @@ TEST_F(CgPredictTest, ThePredictedCommandsLeaveAtThePacketRate)
     EXPECT_EQ(clc->netchan.outgoingSequence, sequence);
     clc->serverAddress = saved;
     SetDvar("cg_nopredict", "0");
+}
+
+// A driver whose vehicle's definition clamps his view has the clamp interpolated like a linked
+// player's; any other vehicle, or a number naming none in the snapshot, leaves it alone.
+TEST_F(CgPredictTest, AVehicleThatClampsTheViewInterpolatesTheClamp)
+{
+    VehicleDef clamping{};
+    clamping.turretClampPlayerView = 1;
+    VehicleDef free{};
+    const int clampingIndex = BG_AddVehicleDef(&clamping);
+    const int freeIndex = BG_AddVehicleDef(&free);
+    struct Case {
+        int locked;
+        int eType;
+        int defIndex;
+        bool nextValid;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {300, ET_VEHICLE, clampingIndex, true, true},   {300, ET_HELICOPTER, clampingIndex, true, true},
+        {300, ET_VEHICLE, freeIndex, true, false},      {300, ET_VEHICLE, clampingIndex, false, false},
+        {300, ET_GENERAL, clampingIndex, true, false},  {300, ET_VEHICLE, 31, true, false},
+        {-1, ET_VEHICLE, clampingIndex, true, false},   {5000, ET_VEHICLE, clampingIndex, true, false},
+    };
+    cgameGlob->frameInterpolation = 0.5f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.locked << " " << c.eType << " " << c.defIndex << " " << c.nextValid);
+        centity_t *vehicle = CG_GetEntity(0, 300);
+        vehicle->nextState.eType = c.eType;
+        vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(c.defIndex);
+        if (c.nextValid)
+            vehicle->flags |= CENT_FLAG_NEXT_VALID;
+        else
+            vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+        cgameGlob->snap->ps.eFlags = EF_VEHICLE;
+        cgameGlob->snap->ps.viewlocked_entNum = static_cast<int16_t>(c.locked);
+        cgameGlob->snap->ps.viewAngleClampBase[1] = 350.0f;
+        cgameGlob->nextSnap->ps.viewAngleClampBase[1] = 10.0f;
+        cgameGlob->snap->ps.viewAngleClampRange[0] = 20.0f;
+        cgameGlob->nextSnap->ps.viewAngleClampRange[0] = 40.0f;
+        EXPECT_EQ(CG_UsesViewAngleClamp(cgameGlob->snap), c.clamped);
+        player_state_t ps{};
+        CG_InterpolateViewAngleClamp(0, &ps);
+        EXPECT_FLOAT_EQ(ps.viewAngleClampRange[0], c.clamped ? 30.0f : 0.0f);
+        EXPECT_FLOAT_EQ(AngleNormalize360(ps.viewAngleClampBase[1]), 0.0f);
+    }
+    CG_GetEntity(0, 300)->flags &= ~CENT_FLAG_NEXT_VALID;
+    BG_ClearVehicleDefs();
 }
 
 } // namespace
