@@ -23,6 +23,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_services_view.h"
@@ -200,7 +201,7 @@ void UpdateAdsViewError(int localClientNum, CgameGlobals *cgameGlob)
     const Weapon weapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
     const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
     if (!(static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsAds) || !def ||
-        !CG_IsAdsOverlayShown(localClientNum, weapon) || def->adsViewErrorMax == 0.0f) {
+        !CG_IsAdsOverlayShown(localClientNum) || def->adsViewErrorMax == 0.0f) {
         cgameGlob->adsViewErrorApplied = 0;
         return;
     }

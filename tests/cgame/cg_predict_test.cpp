@@ -2,16 +2,20 @@
 // command window, and the interpolation used when prediction is off.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_vehicle_move.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_predict_vehicle.h"
 #include "client/client.h"
+#include "gfx_d3d/r_material.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "qcommon/dvar.h"
@@ -364,6 +368,61 @@ TEST_F(CgPredictTest, AVehicleThatClampsTheViewInterpolatesTheClamp)
     }
     CG_GetEntity(0, 300)->flags &= ~CENT_FLAG_NEXT_VALID;
     BG_ClearVehicleDefs();
+}
+
+// A sight whose overlay is up starts off its aim once, by an error between the weapon's bounds;
+// it is picked again only after the overlay went down.
+TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
+{
+    WeaponVariantDef variant{};
+    WeaponDef def{};
+    Material overlay{};
+    overlay.info.name = "predict_scope_overlay";
+    variant.szInternalName = "predict_scope_rifle_mp";
+    variant.weapDef = &def;
+    variant.adsOverlayShader = &overlay;
+    variant.adsZoomInFrac = 0.5f;
+    variant.adsZoomOutFrac = 0.5f;
+    def.adsViewErrorMin = 2.0f;
+    def.adsViewErrorMax = 3.0f;
+    const int first = BG_GetNumWeapons();
+    ASSERT_EQ(first, BG_RegisterWeaponVariantDef(&variant));
+    LocalClientState *state = CL_GetLocalClientState(0);
+    const int32_t savedState = state->connectionState;
+    state->connectionState = CA_ACTIVE;
+    SetDvar("cg_nopredict", "1");
+    cgameGlob->zoomingIn = 1;
+    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap}) {
+        snapshot->ps.weapon = BG_MakeWeapon(first);
+        snapshot->ps.fWeaponPosFrac = 1.0f;
+        snapshot->ps.otherFlags = 4;
+        snapshot->ps.viewlocked_entNum = 1023;
+    }
+    float *error = cgameGlob->adsViewErrorAngles;
+    error[0] = error[1] = 0.0f;
+    cgameGlob->adsViewErrorApplied = 0;
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_EQ(cgameGlob->adsViewErrorApplied, 1);
+    const float pitch = AngleNormalize180(error[0]);
+    const float yaw = AngleNormalize180(error[1]);
+    const float size = std::sqrt(pitch * pitch + yaw * yaw);
+    EXPECT_GE(size, 2.0f - 1e-4f);
+    EXPECT_LE(size, 3.0f + 1e-4f);
+    // Held up: no second error.
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_FLOAT_EQ(AngleNormalize180(error[0]), pitch);
+    EXPECT_FLOAT_EQ(AngleNormalize180(error[1]), yaw);
+    // Down (out of the sights): the next time up picks again.
+    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+        snapshot->ps.fWeaponPosFrac = 0.0f;
+    CG_UpdatePredictedPlayer(0);
+    EXPECT_EQ(cgameGlob->adsViewErrorApplied, 0);
+    for (snapshot_t *snapshot : {cgameGlob->snap, cgameGlob->nextSnap})
+        snapshot->ps.weapon = Weapon{};
+    state->connectionState = savedState;
+    SetDvar("cg_nopredict", "0");
+    bg_weaponVariantDefs[first] = nullptr;
+    bg_lastParsedWeaponIndex = first - 1;
 }
 
 } // namespace
