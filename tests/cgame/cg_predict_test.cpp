@@ -19,7 +19,9 @@
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/cg_harness.h"
+#include "support/cl_debug_capture.h"
 #include "support/phys_memory_scope.h"
 #include "support/print_mark.h"
 
@@ -423,6 +425,23 @@ TEST_F(CgPredictTest, TheSightsOverlayOffsetsTheAimOnceEachTimeItComesUp)
     SetDvar("cg_nopredict", "0");
     bg_weaponVariantDefs[first] = nullptr;
     bg_lastParsedWeaponIndex = first - 1;
+}
+
+// With render_player_collision the replay ends by drawing the player's collision shape: twelve
+// sides of five lines each, and nothing without it.
+TEST_F(CgPredictTest, TheReplayDrawsThePlayersCollisionOnlyWhenAskedTo)
+{
+    const int32_t rendererStarted = cls.rendererStarted;
+    cls.rendererStarted = 1;
+    for (const bool drawn : {true, false}) {
+        TestDebug_ClearLines();
+        Dvar_SetBoolFromSource(render_player_collision, drawn, DVAR_SOURCE_INTERNAL);
+        Predict();
+        EXPECT_EQ(TestDebug_LineCount(), drawn ? 60 : 0) << drawn;
+    }
+    Dvar_SetBoolFromSource(render_player_collision, false, DVAR_SOURCE_INTERNAL);
+    TestDebug_ClearLines();
+    cls.rendererStarted = rendererStarted;
 }
 
 } // namespace
