@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
@@ -24,6 +25,7 @@
 #include "support/cl_debug_capture.h"
 #include "support/phys_memory_scope.h"
 #include "support/print_mark.h"
+#include "support/vehicle_file_writer.h"
 
 namespace {
 
@@ -442,6 +444,43 @@ TEST_F(CgPredictTest, TheReplayDrawsThePlayersCollisionOnlyWhenAskedTo)
     Dvar_SetBoolFromSource(render_player_collision, false, DVAR_SOURCE_INTERNAL);
     TestDebug_ClearLines();
     cls.rendererStarted = rendererStarted;
+}
+
+// The replay moves the vehicle the predicted player drives: a helicopter coasting at 400 units a
+// second goes on and slows, as the shared vehicle movement moves it for the client's row.
+TEST_F(CgPredictTest, TheReplayMovesTheDrivenVehicle)
+{
+    std::vector<std::vector<uint8_t>> memory;
+    static std::vector<std::vector<uint8_t>> *s_memory;
+    s_memory = &memory;
+    const std::string text = VehicleFileText(VehicleFileHelicopter());
+    VehicleDef *def = BG_ParseVehicleFileBuffer("predict_heli", text.data(), static_cast<int>(text.size()),
+                                                [](int size) -> void * {
+                                                    s_memory->emplace_back(size);
+                                                    return s_memory->back().data();
+                                                });
+    ASSERT_NE(def, nullptr);
+    const int defIndex = BG_AddVehicleDef(def);
+    centity_t *vehicle = CG_GetEntity(0, 300);
+    vehicle->nextState.eType = ET_HELICOPTER;
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
+    vehicle->flags |= CENT_FLAG_NEXT_VALID;
+    PlayerVehicleState &state = cgameGlob->nextSnap->ps.vehicleState;
+    state = PlayerVehicleState{};
+    state.entity = 300;
+    state.flags = VEH_STATE_PLAYER_MOVED;
+    state.origin[2] = 500.0f;
+    state.velocity[0] = 400.0f;
+    cgameGlob->lastPredicted.commandTime = 0;
+    Predict();
+    const PlayerVehicleState &moved = cgameGlob->predictedPlayerState.vehicleState;
+    EXPECT_GT(moved.origin[0], 0.0f);
+    EXPECT_LT(moved.velocity[0], 400.0f);
+    EXPECT_GT(moved.velocity[0], 0.0f);
+    vehicle->flags &= ~CENT_FLAG_NEXT_VALID;
+    state = PlayerVehicleState{};
+    state.entity = 1023;
+    BG_ClearVehicleDefs();
 }
 
 } // namespace
