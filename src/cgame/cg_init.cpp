@@ -43,6 +43,7 @@
 #include "cgame_mp/cg_weapon_screens.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_predict_vehicle.h"
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_scripts.h"
@@ -457,6 +458,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     CG_ResetViewParams(cgameGlob);
     CG_InitPmoveHandlers();
+    CG_InitVehicleMoveHandlers();
     CG_InitLocalEntities(localClientNum);
     CG_InitShellShock(localClientNum);
     CG_ResetAmbient();
@@ -488,6 +490,7 @@ void CG_Shutdown(int localClientNum)
     CG_ResetSounds();
     CG_ClearAutoSims();
     CG_ShutdownPmoveHandlers();
+    CG_ShutdownVehicleMoveHandlers();
     CG_ShutdownPrediction();
     CG_ClearCameraShakes(localClientNum);
     CG_ResetViewValues();

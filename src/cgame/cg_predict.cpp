@@ -2,9 +2,12 @@
 
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_playerstate.h"
+#include "cgame/cg_predict_vehicle.h"
+#include "cgame/cscr_services_vehicle.h"
 #include "cgame/cg_vehicle.h"
 
 #include "client/cl_cgame.h"
+#include "client/cl_input_mp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +18,18 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_stance.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_services_predict.h"
 #include "cgame/cg_services_view.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
+#include "vehicle/vehicle_def.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -195,7 +201,7 @@ void UpdateAdsViewError(int localClientNum, CgameGlobals *cgameGlob)
     const Weapon weapon = CG_GetPlayerViewWeapon(&ps, localClientNum);
     const WeaponDef *def = weapon.weaponData ? BG_GetWeaponDef(weapon) : nullptr;
     if (!(static_cast<uint32_t>(cgameGlob->nextSnap->ps.otherFlags) & kOtherFlagsAds) || !def ||
-        !CG_IsAdsOverlayShown(localClientNum, weapon) || def->adsViewErrorMax == 0.0f) {
+        !CG_IsAdsOverlayShown(localClientNum) || def->adsViewErrorMax == 0.0f) {
         cgameGlob->adsViewErrorApplied = 0;
         return;
     }
@@ -310,6 +316,7 @@ bool ReplayCommands(int localClientNum, CgameGlobals *cgameGlob, pmove_t *pm, bo
             TouchItems(localClientNum, cgameGlob);
             *ran = true;
         }
+        GjkCollision_DrawPlayer(pm);
     } else if (!cgameGlob->playerStateReset) {
         Vec3Copy(cgameGlob->lastPredicted.viewangles, ps->viewangles);
     }
@@ -385,8 +392,18 @@ void CG_TouchItem(centity_t *cent, int localClientNum)
 bool CG_UsesViewAngleClamp(const snapshot_t *snapshot)
 {
     const player_state_t &ps = snapshot->ps;
-    return ps.pm_type == PM_NORMAL_LINKED || (ps.eFlags & EF_TURRET) ||
-           (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW);
+    if (ps.pm_type == PM_NORMAL_LINKED || (ps.eFlags & EF_TURRET) ||
+        (static_cast<uint32_t>(ps.linkFlags) & CG_LINKFLAGS_LINKED_VIEW))
+        return true;
+    // A vehicle whose definition clamps its driver's view; the number came with the snapshot.
+    const int locked = ps.viewlocked_entNum;
+    if (!(ps.eFlags & EF_VEHICLE) || locked < 0 || locked >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const centity_t *vehicle = CG_GetEntity(0, locked);
+    if (!(vehicle->flags & CENT_FLAG_NEXT_VALID))
+        return false;
+    const VehicleDef *def = CG_GetVehicleDef(vehicle);
+    return def && def->turretClampPlayerView;
 }
 
 void CG_InterpolateViewAngleClamp(int localClientNum, player_state_t *ps)
@@ -526,6 +543,9 @@ void CG_UpdatePredictedPlayer(int localClientNum)
     }
     AimAssist_UpdatePlayerState(localClientNum, ps);
     CL_SetUserCmdOrigin(localClientNum, ps->origin, ps->velocity, ps->bobCycle, ps->movementDir);
+    CG_PredictPlayerVehicle(localClientNum, ps);
     cgameGlob->predictedVehicleEntity = ps->vehicleState.entity;
     CL_SetPredictedVehicle(localClientNum, &ps->vehicleState, true);
+    // The commands just predicted go to the server now when the packet rate lets them.
+    CL_SendCmd(localClientNum);
 }
