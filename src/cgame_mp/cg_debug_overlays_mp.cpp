@@ -11,8 +11,10 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
+#include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "game/g_local.h"
@@ -91,6 +93,38 @@ float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, flo
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
 }
 
+// cg_drawSnapshot: the shown snapshot's server time, the newest snapshot's number and the newest
+// user command's.
+float DrawSnapshotBlock(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !CG_DvarBool("cg_drawSnapshot", false))
+        return 0.0f;
+    char value[32];
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "-Snapshot-", "", kWhite,
+                                      g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", cgameGlob->snap ? cgameGlob->snap->serverTime : 0);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " server time", kWhite,
+                                 g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", cgameGlob->latestSnapshotNum);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " snap num", kWhite,
+                                 g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", CL_GetCurrentCmdNumber(localClientNum));
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cmd", kWhite,
+                                 g_uiFonts.small);
+    return used;
+}
+
+// r_showShadowMapDebugText: the sun shadow's sample size near the camera.
+float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("r_showShadowMapDebugText", false))
+        return 0.0f;
+    char value[48];
+    std::snprintf(value, sizeof(value), "sm_sunSampleSizeNear %0.2f", CG_DvarFloat("sm_sunSampleSizeNear", 0.25f));
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
 } // namespace
 
 float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement, float x, float y, float labelWidth,
@@ -159,8 +193,10 @@ void CG_DrawDebugInfo(int localClientNum)
     const int fps = CG_DvarInt("cg_drawFPS", 0);
     if (fps > 0)
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
+    y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
-    DrawViewPosition(localClientNum, placement, x, y);
+    y += DrawViewPosition(localClientNum, placement, x, y);
+    DrawShadowMapText(localClientNum, placement, x, y);
 }
 
 namespace {
@@ -187,6 +223,16 @@ void CG_DrawDebugOverlays(int localClientNum)
     if (!cgameGlob)
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (CG_DvarBool("cg_drawrumbledebug", false)) {
+        float low = 0.0f;
+        float high = 0.0f;
+        CG_GetLastRumbleValues(localClientNum, &low, &high);
+        char text[64];
+        std::snprintf(text, sizeof(text), "Rumble: Low %.3f, High %.3f\n", low, high);
+        const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+        if (const Font *font = UI_GetFontHandle(placement, 0, 0.25f))
+            UI_DrawText(placement, text, 0x7fffffff, font, 10.0f, 40.0f, 0, 0, 0.25f, kWhite, 3, localClientNum);
+    }
     if (CG_DvarBool("player_debugHealth", false)) {
         const int maxHealth = ps.stats[PS_STAT_MAX_HEALTH];
         const float fraction =

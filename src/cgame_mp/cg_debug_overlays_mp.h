@@ -14,9 +14,11 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column (the entity-count block).
+// The debug-info column: the frame rate, the snapshot block, the entity count, the view position
+// and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
-// The developer bars of the 2-D pass: `player_debugHealth` a health bar, `player_debugSprint` a
+// The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
+// `player_debugHealth` a health bar, `player_debugSprint` a
 // sprint bar coloured by the sprint left or the cool-down still to run.
 void CG_DrawDebugOverlays(int localClientNum);
 // The game version in the bottom-right corner, moved in by cg_drawVersionX and cg_drawVersionY,

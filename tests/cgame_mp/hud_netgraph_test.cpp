@@ -296,6 +296,42 @@ TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTh
     EXPECT_EQ(Draws().CountText("(12 0 0)"), 1);
 }
 
+TEST_F(NetGraphTest, TheSnapshotBlockTheShadowSampleAndTheRumbleLineShowWhenAskedFor)
+{
+    SetBoolDvar("com_statmon", false);
+    SetDvar("cg_drawFPS", "Off");
+    SetDvar("debug_show_viewpos", "0");
+    Cg().snap = Cg().nextSnap;
+    Snap().serverTime = 4321;
+    Cg().latestSnapshotNum = 77;
+    struct Case {
+        bool snapshot, shadow;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case &c : cases) {
+        SetBoolDvar("cg_drawSnapshot", c.snapshot);
+        SetBoolDvar("r_showShadowMapDebugText", c.shadow);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText("-Snapshot-"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("4321"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("77"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" snap num"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" cmd"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("sm_sunSampleSizeNear "), c.shadow ? 1 : 0);
+    }
+    SetBoolDvar("cg_drawSnapshot", false);
+    SetBoolDvar("r_showShadowMapDebugText", false);
+
+    SetBoolDvar("cg_drawrumbledebug", true);
+    Draws().Clear();
+    CG_DrawDebugOverlays(0);
+    EXPECT_EQ(Draws().CountText("Rumble: Low "), 1);
+    SetBoolDvar("cg_drawrumbledebug", false);
+    Draws().Clear();
+    CG_DrawDebugOverlays(0);
+    EXPECT_EQ(Draws().CountText("Rumble: Low "), 0);
+}
+
 TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
 {
     const dvar_t *version = Dvar_FindVar("version");
