@@ -373,6 +373,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_ValidateWeaponSelect(cgameGlob);
     CG_HandOverWeaponSelection(localClientNum);
     CG_DrawScreen2D(localClientNum);
+    CG_GenerateSceneVerts(localClientNum);
     CG_SubmitFrame(localClientNum);
     return 1;
 }
