@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_sprint.h"
@@ -197,6 +198,44 @@ void CG_DrawDebugInfo(int localClientNum)
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);
     DrawShadowMapText(localClientNum, placement, x, y);
+}
+
+namespace {
+
+struct ProfileLines {
+    int localClientNum;
+    const Font *font;
+    float y;
+};
+
+// One line of the effects profiler, 9 units under the one before.
+void DrawProfileLine(const char *text, void *data)
+{
+    auto *lines = static_cast<ProfileLines *>(data);
+    constexpr float kScale = 0.54f;
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, lines->font, 2.0f, lines->y, 0, 0, kScale, kWhite, 0,
+                lines->localClientNum);
+    lines->y += 9.0f;
+}
+
+bool EffectsProfileDvarsRegistered()
+{
+    for (const char *name : {"fx_mark_profile", "fx_profile", "fx_priority_debug", "fx_occlusion_query_profile"}) {
+        if (!Dvar_FindVar(name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CG_DrawFullScreenDebugOverlays(int localClientNum)
+{
+    // The first effects profile that is on takes the screen.
+    if (!g_uiFonts.small || !EffectsProfileDvarsRegistered())
+        return;
+    ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
+    FX_PrintSelectedProfile(DrawProfileLine, &lines);
 }
 
 namespace {

@@ -17,6 +17,9 @@ int CG_CountServerEntitiesInUse();
 // The debug-info column: the frame rate, the snapshot block, the entity count, the view position
 // and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
+// Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
+// fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9.
+void CG_DrawFullScreenDebugOverlays(int localClientNum);
 // The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
 // `player_debugHealth` a health bar, `player_debugSprint` a
 // sprint bar coloured by the sprint left or the cool-down still to run.
