@@ -156,10 +156,21 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
     const bool asked = CG_DvarInt("g_listEntityCounts", 0) != 0 || CG_DvarInt("cg_drawFPS", 0) != 0;
     if (!asked && count <= kEntsQuiet)
         return 0.0f;
-    char value[32];
+    char value[48];
     std::snprintf(value, sizeof(value), "%s: %d\n", "", count);
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
-                                EntityCountColour(count), g_uiFonts.small);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
+                                      EntityCountColour(count), g_uiFonts.small);
+    if (!CG_DvarInt("g_listEntityCounts", 0))
+        return used;
+    // The high-water mark and the server's count of the last snapshot.
+    const int high = highWater ? highWater->current.integer : count;
+    std::snprintf(value, sizeof(value), "%s: %d\n", "", high);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " Ent Count High",
+                                 EntityCountColour(high), g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
+                                 g_uiFonts.small);
+    return used;
 }
 
 int CG_CountServerEntitiesInUse()

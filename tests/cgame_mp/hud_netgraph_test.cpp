@@ -2,6 +2,7 @@
 // rolling frame statistics.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -264,6 +265,48 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
         }
         EXPECT_TRUE(found);
     }
+}
+
+// Listing entity counts adds the high-water mark, which only rises, and the snapshot's count.
+TEST_F(NetGraphTest, ListingEntityCountsAddsTheHighWaterMarkAndTheSnapshotsCount)
+{
+    SetDvar("cg_drawFPS", "0");
+    // The server game's switches, with their own types.
+    static const char *listNames[] = {"off", "basic entity statistics", nullptr};
+    const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
+    if (!list)
+        list = Dvar_RegisterEnum("g_listEntityCounts", listNames, 0, 0x80, "");
+    const dvar_t *high = Dvar_FindVar("g_maxEntsInSnapshot");
+    if (!high)
+        high = Dvar_RegisterInt("g_maxEntsInSnapshot", 0, 0, INT_MAX, 0x80, "");
+    const dvar_t *inSnapshot = Dvar_FindVar("g_entsInSnapshot");
+    if (!inSnapshot)
+        inSnapshot = Dvar_RegisterInt("g_entsInSnapshot", 0, 0, INT_MAX, 0x80, "");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(high, nullptr);
+    ASSERT_NE(inSnapshot, nullptr);
+    Dvar_SetFromString(list, "basic entity statistics");
+    Dvar_SetInt(high, 0);
+    Dvar_SetInt(inSnapshot, 321);
+    struct Case {
+        int count;
+        int high;
+    } cases[] = {{700, 700}, {40, 700}, {800, 800}};
+    for (const Case &c : cases) {
+        Draws().Clear();
+        CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, c.count);
+        EXPECT_EQ(Dvar_GetInt(high), c.high) << c.count;
+        EXPECT_EQ(Draws().CountText(" Ent Count High"), 1) << c.count;
+        EXPECT_EQ(Draws().CountText(": " + std::to_string(c.high) + "\n"), c.count == c.high ? 2 : 1) << c.count;
+        EXPECT_EQ(Draws().CountText("ents in snapshot: 321"), 1) << c.count;
+    }
+    Dvar_SetFromString(list, "off");
+    Draws().Clear();
+    CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, 40);
+    EXPECT_EQ(Draws().CountText(" Ent Count High"), 0);
+    EXPECT_EQ(Draws().CountText("ents in snapshot"), 0);
+    Dvar_SetInt(high, 0);
+    Dvar_SetInt(inSnapshot, 0);
 }
 
 TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTheStatsMonitor)
