@@ -82,6 +82,34 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     return used;
 }
 
+// Below the frame rate: the extra camera while one is active, then each gump slot that holds a
+// gump.
+float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    float used = 0.0f;
+    if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
+        const CScrMPState &mp = cgameGlob->scriptMP;
+        if (mp.multiExtraCamActive || mp.extraCamActive) {
+            used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth,
+                                         mp.multiExtraCamActive ? "Extra Cam Multi" : "Extra Cam", "", kRed,
+                                         g_uiFonts.small);
+        }
+    }
+    for (unsigned int slot = 0; slot < 4; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "gump_name%u", slot);
+        const dvar_t *gump = Dvar_FindVar(name);
+        const char *value = gump ? Dvar_GetString(gump) : nullptr;
+        if (!value || !value[0])
+            continue;
+        char label[24];
+        std::snprintf(label, sizeof(label), " in gump %u", slot);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, kWhite,
+                                     g_uiFonts.small);
+    }
+    return used;
+}
+
 float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -203,8 +231,10 @@ void CG_DrawDebugInfo(int localClientNum)
         return;
     }
     const int fps = CG_DvarInt("cg_drawFPS", 0);
-    if (fps > 0)
+    if (fps > 0) {
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
+        y += DrawFrameRateExtras(localClientNum, placement, x, y);
+    }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
     y += DrawViewPosition(localClientNum, placement, x, y);

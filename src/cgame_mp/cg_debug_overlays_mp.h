@@ -16,7 +16,8 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column: the frame rate, the snapshot block, the entity count, the view position
+// The debug-info column: the frame rate (with the extra camera and the loaded gumps), the snapshot
+// block, the entity count, the view position
 // and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
 // Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,

@@ -17,6 +17,7 @@
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "database/db_gump.h"
 #include "demo/demo.h"
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
@@ -373,6 +374,41 @@ TEST_F(NetGraphTest, TheSnapshotBlockTheShadowSampleAndTheRumbleLineShowWhenAske
     Draws().Clear();
     CG_DrawDebugOverlays(0);
     EXPECT_EQ(Draws().CountText("Rumble: Low "), 0);
+}
+
+TEST_F(NetGraphTest, UnderTheFrameRateStandTheExtraCameraAndEachLoadedGump)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    DB_RegisterGumpDvars();
+    Dvar_SetString(Dvar_FindVar("gump_name2"), "zm_gump_b");
+    struct Case {
+        bool active, multi;
+        const char *shown;
+    } cases[] = {{false, false, nullptr}, {true, false, "Extra Cam"}, {true, true, "Extra Cam Multi"}};
+    for (const Case &c : cases) {
+        Cg().scriptMP.extraCamActive = c.active;
+        Cg().scriptMP.multiExtraCamActive = c.multi;
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        int cameraLines = 0;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            if (d.text.rfind("Extra Cam", 0) != 0)
+                continue;
+            ++cameraLines;
+            EXPECT_EQ(d.text, c.shown);
+            EXPECT_EQ(d.colour[1], 0.0f) << "red";
+        }
+        EXPECT_EQ(cameraLines, c.shown ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("zm_gump_b"), 1);
+        EXPECT_EQ(Draws().CountText(" in gump 2"), 1);
+        EXPECT_EQ(Draws().CountText(" in gump"), 1) << "empty slots show nothing";
+    }
+    Cg().scriptMP.extraCamActive = Cg().scriptMP.multiExtraCamActive = 0;
+    Dvar_SetString(Dvar_FindVar("gump_name2"), "");
+    SetDvar("cg_drawFPS", "Off");
 }
 
 TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)
