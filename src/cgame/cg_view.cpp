@@ -48,6 +48,7 @@
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "cgame_mp/cg_draw2d_mp.h"
+#include "cgame_mp/cg_frame_state_mp.h"
 #include "cgame_mp/cg_indicators_mp.h"
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "cgame_mp/cg_names_mp.h"
@@ -380,7 +381,10 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_DrawShellshockBlend(localClientNum);
     CG_ValidateWeaponSelect(cgameGlob);
     CG_HandOverWeaponSelection(localClientNum);
+    CG_UpdateClientFrameState(localClientNum);
     CG_DrawScreen2D(localClientNum);
+    CG_AddFlashlight(localClientNum);
+    CG_GenerateSceneVerts(localClientNum);
     CG_SubmitFrame(localClientNum, sceneView);
     return 1;
 }

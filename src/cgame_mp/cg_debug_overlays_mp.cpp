@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EffectsCore/fx_profile.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_sprint.h"
@@ -11,8 +12,10 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_rumble.h"
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_frame_stats_mp.h"
+#include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "game/g_local.h"
@@ -79,6 +82,34 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     return used;
 }
 
+// Below the frame rate: the extra camera while one is active, then each gump slot that holds a
+// gump.
+float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    float used = 0.0f;
+    if (const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum)) {
+        const CScrMPState &mp = cgameGlob->scriptMP;
+        if (mp.multiExtraCamActive || mp.extraCamActive) {
+            used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth,
+                                         mp.multiExtraCamActive ? "Extra Cam Multi" : "Extra Cam", "", kRed,
+                                         g_uiFonts.small);
+        }
+    }
+    for (unsigned int slot = 0; slot < 4; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "gump_name%u", slot);
+        const dvar_t *gump = Dvar_FindVar(name);
+        const char *value = gump ? Dvar_GetString(gump) : nullptr;
+        if (!value || !value[0])
+            continue;
+        char label[24];
+        std::snprintf(label, sizeof(label), " in gump %u", slot);
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, label, kWhite,
+                                     g_uiFonts.small);
+    }
+    return used;
+}
+
 float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, float x, float y)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
@@ -88,6 +119,38 @@ float DrawViewPosition(int localClientNum, const ScreenPlacement *placement, flo
     std::snprintf(value, sizeof(value), "(%.0f %.0f %.0f) (%.0f %.0f) fov %.0f\n", cgameGlob->refdef.vieworg[0],
                   cgameGlob->refdef.vieworg[1], cgameGlob->refdef.vieworg[2], cgameGlob->refdefViewAngles[1],
                   cgameGlob->refdefViewAngles[0], cgameGlob->refdef.fov_x);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
+}
+
+// cg_drawSnapshot: the shown snapshot's server time, the newest snapshot's number and the newest
+// user command's.
+float DrawSnapshotBlock(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !CG_DvarBool("cg_drawSnapshot", false))
+        return 0.0f;
+    char value[32];
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, "-Snapshot-", "", kWhite,
+                                      g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", cgameGlob->snap ? cgameGlob->snap->serverTime : 0);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " server time", kWhite,
+                                 g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", cgameGlob->latestSnapshotNum);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " snap num", kWhite,
+                                 g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "%i", CL_GetCurrentCmdNumber(localClientNum));
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cmd", kWhite,
+                                 g_uiFonts.small);
+    return used;
+}
+
+// r_showShadowMapDebugText: the sun shadow's sample size near the camera.
+float DrawShadowMapText(int localClientNum, const ScreenPlacement *placement, float x, float y)
+{
+    if (!CG_DvarBool("r_showShadowMapDebugText", false))
+        return 0.0f;
+    char value[48];
+    std::snprintf(value, sizeof(value), "sm_sunSampleSizeNear %0.2f", CG_DvarFloat("sm_sunSampleSizeNear", 0.25f));
     return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, "", kWhite, g_uiFonts.small);
 }
 
@@ -121,10 +184,21 @@ float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placeme
     const bool asked = CG_DvarInt("g_listEntityCounts", 0) != 0 || CG_DvarInt("cg_drawFPS", 0) != 0;
     if (!asked && count <= kEntsQuiet)
         return 0.0f;
-    char value[32];
+    char value[48];
     std::snprintf(value, sizeof(value), "%s: %d\n", "", count);
-    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
-                                EntityCountColour(count), g_uiFonts.small);
+    float used = CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value, " Ent Count",
+                                      EntityCountColour(count), g_uiFonts.small);
+    if (!CG_DvarInt("g_listEntityCounts", 0))
+        return used;
+    // The high-water mark and the server's count of the last snapshot.
+    const int high = highWater ? highWater->current.integer : count;
+    std::snprintf(value, sizeof(value), "%s: %d\n", "", high);
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " Ent Count High",
+                                 EntityCountColour(high), g_uiFonts.small);
+    std::snprintf(value, sizeof(value), "ents in snapshot: %d\n", CG_DvarInt("g_entsInSnapshot", 0));
+    used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, "", kWhite,
+                                 g_uiFonts.small);
+    return used;
 }
 
 int CG_CountServerEntitiesInUse()
@@ -157,10 +231,52 @@ void CG_DrawDebugInfo(int localClientNum)
         return;
     }
     const int fps = CG_DvarInt("cg_drawFPS", 0);
-    if (fps > 0)
+    if (fps > 0) {
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
+        y += DrawFrameRateExtras(localClientNum, placement, x, y);
+    }
+    y += DrawSnapshotBlock(localClientNum, placement, x, y);
     y += CG_DrawDebugEntityCount(localClientNum, placement, x, y, CG_CountServerEntitiesInUse());
-    DrawViewPosition(localClientNum, placement, x, y);
+    y += DrawViewPosition(localClientNum, placement, x, y);
+    DrawShadowMapText(localClientNum, placement, x, y);
+}
+
+namespace {
+
+struct ProfileLines {
+    int localClientNum;
+    const Font *font;
+    float y;
+};
+
+// One line of the effects profiler, 9 units under the one before.
+void DrawProfileLine(const char *text, void *data)
+{
+    auto *lines = static_cast<ProfileLines *>(data);
+    constexpr float kScale = 0.54f;
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, lines->font, 2.0f, lines->y, 0, 0, kScale, kWhite, 0,
+                lines->localClientNum);
+    lines->y += 9.0f;
+}
+
+bool EffectsProfileDvarsRegistered()
+{
+    for (const char *name : {"fx_mark_profile", "fx_profile", "fx_priority_debug", "fx_occlusion_query_profile"}) {
+        if (!Dvar_FindVar(name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CG_DrawFullScreenDebugOverlays(int localClientNum)
+{
+    // The first effects profile that is on takes the screen.
+    if (!g_uiFonts.small || !EffectsProfileDvarsRegistered())
+        return;
+    ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
+    FX_PrintSelectedProfile(DrawProfileLine, &lines);
 }
 
 namespace {
@@ -187,6 +303,16 @@ void CG_DrawDebugOverlays(int localClientNum)
     if (!cgameGlob)
         return;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
+    if (CG_DvarBool("cg_drawrumbledebug", false)) {
+        float low = 0.0f;
+        float high = 0.0f;
+        CG_GetLastRumbleValues(localClientNum, &low, &high);
+        char text[64];
+        std::snprintf(text, sizeof(text), "Rumble: Low %.3f, High %.3f\n", low, high);
+        const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+        if (const Font *font = UI_GetFontHandle(placement, 0, 0.25f))
+            UI_DrawText(placement, text, 0x7fffffff, font, 10.0f, 40.0f, 0, 0, 0.25f, kWhite, 3, localClientNum);
+    }
     if (CG_DvarBool("player_debugHealth", false)) {
         const int maxHealth = ps.stats[PS_STAT_MAX_HEALTH];
         const float fraction =

@@ -10,13 +10,21 @@ float CG_DrawDebugInfoLine(int localClientNum, const ScreenPlacement *placement,
                            const char *value, const char *label, const float *colour, const Font *font);
 // The " Ent Count" line for count entities in use: shown when asked for (`g_listEntityCounts`,
 // `cg_drawFPS`) or above 650, white up to 650, yellow to 725, red from 726; raises
-// `g_maxEntsInSnapshot` to count as a high-water mark. Returns the height used.
+// `g_maxEntsInSnapshot` to count as a high-water mark. With `g_listEntityCounts` also that mark
+// (" Ent Count High", the same colours) and the server's "ents in snapshot". Returns the height
+// used.
 float CG_DrawDebugEntityCount(int localClientNum, const ScreenPlacement *placement, float x, float y, int count);
 // Server game entities in use: the handed-out slots less the free list.
 int CG_CountServerEntitiesInUse();
-// The debug-info column (the entity-count block).
+// The debug-info column: the frame rate (with the extra camera and the loaded gumps), the snapshot
+// block, the entity count, the view position
+// and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
-// The developer bars of the 2-D pass: `player_debugHealth` a health bar, `player_debugSprint` a
+// Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
+// fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9.
+void CG_DrawFullScreenDebugOverlays(int localClientNum);
+// The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
+// `player_debugHealth` a health bar, `player_debugSprint` a
 // sprint bar coloured by the sprint left or the cool-down still to run.
 void CG_DrawDebugOverlays(int localClientNum);
 // The game version in the bottom-right corner, moved in by cg_drawVersionX and cg_drawVersionY,

@@ -26,6 +26,7 @@
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "cgame_mp/cg_gump_fade_mp.h"
 #include "cgame_mp/cg_services_draw2d_mp.h"
+#include "cgame_mp/cg_waypoints.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "bgame/bg_user_cmd.h"
 #include "cgame/cg_servercmds.h"
@@ -44,6 +45,7 @@
 #include "ui/ui_fonts.h"
 #include "ui/ui_frame.h"
 #include "ui/ui_menus.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -331,6 +333,17 @@ void CG_AddWaterScreenDrops(int localClientNum)
         sprite.minScreenRadius = size;
         FX_SpriteAdd(&sprite);
     }
+}
+
+void CG_GenerateSceneVerts(int localClientNum)
+{
+    if (!CG_GetLocalClientGlobals(localClientNum))
+        return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "CG_GenerateSceneVerts");
+    if (CG_IsHudDrawable(localClientNum))
+        CG_AddWaypoints(localClientNum);
+    CG_AddWaterScreenDrops(localClientNum);
+    PIXEndNamedEvent();
 }
 
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time)

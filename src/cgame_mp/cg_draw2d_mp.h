@@ -22,6 +22,10 @@ void CG_SetWaterScreenDrops(int localClientNum, int count, int startTime, int en
 // person or the droplet material is missing.
 void CG_AddWaterScreenDrops(int localClientNum);
 
+// The client game's additions to the frame's scene: the HUD's waypoint records for the renderer
+// while the HUD is drawable, then the water drops.
+void CG_GenerateSceneVerts(int localClientNum);
+
 // The time the voice menu opened (0 while closed); the pass closes it 2500 ms after.
 void CG_SetVoiceMenuOpenTime(int localClientNum, int time);
 int CG_GetVoiceMenuOpenTime(int localClientNum);

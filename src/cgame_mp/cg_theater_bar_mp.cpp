@@ -6,6 +6,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "demo/demo.h"
+#include "demo/demo_clip.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_download.h"
 #include "demo/demo_menus.h"
@@ -27,6 +28,7 @@ const float kBackground[4] = {0.05f, 0.03f, 0.03f, 1.0f};
 const float kFrame[4] = {0.14f, 0.14f, 0.14f, 1.0f};
 const float kBar[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kBarHighlight[4] = {1.0f, 1.0f, 1.0f, 0.1f};
+const float kRecorded[4] = {1.0f, 1.0f, 1.0f, 0.6f};
 const float kKeyframe[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kKeyframeZombies[4] = {0.5f, 0.5f, 0.5f, 0.25f};
 const float kDisabled[4] = {0.35f, 0.35f, 0.35f, 1.0f};
@@ -115,6 +117,14 @@ void ButtonColour(int button, bool enabled, float out[4])
 
 } // namespace
 
+float CG_DemoRecordedWidth(int recordedMsec, int duration, float limit)
+{
+    if (recordedMsec <= 0 || duration <= 0 || !(limit > 0.0f))
+        return 0.0f;
+    const float w = static_cast<float>(recordedMsec) / static_cast<float>(duration) * limit;
+    return w < limit ? w : limit;
+}
+
 float CG_DemoTimelineFraction(int startTime, int endTime, int currentTime, bool atEnd)
 {
     const int duration = endTime - startTime;
@@ -191,8 +201,23 @@ void CG_DrawDemoControlBar(int localClientNum, const rectDef_s *rect, const floa
             Pic(bar, MarkerX(x0, barW, startTime, duration, time), y0, 1.0f, 8.0f, markColour, "white");
     }
 
-    // The play head and the elapsed time.
     const float playX = x0 + std::round(p * barW);
+    // Outside a saved clip, what has been recorded so far. Clip time runs in the film's
+    // milliseconds: the saved segments' total length from the film's start, and the segment
+    // being recorded, which ends at the play head.
+    if (!Demo_IsClipPlaying() && duration > 0) {
+        const float savedW = CG_DemoRecordedWidth(Demo_GetTotalClipDuration(), duration, barW);
+        if (savedW > 0.0f)
+            Pic(bar, x0, y0, savedW, 8.0f, kRecorded, "white");
+        if (Demo_IsClipRecording()) {
+            const float recordingW = CG_DemoRecordedWidth(pb.clipTime - pb.clipTimeAtSegmentStart, duration,
+                                                          playX - x0);
+            if (recordingW > 0.0f)
+                Pic(bar, playX - recordingW, y0, recordingW, 8.0f, kRecorded, "white");
+        }
+    }
+
+    // The play head and the elapsed time.
     Pic(bar, playX, y0 - 1.2f, 1.0f, 10.4f, kWhite, "demo_timeline_bookmark");
     UI_DrawRotatedPic(bar.placement, playX - 4.347826f, y0 - 6.0f, 10.0f, 5.0f, rect->horzAlign, rect->vertAlign,
                       180.0f, kWhite, Mat("demo_timeline_arrow"));

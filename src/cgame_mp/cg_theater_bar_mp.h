@@ -8,3 +8,6 @@ void CG_DrawDemoControlBar(int localClientNum, const rectDef_s *rect, const floa
 // The play position on the timeline, 0 .. 1: 1 once playback is at its end or past it, 0 for an
 // empty or reversed range.
 float CG_DemoTimelineFraction(int startTime, int endTime, int currentTime, bool atEnd);
+// The width on the timeline of recordedMsec of clip time for a film of duration ms, at most
+// limit (the bar's width, or the room left of the play head); 0 for nothing recorded.
+float CG_DemoRecordedWidth(int recordedMsec, int duration, float limit);

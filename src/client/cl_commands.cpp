@@ -275,7 +275,8 @@ static bool CL_IsPlainZoneName(const char *name)
     return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
 }
 
-// "LoadGump name [slot [sync]]": a wrong count is only warned about.
+// "LoadGump name [sync [slot]]", the order the scripts' builtin and the restored gump send: a
+// wrong count is only warned about.
 static void CL_LoadGump_f()
 {
     const int argc = Cmd_Argc();
@@ -286,8 +287,8 @@ static void CL_LoadGump_f()
         DB_GumpPrint("CL_LoadGump called with NULL as gump name\n");
         return;
     }
-    const int slot = argc > 2 ? atoi(Cmd_Argv(2)) : 0;
-    const int sync = argc > 3 ? atoi(Cmd_Argv(3)) : 0;
+    const int sync = argc > 2 ? atoi(Cmd_Argv(2)) : 0;
+    const int slot = argc > 3 ? atoi(Cmd_Argv(3)) : 0;
     if (slot < 0 || slot >= DB_GUMP_PUBLIC_SLOTS || !CL_IsPlainZoneName(name))
         return;
     // The zombies HUD covers the swap while the gump loads.

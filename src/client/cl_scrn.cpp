@@ -280,8 +280,10 @@ void CL_DrawScreen(int localClientNum)
     CL_SetFullScreenViewport();
     R_AddCmdProjectionSet();
     // The client game's developer column in a game, and the version line.
-    if (CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE)
+    if (CL_GetLocalClientConnectionState(localClientNum) == CA_ACTIVE) {
         CG_DrawDebugInfo(localClientNum);
+        CG_DrawFullScreenDebugOverlays(localClientNum);
+    }
     if (CG_DvarBool("cg_draw2D", true) && CG_DvarBool("cg_drawVersion", true))
         CG_DrawVersion(localClientNum);
     Con_DrawConsole(localClientNum);

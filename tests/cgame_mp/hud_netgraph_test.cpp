@@ -2,6 +2,7 @@
 // rolling frame statistics.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cgame_mp/cg_lagometer_mp.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
+#include "database/db_gump.h"
 #include "demo/demo.h"
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
@@ -266,6 +268,48 @@ TEST_F(NetGraphTest, EntityCountLineShowsAboveSixHundredFiftyInYellowThenRed)
     }
 }
 
+// Listing entity counts adds the high-water mark, which only rises, and the snapshot's count.
+TEST_F(NetGraphTest, ListingEntityCountsAddsTheHighWaterMarkAndTheSnapshotsCount)
+{
+    SetDvar("cg_drawFPS", "0");
+    // The server game's switches, with their own types.
+    static const char *listNames[] = {"off", "basic entity statistics", nullptr};
+    const dvar_t *list = Dvar_FindVar("g_listEntityCounts");
+    if (!list)
+        list = Dvar_RegisterEnum("g_listEntityCounts", listNames, 0, 0x80, "");
+    const dvar_t *high = Dvar_FindVar("g_maxEntsInSnapshot");
+    if (!high)
+        high = Dvar_RegisterInt("g_maxEntsInSnapshot", 0, 0, INT_MAX, 0x80, "");
+    const dvar_t *inSnapshot = Dvar_FindVar("g_entsInSnapshot");
+    if (!inSnapshot)
+        inSnapshot = Dvar_RegisterInt("g_entsInSnapshot", 0, 0, INT_MAX, 0x80, "");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(high, nullptr);
+    ASSERT_NE(inSnapshot, nullptr);
+    Dvar_SetFromString(list, "basic entity statistics");
+    Dvar_SetInt(high, 0);
+    Dvar_SetInt(inSnapshot, 321);
+    struct Case {
+        int count;
+        int high;
+    } cases[] = {{700, 700}, {40, 700}, {800, 800}};
+    for (const Case &c : cases) {
+        Draws().Clear();
+        CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, c.count);
+        EXPECT_EQ(Dvar_GetInt(high), c.high) << c.count;
+        EXPECT_EQ(Draws().CountText(" Ent Count High"), 1) << c.count;
+        EXPECT_EQ(Draws().CountText(": " + std::to_string(c.high) + "\n"), c.count == c.high ? 2 : 1) << c.count;
+        EXPECT_EQ(Draws().CountText("ents in snapshot: 321"), 1) << c.count;
+    }
+    Dvar_SetFromString(list, "off");
+    Draws().Clear();
+    CG_DrawDebugEntityCount(0, ScrPlace_GetView(0), 600.0f, 10.0f, 40);
+    EXPECT_EQ(Draws().CountText(" Ent Count High"), 0);
+    EXPECT_EQ(Draws().CountText("ents in snapshot"), 0);
+    Dvar_SetInt(high, 0);
+    Dvar_SetInt(inSnapshot, 0);
+}
+
 TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTheStatsMonitor)
 {
     CG_UpdateFrameStats();
@@ -294,6 +338,77 @@ TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTh
     CG_DrawDebugInfo(0);
     EXPECT_EQ(Draws().CountText(" FPS"), 0);
     EXPECT_EQ(Draws().CountText("(12 0 0)"), 1);
+}
+
+TEST_F(NetGraphTest, TheSnapshotBlockTheShadowSampleAndTheRumbleLineShowWhenAskedFor)
+{
+    SetBoolDvar("com_statmon", false);
+    SetDvar("cg_drawFPS", "Off");
+    SetDvar("debug_show_viewpos", "0");
+    Cg().snap = Cg().nextSnap;
+    Snap().serverTime = 4321;
+    Cg().latestSnapshotNum = 77;
+    struct Case {
+        bool snapshot, shadow;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case &c : cases) {
+        SetBoolDvar("cg_drawSnapshot", c.snapshot);
+        SetBoolDvar("r_showShadowMapDebugText", c.shadow);
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        EXPECT_EQ(Draws().CountText("-Snapshot-"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("4321"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("77"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" snap num"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText(" cmd"), c.snapshot ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("sm_sunSampleSizeNear "), c.shadow ? 1 : 0);
+    }
+    SetBoolDvar("cg_drawSnapshot", false);
+    SetBoolDvar("r_showShadowMapDebugText", false);
+
+    SetBoolDvar("cg_drawrumbledebug", true);
+    Draws().Clear();
+    CG_DrawDebugOverlays(0);
+    EXPECT_EQ(Draws().CountText("Rumble: Low "), 1);
+    SetBoolDvar("cg_drawrumbledebug", false);
+    Draws().Clear();
+    CG_DrawDebugOverlays(0);
+    EXPECT_EQ(Draws().CountText("Rumble: Low "), 0);
+}
+
+TEST_F(NetGraphTest, UnderTheFrameRateStandTheExtraCameraAndEachLoadedGump)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    DB_RegisterGumpDvars();
+    Dvar_SetString(Dvar_FindVar("gump_name2"), "zm_gump_b");
+    struct Case {
+        bool active, multi;
+        const char *shown;
+    } cases[] = {{false, false, nullptr}, {true, false, "Extra Cam"}, {true, true, "Extra Cam Multi"}};
+    for (const Case &c : cases) {
+        Cg().scriptMP.extraCamActive = c.active;
+        Cg().scriptMP.multiExtraCamActive = c.multi;
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        int cameraLines = 0;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            if (d.text.rfind("Extra Cam", 0) != 0)
+                continue;
+            ++cameraLines;
+            EXPECT_EQ(d.text, c.shown);
+            EXPECT_EQ(d.colour[1], 0.0f) << "red";
+        }
+        EXPECT_EQ(cameraLines, c.shown ? 1 : 0);
+        EXPECT_EQ(Draws().CountText("zm_gump_b"), 1);
+        EXPECT_EQ(Draws().CountText(" in gump 2"), 1);
+        EXPECT_EQ(Draws().CountText(" in gump"), 1) << "empty slots show nothing";
+    }
+    Cg().scriptMP.extraCamActive = Cg().scriptMP.multiExtraCamActive = 0;
+    Dvar_SetString(Dvar_FindVar("gump_name2"), "");
+    SetDvar("cg_drawFPS", "Off");
 }
 
 TEST_F(NetGraphTest, TheVersionSitsInTheBottomRightCornerOverItsShadow)

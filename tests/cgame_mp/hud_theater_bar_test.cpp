@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_theater_bar_mp.h"
@@ -151,6 +152,59 @@ TEST_F(HudTheaterBarTest, KeyframeMarkersAreFaintInAZombiesSession)
     Draw();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
     EXPECT_EQ(faintMarkers(), 2);
+}
+
+// The saved segments fill the bar from the film's start, the segment being recorded ends at the
+// play head; a saved clip shows neither.
+TEST_F(HudTheaterBarTest, TheRecordedRangeShowsTheSavedSegmentsAndTheOneBeingRecorded)
+{
+    auto recorded = [this] {
+        std::vector<RecordedDraw> out;
+        for (const RecordedDraw &d : m_recorder->Draws())
+            if (d.colour[0] == 1.0f && d.colour[3] == 0.6f)
+                out.push_back(d);
+        return out;
+    };
+    Draw();
+    EXPECT_TRUE(recorded().empty());
+
+    playback->segmentCount = 2;
+    playback->segments[0].duration = 6000;
+    playback->segments[1].duration = 9000;
+    playback->clipState = DEMO_CLIP_STATE_RECORDING;
+    playback->clipTimeAtSegmentStart = 15000;
+    playback->clipTime = 45000;
+    playback->completed = 1; // the play head at the film's end
+    Draw();
+    std::vector<RecordedDraw> spans = recorded();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[1].w / spans[0].w, 2.0f, 0.01f) << "30 s recording against 15 s saved";
+    const float barStart = spans[0].x;
+    const float quarter = spans[0].w;
+    // The film runs 60 s: the saved quarter of the bar and, at the end, a half reaching the head.
+    EXPECT_NEAR(spans[1].x + spans[1].w, barStart + 4.0f * quarter, 0.5f);
+
+    // The recording cannot reach before the film's start.
+    playback->clipTime = 15000 + 600000;
+    Draw();
+    spans = recorded();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_GE(spans[1].x, barStart - 0.01f);
+    playback->completed = 0;
+    playback->clipState = DEMO_CLIP_STATE_IDLE;
+    playback->segmentCount = 0;
+}
+
+TEST(CgDemoTimeline, RecordedWidthIsAShareOfTheFilmWithinItsLimit)
+{
+    struct Case {
+        int recorded, duration;
+        float limit, width;
+    } cases[] = {{15000, 60000, 400.0f, 100.0f}, {0, 60000, 400.0f, 0.0f},   {-5, 60000, 400.0f, 0.0f},
+                 {90000, 60000, 400.0f, 400.0f}, {1000, 0, 400.0f, 0.0f},    {30000, 60000, 50.0f, 25.0f},
+                 {30000, 60000, -3.0f, 0.0f}};
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(CG_DemoRecordedWidth(c.recorded, c.duration, c.limit), c.width) << c.recorded;
 }
 
 TEST(CgDemoTimeline, FractionOfTheClip)

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "cgame/cg_main.h"
@@ -80,6 +82,34 @@ TEST_F(HudWaypointTest, OnlyThirtyOneHudWaypointsGetWorldQuads)
     EXPECT_EQ(RB_MAX_WAYPOINTS - RB_MAX_HUD_WAYPOINTS, added) << "the list stops at 41";
     EXPECT_EQ(RB_MAX_WAYPOINTS, RB_GetWaypointCount(0));
     CG_ClearRenderWaypoints(0);
+    EXPECT_EQ(0, RB_GetWaypointCount(0));
+}
+
+// The client game's scene additions hand the HUD's waypoints to the renderer while the HUD is
+// drawable; with the client game not ready for the HUD the list stays empty.
+TEST_F(HudWaypointTest, TheSceneAdditionsFillTheRenderersListWhileTheHudIsDrawable)
+{
+    SetConfigString(CS_HUDELEM_SERVER_MATERIALS + 3, "waypoint_world");
+    LinkMaterial("waypoint_world");
+    for (int i = 0; i < 2; ++i) {
+        hudelem_t &elem = Snap().ps.hud.current[i];
+        elem = Elem(HE_TYPE_WAYPOINT);
+        elem.materialIndex = 3;
+        elem.height = 16;
+        elem.x = static_cast<float>(100 + i);
+    }
+    CG_ClearRenderWaypoints(0);
+    ASSERT_TRUE(CG_IsHudDrawable(0));
+    CG_GenerateSceneVerts(0);
+    EXPECT_EQ(2, RB_GetWaypointCount(0));
+    // A new frame rebuilds the list rather than adding to it.
+    CG_GenerateSceneVerts(0);
+    EXPECT_EQ(2, RB_GetWaypointCount(0));
+
+    CG_ClearRenderWaypoints(0);
+    CL_LocalClient_ClearFlags(0, LCF_CGAME_INITIALIZED);
+    CG_GenerateSceneVerts(0);
+    CL_LocalClient_SetFlags(0, LCF_CGAME_INITIALIZED);
     EXPECT_EQ(0, RB_GetWaypointCount(0));
 }
 

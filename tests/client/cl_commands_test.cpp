@@ -9,11 +9,14 @@
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "database/db_gump.h"
+#include "database/db_test_support.h"
+#include "database/db_zones.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
+#include "support/fastfile_writer.h"
 #include "win32/win_net.h"
 
 namespace {
@@ -205,12 +208,29 @@ TEST_F(ClientCommandsTest, LoadGumpRefusesWhatNamesNoGumpSlotOrZone)
     Run("LoadGump");
     EXPECT_TRUE(prints.Saw("Incorrect number of arguments supplied to LoadGump\n"));
     EXPECT_FALSE(DB_IsGumpLoading());
-    for (const char *line : {"LoadGump gump_a 4", "LoadGump gump_a -1", "LoadGump ../gump_a 0",
+    for (const char *line : {"LoadGump gump_a 0 4", "LoadGump gump_a 1 -1", "LoadGump ../gump_a 0",
                              "LoadGump dir/gump_a 1", "LoadGump c:gump_a 1"}) {
         Run(line);
         EXPECT_FALSE(DB_IsGumpLoading()) << line;
     }
     EXPECT_FALSE(prints.Saw("DB_LoadGump")) << prints.Text();
+}
+
+class ClientGumpCommandTest : public ZoneFolderTest {};
+
+// The scripts' builtin and the restored gump send "loadGump name sync slot": the first number is
+// the sync flag, the second the slot.
+TEST_F(ClientGumpCommandTest, TheSecondNumberIsTheSlotTheGumpLoadsInto)
+{
+    RunWithDatabaseThread([this] {
+        WriteZone("gump_s", {ZoneAsset_RawFile("gump_s.txt", "gump_s")});
+        CL_InitCommands();
+        Cmd_ExecuteLineNoItem(0, 0, "LoadGump gump_s 1 2");
+        EXPECT_TRUE(DB_IsZoneLoaded("gump_s"));
+        EXPECT_FALSE(DB_IsGumpLoading());
+        EXPECT_STREQ("gump_s", Dvar_GetString(Dvar_FindVar("gump_name2")));
+        EXPECT_STREQ("", Dvar_GetString(Dvar_FindVar("gump_name1")));
+    });
 }
 
 TEST_F(ClientCommandsTest, ShowIpWithoutAPeerStackShowsNothing)

@@ -1,0 +1,124 @@
+#include "cgame_mp/cg_frame_state_mp.h"
+
+#include <cmath>
+
+#include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_props.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "client/cl_cgame.h"
+#include "gfx_d3d/r_scene.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "universal/com_random.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+constexpr float kDeadShotKickScale = 0.25f;
+
+bool HasDeadShot(const player_state_t &ps)
+{
+    if (BG_HasPerk(ps.perks, PERK_DEADSHOT))
+        return true;
+    uint32_t weaponPerks[2] = {};
+    BG_GetWeaponPerks(ps.weapon, weaponPerks);
+    return BG_HasPerk(weaponPerks, PERK_DEADSHOT);
+}
+
+// A vector dvar, or zeros when it is missing or not finite.
+void VectorDvar(const char *name, float out[3])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::isfinite(dvar->current.vector[i]) ? dvar->current.vector[i] : 0.0f;
+}
+
+float s_flashlightIntensity = 1.0f;
+int s_flashlightFlickerTime;
+
+} // namespace
+
+void CG_GetClientAimOffset(const CgameGlobals *cgameGlob, float out[3])
+{
+    const player_state_t &ps = cgameGlob->predictedPlayerState;
+    const bool steadied = Com_SessionMode_IsZombiesGame() && HasDeadShot(ps) &&
+                          BG_WeaponCanAimDownSight(ps.weapon) && ps.fWeaponPosFrac == 1.0f;
+    const float scale = steadied ? kDeadShotKickScale : 1.0f;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::isfinite(cgameGlob->kickAngles[i]) ? cgameGlob->kickAngles[i] * scale : 0.0f;
+}
+
+void CG_UpdateClientFrameState(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !cgameGlob->nextSnap)
+        return;
+    CL_SetSensitivityScale(localClientNum, cgameGlob->zoomSensitivity);
+    float offset[3];
+    CG_GetClientAimOffset(cgameGlob, offset);
+    CL_SetUserCmdAngleOffset(localClientNum, offset);
+}
+
+void CG_FlashlightLocalOffset(float timeSec, const float offset[3], const float rate[3], const float amount[3],
+                              float out[3])
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = offset[i] + std::cos(rate[i] * timeSec * kTwoPi) * amount[i];
+}
+
+float CG_StepFlashlightFlicker(int now, float rate, float amount)
+{
+    if (!(amount > 0.0f) || !std::isfinite(amount)) {
+        s_flashlightIntensity = 1.0f;
+        return s_flashlightIntensity;
+    }
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return s_flashlightIntensity;
+    const float period = 1000.0f / rate;
+    if (static_cast<float>(now - s_flashlightFlickerTime) >= period || now < s_flashlightFlickerTime) {
+        const float low = amount < 1.0f ? 1.0f - amount : 0.0f;
+        s_flashlightIntensity = low + RandomFloat() * (1.0f - low);
+        s_flashlightFlickerTime = now;
+    }
+    return s_flashlightIntensity;
+}
+
+void CG_ResetFlashlightFlickerForTest()
+{
+    s_flashlightIntensity = 1.0f;
+    s_flashlightFlickerTime = 0;
+}
+
+void CG_AddFlashlight(int localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob || !Com_SessionMode_IsZombiesGame() || !cgameGlob->scriptMP.flashlight)
+        return;
+    const int enabled = CG_DvarInt("r_enableFlashlight", 0);
+    if (!enabled)
+        return;
+    float base[3], rate[3], amount[3], local[3];
+    VectorDvar("r_flashLightOffset", base);
+    VectorDvar("r_flashLightBobRate", rate);
+    VectorDvar("r_flashLightBobAmount", amount);
+    CG_FlashlightLocalOffset(static_cast<float>(cgameGlob->time) * 0.001f, base, rate, amount, local);
+    vec3_t axis[3];
+    for (int i = 0; i < 3; ++i) {
+        Vec3Copy(cgameGlob->refdef.viewaxis[i], axis[i]);
+        Vec3Normalize(axis[i]);
+    }
+    float origin[3];
+    for (int k = 0; k < 3; ++k)
+        origin[k] = cgameGlob->refdef.vieworg[k] + local[0] * axis[0][k] + local[1] * axis[1][k] +
+                    local[2] * axis[2][k];
+    const float intensity = CG_StepFlashlightFlicker(cgameGlob->time, CG_DvarFloat("r_flashLightFlickerRate", 0.0f),
+                                                     CG_DvarFloat("r_flashLightFlickerAmount", 0.0f));
+    if (enabled == 1)
+        R_AddFlashLightToScene(origin, axis, intensity);
+}

@@ -1,0 +1,120 @@
+// The frame's hand-off to the client (mouse sensitivity, the aim offset of the user commands)
+// and the zombies flashlight's bob and flicker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bgame/bg_perks.h"
+#include "cgame_mp/cg_frame_state_mp.h"
+#include "client/client.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/client_harness.h"
+#include "hud_fixture.h"
+#include "hud_weapons_fixture.h"
+
+namespace {
+
+using CgFrameStateTest = HudTest;
+
+TEST_F(CgFrameStateTest, TheAimOffsetIsTheKickQuarteredOnlyForAnAimedDeadShotInZombies)
+{
+    HudTestWeapons weapons;
+    WeaponDef *def = nullptr;
+    const Weapon rifle = weapons.Add("frame_state_rifle", &def);
+    def->aimDownSight = true;
+    WeaponDef *plainDef = nullptr;
+    const Weapon pistol = weapons.Add("frame_state_pistol", &plainDef);
+    Cg().kickAngles[0] = 4.0f;
+    Cg().kickAngles[1] = -2.0f;
+    Cg().kickAngles[2] = 1.0f;
+    struct Case {
+        const char *name;
+        bool zombies, perk, weaponPerk, aims;
+        float posFrac;
+        float scale;
+    } cases[] = {
+        {"plain", false, false, false, true, 1.0f, 1.0f},
+        {"dead shot aimed", true, true, false, true, 1.0f, 0.25f},
+        {"the weapon's dead shot", true, false, true, true, 1.0f, 0.25f},
+        {"not quite aimed", true, true, false, true, 0.99f, 1.0f},
+        {"no sights", true, true, false, false, 1.0f, 1.0f},
+        {"outside zombies", false, true, false, true, 1.0f, 1.0f},
+        {"no perk", true, false, false, true, 1.0f, 1.0f},
+    };
+    const bool wasZombies = Com_SessionMode_IsMode(SESSIONMODE_ZOMBIES);
+    for (const Case &c : cases) {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, c.zombies);
+        player_state_t &ps = Cg().predictedPlayerState;
+        ps.weapon = c.aims ? rifle : pistol;
+        ps.perks[0] = ps.perks[1] = 0;
+        if (c.perk)
+            ps.perks[PERK_DEADSHOT >> 5] |= 1u << (PERK_DEADSHOT & 31);
+        weapons.Variant(rifle).perks1 = c.weaponPerk ? 1u << PERK_DEADSHOT : 0;
+        weapons.Variant(pistol).perks1 = c.weaponPerk ? 1u << PERK_DEADSHOT : 0;
+        ps.fWeaponPosFrac = c.posFrac;
+        float offset[3];
+        CG_GetClientAimOffset(&Cg(), offset);
+        EXPECT_FLOAT_EQ(offset[0], 4.0f * c.scale) << c.name;
+        EXPECT_FLOAT_EQ(offset[1], -2.0f * c.scale) << c.name;
+        EXPECT_FLOAT_EQ(offset[2], 1.0f * c.scale) << c.name;
+    }
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, wasZombies);
+
+    // The frame hands the kick and the zoom sensitivity to the client; a kick that is not a
+    // number aims straight.
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    Cg().predictedPlayerState.weapon = pistol;
+    Cg().zoomSensitivity = 0.5f;
+    Cg().kickAngles[1] = NAN;
+    CG_UpdateClientFrameState(0);
+    const ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(cl, nullptr);
+    EXPECT_FLOAT_EQ(cl->sensitivityScale, 0.5f);
+    EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[0], 4.0f);
+    EXPECT_FLOAT_EQ(cl->userCmdAngleOffset[1], 0.0f);
+    Cg().kickAngles[0] = Cg().kickAngles[1] = Cg().kickAngles[2] = 0.0f;
+}
+
+TEST(CgFlashlight, TheLightBobsAboutItsOffsetOnEachAxis)
+{
+    const float offset[3] = {10.0f, -4.0f, 2.0f};
+    const float rate[3] = {1.0f, 0.5f, 0.0f};
+    const float amount[3] = {2.0f, 3.0f, 1.0f};
+    struct Case {
+        float t;
+        float out[3];
+    } cases[] = {{0.0f, {12.0f, -1.0f, 3.0f}}, {0.5f, {8.0f, -4.0f, 3.0f}}, {1.0f, {12.0f, -7.0f, 3.0f}}};
+    for (const Case &c : cases) {
+        float out[3];
+        CG_FlashlightLocalOffset(c.t, offset, rate, amount, out);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], c.out[i], 1e-4f) << c.t << " axis " << i;
+    }
+}
+
+TEST(CgFlashlight, TheFlickerTakesANewValueInItsRangeOncePerPeriod)
+{
+    CG_ResetFlashlightFlickerForTest();
+    EXPECT_FLOAT_EQ(CG_StepFlashlightFlicker(100, 10.0f, 0.0f), 1.0f) << "no flicker amount";
+    const float first = CG_StepFlashlightFlicker(1000, 10.0f, 0.4f);
+    EXPECT_GE(first, 0.6f);
+    EXPECT_LE(first, 1.0f);
+    // Within the 100 ms period the value holds.
+    EXPECT_FLOAT_EQ(CG_StepFlashlightFlicker(1050, 10.0f, 0.4f), first);
+    EXPECT_FLOAT_EQ(CG_StepFlashlightFlicker(1099, 10.0f, 0.4f), first);
+    for (int now = 1100; now < 3000; now += 100) {
+        const float v = CG_StepFlashlightFlicker(now, 10.0f, 0.4f);
+        EXPECT_GE(v, 0.6f) << now;
+        EXPECT_LE(v, 1.0f) << now;
+    }
+    // A rate of 0 never steps; an amount past 1 still stays within [0, 1].
+    const float held = CG_StepFlashlightFlicker(5000, 0.0f, 0.4f);
+    EXPECT_FLOAT_EQ(CG_StepFlashlightFlicker(900000, 0.0f, 0.4f), held);
+    const float wide = CG_StepFlashlightFlicker(1000000, 10.0f, 1.0f);
+    EXPECT_GE(wide, 0.0f);
+    EXPECT_LE(wide, 1.0f);
+    CG_ResetFlashlightFlickerForTest();
+}
+
+} // namespace
