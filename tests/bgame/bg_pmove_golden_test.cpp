@@ -3,7 +3,7 @@
 // server's rows over the same world gives the bytes recorded in tests/data/bgame/pmove_golden.txt
 // on every run. Off slick ground both sides give the same bytes; on it the server alone adds the
 // slide announcements. A second run walks a course (a stair, a ledge drop, a two-wall corner,
-// water 45 and 55 deep) in both collision modes and rides a mover on the server, recorded in
+// water 45 and 55 deep) in both collision modes and rides a mover through both rows, recorded in
 // tests/data/bgame/pmove_course_golden.txt. VRN_UPDATE_GOLDEN=1 rewrites the files after a
 // deliberate change of movement.
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 #include <string>
 
 #include "bgame/bg_movers.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_local.h"
@@ -211,36 +213,57 @@ protected:
         return out.str();
     }
 
-    // The server's player standing on mover 300, which slides along +y and turns while he waits.
-    std::string RideMover()
+    // A player of one side's row standing on mover 300, which slides along +y and turns while he
+    // waits; the client side keeps the mover's history under its client entity.
+    std::string RideMover(int handler)
     {
         SetInt(phys_player_collision_mode, 0);
         game_entity_t *mover = &g_entities[kMoverNum];
         memset(mover, 0, sizeof(*mover));
         mover->r.inuse = 1;
         mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
+        const bool client = handler == PMOVE_HANDLER_CLIENT;
+        PosHistory *clientHistory = nullptr;
+        if (client) {
+            CG_AllocLocalClientRecords();
+            centity_t *cent = CG_GetEntity(0, kMoverNum);
+            cent->nextState.number = kMoverNum;
+            cent->nextState.lerp.eFlags2 = EF2_POSITION_HISTORY;
+            clientHistory = BG_CreateClientPositionHistory(0, cent);
+        }
         const vec3_t deckMins = {-100.0f, -100.0f, 0.0f};
         const vec3_t deckMaxs = {100.0f, 100.0f, 8.0f};
-        m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
+        if (!m_deckAdded)
+            m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
+        m_deckAdded = true;
         const vec3_t origin = {0.0f, 0.0f, 8.0f};
         pmove_t pm;
         player_state_t ps;
-        PmoveFakeWorld::InitPlayer(&pm, &ps, PMOVE_HANDLER_SERVER, origin, 10000);
+        PmoveFakeWorld::InitPlayer(&pm, &ps, handler, origin, 10000);
         std::ostringstream out;
         int time = ps.commandTime;
         for (int i = 0; i < 12; ++i) {
             const vec3_t place = {0.0f, static_cast<float>(i) * 2.0f, 0.0f};
             const vec3_t angles = {0.0f, static_cast<float>(i) * 5.0f, 0.0f};
             time += 50;
-            BG_MoverHistoryRecord(mover, place, angles, time);
+            if (!client)
+                BG_MoverHistoryRecord(mover, place, angles, time);
+            else if (i == 0)
+                PosHistory_Init(clientHistory, place, angles, time);
+            else
+                PosHistory_Add(clientHistory, place, angles, time);
             Command(&pm, time, 0, 0);
             BG_PlayerMove(&pm);
             out << Golden_PlayerStateLine("step", time, ps);
         }
         // Carried along +y with the deck, his view turned with it.
-        EXPECT_EQ(kMoverNum, ps.moverEntityNum);
-        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f);
-        EXPECT_NE(0, ps.delta_angles[1]);
+        EXPECT_EQ(kMoverNum, ps.moverEntityNum) << handler;
+        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f) << handler;
+        EXPECT_NE(0, ps.delta_angles[1]) << handler;
+        if (client) {
+            BG_ClearClientPositionHistories(0);
+            CG_FreeLocalClientRecords();
+        }
         BG_ClearServerPositionHistories();
         memset(mover, 0, sizeof(*mover));
         out << "final\n";
@@ -250,6 +273,7 @@ protected:
 
     static constexpr int kMoverNum = 300;
     PmoveFakeWorld m_world;
+    bool m_deckAdded = false;
 };
 
 TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
@@ -268,7 +292,9 @@ TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
         EXPECT_EQ("", Golden_FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
         runs += "mode " + std::to_string(mode) + "\n" + server;
     }
-    runs += "mover\n" + RideMover();
+    const std::string ride = RideMover(PMOVE_HANDLER_SERVER);
+    EXPECT_EQ("", Golden_FirstDifference(ride, RideMover(PMOVE_HANDLER_CLIENT))) << "the client's ride";
+    runs += "mover\n" + ride;
 
     std::string golden;
     if (!Golden_ReadOrUpdate("bgame/pmove_course_golden.txt", runs, &golden))
