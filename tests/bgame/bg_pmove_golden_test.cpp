@@ -18,12 +18,17 @@
 #include <string>
 
 #include "bgame/bg_movers.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_entities.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/crc.h"
+#include "server/server.h"
 #include "qcommon/dvar_table.h"
 #include "support/golden_file.h"
 #include "support/pmove_fake_world.h"
@@ -214,28 +219,50 @@ protected:
     }
 
     // A player of one side's row standing on mover 300, which slides along +y and turns while he
-    // waits; the client side keeps the mover's history under its client entity.
-    std::string RideMover(int handler)
+    // waits, in one collision mode. The deck is a brush model at the origin for the convex shape;
+    // the client side keeps the mover's history under its client entity.
+    std::string RideMover(int handler, int mode)
     {
-        SetInt(phys_player_collision_mode, 0);
-        game_entity_t *mover = &g_entities[kMoverNum];
-        memset(mover, 0, sizeof(*mover));
-        mover->r.inuse = 1;
-        mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
-        const bool client = handler == PMOVE_HANDLER_CLIENT;
-        PosHistory *clientHistory = nullptr;
-        if (client) {
-            CG_AllocLocalClientRecords();
-            centity_t *cent = CG_GetEntity(0, kMoverNum);
-            cent->nextState.number = kMoverNum;
-            cent->nextState.lerp.eFlags2 = EF2_POSITION_HISTORY;
-            clientHistory = BG_CreateClientPositionHistory(0, cent);
-        }
+        SetInt(phys_player_collision_mode, mode);
         const vec3_t deckMins = {-100.0f, -100.0f, 0.0f};
         const vec3_t deckMaxs = {100.0f, 100.0f, 8.0f};
         if (!m_deckAdded)
             m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
         m_deckAdded = true;
+        game_entity_t *mover = &g_entities[kMoverNum];
+        memset(mover, 0, sizeof(*mover));
+        mover->r.inuse = 1;
+        mover->s.number = kMoverNum;
+        mover->s.eType = ET_SCRIPTMOVER;
+        mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
+        mover->s.solid = kBrushModelSolid;
+        mover->s.index = static_cast<uint16_t>(m_world.BrushModelOf(kMoverNum));
+        mover->r.isBrushModel = 1;
+        mover->r.contents = FAKE_CONTENTS_SOLID;
+        mover->classname = scr_const.script_brushmodel;
+        Vec3Copy(deckMins, mover->r.absmin);
+        Vec3Copy(deckMaxs, mover->r.absmax);
+        // The server reads its entities from the game's table while the deck is linked.
+        game_entity_t *const savedEntities = sv.gentities;
+        const int32_t savedSize = sv.gentitySize;
+        sv.gentities = g_entities;
+        sv.gentitySize = sizeof(game_entity_t);
+        memset(&sv.svEntities[kMoverNum], 0, sizeof(sv.svEntities[kMoverNum]));
+        CM_LinkEntity(&sv.svEntities[kMoverNum], mover->r.absmin, mover->r.absmax, 1);
+        const bool client = handler == PMOVE_HANDLER_CLIENT;
+        PosHistory *clientHistory = nullptr;
+        if (client) {
+            CG_AllocLocalClientRecords();
+            CG_ClearEntityCollWorld(0);
+            centity_t *cent = CG_GetEntity(0, kMoverNum);
+            cent->nextState.number = kMoverNum;
+            cent->nextState.eType = ET_SCRIPTMOVER;
+            cent->nextState.solid = kBrushModelSolid;
+            cent->nextState.index = mover->s.index;
+            cent->nextState.lerp.eFlags2 = EF2_POSITION_HISTORY;
+            CG_LinkEntity(0, kMoverNum);
+            clientHistory = BG_CreateClientPositionHistory(0, cent);
+        }
         const vec3_t origin = {0.0f, 0.0f, 8.0f};
         pmove_t pm;
         player_state_t ps;
@@ -257,14 +284,18 @@ protected:
             out << Golden_PlayerStateLine("step", time, ps);
         }
         // Carried along +y with the deck, his view turned with it.
-        EXPECT_EQ(kMoverNum, ps.moverEntityNum) << handler;
-        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f) << handler;
-        EXPECT_NE(0, ps.delta_angles[1]) << handler;
+        EXPECT_EQ(kMoverNum, ps.moverEntityNum) << handler << " mode " << mode;
+        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f) << handler << " mode " << mode;
+        EXPECT_NE(0, ps.delta_angles[1]) << handler << " mode " << mode;
         if (client) {
             BG_ClearClientPositionHistories(0);
             CG_FreeLocalClientRecords();
         }
         BG_ClearServerPositionHistories();
+        CM_UnlinkEntity(&sv.svEntities[kMoverNum]);
+        memset(&sv.svEntities[kMoverNum], 0, sizeof(sv.svEntities[kMoverNum]));
+        sv.gentities = savedEntities;
+        sv.gentitySize = savedSize;
         memset(mover, 0, sizeof(*mover));
         out << "final\n";
         Golden_AppendHex(out, &ps, sizeof(ps));
@@ -272,6 +303,7 @@ protected:
     }
 
     static constexpr int kMoverNum = 300;
+    static constexpr int32_t kBrushModelSolid = 0xFFFFFF;
     PmoveFakeWorld m_world;
     bool m_deckAdded = false;
 };
@@ -292,9 +324,11 @@ TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
         EXPECT_EQ("", Golden_FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
         runs += "mode " + std::to_string(mode) + "\n" + server;
     }
-    const std::string ride = RideMover(PMOVE_HANDLER_SERVER);
-    EXPECT_EQ("", Golden_FirstDifference(ride, RideMover(PMOVE_HANDLER_CLIENT))) << "the client's ride";
-    runs += "mover\n" + ride;
+    for (int mode : {0, 1}) {
+        const std::string ride = RideMover(PMOVE_HANDLER_SERVER, mode);
+        EXPECT_EQ("", Golden_FirstDifference(ride, RideMover(PMOVE_HANDLER_CLIENT, mode))) << "mode " << mode;
+        runs += (mode ? "mover mode 1\n" : "mover\n") + ride;
+    }
 
     std::string golden;
     if (!Golden_ReadOrUpdate("bgame/pmove_course_golden.txt", runs, &golden))
