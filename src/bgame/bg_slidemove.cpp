@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "cgame/cg_services_entities.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
@@ -753,11 +754,15 @@ static bool GjkCollision_IsCharacter(const gjk_geom_info_t *gi)
     return gi->m_ent_info && gi->m_geom->get_geom_type() == GJK_GEOM_POLYGON_CYLINDER;
 }
 
-// The entity a contact touches: a game entity by number, everything else the world.
+// The entity a contact touches: a game or client entity by number, everything else the world.
 static int GjkCollision_EntityNumber(const gjk_geom_info_t *gi)
 {
     const gjk_ent_info_t *ent = gi->m_ent_info;
-    return ent && ent->is_gent() ? ent->get_gent()->s.number : ENTITYNUM_WORLD;
+    if (ent && ent->is_gent())
+        return ent->get_gent()->s.number;
+    if (ent && ent->is_cent() && ent->m_ent)
+        return static_cast<const centity_t *>(ent->m_ent)->nextState.number;
+    return ENTITYNUM_WORLD;
 }
 
 // The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_services_entities.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
@@ -32,6 +34,10 @@ constexpr float GJK_FLAT_BOUNDS_FALLBACK = 5.0f;
 constexpr float GJK_SLOPE_WIDEN = 0.125f;
 // The polygonal cylinder's corners reach past its box by the 12-gon's corner factor, 1/cos 15°.
 const float GJK_SLOPE_SCALE = 1.0f / std::cos(0.2617994f);
+// A client character whose solid says nothing, and how far the raised bottom lifts it.
+const vec3_t GJK_DEFAULT_CHARACTER_MINS = {-15.0f, -15.0f, 0.0f};
+const vec3_t GJK_DEFAULT_CHARACTER_MAXS = {15.0f, 15.0f, 72.0f};
+constexpr float GJK_RAISED_BOTTOM = 15.0f;
 
 phys_vec3 Vec(const float *v)
 {
@@ -270,13 +276,14 @@ void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs)
     }
 }
 
-void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator)
+void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator,
+                          const void *key)
 {
     vec3_t testMins, testMaxs;
     Vec3Copy(mins, testMins);
     Vec3Copy(maxs, testMaxs);
     gjk_expand_bounds_for_slope(testMins, testMaxs);
-    if (!allocator->test_bounds(Vec(testMins), Vec(testMaxs), mins))
+    if (!allocator->test_bounds(Vec(testMins), Vec(testMaxs), key ? key : mins))
         return;
     Gjk_Deliver(gjk_polygon_cylinder_create(mins, maxs, GJK_CHARACTER_MARGIN, GJK_SURFACE_TYPE_CHARACTER, allocator),
                 contents, nullptr, allocator);
@@ -305,6 +312,40 @@ void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocat
         return;
     }
     create_gjk_geom(Com_GetServerDObj(ent->s.number), allocator, contentsMask, boundsFallback, contents);
+}
+
+void gjk_centity_create(int localClientNum, const centity_t *cent, gjk_collision_visitor *allocator, int contentsMask,
+                        bool boundsFallback, bool raisedBottom)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    const entity_state_t &state = cent->nextState;
+    const DObj *obj = CG_GetEntityDObj(localClientNum, state.number);
+    const int contents = obj ? CG_GetDObjEntityContents(cent, obj) : -1;
+    // The species word only means a dog for actors; players are never dogs.
+    const bool dog = state.eType == ET_ACTOR && G_IsSpeciesDog(state.lerp.u.actor.species);
+    if ((state.eType == ET_PLAYER || state.eType == ET_ACTOR) && !dog) {
+        vec3_t mins, maxs;
+        if (state.solid) {
+            CG_GetEntityLocalBounds(cent, mins, maxs, nullptr, nullptr);
+            for (int i = 0; i < 3; ++i) {
+                mins[i] -= 1.0f;
+                maxs[i] += 1.0f;
+            }
+        } else {
+            Vec3Copy(GJK_DEFAULT_CHARACTER_MINS, mins);
+            Vec3Copy(GJK_DEFAULT_CHARACTER_MAXS, maxs);
+        }
+        if (raisedBottom)
+            mins[2] += GJK_RAISED_BOTTOM;
+        gjk_character_create(mins, maxs, contents, allocator, cent);
+        return;
+    }
+    if (static_cast<uint32_t>(state.solid) == CG_SOLID_BMODEL && state.eType != ET_VEHICLE &&
+        state.eType != ET_VEHICLE_CORPSE) {
+        gjk_brush_model_create(state.index, contentsMask, allocator);
+        return;
+    }
+    create_gjk_geom(obj, allocator, contentsMask, boundsFallback, contents);
 }
 
 void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask)

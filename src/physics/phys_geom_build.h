@@ -16,6 +16,7 @@ struct phys_gjk_cache_info;
 struct phys_gjk_cache_system;
 using gjk_ci = phys_gjk_cache_info;
 struct game_entity_t;
+struct centity_t;
 struct GlassServer;
 
 enum : int {
@@ -34,10 +35,17 @@ void create_gjk_geom(const DObj *obj, gjk_collision_visitor *allocator, int cont
 void gjk_brush_model_create(int brushModel, int contentsMask, gjk_collision_visitor *allocator);
 // Widens a character's box by the skin and the polygonal cylinder's corner factor.
 void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs);
-// A character as other shapes meet it: a polygonal cylinder from its box.
-void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator);
+// A character as other shapes meet it: a polygonal cylinder from its box. The key names the piece
+// to the visitor (the box itself when none is given).
+void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator,
+                          const void *key = nullptr);
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,
                         bool boundsFallback);
+// A client entity of a local client: characters as polygonal cylinders from their solid box (the
+// default character box for a solid of 0; raised 15 units off the ground with raisedBottom),
+// brush models by their brushes, others by their model instance.
+void gjk_centity_create(int localClientNum, const centity_t *cent, gjk_collision_visitor *allocator, int contentsMask,
+                        bool boundsFallback, bool raisedBottom);
 // A glass pane: the brushes of its brush model, in the pane's frame.
 void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask);
 

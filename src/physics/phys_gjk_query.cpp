@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cgame/cg_services_entities.h"
 #include "game/g_local.h"
 #include "physics/phys_geom_ids.h"
 #include "universal/com_vector.h"
@@ -170,6 +171,11 @@ static bool Gent_OwnedByPass(const game_entity_t *ent, const gjk_query_input_t &
 
 bool gjk_query_is_ent_ignored(const gjk_query_input_t &input, const gjk_ent_info_t *ent_info)
 {
+    if (ent_info && ent_info->is_cent()) {
+        const entity_state_t &state = static_cast<const centity_t *>(ent_info->m_ent)->nextState;
+        return (static_cast<uint32_t>(state.lerp.eFlags2) & EF2_NO_COLLISION) ||
+               state.number == input.m_pass_entity || (static_cast<uint32_t>(state.lerp.eFlags) & EF_NO_COLLISION);
+    }
     if (!ent_info || !ent_info->is_gent())
         return false;
     const game_entity_t *ent = ent_info->get_gent();

@@ -8,6 +8,11 @@
 #include <algorithm>
 
 #include "bgame/bg_events.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_movers.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"
@@ -31,6 +36,8 @@ enum : int {
 };
 
 constexpr uint32_t CONTENTS_GLASS = 0x10;
+constexpr uint32_t EF2_NO_COLLISION = 0x1000000;
+constexpr uint32_t EF_NO_COLLISION = 0x1;
 
 const vec3_t kProximityExtents = {70.0f, 70.0f, 20.0f};
 const vec3_t kIdentityAxis[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
@@ -221,6 +228,71 @@ void gjk_query_gather_gents(const gjk_query_input_t &input, gjk_query_output *ou
         Gent_Consider(input, output, listed[i]);
 }
 
+// Client entities come from the primary local client, whose client game may not be running.
+constexpr int GATHER_LOCAL_CLIENT = 0;
+constexpr int GATHER_MAX_CENTITY = 1024;
+
+bool Cent_StaysUpright(const centity_t *cent)
+{
+    const entity_state_t &state = cent->nextState;
+    if (state.eType == ET_PLAYER)
+        return true;
+    return state.eType == ET_ACTOR && !G_IsSpeciesDog(state.lerp.u.actor.species);
+}
+
+void visit_cent(const gjk_query_input_t &input, gjk_query_output *output, centity_t *cent)
+{
+    const auto place = [cent](gjk_ent_info_t *info) {
+        if (Cent_StaysUpright(cent))
+            std::copy(&kIdentityAxis[0][0], &kIdentityAxis[0][0] + 9, &info->m_axis[0][0]);
+        else
+            AnglesToAxis(cent->pose.angles, info->m_axis);
+        Vec3Copy(cent->pose.origin, info->m_origin);
+    };
+    // The movement gather builds client entities as the server builds its own: no bounds
+    // fallback, characters from the ground up.
+    Visit_Entity(input, output, cent, ET_CENT, output->m_cent_query_visitor_count, place, [&]() {
+        gjk_centity_create(GATHER_LOCAL_CLIENT, cent, output, static_cast<int>(input.m_contents), false, false);
+    });
+}
+
+void Cent_Consider(const gjk_query_input_t &input, gjk_query_output *output, int entnum)
+{
+    if (entnum < 0 || entnum >= GATHER_MAX_CENTITY)
+        return;
+    centity_t *cent = CG_GetEntity(GATHER_LOCAL_CLIENT, entnum);
+    const entity_state_t &state = cent->nextState;
+    if ((static_cast<uint32_t>(state.lerp.eFlags2) & EF2_NO_COLLISION) || entnum == input.m_pass_entity ||
+        (static_cast<uint32_t>(state.lerp.eFlags) & EF_NO_COLLISION))
+        return;
+    const int contents = static_cast<int>(input.m_contents);
+    const DObj *obj = CG_GetEntityDObj(GATHER_LOCAL_CLIENT, entnum);
+    if (BG_IsEntityNonBrushSolid(&state) && obj) {
+        if (DObjHasPhysCollmap(obj) && DObjHasContents(obj, contents))
+            visit_cent(input, output, cent);
+        return;
+    }
+    if (state.solid && (CG_GetEntityContents(cent) & contents))
+        visit_cent(input, output, cent);
+}
+
+void gjk_query_gather_cents(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    ++output->m_cent_query_visitor_count;
+    // A dedicated server without a client game has no client entities to give.
+    if (!cg_entitiesArray)
+        return;
+    int listed[GATHER_MAX_AREA_ENTITIES];
+    const int count = CG_AreaEntities(output->m_query_min, output->m_query_max, listed, GATHER_MAX_AREA_ENTITIES,
+                                      static_cast<int>(input.m_contents));
+    const int *movers = nullptr;
+    const int moverCount = CG_GetMovers(GATHER_LOCAL_CLIENT, &movers);
+    for (int i = 0; i < moverCount; ++i)
+        Cent_Consider(input, output, movers[i]);
+    for (int i = 0; i < count; ++i)
+        Cent_Consider(input, output, listed[i]);
+}
+
 void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
 {
     const auto place = [glass](gjk_ent_info_t *info) {
@@ -250,11 +322,14 @@ void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output 
     ++output->m_region_gathers;
     if (input.m_query_flags & GJK_QUERY_WORLD)
         gjk_query_gather_world(input, output);
-    // The dedicated server has no local client: its client entities and client glass, and the
-    // dynamic entities, which only the client keeps, give no candidates.
-    if ((input.m_query_flags & GJK_QUERY_ENTITIES) && input.m_is_server) {
-        gjk_query_gather_gents(input, output);
-        gjk_query_gather_glass(input, output);
+    // Client glass and the dynamic entities, which only the client keeps, give no candidates.
+    if (input.m_query_flags & GJK_QUERY_ENTITIES) {
+        if (input.m_is_server) {
+            gjk_query_gather_gents(input, output);
+            gjk_query_gather_glass(input, output);
+        } else {
+            gjk_query_gather_cents(input, output);
+        }
     }
     if (input.m_query_flags & GJK_QUERY_DYNENTS)
         ++output->m_dent_query_visitor_count;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
@@ -285,12 +286,14 @@ void gjk_trace_clear(TraceResults *result)
 
 namespace {
 
-// The entity number a hit reports: game entities by number; everything else is the world. The
-// dedicated server builds no client-entity infos, so they report the world too.
+// The entity number a hit reports: game and client entities by number; everything else is the
+// world.
 uint16_t HitEntityNumber(const gjk_ent_info_t *info)
 {
     if (info && info->is_gent() && info->m_ent)
         return static_cast<uint16_t>(info->get_gent()->s.number);
+    if (info && info->is_cent() && info->m_ent)
+        return static_cast<uint16_t>(static_cast<const centity_t *>(info->m_ent)->nextState.number);
     return ENTITYNUM_WORLD;
 }
 

@@ -3,7 +3,7 @@
 // server's rows over the same world gives the bytes recorded in tests/data/bgame/pmove_golden.txt
 // on every run. Off slick ground both sides give the same bytes; on it the server alone adds the
 // slide announcements. A second run walks a course (a stair, a ledge drop, a two-wall corner,
-// water 45 and 55 deep) in both collision modes and rides a mover on the server, recorded in
+// water 45 and 55 deep) in both collision modes and rides a mover through both rows, recorded in
 // tests/data/bgame/pmove_course_golden.txt. VRN_UPDATE_GOLDEN=1 rewrites the files after a
 // deliberate change of movement.
 #include <gtest/gtest.h>
@@ -18,10 +18,17 @@
 #include <string>
 
 #include "bgame/bg_movers.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/crc.h"
+#include "server/server.h"
 #include "qcommon/dvar_table.h"
 #include "support/golden_file.h"
 #include "support/pmove_fake_world.h"
@@ -211,37 +218,84 @@ protected:
         return out.str();
     }
 
-    // The server's player standing on mover 300, which slides along +y and turns while he waits.
-    std::string RideMover()
+    // A player of one side's row standing on mover 300, which slides along +y and turns while he
+    // waits, in one collision mode. The deck is a brush model at the origin for the convex shape;
+    // the client side keeps the mover's history under its client entity.
+    std::string RideMover(int handler, int mode)
     {
-        SetInt(phys_player_collision_mode, 0);
+        SetInt(phys_player_collision_mode, mode);
+        const vec3_t deckMins = {-100.0f, -100.0f, 0.0f};
+        const vec3_t deckMaxs = {100.0f, 100.0f, 8.0f};
+        if (!m_deckAdded)
+            m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
+        m_deckAdded = true;
         game_entity_t *mover = &g_entities[kMoverNum];
         memset(mover, 0, sizeof(*mover));
         mover->r.inuse = 1;
+        mover->s.number = kMoverNum;
+        mover->s.eType = ET_SCRIPTMOVER;
         mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
-        const vec3_t deckMins = {-100.0f, -100.0f, 0.0f};
-        const vec3_t deckMaxs = {100.0f, 100.0f, 8.0f};
-        m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
+        mover->s.solid = kBrushModelSolid;
+        mover->s.index = static_cast<uint16_t>(m_world.BrushModelOf(kMoverNum));
+        mover->r.isBrushModel = 1;
+        mover->r.contents = FAKE_CONTENTS_SOLID;
+        mover->classname = scr_const.script_brushmodel;
+        Vec3Copy(deckMins, mover->r.absmin);
+        Vec3Copy(deckMaxs, mover->r.absmax);
+        // The server reads its entities from the game's table while the deck is linked.
+        game_entity_t *const savedEntities = sv.gentities;
+        const int32_t savedSize = sv.gentitySize;
+        sv.gentities = g_entities;
+        sv.gentitySize = sizeof(game_entity_t);
+        memset(&sv.svEntities[kMoverNum], 0, sizeof(sv.svEntities[kMoverNum]));
+        CM_LinkEntity(&sv.svEntities[kMoverNum], mover->r.absmin, mover->r.absmax, 1);
+        const bool client = handler == PMOVE_HANDLER_CLIENT;
+        PosHistory *clientHistory = nullptr;
+        if (client) {
+            CG_AllocLocalClientRecords();
+            CG_ClearEntityCollWorld(0);
+            centity_t *cent = CG_GetEntity(0, kMoverNum);
+            cent->nextState.number = kMoverNum;
+            cent->nextState.eType = ET_SCRIPTMOVER;
+            cent->nextState.solid = kBrushModelSolid;
+            cent->nextState.index = mover->s.index;
+            cent->nextState.lerp.eFlags2 = EF2_POSITION_HISTORY;
+            CG_LinkEntity(0, kMoverNum);
+            clientHistory = BG_CreateClientPositionHistory(0, cent);
+        }
         const vec3_t origin = {0.0f, 0.0f, 8.0f};
         pmove_t pm;
         player_state_t ps;
-        PmoveFakeWorld::InitPlayer(&pm, &ps, PMOVE_HANDLER_SERVER, origin, 10000);
+        PmoveFakeWorld::InitPlayer(&pm, &ps, handler, origin, 10000);
         std::ostringstream out;
         int time = ps.commandTime;
         for (int i = 0; i < 12; ++i) {
             const vec3_t place = {0.0f, static_cast<float>(i) * 2.0f, 0.0f};
             const vec3_t angles = {0.0f, static_cast<float>(i) * 5.0f, 0.0f};
             time += 50;
-            BG_MoverHistoryRecord(mover, place, angles, time);
+            if (!client)
+                BG_MoverHistoryRecord(mover, place, angles, time);
+            else if (i == 0)
+                PosHistory_Init(clientHistory, place, angles, time);
+            else
+                PosHistory_Add(clientHistory, place, angles, time);
             Command(&pm, time, 0, 0);
             BG_PlayerMove(&pm);
             out << Golden_PlayerStateLine("step", time, ps);
         }
         // Carried along +y with the deck, his view turned with it.
-        EXPECT_EQ(kMoverNum, ps.moverEntityNum);
-        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f);
-        EXPECT_NE(0, ps.delta_angles[1]);
+        EXPECT_EQ(kMoverNum, ps.moverEntityNum) << handler << " mode " << mode;
+        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f) << handler << " mode " << mode;
+        EXPECT_NE(0, ps.delta_angles[1]) << handler << " mode " << mode;
+        if (client) {
+            BG_ClearClientPositionHistories(0);
+            CG_FreeLocalClientRecords();
+        }
         BG_ClearServerPositionHistories();
+        CM_UnlinkEntity(&sv.svEntities[kMoverNum]);
+        memset(&sv.svEntities[kMoverNum], 0, sizeof(sv.svEntities[kMoverNum]));
+        sv.gentities = savedEntities;
+        sv.gentitySize = savedSize;
         memset(mover, 0, sizeof(*mover));
         out << "final\n";
         Golden_AppendHex(out, &ps, sizeof(ps));
@@ -249,7 +303,9 @@ protected:
     }
 
     static constexpr int kMoverNum = 300;
+    static constexpr int32_t kBrushModelSolid = 0xFFFFFF;
     PmoveFakeWorld m_world;
+    bool m_deckAdded = false;
 };
 
 TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
@@ -268,7 +324,11 @@ TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
         EXPECT_EQ("", Golden_FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
         runs += "mode " + std::to_string(mode) + "\n" + server;
     }
-    runs += "mover\n" + RideMover();
+    for (int mode : {0, 1}) {
+        const std::string ride = RideMover(PMOVE_HANDLER_SERVER, mode);
+        EXPECT_EQ("", Golden_FirstDifference(ride, RideMover(PMOVE_HANDLER_CLIENT, mode))) << "mode " << mode;
+        runs += (mode ? "mover mode 1\n" : "mover\n") + ride;
+    }
 
     std::string golden;
     if (!Golden_ReadOrUpdate("bgame/pmove_course_golden.txt", runs, &golden))

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "cgame/cg_services_entities.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_geom_ids.h"
 #include "qcommon/cm_local.h"
@@ -62,6 +64,46 @@ TEST_F(GeomBuildTest, ACharacterBecomesAPolygonalCylinderOfItsBox)
         geom->support_point(down, got);
         expected.support_point(down, want);
         EXPECT_FLOAT_EQ(got[2], want[2]) << bottom;
+    }
+}
+
+// A client character: a solid of 0 takes the default box (-15, -15, 0)..(15, 15, 72), a packed
+// solid its box widened by 1; the raised bottom lifts either 15 units. Without a model instance
+// its contents are every bit.
+TEST_F(GeomBuildTest, AClientCharacterIsACylinderOfItsSolidBoxOrTheDefaultRaisedWhenAsked)
+{
+    struct Case {
+        uint32_t solid;
+        bool raised;
+        vec3_t mins, maxs;
+    } cases[] = {
+        {0u, true, {-15, -15, 15}, {15, 15, 72}},
+        {0u, false, {-15, -15, 0}, {15, 15, 72}},
+        {16u | 2u << 8 | 103u << 16, false, {-16, -16, -1}, {16, 16, 71}},
+        {16u | 2u << 8 | 103u << 16, true, {-16, -16, 14}, {16, 16, 71}},
+    };
+    for (const Case &c : cases) {
+        gjk_geom_list_clear(&list);
+        centity_t cent = {};
+        cent.nextState.number = 12;
+        cent.nextState.eType = ET_PLAYER;
+        cent.nextState.solid = static_cast<int32_t>(c.solid);
+        gjk_centity_create(0, &cent, &builder, -1, false, c.raised);
+        ASSERT_EQ(list.get_geom_count(), 1) << c.solid;
+        const gjk_base_t *geom = list.m_head;
+        EXPECT_EQ(geom->get_geom_type(), GJK_GEOM_POLYGON_CYLINDER);
+        EXPECT_EQ(geom->stype, GJK_SURFACE_TYPE_CHARACTER);
+        EXPECT_EQ(geom->get_contents(), 0xFFFFFFFFu);
+        gjk_polygon_cylinder_t expected;
+        gjk_polygon_cylinder_setup(c.mins, c.maxs, GJK_CHARACTER_MARGIN, &expected);
+        const vec3_t dirs[] = {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+        for (const vec3_t &dir : dirs) {
+            vec3_t got, want;
+            geom->support_point(dir, got);
+            expected.support_point(dir, want);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(got[k], want[k]) << c.solid << " raised " << c.raised << " axis " << k;
+        }
     }
 }
 

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "cgame/cg_colltree.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_entities.h"
 #include "physics/phys_gjk_query.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
@@ -259,6 +264,48 @@ TEST_F(GjkQueryTest, EntitiesAreLeftOutForThePassEntityItsOwnedEntitiesAndTheirN
     EXPECT_EQ(output.m_ent_count, 1) << "one entity info for the frame";
     output.end_frame();
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+// Prediction gathers the primary local client's entities as the server gathers its own: a brush
+// model by its brushes in its turned frame; the no-collision flags leave an entity out, and a
+// query for a pass entity leaves that one out.
+TEST_F(GjkQueryTest, TheClientSideGathersItsLocalClientsEntitiesAsTheServerGathersItsOwn)
+{
+    CG_AllocLocalClientRecords();
+    struct Records {
+        ~Records() { CG_FreeLocalClientRecords(); }
+    } records;
+    CG_ClearEntityCollWorld(0);
+    const auto place = [](int num, float y, float yaw) {
+        centity_t *cent = CG_GetEntity(0, num);
+        cent->nextState.number = num;
+        cent->nextState.eType = ET_SCRIPTMOVER;
+        cent->nextState.solid = static_cast<int32_t>(CG_SOLID_BMODEL);
+        cent->nextState.index = 1;
+        Vec3Set(cent->pose.origin, -60.0f, y, 0.0f);
+        Vec3Set(cent->pose.angles, 0.0f, yaw, 0.0f);
+        CG_LinkEntity(0, num);
+        return cent;
+    };
+    const centity_t *crate = place(kCrateEntity, 0.0f, 90.0f);
+    centity_t *ghost = place(kOwnerEntity, 8.0f, 0.0f);
+    ghost->nextState.lerp.eFlags = 0x1;
+
+    gjk_query_input_t input = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_ENTITIES);
+    input.m_is_server = 0;
+    output.begin_frame(false, nullptr, 0, input.m_cg_position);
+    const std::vector<gjk_geom_info_t *> found = Query(input);
+    ASSERT_FALSE(found.empty());
+    for (const gjk_geom_info_t *gi : found) {
+        ASSERT_NE(gi->m_ent_info, nullptr);
+        EXPECT_TRUE(gi->m_ent_info->is_cent());
+        EXPECT_EQ(gi->m_ent_info->m_ent, crate);
+        EXPECT_NEAR(gi->m_ent_info->m_axis[0][1], 1.0f, 1e-6f) << "forward turned to +y";
+        EXPECT_EQ(gi->m_ent_info->m_origin[0], -60.0f);
+    }
+    input.m_pass_entity = kCrateEntity;
+    EXPECT_TRUE(Query(input).empty());
+    output.end_frame();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/files_test_support.h"
 #include "support/vehicle_file_writer.h"
 #include "support/vehicle_test_model.h"
+#include "support/wide_floor_map.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -45,6 +46,28 @@ void RunFrames(int count)
         Com_Frame();
         SV_WaitServer();
     }
+}
+
+// The car's vehicle entity, made between the server thread's frames (model lookups are the main
+// thread's), and its physics vehicle under the physics lock as game code makes it.
+NitrousVehicle *SpawnCar(VehicleDef *def, scr_vehicle_t *record, const vec3_t origin)
+{
+    game_entity_t *ent = G_Spawn();
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(ent, origin);
+    G_SetEntityAngles(ent, angles);
+    ent->s.eType = ET_VEHICLE;
+    level.initializing = 1;
+    G_EntitySetModelIndex(ent, VehicleTestModel::kName);
+    level.initializing = 0;
+    G_UpdateEntityDObj(ent);
+    ent->vehicle = record;
+    Phys_Lock();
+    NitrousVehicle *vehicle = NitrousVehicle::add_vehicle(ent->s.number);
+    if (vehicle)
+        vehicle->setup(ent, &def->nitrousVehParams);
+    Phys_Unlock();
+    return vehicle;
 }
 
 } // namespace
@@ -138,5 +161,87 @@ TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWh
         NitrousVehicle::remove_vehicle(vehicle);
         Phys_Unlock();
         EXPECT_EQ(NitrousVehicle::live_count(), 0);
+    });
+}
+
+// Ten seconds of full throttle from rest on a floor wide enough for the whole run, three cars side
+// by side. The drive's push at the ground contact pitches the nose up by its arm below the centre
+// of mass (26 units for the test car: wheel tags 16 below it, 10 of suspension adjustment, 6 of
+// radius); the pitch stability moves the push's arm up by its value. At the contact's depth, or
+// well past it, the car keeps its wheels down (up axis above 0.9, about 25 degrees) and the push
+// still drives it. (The test car's 14 leaves an arm of 12, and it goes over onto its roof.)
+TEST(PhysNitrousVehicleEndToEnd, TenSecondsOfFullThrottleKeepTheCarOnItsWheelsAndDriving)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        Sys_SetTestLogicalCpuCount(8);
+        Sys_InitProcessors();
+        StartServerWithMap(fs, WideFloorMap_Build());
+        Sys_InitWorkerThreads();
+        CL_Init();
+        EngineEnv_SetInt("com_maxfps", 20);
+        EngineEnv_InstallFreshClock();
+        Com_InitFrameTiming();
+        DObj_InitStrings();
+        VehicleTestModel model(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
+        struct Row {
+            const char *rollStability;
+            const char *pitchStability;
+        };
+        // A pitch stability of 0 takes the roll stability's value.
+        const Row rows[] = {{"14", "26"}, {"14", "50"}, {"26", "0"}};
+        constexpr int kRows = sizeof(rows) / sizeof(rows[0]);
+        static scr_vehicle_t records[kRows] = {};
+        NitrousVehicle *cars[kRows] = {};
+        for (int i = 0; i < kRows; ++i) {
+            const std::string text = VehicleFileText(
+                VehicleFileWith(VehicleFileNitrousCar(), {{"nitrous_roll_stability", rows[i].rollStability},
+                                                          {"nitrous_pitch_stability", rows[i].pitchStability}}));
+            const std::string name = "test_car" + std::to_string(i);
+            VehicleDef *def = BG_ParseVehicleFileBuffer(name.c_str(), text.data(), static_cast<int>(text.size()),
+                                                        VehicleDefAlloc);
+            ASSERT_NE(def, nullptr);
+            records[i].defIndex = static_cast<int16_t>(BG_AddVehicleDef(def));
+            const vec3_t origin = {-kWideFloorHalf + 200.0f, 800.0f * static_cast<float>(i - 1), 4.0f};
+            cars[i] = SpawnCar(def, &records[i], origin);
+            ASSERT_NE(cars[i], nullptr);
+        }
+        for (int frame = 0; frame < 4; ++frame)
+            RunFrames(1);
+        vec3_t start[kRows], at, axis[3];
+        float leastUp[kRows];
+        Phys_Lock();
+        for (int i = 0; i < kRows; ++i) {
+            ASSERT_FALSE(cars[i]->is_physics_paused()) << i;
+            ASSERT_NE(cars[i]->m_phys_user_data, nullptr) << i;
+            cars[i]->m_controls.cmd.buttons[0] = 0x1000 | 0x800 | 0x400;
+            Phys_ObjGetTransform(cars[i]->m_phys_user_data, start[i], axis);
+            leastUp[i] = axis[2][2];
+        }
+        Phys_Unlock();
+        for (int frame = 0; frame < 200; ++frame) {
+            RunFrames(1);
+            for (int i = 0; i < kRows; ++i) {
+                Phys_ObjGetTransform(cars[i]->m_phys_user_data, at, axis);
+                leastUp[i] = std::min(leastUp[i], axis[2][2]);
+            }
+        }
+        for (int i = 0; i < kRows; ++i) {
+            SCOPED_TRACE(std::string("roll, pitch stability ") + rows[i].rollStability + ", " + rows[i].pitchStability);
+            Phys_ObjGetTransform(cars[i]->m_phys_user_data, at, axis);
+            EXPECT_GT(leastUp[i], 0.9f);
+            EXPECT_GT(axis[2][2], 0.99f);
+            EXPECT_EQ(cars[i]->m_wheels_in_contact, 4);
+            // About 175 inches a second for ten seconds, straight on.
+            EXPECT_GT(at[0] - start[i][0], 1500.0f) << start[i][0] << " -> " << at[0];
+            EXPECT_NEAR(at[1], start[i][1], 20.0f);
+            EXPECT_GT(at[2], -5.0f);
+            EXPECT_LT(at[2], 2.0f * VehicleTestModel::kBoxCentre[2]);
+        }
+
+        Phys_Lock();
+        for (NitrousVehicle *car : cars)
+            NitrousVehicle::remove_vehicle(car);
+        Phys_Unlock();
     });
 }

@@ -54,11 +54,12 @@ int PmoveFakeWorld::AddBox(const vec3_t mins, const vec3_t maxs, int sflags, int
     brush.contents = contents;
     brush.entityNum = entityNum;
     m_brushes.push_back(brush);
-    if (contents == FAKE_CONTENTS_SOLID && entityNum == PMOVE_ENTITYNUM_WORLD) {
+    if (contents == FAKE_CONTENTS_SOLID) {
         SolidBox box;
         Vec3Copy(mins, box.mins);
         Vec3Copy(maxs, box.maxs);
         box.sflags = sflags;
+        box.entityNum = entityNum;
         m_solidBoxes.push_back(box);
         if (m_collision)
             LoadCollision();
@@ -129,6 +130,7 @@ void PmoveFakeWorld::LoadCollision()
     }
     // The world's solid boxes, for the convex-shape collision, one material a set of surface flags.
     std::vector<std::pair<int, int>> materials;
+    std::vector<std::pair<int, int>> entityBrushes;
     for (const SolidBox &box : m_solidBoxes) {
         int material = -1;
         for (const auto &known : materials) {
@@ -140,12 +142,33 @@ void PmoveFakeWorld::LoadCollision()
             material = map.AddMaterial(name.c_str(), static_cast<uint32_t>(box.sflags), FAKE_CONTENTS_SOLID);
             materials.emplace_back(box.sflags, material);
         }
-        brushes.push_back(map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
-                                       material));
+        const int brush = map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
+                                       material);
+        if (box.entityNum == PMOVE_ENTITYNUM_WORLD)
+            brushes.push_back(brush);
+        else
+            entityBrushes.emplace_back(brush, static_cast<int>(&box - m_solidBoxes.data()));
     }
     map.AddOneLeafWorld(brushes);
+    for (const auto &[brush, index] : entityBrushes) {
+        const SolidBox &box = m_solidBoxes[index];
+        map.AddModel({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]}, brush, 1);
+    }
     m_collision = std::make_unique<BspLoadScope>();
     m_collision->LoadMap(map.Write());
+}
+
+int PmoveFakeWorld::BrushModelOf(int entityNum) const
+{
+    int model = 0;
+    for (const SolidBox &box : m_solidBoxes) {
+        if (box.entityNum == PMOVE_ENTITYNUM_WORLD)
+            continue;
+        ++model;
+        if (box.entityNum == entityNum)
+            return model;
+    }
+    return 0;
 }
 
 void PmoveFakeWorld::UnloadCollision()

@@ -74,6 +74,10 @@ public:
     void LoadCollision();
     void UnloadCollision();
 
+    // The brush model of the loaded map that holds an entity's solid box (boxes of entities
+    // other than the world become brush models 1, 2, ... in the order added); 0 for none.
+    int BrushModelOf(int entityNum) const;
+
     // The origin and angles getEntityOrigin reports for an entity.
     void SetEntityOrigin(int entityNum, const vec3_t origin, const vec3_t angles);
     // The (entity, event) pairs the sides' player-event callback received.
@@ -124,6 +128,7 @@ private:
         vec3_t mins;
         vec3_t maxs;
         int sflags;
+        int entityNum;
     };
     std::vector<SolidBox> m_solidBoxes;
     std::unique_ptr<BspLoadScope> m_collision;
