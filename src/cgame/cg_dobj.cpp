@@ -39,6 +39,23 @@ struct ModelList {
     int count;
 };
 
+// The next list entry for a game model (index already checked); null, with a warning when the
+// list is full, or when the model is not registered.
+DObjModel *AppendGameModel(int localClientNum, ModelList *list, int entnum, int modelIndex)
+{
+    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
+    if (!model)
+        return nullptr;
+    if (list->count >= CG_DOBJ_MAX_MODELS) {
+        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
+                         modelIndex);
+        return nullptr;
+    }
+    DObjModel &entry = list->models[list->count++];
+    entry.model = model;
+    return &entry;
+}
+
 // An attachment from the snapshot: the model and tag indices are checked before they are used.
 void AddAttachment(int localClientNum, ModelList *list, int entnum, int modelIndex, int tagIndex)
 {
@@ -49,19 +66,12 @@ void AddAttachment(int localClientNum, ModelList *list, int entnum, int modelInd
                          entnum, modelIndex, tagIndex);
         return;
     }
-    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
-    if (!model)
+    DObjModel *entry = AppendGameModel(localClientNum, list, entnum, modelIndex);
+    if (!entry)
         return;
-    if (list->count >= CG_DOBJ_MAX_MODELS) {
-        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
-                         modelIndex);
-        return;
-    }
     char tag[64];
     CL_GetConfigString(CG_CS_TAGS + tagIndex, tag, sizeof(tag));
-    DObjModel &entry = list->models[list->count++];
-    entry.model = model;
-    entry.boneName = static_cast<uint16_t>(SL_GetString(tag, 0));
+    entry->boneName = static_cast<uint16_t>(SL_GetString(tag, 0));
 }
 
 // A model a client script attached to the entity: its game model on its tag.
@@ -69,18 +79,11 @@ void AddScriptAttachment(int localClientNum, ModelList *list, int entnum, int mo
 {
     if (modelIndex <= 0 || modelIndex >= CG_GAME_MODELS)
         return;
-    XModel *model = CG_GetLocalClientStatics(localClientNum)->gameModels[modelIndex];
-    if (!model)
+    DObjModel *entry = AppendGameModel(localClientNum, list, entnum, modelIndex);
+    if (!entry)
         return;
-    if (list->count >= CG_DOBJ_MAX_MODELS) {
-        Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "Entity %i: too many models, attachment %i left out\n", entnum,
-                         modelIndex);
-        return;
-    }
-    DObjModel &entry = list->models[list->count++];
-    entry.model = model;
     // The list releases one reference per name; the script's own stays with the slot.
-    entry.boneName = static_cast<uint16_t>(tag);
+    entry->boneName = static_cast<uint16_t>(tag);
     if (tag)
         SL_AddRefToString(tag);
 }

@@ -25,6 +25,18 @@
 
 namespace {
 
+// The slot's d-pad icon and its ratio (0 square, 1 2:1, 2 4:1); none for a weapon the table
+// does not hold (the number comes from the snapshot).
+const Material *SlotDpadIcon(Weapon weapon, int *ratio)
+{
+    *ratio = 0;
+    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
+        return nullptr;
+    Material *icon = nullptr;
+    BG_GetDpadIcon(weapon, &icon, ratio);
+    return icon;
+}
+
 // Layout of one local client (the split-screen sizes are never in use with one local client).
 constexpr float kHighlightSizeSlot0 = 96.0f;
 constexpr float kHighlightSizeSide = 94.0f;
@@ -184,7 +196,7 @@ void DrawWeaponSlot(int localClientNum, const CgameGlobals *cgameGlob, const pla
         colours.icon[3] *= 0.5f;
     }
     int ratio = 0;
-    const Material *iconMaterial = BG_GetWeaponDpadIcon(weapon, &ratio);
+    const Material *iconMaterial = SlotDpadIcon(weapon, &ratio);
     rectDef_s icon;
     if (!CG_ActionSlotIconRect(rect->x, rect->y, rect->w, rect->h, slot, ratio, &icon))
         return;
@@ -209,7 +221,7 @@ void DrawAltModeSlot(int localClientNum, const player_state_t *ps, const rectDef
     if (!BG_GetWeaponIndex(weapon))
         return;
     int ratio = 0;
-    const Material *iconMaterial = BG_GetWeaponDpadIcon(weapon, &ratio);
+    const Material *iconMaterial = SlotDpadIcon(weapon, &ratio);
     rectDef_s icon;
     if (!CG_ActionSlotIconRect(rect->x, rect->y, rect->w, rect->h, slot, ratio, &icon))
         return;

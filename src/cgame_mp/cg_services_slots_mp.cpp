@@ -9,16 +9,6 @@
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 
-Material *BG_GetWeaponDpadIcon(Weapon weapon, int *ratio)
-{
-    *ratio = 0;
-    if (!BG_GetWeaponIndex(weapon) || !BG_ValidateWeaponNumber(weapon))
-        return nullptr;
-    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
-    *ratio = variant->dpadIconRatio;
-    return variant->dpadIcon;
-}
-
 namespace {
 
 constexpr int kMaxTalkers = 18;

@@ -29,6 +29,8 @@ class ComFrameTest : public testing::Test {
     void SetUp() override
     {
         CoreTest_Init();
+        // Text earlier tests queued would run in the first frame and read the clock.
+        Cbuf_Init();
         CoreTest_SetInt("com_maxfps", 60);
         CoreTest_SetFloat("timescale", 1.0f);
         CoreTest_SetFloat("com_timescale", 1.0f);
