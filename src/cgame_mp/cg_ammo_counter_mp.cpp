@@ -237,6 +237,11 @@ void CG_AmmoCounterRegisterDvars()
         Dvar_RegisterInt("ui_ammo_stock_width", 0, 0, 2147483647, 0, "Width of the ammo stock shown on the right.");
 }
 
+float CG_GetWeaponInfoFade(int localClientNum)
+{
+    return CG_GetAmmoDisplayFade(localClientNum);
+}
+
 float CG_GetAmmoDisplayFade(int localClientNum)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);

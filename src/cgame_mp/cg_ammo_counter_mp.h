@@ -21,6 +21,8 @@ enum : int {
 
 void CG_AmmoCounterRegisterDvars();
 float CG_GetAmmoDisplayFade(int localClientNum);
+// The menus' HudFade("weapon"): the weapon information fades with the ammo display.
+float CG_GetWeaponInfoFade(int localClientNum);
 Weapon CG_AmmoCounterGetWeapon(const CgameGlobals *cgameGlob);
 Weapon CG_AmmoCounterGetAltWeapon(const CgameGlobals *cgameGlob, Weapon weapon);
 // The clip icons by the weapon's clip kind, from (x, y) in real pixels leftward.

@@ -6,6 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_action_slots_mp.h"
+#include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "client/cl_gamemsg.h"

@@ -41,11 +41,6 @@ bool Gamepad_IsConnected(int port)
     return port == 0 && g_uiClientStandIn.gamepadConnected;
 }
 
-float CG_GetWeaponInfoFade(int)
-{
-    return g_uiClientStandIn.weaponInfoFade;
-}
-
 static bool CG_IsClientSlot(int clientNum)
 {
     return clientNum >= 0 && clientNum < 18;

@@ -16,7 +16,6 @@ struct UiClientStandIn {
     // CL_GetLocalClientUIGlobals flags (0x20: the HUD is allowed).
     uint32_t uiFlags;
     uint64_t mutedXuid; // 0: nobody muted
-    float weaponInfoFade;
     // Per client: lives used (-1: unknown), dead, carrying a flag.
     int32_t clientLives[18];
     bool clientDead[18];
@@ -48,7 +47,6 @@ uint32_t CL_GetLocalClientUIGlobals(int localClientNum);
 bool Gamepad_IsConnected(int port);
 
 // Client game
-float CG_GetWeaponInfoFade(int localClientNum);
 // Per-client state the client game does not keep yet: lives used (-1 unknown), dead, and whether
 // the client's entity shows the flag-carrier flags; and a team's flag status (team 1 or 2).
 int CG_GetClientLivesCount(int localClientNum, int clientNum);
