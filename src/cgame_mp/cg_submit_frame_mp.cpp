@@ -61,6 +61,52 @@ bool RendererDraws()
 
 } // namespace
 
+namespace {
+
+float FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+// The client game's depth of field as the renderer's block: a block with a non-finite value is
+// the client game's default one, blur radii are never negative.
+GfxDepthOfField SceneDepthOfField(const cg_dof_t &dof)
+{
+    const float values[] = {dof.viewModelStart, dof.viewModelEnd, dof.nearStart, dof.nearEnd,
+                            dof.farStart,       dof.farEnd,       dof.nearBlur,  dof.farBlur};
+    for (float v : values) {
+        if (!std::isfinite(v))
+            return GfxDepthOfField{0.0f, 0.0f, 0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f};
+    }
+    GfxDepthOfField out{};
+    out.viewModelStart = dof.viewModelStart;
+    out.viewModelEnd = dof.viewModelEnd;
+    out.nearStart = dof.nearStart;
+    out.nearEnd = dof.nearEnd;
+    out.farStart = dof.farStart;
+    out.farEnd = dof.farEnd;
+    out.nearBlur = std::fmax(dof.nearBlur, 0.0f);
+    out.farBlur = std::fmax(dof.farBlur, 0.0f);
+    return out;
+}
+
+// The water sheeting as the renderer's block. The renderer's timer describes the fade-out only:
+// until the client game starts fading (its fade start 0) the timer's duration is 0.
+GfxWaterSheeting SceneWaterSheeting(const cg_water_sheeting_t &w)
+{
+    GfxWaterSheeting out{};
+    out.active = w.active != 0;
+    out.radius = std::fmax(FiniteOr(w.radius, 0.0f), 0.0f);
+    out.magnitude = FiniteOr(w.value, 0.0f);
+    out.distortionScale[0] = FiniteOr(w.distortionScale[0], 0.0f);
+    out.distortionScale[1] = FiniteOr(w.distortionScale[1], 0.0f);
+    if (w.fadeStartTime != 0 && w.duration > 0)
+        out.timer = GfxEffectTimer{w.fadeStartTime, w.lastUpdateTime, w.duration};
+    return out;
+}
+
+} // namespace
+
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
@@ -101,6 +147,10 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     for (int i = 0; i < 4; ++i)
         refdef.scissor[i] = refdef.useScissorViewport ? view.scissor[i] : 0;
     refdef.localClientNum = localClientNum;
+    // The full-screen effects the client game keeps in its view record.
+    refdef.postFx.dof = SceneDepthOfField(view.dof);
+    refdef.postFx.waterSheeting = SceneWaterSheeting(view.waterSheeting);
+    refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.lodScaleSkinned =
         std::isfinite(view.skinnedLodScale) && view.skinnedLodScale > 0.0f ? view.skinnedLodScale : 1.0f;

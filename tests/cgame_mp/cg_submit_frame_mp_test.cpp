@@ -217,6 +217,93 @@ TEST_F(ClientGameScene, TheScopeScissorReachesTheSceneParameters)
     }
 }
 
+TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    cg_refdef_t &view = m_cg->refdef;
+    view.dof = cg_dof_t{10.0f, 200.0f, 800.0f, 3000.0f, 5.0f, 1.5f, 2.0f, 9.0f, 0};
+    view.waterSheeting = cg_water_sheeting_t{{0.25f, 0.5f}, 30.0f, 0.75f, 0, 90, 400, 1};
+    view.poison = cg_poison_fx_t{1.0f, 0.5f};
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxPostFxInfo &fx = frontEndDataOut->viewInfo[0].postFxInfo;
+    const GfxDepthOfField &dof = fx.blocks.dof;
+    EXPECT_FLOAT_EQ(dof.viewModelStart, 2.0f);
+    EXPECT_FLOAT_EQ(dof.viewModelEnd, 9.0f);
+    EXPECT_FLOAT_EQ(dof.nearStart, 10.0f);
+    EXPECT_FLOAT_EQ(dof.nearEnd, 200.0f);
+    EXPECT_FLOAT_EQ(dof.farStart, 800.0f);
+    EXPECT_FLOAT_EQ(dof.farEnd, 3000.0f);
+    EXPECT_FLOAT_EQ(dof.nearBlur, 5.0f);
+    EXPECT_FLOAT_EQ(dof.farBlur, 1.5f);
+    EXPECT_TRUE(fx.dofActive);
+    const GfxWaterSheeting &w = fx.blocks.waterSheeting;
+    EXPECT_TRUE(w.active);
+    EXPECT_FLOAT_EQ(w.radius, 30.0f);
+    EXPECT_FLOAT_EQ(w.magnitude, 0.75f);
+    EXPECT_FLOAT_EQ(w.distortionScale[0], 0.25f);
+    EXPECT_FLOAT_EQ(w.distortionScale[1], 0.5f);
+    EXPECT_EQ(w.timer.duration, 0) << "not fading yet: the sheeting's own length is no fade";
+    EXPECT_FLOAT_EQ(fx.blocks.poisonAmount, 0.5f);
+
+    // Fading out: the fade's start, last update and length.
+    view.waterSheeting.fadeStartTime = 60;
+    view.waterSheeting.duration = 100;
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.startTime, 60);
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.currentTime, 90);
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.duration, 100);
+
+    // Values the renderer cannot use are made safe before they reach it.
+    struct Case {
+        const char *what;
+        void (*spoil)(cg_refdef_t &view, float nan, float inf);
+        void (*check)(const GfxPostFxBlocks &fx);
+    } const cases[] = {
+        {"dof not finite", [](cg_refdef_t &v, float n, float) { v.dof.farEnd = n; },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.dof.nearStart, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farStart, 5000.0f);
+             EXPECT_FLOAT_EQ(b.dof.farEnd, 5000.0f);
+             EXPECT_FLOAT_EQ(b.dof.nearBlur, 6.0f);
+             EXPECT_FLOAT_EQ(b.dof.farBlur, 0.0f);
+         }},
+        {"negative blur", [](cg_refdef_t &v, float, float) { v.dof.nearBlur = v.dof.farBlur = -3.0f; },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.dof.nearBlur, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farBlur, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farEnd, 3000.0f);
+         }},
+        {"sheeting not finite",
+         [](cg_refdef_t &v, float n, float i) {
+             v.waterSheeting.radius = i;
+             v.waterSheeting.value = n;
+             v.waterSheeting.distortionScale[1] = -i;
+         },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.waterSheeting.radius, 0.0f);
+             EXPECT_FLOAT_EQ(b.waterSheeting.magnitude, 0.0f);
+             EXPECT_FLOAT_EQ(b.waterSheeting.distortionScale[1], 0.0f);
+         }},
+        {"poison not finite", [](cg_refdef_t &v, float n, float) { v.poison.current = n; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.poisonAmount, 0.0f); }},
+        {"poison above full", [](cg_refdef_t &v, float, float) { v.poison.current = 2.0f; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.poisonAmount, 1.0f); }},
+    };
+    const cg_refdef_t good = view;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(view, nan, inf);
+        ClientFrame(1);
+        ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+        c.check(frontEndDataOut->viewInfo[0].postFxInfo.blocks);
+        EXPECT_TRUE(std::isfinite(frontEndDataOut->viewInfo[0].postFxInfo.blurRadius));
+        view = good;
+    }
+}
+
 TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
 {
     rg.registered = false;
