@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_submit_frame_mp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cgame/cg_local.h"
@@ -105,6 +106,21 @@ GfxWaterSheeting SceneWaterSheeting(const cg_water_sheeting_t &w)
     return out;
 }
 
+// A burning or electrified distortion as the renderer's flame block, which is on while its
+// magnitude is positive: an effect that is off, or a magnitude that is not finite, gives none.
+GfxFlame SceneFlame(const cg_distortion_fx_t &fx)
+{
+    GfxFlame out{};
+    if (!fx.active || !std::isfinite(fx.magnitude) || !(fx.magnitude > 0.0f))
+        return out;
+    out.magnitude = fx.magnitude;
+    out.distortionScale[0] = FiniteOr(fx.distortionScale[0], 0.0f);
+    out.distortionScale[1] = FiniteOr(fx.distortionScale[1], 0.0f);
+    out.fps = FiniteOr(fx.fps, 0.0f);
+    out.timer = GfxEffectTimer{fx.startTime, fx.lastUpdateTime, std::max(fx.fadeDuration, 0)};
+    return out;
+}
+
 } // namespace
 
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
@@ -150,6 +166,10 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     // The full-screen effects the client game keeps in its view record.
     refdef.postFx.dof = SceneDepthOfField(view.dof);
     refdef.postFx.waterSheeting = SceneWaterSheeting(view.waterSheeting);
+    // The overlays' blocks: 0 the burning, 1 the electrified distortion; the third overlay has no
+    // client-game effect.
+    refdef.postFx.flame[0] = SceneFlame(view.burning);
+    refdef.postFx.flame[1] = SceneFlame(view.electrified);
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.lodScaleSkinned =

@@ -225,6 +225,8 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
     view.dof = cg_dof_t{10.0f, 200.0f, 800.0f, 3000.0f, 5.0f, 1.5f, 2.0f, 9.0f, 0};
     view.waterSheeting = cg_water_sheeting_t{{0.25f, 0.5f}, 30.0f, 0.75f, 0, 90, 400, 1};
     view.poison = cg_poison_fx_t{1.0f, 0.5f};
+    view.burning = cg_distortion_fx_t{{0.1f, 0.2f}, 0.6f, 12.0f, 50, 80, 200, 1};
+    view.electrified = cg_distortion_fx_t{{0.3f, 0.4f}, 0.9f, 24.0f, 0, 0, 0, 0}; // off
     ClientFrame(1);
     ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
     const GfxPostFxInfo &fx = frontEndDataOut->viewInfo[0].postFxInfo;
@@ -246,6 +248,15 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
     EXPECT_FLOAT_EQ(w.distortionScale[1], 0.5f);
     EXPECT_EQ(w.timer.duration, 0) << "not fading yet: the sheeting's own length is no fade";
     EXPECT_FLOAT_EQ(fx.blocks.poisonAmount, 0.5f);
+    const GfxFlame &burning = fx.blocks.flame[0];
+    EXPECT_FLOAT_EQ(burning.magnitude, 0.6f);
+    EXPECT_FLOAT_EQ(burning.distortionScale[0], 0.1f);
+    EXPECT_FLOAT_EQ(burning.distortionScale[1], 0.2f);
+    EXPECT_FLOAT_EQ(burning.fps, 12.0f);
+    EXPECT_EQ(burning.timer.startTime, 50);
+    EXPECT_EQ(burning.timer.currentTime, 80);
+    EXPECT_EQ(burning.timer.duration, 200);
+    EXPECT_FLOAT_EQ(fx.blocks.flame[1].magnitude, 0.0f) << "an electrified effect that is off shows nothing";
 
     // Fading out: the fade's start, last update and length.
     view.waterSheeting.fadeStartTime = 60;
@@ -287,6 +298,8 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
              EXPECT_FLOAT_EQ(b.waterSheeting.magnitude, 0.0f);
              EXPECT_FLOAT_EQ(b.waterSheeting.distortionScale[1], 0.0f);
          }},
+        {"burning not finite", [](cg_refdef_t &v, float n, float) { v.burning.magnitude = n; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.flame[0].magnitude, 0.0f); }},
         {"poison not finite", [](cg_refdef_t &v, float n, float) { v.poison.current = n; },
          [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.poisonAmount, 0.0f); }},
         {"poison above full", [](cg_refdef_t &v, float, float) { v.poison.current = 2.0f; },
