@@ -121,6 +121,28 @@ GfxFlame SceneFlame(const cg_distortion_fx_t &fx)
     return out;
 }
 
+// The look of the vision set in use: its first 9 colour-correction vectors are the colour
+// levels, the other 14 the film's, and the primary lights' strengths. Vision files are outside
+// input: a value that is not finite counts 0, a strength 1. Before the first view chose a vision
+// set nothing is taken.
+void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
+{
+    static_assert(GFX_COLOR_LEVEL_VECTOR_COUNT + GFX_FILM_VECTOR_COUNT == 23);
+    if (vision.mode < 0)
+        return;
+    for (int i = 0; i < GFX_COLOR_LEVEL_VECTOR_COUNT; ++i) {
+        for (int k = 0; k < 4; ++k)
+            out->colorLevels[i][k] = FiniteOr(vision.colorCorrection[i][k], 0.0f);
+    }
+    out->film.enabled = vision.filmEnable;
+    for (int i = 0; i < GFX_FILM_VECTOR_COUNT; ++i) {
+        for (int k = 0; k < 4; ++k)
+            out->film.vectors[i][k] = FiniteOr(vision.colorCorrection[GFX_COLOR_LEVEL_VECTOR_COUNT + i][k], 0.0f);
+    }
+    out->diffuseStrength = FiniteOr(vision.primaryLightDiffuseStrength, 1.0f);
+    out->specularStrength = FiniteOr(vision.primaryLightSpecularStrength, 1.0f);
+}
+
 } // namespace
 
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
@@ -170,6 +192,7 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     // client-game effect.
     refdef.postFx.flame[0] = SceneFlame(view.burning);
     refdef.postFx.flame[1] = SceneFlame(view.electrified);
+    SceneVision(cgameGlob->visionSets.scene, &refdef.postFx);
     refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.lodScaleSkinned =

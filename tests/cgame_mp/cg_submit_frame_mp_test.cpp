@@ -317,6 +317,45 @@ TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
     }
 }
 
+TEST_F(ClientGameScene, TheVisionSetsLookReachesTheView)
+{
+    cg_scene_vision_t &vision = m_cg->visionSets.scene;
+    vision.mode = -1;
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FALSE(refdef->postFx.film.enabled) << "no vision set chosen yet";
+    EXPECT_FLOAT_EQ(refdef->postFx.colorLevels[0][0], 0.0f);
+
+    vision.mode = VISIONSETMODE_NAKED;
+    vision.filmEnable = true;
+    for (int i = 0; i < 23; ++i) {
+        for (int k = 0; k < 4; ++k)
+            vision.colorCorrection[i][k] = float(i) + 0.25f * float(k);
+    }
+    vision.primaryLightDiffuseStrength = 0.5f;
+    vision.primaryLightSpecularStrength = 0.75f;
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxPostFxBlocks &fx = frontEndDataOut->viewInfo[0].postFxInfo.blocks;
+    EXPECT_TRUE(fx.film.enabled);
+    EXPECT_FLOAT_EQ(fx.colorLevels[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(fx.colorLevels[8][3], 8.75f);
+    EXPECT_FLOAT_EQ(fx.film.vectors[0][0], 9.0f) << "the film starts at the tenth vector";
+    EXPECT_FLOAT_EQ(fx.film.vectors[13][2], 22.5f);
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 0.5f);
+    EXPECT_FLOAT_EQ(refdef->postFx.specularStrength, 0.75f);
+
+    // A vision file's value that is not finite does not reach the renderer.
+    vision.colorCorrection[3][1] = std::numeric_limits<float>::quiet_NaN();
+    vision.colorCorrection[20][0] = std::numeric_limits<float>::infinity();
+    vision.primaryLightDiffuseStrength = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FLOAT_EQ(refdef->postFx.colorLevels[3][1], 0.0f);
+    EXPECT_FLOAT_EQ(refdef->postFx.film.vectors[11][0], 0.0f);
+    EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 1.0f);
+}
+
 TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
 {
     rg.registered = false;
