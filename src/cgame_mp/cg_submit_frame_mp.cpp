@@ -1,5 +1,6 @@
 #include "cgame_mp/cg_submit_frame_mp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cgame/cg_local.h"
@@ -61,6 +62,89 @@ bool RendererDraws()
 
 } // namespace
 
+namespace {
+
+float FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+// The client game's depth of field as the renderer's block: a block with a non-finite value is
+// the client game's default one, blur radii are never negative.
+GfxDepthOfField SceneDepthOfField(const cg_dof_t &dof)
+{
+    const float values[] = {dof.viewModelStart, dof.viewModelEnd, dof.nearStart, dof.nearEnd,
+                            dof.farStart,       dof.farEnd,       dof.nearBlur,  dof.farBlur};
+    for (float v : values) {
+        if (!std::isfinite(v))
+            return GfxDepthOfField{0.0f, 0.0f, 0.0f, 0.0f, 5000.0f, 5000.0f, 6.0f, 0.0f, 0.0f};
+    }
+    GfxDepthOfField out{};
+    out.viewModelStart = dof.viewModelStart;
+    out.viewModelEnd = dof.viewModelEnd;
+    out.nearStart = dof.nearStart;
+    out.nearEnd = dof.nearEnd;
+    out.farStart = dof.farStart;
+    out.farEnd = dof.farEnd;
+    out.nearBlur = std::fmax(dof.nearBlur, 0.0f);
+    out.farBlur = std::fmax(dof.farBlur, 0.0f);
+    return out;
+}
+
+// The water sheeting as the renderer's block. The renderer's timer describes the fade-out only:
+// until the client game starts fading (its fade start 0) the timer's duration is 0.
+GfxWaterSheeting SceneWaterSheeting(const cg_water_sheeting_t &w)
+{
+    GfxWaterSheeting out{};
+    out.active = w.active != 0;
+    out.radius = std::fmax(FiniteOr(w.radius, 0.0f), 0.0f);
+    out.magnitude = FiniteOr(w.value, 0.0f);
+    out.distortionScale[0] = FiniteOr(w.distortionScale[0], 0.0f);
+    out.distortionScale[1] = FiniteOr(w.distortionScale[1], 0.0f);
+    if (w.fadeStartTime != 0 && w.duration > 0)
+        out.timer = GfxEffectTimer{w.fadeStartTime, w.lastUpdateTime, w.duration};
+    return out;
+}
+
+// A burning or electrified distortion as the renderer's flame block, which is on while its
+// magnitude is positive: an effect that is off, or a magnitude that is not finite, gives none.
+GfxFlame SceneFlame(const cg_distortion_fx_t &fx)
+{
+    GfxFlame out{};
+    if (!fx.active || !std::isfinite(fx.magnitude) || !(fx.magnitude > 0.0f))
+        return out;
+    out.magnitude = fx.magnitude;
+    out.distortionScale[0] = FiniteOr(fx.distortionScale[0], 0.0f);
+    out.distortionScale[1] = FiniteOr(fx.distortionScale[1], 0.0f);
+    out.fps = FiniteOr(fx.fps, 0.0f);
+    out.timer = GfxEffectTimer{fx.startTime, fx.lastUpdateTime, std::max(fx.fadeDuration, 0)};
+    return out;
+}
+
+// The look of the vision set in use: its first 9 colour-correction vectors are the colour
+// levels, the other 14 the film's, and the primary lights' strengths. Vision files are outside
+// input: a value that is not finite counts 0, a strength 1. Before the first view chose a vision
+// set nothing is taken.
+void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
+{
+    static_assert(GFX_COLOR_LEVEL_VECTOR_COUNT + GFX_FILM_VECTOR_COUNT == 23);
+    if (vision.mode < 0)
+        return;
+    for (int i = 0; i < GFX_COLOR_LEVEL_VECTOR_COUNT; ++i) {
+        for (int k = 0; k < 4; ++k)
+            out->colorLevels[i][k] = FiniteOr(vision.colorCorrection[i][k], 0.0f);
+    }
+    out->film.enabled = vision.filmEnable;
+    for (int i = 0; i < GFX_FILM_VECTOR_COUNT; ++i) {
+        for (int k = 0; k < 4; ++k)
+            out->film.vectors[i][k] = FiniteOr(vision.colorCorrection[GFX_COLOR_LEVEL_VECTOR_COUNT + i][k], 0.0f);
+    }
+    out->diffuseStrength = FiniteOr(vision.primaryLightDiffuseStrength, 1.0f);
+    out->specularStrength = FiniteOr(vision.primaryLightSpecularStrength, 1.0f);
+}
+
+} // namespace
+
 bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
@@ -101,6 +185,15 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     for (int i = 0; i < 4; ++i)
         refdef.scissor[i] = refdef.useScissorViewport ? view.scissor[i] : 0;
     refdef.localClientNum = localClientNum;
+    // The full-screen effects the client game keeps in its view record.
+    refdef.postFx.dof = SceneDepthOfField(view.dof);
+    refdef.postFx.waterSheeting = SceneWaterSheeting(view.waterSheeting);
+    // The overlays' blocks: 0 the burning, 1 the electrified distortion; the third overlay has no
+    // client-game effect.
+    refdef.postFx.flame[0] = SceneFlame(view.burning);
+    refdef.postFx.flame[1] = SceneFlame(view.electrified);
+    SceneVision(cgameGlob->visionSets.scene, &refdef.postFx);
+    refdef.postFx.poisonAmount = std::fmin(std::fmax(FiniteOr(view.poison.current, 0.0f), 0.0f), 1.0f);
     refdef.lodScaleRigid = 1.0f;
     refdef.lodScaleSkinned =
         std::isfinite(view.skinnedLodScale) && view.skinnedLodScale > 0.0f ? view.skinnedLodScale : 1.0f;

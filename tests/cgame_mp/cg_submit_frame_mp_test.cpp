@@ -217,6 +217,145 @@ TEST_F(ClientGameScene, TheScopeScissorReachesTheSceneParameters)
     }
 }
 
+TEST_F(ClientGameScene, TheClientGamesScreenEffectsReachTheView)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    cg_refdef_t &view = m_cg->refdef;
+    view.dof = cg_dof_t{10.0f, 200.0f, 800.0f, 3000.0f, 5.0f, 1.5f, 2.0f, 9.0f, 0};
+    view.waterSheeting = cg_water_sheeting_t{{0.25f, 0.5f}, 30.0f, 0.75f, 0, 90, 400, 1};
+    view.poison = cg_poison_fx_t{1.0f, 0.5f};
+    view.burning = cg_distortion_fx_t{{0.1f, 0.2f}, 0.6f, 12.0f, 50, 80, 200, 1};
+    view.electrified = cg_distortion_fx_t{{0.3f, 0.4f}, 0.9f, 24.0f, 0, 0, 0, 0}; // off
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxPostFxInfo &fx = frontEndDataOut->viewInfo[0].postFxInfo;
+    const GfxDepthOfField &dof = fx.blocks.dof;
+    EXPECT_FLOAT_EQ(dof.viewModelStart, 2.0f);
+    EXPECT_FLOAT_EQ(dof.viewModelEnd, 9.0f);
+    EXPECT_FLOAT_EQ(dof.nearStart, 10.0f);
+    EXPECT_FLOAT_EQ(dof.nearEnd, 200.0f);
+    EXPECT_FLOAT_EQ(dof.farStart, 800.0f);
+    EXPECT_FLOAT_EQ(dof.farEnd, 3000.0f);
+    EXPECT_FLOAT_EQ(dof.nearBlur, 5.0f);
+    EXPECT_FLOAT_EQ(dof.farBlur, 1.5f);
+    EXPECT_TRUE(fx.dofActive);
+    const GfxWaterSheeting &w = fx.blocks.waterSheeting;
+    EXPECT_TRUE(w.active);
+    EXPECT_FLOAT_EQ(w.radius, 30.0f);
+    EXPECT_FLOAT_EQ(w.magnitude, 0.75f);
+    EXPECT_FLOAT_EQ(w.distortionScale[0], 0.25f);
+    EXPECT_FLOAT_EQ(w.distortionScale[1], 0.5f);
+    EXPECT_EQ(w.timer.duration, 0) << "not fading yet: the sheeting's own length is no fade";
+    EXPECT_FLOAT_EQ(fx.blocks.poisonAmount, 0.5f);
+    const GfxFlame &burning = fx.blocks.flame[0];
+    EXPECT_FLOAT_EQ(burning.magnitude, 0.6f);
+    EXPECT_FLOAT_EQ(burning.distortionScale[0], 0.1f);
+    EXPECT_FLOAT_EQ(burning.distortionScale[1], 0.2f);
+    EXPECT_FLOAT_EQ(burning.fps, 12.0f);
+    EXPECT_EQ(burning.timer.startTime, 50);
+    EXPECT_EQ(burning.timer.currentTime, 80);
+    EXPECT_EQ(burning.timer.duration, 200);
+    EXPECT_FLOAT_EQ(fx.blocks.flame[1].magnitude, 0.0f) << "an electrified effect that is off shows nothing";
+
+    // Fading out: the fade's start, last update and length.
+    view.waterSheeting.fadeStartTime = 60;
+    view.waterSheeting.duration = 100;
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.startTime, 60);
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.currentTime, 90);
+    EXPECT_EQ(refdef->postFx.waterSheeting.timer.duration, 100);
+
+    // Values the renderer cannot use are made safe before they reach it.
+    struct Case {
+        const char *what;
+        void (*spoil)(cg_refdef_t &view, float nan, float inf);
+        void (*check)(const GfxPostFxBlocks &fx);
+    } const cases[] = {
+        {"dof not finite", [](cg_refdef_t &v, float n, float) { v.dof.farEnd = n; },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.dof.nearStart, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farStart, 5000.0f);
+             EXPECT_FLOAT_EQ(b.dof.farEnd, 5000.0f);
+             EXPECT_FLOAT_EQ(b.dof.nearBlur, 6.0f);
+             EXPECT_FLOAT_EQ(b.dof.farBlur, 0.0f);
+         }},
+        {"negative blur", [](cg_refdef_t &v, float, float) { v.dof.nearBlur = v.dof.farBlur = -3.0f; },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.dof.nearBlur, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farBlur, 0.0f);
+             EXPECT_FLOAT_EQ(b.dof.farEnd, 3000.0f);
+         }},
+        {"sheeting not finite",
+         [](cg_refdef_t &v, float n, float i) {
+             v.waterSheeting.radius = i;
+             v.waterSheeting.value = n;
+             v.waterSheeting.distortionScale[1] = -i;
+         },
+         [](const GfxPostFxBlocks &b) {
+             EXPECT_FLOAT_EQ(b.waterSheeting.radius, 0.0f);
+             EXPECT_FLOAT_EQ(b.waterSheeting.magnitude, 0.0f);
+             EXPECT_FLOAT_EQ(b.waterSheeting.distortionScale[1], 0.0f);
+         }},
+        {"burning not finite", [](cg_refdef_t &v, float n, float) { v.burning.magnitude = n; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.flame[0].magnitude, 0.0f); }},
+        {"poison not finite", [](cg_refdef_t &v, float n, float) { v.poison.current = n; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.poisonAmount, 0.0f); }},
+        {"poison above full", [](cg_refdef_t &v, float, float) { v.poison.current = 2.0f; },
+         [](const GfxPostFxBlocks &b) { EXPECT_FLOAT_EQ(b.poisonAmount, 1.0f); }},
+    };
+    const cg_refdef_t good = view;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(view, nan, inf);
+        ClientFrame(1);
+        ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+        c.check(frontEndDataOut->viewInfo[0].postFxInfo.blocks);
+        EXPECT_TRUE(std::isfinite(frontEndDataOut->viewInfo[0].postFxInfo.blurRadius));
+        view = good;
+    }
+}
+
+TEST_F(ClientGameScene, TheVisionSetsLookReachesTheView)
+{
+    cg_scene_vision_t &vision = m_cg->visionSets.scene;
+    vision.mode = -1;
+    const refdef_t *refdef = nullptr;
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FALSE(refdef->postFx.film.enabled) << "no vision set chosen yet";
+    EXPECT_FLOAT_EQ(refdef->postFx.colorLevels[0][0], 0.0f);
+
+    vision.mode = VISIONSETMODE_NAKED;
+    vision.filmEnable = true;
+    for (int i = 0; i < 23; ++i) {
+        for (int k = 0; k < 4; ++k)
+            vision.colorCorrection[i][k] = float(i) + 0.25f * float(k);
+    }
+    vision.primaryLightDiffuseStrength = 0.5f;
+    vision.primaryLightSpecularStrength = 0.75f;
+    ClientFrame(1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxPostFxBlocks &fx = frontEndDataOut->viewInfo[0].postFxInfo.blocks;
+    EXPECT_TRUE(fx.film.enabled);
+    EXPECT_FLOAT_EQ(fx.colorLevels[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(fx.colorLevels[8][3], 8.75f);
+    EXPECT_FLOAT_EQ(fx.film.vectors[0][0], 9.0f) << "the film starts at the tenth vector";
+    EXPECT_FLOAT_EQ(fx.film.vectors[13][2], 22.5f);
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 0.5f);
+    EXPECT_FLOAT_EQ(refdef->postFx.specularStrength, 0.75f);
+
+    // A vision file's value that is not finite does not reach the renderer.
+    vision.colorCorrection[3][1] = std::numeric_limits<float>::quiet_NaN();
+    vision.colorCorrection[20][0] = std::numeric_limits<float>::infinity();
+    vision.primaryLightDiffuseStrength = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(CG_BuildSceneRefdef(0, &refdef));
+    EXPECT_FLOAT_EQ(refdef->postFx.colorLevels[3][1], 0.0f);
+    EXPECT_FLOAT_EQ(refdef->postFx.film.vectors[11][0], 0.0f);
+    EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 1.0f);
+}
+
 TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
 {
     rg.registered = false;
