@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "EffectsCore/fx_marks.h"
+#include "bgame/bg_player_model.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
@@ -112,6 +115,34 @@ void AddVehicleDefModels(ModelList *list, const entity_state_t &state)
     }
 }
 
+// A dropped or carried weapon: its attachment models on "tag_weapon", and the record of which
+// models are the weapon's for its render options. An index outside the table adds nothing.
+void AddCarriedWeaponModels(int localClientNum, ModelList *list, centity_t *cent)
+{
+    const Weapon weapon = cent->nextState.weapon;
+    const int index = static_cast<int>(weapon.weaponData & 0xFF);
+    if (index <= 0 || index >= BG_GetNumWeapons())
+        return;
+    WeaponDobjInfo *info = CG_GetDroppedWeaponDobjInfo(localClientNum, cent);
+    if (!info)
+        info = CG_AllocDroppedWeaponDobjInfo(localClientNum, cent);
+    const int start = list->count;
+    const unsigned int bone = SL_GetString("tag_weapon", 0);
+    const int end = BG_AddWeaponAttachmentModels(weapon, list->models, start, bone, nullptr, 0, false);
+    list->count = end < CG_DOBJ_MAX_MODELS ? end : static_cast<int>(CG_DOBJ_MAX_MODELS);
+    // The list releases one name reference per entry.
+    for (int i = start; i < list->count; ++i)
+        if (list->models[i].boneName)
+            SL_AddRefToString(list->models[i].boneName);
+    SL_RemoveRefToString(bone);
+    if (!info || info->numModelMasks >= WEAPON_DOBJ_MODEL_MASKS)
+        return;
+    uint32_t mask = 0;
+    for (int i = 0; i < list->count; ++i)
+        mask |= 1u << i;
+    info->modelMasks[info->numModelMasks++] = {WEAPON_SLOT_HAND, true, BG_GetWeaponDef(weapon), mask};
+}
+
 void ReleaseAttachmentNames(const ModelList &list)
 {
     for (int i = 0; i < list.count; ++i)
@@ -163,6 +194,8 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
     if (secondModel)
         list.models[list.count++].model = secondModel;
     const entity_state_t &state = cent->nextState;
+    if (eType == ET_ITEM || eType == ET_SCRIPTMOVER)
+        AddCarriedWeaponModels(localClientNum, &list, cent);
     if (eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE) {
         const EntityStateVehicle &vehicle = state.un2.vehicleState;
         for (int i = 0; i < kVehicleAttachments && vehicle.attachModelIndex[i]; ++i)

@@ -6,6 +6,7 @@
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
+#include "cgame/cg_actors.h"
 #include "cgame/cg_bmodel.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -174,7 +175,10 @@ void CG_ResetEntity(int localClientNum, centity_t *cent, bool freeModel, bool ke
             if (cent->nextState.solid == kSolidBrushModel)
                 CG_UpdateBModelWorldBounds(localClientNum, cent);
             break;
-        case ET_ACTOR: CG_SetPreviousEventSequence(cent); break;
+        case ET_ACTOR:
+            CG_SetPreviousEventSequence(cent);
+            CG_ResetActorEntity(localClientNum, cgameGlob, cent);
+            break;
         case ET_TURRET:
             CG_SetPreviousEventSequence(cent);
             CG_ResetTurretPose(cent);

@@ -435,6 +435,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_BindPlayerModelHooks(&cgameGlob->bgs);
     CG_ClearScriptedAnims(localClientNum);
     CG_ClearSonarSamples();
+    CG_InitLinkAnchorEnts(localClientNum);
     cgameGlob->cameraFlags[1] = 0;
     CG_SetConfigValues(localClientNum);
     ShowLoadingLabel("");

@@ -1,4 +1,5 @@
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_beam.h"
 #include "cgame/cg_zbarrier.h"
 
@@ -773,6 +774,7 @@ void CG_MapRestart(int localClientNum, bool keepMenus)
     if (Com_LocalClient_IsPrimary(localClientNum))
         CG_RunClientCallback(localClientNum, CG_SCRIPT_MAPRESTART, false);
     CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
+    CG_InitLinkAnchorEnts(localClientNum);
     CG_ResetViewParams(cgameGlob);
     CG_ClearScreenBlur(localClientNum);
 }

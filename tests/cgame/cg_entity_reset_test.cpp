@@ -8,6 +8,10 @@
 #include "EffectsCore/fx_marks.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
 #include "cgame/cg_dvars.h"
@@ -249,4 +253,42 @@ TEST_F(CgEntityResetTest, AReleasedEntityTakesItsImpactMarks)
     EXPECT_EQ(marks->entFirstMarkHandles[300], FX_MARK_HANDLE_NONE);
     EXPECT_EQ(marks->allocedMarkCount.load() - marks->freedMarkCount.load(), 0u);
     FX_InitMarksSystem(0);
+}
+
+// A dropped weapon's instance carries the weapon's attachment models on "tag_weapon" and the
+// record naming them as the weapon's; a weapon outside the table gets neither.
+TEST_F(CgEntityResetTest, ADroppedWeaponsInstanceCarriesItsAttachmentsAndTheirRecord)
+{
+    InMemoryModel scope{1, "cg_reset_scope"};
+    WeaponFullDef def;
+    BG_InitWeaponFullDef(&def);
+    def.weapVariantDef.szInternalName = "cg_reset_rifle_mp";
+    def.worldModel[0] = model.Get();
+    def.attachWorldModel[0] = scope.Get();
+    const Weapon rifle = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&def.weapVariantDef));
+    ASSERT_GT(BG_GetWeaponIndex(rifle), 0);
+    const int entity = 130;
+    centity_t *cent = CG_GetEntity(0, entity);
+    cent->nextState.number = entity;
+    cent->nextState.eType = ET_ITEM;
+    cent->nextState.weapon = rifle;
+    DObj *obj = CG_UpdateEntityDObj(0, entity, ET_ITEM, model.Get(), nullptr);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetNumModels(obj), 2);
+    const WeaponDobjInfo *info = CG_GetDroppedWeaponDobjInfo(0, cent);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->numModelMasks, 1);
+    EXPECT_EQ(info->modelMasks[0].modelMask, 3u);
+    EXPECT_EQ(info->modelMasks[0].def, BG_GetWeaponDef(rifle));
+    CG_FreeEntityDObj(0, entity);
+    EXPECT_EQ(CG_GetDroppedWeaponDobjInfo(0, cent), nullptr);
+
+    cent->nextState.weapon = Weapon{static_cast<uint32_t>(BG_GetNumWeapons())};
+    obj = CG_UpdateEntityDObj(0, entity, ET_ITEM, model.Get(), nullptr);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetNumModels(obj), 1);
+    EXPECT_EQ(CG_GetDroppedWeaponDobjInfo(0, cent), nullptr);
+    CG_FreeEntityDObj(0, entity);
+    scope.ReleaseNames();
+    BG_ClearWeaponDefs();
 }

@@ -10,6 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_scripted_anim.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_load.h"
 #include "qcommon/cm_local.h"
@@ -93,7 +94,8 @@ TEST(CgInitTest, TheClientOnlyEntityBudgetHolds668)
 {
     CgHarness harness;
     CmdPrintCapture prints;
-    MapFakeEntities map(668);
+    // The ten link anchors are in use beside the map's.
+    MapFakeEntities map(668 - CG_LINK_ANCHOR_ENTS);
     EXPECT_EQ(InitError(harness), "");
     EXPECT_TRUE(prints.Saw("Fake Ents:  Budget Used: (668/668) 100.0%\n")) << prints.Text();
 }
@@ -101,9 +103,9 @@ TEST(CgInitTest, TheClientOnlyEntityBudgetHolds668)
 TEST(CgInitTest, The669thClientOnlyEntityDrops)
 {
     CgHarness harness;
-    MapFakeEntities map(669);
+    MapFakeEntities map(669 - CG_LINK_ANCHOR_ENTS);
     EXPECT_EQ(InitError(harness),
-              "Too many local clientside entities (max 668) used for the map: 669 and script: 0.\n");
+              "Too many local clientside entities (max 668) used for the map: 659 and script: 10.\n");
 }
 
 TEST(CgInitTest, ASecondStartUpSkipsTheFirstStartUpStepsButTestsTheMapAgain)

@@ -150,7 +150,7 @@ protected:
 
 TEST_F(CgLinkAnchorTest, AnAnchorWhoseParentLeftIsHiddenAndUnlinked)
 {
-    CG_InitLinkAnchorEnts(0);
+    // Start-up made them.
     std::vector<centity_t *> anchors;
     for (int i = 0; i < CG_LINK_ANCHOR_ENTS; ++i) {
         const int entnum = CG_GetLinkAnchorEnt(0, i);

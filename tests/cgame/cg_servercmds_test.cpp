@@ -16,7 +16,9 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cscr_entities.h"
 #include "cgame/cg_services_servercmds.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "ddl/livestats_client.h"
@@ -334,6 +336,10 @@ TEST_F(CgServerCommands, MapRestartKeepsOrClearsTheScoreboard)
         EXPECT_EQ(cgameGlob->sortedClients[0], c.firstPlace) << c.command;
         EXPECT_EQ(cgameGlob->mapRestart, 1) << c.command;
         EXPECT_FLOAT_EQ(cgameGlob->viewParams[0], 1.0f) << c.command;
+        // The link anchors are made again at the top of the client-only range, none left over.
+        EXPECT_EQ(CG_CountLinkAnchorEnts(0), CG_LINK_ANCHOR_ENTS) << c.command;
+        EXPECT_EQ(CG_GetLinkAnchorEnt(0, 0), CG_MAX_ENTITIES - 1) << c.command;
+        EXPECT_EQ(CScr_FakeEntsInUseCount(0), CG_LINK_ANCHOR_ENTS) << c.command;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_view.h"
 #include "server/sv_thread_test_support.h"
@@ -101,8 +102,14 @@ TEST(CgSnapshotEndToEnd, EveryEntityOfTheRecordedSnapshotsIsPlacedOncePerFrame)
                 ++placed;
                 EXPECT_EQ(s_handledThisFrame[next->entities[i].number], 1) << next->entities[i].number;
             }
-            // Besides them only the local player's own entity, placed from its predicted state.
+            // Besides them only the local player's own entity, placed from its predicted state,
+            // and the hidden link anchors.
             s_handledThisFrame.erase(cgameGlob->predictedPlayerEntity.nextState.number);
+            for (int i = 0; i < CG_LINK_ANCHOR_ENTS; ++i) {
+                const int anchor = CG_GetLinkAnchorEnt(0, i);
+                EXPECT_EQ(s_handledThisFrame[anchor], 1) << anchor;
+                s_handledThisFrame.erase(anchor);
+            }
             EXPECT_EQ(static_cast<int>(s_handledThisFrame.size()), placed);
             // The scoreboard is the server's: clients by place, and the count of each team.
             int teamCount[CG_TEAM_COUNT] = {};

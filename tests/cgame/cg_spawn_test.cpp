@@ -9,6 +9,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cg_services_undertow.h"
 #include "cgame/cg_services_zerogravity.h"
 #include "cgame/cg_spawn.h"
@@ -186,7 +187,8 @@ TEST_F(CgSpawnTest, ThePastLastAllocationPrintsTheListThenDrops)
     EnginePrintCapture prints;
     EXPECT_TRUE(EngineEnv_Raises([] { CG_Spawn(0); }));
     EXPECT_NE(std::string(com_errorMessage).find("CG_Spawn: no free fake entities"), std::string::npos);
-    EXPECT_TRUE(prints.Saw(" 767: Type 'MISC', Org:    0.0    0.0    0.0 :\n"));
+    // The last taken below the link anchors at the top.
+    EXPECT_TRUE(prints.Saw(" 757: Type 'MISC', Org:    0.0    0.0    0.0 :\n"));
     EXPECT_FALSE(prints.Saw("Unused"));
     CG_FreeAllClientEntities(0);
     EXPECT_EQ(CScr_FakeEntsInUseCount(0), 0);

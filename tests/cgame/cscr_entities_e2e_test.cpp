@@ -8,6 +8,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_harness_test_support.h"
 #include "cgame/cscr_services_entities.h"
@@ -110,7 +111,7 @@ TEST_F(CScrEntitiesEndToEnd, ALevelScriptSpawnsMovesAndDeletesAClientOnlyEntity)
     VariableValue badResult = H().LevelValue("bad_result");
     EXPECT_EQ(badResult.type, VAR_UNDEFINED);
     EXPECT_EQ(H().LevelInt("after_bad"), 1);
-    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 1);
+    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 1 + CG_LINK_ANCHOR_ENTS);
 
     Scr_NotifyLevelStringClient(0, "go");
     // Positions per frame along the move of 0.5 s from the origin to (100, 0, 0): the waiting

@@ -9,6 +9,7 @@
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripted_anim.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_services_entities.h"
 #include "clientscript/scr_entity.h"
@@ -33,7 +34,7 @@ TEST_F(CScrEntities, ClientOnlyEntitiesAreAllocatedFromTheLowestFreeIndex)
     EXPECT_EQ(Fake(0).nextState.number, 1024);
     EXPECT_TRUE(CG_FakeEntInUse(0, 0));
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 1);
-    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 2);
+    EXPECT_EQ(CScr_FakeEntsInUseCount(0), 2 + CG_LINK_ANCHOR_ENTS); // and the link anchors
 
     EXPECT_EQ(ErrorOf("setfakeentorg", {Int(0), Int(5), Vec(1, 2, 3)}), "Fake ent is not in use!");
     EXPECT_EQ(ErrorOf("setfakeentorg", {Int(0), Int(1), Vec(1, 2, 3)}), "");
@@ -62,13 +63,14 @@ TEST_F(CScrEntities, NewlyUsedClientOnlyEntitiesReportTheirPeaks)
     const int dynamic = Blackbox_RegisterHighWater("Fake Ents Dynamic");
     Blackbox_ResetHighWater("Fake Ents");
     Blackbox_ResetHighWater("Fake Ents Dynamic");
-    CScr_SetLevelFakeEntCounts(0, 1, 1);
+    // The link anchors count as the level's script share.
+    CScr_SetLevelFakeEntCounts(0, 1, 1 + CG_LINK_ANCHOR_ENTS);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), i);
     CScr_MarkFakeEntInUse(0, 2); // already in use: counted once
-    EXPECT_EQ(Blackbox_GetHighWater(all), 3u);
+    EXPECT_EQ(Blackbox_GetHighWater(all), 3u + CG_LINK_ANCHOR_ENTS);
     EXPECT_EQ(Blackbox_GetHighWater(dynamic), 1u) << "three in use, two of them the level's";
-    CScr_SetLevelFakeEntCounts(0, 0, 5);
+    CScr_SetLevelFakeEntCounts(0, 0, 5 + CG_LINK_ANCHOR_ENTS);
     EXPECT_EQ(IntOf("spawnfakeent", {Int(0)}), 3);
     EXPECT_EQ(Blackbox_GetHighWater(dynamic), 1u) << "fewer than the level's count as none, and peaks only rise";
     CScr_SetLevelFakeEntCounts(0, 0, 0);
@@ -78,7 +80,7 @@ TEST_F(CScrEntities, NewlyUsedClientOnlyEntitiesReportTheirPeaks)
 
 TEST_F(CScrEntities, RunningOutOfClientOnlyEntitiesIsAScriptError)
 {
-    for (int i = 0; i < CG_MAX_FAKE_ENTITIES; ++i)
+    for (int i = CScr_FakeEntsInUseCount(0); i < CG_MAX_FAKE_ENTITIES; ++i)
         ASSERT_GE(CScr_TakeFreeFakeEnt(0), 0);
     EXPECT_EQ(ErrorOf("spawnfakeent", {Int(0)}), "Run out of fake local centities");
     CScrHarness::CallResult spawned = H().Call("spawn", {Int(0), Vec(0, 0, 0)});
