@@ -922,6 +922,8 @@ protected:
         m_items[0].window.rect = {10.0f, 20.0f, 120.0f, 30.0f, 0, 0};
         m_items[1].window.name = "other";
         m_items[1].window.rect = {0.0f, 0.0f, 50.0f, 40.0f, 0, 0};
+        // As a parsed item: every visibility bit allowed, whatever the client's bits are.
+        m_items[0].hideBits = m_items[1].hideBits = ~0ull;
         m_list[0] = &m_items[0];
         m_list[1] = &m_items[1];
         m_menu.items = m_list;
