@@ -76,7 +76,7 @@ TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid
         def.penetrateType = 0;
         CgTestWeapon shotgun(def, "cg_e2e_shotgun_mp");
 
-        // Down and across the room, so the pellets meet the floor and the walls.
+        // Down at the floor ahead: the pellets land apart on it.
         const vec3_t muzzle = {-100.0f, -100.0f, 40.0f};
         const vec3_t angles = {25.0f, 40.0f, 0.0f};
         vec3_t axis[3];
