@@ -30,6 +30,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "riotshield/bg_riotshield.h"
 #include "universal/com_random.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
@@ -322,6 +323,11 @@ bool ReactOnEntity(int localClientNum, centity_t *hit, const vec3_t position, in
 }
 
 } // namespace
+
+bool CG_IsBulletDamageScriptMover(int, const centity_t *cent)
+{
+    return IsValid(cent) && BG_EntityStateIsDeployedRiotshield(&cent->nextState);
+}
 
 void CG_RegisterImpactSounds()
 {

@@ -46,6 +46,10 @@ void CG_BulletHitEvent(int localClientNum, int shooter, int hitEnt, Weapon weapo
 void CG_BulletHitClientEvent(int localClientNum, const float *position, int shooter, int hitEnt, Weapon weapon,
                              const float *start, int surfType, int event);
 
+// A valid script mover with flag bit 0 (the flag script sets with setscriptmoverflag, the one a
+// planted shield carries): bullets stop on it and mark it rather than pass through.
+bool CG_IsBulletDamageScriptMover(int localClientNum, const centity_t *cent);
+
 void CalcMuzzlePoint(int localClientNum, const centity_t *cent, const char *tagName, vec3_t out);
 void CG_RandomImpactAxis(const vec3_t normal, vec3_t right, vec3_t up);
 int CG_RedirectImpactToCorpse(int localClientNum, int playerEnt);

@@ -211,26 +211,44 @@ TEST_F(CgBulletImpactsTest, UnderWaterOnlyADownwardBulletSplashesAsAnExit)
 TEST_F(CgBulletImpactsTest, AHitOnAShieldMoverMarksItUnlessTheMarkIsRefused)
 {
     CgImpactTableFixture table;
-    CgImpactRecorder recorder;
     CgTestWeapon small(Kind(1));
     Entity(kShooter, ET_PLAYER);
-    centity_t *shield = Entity(60, ET_SCRIPTMOVER);
-    Vec3Clear(shield->pose.origin);
-    Vec3Clear(shield->pose.angles);
-    CG_ClearShieldImpactMarks(0, 60);
-    CG_SetBulletDamageScriptMoverForTest(60);
-    const vec3_t start = {100.0f, 0.0f, 20.0f};
-    const vec3_t position = {1.0f, 5.0f, 20.0f};
-    const vec3_t normal = {1.0f, 0.0f, 0.0f};
-    CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
-    CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
-    CG_SetBulletDamageScriptMoverForTest(-1);
-    CG_ClearShieldImpactMarks(0, 60);
-    const auto effects = recorder.Effects();
-    ASSERT_EQ(effects.size(), 2u);
-    EXPECT_EQ(effects[0].name, "r0c31");
-    EXPECT_EQ(effects[0].markEntity, 60);
-    EXPECT_EQ(effects[1].markEntity, 1023) << "a duplicate mark is refused and the effect marks no entity";
+    // Only a valid script mover with flag bit 0 takes shield marks (a second, duplicate mark is
+    // refused and marks no entity); the same bit on another kind of entity, a mover without it
+    // or a mover not in the snapshot is marked like any entity.
+    const struct {
+        int eType;
+        uint8_t moverFlags;
+        bool valid;
+        int secondMark;
+    } cases[] = {
+        {ET_SCRIPTMOVER, 1, true, 1023},
+        {ET_SCRIPTMOVER, 0, true, 60},
+        {ET_GENERAL, 1, true, 60},
+        {ET_SCRIPTMOVER, 1, false, 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "eType " << c.eType << " flags " << int(c.moverFlags) << " valid " << c.valid);
+        CgImpactRecorder recorder;
+        centity_t *target = Entity(60, c.eType, c.valid);
+        target->nextState.lerp.u.scriptMover.flags = c.moverFlags;
+        Vec3Clear(target->pose.origin);
+        Vec3Clear(target->pose.angles);
+        CG_ClearShieldImpactMarks(0, 60);
+        EXPECT_EQ(CG_IsBulletDamageScriptMover(0, target), c.secondMark == 1023);
+        const vec3_t start = {100.0f, 0.0f, 20.0f};
+        const vec3_t position = {1.0f, 5.0f, 20.0f};
+        const vec3_t normal = {1.0f, 0.0f, 0.0f};
+        CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
+        CG_BulletImpact(start, position, 0, kShooter, 60, small.weapon(), normal, 31, 0, 0, 254);
+        CG_ClearShieldImpactMarks(0, 60);
+        target->nextState.lerp.u.scriptMover.flags = 0;
+        const auto effects = recorder.Effects();
+        ASSERT_EQ(effects.size(), 2u);
+        EXPECT_EQ(effects[0].name, "r0c31");
+        EXPECT_EQ(effects[0].markEntity, 60);
+        EXPECT_EQ(effects[1].markEntity, c.secondMark);
+    }
 }
 
 } // namespace

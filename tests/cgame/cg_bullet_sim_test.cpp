@@ -63,7 +63,6 @@ protected:
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         m_depths.emplace(std::vector<std::pair<std::string, std::string>>{{"small_flesh", "40"}});
-        CG_ResetBulletSimServices();
         s_whizbys.clear();
         CG_SetWhizbyObserverForTest(RecordWhizby);
     }

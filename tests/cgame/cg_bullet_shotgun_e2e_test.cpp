@@ -1,0 +1,138 @@
+// End to end: one shotgun shot on the sample map, fired by the server's bullet code with its
+// impacts sent as events, and the same shot simulated by the client game from its fire event
+// (same time, muzzle and aim): every pellet's first hit is at the same point, on the same surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_weapon_props.h"
+#include "cgame/cg_bullet_impacts.h"
+#include "cgame/cg_bullet_sim.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "game/bullet.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "qcommon/dvar.h"
+#include "server/server.h"
+#include "server/sv_peer_game_support.h"
+#include "server/sv_thread_test_support.h"
+#include "support/cg_bullet_fixture.h"
+#include "support/cg_harness.h"
+#include "support/child_process.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/sample_map.h"
+#include "support/test_client.h"
+#include "support/test_client_peer.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kPellets = 8;
+
+struct ServerHit {
+    float position[3];
+    int surfType;
+};
+
+// The world impact events of the frame, in entity order (the order the pellets spawned them); an
+// event's origin is its hit point cut to whole units.
+std::vector<ServerHit> ServerImpacts()
+{
+    std::vector<ServerHit> hits;
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t &ent = g_entities[i];
+        if (!ent.r.inuse || ent.s.eType != static_cast<int>(ET_EVENTS) + static_cast<int>(EV_BULLET_HIT))
+            continue;
+        hits.push_back({{ent.r.currentOrigin[0], ent.r.currentOrigin[1], ent.r.currentOrigin[2]}, ent.s.surfType});
+    }
+    return hits;
+}
+
+} // namespace
+
+TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithMapAndFiles(fs, SampleMap_Build(), CgHarness_Files(), nullptr, true);
+        const std::unique_ptr<testclient::TestClient> client = testclient::NewPeerClient(0x2347);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        const vec3_t spawn = {-100.0f, -100.0f, 1.0f};
+        SpawnPlayer(state.clientNum, spawn);
+
+        WeaponDef def{};
+        def.weaponType = WEAPTYPE_BULLET;
+        def.weaponClass = 3; // spread
+        def.impactType = 1;
+        def.shotCount = kPellets;
+        def.minDamageRange = 2000.0f;
+        def.hipSpreadStandMin = 6.0f;
+        def.penetrateType = 0;
+        CgTestWeapon shotgun(def, "cg_e2e_shotgun_mp");
+
+        // Down at the floor ahead: the pellets land apart on it.
+        const vec3_t muzzle = {-100.0f, -100.0f, 40.0f};
+        const vec3_t angles = {25.0f, 40.0f, 0.0f};
+        vec3_t axis[3];
+        AnglesToVectors(angles, axis[0], axis[1], axis[2]);
+        const int gameTime = level.time + 7;
+
+        // The server's shot, its impacts as events.
+        Dvar_SetBool(Dvar_FindByName("sv_clientSideBullets"), false);
+        weaponParms wp{};
+        Vec3Copy(axis[0], wp.forward);
+        Vec3Copy(axis[1], wp.right);
+        Vec3Copy(axis[2], wp.up);
+        Vec3Copy(muzzle, wp.muzzleTrace);
+        Vec3Copy(axis[0], wp.gunForward);
+        wp.weapon = shotgun.weapon();
+        wp.weapDef = &shotgun.def();
+        game_entity_t *attacker = &g_entities[state.clientNum];
+        Bullet_Fire(attacker, def.hipSpreadStandMin, &wp, attacker, gameTime);
+        const std::vector<ServerHit> server = ServerImpacts();
+        ASSERT_EQ(server.size(), static_cast<size_t>(kPellets)) << "each pellet hits the room once";
+
+        // The client game simulates the shot from the fire event's entity.
+        Dvar_SetBool(Dvar_FindByName("sv_clientSideBullets"), true);
+        CgHarness harness({.attachToServer = true});
+        harness.SetConfigStrings(state.configStrings);
+        harness.Init(state.clientNum);
+        centity_t *shooter = CG_GetEntity(0, 200);
+        shooter->nextState.number = 200;
+        shooter->nextState.eType = static_cast<int16_t>(static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON));
+        Vec3Copy(muzzle, shooter->pose.origin);
+        Vec3Copy(angles, shooter->pose.angles);
+        player_state_t ps{};
+        ps.commandTime = gameTime;
+        CgImpactRecorder recorder;
+        CG_SimulateBulletFire(&ps, 0, shooter, "tag_flash", shotgun.weapon(), EV_FIRE_WEAPON, true);
+        std::vector<CgImpactRecorder::Entry> simulated;
+        for (const CgImpactRecorder::Entry &entry : recorder.Entries()) {
+            if (entry.sound)
+                simulated.push_back(entry);
+        }
+        ASSERT_EQ(simulated.size(), static_cast<size_t>(kPellets));
+        int distinct = 0;
+        for (int i = 0; i < kPellets; ++i) {
+            SCOPED_TRACE(testing::Message() << "pellet " << i);
+            // An event's origin is cut to whole units toward zero.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(simulated[i].position[k], server[i].position[k] + std::copysign(0.5f, simulated[i].position[k]), 0.75f);
+            const FxEffectDef *fx = nullptr;
+            const char *sound = nullptr;
+            CG_GetImpactEffectAndSound(shotgun.weapon(), server[i].surfType, 0, &fx, &sound);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(simulated[i].name, sound) << "the server's surface " << server[i].surfType;
+            for (int j = 0; j < i; ++j)
+                distinct += Vec3Distance(server[i].position, server[j].position) < 1.0f ? 0 : 1;
+        }
+        EXPECT_EQ(distinct, kPellets * (kPellets - 1) / 2) << "the pellets spread apart";
+        harness.Shutdown();
+    });
+}
