@@ -6,6 +6,7 @@
 #include "cgame/cg_main.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
@@ -27,6 +28,9 @@ struct SceneRefdef {
 };
 
 SceneRefdef s_scene[MAX_LOCAL_CLIENTS];
+// The extra camera's view record: its own fog and volume state, apart from the main view's.
+SceneRefdef s_extraScene[MAX_LOCAL_CLIENTS];
+int s_submittedExtraCamFrames[MAX_LOCAL_CLIENTS];
 int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
 bool Finite3(const float *v)
@@ -59,9 +63,7 @@ bool RendererDraws()
     return rg.registered && rg.inFrame && rgp.world;
 }
 
-} // namespace
-
-bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
+bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     ASSERT(out);
@@ -69,7 +71,6 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const cg_refdef_t &view = cgameGlob->refdef;
-    SceneRefdef &kept = s_scene[localClientNum];
     if (const char *reason = BadViewReason(view)) {
         if (!kept.warned)
             Com_PrintWarning(CON_CHANNEL_CLIENT, "The view cannot be drawn: bad %s\n", reason);
@@ -112,9 +113,19 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     return true;
 }
 
+} // namespace
+
+bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return BuildSceneRefdef(localClientNum, s_scene[localClientNum], out);
+}
+
 void CG_ResetSceneRefdefs()
 {
     for (SceneRefdef &kept : s_scene)
+        kept = SceneRefdef{};
+    for (SceneRefdef &kept : s_extraScene)
         kept = SceneRefdef{};
 }
 
@@ -157,4 +168,29 @@ int CG_GetSubmittedFrameCount(int localClientNum)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     return s_submittedFrames[localClientNum];
+}
+
+bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    if (!RendererDraws() || parms.renderMode == R_EXTRACAM_RENDER_NONE)
+        return false;
+    if (parms.renderMode != R_EXTRACAM_RENDER_FULL &&
+        !(parms.renderMode == R_EXTRACAM_RENDER_QUARTER && parms.cameraIndex < R_EXTRACAM_QUARTER_VIEWS))
+        return false;
+    const refdef_t *refdef = nullptr;
+    if (!BuildSceneRefdef(localClientNum, s_extraScene[localClientNum], &refdef))
+        return false;
+    // The extra camera draws the scene the main view set up this frame; without one, nothing.
+    if (!rg.lodParms.valid || scene.def.time != refdef->time)
+        return false;
+    R_RenderExtraCamScene(refdef, &parms);
+    ++s_submittedExtraCamFrames[localClientNum];
+    return true;
+}
+
+int CG_GetSubmittedExtraCamFrameCount(int localClientNum)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return s_submittedExtraCamFrames[localClientNum];
 }
