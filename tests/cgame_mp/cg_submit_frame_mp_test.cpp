@@ -48,6 +48,7 @@ class ClientGameScene : public RenderSceneEndToEnd {
 protected:
     CgameGlobals *m_cg = nullptr;
     GfxVidConfig m_savedVidConfig{};
+    std::function<void()> m_afterSubmit; // runs after the frame's submit, where the refresh's extra camera would
 
     void SetUp() override
     {
@@ -93,6 +94,8 @@ protected:
         if (betweenSetupAndSubmit)
             betweenSetupAndSubmit();
         CG_SubmitFrame(0, view);
+        if (m_afterSubmit)
+            m_afterSubmit();
         Com_WaitAllWorkerCmds();
         jqWait(nullptr, 0, 0);
         jqStop();
@@ -217,6 +220,29 @@ TEST_F(ClientGameScene, TheScopeScissorReachesTheSceneParameters)
         EXPECT_EQ(got.y, c.expected.y);
         EXPECT_EQ(got.width, c.expected.width);
         EXPECT_EQ(got.height, c.expected.height);
+    }
+}
+
+TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)
+{
+    struct Case {
+        GfxExtraCamParms parms;
+        bool rendered;
+    } const cases[] = {
+        {{0, R_EXTRACAM_RENDER_NONE}, false},
+        {{R_EXTRACAM_QUARTER_VIEWS, R_EXTRACAM_RENDER_QUARTER}, false},
+        {{0, 7}, false},
+        {{3, R_EXTRACAM_RENDER_QUARTER}, true},
+    };
+    for (const Case &c : cases) {
+        const int submitted = CG_GetSubmittedExtraCamFrameCount(0);
+        bool rendered = false;
+        m_afterSubmit = [&]() { rendered = CG_SubmitExtraCamFrame(0, c.parms); };
+        ClientFrame(1);
+        m_afterSubmit = nullptr;
+        EXPECT_EQ(rendered, c.rendered) << c.parms.renderMode;
+        EXPECT_EQ(frontEndDataOut->viewInfoCount, c.rendered ? 2 : 1);
+        EXPECT_EQ(CG_GetSubmittedExtraCamFrameCount(0), submitted + (c.rendered ? 1 : 0));
     }
 }
 
