@@ -9,6 +9,7 @@
 #include "cgame/cg_trace.h"
 #include "client/cl_debug.h"
 #include "client/client.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_extracam.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
@@ -402,4 +403,23 @@ float CG_CameraTrace(CgameGlobals *cgameGlob, const vec3_t start, const vec3_t e
         Vec3Copy(start, out);
     }
     return g;
+}
+
+CgViewSaveScope::CgViewSaveScope(int localClientNum) : m_localClientNum(localClientNum)
+{
+    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    m_refdef = cgameGlob->refdef;
+    Vec3Copy(cgameGlob->refdefViewAngles, m_viewAngles);
+    m_visibility.resize(sizeof(dpvsGlob.views[0]));
+    const uint32_t kept = R_DpvsSaveViews(localClientNum, m_visibility.data(), uint32_t(m_visibility.size()));
+    m_visibility.resize(kept);
+}
+
+CgViewSaveScope::~CgViewSaveScope()
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(m_localClientNum);
+    cgameGlob->refdef = m_refdef;
+    Vec3Copy(m_viewAngles, cgameGlob->refdefViewAngles);
+    R_DpvsRestoreViews(m_localClientNum, m_visibility.data());
 }

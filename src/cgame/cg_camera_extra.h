@@ -6,6 +6,8 @@
 #include "cgame/cg_local.h"
 #include "qcommon/cm_traceresults.h"
 
+#include <vector>
+
 struct ExtraCamPositions {
     vec3_t positions[MAX_NUM_SCRIPT_EXTRA_CAMS];
     int32_t validMask;
@@ -14,6 +16,23 @@ struct ExtraCamPositions {
 struct ExtraCamRenderMode {
     int32_t cameraIndex;
     int32_t mode;
+};
+
+// Keeps what the extra camera's pass overwrites of the main view (the client game's view record
+// and view angles, and the renderer's visibility views of the local client) and writes it back
+// when it goes out of scope, so the main view is the same on every way out of that pass.
+class CgViewSaveScope {
+public:
+    explicit CgViewSaveScope(int localClientNum);
+    ~CgViewSaveScope();
+    CgViewSaveScope(const CgViewSaveScope &) = delete;
+    CgViewSaveScope &operator=(const CgViewSaveScope &) = delete;
+
+private:
+    int m_localClientNum;
+    cg_refdef_t m_refdef;
+    vec3_t m_viewAngles;
+    std::vector<uint8_t> m_visibility;
 };
 
 void CG_InitScriptExtraCams(int localClientNum);

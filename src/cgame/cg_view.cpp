@@ -61,6 +61,9 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "DynEntity/dynent_client.h"
+#include "EffectsCore/fx_update.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_extracam.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "physics/phys_world.h"
@@ -146,6 +149,8 @@ void AdvanceEntityAnim(int localClientNum, CgameGlobals *cgameGlob, int entnum, 
     list.ReleaseNames();
 }
 
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob);
+
 // The local player's own entity, placed from the predicted state after prediction.
 void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
 {
@@ -154,6 +159,15 @@ void AddPredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
         return;
     AdvanceEntityAnim(localClientNum, cgameGlob, ps.clientNum,
                       (ps.otherFlags & CG_OTHERFLAGS_FOLLOWING) || cgameGlob->renderingThirdPerson == 1);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+}
+
+// The extra camera's pass adds the player without advancing his animation a second time.
+void PlacePredictedPlayerEntity(int localClientNum, CgameGlobals *cgameGlob)
+{
+    const player_state_t &ps = cgameGlob->nextSnap->ps;
+    if (!(ps.otherFlags & CG_OTHERFLAGS_FROM_PLAYER_STATE))
+        return;
     centity_t *cent = &cgameGlob->predictedPlayerEntity;
     CG_CalcEntityLerpPositions(localClientNum, cent);
     // In the kill camera the player's own entity stands where the predicted one is drawn.
@@ -386,6 +400,53 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cub
     CG_AddFlashlight(localClientNum);
     CG_GenerateSceneVerts(localClientNum);
     CG_SubmitFrame(localClientNum, sceneView);
+    return 1;
+}
+
+int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
+                         int renderScreen)
+{
+    (void)serverTime; // the main frame of this refresh advanced the clock
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    ASSERT(cgameGlob);
+    const CgViewSaveScope savedView(localClientNum);
+    CG_SetCollTreeLocalClient(localClientNum);
+    cgameGlob->demoType = demoType;
+    cgameGlob->cubemapShot = cubemapShot;
+    cgameGlob->cubemapSize = cubemapSize;
+    cgameGlob->renderScreen = renderScreen;
+    ASSERT_MSG((bgs == nullptr), "((bgs == 0))");
+    if (cgameGlob->isLoading)
+        return 0;
+    SharedGameScope shared(cgameGlob);
+    if (!renderScreen || !NextSnapActive(cgameGlob))
+        return 0;
+    ASSERT(cgameGlob->snap && cgameGlob->nextSnap);
+    CG_UpdateThirdPerson(localClientNum, true);
+    PlacePredictedPlayerEntity(localClientNum, cgameGlob);
+    CG_CalcExtraCamViewValues(localClientNum);
+    ExtraCamRenderMode mode{0, R_EXTRACAM_RENDER_FULL};
+    CG_GetExtraCamRenderMode(localClientNum, &mode);
+    if (mode.mode == R_EXTRACAM_RENDER_QUARTER &&
+        (mode.cameraIndex < 0 || mode.cameraIndex >= R_EXTRACAM_QUARTER_VIEWS))
+        return 0;
+    if (!cubemapShot) {
+        // The extra camera fills its own target: a quarter view has the half-size one.
+        cg_refdef_t &refdef = cgameGlob->refdef;
+        const bool half = mode.mode == R_EXTRACAM_RENDER_QUARTER;
+        refdef.x = refdef.y = 0;
+        refdef.width = R_ExtraCamGetWidth(half);
+        refdef.height = R_ExtraCamGetHeight(half);
+        refdef.viewRect[0] = refdef.viewRect[1] = 0.0f;
+        refdef.viewRect[2] = float(refdef.width);
+        refdef.viewRect[3] = float(refdef.height);
+        refdef.secondaryView = 0;
+    }
+    const FxCameraParams camera = FX_GetCameraParams(&cgameGlob->refdef, R_DpvsGetFarDist());
+    FX_SetNextExtraCamera(localClientNum, &camera);
+    const GfxExtraCamParms parms{uint8_t(mode.mode == R_EXTRACAM_RENDER_QUARTER ? mode.cameraIndex : 0),
+                                 uint32_t(mode.mode)};
+    CG_SubmitExtraCamFrame(localClientNum, parms);
     return 1;
 }
 

@@ -6,6 +6,11 @@
 // no active snapshot).
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
                        int renderScreen);
+// The extra camera's scene of the same refresh, after the main frame: placed by the extra camera,
+// drawn into its own target, the main view left as it was. 1 when the scene was built; 0 when it
+// stopped early (loading, nothing to render, no active snapshot).
+int CG_DrawExtraCamFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,
+                         int renderScreen);
 // Keeps the clock, the snapshots and the player state current in a frame that draws nothing;
 // 1 when an active next snapshot exists.
 int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int renderScreen);

@@ -7,6 +7,7 @@
 #include "cgame/cg_main.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dvars.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_fog.h"
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_scene.h"
@@ -28,6 +29,9 @@ struct SceneRefdef {
 };
 
 SceneRefdef s_scene[MAX_LOCAL_CLIENTS];
+// The extra camera's view record: its own fog and volume state, apart from the main view's.
+SceneRefdef s_extraScene[MAX_LOCAL_CLIENTS];
+int s_submittedExtraCamFrames[MAX_LOCAL_CLIENTS];
 int s_submittedFrames[MAX_LOCAL_CLIENTS];
 
 bool Finite3(const float *v)
@@ -59,10 +63,6 @@ bool RendererDraws()
 {
     return rg.registered && rg.inFrame && rgp.world;
 }
-
-} // namespace
-
-namespace {
 
 float FiniteOr(float value, float fallback)
 {
@@ -143,9 +143,7 @@ void SceneVision(const cg_scene_vision_t &vision, GfxPostFxBlocks *out)
     out->specularStrength = FiniteOr(vision.primaryLightSpecularStrength, 1.0f);
 }
 
-} // namespace
-
-bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
+bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **out)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     ASSERT(out);
@@ -153,7 +151,6 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
     ASSERT(cgameGlob);
     const cg_refdef_t &view = cgameGlob->refdef;
-    SceneRefdef &kept = s_scene[localClientNum];
     if (const char *reason = BadViewReason(view)) {
         if (!kept.warned)
             Com_PrintWarning(CON_CHANNEL_CLIENT, "The view cannot be drawn: bad %s\n", reason);
@@ -205,9 +202,19 @@ bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
     return true;
 }
 
+} // namespace
+
+bool CG_BuildSceneRefdef(int localClientNum, const refdef_t **out)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return BuildSceneRefdef(localClientNum, s_scene[localClientNum], out);
+}
+
 void CG_ResetSceneRefdefs()
 {
     for (SceneRefdef &kept : s_scene)
+        kept = SceneRefdef{};
+    for (SceneRefdef &kept : s_extraScene)
         kept = SceneRefdef{};
 }
 
@@ -250,4 +257,29 @@ int CG_GetSubmittedFrameCount(int localClientNum)
 {
     ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
     return s_submittedFrames[localClientNum];
+}
+
+bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    if (!RendererDraws() || parms.renderMode == R_EXTRACAM_RENDER_NONE)
+        return false;
+    if (parms.renderMode != R_EXTRACAM_RENDER_FULL &&
+        !(parms.renderMode == R_EXTRACAM_RENDER_QUARTER && parms.cameraIndex < R_EXTRACAM_QUARTER_VIEWS))
+        return false;
+    const refdef_t *refdef = nullptr;
+    if (!BuildSceneRefdef(localClientNum, s_extraScene[localClientNum], &refdef))
+        return false;
+    // The extra camera draws the scene the main view set up this frame; without one, nothing.
+    if (!rg.lodParms.valid || scene.def.time != refdef->time)
+        return false;
+    R_RenderExtraCamScene(refdef, &parms);
+    ++s_submittedExtraCamFrames[localClientNum];
+    return true;
+}
+
+int CG_GetSubmittedExtraCamFrameCount(int localClientNum)
+{
+    ASSERT(localClientNum >= 0 && localClientNum < MAX_LOCAL_CLIENTS);
+    return s_submittedExtraCamFrames[localClientNum];
 }

@@ -4,6 +4,7 @@
 // Nothing reaches the renderer while it is not registered (the dedicated server, most tests).
 #include "cgame/cg_services_scenepose.h" // refdef_t
 
+struct GfxExtraCamParms;
 struct GfxViewParms;
 
 // The view parameters of the frame: drawing and visibility (the locked view while
@@ -23,6 +24,12 @@ CgSceneView CG_SetupSceneView(int localClientNum);
 // frames handed over.
 void CG_SubmitFrame(int localClientNum, const CgSceneView &view);
 int CG_GetSubmittedFrameCount(int localClientNum);
+
+// Renders the extra camera's scene from the client game's current view (the extra camera's
+// placement) into the target the parameters name; false when nothing was handed over (no renderer
+// frame, no target, a view the renderer cannot draw). Counts the scenes handed over.
+bool CG_SubmitExtraCamFrame(int localClientNum, const GfxExtraCamParms &parms);
+int CG_GetSubmittedExtraCamFrameCount(int localClientNum);
 
 // The renderer's view record of the client game's current view, kept per local client (its fog
 // and volume state runs on from frame to frame); false, with a print, when the view holds a value

@@ -261,11 +261,14 @@ bool CL_CGameRendering(int localClientNum)
     const int serverTime = cl ? cl->serverTime : 0;
     // The scripted extra cameras take turns once per rendered frame, before anything asks of them.
     CG_UpdateScriptExtraCams(localClientNum);
-    if (!CG_DrawActiveFrame(localClientNum, serverTime, Demo_IsPlaying() ? 3 : 0, 0, 0,
-                            !UI_IsFullscreenMenuUp(localClientNum))) {
+    const int demoType = Demo_IsPlaying() ? 3 : 0;
+    const int renderScreen = !UI_IsFullscreenMenuUp(localClientNum);
+    if (!CG_DrawActiveFrame(localClientNum, serverTime, demoType, 0, 0, renderScreen)) {
         CL_SendCmd(localClientNum);
         return false;
     }
+    if (CG_ShouldDrawExtraCam(localClientNum))
+        CG_DrawExtraCamFrame(localClientNum, serverTime, demoType, 0, 0, renderScreen);
     // The views the client game rendered get their draw-list batches.
     R_QueueAddDrawCalls();
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))

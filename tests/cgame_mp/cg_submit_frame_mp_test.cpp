@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_submit_frame_mp.h"
 #include "client/cl_cgame.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_extracam.h"
 #include "gfx_d3d/r_drawlist.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_render_scene_e2e_fixture.h"
@@ -45,6 +48,7 @@ class ClientGameScene : public RenderSceneEndToEnd {
 protected:
     CgameGlobals *m_cg = nullptr;
     GfxVidConfig m_savedVidConfig{};
+    std::function<void()> m_afterSubmit; // runs after the frame's submit, where the refresh's extra camera would
 
     void SetUp() override
     {
@@ -90,6 +94,8 @@ protected:
         if (betweenSetupAndSubmit)
             betweenSetupAndSubmit();
         CG_SubmitFrame(0, view);
+        if (m_afterSubmit)
+            m_afterSubmit();
         Com_WaitAllWorkerCmds();
         jqWait(nullptr, 0, 0);
         jqStop();
@@ -356,6 +362,29 @@ TEST_F(ClientGameScene, TheVisionSetsLookReachesTheView)
     EXPECT_FLOAT_EQ(refdef->postFx.diffuseStrength, 1.0f);
 }
 
+TEST_F(ClientGameScene, AnExtraCameraTargetOutsideTheRendererIsNotRendered)
+{
+    struct Case {
+        GfxExtraCamParms parms;
+        bool rendered;
+    } const cases[] = {
+        {{0, R_EXTRACAM_RENDER_NONE}, false},
+        {{R_EXTRACAM_QUARTER_VIEWS, R_EXTRACAM_RENDER_QUARTER}, false},
+        {{0, 7}, false},
+        {{3, R_EXTRACAM_RENDER_QUARTER}, true},
+    };
+    for (const Case &c : cases) {
+        const int submitted = CG_GetSubmittedExtraCamFrameCount(0);
+        bool rendered = false;
+        m_afterSubmit = [&]() { rendered = CG_SubmitExtraCamFrame(0, c.parms); };
+        ClientFrame(1);
+        m_afterSubmit = nullptr;
+        EXPECT_EQ(rendered, c.rendered) << c.parms.renderMode;
+        EXPECT_EQ(frontEndDataOut->viewInfoCount, c.rendered ? 2 : 1);
+        EXPECT_EQ(CG_GetSubmittedExtraCamFrameCount(0), submitted + (c.rendered ? 1 : 0));
+    }
+}
+
 TEST_F(ClientGameScene, NothingReachesARendererThatIsNotRegistered)
 {
     rg.registered = false;
@@ -377,6 +406,7 @@ class ClientGameFrameOverTheWorld : public RenderSceneEndToEnd {
 protected:
     CgHarness m_harness;
     CgSnapshotFeed m_feed;
+    bool m_extraCam = false; // the refresh draws the extra camera after the main frame
 
     void SetUp() override
     {
@@ -396,7 +426,9 @@ protected:
         jqStart();
         rg.viewInfoCount = 0;
         R_ToggleSmpFrame();
-        const int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
+        int drawn = CG_DrawActiveFrame(0, serverTime, 0, 0, 0, 1);
+        if (drawn && m_extraCam)
+            drawn += CG_DrawExtraCamFrame(0, serverTime, 0, 0, 0, 1);
         Com_WaitAllWorkerCmds();
         jqWait(nullptr, 0, 0);
         jqStop();
@@ -454,6 +486,68 @@ TEST_F(ClientGameFrameOverTheWorld, ASnapshotFrameDrawsWhatThePortalShowsAndTheB
     const auto world = Decode(view.drawList[0]);
     ASSERT_EQ(world.size(), 1u);
     EXPECT_EQ(std::vector<uint32_t>(world[0].begin() + 2, world[0].end()), (std::vector<uint32_t>{0, 1, 3}));
+}
+
+// A scripted extra camera in cell 0 further along +x: the refresh's second pass renders its view
+// into the camera's own quarter target beside the main view, which stays as it was.
+TEST_F(ClientGameFrameOverTheWorld, AnExtraCameraViewIsRenderedBesideTheUnchangedMainView)
+{
+    for (int t : {100, 150})
+        Vec3Set(m_feed.Add(t).ps.origin, 10.0f, 0.0f, 0.0f);
+    CgameStatic *cgs = CG_GetLocalClientStatics(0);
+    cgs->viewWidth = 640;
+    cgs->viewHeight = 480;
+    ASSERT_EQ(ClientFrame(100), 1);
+    // The main view alone, for comparison.
+    ASSERT_EQ(ClientFrame(120), 1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 1);
+    const GfxViewParms mainAlone = frontEndDataOut->viewInfo[0].viewParms;
+    const auto worldAlone = Decode(frontEndDataOut->viewInfo[0].drawList[0]);
+    CgameGlobals *cg = CG_GetLocalClientGlobals(0);
+    const cg_refdef_t refdefAlone = cg->refdef;
+    uint8_t visibilityAlone[sizeof(dpvsGlob.views[0])];
+    R_DpvsSaveViews(0, visibilityAlone, sizeof(visibilityAlone));
+
+    cg_script_extra_cams_t &cams = cg->scriptExtraCam;
+    cams.active = 1;
+    cams.curCameraIndex = 2;
+    Vec3Set(cams.origins[2], 20.0f, 0.0f, 0.0f);
+    Vec3Set(cams.angles[2], 0.0f, 0.0f, 0.0f);
+    cams.fovs[2] = 40.0f;
+    m_extraCam = true;
+    const int extraSubmitted = CG_GetSubmittedExtraCamFrameCount(0);
+    ASSERT_EQ(ClientFrame(120), 2);
+    cams = cg_script_extra_cams_t{};
+    EXPECT_EQ(CG_GetSubmittedExtraCamFrameCount(0), extraSubmitted + 1);
+    ASSERT_EQ(frontEndDataOut->viewInfoCount, 2);
+    const GfxViewInfo &mainView = frontEndDataOut->viewInfo[0];
+    const GfxViewInfo &extra = frontEndDataOut->viewInfo[1];
+    EXPECT_FALSE(mainView.isExtraCam);
+    EXPECT_EQ(mainView.renderTargetId, R_RENDERTARGET_SCENE);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mainView.viewParms.origin[i], mainAlone.origin[i]);
+    EXPECT_EQ(0, std::memcmp(mainView.viewParms.viewProjectionMatrix, mainAlone.viewProjectionMatrix,
+                             sizeof(mainAlone.viewProjectionMatrix)));
+    EXPECT_EQ(Decode(mainView.drawList[0]), worldAlone);
+    EXPECT_TRUE(extra.isExtraCam);
+    EXPECT_EQ(extra.renderTargetId, int(R_RENDERTARGET_MISSILE_CAM_MULTI_0) + 2);
+    EXPECT_EQ(extra.viewParms.origin[0], 20.0f);
+    EXPECT_EQ(extra.sceneViewport[2], R_ExtraCamGetWidth(true));
+    EXPECT_EQ(extra.sceneViewport[3], R_ExtraCamGetHeight(true));
+    const auto world = Decode(extra.drawList[0]);
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_GE(extra.drawList[0].start, mainView.drawList[0].start + mainView.drawList[0].count);
+    // The client game's view and the renderer's visibility views are the main view's again.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cg->refdef.vieworg[i], refdefAlone.vieworg[i]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(cg->refdef.viewaxis[i][j], refdefAlone.viewaxis[i][j]);
+    }
+    EXPECT_EQ(cg->refdef.width, refdefAlone.width);
+    EXPECT_EQ(cg->refdef.tanHalfFovX, refdefAlone.tanHalfFovX);
+    uint8_t visibility[sizeof(dpvsGlob.views[0])];
+    R_DpvsSaveViews(0, visibility, sizeof(visibility));
+    EXPECT_EQ(0, std::memcmp(visibility, visibilityAlone, sizeof(visibility)));
 }
 
 } // namespace
