@@ -24,11 +24,6 @@ int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon)
 
 void BG_AddViewAngleOffsets(const player_state_t *, const CgameGlobals *, vec3_t) {}
 
-bool CG_IsAdsOverlayShown(int, Weapon)
-{
-    return false;
-}
-
 namespace {
 
 cg_screen_effect_requests_t s_screenEffects[MAX_LOCAL_CLIENTS];

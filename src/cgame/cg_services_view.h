@@ -18,9 +18,6 @@ int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon);
 // The view-angle offsets of the first-person view (pitch, yaw, roll), added to angles; none yet.
 void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameGlob, vec3_t angles);
 
-// The reticle code shows the weapon's sight overlay now.
-bool CG_IsAdsOverlayShown(int localClientNum, Weapon weapon);
-
 // The frame's full-screen effect requests as the renderer would take them; the screen-effect
 // pass that hands them on is not built, so they are kept here until the next clear.
 struct cg_screen_effect_requests_t {

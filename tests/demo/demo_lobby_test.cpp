@@ -214,12 +214,13 @@ TEST_F(DemoLobbyTest, TheHostBeatsToJoinedRemoteMembersAtMostEvery100Ms)
     for (const auto &m : members)
         EXPECT_EQ(Demo_GetLobbyMemberInfo(m.slot)->heartbeatSent, m.beats) << m.slot;
     DemoLobbyMemberInfo &first = *Demo_GetLobbyMemberInfo(0);
+    // The beats run on the real clock: a slow run may see it move between two calls.
     const int sentAt = first.lastHeartbeatTime;
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
     EXPECT_EQ(first.lastHeartbeatTime, sentAt) << "no second beat within 100 ms";
     first.lastHeartbeatTime = sentAt - 101;
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
-    EXPECT_EQ(first.lastHeartbeatTime, sentAt) << "past 100 ms it beats again";
+    EXPECT_GE(first.lastHeartbeatTime, sentAt) << "past 100 ms it beats again";
 
     // A member, or a host whose lobby is not a theater, sends nothing.
     Demo_ResetLobbyMemberInfo();
