@@ -108,7 +108,13 @@ void Rope_InitAll()
 
 int Rope_ParticleCountForLength(float length)
 {
-    return std::clamp(static_cast<int>(length / ROPE_SEGMENT_PER_PARTICLE), 4, static_cast<int>(ROPE_MAX_PARTICLES));
+    // Clamp before the conversion: a map's length can be far past what an int holds, or not a number.
+    const float count = length / ROPE_SEGMENT_PER_PARTICLE;
+    if (!(count >= 4.0f))
+        return 4;
+    if (count >= static_cast<float>(ROPE_MAX_PARTICLES))
+        return static_cast<int>(ROPE_MAX_PARTICLES);
+    return static_cast<int>(count);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,7 +45,8 @@ TEST_F(PhysRopes, TheParticleCountFollowsTheLength)
         float length;
         int particles;
     };
-    const Case cases[] = {{50.0f, 4}, {100.0f, 4}, {125.0f, 5}, {250.0f, 10}, {625.0f, 25}, {1000.0f, 25}};
+    const Case cases[] = {{50.0f, 4}, {100.0f, 4}, {125.0f, 5}, {250.0f, 10}, {625.0f, 25}, {1000.0f, 25},
+                          {-50.0f, 4}, {1e30f, 25}};  // past what an int holds: the most particles
     const vec3_t start = {0.0f, 0.0f, 0.0f};
     const vec3_t end = {0.0f, 0.0f, -10.0f};
     for (const Case &c : cases) {
