@@ -304,7 +304,7 @@ static const int s_privatePlayerEvents[] = {
     EV_BULLET_HIT_CLIENT_SMALL, EV_BULLET_HIT_CLIENT_LARGE,
 };
 
-static const char *BG_GetEventName(int event)
+const char *BG_GetEventName(int event)
 {
     if (event < 0 || event >= EV_MAX_EVENTS)
         return "unknown";

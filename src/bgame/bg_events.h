@@ -16,6 +16,8 @@ enum : int {
     BG_SIDE_SERVER = 1,
 };
 
+// The event's name in the shared table; "unknown" outside 0 .. 238.
+const char *BG_GetEventName(int event);
 // Display name of an entity type; an event entity reads "Event <name> (<event>)".
 const char *BG_GetEntityTypeName(int eType);
 

@@ -718,6 +718,11 @@ void CG_DestructibleEnableAllPieces(int localClientNum)
     Local(localClientNum).disabledLabelCount = 0;
 }
 
+bool CG_IsDestructibleLabelDisabled(int localClientNum, unsigned int label)
+{
+    return CG_DestructibleLabelDisabled(Local(localClientNum), label);
+}
+
 rigid_body *Destructible_GetWorldBody()
 {
     return phys_get_world_rigid_body();

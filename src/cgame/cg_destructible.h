@@ -68,3 +68,4 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum);
 // Script's disabled piece labels on the client, at most 10; the entity events fill and empty it.
 void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label);
 void CG_DestructibleEnableAllPieces(int localClientNum);
+bool CG_IsDestructibleLabelDisabled(int localClientNum, unsigned int label);

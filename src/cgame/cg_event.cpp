@@ -65,12 +65,31 @@
 #include "sound/snd_queue.h"
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
+#include "universal/com_quat.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_client_damage.h"
+#include "glass/glass_client.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
+#include "ragdoll/ragdoll.h"
+#include "riotshield/bg_riotshield.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
 constexpr int kPrintChannel = 20;
+constexpr int kDynEntChannel = 21;
+// The physics object's flag that turns the depth adjustment of its buoyancy off.
+constexpr uint32_t kPhysFlagNoDepthBuoyancy = 8;
+
+bool FiniteVec3(const float *v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 constexpr int kScriptChannel = 14;
 constexpr int kEntityWorld = 1022;
 constexpr uint32_t kOtherFlagsLocalView = (1u << 1) | (1u << 2);
@@ -212,7 +231,7 @@ bool OwnClientOnly(const EventContext &c)
     if (c.clientNum == c.cgameGlob->predictedPlayerState.clientNum)
         return true;
     Com_DPrintf(static_cast<conChannel_t>(kPrintChannel), "Event %s just for client %i was sent to other clients\n",
-                CG_GetEventName(c.event), c.clientNum);
+                BG_GetEventName(c.event), c.clientNum);
     return false;
 }
 
@@ -238,7 +257,7 @@ bool SurfaceOk(const EventContext &c)
 {
     if (c.es->surfType < CG_SURFACE_TYPES)
         return true;
-    Com_PrintError(kPrintChannel, "Event %s with surface type %i ignored\n", CG_GetEventName(c.event), c.es->surfType);
+    Com_PrintError(kPrintChannel, "Event %s with surface type %i ignored\n", BG_GetEventName(c.event), c.es->surfType);
     return false;
 }
 
@@ -312,7 +331,10 @@ void MeleeHit(const EventContext &c)
         CG_MeleeBiteEffect(c.localClientNum, target, c.cent->pose.origin, c.es->un1);
         return;
     }
-    if (CG_IsRiotShieldEntity(c.localClientNum, target) || (c.parm & 2)) {
+    const centity_t *victim = EntityOrNull(c.localClientNum, target);
+    const bool shield = victim && (victim->flags & CENT_FLAG_NEXT_VALID) &&
+                        BG_EntityStateIsDeployedRiotshield(&victim->nextState);
+    if (shield || (c.parm & 2)) {
         if (c.parm & 1)
             PlayOnEntityNum(c, target, "fly_riotshield_impact_knife");
         if (ScriptsRunning() && target >= 0 && target < CG_MAX_ENTITIES) {
@@ -355,7 +377,7 @@ void MountedTurretFire(const EventContext &c, const char *tag)
 void BulletHit(const EventContext &c, bool relative)
 {
     if (c.es->index >= CG_BONE_LIMIT || !SurfaceOk(c)) {
-        Com_PrintError(kPrintChannel, "Event %s with bone %i ignored\n", CG_GetEventName(c.event), c.es->index);
+        Com_PrintError(kPrintChannel, "Event %s with bone %i ignored\n", BG_GetEventName(c.event), c.es->index);
         return;
     }
     vec3_t position;
@@ -501,7 +523,14 @@ void CreateDynEnt(const EventContext &c)
     }
     static DvarLookup s_language{"loc_language"};
     const int language = DvarInt(&s_language, 0);
-    if (c.es->lerp.u.anonymous.data[2] && (language == 11 || language == 13))
+    XModel *model = cgs->gameModels[modelIndex];
+    if (!model->physPreset) {
+        Com_Printf(kDynEntChannel, "Script spawning dyn ent with model with no physPreset %s\n",
+                   model->name ? model->name : "");
+        return;
+    }
+    // Such pieces are not made in the Japanese languages.
+    if (c.es->lerp.u.anonymous.data[2] && !Com_SessionMode_IsZombiesGame() && (language == 11 || language == 13))
         return;
     const FxEffectDef *fx = nullptr;
     if (c.es->un1) {
@@ -511,7 +540,17 @@ void CreateDynEnt(const EventContext &c)
         }
         fx = cgs->fxs[c.es->un1];
     }
-    CG_DynEntCreateEvent(c.localClientNum, c.es, fx);
+    const float *velocity = c.es->lerp.pos.trDelta;
+    if (!FiniteVec3(c.es->lerp.pos.trBase) || !FiniteVec3(velocity) || !FiniteVec3(c.es->lerp.apos.trBase)) {
+        Com_PrintError(kPrintChannel, "Dyn ent event with a position that is not a number ignored\n");
+        return;
+    }
+    vec4_t quat;
+    AnglesToQuat(c.es->lerp.apos.trBase, quat);
+    // The body is launched with the event's velocity; its spin is not taken.
+    const int id = DynEntCl_Create(model, quat, c.es->lerp.pos.trBase, nullptr, velocity, 0, nullptr);
+    if (id >= 0 && fx)
+        DynEntCl_PlayFxOnDynEnt(fx, DynEnt_GetAbsIdFromIdAndDrawType(id, DYNENT_DRAW_MODEL));
 }
 
 void BloodImpacts(const EventContext &c)
@@ -532,7 +571,7 @@ void BloodImpacts(const EventContext &c)
 const char *RumbleName(const EventContext &c)
 {
     if (c.parm < 1 || c.parm > CG_EVENT_RUMBLE_STRINGS) {
-        Com_PrintError(kPrintChannel, "Event %s with rumble %i ignored\n", CG_GetEventName(c.event), c.parm);
+        Com_PrintError(kPrintChannel, "Event %s with rumble %i ignored\n", BG_GetEventName(c.event), c.parm);
         return nullptr;
     }
     static char name[256];
@@ -562,9 +601,9 @@ void VehicleGunner(const EventContext &c)
     const int index = c.event - EV_FIRE_GUNNER_1;
     const int slot = index % 4;
     const VehicleDef *vehicle = CG_GetVehicleDef(c.cent);
-    const int gunner = vehicle ? CG_GetVehicleGunnerWeapon(vehicle, slot) : 0;
+    const int gunner = vehicle ? vehicle->gunnerWeaponIndex[slot] : 0;
     if (gunner < 1 || gunner > 254) {
-        Com_PrintError(kPrintChannel, "Gunner event %s without a gunner weapon ignored\n", CG_GetEventName(c.event));
+        Com_PrintError(kPrintChannel, "Gunner event %s without a gunner weapon ignored\n", BG_GetEventName(c.event));
         return;
     }
     CG_FireWeapon(c.localClientNum, c.cent, c.event, c.parm, kTags[index], BG_MakeWeapon(gunner),
@@ -648,7 +687,7 @@ void ImmediateRagdoll(int localClientNum, centity_t *cent)
     if (!cent->pose.isRagdoll && CG_IsRagdollTrajectory(&cent->nextState.lerp.pos) && !cent->pose.ragdollHandle)
         CG_StartRagdoll(localClientNum, cent);
     if (cent->pose.isRagdoll && cent->pose.ragdollHandle != 0 && cent->pose.ragdollHandle != -1)
-        Ragdoll_SetStateFlag(cent->pose.ragdollHandle, 4);
+        Ragdoll_SetFlags(cent->pose.ragdollHandle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
 }
 
 void Bolt(const EventContext &c)
@@ -691,17 +730,47 @@ void Bolt(const EventContext &c)
             Com_PrintError(kPrintChannel, "Bolt impale with bone %i ignored\n", c.es->index);
             return;
         }
-        Ragdoll_PinToEntity(victim->pose.ragdollHandle, c.es->index, c.es->number);
+        // The bolt pins that bone of the body to the bolt's entity.
+        Ragdoll_TieRequest(c.localClientNum, victim->pose.ragdollHandle, c.es->number, c.es->index);
     }
 }
 
-// The physics object an event on entity otherEntityNum acts on; -1 for none.
-int EventPhysObj(const EventContext &c)
+// The physics object an event on entity otherEntityNum acts on: its physics vehicle's body, else
+// its own object; null for none.
+phys_user_data *EventPhysObj(const EventContext &c)
 {
     const centity_t *target = EntityOrNull(c.localClientNum, c.es->otherEntityNum);
     if (!target)
-        return -1;
-    return target->pose.physObjId > 0 ? target->pose.physObjId : -1;
+        return nullptr;
+    if (target->nitrousVeh)
+        return target->nitrousVeh->m_phys_user_data;
+    const int32_t id = target->pose.physObjId;
+    if (id == 0 || id == -1)
+        return nullptr;
+    return reinterpret_cast<phys_user_data *>(static_cast<intptr_t>(id));
+}
+
+// The buoyancy value scaled by the event's thousandths; a result outside the integers keeps
+// the nearest one.
+int32_t ScaledFloatRate(int32_t rate, int parm)
+{
+    const double scaled = static_cast<double>(rate) * static_cast<double>(parm) * 0.001;
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+
+// The prone switch away from a carried killstreak weapon: the remembered primary, else the next
+// weapon.
+void SwitchFromProneBlockingWeapon(int localClientNum)
+{
+    const cg_weapon_switch_t *state = CG_GetWeaponSwitchState(localClientNum);
+    if (state && BG_GetWeaponIndex(state->lastPrimaryWeapon))
+        CG_SelectWeapon(localClientNum, state->lastPrimaryWeapon);
+    else
+        CG_CycleWeapon(localClientNum, true, false);
 }
 
 void FaceEvent(const EventContext &c)
@@ -762,7 +831,7 @@ void Dispatch(const EventContext &c)
     case EV_STOPSOUNDS: {
         const uint32_t handle = CG_MakeSoundEntHandle(c.localClientNum, es->number);
         SND_StopSoundsOnEnt(handle);
-        CG_ClearLoopingWeaponSound(c.localClientNum, handle);
+        // The weapon code's looping sounds of that handle are its automatic-fire simulations.
         CG_StopAutoSims(handle);
         break;
     }
@@ -775,7 +844,7 @@ void Dispatch(const EventContext &c)
         if (c.event == EV_STANCE_FORCE_PRONE) {
             const WeaponDef *current = BG_GetWeaponDef(cgameGlob->nextSnap->ps.weapon);
             if (current->blocksProne && current->isCarriedKillstreakWeapon)
-                CG_SwitchFromProneBlockingWeapon(c.localClientNum);
+                SwitchFromProneBlockingWeapon(c.localClientNum);
         }
         break;
     case EV_ITEM_PICKUP:
@@ -797,12 +866,13 @@ void Dispatch(const EventContext &c)
     case EV_EMPTY_OFFHAND:
         if (OwnClientOnly(c) && c.localView) {
             CG_MenuShowNotify(c.localClientNum, 5);
-            CG_OffhandEmptyEvent(c.localClientNum);
+            // The empty off-hand gives way to a weapon of its slot that has ammunition.
+            CG_UpdateOffhandSelection(c.localClientNum);
         }
         break;
     case EV_RESET_ADS:
         if (OwnClientOnly(c) && c.localView)
-            CL_ClearAdsToggle(c.localClientNum);
+            CL_SetADSToggled(c.localClientNum, false);
         break;
     case EV_RELOAD: PlayPair(c, def->reloadSound, def->reloadSoundPlayer); break;
     case EV_RELOAD_FROM_EMPTY: PlayPair(c, def->reloadEmptySound, def->reloadEmptySoundPlayer); break;
@@ -821,7 +891,6 @@ void Dispatch(const EventContext &c)
         break;
     case EV_RAISE_PICKUP_WEAPON:
         CG_ClearAirburstDistanceIfNone(c.localClientNum, &cgameGlob->nextSnap->ps);
-        CG_PickupRaiseCheck(c.localClientNum, &cgameGlob->nextSnap->ps);
         break;
     case EV_PUTAWAY_WEAPON: PlayPair(c, def->putawaySound, def->putawaySoundPlayer); break;
     case EV_WEAPON_ALT: PlayPair(c, def->altSwitchSound, def->altSwitchSoundPlayer); break;
@@ -868,7 +937,8 @@ void Dispatch(const EventContext &c)
     case EV_FIRE_MELEE:
         FaceNotify(c, "face_melee");
         EntityNotify(c, "face_melee");
-        CG_MeleeDynEntsAndGlass(c.localClientNum, c.cent);
+        DynEntCl_MeleeHit(c.localClientNum, es->number);
+        GlassCl_MeleeEvent(c.localClientNum, es->number, BG_WeaponHasBayonet(c.meleeWeapon));
         break;
     case EV_WEAPON_DEPLOYING: PlayPair(c, def->deploySound, def->deploySoundPlayer); break;
     case EV_WEAPON_FINISH_DEPLOYING: PlayPair(c, def->finishDeploySound, def->finishDeploySoundPlayer); break;
@@ -890,14 +960,15 @@ void Dispatch(const EventContext &c)
         if (c.localView && !CG_IsEmpActive(c.localClientNum))
             PlayOnEntity(c, "wpn_metalstormsnp_power_down");
         break;
-    case EV_PREP_OFFHAND: CG_PrepOffhandEvent(c.localClientNum, c.cent, c.parm, c.localView); break;
+    case EV_PREP_OFFHAND:
+        CG_PlayOffhandPullbackSound(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
+        break;
     case EV_USE_OFFHAND:
         CG_PlayOffhandThrowEvent(c.localClientNum, c.cent, Weapon{static_cast<uint32_t>(c.parm)}, c.localView);
-        CG_UseOffhandEvent(c.localClientNum, c.cent, c.parm, c.localView);
         break;
     case EV_SWITCH_OFFHAND:
         if (OwnClientOnly(c) && c.localView)
-            CG_SelectOffhandWeapon(c.localClientNum, c.parm);
+            CG_SetOffhandSelection(c.localClientNum, Weapon{static_cast<uint32_t>(c.parm)});
         break;
     case EV_DEPLOY_RIOTSHIELD:
         if (c.localView)
@@ -1103,7 +1174,13 @@ void Dispatch(const EventContext &c)
     case EV_FIRE_GUNNER_3A:
     case EV_FIRE_GUNNER_4A: VehicleGunner(c); break;
     case EV_START_CAMERA_TWEEN: CG_StartCameraTween(c.localClientNum, static_cast<float>(c.parm) * 0.001f); break;
-    case EV_DESTRUCTIBLE_DISABLE_PIECES: CG_DestructibleDisablePieces(c.localClientNum, c.parm); break;
+    case EV_DESTRUCTIBLE_DISABLE_PIECES:
+        // The parameter is the pieces' label; 0 enables every piece again.
+        if (c.parm)
+            CG_DestructibleDisablePieceLabel(c.localClientNum, static_cast<unsigned int>(c.parm));
+        else
+            CG_DestructibleEnableAllPieces(c.localClientNum);
+        break;
     case EV_CANNOTPLANT:
         Hint(c, INVALID_CMD_CANT_PLANT);
         PlayPair(c, def->emptyFireSound, def->emptyFireSoundPlayer);
@@ -1132,18 +1209,14 @@ void Dispatch(const EventContext &c)
         if (centity_t *target = EntityOrNull(c.localClientNum, es->otherEntityNum))
             target->flags |= c.event == EV_FLOAT_LONGER ? 0x800000u : 0x1000000u;
         break;
-    case EV_DISABLE_DEPTH_BUOYANCY_ADJUSTMENTS: {
-        const int physObj = EventPhysObj(c);
-        if (physObj >= 0)
-            Phys_ObjSetFlag(physObj, 8);
+    case EV_DISABLE_DEPTH_BUOYANCY_ADJUSTMENTS:
+        if (phys_user_data *physObj = EventPhysObj(c))
+            physObj->flags |= kPhysFlagNoDepthBuoyancy;
         break;
-    }
-    case EV_SCALE_BUOYANCY: {
-        const int physObj = EventPhysObj(c);
-        if (physObj >= 0)
-            Phys_ObjScaleBuoyancy(physObj, static_cast<float>(c.parm) * 0.001f);
+    case EV_SCALE_BUOYANCY:
+        if (phys_user_data *physObj = EventPhysObj(c))
+            physObj->floatRate = ScaledFloatRate(physObj->floatRate, c.parm);
         break;
-    }
     case EV_GIB:
         if (c.localClientNum == 0)
             CG_GibEvent(c.localClientNum, c.cent, c.parm);
@@ -1155,7 +1228,7 @@ void Dispatch(const EventContext &c)
     case EV_ENTER_VEHICLE: VehicleNotify(c, "enter_vehicle"); break;
     case EV_EXIT_VEHICLE: VehicleNotify(c, "exit_vehicle"); break;
     case EV_IMMEDIATE_RAGDOLL: ImmediateRagdoll(c.localClientNum, c.cent); break;
-    default: Com_Error(ERR_DROP, "\x15Unknown event: '%s'", CG_GetEventName(c.event)); break;
+    default: Com_Error(ERR_DROP, "\x15Unknown event: '%s'", BG_GetEventName(c.event)); break;
     }
 }
 
@@ -1198,9 +1271,9 @@ void CG_EntityEvent(int localClientNum, centity_t *cent, int event)
         return;
     }
     if (debug)
-        Com_Printf(kPrintChannel, "CG_EntityEvent:%s\n", CG_GetEventName(event));
+        Com_Printf(kPrintChannel, "CG_EntityEvent:%s\n", BG_GetEventName(event));
     if (!cgameGlob->nextSnap) {
-        Com_PrintError(kPrintChannel, "CG_EntityEvent: event %s without a snapshot ignored\n", CG_GetEventName(event));
+        Com_PrintError(kPrintChannel, "CG_EntityEvent: event %s without a snapshot ignored\n", BG_GetEventName(event));
         return;
     }
 

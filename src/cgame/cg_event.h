@@ -32,5 +32,3 @@ bool CG_IsLocalViewEntity(const CgameGlobals *cgameGlob, const centity_t *cent);
 // Whether the client's game input reaches the game: in film playback the theater's test, else
 // no key catcher active or the active menu is menu 8.
 bool CG_ShouldProcessGameInput(int localClientNum);
-// The event's name; "unknown" outside 0 .. 238.
-const char *CG_GetEventName(int event);

@@ -36,6 +36,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo.h"
 #include "DynEntity/dynent_client_damage.h"
+#include "cgame_mp/cg_offhand_mp.h"
+#include "glass/glass_client.h"
+#include "physics/phys_objects.h"
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_material.h"
@@ -278,11 +281,12 @@ void CG_PickupSelectWeapon(int localClientNum, Weapon weapon)
     if (def->weaponClass == kWeaponClassItem)
         return;
     if (def->offhandClass) {
-        if (!CG_HasOffhandSelection(localClientNum) || cgameGlob->predictedPlayerState.offhandPrimary == 1)
-            CG_SelectOffhandFromPickup(localClientNum, weapon);
+        if (!BG_GetWeaponIndex(CG_GetOffhandSelection(localClientNum)) ||
+            cgameGlob->predictedPlayerState.offhandPrimary == 1)
+            CG_SetOffhandSelection(localClientNum, weapon);
         return;
     }
-    if (!CG_HasWeaponSelection(localClientNum))
+    if (!BG_GetWeaponIndex(Weapon{static_cast<uint32_t>(CG_GetSelectedWeaponIndex(localClientNum))}))
         CG_SelectWeapon(localClientNum, weapon);
 }
 
@@ -361,7 +365,7 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
         centity_t *hit = CG_GetEntity(localClientNum, list[i]);
         if (hit->destructible) {
             CG_DestructibleRadiusDamage(hit, position, innerDamage, outerDamage, radius, meansOfDeath, true);
-        } else if (hit->pose.physObjId > 0) {
+        } else if (hit->pose.physObjId != 0 && hit->pose.physObjId != -1) {
             vec3_t dir;
             Vec3Sub(hit->pose.origin, position, dir);
             float length = Vec3Length(dir);
@@ -369,10 +373,13 @@ void CG_RadiusDamageEvent(centity_t *cent, const float *position, int localClien
                 length = 1.0f;
             vec3_t force;
             Vec3Scale(dir, explodeForce / length, force);
-            CG_PushPhysObjFromExplosion(localClientNum, hit->pose.physObjId, position, force);
+            Phys_ObjAddForce(reinterpret_cast<physObjId>(static_cast<intptr_t>(hit->pose.physObjId)), position, force,
+                             false);
         }
     }
-    CG_GlassRadiusDamage(localClientNum, position, innerDamage, outerDamage, radius, meansOfDeath);
+    // Breakable glass takes the damages as its push's largest and smallest force.
+    if (Com_LocalClient_IsPrimary(localClientNum))
+        GlassCl_ExplosionEvent(position, radius, innerDamage, outerDamage, static_cast<float>(meansOfDeath));
 }
 
 void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef *fx, int poseHandle, const char *tagName)
@@ -568,5 +575,5 @@ void CG_SetWetness(int localClientNum, int entnum, float wetness, bool negate)
 {
     if (entnum < 0 || entnum >= CG_MAX_ENTITIES)
         return;
-    CG_SetEntityWetness(localClientNum, entnum, negate ? -wetness : wetness);
+    CG_GetEntity(localClientNum, entnum)->pose.wetness = negate ? -wetness : wetness;
 }

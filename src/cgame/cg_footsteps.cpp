@@ -9,7 +9,9 @@
 #include "cgame/cg_event_handlers.h"
 #include "cgame/cg_footstep_tables.h"
 #include "cgame/cg_main.h"
-#include "cgame/cg_services_events.h"
+#include "cgame/cg_event_tags.h"
+#include "cgame/cg_trace.h"
+#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_entitytypes.h"
@@ -26,6 +28,39 @@ namespace {
 constexpr int kPrintChannel = 18;
 constexpr int kPerkQuieter = 50;
 constexpr float kWaterSearch = 200.0f;
+constexpr float kGroundSearch = 15.0f;
+constexpr int kGroundContents = 1;
+constexpr int kSpeciesDog = 0;
+
+// The surface a client script set on the entity; -1 for none (0 is the cleared override).
+int SurfaceOverride(const centity_t *cent)
+{
+    const int surface = cent->scriptLooks.surfaceOverride;
+    return surface > 0 && surface < FOOTSTEP_SURFACE_TYPES ? surface : -1;
+}
+
+// The surface of the first hit from 15 units above the point to 15 below; 0 when none is hit.
+int GroundSurface(const float *position, int passEntityNum)
+{
+    vec3_t start, end;
+    Vec3Copy(position, start);
+    Vec3Copy(position, end);
+    start[2] += kGroundSearch;
+    end[2] -= kGroundSearch;
+    TraceResults trace{};
+    CG_TracePointDefaultFilter(&trace, start, end, passEntityNum, kGroundContents, false, nullptr);
+    if (!(trace.fraction < 1.0f))
+        return 0;
+    const int surface = static_cast<int>((static_cast<uint32_t>(trace.sflags) >> 20) & 0x3Fu);
+    return surface < FOOTSTEP_SURFACE_TYPES ? surface : 0;
+}
+
+// Only actors and their corpses carry a species; species 0 steps as a dog.
+bool StepsAsDog(const centity_t *cent)
+{
+    const int type = cent->nextState.eType;
+    return (type == ET_ACTOR || type == ET_ACTOR_CORPSE) && cent->nextState.lerp.u.actor.species == kSpeciesDog;
+}
 
 struct ClientSteps {
     uint8_t stepType;
@@ -135,7 +170,7 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
     bool extraAllowed = false;
     const int type = cent->nextState.eType;
     if (type == ET_PLAYER) {
-        const int override = CG_GetEntityFootstepSurface(localClientNum, cent);
+        const int override = SurfaceOverride(cent);
         const int surface = override >= 0 ? override : step.surface;
         PlayAlias(localClientNum, cent, position, TableAlias(PlayerTable(step.flags), surface, step.stepType), 1.0f);
         char text[64];
@@ -146,9 +181,9 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
     } else if (type == ET_SCRIPTMOVER || type == ET_ACTOR || type == ET_ACTOR_CORPSE) {
         if (step.firstTag)
             CG_GetEntityTagPositionById(localClientNum, cent, step.firstTag, position);
-        int surface = CG_GetEntityFootstepSurface(localClientNum, cent);
+        int surface = SurfaceOverride(cent);
         if (surface < 0) {
-            surface = CG_FootstepGroundSurface(position);
+            surface = GroundSurface(position, cent->nextState.number);
             if (CM_GetWaterHeight(position, kWaterSearch, kWaterSearch) >= position[2])
                 surface = 20;
         }
@@ -157,7 +192,7 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
         const int movement = MovementType(haveTag ? tag[2] - position[2] : 0.0f, haveTag, speedSq, &extraAllowed);
         const CScrFootstepTables &tables = CScr_GetFootstepTables();
         const FootstepTable *table = tables.tables[5];
-        if (CG_GetEntitySpecies(cent) == 0)
+        if (StepsAsDog(cent))
             table = tables.dog;
         PlayAlias(localClientNum, cent, position, TableAlias(table, surface, movement), 1.0f);
         FootstepDebugText(position, kMovementNames[movement]);
@@ -165,10 +200,12 @@ void ProcessOne(int localClientNum, CgameGlobals *cgameGlob, const CgFootstepEve
             surface < FOOTSTEP_SURFACE_TYPES && tables.effects->footstepFX[surface]) {
             vec3_t axis[3] = {{0, 0, 1}};
             Vec3MakeOrthoBasis(axis[0], axis[1], axis[2]);
-            CG_SpawnFootstepEffect(localClientNum, tables.effects->footstepFX[surface], position, axis);
+            FX_SpawnOrientedEffect(localClientNum, tables.effects->footstepFX[surface],
+                                   CG_GetLocalClientTime(localClientNum), position, axis);
         }
     }
-    const uint32_t extra = CG_GetEntityFootstepExtraAlias(localClientNum, cent);
+    // The extra alias of fast steps is the step-trigger sound a client script set.
+    const uint32_t extra = cent->scriptLooks.stepTriggerSound;
     if (extra && extraAllowed)
         PlayAlias(localClientNum, cent, position, extra, CG_FootstepExtraAliasVolume(speedSq));
 }

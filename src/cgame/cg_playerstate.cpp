@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "bgame/bg_events.h"
 #include "bgame/bg_perks.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "bgame/bg_weapon_state.h"
 #include "cgame/cg_view_queries.h"
 #include "cgame/cg_weapon_sounds.h"
@@ -47,7 +49,7 @@ void RunEvent(int localClientNum, CgameGlobals *cgameGlob, int event, uint32_t p
 void ShowEvent(const char *format, const player_state_t *ps, int sequence, int stored, int event, uint32_t parm, int slot)
 {
     if (CG_DvarBool("showevents", false))
-        Com_Printf(kShowEventsChannel, format, ps->commandTime, sequence, stored, CG_GetEventName(event),
+        Com_Printf(kShowEventsChannel, format, ps->commandTime, sequence, stored, BG_GetEventName(event),
                    static_cast<int>(parm), slot);
 }
 
@@ -189,7 +191,6 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     cgameGlob->predictedPlayerState = cgameGlob->snap->ps;
     const player_state_t &ps = cgameGlob->predictedPlayerState;
     cgameGlob->respawnTime = cgameGlob->time;
-    CG_ResetHoldBreath(localClientNum);
     cgameGlob->lastOffhandWeapon = ps.offHandWeapon;
     Vec3Clear(cgameGlob->kickAngles);
     Vec3Clear(cgameGlob->kickAVel);
@@ -212,8 +213,10 @@ void CG_Respawn(int localClientNum, bool keepEventHistory)
     CG_ClearCameraShakes(localClientNum);
     CL_SetStance(localClientNum, 0);
     CL_SetInputWord(localClientNum, 0);
-    CG_SetEquippedOffhand(localClientNum, ps.offHandWeapon);
-    CG_ResetWeaponLifeState(localClientNum);
+    // The equipped off-hand is the selected one; its selection shows the off-hand HUD.
+    CG_SetOffhandSelection(localClientNum, ps.offHandWeapon);
+    // The weapon code's per-life state is the held breath.
+    CG_ResetHoldBreath(localClientNum);
     CG_ResetViewEffects(localClientNum);
 
     bool thirdPerson = false;

@@ -102,6 +102,8 @@ struct ClientEntityPose {
     vec3_t absMin;
     vec3_t absMax;
     ClientEntityPoseTypeUnion u;
+    // How wet the model looks, 0 .. 1; negative while it dries.
+    float wetness;
 };
 // The name the renderer, the marks and the ragdolls know the entity pose by.
 struct cpose_t : ClientEntityPose {};

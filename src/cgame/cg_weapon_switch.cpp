@@ -349,7 +349,7 @@ void CG_SelectWeaponForState(int localClientNum, const player_state_t *ps, Weapo
     // The HUD shows the new weapon's name for a while.
     CG_SetWeaponNameTime(localClientNum, cgameGlob->time);
     if (!alt)
-        CL_ClearAdsToggle(localClientNum);
+        CL_SetADSToggled(localClientNum, false);
 }
 
 void CG_SelectWeapon(int localClientNum, Weapon weapon)

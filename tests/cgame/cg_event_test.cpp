@@ -22,6 +22,9 @@
 #include "ui/ui_text.h"
 #include "ui/ui_active.h"
 #include "client/client.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_renderer.h"
 #include <cstring>
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
@@ -134,28 +137,31 @@ TEST_F(CgEventTest, RingRunsEachNewEventOnceAndAtMostTheLastFour)
         int runs;
         const char *newest; // the newest event runs last, with its own parameter
     } cases[] = {
-        {1, 3, 2, "0 102"},
-        {2, 10, 4, "0 101"},  // a jump of eight: the four oldest are lost
-        {250, 3, 4, "0 102"}, // a wrap: 250 - 256 = -6, limited to -1 .. 2
+        {1, 3, 2, "rumble 102 "},
+        {2, 10, 4, "rumble 101 "},  // a jump of eight: the four oldest are lost
+        {250, 3, 4, "rumble 102 "}, // a wrap: 250 - 256 = -6, limited to -1 .. 2
         {3, 3, 0, ""},
     };
+    // Every slot holds a rumble event whose index past the rumble strings is reported with it.
     centity_t *cent = Entity(41);
     for (const Case &c : cases) {
-        CG_ResetEventStandIns();
         for (int i = 0; i < 4; ++i) {
-            cent->nextState.events[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
+            cent->nextState.events[i] = EV_PLAY_RUMBLE_ON_ENT;
             cent->nextState.eventParms[i] = 100 + i;
         }
         cent->nextState.eventParm = 77;
         cent->nextState.eventSequence = static_cast<int16_t>(c.sequence);
         CG_SetPreviousEventSequenceValue(cent, static_cast<int16_t>(c.previous));
+        EnginePrintCapture prints;
         CG_CheckEvents(0, cent);
-        EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs) << c.previous << " " << c.sequence;
+        const std::string text = prints.Text();
+        EXPECT_EQ(prints.Count("with rumble"), c.runs) << c.previous << " " << c.sequence;
         EXPECT_EQ(CG_GetPreviousEventSequence(cent), c.sequence);
-        EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), c.newest);
+        const size_t last = text.rfind("rumble ");
+        EXPECT_EQ(last == std::string::npos ? std::string() : text.substr(last, 11), c.newest);
         EXPECT_EQ(cent->nextState.eventParm, 77); // the parameter of the state is put back
         CG_CheckEvents(0, cent);
-        EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), c.runs);
+        EXPECT_EQ(prints.Count("with rumble"), c.runs);
     }
 }
 
@@ -287,15 +293,36 @@ TEST_F(CgEventTest, ObituaryNamesAndRecordsKills)
         info = cg_client_info_t{};
 }
 
+// The radius is limited by the setting before the damage reaches the breakable glass, whose push
+// takes the damages as its forces and the means of death as its value.
 TEST_F(CgEventTest, RadiusDamageActsWithinTheDvarLimit)
 {
+    const float mins[3] = {-4096.0f, -4096.0f, -4096.0f};
+    const float maxs[3] = {4096.0f, 4096.0f, 4096.0f};
+    Glasses set{};
+    set.shardCount = 8;
+    set.physicsCount = 4;
+    set.sharedMemorySize = 64 * 1024;
+    set.groupCount = 2;
+    GlassesClient *glasses = GlassCl_Create(nullptr, 0, GlassRenderer_Create(&set, mins, maxs));
+    ASSERT_TRUE(glasses && glasses->renderer);
+    GlassesClient *saved = clGlasses;
+    clGlasses = glasses;
     EngineEnv_SetFloat("cg_maxExplosionRadius", 1000.0f);
     centity_t *cent = Entity(46);
     const float position[3] = {0, 0, 0};
     CG_RadiusDamageEvent(cent, position, 0, 100, 10, 2000, MOD_EXPLOSIVE, "frag");
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_GlassRadiusDamage"), "0 100 10 1000 15");
     CG_RadiusDamageEvent(cent, position, 0, 100, 10, 500, MOD_EXPLOSIVE, "frag");
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_GlassRadiusDamage"), "0 100 10 500 15");
+    clGlasses = saved;
+    const GlassRenderer *renderer = glasses->renderer;
+    ASSERT_EQ(renderer->writeCount, 2u);
+    const float expected[2][4] = {{100.0f, 10.0f, 1000.0f, 15.0f}, {100.0f, 10.0f, 500.0f, 15.0f}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(renderer->actions[i].type, GLASS_ACTION_EXPLOSION);
+        for (int v = 0; v < 4; ++v)
+            EXPECT_FLOAT_EQ(renderer->actions[i].values[v], expected[i][v]) << i << " " << v;
+    }
+    GlassCl_Destroy(glasses);
 }
 
 TEST_F(CgEventTest, HintsKeepTheirFirstTimeAndOnlyShowForTheViewedPlayer)
@@ -318,12 +345,13 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
 {
     CgHarness harness;
     CgSnapshotFeed feed;
-    CG_ResetEventStandIns();
+    // The counted event is a rumble whose index past the rumble strings is reported once a run.
+    EnginePrintCapture prints;
     auto fill = [](snapshot_t &s, int sequence) {
         entity_state_t &ring = CgSnapshotFeedEntity(s, 20);
         for (int i = 0; i < 4; ++i) {
-            ring.events[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
-            ring.eventParms[i] = i;
+            ring.events[i] = EV_PLAY_RUMBLE_ON_ENT;
+            ring.eventParms[i] = 100 + i;
         }
         ring.eventSequence = static_cast<int16_t>(sequence);
         s.ps.unpredictableEventSequence = 1;
@@ -331,7 +359,7 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     };
     snapshot_t &first = feed.Add(100);
     feed.AddEntity(first, 20, ET_GENERAL);
-    feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    feed.AddEntity(first, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_PLAY_RUMBLE_ON_ENT));
     fill(first, 2);
     // The player state's event clears every rumble slot: a slot planted after it stays.
     ActiveRumble *slot = &CG_GetActiveRumbles(0)[0];
@@ -342,16 +370,15 @@ TEST(CgEventFrameTest, EachEventOfTheSnapshotsAndThePlayerStateRunsOnce)
     ASSERT_EQ(CG_DrawActiveFrame(0, 105, 0, 0, 0, 1), 1);
     snapshot_t &second = feed.Add(150);
     feed.AddEntity(second, 20, ET_GENERAL);
-    feed.AddEntity(second, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_DESTRUCTIBLE_DISABLE_PIECES));
+    feed.AddEntity(second, 21, static_cast<int>(ET_EVENTS) + static_cast<int>(EV_PLAY_RUMBLE_ON_ENT));
     fill(second, 3);
     for (int time : {150, 160, 170})
         ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
     // The ring's three events and the event entity's one; the player state's one event.
-    EXPECT_EQ(CG_EventStandInCalls("CG_DestructibleDisablePieces"), 3 + 1);
+    EXPECT_EQ(prints.Count("with rumble"), 3 + 1);
     EXPECT_EQ(slot->startTime, 50);
     CG_StopAllRumbles(0);
     CG_ClearEventState(0);
-    CG_ResetEventStandIns();
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // alias of fast steps grows louder with speed.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cgame/cg_footsteps.h"
+#include "universal/com_surfacetypes.h"
 #include "cgame/cg_main.h"
 #include "support/cg_harness.h"
 #include "support/cl_debug_capture.h"
@@ -67,6 +70,36 @@ TEST(CgFootstepsTest, DebugTextNamesThePlayersSurface)
     EXPECT_STREQ(TestDebug_Strings()[0].text, "metal : 13");
     EXPECT_FLOAT_EQ(TestDebug_Strings()[0].origin[0], 40.0f);
     EXPECT_EQ(TestDebug_Strings()[0].duration, 3);
+    CG_ClearFootsteps(0);
+}
+
+// A surface a client script set on the player overrides the one its movement reported; the
+// cleared override (0) does not.
+TEST(CgFootstepsTest, AScriptsSurfaceOverrideNamesThePlayersStep)
+{
+    CgHarness harness;
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    ASSERT_TRUE(cgameGlob);
+    centity_t *cent = CG_GetEntity(0, 2);
+    cent->nextState.number = 2;
+    cent->nextState.eType = ET_PLAYER;
+    cent->nextState.clientNum = 2;
+    struct Case {
+        uint8_t override;
+        int surface;
+    } cases[] = {{0, 13}, {5, 5}};
+    EngineEnv_SetInt("cg_footprintsDebug", 1);
+    for (const Case &c : cases) {
+        TestDebug_ClearStrings();
+        cent->scriptLooks.surfaceOverride = c.override;
+        CG_AddPlayerFootstepEvent(0, cent, false, 1, 13, false, true);
+        CG_ProcessFootstepEvents(0, cgameGlob);
+        ASSERT_EQ(TestDebug_StringCount(), 1);
+        EXPECT_EQ(std::string(TestDebug_Strings()[0].text),
+                  std::string(Com_SurfaceTypeToName(c.surface)) + " : " + std::to_string(c.surface));
+    }
+    EngineEnv_SetInt("cg_footprintsDebug", 0);
+    cent->scriptLooks.surfaceOverride = 0;
     CG_ClearFootsteps(0);
 }
 

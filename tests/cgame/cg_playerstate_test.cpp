@@ -9,10 +9,13 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_playerstate.h"
-#include "cgame/cg_services_events.h"
+#include "cgame/cg_rumble.h"
+#include "cgame_mp/cg_offhand_mp.h"
 #include "qcommon/dvar.h"
+#include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
+#include "support/rumble_files.h"
 
 namespace {
 
@@ -25,31 +28,31 @@ protected:
         cgameGlob->snap = &cgameGlob->activeSnapshots[0];
         cgameGlob->nextSnap = &cgameGlob->activeSnapshots[1];
         EngineEnv_SetInt("com_maxclients", 18);
-        CG_ResetEventStandIns();
     }
     void TearDown() override
     {
         CG_ClearEventState(0);
-        CG_ResetEventStandIns();
+        CG_ClearOffhandSelection(0);
         // The dvars a test changed go back to their defaults for the tests after it.
         for (const char *name : {"bg_viewKickScale", "bg_viewKickMin", "bg_viewKickMax", "cg_hudDamageIconTime"}) {
             if (const dvar_t *dvar = Dvar_FindByName(name))
                 Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
         }
     }
-    // Every slot of both rings holds the counted event, its parameter telling the ring and slot.
+    // Every slot of both rings holds the counted event, a rumble whose index past the rumble
+    // strings is reported with it; the index tells the ring and slot.
     static void FillRings(player_state_t *ps, int predictable, int unpredictable)
     {
         for (int i = 0; i < 4; ++i) {
-            ps->predictableEvents[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
-            ps->predictableEventParms[i] = 10 + i;
-            ps->unpredictableEvents[i] = EV_DESTRUCTIBLE_DISABLE_PIECES;
-            ps->unpredictableEventParms[i] = 20 + i;
+            ps->predictableEvents[i] = EV_PLAY_RUMBLE_ON_ENT;
+            ps->predictableEventParms[i] = 100 + i;
+            ps->unpredictableEvents[i] = EV_PLAY_RUMBLE_ON_ENT;
+            ps->unpredictableEventParms[i] = 200 + i;
         }
         ps->predictableEventSequence = static_cast<int16_t>(predictable);
         ps->unpredictableEventSequence = static_cast<int16_t>(unpredictable);
     }
-    static int Runs() { return CG_EventStandInCalls("CG_DestructibleDisablePieces"); }
+    static int Runs(const EnginePrintCapture &prints) { return prints.Count("with rumble"); }
     CgHarness harness;
     CgameGlobals *cgameGlob = nullptr;
 };
@@ -68,7 +71,7 @@ TEST_F(CgPlayerStateTest, EventsOfBothRingsPlayOnceAcrossWraps)
         {250, 250, 2, 2, 4 + 8}, // old -6: predictable i = -2 .. 1, unpredictable i = -6 .. 1
     };
     for (const Case &c : cases) {
-        CG_ResetEventStandIns();
+        EnginePrintCapture prints;
         player_state_t before{};
         FillRings(&before, c.oldPredictable, c.oldUnpredictable);
         PlayerStateTransition transition{};
@@ -76,7 +79,7 @@ TEST_F(CgPlayerStateTest, EventsOfBothRingsPlayOnceAcrossWraps)
         player_state_t ps{};
         FillRings(&ps, c.predictable, c.unpredictable);
         CG_TransitionPlayerState(0, &ps, &transition);
-        EXPECT_EQ(Runs(), c.runs) << c.oldPredictable << " -> " << c.predictable;
+        EXPECT_EQ(Runs(prints), c.runs) << c.oldPredictable << " -> " << c.predictable;
     }
 }
 
@@ -89,13 +92,17 @@ TEST_F(CgPlayerStateTest, PredictedEventTheServerReplacedPlaysAgain)
     PlayerStateTransition transition{};
     CG_StorePlayerStateTransition(&predicted, &transition);
     player_state_t server = predicted;
-    server.predictableEvents[3] = EV_DESTRUCTIBLE_DISABLE_PIECES;
+    server.predictableEvents[3] = EV_PLAY_RUMBLE_ON_ENT;
+    // The predicted stop of every rumble already ran: a rumble started since stays.
+    ActiveRumble *slot = &CG_GetActiveRumbles(0)[0];
+    RumbleFiles_Plant(slot, 50);
     EnginePrintCapture prints;
     CG_TransitionPlayerState(0, &server, &transition);
-    EXPECT_EQ(Runs(), 1);
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_DestructibleDisablePieces"), "0 13");
+    EXPECT_EQ(Runs(prints), 1);
+    EXPECT_EQ(prints.Count("with rumble 103 ignored"), 1);
     EXPECT_EQ(prints.Count("processed unanticipated predicted event"), 1);
-    EXPECT_EQ(CG_EventStandInCalls("CG_StopAllRumbles"), 0);
+    EXPECT_EQ(slot->startTime, 50);
+    CG_StopAllRumbles(0);
     EngineEnv_SetBool("showevents", false);
 }
 
@@ -133,19 +140,24 @@ TEST_F(CgPlayerStateTest, DamageKicksTheViewAndMarksWhereItCameFrom)
 TEST_F(CgPlayerStateTest, RespawnTakesTheSnapshotStateAndClearsThePerLifeState)
 {
     cgameGlob->snap->ps.clientNum = 2;
-    cgameGlob->snap->ps.offHandWeapon = Weapon{7};
+    WeaponDef fragDef{};
+    fragDef.offhandClass = 1;
+    fragDef.offhandSlot = 1;
+    CgTestWeapon frag(fragDef, "cg_test_frag_mp");
+    cgameGlob->snap->ps.offHandWeapon = frag.weapon();
     cgameGlob->v_dmg_pitch = 3.0f;
     cgameGlob->damageIndicators[4].startTime = 77;
     FillRings(&cgameGlob->predictedPlayerState, 12, 30);
     CG_Respawn(0, true);
     EXPECT_EQ(cgameGlob->predictedPlayerState.clientNum, 2);
-    EXPECT_EQ(cgameGlob->lastOffhandWeapon.weaponData, 7u);
+    EXPECT_EQ(cgameGlob->lastOffhandWeapon.weaponData, frag.weapon().weaponData);
     EXPECT_EQ(cgameGlob->v_dmg_pitch, 0.0f);
     EXPECT_EQ(cgameGlob->damageIndicators[4].startTime, 0);
     // The events before the respawn stay played.
     EXPECT_EQ(cgameGlob->lastPredicted.transition.predictableEventSequence, 12);
     EXPECT_EQ(cgameGlob->lastPredicted.transition.unpredictableEventSequence, 30);
-    EXPECT_STREQ(CG_EventStandInLastArgs("CG_SetEquippedOffhand"), "0 7");
+    // The equipped off-hand is the selected one.
+    EXPECT_EQ(CG_GetOffhandSelection(0).weaponData, frag.weapon().weaponData);
     CG_Respawn(0, false);
     EXPECT_EQ(cgameGlob->lastPredicted.transition.predictableEventSequence, 0);
 }
