@@ -938,7 +938,7 @@ void Dispatch(const EventContext &c)
         FaceNotify(c, "face_melee");
         EntityNotify(c, "face_melee");
         DynEntCl_MeleeHit(c.localClientNum, es->number);
-        GlassCl_MeleeEvent(c.localClientNum, es->number, BG_WeaponHasBayonet(c.meleeWeapon));
+        GlassCl_MeleeEvent(c.localClientNum, es->number, c.meleeDef && c.meleeDef->bayonet == 1);
         break;
     case EV_WEAPON_DEPLOYING: PlayPair(c, def->deploySound, def->deploySoundPlayer); break;
     case EV_WEAPON_FINISH_DEPLOYING: PlayPair(c, def->finishDeploySound, def->finishDeploySoundPlayer); break;

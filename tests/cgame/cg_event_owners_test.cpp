@@ -14,6 +14,9 @@
 #include "cgame/cg_weapon_switch.h"
 #include "cgame_mp/cg_offhand_mp.h"
 #include "client/client.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_renderer.h"
 #include "physics/phys_objects.h"
 #include "ragdoll/ragdoll.h"
 #include "support/cg_bullet_fixture.h"
@@ -237,6 +240,43 @@ TEST_F(CgEventOwnersTest, ADynamicEntityOfAModelWithoutPhysicsIsNotMade)
     Run(event, EV_CREATE_DYNENT, 0);
     cgs->gameModels[5] = saved;
     EXPECT_EQ(prints.Count("Script spawning dyn ent with model with no physPreset cg_test_crate\n"), 1);
+}
+
+// A melee swing reaches the breakable glass over the melee range, or the bayonet range for a
+// weapon with a bayonet.
+TEST_F(CgEventOwnersTest, AMeleeSwingReachesTheGlassOverItsWeaponsRange)
+{
+    const float mins[3] = {-4096.0f, -4096.0f, -4096.0f};
+    const float maxs[3] = {4096.0f, 4096.0f, 4096.0f};
+    Glasses set{};
+    set.shardCount = 8;
+    set.physicsCount = 4;
+    set.sharedMemorySize = 64 * 1024;
+    set.groupCount = 2;
+    GlassesClient *glasses = GlassCl_Create(nullptr, 0, GlassRenderer_Create(&set, mins, maxs));
+    ASSERT_TRUE(glasses && glasses->renderer);
+    GlassesClient *saved = clGlasses;
+    clGlasses = glasses;
+    EngineEnv_SetFloat("player_meleeRange", 64.0f);
+    EngineEnv_SetFloat("player_bayonetRange", 90.0f);
+    WeaponDef knifeDef{};
+    CgTestWeapon knife(knifeDef, "cg_test_knife_mp");
+    WeaponDef bayonetDef{};
+    bayonetDef.bayonet = 1;
+    CgTestWeapon bayonet(bayonetDef, "cg_test_bayonet_mp");
+    centity_t *swinger = Entity(12, ET_GENERAL);
+    for (const Weapon weapon : {knife.weapon(), bayonet.weapon()}) {
+        swinger->nextState.weapon = weapon;
+        Run(swinger, EV_FIRE_MELEE, 0);
+    }
+    swinger->nextState.weapon = Weapon{};
+    clGlasses = saved;
+    const GlassRenderer *renderer = glasses->renderer;
+    ASSERT_EQ(renderer->writeCount, 2u);
+    EXPECT_EQ(renderer->actions[0].type, GLASS_ACTION_MELEE);
+    EXPECT_FLOAT_EQ(renderer->actions[0].values[0], 64.0f);
+    EXPECT_FLOAT_EQ(renderer->actions[1].values[0], 90.0f);
+    GlassCl_Destroy(glasses);
 }
 
 } // namespace
