@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_event_handlers.h"
@@ -22,6 +23,7 @@
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
 #include "support/engine_env.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -240,6 +242,26 @@ TEST_F(CgEventOwnersTest, ADynamicEntityOfAModelWithoutPhysicsIsNotMade)
     Run(event, EV_CREATE_DYNENT, 0);
     cgs->gameModels[5] = saved;
     EXPECT_EQ(prints.Count("Script spawning dyn ent with model with no physPreset cg_test_crate\n"), 1);
+}
+
+// The gunner events fire the weapon of their slot in the vehicle's definition; "3A" shares slot 2.
+TEST_F(CgEventOwnersTest, GunnerEventsFireTheDefinitionsWeaponOfTheirSlot)
+{
+    CgTestWeapon gun(WeaponDef{}, "cg_test_gunner_mp");
+    VehicleDef def{};
+    def.gunnerWeaponIndex[2] = static_cast<int16_t>(BG_GetWeaponIndex(gun.weapon()));
+    BG_ClearVehicleDefs();
+    const int index = BG_AddVehicleDef(&def);
+    centity_t *vehicle = Entity(600, ET_VEHICLE);
+    vehicle->nextState.un2.vehicleState.vehicleDefIndex = static_cast<uint16_t>(index);
+    vehicle->nextState.weapon = gun.weapon();
+    EnginePrintCapture prints;
+    Run(vehicle, EV_FIRE_GUNNER_3A, 1023);
+    EXPECT_EQ(prints.Count("without a gunner weapon ignored"), 0);
+    Run(vehicle, EV_FIRE_GUNNER_1, 1023);
+    EXPECT_EQ(prints.Count("Gunner event EV_FIRE_GUNNER_1 without a gunner weapon ignored"), 1);
+    vehicle->nextState = entity_state_t{};
+    BG_ClearVehicleDefs();
 }
 
 // A melee swing reaches the breakable glass over the melee range, or the bayonet range for a
