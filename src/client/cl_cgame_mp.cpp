@@ -27,6 +27,9 @@
 #include "universal/com_hunk.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_services_config.h"
+#include "client/cl_services_render.h"
+#include "database/db_registry.h"
+#include "qcommon/com_levelzones.h"
 #include "client/cl_parse.h"
 #include "client/cl_services_world.h"
 #include "client/cl_snapshot.h"
@@ -201,8 +204,11 @@ void CL_InitCGame(int localClientNum)
     if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !localServer && !Demo_IsPlaying())
         Dvar_SetString(mapDvar, mapName);
     Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
-    if (!localServer && !CL_UsesFastFiles())
-        CL_SetExpectedHunkUsage(s_clientMapFileName);
+    if (!localServer) {
+        Com_ResetClientDObjs();
+        if (!CL_UsesFastFiles())
+            CL_SetExpectedHunkUsage(s_clientMapFileName);
+    }
     // A new map's textures load again.
     clc->areTexturesLoaded = 0;
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
@@ -228,6 +234,9 @@ void CL_InitCGame(int localClientNum)
         CL_UpdateLevelHunkUsage();
     else
         DB_SyncXAssets();
+    // A level without the asset (loose files) keeps the cache as it is.
+    if (!localServer && DB_XAssetExists(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"))
+        R_CreateSkinnedCacheVbPool(DB_FindXAssetHeader(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts", false, 0).skinnedVerts);
 }
 
 void CL_ResetTimeState(int localClientNum)
@@ -710,6 +719,8 @@ void CL_ShutdownCGame(int localClientNum)
     } else {
         ASSERT(!CL_LocalClient_IsCGameInitialized(localClientNum));
     }
+    // The client game's media go with it: the next start loads them again.
+    CG_ShutdownClientGame();
     CG_SetServerCommandSource(nullptr);
     CL_ClearBigConfigString();
     CL_ClearSceneOrigins();

@@ -27,6 +27,13 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/xmodel_in_memory.h"
+#include "client/cl_services_render.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_skinned_verts.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/dobj.h"
 #include "ui/ui_active.h"
 #include "universal/com_hunk.h"
 
@@ -97,6 +104,63 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
     EXPECT_FALSE(CL_GetLocalClientState(0)->flags & LCF_CGAME_INIT_CALLED);
     // The start paused the client; the tests after this one run unpaused.
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
+}
+
+// Without a local server the client's level starts from an empty model-instance map and makes
+// the skinned-vertex cache the level's asset asks for; a count no cache could hold is refused.
+TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLevelsSkinnedCache)
+{
+    static SkinnedVerts s_asset = {"skinnedVerts", 0};
+    struct Case {
+        uint32_t count;
+        int total;
+    };
+    const Case cases[] = {
+        {64, 64 * GFX_SKINNED_VERTEX_SIZE},
+        {96, 96 * GFX_SKINNED_VERTEX_SIZE},
+        {CL_MAX_SKINNED_CACHE_VERTS + 1u, 96 * GFX_SKINNED_VERTEX_SIZE},
+        {0xFFFFFFFFu, 96 * GFX_SKINNED_VERTEX_SIZE},
+    };
+    InMemoryModel model{1, "cl_level_leftover"};
+    std::vector<DObjModel> models(1);
+    models[0].model = model.Get();
+    const int leftover = CLIENT_DOBJ_HANDLE_MAX - 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        CgHarness harness;
+        ASSERT_FALSE(CL_IsServerRunning(0));
+        // The database keeps a copy of the asset.
+        s_asset.maxSkinnedVerts = c.count;
+        if (!DB_XAssetExists(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts")) {
+            XAssetHeader header;
+            header.skinnedVerts = &s_asset;
+            DB_AddXAsset(ASSET_TYPE_SKINNEDVERTS, &header);
+        }
+        CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+        CL_DownloadsComplete(0);
+        CL_ShutdownCGame(0);
+        // An instance left behind after the last level's client game went.
+        const bool ownStrings = !g_empty;
+        DObj_InitStrings();
+        ASSERT_NE(nullptr, Com_ClientDObjCreate(models.data(), 1, nullptr, leftover, 0));
+
+        CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+        CL_DownloadsComplete(0);
+        EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+        EXPECT_EQ(nullptr, Com_GetClientDObj(leftover, 0));
+        for (const GfxDynamicVertexBuffer &vb : gfxBuf.skinnedCacheVbPool) {
+            EXPECT_EQ(c.total, vb.total);
+            EXPECT_NE(nullptr, vb.verts);
+        }
+        Com_SafeClientDObjFree(leftover, 0);
+        if (ownStrings)
+            DObj_ShutdownStrings();
+        CL_ShutdownCGame(0);
+    }
+    CL_ReleaseSkinnedCacheVbPool();
+    EXPECT_EQ(0, gfxBuf.skinnedCacheVbPool[0].total);
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
 }
