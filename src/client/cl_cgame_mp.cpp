@@ -31,7 +31,7 @@
 #include "database/db_registry.h"
 #include "qcommon/com_levelzones.h"
 #include "client/cl_parse.h"
-#include "client/cl_services_world.h"
+#include "gfx_d3d/r_add_staticmodel.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"
@@ -218,6 +218,7 @@ void CL_InitCGame(int localClientNum)
     CG_SetServerCommandSource(CL_CGameNeedsServerCommand);
     CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
+    cg_mediaLoaded = true;
 
     R_BeginRemoteScreenUpdate();
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
@@ -631,9 +632,10 @@ static bool CL_ReadFixupFloat(const char *text, float *value)
     return true;
 }
 
-static void CL_ApplyStaticModelFixups(const char *mapName)
+void CL_ApplyStaticModelFixups(const char *mapName)
 {
-    if (Com_SessionMode_IsZombiesGame())
+    // The renderer's static models are the loaded world's.
+    if (Com_SessionMode_IsZombiesGame() || !rgp.world)
         return;
     const dvar_t *fixup = Dvar_FindVar("cg_fixupSmodelCullDists");
     if (!fixup || !Dvar_GetBool(fixup))
@@ -647,9 +649,12 @@ static void CL_ApplyStaticModelFixups(const char *mapName)
             continue;
         const char *model = StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_MODEL_COLUMN);
         if (!model[0]) {
-            R_ResetStaticModelFixups();
+            R_InitStaticModelCullDists();
             continue;
         }
+        // A row may name a model the level does not have.
+        if (!DB_XAssetExists(ASSET_TYPE_XMODEL, model))
+            continue;
         float position[3];
         bool hasPosition = true;
         for (int axis = 0; axis < 3; ++axis)
@@ -659,7 +664,8 @@ static void CL_ApplyStaticModelFixups(const char *mapName)
         float cullDist = -1.0f;
         if (!CL_ReadFixupFloat(StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_CULL_COLUMN), &cullDist))
             cullDist = -1.0f;
-        R_SetStaticModelFixup(model, hasPosition ? position : nullptr, cullDist);
+        R_SetStaticModelCullDist(DB_FindXAssetHeader(ASSET_TYPE_XMODEL, model, false, 0).model,
+                                 hasPosition ? position : nullptr, cullDist);
     }
 }
 
