@@ -137,6 +137,11 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
         CgHarness harness;
+        // The client reads the engine's handle of "sv_running", which a test before may have left
+        // set: without it the client sees no local server (the client game's own test of the dvar,
+        // which picks its script checks, stays as the harness set it).
+        const dvar_t *savedRunning = sv_running;
+        sv_running = nullptr;
         ASSERT_FALSE(CL_IsServerRunning(0));
         // The database keeps a copy of the asset.
         s_asset.maxSkinnedVerts = c.count;
@@ -165,6 +170,7 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
         if (ownStrings)
             DObj_ShutdownStrings();
         CL_ShutdownCGame(0);
+        sv_running = savedRunning;
     }
     CL_ReleaseSkinnedCacheVbPool();
     EXPECT_EQ(0, gfxBuf.skinnedCacheVbPool[0].total);
