@@ -27,8 +27,11 @@
 #include "universal/com_hunk.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_services_config.h"
+#include "client/cl_services_render.h"
+#include "database/db_registry.h"
+#include "qcommon/com_levelzones.h"
 #include "client/cl_parse.h"
-#include "client/cl_services_world.h"
+#include "gfx_d3d/r_add_staticmodel.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"
@@ -201,8 +204,11 @@ void CL_InitCGame(int localClientNum)
     if (const dvar_t *mapDvar = Dvar_FindVar("mapname"); mapDvar && !localServer && !Demo_IsPlaying())
         Dvar_SetString(mapDvar, mapName);
     Com_GetBspFilename(s_clientMapFileName, sizeof(s_clientMapFileName), mapName);
-    if (!localServer && !CL_UsesFastFiles())
-        CL_SetExpectedHunkUsage(s_clientMapFileName);
+    if (!localServer) {
+        Com_ResetClientDObjs();
+        if (!CL_UsesFastFiles())
+            CL_SetExpectedHunkUsage(s_clientMapFileName);
+    }
     // A new map's textures load again.
     clc->areTexturesLoaded = 0;
     CL_GetLocalClientState(localClientNum)->connectionState = CA_LOADING;
@@ -212,6 +218,7 @@ void CL_InitCGame(int localClientNum)
     CG_SetServerCommandSource(CL_CGameNeedsServerCommand);
     CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
     CL_LocalClient_SetFlags(localClientNum, LCF_CGAME_INITIALIZED);
+    cg_mediaLoaded = true;
 
     R_BeginRemoteScreenUpdate();
     CL_SetLocalClientConnectionState(localClientNum, CA_PRIMED);
@@ -228,6 +235,9 @@ void CL_InitCGame(int localClientNum)
         CL_UpdateLevelHunkUsage();
     else
         DB_SyncXAssets();
+    // A level without the asset (loose files) keeps the cache as it is.
+    if (!localServer && DB_XAssetExists(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts"))
+        R_CreateSkinnedCacheVbPool(DB_FindXAssetHeader(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts", false, 0).skinnedVerts);
 }
 
 void CL_ResetTimeState(int localClientNum)
@@ -622,9 +632,10 @@ static bool CL_ReadFixupFloat(const char *text, float *value)
     return true;
 }
 
-static void CL_ApplyStaticModelFixups(const char *mapName)
+void CL_ApplyStaticModelFixups(const char *mapName)
 {
-    if (Com_SessionMode_IsZombiesGame())
+    // The renderer's static models are the loaded world's.
+    if (Com_SessionMode_IsZombiesGame() || !rgp.world)
         return;
     const dvar_t *fixup = Dvar_FindVar("cg_fixupSmodelCullDists");
     if (!fixup || !Dvar_GetBool(fixup))
@@ -638,9 +649,12 @@ static void CL_ApplyStaticModelFixups(const char *mapName)
             continue;
         const char *model = StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_MODEL_COLUMN);
         if (!model[0]) {
-            R_ResetStaticModelFixups();
+            R_InitStaticModelCullDists();
             continue;
         }
+        // A row may name a model the level does not have.
+        if (!DB_XAssetExists(ASSET_TYPE_XMODEL, model))
+            continue;
         float position[3];
         bool hasPosition = true;
         for (int axis = 0; axis < 3; ++axis)
@@ -650,7 +664,8 @@ static void CL_ApplyStaticModelFixups(const char *mapName)
         float cullDist = -1.0f;
         if (!CL_ReadFixupFloat(StringTable_GetColumnValueForRow(table, row, SMODEL_FIXUP_CULL_COLUMN), &cullDist))
             cullDist = -1.0f;
-        R_SetStaticModelFixup(model, hasPosition ? position : nullptr, cullDist);
+        R_SetStaticModelCullDist(DB_FindXAssetHeader(ASSET_TYPE_XMODEL, model, false, 0).model,
+                                 hasPosition ? position : nullptr, cullDist);
     }
 }
 
@@ -710,6 +725,8 @@ void CL_ShutdownCGame(int localClientNum)
     } else {
         ASSERT(!CL_LocalClient_IsCGameInitialized(localClientNum));
     }
+    // The client game's media go with it: the next start loads them again.
+    CG_ShutdownClientGame();
     CG_SetServerCommandSource(nullptr);
     CL_ClearBigConfigString();
     CL_ClearSceneOrigins();

@@ -8,9 +8,11 @@
 #include "client/cl_console.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
+#include "ddl/livestats_client.h"
 #include "demo/demo.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -136,6 +138,8 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
             CL_ConfigstringModified(localClientNum);
             return true;
         case '5': {
+            if (!demoPlaying && !Demo_IsStopping())
+                LiveStats_OnServerDisconnect(Com_LocalClient_GetControllerIndex(localClientNum));
             if (Cmd_Argc() >= 2) {
                 char reason[CLIENT_SERVER_COMMAND_SIZE];
                 I_strlcpy(reason, Cmd_Argv(1), sizeof(reason));

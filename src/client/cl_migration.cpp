@@ -5,6 +5,7 @@
 #include "client/cl_local_memory.h"
 #include "client/cl_services_cgame.h"
 #include "client/cl_services_migration.h"
+#include "client_mp/party_migrate.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "game/g_save_image.h"

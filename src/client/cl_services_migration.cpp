@@ -8,11 +8,6 @@ bool PartyMigrate_IsEligibleHost(const PartyData *party, int)
     return party && party->session && party->session->dyn.sessionHandle;
 }
 
-int PartyMigrate_GetReachabilityMask(const PartyData *, int)
-{
-    return -1;
-}
-
 int Live_UpdateLocalNATType()
 {
     return 1;

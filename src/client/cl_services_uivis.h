@@ -14,7 +14,6 @@ struct ClUiVisibilityStandIn {
     bool weaponDefFlag;      // bit 31
     bool row32;              // bit 32
     bool fullAim;            // bit 35
-    bool extraCamShown;      // bit 37
     bool viewOverride;       // bit 38
     bool extraCamSecondTest; // bit 36
     bool demoHudHidden;      // bit 21

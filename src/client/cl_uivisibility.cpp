@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cgame/cg_camera_extra.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -140,11 +141,12 @@ const VisRow kVisRows[] = {
     {31, [](const VisState &) { return g_clUiVisibilityStandIn.weaponDefFlag; }, false},
     {32, [](const VisState &) { return g_clUiVisibilityStandIn.row32; }, false},
     {35, [](const VisState &) { return g_clUiVisibilityStandIn.fullAim; }, false},
-    {37, [](const VisState &) { return g_clUiVisibilityStandIn.extraCamShown; }, false},
+    {37, [](const VisState &s) { return CG_ShouldDrawExtraCam(s.localClientNum); }, false},
     {38, [](const VisState &) { return ViewOverride(); }, false},
-    {36, [](const VisState &) {
+    {36, [](const VisState &s) {
          const ClUiVisibilityStandIn &c = g_clUiVisibilityStandIn;
-         return ((c.extraCamShown && !c.extraCamSecondTest) || ViewOverride()) && !c.playerFlag4000 &&
+         return ((CG_ShouldDrawExtraCam(s.localClientNum) && !c.extraCamSecondTest) || ViewOverride()) &&
+                !c.playerFlag4000 &&
                 !Demo_IsDollyCamEnabled();
      }, false},
     {40, [](const VisState &s) { return !LocalInfo(s) || Team(s) == 0; }, false},

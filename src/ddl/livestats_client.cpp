@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ddl/livestats_storage.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
 
@@ -12,6 +13,13 @@ constexpr int kCheckSumSize = 64;
 
 char s_checkSum[kCheckSumSize];
 LiveStatsClientObserver s_observer;
+// The game history's matches that the server's disconnect ended, per controller.
+int s_serverDisconnectedMatches[LIVESTATS_MAX_CONTROLLERS];
+
+bool IsStatsController(int controller)
+{
+    return controller >= 0 && controller < LIVESTATS_MAX_CONTROLLERS;
+}
 
 __attribute__((format(printf, 1, 2))) void Tell(const char *format, ...)
 {
@@ -52,6 +60,19 @@ const char *LiveStats_GetCheckSumFromServer()
 void LiveStats_CompareStatsVsStableBuffer(int controller, int flag)
 {
     Tell("LiveStats_CompareStatsVsStableBuffer %i %i", controller, flag);
+}
+
+void LiveStats_OnServerDisconnect(int controllerIndex)
+{
+    if (!IsStatsController(controllerIndex))
+        return;
+    ++s_serverDisconnectedMatches[controllerIndex];
+    Tell("LiveStats_OnServerDisconnect %i", controllerIndex);
+}
+
+int LiveStats_GetServerDisconnectedMatchCount(int controllerIndex)
+{
+    return IsStatsController(controllerIndex) ? s_serverDisconnectedMatches[controllerIndex] : 0;
 }
 
 void LiveStorage_WriteStatsIfNeeded(int controller)

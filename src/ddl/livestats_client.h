@@ -11,6 +11,12 @@ void LiveStats_SetCheckSumFromServer(const char *text);
 // The last signed checksum the server sent; empty for none.
 const char *LiveStats_GetCheckSumFromServer();
 void LiveStats_CompareStatsVsStableBuffer(int controller, int flag);
+// The server ended the controller's connection: the match ends in the controller's game history.
+// A controller outside the stats' controllers is ignored.
+void LiveStats_OnServerDisconnect(int controllerIndex);
+// How many matches of the controller's game history ended by a server disconnect (0 for a
+// controller outside the stats' controllers).
+int LiveStats_GetServerDisconnectedMatchCount(int controllerIndex);
 void LiveStorage_WriteStatsIfNeeded(int controller);
 
 // Test-only: told "Name args" for every call above; null for none.

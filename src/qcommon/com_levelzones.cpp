@@ -10,6 +10,7 @@
 #include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -231,4 +232,12 @@ void Com_SyncThreads()
 void Com_ResetFrameTime()
 {
     com_lastFrameTime = Sys_Milliseconds();
+}
+
+void Com_ResetClientDObjs()
+{
+    for (int localClientNum = 0; localClientNum < MAX_LOCAL_CLIENTS; ++localClientNum) {
+        for (int handle = 0; handle < CLIENT_DOBJ_HANDLE_MAX; ++handle)
+            Com_SafeClientDObjFree(handle, localClientNum);
+    }
 }

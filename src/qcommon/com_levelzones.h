@@ -42,3 +42,6 @@ void Com_StartClientGameUi();
 void Com_SyncThreads();
 // Restarts the frame clock after a long load.
 void Com_ResetFrameTime();
+// Empties the client model-instance map of every local client before a client-side map load;
+// an instance a failed start left behind goes back to the pool.
+void Com_ResetClientDObjs();

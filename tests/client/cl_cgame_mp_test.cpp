@@ -27,6 +27,18 @@
 #include "support/client_harness.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/xmodel_in_memory.h"
+#include "support/string_table_builder.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
+#include "win32/win_critsect.h"
+#include "xanim/xmodel.h"
+#include "client/cl_services_render.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/r_buffers.h"
+#include "gfx_d3d/r_skinned_verts.h"
+#include "qcommon/com_dobj.h"
+#include "xanim/dobj.h"
 #include "ui/ui_active.h"
 #include "universal/com_hunk.h"
 
@@ -93,12 +105,153 @@ TEST(ClientCGameStartTest, TheGameStateStartsTheClientGameOnce)
     EXPECT_EQ(before, BG_GetCurrentState());
     EXPECT_EQ(CA_ACTIVE, CL_GetLocalClientConnectionState(0));
 
+    EXPECT_TRUE(cg_mediaLoaded);
     CL_ShutdownCGame(0);
     EXPECT_FALSE(CL_LocalClient_IsCGameInitialized(0));
     EXPECT_FALSE(CL_GetLocalClientState(0)->flags & LCF_CGAME_INIT_CALLED);
+    EXPECT_FALSE(cg_mediaLoaded) << "the client game's media go with it";
     // The start paused the client; the tests after this one run unpaused.
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);
+}
+
+// Without a local server the client's level starts from an empty model-instance map and makes
+// the skinned-vertex cache the level's asset asks for; a count no cache could hold is refused.
+TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLevelsSkinnedCache)
+{
+    static SkinnedVerts s_asset = {"skinnedVerts", 0};
+    struct Case {
+        uint32_t count;
+        int total;
+    };
+    const Case cases[] = {
+        {64, 64 * GFX_SKINNED_VERTEX_SIZE},
+        {96, 96 * GFX_SKINNED_VERTEX_SIZE},
+        {CL_MAX_SKINNED_CACHE_VERTS + 1u, 96 * GFX_SKINNED_VERTEX_SIZE},
+        {0xFFFFFFFFu, 96 * GFX_SKINNED_VERTEX_SIZE},
+    };
+    InMemoryModel model{1, "cl_level_leftover"};
+    std::vector<DObjModel> models(1);
+    models[0].model = model.Get();
+    const int leftover = CLIENT_DOBJ_HANDLE_MAX - 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        CgHarness harness;
+        // The client reads the engine's handle of "sv_running", which a test before may have left
+        // set: without it the client sees no local server (the client game's own test of the dvar,
+        // which picks its script checks, stays as the harness set it).
+        const dvar_t *savedRunning = sv_running;
+        sv_running = nullptr;
+        ASSERT_FALSE(CL_IsServerRunning(0));
+        // The database keeps a copy of the asset.
+        s_asset.maxSkinnedVerts = c.count;
+        if (!DB_XAssetExists(ASSET_TYPE_SKINNEDVERTS, "skinnedVerts")) {
+            XAssetHeader header;
+            header.skinnedVerts = &s_asset;
+            DB_AddXAsset(ASSET_TYPE_SKINNEDVERTS, &header);
+        }
+        CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+        CL_DownloadsComplete(0);
+        CL_ShutdownCGame(0);
+        // An instance left behind after the last level's client game went.
+        const bool ownStrings = !g_empty;
+        DObj_InitStrings();
+        ASSERT_NE(nullptr, Com_ClientDObjCreate(models.data(), 1, nullptr, leftover, 0));
+
+        CL_GetLocalClientState(0)->connectionState = CA_CONNECTED;
+        CL_DownloadsComplete(0);
+        EXPECT_EQ(CA_PRIMED, CL_GetLocalClientConnectionState(0));
+        EXPECT_EQ(nullptr, Com_GetClientDObj(leftover, 0));
+        for (const GfxDynamicVertexBuffer &vb : gfxBuf.skinnedCacheVbPool) {
+            EXPECT_EQ(c.total, vb.total);
+            EXPECT_NE(nullptr, vb.verts);
+        }
+        Com_SafeClientDObjFree(leftover, 0);
+        if (ownStrings)
+            DObj_ShutdownStrings();
+        CL_ShutdownCGame(0);
+        sv_running = savedRunning;
+    }
+    CL_ReleaseSkinnedCacheVbPool();
+    EXPECT_EQ(0, gfxBuf.skinnedCacheVbPool[0].total);
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0);
+}
+
+// The map's rows of the fix-up table give its static models their cull distances: by model, or
+// only the one at a position; a row without a model puts the defaults back; rows of other maps,
+// unknown models and bad numbers change nothing.
+TEST(ClientCGameStartTest, TheFixupTableSetsTheMapsStaticModelCullDistances)
+{
+    ClientHarness harness;
+    static XModel s_model{};
+    s_model.name = "cl_fixup_tree";
+    s_model.numLods = 2;
+    s_model.lodInfo[0].dist = 100.0f;
+    // A loaded zone's model (zone 1), linked where the registry keeps it.
+    const auto linkModel = [] {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        XAssetEntry *entry = DB_AllocXAssetEntry(ASSET_TYPE_XMODEL, 1);
+        *entry->asset.header.model = s_model;
+        DB_LinkXAssetEntry(entry, 1);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        return entry->asset.header.model;
+    };
+    XModel *tree = linkModel();
+    ASSERT_TRUE(DB_XAssetExists(ASSET_TYPE_XMODEL, "cl_fixup_tree"));
+
+    std::vector<GfxStaticModelDrawInst> insts(3);
+    for (size_t i = 0; i < insts.size(); ++i) {
+        insts[i].model = tree;
+        insts[i].origin[0] = 100.0f * static_cast<float>(i);
+        insts[i].scale = 1.0f;
+    }
+    static GfxWorld s_world{};
+    s_world.dpvs.smodelCount = static_cast<uint32_t>(insts.size());
+    s_world.dpvs.smodelDrawInsts = insts.data();
+    GfxWorld *const savedWorld = rgp.world;
+    rgp.world = &s_world;
+    const dvar_t *fixup = EngineEnv_SetBool("cg_fixupSmodelCullDists", true);
+    EngineEnv_SetBool("useFastFile", true);
+
+    struct Case {
+        std::vector<std::vector<std::string>> rows;
+        float cull[3];
+    };
+    const Case cases[] = {
+        {{{"mp_fix", "cl_fixup_tree", "", "", "", "800"}}, {800, 800, 800}},
+        {{{"MP_FIX", "cl_fixup_tree", "100", "0", "0", "900"}}, {123, 900, 123}},
+        {{{"mp_fix", "", "", "", "", ""}}, {500, 500, 500}},
+        {{{"mp_other", "cl_fixup_tree", "", "", "", "800"}}, {123, 123, 123}},
+        {{{"mp_fix", "cl_no_such_model", "", "", "", "800"}}, {123, 123, 123}},
+        {{{"mp_fix", "cl_fixup_tree", "", "", "", "nan"}}, {500, 500, 500}},
+        {{{"mp_fix", "cl_fixup_tree", "1e9x", "0", "0", "700"}}, {700, 700, 700}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows[0][0] + " " + c.rows[0][1] + " " + c.rows[0][5]);
+        tree->lodInfo[1].dist = 500.0f;
+        for (GfxStaticModelDrawInst &inst : insts) {
+            inst.model = tree;
+            inst.cullDist = 123.0f;
+        }
+        StringTableBuilder table{"mp/smodelLodFixups.csv", c.rows};
+        table.Link();
+        CL_ApplyStaticModelFixups("mp_fix");
+        for (size_t i = 0; i < insts.size(); ++i)
+            EXPECT_FLOAT_EQ(c.cull[i], insts[i].cullDist) << i;
+        StringTableTest_ForgetTables();
+        tree = linkModel();
+    }
+    // Without a loaded world there is nothing to fix.
+    rgp.world = nullptr;
+    insts[0].cullDist = 123.0f;
+    StringTableBuilder table{"mp/smodelLodFixups.csv", {{"mp_fix", "cl_fixup_tree", "", "", "", "800"}}};
+    table.Link();
+    CL_ApplyStaticModelFixups("mp_fix");
+    EXPECT_FLOAT_EQ(123.0f, insts[0].cullDist);
+    StringTableTest_ForgetTables();
+    rgp.world = savedWorld;
+    EngineEnv_SetDvar(fixup, 0);
 }
 
 // After a migration restore the zombies mode drops the old host's scoreboard once the client

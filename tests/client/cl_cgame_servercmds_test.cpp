@@ -12,8 +12,12 @@
 #include "client/cl_gamestate.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
+#include "ddl/livestats_client.h"
+#include "demo/demo.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "ddl/livestats_storage.h"
 #include "qcommon/common.h"
 #include "support/client_harness.h"
 #include "support/engine_env.h"
@@ -202,6 +206,37 @@ TEST_F(ClientServerCommandsTest, ADisconnectWithoutReasonIsAServerDisconnect)
     EXPECT_STREQ("EXE_SERVER_DISCONNECTED", com_errorMessage);
     EXPECT_EQ(ERR_SERVERDISCONNECT, com_errorCode);
     EXPECT_EQ(m_nesting, Cmd_GetThreadArgs()->nesting);
+}
+
+TEST_F(ClientServerCommandsTest, AServerDisconnectEndsTheMatchInTheGameHistoryOutsideFilmPlayback)
+{
+    const int controller = Com_LocalClient_GetControllerIndex(0);
+    struct Case {
+        const char *command;
+        int demoState;
+        bool raises;
+        int recorded;
+    };
+    const Case cases[] = {
+        {"5", DEMO_STATE_IDLE, true, 1},
+        {"5 hostquit", DEMO_STATE_IDLE, false, 1},
+        {"5 hostquit", DEMO_STATE_RECORDING, false, 1},
+        {"5 hostquit", DEMO_STATE_PLAYING, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in demo state " + std::to_string(c.demoState));
+        const int before = LiveStats_GetServerDisconnectedMatchCount(controller);
+        const int demoState = Demo_GetState();
+        Demo_SetState(c.demoState);
+        Receive(c.command);
+        EXPECT_EQ(c.raises, EngineEnv_Raises([&] { Offer(); }));
+        Demo_SetState(demoState);
+        EngineEnv_ClearPendingError();
+        Cmd_ResetArgs();
+        EXPECT_EQ(c.recorded, LiveStats_GetServerDisconnectedMatchCount(controller) - before);
+    }
+    EXPECT_EQ(0, LiveStats_GetServerDisconnectedMatchCount(-1));
+    EXPECT_EQ(0, LiveStats_GetServerDisconnectedMatchCount(LIVESTATS_MAX_CONTROLLERS));
 }
 
 } // namespace

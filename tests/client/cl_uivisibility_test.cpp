@@ -10,16 +10,20 @@
 #include "client/cl_services_uivis.h"
 #include "client/client.h"
 #include "qcommon/dvar.h"
+#include "gfx_d3d/r_extracam.h"
+#include "gfx_d3d/r_test_support.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "universal/physicalmemory.h"
 #include "ui/ui_menus.h"
 
 namespace {
 
-class UiVisibilityTest : public EngineTest {
+class UiVisibilityTest : public RendererTest {
   protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        RendererTest::SetUp();
         CG_AllocLocalClientRecords();
         CgameGlobals &cg = Cg();
         cg.snap = &cg.activeSnapshots[0];
@@ -44,7 +48,7 @@ class UiVisibilityTest : public EngineTest {
         CL_SetLocalClientConnectionState(0, m_state);
         CG_FreeLocalClientRecords();
         CL_UpdateUIVisibilityBits(0);
-        EngineTest::TearDown();
+        RendererTest::TearDown();
     }
     static CgameGlobals &Cg() { return *CG_GetLocalClientGlobals(0); }
     static bool Bit(int bit) { return CL_IsUIVisibilityBitSet(0, bit); }
@@ -113,6 +117,41 @@ TEST_F(UiVisibilityTest, ClientGameRowsSetTheirBits)
     CL_UpdateUIVisibilityBits(0);
     EXPECT_TRUE(Bit(30));
     EXPECT_FALSE(Bit(44));
+}
+
+// Bits 37 and 36 follow the client game's answer whether the extra camera is drawn: only with the
+// renderer's extra-camera target and a camera to show (here the debug display's).
+TEST_F(UiVisibilityTest, TheExtraCameraBitsFollowTheClientGamesExtraCamera)
+{
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    const bool wasFastFile = useFastFile && Dvar_GetBool(useFastFile);
+    if (useFastFile)
+        Dvar_SetBool(useFastFile, false);
+    R_ExtraCamShutdown();
+    const dvar_t *debugDisplay = EngineEnv_SetInt("r_missile_cam_debug_display", 1);
+    struct Case {
+        bool target;
+        int display;
+        bool shown;
+    };
+    for (const Case c : {Case{false, 1, false}, Case{true, 0, false}, Case{true, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "target " << c.target << " display " << c.display);
+        if (c.target)
+            R_ExtraCamInit(PHYS_ALLOC_LOW);
+        EngineEnv_SetDvar(debugDisplay, c.display);
+        CL_UpdateUIVisibilityBits(0);
+        EXPECT_EQ(c.shown, Bit(37));
+        EXPECT_EQ(c.shown, Bit(36));
+        g_clUiVisibilityStandIn.extraCamSecondTest = true;
+        CL_UpdateUIVisibilityBits(0);
+        EXPECT_FALSE(Bit(36)) << "the second extra-camera test keeps bit 36 clear";
+        EXPECT_EQ(c.shown, Bit(37));
+        g_clUiVisibilityStandIn.extraCamSecondTest = false;
+    }
+    EngineEnv_SetDvar(debugDisplay, 0);
+    R_ExtraCamShutdown();
+    if (useFastFile)
+        Dvar_SetBool(useFastFile, wasFastFile);
 }
 
 TEST_F(UiVisibilityTest, OutsideTheGameOrWithTheHudHiddenEveryBitIsClear)

@@ -5,6 +5,7 @@
 
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_levelzones.h"
 #include "support/engine_test_env.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim_test_support.h"
@@ -111,4 +112,24 @@ TEST_F(DObjRegistryTest, ClearAllSkelForgetsTheClientSkeletons)
     EXPECT_EQ(client->skel.timeStamp, 77);
     EXPECT_EQ(client->locked, 0);
     EXPECT_EQ(server->skel.partBits.skel[0], 1u) << "server instances keep theirs";
+}
+
+TEST_F(DObjRegistryTest, ResetClientDObjsEmptiesTheClientMapAndReturnsItsSlots)
+{
+    const int handles[] = {0, 7, CLIENT_DOBJ_HANDLE_MAX - 1};
+    for (int handle : handles)
+        ASSERT_NE(CreateClient(handle), nullptr);
+    DObj *server = CreateServer(7);
+
+    Com_ResetClientDObjs();
+
+    for (int handle : handles)
+        EXPECT_EQ(Com_GetClientDObj(handle, 0), nullptr) << handle;
+    EXPECT_EQ(Com_GetServerDObj(7), server) << "the server's instances are not the client's to clear";
+    Com_SafeServerDObjFree(7);
+    // Every slot is free again: all but the pool's last slot can be taken without an error.
+    for (int handle = 0; handle < CLIENT_DOBJ_HANDLE_MAX; ++handle)
+        ASSERT_NE(CreateClient(handle), nullptr) << handle;
+    for (int handle = 0; handle < DOBJ_HANDLE_MAX - 2 - CLIENT_DOBJ_HANDLE_MAX; ++handle)
+        ASSERT_NE(CreateServer(handle), nullptr) << handle;
 }
