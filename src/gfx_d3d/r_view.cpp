@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_view.h"
 
 #include "DynEntity/dynent_pieces.h"
+#include "glass/glass_client.h"
 
 #include <algorithm>
 #include <cmath>
@@ -558,6 +559,10 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
+    // The glass client's panes join the scene's glass brushes before they are culled; an extra
+    // camera's view of the same frame would add them a second time.
+    if (!viewInfo->isExtraCam)
+        GlassCl_AddToScene(viewInfo->localClientNum);
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
     R_AddSunShadowEntityVisibility(viewInfo);
