@@ -9,6 +9,7 @@
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
 #include "client/cl_services_netproto.h"
+#include "client/client.h"
 #include "gfx_d3d/r_dpvs.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
@@ -542,6 +543,26 @@ void GlassCl_Update(int time, bool clientActive)
     R_GetViewOrigin(0, viewOrigin);
     R_BeginCodeMeshFrame();
     GlassRenderer_GenVerts(renderer, clGlasses, 0, 0, viewOrigin);
+}
+
+void Glass_GenerateVerts(int localClientNum, int view)
+{
+    if (!clGlasses)
+        return;
+    GlassRenderer *renderer = clGlasses->renderer;
+    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
+        return;
+    if (localClientNum == 0 && view == 0) {
+        // Without the client's records (no client in this process) the step is a 60th.
+        const ClientActive *cl = CL_GetLocalClientGlobals(0);
+        const bool active = cl && CL_LocalClient_IsActive(0) && CL_GetLocalClientConnectionState(0) > CA_LOGO;
+        const int time = cl ? cl->serverTime : clGlasses->time;
+        clGlasses->time = time;
+        GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, active, time));
+    }
+    float viewOrigin[3];
+    R_GetViewOrigin(localClientNum, viewOrigin);
+    GlassRenderer_GenVerts(renderer, clGlasses, localClientNum, view, viewOrigin);
 }
 
 // Forwarders
