@@ -27,6 +27,7 @@ protected:
 
     void SetUp() override
     {
+        EngineEnv_InitCore();
         FxSystemTest::SetUp();
         m_client.AllocateLocalClients();
         m_set.shardCount = 16;
@@ -38,9 +39,13 @@ protected:
         clGlasses = m_glasses;
         m_stamp = FX_GetSystem(0)->msecUpdateStamp.load();
         FX_GetSystem(0)->msecUpdateStamp.store(0);
+        // The effects' own elements are not set up here: only the glass step of the job runs.
+        m_fxDraw = Dvar_GetBool(fx_draw);
+        Dvar_SetBool(fx_draw, false);
     }
     void TearDown() override
     {
+        Dvar_SetBool(fx_draw, m_fxDraw);
         FX_GetSystem(0)->msecUpdateStamp.store(m_stamp);
         clGlasses = nullptr;
         if (m_glasses && m_glasses->renderer && m_glasses->renderer->dvars.smpGlass)
@@ -51,6 +56,7 @@ protected:
         FxSystemTest::TearDown();
     }
     int m_stamp = 0;
+    bool m_fxDraw = true;
 };
 
 // Each step runs the effects' vertex job of one view; the renderer's frame count, time step and
