@@ -9,6 +9,7 @@
 #include "EffectsCore/fx_placement.h"
 #include "gfx_d3d/r_services_jobs.h"
 #include "gfx_d3d/rb_occlusion.h"
+#include "glass/glass_client.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -539,6 +540,7 @@ void FX_GenerateVerts(const FxGenerateVertsCmd *cmd)
         FX_SpriteGenerateVerts(cmd->spriteInfo, &cmd->view);
         FX_Beam_GenerateVerts(cmd->beamInfo, &cmd->view, cmd->viewIndex);
         FX_PostLight_GenerateVerts(cmd->postLightInfo, system);
+        Glass_GenerateVerts(cmd->localClientNum, cmd->viewIndex);
         if (DrawingOn())
             DrawSpriteElems(cmd, drawTime);
     }

@@ -195,8 +195,9 @@ void R_AddDynamicSpotShadowEntities(const GfxLight *light, int visibleCount)
         const GfxBrushModel *bmodel = R_DynEntBrushModel(id);
         if (!(brushRow[id] & SPOT_SHADOW_CASTER_BYTE) || !bmodel)
             continue;
-        const GfxBrushModelWritable *bounds = R_BrushModelWritable(bmodel);
-        if (!BoxInPlanes(planes, GFX_SPOT_LIGHT_PLANES, bounds->mins, bounds->maxs))
+        float mins[3];
+        float maxs[3];
+        if (!R_DynEntBrushBounds(id, bmodel, mins, maxs) || !BoxInPlanes(planes, GFX_SPOT_LIGHT_PLANES, mins, maxs))
             continue;
         s.out = R_AddBModelSurfaces(brushDraws[i].surfId, bmodel, TECHNIQUE_BUILD_SHADOWMAP, GFX_NO_LIGHT_INDEX,
                                     s.out, s.end);

@@ -590,11 +590,12 @@ void R_DpvsDynBrushCellsCmd(void *data)
         const DpvsClipPlane *planes = EntryPlanes(cmd, entry);
         const int planeCount = DpvsCachedCell_PlaneCount(entry);
         ForEachDynEntInCell(1, cell, bytes, [&](int id) {
-            const GfxBrushModel *bmodel = R_DynEntBrushModel(id);
-            if (!bmodel)
+            // The brush sits where its client pose puts it.
+            float mins[3];
+            float maxs[3];
+            if (!R_DynEntBrushBounds(id, R_DynEntBrushModel(id), mins, maxs))
                 return;
-            const GfxBrushModelWritable *bounds = R_BrushModelWritable(bmodel);
-            if (!R_DpvsBoxCulledByPlanes(bounds->mins, bounds->maxs, planes, planeCount))
+            if (!R_DpvsBoxCulledByPlanes(mins, maxs, planes, planeCount))
                 bytes[id] = 1;
         });
     }

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_services_backend.h"
 #include "gfx_d3d/r_workercmds.h"
 #include "gfx_d3d/r_workercmds_glue.h"
+#include "glass/glass_client.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
 
@@ -181,6 +182,7 @@ void R_FinishDecalAndEmissiveDrawSurfs(GfxBackEndData *data, GfxViewInfo *viewIn
 {
     // The effect draw workers and the marks' draw fill the effect stages.
     R_WaitForFXDrawWorkerCmds();
+    GlassCl_RendererHook();
     // The camera's lit effects and code meshes (decals and glass among them).
     SortStages(DRAW_SURF_FX_CAMERA_LIT, DRAW_SURF_GLASS - DRAW_SURF_FX_CAMERA_LIT + 1);
     R_SetupDrawSurfListInfo(s_decalEmissiveSetups, static_cast<int>(std::size(s_decalEmissiveSetups)), viewInfo,

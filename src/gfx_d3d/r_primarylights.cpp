@@ -242,8 +242,12 @@ void R_CopyPrimaryLightsToFrame()
 
 void R_ChooseShadowedLights(const GfxViewInfo *viewInfo)
 {
+    R_ChooseShadowedLights(frontEndDataOut->shadowableLightIsVisible, viewInfo);
+}
+
+void R_ChooseShadowedLights(uint8_t *visible, const GfxViewInfo *viewInfo)
+{
     GfxBackEndData *data = frontEndDataOut;
-    uint8_t *visible = data->shadowableLightIsVisible;
     GfxShadowHistory *h = &s_shadowHistory[viewInfo->localClientNum];
     const int sun = SunIndex();
     // The sun shadows only while sun shadows are on; it may be made to shadow whatever the

@@ -36,7 +36,10 @@ void R_CopyPrimaryLightsToFrame();
 void R_PrimaryLightsWorldLoaded();
 const GfxLight *R_GetWorldPrimaryLight(int index);
 
+// Culls, scores and fades the shadowed lights from the per-light visible bytes given (cleared
+// here for lights the cull drops); the first form reads the frame's own bytes.
 void R_ChooseShadowedLights(const GfxViewInfo *viewInfo);
+void R_ChooseShadowedLights(uint8_t *visible, const GfxViewInfo *viewInfo);
 
 void R_LinkEntityPrimaryLights(int localClientNum, int entnum, const float origin[3], float radius);
 void R_LinkBModelEntityPrimaryLights(int localClientNum, int entnum, const float mins[3], const float maxs[3]);

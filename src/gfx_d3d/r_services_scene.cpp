@@ -3,10 +3,6 @@
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_services_assets.h"
 
-void R_AddBrushModelToSceneWithMaterial(int, const float *, const float *, const Material *)
-{
-}
-
 GfxBrushModel *R_GetBrushModel(int index)
 {
     if (!s_world.models || index < 0 || index >= s_world.modelCount)

@@ -1,13 +1,10 @@
 #pragma once
-// What the client's breakable glass asks of the renderer front end: intact panes as brush models.
+// What the client's breakable glass asks of the renderer's world: its brush models and their
+// surfaces.
 
 struct GfxBrushModel;
 struct GfxSurface;
 struct Material;
-
-// Adds a brush model to the scene with a material; a dedicated server draws no scene.
-void R_AddBrushModelToSceneWithMaterial(int brushModel, const float origin[3], const float angles[3],
-                                        const Material *material);
 
 // The render world's brush model of that index; null without a loaded world or past its models.
 GfxBrushModel *R_GetBrushModel(int index);

@@ -8,6 +8,7 @@
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_model.h"
 #include "gfx_d3d/r_scene.h"
+#include "universal/com_quat.h"
 
 namespace {
 
@@ -94,4 +95,30 @@ bool R_DynEntBrushPlacement(int dynEntId, GfxPlacement *placement)
     std::memcpy(placement->quat, pose->quat, sizeof(placement->quat));
     std::memcpy(placement->origin, pose->origin, sizeof(placement->origin));
     return true;
+}
+
+bool R_DynEntBrushBounds(int dynEntId, const GfxBrushModel *bmodel, float mins[3], float maxs[3])
+{
+    GfxPlacement placement{};
+    if (!bmodel || !R_DynEntBrushPlacement(dynEntId, &placement) || !Finite(bmodel->mins, 3) ||
+        !Finite(bmodel->maxs, 3))
+        return false;
+    const float lenSq = placement.quat[0] * placement.quat[0] + placement.quat[1] * placement.quat[1] +
+                        placement.quat[2] * placement.quat[2] + placement.quat[3] * placement.quat[3];
+    if (!(lenSq > 0.0f) || !std::isfinite(lenSq))
+        return false;
+    float axis[3][3];
+    UnnormalizedQuatToAxis(placement.quat, axis);
+    // The box around the turned box: centre moved, half sizes spread over the absolute axes.
+    for (int i = 0; i < 3; ++i) {
+        float centre = placement.origin[i];
+        float half = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            centre += axis[j][i] * 0.5f * (bmodel->mins[j] + bmodel->maxs[j]);
+            half += std::fabs(axis[j][i]) * 0.5f * (bmodel->maxs[j] - bmodel->mins[j]);
+        }
+        mins[i] = centre - half;
+        maxs[i] = centre + half;
+    }
+    return Finite(mins, 3) && Finite(maxs, 3);
 }

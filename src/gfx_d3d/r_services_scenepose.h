@@ -26,3 +26,6 @@ const XModel *R_DynEntModel(int dynEntId);
 const GfxBrushModel *R_DynEntBrushModel(int dynEntId);
 // The client pose of a brush dynamic entity as a placement; false when it has none usable.
 bool R_DynEntBrushPlacement(int dynEntId, struct GfxPlacement *placement);
+// The world box of a brush dynamic entity: its brush model's bounds turned and moved by its
+// client pose; false when it has no usable pose or bounds.
+bool R_DynEntBrushBounds(int dynEntId, const GfxBrushModel *bmodel, float mins[3], float maxs[3]);

@@ -1,6 +1,7 @@
 #include "gfx_d3d/r_view.h"
 
 #include "DynEntity/dynent_pieces.h"
+#include "glass/glass_client.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,14 @@ int s_viewLightCount[GFX_MAX_CLIENT_VIEWS];
 // The per-light visibility each view slot saw last, and whether a world load made it stale.
 uint8_t s_shadowableLightVisibility[GFX_MAX_CLIENT_VIEWS][GFX_SHADOWABLE_LIGHT_COUNT];
 bool s_shadowableLightCacheStale = true;
+
+// The view's world and static-model emitters done; their light visibility into the view's slot.
+void WaitForWorldEmission(const GfxViewInfo *viewInfo)
+{
+    Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
+    Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
+    R_CopyShadowableLightVisibility(viewInfo);
+}
 
 // Partitions the scene's added lights for the view into its slot, then gives the view its slot's.
 void SetupVisibleLights(GfxViewInfo *viewInfo, bool lit)
@@ -520,6 +529,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
 {
     // Fullbright draws the world unlit: no dynamic lights, no shadows, no light-map split.
     const bool lit = gfxDrawMethod.drawScene != GFX_DRAW_SCENE_FULLBRIGHT;
+    bool waitEmittersEarly = true;
     R_ApplyStereoConvergence(refdef);
     R_FlushModelSkelBatch();
     GfxViewInfo *viewInfo = R_AllocViewInfo();
@@ -558,6 +568,10 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_SetDlightConstants(&viewInfo->input, viewInfo);
     R_AddSkyModel(viewInfo->viewParms.origin);
     R_InitSceneDrawSurfStages();
+    // The glass client's panes join the scene's glass brushes before they are culled; an extra
+    // camera's view of the same frame would add them a second time.
+    if (!viewInfo->isExtraCam)
+        GlassCl_AddToScene(viewInfo->localClientNum);
     R_InitialEntityCulling();
     R_AddWorldSurfacesDpvs();
     R_AddSunShadowEntityVisibility(viewInfo);
@@ -566,9 +580,12 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
         // The emitters requeue while the culling jobs are pending: a main thread running commands
         // inline must run those first, or it would only ever see the emitters.
         Com_WaitWorkerCmdsOfType(&r_dpvs_staticWorkerCmd);
-        Com_WaitWorkerCmdsOfType(&r_add_bspWorkerCmd);
-        Com_WaitWorkerCmdsOfType(&r_add_staticmodelWorkerCmd);
-        R_CopyShadowableLightVisibility(viewInfo);
+        // With the light cache on, the shadow choice reads what this view slot saw last frame and
+        // the emitters finish while the entities are culled; a camera cut or a new world waits.
+        waitEmittersEarly = viewInfo->isCameraCut || s_shadowableLightCacheStale ||
+                            !Dvar_GetInt(r_cache_shadowable_lights);
+        if (waitEmittersEarly)
+            WaitForWorldEmission(viewInfo);
     } else {
         AddFullbrightWorld(viewInfo);
     }
@@ -585,7 +602,7 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     // maps are on and the scene allows sun shadows.
     if (lit) {
         if (!viewInfo->isExtraCam && Dvar_GetBool(sm_enable) && scene.sunShadowsAllowed)
-            R_ChooseShadowedLights(viewInfo);
+            R_ChooseShadowedLights(s_shadowableLightVisibility[viewInfo->viewInfoIndex], viewInfo);
         QueueDynamicSpotShadowCasters(viewInfo);
         R_SetShadowableLightTechTypes();
         R_QueueSunShadowSurfaces(viewInfo);
@@ -598,6 +615,8 @@ void R_GenerateSortedDrawSurfs(const GfxViewParms *viewParmsDraw, const GfxScene
     R_InitSceneEntSurfLists(R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
     R_AddAllSceneEntSurfacesCamera(viewInfo, R_SceneEntSurfBegin(), R_SceneEntSurfEnd());
     R_WaitForFXUpdateWorkerCmds();
+    if (lit && !waitEmittersEarly)
+        WaitForWorldEmission(viewInfo);
     // The skinned cache is this frame's: its vertices are written before the frame is issued.
     Com_WaitWorkerCmdsOfType(&r_model_skinWorkerCmd);
     R_WaitSceneEntSurfaces(R_SceneEntSurfBegin());

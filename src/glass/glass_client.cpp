@@ -9,7 +9,12 @@
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
 #include "client/cl_services_netproto.h"
+#include "client/client.h"
+#include "gfx_d3d/r_dpvs.h"
+#include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_init.h"
+#include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_services_scene.h"
 #include "glass/glass_assets.h"
@@ -540,6 +545,26 @@ void GlassCl_Update(int time, bool clientActive)
     GlassRenderer_GenVerts(renderer, clGlasses, 0, 0, viewOrigin);
 }
 
+void Glass_GenerateVerts(int localClientNum, int view)
+{
+    if (!clGlasses)
+        return;
+    GlassRenderer *renderer = clGlasses->renderer;
+    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
+        return;
+    if (localClientNum == 0 && view == 0) {
+        // Without the client's records (no client in this process) the step is a 60th.
+        const ClientActive *cl = CL_GetLocalClientGlobals(0);
+        const bool active = cl && CL_LocalClient_IsActive(0) && CL_GetLocalClientConnectionState(0) > CA_LOGO;
+        const int time = cl ? cl->serverTime : clGlasses->time;
+        clGlasses->time = time;
+        GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, active, time));
+    }
+    float viewOrigin[3];
+    R_GetViewOrigin(localClientNum, viewOrigin);
+    GlassRenderer_GenVerts(renderer, clGlasses, localClientNum, view, viewOrigin);
+}
+
 // Forwarders
 
 void GlassCl_DebugDraw()
@@ -566,18 +591,31 @@ void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet)
     GlassRenderer_QueueMelee(clGlasses->renderer, eye, axes[0], axes[1], axes[2], range);
 }
 
-void GlassCl_AddToScene()
+void GlassCl_AddToScene(int localClientNum)
 {
-    if (!clGlasses)
+    if (!clGlasses || !rgp.world || !rgp.world->models)
         return;
+    const bool cull = Dvar_GetBool(r_enableGlassDpvs);
     for (uint32_t i = 0; i < clGlasses->numGlasses; ++i) {
         const GlassClient &glass = clGlasses->glasses[i];
         const uint32_t state = glass.stateWord & GLASS_STATE_MASK;
         // Panes the game state has not named yet are not drawn.
         if (state == GLASS_INVALID || (state == GLASS_SHATTERED && !glass.shatteredFrame))
             continue;
+        if (cull && !R_DpvsBoxInCachedCells(glass.mins, glass.maxs, localClientNum, SCENE_VIEW_CAMERA))
+            continue;
         const GlassPane &pane = *glass.pane;
-        R_AddBrushModelToSceneWithMaterial(pane.brushModel, pane.origin, pane.angles,
-                                           pane.type->materials[state == GLASS_PRISTINE ? 1 : 0]);
+        // The brush's surfaces carry the material of the pane's state (SetBrushMaterial).
+        if (pane.brushModel <= 0 || pane.brushModel >= rgp.world->modelCount)
+            continue;
+        R_AddGlassBrushModelToScene(&rgp.world->models[pane.brushModel], pane.origin, pane.angles,
+                                    gfxCfg.entnumNone);
     }
+}
+
+void GlassCl_RendererHook()
+{
+    // Only the worker-thread mode is read here; this program runs the glass frame on its own.
+    if (clGlasses && clGlasses->renderer && clGlasses->renderer->dvars.smpGlass)
+        (void)Dvar_GetBool(clGlasses->renderer->dvars.smpGlass);
 }

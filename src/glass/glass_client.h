@@ -119,9 +119,18 @@ bool GlassCl_BoxOutsidePlanes(const vec3_t mins, const vec3_t maxs, const Collis
 // swing from the attacker's view over "player_bayonetRange" or "player_meleeRange".
 void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, float forceMin, float value);
 void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet);
-// Intact and cracked panes, and shattered ones until their shards take over, as brush models.
-void GlassCl_AddToScene();
+// The glass client's part of a view, run by the renderer before its entity culling: intact and
+// cracked panes, and shattered ones until their shards take over, added as glass brushes; with
+// "r_enableGlassDpvs" only the panes whose bounds one of the view's visible cells takes.
+void GlassCl_AddToScene(int localClientNum);
+// The renderer's per-frame glass hook; it reads only the worker-thread mode.
+void GlassCl_RendererHook();
 // The client game's debug drawing of the glass renderer ("drawGlassDebug", "drawGlassBBox").
 void GlassCl_DebugDraw();
 // The glass frame, run by the effects system's vertex generation for the primary local client.
 void GlassCl_Update(int time, bool clientActive);
+// The glass part of the effects' vertex job for one local client's view: for the primary local
+// client's first view the renderer's update first, stepped by the client's shown time while that
+// client is active and past its logo; then the shards' vertices. Nothing without a glass client or
+// in the worker-thread mode.
+void Glass_GenerateVerts(int localClientNum, int view);

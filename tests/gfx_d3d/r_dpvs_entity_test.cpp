@@ -12,6 +12,11 @@
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
+#include "DynEntity/dynent.h"
+#include "qcommon/cm_local.h"
+#include "universal/com_vector.h"
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -324,6 +329,69 @@ TEST_F(EntityVisibility, TheCullingDisplayNamesNearModelsAndBoxesThemByTheChosen
     }
     Dvar_Reset(r_showEntModelNamesDist, DVAR_SOURCE_INTERNAL);
     Dvar_Reset(r_showCullXModels, DVAR_SOURCE_INTERNAL);
+}
+
+} // namespace
+
+namespace {
+
+// A dynamic brush is tested where its client pose puts it: its brush model's bounds turned and
+// moved, never the brush model's own stored box. The cell keeps x < 5.
+TEST_F(EntityVisibility, ADynamicBrushIsCulledWhereItsPoseHasIt)
+{
+    GfxBrushModel models[2]{};
+    Vec3Set(models[1].mins, 10, 30, -1);
+    Vec3Set(models[1].maxs, 20, 40, 1);
+    models[1].surfaceCount = 1;
+    m_cells.world.models = models;
+    m_cells.world.modelCount = 2;
+    DynEntityDef def{};
+    def.brushModel = 1;
+    DynEntityPose pose{};
+    const int saved = cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+    cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = 1;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = &def;
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = &pose;
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char *what;
+        float quat[4];
+        float x;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {"unturned at the origin: x 10..20", {0, 0, 0, 1}, 0.0f, 0},
+        {"unturned, moved to x -30: x -20..-10", {0, 0, 0, 1}, -30.0f, 1},
+        {"half a turn: x -20..-10", {0, 0, 1, 0}, 0.0f, 1},
+        {"a quarter turn left: x -40..-30", {0, 0, s, s}, 0.0f, 1},
+        {"a quarter turn right: x 30..40", {0, 0, -s, s}, 0.0f, 0},
+        {"an unnormalised half turn", {0, 0, 3, 0}, 0.0f, 1},
+        {"a pose that is not finite", {0, 0, 0, NAN}, -30.0f, 0},
+        {"a zero quaternion", {0, 0, 0, 0}, -30.0f, 0},
+    };
+    for (const Case &c : cases) {
+        std::memcpy(pose.quat, c.quat, sizeof(pose.quat));
+        Vec3Set(pose.origin, c.x, 0, 0);
+        m_dynVis[1][SCENE_VIEW_CAMERA].assign(64, 0);
+        m_cells.world.dynEntVisData[1][SCENE_VIEW_CAMERA] = m_dynVis[1][SCENE_VIEW_CAMERA].data();
+        m_dynBits[1].assign(3 * 2, 0);
+        m_dynBits[1][0] = 0x80000000u; // id 0 in cell 0
+        dpvsGlob.numCachedCells = dpvsGlob.numCachedPlanes = 0;
+        CacheCell(0, {Plane(-1.0f, 5.0f)});
+        DpvsCellCmd cmd{};
+        cmd.type = 1;
+        cmd.viewIndex = SCENE_VIEW_CAMERA;
+        cmd.cells = m_cells.world.cells;
+        cmd.first = 0;
+        cmd.cachedCellCount = 1;
+        R_DpvsDynBrushCellsCmd(&cmd);
+        EXPECT_EQ(m_dynVis[1][SCENE_VIEW_CAMERA][0], c.byte) << c.what;
+    }
+    cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = saved;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = nullptr;
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = nullptr;
+    m_cells.world.models = nullptr;
+    m_cells.world.modelCount = 0;
 }
 
 } // namespace
