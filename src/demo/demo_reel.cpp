@@ -1,11 +1,14 @@
 #include "demo/demo_reel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
@@ -710,6 +713,7 @@ void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int loc
     Demo_ResetClientGameKillcam(localClientNum);
     Demo_SetClientGameKillcam(localClientNum, event.entityNum, event.lookAtEntity);
     p->highlightReelKillcam = 1;
+    p->highlightCameraEntity = -1;
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FREECAM);
 }
 
@@ -726,10 +730,33 @@ void Demo_EndHighlightReelKillcam(int localClientNum)
     if (!p || !p->highlightReelKillcam)
         return;
     p->highlightReelKillcam = 0;
+    p->highlightCameraEntity = -1;
     Demo_ResetClientGameKillcam(localClientNum);
     if (const dvar_t *fov = Dvar_FindVar("cg_fov"))
         p->fov = Dvar_GetFloat(fov);
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FIRSTPERSON);
+}
+
+void Demo_CaptureHighlightKillcam(int localClientNum)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    const CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!p || !cgameGlob || !Demo_IsCreatingHighlightReelKillcam() || Demo_IsClipPlaying() ||
+        Demo_IsClipPreviewRunning())
+        return;
+    const float fov = cgameGlob->refdef.fov_x;
+    const float *origin = cgameGlob->refdef.vieworg;
+    const float *angles = cgameGlob->refdefViewAngles;
+    // The view comes from the film's entities: one that is not finite would go into the clip.
+    bool finite = std::isfinite(fov) && fov > 0.0f;
+    for (int i = 0; i < 3; ++i)
+        finite = finite && std::isfinite(origin[i]) && std::isfinite(angles[i]);
+    if (!finite)
+        return;
+    p->fov = fov;
+    Demo_SetFreeCameraPose(origin, angles);
+    const int followed = cgameGlob->killCamFollowedEntityNum;
+    p->highlightCameraEntity = followed >= 0 && followed < CG_ENTITYNUM_NONE ? followed : -1;
 }
 
 void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event)
