@@ -103,14 +103,21 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
 
 void Demo_ResetClientGameTimes(int localClientNum, int serverTime)
 {
-    (void)localClientNum;
-    (void)serverTime;
+    // Without the client game's records (the dedicated server) there are no times to reset.
+    CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob)
+        return;
+    cgameGlob->latestSnapshotTime = serverTime;
+    cgameGlob->snapServerTime = serverTime;
+    cgameGlob->nextSnapServerTime = serverTime;
+    cgameGlob->time = serverTime;
+    cgameGlob->oldTime = serverTime;
 }
 
 void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum)
 {
-    (void)localClientNum;
-    (void)snapshotNum;
+    if (CgameStatic *cgs = cgsArray ? CG_GetLocalClientStatics(localClientNum) : nullptr)
+        cgs->processedSnapshotNum = snapshotNum;
 }
 
 void Demo_StopAllSounds()
