@@ -20,6 +20,7 @@
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
 #include "live/live_base.h"
+#include "live/live_friends.h"
 #include "universal/com_random.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -221,7 +222,7 @@ bool PassesPlayerFilter(const DemoPlayback &p, const ReelBuild &r, int index)
     const DemoConnectedPlayer &player = *FooterPlayer(index);
     const DemoConnectedPlayer *viewer = FooterPlayer(r.viewer);
     const bool signedIn = Live_IsSignedIn(0);
-    const bool friendOf = signedIn && Demo_IsFriendOfSignedInPlayer(player.xuid);
+    const bool friendOf = signedIn && LiveFriends_FindFriend(0, player.xuid);
     switch (p.highlightReelPlayerFilter) {
     case 0:
         return signedIn && index == r.viewer;
@@ -413,7 +414,7 @@ void BuildForPlayer(DemoPlayback &p, ReelBuild &r, int playerIndex)
 {
     const DemoConnectedPlayer &player = *FooterPlayer(playerIndex);
     const int relation =
-        playerIndex == r.viewer ? 2 : (Live_IsSignedIn(0) && Demo_IsFriendOfSignedInPlayer(player.xuid) ? 1 : 0);
+        playerIndex == r.viewer ? 2 : (Live_IsSignedIn(0) && LiveFriends_FindFriend(0, player.xuid) ? 1 : 0);
     Demo_DebugPrintf(0x80000, "Demo_SetupHighlightReelTimeline() - Highlight Reel Timeline for playerIndex %d with xuid %lld\n",
                      playerIndex, static_cast<long long>(player.xuid));
     std::memset(p.highlightReelPreparing, 0, sizeof(p.highlightReelPreparing));

@@ -173,12 +173,6 @@ bool Demo_IsTextEntryOpen()
     return false;
 }
 
-bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid)
-{
-    (void)xuid;
-    return false;
-}
-
 void Demo_ShowMenuError(const char *text)
 {
     // No menu runs here: the error goes to the console.

@@ -42,8 +42,6 @@ bool Demo_IsClientVisibleToView(int localClientNum, int clientNum);
 void Demo_SetVisibleClientsForTest(uint32_t clientMask);
 // The theater's text-entry block of the keyboard menu: none is open here.
 bool Demo_IsTextEntryOpen();
-// The signed-in player's friends list: nobody is a friend while the online service is away.
-bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
 
 // The client game's killcam: reset to follow nothing, and pointed at an entity to follow and
 // another to look at (a negative entity stops it). The client game classifies the followed

@@ -18,7 +18,10 @@
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
 #include "demo/demo_services_client.h"
+#include "live/live_base.h"
+#include "live/live_friends.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
@@ -89,6 +92,40 @@ TEST_F(DemoReelTest, TheGameResultFilterDecidesWhichResultsEnter)
             results += events[i].isResult;
         EXPECT_EQ(results, c.results) << "filter " << c.filter;
     }
+}
+
+TEST_F(DemoReelTest, TheFriendFiltersTakeThePlayersInTheSignedInControllersFriendsList)
+{
+    Bookmark(DEMO_BOOKMARK_KILL, 10000, OTHER, VIEWER); // the viewer's kill
+    Bookmark(DEMO_BOOKMARK_KILL, 40000, VIEWER, OTHER); // the other player's
+    // The viewer is the signed-in player (id 0x11).
+    Live_SetSignedInForTest(0, true);
+    Dvar_SetString(demo_playbackClientXUID, "17");
+    const struct {
+        int filter;
+        bool friendListed;
+        int events;
+    } cases[] = {{1, false, 0}, {1, true, 1}, {2, false, 1}, {2, true, 2}};
+    for (const auto &c : cases) {
+        LiveFriends_Clear();
+        if (c.friendListed) {
+            LiveFriendsList &list = *LiveFriends_GetList(0);
+            list.xuids[list.count++] = 0x33;
+            list.xuids[list.count++] = demo.footer.connectedPlayers[OTHER].xuid;
+        }
+        DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, c.filter);
+        demo.playback->highlightReelTimelineBuilt = 0;
+        {
+            EnginePrintCapture quiet;
+            Demo_SetupHighlightReelTimeline(0);
+        }
+        EXPECT_EQ(Count(), c.events) << "filter " << c.filter << " friend " << c.friendListed;
+    }
+    Dvar_SetString(demo_playbackClientXUID, "");
+    Live_SetSignedInForTest(0, false);
+    LiveFriends_Clear();
+    EXPECT_FALSE(LiveFriends_FindFriend(0, 0)) << "id 0 is nobody";
+    EXPECT_EQ(LiveFriends_GetList(MAX_GPAD_COUNT), nullptr);
 }
 
 TEST_F(DemoReelTest, AShortEventCutByTheViewersDeathIsDropped)
