@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "demo/demo_menus.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
@@ -175,11 +176,11 @@ bool Demo_IsTextEntryOpen()
 
 void Demo_ShowMenuError(const char *text)
 {
-    // No menu runs here: the error goes to the console.
-    Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s\n", text);
+    Demo_ShowError(0, "MENU_ERROR", text);
 }
 
 void Demo_ShowMenuNotice(const char *title, const char *text)
 {
+    // No notice popup is described: it goes to the console.
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s: %s\n", title, text);
 }

@@ -29,7 +29,7 @@ void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime);
 const DemoClientServiceCalls &Demo_GetClientServiceCalls();
 void Demo_ResetClientServiceCalls();
 
-// The menu's error and notice popups.
+// The theater's error popup with the error title; a notice is printed.
 void Demo_ShowMenuError(const char *text);
 void Demo_ShowMenuNotice(const char *title, const char *text);
 
