@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo_menus.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_vm_threads.h"
@@ -98,7 +99,15 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
 {
     // Damage markers of hits after the time jumped back to never happened.
     CG_ClearDamageMarkersAfter(localClientNum, serverTime);
-    // Destructibles, compass feeds, IK and vehicle objects of the client world are not built yet.
+    // A burning or electrified view ends with the jump.
+    const CgTimedScreenState *burning = CG_GetBurningState(localClientNum);
+    if (burning && burning->endTime)
+        CG_StopBurning(localClientNum);
+    const CgTimedScreenState *electrified = CG_GetElectrifiedState(localClientNum);
+    if (electrified && electrified->endTime)
+        CG_StopElectrified(localClientNum);
+    // The destructibles' reset, IK and the entities' vehicle physics have no client-side owner
+    // here (no client entity is given a physics vehicle).
     ++s_calls.worldResets;
 }
 

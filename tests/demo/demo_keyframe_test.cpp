@@ -8,6 +8,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
@@ -122,7 +123,7 @@ TEST_F(DemoKeyframeTest, AJumpBackFromTheEndReplaysTheSnapshotsOfTheFirstPass)
     EXPECT_EQ(4, ValidKeyframes()) << "no keyframe is taken again for time already kept";
 }
 
-TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGamesClockAndSnapshotCountAtTheKeyframe)
+TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGameAtTheKeyframeAndEndsWhatTheSnapshotsRebuild)
 {
     DemoTestEnv_SetInt(demo_keyframerate, 2);
     ASSERT_TRUE(Start(MovingFilm(8, 1000))) << m_prints;
@@ -132,7 +133,11 @@ TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGamesClockAndSnapshotCountAtTheKe
     CgameStatic &cgs = *CG_GetLocalClientStatics(0);
     cg.time = cg.oldTime = cg.latestSnapshotTime = 8000;
     cgs.processedSnapshotNum = Cl().snap.messageNum;
+    CG_StartBurning(0, 60000);
+    CG_StartElectrified(0, 60000);
     Demo_JumpToStart();
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 0) << "the jump ends the burning view";
+    EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
     // Left ahead, the client game would wait for snapshots the film has already passed.
     EXPECT_EQ(cgs.processedSnapshotNum, Cl().snap.messageNum - 1) << "the keyframe's snapshot is read next";
     EXPECT_EQ(cg.time, Cl().snap.serverTime);
