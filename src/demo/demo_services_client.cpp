@@ -4,10 +4,14 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo_menus.h"
 #include "qcommon/com_print.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
@@ -138,8 +142,14 @@ void Demo_StopAllSounds()
 
 void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime)
 {
-    // No client script registers the "demo_jump" callback here, so only the notify goes out.
-    (void)serverTime;
+    // The client scripts' "demo_jump" callback, when they define it, gets the local client and
+    // the time jumped to.
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP];
+    if (handle && Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, serverTime);
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+        Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
+    }
     Scr_NotifyLevelStringClient(localClientNum, "snd_clear_script_duck");
 }
 
