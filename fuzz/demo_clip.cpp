@@ -1,14 +1,18 @@
 // Clip data as a clip file or a lobby peer hands it to the theater: part 0 is a stream of clip
 // commands read as playback of a clip reads them (each then written back out, as recording does),
 // part 1 a "demoh" heartbeat applied as if the lobby host sent it, part 2 footer bookmarks (raw
-// words) and players that the highlight reel's timeline and the theater's bookmark timeline walk.
+// words) and players that the highlight reel's timeline and the theater's bookmark timeline walk,
+// part 3 a lobby word with its body as a peer sends it to the hosting lobby.
 #include "fuzz_harness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "client/client.h"
 #include "client_mp/party_data.h"
+#include "client_mp/party_services_client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
 #include "demo/demo_dvars.h"
@@ -63,6 +67,24 @@ static void Fuzz_Heartbeat(const FuzzBytes &part)
     msg_t msg;
     MSG_InitReadOnly(&msg, bytes.data(), static_cast<int>(part.size()));
     Demo_ReadPartyDemoState(0, &g_lobbyData, &msg, g_lobbyData.hostAddress);
+}
+
+// A lobby word and its body from a member of the lobby this machine hosts.
+static void Fuzz_LobbyWord(const FuzzBytes &part)
+{
+    const size_t end = std::find(part.begin(), part.end(), 0) - part.begin();
+    const std::string word(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(end));
+    FuzzBytes body(part.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, part.size())), part.end());
+    const int bodySize = static_cast<int>(body.size());
+    body.resize(body.size() + 1);
+    msg_t msg;
+    MSG_InitReadOnly(&msg, body.data(), bodySize);
+    g_lobbyData.areWeHost = true;
+    g_lobbyData.members[1].status = 3;
+    g_lobbyData.members[1].address = g_lobbyData.hostAddress;
+    Party_HandleOOBMessage(&g_lobbyData, word.c_str(), 0, g_lobbyData.hostAddress, &msg);
+    Demo_AllMembersFinishedLoading();
+    g_lobbyData.areWeHost = false;
 }
 
 // The footer as a file could give it (counts within the reader's limits), then every walk over it.
@@ -150,6 +172,8 @@ void Fuzz_One(const uint8_t *data, size_t size)
             Fuzz_Heartbeat(parts[1]);
         if (parts.size() > 2)
             Fuzz_Footer(parts[2]);
+        if (parts.size() > 3)
+            Fuzz_LobbyWord(parts[3]);
     });
     EngineEnv_ClearPendingError();
     Demo_Stop(0);
@@ -192,5 +216,11 @@ std::vector<FuzzBytes> Fuzz_Seeds()
             for (int i = 0; i < 4; ++i)
                 footer.push_back(static_cast<uint8_t>(word >> (8 * i)));
     }
-    return {Fuzz_Join({FuzzBytes(data, data + msg.cursize), FuzzBytes(beat, beat + heartbeat.cursize), footer})};
+    const char loaded[] = "0finishedloadingdemo";
+    FuzzBytes word(loaded, loaded + sizeof(loaded));
+    FuzzBytes beatWord = {'0', 'd', 'e', 'm', 'o', 'h', 0};
+    beatWord.insert(beatWord.end(), beat, beat + heartbeat.cursize);
+    const FuzzBytes clip(data, data + msg.cursize);
+    const FuzzBytes beatBytes(beat, beat + heartbeat.cursize);
+    return {Fuzz_Join({clip, beatBytes, footer, word}), Fuzz_Join({clip, beatBytes, footer, beatWord})};
 }

@@ -854,6 +854,9 @@ void CG_UpdateKillCamLerp(int localClientNum)
             cgameGlob->killCamPrevBombOriginValid = 1;
         }
     }
+    // A highlight reel records what the kill camera shows.
+    if (Demo_IsCreatingHighlightReelKillcam())
+        Demo_CaptureHighlightKillcam(localClientNum);
     Vec3Copy(cgameGlob->refdefViewAngles, cgameGlob->killCamPrevViewAngles);
     Vec3Copy(refdef.vieworg, cgameGlob->killCamPrevViewOrigin);
 }

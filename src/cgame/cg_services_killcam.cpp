@@ -8,11 +8,6 @@ CgKillCamServiceCalls s_calls;
 
 } // namespace
 
-void CG_RestartSmokeGrenades(int)
-{
-    ++s_calls.smokeGrenades;
-}
-
 void CG_DestructibleRestartAll(int)
 {
     ++s_calls.destructibles;

@@ -1,10 +1,12 @@
 #pragma once
-// What the kill camera and the missile camera ask of code not built yet: the smoke-grenade
-// replay, the destructibles' restart, the impact marks' refresh, the off-hand selection's clear
-// and the shared game's look input. Each counts its calls for the tests.
+// What the kill camera and the missile camera ask of code not built yet: the destructibles'
+// restart, the impact marks' refresh, the off-hand selection's clear and the shared game's look
+// input. Each counts its calls for the tests. The smoke-grenade replay is cg_smoke_restart.cpp's.
 #include "bgame/bg_user_cmd.h"
 #include "universal/q_shared.h"
 
+// Kills the grenade effects and plays again, from its start, the smoke of every grenade of the
+// next snapshot that burns at the client game's time.
 void CG_RestartSmokeGrenades(int localClientNum);
 void CG_DestructibleRestartAll(int localClientNum);
 void CG_RefreshImpactMarks(int localClientNum);
@@ -16,7 +18,6 @@ void CG_ClearOffhandSelection(int localClientNum);
 void BG_UpdateLookAngles(vec3_t angles, const user_cmd_t *cmd, int frameTimeMsec);
 
 struct CgKillCamServiceCalls {
-    int smokeGrenades;
     int destructibles;
     int marks;
     int offhand;

@@ -34,6 +34,13 @@ struct PartyMember {
     netadr_t address;
     int32_t localNetworkId; // netsrc_t
     int32_t connState;      // connstate_t, as the host reports it
+    // The theater's view of the member: its "finishedloadingdemo" report, the film download it
+    // published (percent 0..100, data ready) and the host's last heartbeat to it.
+    bool finishedLoadingDemo;
+    int32_t downloadPercent;
+    bool downloadDataReady;
+    bool heartbeatSent;
+    int32_t lastHeartbeatTime; // Sys_Milliseconds time
 };
 
 // The ids one local client muted in this lobby.
@@ -69,6 +76,8 @@ struct PartyData {
     // A join to another machine's lobby waits for its answer.
     bool joinPending;
     netadr_t joinAddress;
+    // The number the lobby's own messages ("%idemoh" ...) begin with.
+    int32_t messagePrefix;
 };
 
 extern PartyData g_lobbyData;

@@ -1,5 +1,6 @@
 #include "client_mp/party_services_client.h"
 
+#include "client_mp/party_demo.h"
 #include "demo/demo_lobby.h"
 
 #include "qcommon/com_print.h"
@@ -12,7 +13,7 @@ bool PartyProber_HandleMessage(const char *, netadr_t, msg_t *)
 
 bool Party_HandleOOBMessage(PartyData *party, const char *word, int controllerIndex, netadr_t from, msg_t *msg)
 {
-    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg);
+    return Demo_HandlePartyMessage(party, word, controllerIndex, from, msg) || Lobby_HandleDemoMessage(party, word, from);
 }
 
 void PartyMigrate_HandleBulletin(int, netadr_t, msg_t *)

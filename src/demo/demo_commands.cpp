@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client_mp/party_demo.h"
 #include "demo/demo.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_download.h"
@@ -503,11 +504,26 @@ void Demo_PartyUpdateDemo_f()
                          std::strtoull(Cmd_Argv(5), nullptr, 10));
 }
 
-void Demo_PartyLobbyOnly_f()
+// Only a theater lobby, or a lobby of one, plays or stops a film for the lobby.
+bool Demo_PartyLobbyCommandAllowed()
 {
-    if (!Demo_IsTheaterLobby())
-        Com_PrintError(CON_CHANNEL_SYSTEM, "Error, you're trying to use xpartyplayclient when you shouldn't.  This "
-                                           "is only for theater lobby.\n");
+    if (Demo_IsTheaterLobby() || Demo_CountLobbyMembers() == 1)
+        return true;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Error, you're trying to use xpartyplayclient when you shouldn't.  This "
+                                       "is only for theater lobby.\n");
+    return false;
+}
+
+void Demo_PartyPlayDemo_f()
+{
+    if (Demo_PartyLobbyCommandAllowed())
+        Lobby_PlayDemo(&g_lobbyData);
+}
+
+void Demo_PartyStopDemo_f()
+{
+    if (Demo_PartyLobbyCommandAllowed())
+        Lobby_StopDemo(&g_lobbyData);
 }
 
 void Demo_FreeDemoMemory_f()
@@ -556,8 +572,8 @@ const DemoCommand s_commands[] = {
     {"demo_repositiondollycammarker", Demo_RepositionDollyCamMarker_f},
     {"demo_updatedollycammarkerparameters", Demo_UpdateDollyCamMarkerParameters_f},
     {"xpartyupdatedemo", Demo_PartyUpdateDemo_f},
-    {"xpartyplaydemo", Demo_PartyLobbyOnly_f},
-    {"xpartystopdemo", Demo_PartyLobbyOnly_f},
+    {"xpartyplaydemo", Demo_PartyPlayDemo_f},
+    {"xpartystopdemo", Demo_PartyStopDemo_f},
     {"freeDemoMemory", Demo_FreeDemoMemory_f},
 };
 

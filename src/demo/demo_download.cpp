@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "client_mp/party_demo.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_file.h"
@@ -609,6 +610,11 @@ void Demo_NoteFinishedLoading()
 {
     s_finishedLoadingTime.store(Sys_Milliseconds());
     s_finishedLoadingNoted = true;
+}
+
+void Demo_ReportFinishedLoading()
+{
+    Lobby_ReportFinishedLoadingDemo(&g_lobbyData);
 }
 
 bool Demo_FinishedLoadingRecently()

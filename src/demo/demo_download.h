@@ -73,6 +73,8 @@ void Demo_DownloadFrame();
 bool Demo_ReleaseDownloadMemory();
 
 void Demo_NoteFinishedLoading();
+// Tells the lobby that this member finished loading the film (which notes the time too).
+void Demo_ReportFinishedLoading();
 bool Demo_FinishedLoadingRecently();
 
 // The download record, abort and lobby state cleared (engine start-up and tests); the memory

@@ -13,7 +13,6 @@
 #include "demo/demo_menus.h"
 #include "demo/demo_play.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_lobby.h"
 #include "demo/demo_services_theater.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
@@ -51,9 +50,8 @@ int CountMembers(const PartyData *lobby)
 // Every present member of the lobby passes the test.
 template <class Test> bool EveryMember(const PartyData *lobby, Test test)
 {
-    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
-        const DemoLobbyMemberInfo *info = Demo_GetLobbyMemberInfo(i);
-        if (IsPresent(lobby->members[i]) && (!info || !test(*info)))
+    for (const PartyMember &member : lobby->members) {
+        if (IsPresent(member) && !test(member))
             return false;
     }
     return true;
@@ -98,7 +96,6 @@ struct Heartbeat {
 
 void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t *msg)
 {
-    (void)lobby;
     const DemoPlayback *p = Demo_GetPlayback();
     Heartbeat h = {};
     h.paused = demo_pause && Dvar_GetBool(demo_pause);
@@ -110,7 +107,7 @@ void Demo_WritePartyDemoState(int localClientNum, const PartyData *lobby, msg_t 
     h.jumpCount = p ? p->keyframeJumpCount : 0;
     h.lastRecordedTime = p ? demo.lastSnapshotTime : 0;
     char word[32];
-    std::snprintf(word, sizeof(word), "%idemoh", Demo_GetLobbyMessagePrefix());
+    std::snprintf(word, sizeof(word), "%idemoh", lobby ? lobby->messagePrefix : 0);
     MSG_WriteString(msg, word);
     MSG_WriteBitChecked(msg, h.paused ? 1 : 0);
     MSG_WriteLong(msg, h.time);
@@ -208,17 +205,15 @@ void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *
         Com_SetTimeScale(h.timeScale);
 }
 
-void Demo_SendPartyHeartbeats(int localClientNum, const PartyData *lobby)
+void Demo_SendPartyHeartbeats(int localClientNum, PartyData *lobby)
 {
     if (!lobby || !Demo_IsPlaying() || !Demo_IsTheaterLobby() || !Party_AreWeHost(lobby))
         return;
     const int now = Sys_Milliseconds();
-    for (int i = 0; i < PARTY_MAX_MEMBERS; ++i) {
-        const PartyMember &member = lobby->members[i];
-        DemoLobbyMemberInfo *info = Demo_GetLobbyMemberInfo(i);
+    for (PartyMember &member : lobby->members) {
         if (!IsPresent(member) || member.status == MEMBER_STATUS_NO_HEARTBEAT || NET_IsLocalAddress(member.address))
             continue;
-        if (info->heartbeatSent && now - info->lastHeartbeatTime <= HEARTBEAT_INTERVAL_MSEC)
+        if (member.heartbeatSent && now - member.lastHeartbeatTime <= HEARTBEAT_INTERVAL_MSEC)
             continue;
         msg_t msg;
         MSG_Init(&msg, s_heartbeatBuffer, sizeof(s_heartbeatBuffer));
@@ -226,8 +221,8 @@ void Demo_SendPartyHeartbeats(int localClientNum, const PartyData *lobby)
         if (msg.overflowed)
             continue;
         NET_OutOfBandData(static_cast<netsrc_t>(NS_CLIENT1 + localClientNum), member.address, msg.data, msg.cursize);
-        info->heartbeatSent = true;
-        info->lastHeartbeatTime = now;
+        member.heartbeatSent = true;
+        member.lastHeartbeatTime = now;
     }
 }
 
@@ -235,7 +230,7 @@ bool Demo_HandlePartyMessage(const PartyData *lobby, const char *word, int contr
                              msg_t *msg)
 {
     char expected[32];
-    std::snprintf(expected, sizeof(expected), "%idemoh", Demo_GetLobbyMessagePrefix());
+    std::snprintf(expected, sizeof(expected), "%idemoh", lobby ? lobby->messagePrefix : 0);
     if (!lobby || !word || I_stricmp(word, expected))
         return false;
     if (Demo_IsTheaterLobby() && Party_IsInParty(lobby)) {
@@ -248,17 +243,17 @@ bool Demo_HandlePartyMessage(const PartyData *lobby, const char *word, int contr
 
 bool Demo_AllMembersDownloaded(const PartyData *lobby)
 {
-    return lobby && EveryMember(lobby, [](const DemoLobbyMemberInfo &m) { return m.downloadPercent >= 100; });
+    return lobby && EveryMember(lobby, [](const PartyMember &m) { return m.downloadPercent >= 100; });
 }
 
 bool Demo_AllMembersHaveDemoData(const PartyData *lobby)
 {
-    return lobby && EveryMember(lobby, [](const DemoLobbyMemberInfo &m) { return m.dataReady; });
+    return lobby && EveryMember(lobby, [](const PartyMember &m) { return m.downloadDataReady; });
 }
 
 bool Demo_AllMembersFinishedLoading()
 {
-    return EveryMember(&g_lobbyData, [](const DemoLobbyMemberInfo &m) { return m.finishedLoading; });
+    return EveryMember(&g_lobbyData, [](const PartyMember &m) { return m.finishedLoadingDemo; });
 }
 
 bool Demo_IsTheaterLobby()
@@ -279,6 +274,11 @@ bool Demo_AreClipControlsAllowed()
     const bool editMode =
         p && p->cameraMode == DEMO_CAMERA_MODE_FREECAM && p->freeCameraMode == DEMO_FREE_CAMERA_EDIT;
     return !editMode && !Demo_IsShoutcastMode() && Party_AreWeHost(&g_lobbyData) && CountMembers(&g_lobbyData) == 1;
+}
+
+int Demo_CountLobbyMembers()
+{
+    return CountMembers(&g_lobbyData);
 }
 
 bool Demo_IsSharedTheaterSession()

@@ -22,7 +22,7 @@ void Demo_ReadPartyDemoState(int localClientNum, const PartyData *lobby, msg_t *
 
 // The lobby host's heartbeat: while a film plays in a theater lobby this machine hosts, each
 // joined member on another machine gets a "demoh" message at most every 100 ms.
-void Demo_SendPartyHeartbeats(int localClientNum, const PartyData *lobby);
+void Demo_SendPartyHeartbeats(int localClientNum, PartyData *lobby);
 // The lobby's "demoh" handler: true when the word is the lobby's "demoh"; the heartbeat is applied
 // only in a theater lobby this machine is in.
 bool Demo_HandlePartyMessage(const PartyData *lobby, const char *word, int controllerIndex, netadr_t from,
@@ -32,6 +32,8 @@ bool Demo_AllMembersDownloaded(const PartyData *lobby);
 bool Demo_AllMembersHaveDemoData(const PartyData *lobby);
 bool Demo_AllMembersFinishedLoading();
 bool Demo_AreHostControlsEnabled();
+// The joined members of the game lobby.
+int Demo_CountLobbyMembers();
 bool Demo_AreClipControlsAllowed();
 bool Demo_IsSharedTheaterSession();
 bool Demo_CanRenderClip();

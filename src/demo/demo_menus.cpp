@@ -561,13 +561,19 @@ bool Demo_IsScoreboardModeSet()
 
 void Demo_TagPlayers(DemoFileInfo *info, int localClientNum)
 {
-    if (!info || info->taggedPlayerCount > DEMO_MAX_TAGGED_PLAYERS - 2 || info->taggedPlayerCount < 0)
+    if (info)
+        Demo_TagPlayersInList(info->taggedPlayers, &info->taggedPlayerCount, localClientNum);
+}
+
+void Demo_TagPlayersInList(int32_t *list, int32_t *count, int localClientNum)
+{
+    if (*count > DEMO_MAX_TAGGED_PLAYERS - 2 || *count < 0)
         return;
     const int time = SnapshotTime(localClientNum);
     auto add = [&](int clientNum) {
         const int index = Demo_FindPlayerIndex(clientNum, time);
         if (index >= 0)
-            Demo_AddTaggedPlayer(info->taggedPlayers, &info->taggedPlayerCount, index);
+            Demo_AddTaggedPlayer(list, count, index);
     };
     const int viewer = Demo_GetViewedClient();
     add(viewer);

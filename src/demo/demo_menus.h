@@ -74,6 +74,8 @@ int Demo_GetSnapshotTime(int localClientNum);
 
 // The viewed player and every client the view sees, each player index once, at most 30.
 void Demo_TagPlayers(DemoFileInfo *info, int localClientNum);
+// The same over any list of 30 slots (a clip segment's).
+void Demo_TagPlayersInList(int32_t *list, int32_t *count, int localClientNum);
 
 // The file information a new clip or screenshot starts with: a default name and description made
 // from the map, game type and start location, the four match strings, the creation time.

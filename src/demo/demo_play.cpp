@@ -13,6 +13,7 @@
 #include "demo/demo_dvars.h"
 #include "demo/demo_camera.h"
 #include "demo/demo_clip.h"
+#include "demo/demo_menus.h"
 #include "demo/demo_commands.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_download.h"
@@ -391,6 +392,12 @@ void UpdateViewAfterSnapshot(int localClientNum, player_state_t *ps)
         if (speed > 0.0f)
             Demo_SetTimeScale(speed);
     }
+    // The players seen while a clip records are the segment's tagged players.
+    DemoPlayback *p = demo.playback;
+    if (Demo_IsClipRecording() && p->segmentCount >= 0 && p->segmentCount < DEMO_MAX_SEGMENTS) {
+        DemoSegment &segment = p->segments[p->segmentCount];
+        Demo_TagPlayersInList(segment.taggedPlayers, &segment.taggedPlayerCount, localClientNum);
+    }
 }
 
 // Stores the snapshot as the newest of the ring, the way the client's own parser does.
@@ -657,6 +664,7 @@ void Demo_InitPlayback(int localClientNum)
     for (DemoRestorePoint &r : p.demoPreview)
         r.keyframe.keyframeSnapshotTime = -1;
     p.freeCameraLockedEntity = -1;
+    p.highlightCameraEntity = -1;
     p.lockCandidate = -1;
     p.highlightedDollyCamMarker = -1;
     const dvar_t *fov = Dvar_FindVar("cg_fov");

@@ -303,6 +303,8 @@ struct DemoPlayback {
     uint8_t highlightReelStopRequested;
     uint8_t highlightReelStartFailed;
     uint8_t highlightReelKillcam;
+    // The entity the kill camera followed when its view last reached the free camera; -1 none.
+    int32_t highlightCameraEntity;
     uint8_t highlightReelSlowMotionPending;
     // The segment's thumbnail capture is queued once per event.
     uint8_t highlightReelThumbnailQueued;

@@ -1,11 +1,14 @@
 #include "demo/demo_reel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bgame/bg_entity_state.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "demo/demo.h"
 #include "demo/demo_clip.h"
@@ -17,6 +20,7 @@
 #include "demo/demo_services_client.h"
 #include "demo/demo_services_theater.h"
 #include "live/live_base.h"
+#include "live/live_friends.h"
 #include "universal/com_random.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -218,7 +222,7 @@ bool PassesPlayerFilter(const DemoPlayback &p, const ReelBuild &r, int index)
     const DemoConnectedPlayer &player = *FooterPlayer(index);
     const DemoConnectedPlayer *viewer = FooterPlayer(r.viewer);
     const bool signedIn = Live_IsSignedIn(0);
-    const bool friendOf = signedIn && Demo_IsFriendOfSignedInPlayer(player.xuid);
+    const bool friendOf = signedIn && LiveFriends_FindFriend(0, player.xuid);
     switch (p.highlightReelPlayerFilter) {
     case 0:
         return signedIn && index == r.viewer;
@@ -410,7 +414,7 @@ void BuildForPlayer(DemoPlayback &p, ReelBuild &r, int playerIndex)
 {
     const DemoConnectedPlayer &player = *FooterPlayer(playerIndex);
     const int relation =
-        playerIndex == r.viewer ? 2 : (Live_IsSignedIn(0) && Demo_IsFriendOfSignedInPlayer(player.xuid) ? 1 : 0);
+        playerIndex == r.viewer ? 2 : (Live_IsSignedIn(0) && LiveFriends_FindFriend(0, player.xuid) ? 1 : 0);
     Demo_DebugPrintf(0x80000, "Demo_SetupHighlightReelTimeline() - Highlight Reel Timeline for playerIndex %d with xuid %lld\n",
                      playerIndex, static_cast<long long>(player.xuid));
     std::memset(p.highlightReelPreparing, 0, sizeof(p.highlightReelPreparing));
@@ -710,6 +714,7 @@ void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int loc
     Demo_ResetClientGameKillcam(localClientNum);
     Demo_SetClientGameKillcam(localClientNum, event.entityNum, event.lookAtEntity);
     p->highlightReelKillcam = 1;
+    p->highlightCameraEntity = -1;
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FREECAM);
 }
 
@@ -726,10 +731,33 @@ void Demo_EndHighlightReelKillcam(int localClientNum)
     if (!p || !p->highlightReelKillcam)
         return;
     p->highlightReelKillcam = 0;
+    p->highlightCameraEntity = -1;
     Demo_ResetClientGameKillcam(localClientNum);
     if (const dvar_t *fov = Dvar_FindVar("cg_fov"))
         p->fov = Dvar_GetFloat(fov);
     Demo_SetCameraMode(localClientNum, DEMO_CAMERA_MODE_FIRSTPERSON);
+}
+
+void Demo_CaptureHighlightKillcam(int localClientNum)
+{
+    DemoPlayback *p = Demo_GetPlayback();
+    const CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!p || !cgameGlob || !Demo_IsCreatingHighlightReelKillcam() || Demo_IsClipPlaying() ||
+        Demo_IsClipPreviewRunning())
+        return;
+    const float fov = cgameGlob->refdef.fov_x;
+    const float *origin = cgameGlob->refdef.vieworg;
+    const float *angles = cgameGlob->refdefViewAngles;
+    // The view comes from the film's entities: one that is not finite would go into the clip.
+    bool finite = std::isfinite(fov) && fov > 0.0f;
+    for (int i = 0; i < 3; ++i)
+        finite = finite && std::isfinite(origin[i]) && std::isfinite(angles[i]);
+    if (!finite)
+        return;
+    p->fov = fov;
+    Demo_SetFreeCameraPose(origin, angles);
+    const int followed = cgameGlob->killCamFollowedEntityNum;
+    p->highlightCameraEntity = followed >= 0 && followed < CG_ENTITYNUM_NONE ? followed : -1;
 }
 
 void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event)

@@ -37,6 +37,10 @@ bool Demo_IsCreatingHighlightReelKillcam();
 void Demo_StartHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum);
 void Demo_UpdateHighlightReelKillcam(const DemoHighlightReelEvent &event, int localClientNum);
 void Demo_EndHighlightReelKillcam(int localClientNum);
+// The kill camera's view of this frame (field of view, origin, angles and followed entity) becomes
+// the free camera's, so the segment records what the kill camera shows. Nothing while a clip plays
+// or previews, and a view that is not finite is not taken.
+void Demo_CaptureHighlightKillcam(int localClientNum);
 // Missile events fly at 1.3 and slow to 0.5 once their impact has passed; others play at 1.
 void Demo_UpdateHighlightReelSpeed(int localClientNum, const DemoHighlightReelEvent &event);
 // "demo_regeneratehighlightreel": speed 1, the viewed client chosen, a jump to 1500 ms before the

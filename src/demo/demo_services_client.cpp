@@ -4,8 +4,14 @@
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_scripts.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
+#include "demo/demo_menus.h"
 #include "qcommon/com_print.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "sound/snd_queue.h"
 #include "ui/ui_active.h"
@@ -97,20 +103,35 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
 {
     // Damage markers of hits after the time jumped back to never happened.
     CG_ClearDamageMarkersAfter(localClientNum, serverTime);
-    // Destructibles, compass feeds, IK and vehicle objects of the client world are not built yet.
+    // A burning or electrified view ends with the jump.
+    const CgTimedScreenState *burning = CG_GetBurningState(localClientNum);
+    if (burning && burning->endTime)
+        CG_StopBurning(localClientNum);
+    const CgTimedScreenState *electrified = CG_GetElectrifiedState(localClientNum);
+    if (electrified && electrified->endTime)
+        CG_StopElectrified(localClientNum);
+    // The destructibles' reset, IK and the entities' vehicle physics have no client-side owner
+    // here (no client entity is given a physics vehicle).
     ++s_calls.worldResets;
 }
 
 void Demo_ResetClientGameTimes(int localClientNum, int serverTime)
 {
-    (void)localClientNum;
-    (void)serverTime;
+    // Without the client game's records (the dedicated server) there are no times to reset.
+    CgameGlobals *cgameGlob = cgArray ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob)
+        return;
+    cgameGlob->latestSnapshotTime = serverTime;
+    cgameGlob->snapServerTime = serverTime;
+    cgameGlob->nextSnapServerTime = serverTime;
+    cgameGlob->time = serverTime;
+    cgameGlob->oldTime = serverTime;
 }
 
 void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum)
 {
-    (void)localClientNum;
-    (void)snapshotNum;
+    if (CgameStatic *cgs = cgsArray ? CG_GetLocalClientStatics(localClientNum) : nullptr)
+        cgs->processedSnapshotNum = snapshotNum;
 }
 
 void Demo_StopAllSounds()
@@ -121,8 +142,14 @@ void Demo_StopAllSounds()
 
 void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime)
 {
-    // No client script registers the "demo_jump" callback here, so only the notify goes out.
-    (void)serverTime;
+    // The client scripts' "demo_jump" callback, when they define it, gets the local client and
+    // the time jumped to.
+    const char *handle = cg_scriptHandles.callbacks[CG_SCRIPT_DEMO_JUMP];
+    if (handle && Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT)) {
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, serverTime);
+        Scr_AddInt(SCRIPTINSTANCE_CLIENT, localClientNum);
+        Scr_FreeThread(SCRIPTINSTANCE_CLIENT, Scr_ExecThread(SCRIPTINSTANCE_CLIENT, handle, 2));
+    }
     Scr_NotifyLevelStringClient(localClientNum, "snd_clear_script_duck");
 }
 
@@ -166,19 +193,13 @@ bool Demo_IsTextEntryOpen()
     return false;
 }
 
-bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid)
-{
-    (void)xuid;
-    return false;
-}
-
 void Demo_ShowMenuError(const char *text)
 {
-    // No menu runs here: the error goes to the console.
-    Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s\n", text);
+    Demo_ShowError(0, "MENU_ERROR", text);
 }
 
 void Demo_ShowMenuNotice(const char *title, const char *text)
 {
+    // No notice popup is described: it goes to the console.
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s: %s\n", title, text);
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 // What a jump in the film asks of the client, the client game, the renderer, effects and sound.
-// The client-side resets stand in for the client game's own until it is built; the effects
-// rewind and the sound stop are the real calls. Each call is counted for the tests.
+// The client game's times and processed snapshot, the effects rewind and the sound stop are the
+// real ones; the world reset covers only what the client game has. Calls are counted for tests.
 
 struct DemoClientServiceCalls {
     int effectRewinds;
@@ -17,7 +17,8 @@ void Demo_ResetClientView(int localClientNum);
 void Demo_RewindEffects(int localClientNum, int time);
 // Destructibles, compass and HUD feeds, player effects, IK, vehicles and entity lights.
 void Demo_ResetClientWorld(int localClientNum, int serverTime);
-// The client game's snapshot times and its latest processed snapshot.
+// The client game's snapshot times and clock, and the snapshot it processed last (the next one it
+// reads follows it).
 void Demo_ResetClientGameTimes(int localClientNum, int serverTime);
 void Demo_SetClientGameProcessedSnapshot(int localClientNum, int snapshotNum);
 // Every sound stopped.
@@ -28,7 +29,7 @@ void Demo_NotifyClientScriptsOfJump(int localClientNum, int serverTime);
 const DemoClientServiceCalls &Demo_GetClientServiceCalls();
 void Demo_ResetClientServiceCalls();
 
-// The menu's error and notice popups.
+// The theater's error popup with the error title; a notice is printed.
 void Demo_ShowMenuError(const char *text);
 void Demo_ShowMenuNotice(const char *title, const char *text);
 
@@ -41,8 +42,6 @@ bool Demo_IsClientVisibleToView(int localClientNum, int clientNum);
 void Demo_SetVisibleClientsForTest(uint32_t clientMask);
 // The theater's text-entry block of the keyboard menu: none is open here.
 bool Demo_IsTextEntryOpen();
-// The signed-in player's friends list: nobody is a friend while the online service is away.
-bool Demo_IsFriendOfSignedInPlayer(uint64_t xuid);
 
 // The client game's killcam: reset to follow nothing, and pointed at an entity to follow and
 // another to look at (a negative entity stops it). The client game classifies the followed

@@ -116,18 +116,20 @@ protected:
 TEST_F(CgKillCamTest, TheKillCamStartsAndEndsWithTheSnapshotsDeltaTime)
 {
     Ps().weaponIdleTime = 4321;
+    // The smoke of grenades is played again as the kill camera starts and as it ends.
+    EnginePrintCapture prints;
     Update(kNone);
     EXPECT_EQ(cg->inKillCam, 1);
     EXPECT_EQ(Ps().weapAnimLeft, 88);
     EXPECT_EQ(cg->killCamStartTime, 4321);
-    EXPECT_EQ(CG_GetKillCamServiceCalls().smokeGrenades, 1);
+    EXPECT_EQ(prints.Count("Playing smoke grenades at time"), 1);
     EXPECT_FALSE(CG_IsKillCamActive(0)); // nothing followed yet
     Update(kNone);
-    EXPECT_EQ(CG_GetKillCamServiceCalls().smokeGrenades, 1);
+    EXPECT_EQ(prints.Count("Playing smoke grenades at time"), 1);
     Update(kNone, 0);
     EXPECT_EQ(cg->inKillCam, 0);
     EXPECT_EQ(cg->wasInKillCam, 1);
-    EXPECT_EQ(CG_GetKillCamServiceCalls().smokeGrenades, 2);
+    EXPECT_EQ(prints.Count("Playing smoke grenades at time"), 2);
 }
 
 struct HeardField {

@@ -78,11 +78,15 @@ TEST_F(DemoCameraTest, MarkersAreRefusedInTheSameSlotAndBeyondFifty)
     StartFilm();
     EnterEditMode();
     EXPECT_EQ("", AddMarkerAt(1000, 0.0f));
-    EXPECT_NE(std::string::npos, AddMarkerAt(1050, 5.0f).find("MENU_DEMO_DOLLYCAM_SAME_TIME"));
+    AddMarkerAt(1050, 5.0f);
+    EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_DEMO_DOLLYCAM_SAME_TIME");
+    EXPECT_STREQ(Dvar_GetString(demo_errortitle), "MENU_ERROR");
+    Dvar_SetString(demo_errormessage, "");
     for (int i = 1; i < DEMO_MAX_DOLLY_MARKERS; ++i)
         AddMarkerAt(1000 + 100 * i, static_cast<float>(i));
     EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
-    EXPECT_NE(std::string::npos, AddMarkerAt(9000, 0.0f).find("MENU_DEMO_DOLLYCAM_MAX_POINTS"));
+    AddMarkerAt(9000, 0.0f);
+    EXPECT_STREQ(Dvar_GetString(demo_errormessage), "MENU_DEMO_DOLLYCAM_MAX_POINTS");
     EXPECT_EQ(DEMO_MAX_DOLLY_MARKERS, Demo_GetDollyCamMarkerCount());
     Demo_RemoveDollyCamMarker(-1);
     EXPECT_EQ(0, Demo_GetDollyCamMarkerCount());

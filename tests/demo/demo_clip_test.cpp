@@ -255,6 +255,35 @@ TEST_F(DemoClipTest, TwoSegmentsMergedAcrossAFadeBecomeOnePlayingTheFade)
     EXPECT_STREQ(Demo_GetLastOpenedTheaterMenu(), "demo_manage_segments");
 }
 
+TEST_F(DemoClipTest, PlayersSeenWhileASegmentRecordsAreItsTaggedPlayers)
+{
+    demo.footer.connectedPlayerCount = 3;
+    for (int i = 0; i < 3; ++i)
+        demo.footer.connectedPlayers[i] = {static_cast<uint8_t>(i), i, 0x11u + i, 0, 1000000, 0, 0, {}};
+    // The viewed player first, then each client in view as it comes into view, each once.
+    ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
+    Demo_SetVisibleClientsForTest(1u << 2);
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Read());
+    Demo_SetVisibleClientsForTest((1u << 1) | (1u << 2));
+    ASSERT_TRUE(Read());
+    Demo_StopClipRecord(0);
+    Demo_SaveSegment(false);
+    Dvar_SetBool(demo_pause, false);
+    ASSERT_EQ(P().segmentCount, 1);
+    const DemoSegment &first = P().segments[0];
+    ASSERT_EQ(first.taggedPlayerCount, 3);
+    EXPECT_EQ(first.taggedPlayers[0], 0);
+    EXPECT_EQ(first.taggedPlayers[1], 2);
+    EXPECT_EQ(first.taggedPlayers[2], 1);
+
+    Demo_SetVisibleClientsForTest(0);
+    RecordSegment(2);
+    ASSERT_EQ(P().segments[1].taggedPlayerCount, 1) << "a segment tags only what it saw";
+    Demo_MergeSegments();
+    EXPECT_EQ(P().clipTaggedPlayerCount, 3) << "the merged clip lists every player once";
+}
+
 TEST_F(DemoClipTest, ClipCommandsFromAFileAreChecked)
 {
     struct Case {

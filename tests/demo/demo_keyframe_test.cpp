@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cgame/cg_local.h"
+#include "cgame/cg_main.h"
+#include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_keyframe.h"
@@ -118,6 +121,30 @@ TEST_F(DemoKeyframeTest, AJumpBackFromTheEndReplaysTheSnapshotsOfTheFirstPass)
     EXPECT_EQ(first, second);
     EXPECT_TRUE(Demo_IsCompleted());
     EXPECT_EQ(4, ValidKeyframes()) << "no keyframe is taken again for time already kept";
+}
+
+TEST_F(DemoKeyframeTest, AJumpBackPutsTheClientGameAtTheKeyframeAndEndsWhatTheSnapshotsRebuild)
+{
+    DemoTestEnv_SetInt(demo_keyframerate, 2);
+    ASSERT_TRUE(Start(MovingFilm(8, 1000))) << m_prints;
+    ASSERT_EQ(8u, ReadAll().size()) << m_prints;
+    CG_AllocLocalClientRecords();
+    CgameGlobals &cg = *CG_GetLocalClientGlobals(0);
+    CgameStatic &cgs = *CG_GetLocalClientStatics(0);
+    cg.time = cg.oldTime = cg.latestSnapshotTime = 8000;
+    cgs.processedSnapshotNum = Cl().snap.messageNum;
+    CG_StartBurning(0, 60000);
+    CG_StartElectrified(0, 60000);
+    Demo_JumpToStart();
+    EXPECT_EQ(CG_GetBurningState(0)->endTime, 0) << "the jump ends the burning view";
+    EXPECT_EQ(CG_GetElectrifiedState(0)->endTime, 0);
+    // Left ahead, the client game would wait for snapshots the film has already passed.
+    EXPECT_EQ(cgs.processedSnapshotNum, Cl().snap.messageNum - 1) << "the keyframe's snapshot is read next";
+    EXPECT_EQ(cg.time, Cl().snap.serverTime);
+    EXPECT_EQ(cg.oldTime, Cl().snap.serverTime);
+    EXPECT_EQ(cg.latestSnapshotTime, Cl().snap.serverTime);
+    EXPECT_LT(cg.time, 8000);
+    CG_FreeLocalClientRecords();
 }
 
 TEST_F(DemoKeyframeTest, StepsBackAndForwardLandOnKeptKeyframesAndPausedForwardGoesPast700Msec)

@@ -9,16 +9,21 @@
 
 #include "client/cl_packets.h"
 #include "client_mp/party_data.h"
+#include "client_mp/party_demo.h"
 #include "demo/demo.h"
+#include "demo/demo_commands.h"
+#include "demo/demo_download.h"
 #include "demo/demo_dvars.h"
 #include "demo/demo_lobby.h"
 #include "demo/demo_playback.h"
-#include "demo/demo_services_lobby.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/cmd.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
+#include "qcommon/net_oob.h"
 #include "support/demo_playback_fixture.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -38,7 +43,7 @@ protected:
         g_lobbyData.active = true;
         g_lobbyData.inParty = true;
         g_lobbyData.hostAddress.type = NA_IP;
-        g_lobbyData.hostAddress.ip[0] = 10;
+        g_lobbyData.hostAddress.ip[0] = 127;
         m_host = g_lobbyData.hostAddress;
         Cl().snap.serverTime = OUR_TIME;
         cls.realtime = 1000;
@@ -180,18 +185,15 @@ TEST_F(DemoLobbyTest, HostAndClipControls)
     g_lobbyData.members[4].status = 3;
     EXPECT_FALSE(Demo_AreClipControlsAllowed());
     EXPECT_TRUE(Demo_IsSharedTheaterSession());
-    Demo_ResetLobbyMemberInfo();
-    Demo_GetLobbyMemberInfo(0)->downloadPercent = 100;
+    g_lobbyData.members[0].downloadPercent = 100;
     EXPECT_FALSE(Demo_AllMembersDownloaded(&g_lobbyData));
-    Demo_GetLobbyMemberInfo(4)->downloadPercent = 100;
+    g_lobbyData.members[4].downloadPercent = 100;
     EXPECT_TRUE(Demo_AllMembersDownloaded(&g_lobbyData));
-    Demo_ResetLobbyMemberInfo();
 }
 
 TEST_F(DemoLobbyTest, TheHostBeatsToJoinedRemoteMembersAtMostEvery100Ms)
 {
     g_lobbyData.areWeHost = true;
-    Demo_ResetLobbyMemberInfo();
     const struct {
         int slot;
         uint8_t status;
@@ -207,13 +209,13 @@ TEST_F(DemoLobbyTest, TheHostBeatsToJoinedRemoteMembersAtMostEvery100Ms)
     for (const auto &m : members) {
         g_lobbyData.members[m.slot].status = m.status;
         g_lobbyData.members[m.slot].address.type = m.type;
-        g_lobbyData.members[m.slot].address.ip[0] = 10;
+        g_lobbyData.members[m.slot].address.ip[0] = 127;
         g_lobbyData.members[m.slot].address.ip[3] = static_cast<uint8_t>(m.slot + 1);
     }
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
     for (const auto &m : members)
-        EXPECT_EQ(Demo_GetLobbyMemberInfo(m.slot)->heartbeatSent, m.beats) << m.slot;
-    DemoLobbyMemberInfo &first = *Demo_GetLobbyMemberInfo(0);
+        EXPECT_EQ(g_lobbyData.members[m.slot].heartbeatSent, m.beats) << m.slot;
+    PartyMember &first = g_lobbyData.members[0];
     // The beats run on the real clock: a slow run may see it move between two calls.
     const int sentAt = first.lastHeartbeatTime;
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
@@ -223,14 +225,14 @@ TEST_F(DemoLobbyTest, TheHostBeatsToJoinedRemoteMembersAtMostEvery100Ms)
     EXPECT_GE(first.lastHeartbeatTime, sentAt) << "past 100 ms it beats again";
 
     // A member, or a host whose lobby is not a theater, sends nothing.
-    Demo_ResetLobbyMemberInfo();
+    for (PartyMember &member : g_lobbyData.members)
+        member.heartbeatSent = false;
     g_lobbyData.areWeHost = false;
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
     g_lobbyData.areWeHost = true;
     Com_GameMode_ResetModes();
     Demo_SendPartyHeartbeats(0, &g_lobbyData);
-    EXPECT_FALSE(Demo_GetLobbyMemberInfo(0)->heartbeatSent);
-    Demo_ResetLobbyMemberInfo();
+    EXPECT_FALSE(g_lobbyData.members[0].heartbeatSent);
 }
 
 TEST_F(DemoLobbyTest, TheHostsHeartbeatArrivesThroughTheClientsLobbyWords)
@@ -268,6 +270,117 @@ TEST_F(DemoLobbyTest, TheHostsHeartbeatArrivesThroughTheClientsLobbyWords)
     g_lobbyData.inParty = true;
     EXPECT_TRUE(receive(m_host));
     EXPECT_TRUE(Dvar_GetBool(demo_pause)) << "the host's pause is taken";
+}
+
+TEST_F(DemoLobbyTest, AMembersFinishedLoadingReportReachesTheHostsMemberRecord)
+{
+    // The member's report goes to the host's address, here this process's second socket.
+    netadr_t host = {};
+    NET_SetLoopbackAddress(&host);
+    host.port = NS_CLIENT2;
+    host.localNetID = NS_CLIENT2;
+    g_lobbyData.hostAddress = host;
+    EngineEnv_InitNetProto();
+    uint8_t data[256];
+    msg_t report;
+    netadr_t member;
+    MSG_Init(&report, data, sizeof(data));
+    while (NET_GetLoopPacket(NS_CLIENT2, &member, &report))
+        MSG_Init(&report, data, sizeof(data));
+    Demo_ReportFinishedLoading();
+    EXPECT_TRUE(Demo_FinishedLoadingRecently());
+    ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(data + 4), report.cursize - 4), "0finishedloadingdemo");
+
+    // On the host the member at that address is marked; a report from anyone else is claimed
+    // and changes nothing.
+    g_lobbyData.areWeHost = true;
+    g_lobbyData.members[3].status = 3;
+    g_lobbyData.members[3].address = member;
+    g_lobbyData.members[5].status = 3;
+    g_lobbyData.members[5].address.type = NA_IP;
+    g_lobbyData.members[5].address.ip[0] = 127;
+    g_lobbyData.members[5].address.ip[3] = 6;
+    netadr_t stranger = g_lobbyData.members[5].address;
+    stranger.ip[3] = 9;
+    auto receive = [&](netadr_t from) {
+        msg_t msg;
+        MSG_InitReadOnly(&msg, data, report.cursize);
+        return CL_ReceiveConnectionless(0, from, &msg, 0);
+    };
+    EXPECT_TRUE(receive(stranger));
+    EXPECT_FALSE(g_lobbyData.members[3].finishedLoadingDemo);
+    EXPECT_FALSE(g_lobbyData.members[5].finishedLoadingDemo);
+    EXPECT_TRUE(receive(member));
+    EXPECT_TRUE(g_lobbyData.members[3].finishedLoadingDemo);
+    EXPECT_FALSE(Demo_AllMembersFinishedLoading()) << "member 5 has not reported";
+    receive(g_lobbyData.members[5].address);
+    EXPECT_TRUE(Demo_AllMembersFinishedLoading());
+
+    // The host's own report marks its members on this machine and sends nothing.
+    g_lobbyData.members[3].finishedLoadingDemo = false;
+    g_lobbyData.members[5].finishedLoadingDemo = false;
+    Demo_ReportFinishedLoading();
+    EXPECT_TRUE(g_lobbyData.members[3].finishedLoadingDemo);
+    EXPECT_FALSE(g_lobbyData.members[5].finishedLoadingDemo);
+    EXPECT_FALSE(NET_GetLoopPacket(NS_CLIENT2, &member, &report));
+}
+
+TEST_F(DemoLobbyTest, TheHostsPlayAndStopCommandsGoToItsRemoteMembers)
+{
+    Demo_RegisterCommands();
+    auto run = [](const char *line) {
+        Cmd_PushArgs(line);
+        if (cmd_function_t *cmd = Cmd_FindCommand(Cmd_Argv(0)))
+            cmd->function();
+        Cmd_PopArgs();
+    };
+    const dvar_t *show = Dvar_FindVar("showpackets");
+    ASSERT_NE(show, nullptr);
+    const int oldShow = Dvar_GetInt(show);
+    Dvar_SetInt(show, 1);
+    g_lobbyData.members[0].status = 3;
+    NET_SetLoopbackAddress(&g_lobbyData.members[0].address); // this machine's own member
+    g_lobbyData.members[2].status = 3;
+    g_lobbyData.members[2].address.type = NA_IP;
+    g_lobbyData.members[2].address.ip[0] = 127;
+    g_lobbyData.members[2].address.ip[3] = 3;
+    const struct {
+        const char *command;
+        bool active, inParty, host;
+        const char *seen;
+    } cases[] = {
+        {"xpartyplaydemo", true, true, true, "OOB Print->127.0.0.3"},
+        {"xpartystopdemo", true, true, true, "0stopdemo"},
+        {"xpartyplaydemo", false, false, true, "xpartyplaydemo failed: party system is currently inactive\n"},
+        {"xpartystopdemo", true, false, true, "xpartystopdemo failed: we are not in a party\n"},
+    };
+    for (const auto &c : cases) {
+        g_lobbyData.active = c.active;
+        g_lobbyData.inParty = c.inParty;
+        g_lobbyData.areWeHost = c.host;
+        EnginePrintCapture prints;
+        run(c.command);
+        EXPECT_NE(prints.Text().find(c.seen), std::string::npos) << c.command << prints.Text();
+        EXPECT_EQ(prints.Text().find("loopback"), std::string::npos) << "nothing to this machine";
+    }
+    // A guest sends nothing; outside a theater a lobby of two may not play for the lobby.
+    g_lobbyData.active = g_lobbyData.inParty = true;
+    g_lobbyData.areWeHost = false;
+    {
+        EnginePrintCapture prints;
+        run("xpartyplaydemo");
+        EXPECT_EQ(prints.Text().find("OOB Print"), std::string::npos);
+    }
+    g_lobbyData.areWeHost = true;
+    Com_GameMode_ResetModes();
+    {
+        EnginePrintCapture prints;
+        run("xpartyplaydemo");
+        EXPECT_NE(prints.Text().find("This is only for theater lobby"), std::string::npos);
+        EXPECT_EQ(prints.Text().find("OOB Print"), std::string::npos);
+    }
+    Dvar_SetInt(show, oldShow);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // timeline, and the stars of a score.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include <vector>
@@ -17,7 +18,10 @@
 #include "demo/demo_playback.h"
 #include "demo/demo_reel.h"
 #include "demo/demo_services_client.h"
+#include "live/live_base.h"
+#include "live/live_friends.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_localclients.h"
 #include "qcommon/dvar.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
@@ -88,6 +92,40 @@ TEST_F(DemoReelTest, TheGameResultFilterDecidesWhichResultsEnter)
             results += events[i].isResult;
         EXPECT_EQ(results, c.results) << "filter " << c.filter;
     }
+}
+
+TEST_F(DemoReelTest, TheFriendFiltersTakeThePlayersInTheSignedInControllersFriendsList)
+{
+    Bookmark(DEMO_BOOKMARK_KILL, 10000, OTHER, VIEWER); // the viewer's kill
+    Bookmark(DEMO_BOOKMARK_KILL, 40000, VIEWER, OTHER); // the other player's
+    // The viewer is the signed-in player (id 0x11).
+    Live_SetSignedInForTest(0, true);
+    Dvar_SetString(demo_playbackClientXUID, "17");
+    const struct {
+        int filter;
+        bool friendListed;
+        int events;
+    } cases[] = {{1, false, 0}, {1, true, 1}, {2, false, 1}, {2, true, 2}};
+    for (const auto &c : cases) {
+        LiveFriends_Clear();
+        if (c.friendListed) {
+            LiveFriendsList &list = *LiveFriends_GetList(0);
+            list.xuids[list.count++] = 0x33;
+            list.xuids[list.count++] = demo.footer.connectedPlayers[OTHER].xuid;
+        }
+        DemoTestEnv_SetInt(demo_highlightReelPlayerFilter, c.filter);
+        demo.playback->highlightReelTimelineBuilt = 0;
+        {
+            EnginePrintCapture quiet;
+            Demo_SetupHighlightReelTimeline(0);
+        }
+        EXPECT_EQ(Count(), c.events) << "filter " << c.filter << " friend " << c.friendListed;
+    }
+    Dvar_SetString(demo_playbackClientXUID, "");
+    Live_SetSignedInForTest(0, false);
+    LiveFriends_Clear();
+    EXPECT_FALSE(LiveFriends_FindFriend(0, 0)) << "id 0 is nobody";
+    EXPECT_EQ(LiveFriends_GetList(MAX_GPAD_COUNT), nullptr);
 }
 
 TEST_F(DemoReelTest, AShortEventCutByTheViewersDeathIsDropped)
@@ -283,7 +321,43 @@ TEST_F(DemoReelTest, AMissileEventFliesFastSlowsAfterItsImpactAndIsFollowedByThe
     EXPECT_EQ(cg.killCamFollowedEntityNum, MISSILE_ENTITY);
     EXPECT_EQ(cg.killCamTargetEntityNum, CG_ENTITYNUM_NONE) << "a look-at outside the entities looks at none";
 
+    // The kill camera's frame hands its view to the free camera the segment records; a view that
+    // is not finite is not taken.
+    const vec3_t viewOrigin = {10.0f, -20.0f, 30.0f};
+    const vec3_t viewAngles = {5.0f, 90.0f, 0.0f};
+    const struct {
+        float fov, originX;
+        bool taken;
+    } views[] = {{42.0f, 10.0f, true}, {std::nanf(""), 10.0f, false}, {50.0f, INFINITY, false}};
+    for (const auto &v : views) {
+        const float before[3] = {p.freeCamOrigin[0], p.freeCamOrigin[1], p.freeCamOrigin[2]};
+        p.highlightCameraEntity = -1;
+        for (int i = 0; i < 3; ++i) {
+            cg.refdef.vieworg[i] = viewOrigin[i];
+            cg.refdefViewAngles[i] = viewAngles[i];
+        }
+        cg.refdef.vieworg[0] = v.originX;
+        cg.refdef.fov_x = v.fov;
+        CG_UpdateKillCamLerp(0);
+        if (v.taken) {
+            EXPECT_FLOAT_EQ(p.fov, 42.0f);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_FLOAT_EQ(p.freeCamOrigin[i], viewOrigin[i]) << i;
+                EXPECT_FLOAT_EQ(p.freeCamAngles[i], viewAngles[i]) << i;
+            }
+            EXPECT_EQ(p.highlightCameraEntity, MISSILE_ENTITY);
+        } else {
+            EXPECT_FLOAT_EQ(p.fov, 42.0f) << v.fov;
+            EXPECT_FLOAT_EQ(p.freeCamOrigin[0], before[0]) << v.originX;
+            EXPECT_EQ(p.highlightCameraEntity, -1);
+        }
+    }
+
     Demo_EndHighlightReelKillcam(0);
+    cg.refdef.vieworg[0] = 99.0f;
+    cg.refdef.fov_x = 42.0f;
+    CG_UpdateKillCamLerp(0);
+    EXPECT_FLOAT_EQ(p.freeCamOrigin[0], viewOrigin[0]) << "without the reel's killcam the view stays the client game's";
     EXPECT_FALSE(Demo_IsCreatingHighlightReelKillcam());
     EXPECT_FALSE(CG_IsKillCamActive(0));
     EXPECT_EQ(Demo_GetCameraMode(), DEMO_CAMERA_MODE_FIRSTPERSON);

@@ -1,0 +1,98 @@
+#include "client_mp/party_demo.h"
+
+#include <cstdio>
+
+#include "demo/demo_download.h"
+#include "qcommon/com_print.h"
+#include "qcommon/net_oob.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+const char *const WORD_FINISHED_LOADING = "finishedloadingdemo";
+
+bool IsJoined(const PartyMember &member)
+{
+    return member.status > PARTY_MEMBER_JOINING;
+}
+
+// The word as the lobby sends it: its prefix number, then the word.
+void PrefixedWord(const PartyData *lobby, const char *word, char *out, int size)
+{
+    std::snprintf(out, static_cast<size_t>(size), "%i%s", lobby->messagePrefix, word);
+}
+
+// The lobby commands of the host go out only from a lobby this machine is in.
+bool CanSend(const PartyData *lobby, const char *command)
+{
+    if (!Party_IsActive(lobby)) {
+        Com_Printf(CON_CHANNEL_NETWORK, "%s failed: party system is currently inactive\n", command);
+        return false;
+    }
+    if (!Party_IsInParty(lobby)) {
+        Com_Printf(CON_CHANNEL_NETWORK, "%s failed: we are not in a party\n", command);
+        return false;
+    }
+    return true;
+}
+
+void SendToMembers(PartyData *lobby, const char *command, const char *word)
+{
+    if (!CanSend(lobby, command) || !Party_AreWeHost(lobby))
+        return;
+    char text[64];
+    PrefixedWord(lobby, word, text, sizeof(text));
+    for (const PartyMember &member : lobby->members) {
+        if (IsJoined(member) && !NET_IsLocalAddress(member.address))
+            NET_OutOfBandPrint(NS_CLIENT1, member.address, text);
+    }
+}
+
+} // namespace
+
+void Lobby_PlayDemo(PartyData *lobby)
+{
+    SendToMembers(lobby, "xpartyplaydemo", "playdemo");
+}
+
+void Lobby_StopDemo(PartyData *lobby)
+{
+    SendToMembers(lobby, "xpartystopdemo", "stopdemo");
+}
+
+void Lobby_ReportFinishedLoadingDemo(PartyData *lobby)
+{
+    Demo_NoteFinishedLoading();
+    if (!Party_IsInParty(lobby))
+        return;
+    if (Party_AreWeHost(lobby)) {
+        // The host's own members are on this machine.
+        for (PartyMember &member : lobby->members) {
+            if (IsJoined(member) && NET_IsLocalAddress(member.address))
+                member.finishedLoadingDemo = true;
+        }
+        return;
+    }
+    char text[64];
+    PrefixedWord(lobby, WORD_FINISHED_LOADING, text, sizeof(text));
+    NET_OutOfBandPrint(NS_CLIENT1, lobby->hostAddress, text);
+}
+
+bool Lobby_HandleDemoMessage(PartyData *lobby, const char *word, netadr_t from)
+{
+    char expected[64];
+    if (!lobby || !word)
+        return false;
+    PrefixedWord(lobby, WORD_FINISHED_LOADING, expected, sizeof(expected));
+    if (I_stricmp(word, expected))
+        return false;
+    if (!Party_IsInParty(lobby) || !Party_AreWeHost(lobby))
+        return true;
+    for (PartyMember &member : lobby->members) {
+        if (IsJoined(member) && NET_CompareAdr(member.address, from)) {
+            member.finishedLoadingDemo = true;
+            break;
+        }
+    }
+    return true;
+}
