@@ -14,7 +14,7 @@
 #include "gfx_d3d/rb_tess.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/dvar.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "hud_fixture.h"
 #include "support/loc_test_support.h"
 #include "support/unlockables_tables.h"
