@@ -62,7 +62,7 @@ float AlignFraction(int align)
 
 const ScreenPlacement *PlacementOf(int localClientNum)
 {
-    return ScrPlace_GetView(localClientNum);
+    return CG_GetHudElemPlacement(localClientNum);
 }
 
 float HudScale()
