@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kTeamFree = 0;
-constexpr int kTeamLastPlaying = 8;
 constexpr int kTeamSpectator = 9;
 constexpr int kEntityNone = 1023;
 constexpr int kPerkGpsJammer = 27;
