@@ -18,6 +18,7 @@
 #include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
@@ -82,6 +83,20 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cg ms/frame", kWhite,
                                  g_uiFonts.small);
     return used;
+}
+
+// The server's frame time from the newest snapshot: white up to 39 ms, yellow to 49, red from 50.
+float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return 0.0f;
+    const int ms = cl->serverFrameMsec;
+    const float *colour = ms >= 50 ? kRed : ms >= 40 ? kYellow : kWhite;
+    char value[16];
+    std::snprintf(value, sizeof(value), "%i", ms);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
+                                level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
 }
 
 // Below the frame rate: the extra camera while one is active, then each gump slot that holds a
@@ -235,6 +250,7 @@ void CG_DrawDebugInfo(int localClientNum)
     const int fps = CG_DvarInt("cg_drawFPS", 0);
     if (fps > 0) {
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
+        y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
     }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
