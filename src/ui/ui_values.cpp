@@ -20,6 +20,7 @@
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_critsect_scope.h"
 
 namespace {
 
@@ -248,14 +249,16 @@ int KeyNamesOfCommand(int localClientNum, int bindingSet, const char *command, c
 {
     out[0] = 0;
     int keys[2];
-    Sys_EnterCriticalSection(kKeyBindingLock);
-    const int count = Key_GetKeysForCommand(localClientNum, bindingSet, command, keys);
     char names[2][kBindTextSize] = {};
-    for (int i = 0; i < count && i < 2; ++i) {
-        const char *name = Key_KeynumToString(localClientNum, keys[i], true);
-        I_strlcpy(names[i], name ? name : "", sizeof(names[i]));
+    int count;
+    {
+        const CriticalSectionScope lock(kKeyBindingLock);
+        count = Key_GetKeysForCommand(localClientNum, bindingSet, command, keys);
+        for (int i = 0; i < count && i < 2; ++i) {
+            const char *name = Key_KeynumToString(localClientNum, keys[i], true);
+            I_strlcpy(names[i], name ? name : "", sizeof(names[i]));
+        }
     }
-    Sys_LeaveCriticalSection(kKeyBindingLock);
     if (count <= 0)
         return 0;
     if (count == 1)
