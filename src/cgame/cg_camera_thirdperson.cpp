@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kThirdPersonFree = 0;
 constexpr int kThirdPersonFixed = 1;
 constexpr int kThirdPersonLocked = 2;
 constexpr uint32_t kEFlagsThirdPerson = 1u << 16;

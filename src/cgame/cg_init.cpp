@@ -39,7 +39,7 @@
 #include "cgame_mp/cg_loadingtext.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"

@@ -16,6 +16,7 @@
 #include "cgame/cscr_footsteps.h"
 #include "cgame/cscr_mp_state.h"
 #include "cgame/cg_visionsets.h"
+#include "cgame_mp/cg_hud_globals_mp.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
 
@@ -431,6 +432,8 @@ struct CgameGlobals {
     int32_t scoreboardColumnTypes[MAX_SCOREBOARD_COLUMNS];
     int32_t bombTimer[2];
     int32_t matchUIVisibilityFlags;
+    // The HUD widgets' own state (compass map placement, fades, markers, caches).
+    CgHudGlobals hudState;
     // The entities mover trajectories move this frame.
     int32_t moversCount;
     int32_t movers[CG_MAX_MOVERS];

@@ -15,7 +15,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_weapon_select_alt.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"

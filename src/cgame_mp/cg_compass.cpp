@@ -8,7 +8,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/cl_draw.h"
 #include "client/client.h"
 #include "game/g_dvars.h"

@@ -14,7 +14,7 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cscr_services_vehicle.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "qcommon/com_localclients.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kTeamFree = 0;
-constexpr int kTeamLastPlaying = 8;
 constexpr int kTeamSpectator = 9;
 constexpr int kEntityNone = 1023;
 constexpr int kPerkGpsJammer = 27;
@@ -468,7 +467,7 @@ void StorePose(const centity_t *cent, float *origin, float *yaw)
 
 bool HardcoreHides(const CgameGlobals *cg)
 {
-    return CG_DvarBool("ui_hud_hardcore", false) && !cg->predictedPlayerState.spyplaneTypeEnabled &&
+    return CG_IsHardcoreMode(cg->localClientNum) && !cg->predictedPlayerState.spyplaneTypeEnabled &&
            !cg->predictedPlayerState.satelliteTypeEnabled;
 }
 

@@ -24,7 +24,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_crosshair_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"

@@ -18,6 +18,9 @@
 #include "client/cl_cgame.h"
 #include "client/cl_draw.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
@@ -80,6 +83,20 @@ float DrawFrameRate(int localClientNum, const ScreenPlacement *placement, float 
     used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, value, " cg ms/frame", kWhite,
                                  g_uiFonts.small);
     return used;
+}
+
+// The server's frame time from the newest snapshot: white up to 39 ms, yellow to 49, red from 50.
+float DrawServerFrameTime(int localClientNum, const ScreenPlacement *placement, float x, float y, int level)
+{
+    const ClientActive *cl = CL_GetLocalClientGlobals(localClientNum);
+    if (!cl)
+        return 0.0f;
+    const int ms = cl->serverFrameMsec;
+    const float *colour = ms >= 50 ? kRed : ms >= 40 ? kYellow : kWhite;
+    char value[16];
+    std::snprintf(value, sizeof(value), "%i", ms);
+    return CG_DrawDebugInfoLine(localClientNum, placement, x, y, kLabelWidth, value,
+                                level == 1 ? " server" : " sv ms/frame", colour, g_uiFonts.small);
 }
 
 // Below the frame rate: the extra camera while one is active, then each gump slot that holds a
@@ -233,6 +250,7 @@ void CG_DrawDebugInfo(int localClientNum)
     const int fps = CG_DvarInt("cg_drawFPS", 0);
     if (fps > 0) {
         y += DrawFrameRate(localClientNum, placement, x, y, fps);
+        y += DrawServerFrameTime(localClientNum, placement, x, y, fps);
         y += DrawFrameRateExtras(localClientNum, placement, x, y);
     }
     y += DrawSnapshotBlock(localClientNum, placement, x, y);
@@ -268,15 +286,80 @@ bool EffectsProfileDvarsRegistered()
     return true;
 }
 
+// The script usage block: one instance's variable counts, or the string usage, a line at a time
+// at x 480, 15 units a line.
+struct UsageLines {
+    int localClientNum;
+    const Font *font;
+    float line;
+};
+
+void DrawUsageLine(UsageLines *lines, const char *text, const float *colour)
+{
+    UI_DrawText(&g_scrPlaceFull, text, 0x7fffffff, lines->font, 480.0f, lines->line * 15.0f, 0, 0, DebugTextScale(),
+                colour, 0, lines->localClientNum);
+    lines->line += 1.0f;
+}
+
+// Parent (object) variables near the instance's limit are yellow, at it red; child variables
+// the same for both instances.
+const float *ParentVarColour(scriptInstance_t inst, int count)
+{
+    const bool server = inst == SCRIPTINSTANCE_SERVER;
+    if (count > (server ? 23347 : 15564))
+        return kRed;
+    return count > (server ? 22118 : 14745) ? kYellow : kWhite;
+}
+
+const float *ChildVarColour(int count)
+{
+    if (count >= 62260)
+        return kRed;
+    return count > 58982 ? kYellow : kWhite;
+}
+
+// Each script instance whose counts are near their limits, or every one while cg_drawScriptUsage
+// asks for them, then (when asked) the string usage.
+void DrawScriptUsage(int localClientNum, const Font *font)
+{
+    const bool asked = CG_DvarBool("cg_drawScriptUsage", false);
+    UsageLines lines{localClientNum, font, 5.0f};
+    char text[64];
+    for (const scriptInstance_t inst : {SCRIPTINSTANCE_SERVER, SCRIPTINSTANCE_CLIENT}) {
+        const scrVarPub_t &pub = gScrVarPub[inst];
+        const float *parentColour = ParentVarColour(inst, pub.numScriptObjects);
+        const float *childColour = ChildVarColour(pub.numScriptValues);
+        if (!asked && parentColour == kWhite && childColour == kWhite)
+            continue;
+        DrawUsageLine(&lines, inst == SCRIPTINSTANCE_SERVER ? "Server Vars:" : "Client Vars:", kWhite);
+        std::snprintf(text, sizeof(text), "Parent:  %d", pub.numScriptObjects);
+        DrawUsageLine(&lines, text, parentColour);
+        std::snprintf(text, sizeof(text), "Child:   %d", pub.numScriptValues);
+        DrawUsageLine(&lines, text, childColour);
+        std::snprintf(text, sizeof(text), "Threads: %d", pub.numScriptThreads);
+        DrawUsageLine(&lines, text, kWhite);
+        lines.line += 0.2f;
+    }
+    if (!asked)
+        return;
+    std::snprintf(text, sizeof(text), "String Usage: %d", MT_GetTotalAllocBuckets());
+    DrawUsageLine(&lines, text, kWhite);
+}
+
 } // namespace
 
 void CG_DrawFullScreenDebugOverlays(int localClientNum)
 {
-    // The first effects profile that is on takes the screen.
-    if (!g_uiFonts.small || !EffectsProfileDvarsRegistered())
+    if (!g_uiFonts.small)
         return;
+    // The first effects profile that is on takes the screen.
     ProfileLines lines{localClientNum, g_uiFonts.small, 9.0f};
-    FX_PrintSelectedProfile(DrawProfileLine, &lines);
+    if (EffectsProfileDvarsRegistered() && FX_PrintSelectedProfile(DrawProfileLine, &lines))
+        return;
+    // The sound channel list would take it next; the sound system keeps no channel rows here.
+    if (CG_DvarInt("snd_drawInfo", 0) != 0)
+        return;
+    DrawScriptUsage(localClientNum, g_uiFonts.small);
 }
 
 namespace {

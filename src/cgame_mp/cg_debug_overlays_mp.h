@@ -21,7 +21,9 @@ int CG_CountServerEntitiesInUse();
 // and the sun shadow's near sample size, each when its dvar asks.
 void CG_DrawDebugInfo(int localClientNum);
 // Developer reports over the whole screen: the first effects profile that is on (fx_mark_profile,
-// fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9.
+// fx_profile, fx_priority_debug, fx_occlusion_query_profile), its lines 9 units apart from y 9;
+// else, unless snd_drawInfo asks for the sound channels, the script instances' variable counts
+// (all with cg_drawScriptUsage, else those near their limits).
 void CG_DrawFullScreenDebugOverlays(int localClientNum);
 // The developer text and bars of the 2-D pass: `cg_drawrumbledebug` the motor values,
 // `player_debugHealth` a health bar, `player_debugSprint` a

@@ -6,7 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_main.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/cl_services_config.h"
 #include "client/cl_services_ui.h"
 #include "gfx_d3d/r_image.h"

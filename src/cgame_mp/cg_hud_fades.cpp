@@ -8,7 +8,7 @@
 #include "cgame_mp/cg_draw2d_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "client/cl_cgame.h"
 #include "client/client.h"
 #include "qcommon/com_sessionmode.h"

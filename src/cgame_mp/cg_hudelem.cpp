@@ -8,7 +8,8 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "bgame/bg_hudelem.h"
+#include "ui/ui_values.h"
 #include "client/cl_services_config.h"
 #include "client/client.h"
 #include "gfx_d3d/r_material.h"
@@ -61,7 +62,7 @@ float AlignFraction(int align)
 
 const ScreenPlacement *PlacementOf(int localClientNum)
 {
-    return ScrPlace_GetView(localClientNum);
+    return CG_GetHudElemPlacement(localClientNum);
 }
 
 float HudScale()

@@ -77,3 +77,6 @@ int CG_GetSortedDebugHudElems(const hudelem_t **list);
 void CG_DrawHudElemList(const hudelem_t *const *list, int count, int localClientNum, bool foreground, bool alive,
                         bool inKillcam);
 void CG_DrawHudElem(const hudelem_t *elem, int localClientNum);
+// The placement elements lay out and draw in: while an element is drawn, its own (its UI3D
+// window's, else the view's); otherwise the local client's view placement.
+const ScreenPlacement *CG_GetHudElemPlacement(int localClientNum);

@@ -13,6 +13,8 @@
 #include "cgame/cg_services_view.h"
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_hudelem.h"
+#include "cgame_mp/cg_local_mp.h"
+#include "bgame/bg_hudelem.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "demo/demo_controls.h"
 #include "client/cl_gamemsg.h"
@@ -27,10 +29,36 @@
 #include "universal/com_filters.h"
 #include "qcommon/com_localclients.h"
 #include "ui/ui_text.h"
+#include "ui/ui_ui3d_util.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 
 namespace {
+
+// The placement of the element being drawn; null between elements.
+const ScreenPlacement *s_elemPlacement;
+
+// An element's placement for the span of its drawing, also the UI context's; both are given
+// back when the span ends, by a string fault's drop too.
+class ElemPlacementSpan {
+public:
+    ElemPlacementSpan(int localClientNum, const ScreenPlacement *placement) : m_dc(UI_GetContext(localClientNum))
+    {
+        ScreenPlacementStack_Push(&m_stack, m_dc, placement);
+        s_elemPlacement = placement;
+    }
+    ~ElemPlacementSpan()
+    {
+        s_elemPlacement = nullptr;
+        ScreenPlacementStack_Pop(&m_stack, m_dc);
+    }
+    ElemPlacementSpan(const ElemPlacementSpan &) = delete;
+    ElemPlacementSpan &operator=(const ElemPlacementSpan &) = delete;
+
+private:
+    UiContext *m_dc;
+    ScreenPlacementStack m_stack{};
+};
 
 constexpr int kPmSpectator = 5;
 constexpr int kPmDead = 10;
@@ -201,7 +229,7 @@ void DrawHudElemClock(const hudelem_t *elem, int localClientNum, const cg_hudele
     float x, y, w, h;
     PictureRect(elem, cghe, &x, &y, &w, &h);
     CL_DrawStretchPicPhysical(x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, cghe->color, face);
-    CG_DrawRotatedPicPhysical(ScrPlace_GetView(localClientNum), x, y, w, h, angle, cghe->color, needle);
+    CG_DrawRotatedPicPhysical(CG_GetHudElemPlacement(localClientNum), x, y, w, h, angle, cghe->color, needle);
 }
 
 // The perks panel: the specialty collections whose perks the player holds, up to two for each of
@@ -376,7 +404,7 @@ void DrawHudElemInWindow(const hudelem_t *elem, int localClientNum)
         return;
     CG_HudElemColorToFloat(&colour, cghe.color);
     CG_HudElemSetup(localClientNum, elem, &cghe);
-    const ScreenPlacement *placement = ScrPlace_GetView(localClientNum);
+    const ScreenPlacement *placement = CG_GetHudElemPlacement(localClientNum);
     if (cghe.label[0]) {
         DrawHudElemText(elem, placement, cghe.label, &cghe);
         cghe.x += cghe.labelWidth;
@@ -405,12 +433,20 @@ void CG_DrawHudElem(const hudelem_t *elem, int localClientNum)
     int window = static_cast<int8_t>(elem->ui3dWindow);
     if (window < -1 || window >= UI3D_MAX_NUM_TEXTURE_WINDOWS)
         window = -1;
+    // Its placement (the window's, else the view's) is the UI context's for the same span.
+    const ElemPlacementSpan span(localClientNum,
+                                 window >= 0 ? &R_UI3D_GetTextureWindow(window)->scrPlace : ScrPlace_GetView(localClientNum));
     GfxUI3DWindowStack *windows = R_UI3D_GetWindowStack();
     const int depth = windows->size;
     R_UI3D_PushWindow(windows, window);
     DrawHudElemInWindow(elem, localClientNum);
     if (windows->size > depth)
         R_UI3D_PopWindow(windows);
+}
+
+const ScreenPlacement *CG_GetHudElemPlacement(int localClientNum)
+{
+    return s_elemPlacement ? s_elemPlacement : ScrPlace_GetView(localClientNum);
 }
 
 void CG_Draw2dHudElems(int localClientNum, bool foreground)

@@ -13,7 +13,7 @@
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_trace.h"
-#include "cgame_mp/cg_services_crosshair_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/client.h"
 #include "cgame_mp/cg_draw2d_mp.h"

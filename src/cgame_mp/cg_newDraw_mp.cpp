@@ -17,7 +17,7 @@
 #include "cgame_mp/cg_offhand_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
 #include "cgame_mp/cg_theater_bar_mp.h"
 #include "client/cl_services_config.h"

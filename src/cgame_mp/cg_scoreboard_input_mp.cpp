@@ -10,7 +10,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_drawtools.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "demo/demo.h"

@@ -18,7 +18,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "stringed/stringed_hooks.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 

@@ -1,76 +1,9 @@
 #include "cgame_mp/cg_services_hud_mp.h"
 
-#include <cstring>
-
-#include "cgame/cg_local.h"
-#include "cgame/cg_main.h"
-#include "client/cl_services_ui.h"
-#include "client/client.h"
-#include "client/cl_keys.h"
-#include "client_mp/party_data.h"
-#include "ui/ui_services_party.h"
-#include "ui/ui_text.h"
-#include "universal/q_shared.h"
-#include "qcommon/dvar.h"
-#include "qcommon/dvar_table.h"
-
-namespace {
-
-CgHudGlobals s_hudGlobals[MAX_LOCAL_CLIENTS];
-
-// A fade's progress in [0, 1) while it runs, else -1.
-float RunningFraction(int time, int startTime, int duration)
-{
-    if (duration <= 0 || time - startTime >= duration)
-        return -1.0f;
-    const int elapsed = time - startTime > 0 ? time - startTime : 0;
-    return static_cast<float>(elapsed) / static_cast<float>(duration);
-}
-
-} // namespace
-
-CgHudGlobals *CG_GetHudGlobals(int localClientNum)
-{
-    if (!cgArray || localClientNum < 0 || localClientNum >= MAX_LOCAL_CLIENTS)
-        return nullptr;
-    return &s_hudGlobals[localClientNum];
-}
-
-void CG_ClearHudGlobals()
-{
-    std::memset(s_hudGlobals, 0, sizeof(s_hudGlobals));
-}
-
-void BG_GetHudElemColor(const hudelem_t *elem, int time, hudelem_color_t *out)
-{
-    const float t = RunningFraction(time, elem->fadeStartTime, elem->fadeTime);
-    if (t < 0.0f) {
-        *out = elem->color;
-        return;
-    }
-    const uint8_t *from = &elem->fromColor.r;
-    const uint8_t *to = &elem->color.r;
-    uint8_t *result = &out->r;
-    for (int i = 0; i < 4; ++i)
-        result[i] = static_cast<uint8_t>(static_cast<float>(from[i]) + static_cast<float>(to[i] - from[i]) * t);
-}
-
-float BG_GetHudElemFontScale(const hudelem_t *elem, int time)
-{
-    const float t = RunningFraction(time, elem->fontScaleStartTime, elem->fontScaleTime);
-    if (t < 0.0f)
-        return elem->fontScale;
-    return elem->fromFontScale + (elem->fontScale - elem->fromFontScale) * t;
-}
-
-
 bool CG_IsRemoteControlling(int)
 {
     return false;
 }
-
-
-
 
 float CL_GetServerLoadProgress()
 {
@@ -80,29 +13,4 @@ float CL_GetServerLoadProgress()
 bool CL_IsServerChangingMaps()
 {
     return false;
-}
-
-int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return 0;
-    buffer[0] = 0;
-    char names[2][128];
-    const int count = command ? Key_GetBindingDisplayNames(localClientNum, command, names, 0, 0) : 0;
-    if (count <= 0)
-        return 0;
-    if (count == 1)
-        I_strlcpy(buffer, names[0], size);
-    else
-        I_snprintf(buffer, size, "%s %s %s", names[0], UI_TranslateString("KEY_OR"), names[1]);
-    return count;
-}
-
-bool CG_IsClientInLocalParty(int localClientNum, int clientNum)
-{
-    const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
-    if (!cgameGlob || clientNum < 0 || clientNum >= CG_MAX_CLIENTS || !Party_IsInParty(&g_partyData))
-        return false;
-    const uint64_t xuid = cgameGlob->clientinfo[clientNum].xuid;
-    return xuid && Party_FindMemberInPartyByXuid(&g_partyData, xuid) >= 0;
 }

@@ -11,7 +11,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_snapshot.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "client/cl_draw.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "cgame/cg_main.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "ddl/livestorage_online.h"
@@ -12,7 +11,6 @@
 #include "live/live_services_stream.h"
 #include "live/live_win.h"
 #include "gfx_d3d/r_services_ui.h"
-#include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
@@ -27,9 +25,11 @@
 #include "ui/ui_runtime_dvars.h"
 #include "ui/ui_services_client.h"
 #include "ui/ui_services_ownerdraw.h"
+#include "ui/ui_talkers.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_voice.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ const Material *NamedMaterial(const char *name, int imageTrack)
 
 void DrawVoiceIcon(const UiOwnerDrawCall &call)
 {
-    if (g_uiOwnerDrawStandIn.userInSession && g_uiOwnerDrawStandIn.userTalking)
+    if (g_uiOwnerDrawStandIn.userInSession && Voice_IsSending())
         DrawPicture(call, call.x, call.y, call.w, call.h, call.colour, NamedMaterial("voice_on", 7));
 }
 
@@ -193,31 +193,11 @@ const char *KeyBindStatusText()
     return UI_TranslateString(UI_GetBindingItem() ? "EXE_KEYWAIT" : "EXE_KEYCHANGE");
 }
 
-// The n-th talker: the local user first when talking, then the other players that talk; -1 for
-// the local user, -2 for none.
-int FindTalker(int n)
-{
-    if (g_uiOwnerDrawStandIn.userTalking) {
-        if (n == 0)
-            return -1;
-        --n;
-    }
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : UI_OWNERDRAW_CLIENTS;
-    for (int client = 0; client < maxClients && client < UI_OWNERDRAW_CLIENTS; ++client) {
-        if (g_uiOwnerDrawStandIn.clientLocal[client] || !g_uiOwnerDrawStandIn.clientTalking[client])
-            continue;
-        if (n-- == 0)
-            return client;
-    }
-    return -2;
-}
-
 void DrawTalker(const UiOwnerDrawCall &call)
 {
-    const int talker = FindTalker(call.ownerDraw - UI_OWNERDRAW_TALKER1);
-    if (talker == -2)
+    const int client = UI_GetTalkingClient(call.localClientNum, call.ownerDraw - UI_OWNERDRAW_TALKER1);
+    if (client < 0)
         return;
-    const int client = talker == -1 ? CG_GetClientNum(call.localClientNum) : talker;
     char name[TALKER_NAME_SIZE] = {};
     if (!CL_GetClientName(call.localClientNum, client, name, sizeof(name), true)) {
         Com_Printf(CON_CHANNEL_UI, "Unable to find client %i but they are talking\n", client);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "stringed/stringed_hooks.h"
+#include "ui/ui_values.h"
 #include "universal/assertive.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
@@ -27,11 +28,7 @@ static PooledString *s_stringPool[STRING_POOL_HASH_SIZE];
 
 int UI_GetKeyBindingLocalizedString(int localClientNum, const char *command, char *out, int outSize)
 {
-    (void)localClientNum;
-    (void)command;
-    if (out && outSize > 0)
-        out[0] = 0;
-    return 0;
+    return UI_GetKeyBindingName(localClientNum, command, out, outSize);
 }
 
 bool UI_GetStickOrGlyphName(int localClientNum, const char *command, char *out, int outSize)

@@ -1,9 +1,9 @@
 #pragma once
 // What localization and the string tables ask of the menu system: key-binding names, stick and
-// glyph names, the blinking-glyph pass and the interned string pool. The dedicated server has
-// no input device and no bound keys.
+// glyph names, the blinking-glyph pass and the interned string pool.
 
-// Writes the localized names of the keys bound to a command into out; the number of bound keys.
+// Writes the localized names of the keys bound to a command into out (as the menus name them);
+// the number of bound keys.
 int UI_GetKeyBindingLocalizedString(int localClientNum, const char *command, char *out, int outSize);
 // The name or glyph reference of a movement-stick or gamepad command; false when it has none.
 bool UI_GetStickOrGlyphName(int localClientNum, const char *command, char *out, int outSize);

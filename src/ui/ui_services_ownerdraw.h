@@ -1,6 +1,6 @@
 #pragma once
 // What the main UI's owner-draws ask of the online layer, the lobby and the match record before
-// those calls exist: nobody talks, no local user is in a session, no lobby member downloads, the
+// those calls exist: no local user is in a session, no lobby member downloads, the
 // lobby has no status text and the match record no heat map. The record below holds the
 // answers; its reset gives that state.
 #include <cstdint>
@@ -9,9 +9,6 @@ enum : int { UI_OWNERDRAW_CLIENTS = 18 };
 
 struct UiOwnerDrawStandIn {
     bool userInSession;                            // the controller's user is in the party or session
-    bool userTalking;                              // the controller's user talks
-    bool clientTalking[UI_OWNERDRAW_CLIENTS];      // the other players that talk
-    bool clientLocal[UI_OWNERDRAW_CLIENTS];        // players of this machine
     int32_t memberDownload[UI_OWNERDRAW_CLIENTS];  // lobby members' download, percent
     const char *lobbyStatus;
     int32_t lobbyStatusCount;

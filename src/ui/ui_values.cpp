@@ -20,6 +20,7 @@
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_critsect_scope.h"
 
 namespace {
 
@@ -242,23 +243,35 @@ bool HandleEditMovement(ItemDef *item, editFieldDef *edit, char *text, int key, 
     return true;
 }
 
+// The display names of the keys bound to a command in a binding set, two joined by the
+// translation of "KEY_OR"; the number of keys, an empty text for none.
+int KeyNamesOfCommand(int localClientNum, int bindingSet, const char *command, char *out, int size)
+{
+    out[0] = 0;
+    int keys[2];
+    char names[2][kBindTextSize] = {};
+    int count;
+    {
+        const CriticalSectionScope lock(kKeyBindingLock);
+        count = Key_GetKeysForCommand(localClientNum, bindingSet, command, keys);
+        for (int i = 0; i < count && i < 2; ++i) {
+            const char *name = Key_KeynumToString(localClientNum, keys[i], true);
+            I_strlcpy(names[i], name ? name : "", sizeof(names[i]));
+        }
+    }
+    if (count <= 0)
+        return 0;
+    if (count == 1)
+        I_strlcpy(out, names[0], size);
+    else
+        I_snprintf(out, size, "%s %s %s", names[0], UI_TranslateString("KEY_OR"), names[1]);
+    return count < 2 ? count : 2;
+}
+
 void CommandKeyNames(int localClientNum, int bindingSet, const char *command, char *out, int size)
 {
-    int keys[2];
-    const int count = Key_GetKeysForCommand(localClientNum, bindingSet, command, keys);
-    if (count <= 0) {
+    if (!KeyNamesOfCommand(localClientNum, bindingSet, command, out, size))
         I_strlcpy(out, UI_TranslateString("KEY_UNBOUND"), size);
-        return;
-    }
-    const char *first = Key_KeynumToString(localClientNum, keys[0], true);
-    char firstName[kBindTextSize];
-    I_strlcpy(firstName, first ? first : "", sizeof(firstName));
-    if (count == 1) {
-        I_strlcpy(out, firstName, size);
-        return;
-    }
-    const char *second = Key_KeynumToString(localClientNum, keys[1], true);
-    I_snprintf(out, size, "%s %s %s", firstName, UI_TranslateString("KEY_OR"), second ? second : "");
 }
 
 void Item_Slider_Paint(UiContext *dc, ItemDef *item, int localClientNum)
@@ -702,4 +715,12 @@ void Item_Value_Paint(UiContext *dc, ItemDef *item, int localClientNum)
         Item_TextField_Paint(dc, item, localClientNum);
         return;
     }
+}
+
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    return command ? KeyNamesOfCommand(localClientNum, 0, command, buffer, size) : 0;
 }

@@ -27,6 +27,9 @@ bool Item_Slider_OverThumb(UiContext *dc, ItemDef *item, float x, float y);
 void Item_Slider_SetFromCursor(UiContext *dc, ItemDef *item);
 int Item_Slider_HandleKey(ItemDef *item, UiContext *dc, int key);
 
+// The localized names of the keys bound to a command (the first binding set), two joined by the
+// translation of "KEY_OR", into the buffer; the number of keys (0 to 2), an empty text for none.
+int UI_GetKeyBindingName(int localClientNum, const char *command, char *buffer, int size);
 int Item_Bind_HandleKey(ItemDef *item, int localClientNum, UiContext *dc, int key, int down);
 
 void Item_StartEditing(int localClientNum, UiContext *dc, ItemDef *item);

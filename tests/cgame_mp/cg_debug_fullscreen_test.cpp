@@ -2,8 +2,13 @@
 // line from the top-left corner.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "EffectsCore/fx_marks_test_support.h"
 #include "cgame_mp/cg_debug_overlays_mp.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_variable.h"
 #include "gfx_d3d/r_font.h"
 #include "qcommon/dvar.h"
 #include "support/ui_draw_recorder.h"
@@ -53,6 +58,99 @@ TEST_F(CgFullScreenDebugTest, TheEffectsProfileThatIsOnIsDrawnNineUnitsALineFrom
     Dvar_SetInt(fx_mark_profile, 0);
     CG_DrawFullScreenDebugOverlays(0);
     EXPECT_EQ(recorder.CountText("effect objects in use"), 1);
+}
+
+struct UsageCounts {
+    int serverParents, serverChildren, clientParents, clientChildren;
+};
+
+// The variable counters of both script instances, set for one test.
+class CgScriptUsageTest : public CgFullScreenDebugTest {
+protected:
+    void SetUp() override
+    {
+        CgFullScreenDebugTest::SetUp();
+        for (int inst = 0; inst < 2; ++inst)
+            m_saved[inst] = gScrVarPub[inst];
+        if (!Dvar_FindByName("cg_drawScriptUsage"))
+            Dvar_RegisterBool("cg_drawScriptUsage", false, 0, "");
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(Dvar_FindByName("cg_drawScriptUsage"), false);
+        for (int inst = 0; inst < 2; ++inst)
+            gScrVarPub[inst] = m_saved[inst];
+        CgFullScreenDebugTest::TearDown();
+    }
+    void Set(const UsageCounts &counts)
+    {
+        gScrVarPub[SCRIPTINSTANCE_SERVER].numScriptObjects = counts.serverParents;
+        gScrVarPub[SCRIPTINSTANCE_SERVER].numScriptValues = counts.serverChildren;
+        gScrVarPub[SCRIPTINSTANCE_SERVER].numScriptThreads = 3;
+        gScrVarPub[SCRIPTINSTANCE_CLIENT].numScriptObjects = counts.clientParents;
+        gScrVarPub[SCRIPTINSTANCE_CLIENT].numScriptValues = counts.clientChildren;
+        gScrVarPub[SCRIPTINSTANCE_CLIENT].numScriptThreads = 4;
+    }
+    scrVarPub_t m_saved[2];
+};
+
+// A line as "text @ y colour", the colour as W(hite), Y(ellow) or R(ed).
+std::vector<std::string> UsageLinesOf(const UiDrawRecorder &recorder)
+{
+    std::vector<std::string> lines;
+    for (const RecordedDraw &draw : recorder.Draws()) {
+        const char colour = draw.colour[1] == 0.0f ? 'R' : draw.colour[2] == 0.0f ? 'Y' : 'W';
+        lines.push_back(draw.text + " @ " + std::to_string(static_cast<int>(draw.y)) + " " + colour);
+    }
+    return lines;
+}
+
+TEST_F(CgScriptUsageTest, InstancesNearTheirLimitsShowWithoutAskingAndEveryOneWhenAsked)
+{
+    struct Case {
+        const char *what;
+        bool asked;
+        UsageCounts counts;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"quiet counts, not asked", false, {22118, 58982, 14745, 100}, {}},
+        {"the client's parents near theirs",
+         false,
+         {22118, 10, 14746, 10},
+         {"Client Vars: @ 75 W", "Parent:  14746 @ 90 Y", "Child:   10 @ 105 W", "Threads: 4 @ 120 W"}},
+        {"the server's parents over theirs, its children at theirs",
+         false,
+         {23348, 62260, 15564, 62259},
+         {"Server Vars: @ 75 W", "Parent:  23348 @ 90 R", "Child:   62260 @ 105 R", "Threads: 3 @ 120 W",
+          "Client Vars: @ 138 W", "Parent:  15564 @ 153 Y", "Child:   62259 @ 168 Y", "Threads: 4 @ 183 W"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dvar_SetBool(Dvar_FindByName("cg_drawScriptUsage"), c.asked);
+        Set(c.counts);
+        UiDrawRecorder recorder;
+        CG_DrawFullScreenDebugOverlays(0);
+        EXPECT_EQ(c.lines, UsageLinesOf(recorder));
+    }
+}
+
+TEST_F(CgScriptUsageTest, AskedForBothInstancesAreListedWithTheStringUsage)
+{
+    Dvar_SetBool(Dvar_FindByName("cg_drawScriptUsage"), true);
+    Set({1, 2, 5, 6});
+    UiDrawRecorder recorder;
+    CG_DrawFullScreenDebugOverlays(0);
+    const std::vector<std::string> lines = UsageLinesOf(recorder);
+    ASSERT_EQ(9u, lines.size());
+    EXPECT_EQ("Server Vars: @ 75 W", lines[0]);
+    EXPECT_EQ("Client Vars: @ 138 W", lines[4]);
+    EXPECT_EQ("String Usage: " + std::to_string(MT_GetTotalAllocBuckets()) + " @ 201 W", lines[8]);
+
+    recorder.Clear();
+    Dvar_SetInt(fx_profile, 1);
+    CG_DrawFullScreenDebugOverlays(0);
+    EXPECT_EQ(0, recorder.CountText("Server Vars:")) << "an effects profile takes the screen";
 }
 
 } // namespace

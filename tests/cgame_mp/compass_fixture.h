@@ -7,7 +7,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_vehicle_hud.h"
 #include "cgame_mp/cg_weapon_screens.h"
 #include "gfx_d3d/r_font.h"

@@ -13,7 +13,7 @@
 #include "cgame_mp/cg_compass.h"
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "support/cg_harness.h"
 #include "support/cg_snapshot_feed.h"
 #include "support/ui_draw_recorder.h"

@@ -12,6 +12,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame_mp/cg_crosshair_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_names_mp.h"
 #include "gfx_d3d/r_material.h"
 #include "client/client.h"
@@ -293,3 +294,25 @@ TEST_F(HudCrosshairTest, NightVisionCoversTheScreenOrWarnsWithoutItsOverlay)
 }
 
 } // namespace
+
+TEST_F(HudCrosshairTest, OnlyTheMatchsHardcoreBitHidesTheCrosshair)
+{
+    SetBoolDvar("ui_hud_hardcore", true);
+    struct Case {
+        int32_t matchFlags;
+        bool hardcore;
+    };
+    const Case cases[] = {
+        {0, false},
+        {1 << 9, true},
+        {~(1 << 9), false},
+        {-1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "match flags " << c.matchFlags);
+        Cg().matchUIVisibilityFlags = c.matchFlags;
+        EXPECT_EQ(c.hardcore, CG_IsHardcoreMode(0));
+        EXPECT_EQ(!c.hardcore, CG_CanDrawCrosshair(&Cg().predictedPlayerState, 0));
+    }
+    SetBoolDvar("ui_hud_hardcore", false);
+}

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "cgame_mp/cg_services_hud_mp.h"
 #include "demo/demo.h"
 #include "demo/demo_controls.h"
 #include "demo/demo_playback.h"

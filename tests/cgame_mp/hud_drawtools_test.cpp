@@ -4,7 +4,7 @@
 #include "client_mp/party_data.h"
 
 #include "cgame_mp/cg_drawtools.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "hud_fixture.h"
 #include "qcommon/dvar.h"
 

@@ -12,13 +12,15 @@
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/rb_tess.h"
+#include "gfx_d3d/rb_ui3d.h"
 #include "gfx_d3d/rb_text.h"
 #include "qcommon/dvar.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "hud_fixture.h"
 #include "support/loc_test_support.h"
 #include "support/unlockables_tables.h"
 #include "support/string_table_builder.h"
+#include "ui/ui_menus.h"
 
 namespace {
 
@@ -67,6 +69,40 @@ TEST_F(HudElemDrawTest, ElementsDrawInSortOrderInTheirOwnPass)
     EXPECT_EQ((std::vector<std::string>{"second"}), Texts()) << "only the foreground element";
 }
 
+// The element list leaves window elements to whoever draws the window; drawn, they lay out there.
+TEST_F(HudElemDrawTest, AnElementInAUI3DWindowLaysOutInTheWindowsPlacement)
+{
+    GfxUI3DTextureWindow *window = R_UI3D_GetTextureWindow(2);
+    const ScreenPlacement saved = window->scrPlace;
+    R_UI3D_InitScreenPlacement(&window->scrPlace, 320.0f, 240.0f);
+    UiContext *dc = UI_GetContext(0);
+    const ScreenPlacement *contextPlacement = dc->placement;
+    hudelem_t &elem = Add(0, 1, 0.0f);
+    elem.x = 100.0f;
+    elem.y = 60.0f;
+    struct Placed {
+        float x, y, yScale;
+    };
+    auto drawn = [&](uint8_t ui3dWindow) {
+        elem.ui3dWindow = ui3dWindow;
+        Draws().Clear();
+        CG_DrawHudElem(&elem, 0);
+        EXPECT_EQ(dc->placement, contextPlacement) << "the context's placement comes back";
+        for (const RecordedDraw &draw : Draws().Draws()) {
+            if (draw.kind == CL_DRAW_TEXT)
+                return Placed{draw.x, draw.y, draw.yScale};
+        }
+        ADD_FAILURE() << "no text drawn";
+        return Placed{};
+    };
+    const Placed view = drawn(255);
+    const Placed inWindow = drawn(2);
+    window->scrPlace = saved;
+    EXPECT_FLOAT_EQ(50.0f, inWindow.x) << "half the virtual screen's width across";
+    EXPECT_FLOAT_EQ(view.yScale * 0.5f / ScrPlace_GetView(0)->virtualToRealScale[1], inWindow.yScale);
+    EXPECT_LT(inWindow.y, view.y);
+}
+
 TEST_F(HudElemDrawTest, TheDeadAndTheKillcamSeeOnlyWhatTheyMay)
 {
     Add(0, 1, 0.0f);
@@ -96,8 +132,11 @@ TEST_F(HudElemDrawTest, AFadedOutElementIsNotLaidOutButAVisibleFaultDrops)
     EXPECT_EQ("", DropError([&] { CG_Draw2dHudElems(0, false); }));
     EXPECT_TRUE(Texts().empty());
     broken.color.a = 255;
+    const ScreenPlacement *contextPlacement = UI_GetContext(0)->placement;
     EXPECT_EQ("No end token to match begin token in string 'broken [{'",
               DropError([&] { CG_Draw2dHudElems(0, false); }));
+    EXPECT_EQ(contextPlacement, UI_GetContext(0)->placement) << "the drop gives the context its placement back";
+    EXPECT_EQ(ScrPlace_GetView(0), CG_GetHudElemPlacement(0));
 }
 
 TEST_F(HudElemDrawTest, AClockNeedleTurnsOnceAPerDuration)

@@ -5,7 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_hints_mp.h"
 #include "cgame_mp/cg_offhand_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"

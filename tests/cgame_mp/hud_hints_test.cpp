@@ -5,15 +5,30 @@
 
 #include "cgame_mp/cg_hints_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_slots_mp.h"
 #include "hud_fixture.h"
 #include "hud_weapons_fixture.h"
 #include "cgame/cg_main.h"
+#include "platform/dsound/dsound.h"
 #include "qcommon/dvar.h"
 #include "universal/q_shared.h"
 #include "support/loc_test_support.h"
+#include "win32/win_voice.h"
 
 namespace {
+
+// The voice layer with a playback device while it lives.
+struct VoiceUp {
+    VoiceUp()
+    {
+        DirectSound_SetPlaybackDeviceForTest(true);
+        Voice_Init();
+    }
+    ~VoiceUp()
+    {
+        Voice_Shutdown();
+        DirectSound_SetPlaybackDeviceForTest(false);
+    }
+};
 
 class HudHintsTest : public HudTest {
 protected:
@@ -33,7 +48,6 @@ protected:
     void TearDown() override
     {
         CG_SetCursorHintMaterial(6, nullptr);
-        UI_SetTalkingClientsForTest(nullptr, 0);
         if (m_linkedTexts)
             LocTest_ForgetAssets();
         HudTest::TearDown();
@@ -192,8 +206,15 @@ TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
         static const char *names[] = {"NONE", "ALL", "FRIENDLY", "ENEMY", nullptr};
         Dvar_RegisterEnum("cg_drawTalk", names, 1, 0, "");
     }
-    const int talkers[] = {5, 6};
-    UI_SetTalkingClientsForTest(talkers, 2);
+    // Players 5 and 6 were heard just now; the local player (1) too, who is never listed.
+    VoiceUp voice;
+    ASSERT_TRUE(Voice_IsInitialised());
+    EngineTestClock clock(50000000);
+    const uint8_t frame = 0;
+    for (int talker : {1, 5, 6})
+        Voice_PlayPacket(talker, &frame, 1);
+    clock.Advance(299);
+    Cg().clientNum = 1;
     Ps().clientNum = 1;
     Cg().clientinfo[5].infoValid = 1;
     I_strlcpy(Cg().clientinfo[5].name, "Speaker", sizeof(Cg().clientinfo[5].name));
@@ -218,7 +239,8 @@ TEST_F(HudHintsTest, TalkersShowByTheTeamFilter)
     float colour[4] = {1, 1, 1, 1};
     EXPECT_EQ("<none>", TextOf(196, colour)) << "a talker without valid info";
     EXPECT_EQ("<none>", TextOf(197, colour)) << "nobody third";
-    UI_SetTalkingClientsForTest(nullptr, 0);
+    clock.Advance(1);
+    EXPECT_EQ("<none>", TextOf(195, colour)) << "300 ms after the last voice";
 }
 
 TEST_F(HudHintsTest, TheTargetReadoutMeasuresToTheNearestLivingEnemy)

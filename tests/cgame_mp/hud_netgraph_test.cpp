@@ -340,6 +340,44 @@ TEST_F(NetGraphTest, TheDebugColumnShowsTheFrameRateByLevelAndOnlyTheViewUnderTh
     EXPECT_EQ(Draws().CountText("(12 0 0)"), 1);
 }
 
+TEST_F(NetGraphTest, UnderTheFrameRateStandsTheServersFrameTimeColouredByItsLength)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    ClientHarness harness;
+    harness.AllocateLocalClients();
+    ClientActive *cl = CL_GetLocalClientGlobals(0);
+    ASSERT_NE(nullptr, cl);
+    struct Case {
+        const char *fps;
+        int ms;
+        const char *label;
+        char colour;
+    } cases[] = {{"Simple", 39, " server", 'W'},      {"Simple", 40, " server", 'Y'},
+                 {"SimpleRanges", 49, " sv ms/frame", 'Y'}, {"SimpleRanges", 50, " sv ms/frame", 'R'}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fps << " " << c.ms);
+        SetDvar("cg_drawFPS", c.fps);
+        cl->serverFrameMsec = c.ms;
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        const std::vector<RecordedDraw> &draws = Draws().Draws();
+        size_t label = 0;
+        while (label < draws.size() && draws[label].text != c.label)
+            ++label;
+        ASSERT_TRUE(label > 0 && label < draws.size());
+        const RecordedDraw &value = draws[label - 1];
+        EXPECT_EQ(std::to_string(c.ms), value.text);
+        const char colour = value.colour[1] == 0.0f ? 'R' : value.colour[2] == 0.0f ? 'Y' : 'W';
+        EXPECT_EQ(c.colour, colour);
+        EXPECT_GT(value.y, draws[0].y) << "below the frame rate";
+    }
+    SetDvar("cg_drawFPS", "Off");
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(0, Draws().CountText(" server"));
+}
+
 TEST_F(NetGraphTest, TheSnapshotBlockTheShadowSampleAndTheRumbleLineShowWhenAskedFor)
 {
     SetBoolDvar("com_statmon", false);

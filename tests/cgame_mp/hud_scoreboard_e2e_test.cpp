@@ -10,7 +10,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/cl_keyevents.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"

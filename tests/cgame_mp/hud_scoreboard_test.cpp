@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cgame_mp/cg_scoreboard_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "hud_fixture.h"

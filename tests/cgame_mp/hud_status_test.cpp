@@ -8,7 +8,7 @@
 #include "demo/demo_keyframe.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "client/client.h"
 #include "client/cl_keys.h"
 #include "qcommon/com_localclients.h"

@@ -18,7 +18,7 @@
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_ammo_counter_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
-#include "cgame_mp/cg_services_hud_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_weapon_widgets_mp.h"
 #include "cgame/cg_weapon_minigun.h"
 #include "cgame/cg_vehicle.h"

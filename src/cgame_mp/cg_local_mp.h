@@ -1,0 +1,14 @@
+#pragma once
+// The multiplayer client game's questions about its own globals.
+#include "cgame_mp/cg_hud_globals_mp.h"
+
+// The HUD state of a local client; null where the client game has no records (the dedicated
+// server).
+CgHudGlobals *CG_GetHudGlobals(int localClientNum);
+// Zeroes the HUD state of every local client.
+void CG_ClearHudGlobals();
+
+// The match runs its hardcore HUD: bit 9 of the match's UI visibility flags.
+bool CG_IsHardcoreMode(int localClientNum);
+// The client's player is a member of the local private party (by id).
+bool CG_IsClientInLocalParty(int localClientNum, int clientNum);
