@@ -58,6 +58,8 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
 void CG_GetViewModelFlashCounts(int localClientNum, int *right, int *left);
 // The frame's view-model depth of field.
 void CG_GetViewModelDof(int localClientNum, float *start, float *end);
+// When an EMP last began and last ended jamming the drawn view weapon (0 for not since).
+void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end);
 
 // Dropped weapons' pieces: null when all 64 records are taken.
 WeaponDobjInfo *CG_AllocDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent);
@@ -77,6 +79,12 @@ bool CG_WeaponDefsReloadPending();
 void CG_ProcessWeaponDefsReload(int localClientNum);
 
 // Sees each view model handed to the scene (also outside a renderer frame); null to stop.
+// The render flags (the infrared look) and the head of the override chain (camo, clan tag,
+// reticles; -1 for none) the view model goes to the scene with.
+struct CgViewModelLooks {
+    uint32_t renderFlags;
+    int overrideHead;
+};
 using CG_ViewModelSceneObserver = void (*)(int localClientNum, const DObj *obj, const float *lightingOrigin,
-                                           bool riotShield);
+                                           const CgViewModelLooks &looks, bool riotShield);
 void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer);

@@ -344,16 +344,15 @@ void ApplyReticles(uint32_t word, const WeaponDobjInfo *info, int *head)
     }
 }
 
-// The model's own constants start at zero whatever the word.
-void ResetModelConstants(GfxShaderConstantSet *constSet)
+} // namespace
+
+void CG_SetWeaponOptionsShaderConstants(const WeaponDobjInfo *, GfxShaderConstantSet *constSet)
 {
     if (!constSet)
         return;
     for (const char *name : {"weaponParam1", "weaponParam2"})
         R_ShaderConstantSetSetFloat4(constSet, R_ShaderConstantSetAddConstant(constSet, name), 0.0f, 0.0f, 0.0f, 0.0f);
 }
-
-} // namespace
 
 void CG_RegisterWeaponOptionsDvars()
 {
@@ -451,7 +450,7 @@ void CG_ApplyWeaponRenderOptions(int localClientNum, const float *origin, int sl
         if (!origin)
             ApplyReticles(renderOptions, info, head);
     }
-    ResetModelConstants(constSet);
+    CG_SetWeaponOptionsShaderConstants(info, constSet);
 }
 
 void CG_ApplyWeaponCamo(int localClientNum, const float *origin, int slot, uint32_t camo, const WeaponDobjInfo *info,

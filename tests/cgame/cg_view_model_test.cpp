@@ -129,7 +129,7 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
     SetBoolDvar("cg_drawGun", false);
     static int s_added;
     s_added = 0;
-    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, bool) { ++s_added; });
+    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, const CgViewModelLooks &, bool) { ++s_added; });
     int right = 0, left = 0;
     CG_GetViewModelFlashCounts(0, &right, &left);
     const int rightBefore = right;
