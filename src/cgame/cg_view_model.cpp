@@ -805,6 +805,11 @@ void CG_OnWeaponDefsReloaded()
     s_weaponDefsReloaded.store(true);
 }
 
+void CG_RefreshWeaponAfterUpdate()
+{
+    CG_OnWeaponDefsReloaded();
+}
+
 bool CG_WeaponDefsReloadPending()
 {
     return s_weaponDefsReloaded.load();

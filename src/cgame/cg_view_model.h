@@ -75,6 +75,9 @@ void CG_ClearViewModelSession(int localClientNum);
 // thread); the rebuild runs in the next client-game frame on the main thread.
 void CG_OnWeaponDefsReloaded();
 bool CG_WeaponDefsReloadPending();
+// The shared game's call after a live update of a weapon, attachment, attachment unique or camo:
+// the view model is rebuilt from the changed definitions, as after a reload.
+void CG_RefreshWeaponAfterUpdate();
 // The frame's step: runs a pending rebuild for the primary local client.
 void CG_ProcessWeaponDefsReload(int localClientNum);
 
