@@ -41,6 +41,9 @@ protected:
         AssetRegistryTest_Reset();
         CG_ClearWeaponOptions();
         R_ShutdownScene();
+        // Distances stand as they are until a test sets the renderer's LOD ramps.
+        m_savedLodParms = rg.lodParms;
+        rg.lodParms.valid = false;
         for (const char *name : {"ret_base", "ret_5", "ret_rmr", "ret_acog", "ret_second"})
             AddMaterial(name);
     }
@@ -49,6 +52,7 @@ protected:
         CG_ClearWeaponOptions();
         R_ShutdownScene();
         cgArray = nullptr;
+        rg.lodParms = m_savedLodParms;
         AssetRegistryTest_Reset();
     }
     void AddMaterial(const char *name)
@@ -80,6 +84,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<Material>> m_materials;
+    GfxLodParms m_savedLodParms{};
 };
 
 TEST_F(WeaponOptionsTest, TheTableGivesCamoEntriesAndReticleMaterials)
@@ -243,7 +248,6 @@ TEST_F(WeaponOptionsTest, TheClanTagDistanceIsTheRenderersLodScaledOne)
     static WeaponDef rifle{};
     const float origin[3] = {200.0f, 0.0f, 0.0f}; // the clan tag shows within 300
     const uint32_t word = RENDER_OPTIONS_CLAN_TAG | 3u << RENDER_OPTIONS_OWNER_SHIFT;
-    const GfxLodParms saved = rg.lodParms;
     struct Case {
         bool valid;
         float scale;
@@ -265,7 +269,6 @@ TEST_F(WeaponOptionsTest, TheClanTagDistanceIsTheRenderersLodScaledOne)
         CG_ApplyWeaponRenderOptions(0, origin, WEAPON_SLOT_HAND, word, &info, nullptr, &head);
         EXPECT_EQ(c.shown, head >= 0) << c.valid << " " << c.scale << " " << c.bias;
     }
-    rg.lodParms = saved;
 }
 
 TEST_F(WeaponOptionsTest, AttachBonesFollowWeaponAndInventoryType)
