@@ -14,6 +14,7 @@
 #include "EffectsCore/fx_services_spawn.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_dvars.h"
+#include "cgame/cg_bullet_impacts.h"
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_physobj.h"

@@ -17,7 +17,7 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
 #include "game/g_weapon_load_obj.h"
-#include "cgame/cg_services_weaponupdate.h"
+#include "cgame/cg_view_model.h"
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_error.h"

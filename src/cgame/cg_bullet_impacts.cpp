@@ -31,6 +31,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "riotshield/bg_riotshield.h"
+#include "sound/snd_services_server.h"
 #include "universal/com_random.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
@@ -379,6 +380,20 @@ void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const Fx
 void CG_GetWeaponImpactEffects(Weapon weapon, int surfType, const FxEffectDef **fx, const char **sound)
 {
     CG_GetImpactEffectAndSound(weapon, surfType, 0, fx, sound);
+}
+
+void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId)
+{
+    *effect = nullptr;
+    *soundId = 0;
+    if (impactType < IMPACT_BULLET_SMALL || impactType > IMPACT_SHOTGUN || surfaceType < 0 ||
+        surfaceType >= CG_IMPACT_SURFACES)
+        return;
+    CgImpactChoice choice{-1, surfaceType == kSurfFlesh ? kFleshColumn : surfaceType, nullptr};
+    ChooseRowAndSound(nullptr, impactType, surfaceType, 0, &choice);
+    *effect = choice.row >= 0 ? CG_GetImpactEffect(choice.row, choice.column) : nullptr;
+    if (choice.sound && choice.sound[0])
+        *soundId = SND_GetAliasId(choice.sound);
 }
 
 void CG_BulletImpact(const vec3_t start, const vec3_t position, int localClientNum, int shooter, int hitEnt,

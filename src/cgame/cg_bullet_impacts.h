@@ -36,6 +36,10 @@ void CG_RegisterImpactSounds();
 // Surface types outside 0..31 choose nothing.
 CgImpactChoice CG_ChooseImpact(Weapon weapon, int surfType, int flags);
 void CG_GetImpactEffectAndSound(Weapon weapon, int surfType, int flags, const FxEffectDef **fx, const char **sound);
+// The effect and the sound alias id of a bullet impact type (1 to 5: small, large, armour
+// piercing, extreme, shotgun) on a surface type, for the dynamic entities' impacts; none for any
+// other type or a surface out of range.
+void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId);
 
 // Values from events are range-checked here: an entity, surface (0..31) or bone (0..255, or 254
 // for none) out of range gives no effect and no sound.

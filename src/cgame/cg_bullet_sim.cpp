@@ -31,6 +31,7 @@
 #include "cgame/cg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "DynEntity/dynent_client_damage.h"
+#include "gfx_d3d/r_dpvs.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -716,4 +717,10 @@ void CG_ImpactEventIfClientSide(int hitEnt, int localClientNum, const centity_t 
 int CG_GetLastBulletPenetrationPasses()
 {
     return s_lastPasses;
+}
+
+bool CG_ClientSideBullets()
+{
+    const dvar_t *dvar = Dvar_FindVar("sv_clientSideBullets");
+    return dvar ? Dvar_GetBool(dvar) : true;
 }

@@ -52,3 +52,6 @@ void CG_ImpactEventIfClientSide(int hitEnt, int localClientNum, const centity_t 
 
 // How many penetration passes the last simulated bullet ran, for tests.
 int CG_GetLastBulletPenetrationPasses();
+// The server's sv_clientSideBullets: clients simulate bullets and the server sends no impacts
+// (on when the server has not registered it).
+bool CG_ClientSideBullets();

@@ -8,10 +8,12 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_player_queries.h"
+#include "cgame/cg_players.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_view.h"
 #include "cgame/cg_snapshot.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapon_queries.h"
 #include "clientscript/scr_stringlist.h"
 #include "demo/demo.h"
@@ -138,6 +140,8 @@ uint32_t InfraredGlow(const CgameGlobals *cgameGlob, centity_t *cent, cg_client_
     uint32_t flags = CG_GetInfraredMaterialFlags();
     if (ci->infraredHeat < 1.0f)
         flags |= CG_RENDER_FLAG_DRAW_NORMAL_TOO;
+    CG_SetWeaponOptionsShaderConstants(CG_GetBodyWeaponPieces(cent->nextState.number),
+                                       &cent->scriptLooks.shaderConstants);
     SetHighlightParam(cent, ci->infraredHeat);
     return flags;
 }

@@ -9,6 +9,7 @@
 #include "cgame/cg_pose.h"
 #include "cgame/cg_services_playerweapon.h"
 #include "cgame/cg_trace.h"
+#include "cgame/cg_weapon_attachments.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_sessionmode.h"
@@ -117,7 +118,7 @@ void CG_UpdateWeaponVisibility(int localClientNum, centity_t *cent)
     if (!VisibilityTestDue(ci, cgameGlob->time) || !model)
         return;
     DObj *obj = CG_GetEntityDObj(localClientNum, cent->nextState.number);
-    const unsigned int tag = SL_FindString(CG_GetWeaponHandTag(def->weaponType, def->inventoryType));
+    const unsigned int tag = CG_GetWeaponHandTag(def->weaponType, def->inventoryType);
     uint8_t bone = 0;
     vec3_t axis[3];
     vec3_t origin;

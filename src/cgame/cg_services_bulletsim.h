@@ -1,9 +1,6 @@
 #pragma once
-// What the client's bullet simulation and impacts ask of code not built yet: each stand-in here
-// behaves as a map without those features would (no impact volumes).
-#include "gfx_d3d/r_dpvs.h" // R_CullPointOutsideFrustum
+// What the client's bullet impacts ask of code not built yet: no impact volumes (how a map's
+// client-side volumes would be marked for impacts is not defined), so no point lies in one.
 #include "universal/q_shared.h"
 
-// sv_clientSideBullets (on when the dvar is missing).
-bool CG_ClientSideBullets();
 bool CG_PointInImpactVolume(int localClientNum, const vec3_t position);

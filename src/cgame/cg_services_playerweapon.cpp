@@ -4,8 +4,3 @@ bool BG_AnimHidesWeapon(int)
 {
     return false;
 }
-
-const char *CG_GetWeaponHandTag(int, int)
-{
-    return "tag_weapon_right";
-}

@@ -1,7 +1,7 @@
 #pragma once
-// What the weapon code asks of subsystems not built yet: the server's render-option checks (now
-// the weapon options' own), impact effects, the local player's aim trace, and a few renderer,
-// client and view queries the weapon options need.
+// What the weapon code asks of the renderer, and the view queries and aim types its users take
+// from here: the LOD scaling of a distance, which the renderer's LOD ramps give once its first
+// view has set them.
 #include "cgame/cg_view_queries.h"
 #include <cstdint>
 
@@ -9,20 +9,7 @@
 #include "cgame/cg_bullet_aim.h"
 #include "universal/q_shared.h"
 
-struct FxEffectDef;
-
-// The impact effect and sound alias id of a weapon impact type (1 to 5) on a surface type; the
-// dedicated server loads no impact tables, so there is neither.
-void CG_GetWeaponImpactEffects(int impactType, int surfaceType, const FxEffectDef **effect, unsigned int *soundId);
-
-// The names the server's "NextPlayerRenderOption" calls: CG_IsWeaponRenderOptionsValid and
-// CG_PrintWeaponRenderOptions.
-bool CG_WeaponOptionsSuitWeapon(uint32_t options, Weapon weapon);
-void CG_PrepareWeaponOptionMaterials(uint32_t options, Weapon weapon);
-
-// The renderer's LOD scale and bias of a kind applied to a distance; a dedicated server draws
-// nothing, so its LOD parameters leave the distance as it is.
+// The renderer's LOD scale and bias of a kind (0 rigid, 1 skinned) applied to a distance; the
+// distance as it is before any view has set them (always in a dedicated server) and for another
+// kind.
 float R_ScaleLodDist(float distance, int kind);
-// The client console print; a dedicated server has no client console, so the text goes to the
-// channel of the engine's console.
-void CL_ConsolePrint(int localClientNum, int channel, const char *text, int duration, int pixelWidth, int flags);

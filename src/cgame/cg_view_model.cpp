@@ -6,6 +6,7 @@
 
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_switch.h"
@@ -18,17 +19,23 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_riotshield_fx.h"
+#include "cgame/cg_services_highlight.h"
+#include "cgame/cg_view_queries.h"
 #include "cgame/cg_view_values.h"
 #include "cgame/cg_weapon_fire.h"
 #include "cgame/cg_weapon_fire_events.h"
 #include "cgame/cg_weapon_queries.h"
+#include "cgame/cg_weapon_options.h"
 #include "cgame/cg_weapon_sounds.h"
+#include "cgame/cg_weapon_utils.h"
 #include "cgame/cg_weapon_vehicle.h"
 #include "cgame/cg_weapons.h"
 #include "cgame_mp/cg_crosshair_mp.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_scene.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -47,6 +54,9 @@ namespace {
 constexpr int kWeaponTypeMelee = 7;
 constexpr int kWeaponTypeRiotshield = 8;
 constexpr int kAttachmentTypeTacknife = 28;
+constexpr int kAttachmentMms = 18;
+constexpr int kAttachmentRangefinder = 19;
+constexpr uint32_t kWeapFlagChargeShotLevel = 0x4000000;
 constexpr int kFireTypeChargeShot = 8;
 constexpr int kIdleAnim = 1;
 constexpr int kEmptyIdleAnim = 2;
@@ -68,6 +78,9 @@ struct ViewModelState {
     int flashCount[2];
     float dofStart;
     float dofEnd;
+    // When the EMP last began jamming the view weapon, and when it last ended (0: not since).
+    int empStartTime;
+    int empEndTime;
     DroppedWeaponRecord dropped[CG_DROPPED_WEAPON_RECORDS];
     // The record each client entity holds, -1 for none.
     int16_t droppedOf[CG_MAX_ENTITIES];
@@ -218,14 +231,70 @@ CG_ViewModelSceneObserver s_sceneObserver;
 // The view model goes into the scene as entity 1023 at the view-model pose, with the riot shield
 // marked.
 void AddViewModelToScene(int localClientNum, CgameGlobals *cgameGlob, DObj *obj, centity_t *cent,
-                         const float *lightingOrigin, bool riotShield)
+                         const float *lightingOrigin, const CgViewModelLooks &looks, bool riotShield)
 {
     if (s_sceneObserver)
-        s_sceneObserver(localClientNum, obj, lightingOrigin, riotShield);
+        s_sceneObserver(localClientNum, obj, lightingOrigin, looks, riotShield);
     if (!CG_SceneTakesDObj(kViewModelSceneEntity, obj))
         return;
-    R_AddDObjToScene(obj, &cgameGlob->viewModelPose, kViewModelSceneEntity, 0, lightingOrigin, 0, 0.0f, -1, -1,
-                     &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, riotShield);
+    R_AddDObjToScene(obj, &cgameGlob->viewModelPose, kViewModelSceneEntity, looks.renderFlags, lightingOrigin, 0,
+                     0.0f, -1, looks.overrideHead, &cent->scriptLooks.shaderConstants, 0.0f, 1.0f, riotShield);
+}
+
+// The EMP's start and end as the view weapon last saw them.
+void UpdateEmpTimes(ViewModelState &state, bool empActive, int now)
+{
+    if (empActive && (!state.empStartTime || state.empEndTime)) {
+        state.empStartTime = now;
+        state.empEndTime = 0;
+    } else if (!empActive && state.empStartTime && !state.empEndTime) {
+        state.empStartTime = 0;
+        state.empEndTime = now;
+    }
+}
+
+// The weapon whose attachments decide the view weapon's looks: an alternate mode shows its
+// primary's.
+Weapon LooksWeapon(const player_state_t *ps, Weapon weapon)
+{
+    return BG_GetWeaponInventoryType(weapon) == WEAPINVENTORY_ALTMODE ? ps->lastWeaponAltModeSwitch : weapon;
+}
+
+bool LooksHaveAttachment(Weapon weapon, int attachment)
+{
+    return BG_GetWeaponVariantDef(weapon) && BG_WeaponHasAttachment(weapon, attachment);
+}
+
+// The view weapon's shader parameters, camo, clan tag, reticles and infrared look, written into
+// the local player's constant set and the frame's override chain.
+CgViewModelLooks ApplyViewModelLooks(int localClientNum, CgameGlobals *cgameGlob, ViewModelState &state,
+                                     const player_state_t *ps, centity_t *cent, Weapon weapon, const WeaponDef *def)
+{
+    CgViewModelLooks looks{0, -1};
+    GfxShaderConstantSet *constants = &cent->scriptLooks.shaderConstants;
+    const Weapon looksWeapon = LooksWeapon(ps, weapon);
+    const bool empActive = CG_IsEmpActive(localClientNum);
+    if (LooksHaveAttachment(looksWeapon, kAttachmentRangefinder))
+        CG_SetWeaponRangefinderParam(localClientNum, constants);
+    UpdateEmpTimes(state, empActive, cgameGlob->time);
+    CG_SetWeaponStateParams(localClientNum, constants, BG_GetTotalAmmo(ps, weapon), ps->fWeaponPosFrac);
+    CG_ApplyWeaponRenderOptions(localClientNum, nullptr, WEAPON_SLOT_HAND, static_cast<uint32_t>(ps->renderOptions),
+                                &state.pieces, constants, &looks.overrideHead);
+    CG_ApplyWeaponCamo(localClientNum, nullptr, WEAPON_SLOT_MELEE, cent->nextState.lerp.u.player.meleeWeaponCamo,
+                       &state.pieces, &looks.overrideHead);
+    if (def->fireType == FIRETYPE_CHARGESHOT) {
+        const float level = (ps->weapFlags & kWeapFlagChargeShotLevel) ? static_cast<float>(ps->chargeShotLevel) : 0.0f;
+        R_ShaderConstantSetSetFloat4(constants, R_ShaderConstantSetAddConstant(constants, "scriptVector1"),
+                                     static_cast<float>(def->shotsBeforeRechamber - ps->shotsFiredFromChamber), level,
+                                     empActive ? 1.0f : 0.0f, 0.0f);
+    }
+    if (LooksHaveAttachment(looksWeapon, kAttachmentMms))
+        CG_SetWeaponSonarParams(localClientNum, constants);
+    if (CG_IsInfraredActive(localClientNum)) {
+        looks.renderFlags |= CG_GetInfraredMaterialFlags();
+        CG_SetEntityWeaponHeatParam(localClientNum, &cent->nextState, constants);
+    }
+    return looks;
 }
 
 } // namespace
@@ -559,7 +628,9 @@ void CG_AddPlayerWeapon(int localClientNum, const cg_weapon_placement_t *placeme
             Vec3Copy(ps->origin, lightingOrigin);
             lightingOrigin[2] += ps->viewHeightCurrent;
             Com_OffsetPositionByLean(lightingOrigin, ps->viewangles[1], ps->leanf, 16.0f, 20.0f);
-            AddViewModelToScene(localClientNum, cgameGlob, obj, cent, lightingOrigin,
+            const CgViewModelLooks looks =
+                ApplyViewModelLooks(localClientNum, cgameGlob, State(localClientNum), ps, cent, weapon, def);
+            AddViewModelToScene(localClientNum, cgameGlob, obj, cent, lightingOrigin, looks,
                                 def->weaponType == kWeaponTypeRiotshield);
             if (CG_LaserForceOn() || (!CG_IsLaserOff(localClientNum) && def->laserSight))
                 CG_LaserDraw(localClientNum, weapon, cent, obj, &cgameGlob->viewModelPose, cgameGlob->refdef.vieworg,
@@ -650,6 +721,13 @@ void CG_GetViewModelFlashCounts(int localClientNum, int *right, int *left)
     *left = state.flashCount[1];
 }
 
+void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end)
+{
+    const ViewModelState &state = State(localClientNum);
+    *start = state.empStartTime;
+    *end = state.empEndTime;
+}
+
 void CG_GetViewModelDof(int localClientNum, float *start, float *end)
 {
     const ViewModelState &state = State(localClientNum);
@@ -714,6 +792,7 @@ void CG_ClearViewModelSession(int localClientNum)
     CG_ClearDroppedWeaponDobjInfos(localClientNum);
     ViewModelState &state = State(localClientNum);
     state.flashCount[0] = state.flashCount[1] = 0;
+    state.empStartTime = state.empEndTime = 0;
     state.optic = false;
     CG_ClearLaserTraceCache();
     for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
@@ -724,6 +803,11 @@ void CG_ClearViewModelSession(int localClientNum)
 void CG_OnWeaponDefsReloaded()
 {
     s_weaponDefsReloaded.store(true);
+}
+
+void CG_RefreshWeaponAfterUpdate()
+{
+    CG_OnWeaponDefsReloaded();
 }
 
 bool CG_WeaponDefsReloadPending()

@@ -58,6 +58,8 @@ void CG_ProcessWeaponFlashAndBrass(int localClientNum, const player_state_t *ps,
 void CG_GetViewModelFlashCounts(int localClientNum, int *right, int *left);
 // The frame's view-model depth of field.
 void CG_GetViewModelDof(int localClientNum, float *start, float *end);
+// When an EMP last began and last ended jamming the drawn view weapon (0 for not since).
+void CG_GetViewModelEmpTimes(int localClientNum, int *start, int *end);
 
 // Dropped weapons' pieces: null when all 64 records are taken.
 WeaponDobjInfo *CG_AllocDroppedWeaponDobjInfo(int localClientNum, const centity_t *cent);
@@ -73,10 +75,19 @@ void CG_ClearViewModelSession(int localClientNum);
 // thread); the rebuild runs in the next client-game frame on the main thread.
 void CG_OnWeaponDefsReloaded();
 bool CG_WeaponDefsReloadPending();
+// The shared game's call after a live update of a weapon, attachment, attachment unique or camo:
+// the view model is rebuilt from the changed definitions, as after a reload.
+void CG_RefreshWeaponAfterUpdate();
 // The frame's step: runs a pending rebuild for the primary local client.
 void CG_ProcessWeaponDefsReload(int localClientNum);
 
 // Sees each view model handed to the scene (also outside a renderer frame); null to stop.
+// The render flags (the infrared look) and the head of the override chain (camo, clan tag,
+// reticles; -1 for none) the view model goes to the scene with.
+struct CgViewModelLooks {
+    uint32_t renderFlags;
+    int overrideHead;
+};
 using CG_ViewModelSceneObserver = void (*)(int localClientNum, const DObj *obj, const float *lightingOrigin,
-                                           bool riotShield);
+                                           const CgViewModelLooks &looks, bool riotShield);
 void CG_SetViewModelSceneObserverForTest(CG_ViewModelSceneObserver observer);

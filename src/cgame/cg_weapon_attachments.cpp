@@ -29,3 +29,8 @@ unsigned int CG_GetWeaponAttachTag(bool attachingLeftHand, int weaponType, int i
         name = attachingLeftHand ? BoneName(bg_weaponleftbone, "tag_weapon_left") : right;
     return SL_FindString(name);
 }
+
+unsigned int CG_GetWeaponHandTag(int weaponType, int inventoryType)
+{
+    return CG_GetWeaponAttachTag(false, weaponType, inventoryType);
+}

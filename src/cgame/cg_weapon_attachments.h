@@ -5,3 +5,6 @@
 // bone, or the left-hand one while the second weapon of a dual-wield pair is attached. The bone
 // name as an existing script string, 0 when there is none.
 unsigned int CG_GetWeaponAttachTag(bool attachingLeftHand, int weaponType, int inventoryType);
+// The bone of the hand that holds a weapon in a player's hands: its attach bone outside a
+// dual-wield pair's second weapon.
+unsigned int CG_GetWeaponHandTag(int weaponType, int inventoryType);

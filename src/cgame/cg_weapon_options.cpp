@@ -8,8 +8,9 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_weapons.h"
-#include "gfx_d3d/rb_shader_constants.h"
+#include "client/cl_console.h"
 #include "database/db_registry.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"
@@ -344,16 +345,15 @@ void ApplyReticles(uint32_t word, const WeaponDobjInfo *info, int *head)
     }
 }
 
-// The model's own constants start at zero whatever the word.
-void ResetModelConstants(GfxShaderConstantSet *constSet)
+} // namespace
+
+void CG_SetWeaponOptionsShaderConstants(const WeaponDobjInfo *, GfxShaderConstantSet *constSet)
 {
     if (!constSet)
         return;
     for (const char *name : {"weaponParam1", "weaponParam2"})
         R_ShaderConstantSetSetFloat4(constSet, R_ShaderConstantSetAddConstant(constSet, name), 0.0f, 0.0f, 0.0f, 0.0f);
 }
-
-} // namespace
 
 void CG_RegisterWeaponOptionsDvars()
 {
@@ -424,7 +424,7 @@ void CG_PrintWeaponRenderOptions(uint32_t renderOptions, Weapon weapon)
         std::snprintf(text + length, sizeof(text) - length, "[reticle %d] ", static_cast<int>(reticle));
     else
         std::snprintf(text + length, sizeof(text) - length, "[reticle none] ");
-    CL_ConsolePrint(0, CON_CHANNEL_GAMENOTIFY, text, 0, 0, 0);
+    Con_PrintText(0, CON_CHANNEL_GAMENOTIFY, text, 0, 0, 0);
 }
 
 void CG_GetClanTagShaderValues(const char *tag, float values[CLAN_TAG_SHADER_CHARS])
@@ -451,7 +451,7 @@ void CG_ApplyWeaponRenderOptions(int localClientNum, const float *origin, int sl
         if (!origin)
             ApplyReticles(renderOptions, info, head);
     }
-    ResetModelConstants(constSet);
+    CG_SetWeaponOptionsShaderConstants(info, constSet);
 }
 
 void CG_ApplyWeaponCamo(int localClientNum, const float *origin, int slot, uint32_t camo, const WeaponDobjInfo *info,

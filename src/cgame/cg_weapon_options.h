@@ -105,6 +105,10 @@ void CG_GetClanTagShaderValues(const char *tag, float values[CLAN_TAG_SHADER_CHA
 // is the renderer's override chain, replaced by each override added.
 void CG_ApplyWeaponRenderOptions(int localClientNum, const float *origin, int slot, uint32_t renderOptions,
                                  const WeaponDobjInfo *info, GfxShaderConstantSet *constSet, int *head);
+// The weapon options' part of a model's own constant set: the clan-tag and camo-pattern
+// constants (weaponParam1, weaponParam2), which the overrides carry, start at zero whatever the
+// options are.
+void CG_SetWeaponOptionsShaderConstants(const WeaponDobjInfo *info, GfxShaderConstantSet *constSet);
 // Camo only (the melee weapon).
 void CG_ApplyWeaponCamo(int localClientNum, const float *origin, int slot, uint32_t camo,
                         const WeaponDobjInfo *info, int *head);

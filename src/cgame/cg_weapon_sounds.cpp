@@ -18,7 +18,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_notetracks.h"
 #include "cgame/cg_rumble.h"
-#include "cgame/cg_services_weaponsound.h"
+#include "cgame/cg_bullet_whizby.h"
 #include "cgame/cg_services_weapons.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_vehicle.h"
@@ -356,7 +356,7 @@ void CG_SndWeaponFire(const WeaponShotSound &shot)
                                 : CG_GetEntity(shot.localClientNum, entnum);
     // The view model marks the shooter's own first-person shot.
     if (shot.fakeFire)
-        CG_FakeFireWhizby(shot);
+        CG_FakeFireWhizby(shot, def);
     else if (!shot.firstPerson && cent)
         CG_MarkEntityFiring(cent, !def->boltAction, shot.leftHand, shot.lastShot);
     const bool loops = (def->loopFireSound && def->loopFireSound[0]) ||
@@ -368,7 +368,7 @@ void CG_SndWeaponFire(const WeaponShotSound &shot)
     PlayShellCasing(shot, def, shot.firstPerson, cgameGlob, cent);
 }
 
-void CG_FakeFireWhizby(const WeaponShotSound &shot)
+void CG_FakeFireWhizby(const WeaponShotSound &shot, const WeaponDef *weaponDef)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(shot.localClientNum);
     if (!cgameGlob || !IsFinite3(shot.origin))
@@ -396,8 +396,12 @@ void CG_FakeFireWhizby(const WeaponShotSound &shot)
     const int team = cgameGlob->clientinfo[owner].team;
     const bool enemy = team != cgameGlob->clientinfo[self].team || (team == 0 && owner != self);
     const float chance = CG_DvarFloat("cg_fakefireWizbyChance", 0.2f);
-    if (enemy && static_cast<float>(CG_Rand() & 0x7FFF) < chance * 32768.0f)
-        CG_PlayFakeFireNearMiss(shot.localClientNum, origin, dir);
+    if (!enemy || !(static_cast<float>(CG_Rand() & 0x7FFF) < chance * 32768.0f))
+        return;
+    vec3_t unit;
+    Vec3Copy(dir, unit);
+    if (Vec3Normalize(unit) > 0.0f)
+        CG_BulletWhizby(shot.localClientNum, weaponDef, unit, origin, view);
 }
 
 float CG_SpinPitchBetween(float start, float end, float spin)

@@ -40,7 +40,7 @@ void CG_SndWeaponFire(const WeaponShotSound &shot);
 
 // A fake-fire shot's near miss: the compass record of the shooter, the "fake_fire" notify, and
 // within 1000 units of an enemy shooter, by cg_fakefireWizbyChance, the near-miss sound.
-void CG_FakeFireWhizby(const WeaponShotSound &shot);
+void CG_FakeFireWhizby(const WeaponShotSound &shot, const WeaponDef *weaponDef);
 
 // The spin sounds of a minigun carried by an entity, from the previous and the current spin
 // fraction: the spin loop above snd_minigun_loop_start at a pitch between snd_minigun_pitch_start

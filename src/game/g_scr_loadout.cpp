@@ -9,7 +9,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_services_weapons.h"
+#include "cgame/cg_weapon_options.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "ddl/livestats_storage.h"
@@ -364,11 +364,11 @@ void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
     uint32_t options = held->options;
     for (int step = 0; step < OPTION_MAX_STEPS; ++step) {
         options = StepOption(options, mask, direction);
-        if (CG_WeaponOptionsSuitWeapon(options, weapon))
+        if (CG_IsWeaponRenderOptionsValid(options, weapon))
             break;
     }
     if ((options & mask) != (held->options & mask))
-        CG_PrepareWeaponOptionMaterials(options, weapon);
+        CG_PrintWeaponRenderOptions(options, weapon);
     if ((mask == OPTION_TAG || mask == OPTION_EMBLEM) && !(options & OPTION_OWNER_MASK))
         options |= (static_cast<uint32_t>(player->s.number + 1) << 15) & OPTION_OWNER_MASK;
     held->options = options;

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_view_model.h"
 #include "database/db_assettypes.h"
 #include "game/g_weapon.h"
 #include "qcommon/com_error.h"
@@ -136,10 +137,15 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
     EXPECT_TRUE(BG_LoadWeaponTable("_mp", nullptr)) << "once per map";
     EXPECT_EQ(4, bg_lastParsedWeaponIndex);
 
-    // A live update changes the loaded definition in place.
+    // A live update changes the loaded definition in place and marks the client's view model for
+    // rebuilding from it.
+    CG_ProcessWeaponDefsReload(0);
+    ASSERT_FALSE(CG_WeaponDefsReloadPending());
     EXPECT_TRUE(BG_UpdateWeaponDefFromString("gun_mp", "\\clipSize\\45\\maxAmmo\\200"));
     EXPECT_EQ(45, bg_weaponVariantDefs[gunIndex]->clipSize);
     EXPECT_EQ(200, gun->weapDef.maxAmmo);
+    EXPECT_TRUE(CG_WeaponDefsReloadPending());
+    CG_ProcessWeaponDefsReload(0);
     EXPECT_FALSE(BG_UpdateWeaponDefFromString("not_loaded_mp", "\\clipSize\\1"));
     EXPECT_FALSE(BG_UpdateAttachmentFromString("not_an_attachment", "\\clipSize\\1"));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectsCore/fx_effectdef.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_bullet_impacts.h"
@@ -16,6 +17,7 @@
 #include "cgame/cg_services_bulletsim.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
+#include "sound/snd_services_server.h"
 #include "support/engine_env.h"
 #include "universal/com_vector.h"
 
@@ -96,6 +98,38 @@ TEST_F(CgBulletImpactsTest, KindSurfaceAndFlagsChooseTheCellAndTheSound)
     CgTestWeapon small(Kind(1));
     for (int surface : {-1, 32, 255})
         EXPECT_EQ(-1, CG_ChooseImpact(small.weapon(), surface, 0).row) << surface;
+}
+
+// A dynamic entity's impact names only the bullet impact type (1 to 5) of the attacker's weapon:
+// it picks that table's cell and surface sound; other types and surfaces out of range give none.
+TEST_F(CgBulletImpactsTest, ADynamicEntitysImpactTypeChoosesItsBulletCellAndSound)
+{
+    CgImpactTableFixture table;
+    struct Case {
+        int impactType;
+        int surface;
+        const char *effect;
+        const char *sound;
+    };
+    const Case cases[] = {
+        {1, 5, "r0c5", "prj_bullet_impact_small_concrete"},
+        {2, 7, "r3c32", "prj_bullet_impact_large_flesh"},
+        {3, 5, "r7c5", "prj_bullet_impact_ap_concrete"},
+        {4, 5, "r9c5", "prj_bullet_impact_xtreme_concrete"},
+        {5, 20, "r5c20", "prj_bulletspray_small_water"},
+        {0, 5, nullptr, nullptr},
+        {6, 5, nullptr, nullptr},
+        {1, 32, nullptr, nullptr},
+        {1, -1, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const FxEffectDef *effect = reinterpret_cast<const FxEffectDef *>(1);
+        unsigned int soundId = 1;
+        CG_GetWeaponImpactEffects(c.impactType, c.surface, &effect, &soundId);
+        const std::string what = std::to_string(c.impactType) + "/" + std::to_string(c.surface);
+        EXPECT_EQ(std::string(c.effect ? c.effect : "-"), std::string(effect ? effect->name : "-")) << what;
+        EXPECT_EQ(c.sound ? SND_GetAliasId(c.sound) : 0u, soundId) << what;
+    }
 }
 
 TEST_F(CgBulletImpactsTest, AnExitOnConcretePlaysItsCellOnTheNormalAndItsSoundOnTheWorld)

@@ -1,6 +1,7 @@
 // End to end: one shotgun shot on the sample map, fired by the server's bullet code with its
 // impacts sent as events, and the same shot simulated by the client game from its fire event
-// (same time, muzzle and aim): every pellet's first hit is at the same point, on the same surface.
+// (same time, muzzle and aim): every pellet's first hit is at the same point, on the same surface,
+// the floor's or the ramp's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kPellets = 8;
+constexpr int kRampSurface = 1;
 
 struct ServerHit {
     float position[3];
@@ -76,9 +78,9 @@ TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid
         def.penetrateType = 0;
         CgTestWeapon shotgun(def, "cg_e2e_shotgun_mp");
 
-        // Down at the floor ahead: the pellets land apart on it.
+        // Down at the ramp's low corner: the pellets land apart on the floor and on the ramp.
         const vec3_t muzzle = {-100.0f, -100.0f, 40.0f};
-        const vec3_t angles = {25.0f, 40.0f, 0.0f};
+        const vec3_t angles = {14.0f, 27.0f, 0.0f};
         vec3_t axis[3];
         AnglesToVectors(angles, axis[0], axis[1], axis[2]);
         const int gameTime = level.time + 7;
@@ -97,6 +99,21 @@ TEST(CgBulletShotgunEndToEnd, TheClientsPelletsFirstHitWhereAndWhatTheServersDid
         Bullet_Fire(attacker, def.hipSpreadStandMin, &wp, attacker, gameTime);
         const std::vector<ServerHit> server = ServerImpacts();
         ASSERT_EQ(server.size(), static_cast<size_t>(kPellets)) << "each pellet hits the room once";
+        // The ramp's terrain (surface type 1) rises along y over x 16..80, z = (y + 64) / 4; the
+        // floor around it is of the default surface.
+        int onRamp = 0;
+        int onFloor = 0;
+        for (const ServerHit &hit : server) {
+            if (hit.surfType == kRampSurface) {
+                ++onRamp;
+                EXPECT_NEAR(hit.position[2], (hit.position[1] + 64.0f) / 4.0f, 1.5f) << "on the ramp's face";
+            } else if (hit.surfType == 0 && hit.position[2] == 0.0f) {
+                ++onFloor;
+            }
+        }
+        EXPECT_GT(onRamp, 0) << "pellets meet the ramp from above";
+        EXPECT_GT(onFloor, 0);
+        EXPECT_EQ(onRamp + onFloor, kPellets);
 
         // The client game simulates the shot from the fire event's entity.
         Dvar_SetBool(Dvar_FindByName("sv_clientSideBullets"), true);

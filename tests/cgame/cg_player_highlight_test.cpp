@@ -9,6 +9,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_highlight.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/engine_test_env.h"
@@ -161,6 +162,42 @@ TEST_F(CgPlayerHighlightTest, WithTheInfraredViewOffNothingGlowsAndAFriendlysMar
     EXPECT_EQ(CG_PlayerInfraredRenderFlags(0, cent, ci, nullptr, true, 0), 0u);
     EXPECT_EQ(ci->infraredMarker, 0);
     EXPECT_EQ(ci->infraredHeat, 0.5f) << "the glow keeps its heat while unseen";
+}
+
+// In the infrared view an enemy's glow carries his heat in weaponParam0 and his weapon options'
+// own constants (weaponParam1, weaponParam2) start at zero; a fading glow also draws normally.
+TEST_F(CgPlayerHighlightTest, AnInfraredGlowCarriesItsHeatAndTheWeaponOptionsConstants)
+{
+    constexpr int kOtherFlagsInfrared = 1 << 12;
+    constexpr uint32_t kInfraredMaterials = 384;
+    constexpr uint32_t kDrawNormalToo = 0x200;
+    struct Case {
+        bool fade;
+        float heatBefore;
+        uint32_t flags;
+        float heat;
+    };
+    cgameGlob->predictedPlayerState.otherFlags = kOtherFlagsInfrared;
+    cgameGlob->frametime = 0;
+    for (const Case &c : {Case{false, 0.0f, kInfraredMaterials, 1.0f},
+                          Case{true, 0.5f, kInfraredMaterials | kDrawNormalToo, 0.5f}}) {
+        GfxShaderConstantSet &set = cent->scriptLooks.shaderConstants;
+        set = GfxShaderConstantSet{};
+        for (const char *name : {"weaponParam1", "weaponParam2"})
+            R_ShaderConstantSetSetFloat4(&set, R_ShaderConstantSetAddConstant(&set, name), 7, 7, 7, 7);
+        ci->infraredHeat = c.heatBefore;
+        EXPECT_EQ(c.flags, CG_PlayerInfraredRenderFlags(0, cent, ci, nullptr, c.fade, 0)) << c.fade;
+        const int heat = R_ShaderConstantSetFindIndex(&set, "weaponParam0");
+        ASSERT_GE(heat, 0);
+        EXPECT_EQ(c.heat, set.values[heat][0]) << c.fade;
+        for (const char *name : {"weaponParam1", "weaponParam2"}) {
+            const int slot = R_ShaderConstantSetFindIndex(&set, name);
+            ASSERT_GE(slot, 0) << name;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(0.0f, set.values[slot][i]) << name << " " << c.fade;
+        }
+    }
+    cgameGlob->predictedPlayerState.otherFlags = 0;
 }
 
 } // namespace

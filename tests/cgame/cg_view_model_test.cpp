@@ -129,7 +129,7 @@ TEST_F(CgViewModelTest, RequestsAreUsedUpWhetherOrNotTheGunIsDrawn)
     SetBoolDvar("cg_drawGun", false);
     static int s_added;
     s_added = 0;
-    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, bool) { ++s_added; });
+    CG_SetViewModelSceneObserverForTest([](int, const DObj *, const float *, const CgViewModelLooks &, bool) { ++s_added; });
     int right = 0, left = 0;
     CG_GetViewModelFlashCounts(0, &right, &left);
     const int rightBefore = right;
@@ -280,6 +280,8 @@ protected:
         CG_SetViewModelShieldTraceForTest(nullptr);
         CG_SetShieldEffectsKeptBackForTest(false);
         CG_ClearShieldFeedbackLog();
+        // Hits a test queued for the view model go with it.
+        CG_ClearDelayedShieldHits(0);
         cgMedia.effects[12] = m_savedEffect;
         HudTest::TearDown();
     }
@@ -421,6 +423,7 @@ TEST(CgViewModelFrame, TheNextFrameRunsTheMarkedReloadAndTheQueuedShieldHits)
     CG_SetViewModelShieldTraceForTest(ShieldHit);
     CG_SetShieldEffectsKeptBackForTest(true);
     CG_ClearShieldFeedbackLog();
+    CG_ClearDelayedShieldHits(0);
 
     std::thread([] { CG_OnWeaponDefsReloaded(); }).join();
     CG_QueueDelayedShieldHit(0, 0x20);

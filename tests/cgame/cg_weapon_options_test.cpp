@@ -17,12 +17,15 @@
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
+#include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_scene.h"
 #include "gfx_d3d/r_shader_constant_set.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/asset_registry_reset.h"
+#include "support/console_test_support.h"
 #include "support/csv_string_table.h"
 #include "support/engine_env.h"
 #include "universal/com_stringtable.h"
@@ -38,6 +41,9 @@ protected:
         AssetRegistryTest_Reset();
         CG_ClearWeaponOptions();
         R_ShutdownScene();
+        // Distances stand as they are until a test sets the renderer's LOD ramps.
+        m_savedLodParms = rg.lodParms;
+        rg.lodParms.valid = false;
         for (const char *name : {"ret_base", "ret_5", "ret_rmr", "ret_acog", "ret_second"})
             AddMaterial(name);
     }
@@ -46,6 +52,7 @@ protected:
         CG_ClearWeaponOptions();
         R_ShutdownScene();
         cgArray = nullptr;
+        rg.lodParms = m_savedLodParms;
         AssetRegistryTest_Reset();
     }
     void AddMaterial(const char *name)
@@ -77,6 +84,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<Material>> m_materials;
+    GfxLodParms m_savedLodParms{};
 };
 
 TEST_F(WeaponOptionsTest, TheTableGivesCamoEntriesAndReticleMaterials)
@@ -135,23 +143,41 @@ TEST_F(WeaponOptionsTest, WordsAreCheckedAgainstTheWeaponsCamoAndPrinted)
         {4, plainRifle, "[camo: 4 none] [reticle none] "},
         {7u << 7, camoRifle, nullptr}, // reticle 7 has no reflex material
     };
+    // The text goes to the client console's game messages.
+    FixedFont font;
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    Con_SetConsoleFontForTest(&font.font);
+    MessageWindow *messages = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     for (const Case &c : cases) {
         EXPECT_EQ(c.printed != nullptr, CG_IsWeaponRenderOptionsValid(c.word, c.weapon)) << c.word;
-        EnginePrintCapture capture;
+        Con_ClearWindow(messages);
         CG_PrintWeaponRenderOptions(c.word, c.weapon);
-        EXPECT_EQ(c.printed ? c.printed : "", capture.Stop()) << c.word;
+        Con_FlushPendingLine(0);
+        EXPECT_EQ(c.printed ? std::vector<std::string>{c.printed} : std::vector<std::string>{},
+                  MessageWindowLines(messages))
+            << c.word;
     }
+    Con_SetConsoleFontForTest(nullptr);
+    Con_Shutdown();
     BG_ClearWeaponDefs();
 }
 
 TEST_F(WeaponOptionsTest, WithoutALoadedTableNoWordIsValidAndNothingPrints)
 {
+    Con_InitChannels();
+    Con_Shutdown();
+    Con_Init();
+    MessageWindow *messages = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
     for (uint32_t word : {0u, 1u, 5u << 7, 0x2000u | 3u << 15}) {
         EXPECT_FALSE(CG_IsWeaponRenderOptionsValid(word, BG_MakeWeapon(0))) << word;
-        EnginePrintCapture capture;
+        Con_ClearWindow(messages);
         CG_PrintWeaponRenderOptions(word, BG_MakeWeapon(0));
-        EXPECT_EQ("", capture.Stop());
+        Con_FlushPendingLine(0);
+        EXPECT_TRUE(MessageWindowLines(messages).empty()) << word;
     }
+    Con_Shutdown();
 }
 
 TEST_F(WeaponOptionsTest, ClanTagCharactersBecomeShaderValues)
@@ -209,6 +235,39 @@ TEST_F(WeaponOptionsTest, TheClanTagShowsWithinTheShieldOrWeaponDistance)
         }
         // The model's own tag and camo constants are zero whatever the word.
         EXPECT_EQ(2, __builtin_popcount(constSet.usedMask));
+    }
+}
+
+// Distances are measured as the renderer's level of detail scales them (rigid ramp of the main
+// view) once a view has set its ramps; before that they stand as they are.
+TEST_F(WeaponOptionsTest, TheClanTagDistanceIsTheRenderersLodScaledOne)
+{
+    auto globals = std::make_unique<CgameGlobals>();
+    cgArray = globals.get();
+    std::snprintf(globals->clientinfo[2].clanAbbrev, sizeof(globals->clientinfo[2].clanAbbrev), "AB");
+    static WeaponDef rifle{};
+    const float origin[3] = {200.0f, 0.0f, 0.0f}; // the clan tag shows within 300
+    const uint32_t word = RENDER_OPTIONS_CLAN_TAG | 3u << RENDER_OPTIONS_OWNER_SHIFT;
+    struct Case {
+        bool valid;
+        float scale;
+        float bias;
+        bool shown;
+    };
+    for (const Case &c : {Case{false, 2.0f, 0.0f, true}, Case{true, 2.0f, 0.0f, false}, Case{true, 2.0f, -150.0f, true},
+                          Case{true, 1.0f, 150.0f, false}}) {
+        rg.lodParms = GfxLodParms{};
+        rg.lodParms.valid = c.valid;
+        rg.lodParms.ramp[0].rigid.scale = c.scale;
+        rg.lodParms.ramp[0].rigid.bias = c.bias;
+        rg.lodParms.ramp[0].skinned.scale = 1.0f;
+        R_ShutdownScene();
+        WeaponDobjInfo info{};
+        info.numModelMasks = 1;
+        info.modelMasks[0] = {WEAPON_SLOT_HAND, true, &rifle, 0x1};
+        int head = -1;
+        CG_ApplyWeaponRenderOptions(0, origin, WEAPON_SLOT_HAND, word, &info, nullptr, &head);
+        EXPECT_EQ(c.shown, head >= 0) << c.valid << " " << c.scale << " " << c.bias;
     }
 }
 

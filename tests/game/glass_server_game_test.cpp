@@ -279,7 +279,8 @@ TEST_F(GlassGameTest, OnlyAMoverFasterThanAHundredAlongTheNormalIsPredicted)
 TEST_F(GlassGameTest, StandingPanesStopTracesWithTheGlassContentsOnly)
 {
     Bind();
-    const vec3_t start = {60.0f, 0.0f, 16.0f}, end = {60.0f, 120.0f, 16.0f};
+    // Over the ramp, which rises to z 30 only past the pane's near face (y 44).
+    const vec3_t start = {60.0f, 0.0f, 30.0f}, end = {60.0f, 120.0f, 30.0f};
     const vec3_t box = {2.0f, 2.0f, 2.0f}, negBox = {-2.0f, -2.0f, -2.0f};
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);

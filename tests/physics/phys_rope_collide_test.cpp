@@ -78,22 +78,21 @@ TEST_F(RopeWorld, ParticlesDroppedOntoABoxStopOnItsFace)
     EXPECT_NEAR(rope->particles[1].position[2], z, 0.1f);
 }
 
-// The ramp's triangles face down (z = (y + 64) / 4): a rope thrown up under them stops below
-// them, touching a surface that is no floor.
+// The ramp's triangles face up (z = (y + 64) / 4): a rope thrown down onto them stops on them,
+// resting on a floor.
 TEST_F(RopeWorld, TrianglesStopARopeThrownAtTheirFace)
 {
-    const vec3_t start = {30.0f, 0.0f, 6.0f};
+    const vec3_t start = {30.0f, 0.0f, 26.0f};
     Rope *rope = MakeFreeRope(0, start, 40.0f);
     for (int i = 0; i < rope->m_num_particles; ++i)
-        rope->particles[i].previous[2] -= 6.0f; // rising 6 per update
+        rope->particles[i].previous[2] += 6.0f; // falling 6 per update
     Run(0, 3);
     for (int i = 0; i < rope->m_num_particles; ++i) {
         const float *p = rope->particles[i].position;
-        EXPECT_LT(p[2], (p[1] + 64.0f) / 4.0f + 0.01f) << i;
-        EXPECT_GT(p[2], 15.0f) << i;
+        EXPECT_GT(p[2], (p[1] + 64.0f) / 4.0f - 0.01f) << i;
+        EXPECT_LT(p[2], 17.0f) << i;
     }
-    EXPECT_TRUE(rope->particles[0].flags & ROPE_PARTICLE_TOUCHING);
-    EXPECT_FALSE(rope->particles[0].flags & ROPE_PARTICLE_ON_FLOOR);
+    EXPECT_TRUE(rope->particles[0].flags & ROPE_PARTICLE_ON_FLOOR);
 }
 
 // Falling at a slant onto the floor, a particle keeps its motion along the face (the slide) and a

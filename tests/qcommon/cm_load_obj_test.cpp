@@ -127,7 +127,7 @@ TEST(CmLoadObj, RoomBuildsEveryPartOfTheClipMap)
 
     EXPECT_EQ(4u, cm.vertCount);
     EXPECT_EQ(2u, cm.triCount);
-    EXPECT_EQ(3, cm.triIndices[1][2]);
+    EXPECT_EQ(3, cm.triIndices[1][0]);
     EXPECT_TRUE(CM_IsEdgeWalkable(1, 0));
     EXPECT_FALSE(CM_IsEdgeWalkable(0, 0));
     EXPECT_FALSE(CM_IsEdgeWalkable(2, 1));

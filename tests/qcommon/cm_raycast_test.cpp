@@ -86,32 +86,36 @@ TEST(CmSphereTriangle, FacesThenEdgesAreMet)
 TEST_F(CmRayCast, TheNearerOfABrushAndATriangleIsReportedAndNamed)
 {
     PrimListBuilder prims;
-    prims.Brush(kCeiling).Partition(kRampTree);
+    prims.Brush(kFloor).Brush(kCeiling).Partition(kRampTree);
     const IgnoreEntParams *params = prims.Params();
 
-    // From below the ramp (z 11 at x 60, y -20) up to the ceiling (z 128).
+    // From above the ramp (z 11 at x 60, y -20) down through the floor (top z 0).
     int hitIndex = 0;
-    TraceResults ray = Ray({60, -20, 5}, {60, -20, 200}, params, &hitIndex);
-    EXPECT_EQ(6.0f / 195.0f, ray.fraction);
+    TraceResults ray = Ray({60, -20, 17}, {60, -20, -178}, params, &hitIndex);
+    EXPECT_FLOAT_EQ(6.0f / 195.0f, ray.fraction);
     EXPECT_EQ(BSP_ROOM_BRUSHES + 0, hitIndex) << "triangle 0 of the ramp";
     EXPECT_EQ(kRampFlags, ray.sflags);
-    EXPECT_LT(ray.normal[2], -0.9f) << "the ramp faces down";
+    EXPECT_GT(ray.normal[2], 0.9f) << "the ramp faces up";
     EXPECT_EQ(TRACE_HITTYPE_ENTITY, ray.hitType);
     EXPECT_EQ(ENTITYNUM_WORLD, ray.hitId);
     EXPECT_EQ(TRACE_PART_INDEX_NONE, ray.partIndex);
 
-    // From above the ramp only the ceiling is met, the clip epsilon before it.
+    // Up from above the ramp only the ceiling is met, the clip epsilon before it; so it is from
+    // under the ramp, through its back face.
     hitIndex = 0;
     ray = Ray({60, -20, 20}, {60, -20, 200}, params, &hitIndex);
     EXPECT_EQ(kCeiling, hitIndex);
     EXPECT_EQ((108.0f - SURFACE_CLIP_EPSILON) * (1.0f / 180.0f), ray.fraction);
     EXPECT_EQ(-1.0f, ray.normal[2]);
+    hitIndex = 0;
+    ray = Ray({60, -20, 5}, {60, -20, 200}, params, &hitIndex);
+    EXPECT_EQ(kCeiling, hitIndex);
 
     // Handed back, the triangle is tried first and found again.
     hitIndex = BSP_ROOM_BRUSHES + 0;
-    ray = Ray({60, -20, 5}, {60, -20, 200}, params, &hitIndex);
+    ray = Ray({60, -20, 17}, {60, -20, -178}, params, &hitIndex);
     EXPECT_EQ(BSP_ROOM_BRUSHES + 0, hitIndex);
-    EXPECT_EQ(6.0f / 195.0f, ray.fraction);
+    EXPECT_FLOAT_EQ(6.0f / 195.0f, ray.fraction);
 }
 
 TEST_F(CmRayCast, HintsThatMissOrNameNothingBecomeMinusOne)
@@ -161,15 +165,15 @@ TEST_F(CmRayCast, SphereCastsKeepTheCallersOtherFields)
     EXPECT_EQ(5, results.modelIndex);
     EXPECT_EQ(TRACE_HITTYPE_ENTITY, results.hitType);
 
-    // Up from the floor into the ramp: the sphere touches its face 2 units from the plane.
+    // Down onto the ramp: the sphere touches its face 2 units from the plane.
     hitIndex = 0;
     results = CmTest_Cleared();
-    CM_SphereCastPrimsInMap(&results, (BspVec3{60, -20, 3}).data(), (BspVec3{60, -20, 20}).data(), 2.0f, prims.Params(),
+    CM_SphereCastPrimsInMap(&results, (BspVec3{60, -20, 20}).data(), (BspVec3{60, -20, 3}).data(), 2.0f, prims.Params(),
                             &hitIndex, CM_GetClipMap());
     EXPECT_EQ(BSP_ROOM_BRUSHES + 0, hitIndex);
-    EXPECT_LT(results.normal[2], -0.9f);
+    EXPECT_GT(results.normal[2], 0.9f);
     // The centre at the contact, measured from the ramp's plane through (16, -64, 0).
-    const float z = 3 + results.fraction * 17;
+    const float z = 20 - results.fraction * 17;
     const float dist = results.normal[0] * (60 - 16) + results.normal[1] * (-20 + 64) + results.normal[2] * z;
     EXPECT_NEAR(2.0f, dist, 1e-3f);
 }

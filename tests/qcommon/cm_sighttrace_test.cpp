@@ -67,16 +67,16 @@ TEST_F(CmSight, AHintIsTestedBeforeTheWalkAndReturnedWhileItBlocks)
 
 TEST_F(CmSight, MeshTreesAndPrimitivesNameWhatBlocked)
 {
-    // The ramp (tree 0 of the leaf x >= 0) is met from below, at z 11 where x = 60, y = -20.
+    // The ramp (tree 0 of the leaf x >= 0) is met from above, at z 11 where x = 60, y = -20.
     const BspVec3 below = {60, -20, 5};
     const BspVec3 above = {60, -20, 30};
-    EXPECT_EQ(BSP_ROOM_BRUSHES + kRampTree + 1, Sight(below, above));
-    EXPECT_EQ(0, Sight(above, below)) << "its back face";
+    EXPECT_EQ(BSP_ROOM_BRUSHES + kRampTree + 1, Sight(above, below));
+    EXPECT_EQ(0, Sight(below, above)) << "its back face";
 
     PrimListBuilder partition;
     partition.Partition(kRampTree);
-    EXPECT_EQ(BSP_ROOM_BRUSHES + 1, CM_PointSightTrace(0, below.data(), above.data(), partition.Params(kCmTestSolid)));
-    EXPECT_EQ(0, CM_PointSightTrace(0, below.data(), above.data(), partition.Params(kCmTestWater)));
+    EXPECT_EQ(BSP_ROOM_BRUSHES + 1, CM_PointSightTrace(0, above.data(), below.data(), partition.Params(kCmTestSolid)));
+    EXPECT_EQ(0, CM_PointSightTrace(0, above.data(), below.data(), partition.Params(kCmTestWater)));
 
     PrimListBuilder brushes;
     brushes.Brush(kFloor).Brush(kCrate);

@@ -508,13 +508,15 @@ BspMapBuilder BspMapBuilder::Room(const RoomPool *pool)
         backBrushes.push_back(map.AddBrush(pool->mins, pool->maxs, water));
     }
 
-    // The ramp: two triangles in one partition under one AABB tree.
+    // The ramp: two triangles in one partition under one AABB tree, wound so that their front
+    // normal (V0 - V2) x (V0 - V1) faces up the slope: point traces meet a triangle from its front
+    // only. Edge 1 (V0-V2) of the first triangle is the shared diagonal.
     const int v0 = map.AddCollisionVert({16, -64, 0});
     const int v1 = map.AddCollisionVert({80, -64, 0});
     const int v2 = map.AddCollisionVert({80, 64, 32});
     const int v3 = map.AddCollisionVert({16, 64, 32});
-    const int t0 = map.AddTriangle(v0, v1, v2);
-    map.AddTriangle(v0, v2, v3);
+    const int t0 = map.AddTriangle(v2, v1, v0);
+    map.AddTriangle(v3, v2, v0);
     map.SetEdgeWalkable(t0, 1);
     map.AddPartition(0, 2, {0, 1, 2, 3});
     map.AddAabbTree({48, 0, 16}, {32, 64, 16}, terrain, 0, 0);

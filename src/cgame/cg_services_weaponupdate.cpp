@@ -1,5 +1,0 @@
-#include "cgame/cg_services_weaponupdate.h"
-
-void CG_RefreshWeaponAfterUpdate()
-{
-}
