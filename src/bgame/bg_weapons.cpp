@@ -427,6 +427,12 @@ void BG_ClearWeaponDefs()
     BG_ResetWeaponLoadLists();
     BG_ClearPlayerAnimTypes();
     BG_ClearWeaponAmmo();
+    // Weapon 0 and the default attachment may come from the level's zone, which goes with the
+    // weapons: until the next start they are the built-in ones.
+    bg_weaponVariantDefs[0] = BG_BuiltInDefaultWeapon();
+    std::memset(&s_defaultAttachment, 0, sizeof(s_defaultAttachment));
+    s_defaultAttachment.szInternalName = "defaultattachment";
+    bg_weaponAttachmentDefault = &s_defaultAttachment;
 }
 
 void BG_ResolveAllWeaponLinks()
