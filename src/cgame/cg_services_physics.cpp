@@ -1,13 +1,15 @@
 #include "cgame/cg_services_physics.h"
 
+#include "cgame/cg_main.h"
+#include "client/client.h"
+
 bool CG_IsClientGameInitialised(int localClientNum)
 {
-    (void)localClientNum;
-    return false;
+    return localClientNum == 0 && CG_GetLocalClientGlobals(localClientNum) &&
+           CL_LocalClient_IsCGameInitialized(localClientNum);
 }
 
 int CG_GetClientGameTime(int localClientNum)
 {
-    (void)localClientNum;
-    return 0;
+    return localClientNum == 0 ? CG_GetLocalClientTime(localClientNum) : 0;
 }
