@@ -4,6 +4,7 @@
 
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_services_attacker.h"
 #include "cgame/cg_services_dobj.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_lights.h"
@@ -127,6 +128,45 @@ TEST_F(CgEntityQueriesTest, AMovedLightAndABadAreaBoxAreHandledWithoutTheTree)
     EXPECT_EQ(CG_AreaEntities(0, mins, mins, list, 0, -1), 0);
 }
 
+TEST_F(CgEntityQueriesTest, AnAttackerLooksFromTheLocalViewInFirstPersonElseFromItsEntity)
+{
+    cgameGlob->predictedPlayerState.clientNum = 2;
+    cgameGlob->refdef.vieworg[2] = 64.0f;
+    cgameGlob->refdefViewAngles[1] = 90.0f;
+    Place(2, 100.0f, true);
+    Place(5, 300.0f, true)->pose.angles[1] = 0.0f;
+    struct Case {
+        int entNum;
+        int thirdPerson;
+        float eyeX;
+        float eyeZ;
+        float forwardX;
+        float forwardY;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, 0, 0.0f, 64.0f, 0.0f, 1.0f, "the local player in first person: the view"},
+        {2, 1, 100.0f, 0.0f, 0.0f, 1.0f, "in third person: the entity (its angles 90 too)"},
+        {5, 0, 300.0f, 0.0f, 1.0f, 0.0f, "another player: his entity"},
+    };
+    for (const Case &c : cases) {
+        cgameGlob->renderingThirdPerson = c.thirdPerson;
+        float eye[3];
+        float axes[3][3];
+        CG_GetAttackerEyePosition(0, c.entNum, eye);
+        CG_GetAttackerViewAxes(0, c.entNum, axes);
+        EXPECT_EQ(eye[0], c.eyeX) << c.what;
+        EXPECT_EQ(eye[2], c.eyeZ) << c.what;
+        EXPECT_NEAR(axes[0][0], c.forwardX, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[0][1], c.forwardY, 1e-6f) << c.what;
+        // Right is forward turned 90 degrees clockwise seen from above.
+        EXPECT_NEAR(axes[1][0], c.forwardY, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[1][1], -c.forwardX, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[2][2], 1.0f, 1e-6f) << c.what;
+    }
+    cgameGlob->renderingThirdPerson = 0;
+}
+
 TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
 {
     ASSERT_EQ(CG_GetLocalClientGlobals(0), nullptr);
@@ -141,6 +181,12 @@ TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
     EXPECT_EQ(CG_GetClientTime(0), 0);
     EXPECT_EQ(CG_GetFrameTime(0), 0);
     EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), -1);
+    float eye[3] = {1.0f, 1.0f, 1.0f};
+    float axes[3][3];
+    CG_GetAttackerEyePosition(0, 2, eye);
+    CG_GetAttackerViewAxes(0, 2, axes);
+    EXPECT_EQ(eye[0], 0.0f);
+    EXPECT_EQ(axes[1][1], 1.0f) << "the identity";
     int list[2];
     EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
 }
