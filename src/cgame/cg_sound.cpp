@@ -1,5 +1,7 @@
 #include "cgame/cg_sound.h"
 
+#include "cgame/cg_player_sounds.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -276,6 +278,7 @@ void CG_ResetSounds()
     s_loopCount = 0;
     s_lastSubtitle = CgSubtitle{};
     CG_ResetAmbient();
+    CG_ResetPlayerSounds();
 }
 
 void CG_RegisterSoundDvars()
