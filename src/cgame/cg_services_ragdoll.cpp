@@ -1,5 +1,6 @@
 #include "cgame/cg_services_ragdoll.h"
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_pose.h"
 #include "client/client.h"
@@ -54,8 +55,15 @@ int CG_GetEntityGroundEntity(int localClientNum, int entityNum)
 
 bool CG_GetEntityHistoryPosition(int localClientNum, int entityNum, int time, vec3_t position)
 {
-    return s_services && s_services->historyPosition &&
-           s_services->historyPosition(localClientNum, entityNum, time, position);
+    if (s_services && s_services->historyPosition)
+        return s_services->historyPosition(localClientNum, entityNum, time, position);
+    const centity_t *cent = RunningEntity(localClientNum, entityNum);
+    const PosHistory *history = cent ? BG_FindClientPositionHistory(localClientNum, cent) : nullptr;
+    if (!history)
+        return false;
+    vec3_t angles;
+    PosHistory_GetAtTime(history, time, position, angles);
+    return true;
 }
 
 void CG_DObjCalcBone(const cpose_t *pose, DObj *obj, int boneIndex)

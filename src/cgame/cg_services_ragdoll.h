@@ -2,8 +2,8 @@
 // What the ragdolls ask of the client game: the pose of a client entity that holds a ragdoll, the
 // entity's flags and ground entity, its position history, the single-bone evaluation of its model
 // instance, the local client the events are for, the view cull and the developer text. Pose,
-// flags, ground entity, bone and local client come from the client game's records; the history,
-// exclusion mark, view cull and text have no owner yet: none, none, outside, nothing drawn. The
+// flags, ground entity, position history, bone and local client come from the client game's
+// records; the exclusion mark, view cull and text have no owner yet: none, outside, nothing drawn. The
 // dedicated server runs no client game: no pose, no view, nothing drawn.
 #include <cstdint>
 

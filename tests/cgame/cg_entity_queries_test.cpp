@@ -2,6 +2,7 @@
 // entities and view: the client game's own records while it runs, nothing where none exist.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_movers.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_attacker.h"
@@ -77,6 +78,20 @@ TEST_F(CgEntityQueriesTest, AnEntitysPlacementFlagsAndGroundComeFromItsRecordWhi
     EXPECT_EQ(CG_GetEntityGroundEntity(0, 40), 7);
     EXPECT_EQ(CG_GetEntityGroundEntity(0, -5), 1023);
     EXPECT_FALSE(CG_EntityHasDestructible(0, 40)) << "no destructible record";
+    // A mover's position history answers for a past time; an entity without one has none.
+    vec3_t at;
+    EXPECT_FALSE(CG_GetEntityHistoryPosition(0, 40, 100, at));
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t later = {0.0f, 0.0f, 80.0f};
+    PosHistory *history = BG_CreateClientPositionHistory(0, present);
+    ASSERT_NE(history, nullptr);
+    PosHistory_Init(history, start, start, 100);
+    PosHistory_Add(history, later, start, 200);
+    ASSERT_TRUE(CG_GetEntityHistoryPosition(0, 40, 200, at));
+    EXPECT_FLOAT_EQ(at[2], 80.0f);
+    ASSERT_TRUE(CG_GetEntityHistoryPosition(0, 40, 100, at));
+    EXPECT_FLOAT_EQ(at[2], 0.0f);
+    BG_ClearClientPositionHistories(0);
 }
 
 TEST_F(CgEntityQueriesTest, TheClockViewPlayerAndPredictedEntityAreTheClientGames)
