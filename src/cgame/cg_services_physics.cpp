@@ -1,12 +1,14 @@
 #include "cgame/cg_services_physics.h"
 
 #include "cgame/cg_main.h"
-#include "client/client.h"
 
+// The physics world is stepped by the main frame with the server's time; a second step here with
+// the client game's clock, which runs behind it, would take the world back and run it twice. So
+// the client frame's step stays off.
 bool CG_IsClientGameInitialised(int localClientNum)
 {
-    return localClientNum == 0 && CG_GetLocalClientGlobals(localClientNum) &&
-           CL_LocalClient_IsCGameInitialized(localClientNum);
+    (void)localClientNum;
+    return false;
 }
 
 int CG_GetClientGameTime(int localClientNum)
