@@ -255,7 +255,10 @@ void DynEntCl_AttachLightConstraint(int localClientNum, int entityNum, int prima
         constraint->centityNum[localClientNum] = entityNum;
         vec3_t lightOrigin;
         vec3_t lightAngles;
-        CG_GetEntityOriginAndAngles(localClientNum, entityNum, lightOrigin, lightAngles);
+        if (!CG_GetEntityOriginAndAngles(localClientNum, entityNum, lightOrigin, lightAngles)) {
+            Vec3Set(lightOrigin, 0.0f, 0.0f, 0.0f);
+            Vec3Set(lightAngles, 0.0f, 0.0f, 0.0f);
+        }
         if (constraint->targetIndex1 < 0) {
             Com_Error(ERR_DROP, "Bad Light constraint at (%g %g %g) linked to entity at (%g %g %g)", constraint->pos[0],
                       constraint->pos[1], constraint->pos[2], lightOrigin[0], lightOrigin[1], lightOrigin[2]);

@@ -239,6 +239,22 @@ void FX_SpriteAdd(const FxSprite *sprite)
 
 const FxSpriteInfo *FX_SpriteGetInfo() { return &s_spriteInfo; }
 
+bool FX_QueueSprite(const Material *material, const float *pos, float radius, uint32_t color, float minScreenRadius,
+                    int flags)
+{
+    if (s_spriteInfo.count >= FX_SPRITE_LIMIT)
+        return false;
+    FxSprite sprite{};
+    sprite.material = const_cast<Material *>(material);
+    Vec3Copy(pos, sprite.pos);
+    std::memcpy(sprite.rgbaColor, &color, sizeof(sprite.rgbaColor));
+    sprite.radius = radius;
+    sprite.minScreenRadius = minScreenRadius;
+    sprite.flags = flags;
+    FX_SpriteAdd(&sprite);
+    return true;
+}
+
 void FX_SpriteGenerateVerts(const FxSpriteInfo *info, const FxGenerateView *view)
 {
     for (int i = 0; i < info->count; ++i) {

@@ -53,6 +53,10 @@ struct FxGenerateView {
 
 void FX_SpriteBegin();
 void FX_SpriteAdd(const FxSprite *sprite);
+// The client game's single sprite for this frame (colour packed as its four bytes in memory order);
+// false when the frame already holds FX_SPRITE_LIMIT of them.
+bool FX_QueueSprite(const Material *material, const float *pos, float radius, uint32_t color, float minScreenRadius,
+                    int flags);
 const FxSpriteInfo *FX_SpriteGetInfo();
 void FX_SpriteGenerateVerts(const FxSpriteInfo *info, const FxGenerateView *view);
 

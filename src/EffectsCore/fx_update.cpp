@@ -303,7 +303,7 @@ bool FX_IsBoltEntityValid(int localClientNum, int handle)
         return false;
     vec3_t origin;
     vec3_t angles;
-    if (!CG_GetEntityPose(localClientNum, handle, origin, angles))
+    if (!CG_GetEntityOriginAndAngles(localClientNum, handle, origin, angles))
         return false;
     if (!cg_entitiesArray)
         return true;
@@ -336,7 +336,7 @@ bool FX_GetBoltOrientation(int localClientNum, int dobjHandle, int boneIndex, Fx
         return false;
     if (boneIndex < 0 || boneIndex == FX_BONE_INDEX_NONE) {
         vec3_t angles;
-        if (!CG_GetEntityPose(localClientNum, dobjHandle, orient->origin, angles))
+        if (!CG_GetEntityOriginAndAngles(localClientNum, dobjHandle, orient->origin, angles))
             return false;
         AnglesToAxis(angles, orient->axis);
         return FX_OrientationIsNumber(orient);
@@ -352,7 +352,7 @@ bool FX_GetBoltOrientation(int localClientNum, int dobjHandle, int boneIndex, Fx
 static bool FX_EntityFrame(int localClientNum, int entnum, FxSpatialFrame *frame)
 {
     vec3_t angles;
-    if (!CG_GetEntityPose(localClientNum, entnum, frame->origin, angles))
+    if (!CG_GetEntityOriginAndAngles(localClientNum, entnum, frame->origin, angles))
         return false;
     AnglesToQuat(angles, frame->quat);
     return true;

@@ -5,6 +5,12 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "cgame/cg_local.h"
+#include "cgame/cscr_anim.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_utils.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 #include "game/g_team.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
@@ -197,4 +203,51 @@ void BG_ClearScriptMoverAnimTrees(int side)
 int BG_GetScriptMoverAnimTreeCount(int side)
 {
     return Side(side)->count;
+}
+
+void BG_UpdateScriptMoverAnim(int localClientNum, centity_t *cent)
+{
+    ASSERT_MSG(cent, "(cent)");
+    if (!Com_SessionMode_IsZombiesGame() || !(cent->flags & CENT_FLAG_NEXT_VALID))
+        return;
+    const entity_state_t &es = cent->nextState;
+    int treeId;
+    int animId;
+    if (es.eType == ET_SCRIPTMOVER) {
+        if (es.solid == 0xffffff)
+            return;
+        treeId = es.un2.moverState.treeId;
+        animId = es.un2.moverState.animId;
+    } else if (es.eType == ET_VEHICLE) {
+        treeId = es.un2.vehicleState.treeId;
+        animId = es.un2.vehicleState.animId;
+    } else {
+        return;
+    }
+    DObj *obj = Com_GetClientDObj(es.number, localClientNum);
+    if (!obj)
+        return;
+    if (!treeId && !animId) {
+        if (DObjGetTree(obj)) {
+            DObjSetTree(obj, nullptr);
+            CScr_SetEntityOwnAnimTree(localClientNum, es.number, nullptr);
+        }
+        return;
+    }
+    const ScriptMoverTrees *list = Side(SCRIPTMOVER_SIDE_CLIENT);
+    XAnim_s *anims = treeId >= 1 && treeId <= list->count ? list->trees[treeId - 1] : nullptr;
+    if (!anims || animId < 0 || static_cast<unsigned int>(animId) >= XAnimGetAnimTreeSize(anims))
+        return;
+    const unsigned int anim = static_cast<unsigned int>(animId);
+    XAnimTree_s *tree = DObjGetTree(obj);
+    if (tree && XAnimGetAnims(tree) == anims && XAnimFindInfo(tree, anim))
+        return;
+    DObjSetTree(obj, nullptr);
+    CScr_SetEntityOwnAnimTree(localClientNum, es.number, nullptr);
+    tree = Com_XAnimCreateTree(anims);
+    if (!tree)
+        return;
+    CScr_SetEntityOwnAnimTree(localClientNum, es.number, tree);
+    DObjSetTree(obj, tree);
+    XAnimSetGoalWeight(obj, anim, 1.0f, 0.2f, 1.0f, 0, 0, false, es.number);
 }

@@ -28,3 +28,9 @@ void BG_SetScriptMoverAnim(int side, entity_state_t *es, const XAnim_s *tree, in
 void BG_ClearScriptMoverAnim(entity_state_t *es);
 void BG_ClearScriptMoverAnimTrees(int side);
 int BG_GetScriptMoverAnimTreeCount(int side);
+// The client side: a script mover's or vehicle's model instance plays the animation its state
+// names from the client's tree list (the running one is kept, another tree is made for a new
+// one), or stops playing when the state names none. Brush-model movers have no instance to
+// animate; numbers past the list or the tree are ignored.
+struct centity_t;
+void BG_UpdateScriptMoverAnim(int localClientNum, centity_t *cent);

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_pmove.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_movers.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"
@@ -463,7 +464,7 @@ static void BG_AdjustClientMovers(int localClientNum, int time, int relink, bool
             }
         }
         if (relink)
-            CG_RelinkEntity(localClientNum, list[i]);
+            CG_LinkEntity(localClientNum, list[i]);
     }
     PIXEndNamedEvent();
 }

@@ -158,16 +158,6 @@ bool ApplyAdsExitDelay(pmove_t *pm, bool want)
     return false;
 }
 
-bool HasVariableZoom(Weapon weapon)
-{
-    WeaponAttachment *attachments[WEAPON_MAX_ATTACHMENTS];
-    BG_GetWeaponAttachments(weapon, attachments);
-    for (const WeaponAttachment *attachment : attachments) {
-        if (attachment && attachment->attachmentType == kAttachmentVariableZoom)
-            return true;
-    }
-    return false;
-}
 
 int HoldBreathTime(const player_state_t *ps)
 {
@@ -379,7 +369,7 @@ void PM_UpdateVariableZoom(pmove_t *pm)
 {
     player_state_t *ps = pm->ps;
     const Weapon weapon = ps->weapon;
-    if (!HasVariableZoom(weapon))
+    if (!BG_WeaponHasVariableZoom(weapon))
         return;
     const bool debounced = pm->cmd.serverTime - ps->adsPrevZoomSelectTime > kZoomDebounceMs;
     const bool zoomButton = PM_ButtonDown(&pm->cmd, WEAP_BUTTON_MELEE_ZOOM);
@@ -405,7 +395,7 @@ void PM_UpdateVariableZoom(pmove_t *pm)
 
 bool BG_HasMultipleZoomLevels(const player_state_t *ps)
 {
-    return HasVariableZoom(ps->weapon);
+    return BG_WeaponHasVariableZoom(ps->weapon);
 }
 
 bool BG_CanChangeZoom(const player_state_t *ps)
@@ -696,4 +686,21 @@ float BG_ChargeShotCenterSpeed(const player_state_t *ps, Weapon weapon)
     const float reduction =
         Dvar_GetFloat(bg_chargeShotCenterSpeedReductionPerBullet) * static_cast<float>(ps->chargeShotLevel);
     return std::max(Dvar_GetFloat(bg_chargeShotMinCenterSpeed), center - reduction * center);
+}
+
+bool BG_WeaponHasVariableZoom(Weapon weapon)
+{
+    WeaponAttachment *attachments[WEAPON_MAX_ATTACHMENTS];
+    BG_GetWeaponAttachments(weapon, attachments);
+    for (const WeaponAttachment *attachment : attachments) {
+        if (attachment && attachment->attachmentType == kAttachmentVariableZoom)
+            return true;
+    }
+    return false;
+}
+
+int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon)
+{
+    const int slot = BG_GetHeldWeaponSlot(ps, weapon);
+    return slot >= 0 ? ps->heldWeapons[slot].zoomStep : 0;
 }

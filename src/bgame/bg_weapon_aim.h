@@ -20,6 +20,10 @@ void PM_ExitAds(player_state_t *ps);
 void PM_UpdateAdsFraction(pmove_t *pm, pml_t *pml);
 
 void PM_UpdateVariableZoom(pmove_t *pm);
+// A weapon with a variable-zoom attachment, and the zoom step of the player's held weapon (0 when
+// it is not held).
+bool BG_WeaponHasVariableZoom(Weapon weapon);
+int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon);
 bool BG_HasMultipleZoomLevels(const player_state_t *ps);
 bool BG_CanChangeZoom(const player_state_t *ps);
 bool BG_IsFullyAdsWithOverlay(const player_state_t *ps);

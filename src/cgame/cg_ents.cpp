@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_services_game.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_colltree.h"
 #include "cgame/cg_dobj.h"
@@ -119,11 +121,12 @@ void HandleEntity(int localClientNum, centity_t *cent, int *postPSEntNum, uint8_
 }
 
 // The trigger touches of the frame become script notifies, and the client scripts' clock runs.
-void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
+// True when the trigger pass ran.
+bool RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
 {
     if (!Com_LocalClient_IsPrimary(localClientNum) || !cgameGlob->snap ||
         !Scr_IsSystemRunning(SCRIPTINSTANCE_CLIENT))
-        return;
+        return false;
     // A notify held back waits for the threads it woke; each pass hands out at least one.
     for (int pass = 0; CG_GetQueuedTriggerNotifyCount() && pass < CG_TRIGGER_NOTIFIES; ++pass) {
         const bool heldBack = CG_ProcessTriggerNotifies();
@@ -132,6 +135,7 @@ void RunClientTriggers(int localClientNum, const CgameGlobals *cgameGlob)
             break;
     }
     Scr_IncTime(SCRIPTINSTANCE_CLIENT);
+    return true;
 }
 
 // With debug_mover: how far each player standing on a mover is from it along y.
@@ -598,13 +602,16 @@ int CG_AddPacketEntities(int localClientNum)
             CG_AddPacketEntity(localClientNum, number, &postPSEntNum, parity);
     }
     UpdateDelayedPacketEnts(localClientNum, &delayList, &postPSEntNum, parity);
-    RunClientTriggers(localClientNum, cgameGlob);
+    const bool triggersRan = RunClientTriggers(localClientNum, cgameGlob);
     CG_SoundUpdateAmbient();
     // The first frame after start-up tells the scripts the local client connected.
     if (cgameGlob->clientScriptsStarted) {
         CG_RunClientCallback(localClientNum, CG_SCRIPT_LOCALCLIENTCONNECT, true);
         cgameGlob->clientScriptsStarted = 0;
     }
+    // The snapshots' client-field changes wait for the scripts' trigger pass.
+    if (triggersRan && bgs && bgs->clientFields.queueCount > 0)
+        BG_ProcessClientFieldCallbacks(localClientNum);
     // Entities left stuck are taken off the list so no pointer outlives the pass.
     while (delayList.head)
         CG_RemoveFromDelayList(&delayList, delayList.head, nullptr);

@@ -1,5 +1,7 @@
 #include "cgame/cg_ents_general.h"
 
+#include "bgame/bg_factions.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -251,8 +253,17 @@ bool CG_IsLocalPlayerLockedTo(int localClientNum, const centity_t *cent)
 bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent)
 {
     const CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum);
+    if (!cgameGlob)
+        return false;
     const int team = EntityTeam(cgameGlob, cent);
     return team != 0 && team == LocalTeam(cgameGlob);
+}
+
+void CG_UpdateScriptMoverAnims(int localClientNum, centity_t *cent)
+{
+    ASSERT(cent->flags & CENT_FLAG_NEXT_VALID);
+    if (cent->nextState.eType == ET_SCRIPTMOVER || cent->nextState.eType == ET_VEHICLE)
+        BG_UpdateScriptMoverAnim(localClientNum, cent);
 }
 
 uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)

@@ -41,6 +41,8 @@ DObj *CG_UpdateScriptMoverDObj(int localClientNum, centity_t *cent);
 int CG_GetTeamModelIndex(int localClientNum, const CgameGlobals *cgameGlob, const centity_t *cent, int team,
                          int model, int enemyModel);
 bool CG_IsEntityOnLocalTeam(int localClientNum, const centity_t *cent);
+// A new snapshot's script movers and vehicles play the animations their states name.
+void CG_UpdateScriptMoverAnims(int localClientNum, centity_t *cent);
 // The infrared material flags while the infrared view shows the entity (its shader constants set),
 // else 0: not on the local team unless cg_infraredFriendlies is 2 or more.
 uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent);

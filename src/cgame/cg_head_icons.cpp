@@ -5,7 +5,7 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_pose.h"
-#include "cgame/cg_services_sprites.h"
+#include "EffectsCore/fx_sprite.h"
 #include "cgame_mp/cg_waypoints.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
@@ -78,7 +78,7 @@ void CG_DrawPlayerHeadIcon(const centity_t *cent, int localClientNum, const Mate
     int flags = 0;
     if (constantSize) {
         size *= 0.0043f;
-        flags = FX_SPRITE_CONSTANT_SIZE;
+        flags = FX_SPRITE_RAISE_BY_RADIUS | FX_SPRITE_SCREEN_SIZE;
     }
     float pos[3];
     HeadPosition(cent, localClientNum, heightOffset, pos);

@@ -30,7 +30,7 @@
 #include "cgame/cg_fxtest.h"
 #include "cgame/cg_pose.h"
 #include "cgame/cg_scripts.h"
-#include "cgame/cg_services_players.h"
+#include "cgame/cg_player_sounds.h"
 #include "cgame/cscr_triggers.h"
 #include "clientscript/scr_stringlist.h"
 #include "DynEntity/dynent_client.h"

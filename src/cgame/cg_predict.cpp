@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_services_inventory.h"
@@ -21,6 +22,7 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_stance.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_event_handlers.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame_mp/cg_crosshair_mp.h"
@@ -386,7 +388,7 @@ void CG_TouchItem(centity_t *cent, int localClientNum)
         return;
     item->lerp.eFlags |= kEFlagsHidden;
     s_itemPickupTime[number] = cgameGlob->time;
-    CG_PickupEvent(localClientNum, item->weapon, true);
+    CG_PickupEvent(localClientNum, ps->clientNum, EV_ITEM_PICKUP, item->weapon, true);
 }
 
 bool CG_UsesViewAngleClamp(const snapshot_t *snapshot)

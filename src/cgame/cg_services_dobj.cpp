@@ -1,6 +1,9 @@
 #include "cgame/cg_services_dobj.h"
 
-int CG_GetPredictedPlayerEntNum(int)
+#include "cgame/cg_main.h"
+
+int CG_GetPredictedPlayerEntNum(int localClientNum)
 {
-    return -1;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob && cgameGlob->snap ? cgameGlob->predictedPlayerState.clientNum : -1;
 }

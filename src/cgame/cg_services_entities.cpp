@@ -1,7 +1,40 @@
 #include "cgame/cg_services_entities.h"
 
+#include <cmath>
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
+#include "qcommon/com_dobj.h"
+#include "universal/com_vector.h"
+
 static const CgEntityServices *s_testServices;
 static const CgWorldServices *s_testWorld;
+
+namespace {
+
+// The entity record while the client game runs and the number names one; null otherwise.
+centity_t *RunningEntity(int localClientNum, int entityIndex)
+{
+    if (localClientNum != 0 || entityIndex < 0 || entityIndex >= CG_MAX_ENTITIES ||
+        !CG_GetLocalClientGlobals(localClientNum))
+        return nullptr;
+    return CG_GetEntity(localClientNum, entityIndex);
+}
+
+// A snapshot entity counts while it is in the next snapshot, a client-only one while it is in use.
+centity_t *PresentEntity(int localClientNum, int entityIndex)
+{
+    centity_t *cent = RunningEntity(localClientNum, entityIndex);
+    if (!cent)
+        return nullptr;
+    if (entityIndex < CG_MAX_SNAPSHOT_ENTITIES)
+        return (cent->flags & CENT_FLAG_NEXT_VALID) ? cent : nullptr;
+    return CG_FakeEntInUse(localClientNum, entityIndex - CG_MAX_SNAPSHOT_ENTITIES) ? cent : nullptr;
+}
+
+} // namespace
 
 void CG_SetEntityServicesForTest(const CgEntityServices *services)
 {
@@ -18,35 +51,48 @@ bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int 
 {
     if (s_testServices && s_testServices->getWorldTagMatrix)
         return s_testServices->getWorldTagMatrix(localClientNum, entityIndex, tagName, axis, origin);
-    return false;
+    centity_t *cent = RunningEntity(localClientNum, entityIndex);
+    DObj *obj = cent && tagName ? Com_GetClientDObj(entityIndex, localClientNum) : nullptr;
+    return obj && CG_DObjGetWorldTagMatrix(&cent->pose, obj, tagName, axis, origin) != 0;
 }
 
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 {
     if (s_testServices && s_testServices->hasDestructible)
         return s_testServices->hasDestructible(localClientNum, entityIndex);
-    return false;
+    const centity_t *cent = entityIndex < CG_MAX_SNAPSHOT_ENTITIES ? PresentEntity(localClientNum, entityIndex)
+                                                                   : nullptr;
+    return cent && cent->destructible;
 }
 
 int CG_GetClientTime(int localClientNum)
 {
     if (s_testServices && s_testServices->clientTime)
         return s_testServices->clientTime(localClientNum);
-    return 0;
+    return localClientNum == 0 ? CG_GetLocalClientTime(localClientNum) : 0;
 }
 
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
 {
     if (s_testServices && s_testServices->viewOriginAndForward)
         return s_testServices->viewOriginAndForward(localClientNum, origin, forward);
-    return false;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || !cgameGlob->snap)
+        return false;
+    Vec3Copy(cgameGlob->refdef.vieworg, origin);
+    Vec3Copy(cgameGlob->refdef.viewaxis[0], forward);
+    return true;
 }
 
 bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin)
 {
     if (s_testWorld)
         return s_testWorld->localPlayerOrigin(localClientNum, origin);
-    return false;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    if (!cgameGlob || !cgameGlob->snap)
+        return false;
+    Vec3Copy(cgameGlob->predictedPlayerState.origin, origin);
+    return true;
 }
 
 int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
@@ -54,14 +100,26 @@ int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, in
 {
     if (s_testWorld)
         return s_testWorld->areaEntities(localClientNum, mins, maxs, entityList, maxCount, contentMask);
-    return 0;
+    if (localClientNum != 0 || maxCount <= 0 || !entityList || !CG_GetLocalClientGlobals(localClientNum))
+        return 0;
+    // The tree's walk needs a real box.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(mins[i]) || !std::isfinite(maxs[i]) || mins[i] > maxs[i])
+            return 0;
+    }
+    return CG_AreaEntities(mins, maxs, entityList, maxCount, contentMask);
 }
 
-bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles)
+bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles)
 {
     if (s_testWorld)
         return s_testWorld->entityPose(localClientNum, entityIndex, origin, angles);
-    return false;
+    const centity_t *cent = PresentEntity(localClientNum, entityIndex);
+    if (!cent)
+        return false;
+    Vec3Copy(cent->pose.origin, origin);
+    Vec3Copy(cent->pose.angles, angles);
+    return true;
 }
 
 int CG_GetSnapshotTimeOffset(int localClientNum)

@@ -1,8 +1,9 @@
 #pragma once
-// What the xdolls, the client destructibles and the ropes ask of the client game's entities
-// before it is built: the entity record they read and write, the world pose of a tag on a client
-// entity, whether the entity still stands with its destructible record, the entities in a box,
-// the local player's origin, and the client game's clock and view. The dedicated server has no client entities, so none of it is ever available.
+// What the xdolls, the client destructibles, the ropes and the effects ask of the client game's
+// entities: the entity record they read and write, the world pose of a tag on a client entity,
+// whether the entity still stands with its destructible record, the entities in a box, the local
+// player's origin, and the client game's clock and view. They answer from the client game's
+// records; where none exist (the dedicated server) nothing is available.
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
@@ -177,8 +178,9 @@ bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin);
 // maxCount of them; none while no client game runs.
 int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
                     int contentMask);
-// A client entity's pose origin and angles; false while it is not in the snapshot.
-bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
+// A client entity's pose origin and angles; false while it is not valid this frame (a snapshot
+// entity not in the next snapshot, a client-only entity not in use).
+bool CG_GetEntityOriginAndAngles(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the level editor's live update asks of the client game: its script structs, the camera
-// override, and the view origin. The dedicated server has no client game, so no struct is found
-// and the camera does not move.
+// override, and the view origin. No client script provides the find function and the override is
+// not kept, so no struct is found and the camera does not move; the view origin is the client
+// game's (none without one, as on the dedicated server).
 
 // False while no client script provides the find function.
 bool CG_Scr_HasFindStruct();

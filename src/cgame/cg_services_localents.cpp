@@ -22,19 +22,10 @@ void AddLaser(LaserList *list, int entityNum)
 
 } // namespace
 
-int CG_GetFrameTime(int)
+int CG_GetFrameTime(int localClientNum)
 {
-    return 0;
-}
-
-int CG_GetLocalClientNumber(int)
-{
-    return -1;
-}
-
-bool CG_IsTeammate(int, const centity_t *)
-{
-    return false;
+    const CgameGlobals *cgameGlob = localClientNum == 0 ? CG_GetLocalClientGlobals(localClientNum) : nullptr;
+    return cgameGlob ? cgameGlob->frametime : 0;
 }
 
 void CG_ResetIndicatorLists()

@@ -1,7 +1,6 @@
 #pragma once
-// What the tracers ask of the client game before it is built: its frame clock, the local
-// player's client number and team. A dedicated server runs no client game:
-// the frame time is 0 and no client is the local player or a team mate.
+// What the tracers ask of the client game: its frame clock (0 while no client game runs, as on
+// the dedicated server).
 // Also the HUD's laser-sight list of the frame, and the laser draw, which without a renderer
 // only keeps the entities it was asked to draw.
 #include <cstdint>
@@ -16,9 +15,6 @@ enum : int {
 };
 
 int CG_GetFrameTime(int localClientNum);
-// The local player's client number; -1 without a client game.
-int CG_GetLocalClientNumber(int localClientNum);
-bool CG_IsTeammate(int localClientNum, const centity_t *cent);
 
 // Empties the frame's laser-sight list and the record of drawn lasers.
 void CG_ResetIndicatorLists();

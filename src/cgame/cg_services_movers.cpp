@@ -25,10 +25,3 @@ void CG_SetEntityPose(centity_t *cent, const vec3_t origin, const vec3_t angles)
     Vec3Copy(origin, cent->pose.origin);
     Vec3Copy(angles, cent->pose.angles);
 }
-
-// The client collision tree is not built yet: nothing to relink.
-void CG_RelinkEntity(int localClientNum, int entityNum)
-{
-    (void)localClientNum;
-    (void)entityNum;
-}

@@ -1,6 +1,6 @@
 #pragma once
 // What the movers ask of the client game: the entities the entity pass found on mover
-// trajectories this frame, the pose of a client entity and its relink. The dedicated server has
+// trajectories this frame, and the pose of a client entity. The dedicated server has
 // no client game: the list is empty and no entity is reached.
 #include "universal/q_shared.h"
 
@@ -9,4 +9,3 @@ struct centity_t;
 int CG_GetMovers(int localClientNum, const int **outList);
 void CG_GetEntityPose(const centity_t *cent, vec3_t outOrigin, vec3_t outAngles);
 void CG_SetEntityPose(centity_t *cent, const vec3_t origin, const vec3_t angles);
-void CG_RelinkEntity(int localClientNum, int entityNum);

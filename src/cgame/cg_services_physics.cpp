@@ -1,5 +1,10 @@
 #include "cgame/cg_services_physics.h"
 
+#include "cgame/cg_main.h"
+
+// The physics world is stepped by the main frame with the server's time; a second step here with
+// the client game's clock, which runs behind it, would take the world back and run it twice. So
+// the client frame's step stays off.
 bool CG_IsClientGameInitialised(int localClientNum)
 {
     (void)localClientNum;
@@ -8,6 +13,5 @@ bool CG_IsClientGameInitialised(int localClientNum)
 
 int CG_GetClientGameTime(int localClientNum)
 {
-    (void)localClientNum;
-    return 0;
+    return localClientNum == 0 ? CG_GetLocalClientTime(localClientNum) : 0;
 }

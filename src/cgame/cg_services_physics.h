@@ -1,6 +1,7 @@
 #pragma once
-// What the physics frame hook reads of the client game: whether a local client's game is up and
-// its current time. The dedicated server runs no client game.
+// What the physics frame hook reads of the client game: whether it should step the world (never:
+// the main frame steps it with the server's time) and the client game's current time (0 without
+// a client game, as on the dedicated server).
 
 bool CG_IsClientGameInitialised(int localClientNum);
 int CG_GetClientGameTime(int localClientNum);

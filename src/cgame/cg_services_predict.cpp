@@ -33,7 +33,6 @@ void CG_PmoveTrace(TraceResults *results, const vec3_t start, const vec3_t mins,
 
 } // namespace
 
-void CG_PickupEvent(int, Weapon, bool) {}
 
 void CG_InitPmoveHandlers()
 {

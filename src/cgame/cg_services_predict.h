@@ -7,9 +7,6 @@
 
 #include "client/cl_cgame.h"
 
-// The pickup of an item's weapon: its sound and notice (the event handlers' call).
-void CG_PickupEvent(int localClientNum, Weapon weapon, bool predicted);
-
 // Row 0 of the movement handlers (the client game's side): the client game's capsule trace.
 void CG_InitPmoveHandlers();
 void CG_ShutdownPmoveHandlers();

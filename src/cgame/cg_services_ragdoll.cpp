@@ -1,8 +1,22 @@
 #include "cgame/cg_services_ragdoll.h"
 
+#include "bgame/bg_movers.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_pose.h"
+#include "client/client.h"
+
 #define CG_ENTITY_NONE 1023
 
 static const CgRagdollServices *s_services;
+
+// The entity record while the client game runs and the number names one; null otherwise.
+static centity_t *RunningEntity(int localClientNum, int entityNum)
+{
+    if (localClientNum != 0 || entityNum < 0 || entityNum >= CG_MAX_ENTITIES ||
+        !CG_GetLocalClientGlobals(localClientNum))
+        return nullptr;
+    return CG_GetEntity(localClientNum, entityNum);
+}
 
 void CG_SetRagdollServicesForTest(const CgRagdollServices *services)
 {
@@ -11,12 +25,19 @@ void CG_SetRagdollServicesForTest(const CgRagdollServices *services)
 
 cpose_t *CG_GetPose(int localClientNum, int dobj)
 {
-    return s_services && s_services->getPose ? s_services->getPose(localClientNum, dobj) : nullptr;
+    if (s_services && s_services->getPose)
+        return s_services->getPose(localClientNum, dobj);
+    // A client entity's model instance has the entity's number as its handle.
+    centity_t *cent = RunningEntity(localClientNum, dobj);
+    return cent ? &cent->pose : nullptr;
 }
 
 uint32_t CG_GetEntityFlags(int localClientNum, int entityNum)
 {
-    return s_services && s_services->entityFlags ? s_services->entityFlags(localClientNum, entityNum) : 0;
+    if (s_services && s_services->entityFlags)
+        return s_services->entityFlags(localClientNum, entityNum);
+    const centity_t *cent = RunningEntity(localClientNum, entityNum);
+    return cent ? cent->flags : 0;
 }
 
 bool CG_EntityHasRagdollExclusionMark(int localClientNum, int entityNum)
@@ -26,25 +47,38 @@ bool CG_EntityHasRagdollExclusionMark(int localClientNum, int entityNum)
 
 int CG_GetEntityGroundEntity(int localClientNum, int entityNum)
 {
-    return s_services && s_services->groundEntity ? s_services->groundEntity(localClientNum, entityNum)
-                                                  : CG_ENTITY_NONE;
+    if (s_services && s_services->groundEntity)
+        return s_services->groundEntity(localClientNum, entityNum);
+    const centity_t *cent = RunningEntity(localClientNum, entityNum);
+    return cent ? cent->nextState.groundEntityNum : CG_ENTITY_NONE;
 }
 
 bool CG_GetEntityHistoryPosition(int localClientNum, int entityNum, int time, vec3_t position)
 {
-    return s_services && s_services->historyPosition &&
-           s_services->historyPosition(localClientNum, entityNum, time, position);
+    if (s_services && s_services->historyPosition)
+        return s_services->historyPosition(localClientNum, entityNum, time, position);
+    const centity_t *cent = RunningEntity(localClientNum, entityNum);
+    const PosHistory *history = cent ? BG_FindClientPositionHistory(localClientNum, cent) : nullptr;
+    if (!history)
+        return false;
+    vec3_t angles;
+    PosHistory_GetAtTime(history, time, position, angles);
+    return true;
 }
 
 void CG_DObjCalcBone(const cpose_t *pose, DObj *obj, int boneIndex)
 {
     if (s_services && s_services->calcBone)
         s_services->calcBone(pose, obj, boneIndex);
+    else if (pose && obj)
+        CG_DObjCalcBone(static_cast<const ClientEntityPose *>(pose), obj, boneIndex);
 }
 
 bool CG_IsFirstActiveLocalClient(int localClientNum)
 {
-    return s_services && s_services->firstActiveLocalClient && s_services->firstActiveLocalClient(localClientNum);
+    if (s_services && s_services->firstActiveLocalClient)
+        return s_services->firstActiveLocalClient(localClientNum);
+    return CL_IsFirstActiveLocalClient(localClientNum);
 }
 
 bool CG_IsPointOutsideView(int localClientNum, const vec3_t point, float margin)

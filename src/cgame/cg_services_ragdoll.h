@@ -1,8 +1,10 @@
 #pragma once
-// What the ragdolls ask of the client game before it is built: the pose of a client entity that
-// holds a ragdoll, the entity's flags and ground entity, its position history, the single-bone
-// evaluation of its model instance, the local client the events are for, the view cull and the
-// developer text. The dedicated server runs no client game: no pose, no view, nothing drawn.
+// What the ragdolls ask of the client game: the pose of a client entity that holds a ragdoll, the
+// entity's flags and ground entity, its position history, the single-bone evaluation of its model
+// instance, the local client the events are for, the view cull and the developer text. Pose,
+// flags, ground entity, position history, bone and local client come from the client game's
+// records; the exclusion mark, view cull and text have no owner yet: none, outside, nothing drawn. The
+// dedicated server runs no client game: no pose, no view, nothing drawn.
 #include <cstdint>
 
 #include "cgame/cg_services_entities.h"

@@ -12,15 +12,6 @@ bool BG_WeaponHasAlternateScope(Weapon)
     return false;
 }
 
-bool BG_WeaponHasVariableZoom(Weapon)
-{
-    return false;
-}
-
-int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon)
-{
-    return ps->adsZoomSelect;
-}
 
 void BG_AddViewAngleOffsets(const player_state_t *, const CgameGlobals *, vec3_t) {}
 

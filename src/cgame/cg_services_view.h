@@ -3,6 +3,7 @@
 // camera and the shared game's view offsets before those are built.
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_aim.h"
 #include "cgame/cg_killcam.h"
 #include "cgame/cg_weapon_queries.h"
 #include "client/cl_cgame.h"
@@ -10,11 +11,10 @@
 
 struct CgameGlobals;
 
-// The zoom queries of a weapon the shared game does not answer yet: no alternate scope, no
-// weapon-based variable zoom, and the player state's zoom selection as its level.
+// The zoom query of a weapon the shared game does not answer: no alternate scope (no weapon or
+// attachment field marks one). Variable zoom and the zoom level are the shared game's
+// (bg_weapon_aim).
 bool BG_WeaponHasAlternateScope(Weapon weapon);
-bool BG_WeaponHasVariableZoom(Weapon weapon);
-int BG_GetWeaponZoomLevel(const player_state_t *ps, Weapon weapon);
 // The view-angle offsets of the first-person view (pitch, yaw, roll), added to angles; none yet.
 void BG_AddViewAngleOffsets(const player_state_t *ps, const CgameGlobals *cgameGlob, vec3_t angles);
 

@@ -19,6 +19,7 @@
 #include "cgame/cg_ents_links.h"
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_ents_general.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_player_weapon.h"
@@ -27,6 +28,7 @@
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_playerstate.h"
+#include "cgame/cg_services_main.h"
 #include "cgame/cg_services_snapshot.h"
 #include "cgame/cg_snapshot_info.h"
 #include "cgame/cg_view.h"
@@ -285,6 +287,9 @@ void TakeSnapshotEntity(int localClientNum, const entity_state_t *es, uint32_t *
     }
     UpdateRagdollSettled(cent, wasInOld, demoJump);
     CG_UpdateClientFlags(cent, oldEFlags2, !continuous || demoJump);
+    // A film's followed player has its fields from the player state.
+    if (!Demo_IsPlaying() || number != cgameGlob->nextSnap->ps.clientNum)
+        CG_ProcessEntityClientFields(cent, localClientNum, !continuous || demoJump, demoJump);
     ClearBit(wasInOldNext, number);
     SetBit(cgameGlob->nextSnapEntityBits, number);
 }
@@ -441,6 +446,14 @@ void TakeNextSnap(int localClientNum, snapshot_t *s, uint32_t *wasInOldNext, boo
     ReleaseLeftEntities(localClientNum, wasInOldNext);
     UpdatePlayerModels(localClientNum, s, demoJump);
     CG_UpdateKillCamState(localClientNum);
+    for (int i = 0; i < s->numEntities; ++i) {
+        const int number = s->entities[i].number;
+        if (!ValidEntityNumber(number))
+            continue;
+        centity_t *cent = CG_GetEntity(localClientNum, number);
+        if (cent->flags & CENT_FLAG_NEXT_VALID)
+            CG_UpdateScriptMoverAnims(localClientNum, cent);
+    }
     UpdateScores(localClientNum, s);
     for (int i = 0; i < s->numEntities; ++i) {
         const int number = s->entities[i].number;

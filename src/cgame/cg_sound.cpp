@@ -1,5 +1,7 @@
 #include "cgame/cg_sound.h"
 
+#include "cgame/cg_player_sounds.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -276,6 +278,7 @@ void CG_ResetSounds()
     s_loopCount = 0;
     s_lastSubtitle = CgSubtitle{};
     CG_ResetAmbient();
+    CG_ResetPlayerSounds();
 }
 
 void CG_RegisterSoundDvars()
@@ -333,7 +336,7 @@ void CG_SoundServerCommandCallback(int first, int second)
 {
     const dvar_t *running = Dvar_FindByName("sv_running");
     const int primary = Com_LocalClients_GetPrimaryOrFirst();
-    if (!running || !Dvar_GetBool(running) || !CL_LocalClient_IsCGameInitialized(primary))
+    if (!running || !Dvar_GetBool(running) || !CL_LocalClient_IsActive(primary))
         return;
     char text[64];
     I_snprintf(text, sizeof(text), "sl %i %i\n", second, first);

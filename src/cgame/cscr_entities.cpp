@@ -33,6 +33,7 @@
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
 #include "qcommon/dvar.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_movers.h"
 
 namespace {
@@ -829,7 +830,7 @@ void CScr_SpawnPlane()
     if (!cent)
         return;
     CG_SetEntityOrigin(cent, origin);
-    CG_RelinkEntity(localClientNum, cent->nextState.number);
+    CG_LinkEntity(localClientNum, cent->nextState.number);
     if (model[0] && model[0] != '*')
         cent->flags |= kCentFlagFake;
     cent->nextState.index = static_cast<uint16_t>(modelIndex);

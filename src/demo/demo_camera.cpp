@@ -869,7 +869,7 @@ void Demo_LerpClipCamera(int localClientNum)
         vec3_t entityOrigin;
         vec3_t entityAngles;
         if (p->clipOffsetEntity != DEMO_NO_OFFSET_ENTITY &&
-            CG_GetEntityPose(localClientNum, p->clipOffsetEntity, entityOrigin, entityAngles)) {
+            CG_GetEntityOriginAndAngles(localClientNum, p->clipOffsetEntity, entityOrigin, entityAngles)) {
             lerpAngles(p->clipTransformPrevAngles, p->clipTransformAngles, p->freeCamAngles);
             for (int i = 0; i < 3; ++i)
                 p->freeCamOrigin[i] = entityOrigin[i] + p->clipTransformPrevOffset[i] +

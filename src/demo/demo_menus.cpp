@@ -751,7 +751,7 @@ void Demo_DrawDebugInfo(int localClientNum)
     for (int num = DEBUG_CLIENT_ENTITY_FIRST; num < DEBUG_CLIENT_ENTITY_END; ++num) {
         vec3_t origin;
         vec3_t angles;
-        if (CG_GetEntityPose(localClientNum, num, origin, angles) && WithinReach(origin, eye))
+        if (CG_GetEntityOriginAndAngles(localClientNum, num, origin, angles) && WithinReach(origin, eye))
             CL_AddDebugStarWithText(origin, white, white, va("Ent Num: %d", num), DEBUG_TEXT_SCALE, 0);
     }
 }

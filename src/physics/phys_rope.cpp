@@ -417,7 +417,7 @@ static bool Rope_MovingAnchorPoint(const RopeConstraint &c, vec3_t point)
             return false;
     } else {
         vec3_t angles;
-        if (!CG_GetEntityPose(ROPE_LOCAL_CLIENT, c.id, origin, angles))
+        if (!CG_GetEntityOriginAndAngles(ROPE_LOCAL_CLIENT, c.id, origin, angles))
             return false;
         AnglesToAxis(angles, axis);
     }

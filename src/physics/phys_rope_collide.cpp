@@ -177,7 +177,7 @@ void Rope_PushByEntities(Rope *rope, int localClientNum)
         CG_AreaEntities(localClientNum, rope->mins, rope->maxs, entities, ROPE_MAX_PUSHERS, ROPE_PUSHER_CONTENTS);
     for (int i = 0; i < count && i < ROPE_MAX_PUSHERS; ++i) {
         vec3_t angles;
-        if (CG_GetEntityPose(localClientNum, entities[i], origin, angles))
+        if (CG_GetEntityOriginAndAngles(localClientNum, entities[i], origin, angles))
             Rope_PushFrom(rope, origin);
     }
 }

@@ -37,6 +37,13 @@ void IgnoreEntParams_SetParentAndChild(IgnoreEntParams *params, int32_t entityNu
     params->traceEntityModels = 1;
 }
 
+void Trace_SetHit(TraceResults *trace, TraceHitType hitType, uint16_t hitId)
+{
+    ASSERT(trace);
+    trace->hitType = hitType;
+    trace->hitId = hitId;
+}
+
 uint16_t Trace_GetEntityHitId(const TraceResults *trace)
 {
     ASSERT(trace);

@@ -96,6 +96,8 @@ void IgnoreEntParams_InitWithBase(IgnoreEntParams *params, uint32_t contentmask)
 void IgnoreEntParams_SetEntity(IgnoreEntParams *params, int32_t entityNum);
 void IgnoreEntParams_SetParentAndChild(IgnoreEntParams *params, int32_t entityNum, int32_t entityNum2);
 
+// Writes the hit type and the 16-bit hit id together.
+void Trace_SetHit(TraceResults *trace, TraceHitType hitType, uint16_t hitId);
 // The entity hit: dynamic entities and glass count as the world.
 uint16_t Trace_GetEntityHitId(const TraceResults *trace);
 // The dynamic entity hit and its draw type (untouched when none was hit); DYNENT_ID_NONE: none.

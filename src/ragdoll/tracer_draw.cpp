@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cgame/cg_ents_general.h"
+#include "cgame/cg_main.h"
 #include "cgame/cg_player_queries.h"
 #include "EffectsCore/fx_services_beam.h"
 #include "bgame/bg_dvars.h"
@@ -45,7 +47,7 @@ void PackColor(const float color[4], uint8_t out[4])
 
 TracerDef *ShooterTracer(int localClientNum, Weapon weapon, const centity_t *shooter)
 {
-    const bool friendly = shooter && CG_IsTeammate(localClientNum, shooter);
+    const bool friendly = shooter && CG_IsEntityOnLocalTeam(localClientNum, shooter);
     return BG_GetWeaponTracer(weapon, friendly);
 }
 
@@ -134,7 +136,7 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
     localEntity_t *le = CG_AllocLocalEntity(localClientNum);
     ASSERT_MSG(le, "(le)");
     le->leType = LE_MOVING_TRACER;
-    const bool ownShot = shooter && shooter->nextState.number == CG_GetLocalClientNumber(localClientNum);
+    const bool ownShot = shooter && shooter->nextState.number == CG_GetClientNum(localClientNum);
     CopyDefinition(def, len, ownShot, &le->tracer);
     const int frameTime = CG_GetFrameTime(localClientNum);
     const int jitter = frameTime > 0 ? (I_rand() % frameTime) / 2 : 0;

@@ -13,6 +13,7 @@
 #include "sound/snd_commands.h"
 #include "sound/snd_services_assets.h"
 #include "cgame/cg_services_sound.h"
+#include "cgame/cg_sound.h"
 #include "sound/snd_services_config.h"
 #include "sound/snd_services_server.h"
 #include "sound/snd_tables.h"
@@ -303,7 +304,8 @@ void SND_ProcessNotify(const SndNotify *notify)
                              reinterpret_cast<const char *>(static_cast<uintptr_t>(notify->payload[1])));
         break;
     case SND_NOTIFY_LENGTH:
-        CG_SendSoundLength(static_cast<int>(notify->payload[0]), static_cast<int>(notify->payload[1]));
+        // Length first, entity second: the server hears "sl <entity> <length>".
+        CG_SoundServerCommandCallback(static_cast<int>(notify->payload[0]), static_cast<int>(notify->payload[1]));
         break;
     case SND_NOTIFY_PLAYBACK_UPDATE: {
         SndPlayback *playback = reinterpret_cast<SndPlayback *>(static_cast<uintptr_t>(notify->payload[0]));

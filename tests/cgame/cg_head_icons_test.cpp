@@ -8,7 +8,7 @@
 #include "cgame/cg_head_icons.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_media.h"
-#include "cgame/cg_services_sprites.h"
+#include "EffectsCore/fx_sprite.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "gfx_d3d/r_material.h"
@@ -69,11 +69,11 @@ protected:
         cent->nextState.eType = ET_PLAYER;
         cent->nextState.clientNum = kOther;
         cent->pose.origin[2] = 100.0f;
-        FX_ClearQueuedSprites();
+        FX_SpriteBegin();
     }
     void TearDown() override
     {
-        FX_ClearQueuedSprites();
+        FX_SpriteBegin();
         int i = 0;
         for (const char *name : {"headicondisconnected", "headicontalkballoon", "headiconyouinkillcam"})
             cgMedia.screenMaterials[CG_MediaScreenMaterialIndex(name)] = saved[i++];
@@ -83,18 +83,17 @@ protected:
         cgameGlob->clientinfo[clientNum].infoValid = 1;
         cgameGlob->clientinfo[clientNum].team = team;
     }
-    std::vector<FxQueuedSprite> Draw()
+    std::vector<FxSprite> Draw()
     {
-        FX_ClearQueuedSprites();
+        FX_SpriteBegin();
         // The script icon is found among the loaded assets; a missing "useFastFile" reads as on.
         const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
         const bool before = !useFastFile || Dvar_GetBool(useFastFile);
         EngineEnv_SetBool("useFastFile", true);
         CG_DrawPlayerHeadIcons(cent, 0);
         EngineEnv_SetBool("useFastFile", before);
-        const FxQueuedSprite *sprites = nullptr;
-        const int count = FX_GetQueuedSprites(&sprites);
-        return std::vector<FxQueuedSprite>(sprites, sprites + count);
+        const FxSpriteInfo *info = FX_SpriteGetInfo();
+        return std::vector<FxSprite>(info->sprites, info->sprites + info->count);
     }
 
     CgHarness harness;
@@ -126,14 +125,14 @@ TEST_F(CgHeadIconsTest, ConnectionProblemWinsOverTalkingAndTalkNeedsTheTeam)
         cent->nextState.lerp.eFlags = c.eFlags;
         SetTeam(kSelf, c.myTeam);
         SetTeam(kOther, c.theirTeam);
-        const std::vector<FxQueuedSprite> sprites = Draw();
+        const std::vector<FxSprite> sprites = Draw();
         if (!c.icon) {
             EXPECT_TRUE(sprites.empty()) << c.what;
             continue;
         }
         ASSERT_EQ(sprites.size(), 1u) << c.what;
         EXPECT_EQ(sprites[0].material, c.icon) << c.what;
-        EXPECT_EQ(sprites[0].flags, FX_SPRITE_CONSTANT_SIZE) << c.what;
+        EXPECT_EQ(sprites[0].flags, FX_SPRITE_RAISE_BY_RADIUS | FX_SPRITE_SCREEN_SIZE) << c.what;
         EXPECT_FLOAT_EQ(sprites[0].pos[2], 100.0f + 82.0f) << c.what;
     }
 }
@@ -143,7 +142,7 @@ TEST_F(CgHeadIconsTest, AScriptIconLiftsTheOthersByItsSizePlusSixteen)
     EngineEnv_SetFloat("cg_scriptIconSize", 10.5f);
     cent->nextState.iHeadIcon = 1;
     cent->nextState.lerp.eFlags = 0x80;
-    const std::vector<FxQueuedSprite> sprites = Draw();
+    const std::vector<FxSprite> sprites = Draw();
     ASSERT_EQ(sprites.size(), 2u);
     EXPECT_FLOAT_EQ(sprites[0].pos[2], 182.0f);
     EXPECT_FLOAT_EQ(sprites[0].radius, 15.5f) << "not of constant size";
@@ -154,7 +153,7 @@ TEST_F(CgHeadIconsTest, AScriptIconLiftsTheOthersByItsSizePlusSixteen)
     // A size from configuration that is no size draws nothing and lifts nothing.
     cent->nextState.lerp.faction.teamAndOwnerIndex = 0;
     EngineEnv_SetFloat("cg_scriptIconSize", -4.0f);
-    const std::vector<FxQueuedSprite> negative = Draw();
+    const std::vector<FxSprite> negative = Draw();
     ASSERT_EQ(negative.size(), 1u);
     EXPECT_FLOAT_EQ(negative[0].pos[2], 182.0f);
     EngineEnv_SetFloat("cg_scriptIconSize", 0.0f);

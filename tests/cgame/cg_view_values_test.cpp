@@ -2,6 +2,8 @@
 // camera type and its blends, the field of view and camera shakes.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_weapons.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -252,6 +254,19 @@ TEST_F(CgViewTest, TheOscillatingZoomStyleStepsThroughFourLevels)
         EXPECT_EQ(CG_GetAdsZoomLevelFov(zoom, level), expected[select]) << select;
     }
     EXPECT_EQ(CG_GetAdsZoomLevel(&ps(), Weapon{1}, true), 0);
+}
+
+TEST_F(CgViewTest, TheWeaponBasedZoomLevelIsTheHeldWeaponsZoomStep)
+{
+    SetDvar("cg_useWeaponBasedVariableZoom", "1");
+    const Weapon held = BG_MakeWeapon(1);
+    ps().heldWeapons[2].weapon = held;
+    ps().heldWeapons[2].zoomStep = 2;
+    ps().adsZoomSelect = 1;
+    EXPECT_EQ(CG_GetAdsZoomLevel(&ps(), held, false), 2);
+    EXPECT_EQ(CG_GetAdsZoomLevel(&ps(), BG_MakeWeapon(2), false), 0) << "not held";
+    EXPECT_EQ(CG_GetAdsZoomLevel(&ps(), held, true), 0) << "base zoom only";
+    ps().heldWeapons[2] = {};
 }
 
 TEST_F(CgViewTest, ANewShakeNoStrongerThanTheWeakestOfFourIsDropped)

@@ -1,0 +1,207 @@
+// What the physics, ragdolls, effects, tracers and dynamic entities read of the client game's
+// entities and view: the client game's own records while it runs, nothing where none exist.
+#include <gtest/gtest.h>
+
+#include "bgame/bg_movers.h"
+#include "cgame/cg_entity_bounds.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_services_attacker.h"
+#include "cgame/cg_services_dobj.h"
+#include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_lights.h"
+#include "cgame/cg_services_liveupdate.h"
+#include "cgame/cg_services_localents.h"
+#include "cgame/cg_services_ragdoll.h"
+#include "support/cg_harness.h"
+
+namespace {
+
+class CgEntityQueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cgameGlob = CG_GetLocalClientGlobals(0);
+        ASSERT_TRUE(cgameGlob);
+        cgameGlob->snap = &cgameGlob->activeSnapshots[0];
+    }
+    centity_t *Place(int number, float x, bool inSnapshot)
+    {
+        centity_t *cent = CG_GetEntity(0, number);
+        cent->nextState.number = number;
+        cent->pose.origin[0] = x;
+        cent->pose.angles[1] = 90.0f;
+        if (inSnapshot)
+            cent->flags |= CENT_FLAG_NEXT_VALID;
+        else
+            cent->flags &= ~CENT_FLAG_NEXT_VALID;
+        return cent;
+    }
+
+    CgHarness harness;
+    CgameGlobals *cgameGlob = nullptr;
+};
+
+} // namespace
+
+TEST_F(CgEntityQueriesTest, AnEntitysPlacementFlagsAndGroundComeFromItsRecordWhileItIsValid)
+{
+    centity_t *present = Place(40, 12.0f, true);
+    present->nextState.groundEntityNum = 7;
+    present->flags |= 1u << 23;
+    Place(41, 30.0f, false);
+    struct Case {
+        int localClientNum;
+        int number;
+        bool valid;
+        const char *what;
+    };
+    const Case cases[] = {
+        {0, 40, true, "in the next snapshot"},
+        {0, 41, false, "not in the next snapshot"},
+        {0, CG_MAX_SNAPSHOT_ENTITIES + 3, false, "a client-only entity not in use"},
+        {0, -1, false, "a negative number"},
+        {0, CG_MAX_ENTITIES, false, "past the last entity"},
+        {1, 40, false, "another local client"},
+    };
+    for (const Case &c : cases) {
+        vec3_t origin = {-1.0f, -1.0f, -1.0f};
+        vec3_t angles = {};
+        EXPECT_EQ(CG_GetEntityOriginAndAngles(c.localClientNum, c.number, origin, angles), c.valid) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(origin[0], 12.0f) << c.what;
+            EXPECT_EQ(angles[1], 90.0f) << c.what;
+        }
+    }
+    EXPECT_EQ(CG_GetPose(0, 40), &present->pose);
+    EXPECT_EQ(CG_GetPose(0, CG_MAX_ENTITIES), nullptr);
+    EXPECT_EQ(CG_GetEntityFlags(0, 40) & (1u << 23), 1u << 23);
+    EXPECT_EQ(CG_GetEntityGroundEntity(0, 40), 7);
+    EXPECT_EQ(CG_GetEntityGroundEntity(0, -5), 1023);
+    EXPECT_FALSE(CG_EntityHasDestructible(0, 40)) << "no destructible record";
+    // A mover's position history answers for a past time; an entity without one has none.
+    vec3_t at;
+    EXPECT_FALSE(CG_GetEntityHistoryPosition(0, 40, 100, at));
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t later = {0.0f, 0.0f, 80.0f};
+    PosHistory *history = BG_CreateClientPositionHistory(0, present);
+    ASSERT_NE(history, nullptr);
+    PosHistory_Init(history, start, start, 100);
+    PosHistory_Add(history, later, start, 200);
+    ASSERT_TRUE(CG_GetEntityHistoryPosition(0, 40, 200, at));
+    EXPECT_FLOAT_EQ(at[2], 80.0f);
+    ASSERT_TRUE(CG_GetEntityHistoryPosition(0, 40, 100, at));
+    EXPECT_FLOAT_EQ(at[2], 0.0f);
+    BG_ClearClientPositionHistories(0);
+}
+
+TEST_F(CgEntityQueriesTest, TheClockViewPlayerAndPredictedEntityAreTheClientGames)
+{
+    cgameGlob->time = 4321;
+    cgameGlob->frametime = 16;
+    cgameGlob->refdef.vieworg[2] = 60.0f;
+    cgameGlob->refdef.viewaxis[0][1] = 1.0f;
+    cgameGlob->predictedPlayerState.origin[0] = -8.0f;
+    cgameGlob->predictedPlayerState.clientNum = 3;
+    EXPECT_EQ(CG_GetClientTime(0), 4321);
+    EXPECT_EQ(CG_GetFrameTime(0), 16);
+    vec3_t origin, forward;
+    ASSERT_TRUE(CG_GetViewOriginAndForward(0, origin, forward));
+    EXPECT_EQ(origin[2], 60.0f);
+    EXPECT_EQ(forward[1], 1.0f);
+    float viewOrigin[3];
+    ASSERT_TRUE(CG_GetViewOrigin(viewOrigin));
+    EXPECT_EQ(viewOrigin[2], 60.0f);
+    ASSERT_TRUE(CG_GetLocalPlayerOrigin(0, origin));
+    EXPECT_EQ(origin[0], -8.0f);
+    EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), 3);
+    // Before the first snapshot nothing is predicted and no view exists.
+    snapshot_t *snap = cgameGlob->snap;
+    cgameGlob->snap = nullptr;
+    EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), -1);
+    EXPECT_FALSE(CG_GetViewOriginAndForward(0, origin, forward));
+    EXPECT_FALSE(CG_GetLocalPlayerOrigin(0, origin));
+    cgameGlob->snap = snap;
+}
+
+TEST_F(CgEntityQueriesTest, AMovedLightAndABadAreaBoxAreHandledWithoutTheTree)
+{
+    Place(42, 0.0f, true);
+    const vec3_t to = {5.0f, 6.0f, 7.0f};
+    const vec3_t facing = {0.0f, 45.0f, 0.0f};
+    CG_SetEntityOriginAndAngles(0, 42, to, facing);
+    CG_SetEntityOriginAndAngles(0, CG_MAX_ENTITIES, to, facing);
+    vec3_t origin, angles;
+    ASSERT_TRUE(CG_GetEntityOriginAndAngles(0, 42, origin, angles));
+    EXPECT_EQ(origin[1], 6.0f);
+    EXPECT_EQ(angles[1], 45.0f);
+    int list[4];
+    const vec3_t mins = {0.0f, 0.0f, 0.0f};
+    const vec3_t inverted = {-1.0f, 0.0f, 0.0f};
+    const vec3_t notANumber = {__builtin_nanf(""), 0.0f, 0.0f};
+    EXPECT_EQ(CG_AreaEntities(0, mins, inverted, list, 4, -1), 0);
+    EXPECT_EQ(CG_AreaEntities(0, notANumber, mins, list, 4, -1), 0);
+    EXPECT_EQ(CG_AreaEntities(0, mins, mins, list, 0, -1), 0);
+}
+
+TEST_F(CgEntityQueriesTest, AnAttackerLooksFromTheLocalViewInFirstPersonElseFromItsEntity)
+{
+    cgameGlob->predictedPlayerState.clientNum = 2;
+    cgameGlob->refdef.vieworg[2] = 64.0f;
+    cgameGlob->refdefViewAngles[1] = 90.0f;
+    Place(2, 100.0f, true);
+    Place(5, 300.0f, true)->pose.angles[1] = 0.0f;
+    struct Case {
+        int entNum;
+        int thirdPerson;
+        float eyeX;
+        float eyeZ;
+        float forwardX;
+        float forwardY;
+        const char *what;
+    };
+    const Case cases[] = {
+        {2, 0, 0.0f, 64.0f, 0.0f, 1.0f, "the local player in first person: the view"},
+        {2, 1, 100.0f, 0.0f, 0.0f, 1.0f, "in third person: the entity (its angles 90 too)"},
+        {5, 0, 300.0f, 0.0f, 1.0f, 0.0f, "another player: his entity"},
+    };
+    for (const Case &c : cases) {
+        cgameGlob->renderingThirdPerson = c.thirdPerson;
+        float eye[3];
+        float axes[3][3];
+        CG_GetAttackerEyePosition(0, c.entNum, eye);
+        CG_GetAttackerViewAxes(0, c.entNum, axes);
+        EXPECT_EQ(eye[0], c.eyeX) << c.what;
+        EXPECT_EQ(eye[2], c.eyeZ) << c.what;
+        EXPECT_NEAR(axes[0][0], c.forwardX, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[0][1], c.forwardY, 1e-6f) << c.what;
+        // Right is forward turned 90 degrees clockwise seen from above.
+        EXPECT_NEAR(axes[1][0], c.forwardY, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[1][1], -c.forwardX, 1e-6f) << c.what;
+        EXPECT_NEAR(axes[2][2], 1.0f, 1e-6f) << c.what;
+    }
+    cgameGlob->renderingThirdPerson = 0;
+}
+
+TEST(CgEntityQueriesWithoutClientGame, NothingIsAvailable)
+{
+    ASSERT_EQ(CG_GetLocalClientGlobals(0), nullptr);
+    vec3_t origin, angles;
+    EXPECT_FALSE(CG_GetEntityOriginAndAngles(0, 40, origin, angles));
+    EXPECT_FALSE(CG_GetViewOriginAndForward(0, origin, angles));
+    EXPECT_FALSE(CG_GetLocalPlayerOrigin(0, origin));
+    vec3_t axis[3];
+    EXPECT_FALSE(CG_DObjGetWorldTagMatrix(0, 40, 1u, axis, origin));
+    EXPECT_EQ(CG_GetPose(0, 40), nullptr);
+    EXPECT_EQ(CG_GetEntityFlags(0, 40), 0u);
+    EXPECT_EQ(CG_GetClientTime(0), 0);
+    EXPECT_EQ(CG_GetFrameTime(0), 0);
+    EXPECT_EQ(CG_GetPredictedPlayerEntNum(0), -1);
+    float eye[3] = {1.0f, 1.0f, 1.0f};
+    float axes[3][3];
+    CG_GetAttackerEyePosition(0, 2, eye);
+    CG_GetAttackerViewAxes(0, 2, axes);
+    EXPECT_EQ(eye[0], 0.0f);
+    EXPECT_EQ(axes[1][1], 1.0f) << "the identity";
+    int list[2];
+    EXPECT_EQ(CG_AreaEntities(0, origin, origin, list, 2, -1), 0);
+}
