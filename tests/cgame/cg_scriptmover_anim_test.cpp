@@ -34,7 +34,8 @@ protected:
         cent->nextState.number = kMover;
         cent->nextState.eType = ET_SCRIPTMOVER;
         cent->flags |= CENT_FLAG_NEXT_VALID;
-        const DObjModel dobjModel = {m_model.Get()};
+        DObjModel dobjModel = {};
+        dobjModel.model = m_model.Get();
         ASSERT_NE(Com_ClientDObjCreate(&dobjModel, 1, nullptr, kMover, 0), nullptr);
     }
     void TearDown() override

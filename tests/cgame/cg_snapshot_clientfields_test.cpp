@@ -105,8 +105,9 @@ TEST_F(CgSnapshotClientFieldsTest, AnEntityQueuesItsFieldsWhenFirstSeenWhenTheyC
         for (size_t i = 0; i < step.heard.size(); ++i) {
             EXPECT_EQ(s_heard[i].entityNum, step.heard[i].entityNum) << step.what;
             EXPECT_EQ(s_heard[i].newValue, step.heard[i].newValue) << step.what;
-            if (!(step.heard[i].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP))
+            if (!(step.heard[i].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP)) {
                 EXPECT_EQ(s_heard[i].oldValue, step.heard[i].oldValue) << step.what;
+            }
             EXPECT_EQ(s_heard[i].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP,
                       step.heard[i].flags & CLIENT_FIELD_CHANGE_INITIAL_SNAP)
                 << step.what;
