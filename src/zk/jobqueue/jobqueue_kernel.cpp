@@ -19,19 +19,64 @@ static jqBatchGroup *jqFilterGroupOf(const jqBatch *batch)
     return batch->GroupID ? batch->GroupID : &batch->Module->Group;
 }
 
-// A taken batch moves from queued to running in its group, its module and the pool.
+// The running counts of this thread's finished batch drop now.
+static void jqFlushDone()
+{
+    if (!t_jq.DonePending)
+        return;
+    t_jq.DonePending = false;
+    ZK_HAPPENS_BEFORE(&g_jq.Pool);
+    jqGroupAdd(&g_jq.Pool, 0, -1);
+    ZK_HAPPENS_BEFORE(&t_jq.DoneModule->Group);
+    jqGroupAdd(&t_jq.DoneModule->Group, 0, -1);
+    if (t_jq.DoneGroup) {
+        ZK_HAPPENS_BEFORE(t_jq.DoneGroup);
+        jqGroupAdd(t_jq.DoneGroup, 0, -1);
+    }
+}
+
+// A taken batch moves from queued to running in its group, its module and the pool. A batch
+// this thread finished before leaves running in the same steps where the counters are shared:
+// no reader sees a pair at zero while the taken batch is still to run.
 static void jqMarkTaken(const jqBatch *batch, jqQueue *queue)
 {
+    const bool pending = t_jq.DonePending;
+    t_jq.DonePending = false;
+    jqModule *doneModule = pending ? t_jq.DoneModule : nullptr;
+    jqBatchGroup *doneGroup = pending ? t_jq.DoneGroup : nullptr;
+    if (pending)
+        ZK_HAPPENS_BEFORE(&g_jq.Pool);
+
     if (batch->GroupID) {
-        const jqCounts counts = jqGroupAdd(batch->GroupID, -1, 1);
+        const bool same = doneGroup == batch->GroupID;
+        if (same) {
+            ZK_HAPPENS_BEFORE(doneGroup);
+            doneGroup = nullptr;
+        }
+        const jqCounts counts = jqGroupAdd(batch->GroupID, -1, same ? 0 : 1);
         ZK_ASSERT_MSG(counts.Queued >= 0, "PoppedBatch->GroupID->QueuedBatchCount >= 0",
                       "Group queued count went negative.");
     }
-    jqGroupAdd(&batch->Module->Group, -1, 1);
-    const jqCounts pool = jqGroupAdd(&g_jq.Pool, -1, 1);
+    const bool sameModule = doneModule == batch->Module;
+    if (sameModule) {
+        ZK_HAPPENS_BEFORE(&doneModule->Group);
+        doneModule = nullptr;
+    }
+    jqGroupAdd(&batch->Module->Group, -1, sameModule ? 0 : 1);
+    const jqCounts pool = jqGroupAdd(&g_jq.Pool, -1, pending ? 0 : 1);
     ZK_ASSERT_MSG(pool.Queued >= 0, "jqGetPool()->QueuedBatchCount >= 0", "Pool queued count went negative.");
     const int32_t left = queue->QueuedBatchCount.fetch_sub(1) - 1;
     ZK_ASSERT_MSG(left >= 0, "Queue->QueuedBatchCount >= 0", "Queue count went negative.");
+
+    // What the finished batch shares with nothing taken drops on its own.
+    if (doneModule) {
+        ZK_HAPPENS_BEFORE(&doneModule->Group);
+        jqGroupAdd(&doneModule->Group, 0, -1);
+    }
+    if (doneGroup) {
+        ZK_HAPPENS_BEFORE(doneGroup);
+        jqGroupAdd(doneGroup, 0, -1);
+    }
 }
 
 // Back at the tail of its queue: running to queued again.
@@ -76,6 +121,7 @@ static bool jqTakeBatch(jqWorker *worker, jqBatchGroup *filter, bool *defaultAll
         if (jqTakeFromQueue(worker->Queues[i], filter, batch))
             return true;
     }
+    jqFlushDone();
     return false;
 }
 
@@ -122,14 +168,11 @@ static jqRunResult jqRunBatch(jqWorker *worker, jqBatch *batch, bool *defaultAll
     if (result == JQ_BATCH_DONE) {
         worker->BusyTicks += zkGetTicks() - start;
         *defaultAllowed = true;
-        ZK_HAPPENS_BEFORE(&g_jq.Pool);
-        jqGroupAdd(&g_jq.Pool, 0, -1);
-        ZK_HAPPENS_BEFORE(&module->Group);
-        jqGroupAdd(&module->Group, 0, -1);
-        if (group) {
-            ZK_HAPPENS_BEFORE(group);
-            jqGroupAdd(group, 0, -1);
-        }
+        // Its running counts drop with the next take, or when no take follows (see jqMarkTaken).
+        jqFlushDone(); // a batch whose callback finished another one of this thread
+        t_jq.DonePending = true;
+        t_jq.DoneModule = module;
+        t_jq.DoneGroup = group;
         return JQ_RAN_DONE;
     }
     jqRequeue(batch, module, group, queue);
@@ -285,6 +328,7 @@ void jqAssistWithBatches(bool (*callback)(void *data), void *data, jqBatchGroup 
             }
             if (!ask)
                 continue;
+            jqFlushDone(); // the callback sees every batch this thread finished
             if (callback(data))
                 break;
             requeueLimit = jqGetQueuedBatchCount(&g_jq.Pool);
