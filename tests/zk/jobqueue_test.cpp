@@ -568,6 +568,60 @@ TEST_F(JqQueue, ManyBatchesAddedTogetherByEveryProducerEachRunOnce)
     EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
 }
 
+// Runs until the word after its id reaches 0, then records the id once.
+int SeenAfterRequeuesBatch(jqBatch *batch)
+{
+    uint32_t words[2];
+    std::memcpy(words, batch->ParamData, sizeof(words));
+    if (words[1] != 0) {
+        --words[1];
+        std::memcpy(batch->ParamData, words, sizeof(words));
+        return JQ_BATCH_REQUEUE;
+    }
+    return SeenBatch(batch);
+}
+
+// Queues deep enough that workers take several batches in one step: stretches of two modules,
+// with and without a group, some batches requeued, all on the default queue.
+TEST_F(JqQueue, DeepQueuesOfMixedBatchesEachRunOnceAndEveryCounterEndsAtZero)
+{
+    StartWithMask(0x7C);
+    for (std::atomic<uint8_t> &seen : g_seen)
+        seen.store(0);
+    g_seenTwice.store(0);
+    jqModule plain = {"test_deep_plain", 0, SeenBatch, 0, {}};
+    jqModule requeued = {"test_deep_requeue", 0, SeenAfterRequeuesBatch, 0, {}};
+    alignas(8) static jqBatchGroup group;
+    const int perCall = UnderThreadChecker() ? 100 : 1000;
+    const int calls = static_cast<int>(std::size(g_seen)) / perCall;
+    std::vector<uint32_t> params(static_cast<size_t>(perCall) * 2);
+    for (int call = 0; call < calls; ++call) {
+        jqBatch batch = MakeBatch(call % 2 ? &requeued : &plain, call % 3 ? &group : nullptr);
+        for (int i = 0; i < perCall; ++i) {
+            params[2 * i] = static_cast<uint32_t>(call * perCall + i);
+            params[2 * i + 1] = i % 5 == 0 ? 2 : 0;
+        }
+        jqAddBatchesParams(&batch, nullptr, params.data(), 8, perCall);
+        if (call % 4 == 3) {
+            jqBatch one = MakeBatch(&s_countModule);
+            jqAddBatch(&one, nullptr);
+        }
+    }
+    jqWait(nullptr, 0, 0);
+
+    int ran = 0;
+    for (int i = 0; i < calls * perCall; ++i)
+        ran += g_seen[i].load();
+    EXPECT_EQ(ran, calls * perCall);
+    EXPECT_EQ(g_seenTwice.load(), 0);
+    EXPECT_EQ(g_runs.load(), calls / 4);
+    for (jqBatchGroup *counts : {&plain.Group, &requeued.Group, &group, &s_countModule.Group}) {
+        EXPECT_EQ(jqGetQueuedBatchCount(counts), 0);
+        EXPECT_EQ(jqGetExecutingBatchCount(counts), 0);
+    }
+    EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
+}
+
 // The queue on its own: every pushed batch is popped exactly once, in order per producer.
 TEST(JqLockFreeQueue, ConcurrentPushAndPopLoseNothing)
 {

@@ -267,6 +267,54 @@ bool jqQueuePop(jqQueue *queue, jqBatch *batch)
     }
 }
 
+int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max)
+{
+    for (;;) {
+        jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
+        jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *first = head.Node;
+        const jqTaggedNode next = first->Next.load(std::memory_order_acquire);
+        if (head != queue->Head.load(std::memory_order_acquire))
+            continue;
+        jqNode *node = next.Node;
+        if (first == tail.Node) {
+            if (!node)
+                return 0;
+            queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1}, std::memory_order_release,
+                                                std::memory_order_relaxed);
+            continue;
+        }
+        if (!node)
+            continue;
+        // The tail read above lies past the head, so a walk that ends at it at the latest frees
+        // no node the tail may still name. A walk over nodes taken meanwhile fails the swap.
+        jqNode *taken[JQ_TAKE_RUN_MAX];
+        int count = 0;
+        jqNode *at = node;
+        for (;;) {
+            jqLoadBatch(at, &batches[count]);
+            taken[count++] = at;
+            if (count == max || count == JQ_TAKE_RUN_MAX || at == tail.Node)
+                break;
+            jqNode *after = at->Next.load(std::memory_order_acquire).Node;
+            if (!after)
+                break;
+            at = after;
+        }
+        if (queue->Head.compare_exchange_weak(head, jqTaggedNode{at, head.Tag + 1}, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed)) {
+            // The last node taken is the new dummy; the old one and the others are free.
+            jqFreeNode(first);
+            for (int i = 0; i < count; ++i) {
+                ZK_HAPPENS_AFTER(taken[i]);
+                if (i + 1 < count)
+                    jqFreeNode(taken[i]);
+            }
+            return count;
+        }
+    }
+}
+
 // ---- Counters ----------------------------------------------------------------------------------
 
 jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running)

@@ -20,6 +20,11 @@
 #define JQ_IDLE_SPIN_NS 20000
 // Idle workers that spin at once; the others sleep.
 #define JQ_MAX_SPINNERS 2
+// Most batches a worker thread takes from a shared queue in one step, and the share of a queue's
+// batches it leaves to the others: it takes a run only while the queue holds at least
+// JQ_TAKE_RUN_SHARE runs per worker.
+#define JQ_TAKE_RUN_MAX 8
+#define JQ_TAKE_RUN_SHARE 2
 // Pause instructions between a spinning worker's looks at the pool.
 #define JQ_SPIN_LOOK_PAUSES 32
 
@@ -74,10 +79,10 @@ struct jqThreadLocal {
     jqBatch *CurrentBatch;
     jqQueue *CurrentQueue; // the queue the last batch was taken from
     uint32_t ThreadID;
-    // A batch this thread finished whose running counts have not dropped yet: they drop in the
-    // same step as the next take (so a busy worker changes each counter once per batch), or as
-    // soon as a take finds nothing.
-    bool DonePending;
+    // Batches this thread finished (of one module and group) whose running counts have not
+    // dropped yet: they drop in the same step as the next take (so a busy worker changes each
+    // counter once per take), or as soon as a take finds nothing.
+    int32_t DoneCount;
     jqModule *DoneModule;
     jqBatchGroup *DoneGroup;
 };
@@ -91,6 +96,8 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch, uint32_t usedWords = JQ_B
 // Links a chain of filled nodes, already linked from first to last, at the queue's tail.
 void jqQueuePushChain(jqQueue *queue, jqNode *first, jqNode *last);
 bool jqQueuePop(jqQueue *queue, jqBatch *batch);
+// Takes up to max (at most JQ_TAKE_RUN_MAX) batches from the head in one swap; returns how many.
+int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max);
 
 // Adds to both counters of a group in one step; returns the new pair.
 jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);
