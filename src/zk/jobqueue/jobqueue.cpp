@@ -240,6 +240,9 @@ void jqQueuePushChain(jqQueue *queue, jqNode *first, jqNode *last)
 
 bool jqQueuePop(jqQueue *queue, jqBatch *batch)
 {
+    // A taker that loses the swap steps back a little longer each time: a crowd of workers at
+    // one head takes turns instead of all retrying at once on the lines the producers write.
+    int backoff = 1;
     for (;;) {
         jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
         jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
@@ -264,6 +267,10 @@ bool jqQueuePop(jqQueue *queue, jqBatch *batch)
             jqFreeNode(first);
             return true;
         }
+        for (int i = 0; i < backoff; ++i)
+            _mm_pause();
+        if (backoff < JQ_POP_BACKOFF_MAX)
+            backoff *= 2;
     }
 }
 

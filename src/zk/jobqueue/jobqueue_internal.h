@@ -25,6 +25,10 @@
 // JQ_TAKE_RUN_SHARE runs per worker.
 #define JQ_TAKE_RUN_MAX 8
 #define JQ_TAKE_RUN_SHARE 2
+// Most pause instructions a taker waits after losing a swap at a queue's head.
+#define JQ_POP_BACKOFF_MAX 64
+// Looks that find batches queued but none to take before a worker yields its core.
+#define JQ_YIELD_AFTER_LOOKS 16
 // Pause instructions between a spinning worker's looks at the pool.
 #define JQ_SPIN_LOOK_PAUSES 32
 

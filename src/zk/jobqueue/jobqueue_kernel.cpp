@@ -110,8 +110,13 @@ static bool jqTakeFromQueue(jqQueue *queue, jqBatchGroup *filter, jqBatch *batch
         const int32_t count = queue->QueuedBatchCount.load();
         if (count == 0 || count < tries)
             return false;
-        if (!jqQueuePop(queue, batch))
-            continue; // counted but not linked in yet
+        if (!jqQueuePop(queue, batch)) {
+            // Counted but not linked in yet: the producer is between the two steps, and a look
+            // at once would only take its lines from it.
+            for (int i = 0; i < JQ_POP_BACKOFF_MAX; ++i)
+                _mm_pause();
+            continue;
+        }
         if (filter && jqFilterGroupOf(batch) != filter) {
             jqQueuePush(queue, batch);
             continue;
@@ -242,6 +247,7 @@ void jqWorkerThreadLoop(jqWorker *worker)
     // A worker looks for work (and is counted so) until it finds some or sleeps.
     g_jq.Spinning.fetch_add(1);
     jqBatch batches[JQ_TAKE_RUN_MAX];
+    uint32_t notTaken = 0;
     while (!g_jq.StopRequested.load()) {
         bool defaultAllowed = true;
         int count = jqTakeWorkerBatches(worker, &defaultAllowed, batches);
@@ -257,8 +263,13 @@ void jqWorkerThreadLoop(jqWorker *worker)
             g_jq.Spinning.fetch_add(1);
         } else if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
             // Queued where this worker does not take it (another worker's own queue), or not
-            // linked in yet.
-            jqYield();
+            // linked in yet: a short wait first, since a yield on a busy machine gives the core
+            // away for a whole time slice.
+            if (++notTaken % JQ_YIELD_AFTER_LOOKS == 0)
+                jqYield();
+            else
+                for (int i = 0; i < JQ_POP_BACKOFF_MAX; ++i)
+                    _mm_pause();
         } else {
             jqIdleWorker();
         }
