@@ -353,7 +353,7 @@ static void G_StartGameScripts()
 static void G_InitAnimData()
 {
     anim_data_t *data = BG_GetServerAnimData();
-    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    Com_ZeroPages(&data->animScriptData, sizeof(data->animScriptData));
     level_bgs.animData = data;
     level_bgs.animUser = 1;
     level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
