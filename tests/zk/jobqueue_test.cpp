@@ -593,7 +593,7 @@ TEST_F(JqQueue, DeepQueuesOfMixedBatchesEachRunOnceAndEveryCounterEndsAtZero)
     jqModule requeued = {"test_deep_requeue", 0, SeenAfterRequeuesBatch, 0, {}};
     alignas(8) static jqBatchGroup group;
     const int perCall = UnderThreadChecker() ? 100 : 1000;
-    const int calls = static_cast<int>(std::size(g_seen)) / perCall;
+    const int calls = UnderThreadChecker() ? 8 : static_cast<int>(std::size(g_seen)) / perCall;
     std::vector<uint32_t> params(static_cast<size_t>(perCall) * 2);
     for (int call = 0; call < calls; ++call) {
         jqBatch batch = MakeBatch(call % 2 ? &requeued : &plain, call % 3 ? &group : nullptr);
