@@ -76,6 +76,23 @@ void BM_FanOut10000SmallBatches(benchmark::State &state)
 }
 BENCHMARK(BM_FanOut10000SmallBatches)->Unit(benchmark::kMillisecond);
 
+// The same fan-out with the producer adding all 10,000 in one call.
+void BM_FanOut10000SmallBatchesAddedTogether(benchmark::State &state)
+{
+    StartWorkersOnce();
+    jqBatch batch{};
+    batch.Module = &s_smallModule;
+    static uint32_t seeds[10000];
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < 10000; ++i)
+            seeds[i] = i;
+        jqAddBatchesParams(&batch, nullptr, seeds, sizeof(seeds[0]), 10000);
+        jqWait(nullptr, 0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_FanOut10000SmallBatchesAddedTogether)->Unit(benchmark::kMillisecond);
+
 void BM_Inline10000SmallWorkItems(benchmark::State &state)
 {
     for (auto _ : state) {

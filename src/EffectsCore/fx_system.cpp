@@ -19,6 +19,7 @@
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_critsect_scope.h"
+#include "universal/com_zero_pages.h"
 
 float fx_byteToFloat[256];
 
@@ -593,8 +594,8 @@ static bool FX_OcclusionDisabled()
 
 static void FX_ClearBlocks()
 {
-    memset(static_cast<void *>(&s_fxSystemPool), 0, sizeof(s_fxSystemPool));
-    memset(static_cast<void *>(&s_fxSystemBufferPool), 0, sizeof(s_fxSystemBufferPool));
+    Com_ZeroPages(&s_fxSystemPool, sizeof(s_fxSystemPool));
+    Com_ZeroPages(&s_fxSystemBufferPool, sizeof(s_fxSystemBufferPool));
 }
 
 void FX_InitSystem(int localClientNum)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "cgame/cg_services_entities.h"
 #include "bgame/bg_dvars.h"
@@ -464,7 +465,10 @@ struct GjkContextMap {
 
 static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info);
 
-static gjk_collision_client_info_t s_gjkContextPool[GJK_CONTEXT_POOL_SIZE];
+// Contexts are built when first handed out: built all at start-up, their constructors would
+// make most of the pool's pages resident for nothing.
+alignas(gjk_collision_client_info_t) static unsigned char
+    s_gjkContextPool[GJK_CONTEXT_POOL_SIZE * sizeof(gjk_collision_client_info_t)];
 static gjk_collision_client_info_t *s_gjkContextFree;
 static int s_gjkContextPoolUsed;
 static GjkContextMap s_gjkContextMaps[2];
@@ -530,7 +534,8 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     if (info)
         s_gjkContextFree = info->nextFree;
     else if (s_gjkContextPoolUsed < GJK_CONTEXT_POOL_SIZE)
-        info = &s_gjkContextPool[s_gjkContextPoolUsed++];
+        info = new (s_gjkContextPool + sizeof(gjk_collision_client_info_t) * s_gjkContextPoolUsed++)
+            gjk_collision_client_info_t();
     else
         return nullptr;
     info->lock.store(GJK_LOCK_FREE);

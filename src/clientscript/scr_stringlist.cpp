@@ -14,6 +14,7 @@
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "universal/com_zero_pages.h"
 
 scrStringGlob_t gScrStringGlob;
 scrStringDebugGlob_t *gScrStringDebugGlob;
@@ -720,7 +721,7 @@ void SL_Init()
     }
     gScrStringGlob.nextFreeEntry = nullptr;
     gScrStringDebugGlob = &s_scrStringDebugGlobBuf;
-    std::memset(gScrStringDebugGlob, 0, sizeof(*gScrStringDebugGlob));
+    Com_ZeroPages(gScrStringDebugGlob, sizeof(*gScrStringDebugGlob));
     gScrStringGlob.inclDepth = 0;
     std::memset(gScrStringGlob.stringsAtInclDepth, 0, sizeof(gScrStringGlob.stringsAtInclDepth));
     gScrStringGlob.inited = true;

@@ -19,6 +19,7 @@
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "universal/com_zero_pages.h"
 
 const char *const var_typename[VAR_TYPENAME_COUNT] = {
     "undefined",
@@ -1714,7 +1715,7 @@ void Scr_InitVariables(scriptInstance_t inst)
     pub->numScriptObjects = 0;
 
     ScriptVarDebugPools *debugPools = &s_scriptVarDebugPools[inst];
-    std::memset(debugPools, 0, sizeof(*debugPools));
+    Com_ZeroPages(debugPools, sizeof(*debugPools));
     Scr_EnableVarDebug(inst);
 
     // Both free lists run 1 -> 2 -> ... -> size - 1, entry 0 linking their ends.

@@ -111,6 +111,7 @@
 #include "universal/info_string.h"
 #include "universal/memtrack.h"
 #include "win32/win_threads.h"
+#include "universal/com_zero_pages.h"
 
 game_level_t level;
 game_entity_t g_entities[MAX_GENTITY_COUNT];
@@ -279,11 +280,11 @@ static void G_SetGameInfoWinner()
 // The entity and client arrays, zeroed, attached and handed to the server.
 static void G_SetupEntityArrays()
 {
-    std::memset(g_entities, 0, sizeof(g_entities));
+    Com_ZeroPages(g_entities, sizeof(g_entities));
     g_entities[ENTITY_NUM_NONE].flags |= ENTITY_FLAG_WORLD_NONE;
     level.gentities = g_entities;
     level.maxclients = Dvar_GetInt(com_maxclients);
-    std::memset(g_clients, 0, sizeof(g_clients));
+    Com_ZeroPages(g_clients, sizeof(g_clients));
     level.clients = g_clients;
     G_ResetPathNodes();
     level.sentients = G_GetSentients();
@@ -352,7 +353,7 @@ static void G_StartGameScripts()
 static void G_InitAnimData()
 {
     anim_data_t *data = BG_GetServerAnimData();
-    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    Com_ZeroPages(&data->animScriptData, sizeof(data->animScriptData));
     level_bgs.animData = data;
     level_bgs.animUser = 1;
     level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;

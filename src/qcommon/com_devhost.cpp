@@ -18,6 +18,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_critsect_scope.h"
 #include "win32/win_tcp.h"
+#include "universal/com_zero_pages.h"
 
 enum : int {
     COM_DEVHOST_MAX_STEPS = 10,
@@ -488,7 +489,12 @@ void Com_DevHost_Init()
                                        "TCP port of the developer host link (0: any free port)");
     Com_DevHost_Shutdown();
     CriticalSectionScope lock(CRITSECT_DEV_HOST);
-    g_devhost = ComDevhost();
+    // The buffers are cleared by fresh zero pages (a copy of a new record would make all of
+    // them resident on every server); then the members that do not start at zero.
+    Com_ZeroPages(&g_devhost, sizeof(g_devhost));
+    g_devhost.state = COM_DEVHOST_STATE_IDLE;
+    g_devhost.listenSocket = -1;
+    g_devhost.clientSocket = -1;
     Com_DevHost_RegisterCallback(COM_DEVHOST_SYSTEM_DEVHOST, Com_DevHost_ControlCallback);
     Com_DevHost_RegisterCallback(COM_DEVHOST_SYSTEM_DVAR, Com_DevHost_DvarCallback);
     Com_DevHost_RegisterCallback(COM_DEVHOST_SYSTEM_CONSOLE, Com_DevHost_ConsoleCallback);

@@ -79,6 +79,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "universal/com_zero_pages.h"
 
 server_t sv;
 serverStatic_t svs;
@@ -690,7 +691,7 @@ void SV_AllocClientArrays(int clientCount)
     svs.archivedSnapshotBuffer =
         SV_AllocClientArray<uint8_t>(sv_archivedSnapshotBufferSize, 4, "svs.archivedSnapshotBuffer");
     IKState *ikStates = SV_AllocClientArray<IKState>(IK_STATE_POOL_SIZE, 16, "sv_ikStatesArray");
-    std::memset(svs.clients, 0, n * sizeof(server_client_t));
+    Com_ZeroPages(svs.clients, n * sizeof(server_client_t));
     for (int i = 0; i < n; ++i)
         svs.clients[i].reservedSlot = -1;
     IK_SetStatePool(ikStates, -1);

@@ -18,6 +18,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_shared.h"
 #include "win32/win_threads.h"
+#include "universal/com_zero_pages.h"
 
 SndBankGlobals g_sb;
 
@@ -40,7 +41,7 @@ static bool SND_ReadCompleted(int kind)
 
 void SND_InitBankGlobals()
 {
-    memset(&g_sb, 0, sizeof(g_sb));
+    Com_ZeroPages(&g_sb, sizeof(g_sb));
     g_sb.bankEntryMagic = SND_BANK_ENTRY_MAGIC;
 }
 

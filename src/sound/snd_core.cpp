@@ -17,6 +17,7 @@
 #include "universal/com_filters.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "universal/com_zero_pages.h"
 
 SndGlobals g_snd;
 
@@ -55,7 +56,7 @@ void SND_InitGlobals()
 {
     ASSERT(!g_snd.init);
     ASSERT((Sys_IsMainThread()));
-    memset(static_cast<void *>(&g_snd), 0, sizeof(g_snd));
+    Com_ZeroPages(&g_snd, sizeof(g_snd));
     g_snd.magic = SND_GLOBALS_MAGIC;
     g_snd.defaultId = SND_HashName("default");
     g_snd.sideChainDuck = g_snd.defaultId;

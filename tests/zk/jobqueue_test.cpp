@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -165,6 +166,103 @@ TEST_F(JqQueue, AddBatchParamsFillsTheTailAndChecksTheSize)
     jqAddBatchParams(&batch, nullptr, big, 221);
     EXPECT_TRUE(capture.AnyFatalContains("ParamSize >= 0 && ParamSize <= (int)sizeof(Batch.ParamData)"));
     EXPECT_EQ(jqPoll(nullptr), 0);
+}
+
+// Records the order batches ran in and checks the fill after six parameter bytes.
+std::vector<uint32_t> g_order;
+std::atomic<int> g_badFill{0};
+
+int OrderBatch(jqBatch *batch)
+{
+    uint32_t seq;
+    std::memcpy(&seq, batch->ParamData, 4);
+    if (batch->ParamData[4] != static_cast<uint8_t>(seq) || batch->ParamData[5] != 0x5A)
+        g_badFill.fetch_add(1);
+    for (size_t i = 6; i < sizeof(batch->ParamData); ++i)
+        if (batch->ParamData[i] != 0xCD)
+            g_badFill.fetch_add(1);
+    g_order.push_back(seq);
+    return JQ_BATCH_DONE;
+}
+
+struct SixBytes {
+    uint8_t bytes[6];
+};
+
+SixBytes MakeSixBytes(uint32_t seq)
+{
+    SixBytes p;
+    std::memcpy(p.bytes, &seq, 4);
+    p.bytes[4] = static_cast<uint8_t>(seq);
+    p.bytes[5] = 0x5A;
+    return p;
+}
+
+TEST_F(JqQueue, BatchesAddedTogetherAreCountedAtOnceAndRunInOrderWithTheirOwnParameters)
+{
+    StartWithMask(1);
+    g_order.clear();
+    g_badFill.store(0);
+    jqModule module = {"test_order", 0, OrderBatch, 0, {}};
+    alignas(8) static jqBatchGroup group;
+    jqBatch batch = MakeBatch(&module, &group);
+    const SixBytes single = MakeSixBytes(1000);
+    jqAddBatchParams(&batch, nullptr, &single, sizeof(single));
+    // More than one run of linked nodes, and a count that does not fill the last run.
+    std::vector<SixBytes> params;
+    for (uint32_t i = 0; i < 101; ++i)
+        params.push_back(MakeSixBytes(i));
+    jqAddBatchesParams(&batch, nullptr, params.data(), sizeof(SixBytes), static_cast<int>(params.size()));
+    const SixBytes after = MakeSixBytes(2000);
+    jqAddBatchParams(&batch, nullptr, &after, sizeof(after));
+    jqAddBatchesParams(&batch, nullptr, params.data(), sizeof(SixBytes), 0); // adds nothing
+
+    EXPECT_EQ(jqGetQueuedBatchCount(&group), 103);
+    EXPECT_EQ(jqGetQueuedBatchCount(&module.Group), 103);
+    EXPECT_EQ(jqGetQueuedBatchCount(jqGetPool()), 103);
+    EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 103);
+    jqWait(&group, 0, 0);
+
+    std::vector<uint32_t> expected = {1000};
+    for (uint32_t i = 0; i < 101; ++i)
+        expected.push_back(i);
+    expected.push_back(2000);
+    EXPECT_EQ(g_order, expected);
+    EXPECT_EQ(g_badFill.load(), 0);
+    EXPECT_EQ(jqGetExecutingBatchCount(&group), 0);
+    EXPECT_EQ(jqGetExecutingBatchCount(&module.Group), 0);
+
+    jqAddBatchesParams(&batch, nullptr, params.data(), 221, 2);
+    EXPECT_TRUE(capture.AnyFatalContains("ParamSize >= 0 && ParamSize <= (int)sizeof(Batch.ParamData)"));
+    EXPECT_EQ(jqPoll(nullptr), 0);
+}
+
+int FullCopyBatch(jqBatch *batch)
+{
+    for (size_t i = 0; i < sizeof(batch->ParamData); ++i)
+        if (batch->ParamData[i] != static_cast<uint8_t>(i * 7 + 1))
+            g_badFill.fetch_add(1);
+    if (batch->Reserved[0] != 0x11111111u || batch->Reserved[1] != 0x22222222u)
+        g_badFill.fetch_add(1);
+    g_runs.fetch_add(1);
+    return JQ_BATCH_DONE;
+}
+
+TEST_F(JqQueue, AddedBatchKeepsEveryByteOnEveryQueue)
+{
+    StartWithMask(0xC);
+    g_badFill.store(0);
+    jqModule module = {"test_full_copy", 0, FullCopyBatch, 0, {}};
+    jqBatch batch = MakeBatch(&module);
+    batch.Reserved[0] = 0x11111111u;
+    batch.Reserved[1] = 0x22222222u;
+    for (size_t i = 0; i < sizeof(batch.ParamData); ++i)
+        batch.ParamData[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 200; ++i)
+        jqAddBatch(&batch, i % 2 ? jqGetQueueForProcessor(4) : nullptr);
+    jqWait(nullptr, 0, 0);
+    EXPECT_EQ(g_runs.load(), 200);
+    EXPECT_EQ(g_badFill.load(), 0);
 }
 
 TEST_F(JqQueue, MisuseIsReportedThroughTheLibraryAssert)
@@ -410,6 +508,118 @@ TEST_F(JqQueue, StressManyProducersEndWithEveryCounterAtZero)
         EXPECT_EQ(jqWorkers[i].Queue.QueuedBatchCount.load(), 0);
     EXPECT_EQ(g_jq.NextAvailTempWorker.load(), 0);
     EXPECT_TRUE(capture.fatals.empty());
+}
+
+// Producers that add their batches many at a time while workers, the waiters and assisting
+// threads take them: every batch runs once, and every counter ends at zero.
+std::atomic<uint8_t> g_seen[4 * 40 * 97];
+std::atomic<int> g_seenTwice{0};
+
+int SeenBatch(jqBatch *batch)
+{
+    uint32_t id;
+    std::memcpy(&id, batch->ParamData, 4);
+    if (id >= std::size(g_seen) || g_seen[id].fetch_add(1) != 0)
+        g_seenTwice.fetch_add(1);
+    return JQ_BATCH_DONE;
+}
+
+TEST_F(JqQueue, ManyBatchesAddedTogetherByEveryProducerEachRunOnce)
+{
+    StartWithMask(0x7C);
+    for (std::atomic<uint8_t> &seen : g_seen)
+        seen.store(0);
+    g_seenTwice.store(0);
+    jqModule module = {"test_seen", 0, SeenBatch, 0, {}};
+    alignas(8) static jqBatchGroup groups[4];
+    const int calls = UnderThreadChecker() ? 3 : 40;
+    auto producer = [&](int index) {
+        jqBatch batch = MakeBatch(&module, &groups[index]);
+        uint32_t ids[97];
+        for (int call = 0; call < calls; ++call) {
+            for (uint32_t i = 0; i < 97; ++i)
+                ids[i] = static_cast<uint32_t>((index * 40 + call) * 97) + i;
+            jqAddBatchesParams(&batch, nullptr, ids, sizeof(ids[0]), 97);
+            if (call % 8 == 7) {
+                int asks = 0;
+                jqAssistWithBatches(AssistOnce, &asks, &groups[index], nullptr);
+            }
+        }
+        jqWait(&groups[index], 0, 0);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(producer, t);
+    for (std::thread &t : threads)
+        t.join();
+    jqWait(nullptr, 0, 0);
+
+    int ran = 0;
+    for (std::atomic<uint8_t> &seen : g_seen)
+        ran += seen.load();
+    EXPECT_EQ(ran, 4 * calls * 97);
+    EXPECT_EQ(g_seenTwice.load(), 0);
+    for (jqBatchGroup &group : groups) {
+        EXPECT_EQ(jqGetQueuedBatchCount(&group), 0);
+        EXPECT_EQ(jqGetExecutingBatchCount(&group), 0);
+    }
+    EXPECT_EQ(jqGetQueuedBatchCount(&module.Group), 0);
+    EXPECT_EQ(jqGetExecutingBatchCount(&module.Group), 0);
+    EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
+}
+
+// Runs until the word after its id reaches 0, then records the id once.
+int SeenAfterRequeuesBatch(jqBatch *batch)
+{
+    uint32_t words[2];
+    std::memcpy(words, batch->ParamData, sizeof(words));
+    if (words[1] != 0) {
+        --words[1];
+        std::memcpy(batch->ParamData, words, sizeof(words));
+        return JQ_BATCH_REQUEUE;
+    }
+    return SeenBatch(batch);
+}
+
+// Queues deep enough that workers take several batches in one step: stretches of two modules,
+// with and without a group, some batches requeued, all on the default queue.
+TEST_F(JqQueue, DeepQueuesOfMixedBatchesEachRunOnceAndEveryCounterEndsAtZero)
+{
+    StartWithMask(0x7C);
+    for (std::atomic<uint8_t> &seen : g_seen)
+        seen.store(0);
+    g_seenTwice.store(0);
+    jqModule plain = {"test_deep_plain", 0, SeenBatch, 0, {}};
+    jqModule requeued = {"test_deep_requeue", 0, SeenAfterRequeuesBatch, 0, {}};
+    alignas(8) static jqBatchGroup group;
+    const int perCall = UnderThreadChecker() ? 100 : 1000;
+    const int calls = UnderThreadChecker() ? 8 : static_cast<int>(std::size(g_seen)) / perCall;
+    std::vector<uint32_t> params(static_cast<size_t>(perCall) * 2);
+    for (int call = 0; call < calls; ++call) {
+        jqBatch batch = MakeBatch(call % 2 ? &requeued : &plain, call % 3 ? &group : nullptr);
+        for (int i = 0; i < perCall; ++i) {
+            params[2 * i] = static_cast<uint32_t>(call * perCall + i);
+            params[2 * i + 1] = i % 5 == 0 ? 2 : 0;
+        }
+        jqAddBatchesParams(&batch, nullptr, params.data(), 8, perCall);
+        if (call % 4 == 3) {
+            jqBatch one = MakeBatch(&s_countModule);
+            jqAddBatch(&one, nullptr);
+        }
+    }
+    jqWait(nullptr, 0, 0);
+
+    int ran = 0;
+    for (int i = 0; i < calls * perCall; ++i)
+        ran += g_seen[i].load();
+    EXPECT_EQ(ran, calls * perCall);
+    EXPECT_EQ(g_seenTwice.load(), 0);
+    EXPECT_EQ(g_runs.load(), calls / 4);
+    for (jqBatchGroup *counts : {&plain.Group, &requeued.Group, &group, &s_countModule.Group}) {
+        EXPECT_EQ(jqGetQueuedBatchCount(counts), 0);
+        EXPECT_EQ(jqGetExecutingBatchCount(counts), 0);
+    }
+    EXPECT_EQ(jqGetDefaultQueue()->QueuedBatchCount.load(), 0);
 }
 
 // The queue on its own: every pushed batch is popped exactly once, in order per producer.

@@ -29,35 +29,73 @@ static void jqSetNodeNext(jqNode *node, jqNode *next)
     node->Next.store(jqTaggedNode{next, old.Tag + 1}, std::memory_order_relaxed);
 }
 
-// Pushes a chain of nodes, already linked from first to last, onto the shared free list.
-static void jqFreeNodeChain(jqNode *first, jqNode *last)
+// Free nodes move between threads in bundles: the bundle's first node lists the bundle's nodes
+// in its batch words (a count, then the pointers, the first node's own among them), and the
+// shared free list links the bundles' first nodes. A thread that takes a bundle learns every
+// address at once, so it never walks a chain of nodes last touched by other threads.
+#define JQ_BUNDLE_MAX 32
+static_assert(JQ_BUNDLE_MAX + 1 <= JQ_BATCH_WORDS);
+static_assert(sizeof(jqNode *) == sizeof(uint32_t), "node pointers are kept in batch words");
+
+static void jqPushBundle(jqNode *const *nodes, int count)
 {
+    jqNode *head = nodes[0];
+    std::atomic_ref<uint32_t>(head->Words[0]).store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        std::atomic_ref<uint32_t>(head->Words[1 + i])
+            .store(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nodes[i])), std::memory_order_relaxed);
+    ZK_HAPPENS_BEFORE(head);
     jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_relaxed);
     for (;;) {
-        jqSetNodeNext(last, top.Node);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{first, top.Tag + 1}, std::memory_order_release,
+        jqSetNodeNext(head, top.Node);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{head, top.Tag + 1}, std::memory_order_release,
                                                  std::memory_order_relaxed))
             return;
     }
 }
 
+// Takes a bundle off the shared list into nodes; returns its count, 0 when the list is empty.
+static int jqPopBundle(jqNode **nodes)
+{
+    jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_acquire);
+    for (;;) {
+        if (!top.Node)
+            return 0;
+        // The link may belong to a node reused meanwhile: the tag then fails the swap.
+        const jqTaggedNode rest = top.Node->Next.load(std::memory_order_acquire);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{rest.Node, top.Tag + 1}, std::memory_order_acquire,
+                                                 std::memory_order_acquire))
+            break;
+    }
+    jqNode *head = top.Node;
+    ZK_HAPPENS_AFTER(head);
+    uint32_t count = std::atomic_ref<uint32_t>(head->Words[0]).load(std::memory_order_relaxed);
+    ZK_ASSERT_MSG(count >= 1 && count <= JQ_BUNDLE_MAX, "count >= 1 && count <= JQ_BUNDLE_MAX", "Bad free node bundle.");
+    if (count < 1 || count > JQ_BUNDLE_MAX)
+        count = 1; // the first node at least is known to be free
+    nodes[0] = head;
+    for (uint32_t i = 1; i < count; ++i)
+        nodes[i] = reinterpret_cast<jqNode *>(
+            static_cast<uintptr_t>(std::atomic_ref<uint32_t>(head->Words[1 + i]).load(std::memory_order_relaxed)));
+    return static_cast<int>(count);
+}
+
 // Each thread keeps a few free nodes of its own, so that adding and taking batches do not all
-// meet on the shared free list; they move to and from it a chain at a time.
-#define JQ_NODE_CACHE_MAX 64
+// meet on the shared free list; they move to and from it a bundle at a time.
+#define JQ_NODE_CACHE_MAX (2 * JQ_BUNDLE_MAX)
 
 namespace {
 struct jqNodeCache {
-    jqNode *Head = nullptr;
+    jqNode *Nodes[JQ_NODE_CACHE_MAX];
     int Count = 0;
     ~jqNodeCache()
     {
         // A thread that ends gives its nodes back.
-        if (!Head)
-            return;
-        jqNode *last = Head;
-        while (jqNode *next = last->Next.load(std::memory_order_relaxed).Node)
-            last = next;
-        jqFreeNodeChain(Head, last);
+        while (Count > 0) {
+            const int n = Count < JQ_BUNDLE_MAX ? Count : JQ_BUNDLE_MAX;
+            Count -= n;
+            jqPushBundle(&Nodes[Count], n);
+        }
     }
 };
 thread_local jqNodeCache t_nodeCache;
@@ -66,80 +104,81 @@ thread_local jqNodeCache t_nodeCache;
 static void jqFreeNode(jqNode *node)
 {
     jqNodeCache &cache = t_nodeCache;
-    jqSetNodeNext(node, cache.Head);
-    cache.Head = node;
-    if (++cache.Count < JQ_NODE_CACHE_MAX)
+    cache.Nodes[cache.Count++] = node;
+    if (cache.Count < JQ_NODE_CACHE_MAX)
         return;
-    // Half of them go back as one chain.
-    jqNode *last = node;
-    for (int i = 1; i < JQ_NODE_CACHE_MAX / 2; ++i)
-        last = last->Next.load(std::memory_order_relaxed).Node;
-    jqNode *kept = last->Next.load(std::memory_order_relaxed).Node;
-    jqFreeNodeChain(node, last);
-    cache.Head = kept;
-    cache.Count -= JQ_NODE_CACHE_MAX / 2;
+    // Half of them go back as one bundle.
+    cache.Count -= JQ_BUNDLE_MAX;
+    jqPushBundle(&cache.Nodes[cache.Count], JQ_BUNDLE_MAX);
 }
 
 static void jqGrowNodePool()
 {
+    static_assert(JQ_NODE_BLOCK <= JQ_BUNDLE_MAX);
     jqNode *block = static_cast<jqNode *>(zkAlloc(sizeof(jqNode) * JQ_NODE_BLOCK, alignof(jqNode), 0));
+    jqNode *nodes[JQ_NODE_BLOCK];
     for (int i = 0; i < JQ_NODE_BLOCK; ++i) {
         new (&block[i]) jqNode;
         block[i].Next.store({}, std::memory_order_relaxed);
-        jqSetNodeNext(&block[i], i + 1 < JQ_NODE_BLOCK ? &block[i + 1] : nullptr);
+        nodes[i] = &block[i];
     }
-    jqFreeNodeChain(&block[0], &block[JQ_NODE_BLOCK - 1]);
+    jqPushBundle(nodes, JQ_NODE_BLOCK);
     g_jq.NodeBlocks.fetch_add(1);
+}
+
+// Asks for a line to be owned by this core before it is written. The instruction is a no-op on
+// processors without it.
+static inline void jqPrefetchLineForWrite(const char *address)
+{
+    asm volatile("prefetchw %0" : : "m"(*address));
+}
+
+// The first line of a node holds its link, the batch's control words and its first parameters:
+// all a small batch writes.
+static void jqPrefetchNodeForWrite(const jqNode *node)
+{
+    jqPrefetchLineForWrite(reinterpret_cast<const char *>(node));
 }
 
 static jqNode *jqAllocNode()
 {
     jqNodeCache &cache = t_nodeCache;
-    while (!cache.Head) {
-        // Up to half a cache of nodes off the shared list in one swap: the tag tells whether the
-        // chain walked here was changed meanwhile.
-        jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_acquire);
-        if (!top.Node) {
+    while (cache.Count == 0) {
+        cache.Count = jqPopBundle(cache.Nodes);
+        if (cache.Count == 0) {
             jqGrowNodePool();
             continue;
         }
-        jqNode *last = top.Node;
-        int count = 1;
-        for (; count < JQ_NODE_CACHE_MAX / 2; ++count) {
-            jqNode *next = last->Next.load(std::memory_order_acquire).Node;
-            if (!next)
-                break;
-            last = next;
-        }
-        const jqTaggedNode rest = last->Next.load(std::memory_order_acquire);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{rest.Node, top.Tag + 1}, std::memory_order_acquire,
-                                                 std::memory_order_relaxed)) {
-            jqSetNodeNext(last, nullptr);
-            cache.Head = top.Node;
-            cache.Count = count;
-        }
+        for (int i = 1; i <= 4 && i <= cache.Count; ++i)
+            jqPrefetchNodeForWrite(cache.Nodes[cache.Count - i]);
     }
-    jqNode *node = cache.Head;
-    cache.Head = node->Next.load(std::memory_order_relaxed).Node;
-    --cache.Count;
+    jqNode *node = cache.Nodes[--cache.Count];
+    // The nodes come from other threads' caches: ask for the lines of the next few early.
+    if (cache.Count >= 4)
+        jqPrefetchNodeForWrite(cache.Nodes[cache.Count - 4]);
     return node;
 }
 
 // A node's batch is copied word by word with relaxed atomic accesses: a reader may race with the
 // reuse of a node, and the tagged swap that follows throws such a copy away.
-static void jqStoreBatch(jqNode *node, const jqBatch *batch)
+static void jqStoreBatch(jqNode *node, const jqBatch *batch, uint32_t usedWords)
 {
     uint32_t words[JQ_BATCH_WORDS];
     std::memcpy(words, batch, sizeof(words));
-    for (int i = 0; i < JQ_BATCH_WORDS; ++i)
+    std::atomic_ref<uint32_t>(node->UsedWords).store(usedWords, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < usedWords; ++i)
         std::atomic_ref<uint32_t>(node->Words[i]).store(words[i], std::memory_order_relaxed);
 }
 
 static void jqLoadBatch(jqNode *node, jqBatch *batch)
 {
     uint32_t words[JQ_BATCH_WORDS];
-    for (int i = 0; i < JQ_BATCH_WORDS; ++i)
+    uint32_t used = std::atomic_ref<uint32_t>(node->UsedWords).load(std::memory_order_relaxed);
+    if (used > JQ_BATCH_WORDS)
+        used = JQ_BATCH_WORDS; // a node being reused: the swap fails after this copy
+    for (uint32_t i = 0; i < used; ++i)
         words[i] = std::atomic_ref<uint32_t>(node->Words[i]).load(std::memory_order_relaxed);
+    std::memset(words + used, 0xCD, (JQ_BATCH_WORDS - used) * 4);
     std::memcpy(batch, words, sizeof(words));
 }
 
@@ -165,22 +204,29 @@ void jqQueueRelease(jqQueue *queue)
     queue->Tail.store({});
 }
 
-void jqQueuePush(jqQueue *queue, const jqBatch *batch)
+void jqQueuePush(jqQueue *queue, const jqBatch *batch, uint32_t usedWords)
 {
     jqNode *node = jqAllocNode();
-    jqStoreBatch(node, batch);
+    jqStoreBatch(node, batch, usedWords);
     jqSetNodeNext(node, nullptr);
+    jqQueuePushChain(queue, node, node);
+}
+
+void jqQueuePushChain(jqQueue *queue, jqNode *first, jqNode *last)
+{
+    // The chain goes in with one swap of the old last node's link; the tail then moves to the
+    // chain's end, or lags inside the chain until a later push or pop walks it on.
     for (;;) {
         jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
-        jqNode *last = tail.Node;
-        jqTaggedNode next = last->Next.load(std::memory_order_acquire);
+        jqNode *tailNode = tail.Node;
+        jqTaggedNode next = tailNode->Next.load(std::memory_order_acquire);
         if (tail != queue->Tail.load(std::memory_order_acquire))
             continue;
         if (!next.Node) {
-            ZK_HAPPENS_BEFORE(node);
-            if (last->Next.compare_exchange_weak(next, jqTaggedNode{node, next.Tag + 1}, std::memory_order_release,
-                                                 std::memory_order_relaxed)) {
-                queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1},
+            ZK_HAPPENS_BEFORE(first);
+            if (tailNode->Next.compare_exchange_weak(next, jqTaggedNode{first, next.Tag + 1},
+                                                     std::memory_order_release, std::memory_order_relaxed)) {
+                queue->Tail.compare_exchange_strong(tail, jqTaggedNode{last, tail.Tag + 1},
                                                     std::memory_order_release, std::memory_order_relaxed);
                 return;
             }
@@ -194,6 +240,9 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch)
 
 bool jqQueuePop(jqQueue *queue, jqBatch *batch)
 {
+    // A taker that loses the swap steps back a little longer each time: a crowd of workers at
+    // one head takes turns instead of all retrying at once on the lines the producers write.
+    int backoff = 1;
     for (;;) {
         jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
         jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
@@ -217,6 +266,58 @@ bool jqQueuePop(jqQueue *queue, jqBatch *batch)
             ZK_HAPPENS_AFTER(node);
             jqFreeNode(first);
             return true;
+        }
+        for (int i = 0; i < backoff; ++i)
+            _mm_pause();
+        if (backoff < JQ_POP_BACKOFF_MAX)
+            backoff *= 2;
+    }
+}
+
+int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max)
+{
+    for (;;) {
+        jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
+        jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *first = head.Node;
+        const jqTaggedNode next = first->Next.load(std::memory_order_acquire);
+        if (head != queue->Head.load(std::memory_order_acquire))
+            continue;
+        jqNode *node = next.Node;
+        if (first == tail.Node) {
+            if (!node)
+                return 0;
+            queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1}, std::memory_order_release,
+                                                std::memory_order_relaxed);
+            continue;
+        }
+        if (!node)
+            continue;
+        // The tail read above lies past the head, so a walk that ends at it at the latest frees
+        // no node the tail may still name. A walk over nodes taken meanwhile fails the swap.
+        jqNode *taken[JQ_TAKE_RUN_MAX];
+        int count = 0;
+        jqNode *at = node;
+        for (;;) {
+            jqLoadBatch(at, &batches[count]);
+            taken[count++] = at;
+            if (count == max || count == JQ_TAKE_RUN_MAX || at == tail.Node)
+                break;
+            jqNode *after = at->Next.load(std::memory_order_acquire).Node;
+            if (!after)
+                break;
+            at = after;
+        }
+        if (queue->Head.compare_exchange_weak(head, jqTaggedNode{at, head.Tag + 1}, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed)) {
+            // The last node taken is the new dummy; the old one and the others are free.
+            jqFreeNode(first);
+            for (int i = 0; i < count; ++i) {
+                ZK_HAPPENS_AFTER(taken[i]);
+                if (i + 1 < count)
+                    jqFreeNode(taken[i]);
+            }
+            return count;
         }
     }
 }
@@ -314,8 +415,9 @@ static bool jqSpinForWork()
         for (int i = 0; i < 4; ++i) {
             if (jqWorkOrStop())
                 return true;
-            // A look now and then: the pool's counters are the producers' line.
-            for (int p = 0; p < 8; ++p)
+            // A look now and then (about a microsecond apart): the pool's counters are the
+            // producers' line, and a producer that waits at once runs its batch sooner itself.
+            for (int p = 0; p < JQ_SPIN_LOOK_PAUSES; ++p)
                 _mm_pause();
         }
         if (std::chrono::steady_clock::now() >= until)
@@ -345,7 +447,9 @@ static void jqTakeToken()
 
 void jqIdleWorker()
 {
-    if (jqSpinForWork())
+    // A few workers looking are enough to catch the next add; the others sleep at once and keep
+    // off the lines the producers write.
+    if (g_jq.Spinning.load() <= JQ_MAX_SPINNERS && jqSpinForWork())
         return;
     // A sleeper first, then no longer looking, then a last look: a producer that saw neither
     // count added its batch before that look.
@@ -635,7 +739,7 @@ void jqShutdown()
 
 // ---- Adding batches ------------------------------------------------------------------------------
 
-void jqAddBatch(const jqBatch *batch, jqQueue *queue)
+static void jqAddBatchWords(const jqBatch *batch, jqQueue *queue, uint32_t usedWords)
 {
     ZK_ASSERT_MSG(batch->Module != nullptr, "Batch.Module != NULL", "Batch has no module assigned.");
     if (!batch->Module)
@@ -647,11 +751,16 @@ void jqAddBatch(const jqBatch *batch, jqQueue *queue)
     jqGroupAdd(&batch->Module->Group, 1, 0);
     jqGroupAdd(&g_jq.Pool, 1, 0);
     queue->QueuedBatchCount.fetch_add(1);
-    jqQueuePush(queue, batch);
+    jqQueuePush(queue, batch, usedWords);
     if (queue == &g_jq.DefaultQueue || queue == &g_jq.SecondQueue)
         jqWakeWorker();
     else
         jqWakeAllWorkers();
+}
+
+void jqAddBatch(const jqBatch *batch, jqQueue *queue)
+{
+    jqAddBatchWords(batch, queue, JQ_BATCH_WORDS);
 }
 
 void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize)
@@ -664,7 +773,60 @@ void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, 
     if (paramSize)
         std::memcpy(copy.ParamData, params, static_cast<size_t>(paramSize));
     std::memset(copy.ParamData + paramSize, 0xCD, sizeof(copy.ParamData) - static_cast<size_t>(paramSize));
-    jqAddBatch(&copy, queue);
+    jqAddBatchWords(&copy, queue, JQ_BATCH_WORDS_WITH_PARAMS(paramSize));
+}
+
+// Batches of one run are counted, then linked in together: a run fits in a thread's node cache.
+#define JQ_ADD_RUN (JQ_NODE_CACHE_MAX / 2)
+
+void jqAddBatchesParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize, int count)
+{
+    ZK_ASSERT_MSG(batch->Module != nullptr, "Batch.Module != NULL", "Batch has no module assigned.");
+    ZK_ASSERT_MSG(paramSize >= 0 && paramSize <= static_cast<int>(sizeof(batch->ParamData)),
+                  "ParamSize >= 0 && ParamSize <= (int)sizeof(Batch.ParamData)", "Batch parameters are too large.");
+    if (!batch->Module || paramSize < 0 || paramSize > static_cast<int>(sizeof(batch->ParamData)) || count <= 0)
+        return;
+    if (!queue)
+        queue = &g_jq.DefaultQueue;
+    jqBatchGroup *group = batch->GroupID && jqCheckGroupAlignment(batch->GroupID) ? batch->GroupID : nullptr;
+    const bool shared = queue == &g_jq.DefaultQueue || queue == &g_jq.SecondQueue;
+
+    jqBatch copy = *batch;
+    std::memset(copy.ParamData + paramSize, 0xCD, sizeof(copy.ParamData) - static_cast<size_t>(paramSize));
+    const uint8_t *source = static_cast<const uint8_t *>(params);
+    const uint32_t usedWords = JQ_BATCH_WORDS_WITH_PARAMS(paramSize);
+    for (int done = 0; done < count;) {
+        const int run = count - done < JQ_ADD_RUN ? count - done : JQ_ADD_RUN;
+        // The run is written first, so that between counting and linking there is only the swap:
+        // a worker that sees the count finds the batches.
+        jqNode *first = nullptr;
+        jqNode *last = nullptr;
+        for (int i = 0; i < run; ++i) {
+            if (paramSize)
+                std::memcpy(copy.ParamData, source + static_cast<size_t>(done + i) * paramSize,
+                            static_cast<size_t>(paramSize));
+            jqNode *node = jqAllocNode();
+            jqStoreBatch(node, &copy, usedWords);
+            jqSetNodeNext(node, nullptr);
+            ZK_HAPPENS_BEFORE(node);
+            if (last)
+                jqSetNodeNext(last, node);
+            else
+                first = node;
+            last = node;
+        }
+        if (group)
+            jqGroupAdd(group, run, 0);
+        jqGroupAdd(&batch->Module->Group, run, 0);
+        jqGroupAdd(&g_jq.Pool, run, 0);
+        queue->QueuedBatchCount.fetch_add(run);
+        jqQueuePushChain(queue, first, last);
+        done += run;
+        if (shared)
+            jqWakeWorker();
+        else
+            jqWakeAllWorkers();
+    }
 }
 
 // ---- Polling -------------------------------------------------------------------------------------

@@ -121,6 +121,11 @@ void jqShutdown();
 
 void jqAddBatch(const jqBatch *batch, jqQueue *queue);
 void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize);
+// Queues `count` copies of the batch, the i-th with the paramSize bytes at params + i * paramSize
+// as its parameters (the tail filled as by jqAddBatchParams), in that order. They are counted
+// and linked into the queue a run at a time, and at most one idle worker is woken per run, so
+// fanning out many small batches costs the producer little more than writing them.
+void jqAddBatchesParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize, int count);
 
 // Non-zero while the group (the whole pool when null) has queued or running batches.
 int jqPoll(jqBatchGroup *group);

@@ -2,6 +2,7 @@
 // State shared by the job queue's set-up code and its scheduling kernel.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,14 +18,33 @@
 // An idle worker looks for work this long before it sleeps: a batch added meanwhile costs its
 // producer no wake.
 #define JQ_IDLE_SPIN_NS 20000
+// Idle workers that spin at once; the others sleep.
+#define JQ_MAX_SPINNERS 2
+// Most batches a worker thread takes from a shared queue in one step, and the share of a queue's
+// batches it leaves to the others: it takes a run only while the queue holds at least
+// JQ_TAKE_RUN_SHARE runs per worker.
+#define JQ_TAKE_RUN_MAX 8
+#define JQ_TAKE_RUN_SHARE 2
+// Most pause instructions a taker waits after losing a swap at a queue's head.
+#define JQ_POP_BACKOFF_MAX 64
+// Looks that find batches queued but none to take before a worker yields its core.
+#define JQ_YIELD_AFTER_LOOKS 16
+// Pause instructions between a spinning worker's looks at the pool.
+#define JQ_SPIN_LOOK_PAUSES 32
 
 static_assert(sizeof(jqBatch) % 4 == 0);
 
-// A queue node: the tagged link and the batch.
-struct jqNode {
+// A queue node: the tagged link and the batch. Only the batch's first UsedWords words are
+// stored; the rest of its parameters read as the 0xCD fill of jqAddBatchParams, so a batch with
+// few parameters moves between threads in one cache line.
+struct alignas(JQ_CACHE_LINE) jqNode {
     std::atomic<jqTaggedNode> Next;
+    uint32_t UsedWords;
     uint32_t Words[JQ_BATCH_WORDS];
 };
+// The words of a batch whose parameters are paramSize bytes followed by the fill.
+#define JQ_BATCH_WORDS_WITH_PARAMS(paramSize) \
+    static_cast<uint32_t>((offsetof(jqBatch, ParamData) + static_cast<size_t>(paramSize) + 3) / 4)
 
 // Where idle workers sleep: each wake posts one token that one sleeper takes; the stop path
 // sets the event for all.
@@ -63,6 +83,12 @@ struct jqThreadLocal {
     jqBatch *CurrentBatch;
     jqQueue *CurrentQueue; // the queue the last batch was taken from
     uint32_t ThreadID;
+    // Batches this thread finished (of one module and group) whose running counts have not
+    // dropped yet: they drop in the same step as the next take (so a busy worker changes each
+    // counter once per take), or as soon as a take finds nothing.
+    int32_t DoneCount;
+    jqModule *DoneModule;
+    jqBatchGroup *DoneGroup;
 };
 
 extern jqState g_jq;
@@ -70,8 +96,12 @@ extern thread_local jqThreadLocal t_jq;
 
 void jqQueueInit(jqQueue *queue, uint32_t processorMask);
 void jqQueueRelease(jqQueue *queue);
-void jqQueuePush(jqQueue *queue, const jqBatch *batch);
+void jqQueuePush(jqQueue *queue, const jqBatch *batch, uint32_t usedWords = JQ_BATCH_WORDS);
+// Links a chain of filled nodes, already linked from first to last, at the queue's tail.
+void jqQueuePushChain(jqQueue *queue, jqNode *first, jqNode *last);
 bool jqQueuePop(jqQueue *queue, jqBatch *batch);
+// Takes up to max (at most JQ_TAKE_RUN_MAX) batches from the head in one swap; returns how many.
+int jqQueuePopRun(jqQueue *queue, jqBatch *batches, int max);
 
 // Adds to both counters of a group in one step; returns the new pair.
 jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);

@@ -19,19 +19,77 @@ static jqBatchGroup *jqFilterGroupOf(const jqBatch *batch)
     return batch->GroupID ? batch->GroupID : &batch->Module->Group;
 }
 
-// A taken batch moves from queued to running in its group, its module and the pool.
-static void jqMarkTaken(const jqBatch *batch, jqQueue *queue)
+// The running counts of this thread's finished batches drop now.
+static void jqFlushDone()
 {
-    if (batch->GroupID) {
-        const jqCounts counts = jqGroupAdd(batch->GroupID, -1, 1);
+    const int32_t done = t_jq.DoneCount;
+    if (!done)
+        return;
+    t_jq.DoneCount = 0;
+    ZK_HAPPENS_BEFORE(&g_jq.Pool);
+    jqGroupAdd(&g_jq.Pool, 0, -done);
+    ZK_HAPPENS_BEFORE(&t_jq.DoneModule->Group);
+    jqGroupAdd(&t_jq.DoneModule->Group, 0, -done);
+    if (t_jq.DoneGroup) {
+        ZK_HAPPENS_BEFORE(t_jq.DoneGroup);
+        jqGroupAdd(t_jq.DoneGroup, 0, -done);
+    }
+}
+
+// A finished batch: counted with the others of its module and group this thread finished since
+// its last take.
+static void jqNoteDone(jqModule *module, jqBatchGroup *group)
+{
+    if (t_jq.DoneCount && (t_jq.DoneModule != module || t_jq.DoneGroup != group))
+        jqFlushDone();
+    t_jq.DoneModule = module;
+    t_jq.DoneGroup = group;
+    ++t_jq.DoneCount;
+}
+
+// Taken batches (count of them, of one module and group) move from queued to running in their
+// group, their module and the pool. Batches this thread finished before leave running in the
+// same steps where the counters are shared: no reader sees a pair at zero while a taken batch
+// is still to run.
+static void jqMarkTaken(jqModule *module, jqBatchGroup *group, int32_t count, jqQueue *queue)
+{
+    const int32_t done = t_jq.DoneCount;
+    t_jq.DoneCount = 0;
+    jqModule *doneModule = done ? t_jq.DoneModule : nullptr;
+    jqBatchGroup *doneGroup = done ? t_jq.DoneGroup : nullptr;
+    if (done)
+        ZK_HAPPENS_BEFORE(&g_jq.Pool);
+
+    if (group) {
+        const bool same = doneGroup == group;
+        if (same) {
+            ZK_HAPPENS_BEFORE(doneGroup);
+            doneGroup = nullptr;
+        }
+        const jqCounts counts = jqGroupAdd(group, -count, same ? count - done : count);
         ZK_ASSERT_MSG(counts.Queued >= 0, "PoppedBatch->GroupID->QueuedBatchCount >= 0",
                       "Group queued count went negative.");
     }
-    jqGroupAdd(&batch->Module->Group, -1, 1);
-    const jqCounts pool = jqGroupAdd(&g_jq.Pool, -1, 1);
+    const bool sameModule = doneModule == module;
+    if (sameModule) {
+        ZK_HAPPENS_BEFORE(&doneModule->Group);
+        doneModule = nullptr;
+    }
+    jqGroupAdd(&module->Group, -count, sameModule ? count - done : count);
+    const jqCounts pool = jqGroupAdd(&g_jq.Pool, -count, count - done);
     ZK_ASSERT_MSG(pool.Queued >= 0, "jqGetPool()->QueuedBatchCount >= 0", "Pool queued count went negative.");
-    const int32_t left = queue->QueuedBatchCount.fetch_sub(1) - 1;
+    const int32_t left = queue->QueuedBatchCount.fetch_sub(count) - count;
     ZK_ASSERT_MSG(left >= 0, "Queue->QueuedBatchCount >= 0", "Queue count went negative.");
+
+    // What the finished batches share with nothing taken drops on its own.
+    if (doneModule) {
+        ZK_HAPPENS_BEFORE(&doneModule->Group);
+        jqGroupAdd(&doneModule->Group, 0, -done);
+    }
+    if (doneGroup) {
+        ZK_HAPPENS_BEFORE(doneGroup);
+        jqGroupAdd(doneGroup, 0, -done);
+    }
 }
 
 // Back at the tail of its queue: running to queued again.
@@ -52,13 +110,18 @@ static bool jqTakeFromQueue(jqQueue *queue, jqBatchGroup *filter, jqBatch *batch
         const int32_t count = queue->QueuedBatchCount.load();
         if (count == 0 || count < tries)
             return false;
-        if (!jqQueuePop(queue, batch))
-            continue; // counted but not linked in yet
+        if (!jqQueuePop(queue, batch)) {
+            // Counted but not linked in yet: the producer is between the two steps, and a look
+            // at once would only take its lines from it.
+            for (int i = 0; i < JQ_POP_BACKOFF_MAX; ++i)
+                _mm_pause();
+            continue;
+        }
         if (filter && jqFilterGroupOf(batch) != filter) {
             jqQueuePush(queue, batch);
             continue;
         }
-        jqMarkTaken(batch, queue);
+        jqMarkTaken(batch->Module, batch->GroupID, 1, queue);
         t_jq.CurrentQueue = queue;
         return true;
     }
@@ -76,7 +139,45 @@ static bool jqTakeBatch(jqWorker *worker, jqBatchGroup *filter, bool *defaultAll
         if (jqTakeFromQueue(worker->Queues[i], filter, batch))
             return true;
     }
+    jqFlushDone();
     return false;
+}
+
+// For a worker thread: as jqTakeBatch without a filter, but from a shared queue that holds many
+// batches it takes a run of them in one step. Returns how many batches it took.
+static int jqTakeWorkerBatches(jqWorker *worker, bool *defaultAllowed, jqBatch *batches)
+{
+    if (jqTakeFromQueue(&worker->Queue, nullptr, &batches[0]))
+        return 1;
+    if (g_jq.SecondQueueExists && *defaultAllowed && jqTakeFromQueue(&g_jq.SecondQueue, nullptr, &batches[0])) {
+        *defaultAllowed = false;
+        return 1;
+    }
+    for (int i = 0; i < worker->NumQueues; ++i) {
+        jqQueue *queue = worker->Queues[i];
+        int want = queue->QueuedBatchCount.load() / (JQ_TAKE_RUN_SHARE * JQ_TAKE_RUN_MAX * jqNWorkers);
+        want = want > 1 ? JQ_TAKE_RUN_MAX : 0;
+        if (want) {
+            const int count = jqQueuePopRun(queue, batches, want);
+            if (count > 0) {
+                // Counted a stretch of one module and group at a time: mostly the whole run.
+                for (int from = 0; from < count;) {
+                    int to = from + 1;
+                    while (to < count && batches[to].Module == batches[from].Module &&
+                           batches[to].GroupID == batches[from].GroupID)
+                        ++to;
+                    jqMarkTaken(batches[from].Module, batches[from].GroupID, to - from, queue);
+                    from = to;
+                }
+                t_jq.CurrentQueue = queue;
+                return count;
+            }
+        }
+        if (jqTakeFromQueue(queue, nullptr, &batches[0]))
+            return 1;
+    }
+    jqFlushDone();
+    return 0;
 }
 
 static bool jqDependencySatisfied(jqWorker *worker, const jqBatch *batch)
@@ -122,14 +223,8 @@ static jqRunResult jqRunBatch(jqWorker *worker, jqBatch *batch, bool *defaultAll
     if (result == JQ_BATCH_DONE) {
         worker->BusyTicks += zkGetTicks() - start;
         *defaultAllowed = true;
-        ZK_HAPPENS_BEFORE(&g_jq.Pool);
-        jqGroupAdd(&g_jq.Pool, 0, -1);
-        ZK_HAPPENS_BEFORE(&module->Group);
-        jqGroupAdd(&module->Group, 0, -1);
-        if (group) {
-            ZK_HAPPENS_BEFORE(group);
-            jqGroupAdd(group, 0, -1);
-        }
+        // Its running counts drop with the next take, or when no take follows (see jqMarkTaken).
+        jqNoteDone(module, group);
         return JQ_RAN_DONE;
     }
     jqRequeue(batch, module, group, queue);
@@ -151,19 +246,30 @@ void jqWorkerThreadLoop(jqWorker *worker)
 {
     // A worker looks for work (and is counted so) until it finds some or sleeps.
     g_jq.Spinning.fetch_add(1);
+    jqBatch batches[JQ_TAKE_RUN_MAX];
+    uint32_t notTaken = 0;
     while (!g_jq.StopRequested.load()) {
         bool defaultAllowed = true;
-        jqBatch batch;
-        if (jqTakeBatch(worker, nullptr, &defaultAllowed, &batch)) {
+        int count = jqTakeWorkerBatches(worker, &defaultAllowed, batches);
+        if (count) {
             jqStopSpinning();
             do {
-                jqRunBatch(worker, &batch, &defaultAllowed);
-            } while (jqTakeBatch(worker, nullptr, &defaultAllowed, &batch));
+                jqQueue *queue = t_jq.CurrentQueue;
+                for (int i = 0; i < count; ++i) {
+                    t_jq.CurrentQueue = queue; // a callback that waits takes from other queues
+                    jqRunBatch(worker, &batches[i], &defaultAllowed);
+                }
+            } while ((count = jqTakeWorkerBatches(worker, &defaultAllowed, batches)) != 0);
             g_jq.Spinning.fetch_add(1);
         } else if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
             // Queued where this worker does not take it (another worker's own queue), or not
-            // linked in yet.
-            jqYield();
+            // linked in yet: a short wait first, since a yield on a busy machine gives the core
+            // away for a whole time slice.
+            if (++notTaken % JQ_YIELD_AFTER_LOOKS == 0)
+                jqYield();
+            else
+                for (int i = 0; i < JQ_POP_BACKOFF_MAX; ++i)
+                    _mm_pause();
         } else {
             jqIdleWorker();
         }
@@ -285,6 +391,7 @@ void jqAssistWithBatches(bool (*callback)(void *data), void *data, jqBatchGroup 
             }
             if (!ask)
                 continue;
+            jqFlushDone(); // the callback sees every batch this thread finished
             if (callback(data))
                 break;
             requeueLimit = jqGetQueuedBatchCount(&g_jq.Pool);

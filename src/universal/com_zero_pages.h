@@ -1,0 +1,9 @@
+#pragma once
+// Clearing large blocks without making them resident: the whole pages inside the block are
+// replaced with fresh zero pages (so a block cleared at start-up and used later only in part
+// costs only the pages that use touches), the partial pages at its ends are cleared in place.
+#include <cstddef>
+
+// The block must be ordinary read-write memory that the caller owns whole (a static or a heap
+// block) and that no other thread uses during the call.
+void Com_ZeroPages(void *block, size_t size);
