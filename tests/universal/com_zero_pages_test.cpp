@@ -46,8 +46,9 @@ TEST(ComZeroPages, ClearsExactlyTheBlockAndLeavesItsWholePagesUntouched)
         Com_ZeroPages(begin, c.size);
         // Only the end pages, cleared in place, are resident (reading the zeros below maps the
         // shared zero page, so this is looked at first).
-        if (c.remapped)
+        if (c.remapped) {
             EXPECT_LE(ResidentPages(begin, c.size), 2u) << c.offset << "+" << c.size;
+        }
         size_t nonZero = 0;
         for (size_t i = 0; i < c.size; ++i)
             nonZero += begin[i] != 0;
