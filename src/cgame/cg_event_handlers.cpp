@@ -42,6 +42,7 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "gfx_d3d/r_material.h"
+#include "gfx_d3d/rb_fonticon.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"

@@ -78,12 +78,6 @@ void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, c
          absolute ? 1 : 0);
 }
 
-void R_FindHudIcon(const char *name, Material **material, float *width, float *height)
-{
-    (void)material;
-    Note("R_FindHudIcon", "%s %g %g", Text(name), *width, *height);
-}
-
 bool CG_FindFootstepNoteBone(unsigned int noteId, int *bone)
 {
     (void)noteId;

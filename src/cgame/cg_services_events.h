@@ -11,7 +11,6 @@
 #include "cgame/cg_rumble.h"
 
 struct FxEffectDef;
-struct Material;
 
 // The calls made to the stand-ins below since the last reset, by function name.
 int CG_EventStandInCalls(const char *name);
@@ -26,9 +25,6 @@ void CL_SetInputWord(int localClientNum, int value);
 void CG_StartRagdoll(int localClientNum, centity_t *cent);
 void Ragdoll_Launch(int ragdollHandle, const float *impulse, int eventParm);
 void CG_LaunchVehicle(int localClientNum, centity_t *cent, const float *point, const float *impulse, bool absolute);
-
-// The renderer's HUD icon of a name with its own size (the material stays null here).
-void R_FindHudIcon(const char *name, Material **material, float *width, float *height);
 
 // Note tracks: the bone of a footstep note in the footstep bone table (false when the table has
 // none).

@@ -5,6 +5,7 @@
 #include "cgame_mp/cg_drawtools.h"
 #include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
+#include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client/cl_scrn.h"
 #include "database/db_file_load.h"

@@ -4,13 +4,3 @@ bool CG_IsRemoteControlling(int)
 {
     return false;
 }
-
-float CL_GetServerLoadProgress()
-{
-    return 0.0f;
-}
-
-bool CL_IsServerChangingMaps()
-{
-    return false;
-}

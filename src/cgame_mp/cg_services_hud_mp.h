@@ -5,7 +5,3 @@
 // keeps doubles as its "client game initialised" bit, so nothing here reads as remote control;
 // the HUD's hiding also tests the snapshot's remote-control bit.
 bool CG_IsRemoteControlling(int localClientNum);
-// Client: the load progress of the server's map (0 until measured) and whether the server is
-// changing maps; the client keeps neither yet.
-float CL_GetServerLoadProgress();
-bool CL_IsServerChangingMaps();

@@ -32,6 +32,7 @@
 #include "qcommon/com_levelzones.h"
 #include "client/cl_parse.h"
 #include "gfx_d3d/r_add_staticmodel.h"
+#include "gfx_d3d/r_buffers.h"
 #include "client/cl_snapshot.h"
 #include "client/cl_cgame.h"
 #include "client/cl_cgame_servercmds.h"

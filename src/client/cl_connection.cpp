@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "client_mp/party_services_client.h"
@@ -260,5 +261,6 @@ void CL_ServerLoadingNewMap(const char *mapName, const char *gametype)
     if (!mapName[0] || !gametype[0])
         return;
     cl_waitingForMapLoad = 1;
+    cl_serverChangingMaps = 1;
     CL_SetMapChangeHandled(0, 0);
 }

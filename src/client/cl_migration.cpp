@@ -6,6 +6,7 @@
 #include "client/cl_services_cgame.h"
 #include "client/cl_services_migration.h"
 #include "client_mp/party_migrate.h"
+#include "client/cl_server_load.h"
 #include "client/client.h"
 #include "client_mp/party_data.h"
 #include "game/g_save_image.h"
@@ -325,6 +326,7 @@ void CL_MigrateToHost(int localClientNum, const SessionInfo *hostInfo, netadr_t 
     if (!clc)
         return;
     cl_waitingForMapLoad = 0;
+    cl_serverChangingMaps = 0;
     const XNADDR *own = NET_GetLocalXNAddr(false);
     const bool self = own && !std::memcmp(own, &hostInfo->hostAddress, sizeof(XNADDR));
     I_strlcpy(cls.servername, self ? "localhost" : "Remote PC", sizeof(cls.servername));

@@ -2,6 +2,7 @@
 
 #include "gfx_d3d/r_init.h"
 #include "gfx_d3d/r_rendercmds.h"
+#include "gfx_d3d/r_skinned_verts.h"
 #include "gfx_d3d/r_utils.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"
@@ -100,6 +101,33 @@ void R_ShutdownSkinnedCacheVbPool()
         vb.verts = nullptr;
     }
     R_ShutdownTempSkinBuf();
+}
+
+void R_ReleaseSkinnedCacheVbPool()
+{
+    if (gfxBuf.skinnedCacheVbPool[0].total <= 0)
+        return;
+    R_ShutdownSkinnedCacheVbPool();
+    // Without a device no buffer was made, and the shutdown leaves such an entry's memory.
+    for (GfxDynamicVertexBuffer &vb : gfxBuf.skinnedCacheVbPool) {
+        if (vb.verts)
+            Z_VirtualFree(vb.verts);
+        vb.verts = nullptr;
+        vb.used = 0;
+        vb.total = 0;
+    }
+}
+
+void R_CreateSkinnedCacheVbPool(const SkinnedVerts *asset)
+{
+    // The count comes from the level's fast file.
+    if (!asset || asset->maxSkinnedVerts == 0 || asset->maxSkinnedVerts > GFX_MAX_SKINNED_CACHE_VERTS)
+        return;
+    const int count = static_cast<int>(asset->maxSkinnedVerts);
+    if (gfxBuf.skinnedCacheVbPool[0].total == count * GFX_SKINNED_VERTEX_SIZE)
+        return;
+    R_ReleaseSkinnedCacheVbPool();
+    R_InitSkinnedCacheVbPool(count);
 }
 
 void R_FreeStaticVertexBuffer(ID3D11Buffer *handle)

@@ -6,6 +6,8 @@
 
 #include "platform/d3d11/d3d11.h"
 
+struct SkinnedVerts;
+
 struct GfxDynamicVertexBuffer {
     int32_t used;
     int32_t total;
@@ -29,6 +31,8 @@ struct GfxMeshData {
 enum : int {
     GFX_SKINNED_CACHE_FRAMES = 2,
     GFX_SKINNED_VERTEX_SIZE = 32,
+    // The most vertices a level may ask the skinned-vertex cache to hold.
+    GFX_MAX_SKINNED_CACHE_VERTS = 1 << 21,
 };
 
 struct GfxBuffers {
@@ -45,6 +49,11 @@ void R_CreateDynamicIndexBuffer(ID3D11Buffer **slot, int sizeInBytes, const char
 void R_InitDynamicVertexBuffer(GfxDynamicVertexBuffer *vb, int sizeInBytes);
 void R_InitSkinnedCacheVbPool(int skinnedCacheVertexCount);
 void R_ShutdownSkinnedCacheVbPool();
+// Makes both buffers of the skinned-vertex cache for the asset's vertex count, releasing a cache
+// of another size first. A count of 0 or above GFX_MAX_SKINNED_CACHE_VERTS keeps the cache as it is.
+void R_CreateSkinnedCacheVbPool(const SkinnedVerts *asset);
+// The cache's release, also of buffers made where no device was loaded.
+void R_ReleaseSkinnedCacheVbPool();
 void R_FreeStaticVertexBuffer(ID3D11Buffer *handle);
 void R_FreeStaticIndexBuffer(ID3D11Buffer *handle);
 void *R_LockVertexBuffer(ID3D11DeviceContext *context, ID3D11Buffer *handle, int offset, int size, int lockFlags);

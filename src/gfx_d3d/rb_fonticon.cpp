@@ -106,3 +106,8 @@ void R_GetFontIcon(const char *name, int size, Material **material, float *width
     *widthScale = 1.0f;
     *heightScale = 1.0f;
 }
+
+void R_FindHudIcon(const char *name, Material **material, float *width, float *height)
+{
+    R_GetFontIcon(name, 0, material, width, height);
+}

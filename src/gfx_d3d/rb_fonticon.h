@@ -19,3 +19,6 @@ const FontIconAlias *R_FontIconFindAlias(const char *name);
 const FontIconEntry *R_FontIconFindEntry(int32_t hash, int size);
 // "$default" with scales 1 and 1 when nothing matches.
 void R_GetFontIcon(const char *name, int size, Material **material, float *widthScale, float *heightScale);
+// A HUD icon by name: the material and size of the name's first entry, else "$default" with
+// width and height 1.
+void R_FindHudIcon(const char *name, Material **material, float *width, float *height);

@@ -1,6 +1,7 @@
 #include "live/live_friends.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qcommon/com_localclients.h"
 
@@ -13,13 +14,37 @@ LiveFriendsList *LiveFriends_GetList(int controller)
     return controller >= 0 && controller < MAX_GPAD_COUNT ? &s_lists[controller] : nullptr;
 }
 
+namespace {
+
+// The friend's index in the controller's list, or -1.
+int FriendIndex(const LiveFriendsList *list, uint64_t xuid)
+{
+    if (!list || !xuid)
+        return -1;
+    const int count = std::clamp(list->count, 0, static_cast<int>(LIVE_MAX_FRIENDS));
+    const uint64_t *found = std::find(list->xuids, list->xuids + count, xuid);
+    return found == list->xuids + count ? -1 : static_cast<int>(found - list->xuids);
+}
+
+} // namespace
+
 bool LiveFriends_FindFriend(int controller, uint64_t xuid)
 {
+    return FriendIndex(LiveFriends_GetList(controller), xuid) >= 0;
+}
+
+bool LiveFriends_GetInfo(int controller, uint64_t xuid, LiveFriendInfo *info)
+{
     const LiveFriendsList *list = LiveFriends_GetList(controller);
-    if (!list || !xuid)
+    const int index = FriendIndex(list, xuid);
+    if (index < 0 || !info)
         return false;
-    const int count = std::clamp(list->count, 0, static_cast<int>(LIVE_MAX_FRIENDS));
-    return std::find(list->xuids, list->xuids + count, xuid) != list->xuids + count;
+    info->presenceFlags = list->presenceFlags[index];
+    info->xuid = xuid;
+    // The service's name may fill its slot without an end.
+    std::memcpy(info->name, list->names[index], sizeof(info->name) - 1);
+    info->name[sizeof(info->name) - 1] = '\0';
+    return true;
 }
 
 void LiveFriends_Clear()

@@ -1,20 +1,32 @@
 #pragma once
-// The online friends list of each controller, as the online service last reported it, and the
-// look-up of a user id in it.
+// The online friends list of each controller, as the online service last reported it (each
+// friend's id, presence flags and name), and the look-ups of a user id in it.
 #include <cstdint>
 
 enum : int {
     LIVE_MAX_FRIENDS = 100,
+    LIVE_FRIEND_NAME_SIZE = 32,
 };
 
 struct LiveFriendsList {
     int32_t count;
     uint64_t xuids[LIVE_MAX_FRIENDS];
+    uint32_t presenceFlags[LIVE_MAX_FRIENDS];
+    char names[LIVE_MAX_FRIENDS][LIVE_FRIEND_NAME_SIZE];
+};
+
+struct LiveFriendInfo {
+    uint32_t presenceFlags;
+    uint64_t xuid;
+    char name[LIVE_FRIEND_NAME_SIZE];
 };
 
 // The controller's list; null for a controller this machine does not have.
 LiveFriendsList *LiveFriends_GetList(int controller);
 // Whether the id is in the controller's friends list (never for id 0).
 bool LiveFriends_FindFriend(int controller, uint64_t xuid);
+// The friend's presence flags, id and name; false (the record untouched) when the id is not in
+// the controller's list.
+bool LiveFriends_GetInfo(int controller, uint64_t xuid, LiveFriendInfo *info);
 // Every list emptied.
 void LiveFriends_Clear();

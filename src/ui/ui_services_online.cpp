@@ -22,14 +22,6 @@ int LiveGroups_GetUserCount(const char *groupName)
     return known && groupName && !std::strcmp(known, groupName) ? g_uiOnlineStandIn.groupUserCount : 0;
 }
 
-bool LiveFriends_GetInfo(int controllerIndex, uint64_t xuid, LiveFriendInfo *info)
-{
-    if (controllerIndex != 0 || !g_uiOnlineStandIn.hasFriend || !xuid || g_uiOnlineStandIn.friendInfo.xuid != xuid)
-        return false;
-    *info = g_uiOnlineStandIn.friendInfo;
-    return true;
-}
-
 bool Live_IsFetchingDone(int controllerIndex)
 {
     return controllerIndex == 0 && g_uiOnlineStandIn.fetchingDone;

@@ -1,25 +1,19 @@
 #pragma once
 // What the menu expressions ask of the online layer, the user storage and the stats before those
-// calls exist: no invite is being accepted, no friend, group, task, leaderboard cache or
-// transfer exists, nothing is fetched beyond the stats. The record below holds the answers; its
-// reset gives that state. Stats reads go through the stats buffers that do exist.
+// calls exist: no invite is being accepted, no group, task, leaderboard cache or transfer exists,
+// nothing is fetched beyond the stats. The record below holds the answers; its reset gives that
+// state. Stats reads go through the stats buffers, and friends through the friends lists, that
+// do exist.
 #include <cstdint>
 
 #include "ddl/ddl_services_stream.h"
-
-struct LiveFriendInfo {
-    uint32_t presenceFlags;
-    uint64_t xuid;
-    char name[32];
-};
+#include "live/live_friends.h"
 
 struct UiOnlineStandIn {
     bool acceptingInvite;
-    // One online group and one friend are enough for the menus' questions.
+    // One online group is enough for the menus' questions.
     const char *groupName;
     int32_t groupUserCount;
-    bool hasFriend;
-    LiveFriendInfo friendInfo;
     bool stableStatsReady;
     bool contractsFetched;
     bool timeSynced;
@@ -46,7 +40,6 @@ void UI_ResetOnlineStandIn();
 
 bool Live_IsAcceptingInvite();
 int LiveGroups_GetUserCount(const char *groupName);
-bool LiveFriends_GetInfo(int controllerIndex, uint64_t xuid, LiveFriendInfo *info);
 bool Live_IsFetchingDone(int controllerIndex);
 int Live_GetLeaderboardCacheValue(int controllerIndex, int column);
 bool Com_TaskIsInProgress(const char *taskName, int controllerIndex);

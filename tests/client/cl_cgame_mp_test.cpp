@@ -127,7 +127,7 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
     const Case cases[] = {
         {64, 64 * GFX_SKINNED_VERTEX_SIZE},
         {96, 96 * GFX_SKINNED_VERTEX_SIZE},
-        {CL_MAX_SKINNED_CACHE_VERTS + 1u, 96 * GFX_SKINNED_VERTEX_SIZE},
+        {GFX_MAX_SKINNED_CACHE_VERTS + 1u, 96 * GFX_SKINNED_VERTEX_SIZE},
         {0xFFFFFFFFu, 96 * GFX_SKINNED_VERTEX_SIZE},
     };
     InMemoryModel model{1, "cl_level_leftover"};
@@ -172,7 +172,7 @@ TEST(ClientCGameStartTest, ARemoteServersLevelStartsWithNoClientModelsAndTheLeve
         CL_ShutdownCGame(0);
         sv_running = savedRunning;
     }
-    CL_ReleaseSkinnedCacheVbPool();
+    R_ReleaseSkinnedCacheVbPool();
     EXPECT_EQ(0, gfxBuf.skinnedCacheVbPool[0].total);
     if (cl_paused)
         Dvar_SetInt(cl_paused, 0);

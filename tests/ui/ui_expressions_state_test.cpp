@@ -60,10 +60,20 @@ int TestNow()
     return s_now;
 }
 
+// A friend in controller 0's friends list.
+void AddFriend(uint64_t xuid, uint32_t presenceFlags)
+{
+    LiveFriendsList *list = LiveFriends_GetList(0);
+    list->xuids[list->count] = xuid;
+    list->presenceFlags[list->count] = presenceFlags;
+    ++list->count;
+}
+
 void ResetStandIns()
 {
     UI_ResetClientStandIn();
     UI_ResetOnlineStandIn();
+    LiveFriends_Clear();
     UI_ResetPartyStandIn();
     UI_ResetTheaterStandIn();
     UI_EmblemEditorReset();
@@ -294,9 +304,7 @@ TEST_F(ExpressionState, PartyLobbyAndTheSignedInUser)
     Join(&g_partyData, 0, 200);
     Join(&g_partyData, 1, 201);
     g_uiPartyStandIn.memberLocal[0] = g_uiPartyStandIn.memberLocal[1] = true;
-    g_uiOnlineStandIn.hasFriend = true;
-    g_uiOnlineStandIn.friendInfo.xuid = 77;
-    g_uiOnlineStandIn.friendInfo.presenceFlags = 0x3;
+    AddFriend(77, 0x3);
     g_uiOnlineStandIn.stableStatsReady = true;
     g_uiOnlineStandIn.groupName = "online";
     g_uiOnlineStandIn.groupUserCount = 1234567;
@@ -843,8 +851,7 @@ TEST_F(ExpressionState, SignInOnlineServicesAndParty)
     RankTables rankTables(ranks, 10);
     g_uiOnlineStandIn.groupName = "online";
     g_uiOnlineStandIn.groupUserCount = 1234;
-    g_uiOnlineStandIn.hasFriend = true;
-    g_uiOnlineStandIn.friendInfo.xuid = 77;
+    AddFriend(77, 0);
     g_uiOnlineStandIn.timeSynced = true;
     g_uiOnlineStandIn.fetchingDone = true;
     g_uiOnlineStandIn.runningTask = "LiveFileShareSearch";
