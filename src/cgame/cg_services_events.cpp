@@ -31,11 +31,6 @@ __attribute__((format(printf, 2, 3))) void Note(const char *name, const char *fo
     call.lastArgs = text;
 }
 
-const char *Text(const char *s)
-{
-    return s ? s : "";
-}
-
 } // namespace
 
 int CG_EventStandInCalls(const char *name)

@@ -49,8 +49,9 @@ TEST_F(RendererSkinnedCachePool, TheAssetsCountSizesTheCacheOnce)
             EXPECT_NE(nullptr, vb.verts);
             EXPECT_EQ(static_cast<unsigned>(s.total), vb.buffer->desc.ByteWidth);
         }
-        if (!s.remade)
+        if (!s.remade) {
             EXPECT_EQ(before, gfxBuf.skinnedCacheVbPool[0].buffer);
+        }
         // The old pool's objects are gone: a remade cache holds as many as the first one.
         if (liveWithCache < 0)
             liveWithCache = D3D11Null_LiveObjectCount();
