@@ -22,6 +22,7 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "qcommon/dvar.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_fonts.h"
@@ -112,6 +113,13 @@ float DrawFrameRateExtras(int localClientNum, const ScreenPlacement *placement, 
                                          g_uiFonts.small);
         }
     }
+    // A playing cinematic: its movie's name.
+    char movie[64];
+    int movieTimeMs = 0;
+    const uint32_t cinematic = R_Cinematic_GetCurrentId();
+    if (cinematic && R_Cinematic_GetPlaybackInfo(cinematic, movie, sizeof(movie), &movieTimeMs))
+        used += CG_DrawDebugInfoLine(localClientNum, placement, x, y + used, kLabelWidth, movie, " Bink", kRed,
+                                     g_uiFonts.small);
     for (unsigned int slot = 0; slot < 4; ++slot) {
         char name[16];
         std::snprintf(name, sizeof(name), "gump_name%u", slot);

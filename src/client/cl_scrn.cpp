@@ -217,6 +217,8 @@ static bool CL_DrawViews(bool *issuedBetween)
             if (!CL_LocalClient_IsActive(i))
                 continue;
             if (anyDrawn) {
+                if (rg.inFrame)
+                    R_AddCmdEndOfList();
                 R_IssueRenderCommands(*issuedBetween ? 0 : 1);
                 *issuedBetween = true;
             }
@@ -273,8 +275,9 @@ bool CL_CGameRendering(int localClientNum)
     R_QueueAddDrawCalls();
     if (Key_IsCatcherActive(localClientNum, CATCH_UI))
         UI_Refresh(localClientNum);
-    if (rg.inFrame)
-        R_AddCmdEndOfList();
+    // The view's list is closed only where it is issued on its own (before the next view): the
+    // back end runs the frame's list from its start to the first end, so an end here would cut
+    // off the 2-D pass that follows the last view.
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "client/client.h"
 #include "database/db_gump.h"
 #include "demo/demo.h"
+#include "gfx_d3d/r_cinematic.h"
 #include "gfx_d3d/rb_stats.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -446,6 +447,49 @@ TEST_F(NetGraphTest, UnderTheFrameRateStandTheExtraCameraAndEachLoadedGump)
     }
     Cg().scriptMP.extraCamActive = Cg().scriptMP.multiExtraCamActive = 0;
     Dvar_SetString(Dvar_FindVar("gump_name2"), "");
+    SetDvar("cg_drawFPS", "Off");
+}
+
+TEST_F(NetGraphTest, APlayingCinematicShowsItsMovieNameUnderTheFrameRate)
+{
+    CG_UpdateFrameStats();
+    SetBoolDvar("com_statmon", false);
+    SetDvar("debug_show_viewpos", "0");
+    SetDvar("cg_drawFPS", "Simple");
+    static CinematicBackend s_backend{};
+    s_backend.currentTime = [](CinematicHandle) { return 1.5f; };
+    const CinematicInfo saved = cinematicGlob.current;
+    CinematicInfo &current = cinematicGlob.current;
+    struct Case {
+        uint16_t flags;
+        bool shown;
+    } cases[] = {{CINEMATIC_OPENED, true},
+                 {CINEMATIC_OPENED | CINEMATIC_PRELOADING, false},
+                 {CINEMATIC_OPEN_PENDING, false}};
+    for (const Case &c : cases) {
+        current = CinematicInfo{};
+        current.id = 7;
+        current.movieHandle = &s_backend;
+        current.backend = &s_backend;
+        current.commonflags = c.flags;
+        std::snprintf(current.soundAlias, sizeof(current.soundAlias), "bik_e2e_intro");
+        Draws().Clear();
+        CG_DrawDebugInfo(0);
+        int lines = 0;
+        for (const RecordedDraw &d : Draws().Draws()) {
+            if (d.text != "e2e_intro")
+                continue;
+            ++lines;
+            EXPECT_EQ(d.colour[1], 0.0f) << "red";
+        }
+        EXPECT_EQ(lines, c.shown ? 1 : 0) << c.flags;
+        EXPECT_EQ(Draws().CountText(" Bink"), c.shown ? 1 : 0) << c.flags;
+    }
+    current = CinematicInfo{};
+    Draws().Clear();
+    CG_DrawDebugInfo(0);
+    EXPECT_EQ(Draws().CountText(" Bink"), 0) << "no cinematic";
+    cinematicGlob.current = saved;
     SetDvar("cg_drawFPS", "Off");
 }
 

@@ -211,6 +211,10 @@ TEST(ClientCGameStartTest, TheFixupTableSetsTheMapsStaticModelCullDistances)
     s_world.dpvs.smodelDrawInsts = insts.data();
     GfxWorld *const savedWorld = rgp.world;
     rgp.world = &s_world;
+    // Registered with the client game's default (off) before it is set, so the client game's own
+    // registration in a later test meets the same default.
+    if (!Dvar_FindByName("cg_fixupSmodelCullDists"))
+        Dvar_RegisterBool("cg_fixupSmodelCullDists", false, DVAR_NOFLAG, "");
     const dvar_t *fixup = EngineEnv_SetBool("cg_fixupSmodelCullDists", true);
     EngineEnv_SetBool("useFastFile", true);
 

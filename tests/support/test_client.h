@@ -92,6 +92,12 @@ public:
     bool Send(const Bytes &payload) override;
     bool Receive(Bytes *payload, int timeoutMs) override;
     bool CarriesQport() const override { return false; }
+    // From now on the road speaks for another peer.
+    void SetPeer(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort)
+    {
+        m_peerIp = peerIp;
+        m_peerPort = peerPort;
+    }
 
 private:
     LoopbackSocket m_socket;
