@@ -13,6 +13,7 @@
 #include "cgame_mp/cg_compass_icons.h"
 #include "cgame_mp/cg_compass_readouts.h"
 #include "cgame_mp/cg_drawtools.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_services_hud_mp.h"
 #include "cgame_mp/cg_target_highlight.h"
