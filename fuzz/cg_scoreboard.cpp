@@ -13,6 +13,7 @@
 #include "cgame/cg_servercmds.h"
 #include "cgame/cg_view.h"
 #include "cgame_mp/cg_chat_mp.h"
+#include "cgame_mp/cg_local_mp.h"
 #include "cgame_mp/cg_newDraw_mp.h"
 #include "cgame_mp/cg_scoreboard_mp.h"
 #include "cgame_mp/cg_scoreboard_zm.h"
