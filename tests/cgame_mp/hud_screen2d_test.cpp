@@ -138,6 +138,9 @@ TEST_F(Screen2DTest, TheVoiceMenuClosesOnItsOwn2500MsAfterOpening)
 TEST_F(Screen2DTest, WaterDropsDrawAtMostFiftyAndFadeWithTheirTimes)
 {
     LinkMaterial("gfx_fxt_fx_distortion_water_droplet");
+    // Records an earlier test left on a released hunk are dropped now, not by the drops' first
+    // register, which would take the default material set here with them.
+    Material_DropReleasedRecords();
     // The renderer's default material, which a missing droplet material would be.
     MtlTextureEntry defaultTextures{};
     Material defaultMaterial{};

@@ -11,6 +11,7 @@
 #include "gfx_d3d/r_dobj_fixture.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_marks.h"
+#include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_marks_test_world.h"
 #include "gfx_d3d/r_test_support.h"
 #include "gfx_d3d/r_world.h"
@@ -63,6 +64,9 @@ protected:
         BeginSkinFixture(false);
         m_tweaks.emplace();
         m_default.Reset();
+        // An empty material table first: records an earlier test left on a released hunk would be
+        // dropped by the map's first register, and the default material with them.
+        Material_ResetRegistry();
         rgp.defaultMaterial = &m_default.material;
         m_markMaterial.info.name = "bullet_mark";
         m_brushMaterial = m_modelMaterial = &m_markMaterial;

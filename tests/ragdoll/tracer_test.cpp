@@ -55,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        // The tracers' material was registered from its file; its record goes with the test.
+        Material_ResetRegistry();
         LocTest_ForgetAssets();
         m_fs.Stop();
     }
