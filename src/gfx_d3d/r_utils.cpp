@@ -85,11 +85,15 @@ static void *Material_AllocMarker(int size)
 
 void R_NoteHunkRecords()
 {
-    if (Sys_IsMainThread() && !Hunk_FindDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker)) {
+    if (!Sys_IsMainThread())
+        return;
+    if (!Hunk_FindDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker)) {
         static int s_marker;
         Hunk_SetDataForFile(FILE_DATA_KIND_RENDERER_RECORDS, kRendererRecordsMarker, &s_marker, Material_AllocMarker);
-        s_haveHunkRecords = true;
     }
+    // Also when the marker was already there: a registry reset forgot the records, and the ones
+    // made since lie on the same hunk.
+    s_haveHunkRecords = true;
 }
 
 void *Material_Alloc(int size)

@@ -207,6 +207,13 @@ TEST_F(MaterialLoadTest, ClearingTheHunkEmptiesTheRunTimeTables)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->info.contents, 0x21u);
     EXPECT_EQ(rgp.materialCount, 1) << "the records of the cleared hunk are gone from the tables";
+
+    // Records made after a reset of the tables, while the hunk they lie on stays, go with it too.
+    Material_ResetRegistry();
+    ASSERT_NE(Material_Register("mc/crate", 0, true, -1), nullptr);
+    Hunk_Clear();
+    ASSERT_NE(Material_Register("mc/crate", 0, true, -1), nullptr);
+    EXPECT_EQ(rgp.materialCount, 1) << "the records made after the reset are gone from the tables";
 }
 
 TEST_F(MaterialLoadTest, ACompanionNamingItselfEndsTheChain)
