@@ -91,4 +91,41 @@ TEST_F(FontIconTest, SizesAssetsAndAliases)
     EXPECT_FALSE(R_AddFontIconAsset(&a));
 }
 
+// HUD icons by name: the icon table's material and size, else "$default".
+TEST_F(FontIconTest, AHudIconNameGivesItsOwnMaterialAndSizeOrTheDefault)
+{
+    FontIconEntry entries[3] = {{"hud_obit_knife", Hash("hud_obit_knife"), &m_small, 16, 2.0f, 1.0f},
+                                {"hud_obit_knife", Hash("hud_obit_knife"), &m_large, 64, 4.0f, 2.0f},
+                                {"hud_obit_death_crush", Hash("hud_obit_death_crush"), &m_medium, 32, 1.0f, 0.5f}};
+    if (entries[2].hash < entries[0].hash) {
+        std::swap(entries[0], entries[2]);
+        std::swap(entries[1], entries[2]);
+    }
+    FontIcon table = {"hud", 3, 0, entries, nullptr};
+    ASSERT_TRUE(R_AddFontIconAsset(&table));
+    Material *const fallback = Material_Register("$default", 0, true, -1);
+
+    struct Case {
+        const char *name;
+        const Material *material;
+        float width;
+        float height;
+    };
+    const Case cases[] = {
+        {"hud_obit_knife", &m_small, 2.0f, 1.0f},     // the name's first entry
+        {"HUD_OBIT_DEATH_CRUSH", &m_medium, 1.0f, 0.5f}, // names without case
+        {"hud_obit_death_falling", fallback, 1.0f, 1.0f},
+        {"", fallback, 1.0f, 1.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Material *material = nullptr;
+        float width = 1.4f, height = 1.4f;
+        R_FindHudIcon(c.name, &material, &width, &height);
+        EXPECT_EQ(c.material, material);
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+    }
+}
+
 } // namespace
