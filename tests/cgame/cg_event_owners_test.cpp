@@ -19,6 +19,7 @@
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
 #include "physics/phys_objects.h"
+#include "qcommon/dvar.h"
 #include "ragdoll/ragdoll.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -279,8 +280,9 @@ TEST_F(CgEventOwnersTest, AMeleeSwingReachesTheGlassOverItsWeaponsRange)
     ASSERT_TRUE(glasses && glasses->renderer);
     GlassesClient *saved = clGlasses;
     clGlasses = glasses;
-    EngineEnv_SetFloat("player_meleeRange", 64.0f);
-    EngineEnv_SetFloat("player_bayonetRange", 90.0f);
+    // The reaches go back to their defaults at the end: later tests swing at their defaults.
+    const dvar_t *meleeRange = EngineEnv_SetFloat("player_meleeRange", 64.0f);
+    const dvar_t *bayonetRange = EngineEnv_SetFloat("player_bayonetRange", 90.0f);
     WeaponDef knifeDef{};
     CgTestWeapon knife(knifeDef, "cg_test_knife_mp");
     WeaponDef bayonetDef{};
@@ -293,6 +295,8 @@ TEST_F(CgEventOwnersTest, AMeleeSwingReachesTheGlassOverItsWeaponsRange)
     }
     swinger->nextState.weapon = Weapon{};
     clGlasses = saved;
+    Dvar_Reset(meleeRange, DVAR_SOURCE_INTERNAL);
+    Dvar_Reset(bayonetRange, DVAR_SOURCE_INTERNAL);
     const GlassRenderer *renderer = glasses->renderer;
     ASSERT_EQ(renderer->writeCount, 2u);
     EXPECT_EQ(renderer->actions[0].type, GLASS_ACTION_MELEE);
