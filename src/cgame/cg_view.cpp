@@ -474,3 +474,16 @@ int CG_UpdateWithoutDraw(int localClientNum, int serverTime, int demoType, int r
     CG_StorePlayerStateTransition(&cgameGlob->predictedPlayerState, &cgameGlob->lastPredicted.transition);
     return 1;
 }
+
+void CG_CopyViewPlacement(const cg_refdef_t &view, refdef_t *refdef)
+{
+    refdef->x = view.x;
+    refdef->y = view.y;
+    refdef->width = view.width;
+    refdef->height = view.height;
+    refdef->tanHalfFovX = view.tanHalfFovX;
+    refdef->tanHalfFovY = view.tanHalfFovY;
+    Vec3Copy(view.vieworg, refdef->vieworg);
+    for (int i = 0; i < 3; ++i)
+        Vec3Copy(view.viewaxis[i], refdef->viewaxis[i]);
+}

@@ -2,6 +2,13 @@
 // The client game's frame: the clock, the snapshot pipeline, the entity pass, the view and the
 // scene handed to the renderer, in that order.
 
+struct cg_refdef_t;
+struct refdef_t;
+
+// Copies where the view lies into the renderer's view record: its rectangle, field of view,
+// origin and axes.
+void CG_CopyViewPlacement(const cg_refdef_t &view, refdef_t *refdef);
+
 // 1 when a frame was built and submitted; 0 when it stopped early (loading, nothing to render,
 // no active snapshot).
 int CG_DrawActiveFrame(int localClientNum, int serverTime, int demoType, int cubemapShot, int cubemapSize,

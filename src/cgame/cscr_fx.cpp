@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "cgame/cscr_entities.h"
 #include "cgame/cscr_methods.h"
 #include "cgame/cscr_playback.h"
@@ -259,15 +260,7 @@ void CScr_Project2dTo3d()
     // The view rebuilt with the depth as its near plane: the pixel on that plane is the point.
     const cg_refdef_t &view = cgameGlob->refdef;
     refdef_t refdef{};
-    refdef.x = view.x;
-    refdef.y = view.y;
-    refdef.width = view.width;
-    refdef.height = view.height;
-    refdef.tanHalfFovX = view.tanHalfFovX;
-    refdef.tanHalfFovY = view.tanHalfFovY;
-    Vec3Copy(view.vieworg, refdef.vieworg);
-    for (int i = 0; i < 3; ++i)
-        Vec3Copy(view.viewaxis[i], refdef.viewaxis[i]);
+    CG_CopyViewPlacement(view, &refdef);
     refdef.zNear = depth;
     refdef.localClientNum = localClientNum;
     GfxViewParms parms;

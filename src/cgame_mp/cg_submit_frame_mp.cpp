@@ -5,6 +5,7 @@
 
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_view.h"
 #include "client/cl_cgame.h"
 #include "gfx_d3d/r_dvars.h"
 #include "gfx_d3d/r_extracam.h"
@@ -159,18 +160,10 @@ bool BuildSceneRefdef(int localClientNum, SceneRefdef &kept, const refdef_t **ou
     }
     kept.warned = false;
     refdef_t &refdef = kept.refdef;
-    refdef.x = view.x;
-    refdef.y = view.y;
-    refdef.width = view.width;
-    refdef.height = view.height;
-    refdef.tanHalfFovX = view.tanHalfFovX;
-    refdef.tanHalfFovY = view.tanHalfFovY;
+    CG_CopyViewPlacement(view, &refdef);
     // Both level-of-detail ramp sets follow the view's vertical field.
     refdef.lodTanHalfFov[0] = refdef.lodTanHalfFov[1] = view.tanHalfFovY;
     refdef.fov_x = std::isfinite(view.fov_x) ? view.fov_x : 0.0f;
-    Vec3Copy(view.vieworg, refdef.vieworg);
-    for (int i = 0; i < 3; ++i)
-        Vec3Copy(view.viewaxis[i], refdef.viewaxis[i]);
     refdef.time = view.time;
     refdef.frameTime = view.frameTime;
     refdef.zNear = 0.0f; // the renderer's default near plane
