@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_view_visibility.h"
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo_menus.h"
@@ -23,7 +24,6 @@
 namespace {
 DemoClientServiceCalls s_calls;
 char s_lastMenu[64];
-uint32_t s_visibleClients;
 DemoClientGameView s_view;
 } // namespace
 
@@ -162,7 +162,6 @@ void Demo_ResetClientServiceCalls()
 {
     s_calls = {};
     s_lastMenu[0] = 0;
-    s_visibleClients = 0;
     s_view = {};
 }
 
@@ -179,13 +178,11 @@ const char *Demo_GetLastOpenedTheaterMenu()
 
 bool Demo_IsClientVisibleToView(int localClientNum, int clientNum)
 {
-    (void)localClientNum;
-    return clientNum >= 0 && clientNum < 32 && (s_visibleClients >> clientNum) & 1;
-}
-
-void Demo_SetVisibleClientsForTest(uint32_t clientMask)
-{
-    s_visibleClients = clientMask;
+    // Without the client game's entities (the dedicated server) no client is in view.
+    if (!cg_entitiesArray || clientNum < 0 || clientNum >= CG_MAX_SNAPSHOT_ENTITIES)
+        return false;
+    const centity_t *cent = CG_GetEntity(localClientNum, clientNum);
+    return (cent->flags & CENT_FLAG_NEXT_VALID) && CG_IsEntityVisibleToView(localClientNum, cent);
 }
 
 bool Demo_IsTextEntryOpen()

@@ -36,10 +36,8 @@ void Demo_ShowMenuNotice(const char *title, const char *text);
 // The theater's menus: opened by name through the menus (the last name kept for the tests).
 void Demo_OpenTheaterMenu(int localClientNum, const char *menuName);
 const char *Demo_GetLastOpenedTheaterMenu();
-// Whether the client game draws the client within the local view (no view test here: none, unless
-// a test says otherwise).
+// Whether the client's entity is valid this frame and in the local client's view.
 bool Demo_IsClientVisibleToView(int localClientNum, int clientNum);
-void Demo_SetVisibleClientsForTest(uint32_t clientMask);
 // The theater's text-entry block of the keyboard menu: none is open here.
 bool Demo_IsTextEntryOpen();
 

@@ -24,6 +24,7 @@
 #include "support/demo_content_server.h"
 #include "support/demo_playback_fixture.h"
 #include "support/demo_reel_tables.h"
+#include "support/demo_visible_players.h"
 
 namespace {
 
@@ -262,10 +263,11 @@ TEST_F(DemoClipTest, PlayersSeenWhileASegmentRecordsAreItsTaggedPlayers)
         demo.footer.connectedPlayers[i] = {static_cast<uint8_t>(i), i, 0x11u + i, 0, 1000000, 0, 0, {}};
     // The viewed player first, then each client in view as it comes into view, each once.
     ASSERT_TRUE(Demo_StartClipRecord(0)) << m_prints;
-    Demo_SetVisibleClientsForTest(1u << 2);
+    DemoVisiblePlayers inView;
+    inView.Show(1u << 2);
     ASSERT_TRUE(Read());
     ASSERT_TRUE(Read());
-    Demo_SetVisibleClientsForTest((1u << 1) | (1u << 2));
+    inView.Show((1u << 1) | (1u << 2));
     ASSERT_TRUE(Read());
     Demo_StopClipRecord(0);
     Demo_SaveSegment(false);
@@ -277,7 +279,7 @@ TEST_F(DemoClipTest, PlayersSeenWhileASegmentRecordsAreItsTaggedPlayers)
     EXPECT_EQ(first.taggedPlayers[1], 2);
     EXPECT_EQ(first.taggedPlayers[2], 1);
 
-    Demo_SetVisibleClientsForTest(0);
+    inView.Show(0);
     RecordSegment(2);
     ASSERT_EQ(P().segments[1].taggedPlayerCount, 1) << "a segment tags only what it saw";
     Demo_MergeSegments();

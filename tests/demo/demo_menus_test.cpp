@@ -12,6 +12,7 @@
 #include "demo/demo_menus.h"
 #include "demo/demo_playback.h"
 #include "demo/demo_services_client.h"
+#include "support/demo_visible_players.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -102,7 +103,8 @@ TEST_F(DemoMenusTest, SegmentColumns)
 TEST_F(DemoMenusTest, TaggingListsEachPlayerOnceAndStopsAtThirty)
 {
     Dvar_SetInt(demo_client, 3);
-    Demo_SetVisibleClientsForTest((1u << 3) | (1u << 5) | (1u << 7));
+    DemoVisiblePlayers inView;
+    inView.Show((1u << 3) | (1u << 5) | (1u << 7));
     DemoFileInfo info = {};
     Demo_TagPlayers(&info, 0);
     Demo_TagPlayers(&info, 0);
