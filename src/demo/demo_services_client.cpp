@@ -9,6 +9,10 @@
 #include "cgame_mp/cg_playerstatus_mp.h"
 #include "cgame_mp/cg_screen_effects_mp.h"
 #include "demo/demo_menus.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_init.h"
+#include "ik/ik_system.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_vm.h"
@@ -20,6 +24,8 @@
 #include "ui/ui_mapnames.h"
 #include "ui/ui_text.h"
 #include "universal/q_shared.h"
+#include "win32/win_critsect_scope.h"
+#include "win32/win_threads.h"
 
 namespace {
 DemoClientServiceCalls s_calls;
@@ -90,6 +96,10 @@ void Demo_ResetClientView(int localClientNum)
     // A jump in time starts the low-health overlay afresh.
     if (CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(localClientNum))
         CG_ResetHealthOverlay(cgameGlob);
+    // The renderer forgets which cells the client's entities were in; each is filed again as it
+    // is drawn at the new time.
+    if (rgp.world && Sys_IsMainThread() && localClientNum >= 0 && localClientNum < gfxCfg.maxClientViews)
+        R_DpvsUnlinkAllEntities(localClientNum);
 }
 
 void Demo_RewindEffects(int localClientNum, int time)
@@ -110,8 +120,22 @@ void Demo_ResetClientWorld(int localClientNum, int serverTime)
     const CgTimedScreenState *electrified = CG_GetElectrifiedState(localClientNum);
     if (electrified && electrified->endTime)
         CG_StopElectrified(localClientNum);
-    // The destructibles' reset, IK and the entities' vehicle physics have no client-side owner
-    // here (no client entity is given a physics vehicle).
+    // Characters' IK starts its timing afresh and every physics vehicle is set down again where it
+    // is; the client entities let go of theirs.
+    IK_ResetTimes();
+    {
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
+        NitrousVehicle::reset_all_bodies();
+        if (cg_entitiesArray) {
+            for (int i = 0; i < CG_MAX_SNAPSHOT_ENTITIES; ++i) {
+                centity_t *cent = CG_GetEntity(localClientNum, i);
+                if (cent->nitrousVeh) {
+                    NitrousVehicle::remove_vehicle(cent->nitrousVeh);
+                    cent->nitrousVeh = nullptr;
+                }
+            }
+        }
+    }
     ++s_calls.worldResets;
 }
 

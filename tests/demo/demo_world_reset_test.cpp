@@ -1,0 +1,61 @@
+// What a jump in the film resets that the next snapshots cannot rebuild: the renderer's entity
+// cells of the local client and the characters' IK timing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "demo/demo_keyframe.h"
+#include "gfx_d3d/r_dpvs_entity.h"
+#include "gfx_d3d/r_dpvs_test_world.h"
+#include "gfx_d3d/r_scene_test_support.h"
+#include "ik/ik_test_support.h"
+
+namespace {
+
+class DemoWorldResetRendererTest : public SceneFrameTest {
+protected:
+    void TearDown() override
+    {
+        rgp.world = nullptr;
+        SceneFrameTest::TearDown();
+    }
+};
+
+TEST_F(DemoWorldResetRendererTest, AJumpUnfilesTheClientsEntitiesFromTheRenderersCells)
+{
+    DpvsTestWorld cells;
+    cells.Build(3);
+    cells.planes[0].type = 2; // the tree's first plane is z = 50
+    std::memset(&dpvsGlob, 0, sizeof(dpvsGlob));
+    R_InitSceneBuffers();
+    std::vector<uint8_t> entBits(size_t(3) * 2048, 0);
+    cells.world.dpvsPlanes.sceneEntCellBits = entBits.data();
+    const float origin[3] = {150.0f, 0.0f, 0.0f};
+    R_DpvsLinkDObjEntity(0, 7, origin, 60.0f);
+    ASSERT_TRUE(R_DpvsEntityLinkedInCell(0, 7, 0, false));
+    ASSERT_TRUE(R_DpvsEntityLinkedInCell(0, 7, 1, false));
+    Demo_ResetWorld(0, 3000);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_FALSE(R_DpvsEntityLinkedInCell(0, 7, c, false)) << c;
+    // Without a world there is nothing to unfile and the jump goes on.
+    rgp.world = nullptr;
+    Demo_ResetWorld(0, 3000);
+}
+
+using DemoWorldResetIKTest = IKPlayerTest;
+
+TEST_F(DemoWorldResetIKTest, AJumpStartsEveryCharactersIKTimingAfresh)
+{
+    DObj *obj = Player();
+    RunFrames(obj, 1000, 3);
+    IKState *state = State();
+    ASSERT_TRUE(state->inUse);
+    ASSERT_NE(-9999, state->time);
+    Demo_ResetWorld(0, 500);
+    EXPECT_EQ(-9999, state->time);
+    EXPECT_EQ(-9999, state->lastLayerUpdateTime);
+    EXPECT_EQ(-1, g_ikSystem.frameStamp);
+}
+
+} // namespace
