@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 // What a jump in the film asks of the client, the client game, the renderer, effects and sound.
-// The client game's times and processed snapshot, the effects rewind and the sound stop are the
-// real ones; the world reset covers only what the client game has. Calls are counted for tests.
+// Calls are counted for tests.
 
 struct DemoClientServiceCalls {
     int effectRewinds;
@@ -11,11 +10,13 @@ struct DemoClientServiceCalls {
     int worldResets;
 };
 
-// Clears the view, feedback, visibility and notify state a snapshot cannot rebuild.
+// Clears the view and feedback state a snapshot cannot rebuild and unfiles the local client's
+// entities from the renderer's cells.
 void Demo_ResetClientView(int localClientNum);
 // The client game's effect reset: the effects system rewound to time.
 void Demo_RewindEffects(int localClientNum, int time);
-// Destructibles, compass and HUD feeds, player effects, IK, vehicles and entity lights.
+// The HUD's damage markers after the time, burning and electrified views, the IK timing, every
+// physics vehicle, and the client entities' own physics vehicles.
 void Demo_ResetClientWorld(int localClientNum, int serverTime);
 // The client game's snapshot times and clock, and the snapshot it processed last (the next one it
 // reads follows it).
