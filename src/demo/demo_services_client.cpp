@@ -2,6 +2,7 @@
 
 #include "EffectsCore/fx_update.h"
 #include "cgame/cg_killcam.h"
+#include "client/cl_console.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_scripts.h"
@@ -100,6 +101,9 @@ void Demo_ResetClientView(int localClientNum)
     // is drawn at the new time.
     if (rgp.world && Sys_IsMainThread() && localClientNum >= 0 && localClientNum < gfxCfg.maxClientViews)
         R_DpvsUnlinkAllEntities(localClientNum);
+    // The game's message windows, the mini console and the error window start empty, and the
+    // console closes.
+    Con_ClearForLocalClient(localClientNum);
 }
 
 void Demo_RewindEffects(int localClientNum, int time)

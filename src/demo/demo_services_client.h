@@ -10,8 +10,8 @@ struct DemoClientServiceCalls {
     int worldResets;
 };
 
-// Clears the view and feedback state a snapshot cannot rebuild and unfiles the local client's
-// entities from the renderer's cells.
+// Clears the view and feedback state a snapshot cannot rebuild, unfiles the local client's
+// entities from the renderer's cells and clears the client's message windows.
 void Demo_ResetClientView(int localClientNum);
 // The client game's effect reset: the effects system rewound to time.
 void Demo_RewindEffects(int localClientNum, int time);

@@ -1,15 +1,24 @@
 // What a jump in the film resets that the next snapshots cannot rebuild: the renderer's entity
-// cells of the local client and the characters' IK timing.
+// cells of the local client, the client's message windows and the characters' IK timing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "client/cl_console.h"
+#include "client/cl_keyevents.h"
+#include "client/cl_keys.h"
+#include "client/client.h"
 #include "demo/demo_keyframe.h"
 #include "gfx_d3d/r_dpvs_entity.h"
 #include "gfx_d3d/r_dpvs_test_world.h"
 #include "gfx_d3d/r_scene_test_support.h"
+#include "gfx_d3d/r_test_support.h"
 #include "ik/ik_test_support.h"
+#include "qcommon/cmd.h"
+#include "support/client_harness.h"
+#include "support/console_test_support.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -41,6 +50,51 @@ TEST_F(DemoWorldResetRendererTest, AJumpUnfilesTheClientsEntitiesFromTheRenderer
     // Without a world there is nothing to unfile and the jump goes on.
     rgp.world = nullptr;
     Demo_ResetWorld(0, 3000);
+}
+
+class DemoWorldResetConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        m_harness.AllocateLocalClients();
+        Cbuf_Init();
+        Key_Init();
+        Con_InitChannels();
+        Con_Shutdown();
+        Con_Init();
+        Con_SetConsoleFontForTest(&m_font.font);
+        RendererTest_EnsureDvars();
+        R_Init(&GFX_DEDICATED_CONFIG);
+        rg.registered = true;
+        R_BeginFrame();
+        CL_GetLocalClientGlobals(0)->serverTime = 1000;
+    }
+    void TearDown() override
+    {
+        CL_LocalClient_ClearFlags(0, LCF_RUNNING);
+        CL_GetLocalClientGlobals(0)->serverTime = 0;
+        rg.inFrame = false;
+        rg.registered = false;
+        Con_SetConsoleFontForTest(nullptr);
+        Con_Shutdown();
+        Key_Shutdown();
+        Cbuf_Init();
+    }
+    FixedFont m_font;
+    ClientHarness m_harness;
+};
+
+TEST_F(DemoWorldResetConsoleTest, AJumpEmptiesTheGameMessageWindowsAndClosesTheConsole)
+{
+    CL_LocalClient_SetFlags(0, LCF_RUNNING);
+    Con_PrintText(0, CON_CHANNEL_OBITUARY, "before the jump\n", 0, 0, 0);
+    MessageWindow *wnd = Con_GetWindow(CON_DEST_GAME_FIRST, 0);
+    ASSERT_EQ(wnd->activeLineCount, 1);
+    CL_GetLocalClientState(0)->keyCatchers |= CATCH_CONSOLE;
+    Demo_ResetWorld(0, 500);
+    EXPECT_EQ(wnd->activeLineCount, 0);
+    EXPECT_FALSE(CL_GetLocalClientState(0)->keyCatchers & CATCH_CONSOLE);
 }
 
 using DemoWorldResetIKTest = IKPlayerTest;
