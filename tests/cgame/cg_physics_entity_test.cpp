@@ -15,6 +15,7 @@
 #include "cgame/cg_entity_reset.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_physics_entity.h"
+#include "cgame/cg_services_physobj.h"
 #include "cgame/cg_view.h"
 #include "support/cg_bullet_fixture.h"
 #include "support/cg_harness.h"
@@ -87,6 +88,9 @@ TEST_F(CgPhysicsEntityTest, AMissileFollowsItsOneObjectTakesTheServersImpulsesAn
     EXPECT_EQ(Phys_ObjListCount(), m_objectsBefore + 1);
     EXPECT_EQ(id->owner, kMissile);
     EXPECT_FLOAT_EQ(id->body->t_vel.x, 200.0f) << "launched with the trajectory's delta";
+    // What bullets of the dynamic entities push.
+    EXPECT_EQ(CG_GetEntityPhysObj(0, kMissile), id);
+    EXPECT_EQ(CG_GetEntityModelPreset(0, kMissile), &m_preset);
 
     Phys_RunToTime(100);
     ASSERT_EQ(CG_DrawActiveFrame(0, 120, 0, 0, 0, 1), 1);
