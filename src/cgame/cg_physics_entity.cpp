@@ -41,6 +41,12 @@ bool Sane(const vec3_t v)
     return true;
 }
 
+// A velocity or force the physics takes: below the limit in length, not only in each component.
+bool SaneVector(const vec3_t v)
+{
+    return Sane(v) && Vec3Length(v) < kMaxPhysicsValue;
+}
+
 physObjId ToId(int32_t stored)
 {
     return reinterpret_cast<physObjId>(static_cast<intptr_t>(stored));
@@ -184,7 +190,7 @@ void CG_CreatePhysicsEntity(int localClientNum, centity_t *cent)
         return;
     }
     // The start, the launch and (for others than missiles) the push all come with the snapshot.
-    if (!Sane(pos.trBase) || !Sane(apos.trBase) || !Sane(pos.trDelta) || !Sane(apos.trDelta)) {
+    if (!Sane(pos.trBase) || !Sane(apos.trBase) || !SaneVector(pos.trDelta) || !Sane(apos.trDelta)) {
         Fail(cent, name);
         return;
     }
@@ -259,14 +265,16 @@ void CG_UpdatePhysicsEntity(centity_t *cent, int localClientNum)
     const physObjId id = CG_EntityPhysObj(cent);
     // The server counts the impulses it gave the body in the position's duration.
     const int count = std::clamp(pos.trDuration, 0, kMaxImpulseCount);
-    if (Phys_ObjGetImpulseCount(id) < count) {
-        Phys_ObjSetImpulseCount(id, static_cast<uint16_t>(count));
-        if (Sane(pos.trDelta) && Sane(apos.trDelta)) {
-            vec3_t axis;
-            Vec3Copy(apos.trDelta, axis);
-            const float speed = Vec3Normalize(axis);
-            CriticalSectionScope lock(CRITSECT_PHYSICS);
-            Phys_ObjApplyImpulse(id, pos.trDelta, axis, speed, ImpulseScale(localClientNum, cent));
+    {
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
+        if (Phys_ObjGetImpulseCount(id) < count) {
+            Phys_ObjSetImpulseCount(id, static_cast<uint16_t>(count));
+            if (SaneVector(pos.trDelta) && SaneVector(apos.trDelta)) {
+                vec3_t axis;
+                Vec3Copy(apos.trDelta, axis);
+                const float speed = Vec3Normalize(axis);
+                Phys_ObjApplyImpulse(id, pos.trDelta, axis, speed, ImpulseScale(localClientNum, cent));
+            }
         }
     }
     CG_GetPhysObjPose(cent);

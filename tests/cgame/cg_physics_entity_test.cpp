@@ -147,6 +147,8 @@ TEST_F(CgPhysicsEntityTest, SnapshotValuesThePhysicsCannotTakeMakeNoObject)
     const Case cases[] = {
         {"an origin far outside any world", [](entity_state_t &es) { es.lerp.pos.trBase[2] = 1e9f; }},
         {"a launch faster than the physics takes", [](entity_state_t &es) { es.lerp.pos.trDelta[0] = 1e7f; }},
+        {"a launch too fast only in its length",
+         [](entity_state_t &es) { Vec3Set(es.lerp.pos.trDelta, 90000.0f, 90000.0f, 0.0f); }},
         {"a spin the physics cannot take", [](entity_state_t &es) { es.lerp.apos.trDelta[1] = -1e8f; }},
         {"angles not a number", [nan](entity_state_t &es) { es.lerp.apos.trBase[0] = nan; }},
         {"a weapon past the registered ones", [](entity_state_t &es) { es.weapon = Weapon{250}; }},
