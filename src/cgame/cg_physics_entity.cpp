@@ -269,11 +269,14 @@ void CG_UpdatePhysicsEntity(centity_t *cent, int localClientNum)
         CriticalSectionScope lock(CRITSECT_PHYSICS);
         if (Phys_ObjGetImpulseCount(id) < count) {
             Phys_ObjSetImpulseCount(id, static_cast<uint16_t>(count));
-            if (SaneVector(pos.trDelta) && SaneVector(apos.trDelta)) {
+            const float scale = ImpulseScale(localClientNum, cent);
+            vec3_t push;
+            Vec3Scale(pos.trDelta, scale, push);
+            if (SaneVector(pos.trDelta) && SaneVector(push) && SaneVector(apos.trDelta)) {
                 vec3_t axis;
                 Vec3Copy(apos.trDelta, axis);
                 const float speed = Vec3Normalize(axis);
-                Phys_ObjApplyImpulse(id, pos.trDelta, axis, speed, ImpulseScale(localClientNum, cent));
+                Phys_ObjApplyImpulse(id, pos.trDelta, axis, speed, scale);
             }
         }
     }

@@ -124,10 +124,21 @@ TEST_F(CgPhysicsEntityTest, AMissileFollowsItsOneObjectTakesTheServersImpulsesAn
     EXPECT_NEAR(id->body->t_vel.z - before, 600.0f, 1e-2f) << "not again for the same count";
     EXPECT_EQ(Phys_ObjListCount(), m_objectsBefore + 1);
 
+    // A push that the preset would make faster than the physics takes is counted, not applied.
+    for (const int time : {300, 350}) {
+        entity_state_t &es = AddMissile(m_feed.Add(time));
+        es.lerp.pos.trDuration = 70000;
+        Vec3Set(es.lerp.pos.trDelta, 0.0f, 0.0f, 60000.0f);
+    }
+    ASSERT_EQ(CG_DrawActiveFrame(0, 260, 0, 0, 0, 1), 1);
+    ASSERT_EQ(CG_DrawActiveFrame(0, 310, 0, 0, 0, 1), 1);
+    EXPECT_EQ(Phys_ObjGetImpulseCount(id), 0xFFFF) << "a count past 16 bits stops at the last";
+    EXPECT_NEAR(id->body->t_vel.z - before, 600.0f, 1e-2f);
+
     // Gone from the snapshots: the object goes with it.
-    m_feed.Add(300);
-    m_feed.Add(350);
-    for (const int time : {260, 310, 360})
+    m_feed.Add(400);
+    m_feed.Add(450);
+    for (const int time : {360, 410, 460})
         ASSERT_EQ(CG_DrawActiveFrame(0, time, 0, 0, 0, 1), 1);
     EXPECT_EQ(Missile()->pose.physObjId, 0);
     EXPECT_EQ(Phys_ObjListCount(), m_objectsBefore);
