@@ -253,6 +253,7 @@ void CG_UpdatePhysicsEntity(centity_t *cent, int localClientNum)
         const physObjId made = CG_EntityPhysObj(cent);
         if (!made)
             return;
+        CriticalSectionScope lock(CRITSECT_PHYSICS);
         Phys_ObjSetImpulseCount(made, 0);
     }
     if (cent->pose.physObjId == kPhysObjDead) {
