@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_marks.h"
 #include "bgame/bg_animstate_defs.h"
 #include "cgame/cg_animtrees.h"
 #include "cgame/cg_dobj.h"
@@ -24,6 +25,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "ragdoll/ragdoll.h"
 
 namespace {
 
@@ -79,6 +81,32 @@ int AttachmentModels(const cg_actor_info_t *info, DObjModel *models, int numMode
     return numModels;
 }
 
+// The impact marks of an actor's instance across its rebuild: those on models that stay follow
+// them, those on models that went (all of them when no instance is left) go.
+class MarksFollowModels {
+public:
+    MarksFollowModels(int localClientNum, int entnum, const DObj *obj) : m_localClientNum(localClientNum), m_entnum(entnum)
+    {
+        FX_SaveEntityMarkModels(&m_record, obj, false, 0);
+    }
+    ~MarksFollowModels()
+    {
+        if (m_check)
+            FX_CheckEntityMarkModels(&m_record, m_localClientNum, m_entnum,
+                                     Com_GetClientDObj(m_entnum, m_localClientNum), false, 0);
+    }
+    MarksFollowModels(const MarksFollowModels &) = delete;
+    MarksFollowModels &operator=(const MarksFollowModels &) = delete;
+    // The instance stays as it is.
+    void Keep() { m_check = false; }
+
+private:
+    FxMarkDObjUpdateContext m_record;
+    int m_localClientNum;
+    int m_entnum;
+    bool m_check = true;
+};
+
 bool SameAnims(const XAnimTree_s *a, const XAnimTree_s *b)
 {
     return (a ? XAnimGetAnims(a) : nullptr) == (b ? XAnimGetAnims(b) : nullptr);
@@ -112,6 +140,7 @@ void CG_Actor_UpdateModels(int localClientNum, centity_t *cent, cg_actor_info_t 
     const int modelIndex = CG_GetTeamModelIndex(localClientNum, cgameGlob, cent, cent->nextState.lerp.u.anonymous.data[2],
                                                 cent->nextState.index, cent->nextState.enemyModel);
     DObj *obj = Com_GetClientDObj(entnum, localClientNum);
+    MarksFollowModels marks(localClientNum, entnum, obj);
     if (info->pAnimTree && modelIndex == 0) {
         XAnimClearTree(info->pAnimTree);
         CG_FreeEntityDObj(localClientNum, entnum);
@@ -119,8 +148,10 @@ void CG_Actor_UpdateModels(int localClientNum, centity_t *cent, cg_actor_info_t 
     }
     XModel *body = GameModel(localClientNum, modelIndex);
     if (obj) {
-        if (!info->newModels && DObjGetTree(obj) == info->pAnimTree && DObjGetModel(obj, 0) == body)
+        if (!info->newModels && DObjGetTree(obj) == info->pAnimTree && DObjGetModel(obj, 0) == body) {
+            marks.Keep();
             return;
+        }
         CG_FreeEntityDObj(localClientNum, entnum);
     }
     if (!info->pAnimTree)
@@ -140,6 +171,13 @@ void CG_Actor_UpdateModels(int localClientNum, centity_t *cent, cg_actor_info_t 
     for (int i = 1; i < numModels; ++i) {
         if (models[i].boneName)
             SL_RemoveRefToString(models[i].boneName);
+    }
+    // A running ragdoll finds its bones in the new instance.
+    if (cent->pose.isRagdoll) {
+        for (const int32_t handle : {cent->pose.ragdollHandle, cent->pose.killcamRagdollHandle}) {
+            if (handle != 0 && handle != -1)
+                Ragdoll_RebindSkeleton(handle);
+        }
     }
     info->newModels = 0;
     Vec3Set(cent->lastLinkedOrigin, kRelinkOrigin, kRelinkOrigin, kRelinkOrigin);

@@ -11,6 +11,7 @@
 #include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_physics_entity.h"
 #include "cgame/cg_view_model.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_stringlist.h"
@@ -181,8 +182,11 @@ DObj *CG_UpdateEntityDObj(int localClientNum, int entnum, int eType, XModel *mod
         const DObjKey &key = s_keys[localClientNum][entnum];
         if (model && key.eType == eType && key.model == model)
             return old;
-        if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1)
+        // The physics object was made of the models that go.
+        if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1) {
             CG_UnlinkEntity(localClientNum, entnum);
+            CG_DestroyEntityPhysObj(cent);
+        }
         // The marks were on the models that go.
         FX_FreeEntityMarks(localClientNum, entnum);
         CG_FreeEntityDObj(localClientNum, entnum);

@@ -15,6 +15,7 @@
 #include "cgame/cg_ents_vehicle.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_physics_entity.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_vehicle.h"
 #include "cgame/cg_vehicle_pose.h"
@@ -232,9 +233,12 @@ void CG_ReleaseEntity(int localClientNum, centity_t *cent, bool force)
     if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1) {
         if (number >= 0)
             CG_UnlinkEntityColl(localClientNum, number);
+        CG_DestroyEntityPhysObj(cent);
         cent->prevState.pos.trType = 0;
         cent->prevState.apos.trType = 0;
     }
+    // A failed marker goes with the entity too.
+    cent->pose.physObjId = 0;
     CG_ReleasePlayerRigidBodies(cent);
     R_ShaderConstantSetClear(&cent->scriptLooks.shaderConstants);
     // Its impact marks go with it.

@@ -15,6 +15,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_weapon_utils.h"
 #include "cgame/cg_services_highlight.h"
 #include "cgame/cg_services_localents.h"
 #include "cgame/cg_view_queries.h"
@@ -273,9 +274,7 @@ uint32_t CG_SetInfraredShaderParams(int localClientNum, centity_t *cent)
     if (CG_IsEntityOnLocalTeam(localClientNum, cent) && CG_DvarInt("cg_infraredFriendlies", 0) < 2)
         return 0;
     GfxShaderConstantSet *set = &cent->scriptLooks.shaderConstants;
-    // The client keeps no weapon heat of other entities: they show cold weapons.
-    if (const int heat = R_ShaderConstantSetAddConstant(set, "weaponParam3"); heat >= 0)
-        R_ShaderConstantSetSetX(set, heat, 0.0f);
+    CG_SetEntityWeaponHeatParam(localClientNum, &cent->nextState, set);
     if (const int glow = R_ShaderConstantSetAddConstant(set, "weaponParam0"); glow >= 0)
         R_ShaderConstantSetSetX(set, glow, 1.0f);
     return CG_GetInfraredMaterialFlags();

@@ -5,6 +5,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_physics_entity.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
@@ -191,10 +192,20 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_t *cent)
     }
     const int type = cent->prevState.pos.trType;
     if (type == TR_PHYSICS) {
-        // Physics objects and missiles keep the pose their simulation gave them.
-        if (cent->nextState.eType != ET_MISSILE)
+        // A physics missile follows its client physics object; other physics entities are
+        // placed between the snapshots.
+        if (cent->nextState.eType == ET_MISSILE)
+            CG_UpdatePhysicsEntity(cent, localClientNum);
+        else
             CG_InterpolateEntityPosition(cgameGlob, cent, localClientNum);
         return;
+    }
+    // Out of physics: the object's last pose is where the trajectory starts.
+    if (CG_DestroyEntityPhysObj(cent)) {
+        Vec3Copy(cent->pose.origin, cent->prevState.pos.trBase);
+        Vec3Copy(cent->pose.angles, cent->prevState.apos.trBase);
+    } else if (cent->pose.physObjId == -1) {
+        cent->pose.physObjId = 0;
     }
     const bool interpolated = (type == TR_INTERPOLATE && cent->nextState.lerp.pos.trType != TR_PHYSICS) ||
                               (type == TR_LINEAR_STOP && cent->nextState.number < CG_MAX_CLIENTS);

@@ -1,7 +1,8 @@
 #pragma once
 // What the client dynamic entities ask of the client game's entities for bullet pushes: the
-// physics object a client entity moves with and the preset of its model. A dedicated server has
-// no client entities, so none has either.
+// physics object a client entity moves with (null for none) and the preset of its model's
+// instance (null for none). Without a running client game (the dedicated server) no entity has
+// either.
 #include "physics/phys_objects.h"
 
 struct PhysPreset;

@@ -279,6 +279,11 @@ void Phys_ObjRemoveCollisionFlags(physObjId id, uint32_t bits)
     Phys_ChangeCollisionMask(id, [bits](uint32_t &mask) { mask &= ~bits; });
 }
 
+void Phys_ObjAddFlags(physObjId id, uint32_t bits)
+{
+    Phys_LiveObj(id)->flags |= bits;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Forces
 
@@ -342,6 +347,29 @@ void Phys_ObjBulletImpact(physObjId id, const vec3_t hitPoint, const vec3_t dire
 }
 
 // A push of magnitude along direction at the lever's fraction from the centre of mass to the hit.
+uint16_t Phys_ObjGetImpulseCount(physObjId id)
+{
+    return Phys_LiveObj(id)->impulseCount;
+}
+
+void Phys_ObjSetImpulseCount(physObjId id, uint16_t count)
+{
+    Phys_LiveObj(id)->impulseCount = count;
+}
+
+void Phys_ObjApplyImpulse(physObjId id, const vec3_t linearVelocity, const vec3_t angularAxis, float angularSpeed,
+                          float factor)
+{
+    rigid_body *body = Phys_LiveObj(id)->body;
+    const vec3_t turn = {angularAxis[0] * angularSpeed, angularAxis[1] * angularSpeed, angularAxis[2] * angularSpeed};
+    if (Phys_RefuseNaN(body, linearVelocity) || Phys_RefuseNaN(body, turn) || std::isnan(factor))
+        return;
+    body->t_vel = body->t_vel + Phys_Vec(linearVelocity) * factor;
+    body->a_vel = body->a_vel + Phys_Vec(turn) * factor;
+    rigid_body_check_value(body, body->t_vel);
+    rigid_body_check_value(body, body->a_vel);
+}
+
 static void Phys_ObjPushFromHit(physObjId id, const vec3_t hitPoint, const vec3_t direction, float magnitude, float lever)
 {
     rigid_body *body = Phys_LiveObj(id)->body;

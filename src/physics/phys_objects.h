@@ -66,6 +66,8 @@ struct phys_user_data {
     phys_vec3 massOffset;
     int32_t owner;
     int32_t objectType;
+    // The impulses its owner has applied, counted in 16 bits (0 at creation).
+    uint16_t impulseCount;
 };
 
 // What a creation starts an object from.
@@ -124,6 +126,8 @@ void Phys_ObjSetAngularVelocityFromAngles(physObjId id, const vec3_t angularVelo
 void Phys_ObjSetGravity(physObjId id, const vec3_t gravity);
 void Phys_ObjSetUserRigidBodyPosition(physObjId id, const vec3_t position);
 void Phys_ObjAddCollisionFlags(physObjId id, uint32_t bits);
+// The object's flag word (see phys_user_data::flags); owners add their own bits.
+void Phys_ObjAddFlags(physObjId id, uint32_t bits);
 void Phys_ObjRemoveCollisionFlags(physObjId id, uint32_t bits);
 
 // Forces. Null and dead ids are ignored by the force, impact and hit calls.
@@ -132,6 +136,15 @@ void Phys_ObjAddTorque(physObjId id, const vec3_t torque);
 void Phys_ObjBulletImpact(physObjId id, const vec3_t hitPoint, const vec3_t direction, float magnitude, float scale);
 void Phys_ObjApplyHit(physObjId id, const vec3_t hitPoint, const vec3_t direction, int meansOfDeath,
                       const PhysPreset *preset);
+
+// Impulses: an owner that mirrors a body simulated elsewhere counts the impulses it applied and
+// compares the count with its source's. An impulse changes the velocities at once: the linear
+// velocity, and a turn about the unit axis at the speed (radians per second), both times the
+// factor (a preset's bullet force scale). Values that are not numbers are refused and reported.
+uint16_t Phys_ObjGetImpulseCount(physObjId id);
+void Phys_ObjSetImpulseCount(physObjId id, uint16_t count);
+void Phys_ObjApplyImpulse(physObjId id, const vec3_t linearVelocity, const vec3_t angularAxis, float angularSpeed,
+                          float factor);
 
 // Completes a preset an owner builds without a preset file, from its size and surface type.
 void Phys_PresetFillDefaults(PhysPreset *preset, const vec3_t size, int surfaceType);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "EffectsCore/fx_marks.h"
+#include "EffectsCore/fx_marks_test_support.h"
 #include "cgame/cg_actors.h"
 #include "cgame/cg_ents_general.h"
 #include "cgame/cg_main.h"
@@ -135,6 +137,43 @@ TEST_F(CgActorModelsTest, SevenAttachmentNamesGiveSixAttachments)
     EXPECT_EQ(DObjGetNumModels(Com_GetClientDObj(kActor, 0)), 3);
     for (int k = 0; k < CG_CLIENT_ATTACHMENTS; ++k)
         info.attachModelNames[k][0] = info.attachTagNames[k][0] = 0;
+}
+
+// Across a rebuild the impact marks stay on the models that stay; those on a model that went go,
+// and all of them when the actor loses its instance.
+TEST_F(CgActorModelsTest, ARebuiltActorKeepsOnlyTheMarksOfTheModelsThatStay)
+{
+    FX_InitMarksSystem(0);
+    cg_actor_info_t &info = CG_GetLocalClientGlobals(0)->actorinfo[kActorNum];
+    for (int k = 0; k < 2; ++k) {
+        std::snprintf(info.attachModelNames[k], sizeof(info.attachModelNames[k]), "cg_actor_mark_att%d", k);
+        std::snprintf(info.attachTagNames[k], sizeof(info.attachTagNames[k]), "j_spine4");
+    }
+    info.newModels = 1;
+    centity_t *actor = Entity(kActor, ET_ACTOR);
+    actor->nextState.lerp.u.actor.index.actorNum = kActorNum;
+    CG_ActorNewSnapshot(0, actor);
+    ASSERT_EQ(DObjGetNumModels(Com_GetClientDObj(kActor, 0)), 3);
+    const float origin[3] = {10.0f, 20.0f, 100.0f};
+    for (uint8_t model = 0; model < 3; ++model)
+        FxTest_AddMark(1, origin, 1.0f, FxTest_Context(MARK_MODEL_TYPE_ENT_MODEL | model, kActor));
+    ASSERT_EQ(FxTest_LiveMarks(), 3);
+
+    info.attachModelNames[0][0] = 0;
+    std::snprintf(info.attachModelNames[0], sizeof(info.attachModelNames[0]), "cg_actor_mark_att1");
+    info.attachModelNames[1][0] = 0;
+    info.newModels = 1;
+    CG_ActorNewSnapshot(0, actor);
+    ASSERT_EQ(DObjGetNumModels(Com_GetClientDObj(kActor, 0)), 2);
+    EXPECT_EQ(FxTest_LiveMarks(), 2) << "the mark on the model that went goes";
+    EXPECT_TRUE(FxTest_MarksConsistent());
+
+    actor->nextState.index = 0;
+    CG_ActorNewSnapshot(0, actor);
+    EXPECT_EQ(FxTest_LiveMarks(), 0);
+    for (int k = 0; k < CG_CLIENT_ATTACHMENTS; ++k)
+        info.attachModelNames[k][0] = info.attachTagNames[k][0] = 0;
+    FX_InitMarksSystem(0);
 }
 
 TEST_F(CgActorModelsTest, CorpsesAreLitByStanceAndFlaggedWhileRagdolls)

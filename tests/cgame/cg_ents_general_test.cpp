@@ -2,6 +2,7 @@
 // lit, and the hidden rules.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "cgame/cg_dobj.h"
@@ -11,7 +12,10 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_services_localents.h"
+#include "gfx_d3d/r_shader_constant_set.h"
+#include "gfx_d3d/rb_shader_constants.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_in_memory.h"
@@ -194,6 +198,27 @@ TEST_F(CgEntsGeneralTest, TheInfraredViewHighlightsEnemyMoversAndFriendlyOnesOnl
     }
     cgameGlob->predictedPlayerState.otherFlags = 0;
     EngineEnv_SetInt("cg_infraredFriendlies", 0);
+}
+
+// A highlighted mover carries no weapon heat of its own; the forced heat shows on it.
+TEST_F(CgEntsGeneralTest, TheInfraredHighlightCarriesTheEntitysWeaponHeat)
+{
+    CgameGlobals *cgameGlob = CG_GetLocalClientGlobals(0);
+    cgameGlob->clientinfo[cgameGlob->clientNum].team = 1;
+    cgameGlob->predictedPlayerState.otherFlags = 1 << 12;
+    centity_t *mover = Entity(305, ET_SCRIPTMOVER);
+    mover->nextState.lerp.faction.teamAndOwnerIndex = (9 << 4) | 2;
+    const std::pair<const char *, float> cases[] = {{"OFF", 0.0f}, {"50%", 0.5f}, {"100%", 1.0f}};
+    for (const auto &[forced, heat] : cases) {
+        Dvar_SetFromStringByName("cg_weaponHeat", forced);
+        ASSERT_NE(CG_SetInfraredShaderParams(0, mover), 0u);
+        GfxShaderConstantSet *set = &mover->scriptLooks.shaderConstants;
+        const int slot = R_ShaderConstantSetAddConstant(set, "weaponParam3");
+        ASSERT_GE(slot, 0);
+        EXPECT_FLOAT_EQ(set->values[slot][0], heat) << forced;
+    }
+    Dvar_SetFromStringByName("cg_weaponHeat", "OFF");
+    cgameGlob->predictedPlayerState.otherFlags = 0;
 }
 
 TEST_F(CgEntsGeneralTest, TheSonarShowsStillEnemyActorsAndLosesThemWhileTheyKeepMoving)
